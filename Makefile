@@ -1,0 +1,44 @@
+# Two entry points on a fresh Debian 12 machine as root:
+#   make run   installs what is missing, builds, starts the main program (or lists what was built)
+#   make test  installs what is missing, builds, runs every test
+SHELL := /bin/bash
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export QT_QPA_PLATFORM ?= offscreen
+
+DEB_PACKAGES := cmake ninja-build g++ ccache pkg-config qtbase5-dev libquazip1-qt5-dev zlib1g-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev zip unzip openssl
+
+.PHONY: deps configure build test run bench test-sanitize fuzz clean
+
+deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  if [ "$$(id -u)" != 0 ]; then echo "run as root to install: $$missing" >&2; exit 1; fi; \
+	  export DEBIAN_FRONTEND=noninteractive; \
+	  apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	fi
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@if [ -x $(BUILD_DIR)/bin/KMXMain ]; then $(BUILD_DIR)/bin/KMXMain; \
+	else echo "The main program is not built yet. Built:"; ls -1 $(BUILD_DIR)/bin; fi
+
+test-sanitize: deps
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKTB_SANITIZE=ON >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	@cd build-sanitize && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+clean:
+	rm -rf $(BUILD_DIR) build-sanitize

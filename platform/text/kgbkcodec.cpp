@@ -1,0 +1,152 @@
+#include "kgbkcodec.h"
+#include <QTextCodec>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr ushort kRawBase = 0xF700;
+
+struct GbkTables {
+    // Double-byte character of (lead, trail), 0 where the pair is not a valid character.
+    std::vector<ushort> toUnicode;
+    // GBK pair (lead << 8 | trail) of each UTF-16 unit, 0 where it has none.
+    std::vector<ushort> fromUnicode;
+
+    GbkTables() : toUnicode(256 * 256, 0), fromUnicode(65536, 0)
+    {
+        QTextCodec *codec = QTextCodec::codecForName("GBK");
+        if (!codec)
+            return;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char pair[2] = {char(lead), char(trail)};
+                QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+                const QString s = codec->toUnicode(pair, 2, &state);
+                if (s.size() != 1 || state.invalidChars != 0)
+                    continue;
+                const ushort u = s.at(0).unicode();
+                if (u == 0 || u == 0xFFFD || (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF))
+                    continue;
+                // Keep the first pair for a unit so encoding is deterministic.
+                if (fromUnicode[u] != 0)
+                    continue;
+                toUnicode[lead << 8 | trail] = u;
+                fromUnicode[u] = ushort(lead << 8 | trail);
+            }
+        }
+    }
+};
+
+const GbkTables &tables()
+{
+    static const GbkTables t;
+    return t;
+}
+
+inline bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// Decodes [data, data+size); returns the number of bytes consumed (a trailing lead byte is left
+// unconsumed when keepTrailingLead is set).
+int decodeInto(const GbkTables &t, const unsigned char *data, int size, QString &out, bool keepTrailingLead)
+{
+    int i = 0;
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            out.append(QChar(b));
+            ++i;
+            continue;
+        }
+        if (isLead(b)) {
+            if (i + 1 >= size) {
+                if (keepTrailingLead)
+                    return i;
+                out.append(QChar(ushort(kRawBase + b)));
+                ++i;
+                continue;
+            }
+            const ushort u = t.toUnicode[b << 8 | data[i + 1]];
+            if (u != 0) {
+                out.append(QChar(u));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(QChar(ushort(kRawBase + b)));
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+namespace kgbk {
+
+QString decode(const char *data, int size)
+{
+    QString out;
+    out.reserve(size);
+    decodeInto(tables(), reinterpret_cast<const unsigned char *>(data), size, out, false);
+    return out;
+}
+
+QByteArray encode(const QChar *text, int size)
+{
+    const GbkTables &t = tables();
+    QByteArray out;
+    out.reserve(size * 2);
+    for (int i = 0; i < size; ++i) {
+        const ushort u = text[i].unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+        } else if (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF) {
+            out.append(char(u - kRawBase));
+        } else if (const ushort pair = t.fromUnicode[u]) {
+            out.append(char(pair >> 8));
+            out.append(char(pair & 0xFF));
+        } else {
+            out.append('?');
+            // A surrogate pair stands for one character and one question mark.
+            if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate())
+                ++i;
+        }
+    }
+    return out;
+}
+
+QByteArray encode(const QString &text) { return encode(text.constData(), text.size()); }
+
+QString Decoder::decode(const char *data, int size)
+{
+    QString out;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(data);
+    if (m_pending >= 0 && size > 0) {
+        const ushort u = tables().toUnicode[m_pending << 8 | p[0]];
+        if (u != 0) {
+            out.append(QChar(u));
+            ++p;
+            --size;
+        } else {
+            out.append(QChar(ushort(kRawBase + m_pending)));
+        }
+        m_pending = -1;
+    }
+    const int used = decodeInto(tables(), p, size, out, true);
+    if (used < size)
+        m_pending = p[used];
+    return out;
+}
+
+QString Decoder::flush()
+{
+    QString out;
+    if (m_pending >= 0)
+        out.append(QChar(ushort(kRawBase + m_pending)));
+    m_pending = -1;
+    return out;
+}
+
+} // namespace kgbk
