@@ -42,3 +42,21 @@ test-sanitize: deps
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize
+
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@command -v clang++ >/dev/null || { apt-get install -y -qq clang libclang-rt-14-dev >/dev/null; }
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz --target fuzz_all -j $(JOBS)
+	@set -e; for f in build-fuzz/bin/fuzz_*; do \
+	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
+	  [ -d fuzz/seeds/$${name#fuzz_} ] && cp -n fuzz/seeds/$${name#fuzz_}/* $$corpus/ 2>/dev/null || true; \
+	  echo "== $$name ($(FUZZ_SECONDS)s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 $$corpus >build-fuzz/$$name.log 2>&1 \
+	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
+	done; echo "fuzzing found nothing"
+
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-bench --target bench_all -j $(JOBS)
+	@for b in build-bench/bin/bench_*; do [ -x "$$b" ] && echo "== $$(basename $$b)" && $$b; done; true
