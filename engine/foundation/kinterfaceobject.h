@@ -9,9 +9,9 @@ public:
     KInterfaceObject(const KInterfaceObject &) = delete;
     KInterfaceObject &operator=(const KInterfaceObject &) = delete;
 
-    HRESULT QueryInterface(REFIID iid, void **out) final { return _QueryInterface(iid, out); }
-    ULONG AddRef() final { return _AddRef(); }
-    ULONG Release() final { return _Release(); }
+    HRESULT QueryInterface(REFIID iid, void **out) override { return _QueryInterface(iid, out); }
+    ULONG AddRef() override { return _AddRef(); }
+    ULONG Release() override { return _Release(); }
     virtual ~KInterfaceObject() = default;
 
     // Bracket a constructor that hands the object out before it is complete.
@@ -32,9 +32,9 @@ private:
 class KNoRefInterfaceObject : public IUnknown {
 public:
     KNoRefInterfaceObject() = default;
-    HRESULT QueryInterface(REFIID iid, void **out) final { return _QueryInterface(iid, out); }
-    ULONG AddRef() final { return _AddRef(); }
-    ULONG Release() final { return _Release(); }
+    HRESULT QueryInterface(REFIID iid, void **out) override { return _QueryInterface(iid, out); }
+    ULONG AddRef() override { return _AddRef(); }
+    ULONG Release() override { return _Release(); }
     virtual ~KNoRefInterfaceObject() = default;
 
 protected:
@@ -42,6 +42,13 @@ protected:
     virtual ULONG _AddRef() { return 0xFFFFFFFFu; }
     virtual ULONG _Release() { return 0xFFFFFFFFu; }
 };
+
+// A class that adds interfaces (each derived from IUnknown) places this in its body so the
+// IUnknown entries of every interface part continue in the object's own entries.
+#define K_FORWARD_IUNKNOWN(Base)                                                                     \
+    HRESULT QueryInterface(REFIID iid, void **out) override { return Base::QueryInterface(iid, out); } \
+    ULONG AddRef() override { return Base::AddRef(); }                                              \
+    ULONG Release() override { return Base::Release(); }
 
 // Query rule for an object whose first interface is IDispatch-like: that identifier yields the
 // first interface part, IUnknown's yields the object.
