@@ -1,0 +1,3 @@
+#include "ktbexception.h"
+
+KTBException::~KTBException() = default;
