@@ -617,13 +617,17 @@ QString pinyinInitials(const QString &text)
             ++i;
             continue;
         }
-        if (i + 1 < n && b1 > 160 && p[i + 1] > 160) {
-            if (const char letter = pinyinLetter(b1 * 100 + p[i + 1] - 16160))
+        const unsigned char b2 = i + 1 < n ? p[i + 1] : 0;
+        if (b1 > 160 && b2 > 160) {
+            if (const char letter = pinyinLetter(b1 * 100 + b2 - 16160))
                 out.append(QChar::fromLatin1(letter));
             i += 2;
             continue;
         }
-        ++i;
+        // The trail byte of any other two-byte character may lie in the ASCII range ('@' of
+        // 0x81 0x40); it belongs to the character and is not kept as text.
+        const bool pair = b1 >= 0x81 && b1 <= 0xFE && b2 >= 0x40 && b2 <= 0xFE && b2 != 0x7F;
+        i += pair ? 2 : 1;
     }
     return out;
 }
