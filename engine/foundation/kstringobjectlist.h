@@ -148,11 +148,15 @@ protected:
 
 private:
     QString hashKey(const QString &s) const;
+    void checkIndexMode() const;
 
     mutable QHash<QString, int> m_valueIndex;
     mutable QHash<QString, int> m_nameIndex;
     mutable bool m_valueIndexValid;
     mutable bool m_nameIndexValid;
+    // The case mode and separator the indexes were built with; a change rebuilds them.
+    mutable bool m_indexCaseSensitive;
+    mutable char m_indexSeparator;
 };
 
 // Compares two entries of a list by the list's compareStrings.
