@@ -1,0 +1,242 @@
+#include "kzlibdevice.h"
+#include "kmemorystream.h"
+#include "kvnexception.h"
+#include "ktestsupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+#include <memory>
+#include <zlib.h>
+
+namespace {
+
+QByteArray sample(int n)
+{
+    QByteArray out(n, 0);
+    quint32 x = 12345;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        // Half compressible text, half noise, so the output spans several work areas.
+        out[i] = (i / 1000) % 2 ? char(x >> 24) : char('a' + i % 7);
+    }
+    return out;
+}
+
+struct Device {
+    QByteArray bytes;
+    QBuffer buffer;
+    explicit Device(const QByteArray &b) : bytes(b), buffer(&bytes) { buffer.open(QIODevice::ReadWrite); }
+};
+
+QByteArray readAll(QIODevice *d)
+{
+    d->seek(0);
+    return d->readAll();
+}
+
+QByteArray zlibCompress(const QByteArray &data)
+{
+    Device in(data);
+    std::unique_ptr<QIODevice> out(compressStream(&in.buffer));
+    return readAll(out.get());
+}
+
+QByteArray stockInflate(const QByteArray &z, int expected)
+{
+    QByteArray out(qMax(expected, 1), 0);
+    uLongf len = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &len,
+                   reinterpret_cast<const Bytef *>(z.constData()), uLong(z.size())) != Z_OK)
+        return "stock inflate failed";
+    out.resize(int(len));
+    return out;
+}
+
+void expectUncompressFails(const QByteArray &input)
+{
+    Device in(input);
+    try {
+        delete uncompressStream(&in.buffer);
+        FAIL() << "no exception";
+    } catch (const KVNException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Internal Error: uncompress failed!"));
+        EXPECT_EQ(e.code(), -1);
+    }
+}
+
+} // namespace
+
+TEST(Zlib, RoundTripsAndStockZlibAgrees)
+{
+    for (int n : {0, 1, 5000, 300000}) {
+        SCOPED_TRACE(n);
+        const QByteArray data = sample(n);
+        Device in(data);
+        in.buffer.seek(n / 2); // the whole device counts, not what follows the position
+        std::unique_ptr<QIODevice> z(compressStream(&in.buffer, false));
+        ASSERT_TRUE(qobject_cast<KBlockMemoryStream *>(z.get()));
+        EXPECT_EQ(z->pos(), 0);
+        const QByteArray packed = z->readAll();
+        EXPECT_TRUE(packed.startsWith(ktest::hex("78 9C")));
+        EXPECT_EQ(stockInflate(packed, n), data);
+
+        std::unique_ptr<QIODevice> back(uncompressStream(z.get()));
+        ASSERT_TRUE(qobject_cast<KBlockMemoryStream *>(back.get()));
+        EXPECT_EQ(back->pos(), 0);
+        EXPECT_EQ(back->readAll(), data);
+    }
+}
+
+TEST(Zlib, ReadsStockZlibOutputAndIgnoresTrailingBytes)
+{
+    const QByteArray data = sample(70000);
+    QByteArray z(int(compressBound(uLong(data.size()))), 0);
+    uLongf len = uLongf(z.size());
+    compress2(reinterpret_cast<Bytef *>(z.data()), &len,
+              reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), 9);
+    z.resize(int(len));
+    for (const QByteArray &input : {z, z + QByteArray("garbage after the stream")}) {
+        Device in(input);
+        std::unique_ptr<QIODevice> out(uncompressStream(&in.buffer));
+        EXPECT_EQ(out->readAll(), data);
+    }
+}
+
+TEST(Zlib, BadInputRaises)
+{
+    const QByteArray good = zlibCompress(sample(20000));
+    // Data that asks for a preset dictionary.
+    QByteArray dictData(200, 0);
+    {
+        z_stream zs{};
+        deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+        deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>("abcdefgh"), 8);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>("abcdefgh"));
+        zs.avail_in = 8;
+        zs.next_out = reinterpret_cast<Bytef *>(dictData.data());
+        zs.avail_out = uInt(dictData.size());
+        deflate(&zs, Z_FINISH);
+        dictData.resize(dictData.size() - int(zs.avail_out));
+        deflateEnd(&zs);
+    }
+    const struct { const char *name; QByteArray input; } cases[] = {
+        {"not zlib", QByteArray("this is plain text, not zlib")},
+        {"header only", good.left(2)},
+        {"cut in the middle", good.left(good.size() / 2)},
+        {"trailer cut", good.left(good.size() - 1)},
+        {"corrupt body", QByteArray(good).replace(10, 20, QByteArray(20, '\xFF'))},
+        {"preset dictionary", dictData},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectUncompressFails(c.input);
+    }
+}
+
+TEST(Zlib, EmptyInputGivesEmptyStream)
+{
+    Device in{QByteArray()};
+    std::unique_ptr<QIODevice> out(uncompressStream(&in.buffer));
+    ASSERT_TRUE(qobject_cast<KBlockMemoryStream *>(out.get()));
+    EXPECT_EQ(out->size(), 0);
+}
+
+TEST(Zlib, WithoutHeaderAndHeaderBytes)
+{
+    const QByteArray data = sample(90000);
+    const QByteArray full = zlibCompress(data);
+    Device in(data), dest{QByteArray()};
+    EXPECT_TRUE(compressWithoutHeader(&in.buffer, &dest.buffer));
+    EXPECT_EQ(dest.buffer.pos(), 0);
+    EXPECT_EQ(dest.bytes, full.mid(2));
+    EXPECT_FALSE(compressWithoutHeader(nullptr, &dest.buffer));
+
+    KBlockMemoryStream out;
+    EXPECT_TRUE(CKVNZlib::uncompress(&dest.buffer, &out, full.left(2)));
+    EXPECT_EQ(readAll(&out), data);
+    KBlockMemoryStream plain;
+    EXPECT_FALSE(CKVNZlib::uncompress(&dest.buffer, &plain));
+}
+
+TEST(Zlib, OutputLimitStopsExpansion)
+{
+    Device in(zlibCompress(QByteArray(1 << 20, 'x')));
+    KBlockMemoryStream out;
+    EXPECT_FALSE(CKVNZlib::uncompress(&in.buffer, &out, QByteArray(), 100000));
+    EXPECT_LE(out.size(), 100000);
+    KBlockMemoryStream enough;
+    EXPECT_TRUE(CKVNZlib::uncompress(&in.buffer, &enough, QByteArray(), 1 << 20));
+    EXPECT_EQ(enough.size(), 1 << 20);
+}
+
+TEST(Zlib, OutputRuleBySize)
+{
+    const struct { qint64 size; bool allow; bool tempFile; } cases[] = {
+        {0, true, false},
+        {kZlibTempFileThreshold, true, false},
+        {kZlibTempFileThreshold + 1, true, true},
+        {kZlibTempFileThreshold + 1, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        std::unique_ptr<QIODevice> d(newZlibOutputDevice(c.size, c.allow));
+        EXPECT_EQ(qobject_cast<QTemporaryFile *>(d.get()) != nullptr, c.tempFile);
+        EXPECT_EQ(qobject_cast<KBlockMemoryStream *>(d.get()) != nullptr, !c.tempFile);
+        EXPECT_TRUE(d->isReadable() && d->isWritable());
+    }
+}
+
+TEST(Zlib, LargeInputGoesToRemovedTempFile)
+{
+    Device in(QByteArray(int(kZlibTempFileThreshold + 1), 'z'));
+    QString name;
+    {
+        std::unique_ptr<QIODevice> out(compressStream(&in.buffer));
+        auto *file = qobject_cast<QTemporaryFile *>(out.get());
+        ASSERT_TRUE(file);
+        name = file->fileName();
+        EXPECT_TRUE(name.contains(QLatin1String("compress")) && name.endsWith(QLatin1String(".tmp")));
+        EXPECT_EQ(out->pos(), 0);
+        std::unique_ptr<QIODevice> back(uncompressStream(out.get(), false));
+        EXPECT_EQ(back->size(), kZlibTempFileThreshold + 1);
+    }
+    EXPECT_FALSE(QFile::exists(name));
+}
+
+TEST(Zlib, OutputRuleByFile)
+{
+    const QString dir = ktest::tempDir();
+    QFile empty(dir + "/empty.bin"), small(dir + "/small.bin");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write("abc");
+    small.close();
+    EXPECT_EQ(newZlibOutputDevice(dir, "missing.bin", true), nullptr);
+    EXPECT_EQ(newZlibOutputDevice(dir, "empty.bin", true), nullptr);
+    std::unique_ptr<QIODevice> a(newZlibOutputDevice(dir, "small.bin", true));
+    std::unique_ptr<QIODevice> b(newZlibOutputDevice(dir, "missing.bin", false));
+    EXPECT_TRUE(qobject_cast<KBlockMemoryStream *>(a.get()));
+    EXPECT_TRUE(qobject_cast<KBlockMemoryStream *>(b.get()));
+}
+
+TEST(Zlib, UnopenableTempFileRaisesFileError)
+{
+    // A temporary folder that is a plain file fails even for root.
+    const QString notADir = ktest::tempDir() + "/plainfile";
+    QFile f(notADir);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QByteArray old = qgetenv("TMPDIR");
+    qputenv("TMPDIR", notADir.toUtf8());
+    try {
+        delete newZlibOutputDevice(kZlibTempFileThreshold + 1, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const KVNException &e) {
+        EXPECT_TRUE(e.message().contains("\r\n" + notADir + "/compress")) << e.message().toStdString();
+        EXPECT_NE(e.code(), -1);
+    }
+    qputenv("TMPDIR", old);
+}
