@@ -27,14 +27,16 @@ TEST(KInterfaceObjectList, OwningListTakesAndGivesBackReferences)
 {
     std::vector<Probe *> log;
     KInterfaceObjectList<Probe *> list(true);
-    Probe *a = new Probe(&log);
+    Probe *a = new Probe(&log, &list);
     list.append(a);
     EXPECT_EQ(a->refCount(), 1);
     list.insert(0, a);
     EXPECT_EQ(a->refCount(), 2);
     list.Delete(0);
     EXPECT_EQ(a->refCount(), 1);
+    Probe::stillListed = true;
     list.Delete(0);
+    EXPECT_FALSE(Probe::stillListed);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], a);
     EXPECT_EQ(list.count(), 0);
