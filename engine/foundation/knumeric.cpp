@@ -1,0 +1,352 @@
+#include "knumeric.h"
+#include "kconvert.h"
+#include "kfloatformat.h"
+#include "ki18n.h"
+#include "kvnexception.h"
+#include <QDateTime>
+#include <QUuid>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+constexpr double kTwoPow63 = 9.223372036854775807e18;
+
+// Truncation that saturates instead of overflowing; NaN gives 0.
+qint64 truncToInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= kTwoPow63)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -kTwoPow63)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
+}
+
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// NaN sorts below every number so that the order stays antisymmetric.
+int compareFloats(double a, double b)
+{
+    const bool na = std::isnan(a), nb = std::isnan(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    if (sameValue(a, b, 1e-12))
+        return 0;
+    return compareDouble(a, b);
+}
+
+// Mixed signed and unsigned integers in their true numeric order.
+int compareIntegers(const QVariant &a, bool aUnsigned, const QVariant &b, bool bUnsigned)
+{
+    if (aUnsigned && bUnsigned)
+        return compareUInt64(a.toULongLong(), b.toULongLong());
+    if (!aUnsigned && !bUnsigned)
+        return compareInt64(a.toLongLong(), b.toLongLong());
+    if (!aUnsigned) {
+        const qint64 sa = a.toLongLong();
+        return sa < 0 ? -1 : compareUInt64(quint64(sa), b.toULongLong());
+    }
+    const qint64 sb = b.toLongLong();
+    return sb < 0 ? 1 : compareUInt64(a.toULongLong(), quint64(sb));
+}
+
+// The C library's 15-bit draw from a generator seeded just before; the seed is local, so
+// threads do not disturb each other.
+int draw15(unsigned seed) { return rand_r(&seed) % 32768; }
+
+unsigned secondsSeed() { return static_cast<unsigned>(std::time(nullptr)); }
+
+} // namespace
+
+qint64 iround(double value)
+{
+    const double a = std::fabs(value);
+    const qint64 t = truncToInt64(a);
+    const double f = a - static_cast<double>(t);
+    qint64 r = t;
+    if (f > 0.5 || (f == 0.5 && (t & 1)))
+        r = t == std::numeric_limits<qint64>::max() ? t : t + 1;
+    return value < 0 ? -r : r;
+}
+
+qint64 itrunc(double value) { return truncToInt64(value); }
+
+double frac(double value) { return value - static_cast<double>(itrunc(value)); }
+
+double fRound(double value, int digits, double offset)
+{
+    if (!(value <= kTwoPow63 && value >= -kTwoPow63) || digits < 0)
+        return value;
+    if (digits <= 8) {
+        static const double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        bits += 512; // moves the value away from zero past representation error such as 2.675
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        const double w = std::trunc(v);
+        qint64 n = static_cast<qint64>((v - w) * kPowers[digits + 1]);
+        const qint64 r = n - 10 * (n / 10);
+        if (r >= 5)
+            n += 10;
+        else if (r <= -5)
+            n -= 10;
+        return w + static_cast<double>(n / 10) / kPowers[digits];
+    }
+    // More decimals than 18 cannot change the mask's result (at most 16 digits are kept, and
+    // 18 integer digits fall back to the canonical text), so the mask stays small.
+    const int hashes = qMin(digits, 20);
+    const QString mask = QStringLiteral("0.") + QString(hashes, QLatin1Char('#'));
+    const double result = strToFloat(formatFloat(mask, value + offset));
+    return std::fabs(result) < 1e-12 ? 0.0 : result;
+}
+
+QString formatFloat(const QString &format, double value) { return formatFloatWithMask(value, format); }
+
+bool sameValue(double a, double b, double epsilon) { return std::fabs(a - b) < epsilon; }
+
+KVNValueRelationship compareValue(double a, double b, double epsilon)
+{
+    if (sameValue(a, b, epsilon))
+        return vrEqual;
+    return a < b ? vrLessThan : vrGreaterThan;
+}
+
+bool sameValue(float a, float b) { return std::fabs(a - b) < 0.00001f; }
+
+bool isZero(double value, double epsilon)
+{
+    return std::fabs(value) <= (epsilon == 0.0 ? 1e-16 : epsilon);
+}
+
+int compareDouble(double a, double b) { return a == b ? 0 : (a < b ? -1 : 1); }
+int compareInt64(qint64 a, qint64 b) { return a == b ? 0 : (a < b ? -1 : 1); }
+int compareUInt64(quint64 a, quint64 b) { return a == b ? 0 : (a < b ? -1 : 1); }
+
+namespace kvn {
+float abs(float value) { return std::fabs(value); }
+
+double random()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+    return draw15(static_cast<unsigned>(ms)) / 32767.0;
+}
+} // namespace kvn
+
+double arcCos(double value) { return std::acos(value); }
+double arcSin(double value) { return std::asin(value); }
+double arcTan(double value) { return std::atan(value); }
+double ln(double value) { return std::log(value); }
+double power(double base, double exponent) { return std::pow(base, exponent); }
+double logN(double value, double base) { return std::log(value) / std::log(base); }
+double sqr(double value) { return value * value; }
+double radToDeg(double value) { return value * 180 / 3.141592653589793; }
+double degToRad(double value) { return value * 3.141592653589793 / 180; }
+
+int randomInt(int n)
+{
+    if (n < 1)
+        return 0;
+    return draw15(secondsSeed()) % n;
+}
+
+int randomRange(int a, int b)
+{
+    if (a == b)
+        return a;
+    const int lo = qMin(a, b);
+    const qint64 distance = qint64(qMax(a, b)) - lo; // 64-bit: a wide range does not overflow
+    return static_cast<int>(lo + draw15(secondsSeed()) % distance);
+}
+
+qint64 currentTime64() { return static_cast<qint64>(std::time(nullptr)); }
+
+quint32 turnRgb(quint32 colour)
+{
+    return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+int trailingZeroCount(const QString &text)
+{
+    int i = text.size() - 1;
+    while (i >= 0 && text.at(i) == QLatin1Char('0'))
+        --i;
+    const int zeros = text.size() - 1 - i;
+    return (i >= 0 && text.at(i) == QLatin1Char('.')) ? zeros + 1 : zeros;
+}
+
+int leadingZeroCount(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    return i;
+}
+
+int decimalZeroCount(const QString &text)
+{
+    int zeros = 0;
+    for (int i = text.size() - 1; i >= 0 && text.at(i) != QLatin1Char('.'); --i)
+        if (text.at(i) == QLatin1Char('0'))
+            ++zeros;
+    return zeros;
+}
+
+int zerosAfterPoint(const QString &text)
+{
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return 0;
+    int zeros = 0;
+    for (int i = point + 1; i < text.size() - 1 && text.at(i) == QLatin1Char('0'); ++i)
+        ++zeros;
+    return zeros;
+}
+
+QString padDecimals(const QString &reference, const QString &value, int count)
+{
+    const int wanted = reference.endsWith(QLatin1Char('0')) ? count : decimalZeroCount(reference);
+    if (wanted <= 0 || wanted <= value.size())
+        return value;
+    return value + QString(wanted - value.size(), QLatin1Char('0'));
+}
+
+bool variantTypeIsInteger(int type)
+{
+    switch (type) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::Short: case QMetaType::Char: case QMetaType::ULong:
+    case QMetaType::UShort: case QMetaType::UChar: case QMetaType::SChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool variantTypeIsUnsigned(int type)
+{
+    return type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::ULong
+        || type == QMetaType::UShort || type == QMetaType::UChar;
+}
+
+bool variantTypeIsInt(int type)
+{
+    return type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::Long || type == QMetaType::ULong;
+}
+
+bool variantTypeIsShort(int type) { return type == QMetaType::Short || type == QMetaType::UShort; }
+
+bool variantTypeIsChar(int type)
+{
+    return type == QMetaType::QChar || type == QMetaType::UChar || type == QMetaType::SChar;
+}
+
+bool variantTypeIsFloat(int type) { return type == QMetaType::Double || type == QMetaType::Float; }
+
+bool variantTypeIsNumeric(int type) { return variantTypeIsInteger(type) || variantTypeIsFloat(type); }
+
+bool variantTypeIsDateTime(int type)
+{
+    return type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
+}
+
+int compareVariant(const QVariant &a, const QVariant &b)
+{
+    const bool aValid = a.isValid(), bValid = b.isValid();
+    if (!aValid || !bValid)
+        return aValid == bValid ? 0 : (aValid ? 1 : -1);
+    const bool aNull = a.isNull(), bNull = b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+
+    const int ta = a.userType(), tb = b.userType();
+    if (ta == tb) {
+        if (variantTypeIsInteger(ta))
+            return compareIntegers(a, variantTypeIsUnsigned(ta), b, variantTypeIsUnsigned(tb));
+        if (ta == QMetaType::QTime) {
+            // Times alone do not convert to date-times; compare them as times.
+            const QTime x = a.toTime(), y = b.toTime();
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        if (variantTypeIsDateTime(ta)) {
+            const QDateTime x = a.toDateTime(), y = b.toDateTime();
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        if (variantTypeIsFloat(ta))
+            return compareFloats(a.toDouble(), b.toDouble());
+        switch (ta) {
+        case QMetaType::QByteArray: {
+            const QByteArray x = a.toByteArray(), y = b.toByteArray();
+            return sign(std::strcmp(x.constData(), y.constData()));
+        }
+        case QMetaType::QString:
+            return a.toString().localeAwareCompare(b.toString());
+        case QMetaType::QUuid:
+            return compareGUID(uuidToGUID(a.toUuid()), uuidToGUID(b.toUuid()));
+        case QMetaType::Bool: {
+            const bool x = a.toBool(), y = b.toBool();
+            return x == y ? 0 : (x ? 1 : -1);
+        }
+        default:
+            if (a == b)
+                return 0;
+            kvnError(getKVNi18nStr(KVNMsg::TypesDontMatch), -1);
+        }
+    }
+
+    if (variantTypeIsInteger(ta) && variantTypeIsInteger(tb))
+        return compareIntegers(a, variantTypeIsUnsigned(ta), b, variantTypeIsUnsigned(tb));
+    if (variantTypeIsNumeric(ta) && variantTypeIsNumeric(tb))
+        return compareFloats(a.toDouble(), b.toDouble());
+    // Equality converts between types and need not hold both ways; unequal values of
+    // different types are ordered by type so that swapping the operands flips the sign.
+    if (a == b && b == a)
+        return 0;
+    return ta < tb ? -1 : 1;
+}
+
+bool sameVariant(const QVariant &a, const QVariant &b)
+{
+    const int ta = a.userType(), tb = b.userType();
+    if (!variantTypeIsFloat(ta) && !variantTypeIsFloat(tb))
+        return a == b;
+    return variantTypeIsNumeric(ta) && variantTypeIsNumeric(tb) && sameValue(a.toDouble(), b.toDouble(), 1e-12);
+}
+
+QString variantToStr(const QVariant &value)
+{
+    if (variantTypeIsFloat(value.userType()))
+        return floatToStr(value.toDouble());
+    return value.toString();
+}
+
+QVariant nextVariantValue(const QVariant &value)
+{
+    // Unsigned arithmetic so that the successor wraps at the type's limit.
+    switch (value.userType()) {
+    case QMetaType::Int:
+        return QVariant(static_cast<int>(static_cast<quint32>(value.toInt()) + 1u));
+    case QMetaType::UInt:
+        return QVariant(value.toUInt() + 1u);
+    case QMetaType::LongLong:
+        return QVariant(static_cast<qlonglong>(static_cast<quint64>(value.toLongLong()) + 1u));
+    case QMetaType::ULongLong:
+        return QVariant(value.toULongLong() + 1u);
+    case QMetaType::Double:
+        return QVariant(value.toDouble() + 1);
+    case QMetaType::QString:
+    case QMetaType::QUuid:
+        return QVariant(QUuid::createUuid());
+    case QMetaType::QByteArray:
+        return QVariant(QUuid::createUuid().toByteArray());
+    default:
+        return QVariant();
+    }
+}

@@ -1,0 +1,55 @@
+#include "kfloatformat.h"
+#include "knumeric.h"
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+TEST(FloatFormat, Masks)
+{
+    const struct { double value; const char *mask, *expected; } cases[] = {
+        {1234.567, "#,##0.00", "1,234.57"},
+        {1234567, "#,##0", "1,234,567"},
+        {99999.5, "#,##0", "100,000"},
+        {5, "#,##0.00", "5.00"},
+        {5, "000.0", "005.0"},
+        {5, "#.##", "5"},
+        {1.997, "#.##", "2"},
+        {0.5, "#.##", ".5"},
+        {0.05, "0.00", "0.05"},
+        {0.6, "0", "1"},
+        {12345, "0.00E+00", "1.23E+04"},
+        {0.000123, "0.00e-0", "1.23e-4"},
+        {-0.000123, "0.00E+00", "-1.23E-04"},
+        {0.5, "0.00E+00", "5.00E-01"},
+        {0, "0.00E+00", "0.00E+00"},
+        {1e300, "0.0E+000", "1.0E+300"},
+        {-2, "0.0", "-2.0"},
+        {-2, "0.0;(0.0)", "2.0"},
+        {-5, "0.0;\"neg \"0.0", "neg 5.0"},
+        {-0.001, "0.00", "0.00"},
+        {0, "0.00;-0.00;0", "0.00"},
+        {-1e-12, "0.00;-0.00;\"zero\"", "zero"},
+        {12.5, "0.0%", "12.5"},
+        {7, "'x;y'0;-0", "x;y7"},
+        {-7, "'x;y'0;-0", "7"},
+        {-7, "0;", "-7"},
+        // Digits beyond the 18th are cut, not rounded.
+        {1.2345678901234567, "0.0000000000000000000E+00", "1.2345678901244567700E+00"},
+        // 18 integer digits and empty or section-less masks fall back to the canonical text.
+        {1e17, "0", "1e+017"},
+        {1e10, "", "10000000000"},
+        {1e10, ";0", "10000000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatFloatWithMask(c.value, QString::fromUtf8(c.mask)), QString::fromUtf8(c.expected))
+            << c.value << " " << c.mask;
+    EXPECT_EQ(formatFloat("#,##0.00", 1234.567), QString("1,234.57"));
+}
+
+TEST(FloatFormat, NonFiniteAndUnclosedQuotes)
+{
+    EXPECT_EQ(formatFloatWithMask(std::numeric_limits<double>::infinity(), "0.00"),
+              formatFloatWithMask(std::numeric_limits<double>::infinity(), ""));
+    EXPECT_FALSE(formatFloatWithMask(std::nan(""), "#,##0").isEmpty());
+    EXPECT_EQ(formatFloatWithMask(3, "0\"abc"), QString("3abc"));
+}
