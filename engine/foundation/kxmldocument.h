@@ -409,6 +409,8 @@ public:
     CKVNXMLNodeAttributes *attributes;
     CKVNXMLNodeList *children;
     CKVNXMLDocument *document;
+    // Last known index in the parent's child list, so sibling walks stay linear.
+    int indexHint;
 };
 
 class CKVNXMLNode : public KInterfaceObject,

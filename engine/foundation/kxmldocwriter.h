@@ -22,7 +22,9 @@ public:
 
 private:
     void write(const QString &text);
+    void writeNodeText(CKVNXMLNode *node);
     void writeLineBreak();
+    void flush();
     void writeIndent(int depth);
     void writeNodeAt(CKVNXMLNode *node, int depth);
 
@@ -31,7 +33,9 @@ private:
     Encoding m_encoding;
     QByteArray m_lineBreak;
     bool m_storedTexts;
+    QByteArray m_buffer;
 };
 
-// The writer set up as a document saves itself.
-void writeXMLDocument(CKVNXMLDocument *document, QIODevice *device, bool storedTexts);
+// The writer set up as a document saves itself; texts meant to be read back as UTF-8 (rather than
+// stored in the document's encoding) ask for forceUtf8.
+void writeXMLDocument(CKVNXMLDocument *document, QIODevice *device, bool storedTexts, bool forceUtf8 = false);

@@ -1,0 +1,461 @@
+#include "kxmlparser.h"
+#include "ki18n.h"
+#include "kbinaryio.h"
+#include "kmemorystream.h"
+#include "ktextfuncs.h"
+#include "kvnexception.h"
+#include "kxmldocument.h"
+#include <QIODevice>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr qint64 kDeviceThreshold = 4000;
+constexpr int kMaxDeclarationBytes = 4096;
+
+inline bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Holds one reference and gives it back, also when parsing throws.
+struct NodeRef {
+    CKVNXMLNode *node = nullptr;
+    NodeRef() = default;
+    explicit NodeRef(CKVNXMLNode *n) : node(n) { node->AddRef(); }
+    ~NodeRef() { reset(); }
+    NodeRef(const NodeRef &) = delete;
+    NodeRef &operator=(const NodeRef &) = delete;
+    void reset(CKVNXMLNode *n = nullptr)
+    {
+        if (n)
+            n->AddRef();
+        if (node)
+            node->Release();
+        node = n;
+    }
+};
+} // namespace
+
+// A read window over the stream: single bytes and searches at any position without reading the
+// stream byte by byte from the device.
+class KXMLParser::Window {
+public:
+    explicit Window(QIODevice *device) : m_device(device), m_size(device->size()) {}
+
+    qint64 size() const { return m_size; }
+
+    char at(qint64 pos) { return ensure(pos) ? m_buf.constData()[pos - m_start] : 0; }
+
+    qint64 find(char c, qint64 from)
+    {
+        while (ensure(from)) {
+            const char *b = m_buf.constData();
+            const qint64 off = from - m_start;
+            const void *hit = std::memchr(b + off, c, size_t(m_buf.size() - off));
+            if (hit)
+                return m_start + (static_cast<const char *>(hit) - b);
+            from = m_start + m_buf.size();
+        }
+        return -1;
+    }
+
+    qint64 find(const char *pattern, qint64 from)
+    {
+        const int len = int(std::strlen(pattern));
+        for (;;) {
+            const qint64 p = find(pattern[0], from);
+            if (p < 0 || p + len > m_size)
+                return -1;
+            int k = 1;
+            while (k < len && at(p + k) == pattern[k])
+                ++k;
+            if (k == len)
+                return p;
+            from = p + 1;
+        }
+    }
+
+    bool startsWith(qint64 pos, const char *pattern)
+    {
+        for (int k = 0; pattern[k]; ++k)
+            if (pos + k >= m_size || at(pos + k) != pattern[k])
+                return false;
+        return true;
+    }
+
+    QByteArray mid(qint64 from, qint64 len)
+    {
+        if (len <= 0)
+            return QByteArray();
+        if (from >= m_start && from + len <= m_start + m_buf.size())
+            return m_buf.mid(int(from - m_start), int(len));
+        m_device->seek(from);
+        return m_device->read(len);
+    }
+
+    // Whether [from, to) holds a byte other than blanks.
+    bool hasContent(qint64 from, qint64 to)
+    {
+        for (qint64 p = from; p < to; ++p)
+            if (!isBlankByte(at(p)))
+                return true;
+        return false;
+    }
+
+private:
+    bool ensure(qint64 pos)
+    {
+        if (pos >= m_start && pos < m_start + m_buf.size())
+            return true;
+        if (pos < 0 || pos >= m_size)
+            return false;
+        m_device->seek(pos);
+        m_buf = m_device->read(kWindowSize);
+        m_start = pos;
+        if (m_buf.isEmpty()) {
+            m_size = pos; // the device gave less than it claimed
+            return false;
+        }
+        return true;
+    }
+
+    static constexpr qint64 kWindowSize = 256 * 1024;
+    QIODevice *m_device;
+    qint64 m_size;
+    QByteArray m_buf;
+    qint64 m_start = 0;
+};
+
+bool detectXMLEncoding(QIODevice *stream, bool *byteOrderMark, QString *encoding)
+{
+    if (byteOrderMark)
+        *byteOrderMark = false;
+    if (encoding)
+        encoding->clear();
+    if (!stream || stream->size() < 5)
+        return false;
+    stream->seek(0);
+    const QByteArray head = stream->peek(3);
+    if (head.startsWith("\xEF\xBB\xBF")) {
+        if (byteOrderMark)
+            *byteOrderMark = true;
+        if (encoding)
+            *encoding = QStringLiteral("utf-8");
+        return true;
+    }
+    if (head.startsWith("\xFF\xFE")) {
+        if (byteOrderMark)
+            *byteOrderMark = true;
+        if (encoding)
+            *encoding = QStringLiteral("utf-16");
+        return true;
+    }
+    char c = 0;
+    for (;;) {
+        if (!stream->getChar(&c))
+            return false;
+        if (!isBlankByte(c))
+            break;
+    }
+    QByteArray decl(1, c);
+    decl.append(stream->read(4));
+    if (decl.size() < 5 || QString::fromLatin1(decl).compare(QLatin1String("<?xml"), Qt::CaseInsensitive) != 0)
+        return false;
+    // The rest of the declaration, to its ">"; a declaration has no business being longer.
+    QByteArray rest = stream->read(kMaxDeclarationBytes);
+    const int gt = rest.indexOf('>');
+    if (gt >= 0)
+        rest.truncate(gt);
+    const QString text = QString::fromLatin1(rest);
+    const QString key = QStringLiteral("encoding=");
+    const int at = text.indexOf(key);
+    if (at < 0)
+        return true;
+    const int open = at + key.size();
+    QString value;
+    if (open < text.size()) {
+        const QChar quote = text.at(open);
+        if (quote == QLatin1Char('"') || quote == QLatin1Char('\'')) {
+            // The value ends at its own closing quote, whatever follows it.
+            const int close = text.indexOf(quote, open + 1);
+            value = close < 0 ? text.mid(open + 1) : text.mid(open + 1, close - open - 1);
+        } else {
+            int end = open;
+            while (end < text.size() && !text.at(end).isSpace() && text.at(end) != QLatin1Char('?'))
+                ++end;
+            value = text.mid(open, end - open);
+        }
+    }
+    if (encoding)
+        *encoding = value.trimmed();
+    return true;
+}
+
+KXMLParser::KXMLParser(CKVNXMLDocument *document, unsigned char options)
+    : m_owner(this), m_firstNode(nullptr), m_root(nullptr), m_declarationSeen(false), m_startPosition(0),
+      m_currentNode(nullptr), m_device(nullptr), m_position(0), m_encoding(QStringLiteral("utf-8")),
+      m_version(QStringLiteral("1.0")), m_options(options), m_lastNode(nullptr), m_document(document), m_depth(0)
+{
+}
+
+KXMLParser::~KXMLParser()
+{
+    kSafeRelease(m_firstNode);
+    kSafeRelease(m_root);
+}
+
+void KXMLParser::fail(const char *message, qint64 position)
+{
+    throw KVNException(
+        getKVNi18nStr(KVNXMLMsg::ErrorAt).arg(getKVNi18nStr(message), QString::number(position)), -1);
+}
+
+void KXMLParser::addSpecialNode(CKVNXMLNode *node)
+{
+    NodeRef hold(node);
+    m_lastNode = node;
+    if (m_currentNode) {
+        m_currentNode->d()->children->addNode(node);
+    } else if (!m_root) {
+        // In front of the root: the node is the leading one and takes what follows until the
+        // root begins.
+        node->AddRef();
+        kSafeRelease(m_firstNode);
+        m_firstNode = node;
+        m_currentNode = node;
+    } else {
+        // Behind the root: kept under it, without reopening it.
+        m_root->d()->children->addNode(node);
+    }
+}
+
+void KXMLParser::parse(QIODevice *stream)
+{
+    m_device = stream;
+    if (!stream)
+        return;
+    Window w(stream);
+    // Open elements and where their tags began, innermost last.
+    std::vector<qint64> openAt;
+    m_position = 0;
+    while (m_position < w.size()) {
+        const qint64 pos = m_position;
+        if (w.at(pos) != '<') {
+            qint64 end = w.find('<', pos);
+            if (end < 0)
+                end = w.size();
+            if (m_currentNode && w.hasContent(pos, end)) {
+                const QByteArray bytes = w.mid(pos, end - pos);
+                m_currentNode->appendRawBytes(bytes);
+                auto *text = new CKVNXMLNode(m_currentNode, m_options, kxnkText, m_document);
+                text->setNodeName(QStringLiteral("#text"));
+                if (bytes.size() > kDeviceThreshold) {
+                    auto *dev = new KBlockMemoryStream(QIODevice::ReadWrite);
+                    dev->write(bytes);
+                    dev->seek(0);
+                    text->setValueDevice(dev);
+                } else {
+                    text->setRawText(QString::fromUtf8(bytes));
+                }
+                m_currentNode->d()->children->addNode(text);
+                m_lastNode = text;
+            }
+            m_position = end;
+            continue;
+        }
+        m_startPosition = pos;
+        const char second = pos + 1 < w.size() ? w.at(pos + 1) : 0;
+
+        if (second == '!') {
+            if (w.startsWith(pos, "<!--")) {
+                const qint64 end = w.find("-->", pos + 4);
+                if (end < 0)
+                    fail(KVNXMLMsg::TagUnmatched, pos);
+                if (!(m_options & kxoDropComments)) {
+                    auto *node = new CKVNXMLNode(nullptr, m_options, kxnkComment, m_document);
+                    node->setNodeName(QStringLiteral("#comment"));
+                    node->setRawText(QString::fromUtf8(w.mid(pos + 4, end - pos - 4)));
+                    addSpecialNode(node);
+                }
+                m_position = end + 3;
+            } else if (w.startsWith(pos, "<![CDATA[")) {
+                const qint64 end = w.find("]]>", pos + 9);
+                if (end < 0)
+                    fail(KVNXMLMsg::CDataUnmatched, pos);
+                if (!(m_options & kxoDropCData)) {
+                    auto *node = new CKVNXMLNode(nullptr, m_options, kxnkCData, m_document);
+                    node->setNodeName(QStringLiteral("#cdata-section"));
+                    node->setRawText(QString::fromUtf8(w.mid(pos + 9, end - pos - 9)));
+                    addSpecialNode(node);
+                }
+                m_position = end + 3;
+            } else {
+                // A document type declaration or the like: skipped, with any bracketed or quoted
+                // part that holds ">".
+                qint64 p = pos + 2;
+                int brackets = 0;
+                char quote = 0;
+                for (;; ++p) {
+                    if (p >= w.size())
+                        fail(KVNXMLMsg::TagUnmatched, pos);
+                    const char c = w.at(p);
+                    if (quote) {
+                        if (c == quote)
+                            quote = 0;
+                    } else if (c == '"' || c == '\'') {
+                        quote = c;
+                    } else if (c == '[') {
+                        ++brackets;
+                    } else if (c == ']') {
+                        if (brackets > 0)
+                            --brackets;
+                    } else if (c == '>' && brackets == 0) {
+                        break;
+                    }
+                }
+                m_position = p + 1;
+            }
+            continue;
+        }
+
+        if (second == '/') {
+            const qint64 end = w.find('>', pos + 1);
+            if (end < 0)
+                fail(KVNXMLMsg::TagUnmatched, pos);
+            const QString name = QString::fromUtf8(w.mid(pos + 2, end - pos - 2)).trimmed();
+            if (openAt.empty() || m_currentNode->d()->name != name)
+                fail(KVNXMLMsg::ClosingTagUnmatched, pos);
+            m_currentNode = m_currentNode->d()->parent;
+            openAt.pop_back();
+            m_depth = int(openAt.size());
+            m_position = end + 1;
+            continue;
+        }
+
+        // A start tag or processing instruction: its ">" is the first one outside quoted values;
+        // those inside are kept as "&gt;" in the tag's own text, the stream is left as it is.
+        QByteArray tag;
+        qint64 chunkStart = pos;
+        qint64 end = -1;
+        char quote = 0;
+        for (qint64 p = pos + 1; p < w.size(); ++p) {
+            const char c = w.at(p);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else if (c == '>') {
+                    tag.append(w.mid(chunkStart, p - chunkStart));
+                    tag.append("&gt;");
+                    chunkStart = p + 1;
+                }
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                end = p;
+                break;
+            }
+        }
+        if (end < 0)
+            fail(KVNXMLMsg::TagUnmatched, pos);
+        if (end - pos + 1 <= 2)
+            fail(KVNXMLMsg::EmptyTag, pos);
+        tag.append(w.mid(chunkStart, end + 1 - chunkStart));
+        m_position = end + 1;
+
+        if (second == '?') {
+            // "<?" + inner + "?>" read as the tag "<" + inner + ">".
+            QByteArray inner = tag.mid(2, tag.size() - 3);
+            if (inner.endsWith('?'))
+                inner.chop(1);
+            auto *node = new CKVNXMLNode(nullptr, m_options, kxnkProcessingInstruction, nullptr);
+            NodeRef hold(node);
+            node->setTagText(QLatin1Char('<') + QString::fromUtf8(inner) + QLatin1Char('>'));
+            if (node->d()->attributes->hasAttribute(QStringLiteral("version")))
+                m_version = QStringLiteral("1.0");
+            m_declarationSeen = true;
+            m_lastNode = node;
+            if (m_currentNode) {
+                m_currentNode->d()->children->addNode(node);
+            } else if (!m_root) {
+                node->AddRef();
+                kSafeRelease(m_firstNode);
+                m_firstNode = node;
+                m_currentNode = node;
+            } else {
+                m_root->d()->children->addNode(node);
+            }
+            continue;
+        }
+
+        if (openAt.empty() && m_root)
+            fail(KVNXMLMsg::OneTopLevelNode, pos);
+        if (!m_root)
+            m_currentNode = nullptr; // whatever stands in front of the root does not contain it
+        if (int(openAt.size()) >= kMaxXMLNestingDepth)
+            fail(KVNXMLMsg::NestingTooDeep, pos);
+        auto *element = new CKVNXMLNode(m_currentNode, m_options, kxnkElement, m_document);
+        NodeRef hold(element);
+        element->setTagText(QString::fromUtf8(tag));
+        if (m_currentNode) {
+            m_currentNode->d()->children->addNode(element);
+        } else {
+            element->AddRef();
+            m_root = element;
+        }
+        m_lastNode = element;
+        const bool empty = tag.size() >= 2 && tag.at(tag.size() - 2) == '/';
+        if (!empty) {
+            m_currentNode = element;
+            openAt.push_back(pos);
+            m_depth = int(openAt.size());
+        }
+    }
+    if (!openAt.empty())
+        fail(KVNXMLMsg::ClosingTagUnmatched, openAt.back());
+}
+
+void runXMLParser(QIODevice *utf8Stream, CKVNXMLDocument *document)
+{
+    KXMLParser parser(document, document->options());
+    parser.parse(utf8Stream);
+    document->replaceDocumentElement(parser.root());
+    if (CKVNXMLNode *first = parser.firstNode()) {
+        IKVNXMLNode *copy = first->cloneNode(true);
+        document->setLeadingNode(CKVNXMLNode::fromInterface(copy));
+        copy->Release();
+    } else {
+        document->setLeadingNode(nullptr);
+    }
+    document->setDeclarationPresent(parser.declarationSeen());
+    document->setVersion(parser.version());
+}
+
+void loadXMLDocument(CKVNXMLDocument *document, QIODevice *device)
+{
+    KBlockMemoryStream copy(QIODevice::ReadWrite);
+    if (device)
+        copyStreamData(&copy, device, -1);
+    copy.seek(0);
+
+    bool mark = false;
+    QString detected;
+    QString encoding = document->encoding();
+    if (detectXMLEncoding(&copy, &mark, &detected) && !detected.isEmpty())
+        encoding = detected;
+    copy.seek(0);
+
+    std::unique_ptr<QIODevice> converted;
+    QIODevice *utf8 = &copy;
+    if (encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0) {
+    } else if (encoding.compare(QLatin1String("utf-16"), Qt::CaseInsensitive) == 0) {
+        converted.reset(utf16StreamToUtf8(&copy, -1));
+        utf8 = converted.get();
+    } else if (encoding.compare(QLatin1String("GB2312"), Qt::CaseInsensitive) == 0) {
+        converted.reset(gbkStreamToUtf8(&copy, -1));
+        utf8 = converted.get();
+    } else {
+        throw KVNException(getKVNi18nStr(KVNXMLMsg::UnknownEncoding), -1);
+    }
+    // The document changes only once the whole input has parsed.
+    runXMLParser(utf8, document);
+    document->setEncoding(encoding);
+}
