@@ -391,8 +391,11 @@ void CKXPInterfaceData::clearData()
 void CKXPInterfaceData::assignObj(CKXPCustomData *source)
 {
     CKXPCustomData::assignObj(source);
-    if (source->dataType() == edtInterface)
+    if (source->dataType() == edtInterface) {
         setAsInterface(source->asInterfaceObj());
+        // Taking the pointer re-derives the null flag and clears invalid; keep the source's.
+        CKXPCustomData::assignObj(source);
+    }
 }
 
 void CKXPInterfaceData::assign(IKXPData *source)

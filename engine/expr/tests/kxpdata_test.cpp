@@ -298,6 +298,11 @@ TEST(ScalarData, InterfaceValueKeepsExactlyOneReference)
         d->clearData();
         EXPECT_TRUE(d->isNull());
         EXPECT_EQ(target->refCount(), 4);
+
+        // An invalid source stays invalid in the copy.
+        a->setIsInvalid(true);
+        d->assign(a);
+        EXPECT_TRUE(d->isInvalid());
     }
     EXPECT_EQ(target->refCount(), 1);
 }
