@@ -41,8 +41,14 @@ void setChildText(const QDomElement &element, const QString &name, const QString
     if (child.isNull()) {
         child = addChild(element, name);
     } else {
-        while (!child.firstChild().isNull())
-            child.removeChild(child.firstChild());
+        // Only the old text goes; anything else the child holds stays.
+        QDomNode n = child.firstChild();
+        while (!n.isNull()) {
+            const QDomNode next = n.nextSibling();
+            if (n.isText())
+                child.removeChild(n);
+            n = next;
+        }
     }
     if (child.isNull())
         return;

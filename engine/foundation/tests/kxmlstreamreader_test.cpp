@@ -134,6 +134,11 @@ TEST(KVNXMLSAXReader, MissingFileThrows)
 
 TEST(KVNXMLSAXReader, MalformedInputEnds)
 {
+    KVNXMLSAXReader empty;
+    empty.restart();
+    EXPECT_EQ(empty.readNextStartElement("x"), QString());
+    EXPECT_TRUE(empty.isEndDocument());
+
     const QByteArray inputs[] = {"<a><b></a>", "<a", "garbage", "", "<a><b x='1' x='2'/></a>"};
     for (const QByteArray &input : inputs) {
         QBuffer buffer;
