@@ -16,6 +16,7 @@ public:
     ~Ref() { reset(); }
     Ref(const Ref &) = delete;
     Ref &operator=(const Ref &) = delete;
+    Ref(Ref &&other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
     void reset(T *p = nullptr)
     {
         if (m_p)
