@@ -14,8 +14,7 @@ const char *const WriteFailedMsg = "Failed to write to stream: %s";
 const char *const LengthTooLargeMsg = "Length %d read from the stream exceeds the data left in it";
 const char *const ShortStrTooLongMsg = "Text is too long for a short string: %s";
 
-constexpr int GUIDTextLength = 38;
-// Sequential devices cannot say how much is left, so their data is taken in pieces of this size.
+// Data whose length the device cannot vouch for is taken in pieces of this size.
 constexpr qint64 SequentialPiece = 64 * 1024;
 
 void writeAll(QIODevice *device, const void *data, qint64 size)
@@ -58,40 +57,29 @@ template <class T> void writeRaw(QIODevice *device, T value)
     kvnErrorFmt(getKVNi18nStr(LengthTooLargeMsg), int(std::min<qint64>(length, INT_MAX)), -1);
 }
 
-// Raises before anything is allocated when a random-access device cannot hold byteCount more.
-void checkRemaining(QIODevice *device, qint64 byteCount)
-{
-    if (!device->isSequential() && byteCount > device->size() - device->pos())
-        lengthTooLarge(byteCount);
-}
-
-// Fills out with exactly byteCount bytes of the device. A random-access device that delivers
-// less than it claimed leaves zeros; a sequential one is read piece by piece so memory follows
-// what actually arrives, and raises when it ends early.
-void readCounted(QIODevice *device, char *out, qint64 byteCount)
-{
-    const qint64 got = readFully(device, out, byteCount);
-    if (got < byteCount)
-        std::memset(out + got, 0, size_t(byteCount - got));
-}
-
+// Exactly byteCount bytes of the device. When a random-access device says it holds them they
+// are read in one piece, and a shortfall stays zero. Otherwise (a sequential device, or one
+// that claims less) memory grows only with what actually arrives, and running out raises, so a
+// corrupt length never sizes an allocation.
 QByteArray readBytes(QIODevice *device, qint64 byteCount)
 {
     QByteArray bytes;
     if (byteCount <= 0)
         return bytes;
-    checkRemaining(device, byteCount);
-    if (!device->isSequential()) {
+    if (byteCount > INT_MAX - 1)
+        lengthTooLarge(byteCount);
+    if (!device->isSequential() && byteCount <= device->size() - device->pos()) {
         bytes.resize(int(byteCount));
-        readCounted(device, bytes.data(), byteCount);
+        const qint64 got = readFully(device, bytes.data(), byteCount);
+        if (got < byteCount)
+            std::memset(bytes.data() + got, 0, size_t(byteCount - got));
         return bytes;
     }
     while (bytes.size() < byteCount) {
         const int old = bytes.size();
         const qint64 piece = std::min(SequentialPiece, byteCount - old);
         bytes.resize(old + int(piece));
-        const qint64 got = readFully(device, bytes.data() + old, piece);
-        if (got < piece)
+        if (readFully(device, bytes.data() + old, piece) < piece)
             lengthTooLarge(byteCount);
     }
     return bytes;
@@ -101,16 +89,9 @@ QString readUtf16(QIODevice *device, qint64 count)
 {
     if (count <= 0)
         return QString();
-    checkRemaining(device, count * 2);
-    QString text;
-    if (!device->isSequential()) {
-        text.resize(int(count));
-        readCounted(device, reinterpret_cast<char *>(text.data()), count * 2);
-    } else {
-        const QByteArray bytes = readBytes(device, count * 2);
-        text.resize(int(count));
-        std::memcpy(text.data(), bytes.constData(), size_t(bytes.size()));
-    }
+    const QByteArray bytes = readBytes(device, count * 2);
+    QString text(int(count), Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.constData(), size_t(bytes.size()));
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
     for (QChar &c : text)
         c = QChar(qFromLittleEndian(c.unicode()));
