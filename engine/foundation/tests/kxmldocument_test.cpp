@@ -9,7 +9,7 @@ using namespace kxmltest;
 
 namespace {
 
-struct Fixture : ::testing::Test {
+struct KXMLNodeTest : ::testing::Test {
     Ref<CKVNXMLDocument> doc = newDocument();
     Ref<IKVNXMLNode> root{doc->createElement(QStringLiteral("root"))};
 
@@ -74,7 +74,7 @@ TEST(KXMLText, PatternSearch)
     EXPECT_EQ(indexOfTextInDevice(QStringLiteral("a"), nullptr, 0), -1);
 }
 
-TEST_F(Fixture, NodeTextSettersStoreEscapedAndGettersDecode)
+TEST_F(KXMLNodeTest, NodeTextSettersStoreEscapedAndGettersDecode)
 {
     root->setText(QStringLiteral("a<b"));
     EXPECT_EQ(root->rawText(), QStringLiteral("a&lt;b"));
@@ -96,7 +96,7 @@ TEST_F(Fixture, NodeTextSettersStoreEscapedAndGettersDecode)
     EXPECT_EQ(n->text(), QStringLiteral("1\n2"));
 }
 
-TEST_F(Fixture, AttributeListTextParsing)
+TEST_F(KXMLNodeTest, AttributeListTextParsing)
 {
     const struct {
         const char *text;
@@ -124,7 +124,7 @@ TEST_F(Fixture, AttributeListTextParsing)
     list->removeAt(7); // ignored
 }
 
-TEST_F(Fixture, AttributeOwnTextNameHashAndTypedValues)
+TEST_F(KXMLNodeTest, AttributeOwnTextNameHashAndTypedValues)
 {
     Ref<IKVNXMLNodeAttribute> a(doc->createAttribute(QStringLiteral("x")));
     a->setText(QStringLiteral("  name  =  \" v \"  "));
@@ -156,7 +156,7 @@ TEST_F(Fixture, AttributeOwnTextNameHashAndTypedValues)
     EXPECT_EQ(a->text(), QStringLiteral("k=\"say &quot;hi&quot;\"")); // never ends early
 }
 
-TEST_F(Fixture, TagText)
+TEST_F(KXMLNodeTest, TagText)
 {
     const struct {
         const char *tag;
@@ -179,7 +179,7 @@ TEST_F(Fixture, TagText)
     EXPECT_EQ(root->tagText(), QStringLiteral("<a x=\"1\">"));
 }
 
-TEST_F(Fixture, ChildNavigation)
+TEST_F(KXMLNodeTest, ChildNavigation)
 {
     add(QStringLiteral("#comment"), kxnkComment);
     CKVNXMLNode *b = add(QStringLiteral("B"));
@@ -205,7 +205,7 @@ TEST_F(Fixture, ChildNavigation)
     EXPECT_EQ(list->item(4), nullptr);
 }
 
-TEST_F(Fixture, InsertMoveReplaceAndRemove)
+TEST_F(KXMLNodeTest, InsertMoveReplaceAndRemove)
 {
     CKVNXMLNode *a = add(QStringLiteral("a"));
     CKVNXMLNode *b = add(QStringLiteral("b"));
@@ -239,7 +239,7 @@ TEST_F(Fixture, InsertMoveReplaceAndRemove)
     EXPECT_EQ(list->add(nullptr), -1);
 }
 
-TEST_F(Fixture, ChildrenOutlivingParentAndDocument)
+TEST_F(KXMLNodeTest, ChildrenOutlivingParentAndDocument)
 {
     Ref<IKVNXMLNode> child(root->addChild(QStringLiteral("child")));
     Ref<IKVNXMLNode> grand(child->addChild(QStringLiteral("g")));
@@ -253,7 +253,7 @@ TEST_F(Fixture, ChildrenOutlivingParentAndDocument)
     EXPECT_EQ(p.get(), child.get());
 }
 
-TEST_F(Fixture, ElementsByTagNameFollowsOnlyEqualNames)
+TEST_F(KXMLNodeTest, ElementsByTagNameFollowsOnlyEqualNames)
 {
     Ref<IKVNXMLNode> a1(root->addChild(QStringLiteral("a")));
     Ref<IKVNXMLNode> a2(a1->addChild(QStringLiteral("a")));
@@ -265,7 +265,7 @@ TEST_F(Fixture, ElementsByTagNameFollowsOnlyEqualNames)
     EXPECT_EQ(p.get(), a1.get()); // parents unchanged by the result list
 }
 
-TEST_F(Fixture, KindsAndDocumentRoot)
+TEST_F(KXMLNodeTest, KindsAndDocumentRoot)
 {
     Ref<IKVNXMLNode> n(doc->createElement(QStringLiteral("x")));
     n->setNodeType(kxnkComment);
@@ -299,7 +299,7 @@ TEST_F(Fixture, KindsAndDocumentRoot)
     EXPECT_THROW(root->setXML(nullptr), KVNException);
 }
 
-TEST_F(Fixture, LargeTextsLiveInADevice)
+TEST_F(KXMLNodeTest, LargeTextsLiveInADevice)
 {
     auto *big = new KBlockMemoryStream(QIODevice::ReadWrite);
     big->write(QByteArray("xx") + QByteArray(4001, 'a'));
@@ -329,7 +329,7 @@ TEST_F(Fixture, LargeTextsLiveInADevice)
     EXPECT_EQ(root->rawText().size(), 4000);
 }
 
-TEST_F(Fixture, CloneCopiesAttributesAndChildren)
+TEST_F(KXMLNodeTest, CloneCopiesAttributesAndChildren)
 {
     root->setAttribute(QStringLiteral("n"), 5);
     root->setAttribute(QStringLiteral("s"), QStringLiteral("a\"b"));
