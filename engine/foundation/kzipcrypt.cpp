@@ -167,6 +167,14 @@ bool KVNZipDecryptEngine::checkHeader(const char *header, const QString &passwor
 
 namespace {
 
+// The framework keeps a position of its own (used by atEnd and bytesAvailable); it must follow
+// the wrapped device when that moves behind the framework's back.
+void syncFrameworkPos(QIODevice *self, QIODevice *device)
+{
+    if (device && device->pos() >= 0)
+        self->QIODevice::seek(device->pos());
+}
+
 bool seekFrom(QIODevice *device, qint64 offset, int origin, qint64 &target)
 {
     switch (origin) {
@@ -189,6 +197,7 @@ KVNZipEncryptStream::KVNZipEncryptStream(QIODevice *device, quint32 check, const
         m_device->write(header, 12);
     // Unbuffered: every write goes to the device at once and pos() is the device's.
     open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    syncFrameworkPos(this, m_device);
 }
 
 KVNZipEncryptStream::~KVNZipEncryptStream()
@@ -242,6 +251,7 @@ KVNZipDecryptStream::KVNZipDecryptStream(QIODevice *device, quint32 check, const
     : m_device(device), m_engine(new KVNZipDecryptEngine), m_check(check), m_password(password)
 {
     open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    syncFrameworkPos(this, m_device);
 }
 
 KVNZipDecryptStream::~KVNZipDecryptStream()
@@ -257,12 +267,11 @@ bool KVNZipDecryptStream::checkHeader()
     char header[12];
     const qint64 start = m_device->pos();
     const qint64 got = m_device->read(header, 12);
-    if (got == 12 && m_engine->checkHeader(header, m_password, m_check)) {
-        m_headerAccepted = true;
-        return true;
-    }
-    m_device->seek(start);
-    return false;
+    m_headerAccepted = got == 12 && m_engine->checkHeader(header, m_password, m_check);
+    if (!m_headerAccepted)
+        m_device->seek(start);
+    syncFrameworkPos(this, m_device);
+    return m_headerAccepted;
 }
 
 qint64 KVNZipDecryptStream::pos() const
