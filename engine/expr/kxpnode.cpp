@@ -73,30 +73,30 @@ uint8_t CKXPCustomNode::dataType()
     return m_data ? m_data->dataType() : uint8_t(edtUnknown);
 }
 
-QString CKXPCustomNode::asString() { return m_data->asString(); }
-void CKXPCustomNode::setAsString(const QString &value) { m_data->setAsString(value); }
-double CKXPCustomNode::asFloat() { return m_data->asFloat(); }
-void CKXPCustomNode::setAsFloat(double value) { m_data->setAsFloat(value); }
-int32_t CKXPCustomNode::asInteger() { return m_data->asInteger(); }
-void CKXPCustomNode::setAsInteger(int32_t value) { m_data->setAsInteger(value); }
-int64_t CKXPCustomNode::asInt64() { return m_data->asInt64(); }
-void CKXPCustomNode::setAsInt64(int64_t value) { m_data->setAsInt64(value); }
-uint64_t CKXPCustomNode::asUInt64() { return m_data->asUInt64(); }
-void CKXPCustomNode::setAsUInt64(uint64_t value) { m_data->setAsUInt64(value); }
-GUID CKXPCustomNode::asGUID() { return m_data->asGUID(); }
-void CKXPCustomNode::setAsGUID(const GUID &value) { m_data->setAsGUID(value); }
-bool CKXPCustomNode::asBoolean() { return m_data->asBoolean(); }
-void CKXPCustomNode::setAsBoolean(bool value) { m_data->setAsBoolean(value); }
-void *CKXPCustomNode::asPointer() { return m_data->asPointer(); }
-void CKXPCustomNode::setAsPointer(void *value) { m_data->setAsPointer(value); }
+QString CKXPCustomNode::asString() { return checkedData()->asString(); }
+void CKXPCustomNode::setAsString(const QString &value) { checkedData()->setAsString(value); }
+double CKXPCustomNode::asFloat() { return checkedData()->asFloat(); }
+void CKXPCustomNode::setAsFloat(double value) { checkedData()->setAsFloat(value); }
+int32_t CKXPCustomNode::asInteger() { return checkedData()->asInteger(); }
+void CKXPCustomNode::setAsInteger(int32_t value) { checkedData()->setAsInteger(value); }
+int64_t CKXPCustomNode::asInt64() { return checkedData()->asInt64(); }
+void CKXPCustomNode::setAsInt64(int64_t value) { checkedData()->setAsInt64(value); }
+uint64_t CKXPCustomNode::asUInt64() { return checkedData()->asUInt64(); }
+void CKXPCustomNode::setAsUInt64(uint64_t value) { checkedData()->setAsUInt64(value); }
+GUID CKXPCustomNode::asGUID() { return checkedData()->asGUID(); }
+void CKXPCustomNode::setAsGUID(const GUID &value) { checkedData()->setAsGUID(value); }
+bool CKXPCustomNode::asBoolean() { return checkedData()->asBoolean(); }
+void CKXPCustomNode::setAsBoolean(bool value) { checkedData()->setAsBoolean(value); }
+void *CKXPCustomNode::asPointer() { return checkedData()->asPointer(); }
+void CKXPCustomNode::setAsPointer(void *value) { checkedData()->setAsPointer(value); }
 IUnknown *CKXPCustomNode::asInterface() { return withRef(asInterfaceObj()); }
-void CKXPCustomNode::setAsInterface(IUnknown *value) { m_data->setAsInterface(value); }
-QVariant CKXPCustomNode::asVariant() { return m_data->asVariant(); }
-void CKXPCustomNode::setAsVariant(const QVariant &value) { m_data->setAsVariant(value); }
-bool CKXPCustomNode::isNull() { return m_data->isNull(); }
-void CKXPCustomNode::setIsNull(bool value) { m_data->setIsNull(value); }
-bool CKXPCustomNode::isInvalid() { return m_data->isInvalid(); }
-void CKXPCustomNode::setIsInvalid(bool value) { m_data->setIsInvalid(value); }
+void CKXPCustomNode::setAsInterface(IUnknown *value) { checkedData()->setAsInterface(value); }
+QVariant CKXPCustomNode::asVariant() { return checkedData()->asVariant(); }
+void CKXPCustomNode::setAsVariant(const QVariant &value) { checkedData()->setAsVariant(value); }
+bool CKXPCustomNode::isNull() { return checkedData()->isNull(); }
+void CKXPCustomNode::setIsNull(bool value) { checkedData()->setIsNull(value); }
+bool CKXPCustomNode::isInvalid() { return checkedData()->isInvalid(); }
+void CKXPCustomNode::setIsInvalid(bool value) { checkedData()->setIsInvalid(value); }
 
 void CKXPCustomNode::setLeftNodeObj(CKXPCustomNode *)
 {
@@ -110,7 +110,16 @@ void CKXPCustomNode::setRightNodeObj(CKXPCustomNode *)
 
 IUnknown *CKXPCustomNode::asInterfaceObj()
 {
-    return m_data->asInterfaceObj();
+    return checkedData()->asInterfaceObj();
+}
+
+CKXPCustomData *CKXPCustomNode::checkedData() const
+{
+    // A node is read before it was bound (a variable without a type): fail clearly rather
+    // than through a null value.
+    if (!m_data)
+        kxpError(getKTBi18nStr("Node has no value"), -1);
+    return m_data;
 }
 
 CKXPCustomNode *CKXPCustomNode::cloneNode()

@@ -84,6 +84,9 @@ protected:
     void setChildObj(CKXPCustomNode *&slot, CKXPCustomNode *child);
 
 private:
+    // The result value; raises when the node has none.
+    CKXPCustomData *checkedData() const;
+
     CKXPCustomNode *m_parent = nullptr;
     CKXPCustomData *m_data = nullptr;
     int32_t m_tag = 0;

@@ -232,6 +232,9 @@ TEST(KXPCustomNode, CloneGivesABlankValueOfTheSameTypeWhenNewInstanceHasNone)
     };
     Held<Bare> n(new Bare);
     EXPECT_EQ(n->dataType(), edtUnknown);
+    EXPECT_EQ(n->data(), nullptr);
+    EXPECT_THROW(n->asInteger(), KXPException);
+    EXPECT_THROW(n->setIsNull(true), KXPException);
     Held<CKXPCustomNode> empty(n->cloneNode());
     EXPECT_EQ(empty->dataObj(), nullptr);
 
