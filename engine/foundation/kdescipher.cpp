@@ -232,7 +232,9 @@ qint64 cryptStream(QIODevice *source, QIODevice *destination, const void *schedu
 QByteArray cryptData(const char *data, qint64 length, const void *schedule, BlockFn fn,
                      bool encipher)
 {
-    QByteArray input = QByteArray::fromRawData(data ? data : "", data ? int(length) : 0);
+    if (!data || length < 0)
+        length = 0;
+    QByteArray input = QByteArray::fromRawData(data ? data : "", int(length));
     QBuffer source(&input);
     source.open(QIODevice::ReadOnly);
     QByteArray output;

@@ -197,7 +197,8 @@ TEST(ZipCrypt, DecryptsArchiveMadeByZip)
 
         KVNZipDecryptStream wrong(&device, check, "S3cret");
         device.seek(0);
-        if (!wrong.checkHeader())
+        if (!wrong.checkHeader()) {
             EXPECT_EQ(device.pos(), 0);
+        }
     }
 }
