@@ -1,0 +1,178 @@
+// Expression language throughput: parsing many expressions, and evaluating one 20-node
+// expression with one variable many times. With KXP_BENCH_MUPARSER defined (and muparser linked)
+// the same work runs through muparser in the same process and the ratios are printed.
+#include "../engine/expr/tests/kxptestoperators.h"
+#include "kxpengine.h"
+#include "kxpfunctioncenter.h"
+#include "kxpnodeinterfaces.h"
+#include "kxpoperatornodeinterfaces.h"
+#include "kxpparser.h"
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+#ifdef KXP_BENCH_MUPARSER
+#include <muParser.h>
+#endif
+
+namespace {
+
+constexpr int kParseCount = 100000;
+constexpr int kEvalCount = 10000000;
+// 10 operands, 9 binary operators and one prefix minus: 20 nodes.
+const char kEvalExpression[] = "-(x + 1) * (x - 2) + (x * 3 - 4) * (x + 5) - x";
+
+double gSeconds[2][2]; // [parse, evaluate][engine, muparser]
+
+class FloatVariable final : public IKXPQueryVarDataTypeEvent, public IKXPQueryVarValueEvent {
+public:
+    double value = 0;
+    HRESULT QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void onQueryVarDataType(IKXPVarNode *, uint8_t &dataType, void *) override { dataType = 11; }
+    void onQueryVarValue(IKXPVarNode *node, void *) override { node->setAsFloat(value); }
+};
+
+std::vector<QString> parseTexts()
+{
+    std::vector<QString> texts;
+    texts.reserve(kParseCount);
+    for (int i = 0; i < kParseCount; ++i)
+        texts.push_back(QStringLiteral("x * %1 + (x - %2) * 3 - -x * %3").arg(i).arg(i % 97).arg(i % 13 + 1));
+    return texts;
+}
+
+struct EngineFixture {
+    EngineFixture()
+    {
+        engine = new CKXPEngine;
+        engine->AddRef();
+        kxptest::registerTestOperators(engine->functionCenterObj());
+        parser = engine->createParser();
+    }
+    ~EngineFixture()
+    {
+        parser->Release();
+        engine->Release();
+    }
+    CKXPEngine *engine;
+    IKXPParser *parser;
+};
+
+template <class F> double timed(F &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_EngineParse(benchmark::State &state)
+{
+    const std::vector<QString> texts = parseTexts();
+    EngineFixture fx;
+    FloatVariable x;
+    fx.parser->setOnQueryVarValue(&x);
+    for (auto _ : state) {
+        gSeconds[0][0] = timed([&] {
+            for (const QString &text : texts) {
+                fx.parser->setExpression(text, &x, nullptr, nullptr, nullptr, nullptr);
+                fx.parser->evaluate(nullptr, nullptr, nullptr);
+            }
+        });
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
+}
+
+void BM_EngineEvaluate(benchmark::State &state)
+{
+    EngineFixture fx;
+    FloatVariable x;
+    fx.parser->setExpression(QString::fromLatin1(kEvalExpression), &x, nullptr, nullptr, nullptr, nullptr);
+    fx.parser->setOnQueryVarValue(&x);
+    double sum = 0;
+    for (auto _ : state) {
+        gSeconds[1][0] = timed([&] {
+            IKXPData *result = fx.parser->result();
+            for (int i = 0; i < kEvalCount; ++i) {
+                x.value = i * 0.001;
+                fx.parser->evaluate(nullptr, nullptr, nullptr);
+                sum += result->asFloat();
+            }
+            result->Release();
+        });
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
+}
+
+BENCHMARK(BM_EngineParse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineEvaluate)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#ifdef KXP_BENCH_MUPARSER
+void BM_MuParserParse(benchmark::State &state)
+{
+    const std::vector<QString> texts = parseTexts();
+    std::vector<std::string> plain;
+    plain.reserve(texts.size());
+    for (const QString &t : texts)
+        plain.push_back(t.toStdString());
+    double x = 0, sum = 0;
+    for (auto _ : state) {
+        gSeconds[0][1] = timed([&] {
+            for (const std::string &text : plain) {
+                mu::Parser p;
+                p.DefineVar("x", &x);
+                p.SetExpr(text);
+                sum += p.Eval();
+            }
+        });
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
+}
+
+void BM_MuParserEvaluate(benchmark::State &state)
+{
+    mu::Parser p;
+    double x = 0, sum = 0;
+    p.DefineVar("x", &x);
+    p.SetExpr(kEvalExpression);
+    for (auto _ : state) {
+        gSeconds[1][1] = timed([&] {
+            for (int i = 0; i < kEvalCount; ++i) {
+                x = i * 0.001;
+                sum += p.Eval();
+            }
+        });
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
+}
+
+BENCHMARK(BM_MuParserParse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MuParserEvaluate)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+#ifdef KXP_BENCH_MUPARSER
+    const char *what[] = {"parse", "evaluate"};
+    for (int i = 0; i < 2; ++i)
+        if (gSeconds[i][0] > 0 && gSeconds[i][1] > 0)
+            std::printf("%s: engine %.3f s, muparser %.3f s, ratio %.2f\n", what[i], gSeconds[i][0],
+                        gSeconds[i][1], gSeconds[i][0] / gSeconds[i][1]);
+#endif
+    return 0;
+}
