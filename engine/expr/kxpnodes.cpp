@@ -93,11 +93,12 @@ void kxpNewResultValue(CKXPCustomNode *node, CKXPFunctionBase *op)
         value->Release();
 }
 
-// A node without operator, or without a value (a result type that makes none), cannot run.
-CKXPCustomData *kxpResultToCalc(CKXPCustomNode *node, bool hasOperator)
+// A node without its operator or operands, or without a value (a result type that makes none),
+// cannot run.
+CKXPCustomData *kxpResultToCalc(CKXPCustomNode *node, bool complete)
 {
     CKXPCustomData *value = node->dataObj();
-    if (!value || !hasOperator)
+    if (!value || !complete)
         kxpErrorFmt(getKTBi18nStr("Node [%s] cannot be evaluated"), node->text(), -1);
     return value;
 }
@@ -163,7 +164,9 @@ QString CKXPVarNode::textWithVisitor(IKXPTransTokenEvent *visitor, int32_t argum
 
 CKXPCustomNode *CKXPVarNode::newInstance()
 {
-    return new CKXPVarNode(m_name, nullptr);
+    auto *node = new CKXPVarNode(QString(), nullptr);
+    node->m_name = m_name;
+    return node;
 }
 
 // CKXPBinaryOperatorNode
@@ -195,7 +198,7 @@ HRESULT CKXPBinaryOperatorNode::_QueryInterface(REFIID iid, void **out)
 void CKXPBinaryOperatorNode::calc()
 {
     KXPNodeDepthGuard guard;
-    CKXPCustomData *result = kxpResultToCalc(this, m_operator != nullptr);
+    CKXPCustomData *result = kxpResultToCalc(this, m_operator && m_left && m_right);
     try {
         static_cast<IKXPBinaryOperator *>(m_operator)
             ->execute(nodeView(m_left), nodeView(m_right), static_cast<IKXPData *>(result));
@@ -324,7 +327,7 @@ HRESULT CKXPUnaryOperatorNode::_QueryInterface(REFIID iid, void **out)
 void CKXPUnaryOperatorNode::calc()
 {
     KXPNodeDepthGuard guard;
-    CKXPCustomData *result = kxpResultToCalc(this, m_operator != nullptr);
+    CKXPCustomData *result = kxpResultToCalc(this, m_operator && m_operand);
     try {
         static_cast<IKXPUnaryOperator *>(m_operator)->execute(nodeView(m_operand), static_cast<IKXPData *>(result));
     } catch (...) {

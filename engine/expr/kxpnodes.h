@@ -83,8 +83,8 @@ void kxpReleaseChildNode(CKXPCustomNode *node);
 void kxpNewResultValue(CKXPCustomNode *node, CKXPFunctionBase *op);
 
 // The node's result value, ready for its operator or function to fill; raises when the node
-// has no value or nothing to compute it with.
-CKXPCustomData *kxpResultToCalc(CKXPCustomNode *node, bool hasOperator);
+// has no value or is not complete enough to compute it.
+CKXPCustomData *kxpResultToCalc(CKXPCustomNode *node, bool complete);
 
 class CKXPVarNode : public CKXPCustomNode, public IKXPVarNode {
 public:

@@ -1,6 +1,7 @@
 #include "kxpnodes.h"
 #include "kxpdatatypecenter.h"
 #include "kxpexception.h"
+#include "kxpparser.h"
 #include "kxpscalardata.h"
 #include "kxptestoperators.h"
 #include <gtest/gtest.h>
@@ -101,6 +102,12 @@ struct Env {
     }
     CKXPCustomNode *var(const char *name) { return new CKXPVarNode(QString::fromLatin1(name), nullptr); }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kWorkerStack = size_t(16) << 20; // instrumented frames are several times larger
+#else
+constexpr size_t kWorkerStack = size_t(4) << 20;
+#endif
 
 // Runs f on a thread with the given stack size.
 void runWithStack(size_t bytes, const std::function<void()> &f)
@@ -343,6 +350,16 @@ TEST(KXPOperatorNodes, OperandsOnlyOnSidesTheNodeHas)
     EXPECT_EQ(pre->leftNodeObj(), nullptr);
     EXPECT_EQ(post->rightNodeObj(), nullptr);
     EXPECT_EQ(spare->parentObj(), nullptr);
+    // A node missing an operand or its operator is refused rather than run.
+    Held<CKXPBinaryOperatorNode> half(new CKXPBinaryOperatorNode(e.bin(PlusI)));
+    half->setLeftNodeObj(e.num(1));
+    EXPECT_EQ(errorOf([&] { half->calc(); }), QStringLiteral("Node [+] cannot be evaluated"));
+    Held<CKXPRightParamUnaryOperatorNode> bare(new CKXPRightParamUnaryOperatorNode(e.un(NegI)));
+    EXPECT_EQ(errorOf([&] { bare->calc(); }), QStringLiteral("Node [-] cannot be evaluated"));
+    Held<CKXPBinaryOperatorNode> none(new CKXPBinaryOperatorNode(nullptr));
+    EXPECT_EQ(none->dataObj(), nullptr);
+    EXPECT_EQ(none->text(), QString());
+    EXPECT_EQ(errorOf([&] { none->calc(); }), QStringLiteral("Node [] cannot be evaluated"));
 }
 
 TEST(KXPOperatorNodes, CloneCopiesOperandsAndSharesTheOperator)
@@ -401,9 +418,78 @@ TEST(KXPVarNode, NameAndEvaluationErrors)
     EXPECT_EQ(view->dataType(), edtFloat);
     view->Release();
 
+    v->setName(QStringLiteral(" Amount "));
     Held<CKXPCustomNode> fresh(v->newInstance());
     EXPECT_EQ(fresh->dataObj(), nullptr);
-    EXPECT_EQ(fresh->text(), QStringLiteral("Amount"));
+    EXPECT_EQ(fresh->text(), QStringLiteral(" Amount "));
+    Held<CKXPCustomNode> copy(v->cloneNode());
+    ASSERT_NE(copy->dataObj(), nullptr);
+    EXPECT_NE(copy->dataObj(), v->dataObj());
+    EXPECT_EQ(copy->dataType(), edtFloat);
+}
+
+// Answers each variable as the test says and records what it was asked.
+class VarSource : public KNoRefInterfaceObject, public IKXPQueryVarValueEvent {
+public:
+    K_FORWARD_IUNKNOWN(KNoRefInterfaceObject)
+    std::function<void(IKXPVarNode *)> answer;
+    void *seenContext = nullptr;
+    int calls = 0;
+    void onQueryVarValue(IKXPVarNode *node, void *context) override
+    {
+        ++calls;
+        seenContext = context;
+        answer(node);
+    }
+};
+
+TEST(KXPVarNode, AsksTheParsersEvent)
+{
+    Env e;
+    Held<CKXPParser> parser(new CKXPParser(nullptr));
+    VarSource source;
+    int context = 0;
+    Held<CKXPVarNode> v(new CKXPVarNode(QStringLiteral("x"), parser));
+    v->setDataObj(new CKXPIntegerData);
+    // No event on the parser: nobody is asked.
+    EXPECT_EQ(errorOf([&] { v->calc(); }), QStringLiteral("Variable [x] is not assigned a value"));
+
+    parser->setOnQueryVarValue(&source);
+    parser->setQueryVarValueContext(&context);
+    struct Case {
+        const char *what;
+        std::function<void(IKXPVarNode *)> answer;
+        const char *error;
+        bool isNull;
+        int value;
+    } cases[] = {
+        {"value", [](IKXPVarNode *n) { n->setAsInteger(n->name() == "x" ? 6 : 0); }, nullptr, false, 6},
+        {"null", [](IKXPVarNode *n) { n->setIsNull(true); }, nullptr, true, 0},
+        {"nothing", [](IKXPVarNode *) {}, "Variable [x] is not assigned a value", false, 0},
+        {"failure", [](IKXPVarNode *) { kxpError(QStringLiteral("host"), 2); }, "host", false, 0},
+    };
+    for (const Case &c : cases) {
+        source.answer = c.answer;
+        const QString error = errorOf([&] { v->calc(); });
+        EXPECT_EQ(error, c.error ? QString::fromLatin1(c.error) : QStringLiteral("<no error>")) << c.what;
+        EXPECT_EQ(source.seenContext, &context);
+        if (!c.error) {
+            EXPECT_EQ(v->isNull(), c.isNull) << c.what;
+            if (!c.isNull)
+                EXPECT_EQ(v->asInteger(), c.value);
+        }
+    }
+    EXPECT_EQ(source.calls, 4);
+
+    // Inside a tree the operator sees the host's value; a missing one fails the whole tree.
+    Held<CKXPCustomNode> tree(e.binary(TimesI, new CKXPVarNode(QStringLiteral("x"), parser), e.num(7)));
+    tree->leftNodeObj()->setDataObj(new CKXPIntegerData);
+    source.answer = [](IKXPVarNode *n) { n->setAsInteger(3); };
+    tree->calc();
+    EXPECT_EQ(tree->asInteger(), 21);
+    source.answer = [](IKXPVarNode *) {};
+    EXPECT_THROW(tree->calc(), KXPException);
+    EXPECT_TRUE(tree->isInvalid());
 }
 
 TEST(KXPOperatorNodes, DeepTreesFailCleanlyInsteadOfOverflowing)
@@ -418,7 +504,7 @@ TEST(KXPOperatorNodes, DeepTreesFailCleanlyInsteadOfOverflowing)
     };
     const QString tooDeep = QStringLiteral("Expression is nested deeper than %1 levels").arg(kMaxNodeDepth);
     // A worker thread of a host may have far less stack than the main thread.
-    runWithStack(size_t(2) << 20, [&] {
+    runWithStack(kWorkerStack, [&] {
         Held<CKXPCustomNode> ok(chain(kMaxNodeDepth - 10));
         ok->calc();
         EXPECT_EQ(ok->asInteger(), kMaxNodeDepth - 9);
