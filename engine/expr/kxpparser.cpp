@@ -487,11 +487,19 @@ KXPTextParser::Token KXPTextParser::readToken(int pos, int end, int prevKind)
 int KXPTextParser::scanWord(int pos, int end, int prevKind, int &tokenEnd)
 {
     const QChar notePrefix = m_owner->m_notePrefix;
+    // First character of the token that cannot belong to a number written before an exponent
+    // (digits and points, led by a sign or "$"); -1 while there is none. It lets the numeric test
+    // of an exponent run at most once per token.
+    int firstNonNumber = -1;
     int i = pos;
     while (i < end) {
         const QChar c = m_s[i];
         if (isBreakChar(c) || (!notePrefix.isNull() && c == notePrefix))
             break;
+        if (firstNonNumber < 0 &&
+            !(CNumberChars::contains(c) || c == QLatin1Char('.') ||
+              (i == pos && (c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('$')))))
+            firstNonNumber = i;
         const int pair = ignorePairAt(c);
         if (pair >= 0) {
             i = ignoreBlockEnd(i, pair, end);
@@ -499,7 +507,7 @@ int KXPTextParser::scanWord(int pos, int end, int prevKind, int &tokenEnd)
         }
         if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
             // The sign of an exponent.
-            if (i - 1 > pos && (m_s[i - 1] == QLatin1Char('e') || m_s[i - 1] == QLatin1Char('E')) &&
+            if (i - 1 > pos && (m_s[i - 1] == QLatin1Char('e') || m_s[i - 1] == QLatin1Char('E')) && firstNonNumber == i - 1 &&
                 isNumeric(m_text.mid(pos, i - 1 - pos))) {
                 ++i;
                 continue;
@@ -531,8 +539,11 @@ int KXPTextParser::scanWord(int pos, int end, int prevKind, int &tokenEnd)
 // match is enough to end the token before it.
 int KXPTextParser::matchOperatorRun(int pos, int end, bool atTokenStart)
 {
+    // No operator is spelled with more symbols than this; the cap keeps a long run of symbols
+    // from costing a lookup for every length at every position.
+    const int maxRun = 32;
     int runEnd = pos;
-    while (runEnd < end && !endsOperatorRun(m_s[runEnd]))
+    while (runEnd < end && runEnd - pos < maxRun && !endsOperatorRun(m_s[runEnd]))
         ++runEnd;
     int matched = 0;
     for (int len = 1; pos + len <= runEnd; ++len) {

@@ -2,6 +2,7 @@
 #include "kxpdatatypecenter.h"
 #include "kxpexception.h"
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <cmath>
 
 using namespace kxptest;
@@ -195,6 +196,20 @@ TEST_F(KXPParserTest, ReportsErrorsWithTextPositions)
     // Just below the limits both parse.
     parse(QString(200, '(') + "1" + QString(200, ')'));
     EXPECT_EQ(parser->resultObj()->asInteger(), 1);
+}
+
+TEST_F(KXPParserTest, PathologicalTokensStayCheap)
+{
+    // Symbol runs and repeated exponent signs cost a bounded amount of work per character.
+    QElapsedTimer timer;
+    timer.start();
+    parse("a" + QString(200000, '.'));
+    EXPECT_EQ(parser->rootObj()->text().size(), 200001);
+    QString exponents = "1";
+    for (int i = 0; i < 50000; ++i)
+        exponents += "e+1";
+    EXPECT_THROW(parse(exponents), KXPException);
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(KXPParserTest, BindingErrorsCarryRecordedPositions)
