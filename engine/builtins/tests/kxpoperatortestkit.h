@@ -16,6 +16,9 @@
 #include <typeindex>
 #include <vector>
 
+// Readable failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace kxpoptest {
 
 // A constant that counts its evaluations; may stand invalid.
