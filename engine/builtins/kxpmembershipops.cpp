@@ -2,6 +2,8 @@
 #include "kxpexception.h"
 #include "kxpoperatornodeinterfaces.h"
 #include <array>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -14,6 +16,33 @@ template <class T> struct RefHolder {
             p->Release();
     }
 };
+
+// An integer list turns the wanted value into its own item type; a value that type cannot hold
+// exactly (5.5, or 2^32 + 5 for 32 bits) must not be found by its truncated form.
+bool fitsIntegerItems(const QVariant &item, uint8_t listType)
+{
+    using Wide = __int128;
+    Wide low, high;
+    switch (listType) {
+    case edtIntegerList: low = INT32_MIN; high = INT32_MAX; break;
+    case edtInt64List: low = INT64_MIN; high = INT64_MAX; break;
+    case edtUInt64List: low = 0; high = Wide(UINT64_MAX); break;
+    default: return true;
+    }
+    Wide v;
+    switch (item.userType()) {
+    case QMetaType::Int: case QMetaType::LongLong: v = item.toLongLong(); break;
+    case QMetaType::UInt: case QMetaType::ULongLong: v = Wide(item.toULongLong()); break;
+    case QMetaType::Double: {
+        const double d = item.toDouble();
+        if (!(d == std::floor(d)) || d < double(low) || d > double(high))
+            return false;
+        return true;
+    }
+    default: return true;
+    }
+    return v >= low && v <= high;
+}
 
 } // namespace
 
@@ -34,26 +63,15 @@ void CKXPInOperator::doExecuteObj(IKXPNode *left, IKXPNode *right, CKXPCustomDat
         return;
     }
     bool found;
-    if (left->isNull())
+    if (left->isNull()) {
         found = list.p->contains(QVariant());
-    else if (right->isNull())
+    } else if (right->isNull()) {
         found = false;
-    else
-        found = list.p->contains(left->asVariant());
-    result->setAsBoolean(found);
-}
-
-void CKXPInIOperator::doExecuteObj(IKXPNode *left, IKXPNode *right, CKXPCustomData *result)
-{
-    // An unsigned value beyond the 32-bit range is no item of a 32-bit list; it must not be
-    // looked up by its low 32 bits.
-    if (kxpNodeType(left) == edtUInt64 && !left->isNull() && !right->isNull()
-        && left->asUInt64() > uint64_t(INT32_MAX)) {
-        CKXPCustomBinaryOperator::doExecuteObj(left, right, result);
-        result->setAsBoolean(false);
-        return;
+    } else {
+        const QVariant item = left->asVariant();
+        found = fitsIntegerItems(item, data.p->dataType()) && list.p->contains(item);
     }
-    CKXPInOperator::doExecuteObj(left, right, result);
+    result->setAsBoolean(found);
 }
 
 int32_t CKXPInInt64Operator::matchParamObj(IKXPNode *left, IKXPNode *right)

@@ -25,10 +25,7 @@ public:
 class CKXPInBOperator : public KXPInMember<edtBoolean> {};
 class CKXPInDOperator : public KXPInMember<edtDateTime> {};
 class CKXPInFOperator : public KXPInMember<edtFloat> {};
-class CKXPInIOperator : public KXPInMember<edtInteger> {
-public:
-    void doExecuteObj(IKXPNode *left, IKXPNode *right, CKXPCustomData *result) override;
-};
+class CKXPInIOperator : public KXPInMember<edtInteger> {};
 // The 64-bit members decide on the static types: exact pair, else Integer with the list.
 class CKXPInInt64Operator : public CKXPInOperator {
 public:
