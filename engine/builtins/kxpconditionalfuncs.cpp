@@ -108,10 +108,13 @@ void CKXPIIFFunc::executeObj(int32_t count, IKXPNodeList *params, CKXPCustomData
         if (!evaluate(node, result))
             return;
         if (chosen || p + 2 == n - 1) {
-            if (node->isNull())
+            if (node->isNull()) {
+                // A list result must not keep the items of an earlier evaluation.
+                result->clearData();
                 result->setIsNull(true);
-            else
+            } else {
                 assignResult(result, node);
+            }
             return;
         }
         p += 2;
