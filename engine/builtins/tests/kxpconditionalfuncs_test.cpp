@@ -2,6 +2,8 @@
 #include "kxpconditionaltestkit.h"
 #include "kvnexception.h"
 #include "kxplistdata.h"
+#include "kxpdatatypecenter.h"
+#include "kxpnode.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -115,6 +117,43 @@ TEST_F(KXPConditionalTest, CallsOfNoMemberShapeAreRefused)
         SCOPED_TRACE(text);
         EXPECT_THROW(parse(text), KVNException);
     }
+}
+
+// Direct calls with a count the matching never accepts, or beyond the list, read nothing past
+// the last parameter.
+TEST_F(KXPConditionalTest, DirectCallsWithBadCountsStayInBounds)
+{
+    CKXPCustomData *t = engine->dataTypeCenterObj()->createDataObj(edtBoolean);
+    t->AddRef();
+    t->setAsBoolean(false);
+    auto *params = new CKXPNodeList;
+    params->AddRef();
+    params->add(new CKXPConstNode(t));
+    params->add(new CKXPConstNode(t));
+    CKXPCustomData *result = engine->dataTypeCenterObj()->createDataObj(edtInteger);
+    result->AddRef();
+    CKXPIIFIFunc iif;
+    CKXPCaseIIFunc caseFunc;
+    CKXPCoalesceIFunc coalesce;
+    iif.setDataTypeCenter(engine->dataTypeCenterObj());
+    caseFunc.setDataTypeCenter(engine->dataTypeCenterObj());
+    for (int32_t count : {2, 3, 5}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(iif.matchParam(count, params), int32_t(dmtNone));
+        result->setIsInvalid(false);
+        iif.execute(count, params, result);
+        EXPECT_TRUE(result->isInvalid());
+        result->setIsInvalid(false);
+        caseFunc.execute(count, params, result);
+        EXPECT_TRUE(result->isInvalid());
+    }
+    result->setAsInteger(7);
+    coalesce.execute(9, params, result);
+    EXPECT_FALSE(result->isInvalid());
+    EXPECT_EQ(result->asInteger(), 0);
+    result->Release();
+    params->Release();
+    t->Release();
 }
 
 TEST_F(KXPConditionalTest, IIFCopiesTheChosenListItemByItem)
