@@ -57,6 +57,11 @@ TEST_F(DateFuncTest, TextsAndMatching)
     EXPECT_FALSE(call("EncodeDate", {I(2021), I(1)}).found);
     // The date family's FormatDateTime comes first and serves every call of that name.
     EXPECT_EQ(call("FormatDateTime", {S("yyyy"), D(0)}).chosen, std::type_index(typeid(CKXPFormatDateTimeFunc)));
+
+    // Through the parser, with date-time literals and nested calls.
+    EXPECT_EQ(eval("DaysBetween(\"2021-03-04\", IncMonth(\"2021-03-04\", 1))").i32(), 31);
+    EXPECT_EQ(eval("dayofweek(EncodeDate(2021, 3, 7))").i32(), 1);
+    EXPECT_EQ(eval("DateTimeToStr(StrToDateTime('2021-3-4 10:20:30'))").s(), "2021-03-04 10:20:30");
 }
 
 TEST_F(DateFuncTest, ClockIsReadAtEveryCallAndNeverFolded)
