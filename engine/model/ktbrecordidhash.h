@@ -1,0 +1,143 @@
+#pragma once
+// Hash indexes from a record's ID (its primary-key value) to an item: the table's own records,
+// or the nodes of a pending insertion. The index neither owns nor counts its items (except in
+// deleteAll) and has no lock; its owner serializes access. Lookups are O(1) on average.
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+#include <utility>
+
+namespace ktbrecordid {
+// The ID of an item: the item's own id()/idValue(), or those of the record it carries (an insert
+// node has a `record` member).
+template <class P> inline auto intID(P item, int) -> decltype(item->id()) { return item->id(); }
+template <class P> inline auto intID(P item, long) -> decltype(item->record->id()) { return item->record->id(); }
+template <class P> inline auto variantID(P item, int) -> decltype(item->idValue()) { return item->idValue(); }
+template <class P> inline auto variantID(P item, long) -> decltype(item->record->idValue())
+{
+    return item->record->idValue();
+}
+} // namespace ktbrecordid
+
+template <class T> class CKTBRecordIDHash {
+public:
+    CKTBRecordIDHash() = default;
+    CKTBRecordIDHash(const CKTBRecordIDHash &) = delete;
+    CKTBRecordIDHash &operator=(const CKTBRecordIDHash &) = delete;
+
+    virtual ~CKTBRecordIDHash() = default;
+    virtual void add(T item) = 0;
+    virtual int remove(int key) { return remove(QVariant(key)); }
+    virtual int remove(const QVariant &key) = 0;
+    virtual void remove(T item) = 0;
+    virtual bool contains(int key) { return contains(QVariant(key)); }
+    virtual bool contains(const QVariant &key) = 0;
+    virtual T find(int key) { return find(QVariant(key)); }
+    virtual T find(const QVariant &key) = 0;
+    virtual T value(int key) { return value(QVariant(key)); }
+    virtual T &operator[](int key) { return operator[](QVariant(key)); }
+    virtual T value(const QVariant &key) = 0;
+    virtual T &operator[](const QVariant &key) = 0;
+    virtual void insert(int key, T item) { insert(QVariant(key), item); }
+    virtual void insert(const QVariant &key, T item) = 0;
+    virtual void clear() = 0;
+    virtual bool isEmpty() = 0;
+    virtual bool empty() = 0;
+    virtual int count() = 0;
+    // Deletes every item once (an item stored under several keys included); the entries stay
+    // and must be cleared.
+    virtual void deleteAll() = 0;
+};
+
+// The shared body of the four key kinds. Conv converts a variant key (keyOf) and reads an
+// item's key (itemKey).
+template <class T, class Key, class Conv> class CKTBRecordIDHashImpl : public CKTBRecordIDHash<T> {
+public:
+    using CKTBRecordIDHash<T>::remove;
+    using CKTBRecordIDHash<T>::contains;
+    using CKTBRecordIDHash<T>::find;
+    using CKTBRecordIDHash<T>::value;
+    using CKTBRecordIDHash<T>::operator[];
+    using CKTBRecordIDHash<T>::insert;
+
+    void add(T item) override { m_hash.insert(Conv::itemKey(item), item); }
+    int remove(const QVariant &key) override { return m_hash.isEmpty() ? 0 : m_hash.remove(Conv::keyOf(key)); }
+    void remove(T item) override
+    {
+        if (!m_hash.isEmpty())
+            m_hash.remove(Conv::itemKey(item));
+    }
+    bool contains(const QVariant &key) override { return !m_hash.isEmpty() && m_hash.contains(Conv::keyOf(key)); }
+    T find(const QVariant &key) override { return lookup(key); }
+    T value(const QVariant &key) override { return lookup(key); }
+    T &operator[](const QVariant &key) override { return m_hash[Conv::keyOf(key)]; }
+    void insert(const QVariant &key, T item) override { m_hash.insert(Conv::keyOf(key), item); }
+    void clear() override { m_hash.clear(); }
+    bool isEmpty() override { return m_hash.isEmpty(); }
+    bool empty() override { return m_hash.isEmpty(); }
+    int count() override { return m_hash.size(); }
+    void deleteAll() override
+    {
+        QSet<T> deleted;
+        deleted.reserve(m_hash.size());
+        for (auto it = m_hash.cbegin(); it != m_hash.cend(); ++it) {
+            T item = it.value();
+            if (item && !deleted.contains(item)) {
+                deleted.insert(item);
+                delete item;
+            }
+        }
+    }
+
+protected:
+    // No hashing at all on an empty index.
+    T lookup(const QVariant &key) const { return m_hash.isEmpty() ? T() : m_hash.value(Conv::keyOf(key)); }
+
+    QHash<Key, T> m_hash;
+};
+
+namespace ktbrecordid {
+struct IntKey {
+    static int keyOf(const QVariant &key) { return key.toInt(); }
+    template <class P> static int itemKey(P item) { return intID(item, 0); }
+};
+struct Int64Key {
+    static quint64 keyOf(const QVariant &key) { return key.toULongLong(); }
+    template <class P> static quint64 itemKey(P item) { return variantID(item, 0).toULongLong(); }
+};
+struct GUIDKey {
+    static QUuid keyOf(const QVariant &key) { return key.toUuid(); }
+    template <class P> static QUuid itemKey(P item) { return variantID(item, 0).toUuid(); }
+};
+// Exact comparison: letter case and blanks count.
+struct StringKey {
+    static QString keyOf(const QVariant &key) { return key.toString(); }
+    template <class P> static QString itemKey(P item) { return variantID(item, 0).toString(); }
+};
+} // namespace ktbrecordid
+
+template <class T> class CKTBRecordIDIntHash : public CKTBRecordIDHashImpl<T, int, ktbrecordid::IntKey> {
+    using Base = CKTBRecordIDHashImpl<T, int, ktbrecordid::IntKey>;
+
+public:
+    using Base::contains;
+    using Base::find;
+    using Base::insert;
+    using Base::operator[];
+    using Base::remove;
+    using Base::value;
+
+    // Integer keys go straight to the container, without a variant per call.
+    int remove(int key) override { return this->m_hash.isEmpty() ? 0 : this->m_hash.remove(key); }
+    bool contains(int key) override { return !this->m_hash.isEmpty() && this->m_hash.contains(key); }
+    T find(int key) override { return this->m_hash.isEmpty() ? T() : this->m_hash.value(key); }
+    T value(int key) override { return find(key); }
+    T &operator[](int key) override { return this->m_hash[key]; }
+    void insert(int key, T item) override { this->m_hash.insert(key, item); }
+};
+
+template <class T> class CKTBRecordIDInt64Hash : public CKTBRecordIDHashImpl<T, quint64, ktbrecordid::Int64Key> {};
+template <class T> class CKTBRecordIDGUIDHash : public CKTBRecordIDHashImpl<T, QUuid, ktbrecordid::GUIDKey> {};
+template <class T> class CKTBRecordIDStringHash : public CKTBRecordIDHashImpl<T, QString, ktbrecordid::StringKey> {};
