@@ -11,9 +11,9 @@ const QLatin1String OperatorsA(";,:><=+-*%^");
 const QLatin1String DelimitersB("(), \r;,:><=+-*/%^");
 const QLatin1String OperatorsC(",+-/><=%");
 
-// Only controls and the space separate words: characters from 128 up belong to names, so an
-// unquoted Chinese name reads as one word.
-inline bool isBlank(QChar c) { return c.unicode() <= 32; }
+// Controls and white space separate words; every other character from 128 up belongs to names,
+// so an unquoted Chinese name reads as one word.
+inline bool isBlank(QChar c) { return c.unicode() <= 32 || (c.unicode() >= 128 && c.isSpace()); }
 inline bool inSet(QChar c, QLatin1String set) { return c.unicode() < 128 && set.contains(c); }
 
 bool isReservedWord(const QString &name)

@@ -171,6 +171,7 @@ TEST(KTBNamesTest, ScanWordForward)
         {"/**/z", 0, Skip, "z", 4, 5},
         {"a/b", 1, Skip, "/", 1, 2},
         {"表1 x", 0, Fwd, "表1", 0, 2},
+        {QString::fromUtf8("\u3000\u00A0名 x"), 0, Fwd, "名", 2, 3}, // wide and no-break spaces are blanks
         {"'it''s' x", 0, Fwd, "'it''s'", 0, 7},
         {"(a, (b)) x", 0, Fwd, "(a, (b))", 0, 8},
         {") x", 0, Fwd, ")", 0, 1},
