@@ -196,6 +196,11 @@ K_REGISTER_BUILTIN(CKXPIIFListBFunc)
 
 HRESULT CKXPCaseFunc::_QueryInterface(REFIID iid, void **out)
 {
+    if (iid == IID_IKXPCaseMatch) {
+        AddRef();
+        *out = static_cast<IKXPCaseMatch *>(this);
+        return S_OK;
+    }
     if (kxpQueryConstantFunction(this, iid, out) == S_OK)
         return S_OK;
     return CKXPCustomFunction::_QueryInterface(iid, out);

@@ -3,6 +3,7 @@
 // member per selector and result type), Coalesce, and the case-blind substring tests IsSubStr
 // and ContainText. IIF and Case evaluate only the operands they need.
 #include "kxpbuiltinbase.h"
+#include "kxpcasematchinterfaces.h"
 
 class CKXPCustomData;
 
@@ -95,8 +96,9 @@ K_DECLARE_IIF_LIST_MEMBER(CKXPIIFListBFunc, edtBooleanList)
 // ---------------------------------------------------------------------------------------------
 // Case(selector, match 1, value 1, ..., default)
 
-class CKXPCaseFunc : public CKXPCustomFunction {
+class CKXPCaseFunc : public CKXPCustomFunction, public IKXPCaseMatch {
 public:
+    K_FORWARD_IUNKNOWN(CKXPCustomFunction)
     K_BUILTIN_NAME("Case")
     K_BUILTIN_CATALOG(KXPCatalog::LogicalFunctions)
     K_BUILTIN_DESCRIPTION("The case function (case (condition, condition 1, value 1, default value), if condition "
@@ -108,7 +110,7 @@ public:
 
     // The match test of the selector against one match value, both evaluated, with the null
     // rules of the ANSI-null setting.
-    bool isMatch(IKXPNode *selector, IKXPNode *match);
+    bool isMatch(IKXPNode *selector, IKXPNode *match) override;
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

@@ -1,6 +1,7 @@
 #include "kxpoptimizer.h"
 
 #include "kvnexception.h"
+#include "kxpcasematchinterfaces.h"
 #include "kxpdata.h"
 #include "kxpdatatypecenter.h"
 #include "kxpfunction.h"
@@ -254,7 +255,17 @@ CKXPCustomNode *KXPOptimizer::foldFunction(CKXPCustomNode *node)
     if (sameName(name, "CASE")) {
         if (call->paramCount() < 1 || !isConstant(param(0)))
             return node;
-        CKXPCustomData *selector = param(0)->dataObj();
+        // Matches are decided by the call's own test where it offers one, as evaluation decides
+        // them (letter case, float tolerance); otherwise by value equality.
+        void *out = nullptr;
+        IKXPCaseMatch *test = nullptr;
+        if (function->QueryInterface(IID_IKXPCaseMatch, &out) == S_OK)
+            test = static_cast<IKXPCaseMatch *>(out);
+        struct Releaser {
+            IKXPCaseMatch *p;
+            ~Releaser() { kSafeRelease(p); }
+        } releaser{test};
+        CKXPCustomNode *selector = param(0);
         int i = 1;
         while (call->paramCount() - i >= 3) {
             CKXPCustomNode *match = param(i);
@@ -262,8 +273,20 @@ CKXPCustomNode *KXPOptimizer::foldFunction(CKXPCustomNode *node)
                 i += 2;
                 continue;
             }
-            CKXPCustomData *value = match->dataObj();
-            if (selector && value && selector->isEqual(static_cast<IKXPData *>(value), m_ansiNulls)) {
+            bool matched = false;
+            if (test) {
+                try {
+                    matched = test->isMatch(selector, match);
+                } catch (const KVNException &) {
+                    // A value the test cannot read is left for evaluation to report.
+                    return node;
+                }
+            } else {
+                CKXPCustomData *a = selector->dataObj();
+                CKXPCustomData *b = match->dataObj();
+                matched = a && b && a->isEqual(static_cast<IKXPData *>(b), m_ansiNulls);
+            }
+            if (matched) {
                 if (call->paramCount() > i + 2)
                     call->deleteParams(i + 2, call->paramCount() - (i + 2));
                 call->deleteParams(i, 1);

@@ -307,6 +307,7 @@ TEST_F(KXPConditionalTest, SimplificationKeepsTheSemanticsOfTheCalls)
     struct Row {
         const char *text;
         const char *result;
+        bool ansiNulls = false;
     };
     const Row rows[] = {
         {"IIF(1 = 1, va, vb)", "va"},
@@ -318,14 +319,20 @@ TEST_F(KXPConditionalTest, SimplificationKeepsTheSemanticsOfTheCalls)
         {"Case(2, 1, va, 2, vb, vz)", "vb"},
         {"Case(3, 1, va, 2, vb, vz)", "vz"},
         {"Case(1.0, 1.0000000000001, va, vb)", "va"},
+        {"Case(1.0, 1.000000000002, va, vb)", "vb"},
+        {"Case('abc', 'ABC', va, vb)", "va"},
+        {"Case('abc', 'x', va, 'ABC', vb, vz)", "vb"},
+        {"Case('abc ', 'abc', va, vb)", "vb"},
+        {"Case(NullInteger, NullInteger, va, vb)", "va"},
+        {"Case(NullInteger, NullInteger, va, vb)", "vb", true},
         {"Case(va, 1, va, 2, vb, vz)", "Case(va, 1, va, 2, vb, vz)"},
         {"Coalesce(Null, 5) + va", "5 + va"},
         {"IsSubStr('b', 'ABC') And bx", "bx"},
     };
     var("bx", edtBoolean, "True");
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.text);
-        EXPECT_EQ(optimized(r.text).toStdString(), r.result);
+        SCOPED_TRACE(std::string(r.text) + (r.ansiNulls ? " on" : " off"));
+        EXPECT_EQ(optimized(r.text, r.ansiNulls).toStdString(), r.result);
     }
 }
 
