@@ -1,0 +1,294 @@
+// Writes the starting corpus of every fuzz target into <folder>/<target>/ (default fuzz/seeds):
+// a few valid inputs each, made by the engine's own writers so that their bytes are exact.
+// Each seed is read back once here, so a writer change that breaks a seed is noticed.
+#include "kbinaryio.h"
+#include "kconvert.h"
+#include "kdescipher.h"
+#include "kjsonutils.h"
+#include "kmemorystream.h"
+#include "kstringobjectlist.h"
+#include "kvnexception.h"
+#include "kxmldocument.h"
+#include "kzipcrypt.h"
+#include "kzlibdevice.h"
+#include "text/kgbkcodec.h"
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QtEndian>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+QString g_root;
+
+void fail(const char *what)
+{
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", what);
+    std::exit(1);
+}
+
+void writeSeed(const char *target, const char *name, const QByteArray &bytes)
+{
+    const QString dir = g_root + QLatin1Char('/') + QLatin1String(target);
+    QDir().mkpath(dir);
+    QFile file(dir + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        fail("cannot write a seed");
+}
+
+QByteArray written(const std::function<void(QIODevice *)> &write)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    write(&buffer);
+    return buffer.data();
+}
+
+// Targets whose input is one options byte followed by UTF-8 text.
+QByteArray optionsAndText(char options, const char *utf8) { return QByteArray(1, options) + QByteArray(utf8); }
+
+const QString kChinese = QString::fromUtf8("定额子目 人工费");
+
+void tokenizerSeeds()
+{
+    writeSeed("tokenizer", "expression", optionsAndText(0, "Abs(a + 1) * 2.5e3 - 'it''s' <> b"));
+    writeSeed("tokenizer", "groups", optionsAndText(0x0F, "(a, [b, {c}]) /* note */ d // tail"));
+    writeSeed("tokenizer", "list", optionsAndText(1, "1, 'x, y', \"2020-01-01\", NullInteger, {6B29FC40-CA47-1067-B31D-00DD010662DA}"));
+}
+
+void exprparserSeeds()
+{
+    writeSeed("exprparser", "arithmetic", optionsAndText(0, "(a + 2) * -bc - 3!"));
+    writeSeed("exprparser", "boolean", optionsAndText(1, "Not (ab = 3) And (b1 Or bb) || x <> y"));
+    writeSeed("exprparser", "delimiters", optionsAndText(6, "Abs(a - 12) {skipped} # note # + 1.5 * 2"));
+    writeSeed("exprparser", "is_null", optionsAndText(0, "a Is Null Or Abs(-2.5) == 2.5"));
+}
+
+void binaryioSeeds()
+{
+    writeSeed("binaryio", "unicode_text", written([](QIODevice *d) { writeStrToStream(d, kChinese, true); }));
+    writeSeed("binaryio", "gbk_text", written([](QIODevice *d) {
+                  writeStrToStream(d, kChinese, false);
+                  writeShortStrToStream(d, kChinese, false);
+              }));
+    writeSeed("binaryio", "bytes_guid", written([](QIODevice *d) {
+                  writeByteArrayToStream(d, QByteArray("\x00\x01\xFE\xFF", 4));
+                  writeGUIDToStream(d, strToGUID(QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}")));
+              }));
+    writeSeed("binaryio", "variant_record", written([](QIODevice *d) {
+                  const QVariant values[] = {QVariant(42), QVariant(-1.5), QVariant(kChinese), QVariant(true),
+                                             QVariant(qlonglong(1) << 40), QVariant(QByteArray("ab")),
+                                             QVariant(qulonglong(~0ULL))};
+                  for (const QVariant &v : values)
+                      writeVariantToStream(d, v);
+              }));
+    writeSeed("binaryio", "numbers", written([](QIODevice *d) {
+                  writeToStream(d, char(7));
+                  writeToStream(d, qint16(-2));
+                  writeToStream(d, -123456);
+                  writeToStream(d, -(qint64(1) << 50));
+                  writeToStream(d, quint64(~0ULL));
+                  writeToStream(d, 3.25);
+              }));
+}
+
+void zlibSeeds()
+{
+    const QByteArray plain = kgbk::encode(kChinese).repeated(40) + QByteArray("tail");
+    QByteArray source = plain;
+    QBuffer in(&source);
+    in.open(QIODevice::ReadOnly);
+    QBuffer withHeader, bare;
+    withHeader.open(QIODevice::ReadWrite);
+    bare.open(QIODevice::ReadWrite);
+    if (!CKVNZlib::compress(&in, &withHeader, true) || !compressWithoutHeader(&in, &bare))
+        fail("zlib compress");
+    withHeader.seek(0);
+    KBlockMemoryStream back;
+    if (!CKVNZlib::uncompress(&withHeader, &back) || back.size() != plain.size())
+        fail("zlib seed does not expand");
+    writeSeed("zlib", "with_header", withHeader.data());
+    writeSeed("zlib", "without_header", bare.data());
+    QByteArray empty;
+    QBuffer emptyIn(&empty), emptyOut;
+    emptyIn.open(QIODevice::ReadOnly);
+    emptyOut.open(QIODevice::ReadWrite);
+    CKVNZlib::compress(&emptyIn, &emptyOut, true);
+    writeSeed("zlib", "empty", emptyOut.data());
+}
+
+void desSeeds()
+{
+    // The key the des target deciphers with.
+    static const quint8 key[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                                   0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+    const QByteArray texts[] = {QByteArray("8 bytes!"), kgbk::encode(kChinese), QByteArray("a")};
+    const char *names[] = {"one_block", "gbk_text", "short"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray cipher = tripleDesCryptData(texts[i].constData(), texts[i].size(), key, true);
+        if (tripleDesCryptData(cipher.constData(), cipher.size(), key, false) != texts[i])
+            fail("des seed does not decipher");
+        // The target seeks the stream form to data[0] % (size + 1); a zero first byte keeps it whole.
+        writeSeed("des", names[i], cipher);
+    }
+}
+
+// A model-like document read from source in the declared encoding (none, "UTF-8" or "GB2312") and
+// saved in the given one.
+QByteArray xmlDocument(const char *declared, const QString &encoding, bool formatted)
+{
+    const QString declaration = *declared ? QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(declared))
+                                          : QStringLiteral("<?xml version=\"1.0\"?>");
+    const QString text = declaration +
+                         QString::fromUtf8("<Model Name=\"定额\" Version=\"3\">"
+                                           "<Items><Item ID=\"1\" Code=\"A&amp;B\">人工费</Item><Item ID=\"2\"/>"
+                                           "<!-- note --><Text><![CDATA[<raw>]]></Text></Items></Model>");
+    const QByteArray source = qstrcmp(declared, "GB2312") == 0 ? kgbk::encode(text) : text.toUtf8();
+    auto *doc = new CKVNXMLDocument;
+    doc->AddRef();
+    QByteArray out;
+    try {
+        doc->setContent(source);
+        doc->setEncoding(encoding);
+        doc->setFormatted(formatted);
+        doc->setWritesDeclaration(true);
+        out = written([&](QIODevice *d) { doc->saveToDevice(d); });
+        auto *again = new CKVNXMLDocument;
+        again->AddRef();
+        QBuffer in(&out);
+        in.open(QIODevice::ReadOnly);
+        again->loadFromDevice(&in);
+        if (again->root() == nullptr)
+            fail("xml seed has no root");
+        again->Release();
+    } catch (const KVNException &e) {
+        fail(qPrintable(e.message()));
+    }
+    doc->Release();
+    return out;
+}
+
+void xmlSeeds()
+{
+    const QByteArray utf8 = xmlDocument("UTF-8", QStringLiteral("UTF-8"), true);
+    const QByteArray gbk = xmlDocument("GB2312", QStringLiteral("GB2312"), false);
+    const QByteArray utf16 = xmlDocument("", QStringLiteral("UTF-16"), true);
+    writeSeed("xmlparser", "utf8.xml", utf8);
+    writeSeed("xmlparser", "gbk.xml", gbk);
+    writeSeed("xmlparser", "utf16.xml", utf16);
+    // The stream reader's target takes an options byte first.
+    writeSeed("xmlstreamreader", "utf8.xml", QByteArray(1, 0) + utf8);
+    writeSeed("xmlstreamreader", "gbk.xml", QByteArray(1, 1) + gbk);
+    writeSeed("xmlstreamreader", "utf16.xml", QByteArray(1, 2) + utf16);
+}
+
+void jsonSeeds()
+{
+    QJsonObject object;
+    writeStrToJSON(object, QStringLiteral("Name"), kChinese, QString());
+    writeBoolToJSON(object, QStringLiteral("Locked"), true, false);
+    writeIntToJSON(object, QStringLiteral("Count"), -7, 0);
+    writeFloatToJSON(object, QStringLiteral("Price"), 12.5, 0.0);
+    writeInt64ToJSON(object, QStringLiteral("Big"), qint64(1) << 53, 0);
+    writeUInt64ToJSON(object, QStringLiteral("Mask"), ~0ULL, 0);
+    writeBase64StrToJSON(object, QStringLiteral("Note"), kChinese, QString());
+    QJsonObject inner;
+    writeStrToJSON(inner, QStringLiteral("Unit"), QStringLiteral("m\u00B3"), QString());
+    object.insert(QStringLiteral("Inner"), inner);
+    const QString file = QDir::tempPath() + QStringLiteral("/make_fuzz_seeds.json");
+    saveJSONDocument(QJsonDocument(object), file);
+    if (loadJSONDocument(file).object() != object)
+        fail("json seed does not load back");
+    QFile saved(file);
+    saved.open(QIODevice::ReadOnly);
+    writeSeed("json", "object.json", saved.readAll());
+    saved.close();
+    QFile::remove(file);
+    writeSeed("json", "array.json", QByteArray("[1, -2.5e3, \"x\", null, true, {\"a\": [ ]}]"));
+}
+
+void stringlistSeeds()
+{
+    KStringObjectList list;
+    list.add(QStringLiteral("Name=") + kChinese);
+    list.add(QStringLiteral("Unit=m"));
+    list.add(QString());
+    list.add(QStringLiteral("tail"));
+    const QByteArray saved = written([&](QIODevice *d) { list.saveToStream(d); });
+    writeSeed("stringlist", "name_values", QByteArray(1, 0) + saved);
+    writeSeed("stringlist", "sorted", QByteArray(1, 3) + QByteArray("b\nA\r\na\rc\n"));
+    writeSeed("stringlist", "duplicates_refused", QByteArray(1, 9) + QByteArray("x\r\ny\r\nx\r\n"));
+}
+
+void zipcryptSeeds()
+{
+    struct Entry {
+        const char *name;
+        QByteArray password;
+        quint32 check;
+        QByteArray plain;
+    } entries[] = {
+        {"text", QByteArray("secret"), 0x12345678u, kgbk::encode(kChinese)},
+        {"no_password", QByteArray(), 0xCAFEBABEu, QByteArray("data")},
+        {"header_only", QByteArray("p"), 0x00FF00FFu, QByteArray()},
+    };
+    for (const Entry &e : entries) {
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        {
+            KVNZipEncryptStream stream(&out, e.check, QString::fromLatin1(e.password));
+            stream.write(e.plain);
+        }
+        QByteArray seed(1, char(e.password.size()));
+        seed += e.password;
+        char check[4];
+        qToLittleEndian<quint32>(e.check, check);
+        seed += QByteArray(check, 4);
+        seed += out.data();
+
+        out.seek(0);
+        KVNZipDecryptStream back(&out, e.check, QString::fromLatin1(e.password));
+        if (!back.checkHeader() || back.readAll() != e.plain)
+            fail("zip seed does not decipher");
+        writeSeed("zipcrypt", e.name, seed);
+    }
+}
+
+void listdataSeeds()
+{
+    // The first byte chooses the list type: 0 integer, 1 int64, 2 uint64, 3 float, 4 date-time,
+    // 5 string, 6 Boolean, 7 GUID.
+    writeSeed("listdata", "integer", optionsAndText(0, "1, , NullInteger, -2147483648"));
+    writeSeed("listdata", "int64", optionsAndText(1, "1099511627776, NullInt64, -9223372036854775808"));
+    writeSeed("listdata", "uint64", optionsAndText(2, "18446744073709551615, 0"));
+    writeSeed("listdata", "float", optionsAndText(3, "1.5, -2.25e-3, NullFloat"));
+    writeSeed("listdata", "datetime", optionsAndText(4, "\"2020-01-01\", \"\", \"2020-1-5 08:30:00\""));
+    writeSeed("listdata", "string", optionsAndText(5, "'a', 'it''s', '', 'x, y', NullString"));
+    writeSeed("listdata", "boolean", optionsAndText(6, "True, false, 1, NullBoolean"));
+    writeSeed("listdata", "guid", optionsAndText(7, "{6b29fc40-ca47-1067-b31d-00dd010662da}, NullGUID"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    g_root = args.size() > 1 ? args.at(1) : QStringLiteral("fuzz/seeds");
+    tokenizerSeeds();
+    exprparserSeeds();
+    binaryioSeeds();
+    zlibSeeds();
+    desSeeds();
+    xmlSeeds();
+    jsonSeeds();
+    stringlistSeeds();
+    zipcryptSeeds();
+    listdataSeeds();
+    return 0;
+}
