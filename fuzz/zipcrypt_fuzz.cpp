@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     stream.seek(-1, 2);
     stream.read(&byte, 1);
     stream.seek(0, 1);
-    stream.seek(-1, 0);
     crc32(plain);
     return 0;
 }
