@@ -128,6 +128,10 @@ public:
     void loadFromStream(QIODevice *device);
 
 private:
+    friend class KTBSubModelFieldInfos;
+    // Reads the stream form straight into this description.
+    void readFrom(QIODevice *device);
+
     KTBSubModelFieldInfos *m_owner;
     bool m_isNewField = false;
     KTBSubModelFieldPropNames m_usedPropNames;

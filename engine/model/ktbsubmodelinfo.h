@@ -118,10 +118,10 @@ public:
     KTBSubModelParameters *owner() const { return m_owner; }
     QString code() const { return m_code; }
     void setCode(const QString &code);
-    // The value; null only while no value could be made.
+    // The value; null when the data type's factory makes none.
     IKXPData *value() const { return m_value; }
     uint8_t dataType() const;
-    // A new null value of the type; the old value stays when the new one cannot be made.
+    // A new null value of the type; the old value stays when making the new one raises.
     void setDataType(uint8_t dataType);
     QString asString() const;
     QVariant asVariant() const;
@@ -177,6 +177,9 @@ public:
     void loadFromStream(QIODevice *device);
 
 private:
+    // The parameter's value; raises code 52 when it has none.
+    IKXPData *valueOf(const QString &code) const;
+
     CKTBSubModelInfo *m_owner;
     KTBSubModelList<KTBSubModelParameter> m_items;
 };
