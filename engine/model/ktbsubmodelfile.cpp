@@ -112,6 +112,7 @@ void checkVersions(const QDomElement &root)
 bool isAcceptableXML(const QByteArray &bytes)
 {
     QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false); // the prefixes are plain parts of the names
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
