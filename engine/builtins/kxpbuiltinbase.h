@@ -15,6 +15,7 @@
 #include "kxpdata.h"
 #include "kxpfunction.h"
 #include "kxpfunctioncenterinterfaces.h"
+#include "kxpparserinterfaces.h"
 #include "kxpregistration.h"
 #include <QString>
 #include <QVariant>
@@ -87,6 +88,36 @@ public:
 // For families that decide on null operands themselves.
 #define K_BUILTIN_SEES_NULLS                                                                       \
     bool checkAnsiNulls() override { return false; }
+
+// The optimiser computes a call whose operands are all constants once, at parse time, only when
+// the function answers IKXPConstantFunction. In a class body (it leaves the section public),
+// Base being the direct base class:
+//   K_BUILTIN_CONSTANT(Base)  the result depends on the operands alone: such calls may be folded;
+//   K_BUILTIN_VARYING(Base)   a member of a constant family whose value changes between calls
+//                             with the same operands (random numbers): never folded.
+inline HRESULT kxpAnswerConstant(IKXPFunction *function, bool constant, void **out)
+{
+    if (!constant) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    function->AddRef();
+    *out = function;
+    return S_OK;
+}
+
+#define K_BUILTIN_CONSTANCY(Base, Constant)                                                        \
+protected:                                                                                         \
+    HRESULT _QueryInterface(REFIID iid, void **out) override                                       \
+    {                                                                                              \
+        if (iid == IID_IKXPConstantFunction)                                                       \
+            return kxpAnswerConstant(this, (Constant), out);                                       \
+        return Base::_QueryInterface(iid, out);                                                    \
+    }                                                                                              \
+                                                                                                   \
+public:
+#define K_BUILTIN_CONSTANT(Base) K_BUILTIN_CONSTANCY(Base, true)
+#define K_BUILTIN_VARYING(Base) K_BUILTIN_CONSTANCY(Base, false)
 
 // ---------------------------------------------------------------------------------------------
 // Typed access, one specialisation per scalar type code. Families that differ only by type are

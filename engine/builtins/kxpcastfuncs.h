@@ -6,7 +6,7 @@
 #include "kxpbuiltinbase.h"
 
 class CKXPIsNullFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     K_BUILTIN_NAME("IsNull")
     K_BUILTIN_CATALOG(KXPCatalog::FunctionCatalogMissing)
     K_BUILTIN_DESCRIPTION("The return value is an empty tag")
@@ -17,7 +17,7 @@ public:
 };
 
 class CKXPIsInvalidFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     K_BUILTIN_NAME("IsInvalid")
     K_BUILTIN_CATALOG(KXPCatalog::FunctionCatalogMissing)
     K_BUILTIN_DESCRIPTION("The return value of illegal signs")
@@ -29,7 +29,7 @@ public:
 
 // Exactly one operand of any type; the members convert it in doExecute.
 class CKXPTypeCastCustomFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     K_BUILTIN_CATALOG(KXPCatalog::FunctionCatalogMissing)
     K_BUILTIN_PARAMS("value: SomeType")
     int32_t matchParamObj(int32_t count, IKXPNodeList *params) override;
@@ -57,7 +57,7 @@ K_TYPE_CAST_FUNC(CKXPDateTimeCastFunc, "DateTime", "Cast to DateTime type value 
 
 // Any number of operands of any types, all evaluated; the result is left untouched.
 class CKXPDummyFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     K_BUILTIN_NAME("Dummy")
     K_BUILTIN_CATALOG(KXPCatalog::FunctionCatalogMissing)
     K_BUILTIN_DESCRIPTION("Dummy function")
@@ -69,7 +69,7 @@ public:
 
 // Null operands reach doExecute: a null first operand gives a null result, else doCast.
 class CKXPCastFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     K_BUILTIN_CATALOG(KXPCatalog::FunctionCatalogMissing)
     K_BUILTIN_PARAMS("value: SomeType")
     K_BUILTIN_SEES_NULLS

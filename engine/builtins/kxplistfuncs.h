@@ -42,7 +42,7 @@ inline int32_t kxpListCount(IKXPListData *list);
 // ---------------------------------------------------------------------------------------------
 
 class CKXPListCustomFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     QString catalog() override;
 };
 

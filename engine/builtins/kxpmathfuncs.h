@@ -7,7 +7,7 @@
 class CKXPCustomData;
 
 class CKXPMathCustomFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     QString catalog() override;
     uint8_t resultDataType() override;
 };

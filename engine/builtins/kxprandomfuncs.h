@@ -19,7 +19,7 @@ int32_t kxpRandomInt(int32_t n);
 int32_t kxpRandomRange(int32_t a, int32_t b);
 
 class CKXPRandomIFunc : public CKXP1ParamMathCustomFunc {
-public:
+    K_BUILTIN_VARYING(CKXP1ParamMathCustomFunc)
     K_BUILTIN_NAME("Random")
     K_BUILTIN_DESCRIPTION("Return of not more than x random integer")
     K_BUILTIN_PARAMS("ARange: Integer")
@@ -31,7 +31,7 @@ protected:
 };
 
 class CKXPRandomInt64Func : public CKXP1ParamMathCustomFunc {
-public:
+    K_BUILTIN_VARYING(CKXP1ParamMathCustomFunc)
     K_BUILTIN_NAME("RandomInt64")
     K_BUILTIN_DESCRIPTION("Return of not more than x random 64-bit integer")
     K_BUILTIN_PARAMS("ARange: Int64")
@@ -43,7 +43,7 @@ protected:
 };
 
 class CKXPRandomUInt64Func : public CKXP1ParamMathCustomFunc {
-public:
+    K_BUILTIN_VARYING(CKXP1ParamMathCustomFunc)
     K_BUILTIN_NAME("RandomUInt64")
     K_BUILTIN_DESCRIPTION("Return of not more than x random 64-bit unsigned integer")
     K_BUILTIN_PARAMS("ARange: UInt64")
@@ -55,7 +55,7 @@ protected:
 };
 
 class CKXPRandomFFunc : public CKXPMathCustomFunc {
-public:
+    K_BUILTIN_VARYING(CKXPMathCustomFunc)
     K_BUILTIN_NAME("Random")
     K_BUILTIN_DESCRIPTION("Returns a random floating point number is not greater than X")
     K_BUILTIN_RESULT(edtFloat)
@@ -65,7 +65,7 @@ public:
 };
 
 class CKXPRandomRangeFunc : public CKXP2ParamMathCustomFunc {
-public:
+    K_BUILTIN_VARYING(CKXP2ParamMathCustomFunc)
     K_BUILTIN_NAME("RandomRange")
     K_BUILTIN_DESCRIPTION("Returns a random number within the given range")
     K_BUILTIN_PARAMS("AFrom: Integer-Start, ATo: Integer-End")

@@ -7,7 +7,7 @@ class CKXPCustomData;
 
 // Replaces the evaluation frame: nulls always reach doExecute, and the result starts null.
 class CKXPStatFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     QString catalog() override;
     void executeObj(int32_t count, IKXPNodeList *params, CKXPCustomData *result) override;
 };

@@ -6,7 +6,7 @@
 
 // Catalog "String Function", String result.
 class CKXPStringCustomFunc : public CKXPCustomFunction {
-public:
+    K_BUILTIN_CONSTANT(CKXPCustomFunction)
     K_BUILTIN_CATALOG(KXPCatalog::StringFunction)
     K_BUILTIN_RESULT(edtString)
 };
