@@ -16,4 +16,7 @@ public:
     virtual ~CKTBModel() = default;
     // The declared variable of that name with a reference added for the caller, or null.
     virtual CKTBVariable *findVariable(const QString &name) = 0;
+    // Files a new variable of that expression data type (its value null), hiding an earlier one
+    // of the same name; answers it with a reference added for the caller.
+    virtual CKTBVariable *declareVariable(const QString &name, quint8 dataType) = 0;
 };
