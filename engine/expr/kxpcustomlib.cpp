@@ -178,12 +178,16 @@ struct LibraryRegistry {
     std::unordered_set<KXPLibrary *> live;
     // Unregistered, waiting for their objects to be released.
     std::vector<KXPLibrary *> pending;
+    // Their Register raised: loaded for good, with whatever they registered.
+    std::vector<KXPLibrary *> kept;
 };
 
 LibraryRegistry &libraries()
 {
-    static LibraryRegistry registry;
-    return registry;
+    // Never destroyed: libraries that stay loaded stay reachable to the end, and an engine
+    // released while the process exits still finds the registry.
+    static LibraryRegistry *registry = new LibraryRegistry;
+    return *registry;
 }
 
 // Takes out of the pending list the libraries nothing holds any more. The caller unloads them
@@ -310,7 +314,13 @@ KXPLibraryHandle loadCustomLibrary(IKXPEngine *engine, const QString &path, cons
     }
     // Should Register raise, the handle is kept from the caller and the library stays loaded
     // with whatever it registered.
-    doRegister(library->engineFor(engine));
+    try {
+        doRegister(library->engineFor(engine));
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.kept.push_back(library);
+        throw;
+    }
     std::lock_guard<std::mutex> lock(registry.mutex);
     registry.live.insert(library);
     return library;

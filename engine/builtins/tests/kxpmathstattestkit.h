@@ -120,10 +120,12 @@ protected:
             ADD_FAILURE() << "no overload of " << name << " fits";
             return Ref<CKXPCustomData>();
         }
-        CKXPCustomData *result = types()->createDataObj(fn->resultDataType());
-        result->AddRef();
-        fn->execute(params->count(), params.get(), result);
-        return Ref<CKXPCustomData>(result);
+        CKXPCustomData *created = types()->createDataObj(fn->resultDataType());
+        created->AddRef();
+        // Held before executing, so a call that raises does not leak it.
+        Ref<CKXPCustomData> result(created);
+        fn->execute(params->count(), params.get(), created);
+        return result;
     }
 
     // The message of the exception a call raises, or empty when it raises none.

@@ -105,6 +105,9 @@ TEST(KXPRegistration, BuiltinDataTypes)
 
 TEST(KXPRegistration, DuplicateDataTypeIsRefusedAndFirstKept)
 {
+    // The first engine registers the built-in types; this test may run on its own.
+    CKXPEngine *engine = new CKXPEngine;
+    engine->AddRef();
     IKXPDataFactoryClass *first = dataFactoryClasses().at(10);
     ASSERT_NE(first, nullptr);
     int deleted = 0;
@@ -112,6 +115,7 @@ TEST(KXPRegistration, DuplicateDataTypeIsRefusedAndFirstKept)
     EXPECT_THROW(registerDataFactoryClass(&second), KXPException);
     EXPECT_EQ(dataFactoryClasses().at(10), first);
     EXPECT_EQ(deleted, 0);
+    engine->Release();
 }
 
 TEST(KXPRegistration, BuiltinTableShape)

@@ -69,7 +69,10 @@ TEST(KStringObjectList, SortedListPlacesEqualStringsBeforeOrRefusesThem)
     list.setDuplicates(2);
     fill(list, {S("b"), S("a")});
     expectKVN([&] { list.add(S("B")); }, S("String list does not allow duplicates"), 0);
-    expectKVN([&] { list.addItem(new KStringItem(S("a"), nullptr)); }, S("String list does not allow duplicates"), 0);
+    // A refused record stays the caller's.
+    KStringItem *item = new KStringItem(S("a"), nullptr);
+    expectKVN([&] { list.addItem(item); }, S("String list does not allow duplicates"), 0);
+    delete item;
     EXPECT_EQ(strings(list), (QStringList{S("a"), S("b")}));
 }
 

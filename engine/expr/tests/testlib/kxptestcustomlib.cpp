@@ -35,13 +35,13 @@ void registerFunctions(IKXPEngine *engine)
     center->Register(f);
     gFunction = f;
     f->Release();
+    center->Release();
 #ifdef KXP_TESTLIB_RAISE
     // An invalid name makes the engine raise; the failure passes through to the loader.
     IKXPFunction *bad = engine->createDynamicFunction(QString::fromLatin1("9bad"), QString(), QString::fromLatin1("10"), 10,
                                                       0, QString());
     bad->Release();
 #endif
-    center->Release();
 }
 
 void unregisterFunctions(IKXPEngine *engine)
