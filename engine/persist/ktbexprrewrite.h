@@ -1,0 +1,11 @@
+#pragma once
+// Plain-text rewrites of forms that older model files use in stored expression texts. They know
+// nothing of the expression grammar and never fail.
+#include <QString>
+
+// "].CNT" -> "].count()", then "].vG" -> "].average()" (case-sensitive).
+QString rewriteAggregateSuffixes(const QString &text);
+
+// After each occurrence of marker, the first parenthesised group found from marker position +
+// offset becomes a square-bracket group.
+QString bracketListAfterMarker(const QString &text, const QString &marker, int offset);

@@ -1,0 +1,105 @@
+#pragma once
+// Model file forms: recognising what a stream holds (enciphered container, binary model stream
+// of layout 1 or 2, XML model document), handing it to the matching reader, choosing the writer
+// of a save, and the table of named format versions the readers gate on.
+#include <QDomDocument>
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+class KVNXMLDocument;
+
+// The version text this engine writes into every form.
+constexpr const char *kKTBFormatVersionText = "2.5.12";
+// The marker short string at the start of both binary layouts.
+constexpr const char *kKTBModelFileMarker = "KTBModel File";
+
+// Named format versions as the integers evaluateVersion makes of them; built once.
+struct KTBFormatVersions {
+    int32_t v1_0_1, v1_0_2, v1_1_7, v1_2_7, v1_3_8, v1_4_9, v1_5_11, v1_7_14, v1_8_16, v1_9_17,
+        v1_10_18, v1_11_21, v1_12_22, v1_14_25, v1_15_26, v1_16_30, v2_0_0, v2_0_3, v2_0_9,
+        v2_1_0, v2_1_2, v2_3_8;
+    int32_t current; // kKTBFormatVersionText
+};
+const KTBFormatVersions &ktbFormatVersions();
+
+// True, with a new plain stream in plainOut (the caller owns it), when the device holds an
+// enciphered container; false with plainOut untouched otherwise.
+bool unpackEncipheredStream(QIODevice *device, QIODevice *&plainOut);
+bool unpackEncipheredFile(const QString &path, QIODevice *&plainOut);
+// Case-sensitive test of the device's next bytes as UTF-8; the position is kept.
+bool deviceStartsWith(QIODevice *device, const QString &text);
+
+// Documents, enciphered or not. A file that cannot be opened gives an empty document.
+QDomDocument readDomDocument(QIODevice *device);
+QDomDocument readDomDocumentFromFile(const QString &path);
+KVNXMLDocument readKVNXMLDocument(QIODevice *device);
+KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path);
+bool saveDomDocument(const QDomDocument &document, const QString &path);
+
+// The header test of both binary layouts: the marker (ignoring case) and the 32-bit kind after
+// it. kindOut is 0 without a marker; the position is kept, also when an exception passes.
+bool checkModelStreamHeader(QIODevice *device, int &kindOut);
+
+// What loading and saving need of the model and of the readers and writers of each form; the
+// model's persistence operations implement it.
+class IKTBModelFormHandler {
+public:
+    virtual ~IKTBModelFormHandler();
+
+    virtual void setSimpleDataIntf(bool value) = 0;
+    // The model option that forces the document reader for text forms.
+    virtual bool forceDocumentReader() const = 0;
+    // The loading mark of the model's evaluation context.
+    virtual void setLoading(bool loading) = 0;
+    // The DataFormatVersion text of a text model stream (empty when there is none).
+    virtual QString readDataFormatVersion(QIODevice *device) = 0;
+
+    // mode -1 takes the mode stored in the stream.
+    virtual void loadBinaryStream1(QIODevice *device, bool simpleDataIntf, int mode,
+                                   bool delayBuildParser) = 0;
+    virtual void loadBinaryStream2(QIODevice *device, bool simpleDataIntf, int mode,
+                                   bool delayBuildParser) = 0;
+    virtual void loadDocument(const KVNXMLDocument &document, int mode, bool delayBuildParser) = 0;
+    virtual void loadStreaming(QIODevice *device, int mode, bool delayBuildParser) = 0;
+
+    // XML writers; enciphered saves compress the record blocks.
+    struct XmlSaveOptions {
+        bool enciphered;
+        bool unicode;       // text flag of the record streams
+        bool chunked;
+        bool recordsAsText;
+        bool nestedRecords;
+    };
+    virtual void saveXml(const QString &path, const XmlSaveOptions &options) = 0;
+    // Calculated values included, records in compressed blocks.
+    virtual void saveBinaryStream1(QIODevice *device) = 0;
+    virtual void saveBinaryStream2(QIODevice *device) = 0;
+};
+
+// Loads with the mode stored in the stream.
+void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf,
+                     bool delayBuildParser);
+// Loads into the given mode.
+void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int mode,
+                           bool delayBuildParser);
+void loadModelFile(IKTBModelFormHandler &handler, const QString &path, bool simpleDataIntf,
+                   bool delayBuildParser);
+void loadModelFileInMode(IKTBModelFormHandler &handler, const QString &path, int mode,
+                         bool delayBuildParser);
+// Opens a binary file of layout 2 for the selection load, positioned at 0; the caller owns it.
+QIODevice *openBinaryModelFile2(const QString &path);
+
+// Save format codes of saveAs.
+enum KTBSaveFormat {
+    KTBSaveEnciphered = 0,
+    KTBSaveEncipheredAnsi = 1,
+    KTBSaveEnciphered2 = 2,
+    KTBSaveNone = 3,
+    KTBSavePlainXml = 4,
+    KTBSaveEnciphered5 = 5,
+    KTBSaveBinary1 = 6,
+    KTBSaveBinary2 = 7,
+    KTBSavePlainXmlNested = 8,
+};
+void saveModelAs(IKTBModelFormHandler &handler, const QString &path, int format);
