@@ -10,8 +10,9 @@
 #include <cstring>
 
 namespace {
-// The checks of every typed read; true when the value is null and the read gives zero.
-bool readsNull(CKXPCustomData *d)
+// The checks of every typed read; true when the value is null and the read gives zero. Called
+// with the final value class, so the flag reads of a hot path are not virtual calls.
+template <class D> bool readsNull(D *d)
 {
     if (d->isInvalid())
         kxpError(getKTBi18nStr("Data value invalid"), -1);
@@ -20,10 +21,9 @@ bool readsNull(CKXPCustomData *d)
     return d->isNull();
 }
 
-void markWritten(CKXPCustomData *d)
+// Valid, assigned and not null: clearing the null flag sets the other two as well.
+template <class D> void markWritten(D *d)
 {
-    d->setIsInvalid(false);
-    d->setIsAssigned(true);
     d->setIsNull(false);
 }
 

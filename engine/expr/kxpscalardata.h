@@ -24,7 +24,7 @@ public:
     CKXPCustomData *createNewData() override { return new CKXPNullData; }
 };
 
-class CKXPIntegerData : public CKXPCustomData {
+class CKXPIntegerData final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtInteger; }
     void assign(IKXPData *source) override;
@@ -45,7 +45,7 @@ private:
     int64_t m_value = 0;
 };
 
-class CKXPInt64Data : public CKXPCustomData {
+class CKXPInt64Data final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtInt64; }
     void assign(IKXPData *source) override;
@@ -66,7 +66,7 @@ private:
     int64_t m_value = 0;
 };
 
-class CKXPUInt64Data : public CKXPCustomData {
+class CKXPUInt64Data final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtUInt64; }
     void assign(IKXPData *source) override;
@@ -86,7 +86,7 @@ private:
     uint64_t m_value = 0;
 };
 
-class CKXPFloatData : public CKXPCustomData {
+class CKXPFloatData final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtFloat; }
     void assign(IKXPData *source) override;
@@ -105,7 +105,7 @@ private:
     double m_value = 0.0;
 };
 
-class CKXPDateTimeData : public CKXPCustomData {
+class CKXPDateTimeData final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtDateTime; }
     void assign(IKXPData *source) override;
@@ -123,7 +123,7 @@ private:
     double m_value = 0.0;
 };
 
-class CKXPStringData : public CKXPCustomData {
+class CKXPStringData final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtString; }
     void assign(IKXPData *source) override;
@@ -138,7 +138,7 @@ private:
     QString m_value;
 };
 
-class CKXPBooleanData : public CKXPCustomData {
+class CKXPBooleanData final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtBoolean; }
     void assign(IKXPData *source) override;
@@ -155,7 +155,7 @@ private:
     bool m_value = false;
 };
 
-class CKXPGUIDData : public CKXPCustomData {
+class CKXPGUIDData final : public CKXPCustomData {
 public:
     uint8_t dataType() override { return edtGUID; }
     void assign(IKXPData *source) override;
@@ -172,7 +172,7 @@ private:
     GUID m_value{};
 };
 
-class CKXPInterfaceData : public CKXPCustomData {
+class CKXPInterfaceData final : public CKXPCustomData {
 public:
     ~CKXPInterfaceData() override;
     uint8_t dataType() override { return edtInterface; }
@@ -190,7 +190,7 @@ private:
     IUnknown *m_value = nullptr;
 };
 
-class CKXPBlobData : public CKXPCustomData {
+class CKXPBlobData final : public CKXPCustomData {
 public:
     CKXPBlobData();
     ~CKXPBlobData() override;
