@@ -1,7 +1,9 @@
-// Expression language throughput: parsing many expressions, and evaluating one 20-node
-// expression with one variable many times. With KXP_BENCH_MUPARSER defined (and muparser linked)
-// the same work runs through muparser in the same process and the ratios are printed.
-#include "../engine/expr/tests/kxptestoperators.h"
+// Expression language throughput with the built-in operators and functions: parsing many
+// expressions, and evaluating one 20-node expression with one variable many times. With
+// KXP_BENCH_MUPARSER defined (and muparser linked) the same work runs through muparser in the
+// same process and the ratios are printed. KXP_BENCH_PARSE_COUNT and KXP_BENCH_EVAL_COUNT in the
+// environment change the amounts of work.
+#include "ktbenums.h"
 #include "kxpengine.h"
 #include "kxpfunctioncenter.h"
 #include "kxpnodeinterfaces.h"
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 #ifdef KXP_BENCH_MUPARSER
 #include <muParser.h>
@@ -17,8 +20,15 @@
 
 namespace {
 
-constexpr int kParseCount = 100000;
-constexpr int kEvalCount = 10000000;
+int countFromEnv(const char *name, int fallback)
+{
+    const char *text = std::getenv(name);
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 && value <= 1000000000L ? int(value) : fallback;
+}
+
+const int kParseCount = countFromEnv("KXP_BENCH_PARSE_COUNT", 100000);
+const int kEvalCount = countFromEnv("KXP_BENCH_EVAL_COUNT", 10000000);
 // 10 operands, 9 binary operators and one prefix minus: 20 nodes.
 const char kEvalExpression[] = "-(x + 1) * (x - 2) + (x * 3 - 4) * (x + 5) - x";
 
@@ -34,7 +44,7 @@ public:
     }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
-    void onQueryVarDataType(IKXPVarNode *, uint8_t &dataType, void *) override { dataType = 11; }
+    void onQueryVarDataType(IKXPVarNode *, uint8_t &dataType, void *) override { dataType = edtFloat; }
     void onQueryVarValue(IKXPVarNode *node, void *) override { node->setAsFloat(value); }
 };
 
@@ -52,7 +62,6 @@ struct EngineFixture {
     {
         engine = new CKXPEngine;
         engine->AddRef();
-        kxptest::registerTestOperators(engine->functionCenterObj());
         parser = engine->createParser();
     }
     ~EngineFixture()
@@ -94,6 +103,17 @@ void BM_EngineEvaluate(benchmark::State &state)
     FloatVariable x;
     fx.parser->setExpression(QString::fromLatin1(kEvalExpression), &x, nullptr, nullptr, nullptr, nullptr);
     fx.parser->setOnQueryVarValue(&x);
+    // A wrong overload or a failed bind would make the timing meaningless.
+    x.value = 2.5;
+    fx.parser->evaluate(nullptr, nullptr, nullptr);
+    const double v = x.value, expected = -(v + 1) * (v - 2) + (v * 3 - 4) * (v + 5) - v;
+    IKXPData *check = fx.parser->result();
+    const bool right = !check->isNull() && check->asFloat() == expected;
+    check->Release();
+    if (!right) {
+        state.SkipWithError("the engine evaluates the expression wrongly");
+        return;
+    }
     double sum = 0;
     for (auto _ : state) {
         gSeconds[1][0] = timed([&] {
