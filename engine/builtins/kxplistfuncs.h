@@ -189,8 +189,9 @@ public:
 // a To b: the Integer list a, a + 1, ..., b (empty when a > b).
 class CKXPToOperator : public CKXPListCustomOperator {
 public:
-    // The most items one range may hold; larger ranges raise instead of exhausting memory.
-    static constexpr int64_t kMaxRangeItems = 10000000;
+    // The most items one range may hold; larger ranges raise. Each item is its own allocation,
+    // so a short formula such as "1 To 10!" must not cost hundreds of megabytes per evaluation.
+    static constexpr int64_t kMaxRangeItems = 1000000;
 
     QString name() override;
     QString description() override;

@@ -181,7 +181,13 @@ TEST(KXPListFuncsTest, ToBuildsAscendingRanges)
 TEST(KXPListFuncsTest, ToRefusesRangesTooLargeForMemory)
 {
     Fn to(make<CKXPToOperatorFactory>());
-    for (const auto &bounds : {std::make_pair(1, INT_MAX), std::make_pair(INT_MIN, INT_MAX)}) {
+    {
+        Call call({scalar(I, 1), scalar(I, 1000000)});
+        EXPECT_EQ(dynamic_cast<IKXPListData *>(call.run(to.obj))->count(), 1000000);
+    }
+    // One past the limit; "3 To 10!" (3.6 million items) once took seconds per evaluation.
+    for (const auto &bounds : {std::make_pair(0, 1000000), std::make_pair(3, 3628800), std::make_pair(1, INT_MAX),
+                               std::make_pair(INT_MIN, INT_MAX)}) {
         Call call({scalar(I, bounds.first), scalar(I, bounds.second)});
         try {
             call.run(to.obj);
