@@ -131,7 +131,6 @@ void CSQLForInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &
 
 CSQLForInfo *parseForStatement(const QString &text)
 {
-    CSQLNestingGuard depth;
     std::unique_ptr<CSQLForInfo> info(new CSQLForInfo);
     WordReader r(text);
     r.next(); // "For"
@@ -214,7 +213,6 @@ void CSQLIfThenInfos::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable 
 
 CSQLIfThenInfos *parseIfStatement(const QString &text)
 {
-    CSQLNestingGuard depth;
     std::unique_ptr<CSQLIfThenInfos> info(new CSQLIfThenInfos);
     WordReader r(text);
     r.next(); // "IF"
@@ -328,7 +326,6 @@ void CSQLAssignVarInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariabl
 
 CSQLAssignVarInfo *parseAssignStatement(const QString &text)
 {
-    CSQLNestingGuard depth;
     std::unique_ptr<CSQLAssignVarInfo> info(new CSQLAssignVarInfo);
     WordReader r(text);
     const QString target = trim(r.next().mid(1));

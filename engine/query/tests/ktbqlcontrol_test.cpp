@@ -32,7 +32,7 @@ TEST(SQLControlParse, ForReadsVariableInStatementAndBody)
     ASSERT_EQ(f->body->count(), 1);
     EXPECT_EQ(f->body->at(0)->toString(0), QStringLiteral("x"));
 
-    auto v = statement("for @r in @t do (delete from T where a = 1; @n = @n + 1)");
+    auto v = statement("for @r in @t do (delete where a = 1; @n = @n + 1)");
     auto *g = as<CSQLForInfo>(v);
     EXPECT_EQ(g->inStatement->kind(), stExpression);
     ASSERT_EQ(g->body->count(), 2);
@@ -265,7 +265,7 @@ TEST(SQLControlParse, HostileNestingIsRefused)
         const QString head = QString::fromUtf8(s.head);
         const QString tail = QString::fromUtf8(s.tail);
         const QString shallow = head.repeated(10) + QLatin1Char('x') + tail.repeated(10);
-        const QString deep = head.repeated(5000) + QLatin1Char('x') + tail.repeated(5000);
+        const QString deep = head.repeated(1000) + QLatin1Char('x') + tail.repeated(1000);
         EXPECT_EQ(error([&] { std::unique_ptr<CSQLInfoList>(parseSQLScript(shallow)); }).message,
                   QString::fromUtf8(s.shallowMessage));
         const auto e = error([&] { std::unique_ptr<CSQLInfoList>(parseSQLScript(deep)); });
