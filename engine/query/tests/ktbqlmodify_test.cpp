@@ -1,6 +1,7 @@
 #include "ktbexception.h"
 #include "ktbqlcontrol.h"
 #include "ktbqlmodify.h"
+#include "ktbqlscanner.h"
 #include "ktbqltestmodel.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -134,6 +135,8 @@ TEST(UpdateStatement, ParsePrintCheck)
         {"update T set a = 'p=q' WHERE b = 1 where c", "/T a='p=q' where b = 1 where c", 0,
          "update T\r\nset a = 'p=q'\r\nwhere b = 1 where c", ""},
         {"update set a = 1", "/ a=1", 0, "update \r\nset a = 1", ""},
+        {"update 表一 set 金额 = 1 where 编号 = '甲'", "/表一 金额=1 where 编号 = '甲'", 0,
+         "update 表一\r\nset 金额 = 1\r\nwhere 编号 = '甲'", ""},
         {"update db.T set a = 1 where", "db/T a=1 where ", 0, "update db.T\r\nset a = 1\r\nwhere ", ""},
         {"update T set", "/T <none>", 0, "update T\r\nset ", ""},
         {"update T set a = 1, A = 2", "/T a=1|A=2", 0, "update T\r\nset a = 1, \r\n    A = 2", "Field name A is repeated"},
@@ -195,6 +198,19 @@ TEST(DeleteStatement, Errors)
                                            {"delete T", "Where sub-statement is missing"},
                                            {"delete from T c = 1", "Where sub-statement is missing"},
                                        });
+}
+
+TEST(DataChangeStatements, ReachedFromScripts)
+{
+    std::unique_ptr<CSQLInfoList> script(parseSQLScript(QStringLiteral(
+        "insert into T (u) values ('http://x;y');\r\nupdate T set a = 2 where b;\r\ndelete from T where c")));
+    ASSERT_EQ(script->count(), 3);
+    EXPECT_EQ(script->at(0)->kind(), 2);
+    EXPECT_EQ(items(static_cast<CSQLInsertInfo *>(script->at(0))->fields.get()), QStringLiteral("u='http://x;y'"));
+    EXPECT_EQ(script->at(1)->kind(), 4);
+    EXPECT_EQ(script->at(2)->kind(), 3);
+    EXPECT_EQ(raised([] { delete parseSQLScript(QStringLiteral("delete from T; delete T")); }).message,
+              QStringLiteral("Where sub-statement is missing"));
 }
 
 } // namespace

@@ -96,6 +96,9 @@ TEST(SelectParse, ClausesAndFields)
          "fields=a; table=T / ALL fields=a; table=U / fields=a; table=V"},
         {"select a from T:F", "fields=a; table=T:F"},
         {"select a\nfrom T", "fields=a\nfrom T"},
+        // Unquoted Chinese names are words of their own; "//" inside a literal is no comment.
+        {"select 金额 as 合计 from 数据库.表一 where 数量 > 1", "fields=金额 As 合计; db=数据库; table=表一; where=数量 > 1"},
+        {"select 'http://x' as u from T", "fields='http://x' As u; table=T"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
