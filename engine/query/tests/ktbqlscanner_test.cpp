@@ -55,6 +55,17 @@ TEST(SQLScanner, SplitsAtTopLevelSemicolons)
         EXPECT_EQ(splitSQLStatements(QString::fromUtf8(c.script)), c.expected) << c.script;
 }
 
+TEST(SQLScanner, LongScriptsStayLinear)
+{
+    QString script;
+    for (int i = 0; i < 100000; ++i)
+        script += QStringLiteral("x = 'a//b'; /* c */ y(1; 2) // d\r\n;");
+    EXPECT_EQ(splitSQLStatements(script).size(), 200000);
+    const QString open = QStringLiteral("select ") + QString(1000000, QLatin1Char('('));
+    EXPECT_EQ(splitSQLStatements(open).size(), 1);
+    EXPECT_EQ(stripSQLComments(QStringLiteral("a /*") + QString(1000000, QLatin1Char('/'))), QStringLiteral("a "));
+}
+
 TEST(SQLScanner, ClassifiesStatements)
 {
     const struct {
@@ -88,6 +99,7 @@ TEST(SQLScanner, ClassifiesStatements)
         {"/* c */ select a from T", stSelect},
         {"", stExpression},
         {"1 + 2", stExpression},
+        {"商品 select a from T", stExpression}, // an unquoted Chinese name is a word of its own
     };
     for (const auto &c : cases)
         EXPECT_EQ(sqlStatementKind(QString::fromUtf8(c.text)), c.kind) << c.text;

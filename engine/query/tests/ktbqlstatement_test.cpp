@@ -65,8 +65,10 @@ TEST(SQLTableInfo, ReferenceTakesAnOptionalFieldPart)
 TEST(SQLTableInfo, CheckNamesAndTableVariables)
 {
     ktbqltest::TestModel model;
-    model.declareVariable(QStringLiteral("t"), 52);
-    model.declareVariable(QStringLiteral("r"), 53);
+    CKTBVariable *table = model.declareVariable(QStringLiteral("t"), 52);
+    CKTBVariable *record = model.declareVariable(QStringLiteral("r"), 53);
+    const int tableRefs = table->refCount();
+    const int recordRefs = record->refCount();
     KInterfaceObjectList<CKTBVariable *> variables(true);
     const struct {
         const char *database, *table, *message;
@@ -94,11 +96,13 @@ TEST(SQLTableInfo, CheckNamesAndTableVariables)
         EXPECT_EQ(r.code, c.code) << c.table;
     }
     // The lookups leave no reference behind.
-    EXPECT_EQ(model.lookup(QStringLiteral("t"))->refCount(), 1);
-    EXPECT_EQ(model.lookup(QStringLiteral("r"))->refCount(), 1);
+    EXPECT_EQ(table->refCount(), tableRefs);
+    EXPECT_EQ(record->refCount(), recordRefs);
     TableStatement s;
     s.tableName = QStringLiteral("@t");
     EXPECT_EQ(error([&] { s.check(nullptr, variables); }).message, QStringLiteral("Variable t is not defined"));
+    table->Release();
+    record->Release();
 }
 
 TEST(SQLFieldInfo, AttributesComeFromTheBracketsBehindTheName)
