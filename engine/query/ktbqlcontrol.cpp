@@ -55,7 +55,7 @@ QString variableWord(const QString &word)
 // findVariable hands out a reference; this gives it back.
 class VariableRef {
 public:
-    explicit VariableRef(CKTBVariable *v) : m_v(v) {}
+    explicit VariableRef(IKTBQLVariable *v) : m_v(v) {}
     ~VariableRef()
     {
         if (m_v)
@@ -63,17 +63,17 @@ public:
     }
     VariableRef(const VariableRef &) = delete;
     VariableRef &operator=(const VariableRef &) = delete;
-    CKTBVariable *operator->() const { return m_v; }
-    CKTBVariable *get() const { return m_v; }
+    IKTBQLVariable *operator->() const { return m_v; }
+    IKTBQLVariable *get() const { return m_v; }
     explicit operator bool() const { return m_v != nullptr; }
 
 private:
-    CKTBVariable *m_v;
+    IKTBQLVariable *m_v;
 };
 
-CKTBVariable *requireVariable(CKTBModel *model, const QString &name)
+IKTBQLVariable *requireVariable(IKTBQLModelSource *model, const QString &name)
 {
-    CKTBVariable *v = model->findVariable(name);
+    IKTBQLVariable *v = model->findVariable(name);
     if (!v)
         sqlErrorFmt(SQLError::VariableNotDefined, name);
     return v;
@@ -117,7 +117,7 @@ QString CSQLForInfo::toString(int indent) const
            QLatin1String(") do") + CRLF + bodyText(*body, indent);
 }
 
-void CSQLForInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLForInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     checkName(variableName, sqlLabel(SQLError::LabelVariant));
     VariableRef v(requireVariable(model, variableName));
@@ -202,7 +202,7 @@ QString CSQLIfThenInfos::toString(int indent) const
     return result;
 }
 
-void CSQLIfThenInfos::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLIfThenInfos::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     for (CSQLIfThenInfo *branch : *this) {
         if (branch->condition)
@@ -250,7 +250,7 @@ QString CSQLDeclareVarInfo::toString(int indent) const
     return blanks(indent) + QLatin1String("Declare @") + variableName + QLatin1String(": ") + exprDataTypeToStr(dataType);
 }
 
-void CSQLDeclareVarInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLDeclareVarInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     checkName(variableName, sqlLabel(SQLError::LabelVariant));
     // An owning list takes a reference of its own on append; the one handed to us goes back.
@@ -288,7 +288,7 @@ QString CSQLAssignVarInfo::toString(int indent) const
     return blanks(indent) + prefix + valueText;
 }
 
-void CSQLAssignVarInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLAssignVarInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     checkName(variableName, sqlLabel(SQLError::LabelVariant));
     if (!fieldName.isEmpty())

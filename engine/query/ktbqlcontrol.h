@@ -25,7 +25,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     QString variableName;                  // without "@"
     std::unique_ptr<CSQLInfo> inStatement; // kind 0, 1 or 12
@@ -62,7 +62,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 };
 
 // "Declare @t : edtTable"; the check declares the variable in the model.
@@ -70,7 +70,7 @@ class CSQLDeclareVarInfo : public CSQLInfo {
 public:
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     QString variableName;  // without "@"
     quint8 dataType = 0;   // expression data type code, 0 for an unknown name
@@ -84,7 +84,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     QString variableName; // without "@"
     QString fieldName;    // empty when the variable itself is assigned

@@ -66,7 +66,7 @@ QString CSQLInsertInfo::toString(int indent) const
     return s + kCrLf + pad + QLatin1String("values(") + values + QLatin1Char(')');
 }
 
-void CSQLInsertInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLInsertInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     CSQLTableInfo::check(model, variables);
     if (fields)
@@ -89,7 +89,7 @@ QString CSQLDeleteInfo::toString(int indent) const
     return s;
 }
 
-void CSQLDeleteInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLDeleteInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     CSQLTableInfo::check(model, variables);
     if (where)
@@ -113,7 +113,7 @@ QString CSQLUpdateInfo::toString(int indent) const
     return s;
 }
 
-void CSQLUpdateInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLUpdateInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     CSQLTableInfo::check(model, variables);
     if (setList)

@@ -14,7 +14,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     bool noFieldNames = false; // values are given in field order
     // Exactly one of the two is set.
@@ -29,7 +29,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     std::unique_ptr<CSQLExprInfo> where; // null without a where clause
 };
@@ -41,7 +41,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     std::unique_ptr<CSQLFieldInfoList> setList; // null when the set part is empty
     std::unique_ptr<CSQLExprInfo> where;

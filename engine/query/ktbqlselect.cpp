@@ -99,7 +99,7 @@ QString CSQLSelectInfo::toString(int indent) const
     return s;
 }
 
-void CSQLSelectInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLSelectInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     CSQLTableInfo::check(model, variables);
     if (!top.isEmpty() && (!isInt(top) || strToInt(top) < 0))
@@ -138,7 +138,7 @@ QString CSQLSelectInfos::toString(int indent) const
     return s;
 }
 
-void CSQLSelectInfos::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLSelectInfos::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     if (count() >= 2)
         for (const CSQLSelectInfo *member : *this)

@@ -45,7 +45,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     CSQLSelectInfos *owner = nullptr; // not owned
     bool unionAll = false;            // joined to the previous member by "union all"
@@ -68,7 +68,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 };
 
 // Fills an empty group from a select text; raises KTBException (code -1) on the first fault.

@@ -46,7 +46,7 @@ template <class Form> QString joinItems(const KObjectList<CSQLFieldInfo *> &item
 
 CSQLInfo::~CSQLInfo() = default;
 
-void CSQLInfo::check(CKTBModel *, KInterfaceObjectList<CKTBVariable *> &) {}
+void CSQLInfo::check(IKTBQLModelSource *, KInterfaceObjectList<IKTBQLVariable *> &) {}
 
 QString CSQLTableInfo::qualifiedName() const { return joinQualifiedName(databaseName, trim(tableName)); }
 
@@ -55,7 +55,7 @@ void CSQLTableInfo::setQualifiedName(const QString &text)
     splitQualifiedName(trim(text), databaseName, tableName, false);
 }
 
-void CSQLTableInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &)
+void CSQLTableInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &)
 {
     if (!databaseName.isEmpty())
         checkName(databaseName, sqlLabel(SQLError::LabelDatabaseName));
@@ -63,7 +63,7 @@ void CSQLTableInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *>
         return;
     if (tableName.startsWith(QLatin1Char('@'))) {
         const QString variableName = trim(tableName.mid(1));
-        CKTBVariable *variable = model ? model->findVariable(variableName) : nullptr;
+        IKTBQLVariable *variable = model ? model->findVariable(variableName) : nullptr;
         if (!variable)
             sqlErrorFmt(SQLError::VariableNotDefined, variableName);
         const quint8 type = variable->dataType();
@@ -101,7 +101,7 @@ QString CSQLInfoList::toString(int indent) const
     return out;
 }
 
-int CSQLInfoList::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+int CSQLInfoList::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     for (CSQLInfo *item : m_items)
         item->check(model, variables);
@@ -237,7 +237,7 @@ QString CSQLFieldInfoList::valuesText() const
     return values.join(QLatin1String(", "));
 }
 
-void CSQLFieldInfoList::check(CKTBModel *, KInterfaceObjectList<CKTBVariable *> &)
+void CSQLFieldInfoList::check(IKTBQLModelSource *, KInterfaceObjectList<IKTBQLVariable *> &)
 {
     if (isEmpty())
         sqlError(SQLError::FieldMissing);

@@ -54,7 +54,7 @@ public:
     // Statement text; every line it starts begins with indent blanks.
     virtual QString toString(int indent) const = 0;
     // Names and types against the model before anything runs; raises KTBException.
-    virtual void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables);
+    virtual void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables);
 };
 
 class CSQLTableInfo : public CSQLInfo {
@@ -63,7 +63,7 @@ public:
     QString qualifiedName() const;
     // Cut at the last "."; both halves trimmed.
     void setQualifiedName(const QString &text);
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     QString databaseName;
     QString tableName; // "@v" a table variable, "P:T" a prefixed table
@@ -74,7 +74,7 @@ public:
     CSQLInfoList() : KObjectList<CSQLInfo *>(true) {}
     QString toString(int indent) const;
     // Checks every statement in order; answers the number of statements.
-    int check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables);
+    int check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables);
 };
 
 struct CSQLAttribute {
@@ -130,7 +130,7 @@ public:
     QString namesText() const;
     QString valuesText() const;
     // Fills excludedNames and hasStar.
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables);
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables);
 
     QStringList excludedNames; // names after "* -"
     bool hasStar = false;

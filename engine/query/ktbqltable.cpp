@@ -120,7 +120,7 @@ QString CSQLCreateTableInfo::toString(int indent) const
     return result;
 }
 
-void CSQLCreateTableInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLCreateTableInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     CSQLTableInfo::check(model, variables);
     if (!fields.isEmpty())
@@ -182,7 +182,7 @@ QString CSQLCreateTableInfos::toString(int indent) const
     return result;
 }
 
-void CSQLCreateTableInfos::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLCreateTableInfos::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     for (CSQLCreateTableInfo *member : *this) {
         member->check(model, variables);
@@ -219,7 +219,7 @@ QString CSQLCreateViewInfo::toString(int indent) const
     return result;
 }
 
-void CSQLCreateViewInfo::check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables)
+void CSQLCreateViewInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables)
 {
     CSQLTableInfo::check(model, variables);
     if (where)

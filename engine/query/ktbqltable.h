@@ -18,7 +18,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     CSQLAttributeList attributes; // those that are not properties below
     CSQLFieldInfoList fields;     // names with attributes, empty expressions
@@ -42,7 +42,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 };
 
 // "Create View From T Where ..."; the table reference is the table the view is made on.
@@ -53,7 +53,7 @@ public:
 
     int kind() const override;
     QString toString(int indent) const override;
-    void check(CKTBModel *model, KInterfaceObjectList<CKTBVariable *> &variables) override;
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables) override;
 
     std::unique_ptr<CSQLExprInfo> where; // null without a where clause
 };

@@ -160,11 +160,11 @@ TEST(SQLControlParse, DeclareAndAssign)
 TEST(SQLControlCheck, DeclarationRegistersVariable)
 {
     TestModel model;
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     std::unique_ptr<CSQLInfoList> script(parseSQLScript(QStringLiteral("Declare @t : edtTable; @t = select a from T")));
     EXPECT_EQ(script->check(&model, variables), 2);
     ASSERT_EQ(variables.count(), 1);
-    CKTBVariable *v = variables.at(0);
+    IKTBQLVariable *v = variables.at(0);
     EXPECT_EQ(v, model.lookup(QStringLiteral("t")));
     EXPECT_EQ(v->dataType(), edtTable);
     EXPECT_EQ(v->refCount(), 2); // the model's and the list's; lookups gave theirs back
@@ -202,9 +202,9 @@ TEST(SQLControlCheck, AssignmentTypes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         TestModel model;
-        CKTBVariable *v = model.declareVariable(QStringLiteral("v"), c.type);
+        IKTBQLVariable *v = model.declareVariable(QStringLiteral("v"), c.type);
         v->Release();
-        KInterfaceObjectList<CKTBVariable *> variables(true);
+        KInterfaceObjectList<IKTBQLVariable *> variables(true);
         const auto e = error([&] { statement(c.text)->check(&model, variables); });
         EXPECT_EQ(e.message, QString::fromUtf8(c.message));
         EXPECT_EQ(v->refCount(), 1);
@@ -228,9 +228,9 @@ TEST(SQLControlCheck, ForVariable)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         TestModel model;
-        CKTBVariable *v = model.declareVariable(QStringLiteral("r"), c.type);
+        IKTBQLVariable *v = model.declareVariable(QStringLiteral("r"), c.type);
         v->Release();
-        KInterfaceObjectList<CKTBVariable *> variables(true);
+        KInterfaceObjectList<IKTBQLVariable *> variables(true);
         const auto e = error([&] { statement(c.text)->check(&model, variables); });
         EXPECT_EQ(e.message, QString::fromUtf8(c.message));
         EXPECT_EQ(v->refCount(), 1);
@@ -240,7 +240,7 @@ TEST(SQLControlCheck, ForVariable)
 TEST(SQLControlCheck, IfChecksEveryBranch)
 {
     TestModel model;
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     const auto e = error([&] { statement("IF a Then b Else IF c Then d Else @z = 1")->check(&model, variables); });
     EXPECT_EQ(e.message, QStringLiteral("Variable z is not defined"));
 }

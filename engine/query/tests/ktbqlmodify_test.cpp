@@ -49,7 +49,7 @@ void expectStatement(Parse parse, Describe describe, const char *text, const cha
     EXPECT_EQ(describe(*info), QString::fromUtf8(expected));
     EXPECT_EQ(info->toString(indent), QString::fromUtf8(printed));
     ktbqltest::TestModel model;
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     EXPECT_EQ(raised([&] { info->check(&model, variables); }).message, QString::fromUtf8(checkMessage));
 }
 

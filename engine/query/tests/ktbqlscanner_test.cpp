@@ -137,7 +137,7 @@ public:
     FakeStatement(int kind, const char *text, QStringList *log = nullptr) : m_kind(kind), m_text(text), m_log(log) {}
     int kind() const override { return m_kind; }
     QString toString(int indent) const override { return QString(indent, QLatin1Char(' ')) + m_text; }
-    void check(CKTBModel *, KInterfaceObjectList<CKTBVariable *> &) override
+    void check(IKTBQLModelSource *, KInterfaceObjectList<IKTBQLVariable *> &) override
     {
         if (m_log)
             m_log->append(m_text);
@@ -171,7 +171,7 @@ TEST(SQLInfoList, ChecksInOrderAndStopsAtTheFirstFault)
     list.append(new FakeStatement(stExpression, "a", &log));
     list.append(new FakeStatement(stExpression, "bad", &log));
     list.append(new FakeStatement(stExpression, "c", &log));
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     EXPECT_THROW(list.check(nullptr, variables), KTBException);
     EXPECT_EQ(log, QStringList({"a", "bad"}));
     list.Delete(1);

@@ -221,7 +221,7 @@ TEST(SelectCheck, Faults)
         {"select a from T union all select b from U group by c", "Group By field c does not exist"},
     };
     ktbqltest::TestModel model;
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const auto group = build(QString::fromUtf8(c.text));

@@ -65,11 +65,11 @@ TEST(SQLTableInfo, ReferenceTakesAnOptionalFieldPart)
 TEST(SQLTableInfo, CheckNamesAndTableVariables)
 {
     ktbqltest::TestModel model;
-    CKTBVariable *table = model.declareVariable(QStringLiteral("t"), 52);
-    CKTBVariable *record = model.declareVariable(QStringLiteral("r"), 53);
+    IKTBQLVariable *table = model.declareVariable(QStringLiteral("t"), 52);
+    IKTBQLVariable *record = model.declareVariable(QStringLiteral("r"), 53);
     const int tableRefs = table->refCount();
     const int recordRefs = record->refCount();
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     const struct {
         const char *database, *table, *message;
         int code;
@@ -196,7 +196,7 @@ TEST(SQLFieldInfoList, CheckStarItemsAndRepeatedNames)
         {{{"* - [A] x", ""}}, "Invalid Edit Field Name[* - [A] x] of Table[%2]", {}, true},
         {{{"*", "T.*"}}, "Invalid Edit Field Name[*] of Table[%2]Expression cannot be accompanied", {}, true},
     };
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     for (const auto &c : cases) {
         CSQLFieldInfoList list;
         list.excludedNames << QStringLiteral("stale");

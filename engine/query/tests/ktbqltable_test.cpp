@@ -135,7 +135,7 @@ TEST(SQLCreateTable, Check)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         TestModel model;
-        KInterfaceObjectList<CKTBVariable *> variables(true);
+        KInterfaceObjectList<IKTBQLVariable *> variables(true);
         EXPECT_EQ(error([&] { createTable(c.text)->check(&model, variables); }).message, QString::fromUtf8(c.message));
     }
 }
@@ -169,7 +169,7 @@ TEST(SQLCreateView, ParsePrintCheck)
     }
 
     TestModel model;
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     EXPECT_EQ(error([&] { statement("create view from @v where a > 1")->check(&model, variables); }).message,
               QStringLiteral("Variable v is not defined"));
 }
@@ -190,7 +190,7 @@ TEST(SQLRemove, NamesAndPrint)
     EXPECT_TRUE(static_cast<CSQLRemoveTableInfo *>(e.get())->tableNames.isEmpty());
 
     TestModel model;
-    KInterfaceObjectList<CKTBVariable *> variables(true);
+    KInterfaceObjectList<IKTBQLVariable *> variables(true);
     EXPECT_EQ(error([&] { d->check(&model, variables); }).message, QString());
 }
 } // namespace

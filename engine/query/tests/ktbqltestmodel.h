@@ -12,7 +12,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace ktbqltest {
 
-class TestVariable : public CKTBVariable {
+class TestVariable : public IKTBQLVariable {
 public:
     TestVariable(const QString &n, quint8 t) : name(n), type(t) {}
     quint8 dataType() const override { return type; }
@@ -20,19 +20,19 @@ public:
     const quint8 type;
 };
 
-class TestModel : public CKTBModel {
+class TestModel : public IKTBQLModelSource {
 public:
     TestModel() : m_variables(true) {}
 
-    CKTBVariable *findVariable(const QString &name) override
+    IKTBQLVariable *findVariable(const QString &name) override
     {
-        CKTBVariable *v = lookup(name);
+        IKTBQLVariable *v = lookup(name);
         if (v)
             v->AddRef();
         return v;
     }
 
-    CKTBVariable *declareVariable(const QString &name, quint8 dataType) override
+    IKTBQLVariable *declareVariable(const QString &name, quint8 dataType) override
     {
         TestVariable *v = new TestVariable(name, dataType);
         m_variables.append(v);
