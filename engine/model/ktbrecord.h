@@ -1,0 +1,273 @@
+#pragma once
+// One row of a table: every field's value in one flat buffer of slots (a status byte, then the
+// value in its data type's form, at the field schema's record offset), and the field objects
+// made for the row on first use.
+#include "kinterfaceobject.h"
+#include "kinterfaceobjectlist.h"
+#include "ktbrecordinterfaces.h"
+#include "kxpparserinterfaces.h"
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+class QIODevice;
+class QMutex;
+class CKTBTable;
+class CKTBTableSchema;
+class CKTBFieldSchema;
+class CKTBField;
+class CKTBModel;
+class CKTBRefInfo;
+class CKTBRecordModifyRuleObjectList;
+class CKTBRecord;
+
+// Status bits of a value slot.
+namespace KTBSlot {
+enum : uint8_t {
+    Null = 0x01,
+    Invalid = 0x02,
+    WorkMark = 0x04,
+    DataNull = 0x08,
+    DeferredCheck = 0x10,
+    Flag5 = 0x20,
+    Bound = 0x40,
+};
+}
+
+// Bytes a slot of the data type needs on this platform, status byte included (texts and blob
+// blocks are held through pointers); an expression field adds sizeof(QString) for its
+// per-record expression text at the end of the slot.
+int ktbSlotSize(int dataType);
+
+// The objects other Parts hang on a record; owns one reference on each.
+typedef KInterfaceObjectList<IUnknown *> CKTBRecordDetailList;
+
+// Records in a list; ordered by position number by default.
+class CKTBRecordObjectList : public KInterfaceObjectList<CKTBRecord *> {
+public:
+    explicit CKTBRecordObjectList(bool owns = true) : KInterfaceObjectList<CKTBRecord *>(owns) {}
+    static int compare(CKTBRecord *a, CKTBRecord *b);
+    // Sorts by position number only when some record stands before a smaller one.
+    void sortByRecNo();
+};
+
+class CKTBRecord : public KInterfaceObject, public IKTBRecord, public IKXPQueryVarValueEvent {
+public:
+    explicit CKTBRecord(CKTBTable *table);
+    ~CKTBRecord() override;
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+
+    // Class operations of the record; the nested-table subclass overrides the nested ones.
+    virtual CKTBRecord *resolveRecord(CKTBRefInfo *refInfo);
+    virtual CKTBTable *nestedTable(CKTBFieldSchema *fieldSchema);
+    virtual void collectRecords(CKTBRefInfo *refInfo, CKTBRecordObjectList *out);
+    virtual void createNestedTable(CKTBFieldSchema *fieldSchema);
+    virtual void releaseNestedTables();
+
+    // Owner and position. ownerTable adds no reference; null only after release.
+    CKTBTable *ownerTable() const { return m_table; }
+    CKTBTableSchema *tableSchema() const;
+    void setTable(CKTBTable *table);
+    int64_t recNo64() const { return m_recNo; }
+    void setRecNo(int64_t n);
+    CKTBRecordDetailList *detailList() const { return m_detailList; }
+    void setDetailList(CKTBRecordDetailList *list);
+    CKTBModel *ownerModel() const;
+    void unbindAll(bool full);
+    uint8_t deleteMark() const { return m_deleteMark; }
+    void setDeleteMark(uint8_t mark) { m_deleteMark = mark; }
+    CKTBRecordModifyRuleObjectList *modifyRules() const { return m_modifyRules; }
+    void setModifyRules(CKTBRecordModifyRuleObjectList *rules);
+
+    // Raw buffer access for the field layer, the loaders and the value copies.
+    uint8_t *values() const { return m_values; }
+    int valuesSize() const { return m_valuesSize; }
+    uint8_t *slot(const CKTBFieldSchema *fieldSchema) const;
+    quintptr *refMasks() const { return m_refMasks; }
+    quintptr *refMask(int maskIndex) const;
+
+    // Field objects (no reference added except by fieldRef / fieldRefByName).
+    CKTBField *fieldAt(int index);
+    CKTBField *fieldRef(int index);
+    CKTBField *fieldByName(const QString &name);
+    CKTBField *fieldRefByName(const QString &name);
+    CKTBField *acquireField(int index, bool claim);
+    static void releaseSharedField(CKTBTable *table, int index);
+    CKTBFieldSchema *schemaByName(const QString &name);
+    CKTBFieldSchema *schemaAt(int index);
+    QVariant valuesOf(const QString &fieldNames);
+    // Used by the field objects: the entry of a dying field object, the live count.
+    CKTBField *fieldObject(int index) const;
+    void forgetFieldObject(int index);
+    int fieldObjectCount() const { return m_fieldObjectCount; }
+    void freeFieldObjects();
+
+    // Typed reads of a slot.
+    bool isFieldNull(CKTBFieldSchema *fs);
+    bool dataIsNull(CKTBFieldSchema *fs);
+    bool isInvalid(CKTBFieldSchema *fs);
+    uint8_t statusByte(CKTBFieldSchema *fs);
+    void setStatusByte(CKTBFieldSchema *fs, uint8_t status);
+    int32_t fieldAsInteger(CKTBFieldSchema *fs);
+    int64_t fieldAsInt64(CKTBFieldSchema *fs);
+    uint64_t fieldAsUInt64(CKTBFieldSchema *fs);
+    double fieldAsFloat(CKTBFieldSchema *fs);
+    bool fieldAsBoolean(CKTBFieldSchema *fs);
+    GUID fieldAsGUID(CKTBFieldSchema *fs);
+    QByteArray fieldAsByteArray(CKTBFieldSchema *fs);
+    QString expressionText(CKTBFieldSchema *fs);
+    QString fieldAsString(CKTBFieldSchema *fs);
+    QVariant fieldAsVariant(CKTBFieldSchema *fs);
+    // Reads by field position.
+    bool isFieldNull(int index) { return isFieldNull(schemaAt(index)); }
+    bool isFieldInvalid(int index) { return isInvalid(schemaAt(index)); }
+    int32_t fieldAsInteger(int index) { return fieldAsInteger(schemaAt(index)); }
+    int64_t fieldAsInt64(int index) { return fieldAsInt64(schemaAt(index)); }
+    double fieldAsFloat(int index) { return fieldAsFloat(schemaAt(index)); }
+    bool fieldAsBoolean(int index) { return fieldAsBoolean(schemaAt(index)); }
+    QString fieldAsString(int index) { return fieldAsString(schemaAt(index)); }
+
+    // Raw writes: no change protocol, no events, no commands.
+    void storeInteger(CKTBFieldSchema *fs, int32_t value);
+    void storeInt64(CKTBFieldSchema *fs, int64_t value);
+    void storeUInt64(CKTBFieldSchema *fs, uint64_t value);
+    void storeGUID(CKTBFieldSchema *fs, const GUID &value);
+    void storeBoolean(CKTBFieldSchema *fs, uint8_t value);
+    void storeFloat(CKTBFieldSchema *fs, double value, bool round);
+    void storeBlob(CKTBFieldSchema *fs, const QByteArray &bytes);
+    void storeString(CKTBFieldSchema *fs, const QString &text);
+    void storeText(CKTBFieldSchema *fs, const QString &text);
+    void storeVariant(CKTBFieldSchema *fs, const QVariant &value);
+    void storeExpressionText(CKTBFieldSchema *fs, const QString &text);
+    void setNullFlag(CKTBFieldSchema *fs, bool flag);
+    void setNull(CKTBFieldSchema *fs, bool flag);
+    void setInvalid(CKTBFieldSchema *fs, bool flag);
+    void setFlag5(CKTBFieldSchema *fs, bool flag);
+    double roundForField(CKTBFieldSchema *fs, double value);
+
+    void checkModifiable();
+    bool isLocked() const;
+    [[noreturn]] void raiseFieldError(CKTBFieldSchema *fs, const QString &message, int code);
+    bool loadingTextWrite(const QString &name, const QString &text);
+
+    // Value comparisons of a slot (-1, 0, 1).
+    int compareFields(CKTBFieldSchema *fs, CKTBRecord *other, CKTBFieldSchema *otherFs);
+    int compareVariant(CKTBFieldSchema *fs, const QVariant &value);
+    int compareData(CKTBFieldSchema *fs, IKXPData *value);
+
+    // Binary image of the record.
+    int saveToDevice(QIODevice *device, bool withComputed, bool unicode);
+    void loadFromDevice(QIODevice *device, bool withComputed, bool split, const int *fieldPositions,
+                        const uint8_t *storedKinds, int count, bool unicode);
+    void readValue(QIODevice *device, uint8_t *slot, int dataType, bool unicode);
+    void writeValue(QIODevice *device, const uint8_t *slot, int dataType, bool unicode);
+    void readFlagsAndValue(QIODevice *device, uint8_t *slot, int dataType, bool unicode);
+
+    // IKTBRecord
+    IKTBField *fieldByPath(const QString &path) override;
+    void Delete() override;
+    int32_t level(const QString &parentFieldName) override;
+    bool isLeaf(const QString &parentFieldName) override;
+    bool isRoot(const QString &parentFieldName) override;
+    bool isDetached() override { return m_recNo == -1; }
+    IKXPData *evalExpr(const QString &text) override;
+    QString transferParams(const QString &text) override;
+    IKTBExprEvaluator *createExprEvaluator(const QString &text) override;
+    IKTBVarInfo *createVarInfo(const QString &text) override;
+    void assign(IKTBRecord *record) override;
+    bool hasDetail(bool includeAll) override;
+    bool isAncestorOf(IKTBRecord *record, const QString &path) override;
+    IKTBRecord *recordByPath(const QString &path) override;
+    IKTBRecord *masterRecord(int32_t index) override;
+    IKTBRecordList *recordsByPath(const QString &path) override;
+    IKTBRecordList *relatedRecords(const QString &tableName, const QString &path, bool includeChildren) override;
+    IKTBTable *table() override;
+    int32_t recNo() override { return static_cast<int32_t>(m_recNo); }
+    int32_t id() override;
+    void setID(int32_t value) override;
+    QVariant idValue() override;
+    void setIDValue(const QVariant &value) override;
+    int64_t id64() override;
+    void setID64(int64_t value) override;
+    int32_t fieldCount() override;
+    IKTBField *fields(int32_t index) override;
+    IKTBField *findField(const QString &name) override;
+    QString asString(const QString &name) override;
+    void setAsString(const QString &name, const QString &text) override;
+    QString asText(const QString &name) override;
+    void setAsText(const QString &name, const QString &text) override;
+    int32_t asInteger(const QString &name) override;
+    void setAsInteger(const QString &name, int32_t value) override;
+    int64_t asInt64(const QString &name) override;
+    void setAsInt64(const QString &name, int64_t value) override;
+    uint64_t asUInt64(const QString &name) override;
+    void setAsUInt64(const QString &name, uint64_t value) override;
+    GUID asGUID(const QString &name) override;
+    void setAsGUID(const QString &name, const GUID &value) override;
+    bool asBoolean(const QString &name) override;
+    void setAsBoolean(const QString &name, bool value) override;
+    double asFloat(const QString &name) override;
+    void setAsFloat(const QString &name, double value) override;
+    QVariant value(const QString &name) override;
+    void setValue(const QString &name, const QVariant &value) override;
+    QString expression(const QString &name) override;
+    void setExpression(const QString &name, const QString &text) override;
+    IKTBTable *asTable(const QString &name) override;
+    bool isNull(const QString &name) override;
+    void setIsNull(const QString &name, bool value) override;
+    bool dataIsNull(const QString &name) override;
+    void setDataIsNull(const QString &name, bool value) override;
+    bool isInvalid(const QString &name) override;
+    bool flag5(const QString &name) override;
+    void setFlag5(const QString &name, bool value) override;
+    int32_t tag() override { return m_tag; }
+    void setTag(int32_t value) override;
+    QString asStringOf(int32_t index) override;
+    QString asTextOf(int32_t index) override;
+    int32_t asIntegerOf(int32_t index) override;
+    int64_t asInt64Of(int32_t index) override;
+    uint64_t asUInt64Of(int32_t index) override;
+    GUID asGUIDOf(int32_t index) override;
+    bool asBooleanOf(int32_t index) override;
+    double asFloatOf(int32_t index) override;
+    QVariant valueOf(int32_t index) override;
+    QString expressionOf(int32_t index) override;
+    IKTBTable *asTableOf(int32_t index) override;
+    bool isNullOf(int32_t index) override;
+    bool dataIsNullOf(int32_t index) override;
+    bool isInvalidOf(int32_t index) override;
+    bool flag5Of(int32_t index) override;
+
+    // IKXPQueryVarValueEvent
+    void onQueryVarValue(IKXPVarNode *node, void *context) override;
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+    void release();
+
+private:
+    void registerUnlinked();
+    void unregisterUnlinked();
+    void emptySlot(CKTBFieldSchema *fs, uint8_t *slot);
+    void markNull(CKTBFieldSchema *fs, uint8_t *slot);
+    uint8_t *checkedSlot(CKTBFieldSchema *fs);
+    [[noreturn]] void raiseTypeDisabled(CKTBFieldSchema *fs);
+    CKTBField *createFieldObject(int index);
+    CKTBFieldSchema *primaryKeySchema() const;
+
+    int32_t m_fieldObjectCount = 0;
+    CKTBTable *m_table = nullptr;
+    CKTBField **m_fieldObjects = nullptr;
+    int m_fieldObjectSlots = 0;
+    uint8_t *m_values = nullptr;
+    int m_valuesSize = 0;
+    quintptr *m_refMasks = nullptr;
+    int m_refMaskCount = 0;
+    CKTBRecordModifyRuleObjectList *m_modifyRules = nullptr;
+    uint8_t m_deleteMark = 0;
+    int32_t m_tag = 0;
+    CKTBRecordDetailList *m_detailList = nullptr;
+    QMutex *m_mutex = nullptr;
+    int64_t m_recNo = -1;
+};
