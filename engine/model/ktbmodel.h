@@ -1,0 +1,359 @@
+#pragma once
+// The model object: root of a data model. Owns its databases, the evaluation context (with the
+// command centre), the model constants and extended-property definitions and five event
+// containers; carries the status level and performs the switches between the periods.
+#include "kinterfaceobject.h"
+#include "kinterfaceobjectlist.h"
+#include "ktbmodelinterfaces.h"
+#include <QHash>
+#include <QRecursiveMutex>
+#include <QString>
+#include <deque>
+#include <vector>
+
+class QIODevice;
+class QThread;
+class KBlockMemoryStream;
+class CKTBDatabase;
+class CKTBTable;
+class CKTBTableSchema;
+class CKTBContext;
+class CKTBCommandCenter;
+class CKTBModelConstDefs;
+class CKTBModelExtPropDefs;
+class CKTBModelEventContainer;
+class CKTBDatabaseEventContainer;
+class CKTBTableEventContainer;
+class CKTBRecordEventContainer;
+class CKTBFieldEventContainer;
+class CKTBTempTable;
+class CKTBRecordCommandInfo;
+class CKTBTableSchemaObjectList;
+
+class CKTBModel : public KInterfaceObject,
+                  public IKTBModel,
+                  public IKTBModelPersistent,
+                  public IKTBModelJSONPersistent,
+                  public IKTBModelEx {
+public:
+    // recordCommands goes to the command centre; a null engine takes the process-wide default.
+    CKTBModel(bool recordCommands, IKXPEngine *engine);
+    ~CKTBModel() override;
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+
+    // IKTBModel
+    IKTBDatabase *New(const QString &name, const QString &aliasName) override;
+    void add(IKTBDatabase *database) override;
+    void deleteByIndex(int32_t index) override;
+    void deleteByName(const QString &name) override;
+    void remove(IKTBDatabase *database) override;
+    void clear() override;
+    void move(int32_t from, int32_t to) override;
+    void merge(IKTBModel *model) override;
+    void reservedHook(int32_t) override {}
+    int32_t indexOf(const QString &name) override;
+    int32_t indexOf(IKTBDatabase *database) override;
+    IKTBDatabase *find(const QString &name) override;
+    IKTBTable *findTable(const QString &databaseName, const QString &tableName) override;
+    IKTBTable *tableByName(const QString &tableName, const QString &databaseName) override;
+    void loadDataFrom(IKTBModel *model) override;
+    void clearData() override;
+    IKTBModel *clone(bool createFlag, bool schemaOnly) override;
+    void insertRecords(IKTBRecordList *records, IKTBIntegerList *positions) override;
+    void insertRecords(IKTBRecordList *records, IKTBGVariantList *positions) override;
+    void deleteRecords(IKTBRecordList *records) override;
+    void beginLockObserver() override;
+    void endLockObserver() override;
+    bool isLockingObserver() override;
+    IKTBTable *executeSQL(const QString &text, bool flag) override;
+    bool applyUpdate(IKTBUpdate *update) override;
+    IKTBModel *getSubModel(const QString &configPath, bool createArg, bool schemaOnly, bool reconcile) override;
+    IKTBModel *getSubModel(IKTBSubModelInfo *info, bool createArg, bool schemaOnly, bool reconcile) override;
+    void reservedHook2(int32_t, int32_t, int32_t) override {}
+    IKTBVariable *declareVariable(const QString &name, int32_t dataType) override;
+    IKTBVariable *findVariable(const QString &name) override;
+    bool canFetchCommand() override;
+    IKTBCommand *fetchCommand() override;
+    IKTBCommand *createCommand(uint16_t id) override;
+    void addCommand(IKTBCommand *command) override;
+    void beginPauseCommand() override;
+    void endPauseCommand() override;
+    bool isCommandPaused() override;
+    void beginTransaction() override;
+    void endTransaction() override;
+    void rollback() override;
+    bool inTransaction() override;
+    void beginIgnoreFieldConstraint() override;
+    void endIgnoreFieldConstraint() override;
+    void cancelIgnoreFieldConstraint() override;
+    bool isIgnoringFieldConstraint() override;
+    void beginUpdate() override;
+    void endUpdate() override;
+    void cancelUpdate() override;
+    bool inUpdate() override;
+    int32_t updateCount() override;
+    void suspendEvents() override { ++m_eventSuspendCount; }
+    void resumeEvents() override { --m_eventSuspendCount; }
+    bool eventsSuspended() override { return m_mode != mOperating || m_eventSuspendCount != 0; }
+    int32_t clearUpdate() override;
+    void restoreUpdate(int32_t count) override;
+    IKTBModelEventContainer *modelEvents() override;
+    IKTBDatabaseEventContainer *databaseEvents() override;
+    IKTBTableEventContainer *tableEvents() override;
+    IKTBRecordEventContainer *recordEvents() override;
+    IKTBFieldEventContainer *fieldEvents() override;
+    QString version() override;
+    IKXPEngine *engine() override;
+    int32_t databaseCount() override { return m_databases.count(); }
+    IKTBDatabase *databases(int32_t index) override;
+    IKTBConstDefs *constDefs() override;
+    int32_t mode() override { return m_mode; }
+    void setMode(int32_t mode) override;
+    bool inUndoRedo() override;
+    bool readOnly() override { return m_readOnly; }
+    void setReadOnly(bool value) override;
+    QString name() override { return m_name; }
+    void setName(const QString &value) override;
+    QString aliasName() override { return m_aliasName; }
+    void setAliasName(const QString &value) override;
+    QString displayName() override { return m_displayName; }
+    void setDisplayName(const QString &value) override;
+    QString bizVersion() override { return m_bizVersion; }
+    void setBizVersion(const QString &value) override;
+    QString extData() override { return m_extData; }
+    void setExtData(const QString &value) override;
+    IKTBExtPropDefs *extPropDefs() override;
+    QString remark() override { return m_remark; }
+    void setRemark(const QString &value) override;
+    QString requiredTriggerDLLFiles() override { return m_requiredTriggerDLLFiles; }
+    void setRequiredTriggerDLLFiles(const QString &value) override;
+    int32_t customValue() override { return m_customValue; }
+    void setCustomValue(int32_t value) override { m_customValue = value; }
+    void checkExpressions(IKTBStringList *stringList) override;
+    void sortTableSchemas(IKTBTableSchemaList *list) override;
+    bool clientFlag() override { return m_clientFlag; }
+    void setClientFlag(bool value) override { m_clientFlag = value; }
+    bool commandsPaused() override;
+    void setCommandsPaused(bool value) override;
+    bool isBuildingParsers() override;
+    bool waitForBuildParser() override;
+    bool setOption(const QVariant &key, const QVariant &value) override;
+
+    // IKTBModelPersistent
+    void loadFromStream(IStream *stream, bool flag, int32_t extra) override;
+    void saveToStream(IStream *stream, bool flag) override;
+    void saveXmlToStream(IStream *stream, bool a, bool b) override;
+    void loadFromFileEx(const QString &path, int32_t x, int32_t y) override;
+    void loadFromFile(const QString &path, bool flag, int32_t extra) override;
+    void saveToFile(const QString &path, bool a, bool b) override;
+    void loadFromFile(const QString &path) override;
+    void saveAs(const QString &path, int32_t format) override;
+    void loadXmlFile(const QString &path, bool flag) override;
+    void saveDomToFile(const QString &path, bool flag) override;
+    void loadBinaryFile(const QString &path, int32_t extra) override;
+
+    // IKTBModelJSONPersistent
+    void loadJsonFromStream(IStream *stream, bool flag, int32_t extra) override;
+    void saveJsonToFile(const QString &path, bool a, bool b) override;
+    void loadJsonFromFile(const QString &path, bool flag, int32_t extra) override;
+
+    // IKTBModelEx
+    bool extFlag() override { return m_extFlag; }
+    void setExtFlag(bool value) override { m_extFlag = value; }
+    void registerCommandFactory(IKTBCommandFactory *factory) override;
+
+    // The object's own interface pointers, without a reference added.
+    IKTBModel *modelIntf() { return static_cast<IKTBModel *>(this); }
+
+    // Guards. checkModifiable runs first in every modifying operation (62 read-only in the
+    // operating period, 78 inside a handler while an undo or redo runs).
+    void checkModifiable();
+    void checkCanModify() { checkModifiable(); }
+    void checkDesignMode();
+
+    // Events pass in the operating period while none are suspended.
+    bool eventsEnabled() const { return m_mode == mOperating && m_eventSuspendCount == 0; }
+    void enterTrigger() { ++m_triggerDepth; }
+    void leaveTrigger() { --m_triggerDepth; }
+    bool inTrigger() const { return m_triggerDepth > 0; }
+    int32_t triggerDepth() const { return m_triggerDepth; }
+
+    // Model- and database-level event firing; a Before helper answers the accept flag.
+    bool doBeforeModeChange(int32_t newMode);
+    void doAfterModeChange(int32_t oldMode);
+    bool doBeforeApplyUpdate(IKTBUpdate *update);
+    void doAfterApplyUpdate(IKTBUpdate *update);
+    bool doBeforeGetSubModel(IKTBSubModelInfo *info);
+    void doAfterGetSubModel(IKTBModel *subModel, IKTBSubModelInfo *info);
+    bool doBeforeInsertDatabase(int32_t index, CKTBDatabase *database);
+    void doAfterInsertDatabase(CKTBDatabase *database);
+    bool doBeforeDeleteDatabase(CKTBDatabase *database);
+    void doAfterDeleteDatabase(CKTBDatabase *database);
+    bool doBeforeMoveDatabase(int32_t from, int32_t to);
+    void doAfterMoveDatabase(int32_t from, int32_t to);
+    // The same helpers under the names the evaluation and command layers use.
+    bool raiseBeforeModeChange(int32_t newMode) { return doBeforeModeChange(newMode); }
+    void raiseAfterModeChange(int32_t oldMode) { doAfterModeChange(oldMode); }
+    bool raiseBeforeApplyUpdate(IKTBUpdate *update) { return doBeforeApplyUpdate(update); }
+    void raiseAfterApplyUpdate(IKTBUpdate *update) { doAfterApplyUpdate(update); }
+    bool raiseBeforeInsertDatabase(int32_t position, CKTBDatabase *database) { return doBeforeInsertDatabase(position, database); }
+    void raiseAfterInsertDatabase(CKTBDatabase *database) { doAfterInsertDatabase(database); }
+    bool raiseBeforeDeleteDatabase(CKTBDatabase *database) { return doBeforeDeleteDatabase(database); }
+    void raiseAfterDeleteDatabase(CKTBDatabase *database) { doAfterDeleteDatabase(database); }
+    bool raiseBeforeMoveDatabase(int32_t from, int32_t to) { return doBeforeMoveDatabase(from, to); }
+    void raiseAfterMoveDatabase(int32_t from, int32_t to) { doAfterMoveDatabase(from, to); }
+    bool raiseBeforeGetSubModel(IKTBSubModelInfo *info) { return doBeforeGetSubModel(info); }
+    void raiseAfterGetSubModel(IKTBModel *subModel, IKTBSubModelInfo *info) { doAfterGetSubModel(subModel, info); }
+    // 0 normally, 1 while an undo or rollback replays, 2 while a redo replays.
+    int32_t undoRedoState();
+
+    // Commands of the model.
+    void recordModelCommand(uint16_t id);
+    bool recordAddDatabase(CKTBDatabase *database);
+    void recordAddDatabaseCommand(const std::vector<CKTBDatabase *> &databases);
+    void recordRemoveDatabaseCommand(const std::vector<CKTBDatabase *> &databases);
+
+    // A new database of this model, not added, without a reference added.
+    CKTBDatabase *newDatabase(const QString &name, const QString &alias);
+    // The DataFormatVersion of a text model file's second line; empty when absent.
+    static QString readDataFormatVersion(QIODevice *device);
+
+    // Databases.
+    const KInterfaceObjectList<CKTBDatabase *> &databaseList() const { return m_databases; }
+    CKTBDatabase *databaseAt(int index) const { return m_databases[index]; }
+    void addDatabase(CKTBDatabase *database) { addDatabaseImpl(database); }
+    void removeDatabaseImpl(CKTBDatabase *database);
+    CKTBDatabase *findDatabase(const QString &name);
+    CKTBTable *findTable(const QString &databaseName, const QString &tableName, CKTBTable *from);
+    void rebuildNameCache();
+    void registerDatabaseNames(CKTBDatabase *database);
+    void removeDatabaseNames(CKTBDatabase *database);
+    void clearNameCache() { m_nameCache.clear(); }
+    // Renaming a database: the cache keeps the new name (and alias) instead of the old ones.
+    void renameDatabaseKey(const QString &oldKey, const QString &newKey, CKTBDatabase *database);
+    void detachDatabase(CKTBDatabase *database);
+    void clearContents();
+    void dropTablesFromGraphs(const std::vector<CKTBTable *> &tables);
+    void detachTables(const std::vector<CKTBTable *> &tables) { dropTablesFromGraphs(tables); }
+    // Every table of every database, in order.
+    std::vector<CKTBTable *> allTables() const;
+
+    // Parsers of every table; stops early when the model is being destroyed.
+    void buildAllParsers();
+    void buildParsers() { buildAllParsers(); }
+    void invalidateAllParsers();
+
+    // Used by the version-2 binary reader before it fills the model.
+    void enterLoadingForReader();
+
+    // Temporary tables that use this model without a database.
+    void registerTempTable(CKTBTempTable *table);
+    void unregisterTempTable(CKTBTempTable *table);
+
+    // Without a reference added.
+    CKTBContext *context() const { return m_context; }
+    CKTBCommandCenter *commandCenter() const;
+    IKXPEngine *engineObj() const { return m_engine; }
+    CKTBModelConstDefs *constDefsObj() const { return m_constDefs; }
+    CKTBModelExtPropDefs *extPropDefsObj() const { return m_extPropDefs; }
+    CKTBModelEventContainer *modelEventContainer() const { return m_modelEvents; }
+    CKTBDatabaseEventContainer *databaseEventContainer() const { return m_databaseEvents; }
+    CKTBTableEventContainer *tableEventContainer() const { return m_tableEvents; }
+    CKTBRecordEventContainer *recordEventContainer() const { return m_recordEvents; }
+    CKTBFieldEventContainer *fieldEventContainer() const { return m_fieldEvents; }
+    QRecursiveMutex *mutex() { return &m_mutex; }
+    int32_t modeValue() const { return m_mode; }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Options read by persistence and recalculation.
+    bool loadOption() const { return m_loadOption; }
+    void setLoadOption(bool value) { m_loadOption = value; }
+    bool writeOption() const { return m_writeOption; }
+    void setWriteOption(bool value) { m_writeOption = value; }
+    bool skipXmlStreamReader() const { return m_skipXmlStreamReader; }
+    bool providerRefreshThreads() const { return m_recalcOption1; }
+    bool valueRefreshThreads() const { return m_recalcOption2; }
+    bool simpleDataIntf() const { return m_simpleDataIntf; }
+    // Once set it stays set; answers the new state.
+    bool setSimpleDataIntf(bool value);
+    bool nestedRecordsFlag() const { return m_nestedRecordsFlag; }
+    void setNestedRecordsFlag(bool value) { m_nestedRecordsFlag = value; }
+    int32_t integerOption() const { return m_integerOption; }
+    void setIntegerOption(int32_t value) { m_integerOption = value; }
+    QString fileName() const { return m_fileName; }
+    bool stopParserBuild() const { return m_stopParserBuild; }
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+
+    // The mode switch behind setMode.
+    virtual void setModeImpl(int32_t mode);
+    // The per-period database insertion behind add.
+    virtual void addDatabaseImpl(CKTBDatabase *database);
+
+private:
+    void designToLoading();
+    void loadingToOperating();
+    void leaveOperating();
+    void toDesign();
+    void runInitialCalculation();
+    void rollbackDatabasesToDesign(int count);
+    void addDatabaseLoading(CKTBDatabase *database);
+    void addDatabaseOperating(CKTBDatabase *database);
+    void assignMasterSchemas();
+    void notifyTablesContentReset();
+    // Work that belongs to services this model does not have yet: raises a model error.
+    [[noreturn]] void notAvailable(const char *operation);
+    void takeSavedImage();
+    void dropSavedImage();
+
+    QString m_name;
+    QString m_aliasName;
+    QString m_displayName;
+    QString m_bizVersion;
+    QString m_extData;
+    QString m_remark;
+    QString m_requiredTriggerDLLFiles;
+    int32_t m_mode = mOperating;
+    KInterfaceObjectList<CKTBDatabase *> m_databases;
+    QHash<QString, CKTBDatabase *> m_nameCache;
+    CKTBModelExtPropDefs *m_extPropDefs = nullptr;
+    CKTBContext *m_context = nullptr;
+    CKTBModelConstDefs *m_constDefs = nullptr;
+    std::vector<CKTBTempTable *> m_tempTables;
+    KBlockMemoryStream *m_savedImage = nullptr;
+    int32_t m_eventSuspendCount = 0;
+    int32_t m_triggerDepth = 0;
+    int32_t m_customValue = 0;
+    std::deque<int32_t> m_updateKinds;
+    IKXPEngine *m_engine = nullptr;
+    QRecursiveMutex m_mutex;
+    CKTBModelEventContainer *m_modelEvents = nullptr;
+    CKTBDatabaseEventContainer *m_databaseEvents = nullptr;
+    CKTBTableEventContainer *m_tableEvents = nullptr;
+    CKTBRecordEventContainer *m_recordEvents = nullptr;
+    CKTBFieldEventContainer *m_fieldEvents = nullptr;
+    QThread *m_buildThread = nullptr;
+    QString m_fileName;
+    bool m_readOnly = false;
+    bool m_stopParserBuild = false;
+    bool m_extFlag = true;
+    bool m_clientFlag = true;
+    bool m_buildingParsers = false;
+    bool m_loadOption = false;
+    bool m_writeOption = false;
+    bool m_recalcOption1 = false;
+    bool m_recalcOption2 = false;
+    bool m_skipXmlStreamReader = false;
+    bool m_simpleDataIntf = false;
+    bool m_nestedRecordsFlag = false;
+    int32_t m_integerOption = 0;
+};
+
+// A new model with one reference for the caller; a null engine takes the default engine.
+CKTBModel *createModel(bool recordCommands, IKXPEngine *engine);
+// The process-wide expression engine models fall back to, created once on first use; no
+// reference added.
+IKXPEngine *ktbDefaultExpressionEngine();
+// The model behind an interface when it is one of ours, else null.
+CKTBModel *ktbModelFromInterface(IKTBModel *model);
