@@ -1,0 +1,208 @@
+#pragma once
+// The evaluation context of a model: its run-time companion for everything derived rather than
+// stored. It owns the command centre, the run-time macro and evaluator containers and the lists
+// and counters that turn many single changes into one recalculation: update nesting with its
+// pending providers, the lock-observer stack, the deferred field-constraint checks and the
+// modify rules whose run must wait.
+#include "kinterfaceobject.h"
+#include "kinterfaceobjectlist.h"
+#include <QRecursiveMutex>
+#include <vector>
+
+class CKTBModel;
+class CKTBTable;
+class CKTBRecord;
+class CKTBField;
+class CKTBContext;
+class CKTBCommandCenter;
+class CKTBSchemaRefGraph;
+class CKTBVariableRegister;
+class CKTBMacroContainer;
+class CKTBEvaluatorContainer;
+class CKTBConditionMacroContainer;
+struct IKTBProvider;
+struct IKTBCommand;
+
+// {A22D0C21-C74A-B444-5F7E-1873E3ED7EFE}
+constexpr GUID IID_IKTBModelModeSwitchOptimize = {0xA22D0C21, 0xC74A, 0xB444, {0x5F, 0x7E, 0x18, 0x73, 0xE3, 0xED, 0x7E, 0xFE}};
+
+struct IKTBModelModeSwitchOptimize : IUnknown {
+    virtual bool skipFieldRefresh() = 0;
+    virtual void setSkipFieldRefresh(bool value) = 0;
+    virtual bool suspendDeferredRules() = 0;
+    virtual void setSuspendDeferredRules(bool value) = 0;
+
+protected:
+    ~IKTBModelModeSwitchOptimize() = default;
+};
+
+typedef KInterfaceObjectList<IKTBProvider *> CKTBProviderList;
+typedef KInterfaceObjectList<CKTBTable *> CKTBTableObjectList;
+typedef KInterfaceObjectList<CKTBField *> CKTBFieldObjectList;
+
+// Services of the recalculation layers that the context drives. Each entry stays null until its
+// layer installs it; without it the context does the part that exists (and keeps pending work
+// queued rather than pretending it ran).
+struct KTBContextServices {
+    // Builds the dependency graphs, their delete handler and the variable register; and the
+    // reverse, run first by the destructor.
+    void (*attach)(CKTBContext *context) = nullptr;
+    void (*detach)(CKTBContext *context) = nullptr;
+    // Empties the three graphs: main, condition, branch.
+    void (*clearRefGraphs)(CKTBContext *context) = nullptr;
+    // Refreshes and consumes the pending providers.
+    void (*refreshPendingProviders)(CKTBContext *context) = nullptr;
+    // Refreshes a deferred record or table modify rule when it still has its record or table.
+    void (*refreshModifyRule)(IKTBProvider *rule) = nullptr;
+    // Locks and unlocks the view observers of a table (creating its observer list on lock).
+    void (*lockViewObservers)(CKTBTable *table) = nullptr;
+    void (*unlockViewObservers)(CKTBTable *table) = nullptr;
+};
+void ktbSetContextServices(const KTBContextServices &services);
+const KTBContextServices &ktbContextServices();
+
+// Objects met or created while an evaluation runs stay alive here until the outermost one ends.
+class CKTBEvaluationScope {
+public:
+    CKTBEvaluationScope();
+    ~CKTBEvaluationScope();
+    void enter();
+    void leave();
+    void add(IKTBProvider *provider);
+    void clear();
+    int depth() const { return m_depth; }
+
+    CKTBProviderList items;
+
+private:
+    QRecursiveMutex m_mutex;
+    int m_depth = 0;
+    bool m_clearing = false;
+};
+
+// A condition macro's match result for a record, taken before a value changes.
+struct CKTBConditionSnapshot {
+    IKTBProvider *macro; // one reference held
+    CKTBRecord *record;  // not counted
+    bool matched;
+};
+
+class CKTBLockObserverStack {
+public:
+    CKTBLockObserverStack();
+    ~CKTBLockObserverStack();
+    // Clears every mark and unlocks each stacked table once, in stacking order.
+    void release();
+    bool contains(CKTBTable *table) const;
+
+    CKTBTableObjectList tables;
+    CKTBTable *lastTable = nullptr;
+    int count = 0;
+};
+
+class CKTBContext : public KInterfaceObject, public IKTBModelModeSwitchOptimize {
+public:
+    CKTBContext(CKTBModel *model, bool recordingEnabled);
+    ~CKTBContext() override;
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+
+    // IKTBModelModeSwitchOptimize
+    bool skipFieldRefresh() override { return m_skipFieldRefresh; }
+    void setSkipFieldRefresh(bool value) override { m_skipFieldRefresh = value; }
+    bool suspendDeferredRules() override { return m_suspendDeferredRules; }
+    void setSuspendDeferredRules(bool value) override { m_suspendDeferredRules = value; }
+
+    CKTBModel *model() const { return m_model; }
+
+    // Update nesting; every level is one nested command transaction.
+    void beginUpdate();
+    void endUpdate();
+    void cancelUpdate();
+    bool isUpdating() const { return m_updateCount > 0; }
+    int updateCount() const { return m_updateCount; }
+    int clearUpdate();
+    void restoreUpdate(int count);
+    bool isClearingUpdate() const { return m_clearUpdateCount > 0; }
+    void runDeferredRules();
+    void refreshPendingProviders();
+
+    // Lock-observer mode.
+    void beginLockObserver() { ++m_lockObserverStack->count; }
+    void endLockObserver();
+    bool isLockObserving() const { return m_lockObserverStack->count > 0; }
+    void addLockObserverTable(CKTBTable *table);
+    CKTBLockObserverStack *lockObserverStack() const { return m_lockObserverStack; }
+
+    // Field constraints.
+    void beginIgnoreFieldConstraint() { ++m_ignoreConstraintCount; }
+    void endIgnoreFieldConstraint();
+    void cancelIgnoreFieldConstraint();
+    bool isIgnoringFieldConstraint() const { return m_ignoreConstraintCount > 0; }
+    int ignoreConstraintCount() const { return m_ignoreConstraintCount; }
+    void addDeferredConstraintField(CKTBField *field);
+    CKTBFieldObjectList &deferredConstraintFields() { return *m_deferredConstraintFields; }
+
+    // Expression building and evaluation.
+    bool isRecalcDisabled() const;
+    bool isBuildingParser() const;
+    bool isBuildingParsers() const { return isBuildingParser(); }
+    void waitForBuildParser();
+
+    // Bulk operations.
+    void packRefGraphs();
+    void clearContainers();
+    void reset();
+
+    // A new empty command of the ID for the model, carrying no reference yet.
+    IKTBCommand *newCommand(int commandID);
+
+    // Condition-macro match snapshots of the field-change code.
+    void addConditionSnapshot(IKTBProvider *macro, CKTBRecord *record, bool matched);
+    const std::vector<CKTBConditionSnapshot> &conditionSnapshots() const { return m_conditionSnapshots; }
+    void clearConditionSnapshots();
+
+    // Members read directly by their users.
+    CKTBCommandCenter *commandCenter() const { return m_commandCenter; }
+    CKTBSchemaRefGraph *mainRefGraph = nullptr;
+    CKTBSchemaRefGraph *conditionRefGraph = nullptr;
+    CKTBSchemaRefGraph *branchRefGraph = nullptr;
+    IUnknown *deleteHandler = nullptr;
+    CKTBVariableRegister *variableRegister = nullptr;
+    CKTBConditionMacroContainer *conditionMacros() const { return m_conditionMacros; }
+    CKTBMacroContainer *customMacros() const { return m_customMacros; }
+    CKTBMacroContainer *keyValueMacros() const { return m_keyValueMacros; }
+    CKTBMacroContainer *rowRefMacros() const { return m_rowRefMacros; }
+    CKTBEvaluatorContainer *evaluators() const { return m_evaluators; }
+    CKTBEvaluationScope &evaluationScope() { return *m_evaluationScope; }
+    CKTBProviderList &pendingProviders() { return *m_pendingProviders; }
+    CKTBProviderList &deferredRules() { return *m_deferredRules; }
+    bool switchingMode() const { return m_switchingMode; }
+    void setSwitchingMode(bool value) { m_switchingMode = value; }
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+
+private:
+    void destroyMembers();
+    void checkDeferredField(CKTBField *field);
+
+    CKTBModel *m_model;
+    CKTBCommandCenter *m_commandCenter = nullptr;
+    std::vector<CKTBConditionSnapshot> m_conditionSnapshots;
+    bool m_suspendDeferredRules = false;
+    bool m_skipFieldRefresh = false;
+    bool m_switchingMode = false;
+    int m_updateCount = 0;
+    int m_clearUpdateCount = 0;
+    int m_ignoreConstraintCount = 0;
+    CKTBProviderList *m_deferredRules = nullptr;
+    CKTBLockObserverStack *m_lockObserverStack = nullptr;
+    CKTBFieldObjectList *m_deferredConstraintFields = nullptr;
+    CKTBConditionMacroContainer *m_conditionMacros = nullptr;
+    CKTBMacroContainer *m_customMacros = nullptr;
+    CKTBMacroContainer *m_keyValueMacros = nullptr;
+    CKTBMacroContainer *m_rowRefMacros = nullptr;
+    CKTBEvaluatorContainer *m_evaluators = nullptr;
+    CKTBEvaluationScope *m_evaluationScope = nullptr;
+    CKTBProviderList *m_pendingProviders = nullptr;
+};
