@@ -1,0 +1,253 @@
+#pragma once
+// The schema of one table: names, field schemas, definitions, table-level flags, the derived
+// field lists and record layout of a compiled schema, and its owner link.
+#include "kinterfaceobject.h"
+#include "ktbextprops.h"
+#include "ktbschemainterfaces.h"
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+class CKTBModel;
+class CKTBDatabase;
+class CKTBTable;
+class CKTBTableSchema;
+class CKTBFieldSchema;
+class CKTBFieldSchemas;
+class CKTBFieldSchemaObjectList;
+class CKTBTableSchemaList;
+class CKTBSchemaDef;
+class CKTBRefInfo;
+class CKTBVariableRegister;
+class CKTBCustomMacroDefs;
+class CKTBKeyValueMacroSchema;
+class CKTBTableConstDefs;
+class CKTBRuleDefs;
+class CKTBModifyRuleDefs;
+class CKTBReadonlyRuleDefs;
+class CKTBRecordEventContainer;
+class CKTBFieldEventContainer;
+
+// What a table schema reaches of its surroundings: the table that owns it, or the nested-table
+// field schema that holds a nested table's schema.
+class CKTBTableSchemaOwner {
+public:
+    // True for an empty name or a name or alias of the owner's database.
+    virtual bool isDatabaseName(const QString &name) = 0;
+    virtual bool hasDatabase(const QString &name) = 0;
+    // Whether a name, optionally database-qualified, denotes the owner.
+    virtual bool isOwnName(const QString &name) = 0;
+    virtual CKTBDatabase *database() = 0;
+    virtual CKTBModel *model() = 0;
+    virtual CKTBDatabase *findDatabase(const QString &name) = 0;
+    // An empty database name means the owner's own database.
+    virtual CKTBTableSchema *findTableSchema(const QString &databaseName, const QString &tableName) = 0;
+    virtual CKTBVariableRegister *contextObject() = 0;
+
+protected:
+    ~CKTBTableSchemaOwner() = default;
+};
+
+class CKTBTableSchemaExtPropDefs : public CKTBExtPropDefs {
+public:
+    explicit CKTBTableSchemaExtPropDefs(CKTBTableSchema *owner) : m_owner(owner) {}
+    // Changes only in the design period of the table schema.
+    void beforeChange() override;
+
+private:
+    CKTBTableSchema *m_owner; // not counted
+};
+
+class CKTBTableSchema : public KInterfaceObject, public IKTBTableSchema {
+public:
+    explicit CKTBTableSchema(CKTBTableSchemaOwner *owner);
+    ~CKTBTableSchema() override;
+
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+
+    // IKTBTableSchema
+    void assign(IKTBTableSchema *source) override;
+    void clear() override;
+    bool isInMasterChain(const QString &tableName) override;
+    bool isDetailOf(const QString &tableName) override;
+    bool isMasterOf(const QString &tableName) override;
+    IKTBFieldSchema *foreignKeyTo(const QString &tableName) override;
+    void rename(const QString &newName) override;
+    IKTBFieldSchema *findFieldSchema(const QString &path) override;
+    IKTBModel *model() override;
+    QString nameSpace() override { return m_nameSpace; }
+    void setNameSpace(const QString &value) override;
+    QString name() override { return m_name; }
+    void setName(const QString &value) override;
+    QString fullName() override;
+    void setFullName(const QString &value) override;
+    QString aliasName() override { return m_aliasName; }
+    void setAliasName(const QString &value) override;
+    QString fullAliasName() override;
+    void setFullAliasName(const QString &value) override;
+    QString displayName() override { return m_displayName; }
+    void setDisplayName(const QString &value) override;
+    QString catalog() override { return m_catalog; }
+    void setCatalog(const QString &value) override;
+    QString remark() override { return m_remark; }
+    void setRemark(const QString &value) override;
+    QString extData() override { return m_extData; }
+    void setExtData(const QString &value) override;
+    IKTBExtPropDefs *extPropDefs() override;
+    bool commandEnable() override { return m_commandEnable; }
+    void setCommandEnable(bool value) override;
+    bool applyUpdateEnabled() override { return m_applyUpdateEnabled; }
+    void setApplyUpdateEnabled(bool value) override;
+    QString keyValueMacroFriendTableNames() override { return m_keyValueMacroFriendTableNames; }
+    void setKeyValueMacroFriendTableNames(const QString &value) override;
+    QString primaryKeyFieldName() override;
+    int32_t primaryKeyFieldIndex() override;
+    int32_t primaryKeyMinValue() override;
+    void setPrimaryKeyMinValue(int32_t value) override;
+    IKTBFieldSchemas *fieldSchemas() override;
+    IKTBCustomMacroDefs *customMacroDefs() override;
+    IKTBKeyValueMacroDef *keyValueMacroDef() override;
+    IKTBConstDefs *constDefs() override;
+    IKTBRuleDefs *insertRuleDefs() override;
+    IKTBRuleDefs *deleteRuleDefs() override;
+    IKTBRuleDefs *moveRuleDefs() override;
+    IKTBRuleDefs *modifyRuleDefs() override;
+    IKTBReadonlyRuleDefs *readonlyRuleDefs() override;
+    bool rowRefEnable() override { return m_rowRefEnable; }
+    void setRowRefEnable(bool value) override;
+    int32_t tableKind() override { return 0; } // tkNormalTable
+    int32_t userValue() override { return m_userValue; }
+    void setUserValue(int32_t value) override { m_userValue = value; }
+    IKTBTable *table() override;
+    IKTBTableSchemaList *masterTableSchemas() override;
+    IKTBFieldSchema *ownerFieldSchema() override;
+    IKTBForeignKeyFieldSchemaList *detailForeignKeys() override;
+    IKTBRecordEventContainer *recordEvents() override;
+    IKTBFieldEventContainer *fieldEvents() override;
+    bool checkExpressionType(const QString &text, int32_t dataType) override;
+    int32_t expressionDataType(const QString &text) override;
+    QVariant primaryKeyMinVal() override;
+    void setPrimaryKeyMinVal(const QVariant &value) override { m_primaryKeyMinVal = value; }
+
+    // Own virtual operations.
+    virtual void compileLists(bool flag);
+    virtual void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName);
+    virtual void tableRenamed(const QString &oldName, const QString &newName);
+    virtual void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName);
+    virtual CKTBTable *tableObject();
+    virtual CKTBFieldSchema *ownerFieldSchemaObject() { return nullptr; }
+    virtual void checkPrimaryKey();
+    virtual void beforeCompile() {}
+    virtual void compile();
+
+    // Engine operations.
+    void checkDesignPeriod();
+    void changed() {}
+    int32_t mode() const { return m_mode; }
+    void setMode(int32_t newMode);
+    void uncompile();
+    CKTBFieldSchema *primaryKeyFieldSchema();
+    CKTBTableSchemaOwner *owner() const { return m_owner; }
+    CKTBDatabase *database();
+    CKTBModel *modelObject();
+    CKTBKeyValueMacroSchema *keyValueMacroSchema() const { return m_keyValueMacroSchema; }
+    CKTBCustomMacroDefs *customMacroDefsObject() const { return m_customMacroDefs; }
+    CKTBTableConstDefs *constDefsObject() const { return m_constDefs; }
+    CKTBFieldSchemas *fieldSchemaList() const { return m_fieldSchemas; }
+    CKTBTableSchemaExtPropDefs *extPropDefsObject() const { return m_extPropDefs; }
+    CKTBRecordEventContainer *recordEventsObject() const { return m_recordEvents; }
+    CKTBFieldEventContainer *fieldEventsObject() const { return m_fieldEvents; }
+    int32_t fieldCount() const;
+    CKTBFieldSchema *fieldSchemaAt(int32_t index) const; // out of range raises std::out_of_range
+    void setMasterTableSchemas(CKTBTableSchemaList *list);
+    CKTBTableSchemaList *masterTableSchemaList() const { return m_masterTableSchemas; }
+    void layoutRecord();
+    void layoutRecordChecked();
+    void collectNestedFields();
+    void numberOptimalFields();
+    void linkMasters();
+    void unlinkMasters();
+    bool isKeyValueMacroCodeField(CKTBFieldSchema *field);
+    void saveOldFieldNames();
+    void clearOldFieldNames();
+    bool isStructureCompatible(CKTBTableSchema *other);
+    CKTBTableSchema *resolveTableSchema(const QString &text);
+    bool isDirectDetailOf(CKTBTableSchema *schema);
+    // Drops the compiled lists and the set of referenced table schemas.
+    void clearRuntimeCaches();
+
+    // Derived lists of a compiled schema.
+    int32_t recordSize() const { return m_recordSize; }
+    const std::vector<CKTBFieldSchema *> &foreignKeyFields() const { return m_foreignKeys; }
+    const std::vector<CKTBFieldSchema *> &selfForeignKeyFields() const { return m_selfForeignKeys; }
+    const std::vector<CKTBFieldSchema *> &detailForeignKeyFields() const { return m_detailForeignKeys; }
+    CKTBFieldSchemaObjectList *parameterisedMacroFields() const { return m_paramMacroFields; }
+    const QList<int32_t> &nestedFieldIndexes() const { return m_nestedFieldIndexes; }
+    const QList<int32_t> &nestedFieldPositions() const { return m_nestedFieldIndexes; }
+    const QList<int32_t> &exprFieldIndexes() const { return m_exprFieldIndexes; }
+    const QList<int32_t> &defaultFieldIndexes() const { return m_defaultFieldIndexes; }
+    const QList<int32_t> &insertRuleKeyIndexes() const { return m_insertRuleKeyIndexes; }
+    QSet<CKTBTableSchema *> &referencedTables() { return m_referencedTables; }
+    const std::vector<CKTBTableSchema *> *referencingSchemas() const { return m_referencingSchemas; }
+    int32_t parameterisedMacroRefCount() const { return m_paramMacroRefCount; }
+    void setParameterisedMacroRefCount(int32_t count) { m_paramMacroRefCount = count; }
+    int32_t optimalFieldCount() const { return m_optimalFieldCount; }
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+    // The compile steps of the definitions kept outside the field schemas (constants, macros,
+    // rules, friend tables); they are added with those definitions.
+    virtual void compileDefinitions() {}
+    // A reference path resolved against this schema; null while paths cannot be resolved.
+    virtual CKTBRefInfo *resolveRefInfo(const QString &) { return nullptr; }
+
+private:
+    CKTBFieldSchema *firstPrimaryKeyField() const;
+    void releaseMembers();
+
+    CKTBFieldSchema *m_primaryKeyCache = nullptr;
+    CKTBTableSchemaOwner *m_owner;
+    int32_t m_mode = 0;
+    QString m_nameSpace;
+    QString m_name;
+    QString m_aliasName;
+    QString m_displayName;
+    QString m_catalog;
+    QString m_remark;
+    QString m_extData;
+    CKTBTableSchemaExtPropDefs *m_extPropDefs = nullptr;
+    bool m_commandEnable = true;
+    bool m_applyUpdateEnabled = false;
+    bool m_rowRefEnable = false;
+    QVariant m_primaryKeyMinVal;
+    CKTBFieldSchemas *m_fieldSchemas = nullptr;
+    CKTBCustomMacroDefs *m_customMacroDefs = nullptr;
+    CKTBKeyValueMacroSchema *m_keyValueMacroSchema = nullptr;
+    CKTBTableConstDefs *m_constDefs = nullptr;
+    CKTBRuleDefs *m_insertRuleDefs = nullptr;
+    CKTBRuleDefs *m_deleteRuleDefs = nullptr;
+    CKTBRuleDefs *m_moveRuleDefs = nullptr;
+    CKTBModifyRuleDefs *m_modifyRuleDefs = nullptr;
+    CKTBReadonlyRuleDefs *m_readonlyRuleDefs = nullptr;
+    QString m_keyValueMacroFriendTableNames;
+    std::vector<CKTBFieldSchema *> m_foreignKeys;
+    std::vector<CKTBFieldSchema *> m_selfForeignKeys;
+    std::vector<CKTBFieldSchema *> m_detailForeignKeys;
+    CKTBFieldSchemaObjectList *m_paramMacroFields = nullptr;
+    QList<int32_t> m_nestedFieldIndexes;
+    QList<int32_t> m_exprFieldIndexes;
+    QList<int32_t> m_defaultFieldIndexes;
+    QList<int32_t> m_insertRuleKeyIndexes;
+    QSet<CKTBTableSchema *> m_referencedTables;
+    CKTBTableSchemaList *m_masterTableSchemas = nullptr;
+    std::vector<CKTBRefInfo *> *m_friendTables = nullptr;
+    std::vector<CKTBTableSchema *> *m_referencingSchemas = nullptr;
+    int32_t m_recordSize = 0;
+    int32_t m_paramMacroRefCount = 0;
+    int32_t m_optimalFieldCount = 0;
+    int32_t m_userValue = 0;
+    CKTBRecordEventContainer *m_recordEvents = nullptr;
+    CKTBFieldEventContainer *m_fieldEvents = nullptr;
+};
