@@ -1,0 +1,369 @@
+#pragma once
+// The runtime table: an ordered vector of records laid out by its table schema, its status
+// levels (design, loading, operating) and their transitions, record placement and removal,
+// primary-key generation, the record block stream, and the modification guard.
+#include "kinterfaceobject.h"
+#include "kinterfaceobjectlist.h"
+#include "kstringobjectlist.h"
+#include "ktbrecord.h"
+#include "ktbtableinterfaces.h"
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QVariant>
+#include <QVector>
+
+class CKTBRecord;
+class CKTBTableSchema;
+class CKTBFieldSchema;
+class CKTBTables;
+class CKTBDatabase;
+class CKTBModel;
+class CKTBContext;
+class CKTBRecordProxy;
+class CKTBIndexFiles;
+class CKTBViewObservers;
+class CKTBRowRefMacroDefs;
+class CKTBKeyValueMacroDefs;
+class CKTBField;
+class CKTBRefInfo;
+class CKTBVariableRegister;
+class CKTBAdjustExprFieldInfos;
+template <class T> class CKTBRecordIDHash;
+
+// Limits record matching by position: kind 0 skips records below the limit, kind 1 those at
+// or above it.
+struct KTBPositionFilter {
+    int32_t limit = 0;
+    int32_t kind = 0;
+};
+
+
+// The IKTBTable and owner operations that share their names (model, database) but differ in
+// result: each part forwards to a distinct virtual of the table.
+class CKTBTableInterfacePart : public IKTBTable {
+public:
+    IKTBModel *model() override { return modelInterface(); }
+    IKTBDatabase *database() override { return databaseInterface(); }
+
+protected:
+    ~CKTBTableInterfacePart() = default;
+    // One reference added; null when absent.
+    virtual IKTBModel *modelInterface() = 0;
+    virtual IKTBDatabase *databaseInterface() = 0;
+};
+
+class CKTBTableOwnerPart : public CKTBTableSchemaOwner {
+public:
+    CKTBDatabase *database() override { return ownerDatabaseOf(); }
+    CKTBModel *model() override { return ownerModelOf(); }
+
+protected:
+    ~CKTBTableOwnerPart() = default;
+    virtual CKTBDatabase *ownerDatabaseOf() = 0;
+    virtual CKTBModel *ownerModelOf() = 0;
+};
+
+class CKTBTable : public KInterfaceObject,
+                  public CKTBTableInterfacePart,
+                  public IKTBView,
+                  public IKTBTablePersistent,
+                  public CKTBTableOwnerPart,
+                  public ISearchCompareEvent {
+public:
+    enum Mode : int32_t { mdDesign = 0, mdLoading = 1, mdOperating = 2 };
+
+    explicit CKTBTable(CKTBTables *tables);
+    ~CKTBTable() override;
+
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+
+    // Primary operations of the class.
+    virtual CKTBTable *resolveTable(CKTBRefInfo *refInfo);
+    virtual CKTBRecord *resolveRecord(CKTBRefInfo *refInfo);
+    virtual void fullName(QString &out);
+    virtual CKTBTable *findTable(const QString &databaseName, const QString &tableName);
+    virtual int32_t indexInDatabase();
+    virtual CKTBRecord *ownerRecord() { return nullptr; }
+    virtual void createSchema();
+    virtual void clearLoaded();
+    virtual bool enterLoadingFromDesign();
+    virtual void enterOperating();
+    virtual void leaveOperating();
+    virtual void enterDesignFromLoading();
+    virtual void registerSchemas();
+    virtual int32_t insertAt(int32_t index, CKTBRecord *record);
+    virtual int32_t detachAt(int32_t index);
+
+    // The level steps under the names other layers use.
+    bool restructure() { return enterLoadingFromDesign(); }
+    void enterOperatingPeriod() { enterOperating(); }
+    void leaveOperatingPeriod() { leaveOperating(); }
+    void enterDesignPeriod() { enterDesignFromLoading(); }
+
+    // IKTBTable
+    IKTBIDGenerator *idGenerator() override;
+    void setIDGenerator(IKTBIDGenerator *generator) override;
+    bool isDetached() override { return !m_attached; }
+    bool matchesName(const QString &text) override;
+    QString version() override;
+    IKTBRecord *newRecord() override;
+    IKTBRecord *newRecord(const QString &fieldNames, const QVariant &values) override;
+    int32_t insert(int32_t index, IKTBRecord *record) override;
+    int32_t append(IKTBRecord *record) override { return insert(-1, record); }
+    int32_t insertRecords(IKTBRecordList *records) override;
+    void removeAt(int32_t index) override;
+    void remove(IKTBRecord *record) override;
+    void move(int32_t fromIndex, int32_t toIndex) override;
+    void clear() override;
+    IKTBRecord *locate(const QString &fieldName, const QVariant &value) override;
+    IKTBRecord *locate(const QString &fieldNames, const QVariantList &values) override;
+    QVariant lookup(const QString &fieldName, const QVariant &value, const QString &resultFieldName) override;
+    QVariant lookup(const QString &fieldNames, const QVariantList &values, const QString &resultFieldName) override;
+    int32_t indexOfKey(const QVariant &values, int32_t mode) override;
+    bool findIndex(const QVariant &values, int32_t &index, int32_t mode) override;
+    void sort(const QString &fieldNames) override;
+    void sort(IKTBCompareRecordEvent *compareEvent) override;
+    void removeByIDs(IKTBIntegerList *ids) override;
+    void removeByKeys(IKTBGVariantList *keys) override;
+    IKTBRecord *findByID(int32_t id) override;
+    IKTBView *createView(const QString &filterText, IKTBFilterRecordEvent *filterEvent) override;
+    IKTBView *createStaticView(const QString &name, IKTBFilterRecordEvent *filterEvent) override;
+    IKTBRecordList *createRecordList(const QString &condition, IKTBFilterRecordEvent *filterEvent) override;
+    IKTBRecordProxy *createRecordProxy() override;
+    IKTBRecordParser *createRecordParser(const QString &expression) override;
+    int32_t appendFrom(IKTBTable *table) override;
+    int32_t appendRecords(IKTBRecordList *records) override;
+    IKXPData *evalExpr(const QString &expression) override;
+    IKTBExprEvaluator *createExprEvaluator(const QString &expression) override;
+    IKTBVarInfo *createVarInfo(const QString &expression) override;
+    bool hasKeyValueMacro(const QString &name) override;
+    IKTBIndexFile *primaryKeyIndexFile() override;
+    IKTBStringList *referencingTables() override;
+    IKTBTable *executeSQL(const QString &text, bool option) override;
+    void disableEvents() override { ++m_eventsDisabledCount; }
+    void enableEvents() override { --m_eventsDisabledCount; }
+    bool eventsDisabled() override;
+    IKTBTableSchema *tableSchema() override;
+    int32_t tableKind() override { return 0; }
+    int32_t recordCount() override { return m_records.count(); }
+    IKTBRecord *records(int32_t index) override;
+    IKTBIndexFiles *indexFiles() override;
+    uint64_t nextID64() override { return m_nextID.toULongLong(); }
+    IKTBField *ownerField() override { return nullptr; }
+    IKXPEngine *kxpEngine() override;
+    int32_t mode() override { return m_mode; }
+    void setMode(int32_t mode) override;
+    QString nameSpace() override;
+    void setNameSpace(const QString &value) override;
+    QString name() override;
+    void setName(const QString &value) override;
+    QString aliasName() override;
+    void setAliasName(const QString &value) override;
+    QString fullName() override;
+    void setFullName(const QString &value) override;
+    QString fullAliasName() override;
+    void setFullAliasName(const QString &value) override;
+    QString displayName() override;
+    void setDisplayName(const QString &value) override;
+    QString catalog() override;
+    void setCatalog(const QString &value) override;
+    int32_t tag() override { return m_tag; }
+    void setTag(int32_t value) override { m_tag = value; }
+    IKTBRecord *findByKey(const QVariant &key) override;
+    QVariant nextID() override { return m_nextID; }
+    IKTBRecord *findByKey(uint64_t key) override;
+    uint64_t nextID64ByVariant() override { return nextID().toULongLong(); }
+
+    // IKTBView (the operations shared with IKTBTable are those above)
+    int32_t indexOf(IKTBRecord *record) override;
+    void refresh() override {}
+    IKTBTable *table() override;
+    QString viewName() override { return QString(); }
+    QString filterText() override { return QString(); }
+    void setFilter(const QString &filterText) override;
+    bool filtered() override { return false; }
+    void setFilterEvent(IKTBFilterRecordEvent *filterEvent) override;
+    IKTBFilterRecordEvent *filterEvent() override { return nullptr; }
+    IKTBViewObservers *viewObservers() override;
+
+    // IKTBTablePersistent
+    void loadRecordsFromStream(IStream *stream, bool simpleDataIntf) override;
+    void saveRecordsToStream(IStream *stream, bool withComputed, bool unicode) override;
+    void loadFromFile(const QString &fileName, int32_t options) override;
+    void saveToXMLNode(QDomElement &element, int32_t options) override;
+    void saveToDevice(QIODevice *device) override;
+    void loadFromDevice(QIODevice *device, int32_t option) override;
+
+    // CKTBTableSchemaOwner
+    bool isDatabaseName(const QString &name) override;
+    bool hasDatabase(const QString &name) override;
+    bool isOwnName(const QString &name) override;
+    CKTBDatabase *findDatabase(const QString &name) override;
+    CKTBTableSchema *findTableSchema(const QString &databaseName, const QString &tableName) override;
+    CKTBContext *contextObject() override { return m_context; }
+
+    // ISearchCompareEvent
+    int32_t compare(CKTBRecord *record, const QVariant &values) override;
+
+    // Engine access: no references added.
+    CKTBTableSchema *schema() const { return m_schema; }
+    CKTBTables *tables() const { return m_tables; }
+    CKTBDatabase *ownerDatabase() const;
+    virtual CKTBModel *ownerModel() const;
+    CKTBContext *context() const { return m_context; }
+    CKTBVariableRegister *variables() const;
+    CKTBIndexFiles *indexFileList() const { return m_indexFiles; }
+    CKTBRecordProxy *recordProxy() const { return m_recordProxy; }
+    CKTBRecordIDHash<CKTBRecord *> *idHash() const { return m_idHash; }
+    CKTBRecordObjectList &recordVector() { return m_records; }
+    KStringObjectList &sortFields() { return m_sortFields; }
+    QMutex *mutex() { return &m_mutex; }
+    CKTBRowRefMacroDefs *rowRefMacroDefs() const { return m_rowRefMacroDefs; }
+    CKTBKeyValueMacroDefs *keyValueMacroDefs() const { return m_keyValueMacroDefs; }
+    KTBPositionFilter *positionFilter() const { return m_positionFilter; }
+    void setPositionFilter(KTBPositionFilter *filter); // takes ownership; null drops it
+    int32_t eventsDisabledCount() const { return m_eventsDisabledCount; }
+    bool isAttached() const { return m_attached; }
+    void setAttached(bool value) { m_attached = value; }
+    // Whether the schema's level is not design: the record layout is fixed.
+    bool hasRecordLayout() const { return m_mode != mdDesign; }
+
+    // Attaching to a collection: takes the collection's model context.
+    void setTables(CKTBTables *tables);
+    // Level change of an attached table, driven by its database.
+    void changeMode(int32_t level);
+
+    // The modification guard every record change passes first.
+    void checkModifiable();
+
+    // Records. createRecord and newRecordChecked hand the caller one reference.
+    CKTBRecord *createRecord();
+    CKTBRecord *newRecordChecked();
+    void attachRecord(int32_t position, CKTBRecord *record);
+    void renumberRecords(int32_t startIndex);
+    CKTBRecord *recordAt(int32_t index) const { return m_records[index]; }
+    int32_t indexOfRecord(const CKTBRecord *record) const;
+    // Replaces the record vector (references taken for the new records, the old ones released).
+    void setRecords(const QVector<CKTBRecord *> &records);
+    void setFieldValue(CKTBRecord *record, const QString &fieldName, const QVariant &value);
+    // Raises nextID past a numeric ID that is not below it.
+    void raiseHighestId(int64_t id);
+    // Record searches by key: no reference added.
+    CKTBRecord *findRecordByID(int32_t id);
+    CKTBRecord *findRecordByKey(const QVariant &key);
+
+    // Primary-key generation.
+    void initNextID();
+    int32_t nextIntegerKey(CKTBRecord *record);
+    QVariant nextKeyValue(CKTBRecord *record);
+    void advanceNextID(const QVariant &value);
+    void setNextID(const QVariant &value) { m_nextID = value; }
+
+    // Record block stream: the header form (unicode texts) or the length form.
+    void saveRecordsToStream(QIODevice *device, bool withComputed, bool unicode);
+    void loadRecordsFromStream(QIODevice *device, bool simpleDataIntf);
+    // Appends one record read from a stream laid out by the given stored fields.
+    CKTBRecord *readRecordFromStream(QIODevice *device, bool withComputed, bool split,
+                                     const QVector<int> &fieldPositions, const QVector<uint8_t> &storedKinds,
+                                     bool unicode);
+
+    // Events; the before operations answer whether the change is accepted.
+    bool fireBeforeInsert(CKTBRecord *record, int32_t position);
+    void fireAfterInsert(const QList<CKTBRecord *> &records);
+    bool fireBeforeDelete(const QList<CKTBRecord *> &records);
+    void fireAfterDelete(const QList<CKTBRecord *> &records);
+    bool fireBeforeMove(int32_t fromIndex, int32_t toIndex);
+    void fireAfterMove(int32_t fromIndex, int32_t toIndex);
+    bool fireBeforeUpdateField(CKTBField *field, const QVariant &value, int32_t option);
+    void fireAfterUpdateField(CKTBField *field, int32_t option);
+    bool beforeInsertRecord(int32_t position, CKTBRecord *record) { return fireBeforeInsert(record, position); }
+    bool beforeDeleteRecord(CKTBRecord *record) { return fireBeforeDelete(QList<CKTBRecord *>() << record); }
+    void afterInsertRecord(CKTBRecord *record) { fireAfterInsert(QList<CKTBRecord *>() << record); }
+    void afterDeleteRecord(CKTBRecord *record) { fireAfterDelete(QList<CKTBRecord *>() << record); }
+    // Whether record events reach their handlers now.
+    bool eventsSuspended();
+
+    bool commandEnabled();
+    bool commandsRecorded();
+
+    // Companion rules around record moves.
+    void checkMoveRules(CKTBRecord *record);
+    void adjustRowRefMacros(int32_t fromIndex, int32_t toIndex);
+    CKTBAdjustExprFieldInfos *collectRowRefAdjustments(int32_t fromIndex, int32_t toIndex);
+
+    // Records of another table turned into records of this one (an owning list).
+    QVector<CKTBRecord *> copyForeignRecords(const QVector<CKTBRecord *> &source);
+
+    // Whether two schemas lay out records alike (A the current, B the stored one).
+    static bool sameStructure(CKTBTableSchema *a, CKTBTableSchema *b);
+    void copyRecordsByName(CKTBTable *oldTable);
+
+    // Entering operating level.
+    void buildIDHash();
+    void validateData();
+
+    // Unlinked records: detached records that still point at this table.
+    void addUnlinkedRecord(CKTBRecord *record) { m_unlinkedRecords.insert(record, true); }
+    void removeUnlinkedRecord(CKTBRecord *record) { m_unlinkedRecords.remove(record); }
+    bool isUnlinkedRecord(CKTBRecord *record) const { return m_unlinkedRecords.contains(record); }
+
+    // Expression maintenance, parsers and views: the services of the layers above.
+    virtual void buildParsers();
+    virtual void invalidateParsers(bool flag);
+    virtual void addToSchemaRefGraph();
+    void notifyViewObservers();
+    void releaseViews();
+    bool referencesTable(CKTBTable *other);
+    bool rowRefEnabled();
+    IKXPEngine *expressionEngine();
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+    IKTBModel *modelInterface() override;
+    IKTBDatabase *databaseInterface() override;
+    CKTBDatabase *ownerDatabaseOf() override { return ownerDatabase(); }
+    CKTBModel *ownerModelOf() override { return ownerModel(); }
+
+    // Creates the scratch table that reads a stored design image (same kind, same database).
+    virtual CKTBTable *createScratchTable();
+    // The stored field layout of a record block: positions in the current schema and the
+    // field kinds they were written with.
+    virtual void recordBlockLayout(bool simpleDataIntf, QVector<int> &positions, QVector<uint8_t> &kinds);
+    [[noreturn]] void raise(const char *message, int code);
+    [[noreturn]] void raiseFmt(const char *message, const QString &arg, int code);
+    [[noreturn]] void raiseFmtInt(const char *message, int value, int code);
+    [[noreturn]] void raiseNotAvailable(const char *operation);
+
+    void setLevel(int32_t level);
+    void forgetRecords();
+    void clearRecordKey(CKTBRecord *record);
+    void writeRecordKey(CKTBRecord *record, const QVariant &key);
+    void enterOperatingNestedTables(bool enter);
+    bool replaying();
+    bool undoReplaying();
+    void readRecordBlock(QIODevice *device, bool simpleDataIntf);
+
+    CKTBTableSchema *m_schema = nullptr; // one reference
+    CKTBContext *m_context = nullptr;
+    CKTBTables *m_tables = nullptr;
+    CKTBRecordObjectList m_records{true};
+    CKTBRecordIDHash<CKTBRecord *> *m_idHash = nullptr;
+    CKTBIndexFiles *m_indexFiles = nullptr; // one reference
+    CKTBViewObservers *m_viewObservers = nullptr;
+    QHash<CKTBRecord *, bool> m_unlinkedRecords;
+    QIODevice *m_designStream = nullptr;
+    KStringObjectList m_sortFields;
+    int32_t m_eventsDisabledCount = 0;
+    int32_t m_mode = mdDesign;
+    bool m_attached = false;
+    QVariant m_nextID;
+    IKTBIDGenerator *m_idGenerator = nullptr; // one reference
+    KTBPositionFilter *m_positionFilter = nullptr;
+    CKTBRecordProxy *m_recordProxy = nullptr; // one reference
+    CKTBRowRefMacroDefs *m_rowRefMacroDefs = nullptr;
+    CKTBKeyValueMacroDefs *m_keyValueMacroDefs = nullptr;
+    QList<CKTBField *> *m_pendingParserFields = nullptr;
+    QMutex m_mutex{QMutex::Recursive};
+    int32_t m_tag = 0;
+};
