@@ -4,6 +4,7 @@
 #include "kinterfaceobject.h"
 #include "ktbextprops.h"
 #include "ktbschemainterfaces.h"
+#include "ktbtableinterfaces.h" // CKTBTableSchemaOwner
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,7 +21,6 @@ class CKTBFieldSchemaObjectList;
 class CKTBTableSchemaList;
 class CKTBSchemaDef;
 class CKTBRefInfo;
-class CKTBVariableRegister;
 class CKTBCustomMacroDefs;
 class CKTBKeyValueMacroSchema;
 class CKTBTableConstDefs;
@@ -29,26 +29,6 @@ class CKTBModifyRuleDefs;
 class CKTBReadonlyRuleDefs;
 class CKTBRecordEventContainer;
 class CKTBFieldEventContainer;
-
-// What a table schema reaches of its surroundings: the table that owns it, or the nested-table
-// field schema that holds a nested table's schema.
-class CKTBTableSchemaOwner {
-public:
-    // True for an empty name or a name or alias of the owner's database.
-    virtual bool isDatabaseName(const QString &name) = 0;
-    virtual bool hasDatabase(const QString &name) = 0;
-    // Whether a name, optionally database-qualified, denotes the owner.
-    virtual bool isOwnName(const QString &name) = 0;
-    virtual CKTBDatabase *database() = 0;
-    virtual CKTBModel *model() = 0;
-    virtual CKTBDatabase *findDatabase(const QString &name) = 0;
-    // An empty database name means the owner's own database.
-    virtual CKTBTableSchema *findTableSchema(const QString &databaseName, const QString &tableName) = 0;
-    virtual CKTBVariableRegister *contextObject() = 0;
-
-protected:
-    ~CKTBTableSchemaOwner() = default;
-};
 
 class CKTBTableSchemaExtPropDefs : public CKTBExtPropDefs {
 public:
