@@ -1,0 +1,55 @@
+#pragma once
+// Ordering of records: the sort keys of a table, the stable merge sort that tables and views
+// run over their record vectors, the check of search values against the keys, and the order
+// in which a set of records can be deleted (dependants first).
+#include "kstringobjectlist.h"
+#include <QVariant>
+#include <vector>
+
+class CKTBTable;
+class CKTBRecord;
+class CKTBFieldSchema;
+class CKTBRecordObjectList;
+struct IKTBCompareRecordEvent;
+
+// The key objects of the pseudo fields in a sort-key list; other keys are field schemas
+// (CKTBFieldSchema). Directions are "T" ascending and "F" descending.
+constexpr quintptr kSortKeyTag = 1;
+constexpr quintptr kSortKeyLevel = 2;
+
+namespace KTBSortMsg {
+constexpr const char *SortFieldNull = "Sorting field cannot be null";
+constexpr const char *SortFieldInvalid = "Sorting field name [%s] is invalid";
+constexpr const char *SortFieldBlob =
+    "Sorting field name [%s] is invalid, sorting is disabled for Blob and Table type field";
+constexpr const char *RecordCannotBeDeleted = "Record of Table [%s] ID=%s cannot be deleted";
+} // namespace KTBSortMsg
+namespace KTBSortCode {
+enum : int { SortFieldBlob = 58, RecordCannotBeDeleted = 6009, SortFieldInvalid = 10001, SortFieldNull = 10003 };
+}
+
+// The comparison of one sort: by a caller's handler or by a table's sort keys.
+class CKTBRecordsSorter : public CSortCompareEvent {
+public:
+    explicit CKTBRecordsSorter(IKTBCompareRecordEvent *handler);
+    explicit CKTBRecordsSorter(const KStringObjectList *sortKeys);
+    ~CKTBRecordsSorter() override;
+    CompareResult compare(void *a, void *b) override;
+    int compare(CKTBRecord *a, CKTBRecord *b);
+
+private:
+    IKTBCompareRecordEvent *m_handler;
+    const KStringObjectList *m_keys;
+};
+
+// Fills target from the text; on failure target keeps what it had.
+void parseSortFields(const QString &text, CKTBTable *table, KStringObjectList &target);
+void sortRecordsByHandler(CKTBRecord **records, int count, IKTBCompareRecordEvent *handler);
+void sortRecordsByKeys(CKTBRecord **records, int count, const KStringObjectList &sortKeys);
+// Stable: a right element goes first only when the comparison puts it strictly before.
+void mergeSortRecords(CKTBRecord **records, int count, CSortCompareEvent *comparer, bool ascending);
+// One value per key, or a list with the i-th item for the i-th key; nulls always pass.
+void checkSortKeyValues(const KStringObjectList &sortKeys, const QVariant &values);
+bool recordsEqualOnFields(CKTBRecord *a, CKTBRecord *b, const std::vector<CKTBFieldSchema *> &fields);
+// A new owning list in deletion order; the records taken leave the given list.
+CKTBRecordObjectList *sortRecordsForDelete(CKTBRecordObjectList *records);
