@@ -30,6 +30,47 @@ class CKTBTempTable;
 class CKTBRecordCommandInfo;
 class CKTBTableSchemaObjectList;
 
+// Texts and codes of the model's own refusals.
+namespace KTBModelMsg {
+constexpr const char *InTransaction = "Current operation cannot be executed in transaction processing";
+constexpr const char *UpdateNotPaired = "BeginUpdate and EndUpdate are not called in pairs";
+constexpr const char *DatabaseNotExist = "Database[%s] does not exist";
+constexpr const char *DatabaseAdded = "Database[%s] has been added to model";
+constexpr const char *TableRepeated = "Table[%s] is repeated";
+constexpr const char *TableOfDatabaseNotExist = "Table[%s] of Database[%s] does not exist";
+constexpr const char *TableNotInModel = "Table[%s] does not exist in current model";
+constexpr const char *DatabaseNotDeletable = "Database[%s] is not allowed to be deleted";
+constexpr const char *DatabaseNameNull = "Database name cannot be null";
+constexpr const char *DatabaseNameExists = "Database named [%s] has existed";
+constexpr const char *DatabaseAliasExists = "Database alias [%s] has existed";
+constexpr const char *MasterDetailCircular = "Master-detail relation of Table[%s] is referenced circularly in the system";
+constexpr const char *TableReferencedBy = "Table[%s] is referenced by [%s]";
+constexpr const char *MergeNotSupported = "Merge操作不支持";
+constexpr const char *FileNotExist = "File %s does not exist";
+constexpr const char *DatabaseLine = "Database%1:";
+// Raised by operations whose services (persistence, sub-models, record insertion and
+// deletion, queries, variables) this engine does not have yet.
+constexpr const char *NotAvailable = "Operation [%s] of the model is not available";
+} // namespace KTBModelMsg
+
+namespace KTBModelCode {
+enum : int {
+    InTransaction = 47,
+    DatabaseNotDeletable = 84,
+    DatabaseNotExist = 1001,
+    DatabaseAdded = 1003,
+    TableRepeated = 1006,
+    UpdateNotPaired = 1009,
+    TableOfDatabaseNotExist = 1010,
+    TableNotInModel = 1011,
+    DatabaseNameNull = 2001,
+    DatabaseNameExists = 2002,
+    DatabaseAliasExists = 2003,
+    MasterDetailCircular = 4002,
+    TableReferencedBy = 4017,
+};
+} // namespace KTBModelCode
+
 class CKTBModel : public KInterfaceObject,
                   public IKTBModel,
                   public IKTBModelPersistent,
@@ -229,8 +270,9 @@ public:
     void registerDatabaseNames(CKTBDatabase *database);
     void removeDatabaseNames(CKTBDatabase *database);
     void clearNameCache() { m_nameCache.clear(); }
-    // Renaming a database: the cache keeps the new name (and alias) instead of the old ones.
-    void renameDatabaseKey(const QString &oldKey, const QString &newKey, CKTBDatabase *database);
+    // Single keys of the cache (letter case ignored), for a database's rename.
+    void removeNameKey(const QString &key);
+    void insertNameKey(const QString &key, CKTBDatabase *database);
     void detachDatabase(CKTBDatabase *database);
     void clearContents();
     void dropTablesFromGraphs(const std::vector<CKTBTable *> &tables);
@@ -304,7 +346,6 @@ private:
     void notifyTablesContentReset();
     // Work that belongs to services this model does not have yet: raises a model error.
     [[noreturn]] void notAvailable(const char *operation);
-    void takeSavedImage();
     void dropSavedImage();
 
     QString m_name;

@@ -1,0 +1,792 @@
+// The model object: construction and destruction, guards, counters, event firing, the
+// property setters and the forwards to the evaluation context and its command centre.
+#include "ktbmodel.h"
+#include "text/kgbkcodec.h"
+#include "ki18n.h"
+#include "kmemorystream.h"
+#include "ktbcommandcenter.h"
+#include "ktbconstdefs.h"
+#include "ktbextprops.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbeventcontainers.h"
+#include "ktbeventlists.h"
+#include "ktbmessages.h"
+#include "ktbnames.h"
+#include "ktbsubmodelinfo.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "kxpengine.h"
+#include <QFile>
+#include <QThread>
+#include <mutex>
+
+IKXPEngine *ktbDefaultExpressionEngine()
+{
+    static IKXPEngine *engine = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        CKXPEngine *e = new CKXPEngine;
+        e->AddRef(); // the process keeps this reference
+        engine = static_cast<IKXPEngine *>(e);
+    });
+    return engine;
+}
+
+CKTBModel *createModel(bool recordCommands, IKXPEngine *engine)
+{
+    CKTBModel *model = new CKTBModel(recordCommands, engine);
+    model->AddRef();
+    return model;
+}
+
+CKTBModel *ktbModelFromInterface(IKTBModel *model)
+{
+    return model ? dynamic_cast<CKTBModel *>(model) : nullptr;
+}
+
+CKTBModel::CKTBModel(bool recordCommands, IKXPEngine *engine)
+    : m_name(QStringLiteral("KTBModel")), m_databases(true)
+{
+    // The engine first: the context builds its variable register over it.
+    m_engine = engine ? engine : ktbDefaultExpressionEngine();
+    m_engine->AddRef();
+    try {
+        m_context = new CKTBContext(this, recordCommands);
+        m_context->AddRef();
+        m_extPropDefs = new CKTBModelExtPropDefs(this);
+        m_extPropDefs->AddRef();
+        // The model's constant list belongs to the constants layer, which is not built yet:
+        // m_constDefs stays null until it is.
+        m_modelEvents = new CKTBModelEventContainer;
+        m_modelEvents->AddRef();
+        m_databaseEvents = new CKTBDatabaseEventContainer;
+        m_databaseEvents->AddRef();
+        m_tableEvents = new CKTBTableEventContainer;
+        m_tableEvents->AddRef();
+        m_recordEvents = new CKTBRecordEventContainer;
+        m_recordEvents->AddRef();
+        m_fieldEvents = new CKTBFieldEventContainer;
+        m_fieldEvents->AddRef();
+    } catch (...) {
+        kSafeRelease(m_fieldEvents);
+        kSafeRelease(m_recordEvents);
+        kSafeRelease(m_tableEvents);
+        kSafeRelease(m_databaseEvents);
+        kSafeRelease(m_modelEvents);
+        kSafeRelease(m_extPropDefs);
+        kSafeRelease(m_context);
+        kSafeRelease(m_engine);
+        throw;
+    }
+}
+
+CKTBModel::~CKTBModel()
+{
+    if (m_buildThread) {
+        m_buildThread->wait();
+        delete m_buildThread;
+        m_buildThread = nullptr;
+    }
+    m_stopParserBuild = true;
+    // Temporary tables re-home themselves when their model goes; they are not built yet, so
+    // the list only forgets them here.
+    m_tempTables.clear();
+    if (m_mode == mOperating) {
+        try {
+            invalidateAllParsers();
+            m_mode = mLoading;
+            for (CKTBDatabase *database : m_databases)
+                if (database->mode() == mOperating)
+                    database->leaveOperating();
+            m_context->clearContainers();
+        } catch (...) {
+            // A destructor must not throw; the objects below are released all the same.
+        }
+    }
+    dropSavedImage();
+    m_nameCache.clear();
+    m_updateKinds.clear();
+    kSafeRelease(m_modelEvents);
+    kSafeRelease(m_databaseEvents);
+    kSafeRelease(m_tableEvents);
+    kSafeRelease(m_recordEvents);
+    kSafeRelease(m_fieldEvents);
+    kSafeRelease(m_extPropDefs);
+    for (CKTBDatabase *database : m_databases)
+        database->setInModel(false);
+    m_databases.clear();
+    kSafeRelease(m_context);
+    kSafeRelease(m_engine);
+}
+
+HRESULT CKTBModel::_QueryInterface(REFIID iid, void **out)
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IKTBModel)
+        *out = static_cast<IKTBModel *>(this);
+    else if (iid == IID_IKTBModelPersistent)
+        *out = static_cast<IKTBModelPersistent *>(this);
+    else if (iid == IID_IKTBModelJSONPersistent)
+        *out = static_cast<IKTBModelJSONPersistent *>(this);
+    else if (iid == IID_IKTBModelEx)
+        *out = static_cast<IKTBModelEx *>(this);
+    else
+        return KInterfaceObject::_QueryInterface(iid, out);
+    AddRef();
+    return S_OK;
+}
+
+// ---- guards and counters
+
+void CKTBModel::checkModifiable()
+{
+    if (m_mode == mOperating && m_readOnly)
+        ktbModelError(getKTBi18nStr(KTBMsg::ReadOnlyMode), modelIntf(), KTBCode::ReadOnlyMode);
+    if (m_triggerDepth >= 1 && undoRedoState() != 0)
+        ktbModelError(getKTBi18nStr(KTBMsg::UndoRedoTrigger), modelIntf(), KTBCode::UndoRedoTrigger);
+    waitForBuildParser();
+}
+
+void CKTBModel::checkDesignMode()
+{
+    if (m_mode != mDesign)
+        ktbModelError(getKTBi18nStr(KTBMsg::DesignPeriodOnly), modelIntf(), KTBCode::DesignPeriodOnly);
+}
+
+int32_t CKTBModel::undoRedoState()
+{
+    CKTBCommandCenter *centre = commandCenter();
+    return centre ? centre->undoRedoState() : 0;
+}
+
+bool CKTBModel::inUndoRedo()
+{
+    return undoRedoState() != 0;
+}
+
+CKTBCommandCenter *CKTBModel::commandCenter() const
+{
+    return m_context ? m_context->commandCenter() : nullptr;
+}
+
+// ---- event firing
+
+namespace {
+// Raises the model's trigger depth around one list's handlers, also when one throws.
+class KTriggerScope {
+public:
+    explicit KTriggerScope(CKTBModel *model) : m_model(model) { m_model->enterTrigger(); }
+    ~KTriggerScope() { m_model->leaveTrigger(); }
+
+private:
+    CKTBModel *m_model;
+};
+} // namespace
+
+bool CKTBModel::doBeforeModeChange(int32_t newMode)
+{
+    bool accept = true;
+    if (m_eventSuspendCount != 0)
+        return accept;
+    auto *list = m_modelEvents->beforeModeChangeList();
+    if (list->count() == 0)
+        return accept;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), modelIntf(), newMode, &accept);
+    return accept;
+}
+
+void CKTBModel::doAfterModeChange(int32_t oldMode)
+{
+    if (m_eventSuspendCount != 0)
+        return;
+    auto *list = m_modelEvents->afterModeChangeList();
+    if (list->count() == 0)
+        return;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), modelIntf(), oldMode);
+}
+
+bool CKTBModel::doBeforeApplyUpdate(IKTBUpdate *update)
+{
+    bool accept = true;
+    if (!eventsEnabled())
+        return accept;
+    auto *list = m_modelEvents->beforeApplyUpdateList();
+    if (list->count() == 0)
+        return accept;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), modelIntf(), update, &accept);
+    return accept;
+}
+
+void CKTBModel::doAfterApplyUpdate(IKTBUpdate *update)
+{
+    if (!eventsEnabled())
+        return;
+    auto *list = m_modelEvents->afterApplyUpdateList();
+    if (list->count() == 0)
+        return;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), modelIntf(), update);
+}
+
+bool CKTBModel::doBeforeGetSubModel(IKTBSubModelInfo *info)
+{
+    bool accept = true;
+    if (!eventsEnabled())
+        return accept;
+    auto *list = m_modelEvents->beforeGetSubModelList();
+    if (list->count() == 0)
+        return accept;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), modelIntf(), info, &accept);
+    return accept;
+}
+
+void CKTBModel::doAfterGetSubModel(IKTBModel *subModel, IKTBSubModelInfo *info)
+{
+    if (!eventsEnabled())
+        return;
+    auto *list = m_modelEvents->afterGetSubModelList();
+    if (list->count() == 0)
+        return;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), modelIntf(), subModel, info);
+}
+
+static IKTBDatabase *dbIntf(CKTBDatabase *database)
+{
+    return database ? static_cast<IKTBDatabase *>(database) : nullptr;
+}
+
+bool CKTBModel::doBeforeInsertDatabase(int32_t index, CKTBDatabase *database)
+{
+    bool accept = true;
+    if (!eventsEnabled())
+        return accept;
+    auto *list = m_databaseEvents->beforeInsertDatabaseList();
+    if (list->count() == 0)
+        return accept;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), index, dbIntf(database), &accept);
+    return accept;
+}
+
+void CKTBModel::doAfterInsertDatabase(CKTBDatabase *database)
+{
+    if (!eventsEnabled())
+        return;
+    auto *list = m_databaseEvents->afterInsertDatabaseList();
+    if (list->count() == 0)
+        return;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), dbIntf(database));
+}
+
+bool CKTBModel::doBeforeDeleteDatabase(CKTBDatabase *database)
+{
+    bool accept = true;
+    if (!eventsEnabled())
+        return accept;
+    auto *list = m_databaseEvents->beforeDeleteDatabaseList();
+    if (list->count() == 0)
+        return accept;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), dbIntf(database), &accept);
+    return accept;
+}
+
+void CKTBModel::doAfterDeleteDatabase(CKTBDatabase *database)
+{
+    if (!eventsEnabled())
+        return;
+    auto *list = m_databaseEvents->afterDeleteDatabaseList();
+    if (list->count() == 0)
+        return;
+    KTriggerScope scope(this);
+    list->doEvent(inUndoRedo(), dbIntf(database));
+}
+
+bool CKTBModel::doBeforeMoveDatabase(int32_t from, int32_t to)
+{
+    bool accept = true;
+    if (!eventsEnabled())
+        return accept;
+    auto *list = m_databaseEvents->beforeMoveDatabaseList();
+    if (list->count() == 0)
+        return accept;
+    KTriggerScope scope(this);
+    list->doEvent(modelIntf(), from, to, &accept);
+    return accept;
+}
+
+void CKTBModel::doAfterMoveDatabase(int32_t from, int32_t to)
+{
+    if (!eventsEnabled())
+        return;
+    auto *list = m_databaseEvents->afterMoveDatabaseList();
+    if (list->count() == 0)
+        return;
+    KTriggerScope scope(this);
+    list->doEvent(modelIntf(), from, to);
+}
+
+IKTBModelEventContainer *CKTBModel::modelEvents()
+{
+    m_modelEvents->AddRef();
+    return static_cast<IKTBModelEventContainer *>(m_modelEvents);
+}
+
+IKTBDatabaseEventContainer *CKTBModel::databaseEvents()
+{
+    m_databaseEvents->AddRef();
+    return static_cast<IKTBDatabaseEventContainer *>(m_databaseEvents);
+}
+
+IKTBTableEventContainer *CKTBModel::tableEvents()
+{
+    m_tableEvents->AddRef();
+    return static_cast<IKTBTableEventContainer *>(m_tableEvents);
+}
+
+IKTBRecordEventContainer *CKTBModel::recordEvents()
+{
+    m_recordEvents->AddRef();
+    return static_cast<IKTBRecordEventContainer *>(m_recordEvents);
+}
+
+IKTBFieldEventContainer *CKTBModel::fieldEvents()
+{
+    m_fieldEvents->AddRef();
+    return static_cast<IKTBFieldEventContainer *>(m_fieldEvents);
+}
+
+// ---- simple properties
+
+QString CKTBModel::version()
+{
+    return QStringLiteral("2.5.12");
+}
+
+IKXPEngine *CKTBModel::engine()
+{
+    m_engine->AddRef();
+    return m_engine;
+}
+
+IKTBDatabase *CKTBModel::databases(int32_t index)
+{
+    // Out of range answers null rather than reading past the list.
+    if (index < 0 || index >= m_databases.count())
+        return nullptr;
+    CKTBDatabase *database = m_databases[index];
+    database->AddRef();
+    return static_cast<IKTBDatabase *>(database);
+}
+
+IKTBConstDefs *CKTBModel::constDefs()
+{
+    return nullptr; // no constant list exists until the constants layer is built
+}
+
+IKTBExtPropDefs *CKTBModel::extPropDefs()
+{
+    m_extPropDefs->AddRef();
+    return static_cast<IKTBExtPropDefs *>(m_extPropDefs);
+}
+
+// A failed name check is raised again against the model, with code -1.
+static void checkModelName(CKTBModel *model, const QString &text, const char *label)
+{
+    QString message;
+    int code = 0;
+    if (!validateName(text, QString::fromLatin1(label), message, code))
+        ktbModelError(message, model->modelIntf(), KTBCode::Unnumbered);
+}
+
+void CKTBModel::setName(const QString &value)
+{
+    checkDesignMode();
+    const QString text = value.trimmed();
+    if (!text.isEmpty())
+        checkModelName(this, text, KTBMsg::ModelName);
+    m_name = text;
+}
+
+void CKTBModel::setAliasName(const QString &value)
+{
+    checkDesignMode();
+    const QString text = value.trimmed();
+    if (!text.isEmpty())
+        checkModelName(this, text, KTBMsg::ModelAlias);
+    m_aliasName = text;
+}
+
+void CKTBModel::setDisplayName(const QString &value)
+{
+    checkDesignMode();
+    const QString text = value.trimmed();
+    checkStringLength(text);
+    m_displayName = text;
+}
+
+void CKTBModel::setBizVersion(const QString &value)
+{
+    m_bizVersion = value.trimmed();
+}
+
+void CKTBModel::setExtData(const QString &value)
+{
+    checkDesignMode();
+    m_extData = value;
+}
+
+void CKTBModel::setRemark(const QString &value)
+{
+    checkDesignMode();
+    m_remark = value;
+}
+
+void CKTBModel::setRequiredTriggerDLLFiles(const QString &value)
+{
+    checkDesignMode();
+    m_requiredTriggerDLLFiles = value.trimmed();
+}
+
+bool CKTBModel::setOption(const QVariant &key, const QVariant &value)
+{
+    switch (key.toInt()) {
+    case 1: {
+        const int bits = value.toInt();
+        m_recalcOption1 = (bits & 1) != 0;
+        m_recalcOption2 = (bits & 2) != 0;
+        return true;
+    }
+    case 2:
+        m_skipXmlStreamReader = value.toBool();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKTBModel::setSimpleDataIntf(bool value)
+{
+    if (value)
+        m_simpleDataIntf = true;
+    return m_simpleDataIntf;
+}
+
+// No operation of the engine starts a background parser build, so there is never one to wait
+// for; the check stays for a thread installed later.
+bool CKTBModel::isBuildingParsers()
+{
+    return m_buildThread && m_buildThread->isRunning();
+}
+
+bool CKTBModel::waitForBuildParser()
+{
+    if (m_buildThread)
+        m_buildThread->wait();
+    return true;
+}
+
+void CKTBModel::setReadOnly(bool value)
+{
+    if (m_readOnly == value)
+        return;
+    m_readOnly = value;
+    if (m_mode != mOperating)
+        return;
+    if (value) {
+        invalidateAllParsers();
+        m_context->clearContainers();
+    } else {
+        buildAllParsers();
+    }
+}
+
+// ---- context and command centre
+
+void CKTBModel::beginLockObserver() { m_context->beginLockObserver(); }
+void CKTBModel::endLockObserver() { m_context->endLockObserver(); }
+bool CKTBModel::isLockingObserver() { return m_context->isLockObserving(); }
+
+bool CKTBModel::canFetchCommand() { return commandCenter()->canFetchCommand(); }
+
+IKTBCommand *CKTBModel::fetchCommand()
+{
+    return commandCenter()->canFetchCommand() ? commandCenter()->fetchCommand() : nullptr;
+}
+
+IKTBCommand *CKTBModel::createCommand(uint16_t id)
+{
+    IKTBCommand *command = ktbCreateRegisteredCommand(this, id);
+    if (command)
+        command->AddRef();
+    return command;
+}
+
+void CKTBModel::addCommand(IKTBCommand *command) { commandCenter()->addCommand(command); }
+void CKTBModel::beginPauseCommand() { commandCenter()->beginPauseCommand(); }
+void CKTBModel::endPauseCommand() { commandCenter()->endPauseCommand(); }
+bool CKTBModel::isCommandPaused() { return commandCenter()->isCommandPaused(); }
+bool CKTBModel::commandsPaused() { return commandCenter()->suspended(); }
+void CKTBModel::setCommandsPaused(bool value) { commandCenter()->setSuspended(value); }
+
+namespace {
+enum UpdateKind : int32_t { ukTransaction = 1, ukUpdate = 2 };
+}
+
+void CKTBModel::beginTransaction()
+{
+    commandCenter()->beginTransaction();
+    m_updateKinds.push_back(ukTransaction);
+}
+
+void CKTBModel::endTransaction()
+{
+    if (m_updateKinds.empty() || m_updateKinds.back() != ukTransaction)
+        ktbModelError(getKTBi18nStr(KTBModelMsg::UpdateNotPaired), modelIntf(), KTBModelCode::UpdateNotPaired);
+    commandCenter()->endTransaction();
+    m_updateKinds.pop_back();
+}
+
+void CKTBModel::rollback()
+{
+    if (m_updateKinds.empty() || m_updateKinds.back() != ukTransaction)
+        ktbModelError(getKTBi18nStr(KTBModelMsg::UpdateNotPaired), modelIntf(), KTBModelCode::UpdateNotPaired);
+    commandCenter()->rollback();
+    m_updateKinds.pop_back();
+}
+
+bool CKTBModel::inTransaction() { return commandCenter()->inTransaction(); }
+
+static void checkOperating(CKTBModel *model)
+{
+    if (model->modeValue() != mOperating)
+        ktbModelError(getKTBi18nStr(KTBMsg::OperatingPeriodOnly), model->modelIntf(), KTBCode::OperatingPeriodOnly);
+}
+
+void CKTBModel::beginIgnoreFieldConstraint()
+{
+    checkOperating(this);
+    m_context->beginIgnoreFieldConstraint();
+}
+
+void CKTBModel::endIgnoreFieldConstraint()
+{
+    checkOperating(this);
+    m_context->endIgnoreFieldConstraint();
+}
+
+void CKTBModel::cancelIgnoreFieldConstraint()
+{
+    checkOperating(this);
+    m_context->cancelIgnoreFieldConstraint();
+}
+
+bool CKTBModel::isIgnoringFieldConstraint() { return m_context->isIgnoringFieldConstraint(); }
+
+void CKTBModel::beginUpdate()
+{
+    checkOperating(this);
+    m_context->beginLockObserver();
+    try {
+        m_context->beginUpdate();
+    } catch (...) {
+        m_context->endLockObserver();
+        throw;
+    }
+    m_updateKinds.push_back(ukUpdate);
+}
+
+void CKTBModel::endUpdate()
+{
+    checkOperating(this);
+    if (m_context->updateCount() <= 0 || m_updateKinds.empty() || m_updateKinds.back() != ukUpdate)
+        ktbModelError(getKTBi18nStr(KTBModelMsg::UpdateNotPaired), modelIntf(), KTBModelCode::UpdateNotPaired);
+    // A failed recalculation leaves the level open, so the caller can end or cancel it again.
+    m_context->endUpdate();
+    m_updateKinds.pop_back();
+    m_context->endLockObserver();
+}
+
+void CKTBModel::cancelUpdate()
+{
+    checkOperating(this);
+    if (m_context->updateCount() <= 0 || m_updateKinds.empty() || m_updateKinds.back() != ukUpdate)
+        ktbModelError(getKTBi18nStr(KTBModelMsg::UpdateNotPaired), modelIntf(), KTBModelCode::UpdateNotPaired);
+    m_context->cancelUpdate();
+    m_updateKinds.pop_back();
+    m_context->endLockObserver();
+}
+
+bool CKTBModel::inUpdate() { return m_context->isUpdating(); }
+int32_t CKTBModel::updateCount() { return m_context->updateCount(); }
+int32_t CKTBModel::clearUpdate() { return m_context->clearUpdate(); }
+void CKTBModel::restoreUpdate(int32_t count) { m_context->restoreUpdate(count); }
+
+bool CKTBModel::applyUpdate(IKTBUpdate *update)
+{
+    if (!doBeforeApplyUpdate(update))
+        return false;
+    if (update)
+        update->apply(modelIntf());
+    doAfterApplyUpdate(update);
+    return true;
+}
+
+// ---- operations whose services are not part of this engine yet
+
+void CKTBModel::notAvailable(const char *operation)
+{
+    ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QString::fromLatin1(operation), modelIntf(),
+                     KTBCode::Unnumbered);
+}
+
+void CKTBModel::loadDataFrom(IKTBModel *model)
+{
+    if (m_mode != mLoading)
+        ktbModelError(getKTBi18nStr(KTBMsg::LoadingPeriodOnly), modelIntf(), KTBCode::LoadingPeriodOnly);
+    clearData();
+    CKTBModel *other = ktbModelFromInterface(model);
+    if (!other)
+        return;
+    for (CKTBDatabase *database : m_databases) {
+        int index = other->indexOf(database->name());
+        if (index < 0 && !database->aliasName().isEmpty())
+            index = other->indexOf(database->aliasName());
+        if (index >= 0)
+            database->assign(static_cast<IKTBDatabase *>(other->databaseAt(index)));
+    }
+}
+
+void CKTBModel::clearData()
+{
+    if (m_mode != mLoading)
+        ktbModelError(getKTBi18nStr(KTBMsg::LoadingPeriodOnly), modelIntf(), KTBCode::LoadingPeriodOnly);
+    for (CKTBDatabase *database : m_databases)
+        database->clearData();
+}
+
+IKTBModel *CKTBModel::clone(bool, bool)
+{
+    notAvailable("clone");
+}
+
+void CKTBModel::insertRecords(IKTBRecordList *, IKTBIntegerList *)
+{
+    checkModifiable();
+    notAvailable("insertRecords");
+}
+
+void CKTBModel::insertRecords(IKTBRecordList *, IKTBGVariantList *)
+{
+    checkModifiable();
+    notAvailable("insertRecords");
+}
+
+void CKTBModel::deleteRecords(IKTBRecordList *)
+{
+    checkModifiable();
+    notAvailable("deleteRecords");
+}
+
+IKTBTable *CKTBModel::executeSQL(const QString &, bool)
+{
+    checkOperating(this);
+    notAvailable("executeSQL");
+}
+
+IKTBModel *CKTBModel::getSubModel(const QString &configPath, bool createArg, bool schemaOnly, bool reconcile)
+{
+    if (!QFile::exists(configPath))
+        ktbModelErrorFmt(getKTBi18nStr(KTBMsg::SubModelInfoFileMissing), configPath, modelIntf(), KTBCode::Unnumbered);
+    notAvailable("getSubModel");
+    Q_UNUSED(createArg);
+    Q_UNUSED(schemaOnly);
+    Q_UNUSED(reconcile);
+}
+
+IKTBModel *CKTBModel::getSubModel(IKTBSubModelInfo *, bool, bool, bool)
+{
+    notAvailable("getSubModel");
+}
+
+IKTBVariable *CKTBModel::declareVariable(const QString &, int32_t)
+{
+    notAvailable("declareVariable");
+}
+
+IKTBVariable *CKTBModel::findVariable(const QString &)
+{
+    notAvailable("findVariable");
+}
+
+void CKTBModel::checkExpressions(IKTBStringList *)
+{
+    if (m_mode == mDesign)
+        ktbModelError(getKTBi18nStr(KTBMsg::NotInDesignPeriod), modelIntf(), KTBCode::NotInDesignPeriod);
+    notAvailable("checkExpressions");
+}
+
+void CKTBModel::registerCommandFactory(IKTBCommandFactory *)
+{
+    notAvailable("registerCommandFactory");
+}
+
+void CKTBModel::loadFromStream(IStream *, bool, int32_t) { notAvailable("loadFromStream"); }
+void CKTBModel::saveToStream(IStream *, bool) { notAvailable("saveToStream"); }
+void CKTBModel::saveXmlToStream(IStream *, bool, bool) { notAvailable("saveXmlToStream"); }
+void CKTBModel::loadFromFileEx(const QString &, int32_t, int32_t) { notAvailable("loadFromFileEx"); }
+
+void CKTBModel::loadFromFile(const QString &path, bool, int32_t)
+{
+    if (!QFile::exists(path))
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
+    notAvailable("loadFromFile");
+}
+
+void CKTBModel::saveToFile(const QString &, bool, bool) { notAvailable("saveToFile"); }
+void CKTBModel::loadFromFile(const QString &path) { loadFromFile(path, false, 0); }
+
+void CKTBModel::saveAs(const QString &, int32_t format)
+{
+    m_writeOption = false;
+    switch (format) {
+    case 0: case 1: case 2: case 4: case 5: case 6: case 7: case 8:
+        notAvailable("saveAs");
+    default:
+        break; // nothing is written for the other codes
+    }
+}
+
+void CKTBModel::loadXmlFile(const QString &, bool) { notAvailable("loadXmlFile"); }
+void CKTBModel::saveDomToFile(const QString &, bool) { notAvailable("saveDomToFile"); }
+void CKTBModel::loadBinaryFile(const QString &, int32_t) { notAvailable("loadBinaryFile"); }
+void CKTBModel::loadJsonFromStream(IStream *, bool, int32_t) { notAvailable("loadJsonFromStream"); }
+void CKTBModel::saveJsonToFile(const QString &, bool, bool) { notAvailable("saveJsonToFile"); }
+void CKTBModel::loadJsonFromFile(const QString &, bool, int32_t) { notAvailable("loadJsonFromFile"); }
+
+// ---- temporary tables
+
+void CKTBModel::registerTempTable(CKTBTempTable *table)
+{
+    if (table && std::find(m_tempTables.begin(), m_tempTables.end(), table) == m_tempTables.end())
+        m_tempTables.push_back(table);
+}
+
+void CKTBModel::unregisterTempTable(CKTBTempTable *table)
+{
+    m_tempTables.erase(std::remove(m_tempTables.begin(), m_tempTables.end(), table), m_tempTables.end());
+}
+
+void CKTBModel::dropSavedImage()
+{
+    delete m_savedImage;
+    m_savedImage = nullptr;
+}

@@ -1,0 +1,628 @@
+// Databases of the model: creation, adding and removing per period, moving, clearing, lookups
+// by name and the name cache, and reading a model file's data-format version.
+#include "ktbmodel.h"
+#include "text/kgbkcodec.h"
+#include "ki18n.h"
+#include "kconvert.h"
+#include "kmemorystream.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontainers.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbmessages.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <QIODevice>
+
+namespace {
+// Keeps an object alive for the length of an operation.
+template <class T> class KHold {
+public:
+    explicit KHold(T *object) : m_object(object) { m_object->AddRef(); }
+    ~KHold() { m_object->Release(); }
+
+private:
+    T *m_object;
+};
+
+class KLockObserverScope {
+public:
+    explicit KLockObserverScope(CKTBContext *context) : m_context(context) { m_context->beginLockObserver(); }
+    ~KLockObserverScope()
+    {
+        try {
+            m_context->endLockObserver();
+        } catch (...) {
+        }
+    }
+
+private:
+    CKTBContext *m_context;
+};
+
+std::vector<CKTBTable *> tablesOf(CKTBDatabase *database)
+{
+    std::vector<CKTBTable *> tables;
+    CKTBTables *list = database->tableList();
+    const int count = list->count();
+    tables.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        tables.push_back(list->tableAt(i));
+    return tables;
+}
+
+CKTBDatabase *databaseOf(IKTBDatabase *database)
+{
+    return database ? dynamic_cast<CKTBDatabase *>(database) : nullptr;
+}
+} // namespace
+
+// ---- creation
+
+CKTBDatabase *CKTBModel::newDatabase(const QString &name, const QString &alias)
+{
+    checkModifiable();
+    CKTBDatabase *database = new CKTBDatabase(this, true);
+    database->AddRef();
+    try {
+        if (!name.isEmpty())
+            database->setName(name);
+        if (!alias.isEmpty())
+            database->setAliasName(alias);
+    } catch (...) {
+        database->Release();
+        throw;
+    }
+    // Hand the object over without the reference taken here.
+    database->doRelease();
+    return database;
+}
+
+IKTBDatabase *CKTBModel::New(const QString &name, const QString &aliasName)
+{
+    CKTBDatabase *database = newDatabase(name, aliasName);
+    database->AddRef();
+    return static_cast<IKTBDatabase *>(database);
+}
+
+// ---- adding
+
+void CKTBModel::add(IKTBDatabase *database)
+{
+    checkModifiable();
+    addDatabaseImpl(databaseOf(database));
+}
+
+// A database still in the design period prepares its tables' names and schemas.
+static void prepareDatabase(CKTBDatabase *database)
+{
+    database->tableList()->rebuildNameCache();
+    for (CKTBTable *table : tablesOf(database))
+        if (CKTBTableSchema *schema = table->schema())
+            schema->compileLists(true);
+}
+
+void CKTBModel::addDatabaseImpl(CKTBDatabase *database)
+{
+    if (!database)
+        return;
+    checkModifiable();
+    if (database->inModel())
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseAdded), database->name(), modelIntf(),
+                         KTBModelCode::DatabaseAdded);
+    KHold<CKTBDatabase> hold(database);
+    KLockObserverScope lock(m_context);
+    switch (m_mode) {
+    case mDesign:
+        if (database->mode() != mDesign)
+            database->changeMode(mDesign);
+        database->setInModel(true);
+        m_databases.append(database);
+        break;
+    case mLoading:
+        addDatabaseLoading(database);
+        break;
+    default:
+        addDatabaseOperating(database);
+        break;
+    }
+}
+
+void CKTBModel::addDatabaseLoading(CKTBDatabase *database)
+{
+    const int32_t formerMode = database->mode();
+    bool named = false;
+    database->setInModel(true);
+    m_databases.append(database);
+    try {
+        registerDatabaseNames(database);
+        named = true;
+        if (database->mode() == mDesign) {
+            prepareDatabase(database);
+            database->enterLoading();
+        }
+        for (CKTBTable *table : tablesOf(database))
+            table->addToSchemaRefGraph();
+    } catch (...) {
+        detachDatabase(database);
+        try {
+            if (database->mode() != formerMode)
+                database->changeMode(formerMode);
+        } catch (...) {
+        }
+        if (named)
+            removeDatabaseNames(database);
+        throw;
+    }
+}
+
+void CKTBModel::addDatabaseOperating(CKTBDatabase *database)
+{
+    const int32_t formerMode = database->mode();
+    beginTransaction();
+    bool appended = false;
+    bool named = false;
+    try {
+        if (!doBeforeInsertDatabase(m_databases.count(), database)) {
+            endTransaction();
+            return;
+        }
+        database->setInModel(true);
+        m_databases.append(database);
+        appended = true;
+        registerDatabaseNames(database);
+        named = true;
+        if (database->mode() == mDesign) {
+            prepareDatabase(database);
+            database->enterLoading();
+        }
+        const std::vector<CKTBTable *> tables = tablesOf(database);
+        for (CKTBTable *table : tables)
+            table->addToSchemaRefGraph();
+        if (database->mode() == mLoading)
+            database->enterOperating();
+        m_context->beginUpdate();
+        try {
+            for (CKTBTable *table : tables)
+                table->buildParsers();
+            m_context->endUpdate();
+        } catch (...) {
+            try {
+                m_context->cancelUpdate();
+            } catch (...) {
+            }
+            for (CKTBTable *table : tables)
+                table->invalidateParsers(true);
+            throw;
+        }
+        recordAddDatabaseCommand({database});
+        doAfterInsertDatabase(database);
+        endTransaction();
+    } catch (...) {
+        if (appended) {
+            try {
+                doBeforeDeleteDatabase(database);
+                detachDatabase(database);
+                doAfterDeleteDatabase(database);
+            } catch (...) {
+                if (m_databases.indexOf(database) >= 0)
+                    detachDatabase(database);
+            }
+            if (named)
+                removeDatabaseNames(database);
+        }
+        try {
+            if (!m_updateKinds.empty() && m_updateKinds.back() == 1)
+                rollback();
+        } catch (...) {
+        }
+        try {
+            if (database->mode() != formerMode)
+                database->changeMode(formerMode);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool CKTBModel::recordAddDatabase(CKTBDatabase *database)
+{
+    if (!commandCenter()->canAddCommand())
+        return false;
+    recordAddDatabaseCommand({database});
+    return true;
+}
+
+// The database commands keep images of their databases. Until a factory is registered for
+// them there is nothing to record with; a registered one is not wired up here yet.
+void CKTBModel::recordAddDatabaseCommand(const std::vector<CKTBDatabase *> &databases)
+{
+    if (databases.empty() || !commandCenter()->canAddCommand() || !ktbFindCommandFactory(102))
+        return;
+    notAvailable("recordAddDatabaseCommand");
+}
+
+void CKTBModel::recordRemoveDatabaseCommand(const std::vector<CKTBDatabase *> &databases)
+{
+    if (databases.empty() || !commandCenter()->canAddCommand() || !ktbFindCommandFactory(103))
+        return;
+    notAvailable("recordRemoveDatabaseCommand");
+}
+
+// ---- removing
+
+void CKTBModel::deleteByIndex(int32_t index)
+{
+    checkModifiable();
+    if (index < 0 || index >= m_databases.count())
+        ktbModelError(getKTBi18nStr(KTBMsg::IndexOutOfBound), modelIntf(), KTBCode::IndexOutOfBound);
+    removeDatabaseImpl(m_databases[index]);
+}
+
+void CKTBModel::deleteByName(const QString &name)
+{
+    checkModifiable();
+    CKTBDatabase *database = findDatabase(name);
+    if (!database)
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseNotExist), name, modelIntf(),
+                         KTBModelCode::DatabaseNotExist);
+    removeDatabaseImpl(database);
+}
+
+void CKTBModel::remove(IKTBDatabase *database)
+{
+    CKTBDatabase *object = databaseOf(database);
+    if (!object) {
+        checkModifiable();
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseNotExist), QString(), modelIntf(),
+                         KTBModelCode::DatabaseNotExist);
+    }
+    removeDatabaseImpl(object);
+}
+
+void CKTBModel::detachDatabase(CKTBDatabase *database)
+{
+    KHold<CKTBDatabase> hold(database);
+    m_databases.remove(database);
+    database->setInModel(false);
+    if (database->mode() == mOperating)
+        database->leaveOperating();
+}
+
+void CKTBModel::removeDatabaseImpl(CKTBDatabase *database)
+{
+    checkModifiable();
+    if (m_databases.indexOf(database) < 0)
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseNotExist), database->name(), modelIntf(),
+                         KTBModelCode::DatabaseNotExist);
+    KHold<CKTBDatabase> hold(database);
+    switch (m_mode) {
+    case mDesign:
+        detachDatabase(database);
+        break;
+    case mLoading:
+        dropTablesFromGraphs(tablesOf(database));
+        detachDatabase(database);
+        removeDatabaseNames(database);
+        break;
+    default:
+        beginTransaction();
+        try {
+            if (!doBeforeDeleteDatabase(database)) {
+                endTransaction();
+                return;
+            }
+            const std::vector<CKTBTable *> tables = tablesOf(database);
+            dropTablesFromGraphs(tables);
+            for (CKTBTable *table : tables) {
+                m_context->evaluators()->removeOwner(table);
+                m_context->customMacros()->removeOwner(table);
+                m_context->keyValueMacros()->removeOwner(table);
+                m_context->rowRefMacros()->removeOwner(table);
+                m_context->conditionMacros()->remove(table);
+            }
+            detachDatabase(database);
+            removeDatabaseNames(database);
+            recordRemoveDatabaseCommand({database});
+            doAfterDeleteDatabase(database);
+            endTransaction();
+        } catch (...) {
+            try {
+                if (!m_updateKinds.empty() && m_updateKinds.back() == 1)
+                    rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+        break;
+    }
+}
+
+void CKTBModel::dropTablesFromGraphs(const std::vector<CKTBTable *> &tables)
+{
+    // Reference checks across the set and the removal of the tables' vertices belong to the
+    // dependency-graph layer; what exists here is dropping the tables' compiled parsers.
+    for (CKTBTable *table : tables)
+        if (table->mode() == mOperating)
+            table->invalidateParsers(true);
+}
+
+void CKTBModel::clearContents()
+{
+    m_context->reset();
+    for (CKTBDatabase *database : m_databases)
+        database->setInModel(false);
+    m_databases.clear();
+    m_nameCache.clear();
+}
+
+void CKTBModel::clear()
+{
+    checkModifiable();
+    if (m_mode != mOperating) {
+        clearContents();
+        return;
+    }
+    beginTransaction();
+    try {
+        for (CKTBDatabase *database : m_databases)
+            if (!doBeforeDeleteDatabase(database))
+                ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseNotDeletable), database->name(), modelIntf(),
+                                 KTBModelCode::DatabaseNotDeletable);
+        KInterfaceObjectList<CKTBDatabase *> removed(true);
+        for (CKTBDatabase *database : m_databases)
+            removed.append(database);
+        // The model-clear command needs the binary model writer for its images; without one no
+        // image is taken and no command is recorded.
+        for (CKTBDatabase *database : removed)
+            if (database->mode() == mOperating)
+                database->leaveOperating();
+        clearContents();
+        for (CKTBDatabase *database : removed)
+            doAfterDeleteDatabase(database);
+        endTransaction();
+    } catch (...) {
+        dropSavedImage();
+        try {
+            if (!m_updateKinds.empty() && m_updateKinds.back() == 1)
+                rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// ---- moving and merging
+
+void CKTBModel::move(int32_t from, int32_t to)
+{
+    checkModifiable();
+    const int count = m_databases.count();
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        ktbModelError(getKTBi18nStr(KTBMsg::IndexOutOfBound), modelIntf(), KTBCode::IndexOutOfBound);
+    if (from == to)
+        return;
+    if (m_mode != mOperating) {
+        m_databases.move(from, to);
+        return;
+    }
+    beginTransaction();
+    try {
+        if (!doBeforeMoveDatabase(from, to)) {
+            endTransaction();
+            return;
+        }
+        m_databases.move(from, to);
+        if (commandCenter()->canAddCommand() && ktbFindCommandFactory(104))
+            notAvailable("recordMoveDatabaseCommand");
+        doAfterMoveDatabase(from, to);
+        endTransaction();
+    } catch (...) {
+        try {
+            if (!m_updateKinds.empty() && m_updateKinds.back() == 1)
+                rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CKTBModel::merge(IKTBModel *)
+{
+    ktbError(getKTBi18nStr(KTBModelMsg::MergeNotSupported), KTBCode::Unnumbered);
+}
+
+// ---- lookups
+
+int32_t CKTBModel::indexOf(const QString &name)
+{
+    const int count = m_databases.count();
+    for (int i = 0; i < count; ++i) {
+        CKTBDatabase *database = m_databases[i];
+        if (database->name().compare(name, Qt::CaseInsensitive) == 0 ||
+            database->aliasName().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int32_t CKTBModel::indexOf(IKTBDatabase *database)
+{
+    CKTBDatabase *object = databaseOf(database);
+    return object ? m_databases.indexOf(object) : -1;
+}
+
+CKTBDatabase *CKTBModel::findDatabase(const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (!m_nameCache.isEmpty()) {
+        auto it = m_nameCache.constFind(name.toLower());
+        if (it != m_nameCache.constEnd())
+            return it.value();
+    }
+    const int index = indexOf(name);
+    return index >= 0 ? m_databases[index] : nullptr;
+}
+
+IKTBDatabase *CKTBModel::find(const QString &name)
+{
+    CKTBDatabase *database = findDatabase(name);
+    if (!database)
+        return nullptr;
+    database->AddRef();
+    return static_cast<IKTBDatabase *>(database);
+}
+
+CKTBTable *CKTBModel::findTable(const QString &databaseName, const QString &tableName, CKTBTable *from)
+{
+    if (!databaseName.isEmpty()) {
+        const int index = indexOf(databaseName);
+        return index >= 0 ? m_databases[index]->findTableFrom(tableName, from) : nullptr;
+    }
+    if (from) {
+        CKTBDatabase *database = from->ownerDatabase();
+        return database ? database->findTableFrom(tableName, from) : nullptr;
+    }
+    for (CKTBDatabase *database : m_databases)
+        if (CKTBTable *table = database->tableList()->findTable(tableName))
+            return table;
+    return nullptr;
+}
+
+IKTBTable *CKTBModel::findTable(const QString &databaseName, const QString &tableName)
+{
+    CKTBTable *table = findTable(databaseName, tableName, nullptr);
+    if (!table)
+        return nullptr;
+    table->AddRef();
+    return static_cast<IKTBTable *>(table);
+}
+
+IKTBTable *CKTBModel::tableByName(const QString &tableName, const QString &databaseName)
+{
+    CKTBTable *table = findTable(databaseName, tableName, nullptr);
+    if (!table) {
+        if (!databaseName.isEmpty()) {
+            QString message = format(getKTBi18nStr(KTBModelMsg::TableOfDatabaseNotExist), tableName, QStringLiteral("%s"));
+            message = format(message, databaseName, QStringLiteral("%s"));
+            ktbModelError(message, modelIntf(), KTBModelCode::TableOfDatabaseNotExist);
+        }
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::TableNotInModel), tableName, modelIntf(),
+                         KTBModelCode::TableNotInModel);
+    }
+    table->AddRef();
+    return static_cast<IKTBTable *>(table);
+}
+
+// ---- name cache
+
+void CKTBModel::registerDatabaseNames(CKTBDatabase *database)
+{
+    const QString name = database->name();
+    if (name.isEmpty())
+        ktbDatabaseError(getKTBi18nStr(KTBModelMsg::DatabaseNameNull), static_cast<IKTBDatabase *>(database),
+                         KTBModelCode::DatabaseNameNull);
+    const QString key = name.toLower();
+    if (m_nameCache.contains(key))
+        ktbDatabaseErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseNameExists), name, static_cast<IKTBDatabase *>(database),
+                            KTBModelCode::DatabaseNameExists);
+    const QString alias = database->aliasName();
+    const QString aliasKey = alias.toLower();
+    // Both checks come before the cache changes, so a refusal leaves it as it was.
+    if (!alias.isEmpty() && (m_nameCache.contains(aliasKey) || aliasKey == key))
+        ktbDatabaseErrorFmt(getKTBi18nStr(KTBModelMsg::DatabaseAliasExists), alias, static_cast<IKTBDatabase *>(database),
+                            KTBModelCode::DatabaseAliasExists);
+    m_nameCache.insert(key, database);
+    if (!alias.isEmpty())
+        m_nameCache.insert(aliasKey, database);
+}
+
+void CKTBModel::removeDatabaseNames(CKTBDatabase *database)
+{
+    for (auto it = m_nameCache.begin(); it != m_nameCache.end();) {
+        if (it.value() == database)
+            it = m_nameCache.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CKTBModel::rebuildNameCache()
+{
+    m_nameCache.clear();
+    m_nameCache.reserve(qMax(1, 2 * m_databases.count()));
+    try {
+        for (CKTBDatabase *database : m_databases)
+            registerDatabaseNames(database);
+    } catch (...) {
+        m_nameCache.clear();
+        throw;
+    }
+}
+
+void CKTBModel::removeNameKey(const QString &key)
+{
+    m_nameCache.remove(key.toLower());
+}
+
+void CKTBModel::insertNameKey(const QString &key, CKTBDatabase *database)
+{
+    if (!key.isEmpty())
+        m_nameCache.insert(key.toLower(), database);
+}
+
+void CKTBModel::sortTableSchemas(IKTBTableSchemaList *list)
+{
+    if (!list)
+        return;
+    notAvailable("sortTableSchemas");
+}
+
+void CKTBModel::assignMasterSchemas()
+{
+    // Master-detail ordering over the schema graph belongs to the schema layer's reference
+    // binding; nothing of it is compiled yet.
+}
+
+// ---- data-format version of a text model file
+
+namespace {
+// Reads one line in chunks, keeping at most keep bytes of it; the rest of the line is skipped
+// so a file without line breaks cannot make the read grow without bound.
+QByteArray readBoundedLine(QIODevice *device, int keep)
+{
+    QByteArray line;
+    char buffer[4096];
+    for (;;) {
+        const qint64 n = device->readLine(buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        if (line.size() < keep)
+            line.append(buffer, static_cast<int>(qMin<qint64>(n, keep - line.size())));
+        if (buffer[n - 1] == '\n')
+            break;
+    }
+    return line;
+}
+} // namespace
+
+QString CKTBModel::readDataFormatVersion(QIODevice *device)
+{
+    if (!device || device->size() < 100)
+        return QString();
+    if (!device->seek(0))
+        return QString();
+    readBoundedLine(device, 0);
+    const QByteArray line = readBoundedLine(device, 1 << 20);
+    static const QByteArray key("DataFormatVersion=\"");
+    const int start = line.indexOf(key);
+    if (start < 0)
+        return QString();
+    const int from = start + key.size();
+    const int end = line.indexOf('"', from);
+    if (end < 0)
+        return QString();
+    return kgbk::decode(line.mid(from, end - from));
+}

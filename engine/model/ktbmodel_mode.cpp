@@ -1,0 +1,247 @@
+// The model's mode switch between the design, loading and operating periods, the parser
+// building over all tables and the whole-model commands.
+#include "ktbmodel.h"
+#include "ki18n.h"
+#include "kmemorystream.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbmessages.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <QThread>
+
+std::vector<CKTBTable *> CKTBModel::allTables() const
+{
+    std::vector<CKTBTable *> tables;
+    for (CKTBDatabase *database : m_databases) {
+        CKTBTables *list = database->tableList();
+        const int count = list->count();
+        for (int i = 0; i < count; ++i)
+            tables.push_back(list->tableAt(i));
+    }
+    return tables;
+}
+
+void CKTBModel::setMode(int32_t mode)
+{
+    if (inTransaction())
+        ktbModelError(getKTBi18nStr(KTBModelMsg::InTransaction), modelIntf(), KTBModelCode::InTransaction);
+    if (mode == m_mode)
+        return;
+    waitForBuildParser();
+    setModeImpl(mode);
+}
+
+void CKTBModel::setModeImpl(int32_t newMode)
+{
+    if (!doBeforeModeChange(newMode))
+        return;
+    const int32_t oldMode = m_mode;
+    switch (oldMode) {
+    case mDesign:
+        designToLoading();
+        if (newMode == mOperating) {
+            try {
+                loadingToOperating();
+            } catch (...) {
+                toDesign();
+                throw;
+            }
+        }
+        break;
+    case mLoading:
+        if (newMode == mOperating)
+            loadingToOperating();
+        else
+            toDesign();
+        break;
+    default:
+        leaveOperating();
+        if (newMode == mDesign)
+            toDesign();
+        break;
+    }
+    doAfterModeChange(oldMode);
+}
+
+void CKTBModel::rollbackDatabasesToDesign(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        try {
+            m_databases[i]->leaveLoading();
+        } catch (...) {
+            // Best effort: the first failure is the one that propagates.
+        }
+    }
+}
+
+void CKTBModel::designToLoading()
+{
+    // Preparation: names, table indexes and the schemas' derived lists. Compiling the
+    // constants belongs to the constants layer (none exist yet).
+    rebuildNameCache();
+    for (CKTBDatabase *database : m_databases)
+        database->tableList()->rebuildNameCache();
+    const std::vector<CKTBTable *> tables = allTables();
+    for (CKTBTable *table : tables)
+        if (CKTBTableSchema *schema = table->schema())
+            schema->compileLists(true);
+    assignMasterSchemas();
+
+    int switched = 0;
+    try {
+        for (CKTBDatabase *database : m_databases) {
+            database->enterLoading();
+            ++switched;
+        }
+    } catch (...) {
+        rollbackDatabasesToDesign(switched);
+        throw;
+    }
+    // The custom-macro cycle check runs over compiled macro definitions; the macro layer is
+    // not built yet, so no table can hold one.
+    m_mode = mLoading;
+    for (CKTBTable *table : tables)
+        table->addToSchemaRefGraph();
+}
+
+void CKTBModel::loadingToOperating()
+{
+    m_mode = mOperating;
+    m_context->setSwitchingMode(true);
+    m_context->beginLockObserver();
+    int switched = 0;
+    bool parsersBuilt = false;
+    try {
+        try {
+            for (CKTBDatabase *database : m_databases) {
+                database->enterOperating();
+                ++switched;
+            }
+            const bool optimised = m_context->skipFieldRefresh() && m_context->suspendDeferredRules();
+            if (!(m_readOnly && optimised)) {
+                parsersBuilt = true;
+                buildAllParsers();
+            }
+            if (!optimised)
+                runInitialCalculation();
+            if (m_readOnly && parsersBuilt) {
+                // A read-only model computes once and keeps no parsers.
+                invalidateAllParsers();
+                m_context->clearContainers();
+                parsersBuilt = false;
+            }
+        } catch (...) {
+            if (parsersBuilt) {
+                invalidateAllParsers();
+                m_context->clearContainers();
+            }
+            for (int i = 0; i < switched; ++i) {
+                try {
+                    m_databases[i]->leaveOperating();
+                } catch (...) {
+                }
+            }
+            m_mode = mLoading;
+            throw;
+        }
+        notifyTablesContentReset();
+        if (commandCenter()->canAddCommand())
+            recordModelCommand(100);
+        dropSavedImage();
+    } catch (...) {
+        m_context->setSwitchingMode(false);
+        m_context->endLockObserver();
+        throw;
+    }
+    m_context->setSwitchingMode(false);
+    m_context->endLockObserver();
+}
+
+void CKTBModel::runInitialCalculation()
+{
+    // The recalculation and provider refresh passes belong to the recalculation layer; the
+    // hold around them keeps whatever an evaluation creates alive until it ends.
+    CKTBEvaluationScope &scope = m_context->evaluationScope();
+    scope.enter();
+    scope.leave();
+}
+
+void CKTBModel::notifyTablesContentReset()
+{
+    for (CKTBTable *table : allTables())
+        table->notifyViewObservers();
+}
+
+void CKTBModel::leaveOperating()
+{
+    // The before image of the model-to-runtime command needs the binary model writer, which is
+    // not part of this engine yet: no image is taken, so no such command is recorded.
+    invalidateAllParsers();
+    m_mode = mLoading;
+    for (CKTBDatabase *database : m_databases)
+        if (database->mode() == mOperating)
+            database->leaveOperating();
+    m_context->clearContainers();
+}
+
+void CKTBModel::toDesign()
+{
+    m_context->packRefGraphs();
+    for (CKTBDatabase *database : m_databases)
+        if (database->mode() == mLoading)
+            database->leaveLoading();
+    m_mode = mDesign;
+}
+
+void CKTBModel::enterLoadingForReader()
+{
+    for (CKTBDatabase *database : m_databases)
+        database->enterLoadingInModel();
+    m_mode = mLoading;
+}
+
+void CKTBModel::buildAllParsers()
+{
+    try {
+        for (CKTBDatabase *database : m_databases) {
+            CKTBTables *list = database->tableList();
+            const int count = list->count();
+            for (int i = 0; i < count; ++i) {
+                if (m_stopParserBuild)
+                    return;
+                list->tableAt(i)->buildParsers();
+            }
+        }
+    } catch (...) {
+        m_buildingParsers = false;
+        throw;
+    }
+    m_buildingParsers = false;
+}
+
+void CKTBModel::invalidateAllParsers()
+{
+    for (CKTBTable *table : allTables())
+        table->invalidateParsers(true);
+}
+
+void CKTBModel::recordModelCommand(uint16_t id)
+{
+    if (!m_savedImage)
+        return;
+    // An image exists only once the binary model writer does; until then this is not reached.
+    IKTBCommand *command = nullptr;
+    try {
+        command = ktbCreateRegisteredCommand(this, id);
+        command->AddRef();
+        notAvailable("recordModelCommand");
+    } catch (...) {
+        if (command)
+            command->Release();
+        dropSavedImage();
+        throw;
+    }
+}
