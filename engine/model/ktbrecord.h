@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <cstdint>
 
 class QIODevice;
@@ -78,7 +79,6 @@ public:
     uint8_t deleteMark() const { return m_deleteMark; }
     void setDeleteMark(uint8_t mark) { m_deleteMark = mark; }
     CKTBRecordModifyRuleObjectList *modifyRules() const { return m_modifyRules; }
-    void setModifyRules(CKTBRecordModifyRuleObjectList *rules);
 
     // Raw buffer access for the field layer, the loaders and the value copies.
     uint8_t *values() const { return m_values; }
@@ -158,8 +158,9 @@ public:
 
     // Binary image of the record.
     int saveToDevice(QIODevice *device, bool withComputed, bool unicode);
-    void loadFromDevice(QIODevice *device, bool withComputed, bool split, const int *fieldPositions,
-                        const uint8_t *storedKinds, int count, bool unicode);
+    // fieldPositions: current positions in stream order; storedKinds: the kinds they were written with.
+    void loadFromDevice(QIODevice *device, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
+                        const QVector<int32_t> &storedKinds, bool unicode);
     void readValue(QIODevice *device, uint8_t *slot, int dataType, bool unicode);
     void writeValue(QIODevice *device, const uint8_t *slot, int dataType, bool unicode);
     void readFlagsAndValue(QIODevice *device, uint8_t *slot, int dataType, bool unicode);

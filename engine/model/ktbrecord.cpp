@@ -1,0 +1,601 @@
+#include "ktbrecord.h"
+#include "ktbrecordstream.h"
+
+#include "kconvert.h"
+#include "ki18n.h"
+#include "ktbcontext.h"
+#include "ktbcommandcenter.h"
+#include "ktbfield.h"
+#include "ktbfieldkinds.h"
+#include "ktbfieldschema.h"
+#include "ktbdefinitionlists.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecordcompare.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+#include "ktextfuncs.h"
+#include <QMutexLocker>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace ktbslot;
+using namespace KTBSlot;
+
+namespace {
+// {01B41BC1-8343-5DC3-EDB7-B4B2ADC0090E}
+constexpr GUID IID_IKXPQueryVarValueEvent = {0x01B41BC1, 0x8343, 0x5DC3, {0xED, 0xB7, 0xB4, 0xB2, 0xAD, 0xC0, 0x09, 0x0E}};
+} // namespace
+
+int ktbSlotSize(int dataType)
+{
+    switch (dataType) {
+    case dtString:
+    case dtText: return 1 + int(sizeof(QString));
+    case dtBoolean:
+    case dtByte: return 2;
+    case dtShortInt:
+    case dtSmallInt:
+    case dtWord: return 3;
+    case dtLongInt: return 5;
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime:
+    case dtInt64:
+    case dtUInt64: return 9;
+    case dtBlob: return 1 + 4 + int(sizeof(void *));
+    case dtTable: return 1;
+    case dtGUID: return 17;
+    default: return 5;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record lists
+
+int CKTBRecordObjectList::compare(CKTBRecord *a, CKTBRecord *b)
+{
+    const int64_t x = a->recNo64(), y = b->recNo64();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void CKTBRecordObjectList::sortByRecNo()
+{
+    bool ordered = true;
+    for (int i = 1; i < count() && ordered; ++i)
+        ordered = (*this)[i - 1]->recNo64() <= (*this)[i]->recNo64();
+    if (ordered)
+        return;
+    std::stable_sort(begin(), end(), [](CKTBRecord *a, CKTBRecord *b) { return a->recNo64() < b->recNo64(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction, owner, position
+
+CKTBRecord::CKTBRecord(CKTBTable *table)
+{
+    setTable(table);
+    CKTBTableSchema *ts = tableSchema();
+    if (!ts)
+        return;
+    const int size = std::max(0, ts->recordSize());
+    const int count = schemaCount(ts);
+    // The layout comes from the schema; a slot that cannot hold its value on this platform
+    // would be written past its end, so such a layout is refused before anything is stored.
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = schemaItem(ts, i);
+        const int need = fs->fieldKind() == fkNestedTable ? 1 : ktbSlotSize(slotType(fs));
+        bool fits = fs->recordOffset() >= 0 && fs->recordOffset() + need <= size;
+        if (fs->fieldKind() == fkExpr)
+            fits = fits && fs->auxiliaryOffset() >= fs->recordOffset() + need &&
+                   fs->auxiliaryOffset() + int(sizeof(QString)) <= size;
+        if (!fits) {
+            QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
+            ktbTableError(format(message, QString::number(i), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);
+        }
+    }
+    m_valuesSize = size;
+    m_values = static_cast<uint8_t *>(std::calloc(size > 0 ? size : 1, 1));
+    m_refMaskCount = std::max(0, ts->optimalFieldCount());
+    if (m_refMaskCount > 0)
+        m_refMasks = static_cast<quintptr *>(std::calloc(m_refMaskCount, sizeof(quintptr)));
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = schemaItem(ts, i);
+        uint8_t *s = m_values + fs->recordOffset();
+        if (fs->fieldKind() == fkNestedTable)
+            continue;
+        s[0] = Null | DataNull;
+        if (holdsText(fs))
+            initText(s + 1);
+        if (fs->fieldKind() == fkExpr)
+            initText(m_values + fs->auxiliaryOffset());
+    }
+    CKTBModel *model = ownerModel();
+    CKTBContext *context = model ? model->context() : nullptr;
+    const bool skipDefaults = context && context->skipFieldRefresh() && context->suspendDeferredRules();
+    if (!skipDefaults) {
+        for (int index : ts->defaultFieldIndexes())
+            acquireField(index, false)->applyDefault();
+    }
+    if (m_table->mode() == CKTBTable::mdOperating) {
+        if (CKTBFieldSchema *pk = primaryKeySchema())
+            acquireField(pk->index(), false)->setIsNull(true);
+    }
+}
+
+CKTBRecord::~CKTBRecord()
+{
+    if (m_table) {
+        if (m_recNo == -1)
+            unregisterUnlinked();
+        release();
+        m_table = nullptr;
+    }
+}
+
+HRESULT CKTBRecord::_QueryInterface(REFIID iid, void **out)
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IKTBRecord) {
+        *out = static_cast<IKTBRecord *>(this);
+        _AddRef();
+        return S_OK;
+    }
+    if (iid == IID_IKXPQueryVarValueEvent) {
+        *out = static_cast<IKXPQueryVarValueEvent *>(this);
+        _AddRef();
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+CKTBTableSchema *CKTBRecord::tableSchema() const
+{
+    return m_table ? m_table->schema() : nullptr;
+}
+
+CKTBModel *CKTBRecord::ownerModel() const
+{
+    return m_table ? m_table->ownerModel() : nullptr;
+}
+
+void CKTBRecord::registerUnlinked()
+{
+    if (m_table)
+        m_table->addUnlinkedRecord(this);
+}
+
+void CKTBRecord::unregisterUnlinked()
+{
+    if (m_table)
+        m_table->removeUnlinkedRecord(this);
+}
+
+void CKTBRecord::setTable(CKTBTable *table)
+{
+    if (table == m_table)
+        return;
+    if (!table) {
+        if (m_recNo == -1)
+            unregisterUnlinked();
+        release();
+        m_table = nullptr;
+        m_mutex = nullptr;
+        return;
+    }
+    if (m_recNo == -1)
+        unregisterUnlinked();
+    m_table = table;
+    if (m_recNo == -1)
+        registerUnlinked();
+    m_mutex = table->mutex();
+}
+
+void CKTBRecord::setRecNo(int64_t n)
+{
+    if (n == m_recNo)
+        return;
+    if (m_recNo == -1)
+        unregisterUnlinked();
+    m_recNo = n;
+    if (n == -1) {
+        registerUnlinked();
+        delete m_detailList;
+        m_detailList = nullptr;
+    }
+}
+
+void CKTBRecord::setDetailList(CKTBRecordDetailList *list)
+{
+    if (list == m_detailList)
+        return;
+    delete m_detailList;
+    m_detailList = list;
+}
+
+void CKTBRecord::setTag(int32_t value)
+{
+    m_tag = value;
+    if (m_recNo == -1 || !m_table)
+        return;
+    KStringObjectList &sortFields = m_table->sortFields();
+    if (sortFields.count() > 0 && sortFields.indexOf(QStringLiteral("@Tag")) >= 0)
+        sortFields.clear();
+}
+
+void CKTBRecord::unbindAll(bool full)
+{
+    CKTBTableSchema *ts = tableSchema();
+    if (!ts || !m_values)
+        return;
+    if (full) {
+        delete m_detailList;
+        m_detailList = nullptr;
+    }
+    for (int index : ts->exprFieldIndexes()) {
+        CKTBFieldSchema *fs = schemaItem(ts, index);
+        if (!fs)
+            continue;
+        if (fs->fieldKind() == fkExpr) {
+            if (CKTBField *f = fieldObject(index))
+                f->unbind(full);
+        } else if (full) {
+            m_values[fs->recordOffset()] &= uint8_t(~Bound);
+        } else if (CKTBField *f = fieldObject(index)) {
+            f->unbind(false);
+        }
+    }
+    // Heap blocks of masks beyond one machine word belong to the expression layer that
+    // allocated them; the record only clears its cells.
+    if (full && m_refMasks)
+        std::memset(m_refMasks, 0, sizeof(quintptr) * size_t(m_refMaskCount));
+    for (int index : ts->nestedFieldPositions()) {
+        CKTBFieldSchema *fs = schemaItem(ts, index);
+        if (CKTBTable *nested = fs ? nestedTable(fs) : nullptr) {
+            for (int r = 0; r < nested->recordCount(); ++r)
+                nested->recordAt(r)->unbindAll(full);
+        }
+    }
+}
+
+void CKTBRecord::release()
+{
+    delete m_detailList;
+    m_detailList = nullptr;
+    std::free(m_refMasks);
+    m_refMasks = nullptr;
+    m_refMaskCount = 0;
+    CKTBTableSchema *ts = tableSchema();
+    if (ts && m_values) {
+        const int count = schemaCount(ts);
+        for (int i = 0; i < count; ++i) {
+            CKTBFieldSchema *fs = schemaItem(ts, i);
+            uint8_t *s = m_values + fs->recordOffset();
+            if (fs->fieldKind() == fkExpr)
+                destroyText(m_values + fs->auxiliaryOffset());
+            if (fs->fieldKind() != fkNestedTable) {
+                if (holdsText(fs))
+                    destroyText(s + 1);
+                else if (slotType(fs) == dtBlob)
+                    freeBlob(s);
+            }
+        }
+    }
+    if (m_fieldObjects) {
+        for (int i = 0; i < m_fieldObjectSlots; ++i) {
+            CKTBField *f = m_fieldObjects[i];
+            if (!f)
+                continue;
+            m_fieldObjects[i] = nullptr;
+            f->detachRecord();
+            if (f->refCount() == 0)
+                delete f;
+        }
+    }
+    m_fieldObjectCount = 0;
+    std::free(m_values);
+    m_values = nullptr;
+    m_valuesSize = 0;
+    delete[] m_fieldObjects;
+    m_fieldObjects = nullptr;
+    m_fieldObjectSlots = 0;
+    releaseNestedTables();
+}
+
+CKTBRecord *CKTBRecord::resolveRecord(CKTBRefInfo *)
+{
+    ktbError(getKTBi18nStr(KTBMsg::OperationNotAllowed), KTBCode::OperationNotAllowed);
+}
+
+void CKTBRecord::collectRecords(CKTBRefInfo *, CKTBRecordObjectList *)
+{
+    ktbError(getKTBi18nStr(KTBMsg::OperationNotAllowed), KTBCode::OperationNotAllowed);
+}
+
+quintptr *CKTBRecord::refMask(int maskIndex) const
+{
+    return m_refMasks && maskIndex >= 0 && maskIndex < m_refMaskCount ? m_refMasks + maskIndex : nullptr;
+}
+
+CKTBTable *CKTBRecord::nestedTable(CKTBFieldSchema *) { return nullptr; }
+void CKTBRecord::createNestedTable(CKTBFieldSchema *) {}
+void CKTBRecord::releaseNestedTables() {}
+
+void CKTBRecord::Delete()
+{
+    if (m_recNo != -1 && m_table)
+        m_table->removeAt(static_cast<int32_t>(m_recNo));
+}
+
+IKTBTable *CKTBRecord::table()
+{
+    if (!m_table)
+        return nullptr;
+    IKTBTable *t = static_cast<IKTBTable *>(m_table);
+    t->AddRef();
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field schemas and field objects
+
+CKTBFieldSchema *CKTBRecord::primaryKeySchema() const
+{
+    CKTBTableSchema *ts = tableSchema();
+    return ts ? ts->primaryKeyFieldSchema() : nullptr;
+}
+
+int32_t CKTBRecord::fieldCount()
+{
+    CKTBTableSchema *ts = tableSchema();
+    return ts ? schemaCount(ts) : 0;
+}
+
+CKTBFieldSchema *CKTBRecord::schemaByName(const QString &name)
+{
+    CKTBTableSchema *ts = tableSchema();
+    CKTBFieldSchema *fs = ts ? schemaFind(ts, name) : nullptr;
+    if (!fs) {
+        QString message = format(getKVNi18nStr(KVNMsg::InvalidEditFieldName), name, QStringLiteral("%s"));
+        message = format(message, m_table ? m_table->name() : QString(), QStringLiteral("%s"));
+        ktbRecordError(message, this, KTBCode::InvalidEditFieldName);
+    }
+    return fs;
+}
+
+CKTBFieldSchema *CKTBRecord::schemaAt(int index)
+{
+    CKTBTableSchema *ts = tableSchema();
+    if (!ts || index < 0 || index >= schemaCount(ts)) {
+        QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table ? m_table->fullName() : QString(),
+                                 QStringLiteral("%s"));
+        message = format(message, QString::number(index), QStringLiteral("%s"));
+        ktbRecordError(message, this, KTBCode::FieldIndexInvalid);
+    }
+    return schemaItem(ts, index);
+}
+
+CKTBField *CKTBRecord::createFieldObject(int index)
+{
+    CKTBFieldSchema *fs = schemaItem(tableSchema(), index);
+    return createField(fs->fieldKind(), this, index);
+}
+
+CKTBField *CKTBRecord::fieldAt(int index)
+{
+    CKTBTableSchema *ts = tableSchema();
+    if (!ts || !m_values || index < 0 || index >= schemaCount(ts))
+        ktbRecordError(getKTBi18nStr(KTBMsg::IndexOutOfBound), this, KTBCode::IndexOutOfBound);
+    QMutexLocker lock(m_mutex);
+    if (!m_fieldObjects) {
+        m_fieldObjectSlots = schemaCount(ts);
+        m_fieldObjects = new CKTBField *[size_t(m_fieldObjectSlots)]();
+    }
+    CKTBField *&entry = m_fieldObjects[index];
+    if (!entry) {
+        entry = createFieldObject(index);
+        ++m_fieldObjectCount;
+    }
+    return entry;
+}
+
+CKTBField *CKTBRecord::fieldRef(int index)
+{
+    QMutexLocker lock(m_mutex);
+    CKTBField *f = fieldAt(index);
+    static_cast<IKTBField *>(f)->AddRef();
+    return f;
+}
+
+CKTBField *CKTBRecord::fieldByName(const QString &name)
+{
+    return fieldAt(schemaByName(name)->index());
+}
+
+CKTBField *CKTBRecord::fieldRefByName(const QString &name)
+{
+    return fieldRef(schemaByName(name)->index());
+}
+
+CKTBField *CKTBRecord::acquireField(int index, bool)
+{
+    if (m_fieldObjects && index >= 0 && index < m_fieldObjectSlots) {
+        QMutexLocker lock(m_mutex);
+        if (CKTBField *f = m_fieldObjects[index])
+            return f;
+    }
+    // The table keeps no shared field objects: the record makes its own, which no other
+    // record can hold, so there is nothing to claim.
+    return fieldAt(index);
+}
+
+void CKTBRecord::releaseSharedField(CKTBTable *, int) {}
+
+CKTBField *CKTBRecord::fieldObject(int index) const
+{
+    if (!m_fieldObjects || index < 0 || index >= m_fieldObjectSlots)
+        return nullptr;
+    QMutexLocker lock(m_mutex);
+    return m_fieldObjects[index];
+}
+
+void CKTBRecord::forgetFieldObject(int index)
+{
+    if (!m_fieldObjects || index < 0 || index >= m_fieldObjectSlots)
+        return;
+    QMutexLocker lock(m_mutex);
+    if (m_fieldObjects[index]) {
+        m_fieldObjects[index] = nullptr;
+        --m_fieldObjectCount;
+    }
+}
+
+void CKTBRecord::freeFieldObjects()
+{
+    QMutexLocker lock(m_mutex);
+    if (m_fieldObjectCount != 0 || !m_fieldObjects)
+        return;
+    delete[] m_fieldObjects;
+    m_fieldObjects = nullptr;
+    m_fieldObjectSlots = 0;
+}
+
+IKTBField *CKTBRecord::fields(int32_t index)
+{
+    return fieldRef(index);
+}
+
+IKTBField *CKTBRecord::findField(const QString &name)
+{
+    return fieldRefByName(name);
+}
+
+QVariant CKTBRecord::valuesOf(const QString &fieldNames)
+{
+    const QStringList names = splitString(fieldNames, QStringLiteral(";"));
+    if (names.isEmpty())
+        return QVariant();
+    CKTBTableSchema *ts = tableSchema();
+    QVariantList values;
+    values.reserve(names.size());
+    for (const QString &name : names) {
+        CKTBFieldSchema *fs = ts ? schemaFind(ts, name) : nullptr;
+        if (!fs) {
+            QString message = format(getKVNi18nStr(KVNMsg::InvalidEditFieldName), name, QStringLiteral("%s"));
+            message = format(message, m_table ? m_table->name() : QString(), QStringLiteral("%s"));
+            ktbTableError(message, m_table, KTBCode::InvalidEditFieldName);
+        }
+        values.append(isInvalid(fs) ? QVariant() : fieldAsVariant(fs));
+    }
+    return values.size() == 1 ? values.first() : QVariant(values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+int32_t CKTBRecord::id()
+{
+    CKTBFieldSchema *pk = primaryKeySchema();
+    if (!pk)
+        return -1;
+    switch (pk->valueCategory()) {
+    case dcInteger: return fieldAsInteger(pk);
+    case dcInt64: return static_cast<int32_t>(fieldAsInt64(pk));
+    default: return -1;
+    }
+}
+
+void CKTBRecord::setID(int32_t value)
+{
+    CKTBFieldSchema *pk = primaryKeySchema();
+    if (!pk)
+        ktbRecordError(getKTBi18nStr(KTBMsg::NoMainKey), this, KTBCode::NoMainKey);
+    fieldAt(pk->index())->setAsInteger(value);
+}
+
+QVariant CKTBRecord::idValue()
+{
+    CKTBFieldSchema *pk = primaryKeySchema();
+    if (!pk)
+        return QVariant(int(-1));
+    switch (pk->valueCategory()) {
+    case dcInteger: return QVariant(int(fieldAsInteger(pk)));
+    case dcText: return QVariant(fieldAsString(pk));
+    case dcInt64: return QVariant(qulonglong(fieldAsInt64(pk)));
+    case dcGUID: return QVariant(GUIDToUuid(fieldAsGUID(pk)));
+    default: return QVariant(int(-1));
+    }
+}
+
+void CKTBRecord::setIDValue(const QVariant &value)
+{
+    CKTBFieldSchema *pk = primaryKeySchema();
+    if (!pk)
+        ktbRecordError(getKTBi18nStr(KTBMsg::NoMainKey), this, KTBCode::NoMainKey);
+    fieldAt(pk->index())->setAsVariant(value);
+}
+
+int64_t CKTBRecord::id64()
+{
+    CKTBFieldSchema *pk = primaryKeySchema();
+    if (!pk)
+        return -1;
+    switch (pk->valueCategory()) {
+    case dcInteger: return int64_t(uint32_t(fieldAsInteger(pk)));
+    case dcInt64: return fieldAsInt64(pk);
+    default: return -1;
+    }
+}
+
+void CKTBRecord::setID64(int64_t value)
+{
+    setIDValue(QVariant(qlonglong(value)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations of the relations, evaluation and parameter layers. They answer through the
+// layers that build them; until those exist the record refuses rather than guess.
+
+namespace {
+[[noreturn]] void notBuilt(CKTBRecord *record)
+{
+    ktbRecordError(getKTBi18nStr(KTBMsg::OperationNotAllowed), record, KTBCode::OperationNotAllowed);
+}
+} // namespace
+
+IKTBField *CKTBRecord::fieldByPath(const QString &) { notBuilt(this); }
+int32_t CKTBRecord::level(const QString &) { notBuilt(this); }
+bool CKTBRecord::isLeaf(const QString &) { notBuilt(this); }
+bool CKTBRecord::isRoot(const QString &) { notBuilt(this); }
+IKXPData *CKTBRecord::evalExpr(const QString &) { notBuilt(this); }
+QString CKTBRecord::transferParams(const QString &) { notBuilt(this); }
+IKTBExprEvaluator *CKTBRecord::createExprEvaluator(const QString &) { notBuilt(this); }
+IKTBVarInfo *CKTBRecord::createVarInfo(const QString &) { notBuilt(this); }
+bool CKTBRecord::hasDetail(bool) { notBuilt(this); }
+bool CKTBRecord::isAncestorOf(IKTBRecord *, const QString &) { notBuilt(this); }
+IKTBRecord *CKTBRecord::recordByPath(const QString &) { notBuilt(this); }
+IKTBRecord *CKTBRecord::masterRecord(int32_t) { notBuilt(this); }
+IKTBRecordList *CKTBRecord::recordsByPath(const QString &) { notBuilt(this); }
+IKTBRecordList *CKTBRecord::relatedRecords(const QString &, const QString &, bool) { notBuilt(this); }
+void CKTBRecord::onQueryVarValue(IKXPVarNode *, void *) { notBuilt(this); }
+
+// ---------------------------------------------------------------------------------------------
+// Comparisons live with the field layer.
+
+int CKTBRecord::compareFields(CKTBFieldSchema *fs, CKTBRecord *other, CKTBFieldSchema *otherFs)
+{
+    return KTBRecordCompare::compareFields(this, fs, other, otherFs);
+}
+
+int CKTBRecord::compareVariant(CKTBFieldSchema *fs, const QVariant &value)
+{
+    return KTBRecordCompare::compareVariant(this, fs, value);
+}
+
+int CKTBRecord::compareData(CKTBFieldSchema *fs, IKXPData *value)
+{
+    return KTBRecordCompare::compareData(this, fs, value);
+}

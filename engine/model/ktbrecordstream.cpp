@@ -1,0 +1,318 @@
+// The binary image of a record: its field values in field order, each a status byte and, when
+// the value is present, the value in its data type's stream form.
+#include "ktbrecordstream.h"
+#include "ktbrecord.h"
+
+#include "kbinaryio.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "ktbmessages.h"
+#include "ktbtable.h"
+#include <QIODevice>
+#include <QtEndian>
+#include <algorithm>
+
+using namespace ktbslot;
+using namespace KTBSlot;
+
+namespace {
+[[noreturn]] void streamError(CKTBTable *table)
+{
+    ktbErrorFmt(QString::fromUtf8(KTBMsg::TableStreamReadError), table ? table->fullName() : QString(),
+                KTBCode::Unnumbered);
+}
+
+// Exactly n bytes, or the stream is broken.
+void readExact(QIODevice *device, void *data, qint64 n, CKTBTable *table)
+{
+    char *p = static_cast<char *>(data);
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = device->read(p + got, n - got);
+        if (r <= 0) {
+            if (r == 0 && device->waitForReadyRead(0))
+                continue;
+            streamError(table);
+        }
+        got += r;
+    }
+}
+
+template <class T> T readLE(QIODevice *device, CKTBTable *table)
+{
+    unsigned char bytes[sizeof(T)];
+    readExact(device, bytes, sizeof(T), table);
+    return qFromLittleEndian<T>(bytes);
+}
+
+// n bytes whose count came from the stream: never more memory than the stream can fill.
+QByteArray readChecked(QIODevice *device, qint64 n, CKTBTable *table)
+{
+    if (!device->isSequential() && n > device->size() - device->pos())
+        streamError(table);
+    QByteArray bytes;
+    const qint64 piece = 1 << 16;
+    while (bytes.size() < n) {
+        const int start = bytes.size();
+        const int take = int(std::min<qint64>(piece, n - start));
+        bytes.resize(start + take);
+        readExact(device, bytes.data() + start, take, table);
+    }
+    return bytes;
+}
+
+inline uint8_t writtenStatus(const uint8_t *slot) { return uint8_t(slot[0] & ~(WorkMark | Bound)); }
+inline bool hasValue(uint8_t status) { return !(status & (Null | Invalid)); }
+} // namespace
+
+void CKTBRecord::writeValue(QIODevice *device, const uint8_t *s, int dataType, bool unicode)
+{
+    if (!device)
+        return;
+    switch (dataType) {
+    case dtString: writeShortStrToStream(device, textAt(s + 1), unicode); break;
+    case dtText: writeStrToStream(device, textAt(s + 1), unicode); break;
+    case dtBoolean:
+    case dtByte: writeToStream(device, char(valueAt<uint8_t>(s))); break;
+    case dtShortInt: writeToStream(device, char(valueAt<int16_t>(s) & 0xFF)); break;
+    case dtLongInt: writeToStream(device, int(valueAt<int32_t>(s))); break;
+    case dtSmallInt:
+    case dtWord: writeToStream(device, qint16(valueAt<int16_t>(s))); break;
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime: writeToStream(device, valueAt<double>(s)); break;
+    case dtBlob: {
+        const char *block = blobBlock(s);
+        const int32_t length = block ? blobLength(s) : 0;
+        writeBytesToStream(device, block, length);
+        break;
+    }
+    case dtInt64:
+    case dtUInt64: writeToStream(device, qint64(valueAt<int64_t>(s))); break;
+    case dtGUID: writeBytesToStream(device, s + 1, int(sizeof(GUID))); break;
+    default: break;
+    }
+}
+
+void CKTBRecord::readValue(QIODevice *device, uint8_t *s, int dataType, bool unicode)
+{
+    if (!device)
+        return;
+    switch (dataType) {
+    case dtString: setTextAt(s + 1, readShortStrFromStream(device, unicode)); break;
+    case dtText: setTextAt(s + 1, readStrFromStream(device, unicode)); break;
+    case dtBoolean:
+    case dtByte: setValueAt<uint8_t>(s, readLE<uint8_t>(device, m_table)); break;
+    case dtShortInt: setValueAt<int16_t>(s, int16_t(readLE<int8_t>(device, m_table))); break;
+    case dtLongInt: setValueAt<int32_t>(s, readLE<int32_t>(device, m_table)); break;
+    case dtSmallInt:
+    case dtWord: setValueAt<int16_t>(s, readLE<int16_t>(device, m_table)); break;
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime: {
+        const uint64_t bits = readLE<uint64_t>(device, m_table);
+        double v;
+        std::memcpy(&v, &bits, sizeof(v));
+        setValueAt<double>(s, v);
+        break;
+    }
+    case dtBlob: {
+        freeBlob(s);
+        // The length is checked against what the device still holds before anything is
+        // allocated (readBytes raises for more).
+        const int32_t length = readLE<int32_t>(device, m_table);
+        if (length < 0)
+            streamError(m_table);
+        if (length > 0) {
+            const QByteArray bytes = readChecked(device, length, m_table);
+            storeBlobBytes(s, bytes.constData(), length);
+        }
+        break;
+    }
+    case dtInt64:
+    case dtUInt64: setValueAt<int64_t>(s, readLE<int64_t>(device, m_table)); break;
+    case dtGUID: {
+        // The 16 bytes, or the braced text form of older writers.
+        const QByteArray bytes = readByteArrayFromStream(device);
+        GUID g{};
+        if (bytes.size() == int(sizeof(GUID)))
+            std::memcpy(&g, bytes.constData(), sizeof(GUID));
+        else if (!bytes.isEmpty())
+            g = strToGUID(QString::fromLatin1(bytes));
+        std::memcpy(s + 1, &g, sizeof(GUID));
+        break;
+    }
+    default: break;
+    }
+}
+
+void CKTBRecord::readFlagsAndValue(QIODevice *device, uint8_t *s, int dataType, bool unicode)
+{
+    if (!device)
+        return;
+    s[0] = readLE<uint8_t>(device, m_table);
+    if (hasValue(s[0]))
+        readValue(device, s, dataType, unicode);
+}
+
+int CKTBRecord::saveToDevice(QIODevice *device, bool withComputed, bool unicode)
+{
+    CKTBTableSchema *ts = tableSchema();
+    if (!ts || !m_values)
+        return 0;
+    const int count = schemaCount(ts);
+    auto writeStatus = [device](uint8_t status) {
+        if (device)
+            writeToStream(device, char(status));
+    };
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = schemaItem(ts, i);
+        const uint8_t *s = m_values + fs->recordOffset();
+        const uint8_t status = writtenStatus(s);
+        const int type = slotType(fs);
+        switch (fs->fieldKind()) {
+        case fkEnum:
+            writeStatus(status);
+            if (device && hasValue(status))
+                writeToStream(device, int(valueAt<int32_t>(s)));
+            break;
+        case fkExpr:
+            if (withComputed) {
+                writeStatus(status);
+                if (hasValue(status))
+                    writeValue(device, s, type, unicode);
+            } else {
+                writeStatus(status);
+            }
+            if (device)
+                writeStrToStream(device, textAt(m_values + fs->auxiliaryOffset()), unicode);
+            break;
+        case fkCalc:
+            if (withComputed) {
+                writeStatus(status);
+                if (hasValue(status))
+                    writeValue(device, s, type, unicode);
+            }
+            break;
+        case fkNullExprData:
+            writeStatus(status);
+            if (hasValue(status) && (!(status & DataNull) || withComputed))
+                writeValue(device, s, type, unicode);
+            break;
+        case fkNestedTable: {
+            CKTBTable *nested = nestedTable(fs);
+            // Without a nested table there are no records to follow; the reader then skips.
+            writeStatus(nested ? 0 : Null);
+            if (nested && device)
+                nested->saveRecordsToStream(device, withComputed, unicode);
+            break;
+        }
+        default:
+            writeStatus(status);
+            if (hasValue(status))
+                writeValue(device, s, type, unicode);
+            break;
+        }
+    }
+    return count;
+}
+
+void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
+                                const QVector<int32_t> &storedKinds, bool unicode)
+{
+    CKTBTableSchema *ts = tableSchema();
+    if (!device || !ts || !m_values)
+        return;
+    const int count = schemaCount(ts);
+    if (storedKinds.size() < fieldPositions.size())
+        streamError(m_table);
+    for (int n = 0; n < fieldPositions.size(); ++n) {
+        const int p = fieldPositions[n];
+        if (p < 0 || p >= count)
+            streamError(m_table);
+        const int stored = storedKinds[n];
+        CKTBFieldSchema *fs = schemaItem(ts, p);
+        uint8_t *s = m_values + fs->recordOffset();
+        const int type = slotType(fs);
+        const int kind = fs->fieldKind();
+        CKTBFieldSchema *next = p + 1 < count ? schemaItem(ts, p + 1) : nullptr;
+        switch (stored) {
+        case fkEnum: {
+            s[0] = readLE<uint8_t>(device, m_table);
+            if (hasValue(s[0])) {
+                const int32_t code = readLE<int32_t>(device, m_table);
+                // Only a 32-bit slot takes the code; another layout would be overwritten.
+                if (type == dtLongInt)
+                    setValueAt<int32_t>(s, code);
+                else
+                    s[0] |= Null | DataNull;
+            }
+            break;
+        }
+        case fkExpr: {
+            if (withComputed)
+                readFlagsAndValue(device, s, type, unicode);
+            else
+                s[0] = readLE<uint8_t>(device, m_table);
+            const QString text = readStrFromStream(device, unicode);
+            if (split) {
+                if (next && holdsText(next)) {
+                    uint8_t *ns = m_values + next->recordOffset();
+                    setTextAt(ns + 1, text);
+                    if (text.isEmpty())
+                        ns[0] |= Null | DataNull;
+                    else
+                        ns[0] &= uint8_t(~(Null | DataNull));
+                }
+            } else if (kind == fkExpr) {
+                setTextAt(m_values + fs->auxiliaryOffset(), text);
+            }
+            break;
+        }
+        case fkCalc:
+            if (withComputed)
+                readFlagsAndValue(device, s, type, unicode);
+            break;
+        case fkNullExprData: {
+            s[0] = readLE<uint8_t>(device, m_table);
+            if (hasValue(s[0]) && (!(s[0] & DataNull) || withComputed))
+                readValue(device, s, type, unicode);
+            if (split) {
+                const int nextType = next ? slotType(next) : -1;
+                if (nextType == dtBoolean || nextType == dtByte) {
+                    uint8_t *ns = m_values + next->recordOffset();
+                    setValueAt<uint8_t>(ns, (s[0] & DataNull) ? 1 : 0);
+                    ns[0] &= uint8_t(~(Null | Invalid | DataNull));
+                }
+                s[0] &= uint8_t(~(Null | DataNull));
+            }
+            break;
+        }
+        case fkNestedTable: {
+            s[0] = readLE<uint8_t>(device, m_table);
+            if (!(s[0] & Null)) {
+                CKTBTable *nested = nestedTable(fs);
+                // The block cannot be stepped over without its table.
+                if (!nested)
+                    streamError(m_table);
+                nested->loadRecordsFromStream(device, withComputed);
+            }
+            break;
+        }
+        default:
+            s[0] = readLE<uint8_t>(device, m_table);
+            if (hasValue(s[0]))
+                readValue(device, s, type, unicode);
+            break;
+        }
+        if (!hasValue(s[0]) && kind != fkNestedTable) {
+            // A value the stream does not carry leaves nothing behind in the slot.
+            const uint8_t status = s[0];
+            emptySlot(fs, s);
+            s[0] = status;
+        }
+        if ((s[0] & DataNull) && !(s[0] & Null) && kind != fkExpr && kind != fkNullExprData)
+            s[0] |= Null;
+        s[0] &= uint8_t(~(WorkMark | DeferredCheck));
+    }
+}
