@@ -7,6 +7,7 @@
 #include "kinterfaceobject.h"
 #include "kinterfaceobjectlist.h"
 #include <QRecursiveMutex>
+#include <QSet>
 #include <vector>
 
 class CKTBModel;
@@ -93,9 +94,11 @@ public:
     ~CKTBLockObserverStack();
     // Clears every mark and unlocks each stacked table once, in stacking order.
     void release();
-    bool contains(CKTBTable *table) const;
+    bool contains(CKTBTable *table) const { return marks.contains(table); }
 
     CKTBTableObjectList tables;
+    // The lock-stack mark of each stacked table.
+    QSet<CKTBTable *> marks;
     CKTBTable *lastTable = nullptr;
     int count = 0;
 };

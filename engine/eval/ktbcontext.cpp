@@ -1,0 +1,489 @@
+#include "ktbcontext.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontainers.h"
+#include "ktbfield.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include <QMutexLocker>
+#include <QtGlobal>
+
+namespace {
+namespace Msg {
+constexpr const char *LockObserverUnpaired = "BeginLockObserver and EndLockObserver are not called in pairs";
+constexpr const char *IgnoreConstraintUnpaired =
+    "BeginIgnoreFieldConstraint and EndIgnoreFieldConstraint are not called in pairs";
+constexpr const char *ValueNotUnique = "Table[%s] field[%s] value is not unique";
+constexpr const char *FieldCannotBeNull = "Field[%s] of No.%d record in Table[%s] cannot be null";
+constexpr const char *DisplayNameNotUnique = "值不能重复"; // never translated
+constexpr const char *RestoreUpdateWarning = "assert(m_clearUpdateCount > 0) false";
+} // namespace Msg
+
+enum Code : int {
+    IgnoreConstraintUnpaired = 32,
+    LockObserverUnpaired = 57,
+    NotNull = 7009,
+};
+
+KTBContextServices g_services;
+} // namespace
+
+void ktbSetContextServices(const KTBContextServices &services) { g_services = services; }
+
+const KTBContextServices &ktbContextServices() { return g_services; }
+
+// ---------------------------------------------------------------------------------------------
+// CKTBEvaluationScope
+
+CKTBEvaluationScope::CKTBEvaluationScope() : items(true) {}
+
+CKTBEvaluationScope::~CKTBEvaluationScope() = default;
+
+void CKTBEvaluationScope::enter()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_depth;
+}
+
+void CKTBEvaluationScope::leave()
+{
+    QMutexLocker lock(&m_mutex);
+    if (--m_depth == 0 && !m_clearing)
+        clear();
+}
+
+void CKTBEvaluationScope::add(IKTBProvider *provider)
+{
+    QMutexLocker lock(&m_mutex);
+    items.append(provider);
+}
+
+void CKTBEvaluationScope::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    // A release may end an evaluation of its own; it must not empty the list a second time.
+    const bool wasClearing = m_clearing;
+    m_clearing = true;
+    try {
+        items.clear();
+    } catch (...) {
+        m_clearing = wasClearing;
+        throw;
+    }
+    m_clearing = wasClearing;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKTBLockObserverStack
+
+CKTBLockObserverStack::CKTBLockObserverStack() : tables(true) {}
+
+CKTBLockObserverStack::~CKTBLockObserverStack() { release(); }
+
+void CKTBLockObserverStack::release()
+{
+    lastTable = nullptr;
+    marks.clear();
+    // Take the list first: an unlock that stacks a table again finds an empty stack.
+    std::vector<CKTBTable *> taken(tables.begin(), tables.end());
+    for (CKTBTable *table : taken)
+        table->AddRef();
+    tables.clear();
+    for (CKTBTable *table : taken) {
+        if (g_services.unlockViewObservers)
+            g_services.unlockViewObservers(table);
+    }
+    for (CKTBTable *table : taken)
+        table->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKTBContext
+
+CKTBContext::CKTBContext(CKTBModel *model, bool recordingEnabled) : m_model(model)
+{
+    try {
+        if (g_services.attach)
+            g_services.attach(this);
+        m_conditionMacros = new CKTBConditionMacroContainer();
+        m_customMacros = new CKTBMacroContainer();
+        m_keyValueMacros = new CKTBMacroContainer();
+        m_rowRefMacros = new CKTBMacroContainer();
+        m_evaluators = new CKTBEvaluatorContainer();
+        m_commandCenter = new CKTBCommandCenter(model, recordingEnabled);
+        m_evaluationScope = new CKTBEvaluationScope();
+        m_pendingProviders = new CKTBProviderList(true);
+        m_lockObserverStack = new CKTBLockObserverStack();
+        m_deferredConstraintFields = new CKTBFieldObjectList(true);
+        m_deferredRules = new CKTBProviderList(true);
+    } catch (...) {
+        destroyMembers();
+        throw;
+    }
+}
+
+CKTBContext::~CKTBContext() { destroyMembers(); }
+
+void CKTBContext::destroyMembers()
+{
+    // Macros and evaluators that clients still hold must not reach the containers afterwards.
+    if (m_evaluators)
+        m_evaluators->detachAll();
+    if (m_rowRefMacros)
+        m_rowRefMacros->detachAll();
+    if (m_keyValueMacros)
+        m_keyValueMacros->detachAll();
+    if (m_customMacros)
+        m_customMacros->detachAll();
+    if (m_conditionMacros)
+        m_conditionMacros->detachAll();
+
+    if (g_services.detach)
+        g_services.detach(this);
+    delete m_deferredRules;
+    m_deferredRules = nullptr;
+    if (m_deferredConstraintFields) {
+        for (CKTBField *field : *m_deferredConstraintFields) {
+            CKTBRecord *record = field->ownerRecord();
+            if (record && field->schema())
+                record->setStatusByte(field->schema(), record->statusByte(field->schema()) & ~KTBSlot::DeferredCheck);
+        }
+    }
+    delete m_deferredConstraintFields;
+    m_deferredConstraintFields = nullptr;
+    delete m_lockObserverStack;
+    m_lockObserverStack = nullptr;
+    clearConditionSnapshots();
+    delete m_pendingProviders;
+    m_pendingProviders = nullptr;
+    delete m_evaluationScope;
+    m_evaluationScope = nullptr;
+    delete m_commandCenter;
+    m_commandCenter = nullptr;
+    delete m_evaluators;
+    m_evaluators = nullptr;
+    delete m_rowRefMacros;
+    m_rowRefMacros = nullptr;
+    delete m_keyValueMacros;
+    m_keyValueMacros = nullptr;
+    delete m_customMacros;
+    m_customMacros = nullptr;
+    delete m_conditionMacros;
+    m_conditionMacros = nullptr;
+}
+
+HRESULT CKTBContext::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKTBModelModeSwitchOptimize) {
+        AddRef();
+        *out = static_cast<IKTBModelModeSwitchOptimize *>(this);
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+// ---- update nesting ----
+
+void CKTBContext::beginUpdate()
+{
+    ++m_updateCount;
+    m_commandCenter->beginTransaction();
+}
+
+void CKTBContext::refreshPendingProviders()
+{
+    if (g_services.refreshPendingProviders)
+        g_services.refreshPendingProviders(this);
+}
+
+void CKTBContext::endUpdate()
+{
+    --m_updateCount;
+    if (m_updateCount == 0) {
+        try {
+            refreshPendingProviders();
+        } catch (...) {
+            // The level stays open so that the caller can cancel it.
+            m_updateCount = 1;
+            throw;
+        }
+    }
+    m_commandCenter->endTransaction();
+}
+
+void CKTBContext::cancelUpdate()
+{
+    --m_updateCount;
+    if (m_updateCount == 0)
+        m_pendingProviders->clear();
+    m_commandCenter->rollback();
+}
+
+int CKTBContext::clearUpdate()
+{
+    ++m_clearUpdateCount;
+    const int n = m_updateCount;
+    int ended = 0;
+    try {
+        for (; ended < n; ++ended)
+            endUpdate();
+    } catch (...) {
+        for (int i = 0; i < ended; ++i) {
+            ++m_updateCount;
+            m_commandCenter->beginTransaction();
+        }
+        if (--m_clearUpdateCount == 0)
+            runDeferredRules();
+        throw;
+    }
+    return n;
+}
+
+void CKTBContext::restoreUpdate(int count)
+{
+    if (m_clearUpdateCount < 1) {
+        qWarning("%s", Msg::RestoreUpdateWarning);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        ++m_updateCount;
+        m_commandCenter->beginTransaction();
+    }
+    if (--m_clearUpdateCount == 0)
+        runDeferredRules();
+}
+
+void CKTBContext::runDeferredRules()
+{
+    if (m_clearUpdateCount > 0)
+        return;
+    CKTBProviderList *taken = m_deferredRules;
+    m_deferredRules = new CKTBProviderList(true);
+    if (m_suspendDeferredRules) {
+        delete taken;
+        return;
+    }
+    try {
+        for (IKTBProvider *rule : *taken) {
+            if (rule && g_services.refreshModifyRule)
+                g_services.refreshModifyRule(rule);
+        }
+    } catch (...) {
+        delete taken;
+        throw;
+    }
+    delete taken;
+}
+
+// ---- lock-observer mode ----
+
+void CKTBContext::endLockObserver()
+{
+    if (m_lockObserverStack->count == 0)
+        ktbError(getKTBi18nStr(Msg::LockObserverUnpaired), Code::LockObserverUnpaired);
+    if (--m_lockObserverStack->count > 0)
+        return;
+    m_lockObserverStack->release();
+}
+
+void CKTBContext::addLockObserverTable(CKTBTable *table)
+{
+    if (!table)
+        return;
+    CKTBLockObserverStack *stack = m_lockObserverStack;
+    if (table == stack->lastTable)
+        return;
+    stack->lastTable = table;
+    if (stack->marks.contains(table))
+        return;
+    stack->tables.append(table);
+    stack->marks.insert(table);
+    if (g_services.lockViewObservers)
+        g_services.lockViewObservers(table);
+}
+
+// ---- field constraints ----
+
+void CKTBContext::addDeferredConstraintField(CKTBField *field)
+{
+    if (!field)
+        return;
+    CKTBRecord *record = field->ownerRecord();
+    CKTBFieldSchema *schema = field->schema();
+    if (record && schema) {
+        const uint8_t status = record->statusByte(schema);
+        if (status & KTBSlot::DeferredCheck)
+            return;
+        record->setStatusByte(schema, status | KTBSlot::DeferredCheck);
+    } else if (m_deferredConstraintFields->indexOf(field) >= 0) {
+        return;
+    }
+    m_deferredConstraintFields->append(field);
+}
+
+namespace {
+// A non-null value of the field's record repeated by another record of its table. The table's
+// index of the field decides when it has one; otherwise the records are compared one by one.
+bool valueRepeated(CKTBField *field, CKTBRecord *record, CKTBFieldSchema *schema)
+{
+    CKTBTable *table = record->ownerTable();
+    if (!table)
+        return false;
+    const int count = table->recordCount();
+    for (int i = 0; i < count; ++i) {
+        CKTBRecord *other = table->recordAt(i);
+        if (other == record || other->isFieldNull(schema))
+            continue;
+        if (record->compareFields(schema, other, schema) == 0)
+            return true;
+    }
+    (void)field;
+    return false;
+}
+
+QString tableNameOf(CKTBRecord *record)
+{
+    CKTBTable *table = record->ownerTable();
+    return table ? table->name() : QString();
+}
+
+QString tableFullNameOf(CKTBRecord *record)
+{
+    CKTBTable *table = record->ownerTable();
+    return table ? table->fullName() : QString();
+}
+} // namespace
+
+void CKTBContext::checkDeferredField(CKTBField *field)
+{
+    CKTBRecord *record = field->ownerRecord();
+    CKTBFieldSchema *schema = field->schema();
+    if (!record || !schema || record->recNo64() == -1)
+        return;
+    if (schema->isUnique() && !field->isNull() && valueRepeated(field, record, schema)) {
+        QString message = schema->isUniqueErrMsg();
+        if (message.isEmpty() && !schema->displayName().isEmpty())
+            message = schema->displayName() + QString::fromUtf8(Msg::DisplayNameNotUnique);
+        if (message.isEmpty())
+            message = schema->constraintErrMsg();
+        if (message.isEmpty())
+            message = format(format(getKTBi18nStr(Msg::ValueNotUnique), tableFullNameOf(record), QStringLiteral("%s")),
+                             schema->fieldName(), QStringLiteral("%s"));
+        ktbFieldErrorOf(message, field, KTBCode::ValueCannotBeRepeated);
+    }
+    if (schema->required() && field->isNull()) {
+        QString message = schema->requiredErrMsg();
+        if (message.isEmpty() && !schema->displayName().isEmpty())
+            message = schema->displayName() + QString::fromUtf8(KTBMsg::CannotBeEmpty);
+        if (message.isEmpty())
+            message = schema->constraintErrMsg();
+        if (message.isEmpty()) {
+            message = format(getKTBi18nStr(Msg::FieldCannotBeNull), schema->fieldName(), QStringLiteral("%s"));
+            message = format(message, static_cast<int>(record->recNo64()));
+            message = format(message, tableNameOf(record), QStringLiteral("%s"));
+        }
+        ktbFieldErrorOf(message, field, Code::NotNull);
+    }
+}
+
+void CKTBContext::endIgnoreFieldConstraint()
+{
+    if (m_ignoreConstraintCount <= 0)
+        ktbError(getKTBi18nStr(Msg::IgnoreConstraintUnpaired), Code::IgnoreConstraintUnpaired);
+    if (--m_ignoreConstraintCount > 0)
+        return;
+    CKTBFieldObjectList &fields = *m_deferredConstraintFields;
+    try {
+        for (int i = fields.count() - 1; i >= 0; --i) {
+            CKTBField *field = fields[i];
+            checkDeferredField(field);
+            CKTBRecord *record = field->ownerRecord();
+            if (record && field->schema())
+                record->setStatusByte(field->schema(), record->statusByte(field->schema()) & ~KTBSlot::DeferredCheck);
+            fields.Delete(i);
+        }
+    } catch (...) {
+        // The failing field and those before it stay deferred: correct and end again, or cancel.
+        m_ignoreConstraintCount = 1;
+        throw;
+    }
+}
+
+void CKTBContext::cancelIgnoreFieldConstraint()
+{
+    for (CKTBField *field : *m_deferredConstraintFields) {
+        CKTBRecord *record = field->ownerRecord();
+        if (record && field->schema())
+            record->setStatusByte(field->schema(), record->statusByte(field->schema()) & ~KTBSlot::DeferredCheck);
+    }
+    m_deferredConstraintFields->clear();
+    // A cancel without an open bracket must not leave the depth negative.
+    if (m_ignoreConstraintCount > 0)
+        --m_ignoreConstraintCount;
+}
+
+// ---- expression building ----
+
+bool CKTBContext::isRecalcDisabled() const { return m_model && m_model->isBuildingParsers(); }
+
+bool CKTBContext::isBuildingParser() const { return m_model && m_model->isBuildingParsers(); }
+
+void CKTBContext::waitForBuildParser()
+{
+    if (m_model)
+        m_model->waitForBuildParser();
+}
+
+// ---- bulk operations ----
+
+void CKTBContext::packRefGraphs()
+{
+    if (g_services.clearRefGraphs)
+        g_services.clearRefGraphs(this);
+}
+
+void CKTBContext::clearContainers()
+{
+    m_evaluators->forceClear();
+    m_customMacros->forceClear();
+    m_rowRefMacros->forceClear();
+    m_keyValueMacros->forceClear();
+    m_conditionMacros->clearAll();
+}
+
+void CKTBContext::reset()
+{
+    packRefGraphs();
+    m_conditionMacros->clearLocked();
+    m_customMacros->clear();
+    m_keyValueMacros->clear();
+    m_rowRefMacros->clear();
+    m_evaluators->clear();
+    m_evaluationScope->clear();
+    m_pendingProviders->clear();
+}
+
+IKTBCommand *CKTBContext::newCommand(int commandID) { return m_commandCenter->createCommand(commandID); }
+
+// ---- condition snapshots ----
+
+void CKTBContext::addConditionSnapshot(IKTBProvider *macro, CKTBRecord *record, bool matched)
+{
+    if (macro)
+        macro->AddRef();
+    m_conditionSnapshots.push_back(CKTBConditionSnapshot{macro, record, matched});
+}
+
+void CKTBContext::clearConditionSnapshots()
+{
+    std::vector<CKTBConditionSnapshot> taken;
+    taken.swap(m_conditionSnapshots);
+    for (const CKTBConditionSnapshot &snapshot : taken)
+        if (snapshot.macro)
+            snapshot.macro->Release();
+}
