@@ -21,6 +21,7 @@ class CKTBFieldSchemaObjectList;
 class CKTBTableSchemaList;
 class CKTBSchemaDef;
 class CKTBRefInfo;
+class CKTBFieldPathResolver;
 class CKTBCustomMacroDefs;
 class CKTBKeyValueMacroSchema;
 class CKTBTableConstDefs;
@@ -157,6 +158,13 @@ public:
     bool isDirectDetailOf(CKTBTableSchema *schema);
     // Drops the compiled lists and the set of referenced table schemas.
     void clearRuntimeCaches();
+    // Refuses a name that a constant of the table, its database or the model also uses (the
+    // message takes the name); constants and reference binding join the schema later.
+    virtual void checkNameAgainstConstants(const QString &, const char *, int32_t) {}
+    // The field that a reference code of this schema names, when the resolver takes it.
+    // Carries a field rename into every expression of the model that names the field.
+    virtual void propagateFieldRename(CKTBFieldSchema *, const QString &, const QString &) {}
+    virtual CKTBFieldSchema *findFieldByReference(const QString &, CKTBFieldPathResolver *) { return nullptr; }
 
     // Derived lists of a compiled schema.
     int32_t recordSize() const { return m_recordSize; }
@@ -177,11 +185,21 @@ public:
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
-    // The compile steps of the definitions kept outside the field schemas (constants, macros,
-    // rules, friend tables); they are added with those definitions.
+    // The steps for the definitions kept outside the field schemas (constants, macros, rules,
+    // friend tables), which join the schema with their own classes: preparing before the
+    // field lists, compiling after the fields, undoing, clearing and copying.
+    virtual void prepareDefinitions() {}
     virtual void compileDefinitions() {}
-    // A reference path resolved against this schema; null while paths cannot be resolved.
+    virtual void uncompileDefinitions() {}
+    virtual void clearDefinitions() {}
+    virtual void assignDefinitions(CKTBTableSchema *) {}
+    virtual void propagateTableRename(const QString &, const QString &) {}
+    // The schemas of the resolved key-value macro friend tables.
+    virtual std::vector<CKTBTableSchema *> friendTableSchemas() { return {}; }
+    // A reference path resolved against this schema and the schema it leads to; null while
+    // paths cannot be resolved.
     virtual CKTBRefInfo *resolveRefInfo(const QString &) { return nullptr; }
+    virtual CKTBTableSchema *refInfoTarget(CKTBRefInfo *) { return nullptr; }
 
 private:
     CKTBFieldSchema *firstPrimaryKeyField() const;

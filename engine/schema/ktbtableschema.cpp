@@ -1,0 +1,902 @@
+#include "ktbtableschema.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "ktbdefinitionlists.h"
+#include "ktbeventcontainers.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbnames.h"
+#include "ktbschemalists.h"
+#include "ktbtable.h"
+#include <algorithm>
+
+namespace {
+constexpr const char *kMasterKeyUnique = "Master key field is unique";
+constexpr const char *kMasterKeyNotDefined = "Master key not defined";
+constexpr const char *kInvalidKeyStart =
+    "Invalid start value[%d] of master key ID; start value must be equal to or greater than 0";
+constexpr const char *kFieldNotDefined = "Field not defined";
+
+QString unifyLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return text;
+}
+
+// Splits "space : name" at the first ':'; without one the name space is empty.
+void splitFullName(const QString &text, QString &nameSpace, QString &name)
+{
+    const QString trimmed = text.trimmed();
+    const int colon = trimmed.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        nameSpace.clear();
+        name = trimmed;
+    } else {
+        nameSpace = trimmed.left(colon).trimmed();
+        name = trimmed.mid(colon + 1).trimmed();
+    }
+}
+
+template <class T> void removeFirst(std::vector<T> &items, const T &item)
+{
+    auto it = std::find(items.begin(), items.end(), item);
+    if (it != items.end())
+        items.erase(it);
+}
+} // namespace
+
+void CKTBTableSchemaExtPropDefs::beforeChange()
+{
+    if (m_owner)
+        m_owner->checkDesignPeriod();
+}
+
+CKTBTableSchema::CKTBTableSchema(CKTBTableSchemaOwner *owner) : m_owner(owner)
+{
+    m_extPropDefs = new CKTBTableSchemaExtPropDefs(this);
+    m_extPropDefs->AddRef();
+    m_fieldSchemas = new CKTBFieldSchemas(this);
+    m_fieldSchemas->AddRef();
+    m_paramMacroFields = new CKTBFieldSchemaObjectList(false);
+    m_recordEvents = new CKTBRecordEventContainer();
+    m_recordEvents->AddRef();
+    m_fieldEvents = new CKTBFieldEventContainer();
+    m_fieldEvents->AddRef();
+}
+
+CKTBTableSchema::~CKTBTableSchema()
+{
+    uncompile();
+    releaseMembers();
+    m_owner = nullptr;
+}
+
+void CKTBTableSchema::releaseMembers()
+{
+    kSafeRelease(m_fieldEvents);
+    kSafeRelease(m_recordEvents);
+    kSafeRelease(m_extPropDefs);
+    kSafeRelease(m_fieldSchemas);
+    m_referencedTables.clear();
+    m_foreignKeys.clear();
+    m_selfForeignKeys.clear();
+    m_detailForeignKeys.clear();
+    delete m_paramMacroFields;
+    m_paramMacroFields = nullptr;
+    kSafeRelease(m_masterTableSchemas);
+    delete m_referencingSchemas;
+    m_referencingSchemas = nullptr;
+    delete m_friendTables;
+    m_friendTables = nullptr;
+}
+
+HRESULT CKTBTableSchema::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKTBTableSchema) {
+        *out = static_cast<IKTBTableSchema *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+void CKTBTableSchema::checkDesignPeriod()
+{
+    if (m_mode != 0)
+        ktbTableSchemaError(getKTBi18nStr(KTBMsg::DesignPeriodOnly), this, KTBCode::DesignPeriodOnly);
+}
+
+// Names
+
+void CKTBTableSchema::setNameSpace(const QString &value)
+{
+    checkDesignPeriod();
+    const QString text = value.trimmed();
+    if (!text.isEmpty()) {
+        try {
+            checkIdentifier(text, QString::fromLatin1(KTBMsg::NameSpace));
+        } catch (const KTBException &e) {
+            ktbTableSchemaError(e.message(), this, KTBCode::Unnumbered);
+        }
+    }
+    m_nameSpace = text;
+    changed();
+}
+
+void CKTBTableSchema::setName(const QString &value)
+{
+    checkDesignPeriod();
+    const QString text = value.trimmed();
+    if (!text.isEmpty()) {
+        try {
+            checkName(text, QString::fromLatin1(KTBMsg::TableName));
+        } catch (const KTBException &e) {
+            ktbTableSchemaError(e.message(), this, KTBCode::Unnumbered);
+        }
+    }
+    m_name = text;
+    changed();
+}
+
+QString CKTBTableSchema::fullName()
+{
+    return m_nameSpace.isEmpty() ? m_name : m_nameSpace + QLatin1Char(':') + m_name;
+}
+
+void CKTBTableSchema::setFullName(const QString &value)
+{
+    QString space, name;
+    splitFullName(value, space, name);
+    const QString oldSpace = m_nameSpace;
+    setNameSpace(space);
+    try {
+        setName(name);
+    } catch (...) {
+        m_nameSpace = oldSpace; // a failed setter leaves both parts as they were
+        throw;
+    }
+}
+
+void CKTBTableSchema::setAliasName(const QString &value)
+{
+    checkDesignPeriod();
+    const QString text = value.trimmed();
+    if (!text.isEmpty()) {
+        try {
+            checkIdentifier(text, QString::fromLatin1(KTBMsg::TableAlias));
+        } catch (const KTBException &e) {
+            ktbTableSchemaError(e.message(), this, KTBCode::Unnumbered);
+        }
+    }
+    m_aliasName = text;
+    changed();
+}
+
+QString CKTBTableSchema::fullAliasName()
+{
+    if (m_aliasName.isEmpty())
+        return QString();
+    return m_nameSpace.isEmpty() ? m_aliasName : m_nameSpace + QLatin1Char(':') + m_aliasName;
+}
+
+void CKTBTableSchema::setFullAliasName(const QString &value)
+{
+    QString space, alias;
+    splitFullName(value, space, alias);
+    const QString oldSpace = m_nameSpace;
+    setNameSpace(space);
+    try {
+        setAliasName(alias);
+    } catch (...) {
+        m_nameSpace = oldSpace;
+        throw;
+    }
+}
+
+void CKTBTableSchema::setDisplayName(const QString &value)
+{
+    checkDesignPeriod();
+    const QString text = value.trimmed();
+    checkStringLength(text);
+    m_displayName = text;
+    changed();
+}
+
+void CKTBTableSchema::setCatalog(const QString &value)
+{
+    checkDesignPeriod();
+    const QString text = value.trimmed();
+    checkStringLength(text);
+    m_catalog = text;
+    changed();
+}
+
+void CKTBTableSchema::setRemark(const QString &value)
+{
+    checkDesignPeriod();
+    m_remark = unifyLineBreaks(value.trimmed());
+    changed();
+}
+
+void CKTBTableSchema::setExtData(const QString &value)
+{
+    checkDesignPeriod();
+    static const QStringList lineBreaksOnly = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\n\n"),
+                                               QStringLiteral("\r\r"), QStringLiteral("\r")};
+    if (value.size() <= 2 && lineBreaksOnly.contains(value))
+        m_extData.clear();
+    else
+        m_extData = unifyLineBreaks(value);
+    changed();
+}
+
+IKTBExtPropDefs *CKTBTableSchema::extPropDefs()
+{
+    m_extPropDefs->AddRef();
+    return m_extPropDefs;
+}
+
+void CKTBTableSchema::setCommandEnable(bool value)
+{
+    checkDesignPeriod();
+    m_commandEnable = value;
+    changed();
+}
+
+void CKTBTableSchema::setApplyUpdateEnabled(bool value)
+{
+    checkDesignPeriod();
+    m_applyUpdateEnabled = value;
+    changed();
+}
+
+void CKTBTableSchema::setKeyValueMacroFriendTableNames(const QString &value)
+{
+    checkDesignPeriod();
+    m_keyValueMacroFriendTableNames = value.trimmed();
+    changed();
+}
+
+void CKTBTableSchema::setRowRefEnable(bool value)
+{
+    checkDesignPeriod();
+    m_rowRefEnable = value;
+    changed();
+}
+
+// Primary key
+
+CKTBFieldSchema *CKTBTableSchema::firstPrimaryKeyField() const
+{
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        if (field->fieldKind() == fkPrimaryKey)
+            return field;
+    }
+    return nullptr;
+}
+
+void CKTBTableSchema::checkPrimaryKey()
+{
+    m_primaryKeyCache = nullptr;
+    CKTBFieldSchema *key = nullptr;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        if (field->fieldKind() != fkPrimaryKey)
+            continue;
+        if (key)
+            ktbTableSchemaError(getKTBi18nStr(kMasterKeyUnique), this, 5008);
+        key = field;
+    }
+    if (!key)
+        ktbTableSchemaError(getKTBi18nStr(kMasterKeyNotDefined), this, 5043);
+    m_primaryKeyCache = key;
+}
+
+CKTBFieldSchema *CKTBTableSchema::primaryKeyFieldSchema()
+{
+    return m_mode != 0 ? m_primaryKeyCache : firstPrimaryKeyField();
+}
+
+QString CKTBTableSchema::primaryKeyFieldName()
+{
+    CKTBFieldSchema *key = primaryKeyFieldSchema();
+    return key ? key->fieldName() : QString();
+}
+
+int32_t CKTBTableSchema::primaryKeyFieldIndex()
+{
+    CKTBFieldSchema *key = primaryKeyFieldSchema();
+    return key ? key->index() : -1;
+}
+
+QVariant CKTBTableSchema::primaryKeyMinVal()
+{
+    CKTBFieldSchema *key = m_primaryKeyCache;
+    if (!key || m_mode == 0) {
+        // In the design period the fields may still change, so the check's result is used
+        // here but not kept.
+        checkPrimaryKey();
+        key = m_primaryKeyCache;
+        if (m_mode == 0)
+            m_primaryKeyCache = nullptr;
+    }
+    if (tableKind() != tkPropTable && key) {
+        const int32_t category = key->valueCategory();
+        QVariant &v = m_primaryKeyMinVal;
+        const bool isGuid = v.isValid() && variantTypeIsGUID(v.userType());
+        if (!v.isValid()) {
+            if (category == dcInteger)
+                v = QVariant(int32_t(0));
+            else if (category == dcInt64)
+                v = QVariant(qulonglong(0));
+            else if (category == dcText)
+                v = QVariant(createGUIDStr()); // kept as text, so later reads keep it
+            else if (category == dcGUID)
+                v = GUIDToVariant(createGUID());
+        } else if (category == dcGUID) {
+            if (!isGuid)
+                v = GUIDToVariant(createGUID());
+        } else if (category == dcInt64) {
+            if (v.userType() != QMetaType::ULongLong)
+                v = QVariant(v.toULongLong());
+        } else if (category == dcInteger) {
+            if (v.userType() != QMetaType::Int)
+                v = QVariant(v.toInt());
+        } else if (category == dcText) {
+            if (v.userType() != QMetaType::QString)
+                v = QVariant(isGuid ? GUIDToStr(variantToGUID(v)) : createGUIDStr());
+        }
+    }
+    if (!m_primaryKeyMinVal.isValid())
+        m_primaryKeyMinVal = QVariant(int32_t(0));
+    return m_primaryKeyMinVal;
+}
+
+int32_t CKTBTableSchema::primaryKeyMinValue() { return primaryKeyMinVal().toInt(); }
+
+void CKTBTableSchema::setPrimaryKeyMinValue(int32_t value)
+{
+    checkDesignPeriod();
+    if (value < -1)
+        ktbTableSchemaErrorFmtInt(getKTBi18nStr(kInvalidKeyStart), value, this, 5015);
+    if (value == -1)
+        m_primaryKeyMinVal = GUIDToVariant(createGUID());
+    else
+        m_primaryKeyMinVal = QVariant(value);
+    changed();
+}
+
+// Fields and lists
+
+int32_t CKTBTableSchema::fieldCount() const { return m_fieldSchemas ? m_fieldSchemas->CKTBSchemaDefs::count() : 0; }
+
+CKTBFieldSchema *CKTBTableSchema::fieldSchemaAt(int32_t index) const { return m_fieldSchemas->fieldAt(index); }
+
+IKTBFieldSchemas *CKTBTableSchema::fieldSchemas()
+{
+    m_fieldSchemas->AddRef();
+    return m_fieldSchemas;
+}
+
+// The definition lists below join the schema with their own classes.
+IKTBCustomMacroDefs *CKTBTableSchema::customMacroDefs() { return nullptr; }
+IKTBKeyValueMacroDef *CKTBTableSchema::keyValueMacroDef() { return nullptr; }
+IKTBConstDefs *CKTBTableSchema::constDefs() { return nullptr; }
+IKTBRuleDefs *CKTBTableSchema::insertRuleDefs() { return nullptr; }
+IKTBRuleDefs *CKTBTableSchema::deleteRuleDefs() { return nullptr; }
+IKTBRuleDefs *CKTBTableSchema::moveRuleDefs() { return nullptr; }
+IKTBRuleDefs *CKTBTableSchema::modifyRuleDefs() { return nullptr; }
+IKTBReadonlyRuleDefs *CKTBTableSchema::readonlyRuleDefs() { return nullptr; }
+
+IKTBRecordEventContainer *CKTBTableSchema::recordEvents()
+{
+    m_recordEvents->AddRef();
+    return m_recordEvents;
+}
+
+IKTBFieldEventContainer *CKTBTableSchema::fieldEvents()
+{
+    m_fieldEvents->AddRef();
+    return m_fieldEvents;
+}
+
+bool CKTBTableSchema::checkExpressionType(const QString &, int32_t)
+{
+    // Expression binding is not part of the engine yet; saying so beats a made-up answer.
+    ktbTableSchemaError(getKTBi18nStr(KTBMsg::OperationNotAllowed), this, KTBCode::OperationNotAllowed);
+}
+
+int32_t CKTBTableSchema::expressionDataType(const QString &)
+{
+    ktbTableSchemaError(getKTBi18nStr(KTBMsg::OperationNotAllowed), this, KTBCode::OperationNotAllowed);
+}
+
+// Owner links
+
+CKTBTable *CKTBTableSchema::tableObject() { return m_owner ? dynamic_cast<CKTBTable *>(m_owner) : nullptr; }
+
+CKTBDatabase *CKTBTableSchema::database() { return m_owner ? m_owner->database() : nullptr; }
+
+CKTBModel *CKTBTableSchema::modelObject() { return m_owner ? m_owner->model() : nullptr; }
+
+IKTBModel *CKTBTableSchema::model()
+{
+    CKTBModel *model = modelObject();
+    if (!model)
+        return nullptr;
+    IKTBModel *result = model;
+    result->AddRef();
+    return result;
+}
+
+IKTBTable *CKTBTableSchema::table()
+{
+    CKTBTable *table = tableObject();
+    if (!table)
+        return nullptr;
+    IKTBTable *result = table;
+    result->AddRef();
+    return result;
+}
+
+IKTBFieldSchema *CKTBTableSchema::ownerFieldSchema()
+{
+    CKTBFieldSchema *field = ownerFieldSchemaObject();
+    if (field)
+        field->AddRef();
+    return field;
+}
+
+IKTBTableSchemaList *CKTBTableSchema::masterTableSchemas()
+{
+    if (m_mode == 0)
+        ktbTableSchemaError(getKTBi18nStr(KTBMsg::NotInDesignPeriod), this, KTBCode::NotInDesignPeriod);
+    if (m_masterTableSchemas)
+        m_masterTableSchemas->AddRef();
+    return m_masterTableSchemas;
+}
+
+void CKTBTableSchema::setMasterTableSchemas(CKTBTableSchemaList *list)
+{
+    if (list)
+        list->AddRef();
+    kSafeRelease(m_masterTableSchemas);
+    m_masterTableSchemas = list;
+}
+
+IKTBForeignKeyFieldSchemaList *CKTBTableSchema::detailForeignKeys()
+{
+    CKTBForeignKeyFieldSchemaList *list = new CKTBForeignKeyFieldSchemaList();
+    list->AddRef();
+    for (CKTBFieldSchema *field : m_detailForeignKeys) {
+        IKTBForeignKeyFieldSchema *key = nullptr;
+        if (field->QueryInterface(IID_IKTBForeignKeyFieldSchema, reinterpret_cast<void **>(&key)) == S_OK && key) {
+            list->add(key);
+            key->Release();
+        }
+    }
+    return list;
+}
+
+// Lookups
+
+CKTBTableSchema *CKTBTableSchema::resolveTableSchema(const QString &text)
+{
+    if (text.compare(fullName(), Qt::CaseInsensitive) == 0)
+        return this;
+    if (!m_aliasName.isEmpty() && text.compare(fullAliasName(), Qt::CaseInsensitive) == 0)
+        return this;
+    if (m_owner) {
+        if (CKTBTableSchema *schema = m_owner->findTableSchema(QString(), text))
+            return schema;
+    }
+    if (CKTBRefInfo *reference = resolveRefInfo(text))
+        return refInfoTarget(reference);
+    return nullptr;
+}
+
+bool CKTBTableSchema::isDirectDetailOf(CKTBTableSchema *schema)
+{
+    if (!schema)
+        return false;
+    if (CKTBFieldSchema *owner = ownerFieldSchemaObject())
+        if (owner->tableSchemaObject() == schema)
+            return true;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        if (field->fieldKind() == fkForeignKey && field->masterTableSchema() == schema)
+            return true;
+    }
+    return false;
+}
+
+bool CKTBTableSchema::isInMasterChain(const QString &tableName)
+{
+    if (tableName.isEmpty() || !m_masterTableSchemas)
+        return false;
+    CKTBTableSchema *schema = resolveTableSchema(tableName);
+    return schema && m_masterTableSchemas->indexOf(schema) >= 0;
+}
+
+bool CKTBTableSchema::isDetailOf(const QString &tableName)
+{
+    CKTBTableSchema *schema = resolveTableSchema(tableName);
+    return schema && isDirectDetailOf(schema);
+}
+
+bool CKTBTableSchema::isMasterOf(const QString &tableName)
+{
+    CKTBTableSchema *schema = resolveTableSchema(tableName);
+    return schema && schema->isDirectDetailOf(this);
+}
+
+IKTBFieldSchema *CKTBTableSchema::foreignKeyTo(const QString &tableName)
+{
+    CKTBTableSchema *schema = resolveTableSchema(tableName);
+    if (!schema)
+        return nullptr;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        if (field->fieldKind() == fkForeignKey && field->masterTableSchema() == schema) {
+            field->AddRef();
+            return field;
+        }
+    }
+    return nullptr;
+}
+
+IKTBFieldSchema *CKTBTableSchema::findFieldSchema(const QString &path)
+{
+    CKTBFieldSchema *field = nullptr;
+    if (!path.contains(QLatin1Char('.'))) {
+        field = m_fieldSchemas->findField(path);
+    } else {
+        const QStringList steps = path.split(QLatin1Char('.'));
+        CKTBTableSchema *current = this;
+        bool ok = true;
+        for (int i = 0; ok && i + 1 < steps.size(); ++i) {
+            const QString &step = steps[i];
+            CKTBFieldSchema *key = step.startsWith(QLatin1Char('~')) ? current->m_fieldSchemas->findField(step.mid(1)) : nullptr;
+            current = key && key->fieldKind() == fkForeignKey ? key->masterTableSchema() : nullptr;
+            ok = current != nullptr;
+        }
+        if (ok)
+            field = current->m_fieldSchemas->findField(steps.last());
+    }
+    if (field)
+        field->AddRef();
+    return field;
+}
+
+bool CKTBTableSchema::isKeyValueMacroCodeField(CKTBFieldSchema *field) { return field && field->markFlag(); }
+
+void CKTBTableSchema::saveOldFieldNames()
+{
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->rememberName();
+}
+
+void CKTBTableSchema::clearOldFieldNames()
+{
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->forgetName();
+}
+
+bool CKTBTableSchema::isStructureCompatible(CKTBTableSchema *other)
+{
+    if (!other || fieldCount() != other->fieldCount())
+        return false;
+    if (!m_selfForeignKeys.empty() || !other->m_selfForeignKeys.empty())
+        return false;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *a = m_fieldSchemas->fieldAt(i);
+        CKTBFieldSchema *b = other->m_fieldSchemas->fieldAt(i);
+        if (a->fieldKind() != b->fieldKind() || a->dataType() != b->dataType())
+            return false;
+        const int32_t type = a->dataType();
+        if (type == dtTable)
+            return false;
+        if ((type == dtString || type == dtText) && b->strLength() != 0 &&
+            (a->strLength() == 0 || a->strLength() > b->strLength()))
+            return false;
+        if (type == dtDecimal && b->precision() < a->precision())
+            return false;
+    }
+    return true;
+}
+
+// Editing the whole schema
+
+void CKTBTableSchema::clear()
+{
+    checkDesignPeriod();
+    m_fieldSchemas->clear();
+    clearDefinitions();
+}
+
+void CKTBTableSchema::assign(IKTBTableSchema *source)
+{
+    checkDesignPeriod();
+    if (!source || source == static_cast<IKTBTableSchema *>(this))
+        return;
+    CKTBTableSchema *other = static_cast<CKTBTableSchema *>(source);
+    clear();
+    m_nameSpace = other->m_nameSpace;
+    m_name = other->m_name;
+    m_aliasName = other->m_aliasName;
+    m_displayName = other->m_displayName;
+    m_catalog = other->m_catalog;
+    m_remark = other->m_remark;
+    m_extData = other->m_extData;
+    m_extPropDefs->assign(other->m_extPropDefs);
+    m_commandEnable = other->m_commandEnable;
+    m_applyUpdateEnabled = other->m_applyUpdateEnabled;
+    m_rowRefEnable = other->m_rowRefEnable;
+    m_primaryKeyMinVal = other->m_primaryKeyMinVal;
+    m_keyValueMacroFriendTableNames = other->m_keyValueMacroFriendTableNames;
+    const int32_t n = other->fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *from = other->m_fieldSchemas->fieldAt(i);
+        CKTBFieldSchema *to = m_fieldSchemas->insertField(-1, from->fieldKind());
+        to->assignFrom(from);
+        to->setApplyUpdateEnabled(from->applyUpdateEnabled());
+    }
+    assignDefinitions(other);
+    changed();
+}
+
+void CKTBTableSchema::rename(const QString &newName)
+{
+    checkDesignPeriod();
+    const QString name = newName.trimmed();
+    if (name.isEmpty() || name.compare(m_name, Qt::CaseInsensitive) == 0)
+        return;
+    try {
+        checkName(name, QString::fromLatin1(KTBMsg::TableName));
+    } catch (const KTBException &e) {
+        ktbTableSchemaError(e.message(), this, KTBCode::Unnumbered);
+    }
+    const QString oldName = fullName();
+    m_name = name;
+    propagateTableRename(oldName, fullName());
+    changed();
+}
+
+void CKTBTableSchema::fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName)
+{
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->fieldRenamed(schema, oldName, newName);
+}
+
+void CKTBTableSchema::tableRenamed(const QString &oldName, const QString &newName)
+{
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->tableRenamed(oldName, newName);
+}
+
+void CKTBTableSchema::definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName)
+{
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->definitionRenamed(definition, oldName, newName);
+}
+
+// Compilation and mode changes
+
+void CKTBTableSchema::clearRuntimeCaches()
+{
+    m_foreignKeys.clear();
+    m_selfForeignKeys.clear();
+    m_nestedFieldIndexes.clear();
+    m_exprFieldIndexes.clear();
+    m_defaultFieldIndexes.clear();
+    m_insertRuleKeyIndexes.clear();
+    m_referencedTables.clear();
+    m_paramMacroFields->clear();
+    m_paramMacroRefCount = 0;
+}
+
+void CKTBTableSchema::compileLists(bool flag)
+{
+    m_foreignKeys.clear();
+    m_selfForeignKeys.clear();
+    m_nestedFieldIndexes.clear();
+    m_exprFieldIndexes.clear();
+    m_referencedTables.clear();
+    m_paramMacroRefCount = 0;
+    prepareDefinitions();
+    m_fieldSchemas->rebuildNameIndex();
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        field->resolve(flag);
+        switch (field->fieldKind()) {
+        case fkForeignKey:
+            m_foreignKeys.push_back(field);
+            if (field->masterTableSchema() == this)
+                m_selfForeignKeys.push_back(field);
+            break;
+        case fkExpr:
+        case fkCalc:
+        case fkNullExprData:
+            m_exprFieldIndexes.append(i);
+            break;
+        case fkNestedTable:
+            field->setNestedIndex(m_nestedFieldIndexes.size());
+            m_nestedFieldIndexes.append(i);
+            break;
+        default:
+            break;
+        }
+    }
+    checkPrimaryKey();
+}
+
+void CKTBTableSchema::compile()
+{
+    if (fieldCount() == 0)
+        ktbTableSchemaError(getKTBi18nStr(kFieldNotDefined), this, 5041);
+    try {
+        beforeCompile();
+        m_extPropDefs->buildCodeCache();
+        m_fieldSchemas->compile();
+        compileDefinitions();
+        m_defaultFieldIndexes.clear();
+        const int32_t n = fieldCount();
+        for (int32_t i = 0; i < n; ++i)
+            if (m_fieldSchemas->fieldAt(i)->defaultParser())
+                m_defaultFieldIndexes.append(i);
+        layoutRecord();
+        numberOptimalFields();
+    } catch (...) {
+        uncompile();
+        throw;
+    }
+}
+
+void CKTBTableSchema::uncompile()
+{
+    m_optimalFieldCount = 0;
+    m_nestedFieldIndexes.clear();
+    uncompileDefinitions();
+    delete m_friendTables;
+    m_friendTables = nullptr;
+    m_primaryKeyCache = nullptr;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->uncompile();
+}
+
+void CKTBTableSchema::layoutRecord()
+{
+    m_recordSize = 0;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        field->setRecordOffset(m_recordSize);
+        const int32_t size = field->storageSize();
+        field->setStorageSize(size);
+        m_recordSize += size;
+        const int32_t kind = field->fieldKind();
+        if (kind == fkNestedTable) {
+            if (CKTBTableSchema *nested = field->nestedTableSchema())
+                nested->layoutRecord();
+        } else if (kind == fkExpr) {
+            field->setAuxiliaryOffset(m_recordSize - 4);
+        }
+    }
+}
+
+void CKTBTableSchema::layoutRecordChecked()
+{
+    if (fieldCount() == 0)
+        ktbTableSchemaError(getKTBi18nStr(kFieldNotDefined), this, 5041);
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        const int32_t kind = field->fieldKind();
+        if (kind == fkNestedTable) {
+            if (CKTBTableSchema *nested = field->nestedTableSchema())
+                nested->layoutRecordChecked();
+        } else if (kind == fkEnum) {
+            field->compileEnumItems();
+        }
+    }
+    layoutRecord();
+}
+
+void CKTBTableSchema::collectNestedFields()
+{
+    m_nestedFieldIndexes.clear();
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        if (field->fieldKind() != fkNestedTable)
+            continue;
+        if (CKTBTableSchema *nested = field->nestedTableSchema())
+            nested->collectNestedFields();
+        field->setNestedIndex(m_nestedFieldIndexes.size());
+        m_nestedFieldIndexes.append(i);
+    }
+}
+
+void CKTBTableSchema::numberOptimalFields()
+{
+    m_optimalFieldCount = 0;
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        field->setOptimalIndex(field->optimalFuncNodes() ? m_optimalFieldCount++ : -1);
+    }
+}
+
+void CKTBTableSchema::linkMasters()
+{
+    for (CKTBTableSchema *friendSchema : friendTableSchemas()) {
+        if (!friendSchema->m_referencingSchemas)
+            friendSchema->m_referencingSchemas = new std::vector<CKTBTableSchema *>();
+        friendSchema->m_referencingSchemas->push_back(this);
+    }
+    for (CKTBFieldSchema *key : m_foreignKeys)
+        if (CKTBTableSchema *master = key->masterTableSchema())
+            master->m_detailForeignKeys.push_back(key);
+}
+
+void CKTBTableSchema::unlinkMasters()
+{
+    for (CKTBTableSchema *friendSchema : friendTableSchemas()) {
+        if (!friendSchema->m_referencingSchemas)
+            continue;
+        removeFirst(*friendSchema->m_referencingSchemas, this);
+        if (friendSchema->m_referencingSchemas->empty()) {
+            delete friendSchema->m_referencingSchemas;
+            friendSchema->m_referencingSchemas = nullptr;
+        }
+    }
+    delete m_referencingSchemas;
+    m_referencingSchemas = nullptr;
+    m_detailForeignKeys.clear();
+    for (CKTBFieldSchema *key : m_foreignKeys) {
+        CKTBTableSchema *master = key->masterTableSchema();
+        if (master && master->m_mode == 2)
+            removeFirst(master->m_detailForeignKeys, key);
+    }
+}
+
+void CKTBTableSchema::setMode(int32_t newMode)
+{
+    if (newMode == m_mode)
+        return;
+    const int32_t from = m_mode;
+    if (from == 0) {
+        compile();
+        if (newMode == 2)
+            linkMasters();
+    } else if (from == 1) {
+        if (newMode == 2)
+            linkMasters();
+        else
+            uncompile();
+    } else {
+        unlinkMasters();
+        if (newMode == 0)
+            uncompile();
+    }
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i)
+        m_fieldSchemas->fieldAt(i)->modeChanged(newMode);
+    m_mode = newMode;
+}
