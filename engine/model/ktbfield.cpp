@@ -1192,11 +1192,11 @@ void CKTBField::applyDefault()
     // Default expressions are compiled by the schema binding; without one nothing is stored.
 }
 
-bool CKTBField::beforeChange(const QVariant &newValue)
+bool CKTBField::beforeChange(QVariant &newValue)
 {
     CKTBTable *t = ownerTable();
     FieldHold hold(this);
-    if (t && !t->fireBeforeUpdateField(this, newValue, 0))
+    if (t && !t->fireBeforeUpdateField(this, &newValue, 0))
         return false;
     // Dependants are queued by the recalculation layer once the dependency graphs exist.
     return true;
@@ -1273,8 +1273,9 @@ void CKTBField::change(const QVariant &value)
     storeChecked(newValue, oldValue, deferred, true);
 }
 
-void CKTBField::storeChecked(const QVariant &newValue, const QVariant &oldValue, bool deferred, bool)
+void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bool deferred, bool)
 {
+    QVariant newValue = value;
     CKTBTable *t = ownerTable();
     CKTBContext *context = t ? t->context() : nullptr;
     CKTBCommandCenter *commands = context ? context->commandCenter() : nullptr;

@@ -140,7 +140,7 @@ public:
     bool checkSharedKeyMacroCode(CKTBTableSchema *tableSchema, const QString &code, QString &message,
                                  int &errorCode);
     // Run by change around the store; dependants are queued in the evaluation context.
-    bool beforeChange(const QVariant &newValue);
+    bool beforeChange(QVariant &newValue); // handlers may replace the value
     void afterChange(const QVariant &oldValue);
 
     // Error exits naming this field.
