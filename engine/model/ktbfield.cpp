@@ -107,10 +107,9 @@ CKTBField::CKTBField(CKTBRecord *record, int index) : m_record(record), m_fieldS
 CKTBField::~CKTBField()
 {
     if (m_record && m_record->ownerTable() && m_fieldSchema) {
-        CKTBRecord *record = m_record;
-        record->forgetFieldObject(m_fieldSchema->index());
-        // forgetFieldObject frees the table when the count reaches zero unless the model
-        // is still building parsers.
+        m_record->forgetFieldObject(m_fieldSchema->index());
+        if (m_record->fieldObjectCount() == 0)
+            m_record->freeFieldObjects();
     }
 }
 
@@ -136,17 +135,16 @@ ULONG CKTBField::_Release()
     CKTBTable *t = m_record ? m_record->ownerTable() : nullptr;
     if (!t)
         return KInterfaceObject::_Release();
+    // The count drops under the table's lock; the object dies after it, since its destructor
+    // takes the same lock to leave the record's table of field objects.
     QMutex *mutex = t->mutex();
     mutex->lock();
-    ULONG n;
-    try {
-        n = KInterfaceObject::_Release();
-    } catch (...) {
-        mutex->unlock();
-        throw;
-    }
+    const int32_t left = refCount() - 1;
+    doRelease();
     mutex->unlock();
-    return n;
+    if (left == 0)
+        delete this;
+    return static_cast<ULONG>(left);
 }
 
 // ---- class operations ----
