@@ -56,8 +56,8 @@ CKTBModel::CKTBModel(bool recordCommands, IKXPEngine *engine)
         m_context->AddRef();
         m_extPropDefs = new CKTBModelExtPropDefs(this);
         m_extPropDefs->AddRef();
-        // The model's constant list belongs to the constants layer, which is not built yet:
-        // m_constDefs stays null until it is.
+        m_constDefs = new CKTBModelConstDefs(this);
+        m_constDefs->AddRef();
         m_modelEvents = new CKTBModelEventContainer;
         m_modelEvents->AddRef();
         m_databaseEvents = new CKTBDatabaseEventContainer;
@@ -74,6 +74,7 @@ CKTBModel::CKTBModel(bool recordCommands, IKXPEngine *engine)
         kSafeRelease(m_tableEvents);
         kSafeRelease(m_databaseEvents);
         kSafeRelease(m_modelEvents);
+        kSafeRelease(m_constDefs);
         kSafeRelease(m_extPropDefs);
         kSafeRelease(m_context);
         kSafeRelease(m_engine);
@@ -112,6 +113,7 @@ CKTBModel::~CKTBModel()
     kSafeRelease(m_tableEvents);
     kSafeRelease(m_recordEvents);
     kSafeRelease(m_fieldEvents);
+    kSafeRelease(m_constDefs);
     kSafeRelease(m_extPropDefs);
     for (CKTBDatabase *database : m_databases)
         database->setInModel(false);
@@ -389,7 +391,7 @@ IKTBDatabase *CKTBModel::databases(int32_t index)
 
 IKTBConstDefs *CKTBModel::constDefs()
 {
-    return nullptr; // no constant list exists until the constants layer is built
+    return nullptr; // the constant list offers no interface of its own yet
 }
 
 IKTBExtPropDefs *CKTBModel::extPropDefs()

@@ -7,6 +7,7 @@
 #include "kmemorystream.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontainers.h"
+#include "ktbconstdefs.h"
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbmessages.h"
@@ -97,6 +98,7 @@ void CKTBModel::add(IKTBDatabase *database)
 // A database still in the design period prepares its tables' names and schemas.
 static void prepareDatabase(CKTBDatabase *database)
 {
+    database->constDefList()->compile();
     database->tableList()->rebuildNameCache();
     for (CKTBTable *table : tablesOf(database))
         if (CKTBTableSchema *schema = table->schema())

@@ -4,6 +4,7 @@
 #include "ki18n.h"
 #include "kmemorystream.h"
 #include "ktbcommandcenter.h"
+#include "ktbconstdefs.h"
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbmessages.h"
@@ -79,11 +80,13 @@ void CKTBModel::rollbackDatabasesToDesign(int count)
 
 void CKTBModel::designToLoading()
 {
-    // Preparation: names, table indexes and the schemas' derived lists. Compiling the
-    // constants belongs to the constants layer (none exist yet).
+    // Preparation: constants, names, table indexes and the schemas' derived lists.
+    m_constDefs->compile();
     rebuildNameCache();
-    for (CKTBDatabase *database : m_databases)
+    for (CKTBDatabase *database : m_databases) {
+        database->constDefList()->compile();
         database->tableList()->rebuildNameCache();
+    }
     const std::vector<CKTBTable *> tables = allTables();
     for (CKTBTable *table : tables)
         if (CKTBTableSchema *schema = table->schema())
