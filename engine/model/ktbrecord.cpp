@@ -33,7 +33,7 @@ int ktbSlotSize(int dataType)
 {
     switch (dataType) {
     case dtString:
-    case dtText: return 1 + int(sizeof(QString));
+    case dtText: return 5;
     case dtBoolean:
     case dtByte: return 2;
     case dtShortInt:
@@ -45,7 +45,7 @@ int ktbSlotSize(int dataType)
     case dtDateTime:
     case dtInt64:
     case dtUInt64: return 9;
-    case dtBlob: return 1 + 4 + int(sizeof(void *));
+    case dtBlob: return 9;
     case dtTable: return 1;
     case dtGUID: return 17;
     default: return 5;
@@ -90,7 +90,7 @@ CKTBRecord::CKTBRecord(CKTBTable *table)
         bool fits = fs->recordOffset() >= 0 && fs->recordOffset() + need <= size;
         if (fs->fieldKind() == fkExpr)
             fits = fits && fs->auxiliaryOffset() >= fs->recordOffset() + need &&
-                   fs->auxiliaryOffset() + int(sizeof(QString)) <= size;
+                   fs->auxiliaryOffset() + 4 <= size;
         if (!fits) {
             QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
             ktbTableError(format(message, QString::number(i), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);
@@ -103,14 +103,28 @@ CKTBRecord::CKTBRecord(CKTBTable *table)
         m_refMasks = static_cast<quintptr *>(std::calloc(m_refMaskCount, sizeof(quintptr)));
     for (int i = 0; i < count; ++i) {
         CKTBFieldSchema *fs = schemaItem(ts, i);
+        if (fs->fieldKind() == fkNestedTable)
+            continue;
+        m_textCount += (holdsText(fs) ? 1 : 0) + (fs->fieldKind() == fkExpr ? 1 : 0);
+        m_blobCount += slotType(fs) == dtBlob ? 1 : 0;
+    }
+    if (m_textCount > 0)
+        m_texts = new QString[size_t(m_textCount)];
+    if (m_blobCount > 0)
+        m_blobs = new char *[size_t(m_blobCount)]();
+    int texts = 0, blobs = 0;
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = schemaItem(ts, i);
         uint8_t *s = m_values + fs->recordOffset();
         if (fs->fieldKind() == fkNestedTable)
             continue;
         s[0] = Null | DataNull;
         if (holdsText(fs))
-            initText(s + 1);
+            setCellNumber(s + 1, texts++);
+        else if (slotType(fs) == dtBlob)
+            setCellNumber(s + 5, blobs++);
         if (fs->fieldKind() == fkExpr)
-            initText(m_values + fs->auxiliaryOffset());
+            setCellNumber(m_values + fs->auxiliaryOffset(), texts++);
     }
     CKTBModel *model = ownerModel();
     CKTBContext *context = model ? model->context() : nullptr;
@@ -268,22 +282,14 @@ void CKTBRecord::release()
     std::free(m_refMasks);
     m_refMasks = nullptr;
     m_refMaskCount = 0;
-    CKTBTableSchema *ts = tableSchema();
-    if (ts && m_values) {
-        const int count = schemaCount(ts);
-        for (int i = 0; i < count; ++i) {
-            CKTBFieldSchema *fs = schemaItem(ts, i);
-            uint8_t *s = m_values + fs->recordOffset();
-            if (fs->fieldKind() == fkExpr)
-                destroyText(m_values + fs->auxiliaryOffset());
-            if (fs->fieldKind() != fkNestedTable) {
-                if (holdsText(fs))
-                    destroyText(s + 1);
-                else if (slotType(fs) == dtBlob)
-                    freeBlob(s);
-            }
-        }
-    }
+    delete[] m_texts;
+    m_texts = nullptr;
+    m_textCount = 0;
+    for (int i = 0; i < m_blobCount; ++i)
+        std::free(m_blobs[i]);
+    delete[] m_blobs;
+    m_blobs = nullptr;
+    m_blobCount = 0;
     if (m_fieldObjects) {
         for (int i = 0; i < m_fieldObjectSlots; ++i) {
             CKTBField *f = m_fieldObjects[i];

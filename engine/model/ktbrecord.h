@@ -36,9 +36,9 @@ enum : uint8_t {
 };
 }
 
-// Bytes a slot of the data type needs on this platform, status byte included (texts and blob
-// blocks are held through pointers); an expression field adds sizeof(QString) for its
-// per-record expression text at the end of the slot.
+// Bytes a slot of the data type needs, status byte included. Texts and blob blocks live in the
+// record's side cells and the slot holds the cell's 32-bit number, so the layout is the same
+// on every platform; an expression field adds 4 bytes for its per-record expression text.
 int ktbSlotSize(int dataType);
 
 // The objects other Parts hang on a record; owns one reference on each.
@@ -248,6 +248,19 @@ protected:
     void release();
 
 private:
+    // Side cells of texts and blob blocks, numbered by the 32-bit cell number in the slot.
+    void initText(uint8_t *p);
+    void destroyText(uint8_t *p);
+    const QString &textAt(const uint8_t *p) const;
+    void setTextAt(uint8_t *p, const QString &text);
+    void initBlob(uint8_t *slot);
+    char *blobBlock(const uint8_t *slot) const;
+    void setBlob(uint8_t *slot, int32_t length, char *block);
+    void freeBlob(uint8_t *slot);
+    void storeBlobBytes(uint8_t *slot, const char *data, int32_t length);
+    QString &textCell(const uint8_t *p) const;
+    char *&blobCell(const uint8_t *slot) const;
+
     void registerUnlinked();
     void unregisterUnlinked();
     void emptySlot(CKTBFieldSchema *fs, uint8_t *slot);
@@ -271,4 +284,8 @@ private:
     CKTBRecordDetailList *m_detailList = nullptr;
     QMutex *m_mutex = nullptr;
     int64_t m_recNo = -1;
+    QString *m_texts = nullptr;
+    int m_textCount = 0;
+    char **m_blobs = nullptr;
+    int m_blobCount = 0;
 };

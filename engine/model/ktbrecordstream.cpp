@@ -236,74 +236,83 @@ void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split
         const int type = slotType(fs);
         const int kind = fs->fieldKind();
         CKTBFieldSchema *next = p + 1 < count ? schemaItem(ts, p + 1) : nullptr;
-        switch (stored) {
-        case fkEnum: {
-            s[0] = readLE<uint8_t>(device, m_table);
-            if (hasValue(s[0])) {
-                const int32_t code = readLE<int32_t>(device, m_table);
-                // Only a 32-bit slot takes the code; another layout would be overwritten.
-                if (type == dtLongInt)
-                    setValueAt<int32_t>(s, code);
-                else
-                    s[0] |= Null | DataNull;
-            }
-            break;
-        }
-        case fkExpr: {
-            if (withComputed)
-                readFlagsAndValue(device, s, type, unicode);
-            else
+        try {
+            switch (stored) {
+            case fkEnum: {
                 s[0] = readLE<uint8_t>(device, m_table);
-            const QString text = readStrFromStream(device, unicode);
-            if (split) {
-                if (next && holdsText(next)) {
-                    uint8_t *ns = m_values + next->recordOffset();
-                    setTextAt(ns + 1, text);
-                    if (text.isEmpty())
-                        ns[0] |= Null | DataNull;
+                if (hasValue(s[0])) {
+                    const int32_t code = readLE<int32_t>(device, m_table);
+                    // Only a 32-bit slot takes the code; another layout would be overwritten.
+                    if (type == dtLongInt)
+                        setValueAt<int32_t>(s, code);
                     else
-                        ns[0] &= uint8_t(~(Null | DataNull));
+                        s[0] |= Null | DataNull;
                 }
-            } else if (kind == fkExpr) {
-                setTextAt(m_values + fs->auxiliaryOffset(), text);
+                break;
             }
-            break;
-        }
-        case fkCalc:
-            if (withComputed)
-                readFlagsAndValue(device, s, type, unicode);
-            break;
-        case fkNullExprData: {
-            s[0] = readLE<uint8_t>(device, m_table);
-            if (hasValue(s[0]) && (!(s[0] & DataNull) || withComputed))
-                readValue(device, s, type, unicode);
-            if (split) {
-                const int nextType = next ? slotType(next) : -1;
-                if (nextType == dtBoolean || nextType == dtByte) {
-                    uint8_t *ns = m_values + next->recordOffset();
-                    setValueAt<uint8_t>(ns, (s[0] & DataNull) ? 1 : 0);
-                    ns[0] &= uint8_t(~(Null | Invalid | DataNull));
+            case fkExpr: {
+                if (withComputed)
+                    readFlagsAndValue(device, s, type, unicode);
+                else
+                    s[0] = readLE<uint8_t>(device, m_table);
+                const QString text = readStrFromStream(device, unicode);
+                if (split) {
+                    if (next && holdsText(next)) {
+                        uint8_t *ns = m_values + next->recordOffset();
+                        setTextAt(ns + 1, text);
+                        if (text.isEmpty())
+                            ns[0] |= Null | DataNull;
+                        else
+                            ns[0] &= uint8_t(~(Null | DataNull));
+                    }
+                } else if (kind == fkExpr) {
+                    setTextAt(m_values + fs->auxiliaryOffset(), text);
                 }
-                s[0] &= uint8_t(~(Null | DataNull));
+                break;
             }
-            break;
-        }
-        case fkNestedTable: {
-            s[0] = readLE<uint8_t>(device, m_table);
-            if (!(s[0] & Null)) {
-                CKTBTable *nested = nestedTable(fs);
-                // The block cannot be stepped over without its table.
-                if (!nested)
-                    streamError(m_table);
-                nested->loadRecordsFromStream(device, withComputed);
+            case fkCalc:
+                if (withComputed)
+                    readFlagsAndValue(device, s, type, unicode);
+                break;
+            case fkNullExprData: {
+                s[0] = readLE<uint8_t>(device, m_table);
+                if (hasValue(s[0]) && (!(s[0] & DataNull) || withComputed))
+                    readValue(device, s, type, unicode);
+                if (split) {
+                    const int nextType = next ? slotType(next) : -1;
+                    if (nextType == dtBoolean || nextType == dtByte) {
+                        uint8_t *ns = m_values + next->recordOffset();
+                        setValueAt<uint8_t>(ns, (s[0] & DataNull) ? 1 : 0);
+                        ns[0] &= uint8_t(~(Null | Invalid | DataNull));
+                    }
+                    s[0] &= uint8_t(~(Null | DataNull));
+                }
+                break;
             }
-            break;
-        }
-        default:
-            s[0] = readLE<uint8_t>(device, m_table);
-            if (hasValue(s[0]))
-                readValue(device, s, type, unicode);
-            break;
+            case fkNestedTable: {
+                s[0] = readLE<uint8_t>(device, m_table);
+                if (!(s[0] & Null)) {
+                    CKTBTable *nested = nestedTable(fs);
+                    // The block cannot be stepped over without its table.
+                    if (!nested)
+                        streamError(m_table);
+                    nested->loadRecordsFromStream(device, withComputed);
+                }
+                break;
+            }
+            default:
+                s[0] = readLE<uint8_t>(device, m_table);
+                if (hasValue(s[0]))
+                    readValue(device, s, type, unicode);
+                break;
+            }
+        } catch (...) {
+            // A field the stream broke off in is left null, not half read.
+            if (kind != fkNestedTable) {
+                emptySlot(fs, s);
+                s[0] = Null | DataNull;
+            }
+            throw;
         }
         if (!hasValue(s[0]) && kind != fkNestedTable) {
             // A value the stream does not carry leaves nothing behind in the slot.

@@ -1,15 +1,17 @@
 #pragma once
-// Slot access shared by the record's sources: the value forms inside a slot (texts and blob
-// blocks are held through pointers, copied in and out with memcpy since slots are packed) and
+// Slot access shared by the record's sources: the value forms inside a slot (copied in and out
+// with memcpy since slots are packed; texts and blob blocks sit in the record's side cells) and
 // the table schema lookups the record makes.
 #include "ktbfieldschema.h"
 #include "ktbmodelenums.h"
+#include "ktbrecord.h"
 #include "ktbtableschema.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace ktbslot {
 
@@ -29,37 +31,7 @@ inline bool holdsText(CKTBFieldSchema *fs)
     return t == dtString || t == dtText;
 }
 
-inline void initText(uint8_t *p)
-{
-    alignas(QString) unsigned char buf[sizeof(QString)];
-    new (buf) QString();
-    std::memcpy(p, buf, sizeof(QString));
-}
-
-inline void destroyText(uint8_t *p)
-{
-    alignas(QString) unsigned char buf[sizeof(QString)];
-    std::memcpy(buf, p, sizeof(QString));
-    reinterpret_cast<QString *>(buf)->~QString();
-    initText(p);
-}
-
-inline QString textAt(const uint8_t *p)
-{
-    alignas(QString) unsigned char buf[sizeof(QString)];
-    std::memcpy(buf, p, sizeof(QString));
-    return *reinterpret_cast<const QString *>(buf);
-}
-
-inline void setTextAt(uint8_t *p, const QString &text)
-{
-    alignas(QString) unsigned char buf[sizeof(QString)];
-    std::memcpy(buf, p, sizeof(QString));
-    *reinterpret_cast<QString *>(buf) = text;
-    std::memcpy(p, buf, sizeof(QString));
-}
-
-// Blob: 32-bit length at byte 1, block pointer after it.
+// Blob: 32-bit length at byte 1, the cell number of its block after it.
 inline int32_t blobLength(const uint8_t *slot)
 {
     int32_t n;
@@ -67,37 +39,14 @@ inline int32_t blobLength(const uint8_t *slot)
     return n;
 }
 
-inline char *blobBlock(const uint8_t *slot)
+inline int32_t cellNumber(const uint8_t *p)
 {
-    char *p;
-    std::memcpy(&p, slot + 5, sizeof(p));
-    return p;
+    int32_t n;
+    std::memcpy(&n, p, 4);
+    return n;
 }
 
-inline void setBlob(uint8_t *slot, int32_t length, char *block)
-{
-    std::memcpy(slot + 1, &length, 4);
-    std::memcpy(slot + 5, &block, sizeof(block));
-}
-
-inline void freeBlob(uint8_t *slot)
-{
-    std::free(blobBlock(slot));
-    setBlob(slot, 0, nullptr);
-}
-
-// A block of length + 1 bytes, the last one 0.
-inline void storeBlobBytes(uint8_t *slot, const char *data, int32_t length)
-{
-    char *block = static_cast<char *>(std::malloc(size_t(length) + 1));
-    if (!block)
-        throw std::bad_alloc();
-    if (length > 0)
-        std::memcpy(block, data, size_t(length));
-    block[length] = 0;
-    std::free(blobBlock(slot));
-    setBlob(slot, length, block);
-}
+inline void setCellNumber(uint8_t *p, int32_t n) { std::memcpy(p, &n, 4); }
 
 template <class T> inline T valueAt(const uint8_t *slot)
 {
@@ -117,3 +66,54 @@ inline CKTBFieldSchema *schemaFind(CKTBTableSchema *ts, const QString &name)
 }
 
 } // namespace ktbslot
+
+// Cell access of the record; a cell number outside the record's cells means the slot bytes were
+// overwritten by something else, which must not turn into a wild read.
+inline QString &CKTBRecord::textCell(const uint8_t *p) const
+{
+    const int32_t n = ktbslot::cellNumber(p);
+    if (n < 0 || n >= m_textCount)
+        throw std::out_of_range("record text cell");
+    return m_texts[n];
+}
+
+inline char *&CKTBRecord::blobCell(const uint8_t *slot) const
+{
+    const int32_t n = ktbslot::cellNumber(slot + 5);
+    if (n < 0 || n >= m_blobCount)
+        throw std::out_of_range("record blob cell");
+    return m_blobs[n];
+}
+
+inline const QString &CKTBRecord::textAt(const uint8_t *p) const { return textCell(p); }
+inline void CKTBRecord::setTextAt(uint8_t *p, const QString &text) { textCell(p) = text; }
+inline void CKTBRecord::destroyText(uint8_t *p) { textCell(p) = QString(); }
+inline char *CKTBRecord::blobBlock(const uint8_t *slot) const { return blobCell(slot); }
+
+inline void CKTBRecord::setBlob(uint8_t *slot, int32_t length, char *block)
+{
+    std::memcpy(slot + 1, &length, 4);
+    blobCell(slot) = block;
+}
+
+inline void CKTBRecord::freeBlob(uint8_t *slot)
+{
+    char *&cell = blobCell(slot);
+    std::free(cell);
+    cell = nullptr;
+    const int32_t zero = 0;
+    std::memcpy(slot + 1, &zero, 4);
+}
+
+// A block of length + 1 bytes, the last one 0.
+inline void CKTBRecord::storeBlobBytes(uint8_t *slot, const char *data, int32_t length)
+{
+    char *block = static_cast<char *>(std::malloc(size_t(length) + 1));
+    if (!block)
+        throw std::bad_alloc();
+    if (length > 0)
+        std::memcpy(block, data, size_t(length));
+    block[length] = 0;
+    freeBlob(slot);
+    setBlob(slot, length, block);
+}
