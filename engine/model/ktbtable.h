@@ -29,6 +29,7 @@ class CKTBField;
 class CKTBRefInfo;
 class CKTBVariableRegister;
 class CKTBAdjustExprFieldInfos;
+struct IKXPVarNode;
 template <class T> class CKTBRecordIDHash;
 
 // Limits record matching by position: kind 0 skips records below the limit, kind 1 those at
@@ -247,6 +248,10 @@ public:
     // Replaces the record vector (references taken for the new records, the old ones released).
     void setRecords(const QVector<CKTBRecord *> &records);
     void setFieldValue(CKTBRecord *record, const QString &fieldName, const QVariant &value);
+    // The batch forms behind insertRecords, appendRecords and appendFrom.
+    int32_t insertRecordVector(const QVector<CKTBRecord *> &records);
+    int32_t appendRecordVector(const QVector<CKTBRecord *> &records);
+    void removeRecordsByKeys(const QVariantList &keys);
     // Raises nextID past a numeric ID that is not below it.
     void raiseHighestId(int64_t id);
     // Record searches by key: no reference added.
@@ -265,22 +270,22 @@ public:
     void loadRecordsFromStream(QIODevice *device, bool simpleDataIntf);
     // Appends one record read from a stream laid out by the given stored fields.
     CKTBRecord *readRecordFromStream(QIODevice *device, bool withComputed, bool split,
-                                     const QVector<int> &fieldPositions, const QVector<uint8_t> &storedKinds,
+                                     const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
                                      bool unicode);
 
     // Events; the before operations answer whether the change is accepted.
     bool fireBeforeInsert(CKTBRecord *record, int32_t position);
-    void fireAfterInsert(const QList<CKTBRecord *> &records);
-    bool fireBeforeDelete(const QList<CKTBRecord *> &records);
-    void fireAfterDelete(const QList<CKTBRecord *> &records);
+    void fireAfterInsert(CKTBRecord *record);
+    bool fireBeforeDelete(CKTBRecord *record);
+    void fireAfterDelete(CKTBRecord *record);
     bool fireBeforeMove(int32_t fromIndex, int32_t toIndex);
     void fireAfterMove(int32_t fromIndex, int32_t toIndex);
-    bool fireBeforeUpdateField(CKTBField *field, const QVariant &value, int32_t option);
+    bool fireBeforeUpdateField(CKTBField *field, QVariant *value, int32_t option);
     void fireAfterUpdateField(CKTBField *field, int32_t option);
     bool beforeInsertRecord(int32_t position, CKTBRecord *record) { return fireBeforeInsert(record, position); }
-    bool beforeDeleteRecord(CKTBRecord *record) { return fireBeforeDelete(QList<CKTBRecord *>() << record); }
-    void afterInsertRecord(CKTBRecord *record) { fireAfterInsert(QList<CKTBRecord *>() << record); }
-    void afterDeleteRecord(CKTBRecord *record) { fireAfterDelete(QList<CKTBRecord *>() << record); }
+    bool beforeDeleteRecord(CKTBRecord *record) { return fireBeforeDelete(record); }
+    void afterInsertRecord(CKTBRecord *record) { fireAfterInsert(record); }
+    void afterDeleteRecord(CKTBRecord *record) { fireAfterDelete(record); }
     // Whether record events reach their handlers now.
     bool eventsSuspended();
 
@@ -315,6 +320,8 @@ public:
     void notifyViewObservers();
     void releaseViews();
     bool referencesTable(CKTBTable *other);
+    // The table as variable source of a compiled expression.
+    void queryVarValue(IKXPVarNode *node, void *references);
     bool rowRefEnabled();
     IKXPEngine *expressionEngine();
 
@@ -329,7 +336,7 @@ protected:
     virtual CKTBTable *createScratchTable();
     // The stored field layout of a record block: positions in the current schema and the
     // field kinds they were written with.
-    virtual void recordBlockLayout(bool simpleDataIntf, QVector<int> &positions, QVector<uint8_t> &kinds);
+    virtual void recordBlockLayout(bool simpleDataIntf, QVector<int32_t> &positions, QVector<int32_t> &kinds);
     [[noreturn]] void raise(const char *message, int code);
     [[noreturn]] void raiseFmt(const char *message, const QString &arg, int code);
     [[noreturn]] void raiseFmtInt(const char *message, int value, int code);
@@ -343,6 +350,15 @@ protected:
     bool replaying();
     bool undoReplaying();
     void readRecordBlock(QIODevice *device, bool simpleDataIntf);
+    void renumberRange(int32_t fromIndex, int32_t toIndex);
+    // Places records at the positions of the model's insertion (-1 appends, else the key of
+    // the record to stand before), entering them in the ID index and the field indexes.
+    void placeRecords(const QVector<CKTBRecord *> &records, const QVariantList &positions);
+    // Operating-level insertion and deletion, carried out by the model (events, commands,
+    // expression maintenance); a table outside any model does them directly.
+    virtual void insertRecordsThroughModel(const QVector<CKTBRecord *> &records, const QVariantList &positions);
+    virtual void deleteRecordsThroughModel(const QVector<CKTBRecord *> &records);
+    virtual void recordMoveCommand(const QVariant &movedKey, const QVariant &neighbourKey, const QVariant &targetKey);
 
     CKTBTableSchema *m_schema = nullptr; // one reference
     CKTBContext *m_context = nullptr;
@@ -353,6 +369,7 @@ protected:
     CKTBViewObservers *m_viewObservers = nullptr;
     QHash<CKTBRecord *, bool> m_unlinkedRecords;
     QIODevice *m_designStream = nullptr;
+    CKTBTable *m_designTable = nullptr; // the schema that laid out the design image, one reference
     KStringObjectList m_sortFields;
     int32_t m_eventsDisabledCount = 0;
     int32_t m_mode = mdDesign;

@@ -1,0 +1,1110 @@
+// The table object: construction and destruction, interfaces, names, status levels and their
+// transitions, the modification guard, the schema owner, events and command switches.
+#include "ktbtable.h"
+#include "kbinaryio.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "kmemorystream.h"
+#include "knumeric.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbeventcontainers.h"
+#include "ktbeventlists.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbindexfiles.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbnames.h"
+#include "ktbrecord.h"
+#include "ktbrecordidhash.h"
+#include "ktbrecordproxy.h"
+#include "ktbtablecompanions.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <QSet>
+#include <memory>
+
+namespace {
+constexpr const char *kTableVersion = "2.5.12";
+constexpr const char *kNotUnique = "Data in No.%d record in Table[%s] in error: data in field[%s] are not unique";
+constexpr const char *kForeignKeyMissing =
+    "Field value[%3] of [%1] table foreign key field [%2] does not exist in master table";
+constexpr const char *kCircularParent = "Circular reference of field value [%d] of [%s]table foreign key field[%s]";
+constexpr const char *kNotAvailable = "Table operation [%s] is not available";
+constexpr int kUniqueViolation = 4006;
+constexpr int kForeignKeyMissingCode = 7016;
+constexpr int kCircularParentCode = 7017;
+
+IKTBField *fieldInterface(CKTBRecord *record, int index)
+{
+    return static_cast<IKTBField *>(record->fieldAt(index));
+}
+} // namespace
+
+CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables)
+{
+    if (tables && tables->model())
+        m_context = tables->model()->context();
+    m_indexFiles = new CKTBIndexFiles(this);
+    m_indexFiles->AddRef();
+    m_rowRefMacroDefs = new CKTBRowRefMacroDefs();
+    m_keyValueMacroDefs = new CKTBKeyValueMacroDefs();
+}
+
+CKTBTable::~CKTBTable()
+{
+    delete m_keyValueMacroDefs;
+    m_keyValueMacroDefs = nullptr;
+    delete m_rowRefMacroDefs;
+    m_rowRefMacroDefs = nullptr;
+    kSafeRelease(m_recordProxy);
+    delete m_designStream;
+    m_designStream = nullptr;
+    kSafeRelease(m_designTable);
+    kSafeRelease(m_indexFiles);
+    forgetRecords();
+    kSafeRelease(m_idGenerator);
+    if (m_schema) {
+        m_schema->Release();
+        m_schema = nullptr;
+    }
+    m_sortFields.clear();
+    delete m_idHash;
+    m_idHash = nullptr;
+    delete m_positionFilter;
+    delete m_pendingParserFields;
+}
+
+// Records that outlive the table keep their data but no longer point at it.
+void CKTBTable::forgetRecords()
+{
+    for (int i = m_records.count() - 1; i >= 0; --i) {
+        CKTBRecord *record = m_records[i];
+        if (record && record->refCount() > 1) {
+            record->setRecNo(-1);
+            record->setTable(nullptr);
+        }
+    }
+    if (m_idHash)
+        m_idHash->clear();
+    m_records.clear();
+    const QList<CKTBRecord *> unlinked = m_unlinkedRecords.keys();
+    m_unlinkedRecords.clear();
+    for (CKTBRecord *record : unlinked)
+        record->setTable(nullptr);
+    m_unlinkedRecords.clear();
+}
+
+HRESULT CKTBTable::_QueryInterface(REFIID iid, void **out)
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == IID_IKTBTable)
+        *out = static_cast<IKTBTable *>(this);
+    else if (iid == IID_IKTBView)
+        *out = static_cast<IKTBView *>(this);
+    else if (iid == IID_IKTBTablePersistent)
+        *out = static_cast<IKTBTablePersistent *>(this);
+    else
+        return KInterfaceObject::_QueryInterface(iid, out);
+    AddRef();
+    return S_OK;
+}
+
+void CKTBTable::raise(const char *message, int code)
+{
+    ktbTableError(getKTBi18nStr(message), static_cast<IKTBTable *>(this), code);
+}
+
+void CKTBTable::raiseFmt(const char *message, const QString &arg, int code)
+{
+    ktbTableErrorFmt(getKTBi18nStr(message), arg, static_cast<IKTBTable *>(this), code);
+}
+
+void CKTBTable::raiseFmtInt(const char *message, int value, int code)
+{
+    ktbTableErrorFmtInt(getKTBi18nStr(message), value, static_cast<IKTBTable *>(this), code);
+}
+
+void CKTBTable::raiseNotAvailable(const char *operation)
+{
+    raiseFmt(kNotAvailable, QString::fromLatin1(operation), KTBCode::Unnumbered);
+}
+
+// ---- owners ----
+
+CKTBDatabase *CKTBTable::ownerDatabase() const
+{
+    return m_tables ? m_tables->database() : nullptr;
+}
+
+CKTBModel *CKTBTable::ownerModel() const
+{
+    CKTBDatabase *db = ownerDatabase();
+    return db ? db->ownerModel() : nullptr;
+}
+
+CKTBVariableRegister *CKTBTable::variables() const
+{
+    return nullptr;
+}
+
+IKTBModel *CKTBTable::modelInterface()
+{
+    CKTBModel *m = ownerModel();
+    if (!m)
+        return nullptr;
+    IKTBModel *intf = m->modelIntf();
+    intf->AddRef();
+    return intf;
+}
+
+IKTBDatabase *CKTBTable::databaseInterface()
+{
+    CKTBDatabase *db = ownerDatabase();
+    if (!db)
+        return nullptr;
+    IKTBDatabase *intf = static_cast<IKTBDatabase *>(db);
+    intf->AddRef();
+    return intf;
+}
+
+void CKTBTable::setTables(CKTBTables *tables)
+{
+    if (tables == m_tables)
+        return;
+    m_tables = tables;
+    CKTBModel *m = tables ? tables->model() : nullptr;
+    if (m)
+        m_context = m->context();
+}
+
+// ---- names (the schema's) ----
+
+QString CKTBTable::nameSpace() { return m_schema ? m_schema->nameSpace() : QString(); }
+void CKTBTable::setNameSpace(const QString &value) { m_schema->setNameSpace(value); }
+QString CKTBTable::name() { return m_schema ? m_schema->name() : QString(); }
+void CKTBTable::setName(const QString &value) { m_schema->setName(value); }
+QString CKTBTable::aliasName() { return m_schema ? m_schema->aliasName() : QString(); }
+void CKTBTable::setAliasName(const QString &value) { m_schema->setAliasName(value); }
+void CKTBTable::setFullName(const QString &value) { m_schema->setFullName(value); }
+void CKTBTable::setFullAliasName(const QString &value) { m_schema->setFullAliasName(value); }
+QString CKTBTable::displayName() { return m_schema ? m_schema->displayName() : QString(); }
+void CKTBTable::setDisplayName(const QString &value) { m_schema->setDisplayName(value); }
+QString CKTBTable::catalog() { return m_schema ? m_schema->catalog() : QString(); }
+void CKTBTable::setCatalog(const QString &value) { m_schema->setCatalog(value); }
+
+QString CKTBTable::fullName()
+{
+    const QString ns = nameSpace();
+    return ns.isEmpty() ? name() : ns + QLatin1Char(':') + name();
+}
+
+QString CKTBTable::fullAliasName()
+{
+    const QString ns = nameSpace();
+    return ns.isEmpty() ? aliasName() : ns + QLatin1Char(':') + aliasName();
+}
+
+void CKTBTable::fullName(QString &out)
+{
+    out = fullName();
+}
+
+QString CKTBTable::version()
+{
+    return QString::fromLatin1(kTableVersion);
+}
+
+bool CKTBTable::matchesName(const QString &text)
+{
+    if (text.isEmpty())
+        return true;
+    QString dbPart, namePart;
+    splitQualifiedName(text, dbPart, namePart, tableKind() == tkNestedTable);
+    CKTBDatabase *db = ownerDatabase();
+    if (!db)
+        return dbPart.isEmpty() && namePart.isEmpty();
+    if (!db->sameName(dbPart))
+        return false;
+    if (namePart.compare(name(), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString alias = aliasName();
+    if (!alias.isEmpty() && namePart.compare(alias, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString ns = nameSpace();
+    if (!ns.isEmpty() && namePart.compare(fullName(), Qt::CaseInsensitive) == 0)
+        return true;
+    return !ns.isEmpty() && !alias.isEmpty() && namePart.compare(fullAliasName(), Qt::CaseInsensitive) == 0;
+}
+
+CKTBTable *CKTBTable::findTable(const QString &databaseName, const QString &tableName)
+{
+    if (databaseName.isEmpty() && tableName.isEmpty())
+        return this;
+    CKTBDatabase *db = ownerDatabase();
+    if (databaseName.isEmpty() || (db && db->sameName(databaseName))) {
+        if (matchesName(tableName))
+            return this;
+        return db ? db->findTableFrom(tableName, this) : nullptr;
+    }
+    CKTBModel *m = ownerModel();
+    return m ? m->findTable(databaseName, tableName, this) : nullptr;
+}
+
+int32_t CKTBTable::indexInDatabase()
+{
+    if (!m_attached || !m_tables)
+        return -1;
+    return m_tables->indexOf(fullName());
+}
+
+// ---- schema owner ----
+
+bool CKTBTable::isDatabaseName(const QString &name)
+{
+    if (name.isEmpty())
+        return true;
+    CKTBDatabase *db = ownerDatabase();
+    return db && db->sameName(name);
+}
+
+bool CKTBTable::hasDatabase(const QString &name)
+{
+    return findDatabase(name) != nullptr;
+}
+
+bool CKTBTable::isOwnName(const QString &name)
+{
+    return matchesName(name);
+}
+
+CKTBDatabase *CKTBTable::findDatabase(const QString &name)
+{
+    CKTBModel *m = ownerModel();
+    return m ? m->findDatabase(name) : nullptr;
+}
+
+CKTBTableSchema *CKTBTable::findTableSchema(const QString &databaseName, const QString &tableName)
+{
+    CKTBTable *t = findTable(databaseName, tableName);
+    return t ? t->schema() : nullptr;
+}
+
+// ---- schema ----
+
+void CKTBTable::createSchema()
+{
+    CKTBTableSchema *schema = new CKTBTableSchema(this);
+    schema->AddRef();
+    if (m_schema)
+        m_schema->Release();
+    m_schema = schema;
+}
+
+IKTBTableSchema *CKTBTable::tableSchema()
+{
+    if (!m_schema)
+        return nullptr;
+    IKTBTableSchema *intf = static_cast<IKTBTableSchema *>(m_schema);
+    intf->AddRef();
+    return intf;
+}
+
+void CKTBTable::registerSchemas()
+{
+    // Binding into the model's schema graph comes with schema compilation; a free table has
+    // no model to register with.
+}
+
+IKTBIDGenerator *CKTBTable::idGenerator()
+{
+    if (m_idGenerator)
+        m_idGenerator->AddRef();
+    return m_idGenerator;
+}
+
+void CKTBTable::setIDGenerator(IKTBIDGenerator *generator)
+{
+    if (generator == m_idGenerator)
+        return;
+    if (generator)
+        generator->AddRef();
+    kSafeRelease(m_idGenerator);
+    m_idGenerator = generator;
+}
+
+IKTBIndexFiles *CKTBTable::indexFiles()
+{
+    if (!m_indexFiles)
+        return nullptr;
+    IKTBIndexFiles *intf = static_cast<IKTBIndexFiles *>(m_indexFiles);
+    intf->AddRef();
+    return intf;
+}
+
+IKXPEngine *CKTBTable::expressionEngine()
+{
+    CKTBModel *m = ownerModel();
+    return m ? m->engineObj() : nullptr;
+}
+
+IKXPEngine *CKTBTable::kxpEngine()
+{
+    IKXPEngine *engine = expressionEngine();
+    if (engine)
+        reinterpret_cast<IUnknown *>(engine)->AddRef();
+    return engine;
+}
+
+IKTBTable *CKTBTable::table()
+{
+    AddRef();
+    return static_cast<IKTBTable *>(this);
+}
+
+void CKTBTable::setPositionFilter(KTBPositionFilter *filter)
+{
+    if (filter == m_positionFilter)
+        return;
+    delete m_positionFilter;
+    m_positionFilter = filter;
+}
+
+// ---- status levels ----
+
+void CKTBTable::setLevel(int32_t level)
+{
+    if (m_schema)
+        m_schema->setMode(level);
+    m_mode = level;
+}
+
+void CKTBTable::setMode(int32_t mode)
+{
+    if (m_attached)
+        raise(KTBMsg::TableAddedStatus, KTBCode::TableAddedStatus);
+    changeMode(mode);
+}
+
+void CKTBTable::changeMode(int32_t level)
+{
+    if (level == m_mode)
+        return;
+    if (CKTBDatabase *db = ownerDatabase()) {
+        if (level > db->mode())
+            raise(KTBMsg::TableLevelAboveDatabase, KTBCode::TableLevelAboveDatabase);
+        if (level == mdOperating && isDetached())
+            raise(KTBMsg::DetachedTableOperating, KTBCode::DetachedTableOperating);
+    }
+    if (level < mdDesign || level > mdOperating)
+        return;
+    if (m_mode == mdDesign) {
+        enterLoadingFromDesign();
+        if (level == mdOperating)
+            enterOperating();
+    } else if (m_mode == mdLoading) {
+        if (level == mdOperating)
+            enterOperating();
+        else
+            enterDesignFromLoading();
+    } else {
+        leaveOperating();
+        if (level == mdDesign)
+            enterDesignFromLoading();
+    }
+}
+
+CKTBTable *CKTBTable::createScratchTable()
+{
+    CKTBTable *scratch = new CKTBTable(nullptr);
+    scratch->AddRef();
+    scratch->createSchema();
+    return scratch;
+}
+
+bool CKTBTable::enterLoadingFromDesign()
+{
+    if (m_mode != mdDesign)
+        raise(KTBMsg::DesignPeriodOnly, KTBCode::DesignPeriodOnly);
+    if (!m_attached && tableKind() != tkNestedTable) {
+        m_schema->compileLists(false);
+        registerSchemas();
+    }
+    setLevel(mdLoading);
+    m_nextID = m_schema->primaryKeyMinVal();
+    if (!m_recordProxy) {
+        m_recordProxy = new CKTBRecordProxy(m_schema);
+        m_recordProxy->AddRef();
+    }
+    if (m_designStream) {
+        std::unique_ptr<QIODevice> stream(m_designStream);
+        m_designStream = nullptr;
+        CKTBTable *stored = m_designTable;
+        m_designTable = nullptr;
+        IKTBIDGenerator *generator = m_idGenerator;
+        m_idGenerator = nullptr;
+        try {
+            if (stream->size() > 0 && stored) {
+                stream->seek(0);
+                if (sameStructure(m_schema, stored->schema())) {
+                    readRecordBlock(stream.get(), false);
+                } else {
+                    stored->readRecordBlock(stream.get(), false);
+                    copyRecordsByName(stored);
+                }
+            }
+        } catch (...) {
+            m_idGenerator = generator;
+            if (stored)
+                stored->Release();
+            m_records.clear();
+            kSafeRelease(m_recordProxy);
+            setLevel(mdDesign);
+            throw;
+        }
+        m_idGenerator = generator;
+        if (stored)
+            stored->Release();
+        m_schema->clearOldFieldNames();
+    }
+    return true;
+}
+
+void CKTBTable::enterOperating()
+{
+    if (m_mode != mdLoading)
+        raise(KTBMsg::LoadingPeriodOnly, KTBCode::LoadingPeriodOnly);
+    setLevel(mdOperating);
+    try {
+        if (!m_idHash || m_idHash->isEmpty())
+            buildIDHash();
+        if (m_indexFiles)
+            m_indexFiles->rebuild();
+        validateData();
+        enterOperatingNestedTables(true);
+    } catch (...) {
+        if (m_idHash)
+            m_idHash->clear();
+        if (m_indexFiles)
+            m_indexFiles->clear();
+        setLevel(mdLoading);
+        throw;
+    }
+}
+
+void CKTBTable::leaveOperating()
+{
+    if (m_indexFiles)
+        m_indexFiles->clear();
+    enterOperatingNestedTables(false);
+    if (m_idHash)
+        m_idHash->clear();
+    setLevel(mdLoading);
+}
+
+void CKTBTable::enterOperatingNestedTables(bool enter)
+{
+    const QList<int32_t> &nested = m_schema->nestedFieldPositions();
+    if (nested.isEmpty())
+        return;
+    for (int i = 0; i < m_records.count(); ++i) {
+        CKTBRecord *record = m_records[i];
+        for (int32_t position : nested) {
+            CKTBTable *t = record->nestedTable(m_schema->fieldSchemaAt(position));
+            if (!t)
+                continue;
+            if (enter && t->mode() == mdLoading)
+                t->enterOperating();
+            else if (!enter && t->mode() == mdOperating)
+                t->leaveOperating();
+        }
+    }
+}
+
+void CKTBTable::enterDesignFromLoading()
+{
+    if (m_mode != mdLoading)
+        raise(KTBMsg::LoadingPeriodOnly, KTBCode::LoadingPeriodOnly);
+    // The image keeps the records and a copy of the schema that laid them out, for the
+    // conversion when the table leaves design level again.
+    CKTBTable *stored = createScratchTable();
+    try {
+        stored->schema()->assign(static_cast<IKTBTableSchema *>(m_schema));
+        stored->changeMode(mdLoading);
+    } catch (...) {
+        stored->Release();
+        throw;
+    }
+    std::unique_ptr<KBlockMemoryStream> stream(new KBlockMemoryStream(QIODevice::ReadWrite));
+    if (m_records.count() > 0) {
+        try {
+            saveRecordsToStream(stream.get(), true, true);
+        } catch (...) {
+            stored->Release();
+            throw;
+        }
+    }
+    if (m_designTable)
+        m_designTable->Release();
+    m_designTable = stored;
+    delete m_designStream;
+    m_designStream = stream.release();
+    m_schema->saveOldFieldNames();
+
+    for (int i = m_records.count() - 1; i >= 0; --i) {
+        CKTBRecord *record = m_records[i];
+        if (record && record->refCount() > 1) {
+            record->setRecNo(-1);
+            record->setTable(nullptr);
+        }
+    }
+    if (m_idHash)
+        m_idHash->clear();
+    m_records.clear();
+    const QList<CKTBRecord *> unlinked = m_unlinkedRecords.keys();
+    m_unlinkedRecords.clear();
+    for (CKTBRecord *record : unlinked)
+        record->setTable(nullptr);
+    m_unlinkedRecords.clear();
+    kSafeRelease(m_recordProxy);
+    setLevel(mdDesign);
+}
+
+void CKTBTable::clearLoaded()
+{
+    if (m_mode != mdLoading)
+        raise(KTBMsg::LoadingPeriodOnly, KTBCode::LoadingPeriodOnly);
+    m_records.clear();
+    m_nextID = m_schema->primaryKeyMinVal();
+}
+
+bool CKTBTable::sameStructure(CKTBTableSchema *a, CKTBTableSchema *b)
+{
+    if (!a || !b)
+        return a == b;
+    const int count = a->fieldCount();
+    if (count != b->fieldCount())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fa = a->fieldSchemaAt(i);
+        CKTBFieldSchema *fb = b->fieldSchemaAt(i);
+        if (fa->fieldKind() != fb->fieldKind() || fa->dataType() != fb->dataType())
+            return false;
+        const QString known = fa->oldName().isEmpty() ? fa->fieldName() : fa->oldName();
+        if (known.compare(fb->fieldName(), Qt::CaseInsensitive) != 0)
+            return false;
+        switch (fa->dataType()) {
+        case dtString:
+        case dtText:
+            if (fa->strLength() != fb->strLength())
+                return false;
+            break;
+        case dtDecimal:
+            if (fa->precision() != fb->precision())
+                return false;
+            break;
+        case dtTable:
+            if (!sameStructure(fa->nestedTableSchema(), fb->nestedTableSchema()))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void CKTBTable::copyRecordsByName(CKTBTable *oldTable)
+{
+    CKTBTableSchema *oldSchema = oldTable->schema();
+    const int count = m_schema->fieldCount();
+    QVector<int> map(count, -1);
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = m_schema->fieldSchemaAt(i);
+        const QString source = fs->oldName().isEmpty() ? fs->fieldName() : fs->oldName();
+        for (int j = 0; j < oldSchema->fieldCount(); ++j) {
+            if (oldSchema->fieldSchemaAt(j)->fieldName() == source) {
+                map[i] = j;
+                break;
+            }
+        }
+    }
+    for (int r = 0; r < oldTable->recordCount(); ++r) {
+        CKTBRecord *oldRecord = oldTable->recordAt(r);
+        CKTBRecord *record = new CKTBRecord(this);
+        record->AddRef();
+        try {
+            for (int i = 0; i < count; ++i) {
+                if (map[i] < 0)
+                    continue;
+                CKTBFieldSchema *fs = m_schema->fieldSchemaAt(i);
+                CKTBFieldSchema *oldFs = oldSchema->fieldSchemaAt(map[i]);
+                if (fs->dataType() == dtTable || oldFs->dataType() == dtTable)
+                    continue;
+                if (oldRecord->isFieldNull(oldFs))
+                    continue;
+                const QVariant value = oldRecord->fieldAsVariant(oldFs);
+                try {
+                    record->storeVariant(fs, value);
+                } catch (const KVNException &) {
+                    // A value the new data type cannot hold leaves the field empty.
+                    record->setNull(fs, true);
+                }
+            }
+            insertAt(-1, record);
+        } catch (...) {
+            record->Release();
+            throw;
+        }
+        record->Release();
+    }
+}
+
+// ---- entering operating level ----
+
+void CKTBTable::buildIDHash()
+{
+    delete m_idHash;
+    m_idHash = nullptr;
+    CKTBFieldSchema *pk = m_schema ? m_schema->primaryKeyFieldSchema() : nullptr;
+    if (!pk) {
+        m_idHash = new CKTBRecordIDIntHash<CKTBRecord *>();
+        return;
+    }
+    switch (dataTypeCategory(static_cast<KTBDataType>(pk->dataType()))) {
+    case dcInteger:
+        m_idHash = new CKTBRecordIDIntHash<CKTBRecord *>();
+        break;
+    case dcText:
+        m_idHash = new CKTBRecordIDStringHash<CKTBRecord *>();
+        break;
+    case dcInt64:
+        m_idHash = new CKTBRecordIDInt64Hash<CKTBRecord *>();
+        break;
+    case dcGUID:
+        m_idHash = new CKTBRecordIDGUIDHash<CKTBRecord *>();
+        break;
+    default:
+        return; // keys of this category are searched linearly
+    }
+    const bool integerKeys = dataTypeCategory(static_cast<KTBDataType>(pk->dataType())) == dcInteger;
+    for (int i = 0; i < m_records.count(); ++i) {
+        CKTBRecord *record = m_records[i];
+        const bool present = integerKeys ? m_idHash->contains(record->id()) : m_idHash->contains(record->idValue());
+        if (present) {
+            const QString key = record->idValue().toString();
+            m_idHash->clear();
+            raiseFmt(KTBMsg::RecordOfIDExists, key, KTBCode::RecordOfIDExists);
+        }
+        m_idHash->add(record);
+    }
+}
+
+void CKTBTable::validateData()
+{
+    if (m_context && m_context->suspendDeferredRules())
+        return;
+    const int count = m_records.count();
+    const int fieldCount = m_schema->fieldCount();
+
+    // Uniqueness: the records of every value in key order; a value held twice is refused.
+    if (count >= 2) {
+        for (int f = 0; f < fieldCount; ++f) {
+            CKTBFieldSchema *fs = m_schema->fieldSchemaAt(f);
+            if (!fs->isUnique())
+                continue;
+            std::vector<CKTBRecord *> sorted;
+            sorted.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                if (!m_records[i]->isFieldNull(fs))
+                    sorted.push_back(m_records[i]);
+            std::stable_sort(sorted.begin(), sorted.end(), [fs](CKTBRecord *a, CKTBRecord *b) {
+                return a->compareFields(fs, b, fs) < 0;
+            });
+            for (size_t i = 1; i < sorted.size(); ++i) {
+                if (sorted[i - 1]->compareFields(fs, sorted[i], fs) != 0)
+                    continue;
+                CKTBRecord *first = sorted[i - 1];
+                CKTBRecord *second = sorted[i];
+                QString message = fs->isUniqueErrMsg();
+                if (message.isEmpty()) {
+                    message = format(getKTBi18nStr(kNotUnique), static_cast<int>(second->recNo()));
+                    message = format(message, fullName(), QStringLiteral("%s"));
+                    message = format(message, fs->fieldName(), QStringLiteral("%s"));
+                }
+                ktbFieldError(message, fieldInterface(first, f), kUniqueViolation);
+            }
+        }
+    }
+
+    // Foreign keys: every value must name a record of the master table.
+    for (CKTBFieldSchema *fs : m_schema->foreignKeyFields()) {
+        CKTBTableSchema *masterSchema = fs->masterTableSchema();
+        CKTBTable *master = masterSchema == m_schema ? this : (masterSchema ? masterSchema->tableObject() : nullptr);
+        if (!master)
+            continue;
+        if (master != this && (!master->idHash() || master->idHash()->isEmpty()))
+            master->buildIDHash();
+        const int index = fs->index();
+        for (int i = 0; i < count; ++i) {
+            CKTBRecord *record = m_records[i];
+            if (record->isFieldNull(fs))
+                continue;
+            const QVariant value = record->fieldAsVariant(fs);
+            if (master->findRecordByKey(value))
+                continue;
+            QString message = getKTBi18nStr(kForeignKeyMissing);
+            message = format(message, fullName(), QStringLiteral("%1"));
+            message = format(message, fs->fieldName(), QStringLiteral("%2"));
+            message = format(message, value.toString(), QStringLiteral("%3"));
+            ktbFieldError(message, fieldInterface(record, index), kForeignKeyMissingCode);
+        }
+    }
+
+    // Parent links: no chain of parents may return to a record it passed. Keys whose chain
+    // is known to end are not walked again, so the check stays linear.
+    for (CKTBFieldSchema *fs : m_schema->selfForeignKeyFields()) {
+        QSet<QString> settled;
+        QSet<QString> visited;
+        for (int i = 0; i < count; ++i) {
+            CKTBRecord *record = m_records[i];
+            if (record->isFieldNull(fs))
+                continue;
+            visited.clear();
+            const QString ownKey = record->idValue().toString();
+            if (settled.contains(ownKey))
+                continue;
+            visited.insert(ownKey);
+            CKTBRecord *current = record;
+            while (current && !current->isFieldNull(fs)) {
+                const QVariant parent = current->fieldAsVariant(fs);
+                const QString parentKey = parent.toString();
+                if (settled.contains(parentKey))
+                    break;
+                if (visited.contains(parentKey)) {
+                    QString message = format(getKTBi18nStr(kCircularParent), parentKey, QStringLiteral("%d"));
+                    message = format(message, fullName(), QStringLiteral("%s"));
+                    message = format(message, fs->fieldName(), QStringLiteral("%s"));
+                    ktbFieldError(message, fieldInterface(record, fs->index()), kCircularParentCode);
+                }
+                visited.insert(parentKey);
+                current = findRecordByKey(parent);
+            }
+            settled.unite(visited);
+        }
+    }
+}
+
+// ---- the modification guard ----
+
+bool CKTBTable::replaying()
+{
+    CKTBModel *m = ownerModel();
+    return m && m->undoRedoState() != 0;
+}
+
+bool CKTBTable::undoReplaying()
+{
+    CKTBModel *m = ownerModel();
+    return m && m->undoRedoState() == 1;
+}
+
+void CKTBTable::checkModifiable()
+{
+    CKTBModel *m = ownerModel();
+    if (m_mode == mdOperating && m && m->isReadOnly())
+        raise(KTBMsg::ReadOnlyMode, KTBCode::ReadOnlyMode);
+    if (m_tables && m && m->inTrigger() && m->undoRedoState() != 0)
+        raise(KTBMsg::UndoRedoTrigger, KTBCode::UndoRedoTrigger);
+    if (tableKind() != tkTempTable && m)
+        m->waitForBuildParser();
+}
+
+// ---- events ----
+
+bool CKTBTable::eventsSuspended()
+{
+    if (m_eventsDisabledCount != 0 || m_mode != mdOperating)
+        return true;
+    CKTBDatabase *db = ownerDatabase();
+    return db && db->eventsDisabled();
+}
+
+bool CKTBTable::eventsDisabled()
+{
+    return eventsSuspended();
+}
+
+namespace {
+// Raises the model's trigger depth around one handler list.
+struct TriggerScope {
+    explicit TriggerScope(CKTBModel *m) : model(m)
+    {
+        if (model)
+            model->enterTrigger();
+    }
+    ~TriggerScope()
+    {
+        if (model)
+            model->leaveTrigger();
+    }
+    CKTBModel *model;
+};
+} // namespace
+
+bool CKTBTable::fireBeforeInsert(CKTBRecord *record, int32_t position)
+{
+    if (eventsSuspended())
+        return true;
+    bool accept = true;
+    CKTBRecordEventContainer *events = m_schema->recordEventsObject();
+    if (events && events->beforeInsertRecordList() && events->beforeInsertRecordList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->beforeInsertRecordList()->doEvent(position, static_cast<IKTBRecord *>(record), &accept);
+    }
+    if (accept && ownerDatabase())
+        accept = ownerDatabase()->fireBeforeInsertRecord(position, record);
+    return accept;
+}
+
+void CKTBTable::fireAfterInsert(CKTBRecord *record)
+{
+    if (eventsSuspended())
+        return;
+    CKTBRecordEventContainer *events = m_schema->recordEventsObject();
+    if (events && events->afterInsertRecordList() && events->afterInsertRecordList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->afterInsertRecordList()->doEvent(static_cast<IKTBRecord *>(record));
+    }
+    if (ownerDatabase())
+        ownerDatabase()->fireAfterInsertRecord(record);
+}
+
+bool CKTBTable::fireBeforeDelete(CKTBRecord *record)
+{
+    if (eventsSuspended())
+        return true;
+    bool accept = true;
+    CKTBRecordEventContainer *events = m_schema->recordEventsObject();
+    if (events && events->beforeDeleteRecordList() && events->beforeDeleteRecordList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->beforeDeleteRecordList()->doEvent(static_cast<IKTBRecord *>(record), &accept);
+    }
+    if (accept && ownerDatabase())
+        accept = ownerDatabase()->fireBeforeDeleteRecord(record);
+    return accept;
+}
+
+void CKTBTable::fireAfterDelete(CKTBRecord *record)
+{
+    if (eventsSuspended())
+        return;
+    CKTBRecordEventContainer *events = m_schema->recordEventsObject();
+    if (events && events->afterDeleteRecordList() && events->afterDeleteRecordList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->afterDeleteRecordList()->doEvent(static_cast<IKTBRecord *>(record));
+    }
+    if (ownerDatabase())
+        ownerDatabase()->fireAfterDeleteRecord(record);
+}
+
+bool CKTBTable::fireBeforeMove(int32_t fromIndex, int32_t toIndex)
+{
+    if (eventsSuspended())
+        return true;
+    bool accept = true;
+    CKTBRecordEventContainer *events = m_schema->recordEventsObject();
+    if (events && events->beforeMoveRecordList() && events->beforeMoveRecordList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->beforeMoveRecordList()->doEvent(static_cast<IKTBTable *>(this), fromIndex, toIndex, &accept);
+    }
+    if (accept && ownerDatabase())
+        accept = ownerDatabase()->fireBeforeMoveRecord(this, fromIndex, toIndex);
+    return accept;
+}
+
+void CKTBTable::fireAfterMove(int32_t fromIndex, int32_t toIndex)
+{
+    if (eventsSuspended())
+        return;
+    CKTBRecordEventContainer *events = m_schema->recordEventsObject();
+    if (events && events->afterMoveRecordList() && events->afterMoveRecordList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->afterMoveRecordList()->doEvent(static_cast<IKTBTable *>(this), fromIndex, toIndex);
+    }
+    if (ownerDatabase())
+        ownerDatabase()->fireAfterMoveRecord(this, fromIndex, toIndex);
+}
+
+bool CKTBTable::fireBeforeUpdateField(CKTBField *field, QVariant *value, int32_t option)
+{
+    if (eventsSuspended())
+        return true;
+    bool accept = true;
+    IKTBField *intf = static_cast<IKTBField *>(field);
+    CKTBFieldEventContainer *own = field->schema() ? field->schema()->fieldEventsObject() : nullptr;
+    if (own && own->beforeUpdateFieldList() && own->beforeUpdateFieldList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        own->beforeUpdateFieldList()->doEvent(intf, value, option, &accept);
+    }
+    if (!accept)
+        return false;
+    CKTBFieldEventContainer *events = m_schema->fieldEventsObject();
+    if (events && events->beforeUpdateFieldList() && events->beforeUpdateFieldList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->beforeUpdateFieldList()->doEvent(intf, value, option, &accept);
+    }
+    if (accept && ownerDatabase())
+        accept = ownerDatabase()->fireBeforeUpdateField(field, value, option);
+    return accept;
+}
+
+void CKTBTable::fireAfterUpdateField(CKTBField *field, int32_t option)
+{
+    if (m_sortFields.count() > 0 && field->schema() && m_sortFields.indexOfObject(field->schema()) >= 0)
+        m_sortFields.clear();
+    if (eventsSuspended())
+        return;
+    IKTBField *intf = static_cast<IKTBField *>(field);
+    CKTBFieldEventContainer *own = field->schema() ? field->schema()->fieldEventsObject() : nullptr;
+    if (own && own->afterUpdateFieldList() && own->afterUpdateFieldList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        own->afterUpdateFieldList()->doEvent(intf, option);
+    }
+    CKTBFieldEventContainer *events = m_schema->fieldEventsObject();
+    if (events && events->afterUpdateFieldList() && events->afterUpdateFieldList()->count() > 0) {
+        TriggerScope scope(ownerModel());
+        events->afterUpdateFieldList()->doEvent(intf, option);
+    }
+    if (ownerDatabase())
+        ownerDatabase()->fireAfterUpdateField(field, option);
+}
+
+// ---- commands ----
+
+bool CKTBTable::commandEnabled()
+{
+    const bool schemaFlag = m_schema && m_schema->commandEnable();
+    CKTBDatabase *db = ownerDatabase();
+    if (!db)
+        return schemaFlag;
+    return schemaFlag && db->logCommandFlag();
+}
+
+bool CKTBTable::commandsRecorded()
+{
+    CKTBModel *m = ownerModel();
+    if (isDetached() || !m || !m->commandCenter())
+        return false;
+    if (m_schema && m_schema->commandEnable())
+        return true;
+    return m->commandCenter()->enabled();
+}
+
+// ---- services of the layers above ----
+
+void CKTBTable::buildParsers()
+{
+    // Parsers arrive with schema compilation; until then a table has none to build.
+}
+
+void CKTBTable::invalidateParsers(bool)
+{
+    delete m_pendingParserFields;
+    m_pendingParserFields = nullptr;
+}
+
+void CKTBTable::addToSchemaRefGraph()
+{
+    // The schema dependency graph is filled by schema compilation.
+}
+
+void CKTBTable::notifyViewObservers()
+{
+    // Views arrive with the view layer; a table without observers has nobody to tell.
+}
+
+void CKTBTable::releaseViews() {}
+
+bool CKTBTable::referencesTable(CKTBTable *other)
+{
+    return other && m_schema && other->schema() && m_schema->referencedTables().contains(other->schema());
+}
+
+bool CKTBTable::rowRefEnabled()
+{
+    return m_schema && m_schema->rowRefEnable();
+}
+
+bool CKTBTable::hasKeyValueMacro(const QString &name)
+{
+    return m_keyValueMacroDefs && m_keyValueMacroDefs->find(name) != nullptr;
+}
+
+IKTBRecordProxy *CKTBTable::createRecordProxy()
+{
+    if (!m_schema)
+        return nullptr;
+    CKTBRecordProxy *proxy = new CKTBRecordProxy(m_schema);
+    IKTBRecordProxy *intf = static_cast<IKTBRecordProxy *>(proxy);
+    intf->AddRef();
+    return intf;
+}
+
+IKTBIndexFile *CKTBTable::primaryKeyIndexFile()
+{
+    CKTBFieldSchema *pk = m_schema ? m_schema->primaryKeyFieldSchema() : nullptr;
+    if (!pk || !m_indexFiles)
+        return nullptr;
+    CKTBIndexFile *file = m_indexFiles->find(pk->index());
+    if (!file)
+        return nullptr;
+    IKTBIndexFile *intf = reinterpret_cast<IKTBIndexFile *>(static_cast<IKTBIndexFile *>(file));
+    intf->AddRef();
+    return intf;
+}
+
+IKTBRecord *CKTBTable::locate(const QString &, const QVariant &) { raiseNotAvailable("locate"); }
+IKTBRecord *CKTBTable::locate(const QString &, const QVariantList &) { raiseNotAvailable("locate"); }
+QVariant CKTBTable::lookup(const QString &, const QVariant &, const QString &) { raiseNotAvailable("lookup"); }
+QVariant CKTBTable::lookup(const QString &, const QVariantList &, const QString &) { raiseNotAvailable("lookup"); }
+int32_t CKTBTable::indexOfKey(const QVariant &, int32_t) { raiseNotAvailable("indexOfKey"); }
+bool CKTBTable::findIndex(const QVariant &, int32_t &, int32_t) { raiseNotAvailable("findIndex"); }
+void CKTBTable::sort(const QString &) { raiseNotAvailable("sort"); }
+void CKTBTable::sort(IKTBCompareRecordEvent *) { raiseNotAvailable("sort"); }
+int32_t CKTBTable::compare(CKTBRecord *, const QVariant &) { raiseNotAvailable("compare"); }
+IKTBView *CKTBTable::createView(const QString &, IKTBFilterRecordEvent *) { raiseNotAvailable("createView"); }
+IKTBView *CKTBTable::createStaticView(const QString &, IKTBFilterRecordEvent *) { raiseNotAvailable("createStaticView"); }
+IKTBRecordList *CKTBTable::createRecordList(const QString &, IKTBFilterRecordEvent *) { raiseNotAvailable("createRecordList"); }
+IKTBRecordParser *CKTBTable::createRecordParser(const QString &) { raiseNotAvailable("createRecordParser"); }
+IKXPData *CKTBTable::evalExpr(const QString &) { raiseNotAvailable("evalExpr"); }
+IKTBExprEvaluator *CKTBTable::createExprEvaluator(const QString &) { raiseNotAvailable("createExprEvaluator"); }
+IKTBVarInfo *CKTBTable::createVarInfo(const QString &) { raiseNotAvailable("createVarInfo"); }
+IKTBStringList *CKTBTable::referencingTables() { raiseNotAvailable("referencingTables"); }
+IKTBTable *CKTBTable::executeSQL(const QString &, bool) { raiseNotAvailable("executeSQL"); }
+IKTBViewObservers *CKTBTable::viewObservers() { raiseNotAvailable("viewObservers"); }
+void CKTBTable::loadFromFile(const QString &, int32_t) { raiseNotAvailable("loadFromFile"); }
+void CKTBTable::saveToXMLNode(QDomElement &, int32_t) { raiseNotAvailable("saveToXMLNode"); }
+void CKTBTable::saveToDevice(QIODevice *) { raiseNotAvailable("saveToDevice"); }
+void CKTBTable::loadFromDevice(QIODevice *, int32_t) { raiseNotAvailable("loadFromDevice"); }
+CKTBTable *CKTBTable::resolveTable(CKTBRefInfo *) { raiseNotAvailable("resolveTable"); }
+CKTBRecord *CKTBTable::resolveRecord(CKTBRefInfo *) { raiseNotAvailable("resolveRecord"); }
+
+void CKTBTable::setFilter(const QString &)
+{
+    raise(KTBMsg::FilterViewOnly, KTBCode::FilterViewOnly);
+}
+
+void CKTBTable::setFilterEvent(IKTBFilterRecordEvent *)
+{
+    raise(KTBMsg::FilterViewOnly, KTBCode::FilterViewOnly);
+}
+
+void CKTBTable::queryVarValue(IKXPVarNode *, void *)
+{
+    raiseNotAvailable("queryVarValue");
+}

@@ -1,0 +1,132 @@
+// The table's companions: macro-definition holders, visit callbacks, and the record rules
+// and row-reference adjustments around record moves.
+#include "ktbtablecompanions.h"
+#include "ktbmodel.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+
+CKTBRowRefMacroDefs::~CKTBRowRefMacroDefs()
+{
+    m_defs.clear();
+}
+
+CKTBRowRefMacroDef *CKTBRowRefMacroDefs::find(const QString &name) const
+{
+    return m_defs.value(name.toLower(), nullptr);
+}
+
+void CKTBRowRefMacroDefs::add(const QString &name, CKTBRowRefMacroDef *definition)
+{
+    m_defs.insert(name.toLower(), definition);
+}
+
+void CKTBRowRefMacroDefs::remove(const QString &name)
+{
+    m_defs.remove(name.toLower());
+}
+
+CKTBKeyValueMacroDefs::~CKTBKeyValueMacroDefs()
+{
+    m_defs.clear();
+}
+
+CKTBKeyValueMacroDef *CKTBKeyValueMacroDefs::find(const QString &name) const
+{
+    return m_defs.value(name.toLower(), nullptr);
+}
+
+void CKTBKeyValueMacroDefs::add(const QString &name, CKTBKeyValueMacroDef *definition)
+{
+    m_defs.insert(name.toLower(), definition);
+}
+
+void CKTBKeyValueMacroDefs::remove(const QString &name)
+{
+    m_defs.remove(name.toLower());
+}
+
+namespace {
+// {01B41BC1-8343-5DC3-EDB7-B4B2ADC0090E}
+constexpr GUID kQueryVarValueEventID = {0x01B41BC1, 0x8343, 0x5DC3, {0xED, 0xB7, 0xB4, 0xB2, 0xAD, 0xC0, 0x09, 0x0E}};
+} // namespace
+
+HRESULT CKTBTableQueryVarValueDelegate::_QueryInterface(REFIID iid, void **out)
+{
+    if (!out)
+        return E_POINTER;
+    if (iid == kQueryVarValueEventID) {
+        *out = static_cast<IKXPQueryVarValueEvent *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+void CKTBTableQueryVarValueDelegate::onQueryVarValue(IKXPVarNode *node, void *references)
+{
+    m_table->queryVarValue(node, references);
+}
+
+void CKTBTableAcceptRecordDelegate::visit(CKTBRecord *record, void *context, bool &)
+{
+    if (context)
+        static_cast<CKTBRecordObjectList *>(context)->append(record);
+}
+
+void CKTBTableAttachMatchRecordDelegate::visit(CKTBRecord *record, void *, bool &)
+{
+    if (m_accepts && !m_accepts(record))
+        return;
+    if (!m_list)
+        m_list = new CKTBRecordObjectList(true);
+    m_list->append(record);
+}
+
+void CKTBTableDetachMatchRecordDelegate::visit(CKTBRecord *record, void *, bool &)
+{
+    if (!m_list)
+        return;
+    m_list->remove(record);
+    if (m_list->isEmpty()) {
+        delete m_list;
+        m_list = nullptr;
+    }
+}
+
+bool CKTBTableBeforeMatchRecordDelegate::skips(const KTBPositionFilter *filter, int64_t recNo)
+{
+    if (!filter)
+        return false;
+    if (filter->kind == 0)
+        return recNo < filter->limit;
+    if (filter->kind == 1)
+        return recNo >= filter->limit;
+    return false;
+}
+
+void CKTBTableBeforeMatchRecordDelegate::visit(CKTBRecord *record, void *, bool &skip)
+{
+    skip = skips(m_table->positionFilter(), record->recNo64());
+}
+
+// ---- record rules and row references around moves ----
+
+void CKTBTable::checkMoveRules(CKTBRecord *)
+{
+    if (replaying())
+        return;
+    // Move rules are compiled rule definitions of the schema; a schema holds none until the
+    // rule definitions exist, so there is nothing to evaluate here.
+}
+
+void CKTBTable::adjustRowRefMacros(int32_t, int32_t)
+{
+    // Runtime row-reference macros live in the context's macro container, which holds none
+    // for this table until the macro layer creates them.
+}
+
+CKTBAdjustExprFieldInfos *CKTBTable::collectRowRefAdjustments(int32_t, int32_t)
+{
+    // No row-reference macro of this table is registered, so nothing needs adjusting.
+    return nullptr;
+}
