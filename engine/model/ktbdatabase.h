@@ -161,6 +161,8 @@ private:
     // bound into the model.
     void registerAllSchemas();
     void checkNotReferenced();
+    // References recorded in the model's schema dependency graph.
+    void checkGraphReferences();
 
     CKTBModel *m_model; // not counted: the model owns the database
     int32_t m_mode = 0;

@@ -12,6 +12,7 @@
 class CKTBDatabase;
 class CKTBTable;
 class CKTBModel;
+struct IKTBCommand;
 
 class CKTBTables : public IKTBTables, public KInterfaceObject {
 public:
@@ -62,8 +63,16 @@ public:
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
+    enum TableListChange { AddTable, RemoveTable, MoveTable };
+
     // Creates the table of a kind that may stand alone; null for kinds without a class.
     virtual CKTBTable *createTableOfKind(int32_t tableKind);
+    // The undoable command of a change of the list, with one reference for the caller; null
+    // while no command class exists for it, and then nothing is recorded.
+    virtual IKTBCommand *createTableListCommand(TableListChange change, CKTBTable *table, int32_t fromIndex,
+                                                int32_t toIndex);
+    // Refuses a table whose custom macros refer to each other in a loop.
+    virtual void checkCustomMacroCycles(CKTBTable *table);
 
 private:
     void checkCanChange();
@@ -75,6 +84,7 @@ private:
     void recordAddCommand(CKTBTable *table);
     void recordRemoveCommand(CKTBTable *table);
     void recordMoveCommand(int32_t fromIndex, int32_t toIndex);
+    void recordChange(TableListChange change, CKTBTable *table, int32_t fromIndex, int32_t toIndex);
     [[noreturn]] void raiseNotInDatabase(const QString &name);
 
     CKTBDatabase *m_database; // not counted: the database owns this collection
