@@ -209,6 +209,8 @@ public:
     CKTBIndexFileIterator *cursor() const { return m_cursor; }
     CKTBIndexFiles *owner() const { return m_owner; }
 
+    // Cuts the file from its set when the set drops it: empty, and every operation finds nothing.
+    void detach();
     void registerIterator(CKTBIndexFileIterator *iterator);
     void unregisterIterator(CKTBIndexFileIterator *iterator);
 
@@ -222,6 +224,7 @@ private:
     void readKey(CKTBRecord *record, Key &key);
     void keyOfValue(const QVariant &value, Key &key);
     int compareKeyToNode(const Key &key, CKTBIndexTreeNode *node);
+    bool unordered() const;
     CKTBIndexTreeNode *findKey(const Key &key);
     KTBIndexLocation locateKey(const Key &key, int32_t kind);
     void rotateLeft(CKTBIndexTreeNode *x);
