@@ -49,7 +49,7 @@ TEST_F(ConstraintTest, EverySymbolReadsTheCandidate)
     IKXPParser *p = compile("value > 0", edtInteger);
     EXPECT_TRUE(checkSimpleConstraint(p, QVariant(5)));
     EXPECT_FALSE(checkSimpleConstraint(p, QVariant(-1)));
-    IKXPParser *two = compile("Qty >= 1 and Anything <= 10", edtInteger);
+    IKXPParser *two = compile("Qty + Anything <= 20", edtInteger);
     EXPECT_TRUE(checkSimpleConstraint(two, QVariant(10)));
     EXPECT_FALSE(checkSimpleConstraint(two, QVariant(11)));
 }
