@@ -2,15 +2,25 @@
 // Ordering of records: the sort keys of a table, the stable merge sort that tables and views
 // run over their record vectors, the check of search values against the keys, and the order
 // in which a set of records can be deleted (dependants first).
+#include "com/kcombase.h"
 #include "kstringobjectlist.h"
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class CKTBTable;
 class CKTBRecord;
 class CKTBFieldSchema;
 class CKTBRecordObjectList;
-struct IKTBCompareRecordEvent;
+struct IKTBRecord;
+
+// A caller's comparison for a sort: -1, 0 or 1 for two records.
+struct IKTBCompareRecordEvent : IUnknown {
+    virtual int32_t compare(IKTBRecord *a, IKTBRecord *b) = 0;
+
+protected:
+    ~IKTBCompareRecordEvent() = default;
+};
 
 // The key objects of the pseudo fields in a sort-key list; other keys are field schemas
 // (CKTBFieldSchema). Directions are "T" ascending and "F" descending.
@@ -51,5 +61,12 @@ void mergeSortRecords(CKTBRecord **records, int count, CSortCompareEvent *compar
 // One value per key, or a list with the i-th item for the i-th key; nulls always pass.
 void checkSortKeyValues(const KStringObjectList &sortKeys, const QVariant &values);
 bool recordsEqualOnFields(CKTBRecord *a, CKTBRecord *b, const std::vector<CKTBFieldSchema *> &fields);
-// A new owning list in deletion order; the records taken leave the given list.
+// Appends to gathered the record and the records to be deleted with it, in deletion order,
+// marks them and runs their delete checks; raises when the record cannot go yet.
+typedef std::function<void(CKTBRecord *record, CKTBRecordObjectList &gathered)> KTBDeleteGatherer;
+
+// A new owning list in deletion order; the records taken leave the given list, the ones that
+// cannot be deleted stay in it.
+CKTBRecordObjectList *sortRecordsForDelete(CKTBRecordObjectList *records, const KTBDeleteGatherer &gather);
+// The same with the records' own delete checks.
 CKTBRecordObjectList *sortRecordsForDelete(CKTBRecordObjectList *records);
