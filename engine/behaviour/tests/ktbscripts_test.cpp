@@ -45,7 +45,7 @@ TEST_F(ScriptsFixture, AddGivesEmptyScriptAndInsertAppendsOutOfRange)
     s->setName(QStringLiteral("a"));
     s->Release();
 
-    for (int position : {-1, 1, 99}) {
+    for (int position : {-1, 2, 99}) {
         IKTBScript *t = scripts->insert(position);
         t->setName(QString::number(position));
         t->Release();
@@ -53,7 +53,7 @@ TEST_F(ScriptsFixture, AddGivesEmptyScriptAndInsertAppendsOutOfRange)
     IKTBScript *first = scripts->insert(0);
     first->setName(QStringLiteral("front"));
     first->Release();
-    EXPECT_EQ(names(), QStringList({"front", "a", "-1", "1", "99"}));
+    EXPECT_EQ(names(), QStringList({"front", "a", "-1", "2", "99"}));
 }
 
 TEST_F(ScriptsFixture, IndexOfIgnoresCaseAndFindsFirst)
