@@ -419,7 +419,11 @@ int32_t CKTBTableSchema::expressionDataType(const QString &)
 
 // Owner links
 
-CKTBTable *CKTBTableSchema::tableObject() { return m_owner ? dynamic_cast<CKTBTable *>(m_owner) : nullptr; }
+// Only a nested table's schema has an owner other than a table, and it names its field schema.
+CKTBTable *CKTBTableSchema::tableObject()
+{
+    return m_owner && !ownerFieldSchemaObject() ? static_cast<CKTBTable *>(m_owner) : nullptr;
+}
 
 CKTBDatabase *CKTBTableSchema::database() { return m_owner ? m_owner->database() : nullptr; }
 

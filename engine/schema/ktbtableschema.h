@@ -117,6 +117,7 @@ public:
     virtual void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName);
     virtual void tableRenamed(const QString &oldName, const QString &newName);
     virtual void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName);
+    // The owner as a table; schemas owned by something else override it.
     virtual CKTBTable *tableObject();
     virtual CKTBFieldSchema *ownerFieldSchemaObject() { return nullptr; }
     virtual void checkPrimaryKey();
