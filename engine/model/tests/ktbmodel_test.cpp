@@ -1,7 +1,9 @@
 #include "kinterfaceobject.h"
 #include "ktbcommandcenter.h"
 #include "ktbdatabase.h"
+#include "ktbeventcontainers.h"
 #include "ktbeventinterfaces.h"
+#include "kxpengineinterfaces.h"
 #include "ktbexception.h"
 #include "ktbmodel.h"
 #include <QBuffer>
@@ -279,7 +281,7 @@ TEST(KTBModel, DatabaseNamesAndLookups)
     EXPECT_EQ(raisedCode([&] { model->setMode(1); }), 2002);
     EXPECT_EQ(model->mode(), 0);
     b->setName(QStringLiteral("Third"));
-    b->setAliasName(QStringLiteral("business"));
+    b->setAliasName(QStringLiteral("BIZ")); // b is first, so a's alias collides
     EXPECT_EQ(raisedCode([&] { model->setMode(1); }), 2003);
     b->setAliasName(QString());
     model->setMode(1);
