@@ -65,9 +65,16 @@ private:
     // The engine of the caller when it is one of ours, else the shared one; no reference added.
     IKXPEngine *resolveEngine(IKXPEngine *engine) const;
     void registerOwnCommandFactories();
+    template <class F> void addOwnFactory();
+    [[noreturn]] void notAvailable(const char *operation) const;
 
     std::vector<std::unique_ptr<CKTBTableClass>> m_tableClasses;
-    std::vector<IKTBCommandFactory *> m_commandFactories;
+    // Registration order; each factory's type is read once, when it is registered.
+    struct FactoryEntry {
+        uint16_t type;
+        IKTBCommandFactory *factory;
+    };
+    std::vector<FactoryEntry> m_commandFactories;
     std::vector<KInterfaceObject *> m_ownFactories;
     QHash<QString, int32_t> m_operatorWords;
     IKXPEngine *m_engine = nullptr;
