@@ -33,6 +33,12 @@ struct FieldRef {
     CKTBField *field;
 };
 
+QString boundsMessage(int64_t low, int64_t high)
+{
+    const QString message = format(getKTBi18nStr(ValueOutOfBounds), int64ToStr(low), QStringLiteral("%d"));
+    return format(message, int64ToStr(high), QStringLiteral("%d"));
+}
+
 bool integerRange(int type, int64_t &low, int64_t &high)
 {
     switch (type) {
@@ -317,8 +323,7 @@ void CKTBRecord::storeInteger(CKTBFieldSchema *fs, int32_t value)
     const int type = slotType(fs);
     int64_t low, high;
     if (type != dtLongInt && integerRange(type, low, high) && (value < low || value > high)) {
-        QString message = format(getKTBi18nStr(ValueOutOfBounds), int(low));
-        raiseFieldError(fs, format(message, int(high)), ValueOutOfBoundsCode);
+        raiseFieldError(fs, boundsMessage(low, high), ValueOutOfBoundsCode);
     }
     switch (type) {
     case dtShortInt:
@@ -349,8 +354,7 @@ void CKTBRecord::storeInt64(CKTBFieldSchema *fs, int64_t value)
     if (!integerRange(type, low, high))
         raiseTypeDisabled(fs);
     if (value < low || value > high) {
-        QString message = format(getKTBi18nStr(ValueOutOfBounds), qint64(low));
-        raiseFieldError(fs, format(message, qint64(high)), ValueOutOfBoundsCode);
+        raiseFieldError(fs, boundsMessage(low, high), ValueOutOfBoundsCode);
     }
     storeInteger(fs, int32_t(value));
 }
@@ -362,8 +366,7 @@ void CKTBRecord::storeUInt64(CKTBFieldSchema *fs, uint64_t value)
         int64_t low = 0, high = 0;
         if (!integerRange(type, low, high))
             raiseTypeDisabled(fs);
-        QString message = format(getKTBi18nStr(ValueOutOfBounds), qint64(low));
-        raiseFieldError(fs, format(message, qint64(high)), ValueOutOfBoundsCode);
+        raiseFieldError(fs, boundsMessage(low, high), ValueOutOfBoundsCode);
     }
     storeInt64(fs, static_cast<int64_t>(value));
 }
