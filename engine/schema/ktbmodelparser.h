@@ -1,0 +1,137 @@
+#pragma once
+// Compiled schema expressions: an engine parser bound to the model through symbol references,
+// evaluated re-entrantly through a pool of clones.
+#include "kinterfaceobject.h"
+#include "kxpnodeinterfaces.h"
+#include "kxpparserinterfaces.h"
+#include <QMutex>
+#include <QString>
+#include <vector>
+
+class CKXPParser;
+class CKTBRefInfo;
+class CKTBRefVarInfo;
+struct IKXPEngine;
+struct IKTBProvider;
+
+// Base of compiled expressions: owns one engine parser with '[' ']' and '{' '}' registered as
+// ignored-content pairs.
+class CKTBExprParser : public KNoRefInterfaceObject {
+public:
+    explicit CKTBExprParser(IKXPEngine *engine);
+    CKTBExprParser() = default;
+    ~CKTBExprParser() override;
+
+    virtual void registerBrackets();
+
+    IKXPParser *engineParser() const { return m_engineParser; }
+    CKXPParser *engineParserObj() const;
+    IKXPEngine *engine() const;
+    // No reference added; null when nothing is parsed.
+    IKXPNode *rootNode() const;
+    uint8_t dataType() const;
+    // The root's value, no reference added; null when nothing is parsed.
+    IKXPData *value() const;
+
+protected:
+    // Takes ownership of parser (one reference).
+    void setEngineParser(IKXPParser *parser);
+    void releaseEngineParser();
+
+private:
+    IKXPParser *m_engineParser = nullptr;
+};
+
+// The two binding contexts a parse hands to the parser's events, and the parser being bound
+// (a node's 32-bit tag cannot carry a reference pointer, so a new reference goes to the parser).
+struct KTBParseContexts {
+    IKXPQueryVarDataTypeEvent *varTypeContext = nullptr;
+    IKXPQueryConstValueEvent *constContext = nullptr;
+    class CKTBParser *parser = nullptr;
+};
+
+class CKTBParser : public CKTBExprParser,
+                   public IKXPQueryConstValueEvent,
+                   public IKXPTransTokenEvent,
+                   public IKXPQueryVarDataTypeEvent,
+                   public IKXPQueryVarValueEvent {
+public:
+    explicit CKTBParser(IKXPEngine *engine);
+    CKTBParser();
+    ~CKTBParser() override;
+    K_FORWARD_IUNKNOWN(CKTBExprParser)
+
+    virtual void parse(const QString &text, IKXPQueryVarDataTypeEvent *varTypeContext,
+                       IKXPQueryConstValueEvent *constContext);
+    // A parser of the same class sharing nothing mutable with this one (same references).
+    virtual CKTBParser *clone();
+    virtual CKTBParser *newInstance();
+    virtual int32_t detach();
+    virtual void queryConstValue(const QString &name, QString &value, void *context);
+    virtual void translateToken(IKXPNode *node, QString &token, int32_t argument);
+    virtual void queryVarValue(IKXPVarNode *node, void *context);
+    virtual bool usesValueTypes() { return false; }
+
+    // values: one provider per reference (entries may be null), or null without references.
+    // The result belongs to the tree's root; no reference added.
+    IKXPData *evaluate(IKTBProvider *const *values);
+    QString expressionText();
+    int32_t refInfoCount() const { return int32_t(m_refs.size()); }
+    // Out of range raises std::out_of_range.
+    CKTBRefInfo *refInfos(int32_t index) const;
+    CKTBRefVarInfo *refVarInfos(int32_t index) const;
+    CKTBParser *acquire();
+    void setBusy(bool value);
+    bool isBusy();
+    int32_t cloneCount();
+    QString rewriteNullKeys();
+
+    // The binding context stores a reference it created for the node being bound here.
+    void setPendingRef(CKTBRefVarInfo *ref) { m_pendingRef = ref; }
+    // Whether node is an argument or operand of a model-aware function taking providers.
+    static bool feedsModelFunction(IKXPNode *node);
+    // The reference a variable node is tagged with, or null.
+    CKTBRefVarInfo *nodeRef(IKXPNode *node) const;
+
+    // IKXPQueryConstValueEvent, IKXPTransTokenEvent, IKXPQueryVarDataTypeEvent, IKXPQueryVarValueEvent
+    void onQueryConstValue(const QString &name, QString &value, void *context) override;
+    void onTransToken(IKXPNode *node, QString &token, int32_t argument) override;
+    void onQueryVarDataType(IKXPVarNode *node, uint8_t &dataType, void *context) override;
+    void onQueryVarValue(IKXPVarNode *node, void *context) override;
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+    void bindVariable(IKXPVarNode *node, uint8_t &dataType, KTBParseContexts *contexts);
+    int32_t findRef(const QString &name, bool containsBracket, bool feedsModel);
+    void releaseRefs();
+    void clearClones();
+    bool rewriteNode(IKXPNode *node);
+    bool isKeyRef(IKXPNode *node) const;
+    // Canonical spelling of a condition-macro name; raises the splitter's errors.
+    QString canonicalConditionMacroName(const QString &text);
+
+    std::vector<CKTBRefInfo *> m_refs;
+    QMutex m_evalLock{QMutex::Recursive};
+    bool m_busy = false;
+    std::vector<CKTBParser *> m_clones;
+    bool m_ownsClones = true;
+    CKTBRefVarInfo *m_pendingRef = nullptr;
+    IKTBProvider *const *m_values = nullptr;
+};
+
+// Boolean expressions; field references are typed as plain values unless they feed a
+// model-aware function. The key analysis joins later; analyseKeys is its entry.
+class CKTBConditionParser : public CKTBParser {
+public:
+    using CKTBParser::CKTBParser;
+    CKTBParser *newInstance() override { return new CKTBConditionParser; }
+    bool usesValueTypes() override { return true; }
+    virtual void analyseKeys(IKXPQueryVarDataTypeEvent *, IKXPQueryConstValueEvent *) {}
+};
+
+// Rewrites every token that is not a constant in upper case.
+class CKTBUpperCaseConditionMacroCode : public KNoRefInterfaceObject, public IKXPTransTokenEvent {
+public:
+    K_FORWARD_IUNKNOWN(KNoRefInterfaceObject)
+    void onTransToken(IKXPNode *node, QString &token, int32_t argument) override;
+};
