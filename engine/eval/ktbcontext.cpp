@@ -6,6 +6,7 @@
 #include "ktbfield.h"
 #include "ktbfieldinterfaces.h"
 #include "ktbfieldschema.h"
+#include "ktbindexfiles.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbrecord.h"
@@ -329,11 +330,16 @@ void CKTBContext::addDeferredConstraintField(CKTBField *field)
 namespace {
 // A non-null value of the field's record repeated by another record of its table. The table's
 // index of the field decides when it has one; otherwise the records are compared one by one.
-bool valueRepeated(CKTBField *field, CKTBRecord *record, CKTBFieldSchema *schema)
+bool valueRepeated(CKTBRecord *record, CKTBFieldSchema *schema)
 {
     CKTBTable *table = record->ownerTable();
     if (!table)
         return false;
+    CKTBIndexFiles *files = table->indexFileList();
+    if (CKTBIndexFile *file = files ? files->find(schema->index()) : nullptr) {
+        CKTBIndexTreeNode *node = file->findNode(record);
+        return node && node->data && node->data->count() >= 2;
+    }
     const int count = table->recordCount();
     for (int i = 0; i < count; ++i) {
         CKTBRecord *other = table->recordAt(i);
@@ -342,7 +348,6 @@ bool valueRepeated(CKTBField *field, CKTBRecord *record, CKTBFieldSchema *schema
         if (record->compareFields(schema, other, schema) == 0)
             return true;
     }
-    (void)field;
     return false;
 }
 
@@ -365,7 +370,7 @@ void CKTBContext::checkDeferredField(CKTBField *field)
     CKTBFieldSchema *schema = field->schema();
     if (!record || !schema || record->recNo64() == -1)
         return;
-    if (schema->isUnique() && !field->isNull() && valueRepeated(field, record, schema)) {
+    if (schema->isUnique() && !field->isNull() && valueRepeated(record, schema)) {
         QString message = schema->isUniqueErrMsg();
         if (message.isEmpty() && !schema->displayName().isEmpty())
             message = schema->displayName() + QString::fromUtf8(Msg::DisplayNameNotUnique);
