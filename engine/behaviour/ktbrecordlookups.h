@@ -1,0 +1,32 @@
+#pragma once
+// Free operations of the model shared by tables, views, commands and the query language:
+// resolving a table from a database name and a table path, locating records, and copying one
+// field's value between records.
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+class CKTBModel;
+class CKTBTable;
+class CKTBRecord;
+class CKTBRecordObjectList;
+class CKTBFieldSchema;
+
+// The table named by a database name (empty: the model's first database) and a table path:
+// a table name, or "table,recordID,field" naming a nested table. Raises on any unknown part.
+CKTBTable *resolveTablePath(CKTBModel *model, const QString &databaseName, const QString &tablePath);
+
+// The first record whose named fields equal the values, or null. With a list value the field
+// names are split at ";" and must match it in number. No reference added.
+CKTBRecord *locateRecordByValues(CKTBTable *table, CKTBRecordObjectList *records, bool useIndex,
+                                 const QString &fieldNames, const QVariant &value);
+
+// The first record at or after start that matches the condition, or null.
+CKTBRecord *locateRecordByCondition(CKTBTable *table, CKTBRecordObjectList *records, const QString &condition,
+                                    int32_t start);
+
+// Copies the value (and state flags) of one field of source into one field of target,
+// converting by the target's data type.
+void copyFieldValue(CKTBRecord *source, CKTBRecord *target, CKTBFieldSchema *sourceField,
+                    CKTBFieldSchema *targetField);
+void copyFieldValueAt(CKTBRecord *source, CKTBRecord *target, uint8_t sourcePosition, uint8_t targetPosition);
