@@ -1,4 +1,5 @@
 #include "ktbtables.h"
+#include "kconvert.h"
 #include "ki18n.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontainers.h"
@@ -225,6 +226,12 @@ void CKTBTables::checkCanChange()
     owner->waitForBuildParser();
 }
 
+[[noreturn]] void CKTBTables::raiseKindNotCreatable(int32_t tableKind)
+{
+    ktbTablesError(format(getKTBi18nStr(KTBMsg::TableTypeNotCreatable), QString::number(tableKind), QStringLiteral("%d")),
+                   this, KTBCode::TableTypeNotCreatable);
+}
+
 [[noreturn]] void CKTBTables::raiseNotInDatabase(const QString &name)
 {
     ktbTablesErrorFmt(getKTBi18nStr(KTBMsg::TableNotInDatabase), name, this, KTBCode::TableNotInDatabase);
@@ -244,15 +251,13 @@ CKTBTable *CKTBTables::newTable(int32_t tableKind)
 {
     checkCanChange();
     if (tableKind == tkNestedTable || tableKind == tkTempTable)
-        ktbTablesErrorFmt(getKTBi18nStr(KTBMsg::TableTypeNotCreatable), QString::number(tableKind), this,
-                          KTBCode::TableTypeNotCreatable);
+        raiseKindNotCreatable(tableKind);
     if (tableKind != tkNormalTable && tableKind != tkPropTable)
         return nullptr;
     CKTBTable *table = createTableOfKind(tableKind);
     if (!table) {
         // A kind that may stand alone but has no table class here must not pass for created.
-        ktbTablesErrorFmt(getKTBi18nStr(KTBMsg::TableTypeNotCreatable), QString::number(tableKind), this,
-                          KTBCode::TableTypeNotCreatable);
+        raiseKindNotCreatable(tableKind);
     }
     table->AddRef();
     try {

@@ -86,6 +86,7 @@ private:
     void recordMoveCommand(int32_t fromIndex, int32_t toIndex);
     void recordChange(TableListChange change, CKTBTable *table, int32_t fromIndex, int32_t toIndex);
     [[noreturn]] void raiseNotInDatabase(const QString &name);
+    [[noreturn]] void raiseKindNotCreatable(int32_t tableKind);
 
     CKTBDatabase *m_database; // not counted: the database owns this collection
     KInterfaceObjectList<CKTBTable *> m_tables;
