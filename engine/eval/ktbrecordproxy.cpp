@@ -121,6 +121,9 @@ void CKTBRecordProxy::setCurrentRecord(CKTBRecord *record)
         ktbError(getKTBi18nStr(RecordNotOfProxy), RecordNotOfProxyCode);
     if (record)
         record->AddRef();
+    // Fields handed out for the previous record must not keep pointing at it.
+    for (int i = 0; i < m_fieldCount; ++i)
+        FieldLinks::setRecord(m_proxyFields[i], nullptr);
     if (m_record)
         m_record->Release();
     m_record = record;
