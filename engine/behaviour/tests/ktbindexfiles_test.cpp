@@ -428,3 +428,61 @@ TEST(IndexFiles, FilesAndCursorsOutlivingTheirOwnersFindNothing)
     EXPECT_FALSE(cursor->locate(1, lcEqual));
     cursor->Release();
 }
+
+// ---- the table's own indexes
+
+#include "ktbdefinitionlists.h"
+#include "ktbfieldschema.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+
+TEST(IndexFiles, TableIndexesReadItsRecords)
+{
+    CKTBTable *t = new CKTBTable(nullptr);
+    t->AddRef();
+    t->createSchema();
+    t->schema()->setName(QStringLiteral("Bill"));
+    CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+    CKTBFieldSchema *id = list->insertField(0, fkPrimaryKey);
+    id->setFieldName(QStringLiteral("ID"));
+    CKTBFieldSchema *name = list->insertField(1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    t->setMode(1);
+    std::vector<CKTBRecord *> records;
+    for (int key : {7, INT_MAX, INT_MIN, 0}) {
+        CKTBRecord *r = t->newRecordChecked();
+        r->storeInteger(id, key);
+        t->insertAt(-1, r);
+        r->Release();
+        records.push_back(r);
+    }
+    t->setMode(2);
+    CKTBIndexFiles *files = t->indexFileList();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->count(), 1);
+    EXPECT_EQ(files->find(1), nullptr);
+    IKTBIndexFile *ix = files->findByName("id");
+    ASSERT_NE(ix, nullptr);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int key = records[i]->fieldAsInteger(id);
+        IKTBRecord *found = ix->findRecord(key);
+        EXPECT_EQ(found, static_cast<IKTBRecord *>(records[i])) << key;
+        if (found)
+            found->Release();
+    }
+    EXPECT_EQ(ix->findRecord(8), nullptr);
+
+    IKTBIndexFileIterator *it = ix->newIterator();
+    it->first();
+    IKTBRecord *first = it->current();
+    EXPECT_EQ(first, static_cast<IKTBRecord *>(records[2])); // INT_MIN
+    first->Release();
+    EXPECT_TRUE(it->locateRecord(static_cast<IKTBRecord *>(records[1])));
+    it->next();
+    EXPECT_EQ(it->current(), nullptr);
+    it->Release();
+    ix->Release();
+    t->Release();
+}
