@@ -90,6 +90,11 @@ public:
     void setPendingRef(CKTBRefVarInfo *ref) { m_pendingRef = ref; }
     // Whether node is an argument or operand of a model-aware function taking providers.
     static bool feedsModelFunction(IKXPNode *node);
+    // The model-function layer installs the test of whether a function or operator object is
+    // model-aware and takes its field arguments as providers; none until then.
+    typedef bool (*ModelFunctionTest)(IUnknown *function);
+    static void setModelFunctionTest(ModelFunctionTest test);
+    static bool isModelFunction(IUnknown *function);
     // The reference a variable node is tagged with, or null.
     CKTBRefVarInfo *nodeRef(IKXPNode *node) const;
 

@@ -1,0 +1,494 @@
+#include "ktbmodelparser.h"
+#include "ki18n.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodelenums.h"
+#include "ktbsymbolrefs.h"
+#include "kxpdata.h"
+#include "kxpdatatypecenter.h"
+#include "kxpengine.h"
+#include "kxpengineinterfaces.h"
+#include "kxpfunction.h"
+#include "kxpfunctionnode.h"
+#include "kxpnode.h"
+#include "kxpnodes.h"
+#include "kxpparser.h"
+#include "ktbfieldinterfaces.h"
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+std::atomic<CKTBParser::ModelFunctionTest> g_modelFunctionTest{nullptr};
+
+constexpr const char *kMsgMacroConditionInvalid = "Macro[%s] condition invalid";
+constexpr int kCodeMacroConditionInvalid = 9;
+
+CKXPCustomNode *obj(IKXPNode *node) { return CKXPCustomNode::fromInterface(node); }
+
+QString functionName(CKXPCustomNode *node)
+{
+    if (auto *call = dynamic_cast<CKXPFuncNode *>(node))
+        return call->functionObj() ? call->functionObj()->name() : QString();
+    if (auto *bin = dynamic_cast<CKXPBinaryOperatorNode *>(node))
+        return bin->binaryOperatorObj() ? bin->binaryOperatorObj()->name() : QString();
+    return QString();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CKTBExprParser
+
+CKTBExprParser::CKTBExprParser(IKXPEngine *engine)
+{
+    if (engine) {
+        m_engineParser = engine->createParser();
+        registerBrackets();
+    }
+}
+
+CKTBExprParser::~CKTBExprParser() { releaseEngineParser(); }
+
+void CKTBExprParser::registerBrackets()
+{
+    if (!m_engineParser)
+        return;
+    m_engineParser->registerIgnoreCodeDelimiter('[', ']');
+    m_engineParser->registerIgnoreCodeDelimiter('{', '}');
+}
+
+CKXPParser *CKTBExprParser::engineParserObj() const { return static_cast<CKXPParser *>(m_engineParser); }
+
+IKXPEngine *CKTBExprParser::engine() const
+{
+    CKXPParser *p = engineParserObj();
+    return p && p->engineObj() ? static_cast<IKXPEngine *>(p->engineObj()) : nullptr;
+}
+
+IKXPNode *CKTBExprParser::rootNode() const
+{
+    CKXPParser *p = engineParserObj();
+    return p && p->rootObj() ? static_cast<IKXPNode *>(p->rootObj()) : nullptr;
+}
+
+uint8_t CKTBExprParser::dataType() const { return m_engineParser ? m_engineParser->resultDataType() : 0; }
+
+IKXPData *CKTBExprParser::value() const
+{
+    CKXPParser *p = engineParserObj();
+    CKXPCustomData *data = p ? p->resultObj() : nullptr;
+    return data ? static_cast<IKXPData *>(data) : nullptr;
+}
+
+void CKTBExprParser::setEngineParser(IKXPParser *parser)
+{
+    releaseEngineParser();
+    m_engineParser = parser;
+}
+
+void CKTBExprParser::releaseEngineParser() { kSafeRelease(m_engineParser); }
+
+// ---------------------------------------------------------------------------------------------
+// CKTBParser
+
+CKTBParser::CKTBParser(IKXPEngine *engine) : CKTBExprParser(engine) {}
+CKTBParser::CKTBParser() = default;
+
+CKTBParser::~CKTBParser()
+{
+    detach();
+    clearClones();
+}
+
+void CKTBParser::setModelFunctionTest(ModelFunctionTest test) { g_modelFunctionTest.store(test); }
+
+bool CKTBParser::isModelFunction(IUnknown *function)
+{
+    ModelFunctionTest test = g_modelFunctionTest.load();
+    return function && test && test(function);
+}
+
+bool CKTBParser::feedsModelFunction(IKXPNode *node)
+{
+    CKXPCustomNode *n = obj(node);
+    CKXPCustomNode *parent = n ? n->parentObj() : nullptr;
+    if (!parent)
+        return false;
+    if (auto *call = dynamic_cast<CKXPFuncNode *>(parent))
+        return isModelFunction(call->functionObj() ? static_cast<IKXPFunction *>(call->functionObj()) : nullptr);
+    if (auto *bin = dynamic_cast<CKXPBinaryOperatorNode *>(parent))
+        return isModelFunction(bin->binaryOperatorObj() ? static_cast<IKXPBinaryOperator *>(bin->binaryOperatorObj()) : nullptr);
+    return false;
+}
+
+HRESULT CKTBParser::_QueryInterface(REFIID iid, void **out) { return CKTBExprParser::_QueryInterface(iid, out); }
+
+void CKTBParser::releaseRefs()
+{
+    while (!m_refs.empty()) {
+        CKTBRefInfo *ref = m_refs.back();
+        m_refs.pop_back();
+        static_cast<CKTBRefVarInfo *>(ref)->release();
+    }
+}
+
+void CKTBParser::clearClones()
+{
+    std::vector<CKTBParser *> clones;
+    {
+        QMutexLocker lock(&m_evalLock);
+        clones.swap(m_clones);
+    }
+    if (m_ownsClones)
+        for (CKTBParser *clone : clones)
+            delete clone;
+}
+
+void CKTBParser::parse(const QString &text, IKXPQueryVarDataTypeEvent *varTypeContext,
+                       IKXPQueryConstValueEvent *constContext)
+{
+    if (!engineParser())
+        return;
+    // The list follows the tree: a parse binds afresh, reusing nothing of an earlier tree.
+    releaseRefs();
+    KTBParseContexts contexts;
+    contexts.varTypeContext = varTypeContext;
+    contexts.constContext = constContext;
+    contexts.parser = this;
+    engineParser()->setExpression(text, varTypeContext ? static_cast<IKXPQueryVarDataTypeEvent *>(this) : nullptr,
+                                  constContext ? static_cast<IKXPQueryConstValueEvent *>(this) : nullptr,
+                                  &contexts, nullptr, nullptr);
+}
+
+CKTBParser *CKTBParser::newInstance() { return new CKTBParser; }
+
+CKTBParser *CKTBParser::clone()
+{
+    CKTBParser *copy = newInstance();
+    try {
+        if (CKXPParser *p = engineParserObj()) {
+            CKXPParser *engineCopy = p->clone();
+            engineCopy->AddRef();
+            copy->setEngineParser(static_cast<IKXPParser *>(engineCopy));
+        }
+        for (CKTBRefInfo *ref : m_refs) {
+            static_cast<CKTBRefVarInfo *>(ref)->addRef();
+            copy->m_refs.push_back(ref);
+        }
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+    return copy;
+}
+
+int32_t CKTBParser::detach()
+{
+    try {
+        releaseRefs();
+    } catch (...) {
+    }
+    try {
+        releaseEngineParser();
+    } catch (...) {
+    }
+    return 0;
+}
+
+IKXPData *CKTBParser::evaluate(IKTBProvider *const *values)
+{
+    IKXPParser *p = engineParser();
+    if (!p)
+        return nullptr;
+    p->setOnQueryVarValue(static_cast<IKXPQueryVarValueEvent *>(this));
+    p->setQueryVarValueContext(const_cast<IKTBProvider **>(values));
+    p->evaluate(nullptr, nullptr, nullptr);
+    return value();
+}
+
+QString CKTBParser::expressionText()
+{
+    IKXPParser *p = engineParser();
+    return p ? p->expression(static_cast<IKXPTransTokenEvent *>(this), 0) : QString();
+}
+
+CKTBRefInfo *CKTBParser::refInfos(int32_t index) const
+{
+    if (index < 0 || size_t(index) >= m_refs.size())
+        throw std::out_of_range("invalid vector<T> subscript");
+    return m_refs[size_t(index)];
+}
+
+CKTBRefVarInfo *CKTBParser::refVarInfos(int32_t index) const
+{
+    return static_cast<CKTBRefVarInfo *>(refInfos(index));
+}
+
+CKTBRefVarInfo *CKTBParser::nodeRef(IKXPNode *node) const
+{
+    if (!node || node->nodeType() != ntVariable)
+        return nullptr;
+    const int32_t tag = node->tag();
+    if (tag < 0 || size_t(tag) >= m_refs.size())
+        return nullptr;
+    return static_cast<CKTBRefVarInfo *>(m_refs[size_t(tag)]);
+}
+
+// ----- evaluation pool
+
+CKTBParser *CKTBParser::acquire()
+{
+    QMutexLocker lock(&m_evalLock);
+    if (!m_busy) {
+        m_busy = true;
+        return this;
+    }
+    CKTBParser *chosen = nullptr;
+    for (CKTBParser *clone : m_clones)
+        if (!clone->isBusy())
+            chosen = clone;
+    if (!chosen) {
+        chosen = clone();
+        m_clones.push_back(chosen);
+    }
+    chosen->setBusy(true);
+    return chosen;
+}
+
+void CKTBParser::setBusy(bool value)
+{
+    QMutexLocker lock(&m_evalLock);
+    m_busy = value;
+}
+
+bool CKTBParser::isBusy()
+{
+    QMutexLocker lock(&m_evalLock);
+    return m_busy;
+}
+
+int32_t CKTBParser::cloneCount()
+{
+    QMutexLocker lock(&m_evalLock);
+    return int32_t(m_clones.size());
+}
+
+// ----- binding
+
+void CKTBParser::onQueryVarDataType(IKXPVarNode *node, uint8_t &dataType, void *context)
+{
+    bindVariable(node, dataType, static_cast<KTBParseContexts *>(context));
+}
+
+void CKTBParser::onQueryConstValue(const QString &name, QString &value, void *context)
+{
+    queryConstValue(name, value, context);
+}
+
+void CKTBParser::onTransToken(IKXPNode *node, QString &token, int32_t argument)
+{
+    translateToken(node, token, argument);
+}
+
+void CKTBParser::onQueryVarValue(IKXPVarNode *node, void *context) { queryVarValue(node, context); }
+
+QString CKTBParser::canonicalConditionMacroName(const QString &text)
+{
+    // A bracketed name must close its condition; the canonical spelling itself comes with the
+    // condition-macro definitions.
+    const int open = text.indexOf(QLatin1Char('['));
+    if (open >= 0 && text.indexOf(QLatin1Char(']'), open) < 0)
+        ktbErrorFmt(getKTBi18nStr(kMsgMacroConditionInvalid), text, kCodeMacroConditionInvalid);
+    return text;
+}
+
+int32_t CKTBParser::findRef(const QString &name, bool containsBracket, bool feedsModel)
+{
+    for (size_t i = 0; i < m_refs.size(); ++i) {
+        auto *ref = static_cast<CKTBRefVarInfo *>(m_refs[i]);
+        if (ref->fullName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (containsBracket || ref->kind() != rkField || !usesValueTypes())
+            return int32_t(i);
+        if (isProviderType(ref->dataType()) == feedsModel)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+void CKTBParser::bindVariable(IKXPVarNode *node, uint8_t &dataType, KTBParseContexts *contexts)
+{
+    QString name = node->name();
+    const bool bracket = name.contains(QLatin1Char('['));
+    if (bracket) {
+        name = canonicalConditionMacroName(name);
+        node->setName(name);
+    }
+    const bool feedsModel = feedsModelFunction(node);
+    const int32_t found = findRef(name, bracket, feedsModel);
+    if (found >= 0) {
+        dataType = refVarInfos(found)->dataType();
+        node->setTag(found);
+        return;
+    }
+    if (!contexts || !contexts->varTypeContext)
+        return;
+    m_pendingRef = nullptr;
+    uint8_t type = 0;
+    contexts->varTypeContext->onQueryVarDataType(node, type, contexts);
+    CKTBRefVarInfo *ref = m_pendingRef;
+    m_pendingRef = nullptr;
+    if (type == 0 || !ref) {
+        if (ref && ref->refCount() == 0)
+            delete ref;
+        dataType = 0;
+        return;
+    }
+    if (ref->kind() == rkField && usesValueTypes() && !feedsModel) {
+        type = providerToValueType(type);
+        ref->setDataType(type);
+    }
+    ref->addRef();
+    m_refs.push_back(ref);
+    node->setTag(int32_t(m_refs.size() - 1));
+    dataType = type;
+}
+
+void CKTBParser::queryConstValue(const QString &name, QString &value, void *context)
+{
+    auto *contexts = static_cast<KTBParseContexts *>(context);
+    if (contexts && contexts->constContext)
+        contexts->constContext->onQueryConstValue(name, value, contexts);
+}
+
+void CKTBParser::queryVarValue(IKXPVarNode *node, void *context)
+{
+    auto *values = static_cast<IKTBProvider *const *>(context);
+    const int32_t tag = node->tag();
+    IKTBProvider *provider = (values && tag >= 0 && size_t(tag) < m_refs.size()) ? values[tag] : nullptr;
+    if (!provider) {
+        node->setAsVariant(QVariant());
+        node->setIsNull(true);
+        return;
+    }
+    const uint8_t type = node->dataType();
+    if (isProviderType(type) || isProviderListType(type)) {
+        node->setAsInterface(provider);
+        return;
+    }
+    if (provider->isNull()) {
+        node->setIsNull(true);
+        return;
+    }
+    node->setAsVariant(provider->asVariant());
+}
+
+void CKTBParser::translateToken(IKXPNode *node, QString &token, int32_t)
+{
+    // Row-reference and key-value macro texts come from their definitions, which the macro
+    // layer supplies; until then every reference shows its full name.
+    if (CKTBRefVarInfo *ref = nodeRef(node))
+        token = ref->fullName();
+}
+
+// ----- null-key rewrite
+
+bool CKTBParser::isKeyRef(IKXPNode *node) const
+{
+    CKTBRefVarInfo *ref = nodeRef(node);
+    if (!ref)
+        return false;
+    CKTBFieldSchema *field = nullptr;
+    if (ref->kind() == rkField)
+        field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+    else if (ref->kind() == rkParam)
+        field = static_cast<CKTBRefParamInfo *>(ref)->fieldSchema();
+    if (!field)
+        return false;
+    const int32_t kind = field->fieldKind();
+    return kind == fkForeignKey || kind == fkEnum;
+}
+
+namespace {
+bool isMinusOne(CKXPCustomNode *node)
+{
+    if (!node || node->nodeType() != ntConst || !node->parentObj())
+        return false;
+    const uint8_t type = node->dataType();
+    if (type == edtInteger)
+        return node->asInteger() == -1;
+    if (type == edtInt64)
+        return node->asInt64() == -1;
+    if (type == edtUInt64)
+        return node->asUInt64() == uint64_t(-1);
+    return false;
+}
+} // namespace
+
+bool CKTBParser::rewriteNode(IKXPNode *node)
+{
+    CKXPCustomNode *n = obj(node);
+    if (!n)
+        return false;
+    bool changed = false;
+    auto nullConstant = [this]() {
+        CKXPDataTypeCenter *centre = engineParserObj()->engineObj()->dataTypeCenterObj();
+        return new CKXPConstNode(centre->createDataObj(edtNull));
+    };
+    switch (n->nodeType()) {
+    case ntLeftUnaryOperator:
+    case ntRightUnaryOperator: {
+        auto *unary = static_cast<CKXPUnaryOperatorNode *>(n);
+        changed = rewriteNode(unary->operandObj());
+        break;
+    }
+    case ntBinaryOperator: {
+        auto *bin = static_cast<CKXPBinaryOperatorNode *>(n);
+        const QString op = bin->binaryOperatorObj() ? bin->binaryOperatorObj()->name() : QString();
+        const bool compares = op == QLatin1String("=") || op == QLatin1String("<>");
+        if (compares && isMinusOne(bin->rightNodeObj()) && isKeyRef(bin->leftNodeObj())) {
+            bin->setRightNodeObj(nullConstant());
+            changed = true;
+        } else if (compares && isMinusOne(bin->leftNodeObj()) && isKeyRef(bin->rightNodeObj())) {
+            bin->setLeftNodeObj(nullConstant());
+            changed = true;
+        }
+        changed = rewriteNode(bin->leftNodeObj()) | changed;
+        changed = rewriteNode(bin->rightNodeObj()) | changed;
+        break;
+    }
+    case ntFunction: {
+        auto *call = static_cast<CKXPFuncNode *>(n);
+        const int32_t count = call->paramCount();
+        const bool isCase = functionName(call).compare(QLatin1String("Case"), Qt::CaseInsensitive) == 0;
+        if (isCase && count > 3 && isKeyRef(call->paramsObj()->itemObjs(0))) {
+            for (int32_t i = 1; i < count - 2; i += 2) {
+                if (isMinusOne(call->paramsObj()->itemObjs(i))) {
+                    call->setParamObj(i, nullConstant());
+                    changed = true;
+                }
+            }
+        }
+        for (int32_t i = 0; i < call->paramCount(); ++i)
+            changed = rewriteNode(call->paramsObj()->itemObjs(i)) | changed;
+        break;
+    }
+    default:
+        // Condition-macro references rewrite their own condition through their definitions.
+        break;
+    }
+    return changed;
+}
+
+QString CKTBParser::rewriteNullKeys()
+{
+    return rewriteNode(rootNode()) ? expressionText() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKTBUpperCaseConditionMacroCode
+
+void CKTBUpperCaseConditionMacroCode::onTransToken(IKXPNode *node, QString &token, int32_t)
+{
+    if (node && node->nodeType() != ntConst)
+        token = token.toUpper();
+}
