@@ -1,11 +1,11 @@
 #include "ktbeventlists.h"
-#include "ktbdatabaseinterfaces.h"
-#include "ktbfieldinterfaces.h"
-#include "ktbmessages.h"
-#include "ktbmodelinterfaces.h"
-#include "ktbrecordinterfaces.h"
-#include "ktbtableinterfaces.h"
 #include "ki18n.h"
+#include "ktbdatabase.h"
+#include "ktbfield.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
 
 void ktbRaiseEventExists()
 {
@@ -27,19 +27,10 @@ void ktbRaiseEventHandlerNull()
     ktbError(getKTBi18nStr(KTBMsg::ObjectIsNil), KTBCode::ObjectIsNil);
 }
 
+// Raised objects are the engine's own, so the owning model is read without taking references:
+// a raise during a model's own teardown must not revive it through a reference count of zero.
 namespace {
-// Drops the reference a getter handed out.
-template <class T> struct Held {
-    explicit Held(T *p) : ptr(p) {}
-    ~Held()
-    {
-        if (ptr)
-            ptr->Release();
-    }
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    T *ptr;
-};
+bool modelUndoing(CKTBModel *model) { return model && model->undoRedoState() != 0; }
 } // namespace
 
 bool ktbInUndoRedo(IKTBModel *model)
@@ -49,35 +40,26 @@ bool ktbInUndoRedo(IKTBModel *model)
 
 bool ktbInUndoRedo(IKTBDatabase *database)
 {
-    if (!database)
-        return false;
-    Held<IKTBModel> model(database->model());
-    return ktbInUndoRedo(model.ptr);
+    return database && modelUndoing(static_cast<CKTBDatabase *>(database)->ownerModel());
 }
 
 // A table outside any database has no model, so nothing is being undone there.
 bool ktbInUndoRedo(IKTBTable *table)
 {
-    if (!table)
-        return false;
-    Held<IKTBModel> model(table->model());
-    return ktbInUndoRedo(model.ptr);
+    return table && modelUndoing(static_cast<CKTBTable *>(table)->ownerModel());
 }
 
 bool ktbInUndoRedo(IKTBRecord *record)
 {
-    if (!record)
-        return false;
-    Held<IKTBTable> table(record->table());
-    return ktbInUndoRedo(table.ptr);
+    return record && modelUndoing(static_cast<CKTBRecord *>(record)->ownerModel());
 }
 
 bool ktbInUndoRedo(IKTBField *field)
 {
     if (!field)
         return false;
-    Held<IKTBRecord> record(field->record());
-    return ktbInUndoRedo(record.ptr);
+    CKTBRecord *record = static_cast<CKTBField *>(field)->ownerRecord();
+    return record && modelUndoing(record->ownerModel());
 }
 
 #define KTB_EVENT_LIST_QUERY(X)                                                                    \
