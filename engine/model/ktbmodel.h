@@ -7,6 +7,9 @@
 #include "ktbmodelinterfaces.h"
 #include <QHash>
 #include <QRecursiveMutex>
+#include <QSet>
+#include <QVariant>
+#include <QVector>
 #include <QString>
 #include <deque>
 #include <vector>
@@ -29,6 +32,14 @@ class CKTBFieldEventContainer;
 class CKTBTempTable;
 class CKTBRecordCommandInfo;
 class CKTBTableSchemaObjectList;
+class CKTBRecord;
+class CKTBAdjustExprFieldInfos;
+class CKTBTableRecordMap;
+struct CKTBInsertBatch;
+class CKTBInsertRecordCommand;
+class CKTBDeleteRecordCommand;
+class CKTBGraph;
+class CKTBContainedMacro;
 
 // Texts and codes of the model's own refusals.
 namespace KTBModelMsg {
@@ -48,6 +59,9 @@ constexpr const char *TableReferencedBy = "Table[%s] is referenced by [%s]";
 constexpr const char *MergeNotSupported = "Merge操作不支持";
 constexpr const char *FileNotExist = "File %s does not exist";
 constexpr const char *DatabaseLine = "Database%1:";
+constexpr const char *InsertPosError = "Insertion pos error, can not find insert position";
+constexpr const char *RecordNotSameModel = "Record is not the same Model";
+constexpr const char *RecordNotOfType = "No.%d record does not belong to current type";
 // Raised by operations whose services (persistence, sub-models, record insertion and
 // deletion, queries, variables) this engine does not have yet.
 constexpr const char *NotAvailable = "Operation [%s] of the model is not available";
@@ -68,6 +82,8 @@ enum : int {
     DatabaseAliasExists = 2003,
     MasterDetailCircular = 4002,
     TableReferencedBy = 4017,
+    RecordNotSameModel = 82,
+    RecordNotOfType = 1005,
 };
 } // namespace KTBModelCode
 
@@ -280,6 +296,35 @@ public:
     // Every table of every database, in order.
     std::vector<CKTBTable *> allTables() const;
 
+    // Record insertion. Position keys: -1 appends, any other value is the ID of the record the
+    // new one goes before (possibly one of the same call). adjustInfos, when given, has its
+    // former texts written back once the records are in; singleTable: every record belongs to
+    // the first record's table.
+    void insertRecordList(IKTBRecordList *records, const QVariantList &positions);
+    void insertRecordList(const QVector<CKTBRecord *> &records, const QVariantList &positions);
+    void insertRecords(const QVector<CKTBRecord *> &records, const QVariantList &positions,
+                       CKTBAdjustExprFieldInfos *adjustInfos, bool singleTable);
+    // Record deletion: the list form checks ownership and orders the records; deleteRecords is
+    // the operating-period deletion itself.
+    void deleteRecordList(const QVector<CKTBRecord *> &records);
+    void deleteRecords(const QVector<CKTBRecord *> &records);
+    // New expression texts for the fields that refer to the leaving rows; null when none.
+    CKTBAdjustExprFieldInfos *collectExprFieldAdjustments(CKTBTableRecordMap &map);
+    // Taking records out of their tables, positions kept dense.
+    void detachRecord(CKTBRecord *record);
+    void detachRecords(CKTBTableRecordMap &map);
+    void removeInsertedRecords(std::vector<CKTBInsertBatch *> &entries);
+    // Row-reference macros whose rows change with the leaving records, under their former
+    // parameter texts.
+    void collectRowRefMacros(CKTBTableRecordMap &map, QHash<QString, CKTBContainedMacro *> &macros);
+
+    // Schema graphs and references between tables.
+    CKTBGraph *buildSchemaGraph(CKTBTableSchemaObjectList *&list);
+    void assignMasterSchemas(CKTBTableSchemaObjectList *list);
+    // Raises 4017 when a table outside the set depends on one inside it.
+    void checkTableReferences(const std::vector<CKTBTable *> &tables, const QSet<CKTBTable *> &set);
+    void removeDatabaseNames(const std::vector<CKTBDatabase *> &databases);
+
     // Parsers of every table; stops early when the model is being destroyed.
     void buildAllParsers();
     void buildParsers() { buildAllParsers(); }
@@ -344,6 +389,17 @@ private:
     void addDatabaseOperating(CKTBDatabase *database);
     void assignMasterSchemas();
     void notifyTablesContentReset();
+    // Stages of the operating-period insertion and deletion.
+    void placeRecords(std::vector<CKTBInsertBatch *> &batches, int recordCount);
+    void placeSingle(CKTBTable *table, CKTBRecord *record, const QVariant &key);
+    void placeBatch(CKTBInsertBatch *batch, QVariantList &keys);
+    void insertFull(const QVector<CKTBRecord *> &records, const QVariantList &keys,
+                    std::vector<CKTBInsertBatch *> &batches, CKTBAdjustExprFieldInfos *adjustInfos);
+    void deleteSingle(CKTBDeleteRecordCommand *command, CKTBRecord *record, CKTBAdjustExprFieldInfos *&adjust);
+    void deleteBatch(CKTBDeleteRecordCommand *command, const QVector<CKTBRecord *> &records,
+                     CKTBAdjustExprFieldInfos *&adjust);
+    void queueRecordDependants(CKTBRecord *record);
+    void detachOne(CKTBRecord *record);
     // Work that belongs to services this model does not have yet: raises a model error.
     [[noreturn]] void notAvailable(const char *operation);
     void dropSavedImage();
