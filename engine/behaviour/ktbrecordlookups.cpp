@@ -1,0 +1,249 @@
+#include "ktbrecordlookups.h"
+#include "ki18n.h"
+#include "kconvert.h"
+#include "ktextfuncs.h"
+#include "ktbdatabase.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbnames.h"
+#include <cstring>
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <QUuid>
+
+namespace {
+namespace Msg {
+constexpr const char *DatabaseNameInvalid = "Database name[%s] invalid";
+constexpr const char *EmbeddedNameInvalid = "Embedded table name [%s] is invalid";
+constexpr const char *EmbeddedRecordInvalid = "Embedded table name [%s] includes invalid record ID[%s]";
+constexpr const char *NestedFieldIllegal = "The field [%2] in the nested table [%1] is illegal";
+constexpr const char *InvalidEditField = "Invalid Edit Field Name[%1] of Table[%2]";
+constexpr const char *NotAvailable = "Operation [%s] of the command is not available";
+} // namespace Msg
+
+// The key of the text in the primary key's own kind, invalid when the text cannot be one.
+QVariant keyFromText(CKTBFieldSchema *pk, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!pk)
+        return QVariant();
+    bool ok = false;
+    switch (dataTypeCategory(static_cast<KTBDataType>(pk->dataType()))) {
+    case dcInteger: {
+        const int v = t.toInt(&ok);
+        return ok ? QVariant(v) : QVariant();
+    }
+    case dcInt64:
+        if (pk->dataType() == dtUInt64) {
+            const qulonglong v = t.toULongLong(&ok);
+            return ok ? QVariant(v) : QVariant();
+        } else {
+            const qlonglong v = t.toLongLong(&ok);
+            return ok ? QVariant(v) : QVariant();
+        }
+    case dcGUID: {
+        const QUuid id(t);
+        return id.isNull() ? QVariant() : QVariant::fromValue(id);
+    }
+    default: return QVariant(t);
+    }
+}
+
+QString tableName(CKTBTable *table) { return table->name(); }
+} // namespace
+
+CKTBTable *resolveTablePath(CKTBModel *model, const QString &databaseName, const QString &tablePath)
+{
+    CKTBDatabase *db = nullptr;
+    if (databaseName.isEmpty())
+        db = model && model->databaseCount() > 0 ? model->databaseAt(0) : nullptr;
+    else
+        db = model ? model->findDatabase(databaseName) : nullptr;
+    if (!db)
+        ktbErrorFmt(getKTBi18nStr(Msg::DatabaseNameInvalid), databaseName, KTBCode::Unnumbered);
+    CKTBTables *tables = db->tableList();
+    if (tablePath.isEmpty())
+        return tables->tableAt(0);
+    const int first = tablePath.indexOf(QLatin1Char(','));
+    if (first < 0) {
+        CKTBTable *table = tables->findTable(tablePath);
+        if (!table)
+            ktbErrorFmt(getKTBi18nStr(KTBMsg::TableNameInvalid), tablePath, KTBCode::Unnumbered);
+        return table;
+    }
+    const QString ownerName = tablePath.left(first);
+    CKTBTable *owner = tables->findTable(ownerName);
+    if (!owner)
+        ktbErrorFmt(getKTBi18nStr(KTBMsg::TableNameInvalid), ownerName, KTBCode::Unnumbered);
+    const int last = tablePath.lastIndexOf(QLatin1Char(','));
+    if (last == first)
+        ktbErrorFmt(getKTBi18nStr(Msg::EmbeddedNameInvalid), tablePath, KTBCode::Unnumbered);
+    const QString idPart = tablePath.mid(first + 1, last - first - 1);
+    CKTBRecord *record = nullptr;
+    if (owner->tableKind() == tkPropTable) {
+        record = owner->recordCount() > 0 ? owner->recordAt(0) : nullptr;
+    } else {
+        const QVariant key = keyFromText(owner->schema() ? owner->schema()->primaryKeyFieldSchema() : nullptr, idPart);
+        record = key.isValid() ? owner->findRecordByKey(key) : nullptr;
+    }
+    if (!record) {
+        QString text = format(getKTBi18nStr(Msg::EmbeddedRecordInvalid), tablePath, QStringLiteral("%s"));
+        ktbError(format(text, idPart, QStringLiteral("%s")), KTBCode::Unnumbered);
+    }
+    const QString fieldName = tablePath.mid(last + 1).trimmed();
+    CKTBFieldSchema *fs = fieldName.isEmpty() || !owner->schema()
+                              ? nullptr
+                              : owner->schema()->fieldSchemaList()->findField(fieldName);
+    CKTBTable *nested = fs ? record->nestedTable(fs) : nullptr;
+    if (!nested)
+        ktbError(getKTBi18nStr(Msg::NestedFieldIllegal).arg(tablePath, fieldName), KTBCode::Unnumbered);
+    return nested;
+}
+
+CKTBRecord *locateRecordByValues(CKTBTable *table, CKTBRecordObjectList *records, bool,
+                                 const QString &fieldNames, const QVariant &value)
+{
+    QStringList names;
+    QVariantList values;
+    if (value.userType() == QMetaType::QVariantList) {
+        values = value.toList();
+        names = splitOutsideBrackets(fieldNames, QLatin1Char(';'));
+        if (names.count() != values.count())
+            ktbError(getKTBi18nStr(KTBMsg::FieldValueCountMismatch), KTBCode::FieldValueCountMismatch);
+    } else {
+        names << fieldNames;
+        values << value;
+    }
+    QVector<CKTBFieldSchema *> schemas;
+    for (const QString &name : names) {
+        CKTBFieldSchema *fs = table->schema()->fieldSchemaList()->findField(name.trimmed());
+        if (!fs)
+            ktbError(getKTBi18nStr(Msg::InvalidEditField).arg(name.trimmed(), tableName(table)),
+                     KTBCode::InvalidEditFieldName);
+        schemas << fs;
+    }
+    // The indexed lookup belongs to the index files; the scan gives the same first match.
+    for (int i = 0; i < records->count(); ++i) {
+        CKTBRecord *record = (*records)[i];
+        bool all = true;
+        for (int k = 0; k < schemas.count() && all; ++k)
+            all = record->compareVariant(schemas[k], values[k]) == 0;
+        if (all)
+            return record;
+    }
+    return nullptr;
+}
+
+CKTBRecord *locateRecordByCondition(CKTBTable *, CKTBRecordObjectList *records, const QString &condition,
+                                    int32_t start)
+{
+    if (!records || records->count() == 0)
+        return nullptr;
+    if (start < 0 || start >= records->count())
+        ktbError(getKTBi18nStr(KTBMsg::IndexOutOfBound), KTBCode::IndexOutOfBound);
+    if (condition.trimmed().isEmpty())
+        return (*records)[start];
+    // Conditions are compiled by the model's expression parser factory.
+    ktbErrorFmt(getKTBi18nStr(Msg::NotAvailable), QStringLiteral("locateRecordByCondition"), KTBCode::Unnumbered);
+}
+
+void copyFieldValue(CKTBRecord *source, CKTBRecord *target, CKTBFieldSchema *sf, CKTBFieldSchema *tf)
+{
+    if (!source || !target || !sf || !tf)
+        return;
+    const uint8_t status = source->statusByte(sf);
+    target->setStatusByte(tf, status);
+    const bool srcNull = status & KTBSlot::Null;
+    const bool srcInvalid = status & KTBSlot::Invalid;
+    const KTBDataType sType = static_cast<KTBDataType>(sf->dataType());
+    const KTBDataType tType = static_cast<KTBDataType>(tf->dataType());
+    if (tf->fieldKind() == fkExpr) {
+        if (sf->fieldKind() == fkExpr) {
+            target->storeExpressionText(tf, source->expressionText(sf));
+            return;
+        }
+        if (srcInvalid)
+            return;
+        target->storeExpressionText(tf, source->fieldAsString(sf));
+        if (isDataTypeCompatible(sType, tType) && !srcNull)
+            target->storeVariant(tf, source->fieldAsVariant(sf));
+        return;
+    }
+    if (srcNull || srcInvalid)
+        return;
+    if ((status & KTBSlot::DataNull) && sf->fieldKind() == fkNullExprData && tf->fieldKind() == fkNullExprData)
+        return;
+    const KTBDataCategory sc = dataTypeCategory(sType);
+    switch (dataTypeCategory(tType)) {
+    case dcInteger:
+        if (sc == dcInteger)
+            target->storeInteger(tf, source->fieldAsInteger(sf));
+        break;
+    case dcFloat:
+    case dcDateTime:
+        if (sc == dcInteger || sc == dcFloat || sc == dcDateTime)
+            target->storeFloat(tf, source->fieldAsFloat(sf), false);
+        break;
+    case dcText:
+        if (tType == dtText)
+            target->storeText(tf, source->fieldAsString(sf));
+        else
+            target->storeString(tf, source->fieldAsString(sf));
+        break;
+    case dcBoolean:
+        if (sc == dcBoolean)
+            target->storeBoolean(tf, source->fieldAsBoolean(sf) ? 1 : 0);
+        break;
+    case dcTable: {
+        if (sc != dcTable)
+            break;
+        CKTBTable *from = source->nestedTable(sf);
+        CKTBTable *to = target->nestedTable(tf);
+        if (!from || !to)
+            break;
+        to->clear();
+        to->appendFrom(from);
+        break;
+    }
+    case dcInt64:
+        if (tType == dtInt64 && sType == dtInt64)
+            target->storeInt64(tf, source->fieldAsInt64(sf));
+        else if (tType == dtUInt64 && sType == dtUInt64)
+            target->storeUInt64(tf, source->fieldAsUInt64(sf));
+        else if (tType == dtUInt64 && sType == dtLongInt)
+            target->storeUInt64(tf, uint64_t(int64_t(source->fieldAsInteger(sf))));
+        break;
+    case dcBlob:
+        if (tType == dtBlob)
+            target->storeBlob(tf, source->fieldAsByteArray(sf));
+        else
+            target->storeString(tf, source->fieldAsString(sf));
+        break;
+    case dcGUID:
+        if (sc == dcGUID) {
+            target->storeGUID(tf, source->fieldAsGUID(sf));
+        } else if (sc == dcInteger || sc == dcInt64) {
+            int64_t v = sc == dcInteger ? int64_t(source->fieldAsInteger(sf)) : source->fieldAsInt64(sf);
+            if (v == 0)
+                v = -2;
+            GUID g;
+            static_assert(sizeof(GUID) == 16, "GUID is 16 bytes");
+            std::memcpy(reinterpret_cast<char *>(&g), &v, 8);
+            std::memcpy(reinterpret_cast<char *>(&g) + 8, &v, 8);
+            target->storeGUID(tf, g);
+        } else {
+            ktbError(getKTBi18nStr(KTBMsg::OperationDisabledForType), KTBCode::OperationDisabledForType);
+        }
+        break;
+    default: break;
+    }
+}
+
+void copyFieldValueAt(CKTBRecord *source, CKTBRecord *target, uint8_t sourcePosition, uint8_t targetPosition)
+{
+    copyFieldValue(source, target, source->schemaAt(sourcePosition), target->schemaAt(targetPosition));
+}
