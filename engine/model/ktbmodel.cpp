@@ -680,24 +680,6 @@ IKTBModel *CKTBModel::clone(bool, bool)
     notAvailable("clone");
 }
 
-void CKTBModel::insertRecords(IKTBRecordList *, IKTBIntegerList *)
-{
-    checkModifiable();
-    notAvailable("insertRecords");
-}
-
-void CKTBModel::insertRecords(IKTBRecordList *, IKTBGVariantList *)
-{
-    checkModifiable();
-    notAvailable("insertRecords");
-}
-
-void CKTBModel::deleteRecords(IKTBRecordList *)
-{
-    checkModifiable();
-    notAvailable("deleteRecords");
-}
-
 IKTBTable *CKTBModel::executeSQL(const QString &, bool)
 {
     checkOperating(this);

@@ -1,0 +1,205 @@
+#include "ktbadjustexpr.h"
+#include "kbinaryio.h"
+#include "ki18n.h"
+#include "text/kgbkcodec.h"
+#include "ktbfield.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbrecordcommands.h"
+#include "ktbtable.h"
+#include <QIODevice>
+
+namespace {
+constexpr const char *StreamInvalid = "Expression adjustment list stream is invalid: %s";
+
+[[noreturn]] void streamError(const char *detail)
+{
+    ktbErrorFmt(getKTBi18nStr(StreamInvalid), QString::fromLatin1(detail), KTBCode::Unnumbered);
+}
+
+qint64 bytesLeft(QIODevice *device) { return device->size() - device->pos(); }
+
+void writeLongText(QIODevice *device, const QString &text)
+{
+    const QByteArray bytes = kgbk::encode(text);
+    writeToStream(device, int(bytes.size()));
+    device->write(bytes);
+}
+
+// The byte count comes from outside data: it is believed only as far as the bytes left.
+QString readLongText(QIODevice *device)
+{
+    int length = 0;
+    if (readFromStream(device, length) != 4 || length < 0 || length > bytesLeft(device))
+        streamError("a text length is missing or exceeds the data");
+    const QByteArray bytes = device->read(length);
+    if (bytes.size() != length)
+        streamError("a text is cut short");
+    return kgbk::decode(bytes);
+}
+
+// A field located for one entry, held with one reference.
+class KFieldRef {
+public:
+    KFieldRef(CKTBRecord *record, const QString &name) : m_field(record->fieldRefByName(name)) {}
+    ~KFieldRef()
+    {
+        if (m_field)
+            m_field->Release();
+    }
+    CKTBField *get() const { return m_field; }
+    IKTBField *intf() const { return static_cast<IKTBField *>(m_field); }
+
+private:
+    CKTBField *m_field;
+};
+
+class KPauseCommands {
+public:
+    explicit KPauseCommands(CKTBModel *model) : m_model(model)
+    {
+        if (m_model)
+            m_model->beginPauseCommand();
+    }
+    ~KPauseCommands()
+    {
+        if (m_model)
+            m_model->endPauseCommand();
+    }
+
+private:
+    CKTBModel *m_model;
+};
+} // namespace
+
+CKTBAdjustExprFieldInfo::CKTBAdjustExprFieldInfo() : m_info(new CKTBRecordCommandInfo) { m_info->AddRef(); }
+
+CKTBAdjustExprFieldInfo::~CKTBAdjustExprFieldInfo() { m_info->Release(); }
+
+CKTBAdjustExprFieldInfos::~CKTBAdjustExprFieldInfos() { clear(); }
+
+CKTBAdjustExprFieldInfo *CKTBAdjustExprFieldInfos::add(const QString &databaseName, const QString &tableName,
+                                                       const QString &fieldName, const QVariant &recordID,
+                                                       const QString &textBefore, const QString &textAfter)
+{
+    auto *entry = new CKTBAdjustExprFieldInfo;
+    entry->info()->setDatabaseName(databaseName);
+    entry->info()->setTableName(tableName);
+    entry->info()->setRecordID(recordID);
+    entry->fieldName = fieldName;
+    entry->textBefore = textBefore;
+    entry->textAfter = textAfter;
+    m_entries.push_back(entry);
+    return entry;
+}
+
+void CKTBAdjustExprFieldInfos::clear()
+{
+    std::vector<CKTBAdjustExprFieldInfo *> entries;
+    entries.swap(m_entries);
+    if (m_owns)
+        for (CKTBAdjustExprFieldInfo *entry : entries)
+            delete entry;
+}
+
+void CKTBAdjustExprFieldInfos::saveToStream(QIODevice *device) const
+{
+    writeToStream(device, int(m_entries.size()));
+    for (CKTBAdjustExprFieldInfo *entry : m_entries) {
+        entry->info()->saveToDevice(device);
+        ktbWriteCommandShortText(device, entry->fieldName);
+        writeLongText(device, entry->textBefore);
+        writeLongText(device, entry->textAfter);
+    }
+}
+
+void CKTBAdjustExprFieldInfos::loadFromStream(QIODevice *device)
+{
+    int count = 0;
+    if (readFromStream(device, count) != 4 || count < 0)
+        streamError("the entry count is missing or negative");
+    // Every entry takes at least two short texts, a variant and two text lengths.
+    if (qint64(count) * 12 > bytesLeft(device))
+        streamError("the entry count exceeds the data");
+    clear();
+    try {
+        for (int i = 0; i < count; ++i) {
+            auto *entry = new CKTBAdjustExprFieldInfo;
+            m_entries.push_back(entry);
+            entry->info()->loadFromDevice(device);
+            entry->fieldName = ktbReadCommandShortText(device);
+            entry->textBefore = readLongText(device);
+            entry->textAfter = readLongText(device);
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+void CKTBAdjustExprFieldInfos::applyNewTexts(CKTBModel *model) { applyTexts(model, nullptr, true); }
+
+void CKTBAdjustExprFieldInfos::applyOldTexts(CKTBModel *model) { applyTexts(model, nullptr, false); }
+
+void CKTBAdjustExprFieldInfos::applyToTable(CKTBTable *table)
+{
+    if (m_entries.empty() || !table)
+        return;
+    if (table->tableKind() != tkTempTable) {
+        applyNewTexts(table->ownerModel());
+        return;
+    }
+    applyTexts(nullptr, table, true);
+}
+
+// Every field is emptied before any gets its new text, so texts that name each other's rows
+// never meet half-changed. Should a pass fail, every field touched gets its former text back,
+// so no field is left empty.
+void CKTBAdjustExprFieldInfos::applyTexts(CKTBModel *model, CKTBTable *table, bool newTexts)
+{
+    if (m_entries.empty())
+        return;
+    KPauseCommands pause(model);
+    struct Touched {
+        CKTBField *field; // one reference
+        QString former;
+    };
+    std::vector<Touched> touched;
+    touched.reserve(m_entries.size());
+    auto locate = [&](CKTBAdjustExprFieldInfo *entry) -> CKTBField * {
+        CKTBTable *owner = table ? table : entry->info()->resolveTable(model);
+        CKTBRecord *record = entry->info()->resolveRecord(owner);
+        KFieldRef ref(record, entry->fieldName);
+        CKTBField *field = ref.get();
+        field->AddRef();
+        return field;
+    };
+    try {
+        for (CKTBAdjustExprFieldInfo *entry : m_entries) {
+            CKTBField *field = locate(entry);
+            touched.push_back({field, QString()});
+            touched.back().former = static_cast<IKTBField *>(field)->asString();
+            static_cast<IKTBField *>(field)->setAsString(QString());
+        }
+        for (CKTBAdjustExprFieldInfo *entry : m_entries) {
+            KFieldRef ref(entry->info()->resolveRecord(table ? table : entry->info()->resolveTable(model)),
+                          entry->fieldName);
+            ref.intf()->setAsString(newTexts ? entry->textAfter : entry->textBefore);
+        }
+    } catch (...) {
+        // Later entries of the same field hold the emptied text; the first one holds the original.
+        for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+            try {
+                static_cast<IKTBField *>(it->field)->setAsString(it->former);
+            } catch (...) {
+            }
+        }
+        for (Touched &t : touched)
+            t.field->Release();
+        throw;
+    }
+    for (Touched &t : touched)
+        t.field->Release();
+}

@@ -1,0 +1,815 @@
+// Record insertion and deletion through the model: placement at key positions, events,
+// deferred constraints, commands and the rollback of a failed call; taking records out of their
+// tables again.
+#include "ktbmodel.h"
+#include "ki18n.h"
+#include "ktbadjustexpr.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontainers.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbindexfiles.h"
+#include "ktbinsertedrecords.h"
+#include "ktbmessages.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbrecordcommands.h"
+#include "ktbrecordsorter.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+#include <algorithm>
+#include <memory>
+
+namespace {
+[[noreturn]] void insertPosError()
+{
+    ktbError(getKTBi18nStr(KTBModelMsg::InsertPosError), KTBCode::Unnumbered);
+}
+
+// The text under which a key is looked up among a table's record IDs: numbers by value, so the
+// integer 5 and the 64-bit 5 meet.
+QString keyText(const QVariant &key)
+{
+    const int type = key.userType();
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        return QString::number(key.toDouble(), 'g', 17);
+    if (type == QMetaType::ULongLong || type == QMetaType::UInt)
+        return QString::number(key.toULongLong());
+    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short || type == QMetaType::UShort ||
+        type == QMetaType::Char || type == QMetaType::UChar || type == QMetaType::Long || type == QMetaType::ULong)
+        return QString::number(key.toLongLong());
+    return QLatin1Char('s') + key.toString();
+}
+
+bool isExpressionKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
+
+class KBatchList {
+public:
+    ~KBatchList()
+    {
+        for (CKTBInsertBatch *batch : items)
+            delete batch;
+    }
+    std::vector<CKTBInsertBatch *> items;
+};
+
+void setNestedTablesMode(CKTBRecord *record, int mode)
+{
+    CKTBTableSchema *schema = record->tableSchema();
+    if (!schema)
+        return;
+    const int count = schema->fieldCount();
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(i);
+        if (fs->fieldKind() != fkNestedTable)
+            continue;
+        if (CKTBTable *nested = record->nestedTable(fs))
+            if (nested->mode() != mode)
+                nested->changeMode(mode);
+    }
+}
+} // namespace
+
+// ---- interface forms
+
+void CKTBModel::insertRecords(IKTBRecordList *records, IKTBIntegerList *)
+{
+    checkModifiable();
+    // The record-list interface has no operations yet: nothing can be read from it.
+    if (records)
+        notAvailable("insertRecords");
+}
+
+void CKTBModel::insertRecords(IKTBRecordList *records, IKTBGVariantList *)
+{
+    checkModifiable();
+    if (records)
+        notAvailable("insertRecords");
+}
+
+void CKTBModel::deleteRecords(IKTBRecordList *records)
+{
+    checkModifiable();
+    if (records)
+        notAvailable("deleteRecords");
+}
+
+void CKTBModel::insertRecordList(IKTBRecordList *records, const QVariantList &)
+{
+    checkModifiable();
+    if (records)
+        notAvailable("insertRecordList");
+}
+
+void CKTBModel::insertRecordList(const QVector<CKTBRecord *> &records, const QVariantList &positions)
+{
+    checkModifiable();
+    if (records.isEmpty())
+        return;
+    for (int i = 0; i < records.count(); ++i) {
+        CKTBRecord *record = records[i];
+        CKTBTable *table = record ? record->ownerTable() : nullptr;
+        if (!table || table->ownerModel() != this)
+            ktbModelErrorFmtInt(getKTBi18nStr(KTBModelMsg::RecordNotOfType), i, modelIntf(),
+                                KTBModelCode::RecordNotOfType);
+        // A record placed twice would stand in two places of its table.
+        if (record->recNo64() != -1)
+            ktbModelError(getKTBi18nStr(KTBMsg::RecordAlreadyInTable), modelIntf(), KTBCode::RecordAlreadyInTable);
+    }
+    insertRecords(records, positions, nullptr, false);
+}
+
+// ---- insertion
+
+void CKTBModel::insertRecords(const QVector<CKTBRecord *> &records, const QVariantList &positions,
+                              CKTBAdjustExprFieldInfos *adjustInfos, bool singleTable)
+{
+    if (records.isEmpty())
+        return;
+    QVariantList keys = positions;
+    // Missing keys append, so a short list cannot read past its end.
+    while (keys.count() < records.count())
+        keys.append(QVariant(int(-1)));
+    KBatchList batches;
+    for (int i = 0; i < records.count(); ++i) {
+        CKTBRecord *record = records[i];
+        CKTBTable *table = singleTable ? records[0]->ownerTable() : record->ownerTable();
+        CKTBInsertBatch *batch = nullptr;
+        for (auto it = batches.items.rbegin(); it != batches.items.rend(); ++it)
+            if ((*it)->table == table) {
+                batch = *it;
+                break;
+            }
+        if (!batch) {
+            batches.items.push_back(new CKTBInsertBatch(table));
+            batch = batches.items.back();
+        }
+        batch->add(record, keys[i]);
+    }
+    if (records[0]->ownerTable()->mode() == mLoading) {
+        placeRecords(batches.items, records.count());
+        return;
+    }
+    m_context->beginLockObserver();
+    try {
+        insertFull(records, keys, batches.items, adjustInfos);
+    } catch (...) {
+        m_context->endLockObserver();
+        throw;
+    }
+    m_context->endLockObserver();
+}
+
+void CKTBModel::placeRecords(std::vector<CKTBInsertBatch *> &batches, int recordCount)
+{
+    for (CKTBInsertBatch *batch : batches) {
+        QVariantList keys = batch->positions;
+        if (recordCount == 1)
+            placeSingle(batch->table, batch->records[0], keys[0]);
+        else
+            placeBatch(batch, keys);
+        batch->placed = true;
+    }
+}
+
+void CKTBModel::placeSingle(CKTBTable *table, CKTBRecord *record, const QVariant &key)
+{
+    if (ktbIsAppendKey(key)) {
+        table->attachRecord(-1, record);
+        return;
+    }
+    const int count = table->recordCount();
+    for (int i = 0; i < count; ++i)
+        if (ktbSameKey(table->recordAt(i)->idValue(), key)) {
+            table->attachRecord(i, record);
+            return;
+        }
+    insertPosError();
+}
+
+void CKTBModel::placeBatch(CKTBInsertBatch *batch, QVariantList &keys)
+{
+    CKTBTable *table = batch->table;
+    const int n = batch->records.count();
+    if (batch->allAppend) {
+        for (int i = 0; i < n; ++i)
+            table->attachRecord(-1, batch->records[i]);
+        return;
+    }
+    std::unique_ptr<CKTBInsertRecordHash> hash(createInsertRecordHash(table->schema()->primaryKeyFieldSchema()));
+    if (!hash)
+        insertPosError();
+    CKTBInsertRecordHashNode *head = nullptr;
+    CKTBInsertRecordHashNode *tail = nullptr;
+    // Every node stands in the chain, also those whose key a later record shadows in the hash:
+    // the chain, not the hash, frees them.
+    auto freeChain = [&head]() {
+        while (head) {
+            CKTBInsertRecordHashNode *next = head->next;
+            delete head;
+            head = next;
+        }
+    };
+    auto appendNode = [&](CKTBRecord *record) {
+        auto *node = new CKTBInsertRecordHashNode;
+        node->record = record;
+        node->previous = tail;
+        if (tail)
+            tail->next = node;
+        else
+            head = node;
+        tail = node;
+        return node;
+    };
+    try {
+        const int existing = table->recordCount();
+        for (int i = 0; i < existing; ++i) {
+            CKTBRecord *record = table->recordAt(i);
+            hash->insert(record->idValue(), appendNode(record));
+        }
+        std::vector<bool> placed(static_cast<size_t>(n), false);
+        int placedCount = 0;
+        bool progress = true;
+        while (progress && placedCount < n) {
+            progress = false;
+            for (int i = 0; i < n; ++i) {
+                if (placed[static_cast<size_t>(i)])
+                    continue;
+                CKTBRecord *record = batch->records[i];
+                CKTBInsertRecordHashNode *node = nullptr;
+                if (ktbIsAppendKey(keys[i])) {
+                    node = appendNode(record);
+                } else if (hash->contains(keys[i])) {
+                    CKTBInsertRecordHashNode *before = hash->value(keys[i]);
+                    node = new CKTBInsertRecordHashNode;
+                    node->record = record;
+                    node->next = before;
+                    node->previous = before->previous;
+                    if (before->previous)
+                        before->previous->next = node;
+                    else
+                        head = node;
+                    before->previous = node;
+                } else {
+                    continue;
+                }
+                hash->insert(record->idValue(), node);
+                placed[static_cast<size_t>(i)] = true;
+                keys[i] = QVariant(int(-2));
+                ++placedCount;
+                progress = true;
+            }
+        }
+        if (placedCount < n)
+            insertPosError();
+        QVector<CKTBRecord *> order;
+        order.reserve(existing + n);
+        for (CKTBInsertRecordHashNode *node = head; node; node = node->next)
+            order.append(node->record);
+        table->setRecords(order);
+        CKTBFieldSchema *pk = table->schema()->primaryKeyFieldSchema();
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *record = batch->records[i];
+            if (pk && pk->dataType() != dtLongInt)
+                table->advanceNextID(record->idValue());
+            else
+                table->raiseHighestId(record->id());
+        }
+    } catch (...) {
+        hash->clear();
+        freeChain();
+        throw;
+    }
+    hash->clear();
+    freeChain();
+}
+
+void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantList &keys,
+                           std::vector<CKTBInsertBatch *> &batches, CKTBAdjustExprFieldInfos *adjustInfos)
+{
+    const int n = records.count();
+    // 1. Numeric positions for the events.
+    QVector<int32_t> numeric(n, -1);
+    {
+        QHash<CKTBTable *, QHash<QString, int32_t>> positionsByTable;
+        for (int i = 0; i < n; ++i) {
+            if (ktbIsAppendKey(keys[i]))
+                continue;
+            CKTBTable *table = records[i]->ownerTable();
+            auto it = positionsByTable.find(table);
+            if (it == positionsByTable.end()) {
+                it = positionsByTable.insert(table, QHash<QString, int32_t>());
+                it->reserve(table->recordCount());
+                for (int r = 0; r < table->recordCount(); ++r)
+                    it->insert(keyText(table->recordAt(r)->idValue()), r);
+            }
+            numeric[i] = it->value(keyText(keys[i]), -1);
+        }
+    }
+    // 2. Before events; a refusal inserts nothing.
+    beginTransaction();
+    for (int i = 0; i < n; ++i) {
+        bool accepted = false;
+        try {
+            accepted = records[i]->ownerTable()->fireBeforeInsert(records[i], numeric[i]);
+        } catch (...) {
+            try {
+                rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+        if (!accepted) {
+            endTransaction();
+            return;
+        }
+    }
+    const bool replaying = inUndoRedo();
+    int stage = 0;
+    int hashed = 0;
+    bool updateOpen = false;
+    bool commandRecorded = false;
+    CKTBInsertRecordCommand *command = nullptr;
+    try {
+        // 3. Insert rules need compiled rule conditions; tables without rule definitions pass.
+        if (!replaying)
+            for (CKTBInsertBatch *batch : batches)
+                if (batch->table->schema()->insertRuleDefs())
+                    notAvailable("insert rules");
+        stage = 1;
+        // 4. Fields whose checks wait for the end of the ignore level.
+        if (m_context->isIgnoringFieldConstraint()) {
+            for (CKTBRecord *record : records) {
+                CKTBTableSchema *schema = record->tableSchema();
+                const int count = schema->fieldCount();
+                for (int f = 0; f < count; ++f) {
+                    CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+                    if ((fs->required() && fs->defaultExpr().isEmpty()) || fs->isUnique())
+                        m_context->addDeferredConstraintField(record->fieldAt(f));
+                }
+            }
+        }
+        // 5. and 6. Placement, ID lookup and field indexes.
+        placeRecords(batches, n);
+        for (CKTBRecord *record : records) {
+            CKTBTable *table = record->ownerTable();
+            if (CKTBRecordIDHash<CKTBRecord *> *ids = table->idHash())
+                ids->add(record);
+            if (CKTBIndexFiles *indexes = table->indexFileList())
+                indexes->addRecord(record);
+            ++hashed;
+        }
+        // 7. Value checks.
+        if (!replaying) {
+            for (CKTBRecord *record : records) {
+                CKTBTableSchema *schema = record->tableSchema();
+                const int count = schema->fieldCount();
+                for (int f = 0; f < count; ++f) {
+                    CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
+                    if (fs->fieldKind() == fkNestedTable)
+                        continue;
+                    CKTBField *field = record->fieldAt(f);
+                    if (fs->isUnique())
+                        field->checkUniqueStored();
+                    field->validateStored(0);
+                }
+            }
+        }
+        stage = 2;
+        // 8. Command and update level.
+        if (commandCenter()->canAddCommand()) {
+            command = new CKTBInsertRecordCommand(this);
+            static_cast<IKTBCommand *>(command)->AddRef();
+        }
+        beginUpdate();
+        updateOpen = true;
+        // 9. to 11. Condition macros are queued by their container once runtime condition
+        // macros exist; a table has none before.
+        // 12. Nested tables of the new records run.
+        for (CKTBRecord *record : records)
+            setNestedTablesMode(record, mOperating);
+        stage = 3;
+        // 13. Expression fields join the dependency graphs.
+        for (CKTBRecord *record : records) {
+            CKTBTableSchema *schema = record->tableSchema();
+            const int count = schema->fieldCount();
+            for (int f = 0; f < count; ++f)
+                if (isExpressionKind(schema->fieldSchemaAt(f)->fieldKind()))
+                    record->fieldAt(f)->attachRefs();
+        }
+        stage = 4;
+        // 14. Expression fields that must be calculated go on the pending list.
+        for (CKTBRecord *record : records) {
+            CKTBTableSchema *schema = record->tableSchema();
+            const int count = schema->fieldCount();
+            for (int f = 0; f < count; ++f) {
+                if (!isExpressionKind(schema->fieldSchemaAt(f)->fieldKind()))
+                    continue;
+                CKTBField *field = record->fieldAt(f);
+                if (field->isCalculated())
+                    m_context->pendingProviders().append(static_cast<IKTBProvider *>(field));
+            }
+        }
+        stage = 5;
+        // 16. The command keeps every record's image and key.
+        if (command) {
+            for (int i = 0; i < n; ++i)
+                command->addRecord(records[i], keys[i]);
+            commandCenter()->addCommand(static_cast<IKTBCommand *>(command));
+            commandRecorded = true;
+            static_cast<IKTBCommand *>(command)->Release();
+            command = nullptr;
+        }
+        // 17. Texts of an undone deletion come back.
+        if (adjustInfos)
+            adjustInfos->applyOldTexts(this);
+        // 18. Pending providers are recalculated.
+        endUpdate();
+        updateOpen = false;
+        stage = 6;
+        // 19. and 20.
+        for (CKTBRecord *record : records)
+            record->ownerTable()->fireAfterInsert(record);
+        endTransaction();
+    } catch (...) {
+        // Every failure takes the records out again, late ones included, so the caller never
+        // sees records inserted while it receives an exception.
+        if (stage >= 3)
+            for (CKTBRecord *record : records) {
+                CKTBTableSchema *schema = record->tableSchema();
+                for (int f = 0, count = schema->fieldCount(); f < count; ++f)
+                    if (isExpressionKind(schema->fieldSchemaAt(f)->fieldKind()))
+                        try {
+                            record->fieldAt(f)->detachRefs(false);
+                        } catch (...) {
+                        }
+            }
+        if (stage >= 2)
+            for (CKTBRecord *record : records)
+                try {
+                    setNestedTablesMode(record, mLoading);
+                } catch (...) {
+                }
+        if (updateOpen)
+            try {
+                cancelUpdate();
+            } catch (...) {
+            }
+        if (command)
+            static_cast<IKTBCommand *>(command)->Release();
+        // A recorded command is undone by the rollback; whatever it left is taken out below.
+        try {
+            rollback();
+        } catch (...) {
+        }
+        for (int i = 0; i < hashed; ++i) {
+            CKTBRecord *record = records[i];
+            if (record->recNo64() == -1)
+                continue;
+            CKTBTable *table = record->ownerTable();
+            CKTBRecordIDHash<CKTBRecord *> *ids = table->idHash();
+            if (ids && !ids->isEmpty() && ids->value(record->idValue()) == record)
+                ids->remove(record);
+            if (CKTBIndexFiles *indexes = table->indexFileList())
+                try {
+                    indexes->removeRecord(record);
+                } catch (...) {
+                }
+        }
+        (void)commandRecorded;
+        removeInsertedRecords(batches);
+        throw;
+    }
+    // 21. Views hear of the new rows once view observers exist; the string-keyed lists of the
+    // tables are the tables' own.
+}
+
+// ---- deletion
+
+void CKTBModel::deleteRecordList(const QVector<CKTBRecord *> &records)
+{
+    checkModifiable();
+    if (records.isEmpty())
+        return;
+    for (int i = 0; i < records.count(); ++i) {
+        CKTBTable *table = records[i] ? records[i]->ownerTable() : nullptr;
+        if (!table || table->ownerModel() != this)
+            ktbModelErrorFmtInt(getKTBi18nStr(KTBModelMsg::RecordNotOfType), i, modelIntf(),
+                                KTBModelCode::RecordNotOfType);
+    }
+    if (m_mode == mOperating) {
+        CKTBRecordObjectList list(true);
+        for (CKTBRecord *record : records)
+            list.append(record);
+        std::unique_ptr<CKTBRecordObjectList> ordered(sortRecordsForDelete(&list));
+        QVector<CKTBRecord *> sorted;
+        if (ordered) {
+            sorted.reserve(ordered->count());
+            for (CKTBRecord *record : *ordered)
+                sorted.append(record);
+        }
+        deleteRecords(sorted);
+        return;
+    }
+    for (CKTBRecord *record : records)
+        record->Delete();
+}
+
+void CKTBModel::queueRecordDependants(CKTBRecord *record)
+{
+    if (CKTBRecordDetailList *details = record->detailList())
+        for (IUnknown *item : *details) {
+            IKTBProvider *provider = nullptr;
+            if (item && item->QueryInterface(IID_IKTBProvider, reinterpret_cast<void **>(&provider)) == S_OK &&
+                provider) {
+                m_context->pendingProviders().append(provider);
+                provider->Release();
+            }
+        }
+    record->setDetailList(nullptr);
+    m_context->evaluators()->removeOwner(record);
+    m_context->customMacros()->removeOwner(record);
+}
+
+void CKTBModel::deleteRecords(const QVector<CKTBRecord *> &input)
+{
+    if (input.isEmpty())
+        return;
+    for (CKTBRecord *record : input) {
+        CKTBTable *table = record ? record->ownerTable() : nullptr;
+        if (!table || table->ownerModel() != this)
+            ktbModelError(getKTBi18nStr(KTBModelMsg::RecordNotSameModel), modelIntf(), KTBModelCode::RecordNotSameModel);
+    }
+    // The records stay alive for the whole call, whatever the handlers do.
+    CKTBRecordObjectList hold(true);
+    for (CKTBRecord *record : input)
+        hold.append(record);
+    m_context->beginLockObserver();
+    auto finish = [this]() {
+        try {
+            m_context->endLockObserver();
+        } catch (...) {
+        }
+    };
+    try {
+        beginTransaction();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    QVector<CKTBRecord *> records;
+    try {
+        for (CKTBRecord *record : input) {
+            if (record->recNo64() == -1)
+                continue;
+            if (!record->ownerTable()->fireBeforeDelete(record)) {
+                endTransaction();
+                finish();
+                return;
+            }
+        }
+        for (CKTBRecord *record : input)
+            if (record->recNo64() != -1)
+                records.append(record);
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+        finish();
+        throw;
+    }
+    if (records.isEmpty()) {
+        endTransaction();
+        finish();
+        return;
+    }
+    CKTBDeleteRecordCommand *command = nullptr;
+    CKTBAdjustExprFieldInfos *adjust = nullptr;
+    bool updateOpen = false;
+    try {
+        if (commandCenter()->canAddCommand()) {
+            command = new CKTBDeleteRecordCommand(this);
+            static_cast<IKTBCommand *>(command)->AddRef();
+        }
+        beginUpdate();
+        updateOpen = true;
+        if (records.count() > 1)
+            deleteBatch(command, records, adjust);
+        else
+            deleteSingle(command, records[0], adjust);
+        if (adjust) {
+            adjust->applyNewTexts(this);
+            // The delete command has no place for the list yet: its texts stay applied.
+            delete adjust;
+            adjust = nullptr;
+        }
+        if (command) {
+            commandCenter()->addCommand(static_cast<IKTBCommand *>(command));
+            static_cast<IKTBCommand *>(command)->Release();
+            command = nullptr;
+        }
+        endUpdate();
+        updateOpen = false;
+    } catch (...) {
+        delete adjust;
+        if (updateOpen)
+            try {
+                cancelUpdate();
+            } catch (...) {
+            }
+        if (command)
+            static_cast<IKTBCommand *>(command)->Release();
+        try {
+            rollback();
+        } catch (...) {
+        }
+        finish();
+        throw;
+    }
+    try {
+        for (CKTBRecord *record : records)
+            if (CKTBTable *table = record->ownerTable())
+                table->fireAfterDelete(record);
+        endTransaction();
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void CKTBModel::deleteSingle(CKTBDeleteRecordCommand *command, CKTBRecord *record, CKTBAdjustExprFieldInfos *&adjust)
+{
+    CKTBTable *table = record->ownerTable();
+    QVariant key(int(-1));
+    const int position = static_cast<int>(record->recNo64());
+    if (command && position + 1 < table->recordCount())
+        key = table->recordAt(position + 1)->idValue();
+    queueRecordDependants(record);
+    CKTBTableRecordMap map;
+    map.add(table, record);
+    adjust = collectExprFieldAdjustments(map);
+    detachRecord(record);
+    if (command)
+        command->addRecord(record, key);
+}
+
+void CKTBModel::deleteBatch(CKTBDeleteRecordCommand *command, const QVector<CKTBRecord *> &records,
+                            CKTBAdjustExprFieldInfos *&adjust)
+{
+    CKTBTableRecordMap map;
+    for (CKTBRecord *record : records)
+        map.add(record);
+    QVector<QVariant> keys(records.count(), QVariant(int(-1)));
+    if (command) {
+        // Per table with several records, a chain over its positions: a record's key is the
+        // next position still standing, so later records skip those deleted before them.
+        QHash<CKTBTable *, QVector<int32_t>> nextOf;
+        QHash<CKTBTable *, QVector<int32_t>> previousOf;
+        for (int t = 0; t < map.count(); ++t) {
+            CKTBTable *table = map.tableAt(t);
+            if (map.recordsOf(table).count() < 2)
+                continue;
+            const int count = table->recordCount();
+            QVector<int32_t> next(count), previous(count);
+            for (int p = 0; p < count; ++p) {
+                previous[p] = p - 1;
+                next[p] = p + 1 < count ? p + 1 : -1;
+            }
+            nextOf.insert(table, next);
+            previousOf.insert(table, previous);
+        }
+        for (int i = 0; i < records.count(); ++i) {
+            CKTBRecord *record = records[i];
+            CKTBTable *table = record->ownerTable();
+            const int position = static_cast<int>(record->recNo64());
+            auto it = nextOf.find(table);
+            if (it == nextOf.end()) {
+                if (position + 1 < table->recordCount())
+                    keys[i] = table->recordAt(position + 1)->idValue();
+                continue;
+            }
+            QVector<int32_t> &next = *it;
+            QVector<int32_t> &previous = previousOf[table];
+            const int following = next[position];
+            if (following >= 0)
+                keys[i] = table->recordAt(following)->idValue();
+            if (previous[position] >= 0)
+                next[previous[position]] = following;
+            if (following >= 0)
+                previous[following] = previous[position];
+        }
+    }
+    for (CKTBRecord *record : records)
+        queueRecordDependants(record);
+    adjust = collectExprFieldAdjustments(map);
+    detachRecords(map);
+    if (command)
+        for (int i = 0; i < records.count(); ++i)
+            command->addRecord(records[i], keys[i]);
+}
+
+CKTBAdjustExprFieldInfos *CKTBModel::collectExprFieldAdjustments(CKTBTableRecordMap &map)
+{
+    QHash<QString, CKTBContainedMacro *> rowRefMacros;
+    collectRowRefMacros(map, rowRefMacros);
+    // Key-value macros and the fields that depend on either kind are found through runtime
+    // macros and the dependency graphs; with no macro collected no text changes.
+    if (rowRefMacros.isEmpty())
+        return nullptr;
+    notAvailable("collectExprFieldAdjustments");
+}
+
+// ---- detaching
+
+void CKTBModel::detachOne(CKTBRecord *record)
+{
+    CKTBTable *table = record->ownerTable();
+    CKTBRecordIDHash<CKTBRecord *> *ids = table->idHash();
+    if (ids && !ids->isEmpty())
+        ids->remove(record);
+    if (CKTBIndexFiles *indexes = table->indexFileList())
+        indexes->removeRecord(record);
+    const int position = static_cast<int>(record->recNo64());
+    CKTBRecordObjectList &list = table->recordVector();
+    // The stored position is trusted only when it points at the record.
+    const int at = position >= 0 && position < list.count() && list[position] == record ? position
+                                                                                          : list.indexOf(record);
+    record->AddRef();
+    if (at >= 0)
+        list.Delete(at);
+    record->setRecNo(-1);
+    record->Release();
+}
+
+void CKTBModel::detachRecord(CKTBRecord *record)
+{
+    CKTBTable *table = record->ownerTable();
+    const int position = static_cast<int>(record->recNo64());
+    detachOne(record);
+    table->renumberRecords(position < 0 ? 0 : position);
+}
+
+void CKTBModel::detachRecords(CKTBTableRecordMap &map)
+{
+    for (int t = 0; t < map.count(); ++t) {
+        CKTBTable *table = map.tableAt(t);
+        QVector<CKTBRecord *> &records = map.recordsOf(table);
+        if (records.isEmpty())
+            ktbError(getKTBi18nStr(KTBMsg::IndexOutOfBound), KTBCode::IndexOutOfBound);
+        std::stable_sort(records.begin(), records.end(),
+                         [](CKTBRecord *a, CKTBRecord *b) { return a->recNo64() < b->recNo64(); });
+        const int first = static_cast<int>(records.first()->recNo64());
+        for (int i = records.count() - 1; i >= 0; --i)
+            detachOne(records[i]);
+        table->renumberRecords(first < 0 ? 0 : first);
+    }
+}
+
+void CKTBModel::removeInsertedRecords(std::vector<CKTBInsertBatch *> &entries)
+{
+    for (CKTBInsertBatch *entry : entries) {
+        if (!entry->placed)
+            break;
+        QSet<CKTBRecord *> pending;
+        for (CKTBRecord *record : entry->records)
+            pending.insert(record);
+        CKTBTable *table = entry->table;
+        CKTBRecordObjectList &list = table->recordVector();
+        int lowest = list.count();
+        for (int p = list.count() - 1; p >= 0 && !pending.isEmpty(); --p) {
+            CKTBRecord *record = list[p];
+            if (!pending.remove(record))
+                continue;
+            record->AddRef();
+            list.Delete(p);
+            record->setRecNo(-1);
+            record->Release();
+            lowest = p;
+        }
+        table->renumberRecords(lowest);
+    }
+}
+
+void CKTBModel::collectRowRefMacros(CKTBTableRecordMap &map, QHash<QString, CKTBContainedMacro *> &macros)
+{
+    for (int t = 0; t < map.count(); ++t) {
+        CKTBTable *table = map.tableAt(t);
+        if (!table->rowRefEnabled())
+            continue;
+        CKTBMacroSet *set = m_context->rowRefMacros()->find(table);
+        if (!set || set->count() == 0)
+            continue;
+        // Row-reference parameters adjust themselves to removed rows once runtime row-reference
+        // macros exist; a set holding macros cannot be walked before.
+        notAvailable("collectRowRefMacros");
+    }
+    (void)macros;
+}
