@@ -441,34 +441,35 @@ bool CKTBTable::enterLoadingFromDesign()
         m_recordProxy->AddRef();
     }
     if (m_designStream) {
-        std::unique_ptr<QIODevice> stream(m_designStream);
-        m_designStream = nullptr;
         CKTBTable *stored = m_designTable;
-        m_designTable = nullptr;
         IKTBIDGenerator *generator = m_idGenerator;
         m_idGenerator = nullptr;
         try {
-            if (stream->size() > 0 && stored) {
-                stream->seek(0);
+            if (m_designStream->size() > 0 && stored) {
+                m_designStream->seek(0);
                 if (sameStructure(m_schema, stored->schema())) {
-                    readRecordBlock(stream.get(), false);
+                    readRecordBlock(m_designStream, false);
                 } else {
-                    stored->readRecordBlock(stream.get(), false);
+                    stored->readRecordBlock(m_designStream, false);
                     copyRecordsByName(stored);
                 }
             }
         } catch (...) {
+            // The image stays, so the records are not lost with a conversion that failed.
             m_idGenerator = generator;
             if (stored)
-                stored->Release();
+                stored->m_records.clear();
+            for (int i = m_records.count() - 1; i >= 0; --i)
+                m_records[i]->setRecNo(-1);
             m_records.clear();
             kSafeRelease(m_recordProxy);
             setLevel(mdDesign);
             throw;
         }
         m_idGenerator = generator;
-        if (stored)
-            stored->Release();
+        delete m_designStream;
+        m_designStream = nullptr;
+        kSafeRelease(m_designTable);
         m_schema->clearOldFieldNames();
     }
     return true;
@@ -647,13 +648,7 @@ void CKTBTable::copyRecordsByName(CKTBTable *oldTable)
                     continue;
                 if (oldRecord->isFieldNull(oldFs))
                     continue;
-                const QVariant value = oldRecord->fieldAsVariant(oldFs);
-                try {
-                    record->storeVariant(fs, value);
-                } catch (const KVNException &) {
-                    // A value the new data type cannot hold leaves the field empty.
-                    record->setNull(fs, true);
-                }
+                record->storeVariant(fs, oldRecord->fieldAsVariant(oldFs));
             }
             insertAt(-1, record);
         } catch (...) {

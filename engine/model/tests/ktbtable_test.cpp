@@ -438,6 +438,26 @@ TEST(TableDesign, ChangedSchemaConvertsByName)
     EXPECT_TRUE(r->isFieldNull(table.fs("Extra")));
 }
 
+TEST(TableDesign, RenamedFieldsKeepTheirValues)
+{
+    struct Case {
+        const char *newName;
+        int length;
+    };
+    const Case cases[] = {{"NAME", 20}, {"Title", 20}, {"Title", 25}};
+    for (const Case &c : cases) {
+        Table table(kIntKeyed);
+        table.add()->storeString(table.fs("Name"), QStringLiteral("one"));
+        table.t->setMode(CKTBTable::mdDesign);
+        CKTBFieldSchema *fs = table.fs("Name");
+        fs->setFieldName(QString::fromLatin1(c.newName));
+        fs->setStrLength(static_cast<int16_t>(c.length));
+        table.t->setMode(CKTBTable::mdLoading);
+        ASSERT_EQ(table.t->recordCount(), 1) << c.newName;
+        EXPECT_EQ(table.t->recordAt(0)->fieldAsString(table.fs(c.newName)), QStringLiteral("one")) << c.newName;
+    }
+}
+
 TEST(TableDesign, NeverLoadedTableHasNoImage)
 {
     Table table(kIntKeyed, CKTBTable::mdDesign);
