@@ -2,6 +2,7 @@
 #include "ktbenginesvr.h"
 #include "ki18n.h"
 #include "ktbcommandcenter.h"
+#include "ktbcommandfactories.h"
 #include "ktbcommandinterfaces.h"
 #include "ktbintvariantlists.h"
 #include "ktbliststrings.h"
@@ -16,10 +17,6 @@
 #include <atomic>
 #include <mutex>
 
-#if __has_include("ktbcommandfactories.h")
-#include "ktbcommandfactories.h"
-#define KTB_HAVE_COMMAND_FACTORIES 1
-#endif
 
 namespace {
 
@@ -66,6 +63,20 @@ int32_t ktbGetEngine(IKTBEngine **out)
     }
     return 0;
 }
+
+namespace {
+CKTBEngineSvr *ensureEngineSvr()
+{
+    if (CKTBEngineSvr *svr = ktbEngineSvr())
+        return svr;
+    ktbGetEngine(nullptr);
+    return ktbEngineSvr();
+}
+} // namespace
+
+void ktbRegisterCommandFactory(IKTBCommandFactory *factory) { ensureEngineSvr()->registerCommandFactory(factory); }
+
+CKTBTableClass *ktbTableClass(int32_t kind) { return ensureEngineSvr()->tableClass(kind); }
 
 CKTBEngineSvr::CKTBEngineSvr()
 {
@@ -129,7 +140,6 @@ template <class F> void CKTBEngineSvr::addOwnFactory()
 
 void CKTBEngineSvr::registerOwnCommandFactories()
 {
-#ifdef KTB_HAVE_COMMAND_FACTORIES
     addOwnFactory<CKTBModelToRuntimeCommandFactory>();
     addOwnFactory<CKTBModelClearCommandFactory>();
     addOwnFactory<CKTBAddDatabaseCommandCFactory>();
@@ -144,7 +154,6 @@ void CKTBEngineSvr::registerOwnCommandFactories()
     addOwnFactory<CKTBMoveRecordCommandFactory>();
     addOwnFactory<CKTBTableSortCommandFactory>();
     addOwnFactory<CKTBCommandGroupFactory>();
-#endif
 }
 
 int32_t CKTBEngineSvr::registerTableClass(CKTBTableClass *tableClass)

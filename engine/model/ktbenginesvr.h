@@ -86,3 +86,7 @@ CKTBEngineSvr *ktbEngineSvr();
 // The body of the export: creates the singleton on first use (safe for concurrent first
 // callers), stores it with one new reference and answers 0.
 int32_t ktbGetEngine(IKTBEngine **out);
+// The engine's registries for the rest of the engine (a model's client factories, tables made by
+// kind); both create the engine object when it does not exist yet.
+void ktbRegisterCommandFactory(IKTBCommandFactory *factory);
+CKTBTableClass *ktbTableClass(int32_t kind);

@@ -174,9 +174,33 @@ TEST(KTBEngineSvr, CommandFactoryRegistry)
     EXPECT_EQ(svr->commandFactoryCount(), before + 1);
     EXPECT_EQ(svr->commandFactory(300), &first);
 
+    // The road a model's extended interface takes.
+    static TestFactory viaModel(302);
+    ktbRegisterCommandFactory(&viaModel);
+    EXPECT_EQ(svr->commandFactory(302), &viaModel);
+
     // Types compare in their low 16 bits.
     svr->registerCommandFactory(&wide);
     EXPECT_EQ(svr->commandFactory(301), &wide);
+}
+
+TEST(KTBEngineSvr, EngineFactoriesComeFirstInTheirOrder)
+{
+    CKTBEngineSvr *svr = ktbEngineSvr();
+    const uint16_t ids[] = {100, 101, 102, 103, 104, 200, 201, 202, 3, 1, 2, 4, 5, 0};
+    CKTBEngineSvr local;
+    local.registerClasses();
+    ASSERT_EQ(local.commandFactoryCount(), 14);
+    for (uint16_t id : ids) {
+        IKTBCommandFactory *f = svr->commandFactory(id);
+        ASSERT_NE(f, nullptr) << id;
+        EXPECT_EQ(f->commandID(), id);
+    }
+    TestFactory client(100);
+    KVNException e = raised([&] { svr->registerCommandFactory(&client); });
+    EXPECT_EQ(e.code(), 12002);
+    EXPECT_EQ(e.message(), QStringLiteral("Command with ID=100 has been registered"));
+    EXPECT_NE(svr->commandFactory(100), static_cast<IKTBCommandFactory *>(&client));
 }
 
 TEST(KTBEngineSvr, RegistrationWhileOthersLookUp)

@@ -53,6 +53,7 @@ TEST(KTBTableClasses, KindsZeroAndTwoMakePlainTablesWithSchema)
         EXPECT_NE(t->schema(), nullptr);
         t->Release();
     }
+    EXPECT_EQ(ktbTableClass(2), svr()->tableClass(2));
 }
 
 TEST(KTBTableClasses, KindOutsideTheRegistryIsARangeError)
