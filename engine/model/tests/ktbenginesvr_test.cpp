@@ -84,6 +84,7 @@ TEST(KTBEngineSvr, EachCallAddsOneReference)
 {
     IKTBEngine *a = nullptr, *b = nullptr;
     EXPECT_EQ(ktbGetEngine(&a), 0);
+    EXPECT_EQ(ktbEngineSvr()->refCount(), 2); // the singleton's own and the caller's
     const int32_t after1 = ktbEngineSvr()->refCount();
     EXPECT_EQ(ktbGetEngine(&b), 0);
     EXPECT_EQ(a, b);
@@ -157,8 +158,8 @@ TEST(KTBEngineSvr, ListObjectsAreNewAndEmpty)
 
 TEST(KTBEngineSvr, CommandFactoryRegistry)
 {
+    engine();
     CKTBEngineSvr *svr = ktbEngineSvr();
-    ASSERT_NE(svr, nullptr);
     EXPECT_EQ(svr->commandFactory(65535), nullptr);
 
     static TestFactory first(300), second(300), wide(0x10000 + 301);
@@ -186,6 +187,7 @@ TEST(KTBEngineSvr, CommandFactoryRegistry)
 
 TEST(KTBEngineSvr, EngineFactoriesComeFirstInTheirOrder)
 {
+    engine();
     CKTBEngineSvr *svr = ktbEngineSvr();
     const uint16_t ids[] = {100, 101, 102, 103, 104, 200, 201, 202, 3, 1, 2, 4, 5, 0};
     CKTBEngineSvr local;
