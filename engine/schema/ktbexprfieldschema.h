@@ -1,0 +1,142 @@
+#pragma once
+// Field schemas whose value comes from an expression besides (or instead of) the stored value:
+// the null-expression data kind, the expression kind and the calculation kind.
+#include "ktbdatafieldschema.h"
+
+class CKTBParser;
+class CKTBOptimalFuncNodes;
+
+#ifndef KTB_IKTBNULLEXPRDATAFIELDSCHEMA_DECLARED
+#define KTB_IKTBNULLEXPRDATAFIELDSCHEMA_DECLARED
+// The 79 field-schema operations, then the null expression's own.
+struct IKTBNullExprDataFieldSchema : IKTBFieldSchema {
+    virtual QString nullExpr() = 0;
+    virtual void setNullExpr(const QString &value) = 0;
+    virtual bool calcResultApplyUpdateEnabled() = 0;
+    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
+
+protected:
+    ~IKTBNullExprDataFieldSchema() = default;
+};
+#endif
+
+#ifndef KTB_IKTBCALCFIELDSCHEMA_DECLARED
+#define KTB_IKTBCALCFIELDSCHEMA_DECLARED
+// The 79 field-schema operations, then the calculation's own.
+struct IKTBCalcFieldSchema : IKTBFieldSchema {
+    virtual QString calcExpr() = 0;
+    virtual void setCalcExpr(const QString &value) = 0;
+    virtual bool calcResultApplyUpdateEnabled() = 0;
+    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
+
+protected:
+    ~IKTBCalcFieldSchema() = default;
+};
+#endif
+
+// Kind 6: the null expression is mandatory and the field is never required.
+class CKTBNullExprDataFieldSchema
+    : public KTBFieldSchemaFacet<IKTBNullExprDataFieldSchema, CKTBDataFieldSchema> {
+public:
+    explicit CKTBNullExprDataFieldSchema(CKTBSchemaDefs *list);
+    ~CKTBNullExprDataFieldSchema() override;
+
+    // IKTBFieldSchema
+    int32_t fieldKind() override { return 6; } // fkNullExprData
+    bool required() override { return false; }
+    void setRequired(bool value) override;
+    QString constraintErrMsg() override { return m_constraintErrMsg; }
+    void setConstraintErrMsg(const QString &value) override;
+
+    // IKTBNullExprDataFieldSchema
+    QString nullExpr() override { return m_nullExpr; }
+    void setNullExpr(const QString &value) override;
+    bool calcResultApplyUpdateEnabled() override { return m_calcResultApplyUpdateEnabled; }
+    void setCalcResultApplyUpdateEnabled(bool value) override;
+
+    // Own virtual operations.
+    void compile() override;
+    void uncompile() override;
+    void assignFrom(CKTBFieldSchema *other) override;
+    bool hasNullExpr() override { return true; }
+    CKTBParser *exprParser() override { return m_exprParser; }
+    CKTBOptimalFuncNodes *optimalFuncNodes() override { return m_optimalFuncNodes; }
+    void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName) override;
+    void tableRenamed(const QString &oldName, const QString &newName) override;
+    void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName) override;
+    virtual void checkNullExpr();
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+    void releaseExprParser();
+    // The stored flag, which only a copy from another kind can set on the null-expression kind.
+    bool storedRequired() const { return m_required; }
+
+    bool m_calcResultApplyUpdateEnabled = false;
+    QString m_nullExpr;
+    CKTBParser *m_exprParser = nullptr;
+    CKTBOptimalFuncNodes *m_optimalFuncNodes = nullptr;
+    QString m_constraintErrMsg;
+};
+
+// Kind 4: the null expression may be empty, the required flag works, and the default and the
+// lookup result are text expressions.
+class CKTBExprFieldSchema : public CKTBNullExprDataFieldSchema {
+public:
+    explicit CKTBExprFieldSchema(CKTBSchemaDefs *list) : CKTBNullExprDataFieldSchema(list) {}
+
+    int32_t fieldKind() override { return 4; } // fkExpr
+    bool required() override { return m_required; }
+    void setRequired(bool value) override;
+    // Its nodes are built but not handed out.
+    CKTBOptimalFuncNodes *optimalFuncNodes() override { return nullptr; }
+    int32_t typeCode() override;
+    void checkNullExpr() override;
+    void compileLookupResult(CKTBTableSchema *lookupSchema) override;
+    void compileDefault() override;
+};
+
+// Kind 5: the value is the calculation expression's result; nothing is stored.
+class CKTBCalcFieldSchema : public KTBFieldSchemaFacet<IKTBCalcFieldSchema, CKTBFieldSchema> {
+public:
+    explicit CKTBCalcFieldSchema(CKTBSchemaDefs *list);
+    ~CKTBCalcFieldSchema() override;
+
+    // IKTBFieldSchema
+    int32_t fieldKind() override { return 5; } // fkCalc
+    void setApplyUpdateEnabled(bool) override {}
+
+    // IKTBCalcFieldSchema
+    QString calcExpr() override { return m_calcExpr; }
+    void setCalcExpr(const QString &value) override;
+    bool calcResultApplyUpdateEnabled() override { return m_calcResultApplyUpdateEnabled; }
+    void setCalcResultApplyUpdateEnabled(bool value) override;
+
+    // Own virtual operations.
+    void compile() override;
+    void uncompile() override;
+    void assignFrom(CKTBFieldSchema *other) override;
+    bool isEditable() override { return true; }
+    CKTBParser *exprParser() override { return m_exprParser; }
+    CKTBOptimalFuncNodes *optimalFuncNodes() override { return m_optimalFuncNodes; }
+    void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName) override;
+    void tableRenamed(const QString &oldName, const QString &newName) override;
+    void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName) override;
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override;
+    void releaseExprParser();
+
+    bool m_calcResultApplyUpdateEnabled = false;
+    QString m_calcExpr;
+    CKTBParser *m_exprParser = nullptr;
+    CKTBOptimalFuncNodes *m_optimalFuncNodes = nullptr;
+};
+
+CKTBFieldSchema *createExprFieldSchema(CKTBSchemaDefs *list);
+CKTBFieldSchema *createNullExprDataFieldSchema(CKTBSchemaDefs *list);
+CKTBFieldSchema *createCalcFieldSchema(CKTBSchemaDefs *list);
+
+// Installs the classes of the expression, calculation, null-expression and nested-table kinds
+// into the field-schema factory; safe to call more than once.
+void installExprFieldSchemaKinds();
