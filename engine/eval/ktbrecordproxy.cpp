@@ -182,6 +182,9 @@ CKTBTable *CKTBContainNestedTableRecord::nestedTable(CKTBFieldSchema *fieldSchem
 
 void CKTBContainNestedTableRecord::createNestedTable(CKTBFieldSchema *fieldSchema)
 {
+    // Without a nested table schema there is nothing a table could be built over.
+    if (!fieldSchema || !fieldSchema->nestedTableSchema())
+        return;
     CKTBNestedTable *table = new CKTBNestedTable(this, fieldSchema->index(), fieldSchema->nestedTableSchema());
     table->AddRef();
     try {

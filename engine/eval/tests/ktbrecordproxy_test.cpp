@@ -101,3 +101,4 @@ TEST(RecordProxyTest, HandsOutTheRecordsOwnFieldOrItsOwnRepointed)
     f0->Release();
     own->Release();
 }
+
