@@ -124,15 +124,8 @@ protected:
     IKTBProvider *const *m_values = nullptr;
 };
 
-// Boolean expressions; field references are typed as plain values unless they feed a
-// model-aware function. The key analysis joins later; analyseKeys is its entry.
-class CKTBConditionParser : public CKTBParser {
-public:
-    using CKTBParser::CKTBParser;
-    CKTBParser *newInstance() override { return new CKTBConditionParser; }
-    bool usesValueTypes() override { return true; }
-    virtual void analyseKeys(IKXPQueryVarDataTypeEvent *, IKXPQueryConstValueEvent *) {}
-};
+// Boolean expressions with key-usable parts: ktbconditionparser.h.
+class CKTBConditionParser;
 
 // Rewrites every token that is not a constant in upper case.
 class CKTBUpperCaseConditionMacroCode : public KNoRefInterfaceObject, public IKXPTransTokenEvent {

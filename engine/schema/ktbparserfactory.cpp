@@ -12,6 +12,7 @@
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbconditionparser.h"
 #include "ktbmodelparser.h"
 #include "ktbrecord.h"
 #include "ktbrecordinterfaces.h"
