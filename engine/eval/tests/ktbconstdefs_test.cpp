@@ -109,8 +109,9 @@ TEST_F(ConstDefsTest, ErrorKindsOfTheModelList)
         Failure f = failureOf([&] { consts.nameError(c.kind, &rate); });
         EXPECT_EQ(f.code, c.code) << c.kind;
         EXPECT_EQ(f.message, c.message) << c.kind;
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(f.kind, Failure::Model) << c.kind;
+        }
     }
 }
 
