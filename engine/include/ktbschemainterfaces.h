@@ -21,6 +21,7 @@ struct IKTBFieldSchemas;
 struct IKTBTableSchemaList;
 struct IKTBForeignKeyFieldSchema;
 struct IKTBForeignKeyFieldSchemaList;
+struct IKTBStringList;
 
 // {C468677B-F5F1-B156-6A94-ADD01F27B790}
 constexpr GUID IID_IKTBTableSchema = {0xC468677B, 0xF5F1, 0xB156, {0x6A, 0x94, 0xAD, 0xD0, 0x1F, 0x27, 0xB7, 0x90}};
@@ -34,6 +35,17 @@ constexpr GUID IID_IKTBTableSchemaList = {0x750B9DD1, 0x3801, 0xB857, {0x50, 0xD
 constexpr GUID IID_IKTBForeignKeyFieldSchemaList = {0x368AE260, 0x17EF, 0xB41E, {0x93, 0x52, 0x58, 0x53, 0x48, 0xA8, 0x45, 0xC6}};
 // {0919A807-756B-BC2A-444C-7DB1D1F1B24D}
 constexpr GUID IID_IKTBForeignKeyFieldSchema = {0x0919A807, 0x756B, 0xBC2A, {0x44, 0x4C, 0x7D, 0xB1, 0xD1, 0xF1, 0xB2, 0x4D}};
+
+// {374174AA-A5B5-B1F6-71C9-A84C36CC33D1}
+constexpr GUID IID_IKTBNormalDataFieldSchema = {0x374174AA, 0xA5B5, 0xB1F6, {0x71, 0xC9, 0xA8, 0x4C, 0x36, 0xCC, 0x33, 0xD1}};
+// {A3079C9E-FF0D-B553-7307-93278C3DAADF}
+constexpr GUID IID_IKTBEnumFieldSchema = {0xA3079C9E, 0xFF0D, 0xB553, {0x73, 0x07, 0x93, 0x27, 0x8C, 0x3D, 0xAA, 0xDF}};
+// {78237392-BE93-B3AD-7C1A-6070B7C8D198}
+constexpr GUID IID_IKTBNullExprDataFieldSchema = {0x78237392, 0xBE93, 0xB3AD, {0x7C, 0x1A, 0x60, 0x70, 0xB7, 0xC8, 0xD1, 0x98}};
+// {C6A356B5-407A-B18C-7464-E4F76B73DD61}
+constexpr GUID IID_IKTBCalcFieldSchema = {0xC6A356B5, 0x407A, 0xB18C, {0x74, 0x64, 0xE4, 0xF7, 0x6B, 0x73, 0xDD, 0x61}};
+// {9E02FA25-B0FE-B83C-7D1D-CB54402B8D28}
+constexpr GUID IID_IKTBNestedTableFieldSchema = {0x9E02FA25, 0xB0FE, 0xB83C, {0x7D, 0x1D, 0xCB, 0x54, 0x40, 0x2B, 0x8D, 0x28}};
 
 // Interface results carry one reference for the caller unless said otherwise.
 struct IKTBTableSchema : IUnknown {
@@ -198,6 +210,23 @@ struct IKTBForeignKeyFieldSchema : IKTBFieldSchema {
 
 protected:
     ~IKTBForeignKeyFieldSchema() = default;
+};
+
+// The 79 field-schema operations; nothing of its own.
+struct IKTBNormalDataFieldSchema : IKTBFieldSchema {
+protected:
+    ~IKTBNormalDataFieldSchema() = default;
+};
+
+// The 79 field-schema operations, then the enumeration's own.
+struct IKTBEnumFieldSchema : IKTBFieldSchema {
+    virtual QString enumNames() = 0;
+    virtual void setEnumNames(const QString &value) = 0;
+    virtual IKTBStringList *enumNameList() = 0;
+    virtual int32_t enumValue(const QString &name) = 0;
+
+protected:
+    ~IKTBEnumFieldSchema() = default;
 };
 
 struct IKTBFieldSchemas : IUnknown {

@@ -6,6 +6,10 @@
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
 #include "ktbtableschema.h"
+#include "ktbdatafieldschema.h"
+#include "ktbenumfieldschema.h"
+#include "ktbforeignkeyschema.h"
+#include <atomic>
 
 namespace {
 constexpr const char *kFieldNameInvalid = "Table[%s] field name[%s] invalid, %s";
@@ -135,8 +139,14 @@ void CKTBFieldSchema::setUserObject(IUnknown *value)
 
 void CKTBFieldSchema::assign(IKTBFieldSchema *source)
 {
-    if (source)
-        assignFrom(static_cast<CKTBFieldSchema *>(source));
+    if (!source)
+        return;
+    // A kind's second interface is another sub-object: ask for the primary one before the cast.
+    IKTBFieldSchema *primary = nullptr;
+    if (source->QueryInterface(IID_IKTBFieldSchema, reinterpret_cast<void **>(&primary)) != S_OK || !primary)
+        return;
+    primary->Release();
+    assignFrom(static_cast<CKTBFieldSchema *>(primary));
 }
 
 void CKTBFieldSchema::setFieldName(const QString &value)
@@ -513,18 +523,33 @@ int32_t CKTBKindFieldSchema::typeCode()
     return CKTBFieldSchema::typeCode();
 }
 
+namespace {
+std::atomic<KTBFieldSchemaCreator> g_kindCreators[8];
+} // namespace
+
+void setFieldSchemaCreator(int32_t fieldKind, KTBFieldSchemaCreator creator)
+{
+    if (fieldKind >= fkExpr && fieldKind <= fkNestedTable)
+        g_kindCreators[fieldKind].store(creator);
+}
+
 CKTBFieldSchema *createFieldSchemaOfKind(CKTBSchemaDefs *list, int32_t fieldKind)
 {
     switch (fieldKind) {
     case fkPrimaryKey:
         return new CKTBPrimaryKeyFieldSchema(list);
     case fkForeignKey:
+        return createForeignKeyFieldSchema(list);
     case fkNormalData:
+        return createNormalDataFieldSchema(list);
     case fkEnum:
+        return createEnumFieldSchema(list);
     case fkExpr:
     case fkCalc:
     case fkNullExprData:
     case fkNestedTable:
+        if (KTBFieldSchemaCreator creator = g_kindCreators[fieldKind].load())
+            return creator(list);
         return new CKTBKindFieldSchema(list, fieldKind);
     default:
         return nullptr;

@@ -162,11 +162,16 @@ public:
     virtual QString nullExpr() { return QString(); }
     virtual const QStringList *lookupListTexts() { return nullptr; }
     virtual const QStringList *lookupListValues() { return nullptr; }
-    virtual const QStringList *enumNames() { return nullptr; }          // compiled item names
+    // Compiled item names (non-virtual: the enumeration's interface has its own enumNames).
+    const QStringList *enumNames() { return compiledEnumNames(); }
+    virtual const QStringList *compiledEnumNames() { return nullptr; }
     virtual const QList<int32_t> *enumValues() { return nullptr; }      // same order as the names
     virtual int32_t enumValue(const QString &) { return -1; }
     virtual void compileEnumItems() {}
-    virtual CKTBTableSchema *masterTableSchema() { return nullptr; }
+    // The resolved master, borrowed (non-virtual: the foreign key's interface answers a
+    // counted one under the same name).
+    CKTBTableSchema *masterTableSchema() { return masterTableSchemaObject(); }
+    virtual CKTBTableSchema *masterTableSchemaObject() { return nullptr; }
     virtual bool cascadeDelete() { return false; }
     // Per-field decimal places for floating fields: false when the schema supplies none.
     virtual bool precisionFlag() { return false; }
@@ -283,3 +288,9 @@ public:
 
 // Creates the field schema of a kind for a collection; null for a kind outside 0 to 7.
 CKTBFieldSchema *createFieldSchemaOfKind(CKTBSchemaDefs *list, int32_t fieldKind);
+
+// The class of a kind that lives in a module of its own (expression, calculation, null-expression
+// and nested-table kinds) is created through the creator that module installs; until one is
+// installed the kind gets the stand-in CKTBKindFieldSchema.
+typedef CKTBFieldSchema *(*KTBFieldSchemaCreator)(CKTBSchemaDefs *list);
+void setFieldSchemaCreator(int32_t fieldKind, KTBFieldSchemaCreator creator);

@@ -7,6 +7,8 @@
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbmodelparser.h"
+#include "ktbparserfactory.h"
 #include "ktbnames.h"
 #include "ktbschemalists.h"
 #include "ktbtable.h"
@@ -696,6 +698,70 @@ void CKTBTableSchema::definitionRenamed(CKTBSchemaDef *definition, const QString
     const int32_t n = fieldCount();
     for (int32_t i = 0; i < n; ++i)
         m_fieldSchemas->fieldAt(i)->definitionRenamed(definition, oldName, newName);
+}
+
+// Expressions of the schema
+
+QStringList CKTBTableSchema::splitPath(const QString &text)
+{
+    const QStringList steps = text.split(QLatin1Char('.'));
+    for (const QString &step : steps)
+        if (step.trimmed().isEmpty())
+            ktbErrorFmt(getKTBi18nStr(KTBMsg::ReferencePathInvalid), text, KTBCode::ReferencePathInvalid);
+    QStringList trimmed;
+    trimmed.reserve(steps.size());
+    for (const QString &step : steps)
+        trimmed.append(step.trimmed());
+    return trimmed;
+}
+
+void CKTBTableSchema::compileExpression(QString &text, int32_t dataType, CKTBFieldSchema *field, bool objectFlag,
+                                        CKTBParser *&slot, bool recordFlag)
+{
+    CKTBParser *parser = nullptr;
+    try {
+        if (!text.trimmed().isEmpty()) {
+            parser = CKTBParserFactory::createSchemaExprParser(text, objectFlag, false, this, nullptr);
+            checkReferences(parser, this, recordFlag, recordFlag, objectFlag, true);
+            collectReferencedTables(parser);
+        }
+        delete slot;
+        slot = nullptr;
+        if (!parser)
+            return;
+        if (!isExprTypeAssignable(parser->dataType(), static_cast<KTBDataType>(dataType)))
+            ktbError(getKTBi18nStr(KTBMsg::ExprResultTypeInvalid), 13);
+        slot = parser;
+        const QString rewritten = parser->rewriteNullKeys();
+        if (!rewritten.isEmpty())
+            text = rewritten;
+    } catch (const KTBException &e) {
+        if (slot == parser)
+            slot = nullptr;
+        delete parser;
+        if (field)
+            ktbFieldSchemaError(e.message(), field, e.code());
+        ktbTableSchemaError(e.message(), this, e.code());
+    } catch (...) {
+        if (slot == parser)
+            slot = nullptr;
+        delete parser;
+        throw;
+    }
+}
+
+void CKTBTableSchema::compileCondition(QString &text, CKTBParser *&slot, bool objectFlag, CKTBTableSchema *varSchema)
+{
+    delete slot;
+    slot = nullptr;
+    if (text.trimmed().isEmpty())
+        return;
+    slot = CKTBParserFactory::createSchemaConditionParser(text, objectFlag, false, this, varSchema);
+    checkReferences(slot, varSchema, true, true, objectFlag, true);
+    collectReferencedTables(slot);
+    const QString rewritten = slot->rewriteNullKeys();
+    if (!rewritten.isEmpty())
+        text = rewritten;
 }
 
 // Compilation and mode changes

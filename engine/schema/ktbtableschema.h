@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -21,6 +22,7 @@ class CKTBFieldSchemaObjectList;
 class CKTBTableSchemaList;
 class CKTBSchemaDef;
 class CKTBRefInfo;
+class CKTBParser;
 class CKTBFieldPathResolver;
 class CKTBCustomMacroDefs;
 class CKTBKeyValueMacroSchema;
@@ -159,6 +161,15 @@ public:
     bool isDirectDetailOf(CKTBTableSchema *schema);
     // Drops the compiled lists and the set of referenced table schemas.
     void clearRuntimeCaches();
+    // Compiles an expression of this schema into slot (the previous parser is deleted; an
+    // empty text leaves the slot empty) and writes the normalised text back. The result type
+    // must fit dataType; failures are raised on field (or on this schema without one).
+    void compileExpression(QString &text, int32_t dataType, CKTBFieldSchema *field, bool objectFlag,
+                           CKTBParser *&slot, bool recordFlag);
+    // Compiles a condition over this schema and varSchema into slot the same way.
+    void compileCondition(QString &text, CKTBParser *&slot, bool objectFlag, CKTBTableSchema *varSchema);
+    // Cuts a dotted path into its steps; an empty step is refused (5039).
+    static QStringList splitPath(const QString &text);
     // Refuses a name that a constant of the table, its database or the model also uses (the
     // message takes the name); constants and reference binding join the schema later.
     virtual void checkNameAgainstConstants(const QString &, const char *, int32_t) {}
@@ -201,6 +212,13 @@ protected:
     // paths cannot be resolved.
     virtual CKTBRefInfo *resolveRefInfo(const QString &) { return nullptr; }
     virtual CKTBTableSchema *refInfoTarget(CKTBRefInfo *) { return nullptr; }
+    // Reference checks of a newly compiled parser and the collection of the other table
+    // schemas it reaches; they join the schema with the expression binding.
+    virtual void checkReferences(CKTBParser *, CKTBTableSchema *, bool /*recordContext*/,
+                                 bool /*paramRecordContext*/, bool /*allowObjectRefs*/, bool /*noKeyMacros*/)
+    {
+    }
+    virtual void collectReferencedTables(CKTBParser *) {}
 
 private:
     CKTBFieldSchema *firstPrimaryKeyField() const;
