@@ -10,6 +10,8 @@
 #include "ktbmodel.h"
 #include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
+#include "ktbpropertytable.h"
+#include "ktbexprfieldschema.h"
 #include "ktbschemalists.h"
 #include "ktbsubmodelinfo.h"
 #include "ktbtableclasses.h"
@@ -121,9 +123,11 @@ HRESULT CKTBEngineSvr::_QueryInterface(REFIID iid, void **out)
 
 void CKTBEngineSvr::registerClasses()
 {
-    // Property (1) and temporary (3) tables have no class here yet; their kinds stay empty.
+    // Temporary (3) tables have no class here yet; their kind stays empty.
     registerTableClass(new CKTBTableClass);
+    registerTableClass(new CKTBPropTableClass);
     registerTableClass(new CKTBNestedTableClass);
+    installExprFieldSchemaKinds();
     registerOwnCommandFactories();
     m_operatorWords.clear();
     int32_t code = 1;

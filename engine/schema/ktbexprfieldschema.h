@@ -1,6 +1,6 @@
 #pragma once
 // Field schemas whose value comes from an expression besides (or instead of) the stored value:
-// the null-expression data kind, the expression kind and the calculation kind.
+// the null-expression data kind and the expression kind.
 #include "ktbdatafieldschema.h"
 
 class CKTBParser;
@@ -17,20 +17,6 @@ struct IKTBNullExprDataFieldSchema : IKTBFieldSchema {
 
 protected:
     ~IKTBNullExprDataFieldSchema() = default;
-};
-#endif
-
-#ifndef KTB_IKTBCALCFIELDSCHEMA_DECLARED
-#define KTB_IKTBCALCFIELDSCHEMA_DECLARED
-// The 79 field-schema operations, then the calculation's own.
-struct IKTBCalcFieldSchema : IKTBFieldSchema {
-    virtual QString calcExpr() = 0;
-    virtual void setCalcExpr(const QString &value) = 0;
-    virtual bool calcResultApplyUpdateEnabled() = 0;
-    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
-
-protected:
-    ~IKTBCalcFieldSchema() = default;
 };
 #endif
 
@@ -96,46 +82,8 @@ public:
     void compileDefault() override;
 };
 
-// Kind 5: the value is the calculation expression's result; nothing is stored.
-class CKTBCalcFieldSchema : public KTBFieldSchemaFacet<IKTBCalcFieldSchema, CKTBFieldSchema> {
-public:
-    explicit CKTBCalcFieldSchema(CKTBSchemaDefs *list);
-    ~CKTBCalcFieldSchema() override;
-
-    // IKTBFieldSchema
-    int32_t fieldKind() override { return 5; } // fkCalc
-    void setApplyUpdateEnabled(bool) override {}
-
-    // IKTBCalcFieldSchema
-    QString calcExpr() override { return m_calcExpr; }
-    void setCalcExpr(const QString &value) override;
-    bool calcResultApplyUpdateEnabled() override { return m_calcResultApplyUpdateEnabled; }
-    void setCalcResultApplyUpdateEnabled(bool value) override;
-
-    // Own virtual operations.
-    void compile() override;
-    void uncompile() override;
-    void assignFrom(CKTBFieldSchema *other) override;
-    bool isEditable() override { return true; }
-    CKTBParser *exprParser() override { return m_exprParser; }
-    CKTBOptimalFuncNodes *optimalFuncNodes() override { return m_optimalFuncNodes; }
-    void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName) override;
-    void tableRenamed(const QString &oldName, const QString &newName) override;
-    void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName) override;
-
-protected:
-    HRESULT _QueryInterface(REFIID iid, void **out) override;
-    void releaseExprParser();
-
-    bool m_calcResultApplyUpdateEnabled = false;
-    QString m_calcExpr;
-    CKTBParser *m_exprParser = nullptr;
-    CKTBOptimalFuncNodes *m_optimalFuncNodes = nullptr;
-};
-
 CKTBFieldSchema *createExprFieldSchema(CKTBSchemaDefs *list);
 CKTBFieldSchema *createNullExprDataFieldSchema(CKTBSchemaDefs *list);
-CKTBFieldSchema *createCalcFieldSchema(CKTBSchemaDefs *list);
 
 // Installs the classes of the expression, calculation, null-expression and nested-table kinds
 // into the field-schema factory; safe to call more than once.
