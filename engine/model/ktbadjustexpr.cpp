@@ -123,20 +123,18 @@ void CKTBAdjustExprFieldInfos::loadFromStream(QIODevice *device)
     // Every entry takes at least two short texts, a variant and two text lengths.
     if (qint64(count) * 12 > bytesLeft(device))
         streamError("the entry count exceeds the data");
-    clear();
-    try {
-        for (int i = 0; i < count; ++i) {
-            auto *entry = new CKTBAdjustExprFieldInfo;
-            m_entries.push_back(entry);
-            entry->info()->loadFromDevice(device);
-            entry->fieldName = ktbReadCommandShortText(device);
-            entry->textBefore = readLongText(device);
-            entry->textAfter = readLongText(device);
-        }
-    } catch (...) {
-        clear();
-        throw;
+    // Read aside first: a broken image leaves the list as it was.
+    CKTBAdjustExprFieldInfos read(true);
+    for (int i = 0; i < count; ++i) {
+        auto *entry = new CKTBAdjustExprFieldInfo;
+        read.m_entries.push_back(entry);
+        entry->info()->loadFromDevice(device);
+        entry->fieldName = ktbReadCommandShortText(device);
+        entry->textBefore = readLongText(device);
+        entry->textAfter = readLongText(device);
     }
+    clear();
+    m_entries.swap(read.m_entries);
 }
 
 void CKTBAdjustExprFieldInfos::applyNewTexts(CKTBModel *model) { applyTexts(model, nullptr, true); }

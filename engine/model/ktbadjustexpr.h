@@ -44,7 +44,7 @@ public:
     void clear();
 
     void saveToStream(QIODevice *device) const;
-    // Raises on a broken image and leaves the list empty then.
+    // Raises on a broken image and leaves the list as it was then.
     void loadFromStream(QIODevice *device);
 
     void applyNewTexts(CKTBModel *model);

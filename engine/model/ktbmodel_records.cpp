@@ -503,7 +503,18 @@ void CKTBModel::deleteRecordList(const QVector<CKTBRecord *> &records)
         CKTBRecordObjectList list(true);
         for (CKTBRecord *record : records)
             list.append(record);
-        std::unique_ptr<CKTBRecordObjectList> ordered(sortRecordsForDelete(&list));
+        // Cascades and delete rules come with rule definitions; without them each record goes
+        // alone.
+        auto gather = [this](CKTBRecord *record, CKTBRecordObjectList &gathered) {
+            if (record->deleteMark() & 1u)
+                return;
+            if (CKTBTableSchema *schema = record->tableSchema())
+                if (schema->deleteRuleDefs())
+                    notAvailable("delete rules");
+            record->setDeleteMark(record->deleteMark() | 1u);
+            gathered.append(record);
+        };
+        std::unique_ptr<CKTBRecordObjectList> ordered(sortRecordsForDelete(&list, gather));
         QVector<CKTBRecord *> sorted;
         if (ordered) {
             sorted.reserve(ordered->count());
