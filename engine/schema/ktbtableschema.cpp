@@ -7,6 +7,7 @@
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbconditionparser.h"
 #include "ktbmodelparser.h"
 #include "ktbparserfactory.h"
 #include "ktbnames.h"
@@ -701,6 +702,11 @@ void CKTBTableSchema::definitionRenamed(CKTBSchemaDef *definition, const QString
 }
 
 // Expressions of the schema
+
+// The reference checks join here once the macro condition parser they reach is built.
+void CKTBTableSchema::checkReferences(CKTBParser *, CKTBTableSchema *, bool, bool, bool, bool) {}
+
+void CKTBTableSchema::collectReferencedTables(CKTBParser *) {}
 
 QStringList CKTBTableSchema::splitPath(const QString &text)
 {

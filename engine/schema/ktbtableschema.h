@@ -213,12 +213,10 @@ protected:
     virtual CKTBRefInfo *resolveRefInfo(const QString &) { return nullptr; }
     virtual CKTBTableSchema *refInfoTarget(CKTBRefInfo *) { return nullptr; }
     // Reference checks of a newly compiled parser and the collection of the other table
-    // schemas it reaches; they join the schema with the expression binding.
-    virtual void checkReferences(CKTBParser *, CKTBTableSchema *, bool /*recordContext*/,
-                                 bool /*paramRecordContext*/, bool /*allowObjectRefs*/, bool /*noKeyMacros*/)
-    {
-    }
-    virtual void collectReferencedTables(CKTBParser *) {}
+    // schemas it reaches.
+    virtual void checkReferences(CKTBParser *parser, CKTBTableSchema *varSchema, bool recordContext,
+                                 bool paramRecordContext, bool allowObjectRefs, bool noKeyMacros);
+    virtual void collectReferencedTables(CKTBParser *parser);
 
 private:
     CKTBFieldSchema *firstPrimaryKeyField() const;

@@ -124,8 +124,9 @@ TEST_F(FieldSchemaTest, NamesAndChecks)
     f->setRemark(" a\r\nb\nc ");
     EXPECT_EQ(f->remark(), "a\rb\rc");
     // Properties of other kinds are refused.
-    EXPECT_EQ(codeOf<KTBFieldSchemaException>([&] { f->setRequired(true); }), 42);
-    EXPECT_EQ(codeOf<KTBFieldSchemaException>([&] { f->setLookupKind(1); }), 42);
+    CKTBFieldSchema *key = add(fkPrimaryKey, "ID");
+    EXPECT_EQ(codeOf<KTBFieldSchemaException>([&] { key->setRequired(true); }), 42);
+    EXPECT_EQ(codeOf<KTBFieldSchemaException>([&] { key->setLookupKind(1); }), 42);
 }
 
 TEST_F(FieldSchemaTest, RenameRules)
