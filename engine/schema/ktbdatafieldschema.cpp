@@ -27,7 +27,38 @@ constexpr const char *kConstraintOtherFields = "Constraint conditions cannot ref
 constexpr const char *kConstraintNoMessage = "Constraint error information not defined";
 constexpr const char *kIndexDisabled = "Index is disabled in current data type";
 constexpr const char *kConstraintFunction = "Function%s cannot be referenced in constraint condition";
+constexpr const char *kLookupSQLNotSelect = "Lookup SQL of field[%s] must be a single select statement";
 const QString kS = QStringLiteral("%s");
+
+// A lookup only reads: one statement starting with SELECT (or WITH), nothing after a ';'.
+bool isSelectOnly(const QString &sql)
+{
+    QString text = sql.trimmed();
+    while (text.startsWith(QLatin1Char('(')))
+        text = text.mid(1).trimmed();
+    int end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    const QString first = text.left(end);
+    if (first.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0 &&
+        first.compare(QLatin1String("with"), Qt::CaseInsensitive) != 0)
+        return false;
+    bool quoted = false;
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == quote)
+                quoted = false;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quoted = true;
+            quote = c;
+        } else if (c == QLatin1Char(';') && !text.mid(i + 1).trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void deleteParser(CKTBParser *&parser)
 {
@@ -221,7 +252,9 @@ void CKTBDataFieldSchema::compile()
         compileListLookup();
         break;
     case lkSQL:
-        // The SQL text itself is checked and run by the lookup layer.
+        // The text comes from model files; the lookup layer runs it, so only a query passes.
+        if (!m_lookupSQL.trimmed().isEmpty() && !isSelectOnly(m_lookupSQL))
+            raiseFmt(self(), kLookupSQLNotSelect, m_fieldName, KTBCode::Unnumbered);
         compileNullText();
         break;
     default:

@@ -128,6 +128,15 @@ TEST_F(DataFieldSchemaTest, LookupKindsAndBlobs)
     CKTBFieldSchema *sql = add(fkNormalData, "Code", dtString);
     sql->setLookupKind(lkSQL);
     EXPECT_EQ(compileCode(sql), 0);
+    for (const char *text : {"select ID from Goods", " (SELECT 1);", "with a as (select 1) select * from a"}) {
+        sql->setLookupSQL(QString::fromUtf8(text));
+        EXPECT_EQ(compileCode(sql), 0) << text;
+    }
+    for (const char *text : {"delete from Goods", "select 1; drop table Goods", "update Goods set Qty = 0"}) {
+        sql->setLookupSQL(QString::fromUtf8(text));
+        EXPECT_EQ(compileCode(sql), -1) << text;
+    }
+    sql->setLookupSQL(QString());
     sql->setLookupKind(lkTable);
     EXPECT_EQ(compileCode(sql), 8002);
     sql->setLookupDescription(QStringLiteral("Qty"));
