@@ -1,76 +1,25 @@
 #include "ktbconstdefs.h"
-#include "kconvert.h"
 #include "ki18n.h"
 #include "ktbdatabase.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 
 namespace {
-namespace Msg {
-constexpr const char *CodeNull = "Constant code cannot be null";
-constexpr const char *CodeExists = "Constant code[%s] has existed";
-constexpr const char *CodeInvalid = "exception(ExceptObject).message():20";
-constexpr const char *ValueNull = "constant%s value cannot be null";
-constexpr const char *ValueInvalid = "Constant%s value %s invalid";
-constexpr const char *SuperiorConflict = "Constant code[%s] is of same name with superior constant";
-constexpr const char *DefinitionsUnavailable = "Constant definitions are not available";
-} // namespace Msg
-
-enum Code : int {
-    CodeExists = 5010,
-    CodeNull = 5012,
-    ValueNull = 5017,
-    ValueInvalid = 5018,
-    SuperiorConflict = 5055,
-};
-
-const QString kToken = QStringLiteral("%s");
+constexpr const char *SuperiorConflictMsg = "Constant code[%s] is of same name with superior constant";
+constexpr int SuperiorConflictCode = 5055;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CKTBOwnerConstDefs
 
-CKTBSchemaDef *CKTBOwnerConstDefs::createItem()
+bool CKTBOwnerConstDefs::ownerErrorText(int kind, CKTBSchemaDef *item, QString &message, int &code)
 {
-    // The constant definition class comes with the schema layer's constants.
-    ktbError(getKTBi18nStr(Msg::DefinitionsUnavailable), KTBCode::Unnumbered);
-}
-
-QString CKTBOwnerConstDefs::definitionValue(CKTBSchemaDef *) { return QString(); }
-
-bool CKTBOwnerConstDefs::errorText(int kind, CKTBSchemaDef *item, QString &message, int &code)
-{
-    const QString itemCode = item ? item->name() : QString();
-    switch (kind) {
-    case 0:
+    if (kind == 0) {
         message = getKTBi18nStr(KTBMsg::IndexOutOfBound);
         code = KTBCode::IndexOutOfBound;
         return true;
-    case 10:
-        message = getKTBi18nStr(Msg::CodeNull);
-        code = Code::CodeNull;
-        return true;
-    case 11:
-    case 12:
-        message = format(getKTBi18nStr(Msg::CodeExists), itemCode, kToken);
-        code = Code::CodeExists;
-        return true;
-    case 20:
-        message = getKTBi18nStr(Msg::CodeInvalid);
-        code = KTBCode::Unnumbered;
-        return true;
-    case 21:
-        message = format(getKTBi18nStr(Msg::ValueNull), itemCode, kToken);
-        code = Code::ValueNull;
-        return true;
-    case 22:
-        message = format(format(getKTBi18nStr(Msg::ValueInvalid), itemCode, kToken),
-                         item ? definitionValue(item) : QString(), kToken);
-        code = Code::ValueInvalid;
-        return true;
-    default:
-        return false;
     }
+    return CKTBTableConstDefs::errorText(kind, item, message, code);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -82,7 +31,7 @@ void CKTBModelConstDefs::raiseError(int kind, CKTBSchemaDef *item)
 {
     QString message;
     int code = 0;
-    if (errorText(kind, item, message, code))
+    if (ownerErrorText(kind, item, message, code))
         ktbModelError(message, m_model ? m_model->modelIntf() : nullptr, code);
 }
 
@@ -99,11 +48,11 @@ void CKTBDatabaseConstDefs::checkSuperiorConflicts()
     CKTBModelConstDefs *superior = model ? model->constDefsObj() : nullptr;
     if (!superior)
         return;
-    for (int i = 0; i < count(); ++i) {
-        const QString code = items(i)->name();
-        if (superior->indexOf(code) >= 0)
-            ktbDatabaseErrorFmt(getKTBi18nStr(Msg::SuperiorConflict), code, static_cast<IKTBDatabase *>(m_database),
-                                Code::SuperiorConflict);
+    for (int32_t i = 0; i < CKTBSchemaDefs::count(); ++i) {
+        const QString code = constAt(i)->code();
+        if (superior->CKTBSchemaDefs::indexOf(code) >= 0)
+            ktbDatabaseErrorFmt(getKTBi18nStr(SuperiorConflictMsg), code, static_cast<IKTBDatabase *>(m_database),
+                                SuperiorConflictCode);
     }
 }
 
@@ -113,7 +62,7 @@ void CKTBDatabaseConstDefs::raiseError(int kind, CKTBSchemaDef *item)
     // while the caller believes the change was made.
     QString message;
     int code = 0;
-    if (errorText(kind, item, message, code))
+    if (ownerErrorText(kind, item, message, code))
         ktbDatabaseError(message, static_cast<IKTBDatabase *>(m_database), code);
 }
 

@@ -2,39 +2,35 @@
 // Owners above the table level of constant and extended-property definitions: the model's and
 // the database's lists differ from the table's only in their owner, their change checks, whom
 // they raise their errors against and which expression engine evaluates their values.
-#include "ktbdefinitionlists.h"
+#include "ktbconstants.h"
 #include "ktbextprops.h"
 
 class CKTBModel;
 class CKTBDatabase;
 struct IKXPEngine;
 
-// The constant list shape the two owners share. The list of constant definitions itself
-// (definitions, their values, the compile of each) derives from the definition list and supplies
-// createItem and the value text of a definition; these owners only change its hooks.
-class CKTBOwnerConstDefs : public CKTBSchemaDefs {
+// The constant list shape the two owners share: the table constant list without a schema, its
+// hooks turned to the owner's change checks and errors.
+class CKTBOwnerConstDefs : public CKTBTableConstDefs {
 public:
-    CKTBOwnerConstDefs() : CKTBSchemaDefs(nullptr) {}
+    CKTBOwnerConstDefs() : CKTBTableConstDefs(nullptr) {}
 
     // The definition list's hooks under the names of the constant lists.
     void checkModifiable() override { checkChangeable(); }
     void afterCompile() override { checkSuperiorConflicts(); }
     void changed() override {}
     void nameError(int32_t reason, CKTBSchemaDef *item) override { raiseError(reason, item); }
-    CKTBSchemaDef *createItem() override;
 
     virtual void checkChangeable() = 0;
     virtual void checkSuperiorConflicts() {}
     // Kinds: 0 index out of range, 10 empty code, 11 and 12 repeated code, 20 invalid code,
     // 21 empty value, 22 value invalid.
     virtual void raiseError(int kind, CKTBSchemaDef *item) = 0;
-    virtual IKXPEngine *expressionEngine() = 0;
-    // The value text of a definition of this list.
-    virtual QString definitionValue(CKTBSchemaDef *item);
+    IKXPEngine *expressionEngine() override = 0;
 
 protected:
     // The text of a kind, its placeholders filled; false for kinds without an error.
-    bool errorText(int kind, CKTBSchemaDef *item, QString &message, int &code);
+    bool ownerErrorText(int kind, CKTBSchemaDef *item, QString &message, int &code);
 };
 
 class CKTBModelConstDefs : public CKTBOwnerConstDefs {

@@ -255,8 +255,8 @@ IKTBTables *CKTBDatabase::tables()
 
 IKTBConstDefs *CKTBDatabase::constDefs()
 {
-    // The constant list answers no public interface yet; engine code uses constDefList.
-    return nullptr;
+    m_constDefs->AddRef();
+    return static_cast<IKTBConstDefs *>(m_constDefs);
 }
 
 void CKTBDatabase::setName(const QString &name)

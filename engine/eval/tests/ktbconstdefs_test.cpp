@@ -28,28 +28,13 @@ Failure failureOf(const std::function<void()> &f)
     return r;
 }
 
-// A constant of the lists' shape: its name is its code.
-class TestConst : public CKTBSchemaDef {
-public:
-    TestConst(CKTBSchemaDefs *list, const QString &code, const QString &value = QString())
-        : CKTBSchemaDef(list), code(code), value(value)
-    {
-    }
-    QString name() override { return code; }
-    void compile() override {}
-    QString code, value;
-};
-
-// The item list of a definition list, reached as the constant lists' own code reaches it.
-struct Items : CKTBSchemaDefs {
-    static void append(CKTBSchemaDefs *list, CKTBSchemaDef *item) { (list->*(&Items::m_items)).append(item); }
-};
-
-class TestModelConsts : public CKTBModelConstDefs {
-public:
-    using CKTBModelConstDefs::CKTBModelConstDefs;
-    QString definitionValue(CKTBSchemaDef *item) override { return static_cast<TestConst *>(item)->value; }
-};
+CKTBConstDef *addConst(CKTBTableConstDefs *list, const QString &code, const QString &value)
+{
+    CKTBConstDef *item = list->insertConst(-1);
+    item->setCode(code);
+    item->setValue(value);
+    return item;
+}
 
 class ConstDefsTest : public ::testing::Test {
 protected:
@@ -89,8 +74,9 @@ TEST_F(ConstDefsTest, ChangesOnlyInTheDesignPeriod)
 
 TEST_F(ConstDefsTest, ErrorKindsOfTheModelList)
 {
-    TestModelConsts consts(model);
-    TestConst rate(&consts, QStringLiteral("RATE"), QStringLiteral("Price * 2"));
+    model->setMode(mDesign);
+    CKTBModelConstDefs *consts = model->constDefsObj();
+    CKTBConstDef *rate = addConst(consts, QStringLiteral("RATE"), QStringLiteral("Price * 2"));
     const struct {
         int kind;
         int code;
@@ -100,46 +86,64 @@ TEST_F(ConstDefsTest, ErrorKindsOfTheModelList)
         {10, 5012, QStringLiteral("Constant code cannot be null")},
         {11, 5010, QStringLiteral("Constant code[RATE] has existed")},
         {12, 5010, QStringLiteral("Constant code[RATE] has existed")},
-        {20, -1, QStringLiteral("exception(ExceptObject).message():20")},
         {21, 5017, QStringLiteral("constantRATE value cannot be null")},
         {22, 5018, QStringLiteral("ConstantRATE value Price * 2 invalid")},
         {5, 0, QString()},
     };
     for (const auto &c : cases) {
-        Failure f = failureOf([&] { consts.nameError(c.kind, &rate); });
+        Failure f = failureOf([&] { consts->nameError(c.kind, rate); });
         EXPECT_EQ(f.code, c.code) << c.kind;
         EXPECT_EQ(f.message, c.message) << c.kind;
         if (c.code) {
             EXPECT_EQ(f.kind, Failure::Model) << c.kind;
         }
     }
+
+    // An invalid code carries the identifier check's message and keeps the old code.
+    Failure invalid = failureOf([&] { rate->setCode(QStringLiteral("1 rate")); });
+    EXPECT_EQ(invalid.kind, Failure::Model);
+    EXPECT_EQ(invalid.code, -1);
+    EXPECT_FALSE(invalid.message.isEmpty());
+    EXPECT_EQ(rate->code(), QStringLiteral("RATE"));
+    EXPECT_EQ(static_cast<IKTBConstDefs *>(consts)->indexOf(QStringLiteral("rate")), 0);
 }
 
-TEST_F(ConstDefsTest, DatabaseCodesMustNotRepeatTheModelsConstants)
+TEST_F(ConstDefsTest, DatabaseConstantsCompileAgainstTheModelsConstants)
 {
+    model->setMode(mDesign);
     CKTBDatabaseConstDefs *consts = database->constDefList();
     ASSERT_NE(consts, nullptr);
     EXPECT_EQ(consts->expressionEngine(), model->engineObj());
+    IKTBConstDefs *intf = database->constDefs();
+    ASSERT_EQ(intf, static_cast<IKTBConstDefs *>(consts));
 
-    TestConst *modelRate = new TestConst(model->constDefsObj(), QStringLiteral("RATE"));
-    Items::append(model->constDefsObj(), modelRate);
-    TestConst *own = new TestConst(consts, QStringLiteral("Tax"));
-    Items::append(consts, own);
-    EXPECT_EQ(failureOf([&] { consts->afterCompile(); }).code, 0);
+    addConst(model->constDefsObj(), QStringLiteral("RATE"), QStringLiteral("3"));
+    addConst(consts, QStringLiteral("Tax"), QStringLiteral("0.17"));
+    EXPECT_EQ(failureOf([&] { consts->compile(); }).code, 0);
+    EXPECT_EQ(intf->count(), 1);
 
-    TestConst *rate = new TestConst(consts, QStringLiteral("rate"));
-    Items::append(consts, rate);
-    Failure f = failureOf([&] { consts->afterCompile(); });
-    EXPECT_EQ(f.code, 5055);
-    EXPECT_EQ(f.message, QStringLiteral("Constant code[rate] is of same name with superior constant"));
-    EXPECT_EQ(f.kind, Failure::Database);
-    EXPECT_EQ(f.object, static_cast<IUnknown *>(static_cast<IKTBDatabase *>(database)));
-
-    // The database's errors name the database; an invalid code is refused, not ignored.
-    for (int kind : {10, 20, 21}) {
-        Failure e = failureOf([&] { consts->nameError(kind, rate); });
-        EXPECT_EQ(e.kind, Failure::Database) << kind;
-        EXPECT_NE(e.code, 0) << kind;
+    // Each failing list below is compiled on its own: value errors and code clashes.
+    const struct {
+        QString code, value;
+        int errorCode;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("Empty"), QString(), 5017, QStringLiteral("constantEmpty value cannot be null")},
+        {QStringLiteral("Ref"), QStringLiteral("Price * 2"), 5018, QStringLiteral("ConstantRef value Price * 2 invalid")},
+        {QStringLiteral("tax"), QStringLiteral("1"), 5010, QStringLiteral("Constant code[tax] has existed")},
+        {QStringLiteral("rate"), QStringLiteral("1"), 5055,
+         QStringLiteral("Constant code[rate] is of same name with superior constant")},
+    };
+    for (const auto &c : cases) {
+        addConst(consts, c.code, c.value);
+        Failure f = failureOf([&] { consts->compile(); });
+        EXPECT_EQ(f.code, c.errorCode) << c.code.toStdString();
+        EXPECT_EQ(f.message, c.message) << c.code.toStdString();
+        EXPECT_EQ(f.kind, Failure::Database) << c.code.toStdString();
+        EXPECT_EQ(f.object, static_cast<IUnknown *>(static_cast<IKTBDatabase *>(database)));
+        intf->removeAt(intf->count() - 1);
     }
-    EXPECT_EQ(failureOf([&] { consts->nameError(7, rate); }).code, 0);
+    EXPECT_EQ(failureOf([&] { consts->compile(); }).code, 0);
+    EXPECT_EQ(failureOf([&] { consts->nameError(7, nullptr); }).code, 0);
+    intf->Release();
 }
