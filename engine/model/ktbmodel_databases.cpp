@@ -6,6 +6,7 @@
 #include "kconvert.h"
 #include "kmemorystream.h"
 #include "ktbcommandcenter.h"
+#include "ktbmodelcommands.h"
 #include "ktbcontainers.h"
 #include "ktbconstdefs.h"
 #include "ktbcontext.h"
@@ -236,20 +237,40 @@ bool CKTBModel::recordAddDatabase(CKTBDatabase *database)
     return true;
 }
 
-// The database commands keep images of their databases. Until a factory is registered for
-// them there is nothing to record with; a registered one is not wired up here yet.
+// The database commands keep images of their databases, written by the persistence layer's
+// stream builders; until those are installed nothing can be recorded.
 void CKTBModel::recordAddDatabaseCommand(const std::vector<CKTBDatabase *> &databases)
 {
-    if (databases.empty() || !commandCenter()->canAddCommand() || !ktbFindCommandFactory(102))
+    if (databases.empty() || !commandCenter()->canAddCommand() || !ktbImageStreams().writeDatabase)
         return;
-    notAvailable("recordAddDatabaseCommand");
+    auto *command = new CKTBAddDatabaseCommand(this);
+    IKTBCommand *intf = static_cast<IKTBCommand *>(command);
+    intf->AddRef();
+    try {
+        command->storeDatabases(databases);
+        commandCenter()->addCommand(intf);
+    } catch (...) {
+        intf->Release();
+        throw;
+    }
+    intf->Release();
 }
 
 void CKTBModel::recordRemoveDatabaseCommand(const std::vector<CKTBDatabase *> &databases)
 {
-    if (databases.empty() || !commandCenter()->canAddCommand() || !ktbFindCommandFactory(103))
+    if (databases.empty() || !commandCenter()->canAddCommand() || !ktbImageStreams().writeDatabase)
         return;
-    notAvailable("recordRemoveDatabaseCommand");
+    auto *command = new CKTBRemoveDatabaseCommand(this);
+    IKTBCommand *intf = static_cast<IKTBCommand *>(command);
+    intf->AddRef();
+    try {
+        command->storeDatabases(databases);
+        commandCenter()->addCommand(intf);
+    } catch (...) {
+        intf->Release();
+        throw;
+    }
+    intf->Release();
 }
 
 // ---- removing
@@ -343,11 +364,41 @@ void CKTBModel::removeDatabaseImpl(CKTBDatabase *database)
 
 void CKTBModel::dropTablesFromGraphs(const std::vector<CKTBTable *> &tables)
 {
-    // Reference checks across the set and the removal of the tables' vertices belong to the
-    // dependency-graph layer; what exists here is dropping the tables' compiled parsers.
+    QSet<CKTBTable *> set;
+    set.reserve(static_cast<int>(tables.size()));
+    for (CKTBTable *table : tables)
+        set.insert(table);
+    checkTableReferences(tables, set);
     for (CKTBTable *table : tables)
         if (table->mode() == mOperating)
             table->invalidateParsers(true);
+    // The vertices of the tables leave the context's dependency graphs with the graph layer;
+    // a context without graphs holds none.
+}
+
+void CKTBModel::checkTableReferences(const std::vector<CKTBTable *> &tables, const QSet<CKTBTable *> &set)
+{
+    for (CKTBTable *table : tables) {
+        for (CKTBDatabase *database : m_databases) {
+            CKTBTables *list = database->tableList();
+            for (int i = 0, count = list->count(); i < count; ++i) {
+                CKTBTable *other = list->tableAt(i);
+                if (set.contains(other) || !other->referencesTable(table))
+                    continue;
+                QString message = format(getKTBi18nStr(KTBModelMsg::TableReferencedBy), table->fullName(),
+                                         QStringLiteral("%s"));
+                message = format(message, other->fullName(), QStringLiteral("%s"));
+                ktbModelError(message, modelIntf(), KTBModelCode::TableReferencedBy);
+            }
+        }
+    }
+    // The three dependency graphs of the context are examined once the graph layer builds them.
+}
+
+void CKTBModel::removeDatabaseNames(const std::vector<CKTBDatabase *> &databases)
+{
+    for (CKTBDatabase *database : databases)
+        removeDatabaseNames(database);
 }
 
 void CKTBModel::clearContents()
@@ -375,12 +426,35 @@ void CKTBModel::clear()
         KInterfaceObjectList<CKTBDatabase *> removed(true);
         for (CKTBDatabase *database : m_databases)
             removed.append(database);
-        // The model-clear command needs the binary model writer for its images; without one no
-        // image is taken and no command is recorded.
+        // The model-clear command needs the binary model writer for its images. Whether the
+        // centre takes a command is asked before anything goes, so a refusing centre never
+        // sees the databases removed and then an error: the model is cleared without a command.
+        const KTBImageStreams &streams = ktbImageStreams();
+        const bool record = commandCenter()->canAddCommand() && streams.writeModel;
+        if (record) {
+            dropSavedImage();
+            m_savedImage = new KBlockMemoryStream();
+            streams.writeModel(m_savedImage, this);
+        }
         for (CKTBDatabase *database : removed)
             if (database->mode() == mOperating)
                 database->leaveOperating();
         clearContents();
+        if (record) {
+            auto *command = new CKTBModelClearCommand(this);
+            IKTBCommand *intf = static_cast<IKTBCommand *>(command);
+            intf->AddRef();
+            try {
+                command->setBeforeImage(m_savedImage);
+                m_savedImage = nullptr;
+                command->storeAfterImage();
+                commandCenter()->addCommand(intf);
+            } catch (...) {
+                intf->Release();
+                throw;
+            }
+            intf->Release();
+        }
         for (CKTBDatabase *database : removed)
             doAfterDeleteDatabase(database);
         endTransaction();
@@ -416,8 +490,21 @@ void CKTBModel::move(int32_t from, int32_t to)
             return;
         }
         m_databases.move(from, to);
-        if (commandCenter()->canAddCommand() && ktbFindCommandFactory(104))
-            notAvailable("recordMoveDatabaseCommand");
+        if (commandCenter()->canAddCommand()) {
+            auto *command = new CKTBMoveDatabaseCommand(this);
+            IKTBCommand *intf = static_cast<IKTBCommand *>(command);
+            intf->AddRef();
+            command->setIndexes(from, to);
+            if (!m_databases[from]->logCommandFlag() && !m_databases[to]->logCommandFlag())
+                intf->setTransient(true);
+            try {
+                commandCenter()->addCommand(intf);
+            } catch (...) {
+                intf->Release();
+                throw;
+            }
+            intf->Release();
+        }
         doAfterMoveDatabase(from, to);
         endTransaction();
     } catch (...) {
