@@ -323,3 +323,41 @@ TEST(KTBModel, OperatingDatabaseEvents)
     a->Release();
     b->Release();
 }
+
+TEST(KTBModel, OperatingMoveRecordsItsCommand)
+{
+    Model model;
+    IKTBDatabase *a = model->New(QStringLiteral("A"), QString());
+    IKTBDatabase *b = model->New(QStringLiteral("B"), QString());
+    model->add(a);
+    model->add(b);
+    while (model->canFetchCommand())
+        model->fetchCommand()->Release();
+    model->move(0, 1);
+    EXPECT_EQ(model->indexOf(a), 1);
+    ASSERT_TRUE(model->canFetchCommand());
+    IKTBCommand *command = model->fetchCommand();
+    EXPECT_EQ(command->commandID(), 104);
+    command->Release();
+    EXPECT_EQ(raisedCode([&] { model->move(0, 2); }), 50);
+    model->move(1, 1);
+    EXPECT_FALSE(model->canFetchCommand());
+    a->Release();
+    b->Release();
+}
+
+TEST(KTBModel, ClearWhileCommandsPausedClearsWithoutError)
+{
+    Model model;
+    IKTBDatabase *a = model->New(QStringLiteral("A"), QString());
+    model->add(a);
+    model->beginPauseCommand();
+    EXPECT_EQ(raisedCode([&] { model->clear(); }), 0);
+    model->endPauseCommand();
+    EXPECT_EQ(model->databaseCount(), 0);
+    EXPECT_FALSE(model->inTransaction());
+    // The database left the model entirely and may join it again.
+    model->add(a);
+    EXPECT_EQ(model->databaseCount(), 1);
+    a->Release();
+}
