@@ -11,6 +11,7 @@
 #include "ktbmodel.h"
 #include "ktbrecord.h"
 #include "ktbtable.h"
+#include "ktbvariables.h"
 #include <QMutexLocker>
 #include <QtGlobal>
 
@@ -37,47 +38,6 @@ KTBContextServices g_services;
 void ktbSetContextServices(const KTBContextServices &services) { g_services = services; }
 
 const KTBContextServices &ktbContextServices() { return g_services; }
-
-// ---------------------------------------------------------------------------------------------
-// CKTBEvaluationScope
-
-CKTBEvaluationScope::CKTBEvaluationScope() : items(true) {}
-
-CKTBEvaluationScope::~CKTBEvaluationScope() = default;
-
-void CKTBEvaluationScope::enter()
-{
-    QMutexLocker lock(&m_mutex);
-    ++m_depth;
-}
-
-void CKTBEvaluationScope::leave()
-{
-    QMutexLocker lock(&m_mutex);
-    if (--m_depth == 0 && !m_clearing)
-        clear();
-}
-
-void CKTBEvaluationScope::add(IKTBProvider *provider)
-{
-    QMutexLocker lock(&m_mutex);
-    items.append(provider);
-}
-
-void CKTBEvaluationScope::clear()
-{
-    QMutexLocker lock(&m_mutex);
-    // A release may end an evaluation of its own; it must not empty the list a second time.
-    const bool wasClearing = m_clearing;
-    m_clearing = true;
-    try {
-        items.clear();
-    } catch (...) {
-        m_clearing = wasClearing;
-        throw;
-    }
-    m_clearing = wasClearing;
-}
 
 // ---------------------------------------------------------------------------------------------
 // CKTBLockObserverStack
@@ -109,6 +69,7 @@ void CKTBLockObserverStack::release()
 CKTBContext::CKTBContext(CKTBModel *model, bool recordingEnabled) : m_model(model)
 {
     try {
+        variableRegister = new CKTBVariableRegister(model ? model->engineObj() : nullptr);
         if (g_services.attach)
             g_services.attach(this);
         m_conditionMacros = new CKTBConditionMacroContainer();
@@ -117,7 +78,7 @@ CKTBContext::CKTBContext(CKTBModel *model, bool recordingEnabled) : m_model(mode
         m_rowRefMacros = new CKTBMacroContainer();
         m_evaluators = new CKTBEvaluatorContainer();
         m_commandCenter = new CKTBCommandCenter(model, recordingEnabled);
-        m_evaluationScope = new CKTBEvaluationScope();
+        m_tempProviders = new CKTBTempProviderList();
         m_pendingProviders = new CKTBProviderList(true);
         m_lockObserverStack = new CKTBLockObserverStack();
         m_deferredConstraintFields = new CKTBFieldObjectList(true);
@@ -146,6 +107,8 @@ void CKTBContext::destroyMembers()
 
     if (g_services.detach)
         g_services.detach(this);
+    delete variableRegister;
+    variableRegister = nullptr;
     delete m_deferredRules;
     m_deferredRules = nullptr;
     if (m_deferredConstraintFields) {
@@ -162,8 +125,8 @@ void CKTBContext::destroyMembers()
     clearConditionSnapshots();
     delete m_pendingProviders;
     m_pendingProviders = nullptr;
-    delete m_evaluationScope;
-    m_evaluationScope = nullptr;
+    delete m_tempProviders;
+    m_tempProviders = nullptr;
     delete m_commandCenter;
     m_commandCenter = nullptr;
     delete m_evaluators;
@@ -446,6 +409,13 @@ void CKTBContext::waitForBuildParser()
 
 // ---- bulk operations ----
 
+void CKTBContext::registerProviderDependency(IKTBProvider *dependant, IKTBProvider *source, CKTBRefInfo *ref,
+                                             bool watch)
+{
+    if (g_services.registerProviderDependency)
+        g_services.registerProviderDependency(this, dependant, source, ref, watch);
+}
+
 void CKTBContext::packRefGraphs()
 {
     if (g_services.clearRefGraphs)
@@ -469,7 +439,7 @@ void CKTBContext::reset()
     m_keyValueMacros->clear();
     m_rowRefMacros->clear();
     m_evaluators->clear();
-    m_evaluationScope->clear();
+    m_tempProviders->clearNow();
     m_pendingProviders->clear();
 }
 

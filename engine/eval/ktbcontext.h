@@ -6,6 +6,7 @@
 // modify rules whose run must wait.
 #include "kinterfaceobject.h"
 #include "kinterfaceobjectlist.h"
+#include "ktbtempproviders.h"
 #include <QRecursiveMutex>
 #include <QSet>
 #include <vector>
@@ -17,6 +18,7 @@ class CKTBField;
 class CKTBContext;
 class CKTBCommandCenter;
 class CKTBSchemaRefGraph;
+class CKTBRefInfo;
 class CKTBVariableRegister;
 class CKTBMacroContainer;
 class CKTBEvaluatorContainer;
@@ -45,8 +47,8 @@ typedef KInterfaceObjectList<CKTBField *> CKTBFieldObjectList;
 // layer installs it; without it the context does the part that exists (and keeps pending work
 // queued rather than pretending it ran).
 struct KTBContextServices {
-    // Builds the dependency graphs, their delete handler and the variable register; and the
-    // reverse, run first by the destructor.
+    // Builds the dependency graphs and their delete handler; and the reverse, run first by the
+    // destructor (the context makes its variable register itself).
     void (*attach)(CKTBContext *context) = nullptr;
     void (*detach)(CKTBContext *context) = nullptr;
     // Empties the three graphs: main, condition, branch.
@@ -58,28 +60,12 @@ struct KTBContextServices {
     // Locks and unlocks the view observers of a table (creating its observer list on lock).
     void (*lockViewObservers)(CKTBTable *table) = nullptr;
     void (*unlockViewObservers)(CKTBTable *table) = nullptr;
+    // Records in the three dependency graphs that dependant reads source through ref.
+    void (*registerProviderDependency)(CKTBContext *context, IKTBProvider *dependant, IKTBProvider *source,
+                                       CKTBRefInfo *ref, bool watch) = nullptr;
 };
 void ktbSetContextServices(const KTBContextServices &services);
 const KTBContextServices &ktbContextServices();
-
-// Objects met or created while an evaluation runs stay alive here until the outermost one ends.
-class CKTBEvaluationScope {
-public:
-    CKTBEvaluationScope();
-    ~CKTBEvaluationScope();
-    void enter();
-    void leave();
-    void add(IKTBProvider *provider);
-    void clear();
-    int depth() const { return m_depth; }
-
-    CKTBProviderList items;
-
-private:
-    QRecursiveMutex m_mutex;
-    int m_depth = 0;
-    bool m_clearing = false;
-};
 
 // A condition macro's match result for a record, taken before a value changes.
 struct CKTBConditionSnapshot {
@@ -156,6 +142,10 @@ public:
     void clearContainers();
     void reset();
 
+    // Dependency of a bound provider on a field or macro; the graphs come with the recalculation
+    // layer, and until it is installed there is nothing to record into.
+    void registerProviderDependency(IKTBProvider *dependant, IKTBProvider *source, CKTBRefInfo *ref, bool watch);
+
     // A new empty command of the ID for the model, carrying no reference yet.
     IKTBCommand *newCommand(int commandID);
 
@@ -176,7 +166,8 @@ public:
     CKTBMacroContainer *keyValueMacros() const { return m_keyValueMacros; }
     CKTBMacroContainer *rowRefMacros() const { return m_rowRefMacros; }
     CKTBEvaluatorContainer *evaluators() const { return m_evaluators; }
-    CKTBEvaluationScope &evaluationScope() { return *m_evaluationScope; }
+    CKTBTempProviderList *tempProviders() const { return m_tempProviders; }
+    CKTBTempProviderList &evaluationScope() { return *m_tempProviders; }
     CKTBProviderList &pendingProviders() { return *m_pendingProviders; }
     CKTBProviderList &deferredRules() { return *m_deferredRules; }
     bool switchingMode() const { return m_switchingMode; }
@@ -206,6 +197,6 @@ private:
     CKTBMacroContainer *m_keyValueMacros = nullptr;
     CKTBMacroContainer *m_rowRefMacros = nullptr;
     CKTBEvaluatorContainer *m_evaluators = nullptr;
-    CKTBEvaluationScope *m_evaluationScope = nullptr;
+    CKTBTempProviderList *m_tempProviders = nullptr;
     CKTBProviderList *m_pendingProviders = nullptr;
 };
