@@ -318,10 +318,7 @@ public:
     // parameter texts.
     void collectRowRefMacros(CKTBTableRecordMap &map, QHash<QString, CKTBContainedMacro *> &macros);
 
-    // Schema graphs and references between tables.
-    CKTBGraph *buildSchemaGraph(CKTBTableSchemaObjectList *&list);
-    void assignMasterSchemas(CKTBTableSchemaObjectList *list);
-    // Raises 4017 when a table outside the set depends on one inside it.
+    // References between tables. Raises 4017 when a table outside the set depends on one inside it.
     void checkTableReferences(const std::vector<CKTBTable *> &tables, const QSet<CKTBTable *> &set);
     void removeDatabaseNames(const std::vector<CKTBDatabase *> &databases);
 

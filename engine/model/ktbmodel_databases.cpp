@@ -15,6 +15,9 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbfieldschema.h"
+#include "ktbgraph.h"
+#include "ktbschemalists.h"
 #include <QIODevice>
 
 namespace {
@@ -662,17 +665,133 @@ void CKTBModel::insertNameKey(const QString &key, CKTBDatabase *database)
         m_nameCache.insert(key.toLower(), database);
 }
 
+namespace {
+// The master-detail graph over table schemas: an edge from a schema to each master its foreign
+// keys name. Vertex keys are positions in schemas.
+class KSchemaGraph {
+public:
+    int add(CKTBTableSchema *schema)
+    {
+        auto it = m_index.constFind(schema);
+        if (it != m_index.constEnd())
+            return it.value();
+        const int key = static_cast<int>(schemas.size());
+        schemas.push_back(schema);
+        m_index.insert(schema, key);
+        graph.addVertice(key);
+        return key;
+    }
+    void addModel(const KInterfaceObjectList<CKTBDatabase *> &databases)
+    {
+        for (CKTBDatabase *database : databases) {
+            CKTBTables *tables = database->tableList();
+            for (int i = 0, count = tables->count(); i < count; ++i)
+                if (CKTBTableSchema *schema = tables->tableAt(i)->schema())
+                    add(schema);
+        }
+    }
+    // Nested table schemas join once nested-table field schemas hand them out.
+    void addEdges()
+    {
+        for (int key = 0; key < static_cast<int>(schemas.size()); ++key) {
+            CKTBTableSchema *schema = schemas[static_cast<size_t>(key)];
+            for (int f = 0, count = schema->fieldCount(); f < count; ++f) {
+                CKTBTableSchema *master = schema->fieldSchemaAt(f)->masterTableSchema();
+                if (!master || master == schema)
+                    continue;
+                auto it = m_index.constFind(master);
+                if (it != m_index.constEnd() && !graph.hasEdge(key, it.value()))
+                    graph.addEdge(key, it.value());
+            }
+        }
+    }
+    int keyOf(CKTBTableSchema *schema) const { return m_index.value(schema, -1); }
+    // Masters first, the schema itself last.
+    void dependencyOrder(int key, KVNVector<int> &order)
+    {
+        try {
+            graph.topoSort(key, order, tsdAlongEdges, false);
+        } catch (const KTBGraphCircularRefException &) {
+            CKTBTableSchema *schema = schemas[static_cast<size_t>(key)];
+            ktbTableSchemaErrorFmt(getKTBi18nStr(KTBModelMsg::MasterDetailCircular), schema->name(),
+                                   static_cast<IKTBTableSchema *>(schema), KTBModelCode::MasterDetailCircular);
+        }
+    }
+
+    std::vector<CKTBTableSchema *> schemas;
+    CKTBGraph graph;
+
+private:
+    QHash<CKTBTableSchema *, int> m_index;
+};
+
+CKTBTableSchema *schemaOf(IKTBTableSchema *schema)
+{
+    return schema ? dynamic_cast<CKTBTableSchema *>(schema) : nullptr;
+}
+} // namespace
+
 void CKTBModel::sortTableSchemas(IKTBTableSchemaList *list)
 {
     if (!list)
         return;
-    notAvailable("sortTableSchemas");
+    std::vector<CKTBTableSchema *> given;
+    QSet<CKTBTableSchema *> seen;
+    for (int i = 0, count = list->count(); i < count; ++i) {
+        IKTBTableSchema *item = list->items(i);
+        CKTBTableSchema *schema = schemaOf(item);
+        if (item)
+            item->Release();
+        if (!schema)
+            continue;
+        if (seen.contains(schema))
+            ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::TableRepeated), schema->name(), modelIntf(),
+                             KTBModelCode::TableRepeated);
+        seen.insert(schema);
+        given.push_back(schema);
+    }
+    KSchemaGraph graph;
+    graph.addModel(m_databases);
+    KVNVector<int> keys;
+    for (CKTBTableSchema *schema : given)
+        keys.append(graph.add(schema));
+    graph.addEdges();
+    KVNVector<int> order;
+    try {
+        graph.graph.topoSort(keys, order, tsdAlongEdges, false);
+    } catch (const KTBGraphCircularRefException &) {
+        CKTBTableSchema *schema = given.front();
+        ktbTableSchemaErrorFmt(getKTBi18nStr(KTBModelMsg::MasterDetailCircular), schema->name(),
+                               static_cast<IKTBTableSchema *>(schema), KTBModelCode::MasterDetailCircular);
+    }
+    int next = 0;
+    for (int key : order) {
+        CKTBTableSchema *schema = graph.schemas[static_cast<size_t>(key)];
+        if (seen.contains(schema))
+            list->setItems(next++, static_cast<IKTBTableSchema *>(schema));
+    }
 }
 
 void CKTBModel::assignMasterSchemas()
 {
-    // Master-detail ordering over the schema graph belongs to the schema layer's reference
-    // binding; nothing of it is compiled yet.
+    KSchemaGraph graph;
+    graph.addModel(m_databases);
+    graph.addEdges();
+    for (int key = 0; key < static_cast<int>(graph.schemas.size()); ++key) {
+        CKTBTableSchema *schema = graph.schemas[static_cast<size_t>(key)];
+        KVNVector<int> order;
+        graph.dependencyOrder(key, order);
+        if (order.count() <= 1) {
+            schema->setMasterTableSchemas(nullptr);
+            continue;
+        }
+        auto *masters = new CKTBTableSchemaList;
+        masters->AddRef();
+        for (int i = order.count() - 2; i >= 0; --i)
+            masters->add(static_cast<IKTBTableSchema *>(graph.schemas[static_cast<size_t>(order[i])]));
+        schema->setMasterTableSchemas(masters);
+        masters->Release();
+    }
 }
 
 // ---- data-format version of a text model file

@@ -6,6 +6,10 @@
 #include "kxpengineinterfaces.h"
 #include "ktbexception.h"
 #include "ktbmodel.h"
+#include "ktbschemalists.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -360,4 +364,35 @@ TEST(KTBModel, ClearWhileCommandsPausedClearsWithoutError)
     model->add(a);
     EXPECT_EQ(model->databaseCount(), 1);
     a->Release();
+}
+
+TEST(KTBModel, SortTableSchemasRefusesRepeats)
+{
+    Model model;
+    model->setMode(0);
+    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+    model->add(d);
+    CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+    CKTBTable *a = db->tableList()->newTable(0);
+    a->setName(QStringLiteral("A"));
+    db->tableList()->add(a);
+    CKTBTable *b = db->tableList()->newTable(0);
+    b->setName(QStringLiteral("B"));
+    db->tableList()->add(b);
+    auto *list = new CKTBTableSchemaList;
+    list->AddRef();
+    list->add(static_cast<IKTBTableSchema *>(b->schema()));
+    list->add(static_cast<IKTBTableSchema *>(a->schema()));
+    // Without master-detail links every schema keeps its place.
+    model->sortTableSchemas(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->schemaAt(0), b->schema());
+    EXPECT_EQ(list->schemaAt(1), a->schema());
+    list->add(static_cast<IKTBTableSchema *>(a->schema()));
+    EXPECT_EQ(raisedCode([&] { model->sortTableSchemas(list); }), 1006);
+    model->sortTableSchemas(nullptr);
+    list->Release();
+    a->Release();
+    b->Release();
+    d->Release();
 }
