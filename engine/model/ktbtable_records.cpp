@@ -455,16 +455,20 @@ void CKTBTable::placeRecords(const QVector<CKTBRecord *> &records, const QVarian
 
 void CKTBTable::insertRecordsThroughModel(const QVector<CKTBRecord *> &records, const QVariantList &positions)
 {
-    if (ownerModel())
-        raiseNotAvailable("insertRecords");
+    if (CKTBModel *model = ownerModel()) {
+        model->insertRecords(records, positions, nullptr, true);
+        return;
+    }
     // A table outside any model has no events or commands: its records are placed directly.
     placeRecords(records, positions);
 }
 
 void CKTBTable::deleteRecordsThroughModel(const QVector<CKTBRecord *> &records)
 {
-    if (ownerModel())
-        raiseNotAvailable("deleteRecords");
+    if (CKTBModel *model = ownerModel()) {
+        model->deleteRecords(records);
+        return;
+    }
     for (CKTBRecord *record : records) {
         const int32_t index = indexOfRecord(record);
         if (index < 0)

@@ -1,0 +1,122 @@
+#include "kvnexception.h"
+#include "ktbcommandcenter.h"
+#include "ktbdatabase.h"
+#include "ktbfieldschema.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+// A model with database "Business" and keyed table "Bill" (ID, Name) in operating mode.
+struct TableInModel : ::testing::Test {
+    CKTBModel *model = createModel(true, nullptr);
+    CKTBTable *table = nullptr;
+
+    TableInModel()
+    {
+        model->setMode(mDesign);
+        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+        model->add(d);
+        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+        d->Release();
+        table = db->tableList()->newTable(0);
+        table->setName(QStringLiteral("Bill"));
+        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
+        key->setFieldName(QStringLiteral("ID"));
+        key->setDataType(dtLongInt);
+        CKTBFieldSchema *name = fields->insertField(1, fkNormalData);
+        name->setFieldName(QStringLiteral("Name"));
+        name->setDataType(dtString);
+        db->tableList()->add(table);
+        table->Release();
+        model->setMode(mOperating);
+    }
+    ~TableInModel() override { model->Release(); }
+
+    std::vector<int> ids() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < table->recordCount(); ++i) {
+            EXPECT_EQ(table->recordAt(i)->recNo64(), i);
+            out.push_back(table->recordAt(i)->id());
+        }
+        return out;
+    }
+    QString nameAt(int i) { return table->recordAt(i)->fieldAsVariant(table->schema()->fieldSchemaAt(1)).toString(); }
+    // The client's command for what was done since the last fetch; one reference.
+    IKTBCommand *fetch()
+    {
+        return model->canFetchCommand() ? model->fetchCommand() : nullptr;
+    }
+};
+} // namespace
+
+TEST_F(TableInModel, AppendChangeUndoRedoThroughTheModel)
+{
+    CKTBFieldSchema *name = table->schema()->fieldSchemaAt(1);
+    for (const char *text : {"a", "b", "c"}) {
+        IKTBRecord *r = table->newRecord();
+        r->setValue(QStringLiteral("Name"), QString::fromLatin1(text));
+        table->append(r);
+        r->Release();
+    }
+    EXPECT_EQ(ids(), (std::vector<int>{0, 1, 2}));
+    IKTBRecord *second = table->findByID(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->recNo(), 1);
+    second->Release();
+    IKTBCommand *inserts = fetch();
+    ASSERT_NE(inserts, nullptr);
+
+    table->recordAt(1)->setValue(QStringLiteral("Name"), QStringLiteral("B"));
+    EXPECT_EQ(nameAt(1), QStringLiteral("B"));
+    IKTBCommand *change = fetch();
+    ASSERT_NE(change, nullptr);
+
+    change->undo();
+    EXPECT_EQ(nameAt(1), QStringLiteral("b"));
+    change->redo();
+    EXPECT_EQ(nameAt(1), QStringLiteral("B"));
+    change->undo();
+
+    inserts->undo();
+    EXPECT_EQ(table->recordCount(), 0);
+    EXPECT_EQ(table->findByID(1), nullptr);
+    inserts->redo();
+    EXPECT_EQ(ids(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(nameAt(0), QStringLiteral("a"));
+    EXPECT_EQ(nameAt(1), QStringLiteral("b"));
+    EXPECT_EQ(nameAt(2), QStringLiteral("c"));
+    CKTBRecord *third = table->findRecordByID(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->recNo64(), 2);
+    (void)name;
+    change->Release();
+    inserts->Release();
+}
+
+TEST_F(TableInModel, RemoveGoesThroughTheModelAndUndoes)
+{
+    for (int i = 0; i < 3; ++i) {
+        IKTBRecord *r = table->newRecord();
+        table->append(r);
+        r->Release();
+    }
+    if (IKTBCommand *c = fetch())
+        c->Release();
+    table->removeAt(1);
+    EXPECT_EQ(ids(), (std::vector<int>{0, 2}));
+    IKTBCommand *removal = fetch();
+    ASSERT_NE(removal, nullptr);
+    removal->undo();
+    EXPECT_EQ(ids(), (std::vector<int>{0, 1, 2}));
+    removal->redo();
+    EXPECT_EQ(ids(), (std::vector<int>{0, 2}));
+    removal->Release();
+}
