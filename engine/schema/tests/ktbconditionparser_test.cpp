@@ -7,6 +7,7 @@
 #include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
 #include "ktbparserfactory.h"
+#include "ktbrecordparser.h"
 #include "ktbrefchecks.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
@@ -176,4 +177,29 @@ TEST_F(ConditionTest, NamesAgainstFieldsAndUniqueNames)
     add(fkNormalData, "_Qty", dtLongInt);
     EXPECT_EQ(uniqueFieldName(schema, "Qty"), "__Qty");
     EXPECT_EQ(uniqueFieldName(schema, "Fresh"), "Fresh");
+}
+
+TEST_F(ConditionTest, RecordParserOfBlankOrConstantText)
+{
+    EXPECT_EQ(CKTBRecordParser::create(table, "   "), nullptr);
+    CKTBRecordParser *p = CKTBRecordParser::create(table, " 2 * 3 ");
+    ASSERT_NE(p, nullptr);
+    p->AddRef();
+    IKXPData *value = p->evaluate(nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->asInteger(), 6);
+    value->Release();
+    p->Release();
+}
+
+TEST_F(ConditionTest, FieldConstraintKnowsOnlyFieldName)
+{
+    std::unique_ptr<CKTBFieldConstraintParser> p(new CKTBFieldConstraintParser(model->engineObj()));
+    p->parse("fieldname = 'Qty'");
+    IKXPData *match = p->evaluate(static_cast<IKTBFieldSchema *>(schema->fieldSchemaList()->findField("Qty")));
+    ASSERT_NE(match, nullptr);
+    EXPECT_TRUE(match->asBoolean());
+    EXPECT_FALSE(p->evaluate(static_cast<IKTBFieldSchema *>(schema->fieldSchemaList()->findField("Note")))->asBoolean());
+    std::unique_ptr<CKTBFieldConstraintParser> other(new CKTBFieldConstraintParser(model->engineObj()));
+    EXPECT_THROW(other->parse("TableName = 'T'"), KVNException);
 }
