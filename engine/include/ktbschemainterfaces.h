@@ -282,3 +282,79 @@ struct IKTBForeignKeyFieldSchemaList : IUnknown {
 protected:
     ~IKTBForeignKeyFieldSchemaList() = default;
 };
+
+struct IKTBRuleDef;
+struct IKTBReadonlyRuleDef;
+
+// {6B1E2F40-93C7-4D5A-A1E8-2C7F0B9D4E61}
+constexpr GUID IID_IKTBRuleDef = {0x6B1E2F40, 0x93C7, 0x4D5A, {0xA1, 0xE8, 0x2C, 0x7F, 0x0B, 0x9D, 0x4E, 0x61}};
+// {1D8C5A72-3E4B-4F90-B6A1-7E2D9C0F5B38}
+constexpr GUID IID_IKTBRuleDefs = {0x1D8C5A72, 0x3E4B, 0x4F90, {0xB6, 0xA1, 0x7E, 0x2D, 0x9C, 0x0F, 0x5B, 0x38}};
+// {A4F3B9E1-6C2D-4E87-9A50-D13B8E7C2F96}
+constexpr GUID IID_IKTBReadonlyRuleDef = {0xA4F3B9E1, 0x6C2D, 0x4E87, {0x9A, 0x50, 0xD1, 0x3B, 0x8E, 0x7C, 0x2F, 0x96}};
+// {5E7A0C38-B1D4-4F26-8E93-6A2F4D1B9C07}
+constexpr GUID IID_IKTBReadonlyRuleDefs = {0x5E7A0C38, 0xB1D4, 0x4F26, {0x8E, 0x93, 0x6A, 0x2F, 0x4D, 0x1B, 0x9C, 0x07}};
+
+// A named Boolean condition over a record and the message reported when it does not hold.
+struct IKTBRuleDef : IUnknown {
+    virtual QString name() = 0;
+    virtual void setName(const QString &value) = 0;
+    virtual QString constraint() = 0;
+    virtual void setConstraint(const QString &value) = 0;
+    virtual QString constraintErrMsg() = 0;
+    virtual void setConstraintErrMsg(const QString &value) = 0;
+    virtual QString remark() = 0;
+    virtual void setRemark(const QString &value) = 0;
+    virtual int32_t tag() = 0;
+    virtual void setTag(int32_t value) = 0;
+
+protected:
+    ~IKTBRuleDef() = default;
+};
+
+// Objects handed out carry one reference for the caller.
+struct IKTBRuleDefs : IUnknown {
+    virtual IKTBRuleDef *insert(int32_t index) = 0;
+    virtual void Delete(int32_t index) = 0;
+    virtual void move(int32_t from, int32_t to) = 0;
+    virtual void clear() = 0;
+    virtual int32_t count() = 0;
+    virtual IKTBRuleDef *items(int32_t index) = 0;
+    virtual int32_t tag() = 0;
+    virtual void setTag(int32_t value) = 0;
+
+protected:
+    ~IKTBRuleDefs() = default;
+};
+
+struct IKTBReadonlyRuleDef : IUnknown {
+    virtual QString name() = 0;
+    virtual void setName(const QString &value) = 0;
+    virtual QString recordConstraint() = 0;
+    virtual void setRecordConstraint(const QString &value) = 0;
+    virtual QString fieldConstraint() = 0;
+    virtual void setFieldConstraint(const QString &value) = 0;
+    virtual QString constraintErrMsg() = 0;
+    virtual void setConstraintErrMsg(const QString &value) = 0;
+    virtual QString remark() = 0;
+    virtual void setRemark(const QString &value) = 0;
+    virtual int32_t tag() = 0;
+    virtual void setTag(int32_t value) = 0;
+
+protected:
+    ~IKTBReadonlyRuleDef() = default;
+};
+
+struct IKTBReadonlyRuleDefs : IUnknown {
+    virtual IKTBReadonlyRuleDef *insert(int32_t index) = 0;
+    virtual void Delete(int32_t index) = 0;
+    virtual void move(int32_t from, int32_t to) = 0;
+    virtual void clear() = 0;
+    virtual int32_t count() = 0;
+    virtual IKTBReadonlyRuleDef *items(int32_t index) = 0;
+    virtual int32_t tag() = 0;
+    virtual void setTag(int32_t value) = 0;
+
+protected:
+    ~IKTBReadonlyRuleDefs() = default;
+};

@@ -8,6 +8,12 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbconditionparser.h"
+#include "ktbconstants.h"
+#include "ktbmacroconditionparser.h"
+#include "ktbmacrodefs.h"
+#include "ktbrefchecks.h"
+#include "ktbruledefs.h"
+#include "ktbsymbolrefs.h"
 #include "ktbmodelparser.h"
 #include "ktbparserfactory.h"
 #include "ktbnames.h"
@@ -63,6 +69,22 @@ CKTBTableSchema::CKTBTableSchema(CKTBTableSchemaOwner *owner) : m_owner(owner)
     m_extPropDefs->AddRef();
     m_fieldSchemas = new CKTBFieldSchemas(this);
     m_fieldSchemas->AddRef();
+    m_constDefs = new CKTBTableConstDefs(this);
+    m_constDefs->AddRef();
+    m_customMacroDefs = new CKTBCustomMacroDefs(this);
+    m_customMacroDefs->AddRef();
+    m_keyValueMacroSchema = new CKTBKeyValueMacroSchema(this);
+    m_keyValueMacroSchema->AddRef();
+    m_insertRuleDefs = new CKTBRuleDefs(this);
+    m_insertRuleDefs->AddRef();
+    m_deleteRuleDefs = new CKTBRuleDefs(this);
+    m_deleteRuleDefs->AddRef();
+    m_moveRuleDefs = new CKTBRuleDefs(this);
+    m_moveRuleDefs->AddRef();
+    m_modifyRuleDefs = new CKTBModifyRuleDefs(this);
+    m_modifyRuleDefs->AddRef();
+    m_readonlyRuleDefs = new CKTBReadonlyRuleDefs(this);
+    m_readonlyRuleDefs->AddRef();
     m_paramMacroFields = new CKTBFieldSchemaObjectList(false);
     m_recordEvents = new CKTBRecordEventContainer();
     m_recordEvents->AddRef();
@@ -82,7 +104,15 @@ void CKTBTableSchema::releaseMembers()
     kSafeRelease(m_fieldEvents);
     kSafeRelease(m_recordEvents);
     kSafeRelease(m_extPropDefs);
+    kSafeRelease(m_constDefs);
+    kSafeRelease(m_keyValueMacroSchema);
+    kSafeRelease(m_customMacroDefs);
     kSafeRelease(m_fieldSchemas);
+    kSafeRelease(m_insertRuleDefs);
+    kSafeRelease(m_deleteRuleDefs);
+    kSafeRelease(m_moveRuleDefs);
+    kSafeRelease(m_modifyRuleDefs);
+    kSafeRelease(m_readonlyRuleDefs);
     m_referencedTables.clear();
     m_foreignKeys.clear();
     m_selfForeignKeys.clear();
@@ -387,15 +417,23 @@ IKTBFieldSchemas *CKTBTableSchema::fieldSchemas()
     return m_fieldSchemas;
 }
 
-// The definition lists below join the schema with their own classes.
-IKTBCustomMacroDefs *CKTBTableSchema::customMacroDefs() { return nullptr; }
-IKTBKeyValueMacroDef *CKTBTableSchema::keyValueMacroDef() { return nullptr; }
-IKTBConstDefs *CKTBTableSchema::constDefs() { return nullptr; }
-IKTBRuleDefs *CKTBTableSchema::insertRuleDefs() { return nullptr; }
-IKTBRuleDefs *CKTBTableSchema::deleteRuleDefs() { return nullptr; }
-IKTBRuleDefs *CKTBTableSchema::moveRuleDefs() { return nullptr; }
-IKTBRuleDefs *CKTBTableSchema::modifyRuleDefs() { return nullptr; }
-IKTBReadonlyRuleDefs *CKTBTableSchema::readonlyRuleDefs() { return nullptr; }
+namespace {
+template <class I, class T> I *handOut(T *object)
+{
+    I *result = object;
+    result->AddRef();
+    return result;
+}
+} // namespace
+
+IKTBCustomMacroDefs *CKTBTableSchema::customMacroDefs() { return handOut<IKTBCustomMacroDefs>(m_customMacroDefs); }
+IKTBKeyValueMacroDef *CKTBTableSchema::keyValueMacroDef() { return handOut<IKTBKeyValueMacroDef>(m_keyValueMacroSchema); }
+IKTBConstDefs *CKTBTableSchema::constDefs() { return handOut<IKTBConstDefs>(m_constDefs); }
+IKTBRuleDefs *CKTBTableSchema::insertRuleDefs() { return handOut<IKTBRuleDefs>(m_insertRuleDefs); }
+IKTBRuleDefs *CKTBTableSchema::deleteRuleDefs() { return handOut<IKTBRuleDefs>(m_deleteRuleDefs); }
+IKTBRuleDefs *CKTBTableSchema::moveRuleDefs() { return handOut<IKTBRuleDefs>(m_moveRuleDefs); }
+IKTBRuleDefs *CKTBTableSchema::modifyRuleDefs() { return handOut<IKTBRuleDefs>(m_modifyRuleDefs); }
+IKTBReadonlyRuleDefs *CKTBTableSchema::readonlyRuleDefs() { return handOut<IKTBReadonlyRuleDefs>(m_readonlyRuleDefs); }
 
 IKTBRecordEventContainer *CKTBTableSchema::recordEvents()
 {
@@ -629,6 +667,13 @@ void CKTBTableSchema::clear()
 {
     checkDesignPeriod();
     m_fieldSchemas->clear();
+    m_customMacroDefs->clear();
+    m_constDefs->clear();
+    m_insertRuleDefs->clearRules();
+    m_deleteRuleDefs->clearRules();
+    m_moveRuleDefs->clearRules();
+    m_modifyRuleDefs->clearRules();
+    m_readonlyRuleDefs->clearRules();
     clearDefinitions();
 }
 
@@ -659,54 +704,51 @@ void CKTBTableSchema::assign(IKTBTableSchema *source)
         to->assignFrom(from);
         to->setApplyUpdateEnabled(from->applyUpdateEnabled());
     }
+    m_constDefs->assign(other->m_constDefs);
+    for (int32_t i = 0; i < other->m_customMacroDefs->CKTBSchemaDefs::count(); ++i) {
+        CKTBCustomMacroDef *from = other->m_customMacroDefs->macroAt(i);
+        CKTBCustomMacroDef *to = static_cast<CKTBCustomMacroDef *>(
+            m_customMacroDefs->CKTBSchemaDefs::items(m_customMacroDefs->CKTBSchemaDefs::insert(-1)));
+        to->setCode(from->code());
+        to->setAlias(from->alias());
+        to->setDescription(from->description());
+        to->setExpression(from->expression());
+        to->setExtData(from->extData());
+        to->setRemark(from->remark());
+        to->setUserValue(from->userValue());
+        to->setIndex(from->index());
+    }
+    m_keyValueMacroSchema->setCodeFieldName(other->m_keyValueMacroSchema->codeFieldName());
+    m_keyValueMacroSchema->setDescriptionFieldName(other->m_keyValueMacroSchema->descriptionFieldName());
+    m_keyValueMacroSchema->setValueFieldName(other->m_keyValueMacroSchema->valueFieldName());
+    m_keyValueMacroSchema->setUserValue(other->m_keyValueMacroSchema->userValue());
+    CKTBRuleDefsBase *const mine[] = {m_insertRuleDefs, m_deleteRuleDefs, m_moveRuleDefs, m_modifyRuleDefs,
+                                      m_readonlyRuleDefs};
+    CKTBRuleDefsBase *const theirs[] = {other->m_insertRuleDefs, other->m_deleteRuleDefs, other->m_moveRuleDefs,
+                                        other->m_modifyRuleDefs, other->m_readonlyRuleDefs};
+    for (int l = 0; l < 5; ++l) {
+        mine[l]->setListTag(theirs[l]->listTag());
+        for (int32_t i = 0; i < theirs[l]->ruleCount(); ++i)
+            mine[l]->insertRule(-1)->copyTexts(theirs[l]->ruleAt(i));
+    }
     assignDefinitions(other);
     changed();
 }
 
-void CKTBTableSchema::rename(const QString &newName)
-{
-    checkDesignPeriod();
-    const QString name = newName.trimmed();
-    if (name.isEmpty() || name.compare(m_name, Qt::CaseInsensitive) == 0)
-        return;
-    try {
-        checkName(name, QString::fromLatin1(KTBMsg::TableName));
-    } catch (const KTBException &e) {
-        ktbTableSchemaError(e.message(), this, KTBCode::Unnumbered);
-    }
-    const QString oldName = fullName();
-    m_name = name;
-    propagateTableRename(oldName, fullName());
-    changed();
-}
-
-void CKTBTableSchema::fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName)
-{
-    const int32_t n = fieldCount();
-    for (int32_t i = 0; i < n; ++i)
-        m_fieldSchemas->fieldAt(i)->fieldRenamed(schema, oldName, newName);
-}
-
-void CKTBTableSchema::tableRenamed(const QString &oldName, const QString &newName)
-{
-    const int32_t n = fieldCount();
-    for (int32_t i = 0; i < n; ++i)
-        m_fieldSchemas->fieldAt(i)->tableRenamed(oldName, newName);
-}
-
-void CKTBTableSchema::definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName)
-{
-    const int32_t n = fieldCount();
-    for (int32_t i = 0; i < n; ++i)
-        m_fieldSchemas->fieldAt(i)->definitionRenamed(definition, oldName, newName);
-}
-
 // Expressions of the schema
 
-// The reference checks join here once the macro condition parser they reach is built.
-void CKTBTableSchema::checkReferences(CKTBParser *, CKTBTableSchema *, bool, bool, bool, bool) {}
+void CKTBTableSchema::checkReferences(CKTBParser *parser, CKTBTableSchema *varSchema, bool recordContext,
+                                      bool paramRecordContext, bool allowObjectRefs, bool noKeyMacros)
+{
+    checkSchemaReferences(parser, this, varSchema, recordContext, paramRecordContext, allowObjectRefs, noKeyMacros);
+}
 
-void CKTBTableSchema::collectReferencedTables(CKTBParser *) {}
+void CKTBTableSchema::collectReferencedTables(CKTBParser *parser) { collectSchemaReferencedTables(this, parser); }
+
+void CKTBTableSchema::checkNameAgainstConstants(const QString &name, const char *message, int32_t code)
+{
+    ::checkNameAgainstConstants(this, name, message, code, true);
+}
 
 QStringList CKTBTableSchema::splitPath(const QString &text)
 {
@@ -793,6 +835,7 @@ void CKTBTableSchema::compileLists(bool flag)
     m_exprFieldIndexes.clear();
     m_referencedTables.clear();
     m_paramMacroRefCount = 0;
+    m_constDefs->compile();
     prepareDefinitions();
     m_fieldSchemas->rebuildNameIndex();
     const int32_t n = fieldCount();
@@ -818,6 +861,7 @@ void CKTBTableSchema::compileLists(bool flag)
             break;
         }
     }
+    m_customMacroDefs->rebuildNameIndex();
     checkPrimaryKey();
 }
 
@@ -827,14 +871,23 @@ void CKTBTableSchema::compile()
         ktbTableSchemaError(getKTBi18nStr(kFieldNotDefined), this, 5041);
     try {
         beforeCompile();
+        m_constDefs->compile();
         m_extPropDefs->buildCodeCache();
         m_fieldSchemas->compile();
+        const int32_t n = fieldCount();
+        for (int32_t i = 0; i < n; ++i)
+            countMacroRefs(m_fieldSchemas->fieldAt(i)->exprParser());
+        m_keyValueMacroSchema->compile();
+        m_customMacroDefs->compile();
+        for (int32_t i = 0; i < m_customMacroDefs->CKTBSchemaDefs::count(); ++i)
+            countMacroRefs(m_customMacroDefs->macroAt(i)->parser());
+        compileRules();
         compileDefinitions();
         m_defaultFieldIndexes.clear();
-        const int32_t n = fieldCount();
         for (int32_t i = 0; i < n; ++i)
             if (m_fieldSchemas->fieldAt(i)->defaultParser())
                 m_defaultFieldIndexes.append(i);
+        collectParameterisedMacroFields();
         layoutRecord();
         numberOptimalFields();
     } catch (...) {
@@ -847,6 +900,11 @@ void CKTBTableSchema::uncompile()
 {
     m_optimalFieldCount = 0;
     m_nestedFieldIndexes.clear();
+    if (m_keyValueMacroSchema)
+        m_keyValueMacroSchema->clearResolved();
+    if (m_customMacroDefs)
+        for (int32_t i = 0; i < m_customMacroDefs->CKTBSchemaDefs::count(); ++i)
+            m_customMacroDefs->macroAt(i)->resetCompiled();
     uncompileDefinitions();
     delete m_friendTables;
     m_friendTables = nullptr;
@@ -854,6 +912,87 @@ void CKTBTableSchema::uncompile()
     const int32_t n = fieldCount();
     for (int32_t i = 0; i < n; ++i)
         m_fieldSchemas->fieldAt(i)->uncompile();
+}
+
+void CKTBTableSchema::countMacroRefs(CKTBParser *parser)
+{
+    if (parser)
+        countConditionMacroRefs(parser);
+}
+
+void CKTBTableSchema::compileRules()
+{
+    m_insertRuleDefs->compileAll();
+    m_insertRuleKeyIndexes.clear();
+    for (int32_t r = 0; r < m_insertRuleDefs->ruleCount(); ++r) {
+        CKTBParser *condition = m_insertRuleDefs->ruleAt(r)->condition();
+        countMacroRefs(condition);
+        const int32_t refs = condition ? condition->refInfoCount() : 0;
+        for (int32_t i = 0; i < refs; ++i) {
+            CKTBRefVarInfo *ref = condition->refVarInfos(i);
+            if (ref->kind() != rkField || ref->stepCount() == 0 || !ref->pathField(0))
+                continue;
+            auto *key = dynamic_cast<CKTBFieldSchema *>(ref->pathField(0));
+            if (key && !m_insertRuleKeyIndexes.contains(key->index()))
+                m_insertRuleKeyIndexes.append(key->index());
+        }
+    }
+    for (CKTBRuleDefs *list : {m_deleteRuleDefs, m_moveRuleDefs}) {
+        list->compileAll();
+        for (int32_t r = 0; r < list->ruleCount(); ++r)
+            countMacroRefs(list->ruleAt(r)->condition());
+    }
+    m_modifyRuleDefs->compileAll();
+    for (int32_t position : m_modifyRuleDefs->fieldRules()) {
+        CKTBParser *condition = m_modifyRuleDefs->modifyRuleAt(position)->condition();
+        countMacroRefs(condition);
+        const int32_t refs = condition ? condition->refInfoCount() : 0;
+        for (int32_t i = 0; i < refs; ++i) {
+            CKTBRefVarInfo *ref = condition->refVarInfos(i);
+            if (ref->kind() != rkField)
+                continue;
+            if (CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema())
+                if (!field->modifyRules().contains(position))
+                    field->modifyRules().append(position);
+        }
+    }
+    m_readonlyRuleDefs->compileAll();
+    attachReadonlyRules();
+}
+
+void CKTBTableSchema::attachReadonlyRules()
+{
+    const int32_t n = fieldCount();
+    for (int32_t r = 0; r < m_readonlyRuleDefs->ruleCount(); ++r) {
+        CKTBReadonlyRuleDef *rule = m_readonlyRuleDefs->readonlyRuleAt(r);
+        countMacroRefs(rule->condition());
+        for (int32_t i = 0; i < n; ++i) {
+            CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+            if (rule->governs(static_cast<IKTBFieldSchema *>(field)) && !field->readonlyRules().contains(r))
+                field->readonlyRules().append(r);
+        }
+    }
+}
+
+void CKTBTableSchema::collectParameterisedMacroFields()
+{
+    m_paramMacroFields->clear();
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        CKTBParser *parser = field->exprParser();
+        const int32_t refs = parser ? parser->refInfoCount() : 0;
+        for (int32_t r = 0; r < refs; ++r) {
+            CKTBRefVarInfo *ref = parser->refVarInfos(r);
+            if (ref->kind() != rkConditionMacro)
+                continue;
+            auto *def = dynamic_cast<CKTBConditionMacroDef *>(static_cast<CKTBRefMacroInfo *>(ref)->definition());
+            if (def && def->hasParams()) {
+                m_paramMacroFields->append(field);
+                break;
+            }
+        }
+    }
 }
 
 void CKTBTableSchema::layoutRecord()

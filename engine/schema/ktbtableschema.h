@@ -171,12 +171,34 @@ public:
     // Cuts a dotted path into its steps; an empty step is refused (5039).
     static QStringList splitPath(const QString &text);
     // Refuses a name that a constant of the table, its database or the model also uses (the
-    // message takes the name); constants and reference binding join the schema later.
-    virtual void checkNameAgainstConstants(const QString &, const char *, int32_t) {}
+    // message takes the name).
+    virtual void checkNameAgainstConstants(const QString &name, const char *message, int32_t code);
     // The field that a reference code of this schema names, when the resolver takes it.
     // Carries a field rename into every expression of the model that names the field.
-    virtual void propagateFieldRename(CKTBFieldSchema *, const QString &, const QString &) {}
+    virtual void propagateFieldRename(CKTBFieldSchema *field, const QString &oldName, const QString &newName);
     virtual CKTBFieldSchema *findFieldByReference(const QString &, CKTBFieldPathResolver *) { return nullptr; }
+
+    // Rename propagation: the text with the references to the renamed field, table or custom
+    // macro rewritten. A text that does not mention the old name comes back unchanged without
+    // being compiled; one that mentions it and does not compile raises the compile error; a
+    // failure while rewriting leaves the text as it was.
+    QString fieldRenamedInText(const QString &text, const QString &newName, CKTBFieldSchema *field,
+                               CKTBTableSchema *varSchema);
+    QString tableRenamedInText(const QString &text, const QString &newName, CKTBTableSchema *table,
+                               CKTBTableSchema *varSchema);
+    QString definitionRenamedInText(const QString &text, const QString &newName, CKTBSchemaDef *definition,
+                                    CKTBTableSchema *varSchema);
+    // The table schema whose rename is being carried through the model, while it is.
+    static CKTBTableSchema *renamingTable();
+    // The table schema a path step names as seen from this schema (a table of its database).
+    CKTBTableSchema *tableOfStep(const QString &step);
+
+    // The rule lists, no reference added.
+    CKTBRuleDefs *insertRuleDefsObject() const { return m_insertRuleDefs; }
+    CKTBRuleDefs *deleteRuleDefsObject() const { return m_deleteRuleDefs; }
+    CKTBRuleDefs *moveRuleDefsObject() const { return m_moveRuleDefs; }
+    CKTBModifyRuleDefs *modifyRuleDefsObject() const { return m_modifyRuleDefs; }
+    CKTBReadonlyRuleDefs *readonlyRuleDefsObject() const { return m_readonlyRuleDefs; }
 
     // Derived lists of a compiled schema.
     int32_t recordSize() const { return m_recordSize; }
@@ -205,7 +227,7 @@ protected:
     virtual void uncompileDefinitions() {}
     virtual void clearDefinitions() {}
     virtual void assignDefinitions(CKTBTableSchema *) {}
-    virtual void propagateTableRename(const QString &, const QString &) {}
+    virtual void propagateTableRename(const QString &oldName, const QString &newName);
     // The schemas of the resolved key-value macro friend tables.
     virtual std::vector<CKTBTableSchema *> friendTableSchemas() { return {}; }
     // A reference path resolved against this schema and the schema it leads to; null while
@@ -220,6 +242,11 @@ protected:
 
 private:
     CKTBFieldSchema *firstPrimaryKeyField() const;
+    void countMacroRefs(CKTBParser *parser);
+    void compileRules();
+    void attachReadonlyRules();
+    void collectParameterisedMacroFields();
+    void renameFriendTables(CKTBFieldSchema *field, CKTBTableSchema *table, const QString &newName);
     void releaseMembers();
 
     CKTBFieldSchema *m_primaryKeyCache = nullptr;
