@@ -19,6 +19,7 @@
 #include "ktbrecordsorter.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
+#include "ktbschemainterfaces.h"
 #include <algorithm>
 #include <memory>
 
@@ -41,6 +42,16 @@ QString keyText(const QVariant &key)
         type == QMetaType::Char || type == QMetaType::UChar || type == QMetaType::Long || type == QMetaType::ULong)
         return QString::number(key.toLongLong());
     return QLatin1Char('s') + key.toString();
+}
+
+// Whether a rule definition list handed out with a reference holds any rule.
+bool hasRules(IKTBRuleDefs *defs)
+{
+    if (!defs)
+        return false;
+    const int count = defs->count();
+    defs->Release();
+    return count > 0;
 }
 
 bool isExpressionKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
@@ -336,7 +347,7 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
         // 3. Insert rules need compiled rule conditions; tables without rule definitions pass.
         if (!replaying)
             for (CKTBInsertBatch *batch : batches)
-                if (batch->table->schema()->insertRuleDefs())
+                if (hasRules(batch->table->schema()->insertRuleDefs()))
                     notAvailable("insert rules");
         stage = 1;
         // 4. Fields whose checks wait for the end of the ignore level.
@@ -509,7 +520,7 @@ void CKTBModel::deleteRecordList(const QVector<CKTBRecord *> &records)
             if (record->deleteMark() & 1u)
                 return;
             if (CKTBTableSchema *schema = record->tableSchema())
-                if (schema->deleteRuleDefs())
+                if (hasRules(schema->deleteRuleDefs()))
                     notAvailable("delete rules");
             record->setDeleteMark(record->deleteMark() | 1u);
             gathered.append(record);
