@@ -77,20 +77,36 @@ void CKTBRecordObjectList::sortByRecNo()
 CKTBRecord::CKTBRecord(CKTBTable *table)
 {
     setTable(table);
+    // A refused layout or a failing default must not leave the table holding a dead record.
+    try {
+        initialise();
+    } catch (...) {
+        if (m_table && m_recNo == -1)
+            unregisterUnlinked();
+        release();
+        m_table = nullptr;
+        throw;
+    }
+}
+
+void CKTBRecord::initialise()
+{
     CKTBTableSchema *ts = tableSchema();
     if (!ts)
         return;
     const int size = std::max(0, ts->recordSize());
     const int count = schemaCount(ts);
     // The layout comes from the schema; a slot that cannot hold its value on this platform
-    // would be written past its end, so such a layout is refused before anything is stored.
+    // would be written past its end (into the next field's slot or off the buffer), so such a
+    // layout is refused before anything is stored.
     for (int i = 0; i < count; ++i) {
         CKTBFieldSchema *fs = schemaItem(ts, i);
         const int need = fs->fieldKind() == fkNestedTable ? 1 : ktbSlotSize(slotType(fs));
-        bool fits = fs->recordOffset() >= 0 && fs->recordOffset() + need <= size;
+        const int offset = fs->recordOffset();
+        const int end = offset + fs->cachedStorageSize();
+        bool fits = offset >= 0 && end <= size && offset + need <= end;
         if (fs->fieldKind() == fkExpr)
-            fits = fits && fs->auxiliaryOffset() >= fs->recordOffset() + need &&
-                   fs->auxiliaryOffset() + 4 <= size;
+            fits = fits && fs->auxiliaryOffset() >= offset + need && fs->auxiliaryOffset() + 4 <= end;
         if (!fits) {
             QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
             ktbTableError(format(message, QString::number(i), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);

@@ -261,6 +261,7 @@ private:
     QString &textCell(const uint8_t *p) const;
     char *&blobCell(const uint8_t *slot) const;
 
+    void initialise();
     void registerUnlinked();
     void unregisterUnlinked();
     void emptySlot(CKTBFieldSchema *fs, uint8_t *slot);

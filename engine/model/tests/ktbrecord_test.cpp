@@ -399,3 +399,21 @@ TEST(KTBRecord, OutlivesItsTable)
     EXPECT_EQ(codeOf([&] { r->fieldAt(0); }), KTBCode::IndexOutOfBound);
     r->Release();
 }
+
+// A slot too small for its value would spill into the next field's slot: refused up front.
+TEST(KTBRecord, RefusesSlotsThatOverlapTheirNeighbour)
+{
+    TableFixture t({{"D", fkNormalData, dtDouble}, {"S", fkNormalData, dtString}, {"G", fkNormalData, dtGUID}});
+    for (const char *name : {"D", "G"}) {
+        CKTBFieldSchema *fs = t.fs(name);
+        const int32_t kept = fs->cachedStorageSize();
+        fs->setStorageSize(ktbSlotSize(fs->dataType()) - 1);
+        EXPECT_EQ(codeOf([&] { RecordRef r(t.newRecord()); }), KTBCode::FieldIndexInvalid) << name;
+        fs->setStorageSize(kept);
+    }
+    RecordRef r(t.newRecord());
+    r->storeFloat(t.fs("D"), 1.5, false);
+    r->storeString(t.fs("S"), QStringLiteral("x"));
+    EXPECT_EQ(r->fieldAsFloat(t.fs("D")), 1.5);
+    EXPECT_EQ(r->fieldAsString(t.fs("S")), QStringLiteral("x"));
+}
