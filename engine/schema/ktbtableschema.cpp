@@ -176,7 +176,9 @@ void CKTBTableSchema::setName(const QString &value)
 
 QString CKTBTableSchema::fullName()
 {
-    return m_nameSpace.isEmpty() ? m_name : m_nameSpace + QLatin1Char(':') + m_name;
+    // through the virtual getters: a nested schema derives both parts
+    const QString space = nameSpace();
+    return space.isEmpty() ? name() : space + QLatin1Char(':') + name();
 }
 
 void CKTBTableSchema::setFullName(const QString &value)
