@@ -1,4 +1,5 @@
 #include "ktbmodelparser.h"
+#include "ktbmacrodefs.h"
 #include "ki18n.h"
 #include "ktbfieldschema.h"
 #include "ktbmessages.h"
@@ -293,12 +294,19 @@ void CKTBParser::onQueryVarValue(IKXPVarNode *node, void *context) { queryVarVal
 
 QString CKTBParser::canonicalConditionMacroName(const QString &text)
 {
-    // A bracketed name must close its condition; the canonical spelling itself comes with the
-    // condition-macro definitions.
-    const int open = text.indexOf(QLatin1Char('['));
-    if (open >= 0 && text.indexOf(QLatin1Char(']'), open) < 0)
-        ktbErrorFmt(getKTBi18nStr(kMsgMacroConditionInvalid), text, kCodeMacroConditionInvalid);
-    return text;
+    QString name, condition;
+    int32_t aggregate = 0;
+    if (!splitConditionMacroCode(text, name, condition, aggregate))
+        return text;
+    QString emitted = condition;
+    if (!condition.isEmpty() && engine()) {
+        // Re-emitted without binding: spellings differing only in case and spacing meet.
+        CKTBExprParser plain(engine());
+        CKTBUpperCaseConditionMacroCode upper;
+        plain.engineParser()->setExpression(condition, nullptr, nullptr, nullptr, nullptr, nullptr);
+        emitted = plain.engineParser()->expression(static_cast<IKXPTransTokenEvent *>(&upper), 0);
+    }
+    return formatConditionMacroCode(name.toUpper(), emitted, aggregate);
 }
 
 int32_t CKTBParser::findRef(const QString &name, bool containsBracket, bool feedsModel)

@@ -13,6 +13,8 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbconditionparser.h"
+#include "ktbmacroconditionparser.h"
+#include "ktbmacrodefs.h"
 #include "ktbmodelparser.h"
 #include "ktbrecord.h"
 #include "ktbrecordinterfaces.h"
@@ -158,6 +160,20 @@ CKTBConditionParser *CKTBParserFactory::createSchemaConditionParser(const QStrin
     return static_cast<CKTBConditionParser *>(f.compile(new CKTBConditionParser(f.m_engine), text));
 }
 
+CKTBMacroConditionParser *CKTBParserFactory::createSchemaMacroConditionParser(const QString &text, bool allowFolding,
+                                                                             bool foldConstants, CKTBTableSchema *schema,
+                                                                             CKTBTableSchema *varSchema)
+{
+    CKTBParserFactory f;
+    f.m_allowFolding = allowFolding;
+    f.m_foldConstants = foldConstants;
+    f.fillFromSchema(schema, varSchema);
+    auto *parser = new CKTBMacroConditionParser(f.m_engine);
+    CKTBContext *context = f.m_model ? f.m_model->context() : nullptr;
+    parser->setVariableRegister(context ? context->variableRegister : nullptr);
+    return static_cast<CKTBMacroConditionParser *>(f.compile(parser, text));
+}
+
 CKTBConditionParser *CKTBParserFactory::createConditionParser(const QString &text, bool allowFolding,
                                                               bool foldConstants, CKTBTable *table)
 {
@@ -252,7 +268,26 @@ uint8_t CKTBParserFactory::schemaOnlyType(CKTBRefVarInfoEx *ref)
         return 0;
     if (CKTBFieldSchema *field = schema->fieldSchemaList()->findField(name))
         return dataTypeToProviderType(KTBDataType(field->dataType()));
-    // Condition macros and custom macros are typed by the macro layer.
+    if (name.contains(QLatin1Char('['))) {
+        QString fieldName, condition;
+        int32_t aggregate = 0;
+        splitConditionMacroCode(name, fieldName, condition, aggregate);
+        CKTBFieldSchema *field = schema->fieldSchemaList()->findField(fieldName);
+        if (!field)
+            return 0;
+        const KTBDataType type = KTBDataType(field->dataType());
+        switch (aggregate) {
+        case maNone: return categoryToProviderListType(dataTypeCategory(type));
+        case maAverage: return edtFloatProvider;
+        case maCount: return edtIntegerProvider;
+        case maExist:
+        case maUnique: return edtBooleanProvider;
+        default: return dataTypeToProviderType(type);
+        }
+    }
+    if (CKTBCustomMacroDefs *macros = schema->customMacroDefsObject())
+        if (macros->findMacro(name))
+            return edtFloatProvider;
     return 0;
 }
 
@@ -314,12 +349,28 @@ CKTBRefVarInfo *CKTBParserFactory::makeReference(CKTBRefVarInfoEx *temp)
         variable->setVariableText(name);
         return variable;
     } else if (name.contains(QLatin1Char('['))) {
-        // Condition-macro definitions come with the macro layer.
-        return nullptr;
+        QString fieldName, condition;
+        int32_t aggregate = 0;
+        splitConditionMacroCode(name, fieldName, condition, aggregate);
+        CKTBFieldSchema *aggregated = schema ? schema->fieldSchemaList()->findField(fieldName) : nullptr;
+        if (!aggregated)
+            return nullptr;
+        CKTBMacroConditionParser *compiled = nullptr;
+        if (!condition.isEmpty())
+            compiled = createSchemaMacroConditionParser(condition, m_allowFolding, m_foldConstants, schema, m_varSchema);
+        auto *macro = new CKTBRefConditionMacroInfo;
+        macro->setDefinition(new CKTBConditionMacroDef(aggregated, compiled, aggregate));
+        ref = macro;
     } else if (field) {
         auto *fieldRef = new CKTBRefFieldInfo;
         fieldRef->setFieldSchema(field);
         ref = fieldRef;
+    } else if (CKTBCustomMacroDef *def = schema && schema->customMacroDefsObject()
+                                             ? schema->customMacroDefsObject()->findMacro(name) : nullptr) {
+        auto *macro = new CKTBRefCustomMacroInfo;
+        macro->setDefinition(def);
+        macro->setRecordLevel(def->recordLevel() == 1);
+        ref = macro;
     } else if ((m_table || m_record) && name == QLatin1String("?")) {
         ref = new CKTBRefKeyValueMacroInfo;
     } else {

@@ -37,6 +37,9 @@ public:
     static CKTBConditionParser *createSchemaConditionParser(const QString &text, bool allowFolding,
                                                             bool foldConstants, CKTBTableSchema *schema,
                                                             CKTBTableSchema *varSchema = nullptr);
+    static class CKTBMacroConditionParser *createSchemaMacroConditionParser(const QString &text, bool allowFolding,
+                                                                            bool foldConstants, CKTBTableSchema *schema,
+                                                                            CKTBTableSchema *varSchema = nullptr);
     static CKTBConditionParser *createConditionParser(const QString &text, bool allowFolding,
                                                       bool foldConstants, CKTBTable *table);
 

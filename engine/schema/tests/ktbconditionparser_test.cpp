@@ -3,6 +3,7 @@
 #include "ktbexception.h"
 #include "ktbfieldschema.h"
 #include "ktbmacroconditionparser.h"
+#include "ktbmacrodefs.h"
 #include "ktbmodel.h"
 #include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
@@ -202,4 +203,30 @@ TEST_F(ConditionTest, FieldConstraintKnowsOnlyFieldName)
     EXPECT_FALSE(p->evaluate(static_cast<IKTBFieldSchema *>(schema->fieldSchemaList()->findField("Note")))->asBoolean());
     std::unique_ptr<CKTBFieldConstraintParser> other(new CKTBFieldConstraintParser(model->engineObj()));
     EXPECT_THROW(other->parse("TableName = 'T'"), KVNException);
+}
+
+TEST_F(ConditionTest, ConditionMacrosBindOnceWithTheirParameters)
+{
+    std::unique_ptr<CKTBParser> p(CKTBParserFactory::createSchemaExprParser(
+        "qty[ Price > ?Price ].sum + QTY[price>?price].Sum", false, false, schema, nullptr));
+    ASSERT_EQ(p->refInfoCount(), 1);
+    CKTBRefVarInfo *ref = p->refVarInfos(0);
+    EXPECT_EQ(ref->kind(), rkConditionMacro);
+    EXPECT_EQ(ref->name(), "QTY[PRICE > ?PRICE].Sum");
+    auto *def = dynamic_cast<CKTBConditionMacroDef *>(static_cast<CKTBRefMacroInfo *>(ref)->definition());
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->aggregate(), maSum);
+    ASSERT_TRUE(def->hasParams());
+    CKTBMacroConditionParser *condition = def->condition();
+    EXPECT_EQ(condition->paramCount(), 1);
+    EXPECT_EQ(condition->params(0)->paramIndex(), 0);
+    EXPECT_EQ(condition->expressionText(), "PRICE > ?PRICE");
+    double price = 2.5;
+    void *values[] = {&price};
+    condition->setParamValues(values);
+    EXPECT_EQ(condition->expressionText(), "PRICE > 2.5");
+    void *none[] = {nullptr};
+    condition->setParamValues(none);
+    EXPECT_EQ(condition->expressionText(), "PRICE > Null");
+    condition->setParamValues(nullptr);
 }
