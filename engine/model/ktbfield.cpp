@@ -22,33 +22,6 @@
 #include <cmath>
 
 namespace {
-const char *const kMsgInvalidBoolean = "Invalid Boolean value[%s]";
-const char *const kMsgInvalidValue = "Invalid value[%s]";
-const char *const kMsgInvalidDate = "Invalid date format[%s]";
-const char *const kMsgOutOfBounds = "Value out of bounds; must be in the range of [%d, %d]";
-const char *const kMsgStringTooLong = "Length of character string exceeds defined value[%d]";
-const char *const kMsgNotUnique = "Table[%s] field[%s] value is not unique";
-const char *const kMsgStoredNotUnique = "Value of field[%s] of No.%d record in Table[%s] are not unique";
-const char *const kMsgCannotBeNull = "%s cannot be null";
-const char *const kMsgFieldCannotBeNull = "Field[%s] of No.%d record in Table[%s] cannot be null";
-const char *const kMsgKeyMacroFieldConflict = "The key macro code conflicts with field name and alias of current table";
-const char *const kMsgKeyMacroCustomConflict = "The key macro code conflicts with current custom macro";
-const char *const kMsgKeyMacroRowRefConflict = "The key macro code conflicts with row reference of current table";
-const char *const kMsgKeyMacroUsed = "Table[%s] key macro[%s] is used";
-
-enum : int {
-    kCodeOutOfBounds = 8,
-    kCodeInvalidInteger = 26,
-    kCodeInvalidValue = 28,
-    kCodeInvalidDate = 29,
-    kCodeInvalidBoolean = 30,
-    kCodeKeyMacroUsed = 31,
-    kCodeKeyMacroField = 7001,
-    kCodeKeyMacroCustom = 7002,
-    kCodeStringTooLong = 7006,
-    kCodeCannotBeNull = 7009,
-    kCodeKeyMacroRowRef = 7018,
-};
 
 int categoryOf(CKTBFieldSchema *fs) { return fs ? dataTypeCategory(static_cast<KTBDataType>(fs->dataType())) : 0; }
 
@@ -652,7 +625,7 @@ void CKTBField::doSetAsString(const QString &text)
         else if (upper == QLatin1String("F") || upper == QLatin1String("FALSE") || upper == QLatin1String("0"))
             doSetAsBoolean(false);
         else
-            raiseFieldErrorFmt(getKTBi18nStr(kMsgInvalidBoolean), upper, kCodeInvalidBoolean);
+            raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidBooleanValue), upper, KTBCode::InvalidBooleanValue);
         break;
     }
     case dtLongInt: case dtShortInt: case dtByte: case dtSmallInt: case dtWord: {
@@ -660,14 +633,14 @@ void CKTBField::doSetAsString(const QString &text)
         try {
             v = strToInt(trimmed);
         } catch (const KVNException &) {
-            raiseFieldErrorFmt(getKVNi18nStr(KVNMsg::InvalidInteger), trimmed, kCodeInvalidInteger);
+            raiseFieldErrorFmt(getKVNi18nStr(KVNMsg::InvalidInteger), trimmed, KTBCode::InvalidInteger);
         }
         doSetAsInteger(v);
         break;
     }
     case dtDouble: case dtDecimal:
         if (!isNumeric(trimmed))
-            raiseFieldErrorFmt(getKTBi18nStr(kMsgInvalidValue), trimmed, kCodeInvalidValue);
+            raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidValue), trimmed, KTBCode::InvalidValue);
         doSetAsFloat(strToFloat(trimmed));
         break;
     case dtDateTime:
@@ -676,7 +649,7 @@ void CKTBField::doSetAsString(const QString &text)
         } catch (const KTBRuleException &) {
             throw;
         } catch (...) {
-            raiseFieldErrorFmt(getKTBi18nStr(kMsgInvalidDate), trimmed, kCodeInvalidDate);
+            raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidDateFormat), trimmed, KTBCode::InvalidDateFormat);
         }
         break;
     case dtInt64: case dtUInt64: {
@@ -684,7 +657,7 @@ void CKTBField::doSetAsString(const QString &text)
         try {
             v = dt == dtInt64 ? strToInt64(trimmed, 10) : static_cast<int64_t>(strToUInt64(trimmed));
         } catch (const KVNException &) {
-            raiseFieldErrorFmt(getKVNi18nStr(KVNMsg::InvalidInteger), trimmed, kCodeInvalidInteger);
+            raiseFieldErrorFmt(getKVNi18nStr(KVNMsg::InvalidInteger), trimmed, KTBCode::InvalidInteger);
         }
         doSetAsInt64(v);
         break;
@@ -1027,10 +1000,10 @@ void CKTBField::normalizeValue(QVariant &value)
         default: return;
         }
         if (v < low || v > high) {
-            QString text = getKTBi18nStr(kMsgOutOfBounds);
+            QString text = getKTBi18nStr(KTBMsg::ValueOutOfBounds);
             text = format(text, low);
             text = format(text, high);
-            raiseFieldError(text, kCodeOutOfBounds);
+            raiseFieldError(text, KTBCode::ValueOutOfBounds);
         }
         return;
     }
@@ -1042,7 +1015,7 @@ void CKTBField::normalizeValue(QVariant &value)
         if (limit <= 0)
             limit = dt == dtString ? 65535 : 0;
         if (limit > 0 && text.length() > limit)
-            raiseFieldError(format(getKTBi18nStr(kMsgStringTooLong), limit), kCodeStringTooLong);
+            raiseFieldError(format(getKTBi18nStr(KTBMsg::StringLengthExceeded), limit), KTBCode::StringLengthExceeded);
         value = QVariant(text.isNull() ? QString("") : text);
     }
 }
@@ -1071,7 +1044,7 @@ void CKTBField::checkUnique(const QVariant &value, bool skip)
     if (!m_fieldSchema->displayName().isEmpty())
         ktbFieldErrorFmtOf(getKTBi18nStr(KTBMsg::ValueCannotBeRepeated), m_fieldSchema->displayName(), this,
                            KTBCode::ValueCannotBeRepeated);
-    QString text = format(getKTBi18nStr(kMsgNotUnique), t->fullName(), QStringLiteral("%s"));
+    QString text = format(getKTBi18nStr(KTBMsg::ValueNotUnique), t->fullName(), QStringLiteral("%s"));
     raiseFieldError(format(text, name(), QStringLiteral("%s")), KTBCode::ValueCannotBeRepeated);
 }
 
@@ -1100,7 +1073,7 @@ void CKTBField::checkUniqueStored()
     if (!m_fieldSchema->displayName().isEmpty())
         ktbFieldErrorOf(m_fieldSchema->displayName() + QString::fromLatin1(KTBMsg::CantRepeat), this,
                         KTBCode::UniqueValueRepeated);
-    QString text = format(getKTBi18nStr(kMsgStoredNotUnique), name(), QStringLiteral("%s"));
+    QString text = format(getKTBi18nStr(KTBMsg::StoredValueNotUnique), name(), QStringLiteral("%s"));
     text = format(text, static_cast<int>(m_record->recNo64() + 1));
     raiseFieldError(format(text, t->name(), QStringLiteral("%s")), KTBCode::UniqueValueRepeated);
 }
@@ -1118,15 +1091,15 @@ bool CKTBField::validate(const QVariant &value, int, bool deferred, QString &mes
         if (!m_fieldSchema->requiredErrMsg().isEmpty()) {
             message = m_fieldSchema->requiredErrMsg();
         } else if (!m_fieldSchema->displayName().isEmpty()) {
-            message = format(getKTBi18nStr(kMsgCannotBeNull), m_fieldSchema->displayName(), QStringLiteral("%s"));
+            message = format(getKTBi18nStr(KTBMsg::NamedCannotBeNull), m_fieldSchema->displayName(), QStringLiteral("%s"));
         } else if (!m_fieldSchema->constraintErrMsg().isEmpty()) {
             message = m_fieldSchema->constraintErrMsg();
         } else {
-            message = format(getKTBi18nStr(kMsgFieldCannotBeNull), name(), QStringLiteral("%s"));
+            message = format(getKTBi18nStr(KTBMsg::FieldCannotBeNull), name(), QStringLiteral("%s"));
             message = format(message, static_cast<int>(m_record->recNo64()));
             message = format(message, t ? t->name() : QString(), QStringLiteral("%s"));
         }
-        code = kCodeCannotBeNull;
+        code = KTBCode::FieldCannotBeNull;
         return false;
     }
     // The compiled constraint conditions come with the schema binding (checkSimpleConstraint).
@@ -1152,14 +1125,14 @@ bool CKTBField::checkKeyMacroCode(CKTBTableSchema *tableSchema, const QString &c
         CKTBFieldSchema *fs = tableSchema->fieldSchemaAt(i);
         if (code.compare(fs->fieldName(), Qt::CaseInsensitive) == 0 ||
             (!fs->aliasName().isEmpty() && code.compare(fs->aliasName(), Qt::CaseInsensitive) == 0)) {
-            message = getKTBi18nStr(kMsgKeyMacroFieldConflict);
-            errorCode = KTBCode::Unnumbered == 0 ? 0 : kCodeKeyMacroField;
+            message = getKTBi18nStr(KTBMsg::KeyMacroFieldConflict);
+            errorCode = KTBCode::Unnumbered == 0 ? 0 : KTBCode::KeyMacroFieldConflict;
             return false;
         }
     }
     // Custom-macro codes and row references are known once the macro definitions are bound.
-    Q_UNUSED(kMsgKeyMacroCustomConflict);
-    Q_UNUSED(kMsgKeyMacroRowRefConflict);
+    Q_UNUSED(KTBMsg::KeyMacroCustomConflict);
+    Q_UNUSED(KTBMsg::KeyMacroRowRefConflict);
     return true;
 }
 
@@ -1265,8 +1238,8 @@ void CKTBField::change(const QVariant &value)
     CKTBTableSchema *ts = m_record->tableSchema();
     if (ts && ts->isKeyValueMacroCodeField(m_fieldSchema) && (!newValue.isValid() || newValue.isNull()) &&
         !oldNull && t->hasKeyValueMacro(oldValue.toString())) {
-        QString text = format(getKTBi18nStr(kMsgKeyMacroUsed), t->fullName(), QStringLiteral("%s"));
-        raiseFieldError(format(text, oldValue.toString(), QStringLiteral("%s")), kCodeKeyMacroUsed);
+        QString text = format(getKTBi18nStr(KTBMsg::KeyMacroUsed), t->fullName(), QStringLiteral("%s"));
+        raiseFieldError(format(text, oldValue.toString(), QStringLiteral("%s")), KTBCode::KeyMacroUsed);
     }
     storeChecked(newValue, oldValue, deferred, true);
 }

@@ -11,14 +11,6 @@
 #include "ktbtableschema.h"
 #include <QSet>
 
-namespace {
-const char *const kMsgInvalidEnum = "Invalid Enumeration [%s]";
-const char *const kMsgKeyBelowStart = "Master key value must be equal to or greater than %s";
-const char *const kMsgNoMaster = "Field value[%3] of [%1] table foreign key field [%2] does not exist in master table";
-const char *const kMsgCircular = "Circular reference of field value [%d] of [%s]table foreign key field[%s]";
-enum : int { kCodeInvalidEnum = 7004, kCodeKeyBelowStart = 7012, kCodeNoMaster = 7016, kCodeCircular = 7017 };
-} // namespace
-
 int32_t CKTBDataField::fieldKind() { return fkNormalData; }
 
 // ---- enumeration ----
@@ -51,7 +43,7 @@ void CKTBEnumField::doSetAsString(const QString &text)
     const QList<int32_t> *values = m_fieldSchema->enumValues();
     const int at = names ? names->indexOf(trimmed) : -1;
     if (at < 0 || !values || at >= values->size())
-        raiseFieldErrorFmt(getKTBi18nStr(kMsgInvalidEnum), trimmed, kCodeInvalidEnum);
+        raiseFieldErrorFmt(getKTBi18nStr(KTBMsg::InvalidEnumeration), trimmed, KTBCode::InvalidEnumeration);
     doSetAsInteger(values->at(at));
 }
 
@@ -84,8 +76,8 @@ bool CKTBPrimaryKeyField::validate(const QVariant &value, int mode, bool deferre
         return true;
     if (::compareVariant(value, start) >= 0)
         return true;
-    message = format(getKTBi18nStr(kMsgKeyBelowStart), variantToStr(start), QStringLiteral("%s"));
-    code = kCodeKeyBelowStart;
+    message = format(getKTBi18nStr(KTBMsg::MasterKeyBelowStart), variantToStr(start), QStringLiteral("%s"));
+    code = KTBCode::MasterKeyBelowStart;
     return false;
 }
 
@@ -134,11 +126,11 @@ bool CKTBForeignKeyField::validate(const QVariant &value, int mode, bool deferre
     if (!master)
         return true;
     auto fail = [&](const QVariant &v) {
-        QString text = getKTBi18nStr(kMsgNoMaster);
+        QString text = getKTBi18nStr(KTBMsg::MasterValueNotExist);
         text = format(text, own->name(), QStringLiteral("%1"));
         text = format(text, name(), QStringLiteral("%2"));
         message = format(text, variantToStr(v), QStringLiteral("%3"));
-        code = kCodeNoMaster;
+        code = KTBCode::MasterValueNotExist;
         return false;
     };
     if (master->recordCount() == 0)
@@ -154,11 +146,11 @@ bool CKTBForeignKeyField::validate(const QVariant &value, int mode, bool deferre
         if (!r)
             return fail(current);
         if (r == m_record || sameVariant(r->idValue(), ownKey) || seen.contains(r)) {
-            QString text = getKTBi18nStr(kMsgCircular);
+            QString text = getKTBi18nStr(KTBMsg::CircularForeignKeyValue);
             text = format(text, current.toInt());
             text = format(text, own->name(), QStringLiteral("%s"));
             message = format(text, name(), QStringLiteral("%s"));
-            code = kCodeCircular;
+            code = KTBCode::CircularForeignKeyValue;
             return false;
         }
         seen.insert(r);

@@ -132,6 +132,25 @@ constexpr const char *NullStatusMismatch = "Null status and DataIsNull status of
 // Field schema, commands
 constexpr const char *NotForeignKeyMaster = "Non foreign key field cannot be GetMasterRecord";
 constexpr const char *CommandRegistered = "Command with ID=%d has been registered";
+
+// Field values, uniqueness, key macros, enumerations and foreign keys
+constexpr const char *InvalidBooleanValue = "Invalid Boolean value[%s]";
+constexpr const char *InvalidValue = "Invalid value[%s]";
+constexpr const char *InvalidDateFormat = "Invalid date format[%s]";
+constexpr const char *ValueOutOfBounds = "Value out of bounds; must be in the range of [%d, %d]";
+constexpr const char *StringLengthExceeded = "Length of character string exceeds defined value[%d]";
+constexpr const char *ValueNotUnique = "Table[%s] field[%s] value is not unique";
+constexpr const char *StoredValueNotUnique = "Value of field[%s] of No.%d record in Table[%s] are not unique";
+constexpr const char *NamedCannotBeNull = "%s cannot be null";
+constexpr const char *FieldCannotBeNull = "Field[%s] of No.%d record in Table[%s] cannot be null";
+constexpr const char *KeyMacroFieldConflict = "The key macro code conflicts with field name and alias of current table";
+constexpr const char *KeyMacroCustomConflict = "The key macro code conflicts with current custom macro";
+constexpr const char *KeyMacroRowRefConflict = "The key macro code conflicts with row reference of current table";
+constexpr const char *KeyMacroUsed = "Table[%s] key macro[%s] is used";
+constexpr const char *InvalidEnumeration = "Invalid Enumeration [%s]";
+constexpr const char *MasterKeyBelowStart = "Master key value must be equal to or greater than %s";
+constexpr const char *MasterValueNotExist = "Field value[%3] of [%1] table foreign key field [%2] does not exist in master table";
+constexpr const char *CircularForeignKeyValue = "Circular reference of field value [%d] of [%s]table foreign key field[%s]";
 } // namespace KTBMsg
 
 // The codes the model raises with; -1 is an error without a number of its own.
@@ -143,6 +162,7 @@ enum : int {
     NameInvalidCharsChinese = 3,
     NameStartsWithDigit = 4,
     NameReservedWord = 7,
+    ValueOutOfBounds = 8,
     ExprResultTypeInvalid = 13,
     DecimalDigitsRange = 14,
     FloatingPointsOutOfBounds = 15,
@@ -150,7 +170,12 @@ enum : int {
     ComparativeTypeInvalid = 18,
     InvalidEditFieldName = 22,
     FieldValueCountMismatch = 23,
+    InvalidInteger = 26,
     StringTooLong = 27,
+    InvalidValue = 28,
+    InvalidDateFormat = 29,
+    InvalidBooleanValue = 30,
+    KeyMacroUsed = 31,
     StartIndexOutOfBounds = 37,
     EndIndexOutOfBounds = 38,
     OperationNotAllowed = 42,
@@ -194,11 +219,20 @@ enum : int {
     ValueCannotBeRepeated = 6004,
     RecordHasSubTableRecord = 6005,
     NoMainKey = 6007,
+    KeyMacroFieldConflict = 7001,
+    KeyMacroCustomConflict = 7002,
     EnumValueNotExist = 7003,
+    InvalidEnumeration = 7004,
     OperationDisabledForType = 7005,
+    StringLengthExceeded = 7006,
     FieldContentReadOnly = 7008,
+    FieldCannotBeNull = 7009,
     FieldValueIllegal = 7010,
     NonNullNotAllowed = 7011,
+    MasterKeyBelowStart = 7012,
+    MasterValueNotExist = 7016,
+    CircularForeignKeyValue = 7017,
+    KeyMacroRowRefConflict = 7018,
     NotAllowedForFieldType = 7019,
     NestedTableAssign = 7020,
     NullStatusMismatch = 7023,

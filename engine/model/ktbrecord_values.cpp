@@ -20,10 +20,6 @@ using namespace ktbslot;
 using namespace KTBSlot;
 
 namespace {
-constexpr const char *ValueOutOfBounds = "Value out of bounds; must be in the range of [%d, %d]";
-constexpr const char *StringLengthExceeded = "Length of character string exceeds defined value[%d]";
-constexpr int ValueOutOfBoundsCode = 8;
-constexpr int StringLengthExceededCode = 7006;
 
 // Releases a field reference on every road out.
 struct FieldRef {
@@ -35,7 +31,7 @@ struct FieldRef {
 
 QString boundsMessage(int64_t low, int64_t high)
 {
-    const QString message = format(getKTBi18nStr(ValueOutOfBounds), int64ToStr(low), QStringLiteral("%d"));
+    const QString message = format(getKTBi18nStr(KTBMsg::ValueOutOfBounds), int64ToStr(low), QStringLiteral("%d"));
     return format(message, int64ToStr(high), QStringLiteral("%d"));
 }
 
@@ -323,7 +319,7 @@ void CKTBRecord::storeInteger(CKTBFieldSchema *fs, int32_t value)
     const int type = slotType(fs);
     int64_t low, high;
     if (type != dtLongInt && integerRange(type, low, high) && (value < low || value > high)) {
-        raiseFieldError(fs, boundsMessage(low, high), ValueOutOfBoundsCode);
+        raiseFieldError(fs, boundsMessage(low, high), KTBCode::ValueOutOfBounds);
     }
     switch (type) {
     case dtShortInt:
@@ -354,7 +350,7 @@ void CKTBRecord::storeInt64(CKTBFieldSchema *fs, int64_t value)
     if (!integerRange(type, low, high))
         raiseTypeDisabled(fs);
     if (value < low || value > high) {
-        raiseFieldError(fs, boundsMessage(low, high), ValueOutOfBoundsCode);
+        raiseFieldError(fs, boundsMessage(low, high), KTBCode::ValueOutOfBounds);
     }
     storeInteger(fs, int32_t(value));
 }
@@ -366,7 +362,7 @@ void CKTBRecord::storeUInt64(CKTBFieldSchema *fs, uint64_t value)
         int64_t low = 0, high = 0;
         if (!integerRange(type, low, high))
             raiseTypeDisabled(fs);
-        raiseFieldError(fs, boundsMessage(low, high), ValueOutOfBoundsCode);
+        raiseFieldError(fs, boundsMessage(low, high), KTBCode::ValueOutOfBounds);
     }
     storeInt64(fs, static_cast<int64_t>(value));
 }
@@ -460,7 +456,7 @@ void CKTBRecord::storeString(CKTBFieldSchema *fs, const QString &text)
     const QString value = fs->trimSpace() ? trim(text) : text;
     const int limit = fs->strLength();
     if (limit > 0 && value.size() > limit)
-        raiseFieldError(fs, format(getKTBi18nStr(StringLengthExceeded), limit), StringLengthExceededCode);
+        raiseFieldError(fs, format(getKTBi18nStr(KTBMsg::StringLengthExceeded), limit), KTBCode::StringLengthExceeded);
     if (value.isEmpty()) {
         markNull(fs, s);
         return;
