@@ -1063,24 +1063,9 @@ IKTBIndexFile *CKTBTable::primaryKeyIndexFile()
     return intf;
 }
 
-IKTBRecord *CKTBTable::locate(const QString &, const QVariant &) { raiseNotAvailable("locate"); }
-IKTBRecord *CKTBTable::locate(const QString &, const QVariantList &) { raiseNotAvailable("locate"); }
-QVariant CKTBTable::lookup(const QString &, const QVariant &, const QString &) { raiseNotAvailable("lookup"); }
-QVariant CKTBTable::lookup(const QString &, const QVariantList &, const QString &) { raiseNotAvailable("lookup"); }
-int32_t CKTBTable::indexOfKey(const QVariant &, int32_t) { raiseNotAvailable("indexOfKey"); }
-bool CKTBTable::findIndex(const QVariant &, int32_t &, int32_t) { raiseNotAvailable("findIndex"); }
-void CKTBTable::sort(const QString &) { raiseNotAvailable("sort"); }
-void CKTBTable::sort(IKTBCompareRecordEvent *) { raiseNotAvailable("sort"); }
-int32_t CKTBTable::compare(CKTBRecord *, const QVariant &) { raiseNotAvailable("compare"); }
-IKTBView *CKTBTable::createView(const QString &, IKTBFilterRecordEvent *) { raiseNotAvailable("createView"); }
-IKTBView *CKTBTable::createStaticView(const QString &, IKTBFilterRecordEvent *) { raiseNotAvailable("createStaticView"); }
-IKTBRecordList *CKTBTable::createRecordList(const QString &, IKTBFilterRecordEvent *) { raiseNotAvailable("createRecordList"); }
-IKTBRecordParser *CKTBTable::createRecordParser(const QString &) { raiseNotAvailable("createRecordParser"); }
-IKXPData *CKTBTable::evalExpr(const QString &) { raiseNotAvailable("evalExpr"); }
 IKTBExprEvaluator *CKTBTable::createExprEvaluator(const QString &) { raiseNotAvailable("createExprEvaluator"); }
 IKTBVarInfo *CKTBTable::createVarInfo(const QString &) { raiseNotAvailable("createVarInfo"); }
 IKTBStringList *CKTBTable::referencingTables() { raiseNotAvailable("referencingTables"); }
-IKTBTable *CKTBTable::executeSQL(const QString &, bool) { raiseNotAvailable("executeSQL"); }
 IKTBViewObservers *CKTBTable::viewObservers() { raiseNotAvailable("viewObservers"); }
 void CKTBTable::loadFromFile(const QString &, int32_t) { raiseNotAvailable("loadFromFile"); }
 void CKTBTable::saveToXMLNode(QDomElement &, int32_t) { raiseNotAvailable("saveToXMLNode"); }

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class CKTBRecord;
 class CKTBTableSchema;
@@ -29,6 +30,14 @@ class CKTBField;
 class CKTBRefInfo;
 class CKTBVariableRegister;
 class CKTBAdjustExprFieldInfos;
+class CKTBConditionParser;
+class CKTBConditionOptimalInfo;
+class CKTBConditionOptimalInfos;
+class CKTBParser;
+// Callbacks of a record selection: the pre-visit may skip a record, the visit may stop the
+// selection.
+typedef std::function<void(CKTBRecord *record, void *context, bool &skip)> KTBPreVisit;
+typedef std::function<void(CKTBRecord *record, void *context, bool &stop)> KTBVisit;
 struct IKXPVarNode;
 template <class T> class CKTBRecordIDHash;
 
@@ -325,6 +334,18 @@ public:
     bool rowRefEnabled();
     IKXPEngine *expressionEngine();
 
+    // Searches and selections. The returned lists belong to the caller.
+    CKTBRecordObjectList *selectRecords(const QString &conditionText, bool ownsItems, bool sortByPosition);
+    CKTBRecordObjectList *collectMatchingRecords(CKTBConditionParser *parser, bool ownsItems, bool sortByPosition);
+    int32_t visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit, const KTBVisit &visit,
+                                 void *context, int32_t &visitedCount);
+    CKTBConditionOptimalInfo *chooseOptimalInfo(CKTBConditionOptimalInfos *part);
+    // Whether the record satisfies the condition.
+    virtual bool recordMatches(CKTBRecord *record, CKTBConditionParser *parser);
+    IKXPData *evaluateParser(CKTBParser *parser);
+    void sortRecords(IKTBCompareRecordEvent *compareEvent);
+    bool hasRowRefMacros();
+
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
     IKTBModel *modelInterface() override;
@@ -358,6 +379,12 @@ protected:
     // expression maintenance); a table outside any model does them directly.
     virtual void insertRecordsThroughModel(const QVector<CKTBRecord *> &records, const QVariantList &positions);
     virtual void deleteRecordsThroughModel(const QVector<CKTBRecord *> &records);
+    // One candidate of a selection (the selection state is private to the search code).
+    void candidateStep(void *selection, CKTBRecord *record);
+    void scanIndex(CKTBConditionOptimalInfo *info, CKTBRecordObjectList *uniqueList, void *selection,
+                   void *marks = nullptr);
+    // The table holding the index of the info's field; null when none can.
+    CKTBTable *indexTableOf(CKTBConditionOptimalInfo *info);
     virtual void recordMoveCommand(const QVariant &movedKey, const QVariant &neighbourKey, const QVariant &targetKey);
 
     CKTBTableSchema *m_schema = nullptr; // one reference

@@ -1,0 +1,580 @@
+// Searching, sorting and expressions of a table: binary search over the current sort order,
+// record selection by condition through the in-memory indexes, sorting with its command.
+#include "ktbtable.h"
+#include "kconvert.h"
+#include "ktbcommandcenter.h"
+#include "ktbconditionparser.h"
+#include "ktbcontainers.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbindexfiles.h"
+#include "ktbkeyvalues.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbparserfactory.h"
+#include "ktbrecord.h"
+#include "ktbrecordcommands.h"
+#include "ktbrecordlookups.h"
+#include "ktbrecordsorter.h"
+#include "ktbsymbolrefs.h"
+#include "ktbtableschema.h"
+#include "ktbtempproviders.h"
+#include "kxpdata.h"
+#include "kxpinterfaces.h"
+#include <memory>
+#include <vector>
+
+namespace {
+// The records a multi-index selection has gathered; kept aside so that no mark outlives it.
+struct GatheredMarks {
+    QHash<CKTBRecord *, bool> marks;
+    bool test(CKTBRecord *r) const { return marks.contains(r); }
+    void set(CKTBRecord *r) { marks.insert(r, true); }
+};
+
+QVariant keyValueOf(CKXPCustomData *data)
+{
+    return data ? static_cast<IKXPData *>(data)->asVariant() : QVariant();
+}
+} // namespace
+
+// ---- binary search over the sort order ----
+
+int32_t CKTBTable::compare(CKTBRecord *record, const QVariant &values)
+{
+    const int n = m_sortFields.count();
+    if (n == 0)
+        return 0;
+    const bool list = values.userType() == QMetaType::QVariantList;
+    const QVariantList items = list ? values.toList() : QVariantList();
+    for (int i = 0; i < n; ++i) {
+        const QVariant value = list ? (i < items.count() ? items[i] : QVariant()) : values;
+        const quintptr key = reinterpret_cast<quintptr>(m_sortFields.object(i));
+        int result;
+        if (key == kSortKeyTag) {
+            const int64_t a = record->tag(), b = value.toLongLong();
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        } else if (key == kSortKeyLevel) {
+            const int32_t a = record->level(QString()), b = value.toInt();
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            result = record->compareVariant(static_cast<CKTBFieldSchema *>(m_sortFields.object(i)), value);
+            result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+        if (m_sortFields.string(i) == QLatin1String("F"))
+            result = -result;
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+bool CKTBTable::findIndex(const QVariant &values, int32_t &index, int32_t mode)
+{
+    const int keys = m_sortFields.count();
+    if (keys == 0)
+        raise(KTBMsg::ViewsNotSorted, KTBCode::ViewsNotSorted);
+    if (values.userType() == QMetaType::QVariantList) {
+        if (values.toList().count() != keys)
+            raise(KTBMsg::FieldValueCountMismatch, KTBCode::FieldValueCountMismatch);
+    } else if (keys != 1) {
+        raise(KTBMsg::FieldValueCountMismatch, KTBCode::FieldValueCountMismatch);
+    }
+    checkSortKeyValues(m_sortFields, values);
+    const int32_t count = m_records.count();
+    if (count == 0) {
+        index = 0;
+        return false;
+    }
+    int32_t lo = 0, hi = count - 1, probe = 0, last = 0;
+    while (lo <= hi) {
+        probe = (lo + hi) / 2;
+        last = compare(m_records[probe], values);
+        if (last == 0) {
+            if (mode == 0)
+                while (probe > 0 && compare(m_records[probe - 1], values) == 0)
+                    --probe;
+            else if (mode == 1)
+                while (probe < count - 1 && compare(m_records[probe + 1], values) == 0)
+                    ++probe;
+            index = probe;
+            return true;
+        }
+        if (last < 0)
+            lo = probe + 1;
+        else
+            hi = probe - 1;
+    }
+    if (mode == 0 && last > 0)
+        --probe;
+    else if (mode == 1 && last < 0)
+        ++probe;
+    index = probe;
+    return false;
+}
+
+int32_t CKTBTable::indexOfKey(const QVariant &values, int32_t mode)
+{
+    int32_t index = -1;
+    return findIndex(values, index, mode) ? index : -1;
+}
+
+// ---- locate and lookup ----
+
+IKTBRecord *CKTBTable::locate(const QString &fieldName, const QVariant &value)
+{
+    CKTBRecord *r = locateRecordByValues(this, &m_records, true, fieldName, value);
+    if (r)
+        r->AddRef();
+    return r;
+}
+
+IKTBRecord *CKTBTable::locate(const QString &fieldNames, const QVariantList &values)
+{
+    CKTBRecord *r = locateRecordByValues(this, &m_records, true, fieldNames, QVariant(values));
+    if (r)
+        r->AddRef();
+    return r;
+}
+
+QVariant CKTBTable::lookup(const QString &fieldName, const QVariant &value, const QString &resultFieldName)
+{
+    CKTBRecord *r = locateRecordByValues(this, &m_records, true, fieldName, value);
+    return r ? r->value(resultFieldName) : QVariant();
+}
+
+QVariant CKTBTable::lookup(const QString &fieldNames, const QVariantList &values, const QString &resultFieldName)
+{
+    CKTBRecord *r = locateRecordByValues(this, &m_records, true, fieldNames, QVariant(values));
+    return r ? r->value(resultFieldName) : QVariant();
+}
+
+// ---- sorting ----
+
+bool CKTBTable::hasRowRefMacros()
+{
+    if (!rowRefEnabled() || !m_context || !m_context->rowRefMacros())
+        return false;
+    return m_context->rowRefMacros()->find(this) != nullptr;
+}
+
+void CKTBTable::sort(const QString &fieldNames)
+{
+    if (hasRowRefMacros())
+        raise(KTBMsg::RowReferenceNoSort, KTBCode::RowReferenceNoSort);
+    try {
+        parseSortFields(fieldNames, this, m_sortFields);
+        if (m_records.count() > 1)
+            sortRecords(nullptr);
+    } catch (...) {
+        m_sortFields.clear();
+        throw;
+    }
+}
+
+void CKTBTable::sort(IKTBCompareRecordEvent *compareEvent)
+{
+    if (hasRowRefMacros())
+        raise(KTBMsg::RowReferenceNoSort, KTBCode::RowReferenceNoSort);
+    try {
+        if (compareEvent && m_records.count() > 1)
+            sortRecords(compareEvent);
+    } catch (...) {
+        m_sortFields.clear();
+        throw;
+    }
+    m_sortFields.clear();
+}
+
+void CKTBTable::sortRecords(IKTBCompareRecordEvent *compareEvent)
+{
+    const bool recorded = commandsRecorded() && !replaying();
+    QVariantList oldOrder;
+    if (recorded) {
+        oldOrder.reserve(m_records.count());
+        for (int i = 0; i < m_records.count(); ++i)
+            oldOrder << m_records[i]->idValue();
+    }
+    const bool operating = m_mode == mdOperating && m_context;
+    if (operating)
+        m_context->beginLockObserver();
+    try {
+        // The vector keeps its references: only the order changes.
+        if (compareEvent)
+            sortRecordsByHandler(m_records.data(), m_records.count(), compareEvent);
+        else
+            sortRecordsByKeys(m_records.data(), m_records.count(), m_sortFields);
+        renumberRecords(0);
+        if (operating)
+            notifyViewObservers();
+    } catch (...) {
+        if (operating)
+            m_context->endLockObserver();
+        throw;
+    }
+    if (operating)
+        m_context->endLockObserver();
+    if (recorded) {
+        QVariantList newOrder;
+        newOrder.reserve(m_records.count());
+        for (int i = 0; i < m_records.count(); ++i)
+            newOrder << m_records[i]->idValue();
+        // The sort command is built here rather than through the registry, so that a table
+        // of a model outside the engine records its sorts too.
+        CKTBTableSortCommand *sortCommand = new CKTBTableSortCommand(ownerModel());
+        IKTBCommand *command = sortCommand;
+        {
+            command->AddRef();
+            CKTBDatabase *db = ownerDatabase();
+            sortCommand->setDatabaseName(db ? db->name() : QString());
+            sortCommand->setTableName(name());
+            sortCommand->setOrders(oldOrder, newOrder);
+            try {
+                m_context->commandCenter()->addCommand(command);
+            } catch (...) {
+                command->Release();
+                throw;
+            }
+            command->Release();
+        }
+    }
+}
+
+// ---- selection by condition ----
+
+bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
+{
+    // Only references to fields of the record's own table can be fed here; references along
+    // paths and macros need record evaluation, which resolves them per record.
+    const int32_t n = parser->refInfoCount();
+    std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (!ref || ref->kind() != rkField || ref->stepCount() != 0)
+            raiseNotAvailable("record evaluation");
+        CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+        if (!fs)
+            continue;
+        CKTBField *field = record->fieldAt(fs->index());
+        values[size_t(i)] = field ? static_cast<IKTBProvider *>(field) : nullptr;
+    }
+    IKXPData *result = parser->evaluate(n > 0 ? values.data() : nullptr);
+    return result && !result->isNull() && result->asBoolean();
+}
+
+CKTBRecordObjectList *CKTBTable::selectRecords(const QString &conditionText, bool ownsItems, bool sortByPosition)
+{
+    const QString text = conditionText.trimmed();
+    std::unique_ptr<CKTBConditionParser> parser(
+        text.isEmpty() ? nullptr : createTableConditionParser(this, text, true, true));
+    return collectMatchingRecords(parser.get(), ownsItems, sortByPosition);
+}
+
+CKTBRecordObjectList *CKTBTable::collectMatchingRecords(CKTBConditionParser *parser, bool ownsItems,
+                                                        bool sortByPosition)
+{
+    std::unique_ptr<CKTBRecordObjectList> list(new CKTBRecordObjectList(ownsItems));
+    if (!parser) {
+        for (int i = 0; i < m_records.count(); ++i)
+            list->append(m_records[i]);
+        return list.release();
+    }
+    int32_t visited = 0;
+    CKTBTempProviderList *held = m_context ? m_context->tempProviders() : nullptr;
+    if (held)
+        held->beginHold();
+    try {
+        visitMatchingRecords(
+            parser, nullptr,
+            [](CKTBRecord *record, void *context, bool &) { static_cast<CKTBRecordObjectList *>(context)->append(record); },
+            list.get(), visited);
+    } catch (...) {
+        if (held)
+            held->endHold();
+        throw;
+    }
+    if (held)
+        held->endHold();
+    if (sortByPosition)
+        list->sortByRecNo();
+    return list.release();
+}
+
+namespace {
+struct KSelection {
+    CKTBTable *table;
+    CKTBConditionParser *parser;
+    const KTBPreVisit *preVisit;
+    const KTBVisit *visit;
+    void *context;
+    int32_t visited = 0;
+    int32_t accepted = 0;
+    bool stop = false;
+};
+} // namespace
+
+void CKTBTable::candidateStep(void *selection, CKTBRecord *record)
+{
+    KSelection &s = *static_cast<KSelection *>(selection);
+    if (s.stop)
+        return;
+    ++s.visited;
+    if (s.preVisit && *s.preVisit) {
+        bool skip = false;
+        (*s.preVisit)(record, s.context, skip);
+        if (skip)
+            return;
+    }
+    if (!s.parser || recordMatches(record, s.parser)) {
+        (*s.visit)(record, s.context, s.stop);
+        ++s.accepted;
+    }
+}
+
+int32_t CKTBTable::visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit,
+                                        const KTBVisit &visit, void *context, int32_t &visitedCount)
+{
+    KSelection s{this, parser, &preVisit, &visit, context};
+    std::vector<CKTBConditionOptimalInfo *> chosen;
+    CKTBConditionParser *optimal = parser ? parser->optimalParser() : nullptr;
+    const std::vector<CKTBConditionOptimalInfos *> *parts = optimal ? optimal->keyParts() : nullptr;
+    bool useIndex = parts && !parts->empty();
+    if (useIndex)
+        for (CKTBConditionOptimalInfos *part : *parts) {
+            CKTBConditionOptimalInfo *info = chooseOptimalInfo(part);
+            if (!info) {
+                useIndex = false;
+                break;
+            }
+            chosen.push_back(info);
+        }
+    if (!useIndex) {
+        for (int i = 0; i < m_records.count() && !s.stop; ++i)
+            candidateStep(&s, m_records[i]);
+    } else if (chosen.size() == 1 && chosen[0]->kind != kpIn) {
+        scanIndex(chosen[0], nullptr, &s);
+    } else {
+        CKTBRecordObjectList gathered(false);
+        GatheredMarks marks;
+        for (CKTBConditionOptimalInfo *info : chosen)
+            scanIndex(info, &gathered, &s, &marks);
+        s.stop = false;
+        for (int i = 0; i < gathered.count() && !s.stop; ++i)
+            candidateStep(&s, gathered[i]);
+    }
+    visitedCount = s.visited;
+    return s.accepted;
+}
+
+CKTBTable *CKTBTable::indexTableOf(CKTBConditionOptimalInfo *info)
+{
+    if (!info->fieldRef || info->fieldRef->stepCount() == 0)
+        return this;
+    // A field reached through a nested table's schema has no single table holding its index.
+    if (tableKind() == 2)
+        return nullptr;
+    return resolveTable(info->fieldRef);
+}
+
+CKTBConditionOptimalInfo *CKTBTable::chooseOptimalInfo(CKTBConditionOptimalInfos *part)
+{
+    if (!part)
+        return nullptr;
+    for (int pass = 1; pass <= 4; ++pass) {
+        CKTBConditionOptimalInfo *best = nullptr;
+        int32_t bestKeys = -1;
+        for (CKTBConditionOptimalInfo *info : part->infos) {
+            const bool ownField = !info->fieldRef || info->fieldRef->stepCount() == 0;
+            const bool equalKind = info->kind == kpEqual || info->kind == kpIn;
+            if (ownField != (pass <= 2) || equalKind != (pass % 2 == 1))
+                continue;
+            if (!ownField && tableKind() == 2)
+                continue;
+            CKTBTable *holder = ownField ? this : indexTableOf(info);
+            CKTBIndexFile *file = holder && holder->indexFileList() && info->fieldSchema
+                                      ? holder->indexFileList()->find(info->fieldSchema->index())
+                                      : nullptr;
+            if (!file)
+                continue;
+            if (!best || file->nodeCount() > bestKeys) {
+                best = info;
+                bestKeys = file->nodeCount();
+            }
+        }
+        if (best)
+            return best;
+    }
+    return nullptr;
+}
+
+void CKTBTable::scanIndex(CKTBConditionOptimalInfo *info, CKTBRecordObjectList *uniqueList, void *selection,
+                          void *marks)
+{
+    KSelection &s = *static_cast<KSelection *>(selection);
+    GatheredMarks *seen = static_cast<GatheredMarks *>(marks);
+    const bool ownField = !info->fieldRef || info->fieldRef->stepCount() == 0;
+    CKTBTable *holder = ownField ? this : indexTableOf(info);
+    CKTBIndexFile *file =
+        holder && holder->indexFileList() && info->fieldSchema ? holder->indexFileList()->find(info->fieldSchema->index()) : nullptr;
+    if (!file)
+        return;
+    auto handle = [&](CKTBRecord *record) {
+        if (uniqueList) {
+            if (seen->test(record))
+                return;
+            seen->set(record);
+            uniqueList->append(record);
+        } else {
+            candidateStep(&s, record);
+        }
+    };
+    CKTBRecordObjectList foreign(false);
+    auto found = [&](CKTBRecord *record) {
+        if (ownField)
+            handle(record);
+        else
+            foreign.append(record);
+    };
+    auto nodeRecords = [&](const QVariant &value) {
+        std::vector<CKTBRecord *> out;
+        file->collectRecords(value, out);
+        for (CKTBRecord *r : out) {
+            if (s.stop)
+                break;
+            found(r);
+        }
+    };
+    const QVariant low = keyValueOf(info->lowValue), high = keyValueOf(info->highValue);
+    CKTBIndexFileIterator *iterator = new CKTBIndexFileIterator(file);
+    iterator->AddRef();
+    struct Release {
+        CKTBIndexFileIterator *c;
+        ~Release() { c->Release(); }
+    } guard{iterator};
+    CKTBIndexFileIterator &cursor = *iterator;
+    switch (info->kind) {
+    case kpEqual:
+        nodeRecords(low);
+        break;
+    case kpGreater:
+    case kpGreaterEqual:
+        if (cursor.locate(low, info->lowInclusive || info->kind == kpGreaterEqual ? 2 : 1))
+            for (CKTBRecord *r = cursor.currentRecord(); r && !s.stop; cursor.next(), r = cursor.currentRecord())
+                found(r);
+        break;
+    case kpLess:
+    case kpLessEqual:
+        if (cursor.locate(high, info->highInclusive || info->kind == kpLessEqual ? 4 : 3))
+            for (CKTBRecord *r = cursor.currentRecord(); r && !s.stop; cursor.prior(), r = cursor.currentRecord())
+                found(r);
+        break;
+    case kpRange: {
+        if (!cursor.locate(high, info->highInclusive ? 4 : 3))
+            break;
+        CKTBRecord *end = cursor.currentRecord();
+        if (!end || !cursor.locate(low, info->lowInclusive ? 2 : 1))
+            break;
+        for (CKTBRecord *r = cursor.currentRecord(); r && !s.stop; cursor.next(), r = cursor.currentRecord()) {
+            found(r);
+            if (r == end)
+                break;
+        }
+        break;
+    }
+    case kpIn: {
+        const QVariant list = low;
+        const QVariantList items = list.toList();
+        for (const QVariant &item : items) {
+            if (s.stop)
+                break;
+            nodeRecords(item);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ownField)
+        for (int i = 0; i < foreign.count() && !s.stop; ++i)
+            // Walking from a master's record back to the records of this table needs the
+            // record relations along the reference.
+            raiseNotAvailable("visitRefRecords");
+}
+
+// ---- record lists and views ----
+
+IKTBRecordList *CKTBTable::createRecordList(const QString &condition, IKTBFilterRecordEvent *)
+{
+    // The candidates are selected here; the record list object is the query layer's.
+    std::unique_ptr<CKTBRecordObjectList> candidates(selectRecords(condition, false, true));
+    raiseNotAvailable("createRecordList");
+}
+
+IKTBView *CKTBTable::createView(const QString &, IKTBFilterRecordEvent *)
+{
+    if (m_mode != mdOperating)
+        raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
+    raiseNotAvailable("createView");
+}
+
+IKTBView *CKTBTable::createStaticView(const QString &, IKTBFilterRecordEvent *)
+{
+    if (m_mode != mdOperating)
+        raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
+    raiseNotAvailable("createStaticView");
+}
+
+IKTBTable *CKTBTable::executeSQL(const QString &, bool)
+{
+    if (m_mode != mdOperating)
+        raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
+    raiseNotAvailable("executeSQL");
+}
+
+// ---- expressions ----
+
+IKXPData *CKTBTable::evalExpr(const QString &expression)
+{
+    if (m_mode == mdDesign)
+        raise(KTBMsg::NotInDesignPeriod, KTBCode::NotInDesignPeriod);
+    const QString text = expression.trimmed();
+    if (text.isEmpty())
+        return nullptr;
+    std::unique_ptr<CKTBParser> parser(createTableExprParser(this, text, true, true, true));
+    IKXPData *result = nullptr;
+    if (parser->refInfoCount() > 0 && m_context) {
+        const int saved = m_context->clearUpdate();
+        try {
+            result = evaluateParser(parser.get());
+        } catch (...) {
+            m_context->restoreUpdate(saved);
+            throw;
+        }
+        m_context->restoreUpdate(saved);
+    } else {
+        result = parser->evaluate(nullptr);
+    }
+    // The result belongs to the parser's tree: keep it alive past the parser.
+    if (result)
+        result->AddRef();
+    parser.reset();
+    return result;
+}
+
+IKXPData *CKTBTable::evaluateParser(CKTBParser *parser)
+{
+    // Variables of a table expression are resolved through the evaluation context per
+    // reference; that resolution is the record evaluation's.
+    (void)parser;
+    raiseNotAvailable("evaluateParser");
+}
+
+IKTBRecordParser *CKTBTable::createRecordParser(const QString &expression)
+{
+    if (expression.trimmed().isEmpty())
+        return nullptr;
+    raiseNotAvailable("createRecordParser");
+}
