@@ -491,7 +491,8 @@ void CKTBTableSchemaStreamBuilder::saveAttributes(QIODevice *d, CKTBTableSchema 
     writeStrToStream(d, ts->remark(), u);
     writeStrToStream(d, ts->extData(), u);
     writeStrToStream(d, ts->keyValueMacroFriendTableNames(), u);
-    writeVariantToStream(d, ts->primaryKeyMinVal());
+    // A schema without a primary key (still being designed) has no minimum to store.
+    writeVariantToStream(d, ts->primaryKeyFieldSchema() ? ts->primaryKeyMinVal() : QVariant(qulonglong(0)));
     writeBool(d, ts->rowRefEnable());
     writeBool(d, ts->commandEnable());
     writeBool(d, ts->applyUpdateEnabled());
