@@ -454,7 +454,10 @@ void CKTBRecord::storeString(CKTBFieldSchema *fs, const QString &text)
     if (!holdsText(fs))
         raiseTypeDisabled(fs);
     const QString value = fs->trimSpace() ? trim(text) : text;
-    const int limit = fs->strLength();
+    // A string without a declared size still ends at 65535 characters; only texts are unbounded.
+    int limit = fs->strLength();
+    if (limit <= 0 && fs->dataType() == dtString)
+        limit = 65535;
     if (limit > 0 && value.size() > limit)
         raiseFieldError(fs, format(getKTBi18nStr(KTBMsg::StringLengthExceeded), limit), KTBCode::StringLengthExceeded);
     if (value.isEmpty()) {
