@@ -91,8 +91,17 @@ int compareFields(CKTBRecord *record, CKTBFieldSchema *fs, CKTBRecord *other, CK
     if (aNumeric && bNumeric && (isFloatType(a) || isFloatType(b)))
         return floatCompare(record->fieldAsFloat(fs), other->fieldAsFloat(ofs));
     if (aNumeric && bNumeric) {
-        if (a == dtUInt64 || b == dtUInt64)
-            return sign3(static_cast<uint64_t>(record->fieldAsInt64(fs)), static_cast<uint64_t>(other->fieldAsInt64(ofs)));
+        if (a == dtUInt64 && b == dtUInt64)
+            return sign3(record->fieldAsUInt64(fs), other->fieldAsUInt64(ofs));
+        // One side unsigned: a negative signed value is below every unsigned one.
+        if (a == dtUInt64) {
+            const int64_t y = other->fieldAsInt64(ofs);
+            return y < 0 ? 1 : sign3(record->fieldAsUInt64(fs), static_cast<uint64_t>(y));
+        }
+        if (b == dtUInt64) {
+            const int64_t x = record->fieldAsInt64(fs);
+            return x < 0 ? -1 : sign3(static_cast<uint64_t>(x), other->fieldAsUInt64(ofs));
+        }
         if (a == dtInt64 || b == dtInt64)
             return sign3(record->fieldAsInt64(fs), other->fieldAsInt64(ofs));
         return sign3(record->fieldAsInteger(fs), other->fieldAsInteger(ofs));
