@@ -1,5 +1,7 @@
 #include "kvnexception.h"
+#include "ktbcommandinterfaces.h"
 #include "ktbconditionparser.h"
+#include "ktbrecordcommands.h"
 #include "ktbdatabase.h"
 #include "ktbfieldschema.h"
 #include "ktbkeyvalues.h"
@@ -116,6 +118,23 @@ TEST_F(SearchTable, SortOrdersRenumbersAndSearchesDescending)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->recNo(), 1);
     r->Release();
+}
+
+TEST_F(SearchTable, SortIsRecordedAndUndone)
+{
+    build({3, 1, 2});
+    while (model->canFetchCommand())
+        model->fetchCommand()->Release();
+    table->sort(QStringLiteral("Qty"));
+    ASSERT_TRUE(model->canFetchCommand());
+    IKTBCommand *command = model->fetchCommand();
+    EXPECT_EQ(command->commandID(), KTBCommandID::TableSort);
+    command->undo();
+    std::vector<int> order;
+    for (int i = 0; i < table->recordCount(); ++i)
+        order.push_back(table->recordAt(i)->fieldAsInteger(qty));
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 2}));
+    command->Release();
 }
 
 TEST_F(SearchTable, LocateAndLookup)
