@@ -1,0 +1,230 @@
+#include "ktbrecordstreams.h"
+#include "kbinaryio.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "kmemorystream.h"
+#include "kzlibdevice.h"
+#include "ktbdefinitionlists.h"
+#include "ktbextprops.h"
+#include "ktbfieldschema.h"
+#include "ktbfileforms.h"
+#include "ktbmessages.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+#include <QBuffer>
+#include <QIODevice>
+#include <memory>
+
+namespace {
+const char *const OldRecordDataMsg = "Record data of format version %s cannot be read";
+
+[[noreturn]] void streamReadError(CKTBTable *table)
+{
+    ktbError(format(QString::fromUtf8(KTBMsg::TableStreamReadError), table->fullName(), QStringLiteral("%s")),
+             KTBCode::Unnumbered);
+}
+
+void checkLoading(CKTBTable *table)
+{
+    if (table->mode() != CKTBTable::mdLoading)
+        ktbError(getKTBi18nStr(KTBMsg::LoadingPeriodOnly), KTBCode::LoadingPeriodOnly);
+}
+
+QString versionText(int32_t version)
+{
+    return QStringLiteral("%1.%2.%3").arg((version >> 16) & 255).arg((version >> 8) & 255).arg(version & 255);
+}
+
+// Reads count bytes that the device must hold.
+QByteArray readExactly(QIODevice *device, qint64 count, CKTBTable *table)
+{
+    if (count < 0 || (!device->isSequential() && count > device->size() - device->pos()) || count > INT_MAX - 1)
+        streamReadError(table);
+    QByteArray bytes = device->read(count);
+    if (bytes.size() != count)
+        streamReadError(table);
+    return bytes;
+}
+
+void appendEmptyPropertyRecord(CKTBTable *table)
+{
+    if (table->tableKind() == tkPropTable && table->recordCount() == 0) {
+        CKTBRecord *record = table->createRecord();
+        table->attachRecord(-1, record);
+        record->Release();
+    }
+}
+} // namespace
+
+void CKTBTableStreamBuilder::saveRecords(QIODevice *device, CKTBTable *table, bool saveCalcValues)
+{
+    table->saveRecordsToStream(device, saveCalcValues, unicode());
+}
+
+KTBFieldMap CKTBTableStreamBuilder::buildFieldMap(CKTBTable *table, bool simpleDataIntf)
+{
+    KTBFieldMap map;
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    const int count = fields->count();
+    map.indexes.reserve(count);
+    map.kinds.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        CKTBFieldSchema *fs = fields->fieldAt(i);
+        int kind = fs->fieldKind();
+        if (simpleDataIntf) {
+            CKVNExtPropDefs *props = fs->extPropDefsObject();
+            if (props->find(QStringLiteral("_IsExtField")))
+                continue;
+            if (CKVNExtPropDef *origin = props->find(QStringLiteral("_OriginFieldKind"))) {
+                bool ok = false;
+                const int stored = origin->value().trimmed().toInt(&ok);
+                if (ok && stored >= fkPrimaryKey && stored <= fkNestedTable)
+                    kind = stored;
+            }
+        }
+        map.indexes.append(i);
+        map.kinds.append(kind);
+    }
+    return map;
+}
+
+void CKTBTableStreamBuilder::loadRecordStream(QIODevice *device, CKTBTable *table, bool simpleDataIntf)
+{
+    if (!simpleDataIntf) {
+        table->loadRecordsFromStream(device, false);
+        return;
+    }
+    // The table's own reader knows only its schema's kinds; the simple data form needs the
+    // stored kinds of the field map.
+    checkLoading(table);
+    table->clear();
+    const qint64 size = device->size();
+    int32_t head = 0;
+    if (readIntFromStream(device, head) != 4)
+        streamReadError(table);
+    bool textFlag = false;
+    qint64 end = size;
+    qint64 expected = -1;
+    if (head == -1) {
+        const QByteArray rest = readExactly(device, 12, table);
+        int32_t count;
+        memcpy(&count, rest.constData() + 8, 4);
+        if (count < 0)
+            streamReadError(table);
+        expected = count;
+        textFlag = true;
+    } else {
+        if (head < 0 || device->pos() + head > size)
+            streamReadError(table);
+        end = device->pos() + head;
+    }
+    const bool withComputed = readExactly(device, 1, table).at(0) != 0;
+    const KTBFieldMap map = buildFieldMap(table, true);
+    qint64 read = 0;
+    while (device->pos() < end && (expected < 0 || read < expected)) {
+        table->readRecordFromStream(device, withComputed, true, map.indexes, map.kinds, textFlag);
+        if (device->pos() > end)
+            streamReadError(table);
+        ++read;
+    }
+    if (expected >= 0 && read < expected)
+        streamReadError(table);
+    appendEmptyPropertyRecord(table);
+}
+
+void CKTBTableStreamBuilder::loadRecords(QIODevice *device, CKTBTable *table, int32_t version, bool simpleDataIntf)
+{
+    checkLoading(table);
+    if (version == -1 || version > ktbFormatVersions().v2_1_0) {
+        loadRecordStream(device, table, simpleDataIntf);
+        return;
+    }
+    // Data of "2.1.0" and older are field images, which this reader does not take.
+    ktbErrorFmt(getKTBi18nStr(OldRecordDataMsg), versionText(version), KTBCode::Unnumbered);
+}
+
+// ---- record blocks ----
+
+void CKTBRecordBlocks::saveRecordChunks(QIODevice *device, CKTBTable *table, bool saveCalcValues, bool unicode)
+{
+    const qint64 totalAt = device->pos();
+    writeToStream(device, qint64(0));
+    qint64 total = 0;
+    KBlockMemoryStream chunk;
+    const int count = table->recordCount();
+    for (int i = 0; i < count; ++i) {
+        table->recordAt(i)->saveToDevice(&chunk, saveCalcValues, unicode);
+        if (chunk.size() >= ChunkBytes || i == count - 1) {
+            chunk.seek(0);
+            std::unique_ptr<QIODevice> packed(compressStream(&chunk));
+            chunk.reset();
+            const qint64 length = packed->size();
+            writeIntToStream(device, int(length));
+            packed->seek(0);
+            copyStreamData(device, packed.get(), length);
+            total += length;
+        }
+    }
+    const qint64 end = device->pos();
+    device->seek(totalAt);
+    writeToStream(device, total);
+    device->seek(end);
+}
+
+void CKTBRecordBlocks::loadRecordChunks(QIODevice *device, CKTBTable *table, bool simpleDataIntf, bool unicode)
+{
+    checkLoading(table);
+    table->clear();
+    const KTBFieldMap map = CKTBTableStreamBuilder::buildFieldMap(table, simpleDataIntf);
+    qint64 total = 0;
+    if (readFromStream(device, total) != 8 || total < 0 ||
+        (!device->isSequential() && total > device->size() - device->pos()))
+        streamReadError(table);
+    qint64 done = 0;
+    while (done < total) {
+        int32_t length = 0;
+        if (readIntFromStream(device, length) != 4 || length < 0 || length > total - done)
+            streamReadError(table);
+        QByteArray packed = readExactly(device, length, table);
+        done += length;
+        QBuffer packedDevice(&packed);
+        packedDevice.open(QIODevice::ReadOnly);
+        std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
+        const qint64 end = plain->size();
+        while (plain->pos() < end) {
+            table->readRecordFromStream(plain.get(), true, simpleDataIntf, map.indexes, map.kinds, unicode);
+            if (plain->pos() > end)
+                streamReadError(table);
+        }
+    }
+    appendEmptyPropertyRecord(table);
+}
+
+void CKTBRecordBlocks::saveRecordBlock(QIODevice *device, CKTBTable *table, CKTBTableStreamBuilder *tableBuilder,
+                                       bool saveCalcValues)
+{
+    KBlockMemoryStream image;
+    tableBuilder->saveRecords(&image, table, saveCalcValues);
+    image.seek(0);
+    std::unique_ptr<QIODevice> packed(compressStream(&image));
+    const qint64 length = packed->size();
+    writeToStream(device, length);
+    packed->seek(0);
+    copyStreamData(device, packed.get(), length);
+}
+
+void CKTBRecordBlocks::loadRecordBlock(QIODevice *device, CKTBTable *table, CKTBTableStreamBuilder *tableBuilder,
+                                       bool simpleDataIntf)
+{
+    checkLoading(table);
+    qint64 length = 0;
+    if (readFromStream(device, length) != 8)
+        streamReadError(table);
+    QByteArray packed = readExactly(device, length, table);
+    QBuffer packedDevice(&packed);
+    packedDevice.open(QIODevice::ReadOnly);
+    std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
+    tableBuilder->loadRecords(plain.get(), table, -1, simpleDataIntf);
+}

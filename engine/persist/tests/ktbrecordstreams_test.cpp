@@ -1,0 +1,193 @@
+#include "ktbrecordstreams.h"
+#include "kbinaryio.h"
+#include "ktbdefinitionlists.h"
+#include "ktbextprops.h"
+#include "ktbfieldschema.h"
+#include "ktbfileforms.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+#include "kvnexception.h"
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Buffer {
+    QByteArray bytes;
+    QBuffer device{&bytes};
+    Buffer() { device.open(QIODevice::ReadWrite); }
+    void rewind() { device.seek(0); }
+};
+
+// A loading table with ID, Name (text) and Amount (double).
+struct Table {
+    CKTBTable *table = new CKTBTable(nullptr);
+    Table()
+    {
+        table->AddRef();
+        table->createSchema();
+        table->schema()->setName(QStringLiteral("Bill"));
+        add("ID", fkPrimaryKey, dtLongInt);
+        add("Name", fkNormalData, dtText);
+        add("Amount", fkNormalData, dtDouble);
+        table->setMode(CKTBTable::mdLoading);
+    }
+    ~Table() { table->Release(); }
+    CKTBFieldSchema *add(const char *name, int kind, int type)
+    {
+        CKTBFieldSchemas *list = table->schema()->fieldSchemaList();
+        CKTBFieldSchema *fs = list->insertField(-1, kind);
+        fs->setFieldName(QString::fromUtf8(name));
+        fs->setDataType(type);
+        return fs;
+    }
+    CKTBFieldSchema *field(int i) { return table->schema()->fieldSchemaList()->fieldAt(i); }
+    void append(int id, const QString &name, double amount)
+    {
+        CKTBRecord *r = table->createRecord();
+        r->storeVariant(field(0), id);
+        r->storeText(field(1), name);
+        r->storeVariant(field(2), amount);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+};
+
+TEST(RecordStreams, EmptyTableHeaders)
+{
+    Table t;
+    Buffer u, plain;
+    CKTBTableStreamBuilder(true).saveRecords(&u.device, t.table, true);
+    CKTBTableStreamBuilder(false).saveRecords(&plain.device, t.table, false);
+    ASSERT_EQ(u.bytes.size(), 17);
+    EXPECT_EQ(u.bytes.left(8), QByteArray::fromHex("FFFFFFFF0C050200"));
+    EXPECT_EQ(u.bytes.mid(12, 5), QByteArray::fromHex("0000000001"));
+    EXPECT_EQ(plain.bytes, QByteArray::fromHex("0100000000"));
+}
+
+TEST(RecordStreams, LoadByFormatVersion)
+{
+    Table source;
+    source.append(1, QStringLiteral("a"), 1.5);
+    source.append(2, QString::fromUtf8("乙"), 2.5);
+    const KTBFormatVersions &v = ktbFormatVersions();
+    for (int32_t version : {-1, v.current, v.v2_1_2}) {
+        Buffer out;
+        CKTBTableStreamBuilder(true).saveRecords(&out.device, source.table, true);
+        Table target;
+        out.rewind();
+        CKTBTableStreamBuilder(true).loadRecords(&out.device, target.table, version, false);
+        ASSERT_EQ(target.table->recordCount(), 2) << version;
+        EXPECT_EQ(target.table->recordAt(1)->asString(QStringLiteral("Name")), QString::fromUtf8("乙"));
+    }
+    // Field images of old documents are refused rather than misread.
+    Buffer out;
+    CKTBTableStreamBuilder(true).saveRecords(&out.device, source.table, true);
+    Table target;
+    out.rewind();
+    EXPECT_THROW(CKTBTableStreamBuilder(true).loadRecords(&out.device, target.table, v.v2_0_9, false), KVNException);
+    // Not loading: code 44.
+    Table design;
+    design.table->setMode(CKTBTable::mdDesign);
+    out.rewind();
+    try {
+        CKTBTableStreamBuilder(true).loadRecords(&out.device, design.table, -1, false);
+        ADD_FAILURE();
+    } catch (const KVNException &e) {
+        EXPECT_EQ(e.code(), 44);
+    }
+}
+
+TEST(RecordStreams, FieldMapWithSimpleData)
+{
+    Table t;
+    t.table->setMode(CKTBTable::mdDesign);
+    CKTBFieldSchema *value = t.add("_B_Value", fkNormalData, dtDouble);
+    CKVNExtPropDef *origin = value->extPropDefsObject()->insert(-1);
+    origin->setCode(QStringLiteral("_OriginFieldKind"));
+    origin->setValue(QStringLiteral("4"));
+    CKTBFieldSchema *ext = t.add("B", fkNormalData, dtText);
+    CKVNExtPropDef *mark = ext->extPropDefsObject()->insert(-1);
+    mark->setCode(QStringLiteral("_IsExtField"));
+    mark->setValue(QStringLiteral("True"));
+    const KTBFieldMap plain = CKTBTableStreamBuilder::buildFieldMap(t.table, false);
+    EXPECT_EQ(plain.indexes, (QVector<int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(plain.kinds, (QVector<int32_t>{0, 2, 2, 2, 2}));
+    const KTBFieldMap simple = CKTBTableStreamBuilder::buildFieldMap(t.table, true);
+    EXPECT_EQ(simple.indexes, (QVector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(simple.kinds, (QVector<int32_t>{0, 2, 2, 4}));
+}
+
+// Chunk lengths of a chunked block; the total must equal their sum.
+QVector<int> chunkLengths(const QByteArray &bytes)
+{
+    qint64 total;
+    memcpy(&total, bytes.constData(), 8);
+    QVector<int> lengths;
+    qint64 at = 8, sum = 0;
+    while (sum < total) {
+        qint32 n;
+        memcpy(&n, bytes.constData() + at, 4);
+        lengths << n;
+        at += 4 + n;
+        sum += n;
+    }
+    EXPECT_EQ(at, bytes.size());
+    return lengths;
+}
+
+TEST(RecordStreams, ChunkedBlocks)
+{
+    Table empty;
+    Buffer none;
+    CKTBRecordBlocks::saveRecordChunks(&none.device, empty.table, true, true);
+    EXPECT_EQ(none.bytes, QByteArray(8, '\0'));
+
+    Table source;
+    const QString big(1024 * 1024, QLatin1Char('x')); // 2 MiB per record as UTF-16
+    for (int i = 1; i <= 5; ++i)
+        source.append(i, big, i);
+    Buffer out;
+    CKTBRecordBlocks::saveRecordChunks(&out.device, source.table, true, true);
+    EXPECT_EQ(chunkLengths(out.bytes).size(), 3);
+    Table target;
+    out.rewind();
+    CKTBRecordBlocks::loadRecordChunks(&out.device, target.table, false, true);
+    ASSERT_EQ(target.table->recordCount(), 5);
+    EXPECT_EQ(target.table->recordAt(4)->asString(QStringLiteral("Name")), big);
+
+    // A chunk that claims more than the total is damaged.
+    QByteArray bad = out.bytes;
+    const qint32 huge = 0x7fffffff;
+    memcpy(bad.data() + 8, &huge, 4);
+    QBuffer in(&bad);
+    in.open(QIODevice::ReadOnly);
+    Table other;
+    EXPECT_THROW(CKTBRecordBlocks::loadRecordChunks(&in, other.table, false, true), KVNException);
+}
+
+TEST(RecordStreams, WholeTableBlock)
+{
+    Table source;
+    source.append(7, QStringLiteral("seven"), 7.25);
+    CKTBTableStreamBuilder builder(false);
+    Buffer out;
+    CKTBRecordBlocks::saveRecordBlock(&out.device, source.table, &builder, true);
+    Table target;
+    out.rewind();
+    CKTBRecordBlocks::loadRecordBlock(&out.device, target.table, &builder, false);
+    EXPECT_TRUE(out.device.atEnd());
+    ASSERT_EQ(target.table->recordCount(), 1);
+    EXPECT_EQ(target.table->recordAt(0)->asString(QStringLiteral("Name")), "seven");
+    EXPECT_DOUBLE_EQ(target.table->recordAt(0)->value(QStringLiteral("Amount")).toDouble(), 7.25);
+
+    QByteArray cut = out.bytes.left(out.bytes.size() - 3);
+    QBuffer in(&cut);
+    in.open(QIODevice::ReadOnly);
+    Table other;
+    EXPECT_THROW(CKTBRecordBlocks::loadRecordBlock(&in, other.table, &builder, false), KVNException);
+}
+
+} // namespace
