@@ -3,6 +3,7 @@
 #include "ktbdefinitionlists.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
+#include "ktbenumfieldschema.h"
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbtable.h"
@@ -134,4 +135,18 @@ TEST(KTBField, StringOfSizeZeroTakesUpTo65535)
     EXPECT_EQ(s->asString().size(), 65535);
     EXPECT_EQ(codeOf([&] { s->setAsString(longest + QLatin1Char('y')); }), KTBCode::StringLengthExceeded);
     EXPECT_EQ(s->asString().size(), 65535);
+}
+
+TEST(KTBField, EnumerationNamesGiveTheirValues)
+{
+    TableFixture t({{"E", fkEnum, dtLongInt, [](CKTBFieldSchema *fs) {
+                         static_cast<IKTBEnumFieldSchema *>(static_cast<CKTBEnumFieldSchema *>(fs))
+                             ->setEnumNames(QStringLiteral("10=A\r20=B"));
+                     }}});
+    RecordRef r(t.newRecord());
+    FieldRef e(r.r, "E");
+    e->setAsString(QStringLiteral(" B "));
+    EXPECT_EQ(e->asInteger(), 20);
+    EXPECT_EQ(codeOf([&] { e->setAsString(QStringLiteral("b")); }), KTBCode::InvalidEnumeration);
+    EXPECT_EQ(e->asInteger(), 20);
 }
