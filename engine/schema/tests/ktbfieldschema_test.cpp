@@ -131,6 +131,7 @@ TEST_F(FieldSchemaTest, NamesAndChecks)
 
 TEST_F(FieldSchemaTest, RenameRules)
 {
+    add(fkPrimaryKey, "ID"); // a rename rebuilds the schema's lists, which need the key
     CKTBFieldSchema *a = add(fkNormalData, "A");
     CKTBFieldSchema *b = add(fkNormalData, "B");
     b->setAliasName("Bee");
