@@ -9,8 +9,10 @@
 #include "ktbfieldschema.h"
 #include "ktbfileforms.h"
 #include "ktbmessages.h"
+#include "ktbmodelcommands.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbschemarecords.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include <QBuffer>
@@ -143,6 +145,45 @@ void CKTBTableStreamBuilder::loadRecords(QIODevice *device, CKTBTable *table, in
     }
     // Data of "2.1.0" and older are field images, which this reader does not take.
     ktbErrorFmt(getKTBi18nStr(OldRecordDataMsg), versionText(version), KTBCode::Unnumbered);
+}
+
+void CKTBTableStreamBuilder::saveToDevice(QIODevice *device, CKTBTable *table, bool saveCalcValues)
+{
+    writeToStream(device, char(m_unicode));
+    CKTBTableSchemaStreamBuilder(unicode()).saveTableSchema(device, table);
+    saveRecords(device, table, saveCalcValues);
+}
+
+void CKTBTableStreamBuilder::loadFromDevice(QIODevice *device, CKTBTable *table, int32_t version, bool simpleDataIntf)
+{
+    char flag = 0;
+    if (device->read(&flag, 1) != 1)
+        streamReadError(table);
+    m_unicode = flag ? 1 : 0;
+    table->setMode(CKTBTable::mdDesign);
+    CKTBTableSchemaStreamBuilder(unicode()).loadTableSchema(device, table, simpleDataIntf);
+    table->setMode(CKTBTable::mdLoading);
+    loadRecords(device, table, version, simpleDataIntf);
+}
+
+namespace {
+void writeTableImage(QIODevice *device, CKTBTable *table)
+{
+    CKTBTableStreamBuilder(true).saveToDevice(device, table, true);
+}
+
+void readTableImage(QIODevice *device, CKTBTable *table)
+{
+    CKTBTableStreamBuilder(true).loadFromDevice(device, table, -1, false);
+}
+} // namespace
+
+void ktbInstallTableImageStreams()
+{
+    KTBImageStreams streams = ktbImageStreams();
+    streams.writeTable = &writeTableImage;
+    streams.readTable = &readTableImage;
+    ktbSetImageStreams(streams);
 }
 
 // ---- record blocks ----

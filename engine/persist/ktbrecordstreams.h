@@ -23,6 +23,10 @@ public:
     void saveRecords(QIODevice *device, CKTBTable *table, bool saveCalcValues);
     // version: the format version number the data were written under, -1 for current data.
     void loadRecords(QIODevice *device, CKTBTable *table, int32_t version, bool simpleDataIntf);
+    // The image of one table: the text flag byte, the plain table-schema record, the table
+    // record stream. Loading leaves the table in loading mode.
+    void saveToDevice(QIODevice *device, CKTBTable *table, bool saveCalcValues);
+    void loadFromDevice(QIODevice *device, CKTBTable *table, int32_t version, bool simpleDataIntf);
     static KTBFieldMap buildFieldMap(CKTBTable *table, bool simpleDataIntf);
     // The table record stream at the device's position, read through the field map.
     static void loadRecordStream(QIODevice *device, CKTBTable *table, bool simpleDataIntf);
@@ -30,6 +34,10 @@ public:
 private:
     quint8 m_unicode;
 };
+
+// Puts the table images into the command image slots (the model and database slots stay as
+// they are).
+void ktbInstallTableImageStreams();
 
 // Compressed record blocks inside the binary model streams.
 class CKTBRecordBlocks {

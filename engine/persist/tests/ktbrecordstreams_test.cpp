@@ -4,6 +4,7 @@
 #include "ktbextprops.h"
 #include "ktbfieldschema.h"
 #include "ktbfileforms.h"
+#include "ktbmodelcommands.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
 #include "ktbtable.h"
@@ -188,6 +189,32 @@ TEST(RecordStreams, WholeTableBlock)
     in.open(QIODevice::ReadOnly);
     Table other;
     EXPECT_THROW(CKTBRecordBlocks::loadRecordBlock(&in, other.table, &builder, false), KVNException);
+}
+
+TEST(RecordStreams, TableImageThroughCommandSlots)
+{
+    ktbInstallTableImageStreams();
+    ASSERT_TRUE(ktbImageStreams().writeTable && ktbImageStreams().readTable);
+    Table source;
+    source.table->setMode(CKTBTable::mdDesign);
+    source.table->schema()->setDisplayName(QStringLiteral("Bills"));
+    source.table->setMode(CKTBTable::mdLoading);
+    source.append(3, QStringLiteral("three"), 3.5);
+    Buffer out;
+    ktbImageStreams().writeTable(&out.device, source.table);
+    EXPECT_EQ(quint8(out.bytes.at(0)), 1);
+    CKTBTable *target = new CKTBTable(nullptr);
+    target->AddRef();
+    target->createSchema();
+    out.rewind();
+    ktbImageStreams().readTable(&out.device, target);
+    EXPECT_TRUE(out.device.atEnd());
+    EXPECT_EQ(target->schema()->displayName(), "Bills");
+    EXPECT_EQ(target->schema()->fieldSchemaList()->count(), 3);
+    EXPECT_EQ(target->mode(), CKTBTable::mdLoading);
+    ASSERT_EQ(target->recordCount(), 1);
+    EXPECT_EQ(target->recordAt(0)->asString(QStringLiteral("Name")), "three");
+    target->Release();
 }
 
 } // namespace
