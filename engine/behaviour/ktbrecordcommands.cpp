@@ -5,6 +5,7 @@
 #include "text/kgbkcodec.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
+#include "ktbadjustexpr.h"
 #include "ktbdatabase.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
@@ -154,15 +155,46 @@ bool isEndPosition(const QVariant &position)
                                    position.userType() != QMetaType::QString);
 }
 
-// Record insertion and deletion belong to the model (events, indexes, commands). Until the
-// model offers them on record vectors, the commands cannot replay inserts and deletes.
-void modelInsertRecords(CKTBModel *, const QVector<CKTBRecord *> &, const QVariantList &)
+// Replays go through the model's record insertion and deletion (events, indexes, commands).
+void modelInsertRecords(CKTBModel *model, const QVector<CKTBRecord *> &records, const QVariantList &positions,
+                        CKTBAdjustExprFieldInfos *adjustments = nullptr)
 {
-    notAvailable("insertRecords");
+    // An entry list may span tables; the single-table shortcut only when it does not.
+    bool singleTable = true;
+    for (CKTBRecord *record : records)
+        if (record->ownerTable() != records[0]->ownerTable()) {
+            singleTable = false;
+            break;
+        }
+    model->insertRecords(records, positions, adjustments, singleTable);
 }
 
-void modelDeleteRecords(CKTBModel *, const QVector<CKTBRecord *> &) { notAvailable("deleteRecords"); }
+void modelDeleteRecords(CKTBModel *model, const QVector<CKTBRecord *> &records) { model->deleteRecords(records); }
 
+void writeAdjustments(QIODevice *device, CKTBAdjustExprFieldInfos *list)
+{
+    writeToStream(device, char(list ? 1 : 0));
+    if (list)
+        list->saveToStream(device);
+}
+
+// Creates or deletes the list as the flag says.
+void readAdjustments(QIODevice *device, CKTBAdjustExprFieldInfos *&list)
+{
+    char flag = 0;
+    if (readFromStream(device, flag) != 1)
+        streamError("it ends before the adjustment flag");
+    if (flag == 0) {
+        delete list;
+        list = nullptr;
+        return;
+    }
+    if (!list)
+        list = new CKTBAdjustExprFieldInfos();
+    list->loadFromStream(device);
+}
+
+// The move command keeps no adjustment list yet.
 void writeAdjustmentFlag(QIODevice *device) { writeToStream(device, char(0)); }
 
 void readAdjustmentFlag(QIODevice *device)
@@ -170,7 +202,6 @@ void readAdjustmentFlag(QIODevice *device)
     char flag = 0;
     if (readFromStream(device, flag) != 1)
         streamError("it ends before the adjustment flag");
-    // The adjustment list's own form belongs to the model's adjustment records.
     if (flag != 0)
         notAvailable("adjustment list");
 }
@@ -502,16 +533,26 @@ QString CKTBDeleteRecordCommand::redoText()
     return storedRedoText().isEmpty() ? defaultText(Msg::DeleteRedo, m_entries.count() - 1) : storedRedoText();
 }
 
+CKTBDeleteRecordCommand::~CKTBDeleteRecordCommand() { delete m_adjustments; }
+
+void CKTBDeleteRecordCommand::setAdjustments(CKTBAdjustExprFieldInfos *list)
+{
+    if (list == m_adjustments)
+        return;
+    delete m_adjustments;
+    m_adjustments = list;
+}
+
 void CKTBDeleteRecordCommand::saveToDevice(QIODevice *device)
 {
     CKTBBatchRecordCommand::saveToDevice(device);
-    writeAdjustmentFlag(device);
+    writeAdjustments(device, m_adjustments);
 }
 
 void CKTBDeleteRecordCommand::loadFromDevice(QIODevice *device)
 {
     CKTBBatchRecordCommand::loadFromDevice(device);
-    readAdjustmentFlag(device);
+    readAdjustments(device, m_adjustments);
 }
 
 void CKTBDeleteRecordCommand::doRedo() { deleteEntryRecords(false); }
@@ -529,7 +570,7 @@ void CKTBDeleteRecordCommand::doUndo()
     };
     try {
         if (!records.isEmpty())
-            modelInsertRecords(model(), records, positions);
+            modelInsertRecords(model(), records, positions, m_adjustments);
         // Owners of nested tables were appended at once; now they go back before their old
         // follower.
         for (int i = 0; i < appended.count(); ++i) {

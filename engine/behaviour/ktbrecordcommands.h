@@ -11,6 +11,7 @@ class QIODevice;
 class CKTBModel;
 class CKTBTable;
 class CKTBRecord;
+class CKTBAdjustExprFieldInfos;
 class CKTBGVariantList;
 struct IKTBGVariantList;
 struct IKTBIntegerList;
@@ -218,6 +219,7 @@ protected:
 class CKTBDeleteRecordCommand : public CKTBBatchRecordCommand, public IKTBDeleteRecordCommand {
 public:
     explicit CKTBDeleteRecordCommand(CKTBModel *model) : CKTBBatchRecordCommand(model) {}
+    ~CKTBDeleteRecordCommand() override;
     K_FORWARD_IUNKNOWN(KInterfaceObject)
 
     uint16_t commandID() override { return KTBCommandID::DeleteRecord; }
@@ -231,8 +233,15 @@ public:
     int32_t entryCount() override { return m_entries.count(); }
     IKTBRecordCommandInfoEx *entry(int32_t index) override;
 
+    // The expression fields re-bound by the deletion; owned, null when none.
+    CKTBAdjustExprFieldInfos *adjustments() const { return m_adjustments; }
+    void setAdjustments(CKTBAdjustExprFieldInfos *list);
+
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
+
+private:
+    CKTBAdjustExprFieldInfos *m_adjustments = nullptr;
 };
 
 class CKTBUpdateFieldCommand : public CKTBCommand, public IKTBUpdateFieldCommand {

@@ -106,6 +106,12 @@ public:
     // Set and cleared by the model.
     bool inModel() const { return m_inModel; }
     void setInModel(bool value) { m_inModel = value; }
+    // The model is going away: a database still referenced elsewhere must not reach it.
+    void clearOwnerModel()
+    {
+        m_model = nullptr;
+        m_inModel = false;
+    }
     // Stores a name read from a model file without checks (the readers take a name only
     // while the database's own is empty).
     void setNameDirect(const QString &name) { m_name = name; }

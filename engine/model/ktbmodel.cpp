@@ -7,6 +7,8 @@
 #include "ktbcommandcenter.h"
 #include "ktbconstdefs.h"
 #include "ktbextprops.h"
+#include "ktbenginesvr.h"
+#include "ktbvariables.h"
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbeventcontainers.h"
@@ -116,7 +118,7 @@ CKTBModel::~CKTBModel()
     kSafeRelease(m_constDefs);
     kSafeRelease(m_extPropDefs);
     for (CKTBDatabase *database : m_databases)
-        database->setInModel(false);
+        database->clearOwnerModel();
     m_databases.clear();
     kSafeRelease(m_context);
     kSafeRelease(m_engine);
@@ -391,7 +393,8 @@ IKTBDatabase *CKTBModel::databases(int32_t index)
 
 IKTBConstDefs *CKTBModel::constDefs()
 {
-    return nullptr; // the constant list offers no interface of its own yet
+    m_constDefs->AddRef();
+    return static_cast<IKTBConstDefs *>(m_constDefs);
 }
 
 IKTBExtPropDefs *CKTBModel::extPropDefs()
@@ -701,14 +704,24 @@ IKTBModel *CKTBModel::getSubModel(IKTBSubModelInfo *, bool, bool, bool)
     notAvailable("getSubModel");
 }
 
-IKTBVariable *CKTBModel::declareVariable(const QString &, int32_t)
+IKTBVariable *CKTBModel::declareVariable(const QString &name, int32_t dataType)
 {
-    notAvailable("declareVariable");
+    CKTBVariableRegister *variables = m_context ? m_context->variableRegister : nullptr;
+    CKTBVariable *variable = variables ? variables->declare(name, uint8_t(dataType)) : nullptr;
+    if (!variable)
+        return nullptr;
+    variable->AddRef();
+    return static_cast<IKTBVariable *>(variable);
 }
 
-IKTBVariable *CKTBModel::findVariable(const QString &)
+IKTBVariable *CKTBModel::findVariable(const QString &name)
 {
-    notAvailable("findVariable");
+    CKTBVariableRegister *variables = m_context ? m_context->variableRegister : nullptr;
+    CKTBVariable *variable = variables ? variables->find(name) : nullptr;
+    if (!variable)
+        return nullptr;
+    variable->AddRef();
+    return static_cast<IKTBVariable *>(variable);
 }
 
 void CKTBModel::checkExpressions(IKTBStringList *)
@@ -718,9 +731,9 @@ void CKTBModel::checkExpressions(IKTBStringList *)
     notAvailable("checkExpressions");
 }
 
-void CKTBModel::registerCommandFactory(IKTBCommandFactory *)
+void CKTBModel::registerCommandFactory(IKTBCommandFactory *factory)
 {
-    notAvailable("registerCommandFactory");
+    ktbRegisterCommandFactory(factory);
 }
 
 void CKTBModel::loadFromStream(IStream *, bool, int32_t) { notAvailable("loadFromStream"); }

@@ -8,6 +8,7 @@
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbmessages.h"
+#include "ktbmodelcommands.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
@@ -167,9 +168,7 @@ void CKTBModel::runInitialCalculation()
 {
     // The recalculation and provider refresh passes belong to the recalculation layer; the
     // hold around them keeps whatever an evaluation creates alive until it ends.
-    CKTBEvaluationScope &scope = m_context->evaluationScope();
-    scope.enter();
-    scope.leave();
+    CKTBTempProviderHold hold(m_context->tempProviders());
 }
 
 void CKTBModel::notifyTablesContentReset()
@@ -180,8 +179,19 @@ void CKTBModel::notifyTablesContentReset()
 
 void CKTBModel::leaveOperating()
 {
-    // The before image of the model-to-runtime command needs the binary model writer, which is
-    // not part of this engine yet: no image is taken, so no such command is recorded.
+    // The before image of the model-to-runtime command; the binary model writer comes from the
+    // persistence layer, and without it no such command is recorded.
+    const KTBImageStreams &streams = ktbImageStreams();
+    if (commandCenter()->canAddCommand() && streams.writeModel) {
+        dropSavedImage();
+        m_savedImage = new KBlockMemoryStream();
+        try {
+            streams.writeModel(m_savedImage, this);
+        } catch (...) {
+            dropSavedImage();
+            throw;
+        }
+    }
     invalidateAllParsers();
     m_mode = mLoading;
     for (CKTBDatabase *database : m_databases)
@@ -235,12 +245,19 @@ void CKTBModel::recordModelCommand(uint16_t id)
 {
     if (!m_savedImage)
         return;
-    // An image exists only once the binary model writer does; until then this is not reached.
     IKTBCommand *command = nullptr;
     try {
         command = ktbCreateRegisteredCommand(this, id);
         command->AddRef();
-        notAvailable("recordModelCommand");
+        auto *modelCommand = dynamic_cast<CKTBModelCommand *>(command);
+        if (!modelCommand)
+            notAvailable("recordModelCommand");
+        m_savedImage->seek(0);
+        modelCommand->setBeforeImage(m_savedImage);
+        m_savedImage = nullptr;
+        modelCommand->storeAfterImage();
+        commandCenter()->addCommand(command);
+        command->Release();
     } catch (...) {
         if (command)
             command->Release();

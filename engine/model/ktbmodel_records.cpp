@@ -624,8 +624,10 @@ void CKTBModel::deleteRecords(const QVector<CKTBRecord *> &input)
             deleteSingle(command, records[0], adjust);
         if (adjust) {
             adjust->applyNewTexts(this);
-            // The delete command has no place for the list yet: its texts stay applied.
-            delete adjust;
+            if (command)
+                command->setAdjustments(adjust);
+            else
+                delete adjust;
             adjust = nullptr;
         }
         if (command) {
