@@ -373,21 +373,72 @@ void CKTBDataFieldSchema::uncompile()
     releaseParsers();
 }
 
+namespace {
+struct RenameContext {
+    CKTBTableSchema *owner;
+    const QString *newName;
+    CKTBFieldSchema *field;
+    CKTBTableSchema *table;
+    CKTBSchemaDef *definition;
+};
+
+QString rewriteForRename(void *context, const QString &text)
+{
+    auto *c = static_cast<RenameContext *>(context);
+    if (c->field)
+        return c->owner->fieldRenamedInText(text, *c->newName, c->field, nullptr);
+    if (c->table)
+        return c->owner->tableRenamedInText(text, *c->newName, c->table, nullptr);
+    return c->owner->definitionRenamedInText(text, *c->newName, c->definition, nullptr);
+}
+} // namespace
+
+void CKTBDataFieldSchema::rewriteTexts(TextRewrite rewrite, void *context)
+{
+    m_defaultExpr = rewrite(context, m_defaultExpr);
+    m_readonlyExpr = rewrite(context, m_readonlyExpr);
+    for (QString *text : {&m_lookupDescription, &m_lookupResult, &m_lookupCondition, &m_lookupNullStr}) {
+        try {
+            *text = rewrite(context, *text);
+        } catch (...) {
+            // A lookup text that no longer compiles is reported when the lookup is used.
+        }
+    }
+}
+
 void CKTBDataFieldSchema::fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName)
 {
-    // Rewriting texts for a renamed field joins with the rename propagation of the schema.
     CKTBFieldSchema::fieldRenamed(schema, oldName, newName);
+    CKTBTableSchema *owner = tableSchemaObject();
+    CKTBFieldSchema *field = schema ? schema->fieldSchemaList()->findField(oldName) : nullptr;
+    if (!owner || !field)
+        return;
+    RenameContext context{owner, &newName, field, nullptr, nullptr};
+    rewriteTexts(rewriteForRename, &context);
 }
 
 void CKTBDataFieldSchema::tableRenamed(const QString &oldName, const QString &newName)
 {
     CKTBFieldSchema::tableRenamed(oldName, newName);
+    CKTBTableSchema *owner = tableSchemaObject();
+    CKTBTableSchema *table = CKTBTableSchema::renamingTable();
+    if (!table && owner)
+        table = owner->resolveTableSchema(oldName);
+    if (!owner || !table)
+        return;
+    RenameContext context{owner, &newName, nullptr, table, nullptr};
+    rewriteTexts(rewriteForRename, &context);
 }
 
 void CKTBDataFieldSchema::definitionRenamed(CKTBSchemaDef *definition, const QString &oldName,
                                             const QString &newName)
 {
     CKTBFieldSchema::definitionRenamed(definition, oldName, newName);
+    CKTBTableSchema *owner = tableSchemaObject();
+    if (!owner || !definition)
+        return;
+    RenameContext context{owner, &newName, nullptr, nullptr, definition};
+    rewriteTexts(rewriteForRename, &context);
 }
 
 // Normal data field schema
@@ -530,6 +581,12 @@ void CKTBNormalDataFieldSchema::fieldRenamed(CKTBTableSchema *schema, const QStr
 void CKTBNormalDataFieldSchema::tableRenamed(const QString &oldName, const QString &newName)
 {
     CKTBDataFieldSchema::tableRenamed(oldName, newName);
+}
+
+void CKTBNormalDataFieldSchema::rewriteTexts(TextRewrite rewrite, void *context)
+{
+    CKTBDataFieldSchema::rewriteTexts(rewrite, context);
+    m_constraint = rewrite(context, m_constraint);
 }
 
 CKTBFieldSchema *createNormalDataFieldSchema(CKTBSchemaDefs *list) { return new CKTBNormalDataFieldSchema(list); }

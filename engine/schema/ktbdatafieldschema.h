@@ -136,6 +136,10 @@ public:
     void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName) override;
     void tableRenamed(const QString &oldName, const QString &newName) override;
     void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName) override;
+    // Rewrites every expression text of the field with rewrite; lookup texts that fail to
+    // rewrite stay as they were.
+    typedef QString (*TextRewrite)(void *context, const QString &text);
+    virtual void rewriteTexts(TextRewrite rewrite, void *context);
     const QStringList *lookupListTexts() override { return m_lookupListTexts; }
     const QStringList *lookupListValues() override { return m_lookupListValues; }
 
@@ -196,6 +200,7 @@ public:
     CKTBParser *constraintParser() override { return m_constraintParser; }
     void fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName) override;
     void tableRenamed(const QString &oldName, const QString &newName) override;
+    void rewriteTexts(TextRewrite rewrite, void *context) override;
 
     // Whether the compiled constraint uses only functions a field constraint may use; the
     // refused function's name goes to functionName. The list of refused functions belongs to

@@ -1,6 +1,7 @@
 #include "kvnexception.h"
 #include "kxpengine.h"
 #include "ktbdatabase.h"
+#include "ktbdatafieldschema.h"
 #include "ktbdefinitionlists.h"
 #include "ktbfieldschema.h"
 #include "ktbmacrodefs.h"
@@ -131,6 +132,20 @@ TEST_F(RenameTest, FieldRenameRewritesMacrosRulesAndKeyValueNames)
     EXPECT_EQ(squeezed(macro->expression()), QStringLiteral("Quantity*Price"));
     EXPECT_EQ(squeezed(rule->constraint()), QStringLiteral("Quantity>0"));
     EXPECT_EQ(bill->keyValueMacroSchema()->valueFieldName(), QStringLiteral("Quantity"));
+}
+
+TEST_F(RenameTest, FieldTextsFollowARename)
+{
+    auto *price = dynamic_cast<CKTBNormalDataFieldSchema *>(bill->fieldSchemaList()->findField(QStringLiteral("Price")));
+    ASSERT_NE(price, nullptr);
+    price->setReadonlyExpr(QStringLiteral("Qty > 5"));
+    price->setConstraint(QStringLiteral("Price < Qty"));
+    price->setLookupResult(QStringLiteral("Qty +")); // a lookup text that fails is left alone
+    const Raised r = raised([&] { qty->rename(QStringLiteral("Quantity")); });
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(squeezed(price->readonlyExpr()), QStringLiteral("Quantity>5"));
+    EXPECT_EQ(squeezed(price->constraint()), QStringLiteral("Price<Quantity"));
+    EXPECT_EQ(price->lookupResult(), QStringLiteral("Qty +"));
 }
 
 TEST_F(RenameTest, FieldRenameStopsOnTextThatDoesNotCompile)
