@@ -184,19 +184,40 @@ void CKTBPropTableSchema::checkPrimaryKey()
             ktbTableSchemaError(getKTBi18nStr(kMainKeyNotAllowed), this, 5044);
 }
 
+void CKTBPropTableSchema::checkForeignKey(CKTBFieldSchema *field)
+{
+    auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(field);
+    if (!key)
+        return;
+    if (key->aggregate())
+        ktbTableSchemaError(getKTBi18nStr(kAggregateNotAllowed), this, 5046);
+    const QString master = key->masterTableName().trimmed();
+    if (!master.isEmpty() && owner() && owner()->isOwnName(master))
+        ktbTableSchemaErrorFmt(getKTBi18nStr(kMasterNameInvalid), master, this, 8032);
+}
+
+void CKTBPropTableSchema::compileLists(bool flag)
+{
+    // A key to the table itself would fail its own resolution first (the table has no
+    // primary key), hiding the reason; refuse it before the keys resolve.
+    const int32_t n = fieldCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = fieldSchemaAt(i);
+        if (field->fieldKind() != fkForeignKey)
+            continue;
+        auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(field);
+        const QString master = key ? key->masterTableName().trimmed() : QString();
+        if (!master.isEmpty() && owner() && owner()->isOwnName(master))
+            checkForeignKey(field);
+    }
+    CKTBTableSchema::compileLists(flag);
+}
+
 void CKTBPropTableSchema::beforeCompile()
 {
     CKTBTableSchema::beforeCompile();
-    for (CKTBFieldSchema *field : foreignKeyFields()) {
-        auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(field);
-        if (!key)
-            continue;
-        if (key->aggregate())
-            ktbTableSchemaError(getKTBi18nStr(kAggregateNotAllowed), this, 5046);
-        const QString master = key->masterTableName();
-        if (!master.isEmpty() && owner() && owner()->isOwnName(master))
-            ktbTableSchemaErrorFmt(getKTBi18nStr(kMasterNameInvalid), master, this, 8032);
-    }
+    for (CKTBFieldSchema *field : foreignKeyFields())
+        checkForeignKey(field);
 }
 
 // Property table class

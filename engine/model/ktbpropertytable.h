@@ -120,6 +120,10 @@ public:
     int32_t tableKind() override { return 1; } // tkPropTable
     void checkPrimaryKey() override;
     void beforeCompile() override;
+    void compileLists(bool flag) override;
+
+private:
+    void checkForeignKey(CKTBFieldSchema *field);
 };
 
 class CKTBPropTableClass : public CKTBTableClass {

@@ -75,6 +75,7 @@ TEST_F(NestedFixture, NamesComeFromTheHoldingFieldAndTable)
 {
     EXPECT_EQ(nested->name(), QStringLiteral("Bill.Items"));
     EXPECT_EQ(nested->aliasName(), QStringLiteral("Items"));
+    EXPECT_EQ(nested->fullName(), QStringLiteral("Bill.Items"));
     EXPECT_TRUE(nested->fullAliasName().isEmpty());
     EXPECT_EQ(nested->displayName(), QStringLiteral("Bill items"));
     nested->setName(QStringLiteral("Other"));
@@ -84,6 +85,7 @@ TEST_F(NestedFixture, NamesComeFromTheHoldingFieldAndTable)
     EXPECT_EQ(nested->catalog(), QStringLiteral("Sales"));
     bill->schema()->setNameSpace(QStringLiteral("Bid"));
     EXPECT_EQ(nested->nameSpace(), QStringLiteral("Bid"));
+    EXPECT_EQ(nested->fullName(), QStringLiteral("Bid:Bill.Items"));
     items->setFieldName(QStringLiteral("Lines"));
     EXPECT_EQ(nested->name(), QStringLiteral("Bill.Lines"));
     EXPECT_EQ(nested->tableKind(), tkNestedTable);
