@@ -2,6 +2,8 @@
 #include "kxpengine.h"
 #include "ktbdatabase.h"
 #include "ktbdefinitionlists.h"
+#include "ktbfieldschema.h"
+#include "ktbforeignkeyschema.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbmodeldatatypes.h"
@@ -91,5 +93,64 @@ TEST_F(PropTableFixture, SchemaRefusesKeysAndSelfMasters)
     key->Release();
     schema->fieldSchemaList()->removeAt(1);
     EXPECT_EQ(codeOf([&] { schema->compileLists(false); }), 0);
+}
 
+TEST_F(PropTableFixture, ReadingByNameCreatesTheRecordOnce)
+{
+    ASSERT_EQ(codeOf([&] { table->restructure(); }), 0);
+    table->removeAt(0);
+    ASSERT_EQ(table->recordCount(), 0);
+    EXPECT_EQ(prop()->asString(QStringLiteral("Title")), QString());
+    EXPECT_EQ(table->recordCount(), 1);
+    prop()->setAsString(QStringLiteral("Title"), QStringLiteral("Depot"));
+    EXPECT_EQ(prop()->asString(QStringLiteral("Title")), QStringLiteral("Depot"));
+    EXPECT_EQ(table->recordCount(), 1);
+
+    // a removed property record comes back with the initial value on the next access
+    table->removeAt(0);
+    EXPECT_EQ(prop()->asString(QStringLiteral("Title")), QString());
+    EXPECT_EQ(table->recordCount(), 1);
+}
+
+TEST_F(PropTableFixture, ReadingByNameAfterRestructure)
+{
+    ASSERT_EQ(codeOf([&] { table->restructure(); }), 0);
+    EXPECT_EQ(prop()->asString(QStringLiteral("Title")), QString());
+    prop()->setAsString(QStringLiteral("Title"), QStringLiteral("Depot"));
+    EXPECT_EQ(prop()->asString(QStringLiteral("Title")), QStringLiteral("Depot"));
+    EXPECT_EQ(table->recordCount(), 1);
+}
+
+TEST_F(PropTableFixture, OnlyTheFirstAppendIsAccepted)
+{
+    ASSERT_EQ(codeOf([&] { table->restructure(); }), 0);
+    table->removeAt(0);
+    CKTBRecord *first = table->createRecord();
+    EXPECT_EQ(codeOf([&] { table->append(first); }), 0);
+    first->Release();
+    CKTBRecord *second = table->createRecord();
+    EXPECT_EQ(codeOf([&] { table->append(second); }), 4020);
+    second->Release();
+    EXPECT_EQ(table->recordCount(), 1);
+}
+
+TEST_F(PropTableFixture, SchemaRefusesAKeyToItself)
+{
+    db->tableList()->add(table);
+    IKTBFieldSchema *f = schema->fieldSchemaList()->add(fkForeignKey);
+    f->setFieldName(QStringLiteral("Parent"));
+    auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(static_cast<CKTBFieldSchema *>(f));
+    ASSERT_NE(key, nullptr);
+    key->setMasterTableName(QStringLiteral("Project"));
+    int code = 0;
+    QString message;
+    try {
+        schema->compileLists(false);
+    } catch (const KVNException &e) {
+        code = e.code();
+        message = e.message();
+    }
+    EXPECT_EQ(code, 8032);
+    EXPECT_TRUE(message.contains(QStringLiteral("[Project]"))) << message.toStdString();
+    f->Release();
 }
