@@ -1,5 +1,8 @@
 #include "kconvert.h"
+#include "ktbconstants.h"
 #include "ktbdefinitionlists.h"
+#include "ktbmacrodefs.h"
+#include "ktbruledefs.h"
 #include "ktbexception.h"
 #include "ktbfieldschema.h"
 #include "ktbmodelenums.h"
@@ -211,4 +214,42 @@ TEST_F(TableSchemaTest, ClearKeepsFlagsAndAssignCopies)
     EXPECT_EQ(copy->fieldCount(), 0);
     EXPECT_TRUE(copy->rowRefEnable());
     copy->Release();
+}
+
+TEST_F(TableSchemaTest, DefinitionsAreClearedAndCopied)
+{
+    add(fkPrimaryKey, "ID");
+    add(fkNormalData, "Code");
+    CKTBConstDef *c = m_schema->constDefsObject()->insertConst(-1);
+    c->setCode("Rate");
+    c->setValue("3");
+    CKTBCustomMacroDefs *macros = m_schema->customMacroDefsObject();
+    static_cast<CKTBCustomMacroDef *>(macros->CKTBSchemaDefs::items(macros->CKTBSchemaDefs::insert(-1)))->setCode("M");
+    m_schema->keyValueMacroSchema()->setCodeFieldName("Code");
+    CKTBRuleDef *rule = m_schema->moveRuleDefsObject()->insertRule(-1);
+    rule->setConstraint("ID > 0");
+    rule->setConstraintErrMsg("no");
+    m_schema->readonlyRuleDefsObject()->insertRule(-1)->setConstraintErrMsg("ro");
+
+    CKTBTableSchema *copy = new CKTBTableSchema(nullptr);
+    copy->AddRef();
+    copy->assign(m_schema);
+    EXPECT_EQ(copy->constDefsObject()->count(), 1);
+    EXPECT_EQ(copy->constDefsObject()->constAt(0)->value(), "3");
+    EXPECT_EQ(copy->customMacroDefsObject()->CKTBSchemaDefs::count(), 1);
+    EXPECT_EQ(copy->keyValueMacroSchema()->codeFieldName(), "Code");
+    ASSERT_EQ(copy->moveRuleDefsObject()->ruleCount(), 1);
+    EXPECT_EQ(copy->moveRuleDefsObject()->ruleAt(0)->constraint(), "ID > 0");
+    EXPECT_EQ(copy->readonlyRuleDefsObject()->ruleAt(0)->constraintErrMsg(), "ro");
+    copy->Release();
+
+    m_schema->clear();
+    EXPECT_EQ(m_schema->constDefsObject()->count(), 0);
+    EXPECT_EQ(m_schema->customMacroDefsObject()->CKTBSchemaDefs::count(), 0);
+    EXPECT_EQ(m_schema->moveRuleDefsObject()->ruleCount(), 0);
+    EXPECT_EQ(m_schema->readonlyRuleDefsObject()->ruleCount(), 0);
+    EXPECT_EQ(m_schema->keyValueMacroSchema()->codeFieldName(), "Code"); // stays
+    IKTBConstDefs *iface = m_schema->constDefs();
+    ASSERT_NE(iface, nullptr);
+    iface->Release();
 }
