@@ -38,6 +38,9 @@ bool ktbSameKey(const QVariant &a, const QVariant &b)
             return a.toULongLong() == b.toULongLong();
         return a.toLongLong() == b.toLongLong();
     }
+    // A missing key is no ID: it must not meet the record whose ID converts to zero.
+    if (!a.isValid() || !b.isValid())
+        return !a.isValid() && !b.isValid();
     return a == b;
 }
 

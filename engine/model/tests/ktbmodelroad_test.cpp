@@ -123,6 +123,18 @@ TEST_F(Road, InsertThroughTheModelChangeUndoRedo)
     inserts->Release();
 }
 
+TEST_F(Road, MissingPositionIsNoRecordID)
+{
+    CKTBRecord *first = newRecord("a", 1);
+    model->insertRecords(QVector<CKTBRecord *>{first}, QVariantList{-1}, nullptr, true);
+    first->Release();
+    CKTBRecord *second = newRecord("b", 2);
+    // Record 0 exists, yet an invalid position must not be read as its ID.
+    EXPECT_ANY_THROW(model->insertRecords(QVector<CKTBRecord *>{second}, QVariantList{QVariant()}, nullptr, true));
+    second->Release();
+    EXPECT_EQ(ids(), (std::vector<int>{0}));
+}
+
 TEST_F(Road, DeleteThroughTheModelUndoesInPlace)
 {
     std::vector<CKTBRecord *> made{newRecord("a", 1), newRecord("b", 2), newRecord("c", 3), newRecord("d", 4)};
