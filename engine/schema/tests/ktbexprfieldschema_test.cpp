@@ -181,3 +181,26 @@ TEST_F(ExprFieldFixture, CalculationField)
     EXPECT_EQ(r.code, -1);
     EXPECT_TRUE(r.message.startsWith(QStringLiteral("Bill:Amount\r\n"))) << r.message.toStdString();
 }
+
+TEST_F(ExprFieldFixture, ExpressionKindDefaultIsAText)
+{
+    auto *f = dynamic_cast<CKTBExprFieldSchema *>(add(fkExpr, "Note"));
+    struct Case {
+        const char *nullExpr;
+        const char *defaultExpr;
+        int code;
+    } cases[] = {
+        {"Qty * UnitPrice", "'abc'", 0},
+        {"", "'abc'", 0},
+        {"", "5", 13},
+        {"Qty * UnitPrice", "5", 13},
+        {"", "1.5", 13},
+    };
+    for (const Case &c : cases) {
+        f->setNullExpr(QString::fromLatin1(c.nullExpr));
+        f->setDefaultExpr(QString::fromLatin1(c.defaultExpr));
+        Raised r = compileSchema();
+        EXPECT_EQ(r.code, c.code) << c.nullExpr << " / " << c.defaultExpr << ": " << r.message.toStdString();
+        schema()->setMode(0);
+    }
+}
