@@ -15,11 +15,13 @@
 #include "ktbnames.h"
 #include "ktbrecord.h"
 #include "ktbrecordcompare.h"
+#include "ktbrecordcommands.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "kxpinterfaces.h"
 #include <QMutexLocker>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -1182,8 +1184,29 @@ void CKTBField::afterChange(const QVariant &)
 
 void CKTBField::recordUpdateCommand(KMemoryStream *oldValue)
 {
-    // The update-field command class records the old value; until it exists nothing is recorded.
-    delete oldValue;
+    // Takes the old image; the new one is the value as stored now.
+    std::unique_ptr<KMemoryStream> oldImage(oldValue);
+    CKTBTable *t = ownerTable();
+    CKTBContext *context = t ? t->context() : nullptr;
+    CKTBCommandCenter *commands = context ? context->commandCenter() : nullptr;
+    CKTBModel *model = t ? t->ownerModel() : nullptr;
+    if (!oldImage || !commands || !model || !commands->canAddCommand())
+        return;
+    std::unique_ptr<KMemoryStream> newImage(saveValueToStream());
+    auto *command = new CKTBUpdateFieldCommand(model);
+    IKTBCommand *intf = static_cast<IKTBCommand *>(command);
+    intf->AddRef();
+    try {
+        command->setRecord(m_record);
+        command->setFieldName(m_fieldSchema->fieldName());
+        command->setOldValue(oldImage->data());
+        command->setNewValue(newImage->data());
+        commands->addCommand(intf);
+    } catch (...) {
+        intf->Release();
+        throw;
+    }
+    intf->Release();
 }
 
 void CKTBField::change(const QVariant &value)

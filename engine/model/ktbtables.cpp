@@ -8,7 +8,10 @@
 #include "ktbfieldschema.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
+#include "ktbmodelcommands.h"
 #include "ktbmodelenums.h"
+#include "ktbenginesvr.h"
+#include "ktbtableclasses.h"
 #include "ktbrecord.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
@@ -17,6 +20,23 @@
 
 namespace {
 IKTBTable *intf(CKTBTable *table) { return static_cast<IKTBTable *>(table); }
+
+// A prepared command not yet handed over: released when the change fails.
+struct PendingCommand {
+    explicit PendingCommand(IKTBCommand *c) : command(c) {}
+    ~PendingCommand()
+    {
+        if (command)
+            command->Release();
+    }
+    IKTBCommand *take()
+    {
+        IKTBCommand *c = command;
+        command = nullptr;
+        return c;
+    }
+    IKTBCommand *command;
+};
 
 // Keeps a table alive for the duration of an operation that may drop the list's reference.
 class TableHold {
@@ -241,10 +261,11 @@ void CKTBTables::checkCanChange()
 
 CKTBTable *CKTBTables::createTableOfKind(int32_t tableKind)
 {
-    if (tableKind == tkNormalTable)
-        return new CKTBTable(this);
-    // Other stand-alone kinds come from the engine's table classes.
-    return nullptr;
+    CKTBTableClass *tableClass = ktbTableClass(tableKind);
+    if (!tableClass)
+        return nullptr;
+    CKTBModel *owner = model();
+    return tableClass->createTable(this, owner ? owner->engineObj() : nullptr, nullptr);
 }
 
 CKTBTable *CKTBTables::newTable(int32_t tableKind)
@@ -254,18 +275,13 @@ CKTBTable *CKTBTables::newTable(int32_t tableKind)
         raiseKindNotCreatable(tableKind);
     if (tableKind != tkNormalTable && tableKind != tkPropTable)
         return nullptr;
+    // The table class gives the table its schema.
     CKTBTable *table = createTableOfKind(tableKind);
     if (!table) {
         // A kind that may stand alone but has no table class here must not pass for created.
         raiseKindNotCreatable(tableKind);
     }
     table->AddRef();
-    try {
-        table->createSchema();
-    } catch (...) {
-        table->Release();
-        throw;
-    }
     return table;
 }
 
@@ -350,6 +366,7 @@ void CKTBTables::addInOperating(CKTBTable *table)
     center->beginTransaction();
     try {
         if (m_database->fireBeforeInsertTable(m_tables.count(), table)) {
+            PendingCommand pending(prepareChange(AddTable, table, -1, -1));
             registerNames(table);
             m_tables.append(table);
             table->setAttached(true);
@@ -386,7 +403,7 @@ void CKTBTables::addInOperating(CKTBTable *table)
                 unregisterNames(table);
                 throw;
             }
-            recordAddCommand(table);
+            recordChange(pending.take());
             m_database->fireAfterInsertTable(table);
         }
         center->endTransaction();
@@ -461,6 +478,7 @@ void CKTBTables::removeInOperating(CKTBTable *table)
     center->beginTransaction();
     try {
         if (m_database->fireBeforeDeleteTable(table)) {
+            PendingCommand pending(prepareChange(RemoveTable, table, -1, -1));
             owner->detachTables(std::vector<CKTBTable *>{table});
             if (context) {
                 if (CKTBEvaluatorContainer *c = context->evaluators())
@@ -476,7 +494,7 @@ void CKTBTables::removeInOperating(CKTBTable *table)
             }
             removeFromList(table);
             unregisterNames(table);
-            recordRemoveCommand(table);
+            recordChange(pending.take());
             m_database->fireAfterDeleteTable(table);
         }
         center->endTransaction();
@@ -525,7 +543,7 @@ void CKTBTables::move(int32_t fromIndex, int32_t toIndex)
     try {
         if (m_database->fireBeforeMoveTable(m_database, fromIndex, toIndex)) {
             m_tables.move(fromIndex, toIndex);
-            recordMoveCommand(fromIndex, toIndex);
+            recordChange(prepareChange(MoveTable, nullptr, fromIndex, toIndex));
             m_database->fireAfterMoveTable(m_database, fromIndex, toIndex);
         }
         center->endTransaction();
@@ -540,26 +558,60 @@ void CKTBTables::move(int32_t fromIndex, int32_t toIndex)
 
 // --- commands ----------------------------------------------------------------------------
 
-IKTBCommand *CKTBTables::createTableListCommand(TableListChange, CKTBTable *, int32_t, int32_t)
+IKTBCommand *CKTBTables::createTableListCommand(TableListChange change, CKTBTable *table, int32_t fromIndex,
+                                                int32_t toIndex)
 {
-    // The add, remove and move table commands belong to the model's command layer.
-    return nullptr;
+    CKTBModel *owner = model();
+    if (!owner)
+        return nullptr;
+    CKTBDatabaseCommand *command = nullptr;
+    switch (change) {
+    case AddTable:
+        command = new CKTBAddTableCommand(owner);
+        break;
+    case RemoveTable:
+        command = new CKTBRemoveTableCommand(owner);
+        break;
+    case MoveTable: {
+        auto *move = new CKTBMoveTableCommand(owner);
+        move->setIndexes(fromIndex, toIndex);
+        command = move;
+        break;
+    }
+    }
+    if (!command)
+        return nullptr;
+    IKTBCommand *intf = static_cast<IKTBCommand *>(command);
+    intf->AddRef();
+    try {
+        command->setDatabaseName(m_database->name());
+        // The table's image needs the binary table writer; without it storing raises.
+        if (auto *bind = dynamic_cast<CKTBBindTableCommand *>(command))
+            bind->storeTable(table);
+    } catch (...) {
+        intf->Release();
+        throw;
+    }
+    return intf;
 }
 
-void CKTBTables::recordChange(TableListChange change, CKTBTable *table, int32_t fromIndex, int32_t toIndex)
+IKTBCommand *CKTBTables::prepareChange(TableListChange change, CKTBTable *table, int32_t fromIndex, int32_t toIndex)
 {
     if (!m_database || !m_database->recordsCommands())
-        return;
+        return nullptr;
     IKTBCommand *command = createTableListCommand(change, table, fromIndex, toIndex);
+    if (command && change == MoveTable) {
+        if (!m_tables[fromIndex]->commandEnabled() && !m_tables[toIndex]->commandEnabled())
+            command->setTransient(true);
+    }
+    return command;
+}
+
+void CKTBTables::recordChange(IKTBCommand *command)
+{
     if (!command)
         return;
     try {
-        if (change == MoveTable) {
-            CKTBTable *atFrom = m_tables[fromIndex];
-            CKTBTable *atTo = m_tables[toIndex];
-            if (!atFrom->commandEnabled() && !atTo->commandEnabled())
-                command->setTransient(true);
-        }
         model()->commandCenter()->addCommand(command);
     } catch (...) {
         command->Release();
@@ -567,10 +619,6 @@ void CKTBTables::recordChange(TableListChange change, CKTBTable *table, int32_t 
     }
     command->Release();
 }
-
-void CKTBTables::recordAddCommand(CKTBTable *table) { recordChange(AddTable, table, -1, -1); }
-void CKTBTables::recordRemoveCommand(CKTBTable *table) { recordChange(RemoveTable, table, -1, -1); }
-void CKTBTables::recordMoveCommand(int32_t fromIndex, int32_t toIndex) { recordChange(MoveTable, nullptr, fromIndex, toIndex); }
 
 void CKTBTables::detachAll()
 {

@@ -68,7 +68,7 @@ protected:
     // Creates the table of a kind that may stand alone; null for kinds without a class.
     virtual CKTBTable *createTableOfKind(int32_t tableKind);
     // The undoable command of a change of the list, with one reference for the caller; null
-    // while no command class exists for it, and then nothing is recorded.
+    // when the table is not in a model.
     virtual IKTBCommand *createTableListCommand(TableListChange change, CKTBTable *table, int32_t fromIndex,
                                                 int32_t toIndex);
     // Refuses a table whose custom macros refer to each other in a loop.
@@ -81,10 +81,11 @@ private:
     void removeFromList(CKTBTable *table);
     void addInOperating(CKTBTable *table);
     void removeInOperating(CKTBTable *table);
-    void recordAddCommand(CKTBTable *table);
-    void recordRemoveCommand(CKTBTable *table);
-    void recordMoveCommand(int32_t fromIndex, int32_t toIndex);
-    void recordChange(TableListChange change, CKTBTable *table, int32_t fromIndex, int32_t toIndex);
+    // The change's command, built before the list changes so a command that cannot be made (a
+    // table image without its writer) refuses the change; null when nothing is recorded.
+    IKTBCommand *prepareChange(TableListChange change, CKTBTable *table, int32_t fromIndex, int32_t toIndex);
+    // Hands the prepared command to the command centre and drops its reference.
+    void recordChange(IKTBCommand *command);
     [[noreturn]] void raiseNotInDatabase(const QString &name);
     [[noreturn]] void raiseKindNotCreatable(int32_t tableKind);
 
