@@ -124,6 +124,12 @@ void CKTBNullExprDataFieldSchema::assignFrom(CKTBFieldSchema *other)
     m_constraintErrMsg = source->m_constraintErrMsg;
 }
 
+void CKTBNullExprDataFieldSchema::rewriteTexts(TextRewrite rewrite, void *context)
+{
+    CKTBDataFieldSchema::rewriteTexts(rewrite, context);
+    m_nullExpr = rewrite(context, m_nullExpr);
+}
+
 // Rewriting the expression texts for a rename joins with the schema's rename propagation; the
 // stored value's own texts follow the data field schema.
 void CKTBNullExprDataFieldSchema::fieldRenamed(CKTBTableSchema *schema, const QString &oldName, const QString &newName)

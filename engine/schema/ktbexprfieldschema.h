@@ -51,6 +51,7 @@ public:
     void tableRenamed(const QString &oldName, const QString &newName) override;
     void definitionRenamed(CKTBSchemaDef *definition, const QString &oldName, const QString &newName) override;
     virtual void checkNullExpr();
+    void rewriteTexts(TextRewrite rewrite, void *context) override;
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
