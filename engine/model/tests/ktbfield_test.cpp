@@ -150,3 +150,151 @@ TEST(KTBField, EnumerationNamesGiveTheirValues)
     EXPECT_EQ(codeOf([&] { e->setAsString(QStringLiteral("b")); }), KTBCode::InvalidEnumeration);
     EXPECT_EQ(e->asInteger(), 20);
 }
+
+// ---- field changes inside a model ----
+
+#include "kvnexception.h"
+#include "ktbcommandcenter.h"
+#include "ktbdatabase.h"
+#include "ktbeventcontainers.h"
+#include "ktbeventlists.h"
+#include "ktbmodel.h"
+#include "ktbrecordcommands.h"
+#include "ktbtables.h"
+
+namespace {
+template <class I> struct StackHandler : I {
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+};
+
+struct BeforeUpdate : StackHandler<IKTBBeforeUpdateFieldEvent> {
+    int calls = 0;
+    void onEvent(IKTBField *, QVariant *, int32_t, bool *) override { ++calls; }
+};
+struct AfterUpdate : StackHandler<IKTBAfterUpdateFieldEvent> {
+    int calls = 0;
+    void onEvent(IKTBField *, int32_t) override { ++calls; }
+};
+
+// Database "Business", table "Bill" (ID key, unique Code text, Qty integer), records 7 and 8.
+struct FieldInModel : ::testing::Test {
+    CKTBModel *model = createModel(true, nullptr);
+    CKTBTable *table = nullptr;
+    BeforeUpdate before;
+    AfterUpdate after;
+
+    FieldInModel()
+    {
+        model->setMode(mDesign);
+        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+        model->add(d);
+        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+        d->Release();
+        table = db->tableList()->newTable(0);
+        table->setName(QStringLiteral("Bill"));
+        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
+        key->setFieldName(QStringLiteral("ID"));
+        key->setDataType(dtLongInt);
+        CKTBFieldSchema *code = fields->insertField(1, fkNormalData);
+        code->setFieldName(QStringLiteral("Code"));
+        code->setDataType(dtString);
+        code->setIsUnique(true);
+        CKTBFieldSchema *qty = fields->insertField(2, fkNormalData);
+        qty->setFieldName(QStringLiteral("Qty"));
+        qty->setDataType(dtLongInt);
+        db->tableList()->add(table);
+        table->Release();
+        model->setMode(mOperating);
+        QVector<CKTBRecord *> records;
+        for (int id : {7, 8}) {
+            CKTBRecord *r = table->createRecord();
+            r->storeInteger(table->schema()->primaryKeyFieldSchema(), id);
+            records << r;
+        }
+        model->insertRecordList(records, QVariantList());
+        for (CKTBRecord *r : records)
+            r->Release();
+        for (int i = 0; i < 2; ++i) {
+            table->recordAt(i)->setValue(QStringLiteral("Code"), QStringLiteral("C%1").arg(i));
+            table->recordAt(i)->setValue(QStringLiteral("Qty"), 3);
+        }
+        dropCommands();
+        table->schema()->fieldEventsObject()->beforeUpdateFieldList()->add(&before, QStringLiteral("b"), false);
+        table->schema()->fieldEventsObject()->afterUpdateFieldList()->add(&after, QStringLiteral("a"), false);
+    }
+    ~FieldInModel() override { model->Release(); }
+
+    void dropCommands()
+    {
+        if (model->canFetchCommand())
+            model->fetchCommand()->Release();
+    }
+    QVariant value(int row, const char *name)
+    {
+        const int column = QByteArray(name) == "Code" ? 1 : 2;
+        return table->recordAt(row)->fieldAsVariant(table->schema()->fieldSchemaAt(column));
+    }
+};
+} // namespace
+
+TEST_F(FieldInModel, ChangeRecordsOneUpdateCommandThatUndoesAndRedoes)
+{
+    table->recordAt(0)->setValue(QStringLiteral("Qty"), 5);
+    EXPECT_EQ(after.calls, 1);
+    ASSERT_TRUE(model->canFetchCommand());
+    IKTBCommand *command = model->fetchCommand();
+    IKTBUpdateFieldCommand *update = nullptr;
+    ASSERT_EQ(command->QueryInterface(IID_IKTBUpdateFieldCommand, reinterpret_cast<void **>(&update)), S_OK);
+    EXPECT_EQ(update->fieldName(), QStringLiteral("Qty"));
+    IKTBRecordCommandInfo *info = update->info();
+    EXPECT_EQ(info->databaseName(), QStringLiteral("Business"));
+    EXPECT_EQ(info->tableName(), QStringLiteral("Bill"));
+    EXPECT_EQ(info->recordIDAsInteger(), 7);
+    info->Release();
+    update->Release();
+
+    command->undo();
+    EXPECT_EQ(value(0, "Qty").toInt(), 3);
+    command->redo();
+    EXPECT_EQ(value(0, "Qty").toInt(), 5);
+    command->undo();
+    EXPECT_EQ(value(0, "Qty").toInt(), 3);
+    // Undo and redo write through the field without recording commands of their own.
+    EXPECT_FALSE(model->canFetchCommand());
+    EXPECT_EQ(value(1, "Qty").toInt(), 3);
+    command->Release();
+}
+
+TEST_F(FieldInModel, SameValueRaisesNoEventsAndRecordsNothing)
+{
+    table->recordAt(0)->setValue(QStringLiteral("Qty"), 3);
+    table->recordAt(0)->setValue(QStringLiteral("Code"), QStringLiteral("C0"));
+    EXPECT_EQ(before.calls, 0);
+    EXPECT_EQ(after.calls, 0);
+    EXPECT_FALSE(model->canFetchCommand());
+}
+
+TEST_F(FieldInModel, DuplicateInUniqueFieldIsRefusedAndLeavesNoTrace)
+{
+    int code = 0;
+    try {
+        table->recordAt(1)->setValue(QStringLiteral("Code"), QStringLiteral("C0"));
+    } catch (const KVNException &e) {
+        code = e.code();
+    }
+    EXPECT_EQ(code, 6004);
+    EXPECT_EQ(value(1, "Code").toString(), QStringLiteral("C1"));
+    EXPECT_EQ(after.calls, 0);
+    EXPECT_FALSE(model->canFetchCommand());
+}
+
+TEST_F(FieldInModel, ProviderKeyNamesTableRecordAndField)
+{
+    CKTBField *qty = table->recordAt(0)->fieldRefByName(QStringLiteral("Qty"));
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty->providerKey(), QStringLiteral("#Bill.7.Qty"));
+    qty->Release();
+}
