@@ -4,6 +4,8 @@
 #include "ktbeventcontainers.h"
 #include "ktbexception.h"
 #include "ktbmodel.h"
+#include "ktbmodelcommands.h"
+#include "ktbrecordstreams.h"
 #include "ktbschemainterfaces.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
@@ -85,10 +87,12 @@ TEST_F(TablesFixture, NewRefusesNestedAndTemporaryKinds)
         EXPECT_TRUE(r.message.contains(QStringLiteral("[%1]").arg(kind))) << r.message.toStdString();
     }
     EXPECT_EQ(tables->New(9), nullptr);
-    IKTBTable *table = tables->New(0);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->tableKind(), 0);
-    table->Release();
+    for (int kind : {0, 1}) {
+        IKTBTable *table = tables->New(kind);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->tableKind(), kind);
+        table->Release();
+    }
     EXPECT_EQ(tables->count(), 0);
 }
 
@@ -255,4 +259,102 @@ TEST_F(TablesFixture, OperatingAddBringsTableUpAndHonoursRefusal)
     EXPECT_FALSE(model->commandCenter()->inTransaction());
     model->tableEventContainer()->beforeInsertTableList()->remove(handler);
     c->Release();
+}
+
+namespace {
+// A model in operating mode whose database "Business" holds tables "A" and "B".
+struct TablesInModel : ::testing::Test {
+    CKTBModel *model = createModel(true, nullptr);
+    CKTBDatabase *db = nullptr;
+
+    TablesInModel()
+    {
+        model->setMode(mDesign);
+        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+        model->add(d);
+        db = dynamic_cast<CKTBDatabase *>(d);
+        d->Release();
+        for (const char *name : {"A", "B"}) {
+            CKTBTable *table = make(name);
+            db->tableList()->add(table);
+            table->Release();
+        }
+        model->setMode(mOperating);
+        if (model->canFetchCommand())
+            model->fetchCommand()->Release();
+    }
+    ~TablesInModel() override
+    {
+        ktbSetImageStreams(KTBImageStreams());
+        model->Release();
+    }
+    // A detached keyed table, one reference for the caller.
+    CKTBTable *make(const char *name)
+    {
+        CKTBTable *table = db->tableList()->newTable(0);
+        table->setName(QString::fromLatin1(name));
+        IKTBFieldSchema *key = table->schema()->fieldSchemaList()->add(0);
+        key->setFieldName(QStringLiteral("ID"));
+        key->Release();
+        return table;
+    }
+    QStringList names()
+    {
+        QStringList result;
+        for (int i = 0; i < db->tableList()->count(); ++i)
+            result << db->tableList()->tableAt(i)->name();
+        return result;
+    }
+};
+} // namespace
+
+TEST_F(TablesInModel, TableImagesWithoutTheirWriterRefuseTheChangeCleanly)
+{
+    ktbSetImageStreams(KTBImageStreams());
+    CKTBTable *c = make("C");
+    Raised r = raised([&] { db->tableList()->add(c); });
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(names(), (QStringList{"A", "B"}));
+    EXPECT_FALSE(c->isAttached());
+    c->Release();
+    r = raised([&] { db->tableList()->remove(QStringLiteral("A")); });
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(names(), (QStringList{"A", "B"}));
+    // A move keeps only indexes and needs no image.
+    db->tableList()->move(0, 1);
+    EXPECT_EQ(names(), (QStringList{"B", "A"}));
+    ASSERT_TRUE(model->canFetchCommand());
+    IKTBCommand *move = model->fetchCommand();
+    move->undo();
+    EXPECT_EQ(names(), (QStringList{"A", "B"}));
+    move->redo();
+    EXPECT_EQ(names(), (QStringList{"B", "A"}));
+    move->Release();
+}
+
+TEST_F(TablesInModel, AddAndRemoveRecordCommandsThatUndoAndRedo)
+{
+    ktbInstallTableImageStreams();
+    CKTBTable *c = make("C");
+    db->tableList()->add(c);
+    c->Release();
+    EXPECT_EQ(names(), (QStringList{"A", "B", "C"}));
+    ASSERT_TRUE(model->canFetchCommand());
+    IKTBCommand *add = model->fetchCommand();
+    add->undo();
+    EXPECT_EQ(names(), (QStringList{"A", "B"}));
+    add->redo();
+    EXPECT_EQ(names(), (QStringList{"A", "B", "C"}));
+    add->Release();
+
+    db->tableList()->remove(QStringLiteral("A"));
+    EXPECT_EQ(names(), (QStringList{"B", "C"}));
+    ASSERT_TRUE(model->canFetchCommand());
+    IKTBCommand *removal = model->fetchCommand();
+    removal->undo();
+    EXPECT_TRUE(names().contains(QStringLiteral("A")));
+    EXPECT_EQ(names().count(), 3);
+    removal->redo();
+    EXPECT_EQ(names(), (QStringList{"B", "C"}));
+    removal->Release();
 }
