@@ -11,6 +11,7 @@
 #include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
 #include "ktbpropertytable.h"
+#include "ktbrecordstreams.h"
 #include "ktbexprfieldschema.h"
 #include "ktbschemalists.h"
 #include "ktbsubmodelinfo.h"
@@ -128,6 +129,7 @@ void CKTBEngineSvr::registerClasses()
     registerTableClass(new CKTBPropTableClass);
     registerTableClass(new CKTBNestedTableClass);
     installExprFieldSchemaKinds();
+    ktbInstallTableImageStreams();
     registerOwnCommandFactories();
     m_operatorWords.clear();
     int32_t code = 1;

@@ -116,19 +116,23 @@ void CKTBTable::advanceNextID(const QVariant &value)
         m_nextID = nextVariantValue(value);
 }
 
+// The key after 2147483647 wraps round as 32-bit keys always have; done in unsigned arithmetic
+// so the step is defined.
+static int32_t nextIntegerID(int32_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key) + 1u); }
+
 int32_t CKTBTable::nextIntegerKey(CKTBRecord *record)
 {
     initNextID();
     if (!m_idGenerator) {
         const int32_t key = m_nextID.toInt();
-        m_nextID = key + 1;
+        m_nextID = nextIntegerID(key);
         return key;
     }
     QVariant value = m_nextID;
     m_idGenerator->generate(static_cast<IKTBRecord *>(record), value);
     const int32_t key = value.toInt();
     if (!m_nextID.isValid() || key >= m_nextID.toInt())
-        m_nextID = key + 1;
+        m_nextID = nextIntegerID(key);
     return key;
 }
 
@@ -337,7 +341,7 @@ void CKTBTable::attachRecord(int32_t position, CKTBRecord *record)
     } else {
         const int32_t id = record->id();
         if (!(m_nextID.isValid() && id < m_nextID.toInt()))
-            m_nextID = id + 1;
+            m_nextID = nextIntegerID(id);
     }
 }
 
