@@ -1222,3 +1222,19 @@ void CKTBIndexFiles::removeRecord(CKTBRecord *record)
     for (CKTBIndexFile *file : m_files)
         file->removeRecord(record);
 }
+
+void CKTBIndexFiles::beforeRecordMove(CKTBRecord *record)
+{
+    removeRecord(record);
+}
+
+void CKTBIndexFiles::afterRecordMove(CKTBRecord *record)
+{
+    addRecord(record);
+}
+
+void CKTBIndexFiles::sortChanged()
+{
+    for (CKTBIndexFile *file : m_files)
+        file->rebuild();
+}

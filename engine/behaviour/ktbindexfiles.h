@@ -272,6 +272,13 @@ public:
     CKTBIndexFile *itemAt(int32_t index) const;
     void addRecord(CKTBRecord *record);
     void removeRecord(CKTBRecord *record);
+    // A move renumbers the record, and its place inside a key node follows its number: the
+    // record leaves every index while it still has its old number and comes back with the new.
+    void beforeRecordMove(CKTBRecord *record);
+    void afterRecordMove(CKTBRecord *record);
+    // After the records were re-sorted and renumbered: every index file is rebuilt in place,
+    // so that references callers hold stay valid.
+    void sortChanged();
 
     CKTBTable *table() const { return m_table; }
     CKTBIndexSource *source() const { return m_source; }

@@ -797,8 +797,13 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
         if (fireBeforeMove(fromIndex, toIndex)) {
             if (undoReplaying())
                 adjustRowRefMacros(fromIndex, toIndex);
+            const bool indexed = m_indexFiles && m_mode == mdOperating;
+            if (indexed)
+                m_indexFiles->beforeRecordMove(moved);
             m_records.move(fromIndex, toIndex);
             renumberRange(fromIndex, toIndex);
+            if (indexed)
+                m_indexFiles->afterRecordMove(moved);
             m_sortFields.clear();
             if (commandsRecorded())
                 recordMoveCommand(movedKey, neighbourKey, targetKey);

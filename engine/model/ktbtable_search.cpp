@@ -208,6 +208,8 @@ void CKTBTable::sortRecords(IKTBCompareRecordEvent *compareEvent)
         else
             sortRecordsByKeys(m_records.data(), m_records.count(), m_sortFields);
         renumberRecords(0);
+        if (m_indexFiles && m_mode == mdOperating)
+            m_indexFiles->sortChanged();
         if (operating)
             notifyViewObservers();
     } catch (...) {
