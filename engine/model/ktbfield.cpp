@@ -10,6 +10,7 @@
 #include "ktbcommandcenter.h"
 #include "ktbcontext.h"
 #include "ktbfieldschema.h"
+#include "ktbindexfiles.h"
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
@@ -24,6 +25,40 @@
 #include <memory>
 
 namespace {
+
+// The table's index over the field's position, when it keeps one.
+CKTBIndexFile *indexFileFor(CKTBTable *table, CKTBFieldSchema *fs)
+{
+    CKTBIndexFiles *files = table && fs ? table->indexFileList() : nullptr;
+    return files ? files->find(fs->index()) : nullptr;
+}
+
+// Takes the record out of the index while its value is rewritten and always puts it back, so
+// the index keys the record by whatever value it holds, also when the store throws.
+class IndexedStore {
+public:
+    IndexedStore(CKTBIndexFile *file, CKTBRecord *record) : m_file(file), m_record(record)
+    {
+        if (m_file)
+            m_file->removeRecord(m_record);
+    }
+    ~IndexedStore()
+    {
+        if (!m_file)
+            return;
+        try {
+            m_file->addRecord(m_record);
+        } catch (...) {
+            // Out of memory while unwinding: the index is rebuilt with the next level change.
+        }
+    }
+    IndexedStore(const IndexedStore &) = delete;
+    IndexedStore &operator=(const IndexedStore &) = delete;
+
+private:
+    CKTBIndexFile *m_file;
+    CKTBRecord *m_record;
+};
 
 int categoryOf(CKTBFieldSchema *fs) { return fs ? dataTypeCategory(static_cast<KTBDataType>(fs->dataType())) : 0; }
 
@@ -1029,14 +1064,21 @@ void CKTBField::checkUnique(const QVariant &value, bool skip)
     CKTBTable *t = ownerTable();
     if (!t)
         return;
-    // Every other record of the table holding the same value is a duplicate.
+    // Every other record of the table holding the same value is a duplicate: looked up in the
+    // field's index when the table keeps one, else found by a scan.
     bool duplicate = false;
-    auto &records = t->recordVector();
-    for (int i = 0, n = records.count(); i < n && !duplicate; ++i) {
-        CKTBRecord *r = records[i];
-        if (r == m_record || r->isInvalid(m_fieldSchema))
-            continue;
-        duplicate = KTBRecordCompare::compareVariant(r, m_fieldSchema, value) == 0;
+    if (CKTBIndexFile *file = indexFileFor(t, m_fieldSchema)) {
+        CKTBIndexTreeNode *node = file->find(value);
+        CKTBIndexRecordNodeData *held = node ? node->data : nullptr;
+        duplicate = held && held->count() > 0 && !(held->count() == 1 && held->first() == m_record);
+    } else {
+        auto &records = t->recordVector();
+        for (int i = 0, n = records.count(); i < n && !duplicate; ++i) {
+            CKTBRecord *r = records[i];
+            if (r == m_record || r->isInvalid(m_fieldSchema))
+                continue;
+            duplicate = KTBRecordCompare::compareVariant(r, m_fieldSchema, value) == 0;
+        }
     }
     if (!duplicate)
         return;
@@ -1059,11 +1101,16 @@ void CKTBField::checkUniqueStored()
         return;
     const QVariant value = m_record->fieldAsVariant(m_fieldSchema);
     int matches = 0;
-    auto &records = t->recordVector();
-    for (int i = 0, n = records.count(); i < n && matches < 2; ++i) {
-        CKTBRecord *r = records[i];
-        if (!r->isInvalid(m_fieldSchema) && KTBRecordCompare::compareVariant(r, m_fieldSchema, value) == 0)
-            ++matches;
+    if (CKTBIndexFile *file = indexFileFor(t, m_fieldSchema)) {
+        CKTBIndexTreeNode *node = file->find(value);
+        matches = node && node->data ? node->data->count() : 0;
+    } else {
+        auto &records = t->recordVector();
+        for (int i = 0, n = records.count(); i < n && matches < 2; ++i) {
+            CKTBRecord *r = records[i];
+            if (!r->isInvalid(m_fieldSchema) && KTBRecordCompare::compareVariant(r, m_fieldSchema, value) == 0)
+                ++matches;
+        }
     }
     if (m_record->isDetached())
         ++matches;
@@ -1295,7 +1342,10 @@ void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bo
             context->beginUpdate();
             inUpdate = true;
         }
-        storeRaw(newValue);
+        {
+            IndexedStore indexed(indexFileFor(t, m_fieldSchema), m_record);
+            storeRaw(newValue);
+        }
         afterChange(oldValue);
         if (saved)
             recordUpdateCommand(saved);
