@@ -25,10 +25,6 @@ public:
     // Releases the providers regardless of holds.
     void clearNow();
 
-    // The names the model's initial calculation still uses.
-    void enter() { beginHold(); }
-    void leave() { endHold(); }
-
     int holdCount();
     int providerCount();
     bool isClearing();
@@ -61,5 +57,3 @@ private:
     CKTBTempProviderList *m_list;
 };
 
-// The name the model's initial calculation still uses.
-typedef CKTBTempProviderList CKTBEvaluationScope;
