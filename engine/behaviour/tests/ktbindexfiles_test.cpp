@@ -486,3 +486,84 @@ TEST(IndexFiles, TableIndexesReadItsRecords)
     ix->Release();
     t->Release();
 }
+
+namespace {
+// Primary keys of the records in index order: keys ascending, equal keys in table order.
+QList<int> walkIDs(CKTBIndexFile *ix, CKTBFieldSchema *id)
+{
+    QList<int> out;
+    CKTBIndexFileIterator *it = ix->cursor();
+    for (it->first(); it->currentRecord(); it->next())
+        out << it->currentRecord()->fieldAsInteger(id);
+    return out;
+}
+
+// Every record of the table is found in its node at the place of its number.
+void expectEveryRecordLocated(CKTBTable *t, CKTBIndexFile *ix)
+{
+    for (int i = 0; i < t->recordCount(); ++i) {
+        const KTBIndexLocation at = ix->locateRecord(t->recordAt(i));
+        EXPECT_TRUE(at.found) << "record " << i;
+    }
+}
+} // namespace
+
+TEST(IndexFiles, TableIndexesFollowMovesAndSorts)
+{
+    CKTBTable *t = new CKTBTable(nullptr);
+    t->AddRef();
+    t->createSchema();
+    t->schema()->setName(QStringLiteral("Bill"));
+    CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+    CKTBFieldSchema *id = list->insertField(0, fkPrimaryKey);
+    id->setFieldName(QStringLiteral("ID"));
+    CKTBFieldSchema *name = list->insertField(1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    name->setIsIndexField(true);
+    t->setMode(1);
+    const char *names[] = {"A", "B", "A", "B", "A", "C"};
+    for (int i = 0; i < 6; ++i) {
+        CKTBRecord *r = t->newRecordChecked();
+        r->storeInteger(id, i + 1);
+        r->storeString(name, QString::fromLatin1(names[i]));
+        t->insertAt(-1, r);
+        r->Release();
+    }
+    t->setMode(2);
+    CKTBIndexFile *ix = t->indexFileList()->findFile(QStringLiteral("Name"));
+    CKTBIndexFile *ids = t->indexFileList()->findFile(QStringLiteral("ID"));
+    ASSERT_NE(ix, nullptr);
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(walkIDs(ix, id), QList<int>({1, 3, 5, 2, 4, 6}));
+
+    // Record 5 to the front, then record 2 to the back: each stays in its key, at its new place.
+    t->move(4, 0);
+    EXPECT_EQ(walkIDs(ix, id), QList<int>({5, 1, 3, 2, 4, 6}));
+    t->move(2, 5);
+    EXPECT_EQ(walkIDs(ix, id), QList<int>({5, 1, 3, 4, 2, 6}));
+    expectEveryRecordLocated(t, ix);
+    expectEveryRecordLocated(t, ids);
+    CKTBIndexTreeNode *a = ix->find(QStringLiteral("a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->data->first()->fieldAsInteger(id), 5);
+
+    // A sort renumbers every record; the nodes take the new table order.
+    t->sort(QStringLiteral("ID"));
+    EXPECT_EQ(walkIDs(ix, id), QList<int>({1, 3, 5, 2, 4, 6}));
+    EXPECT_EQ(walkIDs(ids, id), QList<int>({1, 2, 3, 4, 5, 6}));
+    expectEveryRecordLocated(t, ix);
+    expectEveryRecordLocated(t, ids);
+    for (int key = 1; key <= 6; ++key) {
+        IKTBRecord *found = ids->findRecord(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(static_cast<CKTBRecord *>(found)->fieldAsInteger(id), key);
+        found->Release();
+    }
+    std::vector<CKTBRecord *> as;
+    ix->collectRecords(QStringLiteral("A"), as);
+    ASSERT_EQ(as.size(), 3u);
+    EXPECT_EQ(as[0]->fieldAsInteger(id), 1);
+    EXPECT_EQ(as[2]->fieldAsInteger(id), 5);
+    t->Release();
+}
