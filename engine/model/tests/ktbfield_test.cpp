@@ -2,6 +2,7 @@
 #include "kconvert.h"
 #include "ktbdefinitionlists.h"
 #include "ktbfield.h"
+#include "ktbindexfiles.h"
 #include "ktbfieldschema.h"
 #include "ktbenumfieldschema.h"
 #include "ktbmessages.h"
@@ -93,11 +94,23 @@ template <class I> struct StackHandler : I {
 
 struct BeforeUpdate : StackHandler<IKTBBeforeUpdateFieldEvent> {
     int calls = 0;
-    void onEvent(IKTBField *, QVariant *, int32_t, bool *) override { ++calls; }
+    bool refuse = false;
+    void onEvent(IKTBField *, QVariant *, int32_t, bool *accept) override
+    {
+        ++calls;
+        if (refuse)
+            *accept = false;
+    }
 };
 struct AfterUpdate : StackHandler<IKTBAfterUpdateFieldEvent> {
     int calls = 0;
-    void onEvent(IKTBField *, int32_t) override { ++calls; }
+    bool fail = false;
+    void onEvent(IKTBField *, int32_t) override
+    {
+        ++calls;
+        if (fail)
+            throw KVNException(QStringLiteral("after handler failed"), 99);
+    }
 };
 
 // Database "Business", table "Bill" (ID key, unique Code text, Qty integer), records 7 and 8.
@@ -219,4 +232,51 @@ TEST_F(FieldInModel, ProviderKeyNamesTableRecordAndField)
     ASSERT_NE(qty, nullptr);
     EXPECT_EQ(qty->providerKey(), QStringLiteral("#Bill.7.Qty"));
     qty->Release();
+}
+
+namespace {
+// The record the Code index holds under a value; null when none.
+CKTBRecord *indexed(CKTBTable *table, const char *code)
+{
+    CKTBIndexFile *file = table->indexFileList()->find(1);
+    CKTBIndexTreeNode *node = file ? file->find(QString::fromLatin1(code)) : nullptr;
+    return node ? node->data->first() : nullptr;
+}
+} // namespace
+
+TEST_F(FieldInModel, IndexFollowsAcceptedAndRefusedChanges)
+{
+    ASSERT_NE(table->indexFileList()->find(1), nullptr) << "a unique field keeps an index";
+    CKTBRecord *r0 = table->recordAt(0);
+    ASSERT_EQ(indexed(table, "C0"), r0);
+
+    r0->setValue(QStringLiteral("Code"), QStringLiteral("X"));
+    EXPECT_EQ(indexed(table, "X"), r0);
+    EXPECT_EQ(indexed(table, "C0"), nullptr);
+
+    // Refused by a handler, by uniqueness, and failing after the store: the index always keys
+    // the record by the value it holds.
+    before.refuse = true;
+    r0->setValue(QStringLiteral("Code"), QStringLiteral("Y"));
+    before.refuse = false;
+    EXPECT_EQ(codeOf([&] { r0->setValue(QStringLiteral("Code"), QStringLiteral("C1")); }), 6004);
+    EXPECT_EQ(value(0, "Code").toString(), QStringLiteral("X"));
+    EXPECT_EQ(indexed(table, "X"), r0);
+    EXPECT_EQ(indexed(table, "Y"), nullptr);
+    EXPECT_EQ(indexed(table, "C1"), table->recordAt(1));
+
+    after.fail = true;
+    EXPECT_EQ(codeOf([&] { r0->setValue(QStringLiteral("Code"), QStringLiteral("Z")); }), 99);
+    const QByteArray held = value(0, "Code").toString().toLatin1();
+    EXPECT_EQ(indexed(table, held.constData()), r0);
+    EXPECT_EQ(table->indexFileList()->find(1)->nodeCount(), 2);
+}
+
+TEST_F(FieldInModel, UniqueFieldWithoutIndexStillRefusesDuplicates)
+{
+    table->indexFileList()->clear();
+    ASSERT_EQ(table->indexFileList()->find(1), nullptr);
+    EXPECT_EQ(codeOf([&] { table->recordAt(1)->setValue(QStringLiteral("Code"), QStringLiteral("C0")); }), 6004);
+    table->recordAt(1)->setValue(QStringLiteral("Code"), QStringLiteral("C2"));
+    EXPECT_EQ(value(1, "Code").toString(), QStringLiteral("C2"));
 }
