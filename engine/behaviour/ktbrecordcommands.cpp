@@ -9,6 +9,7 @@
 #include "ktbdatabase.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
+#include "ktbindexfiles.h"
 #include "ktbintvariantlists.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
@@ -904,5 +905,8 @@ void CKTBTableSortCommand::applyOrder(CKTBGVariantList *order)
     }
     table->setRecords(sorted);
     table->renumberRecords(0);
+    // The indexes order equal keys by record number, which the new order changed.
+    if (table->indexFileList() && table->mode() == CKTBTable::mdOperating)
+        table->indexFileList()->sortChanged();
     table->sortFields().clear();
 }
