@@ -22,6 +22,7 @@ void CKTBSimpleConstraintEvaluator::onQueryVarValue(IKXPVarNode *node, void *)
     if (IKXPData *data = node->data()) {
         data->setAsVariant(value); // a null candidate reads as a null value
         data->setIsAssigned(true);
+        data->Release();
     }
 }
 
@@ -38,6 +39,8 @@ bool checkSimpleConstraint(IKXPParser *condition, const QVariant &value)
         condition->evaluate(nullptr, nullptr, nullptr);
         IKXPData *result = condition->result();
         ok = result && !result->isInvalid() && !result->isNull() && result->asBoolean();
+        if (result)
+            result->Release();
     } catch (...) {
         // A condition that cannot be evaluated for the value rejects it.
         ok = false;

@@ -1337,7 +1337,7 @@ void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bo
                 context->endLockObserver();
             return;
         }
-        KMemoryStream *saved = t->commandEnabled() ? saveValueToStream() : nullptr;
+        std::unique_ptr<KMemoryStream> saved(t->commandEnabled() ? saveValueToStream() : nullptr);
         if (context) {
             context->beginUpdate();
             inUpdate = true;
@@ -1346,9 +1346,11 @@ void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bo
             IndexedStore indexed(indexFileFor(t, m_fieldSchema), m_record);
             storeRaw(newValue);
         }
-        afterChange(oldValue);
+        // The command is recorded before the after-handlers run, so a handler that fails rolls
+        // the change back with the transaction.
         if (saved)
-            recordUpdateCommand(saved);
+            recordUpdateCommand(saved.release());
+        afterChange(oldValue);
         if (context) {
             inUpdate = false;
             context->endUpdate();

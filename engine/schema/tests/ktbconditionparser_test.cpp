@@ -27,8 +27,9 @@ protected:
     {
         registerModelDataTypes();
         model = createModel(false, nullptr);
-        CKTBDatabase *db = model->newDatabase("D", QString());
-        table = db->tableList()->newTable(tkNormalTable);
+        database = model->newDatabase("D", QString());
+        database->AddRef();
+        table = database->tableList()->newTable(tkNormalTable);
         schema = table->schema();
         schema->setName("T");
         add(fkPrimaryKey, "ID", dtLongInt);
@@ -36,7 +37,12 @@ protected:
         add(fkNormalData, "Note", dtString);
         add(fkNormalData, "Price", dtDouble);
     }
-    void TearDown() override { model->Release(); }
+    void TearDown() override
+    {
+        table->Release();
+        database->Release();
+        model->Release();
+    }
     CKTBFieldSchema *add(int kind, const QString &name, int type)
     {
         CKTBFieldSchema *f = schema->fieldSchemaList()->insertField(-1, kind);
@@ -49,6 +55,7 @@ protected:
         return CKTBParserFactory::createSchemaConditionParser(text, false, false, schema, schema);
     }
     CKTBModel *model = nullptr;
+    CKTBDatabase *database = nullptr;
     CKTBTable *table = nullptr;
     CKTBTableSchema *schema = nullptr;
 };

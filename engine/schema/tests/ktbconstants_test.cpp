@@ -20,13 +20,17 @@ protected:
     {
         registerModelDataTypes();
         model = createModel(false, nullptr);
-        CKTBTable *table = model->newDatabase("D", QString())->tableList()->newTable(tkNormalTable);
+        database = model->newDatabase("D", QString());
+        database->AddRef();
+        table = database->tableList()->newTable(tkNormalTable);
         consts = new CKTBTableConstDefs(table->schema());
         consts->AddRef();
     }
     void TearDown() override
     {
         consts->Release();
+        table->Release();
+        database->Release();
         model->Release();
     }
     void constant(const QString &code, const QString &value)
@@ -48,6 +52,8 @@ protected:
         return 0;
     }
     CKTBModel *model = nullptr;
+    CKTBDatabase *database = nullptr;
+    CKTBTable *table = nullptr;
     CKTBTableConstDefs *consts = nullptr;
 };
 } // namespace
@@ -81,9 +87,11 @@ TEST(Variables, NamesIgnoreTheMarkAndBlanksButNotCase)
     CKTBModel *model = createModel(false, nullptr);
     CKTBVariableRegister variables(model->engineObj());
     CKTBVariable *total = variables.declare("@Total", edtFloat);
+    total->AddRef();
     EXPECT_EQ(variables.find("@ Total"), total);
     EXPECT_EQ(variables.find("Total"), total);
     EXPECT_EQ(variables.find("total"), nullptr);
     EXPECT_THROW(variables.declare("@1x", edtFloat), KTBException);
+    total->Release();
     model->Release();
 }
