@@ -110,6 +110,9 @@ protected:
     // The stored texts, without any default a subclass supplies.
     const QString &storedUndoText() const { return m_undoText; }
     const QString &storedRedoText() const { return m_redoText; }
+    // The stored text, or the command's default one while none is stored.
+    QString storedUndoTextOr(const QString &fallback) const { return m_undoText.isEmpty() ? fallback : m_undoText; }
+    QString storedRedoTextOr(const QString &fallback) const { return m_redoText.isEmpty() ? fallback : m_redoText; }
 
 private:
     void runPublic(int state, bool undoing);

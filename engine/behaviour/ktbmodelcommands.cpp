@@ -158,22 +158,22 @@ void CKTBModelToRuntimeCommand::applyImage(KBlockMemoryStream *image)
 
 QString CKTBModelToRuntimeCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo switching model to running status") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo switching model to running status"));
 }
 
 QString CKTBModelToRuntimeCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo switching model to running status") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo switching model to running status"));
 }
 
 QString CKTBModelClearCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo clearing model") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo clearing model"));
 }
 
 QString CKTBModelClearCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo clearing model") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo clearing model"));
 }
 
 // ---- database commands --------------------------------------------------------------------------
@@ -283,27 +283,27 @@ void CKTBBindDatabaseCommand::removeStored()
 
 QString CKTBAddDatabaseCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo adding database") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo adding database"));
 }
 QString CKTBAddDatabaseCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo adding database") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo adding database"));
 }
 QString CKTBRemoveDatabaseCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo deleting database") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo deleting database"));
 }
 QString CKTBRemoveDatabaseCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo deleting database") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo deleting database"));
 }
 QString CKTBMoveDatabaseCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo moving database") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo moving database"));
 }
 QString CKTBMoveDatabaseCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo moving database") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo moving database"));
 }
 
 void CKTBMoveDatabaseCommand::saveToDevice(QIODevice *device)
@@ -453,27 +453,27 @@ void CKTBBindTableCommand::removeStored()
 
 QString CKTBAddTableCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo adding a table") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo adding a table"));
 }
 QString CKTBAddTableCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo adding a table") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo adding a table"));
 }
 QString CKTBRemoveTableCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo deleting a table") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo deleting a table"));
 }
 QString CKTBRemoveTableCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo deleting a table") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo deleting a table"));
 }
 QString CKTBMoveTableCommand::undoText()
 {
-    return storedUndoText().isEmpty() ? QStringLiteral("Undo moving a table") : storedUndoText();
+    return storedUndoTextOr(QStringLiteral("Undo moving a table"));
 }
 QString CKTBMoveTableCommand::redoText()
 {
-    return storedRedoText().isEmpty() ? QStringLiteral("Redo moving a table") : storedRedoText();
+    return storedRedoTextOr(QStringLiteral("Redo moving a table"));
 }
 
 void CKTBMoveTableCommand::saveToDevice(QIODevice *device)
