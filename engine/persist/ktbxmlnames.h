@@ -1,0 +1,159 @@
+#pragma once
+// The vocabulary of the XML model document (and of the JSON form, which uses the same keys):
+// element and attribute names, value texts, the defaults below which a property is left out,
+// and the line-break rewrites each writer applies to some texts.
+#include <QString>
+
+// "a:" names are scalar properties (child elements holding the value), "c:" collections and
+// "o:" objects; the handful of unprefixed names are roots and XML attributes.
+namespace KTBXml {
+// Roots and XML attributes.
+constexpr const char *ModelRoot = "KTBModel";
+constexpr const char *TempTableRoot = "KTBTempTable";
+constexpr const char *ModelNodeAttr = "KTBModelNode";
+constexpr const char *DataFormatVersionAttr = "DataFormatVersion";
+constexpr const char *BizVersionAttr = "BizVersion";
+constexpr const char *SimpleDataIntfAttr = "SimpleDataIntf";
+constexpr const char *TableKindAttr = "TableKind";
+constexpr const char *FieldKindAttr = "FieldKind";
+constexpr const char *FormatAttr = "Format";
+constexpr const char *IndexAttr = "index";
+constexpr const char *NsAttributeAttr = "xmlns:a";
+constexpr const char *NsCollectionAttr = "xmlns:c";
+constexpr const char *NsObjectAttr = "xmlns:o";
+constexpr const char *NsAttributeValue = "attribute";
+constexpr const char *NsCollectionValue = "collection";
+constexpr const char *NsObjectValue = "object";
+
+// Model, database and shared properties.
+constexpr const char *Version = "a:Version";
+constexpr const char *Name = "a:Name";
+constexpr const char *AliasName = "a:AliasName";
+constexpr const char *DisplayName = "a:DisplayName";
+constexpr const char *ExtData = "a:ExtData";
+constexpr const char *Remark = "a:Remark";
+constexpr const char *RequiredTriggerDLLFiles = "a:RequiredTriggerDLLFiles";
+constexpr const char *Mode = "a:Mode";
+constexpr const char *LogCommand = "a:LogCommand";
+constexpr const char *ExtPropDefs = "c:ExtPropDefs";
+constexpr const char *ExtPropDef = "o:ExtPropDef";
+constexpr const char *ConstDefs = "c:ConstDefs";
+constexpr const char *ConstDef = "o:ConstDef";
+constexpr const char *Scripts = "c:Scripts";
+constexpr const char *Script = "o:Script";
+constexpr const char *Databases = "c:Databases";
+constexpr const char *Database = "o:Database";
+constexpr const char *Tables = "c:Tables";
+constexpr const char *DataSets = "c:DataSets"; // older name of c:Tables
+constexpr const char *Table = "o:Table";
+
+// Definition items.
+constexpr const char *Code = "a:Code";
+constexpr const char *Value = "a:Value";
+constexpr const char *Description = "a:Description";
+constexpr const char *AliasCode = "a:AliasCode";
+constexpr const char *ValueExpr = "a:ValueExpr";
+constexpr const char *CodeFieldName = "a:CodeFieldName";
+constexpr const char *DescriptionFieldName = "a:DescriptionFieldName";
+constexpr const char *ValueFieldName = "a:ValueFieldName";
+constexpr const char *Constraint = "a:Constraint";
+constexpr const char *ConstraintErrMsg = "a:ConstraintErrMsg";
+constexpr const char *RecordConstraint = "a:RecordConstraint";
+constexpr const char *FieldConstraint = "a:FieldConstraint";
+
+// Table schema.
+constexpr const char *TableSchema = "o:TableSchema";
+constexpr const char *NameSpace = "a:NameSpace";
+constexpr const char *Catalog = "a:Catalog";
+constexpr const char *CommandEnable = "a:CommandEnable";
+constexpr const char *ApplyUpdateEnabled = "a:ApplyUpdateEnabled";
+constexpr const char *PrimaryKeyMinVal = "a:PrimaryKeyMinVal";
+constexpr const char *RowRefEnable = "a:RowRefEnable";
+constexpr const char *KeyValueMacroFriendTableNames = "a:KeyValueMacroFriendTableNames";
+constexpr const char *RecordMacroFriendTableNames = "a:RecordMacroFriendTableNames"; // older name
+constexpr const char *TableCustomMacroDefs = "c:TableCustomMacroDefs";
+constexpr const char *RecordCustomMacroDefs = "c:RecordCustomMacroDefs";
+constexpr const char *CustomMacroDef = "o:CustomMacroDef";
+constexpr const char *KeyValueMacroDef = "o:KeyValueMacroDef";
+constexpr const char *RecordMacroDef = "o:RecordMacroDef"; // older name
+constexpr const char *InsertRuleDefs = "c:InsertRuleDefs";
+constexpr const char *DeleteRuleDefs = "c:DeleteRuleDefs";
+constexpr const char *MoveRuleDefs = "c:MoveRuleDefs";
+constexpr const char *ModifyRuleDefs = "c:ModifyRuleDefs";
+constexpr const char *ReadonlyRuleDefs = "c:ReadonlyRuleDefs";
+constexpr const char *RuleDef = "o:RuleDef";
+constexpr const char *MasterDefs = "c:MasterDefs";
+constexpr const char *MasterDef = "o:MasterDef";
+constexpr const char *MasterName = "a:MasterName";
+constexpr const char *FieldSchemas = "c:FieldSchemas";
+constexpr const char *FieldSchema = "o:FieldSchema";
+
+// Field schema.
+constexpr const char *FieldName = "a:FieldName";
+constexpr const char *Hint = "a:Hint";
+constexpr const char *DataType = "a:DataType";
+constexpr const char *Precision = "a:Precision";
+constexpr const char *IgnoreZero = "a:IgnoreZero";
+constexpr const char *IsUniCode = "a:IsUniCode";
+constexpr const char *StrLength = "a:StrLength";
+constexpr const char *TrimSpace = "a:TrimSpace";
+constexpr const char *CaseSensitive = "a:CaseSensitive";
+constexpr const char *Required = "a:Required";
+constexpr const char *RequiredErrMsg = "a:RequiredErrMsg";
+constexpr const char *LookupKind = "a:LookupKind";
+constexpr const char *LookupList = "a:LookupList";
+constexpr const char *LookupSQL = "a:LookupSQL";
+constexpr const char *LookupTableName = "a:LookupTableName";
+constexpr const char *LookupResult = "a:LookupResult";
+constexpr const char *LookupDescription = "a:LookupDescription";
+constexpr const char *LookupCondition = "a:LookupCondition";
+constexpr const char *LookupNullStr = "a:LookupNullStr";
+constexpr const char *ReadonlyExpr = "a:ReadonlyExpr";
+constexpr const char *DefaultExpr = "a:DefaultExpr";
+constexpr const char *IsUnique = "a:IsUnique";
+constexpr const char *IsUniqueErrMsg = "a:IsUniqueErrMsg";
+constexpr const char *IsIndexField = "a:IsIndexField";
+constexpr const char *Aggregate = "a:Aggregate";
+constexpr const char *MasterTableName = "a:MasterTableName";
+constexpr const char *Relationship = "a:Relationship";
+constexpr const char *EnumNames = "a:EnumNames";
+constexpr const char *CalcResultApplyUpdateEnabled = "a:CalcResultApplyUpdateEnabled";
+constexpr const char *NullExpr = "a:NullExpr";
+constexpr const char *CalcExpr = "a:CalcExpr";
+constexpr const char *StaticExpr = "a:StaticExpr"; // older calculation expression
+
+// Record data.
+constexpr const char *TableData = "o:TableData";
+constexpr const char *CompressData = "a:CompressData";
+constexpr const char *Records = "c:Records";
+constexpr const char *RecordsBlock = "o:Records";
+constexpr const char *Record = "o:Record";
+constexpr const char *Level = "a:Level"; // older name of the Format attribute
+constexpr const char *NestTableRecords = "o:nestTableRecords";
+constexpr const char *NestRecords = "o:nestRecords";
+constexpr const char *NestRecord = "o:nestRecord";
+
+constexpr const char *TrueText = "True";
+constexpr const char *FalseText = "False";
+// Written for a string field whose length is 0.
+constexpr int DefaultStrLength = 255;
+} // namespace KTBXml
+
+// Line-break rewrites of text properties: D1-D3 belong to the DOM writer, S1 to the streaming
+// writer.
+enum class KTBXmlBreaks {
+    None,
+    CrToLfSpace,   // D1: CR -> LF + space
+    CrToCrLf,      // D2: CR -> CR LF
+    CrLfToLfSpace, // D3: CR LF -> LF + space
+    LfToCrLf,      // S1: LF -> CR LF
+};
+QString ktbXmlRewriteBreaks(const QString &text, KTBXmlBreaks code);
+
+inline QString ktbXmlBoolText(bool value) { return QString::fromLatin1(value ? KTBXml::TrueText : KTBXml::FalseText); }
+// "True" in any letter case; anything else is false.
+bool ktbXmlReadBool(const QString &text);
+// The text after the prefix ("a:Name" -> "Name"); the name itself without a prefix.
+QString ktbXmlLocalName(const QString &qualifiedName);
+// Enumeration names: the model separates them with carriage returns, the text forms with "|".
+QString ktbXmlEnumNamesText(const QString &names);

@@ -1,0 +1,218 @@
+#include "ktbxmlwriter.h"
+#include "ktbxmlfixture.h"
+#include "ktbxmlnames.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QDomDocument>
+#include <QRegularExpression>
+#include "ktbexprfieldschema.h"
+
+using xmlfix::Model;
+
+namespace {
+QByteArray streamed(CKTBModel *model, bool compress, bool unicode = false, bool chunked = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    CKTBModelXMLWriter(unicode, chunked).saveToDevice(&buffer, model, compress, false);
+    return bytes;
+}
+} // namespace
+
+TEST(XmlNames, LineBreakRewrites)
+{
+    struct Case {
+        KTBXmlBreaks code;
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {KTBXmlBreaks::None, "x\ry\r\nz", "x\ry\r\nz"},
+        {KTBXmlBreaks::CrToLfSpace, "x\ry", "x\n y"},
+        {KTBXmlBreaks::CrToCrLf, "x\ry", "x\r\ny"},
+        {KTBXmlBreaks::CrLfToLfSpace, "x\r\ny\rz", "x\n y\rz"},
+        {KTBXmlBreaks::LfToCrLf, "x\ny", "x\r\ny"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ktbXmlRewriteBreaks(QString::fromLatin1(c.in), c.code), QString::fromLatin1(c.out)) << c.in;
+    EXPECT_TRUE(ktbXmlReadBool(QStringLiteral("tRUE")));
+    EXPECT_FALSE(ktbXmlReadBool(QStringLiteral("1")));
+    EXPECT_EQ(ktbXmlEnumNamesText(QStringLiteral("A\rB\rC")), QStringLiteral("A|B|C"));
+    EXPECT_EQ(ktbXmlLocalName(QStringLiteral("a:Name")), QStringLiteral("Name"));
+}
+
+TEST(XmlWriter, PlainDocumentText)
+{
+    Model m;
+    m.model->setMode(mLoading);
+    m.fillBill(1);
+    const QString text = QString::fromUtf8(streamed(m.model, false));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"));
+    EXPECT_EQ(lines[1], QStringLiteral("<KTBModel KTBModelNode=\"True\" DataFormatVersion=\"2.5.12\" BizVersion=\"\" "
+                                       "SimpleDataIntf=\"False\" xmlns:a=\"attribute\" xmlns:c=\"collection\" "
+                                       "xmlns:o=\"object\">"));
+    EXPECT_EQ(lines[2], QStringLiteral("    <a:Version>2.5.12</a:Version>"));
+    EXPECT_EQ(lines[4], QStringLiteral("    <a:Mode>1</a:Mode>"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n                        <c:Records Format=\"1\">\r\n"
+                                             "                            <o:Record>1,&apos;O&apos;&apos;Brien, 0&apos;,")));
+    EXPECT_TRUE(text.contains(QStringLiteral(",1.5,12.25,0,YWJj,0,")));
+    // A string field keeps its length, a text field has none; decimals carry their precision.
+    EXPECT_TRUE(text.contains(QStringLiteral("<a:FieldName>Name</a:FieldName>\r\n"
+                                             "                                <a:StrLength>40</a:StrLength>\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<a:EnumNames>A|B|C</a:EnumNames>")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("</KTBModel>\r\n")));
+}
+
+TEST(XmlWriter, EmptyCollectionsAndDefaults)
+{
+    Model bare(false);
+    QString text = QString::fromUtf8(streamed(bare.model, false));
+    EXPECT_TRUE(text.contains(QStringLiteral("<c:Tables/>"))) << qPrintable(text);
+    Model none(false);
+    none.model->deleteByIndex(0);
+    text = QString::fromUtf8(streamed(none.model, false));
+    EXPECT_TRUE(text.contains(QStringLiteral("    <c:Databases/>\r\n</KTBModel>")));
+
+    Model m;
+    CKTBTable *t = m.addTable(QStringLiteral("Rates"));
+    Model::field(t, "ID", fkPrimaryKey, dtLongInt);
+    Model::field(t, "Code", fkNormalData, dtString); // length 0 is written as 255
+    Model::field(t, "Memo", fkNormalData, dtText);   // length 0: nothing
+    text = QString::fromUtf8(streamed(m.model, false));
+    EXPECT_TRUE(text.contains(QStringLiteral("<a:FieldName>Code</a:FieldName>\r\n"
+                                             "                                <a:StrLength>255</a:StrLength>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<a:FieldName>Memo</a:FieldName>\r\n"
+                                             "                                <a:DataType>10</a:DataType>\r\n"
+                                             "                            </o:FieldSchema>")));
+    // Design mode with data on writes mode 0; a table without rules has no rule collections.
+    EXPECT_TRUE(text.contains(QStringLiteral("<a:Mode>0</a:Mode>")));
+    EXPECT_FALSE(text.contains(QStringLiteral("RuleDefs")));
+}
+
+TEST(XmlWriter, FieldTexts)
+{
+    installExprFieldSchemaKinds();
+    Model m(false);
+    CKTBTable *t = m.addTable(QStringLiteral("T"));
+    CKTBFieldSchema *key = Model::field(t, "ID", fkPrimaryKey, dtLongInt);
+    CKTBFieldSchema *s = Model::field(t, "S", fkNormalData, dtString);
+    CKTBFieldSchema *x = Model::field(t, "X", fkExpr, dtLongInt);
+    CKTBFieldSchema *n = Model::field(t, "N", fkNullExprData, dtLongInt);
+    dynamic_cast<IKTBNullExprDataFieldSchema *>(n)->setNullExpr(QStringLiteral("1"));
+    m.model->setMode(mLoading);
+    CKTBRecord *r = Model::append(t);
+    r->storeInteger(key, 7);
+    r->storeInteger(x, 3);
+    r->storeExpressionText(x, QStringLiteral("a+b"));
+    r->storeInteger(n, 5);
+    r->setNullFlag(n, true);
+    KTBXmlRecordTexts stream, dom;
+    dom.domWriter = true;
+    // A null string: quotes from the streaming writer, nothing from the DOM writer.
+    EXPECT_EQ(stream.recordText(r), QStringLiteral("7,'',3:'a+b',1:5"));
+    EXPECT_EQ(dom.recordText(r), QStringLiteral("7,,3:'a+b',1:5"));
+    r->storeString(s, QStringLiteral("it's"));
+    EXPECT_EQ(stream.fieldText(r, s), QStringLiteral("'it''s'"));
+    // An invalid value: blank from the DOM writer for data kinds, an error otherwise.
+    r->setInvalid(s, true);
+    EXPECT_EQ(dom.fieldText(r, s), QString());
+    try {
+        stream.fieldText(r, s);
+        ADD_FAILURE();
+    } catch (const KVNException &e) {
+        EXPECT_EQ(e.code(), 7010);
+    }
+}
+
+TEST(XmlWriter, CompressedLayouts)
+{
+    Model m;
+    CKTBTable *props = m.addTable(QStringLiteral("Props"), tkPropTable);
+    Model::field(props, "Rate", fkNormalData, dtDouble);
+    m.model->setMode(mLoading);
+    m.fillBill(3);
+    const QString whole = QString::fromUtf8(streamed(m.model, true, true, false));
+    EXPECT_TRUE(whole.contains(QStringLiteral("<a:CompressData>True</a:CompressData>\r\n")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("<o:Records>"))) << qPrintable(whole);
+    // The raw block is followed by the end tag after the indentation, on the same line.
+    EXPECT_TRUE(whole.contains(QRegularExpression(QStringLiteral("<o:Records>[A-Za-z0-9+/=]+ +</o:Records>\r\n"))));
+    const QString chunked = QString::fromUtf8(streamed(m.model, true, true, true));
+    EXPECT_TRUE(chunked.contains(QRegularExpression(QStringLiteral("<c:Records>\r\n +<o:Record>[A-Za-z0-9+/=]+</o:Record>\r\n +</c:Records>"))));
+}
+
+TEST(XmlWriter, FileSaves)
+{
+    QTemporaryDir dir;
+    Model m;
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/m.xml"));
+    CKTBModelXMLWriter().saveToFile(missing, m.model, false, false);
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString path = dir.filePath(QStringLiteral("m.ktb"));
+    CKTBModelXMLWriter().saveToFile(path, m.model, true, true);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(4);
+    EXPECT_EQ(head, QByteArray("\x00\x00\x00\x01", 4));
+    file.close();
+
+    // A failing save leaves the old file as it was.
+    m.model->setMode(mLoading);
+    m.fillBill(1);
+    m.bill->recordAt(0)->setInvalid(m.bill->schema()->fieldSchemaAt(1), true);
+    QFile::remove(path);
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    EXPECT_THROW(CKTBModelXMLWriter(false, false).saveToFile(path, m.model, false, false), KVNException);
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("old"));
+}
+
+TEST(XmlWriter, DomDocuments)
+{
+    QTemporaryDir dir;
+    Model m;
+    m.model->setMode(mLoading);
+    m.fillBill(2);
+    const QString path = dir.filePath(QStringLiteral("schema.xml"));
+    CKTBModelXMLWriter().saveSchemaToFile(path, m.model, false);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KTBModel "))) << qPrintable(text.left(200));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n <a:Version>2.5.12</a:Version>\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("o:TableData")));
+    EXPECT_FALSE(text.contains(QStringLiteral("a:Mode")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<c:FieldSchemas>")));
+
+    // Only temporary tables make temporary-table documents.
+    const QString temp = dir.filePath(QStringLiteral("t.xml"));
+    try {
+        CKTBModelXMLWriter().saveTempTableToFile(temp, m.bill, true, false);
+        ADD_FAILURE();
+    } catch (const KVNException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Only temporary table can use current operation"));
+        EXPECT_EQ(e.code(), -1);
+    }
+    EXPECT_FALSE(QFile::exists(temp));
+
+    // A fragment of a normal table is an o:Table child with schema and records.
+    QDomDocument doc;
+    QDomElement host = doc.createElement(QStringLiteral("Host"));
+    doc.appendChild(host);
+    CKTBModelXMLWriter().writeTable(host, m.bill, false);
+    const QDomElement table = host.firstChildElement(QStringLiteral("o:Table"));
+    ASSERT_FALSE(table.isNull());
+    EXPECT_EQ(table.attribute(QStringLiteral("TableKind")), QStringLiteral("0"));
+    const QDomElement records = table.firstChildElement(QStringLiteral("o:TableData")).firstChildElement(QStringLiteral("c:Records"));
+    EXPECT_EQ(records.attribute(QStringLiteral("Format")), QStringLiteral("1"));
+    EXPECT_EQ(records.elementsByTagName(QStringLiteral("o:Record")).count(), 2);
+    QDomElement nullElement;
+    EXPECT_THROW(CKTBModelXMLWriter().writeTable(nullElement, m.bill, false), KVNException);
+}
