@@ -9,3 +9,7 @@ QString rewriteAggregateSuffixes(const QString &text);
 // After each occurrence of marker, the first parenthesised group found from marker position +
 // offset becomes a square-bracket group.
 QString bracketListAfterMarker(const QString &text, const QString &marker, int offset);
+
+// Parenthesised value lists after an "in" operator (" in ", " IN ", " In ", " iN ", " in(",
+// " iN(") become square-bracket lists.
+QString convertInListToBrackets(const QString &text);

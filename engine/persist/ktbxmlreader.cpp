@@ -1,0 +1,1335 @@
+#include "ktbxmlreader.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "ktbcalcfieldschema.h"
+#include "ktbconstants.h"
+#include "ktbconstdefs.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbenumfieldschema.h"
+#include "ktbexception.h"
+#include "ktbexprfieldschema.h"
+#include "ktbexprrewrite.h"
+#include "ktbextprops.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbfileforms.h"
+#include "ktbforeignkeyschema.h"
+#include "ktbmacrodefs.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbnames.h"
+#include "ktbrecord.h"
+#include "ktbrecordstreams.h"
+#include "ktbruledefs.h"
+#include "ktbscripts.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include "ktbxmlnames.h"
+#include "ktextfuncs.h"
+#include "kzlibdevice.h"
+#include <QBuffer>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <memory>
+
+namespace {
+using namespace KTBXml;
+
+const char *const kVersionRefused = "Current data version is [%s], read type is not supported";
+const char *const kFieldCountMismatch = "Table [%s] 's record data and the number of fields does not match";
+const char *const kExprContent = "Table %s 's Expr Field %s has invalid storage content";
+const char *const kBadDocument = "Invalid XML model document: %s";
+const char *const kTooDeep = "Table schemas are nested more than %d levels deep";
+const char *const kNoConversion = "Expression texts of format version [%s] cannot be converted";
+
+QString fill(const char *message, const QString &a, const QString &b = QString())
+{
+    QString text = getKTBi18nStr(message);
+    int at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, a);
+    at = text.indexOf(QLatin1String("%s"), at < 0 ? 0 : at + a.size());
+    if (at >= 0)
+        text.replace(at, 2, b);
+    return text;
+}
+
+bool same(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+int plainInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+QString versionTextOf(int32_t v)
+{
+    return QStringLiteral("%1.%2.%3").arg((v >> 16) & 255).arg((v >> 8) & 255).arg(v & 255);
+}
+
+// The element boundaries of the document: start tags by qualified name, end tags by local
+// name; every other token is passed over. A malformed document raises.
+class Cursor {
+public:
+    explicit Cursor(QIODevice *device) : m_device(device) {}
+
+    void restart()
+    {
+        m_device->seek(0);
+        m_reader.clear();
+        m_reader.setDevice(m_device);
+        m_reader.setNamespaceProcessing(false);
+        next(); // the root start tag
+    }
+    // Advances to the next start or end tag; false at the end of the document.
+    bool next()
+    {
+        while (!m_reader.atEnd()) {
+            const QXmlStreamReader::TokenType t = m_reader.readNext();
+            if (t == QXmlStreamReader::StartElement || t == QXmlStreamReader::EndElement) {
+                cacheNames();
+                return true;
+            }
+            if (t == QXmlStreamReader::Invalid)
+                fail();
+        }
+        m_qname.clear();
+        m_local.clear();
+        return false;
+    }
+    bool atEnd() const { return m_reader.atEnd(); }
+    bool isStart() const { return m_reader.isStartElement(); }
+    const QString &qname() const { return m_qname; }
+    const QString &local() const { return m_local; }
+    bool is(const char *qualified) const { return same(m_qname, qualified); }
+    bool isLocal(const char *name) const { return same(m_local, name); }
+    // The text of the current start tag; the reader stays on its end tag.
+    QString text()
+    {
+        if (!m_reader.isStartElement())
+            return QString();
+        const QString value = m_reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        if (m_reader.hasError())
+            fail();
+        cacheNames();
+        return value;
+    }
+    QString attribute(const char *name) const
+    {
+        if (!m_reader.isStartElement())
+            return QString();
+        return m_reader.attributes().value(QLatin1String(name)).toString();
+    }
+    // Advances to the next start tag of that qualified name; false at the end of the document.
+    bool seek(const char *qualified)
+    {
+        while (next())
+            if (isStart() && is(qualified))
+                return true;
+        return false;
+    }
+    // Leaves the current start tag's element whole; the reader stays on its end tag.
+    void skipElement()
+    {
+        if (!m_reader.isStartElement())
+            return;
+        m_reader.skipCurrentElement();
+        if (m_reader.hasError())
+            fail();
+        cacheNames();
+    }
+
+private:
+    void cacheNames()
+    {
+        const QString q = m_reader.qualifiedName().toString();
+        const int colon = q.indexOf(QLatin1Char(':'));
+        m_local = colon < 0 ? q : q.mid(colon + 1);
+        m_qname = m_reader.isStartElement() ? q : m_local;
+    }
+    [[noreturn]] void fail()
+    {
+        const QString where = QStringLiteral("%1 (line %2, column %3)")
+                                  .arg(m_reader.errorString())
+                                  .arg(m_reader.lineNumber())
+                                  .arg(m_reader.columnNumber());
+        throw KTBException(fill(kBadDocument, where), -1);
+    }
+
+    QIODevice *m_device;
+    QXmlStreamReader m_reader;
+    QString m_qname;
+    QString m_local;
+};
+
+struct MasterEntry {
+    QString masterName;
+    bool aggregate = false;
+};
+
+class Reader {
+public:
+    Reader(QIODevice *device, CKTBModel *model) : c(device), m_model(model) {}
+
+    void run(int requestedMode);
+
+private:
+    const KTBFormatVersions &v = ktbFormatVersions();
+    bool below(int32_t version) const { return m_version < version; }
+
+    // structure pass
+    void header();
+    void body();
+    void database(CKTBDatabase *db);
+    void table(CKTBTable *t);
+    void tableSchema(CKTBTableSchema *ts, int tableKind, int depth);
+    void fieldSchemas(CKTBTableSchema *ts, int depth);
+    void fieldSchema(CKTBTableSchema *ts, int depth);
+    bool commonItem(CKTBFieldSchema *fs, bool &typeRead, bool &uniRead, bool &trimRead, bool &precisionRead);
+    void commonPart(CKTBFieldSchema *fs);
+    void dataPart(CKTBFieldSchema *fs);
+    void normalItems(CKTBFieldSchema *fs);
+    void foreignKeyItems(CKTBFieldSchema *fs);
+    void expressionItems(CKTBFieldSchema *fs);
+    void calcItems(CKTBFieldSchema *fs);
+    QString convertExpression(const QString &text);
+    void extProps(CKVNExtPropDefs *list);
+    void constants(CKTBTableConstDefs *list);
+    void scripts(CKTBScripts *list);
+    void customMacros(CKTBCustomMacroDefs *list);
+    void keyValueMacro(CKTBKeyValueMacroSchema *def);
+    void rules(CKTBRuleDefsBase *list, bool readonly);
+    void masterDefs(CKTBTableSchema *ts);
+    void completeForeignKeys(CKTBDatabase *db);
+    void qualifyQuestionMarksOf(CKTBTable *t);
+
+    // data pass
+    void tableData(CKTBDatabase *db);
+    void records(CKTBTable *t);
+    void compressedRecords(CKTBTable *t, const QString &text);
+    void compressedRecordBlocks(CKTBTable *t);
+    void fieldElementRecords(CKTBTable *t);
+    void valueLineRecords(CKTBTable *t);
+    CKTBRecord *recordFor(CKTBTable *t); // one reference for the caller
+    void appendRecord(CKTBTable *t, CKTBRecord *record);
+    void parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text);
+    void setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text);
+    void convertRecordExpressions(CKTBTable *t, int depth);
+
+    Cursor c;
+    CKTBModel *m_model;
+    QString m_versionText;
+    int32_t m_version = 0;
+    bool m_modeGiven = false;
+    int m_targetMode = 2;
+    QHash<CKTBTableSchema *, QVector<MasterEntry>> m_masters;
+};
+
+// ---- definitions ----
+
+void Reader::extProps(CKVNExtPropDefs *list)
+{
+    list->clear();
+    while (c.next() && c.is(ExtPropDef)) {
+        CKVNExtPropDef *def = list->insert(-1);
+        while (c.next()) {
+            if (c.is(Code))
+                def->setCode(c.text());
+            else if (c.is(Value))
+                def->setValue(c.text());
+            else
+                break;
+        }
+    }
+}
+
+void Reader::constants(CKTBTableConstDefs *list)
+{
+    list->clear();
+    while (c.next() && c.is(ConstDef)) {
+        CKTBConstDef *def = list->insertConst(-1);
+        while (c.next()) {
+            if (c.is(Code))
+                def->setCode(c.text());
+            else if (c.is(Description))
+                def->setDescription(c.text());
+            else if (c.is(Value))
+                def->setValue(c.text());
+            else
+                break;
+        }
+    }
+}
+
+void Reader::scripts(CKTBScripts *list)
+{
+    list->clear();
+    while (c.next() && c.is(Script)) {
+        CKTBScript *script = list->insertScript(-1);
+        script->setName(c.attribute(Name));
+        script->setText(c.text());
+    }
+}
+
+void Reader::customMacros(CKTBCustomMacroDefs *list)
+{
+    while (c.next() && c.isLocal("CustomMacroDef")) {
+        IKTBCustomMacroDef *added = list->insert(-1);
+        added->Release(); // the list keeps its own reference
+        CKTBCustomMacroDef *def = list->macroAt(list->count() - 1);
+        const QString index = c.attribute(IndexAttr);
+        if (!index.isEmpty())
+            def->setIndex(strToInt(index));
+        while (c.next()) {
+            if (c.isLocal("Code"))
+                def->setCode(c.text());
+            else if (c.isLocal("AliasCode"))
+                def->setAlias(c.text());
+            else if (c.isLocal("Description"))
+                def->setDescription(c.text());
+            else if (c.isLocal("ValueExpr"))
+                def->setExpression(convertExpression(c.text()));
+            else if (c.isLocal("ExtData"))
+                def->setExtData(c.text());
+            else if (c.isLocal("Remark"))
+                def->setRemark(c.text());
+            else
+                break;
+        }
+    }
+    list->sortByIndex();
+}
+
+void Reader::keyValueMacro(CKTBKeyValueMacroSchema *def)
+{
+    while (c.next()) {
+        if (c.isLocal("CodeFieldName"))
+            def->setCodeFieldName(c.text());
+        else if (c.isLocal("DescriptionFieldName"))
+            def->setDescriptionFieldName(c.text());
+        else if (c.isLocal("ValueFieldName"))
+            def->setValueFieldName(c.text());
+        else
+            break;
+    }
+}
+
+void Reader::rules(CKTBRuleDefsBase *list, bool readonly)
+{
+    while (c.next() && c.isLocal("RuleDef")) {
+        CKTBRuleDef *rule = list->insertRule(-1);
+        auto *ro = readonly ? dynamic_cast<CKTBReadonlyRuleDef *>(rule) : nullptr;
+        while (c.next()) {
+            if (c.isLocal("Name"))
+                rule->setName(c.text());
+            else if (!readonly && c.isLocal("Constraint"))
+                rule->setConstraint(c.text());
+            else if (ro && c.isLocal("RecordConstraint"))
+                ro->setRecordConstraint(c.text());
+            else if (ro && c.isLocal("FieldConstraint"))
+                ro->setFieldConstraint(c.text());
+            else if (c.isLocal("ConstraintErrMsg"))
+                rule->setConstraintErrMsg(c.text());
+            else if (c.isLocal("Remark"))
+                rule->setRemark(c.text());
+            else
+                break;
+        }
+    }
+}
+
+void Reader::masterDefs(CKTBTableSchema *ts)
+{
+    QVector<MasterEntry> &pending = m_masters[ts];
+    pending.clear();
+    while (c.next() && c.is(MasterDef)) {
+        MasterEntry entry;
+        while (c.next()) {
+            if (c.is(MasterName))
+                entry.masterName = c.text();
+            else if (c.is(Aggregate))
+                entry.aggregate = strToBool(c.text());
+            else
+                break;
+        }
+        pending.append(entry);
+    }
+}
+
+// ---- model, databases, tables ----
+
+void Reader::header()
+{
+    m_versionText = c.attribute(DataFormatVersionAttr);
+    m_model->setBizVersion(c.attribute(BizVersionAttr));
+    if (strToBoolDef(c.attribute(SimpleDataIntfAttr), false))
+        m_model->setSimpleDataIntf(true);
+}
+
+void Reader::body()
+{
+    m_model->setMode(mDesign);
+    m_model->clear();
+    while (c.next()) {
+        if (c.is(Version))
+            m_versionText = c.text();
+        else if (c.is(Name))
+            m_model->setName(c.text());
+        else if (c.is(AliasName))
+            m_model->setAliasName(c.text());
+        else if (c.is(DisplayName))
+            m_model->setDisplayName(c.text());
+        else if (c.is(ExtData))
+            m_model->setExtData(c.text());
+        else if (c.is(Remark))
+            m_model->setRemark(c.text());
+        else if (c.is(RequiredTriggerDLLFiles))
+            m_model->setRequiredTriggerDLLFiles(c.text());
+        else if (c.is(ExtPropDefs))
+            extProps(m_model->extPropDefsObj());
+        else if (c.is(ConstDefs))
+            constants(m_model->constDefsObj());
+        else if (c.is(Mode)) {
+            m_modeGiven = true;
+            m_targetMode = plainInt(c.text());
+        } else
+            break;
+    }
+    m_version = evaluateVersion(m_versionText);
+    if (below(v.v1_0_2))
+        throw KTBException(fill(kVersionRefused, m_versionText), -1);
+    if (below(v.v1_1_7))
+        m_model->setName(QStringLiteral("Model"));
+
+    if (!(c.isStart() && c.is(Databases)) && !c.seek(Databases))
+        return;
+    c.next();
+    while (c.isStart() && c.is(Database)) {
+        CKTBDatabase *db = m_model->newDatabase(QString(), QString());
+        db->AddRef();
+        try {
+            database(db);
+            m_model->add(db);
+        } catch (...) {
+            db->Release();
+            throw;
+        }
+        db->Release();
+    }
+}
+
+void Reader::database(CKTBDatabase *db)
+{
+    db->tableList()->clear();
+    db->setLogCommand(true);
+    const char *tablesName = below(v.v1_9_17) ? DataSets : Tables;
+    while (c.next()) {
+        if (c.is(Name))
+            db->setNameDirect(c.text());
+        else if (c.is(AliasName))
+            db->setAliasNameDirect(c.text());
+        else if (c.is(DisplayName))
+            db->setDisplayName(c.text());
+        else if (c.is(ExtData))
+            db->setExtData(c.text());
+        else if (c.is(Remark))
+            db->setRemark(c.text());
+        else if (c.is(LogCommand))
+            db->setLogCommand(strToBool(c.text()));
+        else if (c.is(ExtPropDefs))
+            extProps(db->extPropDefList());
+        else if (c.is(ConstDefs))
+            constants(db->constDefList());
+        else if (c.is(Scripts))
+            scripts(db->scriptList());
+        else
+            break;
+    }
+    bool more = true;
+    if (c.isStart() && c.is(tablesName)) {
+        more = c.next();
+        while (more && c.isStart() && c.is(Table)) {
+            CKTBTables *tables = db->tableList();
+            CKTBTable *t = tables->newTable(plainInt(c.attribute(TableKindAttr)));
+            try {
+                table(t);
+                tables->add(t);
+            } catch (...) {
+                t->Release();
+                throw;
+            }
+            t->Release();
+            while ((more = c.next()))
+                if (c.isStart() && (c.is(Table) || c.is(Database)))
+                    break;
+        }
+    }
+    // Whatever ended the tables, the model level goes on at the next database.
+    while (more && !(c.isStart() && c.is(Database)))
+        more = c.next();
+    if (below(v.v1_8_16))
+        completeForeignKeys(db);
+}
+
+void Reader::table(CKTBTable *t)
+{
+    if (c.next() && c.isStart() && c.isLocal("TableSchema"))
+        tableSchema(t->schema(), t->tableKind(), 0);
+    if (below(v.v1_1_7))
+        qualifyQuestionMarksOf(t);
+}
+
+QString qualifiedNameOf(CKTBTableSchema *ts)
+{
+    return ts->nameSpace().isEmpty() ? ts->name() : ts->nameSpace() + QLatin1Char(':') + ts->name();
+}
+
+// Scanning from the end, a "?" followed (before any ".") by ")", "]" or a blank gets the
+// table's qualified name and "." after it.
+QString qualifyQuestionMarks(const QString &text, const QString &tableName)
+{
+    QString out = text;
+    for (int i = out.size() - 1; i >= 0; --i) {
+        if (out.at(i) != QLatin1Char('?'))
+            continue;
+        for (int j = i + 1; j < out.size(); ++j) {
+            const QChar ch = out.at(j);
+            if (ch == QLatin1Char('.'))
+                break;
+            if (ch == QLatin1Char(')') || ch == QLatin1Char(']') || ch == QLatin1Char(' ')) {
+                out.insert(i + 1, tableName + QLatin1Char('.'));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void Reader::qualifyQuestionMarksOf(CKTBTable *t)
+{
+    CKTBTableSchema *ts = t->schema();
+    const QString name = qualifiedNameOf(ts);
+    CKTBFieldSchemas *fields = ts->fieldSchemaList();
+    for (int i = 0; i < fields->count(); ++i)
+        if (auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fields->fieldAt(i)))
+            calc->setCalcExpr(qualifyQuestionMarks(calc->calcExpr(), name));
+    if (CKTBCustomMacroDefs *macros = ts->customMacroDefsObject())
+        for (int i = 0; i < macros->count(); ++i) {
+            CKTBCustomMacroDef *def = macros->macroAt(i);
+            if (def->recordLevel() == 1)
+                def->setExpression(qualifyQuestionMarks(def->expression(), name));
+        }
+}
+
+void Reader::tableSchema(CKTBTableSchema *ts, int tableKind, int depth)
+{
+    if (depth >= CKTBModelSAXReader::MaxSchemaDepth)
+        throw KTBException(getKTBi18nStr(kTooDeep).replace(QLatin1String("%d"),
+                                                           QString::number(CKTBModelSAXReader::MaxSchemaDepth)),
+                           -1);
+    while (c.next()) {
+        if (c.is(NameSpace))
+            ts->setNameSpace(c.text());
+        else if (c.is(Name))
+            ts->setName(c.text());
+        else if (c.is(AliasName))
+            ts->setAliasName(c.text());
+        else if (c.is(DisplayName))
+            ts->setDisplayName(c.text());
+        else if (c.is(Catalog))
+            ts->setCatalog(c.text());
+        else if (c.is(Remark))
+            ts->setRemark(c.text());
+        else if (c.is(ExtData))
+            ts->setExtData(c.text());
+        else if (c.is(ExtPropDefs))
+            extProps(ts->extPropDefsObject());
+        else if (c.is(CommandEnable))
+            ts->setCommandEnable(strToBool(c.text()));
+        else if (c.is(ApplyUpdateEnabled))
+            ts->setApplyUpdateEnabled(strToBool(c.text()));
+        else if (c.is(RowRefEnable))
+            ts->setRowRefEnable(strToBool(c.text()));
+        else if (c.is(PrimaryKeyMinVal))
+            ts->setPrimaryKeyMinVal(QVariant(qulonglong(strToUInt64(c.text()))));
+        else if (c.is(KeyValueMacroFriendTableNames))
+            ts->setKeyValueMacroFriendTableNames(c.text());
+        else if (c.is(RecordMacroFriendTableNames)) {
+            const QString names = c.text();
+            if (ts->keyValueMacroFriendTableNames().isEmpty())
+                ts->setKeyValueMacroFriendTableNames(names);
+        } else
+            break;
+    }
+    if (below(v.v2_0_0))
+        ts->setCommandEnable(true);
+    while (c.isStart()) {
+        if (c.is(TableCustomMacroDefs) || c.is(RecordCustomMacroDefs)) {
+            if (ts->customMacroDefsObject())
+                customMacros(ts->customMacroDefsObject());
+            else
+                c.skipElement();
+        } else if (c.is(KeyValueMacroDef) || c.is(RecordMacroDef)) {
+            if (ts->keyValueMacroSchema())
+                keyValueMacro(ts->keyValueMacroSchema());
+            else
+                c.skipElement();
+        } else if (c.is(ConstDefs)) {
+            if (ts->constDefsObject())
+                constants(ts->constDefsObject());
+            else
+                c.skipElement();
+        } else if (c.is(InsertRuleDefs) || c.is(DeleteRuleDefs) || c.is(MoveRuleDefs) || c.is(ModifyRuleDefs)
+                   || c.is(ReadonlyRuleDefs)) {
+            CKTBRuleDefsBase *list = c.is(InsertRuleDefs)   ? ts->insertRuleDefsObject()
+                                     : c.is(DeleteRuleDefs) ? ts->deleteRuleDefsObject()
+                                     : c.is(MoveRuleDefs)   ? ts->moveRuleDefsObject()
+                                     : c.is(ModifyRuleDefs) ? static_cast<CKTBRuleDefsBase *>(ts->modifyRuleDefsObject())
+                                                            : ts->readonlyRuleDefsObject();
+            if (list)
+                rules(list, c.is(ReadonlyRuleDefs));
+            else
+                c.skipElement();
+        }
+        else if (c.is(FieldSchemas))
+            fieldSchemas(ts, depth);
+        else if (c.is(MasterDefs)) {
+            if (below(v.v1_8_16) && tableKind != tkNestedTable && tableKind != tkTempTable)
+                masterDefs(ts);
+            else
+                c.skipElement();
+        } else
+            break;
+        if (!c.next())
+            break;
+    }
+}
+
+void Reader::fieldSchemas(CKTBTableSchema *ts, int depth)
+{
+    while (c.next() && c.isStart() && c.isLocal("FieldSchema"))
+        fieldSchema(ts, depth);
+    if (!below(v.v1_8_16))
+        return;
+    CKTBFieldSchemas *fields = ts->fieldSchemaList();
+    QString parent;
+    for (int i = 0; i < fields->count() && parent.isEmpty(); ++i) {
+        auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fields->fieldAt(i));
+        if (fk && fields->fieldAt(i)->fieldKind() == fkForeignKey && same(fk->masterTableName(), ts->name()))
+            parent = fields->fieldAt(i)->fieldName();
+    }
+    if (parent.isEmpty())
+        return;
+    // The parent-field rewrite needs the expression parser's token events, which this engine
+    // does not offer; texts that would need it are refused rather than kept unconverted.
+    for (int i = 0; i < fields->count(); ++i) {
+        CKTBFieldSchema *fs = fields->fieldAt(i);
+        QString text;
+        if (auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs))
+            text = calc->calcExpr();
+        else if (fs->fieldKind() == fkNullExprData)
+            text = fs->nullExpr();
+        if (text.contains(QLatin1Char('~')))
+            throw KTBException(fill(kNoConversion, m_versionText), -1);
+    }
+}
+
+QString Reader::convertExpression(const QString &text)
+{
+    QString out = text;
+    if (below(v.v1_2_7))
+        out = rewriteAggregateSuffixes(out);
+    if (below(v.v1_3_8))
+        out = convertInListToBrackets(out);
+    return out;
+}
+
+bool Reader::commonItem(CKTBFieldSchema *fs, bool &typeRead, bool &uniRead, bool &trimRead, bool &precisionRead)
+{
+    const int kind = fs->fieldKind();
+    auto typeBound = [&](bool decimalOnly) {
+        if (!typeRead) {
+            fs->setDataType(dtString);
+            typeRead = true;
+        }
+        const int type = fs->dataType();
+        return decimalOnly ? type == dtDecimal : (type == dtString || type == dtText);
+    };
+    if (c.isLocal("FieldName"))
+        fs->setFieldName(c.text());
+    else if (c.isLocal("AliasName"))
+        fs->setAliasName(c.text());
+    else if (c.isLocal("DisplayName"))
+        fs->setDisplayName(c.text());
+    else if (c.isLocal("Hint"))
+        fs->setHint(c.text());
+    else if (c.isLocal("Remark"))
+        fs->setRemark(c.text());
+    else if (c.isLocal("ExtData"))
+        fs->setExtData(c.text());
+    else if (c.isLocal("ApplyUpdateEnabled")) {
+        const QString text = c.text();
+        if (kind != fkCalc)
+            fs->setApplyUpdateEnabled(strToBool(text));
+    } else if (c.isLocal("ExtPropDefs"))
+        extProps(fs->extPropDefsObject());
+    else if (c.isLocal("DataType")) {
+        fs->setDataType(plainInt(c.text()));
+        typeRead = true;
+    } else if (c.isLocal("Precision")) {
+        const QString text = c.text();
+        if (typeBound(true)) {
+            fs->setPrecision(uint8_t(strToInt(text)));
+            precisionRead = true;
+        }
+    } else if (c.isLocal("IgnoreZero")) {
+        const QString text = c.text();
+        if (typeBound(true) && !below(v.v1_3_8))
+            fs->setIgnoreZero(strToBool(text));
+    } else if (c.isLocal("IsUniCode")) {
+        const QString text = c.text();
+        if (typeBound(false)) {
+            fs->setIsUniCode(strToBool(text));
+            uniRead = true;
+        }
+    } else if (c.isLocal("TrimSpace")) {
+        const QString text = c.text();
+        if (typeBound(false)) {
+            fs->setTrimSpace(strToBool(text));
+            trimRead = true;
+        }
+    } else if (c.isLocal("CaseSensitive")) {
+        const QString text = c.text();
+        if (typeBound(false))
+            fs->setCaseSensitive(strToBool(text));
+    } else if (c.isLocal("StrLength")) {
+        const QString text = c.text();
+        if (typeBound(false))
+            fs->setStrLength(int16_t(strToInt(text)));
+    } else
+        return false;
+    return true;
+}
+
+void Reader::commonPart(CKTBFieldSchema *fs)
+{
+    if (fs->fieldKind() != fkCalc)
+        fs->setApplyUpdateEnabled(true);
+    bool typeRead = false, uniRead = false, trimRead = false, precisionRead = false;
+    while (c.next() && c.isStart() && commonItem(fs, typeRead, uniRead, trimRead, precisionRead)) {
+    }
+    if (!typeRead)
+        fs->setDataType(dtString);
+    const int type = fs->dataType();
+    if (type == dtDecimal) {
+        if (below(v.v1_3_8))
+            fs->setIgnoreZero(true);
+        if (!precisionRead)
+            fs->setPrecision(0);
+    } else if (type == dtString || type == dtText) {
+        if (!uniRead)
+            fs->setIsUniCode(false);
+        if (!trimRead)
+            fs->setTrimSpace(true);
+    }
+}
+
+void Reader::dataPart(CKTBFieldSchema *fs)
+{
+    commonPart(fs);
+    const bool kindRead = !below(v.v1_4_9);
+    if (kindRead && c.isStart() && c.isLocal("LookupKind")) {
+        fs->setLookupKind(strToInt(c.text()));
+        c.next();
+    }
+    while (c.isStart()) {
+        if (c.isLocal("Required"))
+            fs->setRequired(strToBool(c.text()));
+        else if (c.isLocal("RequiredErrMsg"))
+            fs->setRequiredErrMsg(c.text());
+        else if (c.isLocal("LookupList"))
+            fs->setLookupList(c.text());
+        else if (c.isLocal("LookupSQL"))
+            fs->setLookupSQL(c.text());
+        else if (c.isLocal("LookupTableName"))
+            fs->setLookupTableName(c.text());
+        else if (c.isLocal("LookupResult"))
+            fs->setLookupResult(c.text());
+        else if (c.isLocal("LookupDescription"))
+            fs->setLookupDescription(c.text());
+        else if (c.isLocal("LookupCondition"))
+            fs->setLookupCondition(c.text());
+        else if (c.isLocal("LookupNullStr"))
+            fs->setLookupNullStr(c.text());
+        else if (c.isLocal("ReadonlyExpr"))
+            fs->setReadonlyExpr(c.text());
+        else if (c.isLocal("DefaultExpr"))
+            fs->setDefaultExpr(c.text());
+        else if (c.isLocal("LookupKind")) {
+            const QString text = c.text();
+            if (kindRead)
+                fs->setLookupKind(strToInt(text));
+        } else
+            break;
+        if (!c.next())
+            break;
+    }
+    if (!kindRead)
+        fs->setLookupKind(fs->lookupTableName().isEmpty() ? 0 : 1);
+    if (m_version == v.v2_1_0) {
+        const QString nullText = fs->lookupNullStr();
+        if (!nullText.isEmpty()) {
+            if (nullText.size() > 2 && nullText.count(QLatin1Char('\'')) == 2 && nullText.startsWith(QLatin1Char('\''))
+                && nullText.endsWith(QLatin1Char('\'')))
+                fs->setLookupNullStr(nullText.mid(1, nullText.size() - 2));
+            else
+                fs->setLookupNullStr(QLatin1Char('=') + nullText);
+        }
+    }
+}
+
+void Reader::normalItems(CKTBFieldSchema *fs)
+{
+    while (c.isStart()) {
+        if (c.isLocal("IsIndexField"))
+            fs->setIsIndexField(strToBool(c.text()));
+        else if (c.isLocal("IsUnique"))
+            fs->setIsUnique(strToBool(c.text()));
+        else if (c.isLocal("IsUniqueErrMsg"))
+            fs->setIsUniqueErrMsg(c.text());
+        else if (c.isLocal("Constraint"))
+            fs->setConstraint(c.text());
+        else if (c.isLocal("ConstraintErrMsg"))
+            fs->setConstraintErrMsg(c.text());
+        else
+            break;
+        if (!c.next())
+            break;
+    }
+}
+
+void Reader::foreignKeyItems(CKTBFieldSchema *fs)
+{
+    auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs);
+    while (c.isStart()) {
+        if (c.isLocal("IsUnique"))
+            fs->setIsUnique(strToBool(c.text()));
+        else if (c.isLocal("IsUniqueErrMsg"))
+            fs->setIsUniqueErrMsg(c.text());
+        else if (c.isLocal("Aggregate")) {
+            const bool value = strToBool(c.text());
+            if (fk)
+                fk->setAggregate(value);
+        } else if (c.isLocal("MasterTableName")) {
+            const QString value = c.text();
+            if (fk)
+                fk->setMasterTableName(value);
+        } else if (c.isLocal("Relationship")) {
+            const int value = strToInt(c.text());
+            if (fk)
+                fk->setRelationship(value);
+        } else if (c.isLocal("ConstraintErrMsg"))
+            fs->setConstraintErrMsg(c.text());
+        else
+            break;
+        if (!c.next())
+            break;
+    }
+}
+
+void Reader::expressionItems(CKTBFieldSchema *fs)
+{
+    auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs);
+    while (c.isStart()) {
+        if (c.isLocal("CalcResultApplyUpdateEnabled")) {
+            const bool value = strToBool(c.text());
+            if (x)
+                x->setCalcResultApplyUpdateEnabled(value);
+        } else if (c.isLocal("ReadonlyExpr"))
+            fs->setReadonlyExpr(c.text());
+        else if (c.isLocal("DefaultExpr"))
+            fs->setDefaultExpr(c.text());
+        else if (c.isLocal("NullExpr")) {
+            const QString value = c.text();
+            if (x)
+                x->setNullExpr(value);
+        } else if (c.isLocal("ConstraintErrMsg"))
+            fs->setConstraintErrMsg(c.text());
+        else
+            break;
+        if (!c.next())
+            break;
+    }
+    if (x)
+        x->setNullExpr(convertExpression(x->nullExpr()));
+}
+
+void Reader::calcItems(CKTBFieldSchema *fs)
+{
+    auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs);
+    QString calcExpr, staticExpr;
+    bool staticRead = false;
+    while (c.isStart()) {
+        if (c.isLocal("CalcResultApplyUpdateEnabled")) {
+            const bool value = strToBool(c.text());
+            if (calc)
+                calc->setCalcResultApplyUpdateEnabled(value);
+        } else if (c.isLocal("CalcExpr"))
+            calcExpr = c.text();
+        else if (c.isLocal("StaticExpr")) {
+            staticExpr = c.text();
+            staticRead = true;
+        } else
+            break;
+        if (!c.next())
+            break;
+    }
+    const QString expr = below(v.v1_1_7) && staticRead ? staticExpr : calcExpr;
+    if (calc)
+        calc->setCalcExpr(convertExpression(expr));
+}
+
+void Reader::fieldSchema(CKTBTableSchema *ts, int depth)
+{
+    int kind = plainInt(c.attribute(FieldKindAttr));
+    if (below(v.v1_1_7)) {
+        if (kind == 4 || kind == 5)
+            kind = 6;
+        else if (kind > 5)
+            kind -= 2;
+    }
+    const int firstKind = kind;
+    if (below(v.v1_8_16) && kind >= 2)
+        kind -= 1;
+    CKTBFieldSchema *fs = ts->fieldSchemaList()->insertField(-1, kind);
+    switch (kind) {
+    case fkPrimaryKey:
+        commonPart(fs);
+        if (c.isStart() && c.isLocal("IsUniqueErrMsg")) {
+            fs->setIsUniqueErrMsg(c.text());
+            c.next();
+        }
+        break;
+    case fkForeignKey:
+        dataPart(fs);
+        foreignKeyItems(fs);
+        break;
+    case fkNormalData:
+    case fkEnum:
+        dataPart(fs);
+        normalItems(fs);
+        if (kind == fkEnum && c.isStart() && c.isLocal("EnumNames")) {
+            QString names = c.text();
+            names.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+            if (below(v.v1_4_9))
+                names.replace(QLatin1Char(';'), QLatin1Char('\r'));
+            if (auto *e = dynamic_cast<IKTBEnumFieldSchema *>(fs))
+                e->setEnumNames(names);
+            c.next();
+        }
+        break;
+    case fkExpr:
+    case fkNullExprData:
+        dataPart(fs);
+        expressionItems(fs);
+        break;
+    case fkCalc:
+        commonPart(fs);
+        calcItems(fs);
+        break;
+    case fkNestedTable:
+        commonPart(fs);
+        if (CKTBTableSchema *nested = fs->nestedTableSchema()) {
+            if (c.isStart() && c.isLocal("TableSchema"))
+                tableSchema(nested, tkNestedTable, depth + 1);
+        }
+        break;
+    default: break;
+    }
+    if (below(v.v1_8_16) && firstKind == 2) {
+        if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
+            fk->setMasterTableName(qualifiedNameOf(ts));
+            fk->setAggregate(true);
+            fs->setRequired(false);
+        }
+    }
+}
+
+void Reader::completeForeignKeys(CKTBDatabase *db)
+{
+    CKTBTables *tables = db->tableList();
+    for (int i = 0; i < tables->count(); ++i) {
+        CKTBTableSchema *ts = tables->tableAt(i)->schema();
+        const QVector<MasterEntry> pending = m_masters.value(ts);
+        if (pending.isEmpty())
+            continue;
+        CKTBFieldSchemas *fields = ts->fieldSchemaList();
+        for (int f = 0; f < fields->count(); ++f) {
+            CKTBFieldSchema *fs = fields->fieldAt(f);
+            auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs);
+            if (!fk || fs->fieldKind() != fkForeignKey || !fk->masterTableName().isEmpty())
+                continue;
+            QString master;
+            bool aggregate = false;
+            for (const MasterEntry &entry : pending) {
+                CKTBTable *target = tables->findTable(entry.masterName);
+                if (!target)
+                    continue; // a master the database does not hold is passed by
+                if (same(target->schema()->primaryKeyFieldName(), fs->fieldName())) {
+                    master = qualifiedNameOf(target->schema());
+                    aggregate = entry.aggregate;
+                }
+            }
+            if (!master.isEmpty()) {
+                fk->setMasterTableName(master);
+                fk->setAggregate(aggregate);
+            }
+        }
+    }
+    for (int i = 0; i < tables->count(); ++i)
+        m_masters.remove(tables->tableAt(i)->schema());
+}
+
+// ---- data pass ----
+
+void Reader::tableData(CKTBDatabase *db)
+{
+    CKTBTables *tables = db->tableList();
+    for (int i = 0; i < tables->count(); ++i) {
+        CKTBTable *t = tables->tableAt(i);
+        bool found = false;
+        while (c.next())
+            if (c.isLocal("TableSchema")) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return;
+        found = false;
+        while (c.next())
+            if (c.isLocal("Name")) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return;
+        if (!same(c.text(), t->name()))
+            continue;
+        found = false;
+        while (c.next())
+            if (c.isLocal("TableData")) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return;
+        if (c.isStart())
+            records(t);
+    }
+}
+
+void Reader::records(CKTBTable *t)
+{
+    struct KeepGenerator {
+        CKTBTable *t;
+        IKTBIDGenerator *saved;
+        explicit KeepGenerator(CKTBTable *table) : t(table), saved(table->idGenerator())
+        {
+            t->setIDGenerator(nullptr);
+        }
+        ~KeepGenerator()
+        {
+            t->setIDGenerator(saved);
+            if (saved)
+                saved->Release();
+        }
+    } keep(t);
+
+    c.next();
+    bool compressed = below(v.v1_5_11);
+    if (!compressed && c.isStart() && c.is(CompressData)) {
+        compressed = strToBool(c.text());
+        c.next();
+    }
+    if (c.isStart()) {
+        if (compressed) {
+            if (c.is(RecordsBlock))
+                compressedRecords(t, c.text());
+            else if (c.is(Records))
+                compressedRecordBlocks(t);
+        } else if (c.is(Records)) {
+            QString format = c.attribute(FormatAttr);
+            if (format.isEmpty())
+                format = c.attribute(Level);
+            const int layout = format.isEmpty() ? 0 : plainInt(format);
+            if (layout == 0)
+                fieldElementRecords(t);
+            else if (layout == 1)
+                valueLineRecords(t);
+        }
+    }
+    if (below(v.v1_2_7) || below(v.v1_3_8) || below(v.v1_7_14))
+        convertRecordExpressions(t, 0);
+}
+
+void Reader::convertRecordExpressions(CKTBTable *t, int depth)
+{
+    CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    for (int r = 0; r < t->recordCount(); ++r) {
+        CKTBRecord *record = t->recordAt(r);
+        for (int f = 0; f < fields->count(); ++f) {
+            CKTBFieldSchema *fs = fields->fieldAt(f);
+            if (fs->fieldKind() == fkNestedTable && depth == 0) {
+                if (CKTBTable *nested = record->nestedTable(fs))
+                    convertRecordExpressions(nested, 1);
+                continue;
+            }
+            if (fs->fieldKind() != fkExpr)
+                continue;
+            QString text = record->expressionText(fs);
+            if (below(v.v1_2_7))
+                text = rewriteAggregateSuffixes(text);
+            if (below(v.v1_3_8))
+                text = convertInListToBrackets(text);
+            // The row-reference rewrite only touches references written with "[...]"; it needs
+            // the expression parser's token events, which this engine does not offer.
+            if (below(v.v1_7_14) && text.contains(QLatin1Char('[')))
+                throw KTBException(fill(kNoConversion, m_versionText), -1);
+            record->storeExpressionText(fs, text);
+        }
+    }
+}
+
+void Reader::compressedRecords(CKTBTable *t, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QByteArray packed = base64Decode(text.toLatin1());
+    QBuffer device(&packed);
+    device.open(QIODevice::ReadOnly);
+    std::unique_ptr<QIODevice> plain(uncompressStream(&device, true));
+    plain->seek(0);
+    CKTBTableStreamBuilder(true).loadRecords(plain.get(), t, m_version, false);
+}
+
+void Reader::compressedRecordBlocks(CKTBTable *t)
+{
+    const KTBFieldMap map = CKTBTableStreamBuilder::buildFieldMap(t, false);
+    while (c.next() && c.isStart() && c.is(Record)) {
+        QByteArray packed = base64Decode(c.text().toLatin1());
+        QBuffer device(&packed);
+        device.open(QIODevice::ReadOnly);
+        std::unique_ptr<QIODevice> plain(uncompressStream(&device, true));
+        plain->seek(0);
+        const qint64 end = plain->size();
+        while (plain->pos() < end) {
+            const qint64 at = plain->pos();
+            t->readRecordFromStream(plain.get(), true, false, map.indexes, map.kinds, true);
+            if (plain->pos() <= at || plain->pos() > end)
+                throw KTBException(format(QString::fromUtf8(KTBMsg::TableStreamReadError), t->fullName(),
+                                          QStringLiteral("%s")),
+                                   -1);
+        }
+    }
+}
+
+CKTBRecord *Reader::recordFor(CKTBTable *t)
+{
+    if (t->tableKind() == tkPropTable) {
+        if (t->recordCount() == 0) {
+            // The property table's one record is made when it has none yet.
+            CKTBRecord *r = t->createRecord();
+            t->attachRecord(-1, r);
+            r->Release();
+        }
+        CKTBRecord *r = t->recordAt(0);
+        r->AddRef();
+        return r;
+    }
+    return t->newRecordChecked();
+}
+
+void Reader::appendRecord(CKTBTable *t, CKTBRecord *record)
+{
+    if (t->tableKind() != tkPropTable)
+        t->append(static_cast<IKTBRecord *>(record));
+}
+
+void Reader::fieldElementRecords(CKTBTable *t)
+{
+    if (CKTBContext *context = m_model->context())
+        context->setSkipFieldRefresh(false);
+    CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    c.next();
+    while (c.isStart() && c.is(Record)) {
+        CKTBRecord *r = recordFor(t);
+        try {
+            c.next();
+            for (int i = 0; i < fields->count(); ++i) {
+                CKTBFieldSchema *fs = fields->fieldAt(i);
+                const int kind = fs->fieldKind();
+                if (!(c.isStart() && same(c.qname(), fs->fieldName()))) {
+                    if (kind != fkNestedTable)
+                        r->setNull(fs, true);
+                    continue;
+                }
+                if (kind == fkNestedTable) {
+                    if (CKTBTable *nested = r->nestedTable(fs))
+                        records(nested);
+                    else
+                        c.skipElement();
+                } else if (kind == fkExpr) {
+                    r->storeExpressionText(fs, c.text());
+                } else if (kind == fkEnum && !below(v.v1_10_18)) {
+                    r->fieldAt(i)->setAsInteger(strToInt(c.text()));
+                } else if (fs->dataType() == dtBlob && !below(v.v1_14_25)) {
+                    r->fieldAt(i)->setAsVariant(QVariant(c.text()));
+                } else {
+                    r->fieldAt(i)->setAsString(c.text());
+                }
+                c.next();
+            }
+            appendRecord(t, r);
+        } catch (...) {
+            r->Release();
+            throw;
+        }
+        r->Release();
+        c.next();
+    }
+}
+
+void Reader::valueLineRecords(CKTBTable *t)
+{
+    CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    while (c.next() && c.isStart() && c.is(Record)) {
+        CKTBRecord *r = recordFor(t);
+        try {
+            const QString line = c.text();
+            if (!line.isEmpty()) {
+                const QStringList parts = splitOutsideBrackets(line, QLatin1Char(','));
+                if (parts.size() != fields->count())
+                    throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
+                for (int i = 0; i < parts.size(); ++i)
+                    parseFieldText(r, fields->fieldAt(i), parts.at(i));
+            }
+            appendRecord(t, r);
+        } catch (...) {
+            r->Release();
+            throw;
+        }
+        r->Release();
+    }
+}
+
+void Reader::parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text)
+{
+    switch (fs->fieldKind()) {
+    case fkNullExprData:
+        if (text.startsWith(QLatin1String("1:"))) {
+            setFieldValueFromText(r, fs, text.mid(2));
+            r->setNullFlag(fs, true);
+        } else {
+            setFieldValueFromText(r, fs, text);
+        }
+        return;
+    case fkExpr: {
+        const QStringList parts = splitOutsideBrackets(text, QLatin1Char(':'));
+        if (parts.isEmpty()) {
+            r->setNull(fs, true);
+            r->storeExpressionText(fs, QString());
+            return;
+        }
+        // The value may hold colons of its own (a time of day); the expression is the quoted
+        // part after the last colon outside quotes and brackets.
+        if (parts.size() < 2)
+            throw KTBException(fill(kExprContent, r->ownerTable()->name(), fs->fieldName()), -1);
+        const QString value = QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char(':'));
+        setFieldValueFromText(r, fs, value);
+        r->storeExpressionText(fs, dequotedStr(parts.last(), '\''));
+        return;
+    }
+    default: break;
+    }
+    if (text.isEmpty()) {
+        if (fs->fieldKind() != fkNestedTable)
+            r->setNull(fs, true);
+        return;
+    }
+    switch (fs->fieldKind()) {
+    case fkNestedTable:
+        if (CKTBTable *nested = r->nestedTable(fs))
+            compressedRecords(nested, stripOuterBrackets(text.trimmed()));
+        return;
+    case fkEnum: r->fieldAt(fs->index())->setAsInteger(strToInt(text)); return;
+    default: setFieldValueFromText(r, fs, text); return;
+    }
+}
+
+void Reader::setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text)
+{
+    if (text.isEmpty()) {
+        r->setNull(fs, true);
+        return;
+    }
+    CKTBField *f = r->fieldAt(fs->index());
+    switch (fs->dataType()) {
+    case dtString:
+    case dtText: f->setAsString(dequotedStr(text, '\'')); return;
+    case dtBlob: f->setAsVariant(QVariant(base64Decode(text.toLatin1()))); return;
+    case dtBoolean: f->setAsBoolean(text == QLatin1String("1")); return;
+    default: f->setAsString(text); return;
+    }
+}
+
+// ---- the two passes ----
+
+void Reader::run(int requestedMode)
+{
+    const int savedMode = m_model->mode();
+    c.restart();
+    header();
+    body();
+    if (m_targetMode == 0) {
+        m_model->setMode(requestedMode != -1 ? requestedMode : mDesign);
+        return;
+    }
+    CKTBContext *context = m_model->context();
+    struct Flags {
+        CKTBContext *context;
+        ~Flags()
+        {
+            if (context) {
+                context->setSkipFieldRefresh(false);
+                context->setSuspendDeferredRules(false);
+            }
+        }
+    } flags{context};
+    m_model->setMode(mLoading);
+    if (context) {
+        context->setSkipFieldRefresh(m_targetMode == 2);
+        context->setSuspendDeferredRules(m_targetMode == 2);
+    }
+    c.restart();
+    for (int i = 0; i < m_model->databaseCount(); ++i)
+        tableData(m_model->databaseAt(i));
+    int finalMode = savedMode;
+    if (requestedMode != -1)
+        finalMode = requestedMode;
+    else if (!below(v.v1_3_8) && m_modeGiven)
+        finalMode = m_targetMode;
+    m_model->setMode(finalMode);
+}
+} // namespace
+
+void CKTBModelSAXReader::readModel(QIODevice *device, CKTBModel *model, int requestedMode, bool)
+{
+    if (!device || !model)
+        return;
+    Reader(device, model).run(requestedMode);
+}

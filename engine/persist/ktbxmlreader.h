@@ -1,0 +1,17 @@
+#pragma once
+// The streaming reader of XML model documents: fills an existing model without building a
+// document tree, in two passes over one pull reader (structure, then records).
+#include <QtGlobal>
+
+class QIODevice;
+class CKTBModel;
+
+class CKTBModelSAXReader {
+public:
+    // requestedMode -1: the model ends in the mode the document stores (or the one it had).
+    // Errors pass to the caller; the model is then left partly filled.
+    static void readModel(QIODevice *device, CKTBModel *model, int requestedMode, bool delayBuildParser);
+
+    // How deep nested table schemas may stand inside each other.
+    static constexpr int MaxSchemaDepth = 32;
+};
