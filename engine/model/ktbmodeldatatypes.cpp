@@ -1,5 +1,7 @@
 // Registration of the model's value types and functions with the expression engine.
 #include "ktbmodeldatatypes.h"
+#include "ktbmodeldatafactories.h"
+#include "ktbmodelfunctions.h"
 #include "kxpdatatypecenter.h"
 #include "kxpregistration.h"
 #include <memory>
@@ -18,7 +20,8 @@ template <class T> void registerClass()
     c.release();
 }
 
-// The function classes come with the evaluation layer; a null maker is skipped.
+// The names of the factory classes in registration order; the factories themselves come from
+// ktbCreateModelFunctionFactory.
 const KTBModelFunctionEntry kModelFunctions[ModelFunctionCount] = {
     {"CKXPIsChildRecordFuncFactory", nullptr},     {"CKXPIsParentRecordFuncFactory", nullptr},
     {"CKXPHasDetailRecordFuncFactory", nullptr},   {"CKXPHasChildRecordFuncFactory", nullptr},
@@ -84,8 +87,7 @@ void registerModelFunctions()
     static std::once_flag once;
     std::call_once(once, [] {
         KXPFunctionFactoryList &list = functionFactories();
-        for (const KTBModelFunctionEntry &entry : kModelFunctions)
-            if (entry.maker)
-                list.append(entry.maker());
+        for (int i = 0; i < ModelFunctionCount; ++i)
+            list.append(ktbCreateModelFunctionFactory(i));
     });
 }

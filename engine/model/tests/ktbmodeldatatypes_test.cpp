@@ -49,6 +49,9 @@ TEST(KTBModelDataTypes, LaterEnginesKnowTheModelTypes)
         EXPECT_TRUE(centre->exists(uint8_t(code))) << code;
     EXPECT_EQ(centre->matchDataType(53, 53), dmtExact);
     EXPECT_EQ(centre->matchDataType(53, 52), dmtNone);
-    EXPECT_EQ(centre->matchDataType(30, 10), dmtNone);
+    EXPECT_EQ(centre->matchDataType(30, 10), dmtExact);
+    EXPECT_EQ(centre->matchDataType(35, 10), dmtConvertible);
+    EXPECT_EQ(centre->matchDataType(32, 10), dmtNone);
+    EXPECT_EQ(centre->matchDataType(40, 20), dmtExact);
     engine->Release();
 }

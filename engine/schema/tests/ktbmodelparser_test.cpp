@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         registerModelDataTypes();
+        registerModelFunctions();
         engine = new CKXPEngine;
         engine->AddRef();
     }
@@ -30,14 +31,14 @@ protected:
 
 TEST_F(ModelParserTest, PseudoSymbolsBindIgnoringCaseAndShareOneReference)
 {
-    std::unique_ptr<CKTBParser> p(compile("_table = _TABLE"));
+    std::unique_ptr<CKTBParser> p(compile("GetTableName(_table) = GetTableName(_TABLE)"));
     ASSERT_EQ(p->refInfoCount(), 1);
     CKTBRefVarInfo *ref = p->refVarInfos(0);
     EXPECT_EQ(ref->dataType(), 52);
     EXPECT_EQ(ref->kind(), rkTable);
     EXPECT_EQ(ref->name(), "_Table");
     EXPECT_EQ(ref->refCount(), 1);
-    EXPECT_EQ(p->expressionText(), "_Table = _Table");
+    EXPECT_EQ(p->expressionText(), "GetTableName(_Table) = GetTableName(_Table)");
     EXPECT_THROW(p->refInfos(1), std::out_of_range);
 }
 
@@ -88,7 +89,7 @@ TEST_F(ModelParserTest, DetachEmptiesAndEvaluateOfConstantWorks)
 
 TEST_F(ModelParserTest, BranchAnalysisRecordsNothingWithoutStoredFields)
 {
-    std::unique_ptr<CKTBParser> p(compile("IIF(_Model = _Model, 1, 2)"));
+    std::unique_ptr<CKTBParser> p(compile("IIF(GetTableName(_Table) = 'T', 1, 2)"));
     CKTBOptimalFuncNodes nodes(p.get());
     EXPECT_EQ(nodes.count(), 0); // constant branches, and no field decides
 }
