@@ -106,7 +106,7 @@ static void prepareDatabase(CKTBDatabase *database)
     database->tableList()->rebuildNameCache();
     for (CKTBTable *table : tablesOf(database))
         if (CKTBTableSchema *schema = table->schema())
-            schema->compileLists(true);
+            schema->compileLists(false); // masters resolved: the master-detail graph follows them
 }
 
 void CKTBModel::addDatabaseImpl(CKTBDatabase *database)

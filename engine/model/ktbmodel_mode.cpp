@@ -91,7 +91,7 @@ void CKTBModel::designToLoading()
     const std::vector<CKTBTable *> tables = allTables();
     for (CKTBTable *table : tables)
         if (CKTBTableSchema *schema = table->schema())
-            schema->compileLists(true);
+            schema->compileLists(false); // masters resolved: the master-detail graph follows them
     assignMasterSchemas();
 
     int switched = 0;

@@ -305,13 +305,15 @@ uint8_t CKTBParserFactory::queryVarDataType(IKXPVarNode *node, void *context)
             return ref->dataType();
         }
     }
-    std::unique_ptr<CKTBRefVarInfoEx> temp(new CKTBRefVarInfoEx(text.trimmed()));
-    CKTBTableSchema *schema = temp->isParam() ? m_varSchema : m_ownerSchema;
-    // Paths through related schemas are resolved by the schema's reference binding, which
-    // joins later; until then a qualified identifier stays unknown.
-    if (!schema || !temp->pathText().isEmpty())
+    const QString code = text.trimmed();
+    CKTBTableSchema *schema = code.startsWith(QLatin1Char('?')) && code != QLatin1String("?") ? m_varSchema
+                                                                                              : m_ownerSchema;
+    if (!schema)
         return 0;
-    temp->setSchema(schema);
+    // A path that does not resolve leaves the identifier unknown; the engine reports it.
+    std::unique_ptr<CKTBRefVarInfoEx> temp(schema->createRefInfo(code));
+    if (!temp || !temp->schema())
+        return 0;
 
     uint8_t type = schemaOnlyType(temp.get());
     if (type == 0 && (m_table || m_record) && temp->name() == QLatin1String("?"))

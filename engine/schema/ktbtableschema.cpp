@@ -20,6 +20,7 @@
 #include "ktbschemalists.h"
 #include "ktbtable.h"
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr const char *kMasterKeyUnique = "Master key field is unique";
@@ -122,8 +123,7 @@ void CKTBTableSchema::releaseMembers()
     kSafeRelease(m_masterTableSchemas);
     delete m_referencingSchemas;
     m_referencingSchemas = nullptr;
-    delete m_friendTables;
-    m_friendTables = nullptr;
+    clearFriendTables();
 }
 
 HRESULT CKTBTableSchema::_QueryInterface(REFIID iid, void **out)
@@ -543,9 +543,8 @@ CKTBTableSchema *CKTBTableSchema::resolveTableSchema(const QString &text)
         if (CKTBTableSchema *schema = m_owner->findTableSchema(QString(), text))
             return schema;
     }
-    if (CKTBRefInfo *reference = resolveRefInfo(text))
-        return refInfoTarget(reference);
-    return nullptr;
+    std::unique_ptr<CKTBRefInfo> reference(resolveRefInfo(text, false, false));
+    return reference ? reference->schema() : nullptr;
 }
 
 bool CKTBTableSchema::isDirectDetailOf(CKTBTableSchema *schema)
@@ -889,6 +888,7 @@ void CKTBTableSchema::compile()
         for (int32_t i = 0; i < n; ++i)
             if (m_fieldSchemas->fieldAt(i)->defaultParser())
                 m_defaultFieldIndexes.append(i);
+        buildFriendTables();
         collectParameterisedMacroFields();
         layoutRecord();
         numberOptimalFields();
@@ -908,8 +908,7 @@ void CKTBTableSchema::uncompile()
         for (int32_t i = 0; i < m_customMacroDefs->CKTBSchemaDefs::count(); ++i)
             m_customMacroDefs->macroAt(i)->resetCompiled();
     uncompileDefinitions();
-    delete m_friendTables;
-    m_friendTables = nullptr;
+    clearFriendTables();
     m_primaryKeyCache = nullptr;
     const int32_t n = fieldCount();
     for (int32_t i = 0; i < n; ++i)

@@ -22,6 +22,7 @@ class CKTBFieldSchemaObjectList;
 class CKTBTableSchemaList;
 class CKTBSchemaDef;
 class CKTBRefInfo;
+class CKTBRefVarInfoEx;
 class CKTBParser;
 class CKTBFieldPathResolver;
 class CKTBCustomMacroDefs;
@@ -190,6 +191,19 @@ public:
                                     CKTBTableSchema *varSchema);
     // The table schema whose rename is being carried through the model, while it is.
     static CKTBTableSchema *renamingTable();
+    // Reference codes and their table parts. createRefInfo answers a new reference for an
+    // identifier's code, or null when its path does not resolve; resolveRefInfo a new reference
+    // to the table a path names (null, or with raise the path error, when it does not).
+    // resolvePath fills ref; flag lets a field or record-level macro code choose the route
+    // through master tables instead of naming the table alone.
+    CKTBRefVarInfoEx *createRefInfo(const QString &code);
+    CKTBRefInfo *resolveRefInfo(const QString &text, bool flag, bool raise);
+    bool resolvePath(const QString &text, CKTBRefInfo *ref, bool flag, QString &errorText, int32_t &errorCode);
+    // Resolves the key-value macro friend table names (5053, 5054).
+    void buildFriendTables();
+    const std::vector<CKTBRefInfo *> *friendTables() const { return m_friendTables; }
+    // The schemas of the resolved key-value macro friend tables.
+    std::vector<CKTBTableSchema *> friendTableSchemas();
     // The table schema a path step names as seen from this schema (a table of its database).
     CKTBTableSchema *tableOfStep(const QString &step);
 
@@ -228,12 +242,6 @@ protected:
     virtual void clearDefinitions() {}
     virtual void assignDefinitions(CKTBTableSchema *) {}
     virtual void propagateTableRename(const QString &oldName, const QString &newName);
-    // The schemas of the resolved key-value macro friend tables.
-    virtual std::vector<CKTBTableSchema *> friendTableSchemas() { return {}; }
-    // A reference path resolved against this schema and the schema it leads to; null while
-    // paths cannot be resolved.
-    virtual CKTBRefInfo *resolveRefInfo(const QString &) { return nullptr; }
-    virtual CKTBTableSchema *refInfoTarget(CKTBRefInfo *) { return nullptr; }
     // Reference checks of a newly compiled parser and the collection of the other table
     // schemas it reaches.
     virtual void checkReferences(CKTBParser *parser, CKTBTableSchema *varSchema, bool recordContext,
@@ -248,6 +256,7 @@ private:
     void collectParameterisedMacroFields();
     void renameFriendTables(CKTBFieldSchema *field, CKTBTableSchema *table, const QString &newName);
     void releaseMembers();
+    void clearFriendTables();
 
     CKTBFieldSchema *m_primaryKeyCache = nullptr;
     CKTBTableSchemaOwner *m_owner;
