@@ -14,6 +14,11 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <QUuid>
+#include <memory>
+#include "ktbconditionparser.h"
+#include "ktbcontext.h"
+#include "ktbparserfactory.h"
+#include "ktbtempproviders.h"
 
 namespace {
 namespace Msg {
@@ -22,7 +27,6 @@ constexpr const char *EmbeddedNameInvalid = "Embedded table name [%s] is invalid
 constexpr const char *EmbeddedRecordInvalid = "Embedded table name [%s] includes invalid record ID[%s]";
 constexpr const char *NestedFieldIllegal = "The field [%2] in the nested table [%1] is illegal";
 constexpr const char *InvalidEditField = "Invalid Edit Field Name[%1] of Table[%2]";
-constexpr const char *NotAvailable = "Operation [%s] of the command is not available";
 } // namespace Msg
 
 // The key of the text in the primary key's own kind, invalid when the text cannot be one.
@@ -138,7 +142,7 @@ CKTBRecord *locateRecordByValues(CKTBTable *table, CKTBRecordObjectList *records
     return nullptr;
 }
 
-CKTBRecord *locateRecordByCondition(CKTBTable *, CKTBRecordObjectList *records, const QString &condition,
+CKTBRecord *locateRecordByCondition(CKTBTable *table, CKTBRecordObjectList *records, const QString &condition,
                                     int32_t start)
 {
     if (!records || records->count() == 0)
@@ -147,8 +151,24 @@ CKTBRecord *locateRecordByCondition(CKTBTable *, CKTBRecordObjectList *records, 
         ktbError(getKTBi18nStr(KTBMsg::IndexOutOfBound), KTBCode::IndexOutOfBound);
     if (condition.trimmed().isEmpty())
         return (*records)[start];
-    // Conditions are compiled by the model's expression parser factory.
-    ktbErrorFmt(getKTBi18nStr(Msg::NotAvailable), QStringLiteral("locateRecordByCondition"), KTBCode::Unnumbered);
+    std::unique_ptr<CKTBConditionParser> parser(CKTBParserFactory::createConditionParser(condition, true, false, table));
+    CKTBContext *context = table ? table->context() : nullptr;
+    CKTBTempProviderList *held = context ? context->tempProviders() : nullptr;
+    if (held)
+        held->beginHold();
+    CKTBRecord *found = nullptr;
+    for (int i = start; i < records->count() && !found; ++i) {
+        CKTBRecord *record = (*records)[i];
+        try {
+            if (record->matches(parser.get()))
+                found = record;
+        } catch (...) {
+            // A record whose test fails counts as not matching.
+        }
+    }
+    if (held)
+        held->endHold();
+    return found;
 }
 
 void copyFieldValue(CKTBRecord *source, CKTBRecord *target, CKTBFieldSchema *sf, CKTBFieldSchema *tf)

@@ -12,8 +12,6 @@
 #include <algorithm>
 
 namespace {
-constexpr const char *DeleteChecksMissing = "Record deletion checks are not available";
-
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 bool isNullVariant(const QVariant &v) { return !v.isValid() || v.isNull(); }
@@ -260,9 +258,7 @@ CKTBRecordObjectList *sortRecordsForDelete(CKTBRecordObjectList *records, const 
 
 CKTBRecordObjectList *sortRecordsForDelete(CKTBRecordObjectList *records)
 {
-    // The records' delete checks and cascades belong to the record layer, which offers none
-    // yet; ordering without them would let rule-protected records go.
-    if (records->count() == 0)
-        return new CKTBRecordObjectList(true);
-    ktbError(getKTBi18nStr(DeleteChecksMissing), KTBCode::Unnumbered);
+    return sortRecordsForDelete(records, [](CKTBRecord *record, CKTBRecordObjectList &gathered) {
+        record->collectForDeletion(&gathered);
+    });
 }

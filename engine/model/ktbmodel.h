@@ -399,6 +399,8 @@ private:
     void detachOne(CKTBRecord *record);
     // Work that belongs to services this model does not have yet: raises a model error.
     [[noreturn]] void notAvailable(const char *operation);
+    // Every insert rule of each record's table must give true for the record.
+    void checkInsertRules(const QVector<CKTBRecord *> &records);
     void dropSavedImage();
 
     QString m_name;

@@ -1,6 +1,7 @@
 // The model's mode switch between the design, loading and operating periods, the parser
 // building over all tables and the whole-model commands.
 #include "ktbmodel.h"
+#include "ktbmacrocycles.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
 #include "ktbcommandcenter.h"
@@ -104,8 +105,12 @@ void CKTBModel::designToLoading()
         rollbackDatabasesToDesign(switched);
         throw;
     }
-    // The custom-macro cycle check runs over compiled macro definitions; the macro layer is
-    // not built yet, so no table can hold one.
+    try {
+        checkCustomMacroCycles(tables);
+    } catch (...) {
+        rollbackDatabasesToDesign(switched);
+        throw;
+    }
     m_mode = mLoading;
     for (CKTBTable *table : tables)
         table->addToSchemaRefGraph();

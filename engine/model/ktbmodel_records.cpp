@@ -17,6 +17,8 @@
 #include "ktbrecord.h"
 #include "ktbrecordcommands.h"
 #include "ktbrecordsorter.h"
+#include "ktbruledefs.h"
+#include "ktbtempproviders.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "ktbschemainterfaces.h"
@@ -42,16 +44,6 @@ QString keyText(const QVariant &key)
         type == QMetaType::Char || type == QMetaType::UChar || type == QMetaType::Long || type == QMetaType::ULong)
         return QString::number(key.toLongLong());
     return QLatin1Char('s') + key.toString();
-}
-
-// Whether a rule definition list handed out with a reference holds any rule.
-bool hasRules(IKTBRuleDefs *defs)
-{
-    if (!defs)
-        return false;
-    const int count = defs->count();
-    defs->Release();
-    return count > 0;
 }
 
 bool isExpressionKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
@@ -344,11 +336,9 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
     bool commandRecorded = false;
     CKTBInsertRecordCommand *command = nullptr;
     try {
-        // 3. Insert rules need compiled rule conditions; tables without rule definitions pass.
+        // 3. Insert rules.
         if (!replaying)
-            for (CKTBInsertBatch *batch : batches)
-                if (hasRules(batch->table->schema()->insertRuleDefs()))
-                    notAvailable("insert rules");
+            checkInsertRules(records);
         stage = 1;
         // 4. Fields whose checks wait for the end of the ignore level.
         if (m_context->isIgnoringFieldConstraint()) {
@@ -497,6 +487,39 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
     // tables are the tables' own.
 }
 
+void CKTBModel::checkInsertRules(const QVector<CKTBRecord *> &records)
+{
+    bool anyRules = false;
+    for (CKTBRecord *record : records) {
+        CKTBTableSchema *schema = record->tableSchema();
+        anyRules = anyRules || (schema && schema->insertRuleDefsObject()->ruleCount() > 0);
+    }
+    if (!anyRules)
+        return;
+    CKTBTempProviderList *held = m_context->tempProviders();
+    if (held)
+        held->beginHold();
+    try {
+        for (CKTBRecord *record : records) {
+            CKTBRuleDefs *rules = record->tableSchema()->insertRuleDefsObject();
+            for (int32_t r = 0; r < rules->ruleCount(); ++r) {
+                CKTBRuleDef *rule = rules->ruleAt(r);
+                if (!rule->condition())
+                    continue;
+                IKXPData *result = record->evaluateParser(rule->condition());
+                if (!result || result->isInvalid() || result->isNull() || !result->asBoolean())
+                    ktbRuleError(static_cast<IKTBRecord *>(record), rule->constraintErrMsg(), KTBCode::Unnumbered);
+            }
+        }
+    } catch (...) {
+        if (held)
+            held->endHold();
+        throw;
+    }
+    if (held)
+        held->endHold();
+}
+
 // ---- deletion
 
 void CKTBModel::deleteRecordList(const QVector<CKTBRecord *> &records)
@@ -514,16 +537,9 @@ void CKTBModel::deleteRecordList(const QVector<CKTBRecord *> &records)
         CKTBRecordObjectList list(true);
         for (CKTBRecord *record : records)
             list.append(record);
-        // Cascades and delete rules come with rule definitions; without them each record goes
-        // alone.
-        auto gather = [this](CKTBRecord *record, CKTBRecordObjectList &gathered) {
-            if (record->deleteMark() & 1u)
-                return;
-            if (CKTBTableSchema *schema = record->tableSchema())
-                if (hasRules(schema->deleteRuleDefs()))
-                    notAvailable("delete rules");
-            record->setDeleteMark(record->deleteMark() | 1u);
-            gathered.append(record);
+        auto gather = [](CKTBRecord *record, CKTBRecordObjectList &gathered) {
+            if (!(record->deleteMark() & 1u))
+                record->collectForDeletion(&gathered);
         };
         std::unique_ptr<CKTBRecordObjectList> ordered(sortRecordsForDelete(&list, gather));
         QVector<CKTBRecord *> sorted;

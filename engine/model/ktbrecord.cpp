@@ -1,4 +1,5 @@
 #include "ktbrecord.h"
+#include "ktbparamtransfer.h"
 #include "ktbrecordstream.h"
 
 #include "kconvert.h"
@@ -327,11 +328,6 @@ void CKTBRecord::release()
     releaseNestedTables();
 }
 
-CKTBRecord *CKTBRecord::resolveRecord(CKTBRefInfo *)
-{
-    ktbError(getKTBi18nStr(KTBMsg::OperationNotAllowed), KTBCode::OperationNotAllowed);
-}
-
 void CKTBRecord::collectRecords(CKTBRefInfo *, CKTBRecordObjectList *)
 {
     ktbError(getKTBi18nStr(KTBMsg::OperationNotAllowed), KTBCode::OperationNotAllowed);
@@ -588,21 +584,12 @@ namespace {
 }
 } // namespace
 
-IKTBField *CKTBRecord::fieldByPath(const QString &) { notBuilt(this); }
-int32_t CKTBRecord::level(const QString &) { notBuilt(this); }
-bool CKTBRecord::isLeaf(const QString &) { notBuilt(this); }
-bool CKTBRecord::isRoot(const QString &) { notBuilt(this); }
 IKXPData *CKTBRecord::evalExpr(const QString &) { notBuilt(this); }
-QString CKTBRecord::transferParams(const QString &) { notBuilt(this); }
+QString CKTBRecord::transferParams(const QString &text) { return ::transferParams(this, text); }
 IKTBExprEvaluator *CKTBRecord::createExprEvaluator(const QString &) { notBuilt(this); }
 IKTBVarInfo *CKTBRecord::createVarInfo(const QString &) { notBuilt(this); }
-bool CKTBRecord::hasDetail(bool) { notBuilt(this); }
-bool CKTBRecord::isAncestorOf(IKTBRecord *, const QString &) { notBuilt(this); }
-IKTBRecord *CKTBRecord::recordByPath(const QString &) { notBuilt(this); }
-IKTBRecord *CKTBRecord::masterRecord(int32_t) { notBuilt(this); }
 IKTBRecordList *CKTBRecord::recordsByPath(const QString &) { notBuilt(this); }
 IKTBRecordList *CKTBRecord::relatedRecords(const QString &, const QString &, bool) { notBuilt(this); }
-void CKTBRecord::onQueryVarValue(IKXPVarNode *, void *) { notBuilt(this); }
 
 // ---------------------------------------------------------------------------------------------
 // Comparisons live with the field layer.

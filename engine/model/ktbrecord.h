@@ -20,6 +20,7 @@ class CKTBFieldSchema;
 class CKTBField;
 class CKTBModel;
 class CKTBRefInfo;
+class CKTBParser;
 class CKTBRecordModifyRuleObjectList;
 class CKTBRecord;
 
@@ -79,6 +80,22 @@ public:
     uint8_t deleteMark() const { return m_deleteMark; }
     void setDeleteMark(uint8_t mark) { m_deleteMark = mark; }
     CKTBRecordModifyRuleObjectList *modifyRules() const { return m_modifyRules; }
+
+    // Relations: the master a foreign key names (null for a null key or a missing master), the
+    // parent key of a tree (null when the table has none; an unknown name raises 5009), and the
+    // record and field position a field path reaches (null and -1 when it reaches nothing).
+    CKTBRecord *masterRecordOf(CKTBFieldSchema *key);
+    CKTBFieldSchema *parentKey(const QString &name);
+    CKTBRecord *resolveFieldPath(const QString &path, int32_t &index);
+    CKTBField *findFieldByPath(const QString &path);
+    // Evaluates a compiled expression with this record as variable source; the result belongs
+    // to the parser.
+    IKXPData *evaluateParser(CKTBParser *parser);
+    bool matches(CKTBParser *condition);
+    // Gathers into list this record and what its deletion takes along (cascading details,
+    // nested rows), marking each; raises when a restricting detail or a delete rule refuses,
+    // leaving nothing marked. Gathers nothing in the loading level.
+    void collectForDeletion(CKTBRecordObjectList *list);
 
     // Raw buffer access for the field layer, the loaders and the value copies.
     uint8_t *values() const { return m_values; }
@@ -248,6 +265,10 @@ protected:
     void release();
 
 private:
+    void addForDeletion(CKTBRecordObjectList *list, CKTBRecord *record, bool cascade);
+    void collectCascade(CKTBRecordObjectList *list, CKTBRecord *record);
+    void checkRestrict(CKTBRecord *record);
+    void checkDeleteRules(CKTBRecordObjectList *list, int from);
     // Side cells of texts and blob blocks, numbered by the 32-bit cell number in the slot.
     void initText(uint8_t *p);
     void destroyText(uint8_t *p);

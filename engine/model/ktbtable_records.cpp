@@ -662,6 +662,27 @@ QVector<CKTBRecord *> CKTBTable::copyForeignRecords(const QVector<CKTBRecord *> 
 
 // ---- removal ----
 
+namespace {
+// The records and what their deletion takes along, each once; the gathering marks are cleared
+// again before the records go.
+void gatherForDeletion(const QVector<CKTBRecord *> &records, CKTBRecordObjectList &gathered)
+{
+    auto unmark = [&gathered]() {
+        for (CKTBRecord *record : gathered)
+            record->setDeleteMark(record->deleteMark() & ~1u);
+    };
+    try {
+        for (CKTBRecord *record : records)
+            if (!(record->deleteMark() & 1u))
+                record->collectForDeletion(&gathered);
+    } catch (...) {
+        unmark();
+        throw;
+    }
+    unmark();
+}
+} // namespace
+
 void CKTBTable::removeAt(int32_t index)
 {
     checkModifiable();
@@ -675,7 +696,13 @@ void CKTBTable::removeAt(int32_t index)
     }
     QVector<CKTBRecord *> list;
     list << m_records[index];
-    deleteRecordsThroughModel(list);
+    if (replaying()) {
+        deleteRecordsThroughModel(list);
+        return;
+    }
+    CKTBRecordObjectList gathered(true); // holds the records while they go
+    gatherForDeletion(list, gathered);
+    deleteRecordsThroughModel(QVector<CKTBRecord *>(gathered.begin(), gathered.end()));
 }
 
 void CKTBTable::remove(IKTBRecord *record)
@@ -708,7 +735,13 @@ void CKTBTable::removeRecordsByKeys(const QVariantList &keys)
     if (m_context)
         m_context->beginLockObserver();
     try {
-        deleteRecordsThroughModel(found);
+        CKTBRecordObjectList gathered(true);
+        if (replaying())
+            for (CKTBRecord *record : found)
+                gathered.append(record);
+        else
+            gatherForDeletion(found, gathered);
+        deleteRecordsThroughModel(QVector<CKTBRecord *>(gathered.begin(), gathered.end()));
     } catch (...) {
         if (m_context)
             m_context->endLockObserver();

@@ -249,14 +249,17 @@ void CKTBTable::sortRecords(IKTBCompareRecordEvent *compareEvent)
 
 bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
 {
-    // Only references to fields of the record's own table can be fed here; references along
-    // paths and macros need record evaluation, which resolves them per record.
+    // Fields of the record's own table are fed straight in; references along paths and other
+    // kinds are resolved per record by the record's evaluation.
     const int32_t n = parser->refInfoCount();
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != m_schema)
+            return record->matches(parser);
+    }
     std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
     for (int32_t i = 0; i < n; ++i) {
         CKTBRefVarInfo *ref = parser->refVarInfos(i);
-        if (!ref || ref->kind() != rkField || ref->stepCount() != 0)
-            raiseNotAvailable("record evaluation");
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
         if (!fs)
             continue;

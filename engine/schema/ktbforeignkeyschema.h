@@ -21,6 +21,8 @@ public:
     QString masterTableName() override { return m_masterTableName; }
     void setMasterTableName(const QString &value) override;
     bool aggregate() override { return m_aggregate; }
+    // An aggregated detail belongs to its master: it goes when the master is deleted.
+    bool cascadeDelete() override { return m_aggregate; }
     void setAggregate(bool value) override;
     int32_t relationship() override { return m_relationship; }
     void setRelationship(int32_t value) override;

@@ -5,6 +5,7 @@
 #include "ktbforeignkeyschema.h"
 #include "ktbmacrodefs.h"
 #include "ktbmodel.h"
+#include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
 #include "ktbmodelparser.h"
 #include "ktbparserfactory.h"
@@ -14,7 +15,6 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
-#include "kxpengine.h"
 #include <functional>
 #include <memory>
 #include <gtest/gtest.h>
@@ -43,9 +43,8 @@ class RefPathTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        engine = new CKXPEngine;
-        engine->AddRef();
-        model = createModel(true, engine);
+        registerModelDataTypes();
+        model = createModel(true, nullptr);
         model->setMode(0);
         main = database("Main");
         other = database("Other");
@@ -65,7 +64,6 @@ protected:
     void TearDown() override
     {
         model->Release();
-        engine->Release();
     }
     CKTBDatabase *database(const char *name)
     {
@@ -106,7 +104,6 @@ protected:
         return names.join(QLatin1Char(','));
     }
 
-    CKXPEngine *engine = nullptr;
     CKTBModel *model = nullptr;
     CKTBDatabase *main = nullptr;
     CKTBDatabase *other = nullptr;

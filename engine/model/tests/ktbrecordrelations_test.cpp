@@ -1,0 +1,231 @@
+#include "ktbdatabase.h"
+#include "ktbdefinitionlists.h"
+#include "ktbexception.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbforeignkeyschema.h"
+#include "ktbmodel.h"
+#include "ktbmodeldatatypes.h"
+#include "ktbmodelenums.h"
+#include "ktbparamtransfer.h"
+#include "ktbrecordlookups.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+struct Raised {
+    int code = 0;
+    QString message;
+};
+
+Raised raised(const std::function<void()> &f)
+{
+    Raised r;
+    try {
+        f();
+    } catch (const KVNException &e) {
+        r.code = e.code();
+        r.message = e.message();
+    }
+    return r;
+}
+
+// Project <- Bill (a tree through Parent) <- Item (cascading key) and Note (restricting key).
+class RecordRelationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerModelDataTypes();
+        model = createModel(true, nullptr);
+        model->setMode(0);
+        IKTBDatabase *d = model->New(QStringLiteral("Main"), QString());
+        model->add(d);
+        d->Release();
+        db = dynamic_cast<CKTBDatabase *>(d);
+        project = table("Project");
+        bill = table("Bill");
+        item = table("Item");
+        note = table("Note");
+        field(project, fkNormalData, "Name", dtString);
+        field(bill, fkNormalData, "Name", dtString);
+        field(bill, fkNormalData, "Day", dtDateTime);
+        field(bill, fkNormalData, "Flag", dtBoolean);
+        key(bill, "ProjectID", "Project", false);
+        key(bill, "Parent", "Bill", false);
+        field(item, fkNormalData, "Qty", dtDouble);
+        key(item, "BillID", "Bill", true);
+        key(note, "BillID", "Bill", false);
+    }
+    void TearDown() override
+    {
+        model->Release();
+    }
+    CKTBTable *table(const char *name)
+    {
+        CKTBTable *t = db->tableList()->newTable(0);
+        t->setName(QString::fromUtf8(name));
+        db->tableList()->add(t);
+        t->Release();
+        field(t, fkPrimaryKey, "ID", dtLongInt);
+        return t;
+    }
+    CKTBFieldSchema *field(CKTBTable *t, int kind, const char *name, int type)
+    {
+        CKTBFieldSchema *f = t->schema()->fieldSchemaList()->insertField(-1, kind);
+        f->setFieldName(QString::fromUtf8(name));
+        f->setDataType(type);
+        return f;
+    }
+    void key(CKTBTable *t, const char *name, const char *master, bool aggregate)
+    {
+        auto *k = dynamic_cast<CKTBForeignKeyFieldSchema *>(t->schema()->fieldSchemaList()->insertField(-1, fkForeignKey));
+        k->setFieldName(QString::fromUtf8(name));
+        k->setMasterTableName(QString::fromUtf8(master));
+        k->setAggregate(aggregate);
+    }
+    // Loads rows in the loading period: each row's values by field name.
+    CKTBRecord *row(CKTBTable *t, const QStringList &names, const QVariantList &values)
+    {
+        CKTBRecord *r = t->createRecord();
+        for (int i = 0; i < names.size(); ++i)
+            r->setValue(names[i], values[i]);
+        t->append(r);
+        r->Release();
+        return r;
+    }
+    // Project 1; bills 1 (root), 2 (child of 1), 3 (child of 2); items 1, 2 of bill 2.
+    void load()
+    {
+        model->setMode(1);
+        row(project, {"ID", "Name"}, {1, "P"});
+        b1 = row(bill, {"ID", "Name", "ProjectID"}, {1, "root", 1});
+        b2 = row(bill, {"ID", "Name", "ProjectID", "Parent", "Day", "Flag"}, {2, "A'B", 1, 1, 2.5, true});
+        b3 = row(bill, {"ID", "Name", "ProjectID", "Parent"}, {3, "leaf", 1, 2});
+        i1 = row(item, {"ID", "Qty", "BillID"}, {1, 2.0, 2});
+        i2 = row(item, {"ID", "Qty", "BillID"}, {2, 3.0, 2});
+        model->setMode(2);
+    }
+
+    CKTBModel *model = nullptr;
+    CKTBDatabase *db = nullptr;
+    CKTBTable *project = nullptr, *bill = nullptr, *item = nullptr, *note = nullptr;
+    CKTBRecord *b1 = nullptr, *b2 = nullptr, *b3 = nullptr, *i1 = nullptr, *i2 = nullptr;
+};
+} // namespace
+
+TEST_F(RecordRelationsTest, TreesAndMasters)
+{
+    load();
+    EXPECT_EQ(b1->level(QString()), 0);
+    EXPECT_EQ(b3->level(QStringLiteral("parent")), 2);
+    EXPECT_TRUE(b1->isRoot(QString()));
+    EXPECT_FALSE(b2->isRoot(QString()));
+    EXPECT_TRUE(i1->isRoot(QString())); // no parent key
+    EXPECT_FALSE(b2->isLeaf(QStringLiteral("PARENT")));
+    EXPECT_TRUE(b3->isLeaf(QString()));
+    EXPECT_EQ(raised([&] { b1->level(QStringLiteral("ProjectID")); }).code, 5009);
+    EXPECT_TRUE(b2->hasDetail(true));
+    EXPECT_TRUE(b2->hasDetail(false)); // bill 3 hangs on it through the restricting parent key
+    EXPECT_FALSE(b3->hasDetail(true));
+
+    IKTBRecord *master = i1->masterRecord(2);
+    EXPECT_EQ(master, static_cast<IKTBRecord *>(b2));
+    master->Release();
+    EXPECT_EQ(raised([&] { i1->masterRecord(1); }).code, 8036);
+}
+
+TEST_F(RecordRelationsTest, ParentChainThatClosesStops)
+{
+    load();
+    b1->storeInteger(bill->schema()->fieldSchemaList()->findField(QStringLiteral("Parent")), 3);
+    b1->setNullFlag(bill->schema()->fieldSchemaList()->findField(QStringLiteral("Parent")), false);
+    EXPECT_EQ(raised([&] { b3->level(QString()); }).code, 7017);
+}
+
+TEST_F(RecordRelationsTest, FieldPaths)
+{
+    load();
+    auto text = [&](CKTBRecord *r, const char *path) {
+        CKTBField *f = r->findFieldByPath(QString::fromUtf8(path));
+        return f ? f->asString() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(text(i1, "Qty"), QStringLiteral("2"));
+    EXPECT_EQ(text(i1, "~BillID.Name"), QStringLiteral("A'B"));
+    EXPECT_EQ(text(i1, "~BillID.~Parent.Name"), QStringLiteral("root"));
+    EXPECT_EQ(text(i1, "~BillID.~ProjectID.Name"), QStringLiteral("P"));
+    EXPECT_EQ(text(i1, "Bill.Name"), QStringLiteral("A'B"));
+    EXPECT_EQ(text(i1, "Project.Name"), QStringLiteral("P"));
+    EXPECT_EQ(text(i1, "~Nothing.Name"), QStringLiteral("<none>"));
+    EXPECT_EQ(text(i1, "Nowhere.Name"), QStringLiteral("<none>"));
+    EXPECT_EQ(text(b1, "~Parent.Name"), QStringLiteral("<none>")); // a root has no master
+}
+
+TEST_F(RecordRelationsTest, ParameterTransferQuotesWhatItSplices)
+{
+    load();
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Name = ?Name", "Name = 'A''B'"},
+        {"Day = ?Day", "Day = 2.5"},
+        {"Flag = ?Flag", "Flag = True"},
+        {"ID = ?Missing", "ID = Null"},
+        {"ID = ?~Parent.ID", "ID = 1"},
+        {"Qty > 1", "Qty > 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(b2->transferParams(QString::fromUtf8(c.text)).remove(QLatin1Char(' ')),
+                  QString::fromUtf8(c.expected).remove(QLatin1Char(' ')));
+    }
+    EXPECT_EQ(b1->transferParams(QStringLiteral("Parent = ?Parent")).remove(QLatin1Char(' ')),
+              QStringLiteral("Parent=Null"));
+}
+
+TEST_F(RecordRelationsTest, DeletionCascadesAndRestricts)
+{
+    load();
+    CKTBRecordObjectList list(true);
+    // Bill 3 has no details: alone.
+    b3->collectForDeletion(&list);
+    ASSERT_EQ(list.count(), 1);
+    for (CKTBRecord *r : list)
+        r->setDeleteMark(0);
+    list.clear();
+    // Bill 2 cascades to its items but bill 3 hangs on it: refused, nothing stays marked.
+    const Raised r = raised([&] { b2->collectForDeletion(&list); });
+    EXPECT_EQ(r.code, 6005);
+    EXPECT_EQ(r.message, QStringLiteral("Record of Table[Bill] ID=2 has sub-table record"));
+    for (CKTBRecord *x : {b2, i1, i2})
+        EXPECT_EQ(x->deleteMark() & 1u, 0u);
+    list.clear();
+
+    // Once bill 3 is gone, bill 2 takes its items along.
+    bill->remove(b3);
+    b2->collectForDeletion(&list);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_TRUE(list.indexOf(i1) >= 0 && list.indexOf(i2) >= 0 && list.indexOf(b2) >= 0);
+    for (CKTBRecord *x : list)
+        x->setDeleteMark(0);
+    list.clear();
+    bill->remove(b2);
+    EXPECT_EQ(item->recordCount(), 0);
+}
+
+
+TEST_F(RecordRelationsTest, LocateByCondition)
+{
+    load();
+    CKTBRecordObjectList *rows = &bill->recordVector();
+    EXPECT_EQ(locateRecordByCondition(bill, rows, QStringLiteral("Name = 'leaf'"), 0), b3);
+    EXPECT_EQ(locateRecordByCondition(bill, rows, QStringLiteral("Project.Name = 'P'"), 1), b2);
+    EXPECT_EQ(locateRecordByCondition(bill, rows, QStringLiteral("ID > 5"), 0), nullptr);
+    EXPECT_EQ(locateRecordByCondition(bill, rows, QStringLiteral(" "), 2), b3);
+    EXPECT_EQ(raised([&] { locateRecordByCondition(bill, rows, QStringLiteral("ID > 0"), 3); }).code, 50);
+}
