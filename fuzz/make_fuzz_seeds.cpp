@@ -11,6 +11,16 @@
 #include "kxmldocument.h"
 #include "kzipcrypt.h"
 #include "kzlibdevice.h"
+#include "ktbdatabase.h"
+#include "ktbexprfieldschema.h"
+#include "ktbfieldschema.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include "ktbxmlwriter.h"
 #include "text/kgbkcodec.h"
 #include <QBuffer>
 #include <QCoreApplication>
@@ -275,6 +285,69 @@ void listdataSeeds()
 
 } // namespace
 
+// Model documents of the streaming writer: plain record lines, a whole-table block, chunked
+// blocks with a nested table, and an older document with field elements.
+void modelxmlSeeds()
+{
+    installExprFieldSchemaKinds();
+    CKTBModel *model = createModel(false, nullptr);
+    model->setMode(0);
+    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+    model->add(d);
+    CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+    d->Release();
+    CKTBTable *t = db->tableList()->newTable(0);
+    t->setName(QStringLiteral("Bill"));
+    const int types[] = {dtLongInt, dtString, dtDouble, dtBlob, dtBoolean, dtTable};
+    CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+    for (int i = 0; i < 6; ++i) {
+        CKTBFieldSchema *fs = list->insertField(-1, i == 0 ? fkPrimaryKey : i == 5 ? fkNestedTable : fkNormalData);
+        fs->setFieldName(QStringLiteral("F%1").arg(i));
+        if (i < 5)
+            fs->setDataType(types[i]);
+    }
+    CKTBFieldSchema *nestedKey = list->fieldAt(5)->nestedTableSchema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
+    nestedKey->setFieldName(QStringLiteral("ID"));
+    nestedKey->setDataType(dtLongInt);
+    db->tableList()->add(t);
+    t->Release();
+    model->setMode(1);
+    for (int i = 0; i < 3; ++i) {
+        CKTBRecord *r = t->createRecord();
+        t->attachRecord(-1, r);
+        r->Release();
+        r->storeInteger(list->fieldAt(0), i + 1);
+        r->storeString(list->fieldAt(1), kChinese + QStringLiteral(" 'q', x"));
+        r->storeFloat(list->fieldAt(2), 2.5 * i, false);
+        r->storeBlob(list->fieldAt(3), QByteArray("abc"));
+        r->storeBoolean(list->fieldAt(4), i & 1);
+        CKTBTable *nested = r->nestedTable(list->fieldAt(5));
+        CKTBRecord *n = nested->createRecord();
+        nested->attachRecord(-1, n);
+        n->Release();
+        n->storeInteger(nestedKey, i);
+    }
+    auto save = [&](bool unicode, bool chunked, bool compress) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::ReadWrite);
+        CKTBModelXMLWriter(unicode, chunked).saveToDevice(&out, model, compress, false);
+        return bytes;
+    };
+    writeSeed("modelxml", "plain", save(false, false, false));
+    writeSeed("modelxml", "block", save(false, false, true));
+    writeSeed("modelxml", "chunks", save(true, true, true));
+    writeSeed("modelxml", "old_field_elements",
+              "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<KTBModel DataFormatVersion=\"1.5.11\"><a:Mode>2</a:Mode>"
+              "<c:Databases><o:Database><a:Name>D</a:Name><c:DataSets><o:Table><o:TableSchema><a:Name>T</a:Name>"
+              "<c:FieldSchemas><o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType>"
+              "</o:FieldSchema><o:FieldSchema FieldKind=\"3\"><a:FieldName>Q</a:FieldName></o:FieldSchema>"
+              "</c:FieldSchemas></o:TableSchema><o:TableData><a:CompressData>False</a:CompressData>"
+              "<c:Records><o:Record><ID>1</ID><Q>x</Q></o:Record></c:Records></o:TableData></o:Table>"
+              "</c:DataSets></o:Database></c:Databases></KTBModel>");
+    model->Release();
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -290,5 +363,6 @@ int main(int argc, char **argv)
     stringlistSeeds();
     zipcryptSeeds();
     listdataSeeds();
+    modelxmlSeeds();
     return 0;
 }

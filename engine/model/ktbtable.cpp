@@ -24,6 +24,7 @@
 #include "ktbtablecompanions.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbxmlwriter.h"
 #include <QSet>
 #include <memory>
 
@@ -1068,7 +1069,11 @@ IKTBVarInfo *CKTBTable::createVarInfo(const QString &) { raiseNotAvailable("crea
 IKTBStringList *CKTBTable::referencingTables() { raiseNotAvailable("referencingTables"); }
 IKTBViewObservers *CKTBTable::viewObservers() { raiseNotAvailable("viewObservers"); }
 void CKTBTable::loadFromFile(const QString &, int32_t) { raiseNotAvailable("loadFromFile"); }
-void CKTBTable::saveToXMLNode(QDomElement &, int32_t) { raiseNotAvailable("saveToXMLNode"); }
+void CKTBTable::saveToXMLNode(QDomElement &element, int32_t options)
+{
+    // options carries the compress flag of the record data.
+    CKTBModelXMLWriter().writeTable(element, this, options != 0);
+}
 void CKTBTable::saveToDevice(QIODevice *) { raiseNotAvailable("saveToDevice"); }
 void CKTBTable::loadFromDevice(QIODevice *, int32_t) { raiseNotAvailable("loadFromDevice"); }
 CKTBTable *CKTBTable::resolveTable(CKTBRefInfo *) { raiseNotAvailable("resolveTable"); }

@@ -1,0 +1,401 @@
+#include "ktbxmlreader.h"
+#include "ktbexprfieldschema.h"
+#include "ktbfileforms.h"
+#include "ktbforeignkeyschema.h"
+#include "ktbxmlfixture.h"
+#include "ktbxmlwriter.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+using xmlfix::Model;
+
+namespace {
+void load(CKTBModel *model, const QByteArray &text, int mode = -1)
+{
+    QByteArray bytes = text;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CKTBModelSAXReader::readModel(&buffer, model, mode, false);
+}
+
+QString loadError(CKTBModel *model, const QByteArray &text)
+{
+    try {
+        load(model, text);
+    } catch (const KVNException &e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+// A document of the given version around one database body.
+QByteArray doc(const char *version, const QByteArray &inner, const QByteArray &modelItems = QByteArray())
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<KTBModel KTBModelNode=\"True\" DataFormatVersion=\"")
+           + version + "\" xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\">" + modelItems
+           + "<c:Databases><o:Database><a:Name>D</a:Name>" + inner + "</o:Database></c:Databases></KTBModel>";
+}
+
+// Table T (key ID, a long integer Qty, a string Name) with the given data element content.
+QByteArray tableT(const QByteArray &data, const char *extraFields = "")
+{
+    return QByteArray("<c:Tables><o:Table TableKind=\"0\"><o:TableSchema><a:Name>T</a:Name><c:FieldSchemas>"
+                      "<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>"
+                      "<o:FieldSchema FieldKind=\"2\"><a:FieldName>Qty</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>"
+                      "<o:FieldSchema FieldKind=\"2\"><a:FieldName>Name</a:FieldName></o:FieldSchema>")
+           + extraFields + "</c:FieldSchemas></o:TableSchema><o:TableData>" + data
+           + "</o:TableData></o:Table></c:Tables>";
+}
+
+CKTBTable *tableOf(CKTBModel *model, int db = 0, int table = 0)
+{
+    return model->databaseAt(db)->tableList()->tableAt(table);
+}
+} // namespace
+
+TEST(XmlReader, EncipheredSaveReloadsEveryRecordStream)
+{
+    QTemporaryDir dir;
+    Model m;
+    CKTBTable *second = m.addBill(QStringLiteral("Bill2"));
+    m.model->setMode(mLoading);
+    m.fillBill(25);
+    for (int i = 0; i < 3; ++i) {
+        CKTBRecord *r = Model::append(second);
+        r->storeInteger(second->schema()->fieldSchemaAt(0), 100 + i);
+    }
+    m.model->setMode(mOperating);
+    const QString path = dir.filePath(QStringLiteral("m.ktb"));
+    CKTBModelXMLWriter(true, true).saveToFile(path, m.model, true, true);
+
+    QIODevice *plain = nullptr;
+    ASSERT_TRUE(unpackEncipheredFile(path, plain));
+    std::unique_ptr<QIODevice> owned(plain);
+    Model target(false);
+    CKTBModelSAXReader::readModel(plain, target.model, -1, false);
+    EXPECT_EQ(target.model->mode(), mOperating);
+    EXPECT_EQ(target.model->name(), QStringLiteral("Cost"));
+    ASSERT_EQ(target.model->databaseCount(), 1);
+    CKTBTables *tables = target.model->databaseAt(0)->tableList();
+    ASSERT_EQ(tables->count(), 2);
+    EXPECT_EQ(tables->tableAt(0)->recordCount(), 25);
+    EXPECT_EQ(xmlfix::recordStream(tables->tableAt(0)), xmlfix::recordStream(m.bill));
+    EXPECT_EQ(xmlfix::recordStream(tables->tableAt(1)), xmlfix::recordStream(second));
+}
+
+TEST(XmlReader, PlainSaveReloadsValuesAndSchema)
+{
+    Model m;
+    m.bill->schema()->setRemark(QStringLiteral("first\rsecond"));
+    m.model->setMode(mLoading);
+    m.fillBill(4);
+    CKTBRecord *nulls = Model::append(m.bill);
+    nulls->storeInteger(m.bill->schema()->fieldSchemaAt(0), 99);
+    m.model->setMode(mOperating);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::ReadWrite);
+    CKTBModelXMLWriter(false, false).saveToDevice(&out, m.model, false, false);
+
+    Model target(false);
+    out.seek(0);
+    CKTBModelSAXReader::readModel(&out, target.model, -1, false);
+    CKTBTable *t = tableOf(target.model);
+    ASSERT_EQ(t->recordCount(), 5);
+    CKTBTableSchema *ts = t->schema();
+    EXPECT_EQ(ts->fieldSchemaAt(1)->strLength(), 40);
+    EXPECT_EQ(ts->fieldSchemaAt(4)->precision(), 2);
+    EXPECT_EQ(dynamic_cast<IKTBEnumFieldSchema *>(ts->fieldSchemaAt(7))->enumNames(), QStringLiteral("A\rB\rC"));
+    for (int row = 0; row < 5; ++row)
+        for (int f = 0; f < ts->fieldCount(); ++f)
+            EXPECT_EQ(t->recordAt(row)->fieldAsVariant(ts->fieldSchemaAt(f)),
+                      m.bill->recordAt(row)->fieldAsVariant(m.bill->schema()->fieldSchemaAt(f)))
+                << row << " " << f;
+    EXPECT_EQ(xmlfix::recordStream(t), xmlfix::recordStream(m.bill));
+}
+
+TEST(XmlReader, VersionGates)
+{
+    // No version anywhere counts as 0 and is refused.
+    Model a(false);
+    EXPECT_EQ(loadError(a.model, doc("", tableT(""))),
+              QStringLiteral("Current data version is [], read type is not supported"));
+    // a:Version replaces the root's attribute.
+    Model b(false);
+    load(b.model, doc("", tableT(""), "<a:Version>2.4.0</a:Version>"));
+    EXPECT_EQ(tableOf(b.model)->name(), QStringLiteral("T"));
+    // Below 1.9.17 the tables are "c:DataSets"; "c:Tables" there holds nothing.
+    QByteArray old = tableT("");
+    old.replace("c:Tables", "c:DataSets");
+    Model c(false);
+    load(c.model, doc("1.9.5", old));
+    ASSERT_EQ(c.model->databaseAt(0)->tableList()->count(), 1);
+    Model d(false);
+    load(d.model, doc("1.9.5", tableT("")));
+    EXPECT_EQ(d.model->databaseAt(0)->tableList()->count(), 0);
+    Model e(false);
+    load(e.model, doc("1.9.17", tableT("")));
+    EXPECT_EQ(e.model->databaseAt(0)->tableList()->count(), 1);
+    // Below 1.1.7 the model is named "Model".
+    Model f(false);
+    load(f.model, doc("1.0.9", tableT(""), "<a:Name>Mine</a:Name>"));
+    EXPECT_EQ(f.model->name(), QStringLiteral("Model"));
+}
+
+TEST(XmlReader, ModesAroundTheDataPass)
+{
+    const QByteArray rows = "<c:Records Format=\"1\"><o:Record>1,5,'a'</o:Record></c:Records>";
+    struct Case {
+        const char *modeItem;
+        int before;
+        int requested;
+        int mode;
+        int records;
+    } cases[] = {
+        {"<a:Mode>0</a:Mode>", mOperating, -1, mDesign, 0},
+        {"<a:Mode>0</a:Mode>", mOperating, mLoading, mLoading, 0},
+        {"", mDesign, -1, mDesign, -1},
+        {"", mOperating, -1, mOperating, 1},
+        {"<a:Mode>2</a:Mode>", mDesign, -1, mOperating, 1},
+        {"<a:Mode>2</a:Mode>", mDesign, mLoading, mLoading, 1},
+    };
+    for (const Case &k : cases) {
+        Model m(false);
+        m.model->setMode(k.before);
+        load(m.model, doc("2.4.0", tableT(rows), k.modeItem), k.requested);
+        EXPECT_EQ(m.model->mode(), k.mode) << k.modeItem << k.before;
+        if (k.records >= 0)
+            EXPECT_EQ(tableOf(m.model)->recordCount(), k.records) << k.modeItem;
+    }
+}
+
+TEST(XmlReader, ValueLines)
+{
+    installExprFieldSchemaKinds();
+    const char *extra = "<o:FieldSchema FieldKind=\"4\"><a:FieldName>X</a:FieldName><a:DataType>9</a:DataType></o:FieldSchema>"
+                        "<o:FieldSchema FieldKind=\"6\"><a:FieldName>N</a:FieldName><a:DataType>2</a:DataType>"
+                        "<a:NullExpr>1</a:NullExpr></o:FieldSchema>";
+    Model m(false);
+    load(m.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5,'O''Brien, x',"
+                                       "2023-03-15 12:00:00:'a:b',1:7</o:Record>"
+                                       "<o:Record>2,,'',:'',</o:Record></c:Records>",
+                                       extra),
+                         "<a:Mode>1</a:Mode>"));
+    CKTBTable *t = tableOf(m.model);
+    ASSERT_EQ(t->recordCount(), 2);
+    CKTBRecord *r = t->recordAt(0);
+    CKTBTableSchema *ts = t->schema();
+    EXPECT_EQ(r->fieldAsString(ts->fieldSchemaAt(2)), QStringLiteral("O'Brien, x"));
+    // The expression keeps the colon inside its quotes; the value its own colons.
+    EXPECT_EQ(r->expressionText(ts->fieldSchemaAt(3)), QStringLiteral("a:b"));
+    EXPECT_EQ(r->fieldAsString(ts->fieldSchemaAt(3)), QStringLiteral("2023-03-15 12:00:00"));
+    EXPECT_EQ(r->fieldAsInteger(ts->fieldSchemaAt(4)), 7);
+    EXPECT_TRUE(r->dataIsNull(ts->fieldSchemaAt(4)));
+    CKTBRecord *empty = t->recordAt(1);
+    EXPECT_TRUE(empty->isFieldNull(ts->fieldSchemaAt(1)));
+    EXPECT_FALSE(empty->dataIsNull(ts->fieldSchemaAt(4)) && !empty->isFieldNull(ts->fieldSchemaAt(4)));
+
+    Model few(false);
+    EXPECT_EQ(loadError(few.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5</o:Record></c:Records>"))),
+              QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    Model bad(false);
+    EXPECT_EQ(loadError(bad.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,5,'a',3,</o:Record></c:Records>",
+                                                        extra))),
+              QStringLiteral("Table T 's Expr Field X has invalid storage content"));
+}
+
+TEST(XmlReader, FieldElementRecords)
+{
+    // Format 0: one element per field; a missing one leaves the field null.
+    Model m(false);
+    load(m.model, doc("2.5.12", tableT("<c:Records><o:Record><ID>1</ID><Name>x</Name></o:Record>"
+                                       "<o:Record><ID>2</ID><Qty>4</Qty><Name>y</Name></o:Record></c:Records>"),
+                         "<a:Mode>2</a:Mode>"));
+    CKTBTable *t = tableOf(m.model);
+    ASSERT_EQ(t->recordCount(), 2);
+    EXPECT_TRUE(t->recordAt(0)->isFieldNull(t->schema()->fieldSchemaAt(1)));
+    EXPECT_EQ(t->recordAt(0)->fieldAsString(t->schema()->fieldSchemaAt(2)), QStringLiteral("x"));
+    EXPECT_EQ(t->recordAt(1)->fieldAsInteger(t->schema()->fieldSchemaAt(1)), 4);
+
+    // A property table's several record elements all write its single record.
+    QByteArray props = tableT("<c:Records a:Level=\"0\"><o:Record><Qty>1</Qty></o:Record>"
+                              "<o:Record><Qty>2</Qty></o:Record></c:Records>");
+    props.replace("TableKind=\"0\"", "TableKind=\"1\"");
+    props.replace("<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>", "");
+    Model p(false);
+    load(p.model, doc("2.5.12", props, "<a:Mode>2</a:Mode>"));
+    CKTBTable *pt = tableOf(p.model);
+    ASSERT_EQ(pt->recordCount(), 1);
+    EXPECT_EQ(pt->recordAt(0)->fieldAsInteger(pt->schema()->fieldSchemaAt(0)), 2);
+}
+
+TEST(XmlReader, DataEntriesFoundInTableOrder)
+{
+    // Two tables whose data stand in a later section; a data entry naming another table is passed by.
+    const QByteArray schema =
+        "<c:FieldSchemas><o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType>"
+        "</o:FieldSchema></c:FieldSchemas>";
+    const QByteArray inner = "<c:Tables><o:Table><o:TableSchema><a:Name>A</a:Name>" + schema
+                             + "</o:TableSchema></o:Table><o:Table><o:TableSchema><a:Name>B</a:Name>" + schema
+                             + "</o:TableSchema></o:Table></c:Tables>";
+    const QByteArray later = "<Data><o:TableSchema><a:Name>A</a:Name></o:TableSchema><o:TableData><c:Records Format=\"1\">"
+                             "<o:Record>1</o:Record><o:Record>2</o:Record></c:Records></o:TableData>"
+                             "<o:TableSchema><a:Name>B</a:Name></o:TableSchema><o:TableData><c:Records Format=\"1\">"
+                             "<o:Record>3</o:Record></c:Records></o:TableData></Data>";
+    QByteArray text = doc("2.5.12", inner, "<a:Mode>2</a:Mode>");
+    text.replace("</c:Databases>", "</c:Databases>" + later);
+    Model m(false);
+    load(m.model, text);
+    EXPECT_EQ(tableOf(m.model, 0, 0)->recordCount(), 2);
+    EXPECT_EQ(tableOf(m.model, 0, 1)->recordCount(), 1);
+
+}
+
+TEST(XmlReader, OlderFieldKindsAndSchemaItems)
+{
+    installExprFieldSchemaKinds();
+    struct Case {
+        const char *version;
+        int stored;
+        int kind;
+    } cases[] = {
+        {"1.0.9", 4, fkCalc}, {"1.0.9", 5, fkCalc}, {"1.0.9", 3, fkNormalData},
+        {"1.5.11", 7, fkNullExprData}, {"1.5.11", 2, fkForeignKey}, {"1.8.16", 4, fkExpr},
+    };
+    for (const Case &k : cases) {
+        const QByteArray field = "<o:FieldSchema FieldKind=\"" + QByteArray::number(k.stored)
+                                 + "\"><a:FieldName>F</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>";
+        Model m(false);
+        try {
+            // Mode 0: the structure alone, the schemas stay uncompiled.
+            load(m.model, doc(k.version, tableT("", field.constData()).replace("c:Tables", "c:DataSets"),
+                              "<a:Mode>0</a:Mode>"));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << k.version << " " << k.stored << " " << e.what();
+            continue;
+        }
+        CKTBFieldSchema *fs = tableOf(m.model)->schema()->fieldSchemaAt(3);
+        EXPECT_EQ(fs->fieldKind(), k.kind) << k.version << " " << k.stored;
+        if (k.stored == 2 && k.kind == fkForeignKey) {
+            auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs);
+            EXPECT_EQ(fk->masterTableName(), QStringLiteral("T"));
+            EXPECT_TRUE(fk->aggregate());
+            EXPECT_FALSE(fs->required());
+        }
+    }
+    // Names in any letter case; defaults of string and decimal fields by version; the older
+    // friend-table name after the newer one is passed by and later items are still read.
+    const char *items =
+        "<o:FieldSchema FieldKind=\"3\"><A:FIELDNAME>D</A:FIELDNAME><a:DataType>8</a:DataType></o:FieldSchema>";
+    QByteArray text = doc("1.2.7", tableT("", items).replace("c:Tables", "c:DataSets"), "<a:Mode>0</a:Mode>");
+    text.replace("<a:Name>T</a:Name>", "<a:Name>T</a:Name><a:KeyValueMacroFriendTableNames>K</a:KeyValueMacroFriendTableNames>"
+                                       "<a:RecordMacroFriendTableNames>R</a:RecordMacroFriendTableNames>"
+                                       "<a:RowRefEnable>True</a:RowRefEnable>");
+    Model m(false);
+    const QString error = loadError(m.model, text);
+    ASSERT_EQ(error, QStringLiteral("no error"));
+    CKTBTableSchema *ts = tableOf(m.model)->schema();
+    EXPECT_EQ(ts->keyValueMacroFriendTableNames(), QStringLiteral("K"));
+    EXPECT_TRUE(ts->rowRefEnable());
+    EXPECT_TRUE(ts->commandEnable());
+    EXPECT_EQ(ts->fieldSchemaAt(3)->fieldName(), QStringLiteral("D"));
+    EXPECT_TRUE(ts->fieldSchemaAt(3)->ignoreZero());
+    EXPECT_TRUE(ts->fieldSchemaAt(2)->trimSpace());
+}
+
+TEST(XmlReader, BadInputRaises)
+{
+    const QByteArray cases[] = {
+        doc("2.5.12", tableT("")).left(200),
+        doc("2.5.12", tableT("<o:Records>not base64 at all</o:Records>")).replace("<o:TableData>", "<o:TableData><a:CompressData>True</a:CompressData>"),
+        "<KTBModel DataFormatVersion=\"2.5.12\"><a:Mode>x</a:Mode><c:Databases><o:Database><c:Tables><o:Table TableKind=\"3\">",
+        "<<<",
+        "",
+    };
+    for (const QByteArray &text : cases) {
+        Model m(false);
+        EXPECT_NE(loadError(m.model, text), QStringLiteral("no error")) << text.constData();
+    }
+    // Nested schemas deeper than the limit are refused with a clear error.
+    installExprFieldSchemaKinds();
+    QByteArray deep = "<o:TableSchema><a:Name>N</a:Name>";
+    QByteArray tail = "</o:TableSchema>";
+    for (int i = 0; i < CKTBModelSAXReader::MaxSchemaDepth + 1; ++i) {
+        deep += "<c:FieldSchemas><o:FieldSchema FieldKind=\"7\"><a:FieldName>F</a:FieldName><a:DataType>12</a:DataType>"
+                "<o:TableSchema><a:Name>N</a:Name>";
+        tail.prepend("</o:TableSchema></o:FieldSchema></c:FieldSchemas>");
+    }
+    Model m(false);
+    const QString message = loadError(m.model, doc("2.5.12", "<c:Tables><o:Table>" + deep + tail + "</o:Table></c:Tables>"));
+    EXPECT_TRUE(message.contains(QStringLiteral("nested more than"))) << qPrintable(message);
+}
+
+namespace {
+// Table Order (ID, Items nested: ID, Qty) with two orders of one and two items.
+struct NestedModel : Model {
+    CKTBTable *order = nullptr;
+    CKTBFieldSchema *items = nullptr;
+    NestedModel() : Model(false)
+    {
+        installExprFieldSchemaKinds();
+        order = addTable(QStringLiteral("Order"));
+        field(order, "ID", fkPrimaryKey, dtLongInt);
+        items = field(order, "Items", fkNestedTable, dtTable);
+        CKTBTableSchema *nested = items->nestedTableSchema();
+        CKTBFieldSchema *id = nested->fieldSchemaList()->insertField(-1, fkPrimaryKey);
+        id->setFieldName(QStringLiteral("ID"));
+        id->setDataType(dtLongInt);
+        CKTBFieldSchema *qty = nested->fieldSchemaList()->insertField(-1, fkNormalData);
+        qty->setFieldName(QStringLiteral("Qty"));
+        qty->setDataType(dtLongInt);
+        model->setMode(mLoading);
+        for (int i = 0; i < 2; ++i) {
+            CKTBRecord *r = append(order);
+            r->storeInteger(order->schema()->fieldSchemaAt(0), i + 1);
+            CKTBTable *t = r->nestedTable(items);
+            for (int j = 0; j <= i; ++j) {
+                CKTBRecord *n = append(t);
+                n->storeInteger(t->schema()->fieldSchemaAt(0), 10 * i + j);
+                n->storeInteger(t->schema()->fieldSchemaAt(1), j + 5);
+            }
+        }
+        model->setMode(mOperating);
+    }
+};
+
+QByteArray saved(CKTBModel *model, bool compress, bool unicode, bool chunked, bool nestedRecords = false)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::ReadWrite);
+    CKTBModelXMLWriter writer(unicode, chunked);
+    writer.setNestedRecords(nestedRecords);
+    writer.saveToDevice(&out, model, compress, false);
+    return bytes;
+}
+} // namespace
+
+TEST(XmlReader, NestedTablesRoundTrip)
+{
+    NestedModel m;
+    const QByteArray source = xmlfix::recordStream(m.order);
+    for (bool compress : {false, true}) {
+        Model target(false);
+        load(target.model, saved(m.model, compress, true, true));
+        CKTBTable *t = tableOf(target.model);
+        ASSERT_EQ(t->recordCount(), 2) << compress;
+        EXPECT_EQ(t->recordAt(1)->nestedTable(t->schema()->fieldSchemaAt(1))->recordCount(), 2);
+        EXPECT_EQ(xmlfix::recordStream(t), source) << compress;
+    }
+    // Nested-records mode spells the nested records out and writes "[]" in the record line.
+    const QString text = QString::fromUtf8(saved(m.model, false, false, false, true));
+    EXPECT_TRUE(text.contains(QStringLiteral("<o:Record>2,[]</o:Record>\r\n"
+                                             "                            <o:nestTableRecords>\r\n"
+                                             "                                <o:nestRecords>\r\n"
+                                             "                                    <o:nestRecord>10,5</o:nestRecord>\r\n"
+                                             "                                    <o:nestRecord>11,6</o:nestRecord>\r\n")))
+        << qPrintable(text);
+    // The next save without the mode writes blocks again.
+    EXPECT_FALSE(QString::fromUtf8(saved(m.model, false, false, false)).contains(QStringLiteral(",[]")));
+}
