@@ -345,10 +345,10 @@ void saveModelAs(IKTBModelFormHandler &handler, const QString &path, int format)
         handler.saveXml(path, Options{true, false, false, false, false});
         return;
     case KTBSavePlainXml:
-        handler.saveXml(path, Options{false, true, false, true, false});
+        handler.saveXml(path, Options{false, false, false, true, false});
         return;
     case KTBSavePlainXmlNested:
-        handler.saveXml(path, Options{false, true, false, true, true});
+        handler.saveXml(path, Options{false, false, false, true, true});
         return;
     case KTBSaveNone:
         return;

@@ -1,5 +1,6 @@
 #include "ktbxmlreader.h"
 #include "kconvert.h"
+#include "kdatetime.h"
 #include "ki18n.h"
 #include "ktbcalcfieldschema.h"
 #include "ktbconstants.h"
@@ -21,6 +22,7 @@
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
 #include "ktbrecord.h"
+#include "ktbrecordproxy.h"
 #include "ktbrecordstreams.h"
 #include "ktbruledefs.h"
 #include "ktbscripts.h"
@@ -31,6 +33,7 @@
 #include "ktextfuncs.h"
 #include "kzlibdevice.h"
 #include <QBuffer>
+#include <QDate>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <memory>
@@ -65,6 +68,40 @@ int plainInt(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
+}
+
+// The field's own text form of a date ("yyyy-MM-dd" and an optional " hh:mm:ss") read without
+// the general parser, which consults the time zone for every value; false for any other text.
+bool fastDateTime(const QString &text, double &value)
+{
+    const int n = text.size();
+    if (n != 10 && n != 19)
+        return false;
+    auto digits = [&](int at, int count, int &out) {
+        out = 0;
+        for (int i = at; i < at + count; ++i) {
+            const ushort ch = text.at(i).unicode();
+            if (ch < '0' || ch > '9')
+                return false;
+            out = out * 10 + (ch - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0;
+    if (!digits(0, 4, y) || text.at(4) != QLatin1Char('-') || !digits(5, 2, mo) || text.at(7) != QLatin1Char('-')
+        || !digits(8, 2, d))
+        return false;
+    if (n == 19 && (text.at(10) != QLatin1Char(' ') || !digits(11, 2, h) || text.at(13) != QLatin1Char(':')
+                    || !digits(14, 2, mi) || text.at(16) != QLatin1Char(':') || !digits(17, 2, sec)))
+        return false;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    const int days = dateToDays(date);
+    const double t = timeToDouble(time);
+    value = days >= 0 ? days + t : days - t;
+    return true;
 }
 
 QString versionTextOf(int32_t v)
@@ -219,6 +256,9 @@ private:
     void appendRecord(CKTBTable *t, CKTBRecord *record);
     void parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text);
     void setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text);
+    // The field objects of the table being read, pointed at one record after another.
+    CKTBField *field(CKTBRecord *r, CKTBFieldSchema *fs);
+    CKTBRecordProxy *m_proxy = nullptr;
     void convertRecordExpressions(CKTBTable *t, int depth);
 
     Cursor c;
@@ -1138,6 +1178,33 @@ void Reader::compressedRecordBlocks(CKTBTable *t)
     }
 }
 
+// Gives the reader a record proxy over one table for the records it reads, and puts back the
+// one it had (nested tables are read inside their owner's records).
+struct ProxyScope {
+    CKTBRecordProxy *&slot;
+    CKTBRecordProxy *saved;
+    ProxyScope(CKTBRecordProxy *&s, CKTBTable *t) : slot(s), saved(s)
+    {
+        slot = new CKTBRecordProxy(t->schema());
+        slot->AddRef();
+    }
+    ~ProxyScope()
+    {
+        slot->Release();
+        slot = saved;
+    }
+};
+
+CKTBField *Reader::field(CKTBRecord *r, CKTBFieldSchema *fs)
+{
+    if (m_proxy && m_proxy->tableSchema() == r->ownerTable()->schema()) {
+        if (m_proxy->currentRecord() != r)
+            m_proxy->setCurrentRecord(r);
+        return m_proxy->fieldAt(fs->index());
+    }
+    return r->fieldAt(fs->index());
+}
+
 CKTBRecord *Reader::recordFor(CKTBTable *t)
 {
     if (t->tableKind() == tkPropTable) {
@@ -1162,6 +1229,7 @@ void Reader::appendRecord(CKTBTable *t, CKTBRecord *record)
 
 void Reader::fieldElementRecords(CKTBTable *t)
 {
+    ProxyScope proxy(m_proxy, t);
     if (CKTBContext *context = m_model->context())
         context->setSkipFieldRefresh(false);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
@@ -1186,11 +1254,11 @@ void Reader::fieldElementRecords(CKTBTable *t)
                 } else if (kind == fkExpr) {
                     r->storeExpressionText(fs, c.text());
                 } else if (kind == fkEnum && !below(v.v1_10_18)) {
-                    r->fieldAt(i)->setAsInteger(strToInt(c.text()));
+                    field(r, fs)->setAsInteger(strToInt(c.text()));
                 } else if (fs->dataType() == dtBlob && !below(v.v1_14_25)) {
-                    r->fieldAt(i)->setAsVariant(QVariant(c.text()));
+                    field(r, fs)->setAsVariant(QVariant(c.text()));
                 } else {
-                    r->fieldAt(i)->setAsString(c.text());
+                    field(r, fs)->setAsString(c.text());
                 }
                 c.next();
             }
@@ -1206,6 +1274,7 @@ void Reader::fieldElementRecords(CKTBTable *t)
 
 void Reader::valueLineRecords(CKTBTable *t)
 {
+    ProxyScope proxy(m_proxy, t);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
     while (c.next() && c.isStart() && c.is(Record)) {
         CKTBRecord *r = recordFor(t);
@@ -1266,7 +1335,7 @@ void Reader::parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &t
         if (CKTBTable *nested = r->nestedTable(fs))
             compressedRecords(nested, stripOuterBrackets(text.trimmed()));
         return;
-    case fkEnum: r->fieldAt(fs->index())->setAsInteger(strToInt(text)); return;
+    case fkEnum: field(r, fs)->setAsInteger(strToInt(text)); return;
     default: setFieldValueFromText(r, fs, text); return;
     }
 }
@@ -1277,12 +1346,20 @@ void Reader::setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QSt
         r->setNull(fs, true);
         return;
     }
-    CKTBField *f = r->fieldAt(fs->index());
+    CKTBField *f = field(r, fs);
+    double day = 0;
     switch (fs->dataType()) {
     case dtString:
     case dtText: f->setAsString(dequotedStr(text, '\'')); return;
     case dtBlob: f->setAsVariant(QVariant(base64Decode(text.toLatin1()))); return;
     case dtBoolean: f->setAsBoolean(text == QLatin1String("1")); return;
+    case dtDateTime:
+        if (fastDateTime(text, day)) {
+            f->setAsFloat(day);
+            return;
+        }
+        f->setAsString(text);
+        return;
     default: f->setAsString(text); return;
     }
 }

@@ -329,7 +329,7 @@ TEST(KTBFileForms, SaveAsChoosesTheWriter)
     } xmlCases[] = {
         {0, {true, true, true, false, false}},  {2, {true, true, true, false, false}},
         {5, {true, true, true, false, false}},  {1, {true, false, false, false, false}},
-        {4, {false, true, false, true, false}}, {8, {false, true, false, true, true}},
+        {4, {false, false, false, true, false}}, {8, {false, false, false, true, true}},
     };
     for (const auto &c : xmlCases) {
         RecordingHandler handler;

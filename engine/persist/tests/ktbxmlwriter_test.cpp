@@ -133,6 +133,7 @@ TEST(XmlWriter, CompressedLayouts)
     Model::field(props, "Rate", fkNormalData, dtDouble);
     m.model->setMode(mLoading);
     m.fillBill(3);
+    Model::append(props)->storeFloat(props->schema()->fieldSchemaAt(0), 0.5, false);
     const QString whole = QString::fromUtf8(streamed(m.model, true, true, false));
     EXPECT_TRUE(whole.contains(QStringLiteral("<a:CompressData>True</a:CompressData>\r\n")));
     EXPECT_TRUE(whole.contains(QStringLiteral("<o:Records>"))) << qPrintable(whole);
@@ -140,6 +141,22 @@ TEST(XmlWriter, CompressedLayouts)
     EXPECT_TRUE(whole.contains(QRegularExpression(QStringLiteral("<o:Records>[A-Za-z0-9+/=]+ +</o:Records>\r\n"))));
     const QString chunked = QString::fromUtf8(streamed(m.model, true, true, true));
     EXPECT_TRUE(chunked.contains(QRegularExpression(QStringLiteral("<c:Records>\r\n +<o:Record>[A-Za-z0-9+/=]+</o:Record>\r\n +</c:Records>"))));
+    // The property table keeps its whole-table block.
+    EXPECT_TRUE(chunked.contains(QStringLiteral("<o:Records>")));
+
+    // A chunk closes on the record that brings it to 4 MiB: five records of 2.1 MiB give three.
+    Model big(false);
+    CKTBTable *t = big.addTable(QStringLiteral("Big"));
+    Model::field(t, "ID", fkPrimaryKey, dtLongInt);
+    CKTBFieldSchema *blob = Model::field(t, "B", fkNormalData, dtBlob);
+    big.model->setMode(mLoading);
+    for (int i = 0; i < 5; ++i) {
+        CKTBRecord *r = Model::append(t);
+        r->storeInteger(t->schema()->fieldSchemaAt(0), i);
+        r->storeBlob(blob, QByteArray(2200000, char('a' + i)));
+    }
+    const QString chunks = QString::fromUtf8(streamed(big.model, true, true, true));
+    EXPECT_EQ(chunks.count(QStringLiteral("<o:Record>")), 3);
 }
 
 TEST(XmlWriter, FileSaves)
