@@ -46,6 +46,7 @@ const char *const kFieldCountMismatch = "Table [%s] 's record data and the numbe
 const char *const kExprContent = "Table %s 's Expr Field %s has invalid storage content";
 const char *const kBadDocument = "Invalid XML model document: %s";
 const char *const kTooDeep = "Table schemas are nested more than %d levels deep";
+const char *const kNoTableKind = "Table kind [%d] cannot be read";
 const char *const kNoConversion = "Expression texts of format version [%s] cannot be converted";
 
 QString fill(const char *message, const QString &a, const QString &b = QString())
@@ -495,7 +496,10 @@ void Reader::database(CKTBDatabase *db)
         more = c.next();
         while (more && c.isStart() && c.is(Table)) {
             CKTBTables *tables = db->tableList();
-            CKTBTable *t = tables->newTable(plainInt(c.attribute(TableKindAttr)));
+            const int kind = plainInt(c.attribute(TableKindAttr));
+            CKTBTable *t = tables->newTable(kind);
+            if (!t)
+                throw KTBException(getKTBi18nStr(kNoTableKind).replace(QLatin1String("%d"), QString::number(kind)), -1);
             try {
                 table(t);
                 tables->add(t);

@@ -310,6 +310,7 @@ TEST(XmlReader, BadInputRaises)
         doc("2.5.12", tableT("")).left(200),
         doc("2.5.12", tableT("<o:Records>not base64 at all</o:Records>")).replace("<o:TableData>", "<o:TableData><a:CompressData>True</a:CompressData>"),
         "<KTBModel DataFormatVersion=\"2.5.12\"><a:Mode>x</a:Mode><c:Databases><o:Database><c:Tables><o:Table TableKind=\"3\">",
+        doc("2.5.12", tableT("")).replace("TableKind=\"0\"", "TableKind=\"9\""),
         "<<<",
         "",
     };
