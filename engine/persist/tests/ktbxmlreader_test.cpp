@@ -66,22 +66,24 @@ TEST(XmlReader, EncipheredSaveReloadsEveryRecordStream)
         r->storeInteger(second->schema()->fieldSchemaAt(0), 100 + i);
     }
     m.model->setMode(mOperating);
-    const QString path = dir.filePath(QStringLiteral("m.ktb"));
-    CKTBModelXMLWriter(true, true).saveToFile(path, m.model, true, true);
-
-    QIODevice *plain = nullptr;
-    ASSERT_TRUE(unpackEncipheredFile(path, plain));
-    std::unique_ptr<QIODevice> owned(plain);
-    Model target(false);
-    CKTBModelSAXReader::readModel(plain, target.model, -1, false);
-    EXPECT_EQ(target.model->mode(), mOperating);
-    EXPECT_EQ(target.model->name(), QStringLiteral("Cost"));
-    ASSERT_EQ(target.model->databaseCount(), 1);
-    CKTBTables *tables = target.model->databaseAt(0)->tableList();
-    ASSERT_EQ(tables->count(), 2);
-    EXPECT_EQ(tables->tableAt(0)->recordCount(), 25);
-    EXPECT_EQ(xmlfix::recordStream(tables->tableAt(0)), xmlfix::recordStream(m.bill));
-    EXPECT_EQ(xmlfix::recordStream(tables->tableAt(1)), xmlfix::recordStream(second));
+    // Unicode strings in chunks, and 8-bit strings in whole-table blocks.
+    for (bool unicode : {true, false}) {
+        const QString path = dir.filePath(QStringLiteral("m.ktb"));
+        CKTBModelXMLWriter(unicode, unicode).saveToFile(path, m.model, true, true);
+        QIODevice *plain = nullptr;
+        ASSERT_TRUE(unpackEncipheredFile(path, plain));
+        std::unique_ptr<QIODevice> owned(plain);
+        Model target(false);
+        CKTBModelSAXReader::readModel(plain, target.model, -1, false);
+        EXPECT_EQ(target.model->mode(), mOperating);
+        EXPECT_EQ(target.model->name(), QStringLiteral("Cost"));
+        ASSERT_EQ(target.model->databaseCount(), 1);
+        CKTBTables *tables = target.model->databaseAt(0)->tableList();
+        ASSERT_EQ(tables->count(), 2);
+        EXPECT_EQ(tables->tableAt(0)->recordCount(), 25);
+        EXPECT_EQ(xmlfix::recordStream(tables->tableAt(0)), xmlfix::recordStream(m.bill)) << unicode;
+        EXPECT_EQ(xmlfix::recordStream(tables->tableAt(1)), xmlfix::recordStream(second)) << unicode;
+    }
 }
 
 TEST(XmlReader, PlainSaveReloadsValuesAndSchema)
