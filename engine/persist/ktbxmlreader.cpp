@@ -30,6 +30,9 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbxmlnames.h"
+#include "ktbxmlwriter.h"
+#include "kmemorystream.h"
+#include "kvnexception.h"
 #include "ktextfuncs.h"
 #include "kzlibdevice.h"
 #include <QBuffer>
@@ -1412,5 +1415,27 @@ void CKTBModelSAXReader::readModel(QIODevice *device, CKTBModel *model, int requ
 {
     if (!device || !model)
         return;
-    Reader(device, model).run(requestedMode);
+    // A document that fails half-way must not leave the model half-filled: the model is put
+    // back from an image of itself taken before the load. A model that cannot be written
+    // (an invalid value) is loaded without that safety net.
+    KBlockMemoryStream image(QIODevice::ReadWrite);
+    const int mode = model->mode();
+    bool imaged = true;
+    try {
+        CKTBModelXMLWriter(true, true).saveToDevice(&image, model, true, false);
+    } catch (const KVNException &) {
+        imaged = false;
+    }
+    try {
+        Reader(device, model).run(requestedMode);
+    } catch (...) {
+        if (imaged) {
+            try {
+                Reader(&image, model).run(mode);
+            } catch (const KVNException &) {
+                // The load's own error is the one the caller needs.
+            }
+        }
+        throw;
+    }
 }

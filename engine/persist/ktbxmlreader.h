@@ -9,7 +9,7 @@ class CKTBModel;
 class CKTBModelSAXReader {
 public:
     // requestedMode -1: the model ends in the mode the document stores (or the one it had).
-    // Errors pass to the caller; the model is then left partly filled.
+    // Errors pass to the caller after the model is put back as it was.
     static void readModel(QIODevice *device, CKTBModel *model, int requestedMode, bool delayBuildParser);
 
     // How deep nested table schemas may stand inside each other.

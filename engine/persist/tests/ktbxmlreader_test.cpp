@@ -306,6 +306,25 @@ TEST(XmlReader, OlderFieldKindsAndSchemaItems)
     EXPECT_TRUE(ts->fieldSchemaAt(2)->trimSpace());
 }
 
+TEST(XmlReader, FailedLoadLeavesTheModelAsItWas)
+{
+    Model m;
+    m.model->setMode(mLoading);
+    m.fillBill(3);
+    m.model->setMode(mOperating);
+    const QByteArray before = xmlfix::recordStream(m.bill);
+    // The structure is read, then the records fail.
+    const QString error = loadError(m.model, doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1</o:Record></c:Records>"),
+                                                 "<a:Mode>2</a:Mode>"));
+    EXPECT_EQ(error, QStringLiteral("Table [T] 's record data and the number of fields does not match"));
+    EXPECT_EQ(m.model->mode(), mOperating);
+    EXPECT_EQ(m.model->name(), QStringLiteral("Cost"));
+    ASSERT_EQ(m.model->databaseCount(), 1);
+    CKTBTable *t = tableOf(m.model);
+    EXPECT_EQ(t->name(), QStringLiteral("Bill"));
+    EXPECT_EQ(xmlfix::recordStream(t), before);
+}
+
 TEST(XmlReader, BadInputRaises)
 {
     const QByteArray cases[] = {
