@@ -232,4 +232,10 @@ TEST(XmlWriter, DomDocuments)
     EXPECT_EQ(records.elementsByTagName(QStringLiteral("o:Record")).count(), 2);
     QDomElement nullElement;
     EXPECT_THROW(CKTBModelXMLWriter().writeTable(nullElement, m.bill, false), KVNException);
+    // The table's own entry writes the same fragment; its option is the compress flag.
+    QDomElement other = doc.createElement(QStringLiteral("Other"));
+    m.bill->saveToXMLNode(other, 1);
+    EXPECT_EQ(other.firstChildElement(QStringLiteral("o:Table")).firstChildElement(QStringLiteral("o:TableData"))
+                  .firstChildElement(QStringLiteral("o:Records")).isNull(),
+              false);
 }
