@@ -1,6 +1,9 @@
 #include "ktbxmlwriter.h"
 #include "ktbxmlfixture.h"
 #include "ktbxmlnames.h"
+#include "ktbmacrodefs.h"
+#include "ktbruledefs.h"
+#include "ktbscripts.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QDomDocument>
@@ -238,4 +241,45 @@ TEST(XmlWriter, DomDocuments)
     EXPECT_EQ(other.firstChildElement(QStringLiteral("o:Table")).firstChildElement(QStringLiteral("o:TableData"))
                   .firstChildElement(QStringLiteral("o:Records")).isNull(),
               false);
+}
+
+TEST(XmlWriter, WriterDifferences)
+{
+    Model m;
+    m.db->setRemark(QStringLiteral("x\ry"));
+    CKTBScript *script = m.db->scriptList()->insertScript(-1);
+    script->setText(QStringLiteral("a\r\nb"));
+    CKTBRuleDef *rule = m.bill->schema()->insertRuleDefsObject()->insertRule(-1);
+    rule->setName(QStringLiteral("R"));
+    rule->setRemark(QStringLiteral("x\ry"));
+    IKTBCustomMacroDef *macro = m.bill->schema()->customMacroDefsObject()->insert(-1);
+    macro->setCode(QStringLiteral("M1"));
+    macro->Release();
+
+    // DOM: CR LF in the rule remark, LF and a blank in the database remark, no script name, no
+    // macro index.
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("KTBModel"));
+    doc.appendChild(root);
+    CKTBModelXMLWriter().writeModel(root, m.model, true, true, false);
+    const QDomElement db = root.firstChildElement(QStringLiteral("c:Databases")).firstChildElement(QStringLiteral("o:Database"));
+    EXPECT_EQ(db.firstChildElement(QStringLiteral("a:Remark")).text(), QStringLiteral("x\n y"));
+    const QDomElement s = db.firstChildElement(QStringLiteral("c:Scripts")).firstChildElement(QStringLiteral("o:Script"));
+    EXPECT_FALSE(s.hasAttribute(QStringLiteral("a:Name")));
+    EXPECT_EQ(s.text(), QStringLiteral("a\n b"));
+    const QDomElement schema = db.firstChildElement(QStringLiteral("c:Tables")).firstChildElement(QStringLiteral("o:Table"))
+                                   .firstChildElement(QStringLiteral("o:TableSchema"));
+    EXPECT_EQ(schema.firstChildElement(QStringLiteral("c:InsertRuleDefs")).firstChildElement(QStringLiteral("o:RuleDef"))
+                  .firstChildElement(QStringLiteral("a:Remark")).text(),
+              QStringLiteral("x\r\ny"));
+    const QDomElement m1 = schema.firstChildElement(QStringLiteral("c:TableCustomMacroDefs")).firstChildElement(QStringLiteral("o:CustomMacroDef"));
+    ASSERT_FALSE(m1.isNull());
+    EXPECT_FALSE(m1.hasAttribute(QStringLiteral("index")));
+    EXPECT_TRUE(schema.firstChildElement(QStringLiteral("c:RecordCustomMacroDefs")).isNull());
+
+    // Streaming: texts unchanged, the script name and the macro index always there.
+    const QString text = QString::fromUtf8(streamed(m.model, false));
+    EXPECT_TRUE(text.contains(QStringLiteral("<a:Remark>x\ry</a:Remark>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<o:Script a:Name=\"\">a\r\nb</o:Script>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<o:CustomMacroDef index=\"0\">")));
 }
