@@ -766,3 +766,11 @@ void CKTBModelXMLWriter::saveTempTableToFile(const QString &fileName, CKTBTable 
     writeTempTable(document, table, compress);
     saveXMLDocument(document, fileName);
 }
+
+void ktbSaveModelXmlFile(CKTBModel *model, const QString &fileName, bool enciphered, bool unicode, bool chunked,
+                         bool recordsAsText, bool nestedRecords)
+{
+    CKTBModelXMLWriter writer(unicode, chunked);
+    writer.setNestedRecords(nestedRecords);
+    writer.saveToFile(fileName, model, !recordsAsText, enciphered);
+}

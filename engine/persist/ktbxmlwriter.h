@@ -54,3 +54,8 @@ private:
     bool m_chunkedRecords;
     bool m_nestedRecords = false;
 };
+
+// The XML saves of the save-format dispatch (the fields of its XML save options): the records
+// go compressed unless they are written as text.
+void ktbSaveModelXmlFile(CKTBModel *model, const QString &fileName, bool enciphered, bool unicode, bool chunked,
+                         bool recordsAsText, bool nestedRecords);

@@ -171,12 +171,18 @@ TEST(XmlWriter, FileSaves)
     EXPECT_FALSE(QFile::exists(missing));
 
     const QString path = dir.filePath(QStringLiteral("m.ktb"));
-    CKTBModelXMLWriter().saveToFile(path, m.model, true, true);
+    ktbSaveModelXmlFile(m.model, path, true, true, true, false, false);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(4);
     EXPECT_EQ(head, QByteArray("\x00\x00\x00\x01", 4));
     file.close();
+    // Records as text: a plain document.
+    const QString plain = dir.filePath(QStringLiteral("p.xml"));
+    ktbSaveModelXmlFile(m.model, plain, false, false, false, true, false);
+    QFile text(plain);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().startsWith("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<KTBModel KTBModelNode=\"True\" "));
 
     // A failing save leaves the old file as it was.
     m.model->setMode(mLoading);
