@@ -1,6 +1,7 @@
 #include "ktbxmlwriter.h"
 #include "kbufferedstream.h"
 #include "kconvert.h"
+#include "kdatetime.h"
 #include "kdomhelpers.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
@@ -31,6 +32,8 @@
 #include "kzlibdevice.h"
 #include <QDomDocument>
 #include <QSaveFile>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -408,6 +411,24 @@ QByteArray compressedBase64(KBlockMemoryStream &image)
     return base64Encode(packed->readAll());
 }
 
+// The field's text of a date ("yyyy-MM-dd", with " hh:mm:ss" unless the time is midnight) made
+// without the general formatter, which consults the time zone for every value.
+QString dateText(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483647.0)
+        return dateTimeToStr(value);
+    const int y = yearOf(value), mo = monthOf(value), d = dayOf(value);
+    if (y < 1 || y > 9999)
+        return dateTimeToStr(value);
+    const QTime t = doubleToTime(value);
+    char buffer[24];
+    if (t == QTime(0, 0))
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, mo, d);
+    else
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buffer);
+}
+
 [[noreturn]] void illegalValue(CKTBRecord *record, CKTBFieldSchema *fs)
 {
     ktbRecordError(format(getKTBi18nStr(KTBMsg::FieldValueIllegal), fs->fieldName(), QStringLiteral("%s")),
@@ -602,6 +623,10 @@ QString KTBXmlRecordTexts::valueText(CKTBRecord *record, CKTBFieldSchema *fs, bo
             return QString();
         return record->fieldAsBoolean(fs) ? QStringLiteral("1") : QStringLiteral("0");
     case dtBlob: return QString::fromLatin1(base64Encode(record->fieldAsByteArray(fs)));
+    case dtDateTime:
+        if (record->isFieldNull(fs))
+            return QString();
+        return dateText(record->fieldAsFloat(fs));
     default: return record->fieldAsString(fs);
     }
 }

@@ -289,3 +289,19 @@ TEST(XmlWriter, WriterDifferences)
     EXPECT_TRUE(text.contains(QStringLiteral("<o:Script a:Name=\"\">a\r\nb</o:Script>")));
     EXPECT_TRUE(text.contains(QStringLiteral("<o:CustomMacroDef index=\"0\">")));
 }
+
+TEST(XmlWriter, DateTextsAreTheFieldsOwn)
+{
+    Model m(false);
+    CKTBTable *t = m.addTable(QStringLiteral("D"));
+    Model::field(t, "ID", fkPrimaryKey, dtLongInt);
+    CKTBFieldSchema *when = Model::field(t, "When", fkNormalData, dtDateTime);
+    m.model->setMode(mLoading);
+    CKTBRecord *r = Model::append(t);
+    for (double v : {45000.5, 45000.0, 0.0, -1.25, 45000.9999999999, 2.0 / 3.0, 2958465.99}) {
+        r->storeFloat(when, v, false);
+        EXPECT_EQ(KTBXmlRecordTexts::valueText(r, when, false), r->fieldAsString(when)) << v;
+    }
+    r->setNull(when, true);
+    EXPECT_EQ(KTBXmlRecordTexts::valueText(r, when, false), QString());
+}
