@@ -108,11 +108,6 @@ bool fastDateTime(const QString &text, double &value)
     return true;
 }
 
-QString versionTextOf(int32_t v)
-{
-    return QStringLiteral("%1.%2.%3").arg((v >> 16) & 255).arg((v >> 8) & 255).arg(v & 255);
-}
-
 // The element boundaries of the document: start tags by qualified name, end tags by local
 // name; every other token is passed over. A malformed document raises.
 class Cursor {
