@@ -421,3 +421,28 @@ TEST(XmlReader, NestedTablesRoundTrip)
     // The next save without the mode writes blocks again.
     EXPECT_FALSE(QString::fromUtf8(saved(m.model, false, false, false)).contains(QStringLiteral(",[]")));
 }
+
+TEST(XmlReader, StructureEdgeCases)
+{
+    // An unknown model element ends the header; whatever lies before c:Databases is passed by.
+    // A database with an empty table collection is followed by the next one; enum names on
+    // several lines are kept with carriage returns.
+    const QByteArray text =
+        "<KTBModel DataFormatVersion=\"2.5.12\"><a:Name>M</a:Name><Unknown><a:Name>no</a:Name></Unknown>"
+        "<a:AliasName>skipped</a:AliasName><c:Databases>"
+        "<o:Database><a:Name>First</a:Name><c:Tables/></o:Database>"
+        "<o:Database><a:Name>Second</a:Name><c:Tables><o:Table><o:TableSchema><a:Name>E</a:Name><c:FieldSchemas>"
+        "<o:FieldSchema FieldKind=\"0\"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>"
+        "<o:FieldSchema FieldKind=\"3\"><a:FieldName>K</a:FieldName><a:EnumNames>A\nB|C</a:EnumNames></o:FieldSchema>"
+        "</c:FieldSchemas></o:TableSchema></o:Table></c:Tables></o:Database></c:Databases></KTBModel>";
+    Model m(false);
+    load(m.model, text, mDesign);
+    EXPECT_EQ(m.model->name(), QStringLiteral("M"));
+    EXPECT_EQ(m.model->aliasName(), QString());
+    ASSERT_EQ(m.model->databaseCount(), 2);
+    EXPECT_EQ(m.model->databaseAt(0)->name(), QStringLiteral("First"));
+    EXPECT_EQ(m.model->databaseAt(0)->tableList()->count(), 0);
+    CKTBTable *t = tableOf(m.model, 1, 0);
+    EXPECT_EQ(t->tableKind(), tkNormalTable);
+    EXPECT_EQ(dynamic_cast<IKTBEnumFieldSchema *>(t->schema()->fieldSchemaAt(1))->enumNames(), QStringLiteral("A\rB\rC"));
+}

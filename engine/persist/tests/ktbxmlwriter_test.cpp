@@ -305,3 +305,20 @@ TEST(XmlWriter, DateTextsAreTheFieldsOwn)
     r->setNull(when, true);
     EXPECT_EQ(KTBXmlRecordTexts::valueText(r, when, false), QString());
 }
+
+TEST(XmlWriter, ItemsLeftOut)
+{
+    installExprFieldSchemaKinds();
+    Model m(false);
+    CKTBTable *t = m.addTable(QStringLiteral("C"));
+    Model::field(t, "ID", fkPrimaryKey, dtLongInt);
+    Model::field(t, "Total", fkCalc, dtDouble)->setApplyUpdateEnabled(false);
+    // A key-value macro without a code field name is not written, whatever its other names.
+    t->schema()->keyValueMacroSchema()->setValueFieldName(QStringLiteral("Total"));
+    const QString text = QString::fromUtf8(streamed(m.model, false));
+    const int calc = text.indexOf(QStringLiteral("<a:FieldName>Total</a:FieldName>"));
+    ASSERT_GT(calc, 0);
+    EXPECT_FALSE(text.mid(calc, text.indexOf(QStringLiteral("</o:FieldSchema>"), calc) - calc)
+                     .contains(QStringLiteral("ApplyUpdateEnabled")));
+    EXPECT_FALSE(text.contains(QStringLiteral("KeyValueMacroDef")));
+}
