@@ -38,46 +38,74 @@ QString bracketListAfterMarker(const QString &text, const QString &marker, int o
 }
 
 namespace {
-// After each keyword the first "(" opens the list (every later "(" becomes "[" too) and the
-// first ")" after it closes it; a ")" before the list's "(" is left alone.
+
+bool isQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
+
+// Position of the ")" that closes the "(" at open, skipping quoted texts and nested groups;
+// -1 when the group does not close.
+int closingParen(const QString &text, int open)
+{
+    int depth = 0;
+    QChar quote;
+    for (int i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (isQuote(c))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 QString bracketListAfter(const QString &text, const QString &keyword, int skip)
 {
     QString out = text;
-    const int size = out.size();
-    int p = posEx(keyword, out, 0);
-    while (p >= 0) {
-        int q = p + skip;
-        if (q >= size)
-            break;
-        bool opened = false;
-        int closedAt = -1;
-        for (; q < size; ++q) {
-            const QChar c = out.at(q);
-            if (c == QLatin1Char('(')) {
-                out[q] = QLatin1Char('[');
-                opened = true;
-            } else if (opened && c == QLatin1Char(')')) {
-                out[q] = QLatin1Char(']');
-                closedAt = q;
-                break;
-            }
+    QChar quote;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
         }
-        if (closedAt < 0)
-            break;
-        p = posEx(keyword, out, closedAt + 1);
+        if (isQuote(c)) {
+            quote = c;
+            continue;
+        }
+        if (!out.midRef(i).startsWith(keyword))
+            continue;
+        int open = i + skip;
+        while (open < out.size() && out.at(open).isSpace())
+            ++open;
+        if (open >= out.size() || out.at(open) != QLatin1Char('('))
+            continue;
+        const int close = closingParen(out, open);
+        if (close < 0)
+            continue;
+        out[open] = QLatin1Char('[');
+        out[close] = QLatin1Char(']');
+        i = open; // the list's own items are scanned as well
     }
     return out;
 }
-} // namespace
 
 QString convertInListToBrackets(const QString &text)
 {
     static const struct {
         const char *keyword;
         int skip;
-    } steps[] = {{" in ", 4}, {" IN ", 4}, {" In ", 4}, {" iN ", 4}, {" in(", 3}, {" iN(", 3}};
+    } forms[] = {{" in ", 4}, {" IN ", 4}, {" In ", 4}, {" iN ", 4}, {" in(", 3}, {" iN(", 3}};
     QString out = text;
-    for (const auto &step : steps)
-        out = bracketListAfter(out, QString::fromLatin1(step.keyword), step.skip);
+    for (const auto &form : forms)
+        out = bracketListAfter(out, QString::fromLatin1(form.keyword), form.skip);
     return out;
 }

@@ -13,3 +13,6 @@ QString bracketListAfterMarker(const QString &text, const QString &marker, int o
 // Parenthesised value lists after an "in" operator (" in ", " IN ", " In ", " iN ", " in(",
 // " iN(") become square-bracket lists.
 QString convertInListToBrackets(const QString &text);
+// After each keyword outside quotes, a parenthesised group that directly follows it (after
+// blanks) becomes a bracketed one; nested groups and quoted texts inside it are kept.
+QString bracketListAfter(const QString &text, const QString &keyword, int skip);
