@@ -12,6 +12,7 @@
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "kxpdata.h"
+#include "kxpnode.h"
 #include <QSet>
 #include <new>
 #include <vector>
@@ -22,7 +23,17 @@ KTBRecordDeleteCheck g_deleteCheck = nullptr;
 
 // ---- argument access -----------------------------------------------------------------------
 
-IKXPNode *arg(IKXPNodeList *params, int index) { return params->items(index); }
+// The argument node without a reference (the list keeps it).
+IKXPNode *arg(IKXPNodeList *params, int index)
+{
+    auto *list = dynamic_cast<CKXPNodeList *>(params);
+    if (list)
+        return static_cast<IKXPNode *>(list->itemObjs(index));
+    IKXPNode *node = params->items(index);
+    if (node)
+        node->Release();
+    return node;
+}
 
 bool isProviderType(uint8_t type) { return ktbIsProviderDataType(type); }
 
@@ -148,7 +159,7 @@ int32_t matchShapes(const std::vector<Shape> &shapes, int32_t count, IKXPNodeLis
             continue;
         bool fits = true;
         for (int32_t i = 0; i < count && fits; ++i) {
-            IKXPNode *node = params->items(i);
+            IKXPNode *node = arg(params, i);
             const uint8_t type = node ? node->dataType() : uint8_t(0);
             fits = std::find(shape[size_t(i)].begin(), shape[size_t(i)].end(), type) != shape[size_t(i)].end();
         }
