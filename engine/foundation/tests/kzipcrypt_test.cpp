@@ -58,7 +58,9 @@ TEST(ZipCrypt, RoundTripThroughStreams)
         const QByteArray plain = sample(c.size);
         QByteArray stored = encrypt(plain, c.check, c.password);
         ASSERT_EQ(stored.size(), 12 + c.size);
-        EXPECT_NE(stored.mid(12), plain);
+        // A single enciphered byte equals its plain byte once in 256 headers.
+        if (c.size > 16)
+            EXPECT_NE(stored.mid(12), plain);
 
         QBuffer device(&stored);
         device.open(QIODevice::ReadOnly);
