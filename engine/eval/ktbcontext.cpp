@@ -10,6 +10,8 @@
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbrecord.h"
+#include "ktbrefresh.h"
+#include "ktbschemarefgraph.h"
 #include "ktbtable.h"
 #include "ktbvariables.h"
 #include <QMutexLocker>
@@ -70,8 +72,11 @@ CKTBContext::CKTBContext(CKTBModel *model, bool recordingEnabled) : m_model(mode
 {
     try {
         variableRegister = new CKTBVariableRegister(model ? model->engineObj() : nullptr);
-        if (g_services.attach)
-            g_services.attach(this);
+        mainRefGraph = new CKTBSchemaRefGraph();
+        conditionRefGraph = new CKTBSchemaRefGraph();
+        branchRefGraph = new CKTBSchemaRefGraph();
+        deleteHandler = new CKTBDeleteSchemaRefGraphVerticeHandler(mainRefGraph, conditionRefGraph, branchRefGraph);
+        mainRefGraph->setDeleteHandler(deleteHandler);
         m_conditionMacros = new CKTBConditionMacroContainer();
         m_customMacros = new CKTBMacroContainer();
         m_keyValueMacros = new CKTBMacroContainer();
@@ -105,8 +110,6 @@ void CKTBContext::destroyMembers()
     if (m_conditionMacros)
         m_conditionMacros->detachAll();
 
-    if (g_services.detach)
-        g_services.detach(this);
     delete variableRegister;
     variableRegister = nullptr;
     delete m_deferredRules;
@@ -139,6 +142,17 @@ void CKTBContext::destroyMembers()
     m_customMacros = nullptr;
     delete m_conditionMacros;
     m_conditionMacros = nullptr;
+    // The graphs go last: their vertices hold fields and macros that the lists above released.
+    if (mainRefGraph)
+        mainRefGraph->setDeleteHandler(nullptr);
+    delete deleteHandler;
+    deleteHandler = nullptr;
+    delete branchRefGraph;
+    branchRefGraph = nullptr;
+    delete conditionRefGraph;
+    conditionRefGraph = nullptr;
+    delete mainRefGraph;
+    mainRefGraph = nullptr;
 }
 
 HRESULT CKTBContext::_QueryInterface(REFIID iid, void **out)
@@ -163,6 +177,8 @@ void CKTBContext::refreshPendingProviders()
 {
     if (g_services.refreshPendingProviders)
         g_services.refreshPendingProviders(this);
+    else
+        ::refreshPendingProviders(this);
 }
 
 void CKTBContext::endUpdate()
@@ -412,14 +428,14 @@ void CKTBContext::waitForBuildParser()
 void CKTBContext::registerProviderDependency(IKTBProvider *dependant, IKTBProvider *source, CKTBRefInfo *ref,
                                              bool watch)
 {
-    if (g_services.registerProviderDependency)
-        g_services.registerProviderDependency(this, dependant, source, ref, watch);
+    registerProviderRef(mainRefGraph, conditionRefGraph, branchRefGraph, ref, source, dependant, watch);
 }
 
 void CKTBContext::packRefGraphs()
 {
-    if (g_services.clearRefGraphs)
-        g_services.clearRefGraphs(this);
+    for (CKTBSchemaRefGraph *graph : {mainRefGraph, conditionRefGraph, branchRefGraph})
+        if (graph)
+            graph->clear();
 }
 
 void CKTBContext::clearContainers()

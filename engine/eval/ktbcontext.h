@@ -18,6 +18,7 @@ class CKTBField;
 class CKTBContext;
 class CKTBCommandCenter;
 class CKTBSchemaRefGraph;
+class CKTBDeleteSchemaRefGraphVerticeHandler;
 class CKTBRefInfo;
 class CKTBVariableRegister;
 class CKTBMacroContainer;
@@ -43,26 +44,16 @@ typedef KInterfaceObjectList<IKTBProvider *> CKTBProviderList;
 typedef KInterfaceObjectList<CKTBTable *> CKTBTableObjectList;
 typedef KInterfaceObjectList<CKTBField *> CKTBFieldObjectList;
 
-// Services of the recalculation layers that the context drives. Each entry stays null until its
-// layer installs it; without it the context does the part that exists (and keeps pending work
-// queued rather than pretending it ran).
+// Services of the layers around the context that it drives. Each entry stays null until its
+// layer installs it; without it the context does the part that exists.
 struct KTBContextServices {
-    // Builds the dependency graphs and their delete handler; and the reverse, run first by the
-    // destructor (the context makes its variable register itself).
-    void (*attach)(CKTBContext *context) = nullptr;
-    void (*detach)(CKTBContext *context) = nullptr;
-    // Empties the three graphs: main, condition, branch.
-    void (*clearRefGraphs)(CKTBContext *context) = nullptr;
-    // Refreshes and consumes the pending providers.
+    // Replaces the context's own refresh of the pending providers (tests watch the brackets).
     void (*refreshPendingProviders)(CKTBContext *context) = nullptr;
     // Refreshes a deferred record or table modify rule when it still has its record or table.
     void (*refreshModifyRule)(IKTBProvider *rule) = nullptr;
     // Locks and unlocks the view observers of a table (creating its observer list on lock).
     void (*lockViewObservers)(CKTBTable *table) = nullptr;
     void (*unlockViewObservers)(CKTBTable *table) = nullptr;
-    // Records in the three dependency graphs that dependant reads source through ref.
-    void (*registerProviderDependency)(CKTBContext *context, IKTBProvider *dependant, IKTBProvider *source,
-                                       CKTBRefInfo *ref, bool watch) = nullptr;
 };
 void ktbSetContextServices(const KTBContextServices &services);
 const KTBContextServices &ktbContextServices();
@@ -142,8 +133,7 @@ public:
     void clearContainers();
     void reset();
 
-    // Dependency of a bound provider on a field or macro; the graphs come with the recalculation
-    // layer, and until it is installed there is nothing to record into.
+    // Dependency of a bound provider on a field or macro, recorded in the three graphs.
     void registerProviderDependency(IKTBProvider *dependant, IKTBProvider *source, CKTBRefInfo *ref, bool watch);
 
     // A new empty command of the ID for the model, carrying no reference yet.
@@ -159,7 +149,7 @@ public:
     CKTBSchemaRefGraph *mainRefGraph = nullptr;
     CKTBSchemaRefGraph *conditionRefGraph = nullptr;
     CKTBSchemaRefGraph *branchRefGraph = nullptr;
-    IUnknown *deleteHandler = nullptr;
+    CKTBDeleteSchemaRefGraphVerticeHandler *deleteHandler = nullptr;
     CKTBVariableRegister *variableRegister = nullptr;
     CKTBConditionMacroContainer *conditionMacros() const { return m_conditionMacros; }
     CKTBMacroContainer *customMacros() const { return m_customMacros; }
@@ -171,6 +161,8 @@ public:
     CKTBProviderList &pendingProviders() { return *m_pendingProviders; }
     CKTBProviderList &deferredRules() { return *m_deferredRules; }
     bool switchingMode() const { return m_switchingMode; }
+    // The number of providers in the order of the refresh running now.
+    int refreshOrderCount = 0;
     void setSwitchingMode(bool value) { m_switchingMode = value; }
 
 protected:

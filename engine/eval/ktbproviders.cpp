@@ -109,7 +109,10 @@ public:
         CKTBFieldSchema *field = nullptr;
         if (ref && static_cast<CKTBRefVarInfo *>(ref)->kind() == rkField) {
             field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-            record = m_record ? m_record->resolveRecord(ref) : (m_table ? m_table->resolveRecord(ref) : nullptr);
+            const bool own = m_record && ref->stepCount() == 0 && field &&
+                             field->tableSchemaObject() == m_record->tableSchema();
+            record = own ? m_record
+                         : m_record ? m_record->resolveRecord(ref) : (m_table ? m_table->resolveRecord(ref) : nullptr);
         }
         if (!record || !field || record->isFieldNull(field)) {
             node->setAsVariant(QVariant());
@@ -486,8 +489,10 @@ void CKTBProvider::attachRef(CKTBRefInfo *ref, bool watch)
     if (isField) {
         CKTBRecord *r = recordObject();
         CKTBTable *t = r ? nullptr : tableObject();
-        CKTBRecord *target = r ? r->resolveRecord(ref) : (t ? t->resolveRecord(ref) : nullptr);
         CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+        // A field of the provider's own record needs no path.
+        const bool own = r && ref->stepCount() == 0 && field && field->tableSchemaObject() == r->tableSchema();
+        CKTBRecord *target = own ? r : r ? r->resolveRecord(ref) : (t ? t->resolveRecord(ref) : nullptr);
         if (target && field)
             source = static_cast<IKTBProvider *>(target->fieldAt(field->index()));
     }

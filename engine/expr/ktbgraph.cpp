@@ -45,7 +45,7 @@ int KTBVerticeArray::indexOf(const CKTBCustomVertice *v) const
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i] == v)
             return int(i);
-    return -1;
+    return KTBGraphKey(-1);
 }
 
 // ---- CKTBCustomVertice
@@ -123,7 +123,7 @@ CKTBCustomGraph::~CKTBCustomGraph()
     qDeleteAll(m_vertices);
 }
 
-void CKTBCustomGraph::addEdge(int from, int to)
+void CKTBCustomGraph::addEdge(KTBGraphKey from, KTBGraphKey to)
 {
     CKTBCustomVertice *a = findVertice(from);
     CKTBCustomVertice *b = findVertice(to);
@@ -132,7 +132,7 @@ void CKTBCustomGraph::addEdge(int from, int to)
     doAddEdge(a, b);
 }
 
-CKTBCustomVertice *CKTBCustomGraph::addVertice(int key)
+CKTBCustomVertice *CKTBCustomGraph::addVertice(KTBGraphKey key)
 {
     // A key keeps its one vertex, so every vertex stays owned exactly once.
     if (CKTBCustomVertice *existing = findVertice(key))
@@ -169,7 +169,7 @@ bool CKTBCustomGraph::doCheckNeedRemove(CKTBCustomVertice *vertex)
 
 void CKTBCustomGraph::doBeforeRemoveVertices(const VerticeVector &) {}
 
-void CKTBCustomGraph::removeEdge(int from, int to)
+void CKTBCustomGraph::removeEdge(KTBGraphKey from, KTBGraphKey to)
 {
     CKTBCustomVertice *a = findVertice(from);
     CKTBCustomVertice *b = findVertice(to);
@@ -178,26 +178,26 @@ void CKTBCustomGraph::removeEdge(int from, int to)
     doRemoveEdge(a, b);
 }
 
-void CKTBCustomGraph::clearRefVertices(int key)
+void CKTBCustomGraph::clearRefVertices(KTBGraphKey key)
 {
     if (CKTBCustomVertice *v = findVertice(key))
         clearRefVertices(v);
 }
 
-bool CKTBCustomGraph::hasEdge(int from, int to) const
+bool CKTBCustomGraph::hasEdge(KTBGraphKey from, KTBGraphKey to) const
 {
     CKTBCustomVertice *a = findVertice(from);
     CKTBCustomVertice *b = findVertice(to);
     return a && b && a->hasEdge(b);
 }
 
-bool CKTBCustomGraph::hasEdges(int key) const
+bool CKTBCustomGraph::hasEdges(KTBGraphKey key) const
 {
     CKTBCustomVertice *v = findVertice(key);
     return v && v->hasEdges();
 }
 
-bool CKTBCustomGraph::isIsolated(int key) const
+bool CKTBCustomGraph::isIsolated(KTBGraphKey key) const
 {
     CKTBCustomVertice *v = findVertice(key);
     return !v || v->isIsolated();
@@ -296,7 +296,7 @@ void CKTBCustomGraph::removeVertices(const VerticeVector &vertices)
     cascade(vertices, all);
     doBeforeRemoveVertices(all);
     for (CKTBCustomVertice *v : all) {
-        const int key = v->key();
+        const KTBGraphKey key = v->key();
         auto it = m_vertices.find(key);
         if (it != m_vertices.end()) {
             delete it.value();
@@ -312,7 +312,7 @@ void CKTBCustomGraph::removeVertice(CKTBCustomVertice *vertex)
     removeVertices(one);
 }
 
-void CKTBCustomGraph::removeVertice(int key)
+void CKTBCustomGraph::removeVertice(KTBGraphKey key)
 {
     if (CKTBCustomVertice *v = findVertice(key))
         removeVertice(v);
@@ -383,11 +383,11 @@ void CKTBCustomGraph::walk(const VerticeVector &start, VerticeVector &result, KT
         v->m_flags &= ~(V::Entered | V::Finished);
 }
 
-void CKTBCustomGraph::topoSort(const KVNVector<int> &keys, KVNVector<int> &result, KTBTopoSortDirection direction,
+void CKTBCustomGraph::topoSort(const KVNVector<KTBGraphKey> &keys, KVNVector<KTBGraphKey> &result, KTBTopoSortDirection direction,
                                bool ignoreCycles)
 {
     VerticeVector start;
-    for (int key : keys) {
+    for (KTBGraphKey key : keys) {
         CKTBCustomVertice *v = findVertice(key);
         if (!v)
             graphError("Input vertex does not exist");
@@ -401,16 +401,16 @@ void CKTBCustomGraph::topoSort(const KVNVector<int> &keys, KVNVector<int> &resul
         result.append(v->key());
 }
 
-void CKTBCustomGraph::topoSort(int key, KVNVector<int> &result, KTBTopoSortDirection direction, bool ignoreCycles)
+void CKTBCustomGraph::topoSort(KTBGraphKey key, KVNVector<KTBGraphKey> &result, KTBTopoSortDirection direction, bool ignoreCycles)
 {
-    KVNVector<int> keys;
+    KVNVector<KTBGraphKey> keys;
     keys.append(key);
     topoSort(keys, result, direction, ignoreCycles);
 }
 
-void CKTBCustomGraph::topoSortAll(KVNVector<int> &result, KTBTopoSortDirection direction, bool ignoreCycles)
+void CKTBCustomGraph::topoSortAll(KVNVector<KTBGraphKey> &result, KTBTopoSortDirection direction, bool ignoreCycles)
 {
-    KVNVector<int> keys;
+    KVNVector<KTBGraphKey> keys;
     for (auto it = m_vertices.cbegin(); it != m_vertices.cend(); ++it)
         keys.append(it.key());
     topoSort(keys, result, direction, ignoreCycles);
@@ -423,7 +423,7 @@ void CKTBCustomGraph::levelSort(const VerticeVector &start, VerticeVector &resul
     walk(start, result, direction, ignoreCycles, true);
 }
 
-int CKTBCustomGraph::findCircularRefVertice()
+KTBGraphKey CKTBCustomGraph::findCircularRefVertice()
 {
     VerticeVector start;
     for (CKTBCustomVertice *v : qAsConst(m_vertices))
@@ -434,5 +434,5 @@ int CKTBCustomGraph::findCircularRefVertice()
     } catch (const KTBGraphCircularRefException &e) {
         return e.fromKey();
     }
-    return -1;
+    return KTBGraphKey(-1);
 }

@@ -6,20 +6,23 @@
 #include <QHash>
 #include <vector>
 
+// A vertex key: an address or a small number.
+typedef quintptr KTBGraphKey;
+
 class KTBGraphCircularRefException : public KTBException {
 public:
-    KTBGraphCircularRefException(const QString &message, int code, int reachedKey, int fromKey)
+    KTBGraphCircularRefException(const QString &message, int code, KTBGraphKey reachedKey, KTBGraphKey fromKey)
         : KTBException(message, code), m_reachedKey(reachedKey), m_fromKey(fromKey)
     {
     }
     ~KTBGraphCircularRefException() override;
     // The vertex reached again while its walk was open, and the vertex whose link led to it.
-    int reachedKey() const { return m_reachedKey; }
-    int fromKey() const { return m_fromKey; }
+    KTBGraphKey reachedKey() const { return m_reachedKey; }
+    KTBGraphKey fromKey() const { return m_fromKey; }
 
 private:
-    int m_reachedKey;
-    int m_fromKey;
+    KTBGraphKey m_reachedKey;
+    KTBGraphKey m_fromKey;
 };
 
 enum KTBTopoSortDirection { tsdAlongEdges = 0, tsdAgainstEdges = 1 };
@@ -53,7 +56,7 @@ public:
     CKTBCustomVertice &operator=(const CKTBCustomVertice &) = delete;
     virtual ~CKTBCustomVertice() = default;
     virtual void clearRefVertices();
-    virtual int key() const = 0;
+    virtual KTBGraphKey key() const = 0;
     virtual void pack();
     virtual void afterDeleteEdge(int index);
 
@@ -85,11 +88,11 @@ private:
 
 class CKTBVertice : public CKTBCustomVertice {
 public:
-    explicit CKTBVertice(int key) : m_key(key) {}
-    int key() const override { return m_key; }
+    explicit CKTBVertice(KTBGraphKey key) : m_key(key) {}
+    KTBGraphKey key() const override { return m_key; }
 
 private:
-    int m_key;
+    KTBGraphKey m_key;
 };
 
 class CKTBCustomGraph {
@@ -100,33 +103,34 @@ public:
     CKTBCustomGraph(const CKTBCustomGraph &) = delete;
     CKTBCustomGraph &operator=(const CKTBCustomGraph &) = delete;
     virtual ~CKTBCustomGraph();
-    virtual void addEdge(int from, int to);
+    virtual void addEdge(KTBGraphKey from, KTBGraphKey to);
     virtual void clearRefVertices(CKTBCustomVertice *vertex);
 
-    CKTBCustomVertice *addVertice(int key);
-    CKTBCustomVertice *findVertice(int key) const { return m_vertices.value(key, nullptr); }
+    CKTBCustomVertice *addVertice(KTBGraphKey key);
+    CKTBCustomVertice *findVertice(KTBGraphKey key) const { return m_vertices.value(key, nullptr); }
     void addEdge(CKTBCustomVertice *from, CKTBCustomVertice *to) { doAddEdge(from, to); }
-    void removeEdge(int from, int to);
-    void clearRefVertices(int key);
-    bool hasEdge(int from, int to) const;
-    bool hasEdges(int key) const;
-    bool isIsolated(int key) const;
+    void removeEdge(KTBGraphKey from, KTBGraphKey to);
+    void clearRefVertices(KTBGraphKey key);
+    bool hasEdge(KTBGraphKey from, KTBGraphKey to) const;
+    bool hasEdges(KTBGraphKey key) const;
+    bool isIsolated(KTBGraphKey key) const;
     void removeVertice(CKTBCustomVertice *vertex);
-    void removeVertice(int key);
+    void removeVertice(KTBGraphKey key);
     void removeVertices(const VerticeVector &vertices);
     void clear();
     int verticeCount() const { return m_vertices.size(); }
 
-    void topoSort(const KVNVector<int> &keys, KVNVector<int> &result, KTBTopoSortDirection direction,
+    void topoSort(const KVNVector<KTBGraphKey> &keys, KVNVector<KTBGraphKey> &result, KTBTopoSortDirection direction,
                   bool ignoreCycles);
-    void topoSort(int key, KVNVector<int> &result, KTBTopoSortDirection direction, bool ignoreCycles);
-    void topoSortAll(KVNVector<int> &result, KTBTopoSortDirection direction, bool ignoreCycles);
+    void topoSort(KTBGraphKey key, KVNVector<KTBGraphKey> &result, KTBTopoSortDirection direction, bool ignoreCycles);
+    void topoSortAll(KVNVector<KTBGraphKey> &result, KTBTopoSortDirection direction, bool ignoreCycles);
     void levelSort(const VerticeVector &start, VerticeVector &result, KTBTopoSortDirection direction,
                    bool ignoreCycles);
-    int findCircularRefVertice();
+    // The key of a vertex on a circle, or KTBGraphKey(-1) when there is none.
+    KTBGraphKey findCircularRefVertice();
 
 protected:
-    virtual CKTBCustomVertice *createVertice(int key) = 0;
+    virtual CKTBCustomVertice *createVertice(KTBGraphKey key) = 0;
     virtual void doAddVertice(CKTBCustomVertice *vertex);
     virtual void doAddEdge(CKTBCustomVertice *from, CKTBCustomVertice *to);
     virtual void doRemoveEdge(CKTBCustomVertice *from, CKTBCustomVertice *to);
@@ -139,10 +143,10 @@ private:
               bool ignoreCycles, bool levelled);
     void cascade(const VerticeVector &vertices, VerticeVector &all);
 
-    QHash<int, CKTBCustomVertice *> m_vertices;
+    QHash<KTBGraphKey, CKTBCustomVertice *> m_vertices;
 };
 
 class CKTBGraph : public CKTBCustomGraph {
 protected:
-    CKTBCustomVertice *createVertice(int key) override { return new CKTBVertice(key); }
+    CKTBCustomVertice *createVertice(KTBGraphKey key) override { return new CKTBVertice(key); }
 };

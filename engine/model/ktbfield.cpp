@@ -17,6 +17,7 @@
 #include "ktbrecord.h"
 #include "ktbrecordcompare.h"
 #include "ktbrecordcommands.h"
+#include "ktbrefresh.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "kxpinterfaces.h"
@@ -168,6 +169,21 @@ CKTBDatabase *CKTBField::ownerDatabase()
 void CKTBField::calculate() {}
 void CKTBField::refreshExpressionText() {}
 IKXPParser *CKTBField::parser() { return nullptr; }
+CKTBParser *CKTBField::compiledExpression()
+{
+    if (!m_record || !m_fieldSchema)
+        return nullptr;
+    switch (m_fieldSchema->fieldKind()) {
+    case fkCalc:
+        return m_fieldSchema->exprParser();
+    case fkNullExprData:
+        return (m_record->statusByte(m_fieldSchema) & (KTBSlot::Null | KTBSlot::Invalid | KTBSlot::DataNull))
+                   ? m_fieldSchema->exprParser()
+                   : nullptr;
+    default:
+        return nullptr;
+    }
+}
 void CKTBField::attachRefs()
 {
     // A plain field has no compiled expression: nothing to attach to.
@@ -1218,14 +1234,18 @@ bool CKTBField::beforeChange(QVariant &newValue)
     FieldHold hold(this);
     if (t && !t->fireBeforeUpdateField(this, &newValue, 0))
         return false;
-    // Dependants are queued by the recalculation layer once the dependency graphs exist.
+    ktbQueueFieldDependents(this);
     return true;
 }
 
 void CKTBField::afterChange(const QVariant &)
 {
+    // With a context the field is pending, and the refresh at the end of the update tells the
+    // handlers, after its dependants are computed again.
     CKTBTable *t = ownerTable();
-    if (t)
+    if (t && t->context())
+        ktbAttachPendingProviders(t->context());
+    else if (t)
         t->fireAfterUpdateField(this, 0);
 }
 
@@ -1325,6 +1345,7 @@ void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bo
         context->beginLockObserver();
     bool inTransaction = false;
     bool inUpdate = false;
+    bool stored = false;
     try {
         if (commands && commands->canAddCommand()) {
             commands->beginTransaction();
@@ -1346,14 +1367,17 @@ void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bo
             IndexedStore indexed(indexFileFor(t, m_fieldSchema), m_record);
             storeRaw(newValue);
         }
+        stored = true;
+        if (context)
+            context->pendingProviders().append(static_cast<IKTBProvider *>(this));
         // The command is recorded before the after-handlers run, so a handler that fails rolls
         // the change back with the transaction.
         if (saved)
             recordUpdateCommand(saved.release());
         afterChange(oldValue);
         if (context) {
-            inUpdate = false;
             context->endUpdate();
+            inUpdate = false;
         }
         if (inTransaction) {
             inTransaction = false;
@@ -1363,10 +1387,26 @@ void CKTBField::storeChecked(const QVariant &value, const QVariant &oldValue, bo
             ((m_fieldSchema->required() && m_fieldSchema->nullExpr().isEmpty()) || m_fieldSchema->isUnique()))
             context->addDeferredConstraintField(this);
     } catch (...) {
-        if (inUpdate)
-            context->cancelUpdate();
-        if (inTransaction)
-            commands->rollback();
+        // The old value goes back first, so undoing the recorded command finds nothing to change
+        // and its own bracket has nothing to recalculate.
+        if (stored) {
+            try {
+                IndexedStore indexed(indexFileFor(t, m_fieldSchema), m_record);
+                storeRaw(oldValue);
+            } catch (...) {
+            }
+        }
+        // The brackets close whatever their rollbacks meet; the first failure is the one passed on.
+        try {
+            if (inUpdate)
+                context->cancelUpdate();
+        } catch (...) {
+        }
+        try {
+            if (inTransaction)
+                commands->rollback();
+        } catch (...) {
+        }
         if (context)
             context->endLockObserver();
         throw;

@@ -11,6 +11,7 @@ class CKTBTable;
 class CKTBDatabase;
 class CKTBFieldSchema;
 class CKTBTableSchema;
+class CKTBParser;
 struct IKXPParser;
 
 class CKTBField : public KInterfaceObject, public IKTBProvider, public IKTBField {
@@ -32,6 +33,9 @@ public:
     virtual void calculate();
     virtual void refreshExpressionText();
     virtual IKXPParser *parser();
+    // The compiled expression the recalculation evaluates for this field, or null: a calculated
+    // field's schema expression, a null-expression data field's while its value is null or invalid.
+    virtual CKTBParser *compiledExpression();
     virtual void attachRefs();
     virtual void detachRefs(bool keepRefs);
     virtual bool isBound();
@@ -139,6 +143,9 @@ public:
     bool checkKeyMacroCode(CKTBTableSchema *tableSchema, const QString &code, QString &message, int &errorCode);
     bool checkSharedKeyMacroCode(CKTBTableSchema *tableSchema, const QString &code, QString &message,
                                  int &errorCode);
+    // Records an update-field command from the value before a change (taking the stream) to the
+    // value now.
+    void logUpdateCommand(KMemoryStream *oldValue) { recordUpdateCommand(oldValue); }
     // Run by change around the store; dependants are queued in the evaluation context.
     bool beforeChange(QVariant &newValue); // handlers may replace the value
     void afterChange(const QVariant &oldValue);

@@ -17,6 +17,7 @@
 #include "ktbtableschema.h"
 #include "ktbfieldschema.h"
 #include "ktbgraph.h"
+#include "ktbschemarefgraph.h"
 #include "ktbschemalists.h"
 #include <QIODevice>
 
@@ -375,8 +376,10 @@ void CKTBModel::dropTablesFromGraphs(const std::vector<CKTBTable *> &tables)
     for (CKTBTable *table : tables)
         if (table->mode() == mOperating)
             table->invalidateParsers(true);
-    // The vertices of the tables leave the context's dependency graphs with the graph layer;
-    // a context without graphs holds none.
+    for (CKTBTable *table : tables)
+        if (table->schema())
+            removeTableSchema(m_context->mainRefGraph, m_context->conditionRefGraph, m_context->branchRefGraph,
+                              table->schema());
 }
 
 void CKTBModel::checkTableReferences(const std::vector<CKTBTable *> &tables, const QSet<CKTBTable *> &set)
@@ -707,7 +710,7 @@ public:
     }
     int keyOf(CKTBTableSchema *schema) const { return m_index.value(schema, -1); }
     // Masters first, the schema itself last.
-    void dependencyOrder(int key, KVNVector<int> &order)
+    void dependencyOrder(int key, KVNVector<KTBGraphKey> &order)
     {
         try {
             graph.topoSort(key, order, tsdAlongEdges, false);
@@ -752,11 +755,11 @@ void CKTBModel::sortTableSchemas(IKTBTableSchemaList *list)
     }
     KSchemaGraph graph;
     graph.addModel(m_databases);
-    KVNVector<int> keys;
+    KVNVector<KTBGraphKey> keys;
     for (CKTBTableSchema *schema : given)
         keys.append(graph.add(schema));
     graph.addEdges();
-    KVNVector<int> order;
+    KVNVector<KTBGraphKey> order;
     try {
         graph.graph.topoSort(keys, order, tsdAlongEdges, false);
     } catch (const KTBGraphCircularRefException &) {
@@ -765,7 +768,7 @@ void CKTBModel::sortTableSchemas(IKTBTableSchemaList *list)
                                static_cast<IKTBTableSchema *>(schema), KTBModelCode::MasterDetailCircular);
     }
     int next = 0;
-    for (int key : order) {
+    for (KTBGraphKey key : order) {
         CKTBTableSchema *schema = graph.schemas[static_cast<size_t>(key)];
         if (seen.contains(schema))
             list->setItems(next++, static_cast<IKTBTableSchema *>(schema));
@@ -779,7 +782,7 @@ void CKTBModel::assignMasterSchemas()
     graph.addEdges();
     for (int key = 0; key < static_cast<int>(graph.schemas.size()); ++key) {
         CKTBTableSchema *schema = graph.schemas[static_cast<size_t>(key)];
-        KVNVector<int> order;
+        KVNVector<KTBGraphKey> order;
         graph.dependencyOrder(key, order);
         if (order.count() <= 1) {
             schema->setMasterTableSchemas(nullptr);

@@ -2,6 +2,7 @@
 // building over all tables and the whole-model commands.
 #include "ktbmodel.h"
 #include "ktbmacrocycles.h"
+#include "ktbrefresh.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
 #include "ktbcommandcenter.h"
@@ -171,9 +172,7 @@ void CKTBModel::loadingToOperating()
 
 void CKTBModel::runInitialCalculation()
 {
-    // The recalculation and provider refresh passes belong to the recalculation layer; the
-    // hold around them keeps whatever an evaluation creates alive until it ends.
-    CKTBTempProviderHold hold(m_context->tempProviders());
+    refreshAllValues(this);
 }
 
 void CKTBModel::notifyTablesContentReset()

@@ -1,5 +1,6 @@
 #include "ktbrecord.h"
 #include "ktbparamtransfer.h"
+#include "ktbexprevaluator.h"
 #include "ktbrecordstream.h"
 
 #include "kconvert.h"
@@ -586,7 +587,7 @@ namespace {
 
 IKXPData *CKTBRecord::evalExpr(const QString &) { notBuilt(this); }
 QString CKTBRecord::transferParams(const QString &text) { return ::transferParams(this, text); }
-IKTBExprEvaluator *CKTBRecord::createExprEvaluator(const QString &) { notBuilt(this); }
+IKTBExprEvaluator *CKTBRecord::createExprEvaluator(const QString &text) { return ktbCreateRecordEvaluator(this, text); }
 IKTBVarInfo *CKTBRecord::createVarInfo(const QString &) { notBuilt(this); }
 IKTBRecordList *CKTBRecord::recordsByPath(const QString &) { notBuilt(this); }
 IKTBRecordList *CKTBRecord::relatedRecords(const QString &, const QString &, bool) { notBuilt(this); }

@@ -1,6 +1,8 @@
 // The table object: construction and destruction, interfaces, names, status levels and their
 // transitions, the modification guard, the schema owner, events and command switches.
 #include "ktbtable.h"
+#include "ktbexprevaluator.h"
+#include "ktbschemarefgraph.h"
 #include "kbinaryio.h"
 #include "kconvert.h"
 #include "ki18n.h"
@@ -1016,7 +1018,9 @@ void CKTBTable::invalidateParsers(bool)
 
 void CKTBTable::addToSchemaRefGraph()
 {
-    // The schema dependency graph is filled by schema compilation.
+    if (m_context && m_schema)
+        registerTableSchema(m_context->mainRefGraph, m_context->conditionRefGraph, m_context->branchRefGraph,
+                            m_schema);
 }
 
 void CKTBTable::notifyViewObservers()
@@ -1064,7 +1068,7 @@ IKTBIndexFile *CKTBTable::primaryKeyIndexFile()
     return intf;
 }
 
-IKTBExprEvaluator *CKTBTable::createExprEvaluator(const QString &) { raiseNotAvailable("createExprEvaluator"); }
+IKTBExprEvaluator *CKTBTable::createExprEvaluator(const QString &text) { return ktbCreateTableEvaluator(this, text); }
 IKTBVarInfo *CKTBTable::createVarInfo(const QString &) { raiseNotAvailable("createVarInfo"); }
 IKTBStringList *CKTBTable::referencingTables() { raiseNotAvailable("referencingTables"); }
 IKTBViewObservers *CKTBTable::viewObservers() { raiseNotAvailable("viewObservers"); }

@@ -3,7 +3,7 @@
 #include <vector>
 
 namespace {
-std::vector<int> keysOf(const KVNVector<int> &v)
+std::vector<int> keysOf(const KVNVector<KTBGraphKey> &v)
 {
     return std::vector<int>(v.begin(), v.end());
 }
@@ -39,7 +39,7 @@ TEST(Graph, TopologicalOrderBothDirections)
 {
     CKTBGraph g;
     chain(g, {{1, 2}, {2, 3}});
-    KVNVector<int> r;
+    KVNVector<KTBGraphKey> r;
     g.topoSort(1, r, tsdAlongEdges, false);
     EXPECT_EQ(keysOf(r), (std::vector<int>{3, 2, 1}));
     g.topoSort(3, r, tsdAgainstEdges, false);
@@ -55,7 +55,7 @@ TEST(Graph, CirclesAreReportedAndMarksCleared)
 {
     CKTBGraph g;
     chain(g, {{1, 2}, {2, 3}, {3, 1}});
-    KVNVector<int> r;
+    KVNVector<KTBGraphKey> r;
     r.append(42);
     try {
         g.topoSort(1, r, tsdAlongEdges, false);
@@ -63,15 +63,15 @@ TEST(Graph, CirclesAreReportedAndMarksCleared)
     } catch (const KTBGraphCircularRefException &e) {
         EXPECT_EQ(e.message(), "Loop Reference");
         EXPECT_EQ(e.code(), -1);
-        EXPECT_EQ(e.reachedKey(), 1);
-        EXPECT_EQ(e.fromKey(), 3);
+        EXPECT_EQ(e.reachedKey(), 1u);
+        EXPECT_EQ(e.fromKey(), 3u);
     }
     EXPECT_EQ(keysOf(r), (std::vector<int>{42}));
     EXPECT_TRUE(allFlagsClear(g, {1, 2, 3}));
     g.topoSort(1, r, tsdAlongEdges, true);
     EXPECT_EQ(keysOf(r), (std::vector<int>{3, 2, 1}));
     EXPECT_TRUE(allFlagsClear(g, {1, 2, 3}));
-    EXPECT_NE(g.findCircularRefVertice(), -1);
+    EXPECT_NE(g.findCircularRefVertice(), KTBGraphKey(-1));
 
     CKTBGraph self;
     chain(self, {{5, 5}});
@@ -79,17 +79,17 @@ TEST(Graph, CirclesAreReportedAndMarksCleared)
         self.topoSort(5, r, tsdAlongEdges, false);
         FAIL();
     } catch (const KTBGraphCircularRefException &e) {
-        EXPECT_EQ(e.reachedKey(), 5);
-        EXPECT_EQ(e.fromKey(), 5);
+        EXPECT_EQ(e.reachedKey(), 5u);
+        EXPECT_EQ(e.fromKey(), 5u);
     }
-    EXPECT_EQ(self.findCircularRefVertice(), 5);
+    EXPECT_EQ(self.findCircularRefVertice(), 5u);
 }
 
 TEST(Graph, Errors)
 {
     CKTBGraph g;
     chain(g, {{1, 2}});
-    KVNVector<int> keys, r;
+    KVNVector<KTBGraphKey> keys, r;
     keys.append(1);
     keys.append(9);
     r.append(7);
@@ -170,7 +170,7 @@ TEST(Graph, MillionVertexChainDoesNotExhaustTheStack)
         g.addEdge(prev, v);
         prev = v;
     }
-    KVNVector<int> r;
+    KVNVector<KTBGraphKey> r;
     g.topoSort(0, r, tsdAlongEdges, false);
     ASSERT_EQ(r.count(), n);
     EXPECT_EQ(r[0], n - 1);

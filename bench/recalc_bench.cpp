@@ -1,0 +1,146 @@
+// Recalculation after one field change: detail records with five calculated fields read their
+// master through a foreign key; one master value changes. The time of the change follows the
+// number of dependent records, not the number of records in the model.
+#include "ktbcalcfieldschema.h"
+#include "ktbdatabase.h"
+#include "ktbengineinterfaces.h"
+#include "ktbenginesvr.h"
+#include "ktbfieldschema.h"
+#include "ktbforeignkeyschema.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "kvnexception.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace {
+// M(ID, V); D(ID, MRef -> M, Qty, C1 = MRef.V + Qty, C2 = C1 * 2, ..., C5 = C4 * 2).
+struct Chain {
+    IKTBEngine *engine = nullptr;
+    CKTBModel *model = nullptr;
+    CKTBTable *master = nullptr;
+    QString error;
+
+    Chain(int records, int dependents)
+    {
+        ktbGetEngine(&engine);
+        model = dynamic_cast<CKTBModel *>(engine->createModel(false, nullptr));
+        try {
+            build(records, dependents);
+        } catch (const KVNException &e) {
+            error = e.message();
+        }
+    }
+    ~Chain()
+    {
+        model->Release();
+        engine->Release();
+    }
+
+    CKTBTable *addTable(CKTBDatabase *db, const char *name)
+    {
+        CKTBTable *t = db->tableList()->newTable(0);
+        t->setName(QString::fromLatin1(name));
+        CKTBFieldSchema *key = t->schema()->fieldSchemaList()->insertField(0, fkPrimaryKey);
+        key->setFieldName(QStringLiteral("ID"));
+        key->setDataType(dtLongInt);
+        return t;
+    }
+    CKTBFieldSchema *addField(CKTBTable *t, const char *name, int kind)
+    {
+        CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+        CKTBFieldSchema *fs = list->insertField(list->count(), kind);
+        fs->setFieldName(QString::fromLatin1(name));
+        fs->setDataType(dtLongInt);
+        return fs;
+    }
+
+    void build(int records, int dependents)
+    {
+        model->setMode(mDesign);
+        IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
+        model->add(d);
+        auto *db = dynamic_cast<CKTBDatabase *>(d);
+        d->Release();
+        master = addTable(db, "M");
+        addField(master, "V", fkNormalData);
+        CKTBTable *detail = addTable(db, "D");
+        dynamic_cast<CKTBForeignKeyFieldSchema *>(addField(detail, "MRef", fkForeignKey))
+            ->setMasterTableName(QStringLiteral("M"));
+        addField(detail, "Qty", fkNormalData);
+        const char *exprs[] = {"MRef.V + Qty", "C1 * 2", "C2 * 2", "C3 * 2", "C4 * 2"};
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray name = "C" + QByteArray::number(i + 1);
+            dynamic_cast<CKTBCalcFieldSchema *>(addField(detail, name.constData(), fkCalc))
+                ->setCalcExpr(QString::fromLatin1(exprs[i]));
+        }
+        db->tableList()->add(master);
+        db->tableList()->add(detail);
+        master->Release();
+        detail->Release();
+        model->setMode(mLoading);
+        const int masters = (records + dependents - 1) / dependents;
+        insert(master, masters, [](CKTBRecord *r, int i) { r->setValue(QStringLiteral("V"), i); });
+        insert(detail, records, [dependents](CKTBRecord *r, int i) {
+            r->setValue(QStringLiteral("MRef"), i / dependents);
+            r->setValue(QStringLiteral("Qty"), i);
+        });
+        model->setMode(mOperating);
+    }
+
+    template <class Fill> void insert(CKTBTable *t, int count, Fill fill)
+    {
+        QVector<CKTBRecord *> rows;
+        QVariantList positions;
+        for (int i = 0; i < count; ++i) {
+            CKTBRecord *r = t->createRecord();
+            r->setValue(QStringLiteral("ID"), i);
+            fill(r, i);
+            rows.push_back(r);
+            positions.push_back(-1);
+        }
+        model->insertRecords(rows, positions, nullptr, true);
+        for (CKTBRecord *r : rows)
+            r->Release();
+    }
+};
+
+Chain &chainFor(int records, int dependents)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<Chain>> chains;
+    std::unique_ptr<Chain> &slot = chains[{records, dependents}];
+    if (!slot)
+        slot.reset(new Chain(records, dependents));
+    return *slot;
+}
+
+void BM_OneMasterChange(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    const int dependents = int(state.range(1));
+    Chain &chain = chainFor(records, dependents);
+    if (!chain.error.isEmpty()) {
+        state.SkipWithError(chain.error.toUtf8().constData());
+        return;
+    }
+    CKTBRecord *first = chain.master->recordAt(0);
+    int value = 0;
+    for (auto _ : state)
+        first->setValue(QStringLiteral("V"), ++value);
+    state.counters["dependents"] = dependents;
+}
+} // namespace
+
+BENCHMARK(BM_OneMasterChange)
+    ->Args({10000, 10})
+    ->Args({100000, 10})
+    ->Args({10000, 1000})
+    ->Args({100000, 1000})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
