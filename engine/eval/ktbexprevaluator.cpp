@@ -23,28 +23,6 @@ namespace {
 constexpr const char *ExpressionCannotBeNull = "Expression cannot be null";
 enum : int { ExpressionCannotBeNullCode = 65 };
 
-// The field each reference of parser reads, seen from record: a field of the record itself, or
-// of the record its path reaches. A reference with nothing behind it reads null.
-IKXPData *evaluateForRecord(CKTBParser *parser, CKTBRecord *record)
-{
-    const int32_t n = parser->refInfoCount();
-    std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
-    CKTBTableSchema *own = record->tableSchema();
-    for (int32_t i = 0; i < n; ++i) {
-        auto *ref = dynamic_cast<CKTBRefFieldInfo *>(parser->refInfos(i));
-        CKTBFieldSchema *fs = ref ? ref->fieldSchema() : nullptr;
-        if (!fs)
-            continue;
-        CKTBRecord *target = ref->stepCount() == 0 && fs->tableSchemaObject() == own ? record : record->resolveRecord(ref);
-        if (target)
-            values[size_t(i)] = static_cast<IKTBProvider *>(target->fieldAt(fs->index()));
-    }
-    CKTBTable *table = record->ownerTable();
-    CKTBContext *context = table ? table->context() : nullptr;
-    CKTBTempProviderHold hold(context ? context->tempProviders() : nullptr);
-    return parser->evaluate(n > 0 ? values.data() : nullptr);
-}
-
 CKTBContext *contextOf(CKTBTable *table) { return table ? table->context() : nullptr; }
 
 void checkOperating(CKTBTable *table)
@@ -230,7 +208,7 @@ CKTBParser *CKTBRecordExprEvaluator::compile()
 
 IKXPData *CKTBRecordExprEvaluator::evaluate()
 {
-    return m_parser ? evaluateForRecord(m_parser, m_record) : nullptr;
+    return m_parser ? m_record->evaluateParser(m_parser) : nullptr;
 }
 
 void CKTBRecordExprEvaluator::refresh()

@@ -186,9 +186,11 @@ void CKTBProviderRefresher::collect()
         }
     } catch (...) {
         m_visited.clear();
+        m_expanded.clear();
         throw;
     }
     m_visited.clear();
+    m_expanded.clear();
 }
 
 void CKTBProviderRefresher::collectField(CKTBField *field)
@@ -257,6 +259,10 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
 
 void CKTBProviderRefresher::expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex)
 {
+    const QPair<IKTBProvider *, CKTBSchemaRefVertice *> walked(macro, vertex);
+    if (m_expanded.contains(walked))
+        return;
+    m_expanded.insert(walked);
     for (int i = 0; i < vertex->edgeCount(); ++i) {
         auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
         switch (target->verticeType()) {
@@ -361,9 +367,15 @@ public:
             if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid)))
                 e.value = record->fieldAsVariant(fs);
         } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(p)) {
+            // The value itself: the evaluator's value object is its parser's result, computed
+            // over again in place.
             e.data = evaluator->valueObject();
-            if (e.data)
+            if (e.data) {
                 e.data->AddRef();
+                e.isNull = e.data->isNull();
+                if (!e.isNull && !e.data->isInvalid())
+                    e.value = e.data->asVariant();
+            }
         } else {
             return;
         }
@@ -385,6 +397,10 @@ public:
                     record->setStatusByte(field->schema(), it->status);
                 } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(it->provider)) {
                     evaluator->setValue(it->data);
+                    if (it->data && it->isNull)
+                        it->data->setIsNull(true);
+                    else if (it->data && it->value.isValid())
+                        it->data->setAsVariant(it->value);
                 }
             } catch (...) {
                 // Putting a value back must not stop the others from going back.
@@ -398,6 +414,7 @@ private:
         uint8_t status = 0;
         QVariant value;
         IKXPData *data = nullptr;
+        bool isNull = false;
     };
     static void release(Entry &e)
     {

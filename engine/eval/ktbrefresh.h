@@ -5,6 +5,7 @@
 #include "kinterfaceobjectlist.h"
 #include "ktbgraph.h"
 #include "ktbtempproviders.h"
+#include <QPair>
 #include <QSet>
 #include <functional>
 #include <vector>
@@ -74,6 +75,9 @@ private:
 
     CKTBContext *m_context;
     QSet<IKTBProvider *> m_visited;
+    // The (source, vertex) pairs a macro expansion has walked: vertices of macros that reach
+    // each other are walked once.
+    QSet<QPair<IKTBProvider *, CKTBSchemaRefVertice *>> m_expanded;
     CKTBDynamicRefGraph *m_graph;
     CKTBProviderObjectList *m_collected;
 };

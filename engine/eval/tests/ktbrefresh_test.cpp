@@ -125,3 +125,93 @@ TEST_F(Refresh, AModelWithoutComputedFieldsRefreshesNothing)
     EXPECT_EQ(qty(3), 30);
 }
 
+TEST_F(Refresh, EvaluatorFollowsAFieldChangeAtTheOutermostEnd)
+{
+    IKTBExprEvaluator *e = record(2)->createExprEvaluator(QStringLiteral("Qty + Qty"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(valueOf(e), 40);
+    auto *handler = new CountingHandler;
+    handler->AddRef();
+    e->addRefreshValueEvent(handler, false);
+    EXPECT_EQ(codeOf([&] { e->addRefreshValueEvent(handler, false); }), 35);
+
+    CKTBContext *c = m.context();
+    c->beginUpdate();
+    record(2)->setValue(QStringLiteral("Qty"), 5);
+    record(2)->setValue(QStringLiteral("Qty"), 6);
+    EXPECT_EQ(valueOf(e), 40) << "nothing is refreshed inside the bracket";
+    c->endUpdate();
+    EXPECT_EQ(valueOf(e), 12);
+    EXPECT_EQ(handler->calls, 1) << "one refresh, one call, though two references read the field";
+
+    record(3)->setValue(QStringLiteral("Qty"), 1);
+    EXPECT_EQ(handler->calls, 1) << "another record's field reaches nothing";
+
+    e->removeRefreshValueEvent(handler);
+    EXPECT_EQ(codeOf([&] { e->removeRefreshValueEvent(handler); }), 36);
+    handler->Release();
+
+    // The last reference takes the evaluator out of its container and the graphs.
+    e->Release();
+    EXPECT_EQ(m.context()->evaluators()->ownerCount(), 0);
+    CKTBSchemaRefVertice *v = c->mainRefGraph->findVertice(m.field("T", 2, "Qty"));
+    EXPECT_TRUE(!v || v->edgeCount() == 0);
+    record(2)->setValue(QStringLiteral("Qty"), 7);
+    EXPECT_EQ(qty(2), 7);
+}
+
+TEST_F(Refresh, AnEvaluatorWithoutHandlersNeedsNone)
+{
+    IKTBExprEvaluator *e = record(1)->createExprEvaluator(QStringLiteral("Qty * 3"));
+    EXPECT_EQ(codeOf([&] { e->removeRefreshValueEvent(nullptr); }), 36);
+    record(1)->setValue(QStringLiteral("Qty"), 2);
+    EXPECT_EQ(valueOf(e), 6);
+    e->Release();
+}
+
+TEST_F(Refresh, AFailedRefreshPutsEveryValueBackAndClosesTheBracket)
+{
+    for (bool recording : {true, false}) {
+        RecalcModel model{{{"T", {{"Qty", fkNormalData}}}}, recording};
+        model.run();
+        model.insert("T", {{10}, {20}});
+        CKTBRecord *r = model.table("T")->recordAt(1);
+        IKTBExprEvaluator *e = r->createExprEvaluator(QStringLiteral("Qty + 1"));
+        auto *handler = new CountingHandler;
+        handler->AddRef();
+        handler->fail = true;
+        e->addRefreshValueEvent(handler, false);
+        EXPECT_EQ(codeOf([&] { r->setValue(QStringLiteral("Qty"), 5); }), 4711) << recording;
+        EXPECT_EQ(valueOf(e), 21) << recording;
+        EXPECT_EQ(r->fieldAsVariant(model.fs("T", "Qty")).toInt(), 20) << recording;
+        EXPECT_EQ(model.context()->updateCount(), 0) << recording;
+        EXPECT_EQ(model.context()->pendingProviders().count(), 0) << recording;
+        handler->fail = false;
+        r->setValue(QStringLiteral("Qty"), 5);
+        EXPECT_EQ(valueOf(e), 6) << recording;
+        e->Release();
+        handler->Release();
+    }
+}
+
+TEST_F(Refresh, MacrosThatReachEachOtherAreWalkedOnce)
+{
+    struct Macro : TestProvider {
+        uint8_t providerKind() override { return pkCustomMacro; }
+    };
+    auto *a = new Macro, *b = new Macro;
+    a->AddRef();
+    b->AddRef();
+    CKTBContext *c = m.context();
+    c->mainRefGraph->link(a, b, nullptr, -1, false);
+    c->mainRefGraph->link(b, a, nullptr, -1, false);
+    c->pendingProviders().append(static_cast<IKTBProvider *>(a));
+    CKTBProviderRefresher refresher(c);
+    refresher.collect();
+    EXPECT_EQ(refresher.collected().count(), 1);
+    c->pendingProviders().clear();
+    removeObject(c->mainRefGraph, nullptr, nullptr, a);
+    removeObject(c->mainRefGraph, nullptr, nullptr, b);
+    a->Release();
+    b->Release();
+}

@@ -6,9 +6,13 @@
 #include <memory>
 
 namespace {
-// T(ID, Qty, Price); L(ID, TRef -> T, F).
+// T(ID, Qty, Price, C = Price + Qty, K = IIF(Qty > 0, Price, 0)); L(ID, TRef -> T, F).
 struct SchemaGraph : ::testing::Test {
-    RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"Price", fkNormalData}}},
+    RecalcModel m{{{"T",
+                    {{"Qty", fkNormalData},
+                     {"Price", fkNormalData},
+                     {"C", fkCalc, dtLongInt, "Price + Qty"},
+                     {"K", fkCalc, dtLongInt, "IIF(Qty > 0, Price, 0)"}}},
                    {"L", {{"TRef", fkForeignKey, dtLongInt, "T"}, {"F", fkNormalData}}}}};
     void SetUp() override
     {
@@ -29,6 +33,41 @@ struct Owner {
     ~Owner() { def->Release(); }
 };
 } // namespace
+
+TEST_F(SchemaGraph, EdgesCarryThePositionsOfTheirReferences)
+{
+    auto positionsTo = [this](const char *field) {
+        std::vector<int> out;
+        CKTBSchemaRefVertice *v = main()->findVertice(m.fs("T", field));
+        for (int i = 0; v && i < v->edgeCount(); ++i)
+            if (static_cast<CKTBSchemaRefVertice *>(v->edges(i))->object() == m.fs("T", "C"))
+                out.push_back(v->edgeRefIndex(i));
+        return out;
+    };
+    EXPECT_EQ(positionsTo("Price"), std::vector<int>{0});
+    EXPECT_EQ(positionsTo("Qty"), std::vector<int>{1});
+    CKTBSchemaRefVertice *qty = main()->findVertice(m.fs("T", "Qty"));
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty->displayText(), QStringLiteral("FieldSchema: T.Qty"));
+    EXPECT_EQ(qty->verticeType(), CKTBSchemaRefVertice::vtFieldSchema);
+    EXPECT_EQ(qty->tableSchema(), m.table("T")->schema());
+}
+
+TEST_F(SchemaGraph, ADecidingReferenceGoesToTheBranchGraphOnly)
+{
+    CKTBFieldSchema *k = m.fs("T", "K");
+    auto dependsOn = [k](CKTBSchemaRefGraph *g, CKTBFieldSchema *fs) {
+        CKTBSchemaRefVertice *v = g->findVertice(fs);
+        for (int i = 0; v && i < v->edgeCount(); ++i)
+            if (static_cast<CKTBSchemaRefVertice *>(v->edges(i))->object() == k)
+                return true;
+        return false;
+    };
+    ASSERT_NE(k->optimalFuncNodes(), nullptr);
+    EXPECT_TRUE(dependsOn(branch(), m.fs("T", "Qty")));
+    EXPECT_FALSE(dependsOn(main(), m.fs("T", "Qty")));
+    EXPECT_TRUE(dependsOn(main(), m.fs("T", "Price")));
+}
 
 TEST_F(SchemaGraph, VerticesNameTheirObjects)
 {
