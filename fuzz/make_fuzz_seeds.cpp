@@ -5,6 +5,13 @@
 #include "kconvert.h"
 #include "kdescipher.h"
 #include "kjsonutils.h"
+#include "ktbfieldschema.h"
+#include "ktbjsonmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbrecordtext.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
 #include "kmemorystream.h"
 #include "kstringobjectlist.h"
 #include "kvnexception.h"
@@ -222,6 +229,64 @@ void jsonSeeds()
     writeSeed("json", "array.json", QByteArray("[1, -2.5e3, \"x\", null, true, {\"a\": [ ]}]"));
 }
 
+// A model document: one database with a keyed table of text records, a property table and
+// definitions at every level; the packed form carries a whole-table block instead.
+QByteArray jsonModelDocument(const QString &billData)
+{
+    const QString text = QStringLiteral(R"({"KTBModel": {"KTBModelNode": true, "DataFormatVersion": "2.5.12", "a:Version": "2.5.12",
+ "SimpleDataIntf": "False", "a:Name": "Cost", "a:Mode": 2, "a:Remark": "line\n two",
+ "c:ExtPropDefs": [{"a:Code": "Region", "a:Value": "%1"}], "c:ConstDefs": [{"a:Code": "Rate", "a:Value": "3"}],
+ "c:Databases": [{"a:Name": "Business", "a:LogCommand": false, "c:Scripts": [{"a:Name": "Init", "a:Value": "a;\n b;"}],
+  "c:Tables": [
+   {"TableKind": 0, "o:TableSchema": {"a:Name": "Bill", "a:ApplyUpdateEnabled": false,
+     "c:FieldSchemas": [{"FieldKind": 0, "a:FieldName": "ID", "a:DataType": 2},
+                        {"FieldKind": 2, "a:FieldName": "Name", "a:StrLength": 255}],
+     "c:InsertRuleDefs": {"c:RuleDefs": [{"a:Name": "Named", "a:Constraint": "Name <> ''", "a:ConstraintErrMsg": "No name"}]},
+     "c:ReadOnlyRulesDefs": {"c:ReadOnlyRuleDefs": [{"a:Name": "Locked", "a:RecordConstraint": "ID > 100", "a:ConstraintErrMsg": "Locked"}]}},
+    "o:TableData": %2},
+   {"TableKind": 1, "o:TableSchema": {"a:Name": "Info",
+     "c:FieldSchemas": [{"FieldKind": 2, "a:FieldName": "Title", "a:DataType": 10}]},
+    "o:TableData": {"RecordsFormat": 1, "c:Records": ["'%1'"]}}]}]}})");
+    return text.arg(kChinese, billData).toUtf8();
+}
+
+void jsonmodelSeeds()
+{
+    const QByteArray plain = jsonModelDocument(
+        QStringLiteral(R"({"RecordsFormat": 1, "c:Records": ["1,'O''Brien, Ltd'", "2,'%1'", ""]})").arg(kChinese));
+    // The same records as a whole-table block.
+    CKTBTable *table = new CKTBTable(nullptr);
+    table->AddRef();
+    table->createSchema();
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    CKTBFieldSchema *key = fields->insertField(-1, fkPrimaryKey);
+    key->setFieldName(QStringLiteral("ID"));
+    key->setDataType(dtLongInt);
+    CKTBFieldSchema *name = fields->insertField(-1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    table->setMode(CKTBTable::mdLoading);
+    for (int i = 1; i <= 2; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(key, i);
+        r->storeString(name, i == 1 ? QStringLiteral("O'Brien, Ltd") : kChinese);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    const QByteArray packed = jsonModelDocument(
+        QStringLiteral(R"({"a:CompressData": true, "o:Records": "%1"})").arg(ktbTableBlockText(table)));
+    table->Release();
+    for (const QByteArray &document : {plain, packed}) {
+        const QJsonDocument parsed = ktbParseModelJson(document);
+        if (!parsed.isObject())
+            fail("json model seed does not parse");
+        ktbCheckModelJson(parsed.object());
+    }
+    writeSeed("jsonmodel", "text_records", QByteArray(1, 0) + plain);
+    writeSeed("jsonmodel", "simple_data", QByteArray(1, 1) + plain);
+    writeSeed("jsonmodel", "packed_records", QByteArray(1, 2) + packed);
+}
+
 void stringlistSeeds()
 {
     KStringObjectList list;
@@ -360,6 +425,7 @@ int main(int argc, char **argv)
     desSeeds();
     xmlSeeds();
     jsonSeeds();
+    jsonmodelSeeds();
     stringlistSeeds();
     zipcryptSeeds();
     listdataSeeds();

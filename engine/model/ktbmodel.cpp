@@ -9,10 +9,12 @@
 #include "ktbextprops.h"
 #include "ktbenginesvr.h"
 #include "ktbvariables.h"
+#include "kcomstream.h"
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbeventcontainers.h"
 #include "ktbeventlists.h"
+#include "ktbjsonmodel.h"
 #include "ktbmessages.h"
 #include "ktbnames.h"
 #include "ktbsubmodelinfo.h"
@@ -765,9 +767,21 @@ void CKTBModel::saveAs(const QString &, int32_t format)
 void CKTBModel::loadXmlFile(const QString &, bool) { notAvailable("loadXmlFile"); }
 void CKTBModel::saveDomToFile(const QString &, bool) { notAvailable("saveDomToFile"); }
 void CKTBModel::loadBinaryFile(const QString &, int32_t) { notAvailable("loadBinaryFile"); }
-void CKTBModel::loadJsonFromStream(IStream *, bool, int32_t) { notAvailable("loadJsonFromStream"); }
-void CKTBModel::saveJsonToFile(const QString &, bool, bool) { notAvailable("saveJsonToFile"); }
-void CKTBModel::loadJsonFromFile(const QString &, bool, int32_t) { notAvailable("loadJsonFromFile"); }
+void CKTBModel::loadJsonFromStream(IStream *stream, bool simpleDataIntf, int32_t delayBuildParser)
+{
+    KStreamImpl device(stream, QIODevice::ReadWrite);
+    ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0);
+}
+
+void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
+{
+    ktbSaveModelJsonFile(this, path, compressRecords);
+}
+
+void CKTBModel::loadJsonFromFile(const QString &path, bool simpleDataIntf, int32_t delayBuildParser)
+{
+    ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0);
+}
 
 // ---- temporary tables
 

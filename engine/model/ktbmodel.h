@@ -365,6 +365,9 @@ public:
     int32_t integerOption() const { return m_integerOption; }
     void setIntegerOption(int32_t value) { m_integerOption = value; }
     QString fileName() const { return m_fileName; }
+    // Whether the parsers are built after a load finishes rather than during it.
+    bool delayBuildParser() const { return m_delayBuildParser; }
+    void setDelayBuildParser(bool value) { m_delayBuildParser = value; }
     bool stopParserBuild() const { return m_stopParserBuild; }
 
 protected:
@@ -443,6 +446,7 @@ private:
     bool m_skipXmlStreamReader = false;
     bool m_simpleDataIntf = false;
     bool m_nestedRecordsFlag = false;
+    bool m_delayBuildParser = false;
     int32_t m_integerOption = 0;
 };
 

@@ -1,0 +1,1014 @@
+#include "ktbjsonmodel.h"
+#include "kcomstream.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "kjsonutils.h"
+#include "ktextfuncs.h"
+#include "text/kgbkcodec.h"
+#include "ktbcalcfieldschema.h"
+#include "ktbconstants.h"
+#include "ktbconstdefs.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbenumfieldschema.h"
+#include "ktbexprfieldschema.h"
+#include "ktbextprops.h"
+#include "ktbfieldschema.h"
+#include "ktbforeignkeyschema.h"
+#include "ktbmacrodefs.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecordtext.h"
+#include "ktbruledefs.h"
+#include "ktbscripts.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+#include <QTextCodec>
+
+namespace {
+
+// Nested-table schemas deeper than this are refused before anything is read.
+constexpr int kMaxSchemaDepth = 16;
+
+QString str(const char *text) { return QString::fromLatin1(text); }
+
+[[noreturn]] void wrongType(const QString &member, const char *expected)
+{
+    QString message = format(getKTBi18nStr(KTBJsonMsg::WrongMemberType), member, QStringLiteral("%s"));
+    ktbError(format(message, QString::fromLatin1(expected), QStringLiteral("%s")), KTBCode::Unnumbered);
+}
+
+// ---- the member types the document check enforces ----
+
+enum class Kind { Any, String, Bool, Number, Object, ObjectArray, StringArray };
+
+Kind memberKind(const QString &key)
+{
+    static const QSet<QString> numbers = {
+        QStringLiteral("a:Mode"), QStringLiteral("TableKind"), QStringLiteral("FieldKind"),
+        QStringLiteral("RecordsFormat"), QStringLiteral("a:DataType"), QStringLiteral("a:Precision"),
+        QStringLiteral("a:StrLength"), QStringLiteral("a:LookupKind"), QStringLiteral("a:Relationship")};
+    static const QSet<QString> booleans = {
+        QStringLiteral("KTBModelNode"), QStringLiteral("a:LogCommand"), QStringLiteral("a:CommandEnable"),
+        QStringLiteral("a:ApplyUpdateEnabled"), QStringLiteral("a:RowRefEnable"), QStringLiteral("a:IgnoreZero"),
+        QStringLiteral("a:IsUniCode"), QStringLiteral("a:TrimSpace"), QStringLiteral("a:CaseSensitive"),
+        QStringLiteral("a:Required"), QStringLiteral("a:IsUnique"), QStringLiteral("a:Aggregate"),
+        QStringLiteral("a:IsIndexField"), QStringLiteral("a:CalcResultApplyUpdateEnabled"),
+        QStringLiteral("a:CompressData")};
+    static const QSet<QString> objects = {
+        QStringLiteral("KTBModel"), QStringLiteral("c:InsertRuleDefs"), QStringLiteral("c:DeleteRuleDefs"),
+        QStringLiteral("c:MoveRuleDefs"), QStringLiteral("c:ModifyRuleDefs"), QStringLiteral("c:ReadOnlyRulesDefs")};
+    static const QSet<QString> strings = {
+        QStringLiteral("DataFormatVersion"), QStringLiteral("BizVersion"), QStringLiteral("SimpleDataIntf"),
+        QStringLiteral("o:Records")};
+    if (numbers.contains(key))
+        return Kind::Number;
+    if (booleans.contains(key))
+        return Kind::Bool;
+    if (objects.contains(key))
+        return Kind::Object;
+    if (strings.contains(key))
+        return Kind::String;
+    if (key == QLatin1String("c:Records"))
+        return Kind::StringArray;
+    if (key.startsWith(QLatin1String("a:")) || key.startsWith(QLatin1String("xmlns:")))
+        return Kind::String;
+    if (key.startsWith(QLatin1String("o:")))
+        return Kind::Object;
+    if (key.startsWith(QLatin1String("c:")))
+        return Kind::ObjectArray;
+    return Kind::Any;
+}
+
+void checkObject(const QJsonObject &object, int schemaDepth);
+
+void checkMember(const QString &key, const QJsonValue &value, int schemaDepth)
+{
+    switch (memberKind(key)) {
+    case Kind::Any: return;
+    case Kind::String:
+        if (!value.isString())
+            wrongType(key, "a string");
+        return;
+    case Kind::Bool:
+        if (!value.isBool())
+            wrongType(key, "a boolean");
+        return;
+    case Kind::Number:
+        if (!value.isDouble())
+            wrongType(key, "a number");
+        return;
+    case Kind::Object:
+        if (!value.isObject())
+            wrongType(key, "an object");
+        if (key == QLatin1String("o:TableSchema") && ++schemaDepth > kMaxSchemaDepth)
+            ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::TooDeep), QString::number(kMaxSchemaDepth), KTBCode::Unnumbered);
+        checkObject(value.toObject(), schemaDepth);
+        return;
+    case Kind::StringArray:
+        if (!value.isArray())
+            wrongType(key, "an array");
+        for (const QJsonValue &item : value.toArray())
+            if (!item.isString())
+                wrongType(key, "an array of strings");
+        return;
+    case Kind::ObjectArray:
+        if (!value.isArray())
+            wrongType(key, "an array");
+        for (const QJsonValue &item : value.toArray()) {
+            if (!item.isObject())
+                wrongType(key, "an array of objects");
+            checkObject(item.toObject(), schemaDepth);
+        }
+        return;
+    }
+}
+
+void checkObject(const QJsonObject &object, int schemaDepth)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+        checkMember(it.key(), it.value(), schemaDepth);
+}
+
+// ---- reading; types are checked beforehand, missing members take their defaults ----
+
+QString readStr(const QJsonObject &o, const char *name, const QString &def = QString())
+{
+    return readStrFromJSON(o, str(name), def);
+}
+bool readBool(const QJsonObject &o, const char *name, bool def) { return readBoolFromJSON(o, str(name), def); }
+int readInt(const QJsonObject &o, const char *name, int def) { return readIntFromJSON(o, str(name), def); }
+bool has(const QJsonObject &o, const char *name) { return o.contains(str(name)); }
+QJsonArray readArray(const QJsonObject &o, const char *name) { return o.value(str(name)).toArray(); }
+QJsonObject readObject(const QJsonObject &o, const char *name) { return o.value(str(name)).toObject(); }
+
+template <class List, class Fill> void readList(const QJsonObject &owner, const char *name, List *list, Fill fill)
+{
+    list->clear();
+    if (owner.isEmpty() || !has(owner, name))
+        return;
+    for (const QJsonValue &item : readArray(owner, name))
+        fill(item.toObject());
+}
+
+void readExtProps(const QJsonObject &owner, CKVNExtPropDefs *list)
+{
+    readList(owner, "c:ExtPropDefs", list, [&](const QJsonObject &item) {
+        CKVNExtPropDef *def = list->insert(-1);
+        def->setCode(readStr(item, "a:Code"));
+        def->setValue(readStr(item, "a:Value"));
+    });
+}
+
+void readConsts(const QJsonObject &owner, CKTBTableConstDefs *list)
+{
+    if (!list)
+        return;
+    readList(owner, "c:ConstDefs", list, [&](const QJsonObject &item) {
+        CKTBConstDef *def = list->insertConst(-1);
+        def->setCode(readStr(item, "a:Code"));
+        def->setDescription(readStr(item, "a:Description"));
+        def->setValue(readStr(item, "a:Value"));
+    });
+}
+
+void readScripts(const QJsonObject &owner, CKTBScripts *list)
+{
+    readList(owner, "c:Scripts", list, [&](const QJsonObject &item) {
+        CKTBScript *script = list->insertScript(-1);
+        script->setName(readStr(item, "a:Name"));
+        script->setText(readStr(item, "a:Value"));
+    });
+}
+
+void readMacros(const QJsonObject &object, const char *name, CKTBCustomMacroDefs *list)
+{
+    if (!list)
+        return;
+    for (const QJsonValue &value : readArray(object, name)) {
+        const QJsonObject item = value.toObject();
+        IKTBCustomMacroDef *def = list->insert(-1);
+        def->Release(); // the list holds its own reference
+        def->setCode(readStr(item, "a:Code"));
+        def->setAlias(readStr(item, "a:AliasCode"));
+        def->setDescription(readStr(item, "a:Description"));
+        def->setExpression(readStr(item, "a:ValueExpr"));
+        def->setExtData(readStr(item, "a:ExtData"));
+        def->setRemark(readStr(item, "a:Remark"));
+    }
+}
+
+void readRuleList(const QJsonArray &items, CKTBRuleDefsBase *list, bool readonlyRules)
+{
+    if (!list)
+        return;
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        CKTBRuleDef *rule = list->insertRule(-1);
+        rule->setName(readStr(item, "a:Name"));
+        if (readonlyRules) {
+            auto *readonly = static_cast<CKTBReadonlyRuleDef *>(rule);
+            readonly->setRecordConstraint(readStr(item, "a:RecordConstraint"));
+            readonly->setFieldConstraint(readStr(item, "a:FieldConstraint"));
+        } else {
+            rule->setConstraint(readStr(item, "a:Constraint"));
+        }
+        rule->setConstraintErrMsg(readStr(item, "a:ConstraintErrMsg"));
+        rule->setRemark(readStr(item, "a:Remark"));
+    }
+}
+
+template <class I> I *facet(CKTBFieldSchema *fs) { return dynamic_cast<I *>(fs); }
+
+void readLookupGroup(const QJsonObject &o, CKTBFieldSchema *fs)
+{
+    fs->setRequired(readBool(o, "a:Required", false));
+    fs->setRequiredErrMsg(readStr(o, "a:RequiredErrMsg"));
+    fs->setLookupKind(readInt(o, "a:LookupKind", 0));
+    fs->setLookupList(readStr(o, "a:LookupList"));
+    fs->setLookupSQL(readStr(o, "a:LookupSQL"));
+    fs->setLookupTableName(readStr(o, "a:LookupTableName"));
+    fs->setLookupResult(readStr(o, "a:LookupResult"));
+    fs->setLookupDescription(readStr(o, "a:LookupDescription"));
+    fs->setLookupCondition(readStr(o, "a:LookupCondition"));
+    fs->setLookupNullStr(readStr(o, "a:LookupNullStr"));
+    fs->setReadonlyExpr(readStr(o, "a:ReadonlyExpr"));
+    fs->setDefaultExpr(readStr(o, "a:DefaultExpr"));
+}
+
+void addExtProp(CKTBFieldSchema *fs, const QString &code, const QString &value)
+{
+    CKVNExtPropDef *def = fs->extPropDefsObject()->insert(-1);
+    def->setCode(code);
+    def->setValue(value);
+}
+
+// A computed field of the simple data form: a data field marked with its stored kind; an
+// expression field's text and a null-expression field's mark get a companion data field after
+// it, marked as added.
+void convertToSimpleData(CKTBFieldSchema *fs, int storedKind)
+{
+    addExtProp(fs, QStringLiteral("_OriginFieldKind"), QString::number(storedKind));
+    if (storedKind == fkCalc)
+        return;
+    const QString name = fs->fieldName();
+    const QString display = fs->displayName();
+    fs->setDefaultExpr(QString());
+    fs->setLookupKind(lkNone);
+    fs->setLookupTableName(QString());
+    fs->setLookupDescription(QString());
+    fs->setLookupResult(QString());
+    fs->setLookupList(QString());
+    fs->setLookupSQL(QString());
+    fs->setLookupCondition(QString());
+    fs->setLookupNullStr(QString());
+    CKTBFieldSchema *companion = fs->fieldSchemaList()->insertField(-1, fkNormalData);
+    if (storedKind == fkExpr) {
+        fs->setFieldName(QLatin1Char('_') + name + QStringLiteral("_Value"));
+        fs->setDisplayName(QString());
+        companion->setFieldName(name);
+        companion->setDataType(dtText);
+    } else {
+        companion->setFieldName(QLatin1Char('_') + name + QStringLiteral("_DataIsNull"));
+        companion->setDataType(dtBoolean);
+    }
+    companion->setDisplayName(display);
+    addExtProp(companion, QStringLiteral("_IsExtField"), QStringLiteral("True"));
+}
+
+QByteArray utf8WithoutBom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+// ---- writing ----
+
+// Line breaks of multi-line texts as the text forms write them.
+QString crToLfSpace(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('\r'), QStringLiteral("\n "));
+}
+QString crToCrLf(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
+}
+QString crLfToLfSpace(const QString &text)
+{
+    QString out = text;
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n "));
+}
+
+void putStr(QJsonObject &o, const char *name, const QString &value) { writeStrToJSON(o, str(name), value, QString()); }
+void putBool(QJsonObject &o, const char *name, bool value, bool def) { writeBoolToJSON(o, str(name), value, def); }
+void putInt(QJsonObject &o, const char *name, int value, int def) { writeIntToJSON(o, str(name), value, def); }
+void putArray(QJsonObject &o, const char *name, const QJsonArray &items)
+{
+    if (!items.isEmpty())
+        o.insert(str(name), items);
+}
+void putObject(QJsonObject &o, const char *name, const QJsonObject &value)
+{
+    if (!value.isEmpty())
+        o.insert(str(name), value);
+}
+
+QJsonArray extPropsArray(CKVNExtPropDefs *list)
+{
+    QJsonArray items;
+    const int count = list ? list->count() : 0;
+    for (int i = 0; i < count; ++i) {
+        CKVNExtPropDef *def = list->itemAt(i);
+        QJsonObject item;
+        putStr(item, "a:Code", crToLfSpace(def->code()));
+        putStr(item, "a:Value", crToLfSpace(def->value()));
+        items.append(item);
+    }
+    return items;
+}
+
+QJsonArray constsArray(CKTBTableConstDefs *list)
+{
+    QJsonArray items;
+    const int count = list ? list->count() : 0;
+    for (int i = 0; i < count; ++i) {
+        CKTBConstDef *def = list->constAt(i);
+        QJsonObject item;
+        putStr(item, "a:Code", crToLfSpace(def->code()));
+        putStr(item, "a:Description", crToLfSpace(def->description()));
+        putStr(item, "a:Value", crToLfSpace(def->value()));
+        items.append(item);
+    }
+    return items;
+}
+
+QJsonArray scriptsArray(CKTBScripts *list)
+{
+    QJsonArray items;
+    const int count = list ? list->count() : 0;
+    for (int i = 0; i < count; ++i) {
+        CKTBScript *script = list->scriptAt(i);
+        QJsonObject item;
+        putStr(item, "a:Name", script->name());
+        putStr(item, "a:Value", crLfToLfSpace(script->text()));
+        items.append(item);
+    }
+    return items;
+}
+
+QJsonArray rulesArray(CKTBRuleDefsBase *list, bool readonlyRules)
+{
+    QJsonArray items;
+    const int count = list ? list->ruleCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        CKTBRuleDef *rule = list->ruleAt(i);
+        QJsonObject item;
+        putStr(item, "a:Name", rule->name());
+        if (readonlyRules) {
+            auto *readonly = static_cast<CKTBReadonlyRuleDef *>(rule);
+            putStr(item, "a:RecordConstraint", readonly->recordConstraint());
+            putStr(item, "a:FieldConstraint", readonly->fieldConstraint());
+            putStr(item, "a:Remark", crToLfSpace(rule->remark()));
+        } else {
+            putStr(item, "a:Constraint", rule->constraint());
+            putStr(item, "a:Remark", crToCrLf(rule->remark()));
+        }
+        putStr(item, "a:ConstraintErrMsg", crToLfSpace(rule->constraintErrMsg()));
+        items.append(item);
+    }
+    return items;
+}
+
+void putRules(QJsonObject &o, const char *collection, const char *member, CKTBRuleDefsBase *list, bool readonlyRules)
+{
+    const QJsonArray items = rulesArray(list, readonlyRules);
+    if (items.isEmpty())
+        return;
+    QJsonObject holder;
+    holder.insert(str(member), items);
+    o.insert(str(collection), holder);
+}
+
+void writeLookupGroup(QJsonObject &o, CKTBFieldSchema *fs)
+{
+    putBool(o, "a:Required", fs->required(), false);
+    putStr(o, "a:RequiredErrMsg", fs->requiredErrMsg());
+    putInt(o, "a:LookupKind", fs->lookupKind(), 0);
+    putStr(o, "a:LookupList", crToLfSpace(fs->lookupList()));
+    putStr(o, "a:LookupSQL", fs->lookupSQL());
+    putStr(o, "a:LookupTableName", fs->lookupTableName());
+    putStr(o, "a:LookupResult", fs->lookupResult());
+    putStr(o, "a:LookupDescription", fs->lookupDescription());
+    putStr(o, "a:LookupCondition", fs->lookupCondition());
+    putStr(o, "a:LookupNullStr", fs->lookupNullStr());
+    putStr(o, "a:ReadonlyExpr", fs->readonlyExpr());
+    putStr(o, "a:DefaultExpr", fs->defaultExpr());
+}
+
+} // namespace
+
+// ---- document text ----
+
+QJsonDocument ktbParseModelJson(const QByteArray &bytes)
+{
+    const QByteArray body = utf8WithoutBom(bytes);
+    if (body.trimmed().isEmpty())
+        return QJsonDocument();
+    QTextCodec::ConverterState state;
+    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(body.constData(), body.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        text = kgbk::decode(body);
+    return QJsonDocument::fromJson(text.toUtf8());
+}
+
+QByteArray ktbModelJsonBytes(const QJsonDocument &document) { return document.toJson(QJsonDocument::Indented); }
+
+void ktbCheckModelJson(const QJsonObject &root) { checkObject(root, 0); }
+
+// ---- entry points ----
+
+void ktbLoadModelJsonFile(CKTBModel *model, const QString &path, bool simpleDataIntf, bool delayBuildParser)
+{
+    model->setSimpleDataIntf(simpleDataIntf);
+    CKTBModelJSONReader(simpleDataIntf).loadFile(model, path, delayBuildParser);
+}
+
+void ktbLoadModelJsonDevice(CKTBModel *model, QIODevice *device, bool simpleDataIntf, bool delayBuildParser)
+{
+    model->setSimpleDataIntf(simpleDataIntf);
+    CKTBModelJSONReader(simpleDataIntf).loadDevice(model, device, delayBuildParser);
+}
+
+void ktbSaveModelJsonFile(CKTBModel *model, const QString &path, bool compressRecords)
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("KTBModel"), CKTBModelJSONWriter::modelObject(model, compressRecords));
+    const QByteArray bytes = ktbModelJsonBytes(QJsonDocument(root));
+    // The old file stays as it was unless the whole new text is written.
+    QFile file(path + QStringLiteral(".tmp"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        const int code = int(file.error());
+        file.close();
+        file.remove();
+        ktbError(reason + QLatin1Char('\n') + path, code);
+    }
+    file.close();
+    QFile::remove(path);
+    if (!file.rename(path)) {
+        const QString reason = file.errorString();
+        file.remove();
+        ktbError(reason + QLatin1Char('\n') + path, int(file.error()));
+    }
+}
+
+// ---- model reader ----
+
+void CKTBModelJSONReader::loadFile(CKTBModel *model, const QString &path, bool delayBuildParser)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        ktbErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, KTBCode::Unnumbered);
+    m_logFileExists = QFileInfo(info.absoluteFilePath() + QStringLiteral(".log")).isFile();
+    QFile file(path);
+    QJsonDocument document;
+    if (file.open(QIODevice::ReadOnly))
+        document = ktbParseModelJson(file.readAll());
+    loadDocument(model, document, delayBuildParser);
+}
+
+void CKTBModelJSONReader::loadDevice(CKTBModel *model, QIODevice *device, bool delayBuildParser)
+{
+    QJsonDocument document;
+    if (device && (device->isSequential() || device->seek(0)))
+        document = ktbParseModelJson(device->readAll());
+    loadDocument(model, document, delayBuildParser);
+}
+
+void CKTBModelJSONReader::loadDocument(CKTBModel *model, const QJsonDocument &document, bool delayBuildParser)
+{
+    if (!document.isObject())
+        return;
+    const QJsonObject root = document.object();
+    if (root.isEmpty() || !root.contains(QStringLiteral("KTBModel")))
+        return;
+    ktbCheckModelJson(root);
+    const QJsonObject object = root.value(QStringLiteral("KTBModel")).toObject();
+    if (object.isEmpty())
+        return;
+    try {
+        loadModelObject(model, object, delayBuildParser);
+    } catch (...) {
+        m_pending.clear();
+        throw;
+    }
+    m_pending.clear();
+}
+
+void CKTBModelJSONReader::loadModelObject(CKTBModel *model, const QJsonObject &object, bool delayBuildParser)
+{
+    const int previousMode = model->mode();
+    const bool hasMode = has(object, "a:Mode");
+    const int fileMode = readInt(object, "a:Mode", 1);
+    if (fileMode < mDesign || fileMode > mOperating)
+        ktbErrorFmt(getKTBi18nStr(KTBJsonMsg::InvalidMode), QString::number(fileMode), KTBCode::Unnumbered);
+
+    readModel(model, object);
+    if (fileMode == mDesign)
+        return;
+
+    model->setMode(mLoading);
+    CKTBContext *context = model->context();
+    const bool optimise = fileMode == mOperating && !m_logFileExists;
+    context->setSkipFieldRefresh(optimise);
+    context->setSuspendDeferredRules(optimise);
+    try {
+        for (CKTBDatabase *database : model->databaseList()) {
+            CKTBTables *tables = database->tableList();
+            for (int i = 0; i < tables->count(); ++i) {
+                CKTBTable *table = tables->tableAt(i);
+                auto pending = m_pending.find(table);
+                if (pending == m_pending.end())
+                    continue;
+                CKTBTableJSONReader(m_versionText, m_version, m_simpleDataIntf).readRecords(pending.value(), table);
+                m_pending.erase(pending);
+            }
+        }
+        model->setDelayBuildParser(delayBuildParser);
+        model->setMode(hasMode ? fileMode : previousMode);
+    } catch (...) {
+        context->setSkipFieldRefresh(false);
+        context->setSuspendDeferredRules(false);
+        throw;
+    }
+    context->setSkipFieldRefresh(false);
+    context->setSuspendDeferredRules(false);
+}
+
+void CKTBModelJSONReader::readModel(CKTBModel *model, const QJsonObject &object)
+{
+    model->setMode(mDesign);
+    model->setDelayBuildParser(false);
+    model->clear();
+    m_versionText = has(object, "DataFormatVersion") ? readStr(object, "DataFormatVersion") : readStr(object, "a:Version");
+    m_version = evaluateVersion(m_versionText);
+    model->setBizVersion(readStr(object, "BizVersion"));
+    if (has(object, "SimpleDataIntf") && strToBool(readStr(object, "SimpleDataIntf")))
+        model->setSimpleDataIntf(true);
+    model->setName(readStr(object, "a:Name", QStringLiteral("Model")));
+    model->setAliasName(readStr(object, "a:AliasName"));
+    model->setDisplayName(readStr(object, "a:DisplayName"));
+    model->setExtData(readStr(object, "a:ExtData"));
+    readExtProps(object, model->extPropDefsObj());
+    model->setRemark(readStr(object, "a:Remark"));
+    model->setRequiredTriggerDLLFiles(readStr(object, "a:RequiredTriggerDLLFiles"));
+    readConsts(object, model->constDefsObj());
+    for (const QJsonValue &value : readArray(object, "c:Databases")) {
+        CKTBDatabase *database = model->newDatabase(QString(), QString());
+        database->AddRef();
+        try {
+            readDatabase(database, value.toObject());
+            model->addDatabase(database);
+        } catch (...) {
+            database->Release();
+            throw;
+        }
+        database->Release();
+    }
+}
+
+void CKTBModelJSONReader::readDatabase(CKTBDatabase *database, const QJsonObject &object)
+{
+    database->tableList()->clear();
+    if (object.isEmpty())
+        return;
+    if (database->name().isEmpty())
+        database->setName(readStr(object, "a:Name"));
+    if (database->aliasName().isEmpty())
+        database->setAliasName(readStr(object, "a:AliasName"));
+    database->setDisplayName(readStr(object, "a:DisplayName"));
+    database->setExtData(readStr(object, "a:ExtData"));
+    readExtProps(object, database->extPropDefList());
+    readScripts(object, database->scriptList());
+    database->setRemark(readStr(object, "a:Remark"));
+    database->setLogCommand(readBool(object, "a:LogCommand", true));
+    readConsts(object, database->constDefList());
+    for (const QJsonValue &value : readArray(object, "c:Tables")) {
+        const QJsonObject tableObject = value.toObject();
+        const int kind = readInt(tableObject, "TableKind", tkNormalTable);
+        // Only normal and property tables stand on their own.
+        if (kind != tkNormalTable && kind != tkPropTable)
+            ktbErrorFmtInt(getKTBi18nStr(KTBMsg::TableTypeNotCreatable), kind, KTBCode::TableTypeNotCreatable);
+        CKTBTable *table = database->tableList()->newTable(kind);
+        try {
+            m_pending.insert(table, tableObject);
+            CKTBTableJSONReader(m_versionText, m_version, m_simpleDataIntf).readSchema(tableObject, table);
+            database->tableList()->add(table);
+        } catch (...) {
+            m_pending.remove(table);
+            table->Release();
+            throw;
+        }
+        table->Release();
+    }
+}
+
+// ---- table reader ----
+
+void CKTBTableJSONReader::readSchema(const QJsonObject &tableObject, CKTBTable *table)
+{
+    if (has(tableObject, "o:TableSchema"))
+        CKTBTableSchemaJSONReader(m_versionText, m_version, m_simpleDataIntf)
+            .read(readObject(tableObject, "o:TableSchema"), table->schema());
+}
+
+void CKTBTableJSONReader::readRecords(const QJsonObject &tableObject, CKTBTable *table)
+{
+    if (!table || !has(tableObject, "o:TableData"))
+        return;
+    const QJsonObject data = readObject(tableObject, "o:TableData");
+    KTBKeyProviderPause pause(table);
+    if (readBool(data, "a:CompressData", false) && has(data, "o:Records")) {
+        ktbReadTableBlockText(readStr(data, "o:Records"), table, m_version, m_simpleDataIntf);
+        return;
+    }
+    if (!has(data, "c:Records") || readInt(data, "RecordsFormat", 0) != 1)
+        return;
+    KTBRecordTextReader reader(table, m_version, m_simpleDataIntf);
+    for (const QJsonValue &text : readArray(data, "c:Records"))
+        reader.readRecordText(text.toString());
+}
+
+// ---- table-schema reader ----
+
+void CKTBTableSchemaJSONReader::read(const QJsonObject &o, CKTBTableSchema *schema)
+{
+    schema->setNameSpace(readStr(o, "a:NameSpace"));
+    schema->setName(readStr(o, "a:Name"));
+    schema->setAliasName(readStr(o, "a:AliasName"));
+    schema->setDisplayName(readStr(o, "a:DisplayName"));
+    schema->setCatalog(readStr(o, "a:Catalog"));
+    schema->setRemark(readStr(o, "a:Remark"));
+    schema->setExtData(readStr(o, "a:ExtData"));
+    schema->setCommandEnable(readBool(o, "a:CommandEnable", false));
+    schema->setApplyUpdateEnabled(readBool(o, "a:ApplyUpdateEnabled", true));
+    schema->setPrimaryKeyMinVal(QVariant(qulonglong(strToUInt64Def(readStr(o, "a:PrimaryKeyMinVal", QStringLiteral("0")), 0))));
+    schema->setRowRefEnable(readBool(o, "a:RowRefEnable", false));
+    schema->setKeyValueMacroFriendTableNames(has(o, "a:KeyValueMacroFriendTableNames")
+                                                 ? readStr(o, "a:KeyValueMacroFriendTableNames")
+                                                 : readStr(o, "a:RecordMacroFriendTableNames"));
+    readExtProps(o, schema->extPropDefsObject());
+
+    // The simple data form keeps the fields too, its computed ones turned into data fields;
+    // without them no record could be read.
+    CKTBFieldSchemas *fields = schema->fieldSchemaList();
+    for (const QJsonValue &value : readArray(o, "c:FieldSchemas")) {
+        const QJsonObject item = value.toObject();
+        const int storedKind = readInt(item, "FieldKind", fkPrimaryKey);
+        const bool computed = storedKind == fkExpr || storedKind == fkCalc || storedKind == fkNullExprData;
+        CKTBFieldSchema *fs = fields->insertField(-1, m_simpleDataIntf && computed ? fkNormalData : storedKind);
+        readFieldSchema(item, fs, storedKind);
+    }
+    if (!m_simpleDataIntf) {
+        readMacros(o, "c:TableCustomMacroDefs", schema->customMacroDefsObject());
+        readMacros(o, "c:RecordCustomMacroDefs", schema->customMacroDefsObject());
+    }
+    if (has(o, "o:KeyValueMacroDef")) {
+        const QJsonObject def = readObject(o, "o:KeyValueMacroDef");
+        if (CKTBKeyValueMacroSchema *kv = schema->keyValueMacroSchema()) {
+            kv->setCodeFieldName(readStr(def, "a:CodeFieldName"));
+            kv->setDescriptionFieldName(readStr(def, "a:DescriptionFieldName"));
+            kv->setValueFieldName(readStr(def, "a:ValueFieldName"));
+        }
+    }
+    readConsts(o, schema->constDefsObject());
+    if (!m_simpleDataIntf)
+        readRules(o, schema);
+}
+
+void CKTBTableSchemaJSONReader::readRules(const QJsonObject &o, CKTBTableSchema *schema)
+{
+    readRuleList(readArray(readObject(o, "c:InsertRuleDefs"), "c:RuleDefs"), schema->insertRuleDefsObject(), false);
+    readRuleList(readArray(readObject(o, "c:DeleteRuleDefs"), "c:RuleDefs"), schema->deleteRuleDefsObject(), false);
+    readRuleList(readArray(readObject(o, "c:MoveRuleDefs"), "c:RuleDefs"), schema->moveRuleDefsObject(), false);
+    readRuleList(readArray(readObject(o, "c:ModifyRuleDefs"), "c:RuleDefs"), schema->modifyRuleDefsObject(), false);
+    const QJsonArray readonlyRules = has(o, "c:ReadOnlyRulesDefs")
+                                         ? readArray(readObject(o, "c:ReadOnlyRulesDefs"), "c:ReadOnlyRuleDefs")
+                                         : readArray(o, "c:ReadOnlyRuleDefs");
+    readRuleList(readonlyRules, schema->readonlyRuleDefsObject(), true);
+}
+
+void CKTBTableSchemaJSONReader::readFieldSchema(const QJsonObject &o, CKTBFieldSchema *fs, int storedKind)
+{
+    const int kind = storedKind;
+    fs->setFieldName(readStr(o, "a:FieldName"));
+    fs->setAliasName(readStr(o, "a:AliasName"));
+    fs->setDisplayName(readStr(o, "a:DisplayName"));
+    fs->setHint(readStr(o, "a:Hint"));
+    fs->setRemark(readStr(o, "a:Remark"));
+    fs->setExtData(readStr(o, "a:ExtData"));
+    if (kind != fkCalc)
+        fs->setApplyUpdateEnabled(readBool(o, "a:ApplyUpdateEnabled", true));
+    readExtProps(o, fs->extPropDefsObject());
+    const int dataType = readInt(o, "a:DataType", dtString);
+    fs->setDataType(dataType);
+    if (dataType == dtDecimal) {
+        fs->setPrecision(uint8_t(readInt(o, "a:Precision", 0)));
+        fs->setIgnoreZero(readBool(o, "a:IgnoreZero", false));
+    }
+    if (dataType == dtString || dataType == dtText) {
+        fs->setIsUniCode(readBool(o, "a:IsUniCode", false));
+        fs->setStrLength(int16_t(readInt(o, "a:StrLength", 0)));
+        fs->setTrimSpace(readBool(o, "a:TrimSpace", true));
+        fs->setCaseSensitive(readBool(o, "a:CaseSensitive", false));
+    }
+    switch (kind) {
+    case fkPrimaryKey:
+        fs->setIsUniqueErrMsg(readStr(o, "a:IsUniqueErrMsg"));
+        break;
+    case fkForeignKey:
+        readLookupGroup(o, fs);
+        fs->setIsUnique(readBool(o, "a:IsUnique", false));
+        fs->setIsUniqueErrMsg(readStr(o, "a:IsUniqueErrMsg"));
+        if (IKTBForeignKeyFieldSchema *fk = facet<IKTBForeignKeyFieldSchema>(fs)) {
+            fk->setAggregate(readBool(o, "a:Aggregate", false));
+            fk->setMasterTableName(readStr(o, "a:MasterTableName"));
+            fk->setRelationship(readInt(o, "a:Relationship", 0));
+        }
+        fs->setConstraintErrMsg(readStr(o, "a:ConstraintErrMsg"));
+        break;
+    case fkNormalData:
+    case fkEnum:
+        readLookupGroup(o, fs);
+        fs->setIsIndexField(readBool(o, "a:IsIndexField", false));
+        fs->setIsUnique(readBool(o, "a:IsUnique", false));
+        fs->setIsUniqueErrMsg(readStr(o, "a:IsUniqueErrMsg"));
+        fs->setConstraint(readStr(o, "a:Constraint"));
+        fs->setConstraintErrMsg(readStr(o, "a:ConstraintErrMsg"));
+        if (kind == fkEnum)
+            if (IKTBEnumFieldSchema *e = facet<IKTBEnumFieldSchema>(fs))
+                e->setEnumNames(readStr(o, "a:EnumNames"));
+        break;
+    case fkExpr:
+    case fkNullExprData:
+        readLookupGroup(o, fs);
+        if (m_simpleDataIntf) {
+            convertToSimpleData(fs, kind);
+            break;
+        }
+        if (IKTBNullExprDataFieldSchema *x = facet<IKTBNullExprDataFieldSchema>(fs)) {
+            x->setCalcResultApplyUpdateEnabled(readBool(o, "a:CalcResultApplyUpdateEnabled", false));
+            x->setNullExpr(readStr(o, "a:NullExpr"));
+        }
+        fs->setConstraintErrMsg(readStr(o, "a:ConstraintErrMsg"));
+        break;
+    case fkCalc:
+        if (m_simpleDataIntf) {
+            convertToSimpleData(fs, kind);
+            break;
+        }
+        if (IKTBCalcFieldSchema *c = facet<IKTBCalcFieldSchema>(fs)) {
+            c->setCalcResultApplyUpdateEnabled(readBool(o, "a:CalcResultApplyUpdateEnabled", false));
+            c->setCalcExpr(readStr(o, "a:CalcExpr"));
+        }
+        break;
+    case fkNestedTable:
+        if (has(o, "o:TableSchema") && fs->nestedTableSchema())
+            CKTBTableSchemaJSONReader(m_versionText, m_version, m_simpleDataIntf)
+                .read(readObject(o, "o:TableSchema"), fs->nestedTableSchema());
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- writer ----
+
+QJsonObject CKTBModelJSONWriter::modelObject(CKTBModel *model, bool compressRecords)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("KTBModelNode"), true);
+    o.insert(QStringLiteral("DataFormatVersion"), model->version());
+    o.insert(QStringLiteral("a:Version"), model->version());
+    putStr(o, "BizVersion", model->bizVersion());
+    o.insert(QStringLiteral("SimpleDataIntf"), boolToStr(model->simpleDataIntf(), true));
+    o.insert(QStringLiteral("xmlns:a"), QStringLiteral("attribute"));
+    o.insert(QStringLiteral("xmlns:c"), QStringLiteral("collection"));
+    o.insert(QStringLiteral("xmlns:o"), QStringLiteral("object"));
+    putStr(o, "a:Name", model->name());
+    putStr(o, "a:AliasName", model->aliasName());
+    putStr(o, "a:DisplayName", model->displayName());
+    putStr(o, "a:ExtData", model->extData());
+    putArray(o, "c:ExtPropDefs", extPropsArray(model->extPropDefsObj()));
+    putStr(o, "a:Remark", crToLfSpace(model->remark()));
+    putStr(o, "a:RequiredTriggerDLLFiles", model->requiredTriggerDLLFiles());
+    putArray(o, "c:ConstDefs", constsArray(model->constDefsObj()));
+    const int mode = model->mode();
+    if (mode != mDesign && mode != -1)
+        o.insert(QStringLiteral("a:Mode"), mode);
+    QJsonArray databases;
+    for (CKTBDatabase *database : model->databaseList())
+        databases.append(databaseObject(database, compressRecords));
+    o.insert(QStringLiteral("c:Databases"), databases);
+    return o;
+}
+
+QJsonObject CKTBModelJSONWriter::databaseObject(CKTBDatabase *database, bool compressRecords)
+{
+    QJsonObject o;
+    putStr(o, "a:Name", database->name());
+    putStr(o, "a:AliasName", database->aliasName());
+    putStr(o, "a:DisplayName", database->displayName());
+    putStr(o, "a:ExtData", database->extData());
+    putArray(o, "c:ExtPropDefs", extPropsArray(database->extPropDefList()));
+    putArray(o, "c:Scripts", scriptsArray(database->scriptList()));
+    putStr(o, "a:Remark", crToLfSpace(database->remark()));
+    putBool(o, "a:LogCommand", database->logCommandFlag(), true);
+    putArray(o, "c:ConstDefs", constsArray(database->constDefList()));
+    QJsonArray tables;
+    CKTBTables *list = database->tableList();
+    for (int i = 0; i < list->count(); ++i)
+        tables.append(tableObject(list->tableAt(i), compressRecords));
+    putArray(o, "c:Tables", tables);
+    return o;
+}
+
+QJsonObject CKTBModelJSONWriter::tableObject(CKTBTable *table, bool compressRecords)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("TableKind"), table->tableKind());
+    putObject(o, "o:TableSchema", tableSchemaObject(table->schema()));
+    putObject(o, "o:TableData", tableDataObject(table, compressRecords));
+    return o;
+}
+
+QJsonObject CKTBModelJSONWriter::tableSchemaObject(CKTBTableSchema *schema)
+{
+    QJsonObject o;
+    putStr(o, "a:NameSpace", schema->nameSpace());
+    putStr(o, "a:Name", schema->name());
+    putStr(o, "a:AliasName", schema->aliasName());
+    putStr(o, "a:DisplayName", schema->displayName());
+    putStr(o, "a:Catalog", schema->catalog());
+    putStr(o, "a:Remark", crToLfSpace(schema->remark()));
+    putStr(o, "a:ExtData", schema->extData());
+    putBool(o, "a:CommandEnable", schema->commandEnable(), false);
+    putBool(o, "a:ApplyUpdateEnabled", schema->applyUpdateEnabled(), true);
+    // A schema without a primary key has no minimum; other kinds than numbers have none in
+    // this form.
+    const quint64 minimum = schema->primaryKeyFieldSchema() ? schema->primaryKeyMinVal().toULongLong() : 0;
+    writeUInt64ToJSON(o, QStringLiteral("a:PrimaryKeyMinVal"), minimum, 0);
+    putBool(o, "a:RowRefEnable", schema->rowRefEnable(), false);
+    putStr(o, "a:KeyValueMacroFriendTableNames", schema->keyValueMacroFriendTableNames());
+    putArray(o, "c:ExtPropDefs", extPropsArray(schema->extPropDefsObject()));
+
+    QJsonArray tableMacros;
+    QJsonArray recordMacros;
+    if (CKTBCustomMacroDefs *macros = schema->customMacroDefsObject()) {
+        for (int i = 0; i < macros->count(); ++i) {
+            CKTBCustomMacroDef *def = macros->macroAt(i);
+            QJsonObject item;
+            putStr(item, "a:Code", crToLfSpace(def->code()));
+            putStr(item, "a:AliasCode", crToLfSpace(def->alias()));
+            putStr(item, "a:Description", crToLfSpace(def->description()));
+            putStr(item, "a:ValueExpr", crToLfSpace(def->expression()));
+            putStr(item, "a:ExtData", crToLfSpace(def->extData()));
+            putStr(item, "a:Remark", crToLfSpace(def->remark()));
+            const int level = def->recordLevel();
+            if (level == 0)
+                tableMacros.append(item);
+            else if (level == 1)
+                recordMacros.append(item);
+        }
+    }
+    putArray(o, "c:TableCustomMacroDefs", tableMacros);
+    putArray(o, "c:RecordCustomMacroDefs", recordMacros);
+    if (CKTBKeyValueMacroSchema *kv = schema->keyValueMacroSchema()) {
+        QJsonObject def;
+        putStr(def, "a:CodeFieldName", kv->codeFieldName());
+        putStr(def, "a:DescriptionFieldName", kv->descriptionFieldName());
+        putStr(def, "a:ValueFieldName", kv->valueFieldName());
+        putObject(o, "o:KeyValueMacroDef", def);
+    }
+    putArray(o, "c:ConstDefs", constsArray(schema->constDefsObject()));
+    putRules(o, "c:InsertRuleDefs", "c:RuleDefs", schema->insertRuleDefsObject(), false);
+    putRules(o, "c:DeleteRuleDefs", "c:RuleDefs", schema->deleteRuleDefsObject(), false);
+    putRules(o, "c:MoveRuleDefs", "c:RuleDefs", schema->moveRuleDefsObject(), false);
+    putRules(o, "c:ModifyRuleDefs", "c:RuleDefs", schema->modifyRuleDefsObject(), false);
+    putRules(o, "c:ReadOnlyRulesDefs", "c:ReadOnlyRuleDefs", schema->readonlyRuleDefsObject(), true);
+
+    QJsonArray fields;
+    CKTBFieldSchemas *list = schema->fieldSchemaList();
+    for (int i = 0; i < list->count(); ++i)
+        fields.append(fieldSchemaObject(list->fieldAt(i)));
+    putArray(o, "c:FieldSchemas", fields);
+    return o;
+}
+
+QJsonObject CKTBModelJSONWriter::fieldSchemaObject(CKTBFieldSchema *fs)
+{
+    QJsonObject o;
+    const int kind = fs->fieldKind();
+    const int dataType = fs->dataType();
+    o.insert(QStringLiteral("FieldKind"), kind);
+    putStr(o, "a:FieldName", fs->fieldName());
+    putStr(o, "a:AliasName", fs->aliasName());
+    putStr(o, "a:DisplayName", fs->displayName());
+    putStr(o, "a:Hint", crToLfSpace(fs->hint()));
+    putStr(o, "a:Remark", crToLfSpace(fs->remark()));
+    putStr(o, "a:ExtData", fs->extData());
+    if (kind != fkCalc)
+        putBool(o, "a:ApplyUpdateEnabled", fs->applyUpdateEnabled(), true);
+    putArray(o, "c:ExtPropDefs", extPropsArray(fs->extPropDefsObject()));
+    putInt(o, "a:DataType", dataType, dtString);
+    if (dataType == dtDecimal) {
+        putInt(o, "a:Precision", fs->precision(), 0);
+        putBool(o, "a:IgnoreZero", fs->ignoreZero(), false);
+    }
+    if (dataType == dtString || dataType == dtText) {
+        putBool(o, "a:IsUniCode", fs->isUniCode(), false);
+        const int length = fs->strLength();
+        putInt(o, "a:StrLength", dataType == dtString && length == 0 ? 255 : length, 0);
+        putBool(o, "a:TrimSpace", fs->trimSpace(), true);
+        putBool(o, "a:CaseSensitive", fs->caseSensitive(), false);
+    }
+    switch (kind) {
+    case fkPrimaryKey:
+        putStr(o, "a:IsUniqueErrMsg", fs->isUniqueErrMsg());
+        break;
+    case fkForeignKey: {
+        writeLookupGroup(o, fs);
+        putBool(o, "a:IsUnique", fs->isUnique(), false);
+        putStr(o, "a:IsUniqueErrMsg", fs->isUniqueErrMsg());
+        if (IKTBForeignKeyFieldSchema *fk = facet<IKTBForeignKeyFieldSchema>(fs)) {
+            putBool(o, "a:Aggregate", fk->aggregate(), false);
+            putStr(o, "a:MasterTableName", fk->masterTableName());
+            putInt(o, "a:Relationship", fk->relationship(), 0);
+        }
+        putStr(o, "a:ConstraintErrMsg", crToLfSpace(fs->constraintErrMsg()));
+        break;
+    }
+    case fkNormalData:
+    case fkEnum:
+        writeLookupGroup(o, fs);
+        putBool(o, "a:IsIndexField", fs->isIndexField(), false);
+        putBool(o, "a:IsUnique", fs->isUnique(), false);
+        putStr(o, "a:IsUniqueErrMsg", fs->isUniqueErrMsg());
+        putStr(o, "a:Constraint", fs->constraint());
+        putStr(o, "a:ConstraintErrMsg", crToLfSpace(fs->constraintErrMsg()));
+        if (kind == fkEnum)
+            if (IKTBEnumFieldSchema *e = facet<IKTBEnumFieldSchema>(fs)) {
+                QString names = e->enumNames();
+                putStr(o, "a:EnumNames", names.replace(QLatin1Char('\r'), QLatin1Char('|')));
+            }
+        break;
+    case fkExpr:
+    case fkNullExprData:
+        writeLookupGroup(o, fs);
+        if (IKTBNullExprDataFieldSchema *x = facet<IKTBNullExprDataFieldSchema>(fs)) {
+            putBool(o, "a:CalcResultApplyUpdateEnabled", x->calcResultApplyUpdateEnabled(), false);
+            putStr(o, "a:NullExpr", crToLfSpace(x->nullExpr()));
+        }
+        putStr(o, "a:ConstraintErrMsg", crToLfSpace(fs->constraintErrMsg()));
+        break;
+    case fkCalc:
+        if (IKTBCalcFieldSchema *c = facet<IKTBCalcFieldSchema>(fs)) {
+            putBool(o, "a:CalcResultApplyUpdateEnabled", c->calcResultApplyUpdateEnabled(), false);
+            putStr(o, "a:CalcExpr", crToLfSpace(c->calcExpr()));
+        }
+        break;
+    case fkNestedTable:
+        if (CKTBTableSchema *nested = fs->nestedTableSchema())
+            putObject(o, "o:TableSchema", tableSchemaObject(nested));
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+QJsonObject CKTBModelJSONWriter::tableDataObject(CKTBTable *table, bool compressRecords)
+{
+    QJsonObject o;
+    putBool(o, "a:CompressData", compressRecords, false);
+    const int count = table->recordCount();
+    if (count == 0)
+        return o;
+    if (compressRecords) {
+        o.insert(QStringLiteral("o:Records"), ktbTableBlockText(table));
+        return o;
+    }
+    o.insert(QStringLiteral("RecordsFormat"), 1);
+    QJsonArray records;
+    for (int i = 0; i < count; ++i)
+        records.append(ktbRecordText(table->recordAt(i)));
+    o.insert(QStringLiteral("c:Records"), records);
+    return o;
+}

@@ -1,0 +1,277 @@
+#include "ktbrecordtext.h"
+#include "kconvert.h"
+#include "ki18n.h"
+#include "kmemorystream.h"
+#include "ktextfuncs.h"
+#include "kzlibdevice.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodelenums.h"
+#include "ktbnames.h"
+#include "ktbrecord.h"
+#include "ktbrecordproxy.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+#include <QBuffer>
+#include <memory>
+
+namespace {
+
+const QLatin1String kNullExprPrefix("1:");
+
+[[noreturn]] void badExprStorage(CKTBTable *table, CKTBFieldSchema *fs)
+{
+    QString message = format(getKTBi18nStr(KTBRecordTextMsg::BadExprStorage), table->name(), QStringLiteral("%s"));
+    message = format(message, fs->fieldName(), QStringLiteral("%s"));
+    ktbError(message, KTBCode::Unnumbered);
+}
+
+bool isQuoted(const QString &text)
+{
+    return text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''));
+}
+
+} // namespace
+
+// ---- blocks ----
+
+QString ktbTableBlockText(CKTBTable *table)
+{
+    KBlockMemoryStream image;
+    table->saveRecordsToStream(&image, true, true);
+    image.seek(0);
+    std::unique_ptr<QIODevice> packed(compressStream(&image));
+    packed->seek(0);
+    return QString::fromLatin1(base64Encode(packed->readAll()));
+}
+
+void ktbReadTableBlockText(const QString &text, CKTBTable *table, int32_t version, bool simpleDataIntf)
+{
+    if (text.isEmpty() || !table)
+        return;
+    QByteArray packed = base64Decode(text.toLatin1());
+    QBuffer packedDevice(&packed);
+    packedDevice.open(QIODevice::ReadOnly);
+    std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
+    CKTBTableStreamBuilder(true).loadRecords(plain.get(), table, version > 0 ? version : -1, simpleDataIntf);
+}
+
+// ---- writing ----
+
+QString ktbValueText(CKTBRecord *record, CKTBFieldSchema *fs)
+{
+    if (record->isFieldNull(fs))
+        return QString();
+    switch (fs->dataType()) {
+    case dtString:
+    case dtText: return quotedStr(record->fieldAsString(fs), '\'');
+    case dtBlob: return QString::fromLatin1(base64Encode(record->fieldAsByteArray(fs)));
+    case dtBoolean: return record->fieldAsBoolean(fs) ? QStringLiteral("1") : QStringLiteral("0");
+    default: return record->fieldAsString(fs);
+    }
+}
+
+QString ktbFieldText(CKTBRecord *record, CKTBFieldSchema *fs)
+{
+    // A computed value marked invalid is written empty: the field's own texts still carry
+    // what the record holds, and the value is computed again after loading.
+    const bool invalid = record->isInvalid(fs);
+    switch (fs->fieldKind()) {
+    case fkExpr:
+        return (invalid ? QString() : ktbValueText(record, fs)) + QLatin1Char(':') +
+               quotedStr(record->expressionText(fs), '\'');
+    case fkNullExprData: {
+        const QString value = invalid ? QString() : ktbValueText(record, fs);
+        return (record->statusByte(fs) & KTBSlot::DataNull) ? kNullExprPrefix + value : value;
+    }
+    case fkNestedTable: {
+        if (invalid)
+            return QString();
+        CKTBTable *nested = record->nestedTable(fs);
+        return nested ? QLatin1Char('[') + ktbTableBlockText(nested) + QLatin1Char(']') : QString();
+    }
+    default:
+        break;
+    }
+    if (invalid || record->isFieldNull(fs))
+        return QString();
+    if (fs->fieldKind() == fkEnum)
+        return QString::number(record->fieldAsInteger(fs));
+    return ktbValueText(record, fs);
+}
+
+QString ktbRecordText(CKTBRecord *record)
+{
+    CKTBTableSchema *schema = record->tableSchema();
+    const int count = schema->fieldCount();
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += ktbFieldText(record, schema->fieldSchemaAt(i));
+    }
+    return text;
+}
+
+// ---- key provider ----
+
+KTBKeyProviderPause::KTBKeyProviderPause(CKTBTable *table) : m_table(table), m_generator(table->idGenerator())
+{
+    if (m_generator)
+        m_table->setIDGenerator(nullptr);
+}
+
+KTBKeyProviderPause::~KTBKeyProviderPause()
+{
+    if (!m_generator)
+        return;
+    m_table->setIDGenerator(m_generator);
+    m_generator->Release();
+}
+
+// ---- reading ----
+
+KTBRecordTextReader::KTBRecordTextReader(CKTBTable *table, int32_t version, bool simpleDataIntf)
+    : m_table(table), m_proxy(new CKTBRecordProxy(table->schema())), m_version(version),
+      m_simpleDataIntf(simpleDataIntf), m_map(CKTBTableStreamBuilder::buildFieldMap(table, simpleDataIntf))
+{
+    m_proxy->AddRef();
+}
+
+KTBRecordTextReader::~KTBRecordTextReader()
+{
+    m_proxy->setCurrentRecord(nullptr);
+    m_proxy->Release();
+}
+
+void KTBRecordTextReader::readRecordText(const QString &text)
+{
+    if (m_table->tableKind() == tkPropTable) {
+        CKTBRecord *record = m_table->recordCount() > 0 ? m_table->recordAt(0) : nullptr;
+        if (!record) {
+            record = m_table->newRecordChecked();
+            try {
+                m_table->insertAt(-1, record);
+            } catch (...) {
+                record->Release();
+                throw;
+            }
+            record->Release();
+        }
+        fillRecord(record, text);
+        return;
+    }
+    CKTBRecord *record = m_table->newRecordChecked();
+    try {
+        fillRecord(record, text);
+        m_table->insertAt(-1, record);
+    } catch (...) {
+        m_proxy->setCurrentRecord(nullptr);
+        record->Release();
+        throw;
+    }
+    m_proxy->setCurrentRecord(nullptr);
+    record->Release();
+}
+
+void KTBRecordTextReader::fillRecord(CKTBRecord *record, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QStringList pieces = splitOutsideBrackets(text, QLatin1Char(','));
+    m_proxy->setCurrentRecord(record);
+    if (!m_simpleDataIntf) {
+        if (pieces.size() != m_table->schema()->fieldCount())
+            ktbErrorFmt(getKTBi18nStr(KTBRecordTextMsg::FieldCountMismatch), m_table->name(), KTBCode::Unnumbered);
+        for (int i = 0; i < pieces.size(); ++i)
+            applyPiece(i, m_table->schema()->fieldSchemaAt(i)->fieldKind(), pieces.at(i));
+        return;
+    }
+    // Pieces beyond the stored fields have nowhere to go; missing ones leave their fields as
+    // they are.
+    const int count = qMin(pieces.size(), m_map.indexes.size());
+    for (int j = 0; j < count; ++j)
+        applyPiece(m_map.indexes.at(j), m_map.kinds.at(j), pieces.at(j));
+}
+
+void KTBRecordTextReader::applyPiece(int fieldIndex, int kind, const QString &piece)
+{
+    CKTBTableSchema *schema = m_table->schema();
+    CKTBFieldSchema *fs = schema->fieldSchemaAt(fieldIndex);
+    CKTBRecord *record = m_proxy->currentRecord();
+    // In the simple data form the stored kind may differ from the field's: the value goes to
+    // the data field and the expression text or null-expression mark to its companion after it.
+    const bool split = fs->fieldKind() != kind;
+    CKTBFieldSchema *companion = split && fieldIndex + 1 < schema->fieldCount() ? schema->fieldSchemaAt(fieldIndex + 1)
+                                                                               : nullptr;
+    switch (kind) {
+    case fkNullExprData: {
+        const bool marked = piece.startsWith(kNullExprPrefix);
+        applyValue(fieldIndex, marked ? piece.mid(2) : piece);
+        if (!split) {
+            // After the value, which clears the mark.
+            if (marked)
+                record->setNullFlag(fs, true);
+        } else if (companion) {
+            m_proxy->fieldAt(fieldIndex + 1)->setAsBoolean(marked);
+        }
+        return;
+    }
+    case fkExpr: {
+        QStringList parts = splitOutsideBrackets(piece, QLatin1Char(':'));
+        QString value;
+        QString expression;
+        if (parts.size() == 2) {
+            value = parts.at(0);
+            expression = dequotedStr(parts.at(1), '\'');
+        } else if (parts.size() > 2 && isQuoted(parts.last())) {
+            // A value text with colons of its own (a date and time) before the quoted text.
+            expression = dequotedStr(parts.takeLast(), '\'');
+            value = parts.join(QLatin1Char(':'));
+        } else if (!parts.isEmpty()) {
+            badExprStorage(m_table, fs);
+        }
+        applyValue(fieldIndex, value);
+        if (!split)
+            record->storeExpressionText(fs, expression);
+        else if (companion)
+            m_proxy->fieldAt(fieldIndex + 1)->setAsString(expression);
+        return;
+    }
+    default:
+        break;
+    }
+    if (fs->fieldKind() == fkNestedTable) {
+        // An empty piece leaves the nested table as it is.
+        const QString block = stripOuterBrackets(piece);
+        if (!block.isEmpty())
+            ktbReadTableBlockText(block, record->nestedTable(fs), m_version, m_simpleDataIntf);
+        return;
+    }
+    if (piece.isEmpty()) {
+        m_proxy->fieldAt(fieldIndex)->setIsNull(true);
+        return;
+    }
+    if (kind == fkEnum) {
+        m_proxy->fieldAt(fieldIndex)->setAsInteger(strToInt(piece));
+        return;
+    }
+    applyValue(fieldIndex, piece);
+}
+
+void KTBRecordTextReader::applyValue(int fieldIndex, const QString &value)
+{
+    CKTBField *field = m_proxy->fieldAt(fieldIndex);
+    if (value.isEmpty()) {
+        field->setIsNull(true);
+        return;
+    }
+    switch (field->schema()->dataType()) {
+    case dtString:
+    case dtText: field->setAsString(dequotedStr(value, '\'')); break;
+    case dtBlob: field->setBlob(base64Decode(value.toLatin1())); break;
+    case dtBoolean: field->setAsBoolean(value == QLatin1String("1")); break;
+    default: field->setAsString(value); break;
+    }
+}

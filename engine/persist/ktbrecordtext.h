@@ -1,0 +1,76 @@
+#pragma once
+// Records of a table as text, shared by the text model forms: one line of field texts per
+// record (strings quoted, blobs in Base64, an expression field's own text after a colon, a
+// nested table as a compressed block in brackets), the compressed Base64 block that carries a
+// whole table's record stream, and the reader that puts both back into a loading table.
+#include "ktbrecordstreams.h"
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class CKTBTable;
+class CKTBRecord;
+class CKTBRecordProxy;
+class CKTBFieldSchema;
+struct IKTBIDGenerator;
+
+namespace KTBRecordTextMsg {
+constexpr const char *FieldCountMismatch = "Table [%s] 's record data and the number of fields does not match";
+constexpr const char *BadExprStorage = "Table %s 's Expr Field %s has invalid storage content";
+} // namespace KTBRecordTextMsg
+
+// Base64 text of the zlib-compressed record stream of the table (computed values included,
+// UTF-16 texts).
+QString ktbTableBlockText(CKTBTable *table);
+// Reads a block made by ktbTableBlockText into a loading table; an empty text reads nothing.
+// version: the format version number the block was written under, 0 or -1 for current data.
+void ktbReadTableBlockText(const QString &text, CKTBTable *table, int32_t version, bool simpleDataIntf);
+
+// The text of one value by data type: null empty, strings quoted, blobs in Base64, booleans
+// "1"/"0", everything else the field's text form.
+QString ktbValueText(CKTBRecord *record, CKTBFieldSchema *fs);
+// The text of one field by its kind.
+QString ktbFieldText(CKTBRecord *record, CKTBFieldSchema *fs);
+// The field texts of the record in field order, joined by ",".
+QString ktbRecordText(CKTBRecord *record);
+
+// Keeps a table's primary-key provider aside while records are read, so the stored keys are
+// the ones the records get.
+class KTBKeyProviderPause {
+public:
+    explicit KTBKeyProviderPause(CKTBTable *table);
+    ~KTBKeyProviderPause();
+    KTBKeyProviderPause(const KTBKeyProviderPause &) = delete;
+    KTBKeyProviderPause &operator=(const KTBKeyProviderPause &) = delete;
+
+private:
+    CKTBTable *m_table;
+    IKTBIDGenerator *m_generator;
+};
+
+// Reads record texts into a loading table. Without simpleDataIntf piece i of a text goes to
+// field i and the piece count must equal the field count; with it the pieces go to the stored
+// fields of the field map, whose stored kinds decide how they are read.
+class KTBRecordTextReader {
+public:
+    KTBRecordTextReader(CKTBTable *table, int32_t version, bool simpleDataIntf);
+    ~KTBRecordTextReader();
+    KTBRecordTextReader(const KTBRecordTextReader &) = delete;
+    KTBRecordTextReader &operator=(const KTBRecordTextReader &) = delete;
+
+    // A property table takes every text into its first record; any other table gets a new
+    // record per text, appended once it is filled.
+    void readRecordText(const QString &text);
+    // Fills one record of the table; an empty text leaves the record as it is.
+    void fillRecord(CKTBRecord *record, const QString &text);
+
+private:
+    void applyPiece(int fieldIndex, int kind, const QString &piece);
+    void applyValue(int fieldIndex, const QString &value);
+
+    CKTBTable *m_table;
+    CKTBRecordProxy *m_proxy;
+    int32_t m_version;
+    bool m_simpleDataIntf;
+    KTBFieldMap m_map;
+};
