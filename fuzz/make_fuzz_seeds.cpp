@@ -9,9 +9,9 @@
 #include "ktbjsonmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
-#include "ktbrecordtext.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
+#include "ktbxmlwriter.h"
 #include "kmemorystream.h"
 #include "kstringobjectlist.h"
 #include "kvnexception.h"
@@ -274,7 +274,7 @@ void jsonmodelSeeds()
         r->Release();
     }
     const QByteArray packed = jsonModelDocument(
-        QStringLiteral(R"({"a:CompressData": true, "o:Records": "%1"})").arg(ktbTableBlockText(table)));
+        QStringLiteral(R"({"a:CompressData": true, "o:Records": "%1"})").arg(QString::fromLatin1(ktbXmlTableRecordBlock(table, true))));
     table->Release();
     for (const QByteArray &document : {plain, packed}) {
         const QJsonDocument parsed = ktbParseModelJson(document);

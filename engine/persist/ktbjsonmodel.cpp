@@ -25,6 +25,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbxmlwriter.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -1002,13 +1003,15 @@ QJsonObject CKTBModelJSONWriter::tableDataObject(CKTBTable *table, bool compress
     if (count == 0)
         return o;
     if (compressRecords) {
-        o.insert(QStringLiteral("o:Records"), ktbTableBlockText(table));
+        o.insert(QStringLiteral("o:Records"), QString::fromLatin1(ktbXmlTableRecordBlock(table, true)));
         return o;
     }
     o.insert(QStringLiteral("RecordsFormat"), 1);
+    KTBXmlRecordTexts texts;
+    texts.domWriter = true;
     QJsonArray records;
     for (int i = 0; i < count; ++i)
-        records.append(ktbRecordText(table->recordAt(i)));
+        records.append(texts.recordText(table->recordAt(i)));
     o.insert(QStringLiteral("c:Records"), records);
     return o;
 }

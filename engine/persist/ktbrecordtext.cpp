@@ -1,7 +1,6 @@
 #include "ktbrecordtext.h"
 #include "kconvert.h"
 #include "ki18n.h"
-#include "kmemorystream.h"
 #include "ktextfuncs.h"
 #include "kzlibdevice.h"
 #include "ktbfield.h"
@@ -36,16 +35,6 @@ bool isQuoted(const QString &text)
 
 // ---- blocks ----
 
-QString ktbTableBlockText(CKTBTable *table)
-{
-    KBlockMemoryStream image;
-    table->saveRecordsToStream(&image, true, true);
-    image.seek(0);
-    std::unique_ptr<QIODevice> packed(compressStream(&image));
-    packed->seek(0);
-    return QString::fromLatin1(base64Encode(packed->readAll()));
-}
-
 void ktbReadTableBlockText(const QString &text, CKTBTable *table, int32_t version, bool simpleDataIntf)
 {
     if (text.isEmpty() || !table)
@@ -55,63 +44,6 @@ void ktbReadTableBlockText(const QString &text, CKTBTable *table, int32_t versio
     packedDevice.open(QIODevice::ReadOnly);
     std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
     CKTBTableStreamBuilder(true).loadRecords(plain.get(), table, version > 0 ? version : -1, simpleDataIntf);
-}
-
-// ---- writing ----
-
-QString ktbValueText(CKTBRecord *record, CKTBFieldSchema *fs)
-{
-    if (record->isFieldNull(fs))
-        return QString();
-    switch (fs->dataType()) {
-    case dtString:
-    case dtText: return quotedStr(record->fieldAsString(fs), '\'');
-    case dtBlob: return QString::fromLatin1(base64Encode(record->fieldAsByteArray(fs)));
-    case dtBoolean: return record->fieldAsBoolean(fs) ? QStringLiteral("1") : QStringLiteral("0");
-    default: return record->fieldAsString(fs);
-    }
-}
-
-QString ktbFieldText(CKTBRecord *record, CKTBFieldSchema *fs)
-{
-    // A computed value marked invalid is written empty: the field's own texts still carry
-    // what the record holds, and the value is computed again after loading.
-    const bool invalid = record->isInvalid(fs);
-    switch (fs->fieldKind()) {
-    case fkExpr:
-        return (invalid ? QString() : ktbValueText(record, fs)) + QLatin1Char(':') +
-               quotedStr(record->expressionText(fs), '\'');
-    case fkNullExprData: {
-        const QString value = invalid ? QString() : ktbValueText(record, fs);
-        return (record->statusByte(fs) & KTBSlot::DataNull) ? kNullExprPrefix + value : value;
-    }
-    case fkNestedTable: {
-        if (invalid)
-            return QString();
-        CKTBTable *nested = record->nestedTable(fs);
-        return nested ? QLatin1Char('[') + ktbTableBlockText(nested) + QLatin1Char(']') : QString();
-    }
-    default:
-        break;
-    }
-    if (invalid || record->isFieldNull(fs))
-        return QString();
-    if (fs->fieldKind() == fkEnum)
-        return QString::number(record->fieldAsInteger(fs));
-    return ktbValueText(record, fs);
-}
-
-QString ktbRecordText(CKTBRecord *record)
-{
-    CKTBTableSchema *schema = record->tableSchema();
-    const int count = schema->fieldCount();
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            text += QLatin1Char(',');
-        text += ktbFieldText(record, schema->fieldSchemaAt(i));
-    }
-    return text;
 }
 
 // ---- key provider ----

@@ -1,8 +1,8 @@
 #pragma once
-// Records of a table as text, shared by the text model forms: one line of field texts per
-// record (strings quoted, blobs in Base64, an expression field's own text after a colon, a
-// nested table as a compressed block in brackets), the compressed Base64 block that carries a
-// whole table's record stream, and the reader that puts both back into a loading table.
+// Reading records of a table from the text model forms: the line of field texts of one record
+// (strings quoted, blobs in Base64, an expression field's own text after a colon, a nested
+// table as a compressed block in brackets) and the compressed Base64 block of a whole table's
+// record stream, as the DOM writer spells them, into a loading table.
 #include "ktbrecordstreams.h"
 #include <QString>
 #include <QStringList>
@@ -19,20 +19,9 @@ constexpr const char *FieldCountMismatch = "Table [%s] 's record data and the nu
 constexpr const char *BadExprStorage = "Table %s 's Expr Field %s has invalid storage content";
 } // namespace KTBRecordTextMsg
 
-// Base64 text of the zlib-compressed record stream of the table (computed values included,
-// UTF-16 texts).
-QString ktbTableBlockText(CKTBTable *table);
-// Reads a block made by ktbTableBlockText into a loading table; an empty text reads nothing.
+// Reads a whole-table block into a loading table; an empty text reads nothing.
 // version: the format version number the block was written under, 0 or -1 for current data.
 void ktbReadTableBlockText(const QString &text, CKTBTable *table, int32_t version, bool simpleDataIntf);
-
-// The text of one value by data type: null empty, strings quoted, blobs in Base64, booleans
-// "1"/"0", everything else the field's text form.
-QString ktbValueText(CKTBRecord *record, CKTBFieldSchema *fs);
-// The text of one field by its kind.
-QString ktbFieldText(CKTBRecord *record, CKTBFieldSchema *fs);
-// The field texts of the record in field order, joined by ",".
-QString ktbRecordText(CKTBRecord *record);
 
 // Keeps a table's primary-key provider aside while records are read, so the stored keys are
 // the ones the records get.

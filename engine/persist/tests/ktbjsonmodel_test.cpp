@@ -15,6 +15,7 @@
 #include "ktbruledefs.h"
 #include "ktbscripts.h"
 #include "ktestsupport.h"
+#include "ktbxmlwriter.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -41,10 +42,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // Every record of every table as its record text, with the table's name in front.
 QStringList contents(CKTBModel *model)
 {
+    KTBXmlRecordTexts texts;
+    texts.domWriter = true;
     QStringList out;
     for (CKTBTable *table : model->allTables())
         for (int i = 0; i < table->recordCount(); ++i)
-            out << table->name() + QLatin1Char(':') + ktbRecordText(table->recordAt(i));
+            out << table->name() + QLatin1Char(':') + texts.recordText(table->recordAt(i));
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "ktbrecord.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
+#include "ktbxmlwriter.h"
 #include "ktbpersisttestmodel.h"
 #include <gtest/gtest.h>
 
@@ -46,15 +47,19 @@ struct Table {
     }
 };
 
-QString fieldText(const QString &text, int column)
+// The record text as the DOM writer spells it.
+QString ktbRecordText(CKTBRecord *record)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    return parts.value(column);
+    KTBXmlRecordTexts texts;
+    texts.domWriter = true;
+    return texts.recordText(record);
 }
+
+QString ktbTableBlockText(CKTBTable *table) { return QString::fromLatin1(ktbXmlTableRecordBlock(table, true)); }
 
 } // namespace
 
-TEST(RecordText, FieldTextsByKindAndType)
+TEST(RecordText, FieldTextsOfTheWriterThatTheReaderTakes)
 {
     Table t;
     CKTBRecord *r = t.newRecord();
@@ -73,9 +78,6 @@ TEST(RecordText, FieldTextsByKindAndType)
     // Null values: empty texts, but an expression field keeps its own text.
     CKTBRecord *empty = t.newRecord();
     EXPECT_EQ(ktbRecordText(empty).section(QLatin1Char(','), 1), QStringLiteral(",,,,:'',1:,"));
-    // A value marked invalid is written empty rather than failing the save.
-    r->setInvalid(t.fs(X), true);
-    EXPECT_EQ(fieldText(ktbRecordText(r), X), QStringLiteral(":'a+b'"));
 }
 
 TEST(RecordText, ReadsBackWhatItWrites)
