@@ -6,6 +6,8 @@
 #include "kdescipher.h"
 #include "kjsonutils.h"
 #include "ktbfieldschema.h"
+#include "ktbfileforms.h"
+#include "kvnxml.h"
 #include "ktbjsonmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
@@ -287,6 +289,63 @@ void jsonmodelSeeds()
     writeSeed("jsonmodel", "packed_records", QByteArray(1, 2) + packed);
 }
 
+// Model documents for both XML readers: the current version with text records and with a
+// whole-table block, and an older one with element records and renumbered field kinds.
+void xmldocreaderSeeds()
+{
+    const QString current = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<KTBModel KTBModelNode="True" DataFormatVersion="2.5.12" BizVersion="" SimpleDataIntf="False" xmlns:a="attribute" xmlns:c="collection" xmlns:o="object">
+ <a:Version>2.5.12</a:Version><a:Name>Cost</a:Name><a:Mode>2</a:Mode>
+ <c:ConstDefs><o:ConstDef><a:Code>Rate</a:Code><a:Value>3</a:Value></o:ConstDef></c:ConstDefs>
+ <c:Databases><o:Database><a:Name>Business</a:Name>
+  <c:Scripts><o:Script a:Name="Init">a;</o:Script></c:Scripts>
+  <c:Tables><o:Table TableKind="0"><o:TableSchema><a:Name>Bill</a:Name>
+   <c:InsertRuleDefs><o:RuleDef><a:Name>Named</a:Name><a:Constraint>Name &lt;&gt; ''</a:Constraint><a:ConstraintErrMsg>No name</a:ConstraintErrMsg></o:RuleDef></c:InsertRuleDefs>
+   <c:FieldSchemas><o:FieldSchema FieldKind="0"><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+   <o:FieldSchema FieldKind="2"><a:FieldName>Name</a:FieldName><a:StrLength>255</a:StrLength></o:FieldSchema></c:FieldSchemas>
+  </o:TableSchema><o:TableData>%1</o:TableData></o:Table></c:Tables></o:Database></c:Databases>
+</KTBModel>
+)");
+    const QByteArray text = current.arg(QString::fromUtf8(R"(<c:Records Format="1"><o:Record>1,'O''Brien, Ltd'</o:Record><o:Record>2,'定额'</o:Record></c:Records>)")).toUtf8();
+    CKTBTable *table = new CKTBTable(nullptr);
+    table->AddRef();
+    table->createSchema();
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    CKTBFieldSchema *key = fields->insertField(-1, fkPrimaryKey);
+    key->setFieldName(QStringLiteral("ID"));
+    key->setDataType(dtLongInt);
+    CKTBFieldSchema *name = fields->insertField(-1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    table->setMode(CKTBTable::mdLoading);
+    for (int i = 1; i <= 2; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(key, i);
+        r->storeString(name, i == 1 ? QStringLiteral("O'Brien, Ltd") : kChinese);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    const QByteArray packed = current.arg(QStringLiteral("<a:CompressData>True</a:CompressData><o:Records>%1</o:Records>")
+                                               .arg(QString::fromLatin1(ktbXmlTableRecordBlock(table, true)))).toUtf8();
+    table->Release();
+    const QByteArray older = QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
+<KTBModel DataFormatVersion="1.8.16"><c:Databases><o:Database><a:Name>D</a:Name><c:DataSets>
+<o:Table><o:TableSchema><a:Name>Head</a:Name><c:FieldSchemas>
+ <o:FieldSchema><a:FieldName>HID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+ <o:FieldSchema FieldKind="2"><a:FieldName>Up</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+ <o:FieldSchema FieldKind="4"><a:FieldName>E</a:FieldName><a:EnumNames>A;B</a:EnumNames></o:FieldSchema>
+</c:FieldSchemas><c:MasterDefs><o:MasterDef><a:MasterName>Head</a:MasterName></o:MasterDef></c:MasterDefs></o:TableSchema>
+<o:TableData><c:Records><o:R><HID>1</HID><E>B</E></o:R></c:Records></o:TableData></o:Table>
+</c:DataSets></o:Database></c:Databases></KTBModel>
+)");
+    for (const QByteArray &document : {text, packed, older})
+        if (QBuffer buffer(const_cast<QByteArray *>(&document)); !buffer.open(QIODevice::ReadOnly) || readKVNXMLDocument(&buffer).isNull())
+            fail("xml model seed does not parse");
+    writeSeed("xmldocreader", "text_records.xml", text);
+    writeSeed("xmldocreader", "packed_records.xml", packed);
+    writeSeed("xmldocreader", "older.xml", older);
+}
+
 void stringlistSeeds()
 {
     KStringObjectList list;
@@ -426,6 +485,7 @@ int main(int argc, char **argv)
     xmlSeeds();
     jsonSeeds();
     jsonmodelSeeds();
+    xmldocreaderSeeds();
     stringlistSeeds();
     zipcryptSeeds();
     listdataSeeds();

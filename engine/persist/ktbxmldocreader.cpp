@@ -1,0 +1,1191 @@
+#include "ktbxmldocreader.h"
+#include "kconvert.h"
+#include "kdomhelpers.h"
+#include "ki18n.h"
+#include "ktextfuncs.h"
+#include "kzlibdevice.h"
+#include "text/kgbkcodec.h"
+#include "ktbcalcfieldschema.h"
+#include "ktbconstants.h"
+#include "ktbconstdefs.h"
+#include "ktbcontext.h"
+#include "ktbdatabase.h"
+#include "ktbenumfieldschema.h"
+#include "ktbexprfieldschema.h"
+#include "ktbexprrewrite.h"
+#include "ktbextprops.h"
+#include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbfileforms.h"
+#include "ktbforeignkeyschema.h"
+#include "ktbmacrodefs.h"
+#include "ktbmessages.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbrecordproxy.h"
+#include "ktbrecordtext.h"
+#include "ktbruledefs.h"
+#include "ktbscripts.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include "ktbxmlnames.h"
+#include <QBuffer>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+using namespace KTBXml;
+
+// Nested-table schemas deeper than this are refused.
+constexpr int kMaxSchemaDepth = 32;
+
+const KTBFormatVersions &versions() { return ktbFormatVersions(); }
+QString str(const char *text) { return QString::fromLatin1(text); }
+bool same(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+[[noreturn]] void fail(const char *message) { ktbError(getKTBi18nStr(message), KTBCode::Unnumbered); }
+[[noreturn]] void failWith(const char *message, const QString &text)
+{
+    ktbErrorFmt(getKTBi18nStr(message), text, KTBCode::Unnumbered);
+}
+
+KVNXMLNode child(const KVNXMLNode &node, const char *name) { return findChildNode(node, str(name)); }
+QString text(const KVNXMLNode &node, const char *name, const QString &def = QString())
+{
+    return readStrFromXMLNode(node, str(name), def);
+}
+bool flag(const KVNXMLNode &node, const char *name, bool def) { return readBoolFromXMLNode(node, str(name), def); }
+int integer(const KVNXMLNode &node, const char *name, int def) { return readIntFromXMLNode(node, str(name), def); }
+// An XML attribute as a decimal integer; absent or not a number gives 0.
+int attrInt(const KVNXMLNode &node, const char *name)
+{
+    return node.hasAttribute(str(name)) ? strToIntDef(node.attribute(str(name)).trimmed(), 0) : 0;
+}
+
+template <class F> void eachChild(const KVNXMLNode &node, F f)
+{
+    if (node.isNull())
+        return;
+    for (KVNXMLNode item = node.firstChildElement(); !item.isNull(); item = item.nextSiblingElement())
+        f(item);
+}
+
+QString documentVersion(const KVNXMLNode &root)
+{
+    return root.hasAttribute(str(DataFormatVersionAttr)) ? root.attribute(str(DataFormatVersionAttr))
+                                                         : text(root, Version);
+}
+
+QString qualifiedName(CKTBTableSchema *schema)
+{
+    const QString ns = schema->nameSpace();
+    return ns.isEmpty() ? schema->name() : ns + QLatin1Char(':') + schema->name();
+}
+
+// Every "?" followed, before any ".", by ")", "]" or a blank gets the table's name and a dot.
+QString qualifyQuestionMarks(const QString &source, const QString &tableName)
+{
+    QString out = source;
+    for (int at = out.lastIndexOf(QLatin1Char('?')); at >= 0; at = at > 0 ? out.lastIndexOf(QLatin1Char('?'), at - 1) : -1) {
+        for (int i = at + 1; i < out.size(); ++i) {
+            const QChar c = out.at(i);
+            if (c == QLatin1Char('.'))
+                break;
+            if (c == QLatin1Char(')') || c == QLatin1Char(']') || c.isSpace()) {
+                out.insert(at + 1, tableName + QLatin1Char('.'));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+void addExtProp(CKTBFieldSchema *fs, const char *code, const QString &value)
+{
+    CKVNExtPropDef *def = fs->extPropDefsObject()->insert(-1);
+    def->setCode(str(code));
+    def->setValue(value);
+}
+
+void clearLookup(CKTBFieldSchema *fs)
+{
+    fs->setLookupKind(lkNone);
+    fs->setLookupTableName(QString());
+    fs->setLookupDescription(QString());
+    fs->setLookupResult(QString());
+    fs->setLookupList(QString());
+    fs->setLookupSQL(QString());
+    fs->setLookupCondition(QString());
+    fs->setLookupNullStr(QString());
+}
+
+// ---- definitions ----
+
+void readExtPropDefs(const KVNXMLNode &collection, CKVNExtPropDefs *list)
+{
+    if (!list)
+        return;
+    list->clear();
+    eachChild(collection, [&](const KVNXMLNode &item) {
+        CKVNExtPropDef *def = list->insert(-1);
+        def->setCode(text(item, Code));
+        def->setValue(text(item, Value));
+    });
+}
+
+void readConstDefs(const KVNXMLNode &collection, CKTBTableConstDefs *list)
+{
+    if (!list)
+        return;
+    list->clear();
+    eachChild(collection, [&](const KVNXMLNode &item) {
+        CKTBConstDef *def = list->insertConst(-1);
+        def->setCode(text(item, Code));
+        def->setDescription(text(item, Description));
+        def->setValue(text(item, Value));
+    });
+}
+
+void readScripts(const KVNXMLNode &collection, CKTBScripts *list)
+{
+    if (!list)
+        return;
+    list->clear();
+    eachChild(collection, [&](const KVNXMLNode &item) {
+        CKTBScript *script = list->insertScript(-1);
+        script->setName(item.attribute(str(Name)));
+        script->setText(item.text());
+    });
+}
+
+void readRuleDefs(const KVNXMLNode &collection, CKTBRuleDefsBase *list, bool readonlyRules)
+{
+    if (collection.isNull() || !list)
+        return;
+    eachChild(collection, [&](const KVNXMLNode &item) {
+        CKTBRuleDef *rule = list->insertRule(-1);
+        rule->setName(text(item, Name));
+        if (readonlyRules) {
+            auto *readonly = static_cast<CKTBReadonlyRuleDef *>(rule);
+            readonly->setRecordConstraint(text(item, RecordConstraint));
+            readonly->setFieldConstraint(text(item, FieldConstraint));
+        } else {
+            rule->setConstraint(text(item, Constraint));
+        }
+        rule->setConstraintErrMsg(text(item, ConstraintErrMsg));
+        rule->setRemark(text(item, Remark));
+    });
+}
+
+// ---- schema reading context ----
+
+class SchemaReader {
+public:
+    SchemaReader(const QString &versionText, int32_t version, bool simpleDataIntf, KTBMasterDefMap *masters, int depth)
+        : m_versionText(versionText), m_version(version), m_simple(simpleDataIntf), m_masters(masters), m_depth(depth)
+    {
+        if (m_depth > kMaxSchemaDepth)
+            failWith(KTBXmlDocMsg::TooDeep, QString::number(kMaxSchemaDepth));
+    }
+    void readTableSchema(const KVNXMLNode &element, CKTBTableSchema *schema, int tableKind);
+
+private:
+    bool below(int32_t v) const { return m_version < v; }
+    QString convertExpression(QString text) const;
+    void readFieldSchemas(const KVNXMLNode &collection, CKTBTableSchema *schema);
+    void readFieldSchema(const KVNXMLNode &element, CKTBTableSchema *schema);
+    void readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind);
+    void readBase(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind);
+    void readDataBase(const KVNXMLNode &e, CKTBFieldSchema *fs);
+    void readNormal(const KVNXMLNode &e, CKTBFieldSchema *fs);
+    void readCustomMacroDefs(const KVNXMLNode &collection, CKTBCustomMacroDefs *list);
+
+    QString m_versionText;
+    int32_t m_version;
+    bool m_simple;
+    KTBMasterDefMap *m_masters;
+    int m_depth;
+};
+
+QString SchemaReader::convertExpression(QString text) const
+{
+    if (below(versions().v1_2_7))
+        text = rewriteAggregateSuffixes(text);
+    if (below(versions().v1_3_8))
+        text = convertInListToBrackets(text);
+    return text;
+}
+
+void SchemaReader::readTableSchema(const KVNXMLNode &e, CKTBTableSchema *schema, int tableKind)
+{
+    const KTBFormatVersions &v = versions();
+    schema->setNameSpace(text(e, NameSpace));
+    schema->setName(text(e, Name));
+    schema->setAliasName(text(e, AliasName));
+    schema->setDisplayName(text(e, DisplayName));
+    schema->setCatalog(text(e, Catalog));
+    schema->setRemark(text(e, Remark));
+    schema->setExtData(text(e, ExtData));
+    readExtPropDefs(child(e, ExtPropDefs), schema->extPropDefsObject());
+    schema->setCommandEnable(below(v.v2_0_0) ? true : flag(e, CommandEnable, false));
+    schema->setApplyUpdateEnabled(flag(e, ApplyUpdateEnabled, true));
+    schema->setPrimaryKeyMinVal(QVariant(qulonglong(readUInt64FromXMLNode(e, str(PrimaryKeyMinVal), 0))));
+    schema->setRowRefEnable(flag(e, RowRefEnable, false));
+    schema->setKeyValueMacroFriendTableNames(!child(e, KeyValueMacroFriendTableNames).isNull()
+                                                 ? text(e, KeyValueMacroFriendTableNames)
+                                                 : text(e, RecordMacroFriendTableNames));
+    readFieldSchemas(child(e, FieldSchemas), schema);
+    if (tableKind != tkNestedTable && tableKind != tkTempTable && below(v.v1_8_16) && m_masters) {
+        QVector<KTBMasterDef> list;
+        eachChild(child(e, MasterDefs), [&](const KVNXMLNode &item) {
+            KTBMasterDef def;
+            def.masterName = text(item, MasterName);
+            def.aggregate = flag(item, Aggregate, false);
+            list.append(def);
+        });
+        m_masters->insert(schema, list);
+    }
+    if (!m_simple) {
+        readCustomMacroDefs(child(e, TableCustomMacroDefs), schema->customMacroDefsObject());
+        readCustomMacroDefs(child(e, RecordCustomMacroDefs), schema->customMacroDefsObject());
+    }
+    KVNXMLNode kv = child(e, KeyValueMacroDef);
+    if (kv.isNull())
+        kv = child(e, RecordMacroDef);
+    if (!kv.isNull() && schema->keyValueMacroSchema()) {
+        CKTBKeyValueMacroSchema *def = schema->keyValueMacroSchema();
+        def->setCodeFieldName(text(kv, CodeFieldName));
+        def->setDescriptionFieldName(text(kv, DescriptionFieldName));
+        def->setValueFieldName(text(kv, ValueFieldName));
+    }
+    readConstDefs(child(e, ConstDefs), schema->constDefsObject());
+    if (!m_simple) {
+        readRuleDefs(child(e, InsertRuleDefs), schema->insertRuleDefsObject(), false);
+        readRuleDefs(child(e, DeleteRuleDefs), schema->deleteRuleDefsObject(), false);
+        readRuleDefs(child(e, MoveRuleDefs), schema->moveRuleDefsObject(), false);
+        readRuleDefs(child(e, ModifyRuleDefs), schema->modifyRuleDefsObject(), false);
+        readRuleDefs(child(e, ReadonlyRuleDefs), schema->readonlyRuleDefsObject(), true);
+    }
+}
+
+void SchemaReader::readCustomMacroDefs(const KVNXMLNode &collection, CKTBCustomMacroDefs *list)
+{
+    if (collection.isNull() || !list)
+        return;
+    eachChild(collection, [&](const KVNXMLNode &item) {
+        list->insert(-1)->Release(); // the list holds its own reference
+        CKTBCustomMacroDef *def = list->macroAt(list->count() - 1);
+        if (item.hasAttribute(str(IndexAttr)))
+            def->setIndex(strToIntDef(item.attribute(str(IndexAttr)).trimmed(), 0));
+        def->setCode(text(item, Code));
+        def->setAlias(text(item, AliasCode));
+        def->setDescription(text(item, Description));
+        def->setExpression(convertExpression(text(item, ValueExpr)));
+        def->setExtData(text(item, ExtData));
+        def->setRemark(text(item, Remark));
+    });
+    list->sortByIndex();
+}
+
+void SchemaReader::readFieldSchemas(const KVNXMLNode &collection, CKTBTableSchema *schema)
+{
+    eachChild(collection, [&](const KVNXMLNode &item) { readFieldSchema(item, schema); });
+    if (!below(versions().v1_8_16))
+        return;
+    CKTBFieldSchemas *fields = schema->fieldSchemaList();
+    QString parent;
+    for (int i = 0; i < fields->count() && parent.isEmpty(); ++i) {
+        CKTBFieldSchema *fs = fields->fieldAt(i);
+        auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs);
+        if (fs->fieldKind() == fkForeignKey && fk && same(fk->masterTableName(), schema->name()))
+            parent = fs->fieldName();
+    }
+    if (parent.isEmpty())
+        return;
+    // Parent references ("~") need the expression parser's reference transfer, which this
+    // engine does not offer; texts without them stay as they are.
+    for (int i = 0; i < fields->count(); ++i) {
+        CKTBFieldSchema *fs = fields->fieldAt(i);
+        QString expression;
+        if (auto *c = dynamic_cast<IKTBCalcFieldSchema *>(fs); c && fs->fieldKind() == fkCalc)
+            expression = c->calcExpr();
+        else if (auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs); x && fs->fieldKind() == fkNullExprData)
+            expression = x->nullExpr();
+        if (expression.contains(QLatin1Char('~')))
+            failWith(KTBXmlDocMsg::NoConversion, m_versionText);
+    }
+}
+
+void SchemaReader::readFieldSchema(const KVNXMLNode &e, CKTBTableSchema *schema)
+{
+    const KTBFormatVersions &v = versions();
+    int kind = attrInt(e, FieldKindAttr);
+    if (below(v.v1_1_7)) {
+        if (kind == 4 || kind == 5)
+            kind = 6;
+        else if (kind > 5)
+            kind -= 2;
+    }
+    const int firstKind = kind;
+    if (below(v.v1_8_16) && kind >= 2)
+        kind -= 1;
+    if (m_version <= v.v2_1_0)
+        m_simple = false;
+    CKTBFieldSchemas *fields = schema->fieldSchemaList();
+    const bool computed = kind == fkExpr || kind == fkCalc || kind == fkNullExprData;
+    CKTBFieldSchema *fs = nullptr;
+    if (!m_simple || !computed) {
+        fs = fields->insertField(-1, kind);
+        readByKind(e, fs, kind);
+        if (m_simple && kind != fkPrimaryKey && kind != fkNestedTable)
+            clearLookup(fs);
+    } else {
+        fs = fields->insertField(-1, fkNormalData);
+        readNormal(e, fs);
+        addExtProp(fs, "_OriginFieldKind", QString::number(kind));
+        if (kind != fkCalc) {
+            fs->setDefaultExpr(QString());
+            const QString name = fs->fieldName();
+            const QString display = fs->displayName();
+            CKTBFieldSchema *companion = fields->insertField(-1, fkNormalData);
+            if (kind == fkExpr) {
+                fs->setFieldName(QLatin1Char('_') + name + QStringLiteral("_Value"));
+                fs->setDisplayName(QString());
+                companion->setFieldName(name);
+                companion->setDataType(dtText);
+            } else {
+                companion->setFieldName(QLatin1Char('_') + name + QStringLiteral("_DataIsNull"));
+                companion->setDataType(dtBoolean);
+            }
+            companion->setDisplayName(display);
+            addExtProp(companion, "_IsExtField", QStringLiteral("True"));
+        }
+        clearLookup(fs);
+    }
+    if (below(v.v1_8_16) && firstKind == 2) {
+        // The older self reference: a foreign key to its own table.
+        if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
+            fk->setMasterTableName(qualifiedName(schema));
+            fk->setAggregate(true);
+            fs->setRequired(false);
+        }
+    }
+}
+
+void SchemaReader::readBase(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind)
+{
+    fs->setFieldName(text(e, FieldName));
+    fs->setAliasName(text(e, AliasName));
+    fs->setDisplayName(text(e, DisplayName));
+    fs->setHint(text(e, Hint));
+    fs->setRemark(text(e, Remark));
+    if (kind != fkCalc)
+        fs->setApplyUpdateEnabled(flag(e, ApplyUpdateEnabled, true));
+    fs->setExtData(text(e, ExtData));
+    readExtPropDefs(child(e, ExtPropDefs), fs->extPropDefsObject());
+    const int dataType = integer(e, DataType, dtString);
+    fs->setDataType(dataType);
+    if (dataType == dtDecimal) {
+        fs->setPrecision(uint8_t(integer(e, Precision, 0)));
+        fs->setIgnoreZero(below(versions().v1_3_8) ? true : flag(e, IgnoreZero, false));
+    } else if (dataType == dtString || dataType == dtText) {
+        fs->setIsUniCode(flag(e, IsUniCode, false));
+        fs->setStrLength(int16_t(integer(e, StrLength, 0)));
+        fs->setTrimSpace(flag(e, TrimSpace, true));
+        fs->setCaseSensitive(flag(e, CaseSensitive, false));
+    }
+}
+
+void SchemaReader::readDataBase(const KVNXMLNode &e, CKTBFieldSchema *fs)
+{
+    const KTBFormatVersions &v = versions();
+    fs->setRequired(flag(e, Required, false));
+    fs->setRequiredErrMsg(text(e, RequiredErrMsg));
+    fs->setLookupList(text(e, LookupList));
+    fs->setLookupSQL(text(e, LookupSQL));
+    fs->setLookupTableName(text(e, LookupTableName));
+    fs->setLookupResult(text(e, LookupResult));
+    fs->setLookupDescription(text(e, LookupDescription));
+    fs->setLookupCondition(text(e, LookupCondition));
+    QString nullText = text(e, LookupNullStr);
+    if (m_version == v.v2_1_0 && !nullText.isEmpty()) {
+        if (nullText.size() > 2 && nullText.count(QLatin1Char('\'')) == 2 && nullText.startsWith(QLatin1Char('\''))
+            && nullText.endsWith(QLatin1Char('\'')))
+            nullText = nullText.mid(1, nullText.size() - 2);
+        else
+            nullText.prepend(QLatin1Char('='));
+    }
+    fs->setLookupNullStr(nullText);
+    if (below(v.v1_4_9))
+        fs->setLookupKind(fs->lookupTableName().isEmpty() ? lkNone : lkTable);
+    else
+        fs->setLookupKind(integer(e, LookupKind, lkNone));
+    fs->setReadonlyExpr(text(e, ReadonlyExpr));
+    fs->setDefaultExpr(text(e, DefaultExpr));
+}
+
+void SchemaReader::readNormal(const KVNXMLNode &e, CKTBFieldSchema *fs)
+{
+    readBase(e, fs, fkNormalData);
+    readDataBase(e, fs);
+    fs->setIsIndexField(flag(e, IsIndexField, false));
+    fs->setIsUnique(flag(e, IsUnique, false));
+    fs->setIsUniqueErrMsg(text(e, IsUniqueErrMsg));
+    fs->setConstraint(text(e, Constraint));
+    fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
+}
+
+void SchemaReader::readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind)
+{
+    switch (kind) {
+    case fkPrimaryKey:
+        readBase(e, fs, kind);
+        fs->setIsUniqueErrMsg(text(e, IsUniqueErrMsg));
+        break;
+    case fkNormalData:
+        readNormal(e, fs);
+        break;
+    case fkEnum:
+        readNormal(e, fs);
+        if (auto *en = dynamic_cast<IKTBEnumFieldSchema *>(fs)) {
+            en->setEnumNames(text(e, EnumNames));
+            if (below(versions().v1_4_9)) {
+                QString names = en->enumNames();
+                en->setEnumNames(names.replace(QLatin1Char(';'), QLatin1Char('\r')));
+            }
+        }
+        break;
+    case fkForeignKey:
+        readBase(e, fs, kind);
+        readDataBase(e, fs);
+        fs->setIsUnique(flag(e, IsUnique, false));
+        fs->setIsUniqueErrMsg(text(e, IsUniqueErrMsg));
+        if (auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs)) {
+            fk->setAggregate(flag(e, Aggregate, false));
+            fk->setMasterTableName(text(e, MasterTableName));
+            fk->setRelationship(integer(e, Relationship, 0));
+        }
+        fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
+        break;
+    case fkExpr:
+    case fkNullExprData:
+        readBase(e, fs, kind);
+        readDataBase(e, fs);
+        if (auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs)) {
+            x->setCalcResultApplyUpdateEnabled(flag(e, CalcResultApplyUpdateEnabled, false));
+            fs->setReadonlyExpr(text(e, ReadonlyExpr));
+            fs->setDefaultExpr(text(e, DefaultExpr));
+            x->setNullExpr(convertExpression(text(e, NullExpr)));
+        }
+        fs->setConstraintErrMsg(text(e, ConstraintErrMsg));
+        break;
+    case fkCalc:
+        readBase(e, fs, kind);
+        if (auto *c = dynamic_cast<IKTBCalcFieldSchema *>(fs)) {
+            c->setCalcResultApplyUpdateEnabled(flag(e, CalcResultApplyUpdateEnabled, false));
+            const bool staticExpr = below(versions().v1_1_7) && !child(e, StaticExpr).isNull();
+            c->setCalcExpr(convertExpression(text(e, staticExpr ? StaticExpr : CalcExpr)));
+        }
+        break;
+    case fkNestedTable: {
+        readBase(e, fs, kind);
+        const KVNXMLNode nested = child(e, TableSchema);
+        if (!nested.isNull() && fs->nestedTableSchema())
+            SchemaReader(m_versionText, m_version, m_simple, nullptr, m_depth + 1)
+                .readTableSchema(nested, fs->nestedTableSchema(), tkNestedTable);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Temporarily swaps the reader's version, restored on every exit.
+struct VersionScope {
+    QString &text;
+    int32_t &number;
+    QString savedText;
+    int32_t savedNumber;
+    VersionScope(QString &t, int32_t &n) : text(t), number(n), savedText(t), savedNumber(n) {}
+    ~VersionScope()
+    {
+        text = savedText;
+        number = savedNumber;
+    }
+};
+
+// Switches of the model's mode-switch optimisation, cleared on every exit.
+struct ModeSwitchScope {
+    CKTBContext *context;
+    ModeSwitchScope(CKTBModel *model, bool on) : context(model->context())
+    {
+        context->setSkipFieldRefresh(on);
+        context->setSuspendDeferredRules(on);
+    }
+    ~ModeSwitchScope()
+    {
+        context->setSkipFieldRefresh(false);
+        context->setSuspendDeferredRules(false);
+    }
+};
+
+void checkMode(int mode, bool requested)
+{
+    if (mode < (requested ? -1 : mDesign) || mode > mOperating)
+        failWith(KTBXmlDocMsg::InvalidMode, QString::number(mode));
+}
+
+KVNXMLNode rootOfDocument(const KVNXMLDocument &document)
+{
+    if (document.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    const KVNXMLNode root = document.documentElement();
+    if (root.isNull())
+        fail(KTBXmlDocMsg::NoRoot);
+    return root;
+}
+
+KVNXMLNode rootOfFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        failWith(KTBModelMsg::FileNotExist, path);
+    const KVNXMLDocument document = readKVNXMLDocumentFromFile(path);
+    const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
+    if (root.isNull())
+        fail(KTBXmlDocMsg::InvalidFile);
+    return root;
+}
+
+bool logFileBeside(const QString &path)
+{
+    return QFileInfo(QFileInfo(path).absoluteFilePath() + QStringLiteral(".log")).isFile();
+}
+
+} // namespace
+
+// ---- table context ----
+
+CKTBFormatVersion::CKTBFormatVersion(const QString &versionText, bool simpleDataIntf) : m_simpleDataIntf(simpleDataIntf)
+{
+    setVersion(versionText);
+}
+
+void CKTBFormatVersion::setVersion(const QString &versionText)
+{
+    m_versionText = versionText;
+    m_version = evaluateVersion(versionText);
+}
+
+void CKTBFormatVersion::loadTable(const KVNXMLNode &element, CKTBTable *table)
+{
+    if (!table)
+        return;
+    if (table->tableKind() != tkTempTable)
+        fail(KTBXmlDocMsg::TempTableOnly);
+    if (element.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    setVersion(documentVersion(element));
+    table->setMode(CKTBTable::mdDesign);
+    readTableSchemaElement(element, table);
+    table->setMode(CKTBTable::mdLoading);
+    readTableData(element, table);
+    table->setMode(CKTBTable::mdOperating);
+}
+
+void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CKTBTable *table)
+{
+    if (document.isNull() || !table)
+        return;
+    const KVNXMLNode root = document.documentElement();
+    if (!root.isNull() && same(root.tagName(), TempTableRoot))
+        loadTable(root, table);
+}
+
+void CKTBFormatVersion::loadTempTableFile(const QString &path, CKTBTable *table)
+{
+    if (!table)
+        return;
+    if (!QFileInfo(path).isFile())
+        failWith(KTBModelMsg::FileNotExist, path);
+    const KVNXMLDocument document = readKVNXMLDocumentFromFile(path);
+    if (!document.isNull())
+        loadTempTableDocument(document, table);
+}
+
+void CKTBFormatVersion::readTableSchemaElement(const KVNXMLNode &tableElement, CKTBTable *table, KTBMasterDefMap *masters)
+{
+    const KVNXMLNode schemaElement = child(tableElement, TableSchema);
+    if (!schemaElement.isNull())
+        SchemaReader(m_versionText, m_version, m_simpleDataIntf, masters, 0)
+            .readTableSchema(schemaElement, table->schema(), table->tableKind());
+    if (m_version >= ktbFormatVersions().v1_1_7)
+        return;
+    CKTBTableSchema *schema = table->schema();
+    const QString name = qualifiedName(schema);
+    CKTBFieldSchemas *fields = schema->fieldSchemaList();
+    for (int i = 0; i < fields->count(); ++i)
+        if (auto *c = dynamic_cast<IKTBCalcFieldSchema *>(fields->fieldAt(i)); c && fields->fieldAt(i)->fieldKind() == fkCalc)
+            c->setCalcExpr(qualifyQuestionMarks(c->calcExpr(), name));
+    if (CKTBCustomMacroDefs *macros = schema->customMacroDefsObject())
+        for (int i = 0; i < macros->count(); ++i)
+            if (macros->macroAt(i)->recordLevel() == 1)
+                macros->macroAt(i)->setExpression(qualifyQuestionMarks(macros->macroAt(i)->expression(), name));
+}
+
+void CKTBFormatVersion::readTableData(const KVNXMLNode &tableElement, CKTBTable *table)
+{
+    if (tableElement.isNull() || !table)
+        return;
+    const KVNXMLNode data = child(tableElement, TableData);
+    if (!data.isNull())
+        readRecords(data, table);
+    const KTBFormatVersions &v = ktbFormatVersions();
+    if (m_version < v.v1_7_14)
+        convertRecordTexts(table, 0);
+}
+
+void CKTBFormatVersion::convertRecordTexts(CKTBTable *table, int depth)
+{
+    const KTBFormatVersions &v = ktbFormatVersions();
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        for (int f = 0; f < fields->count(); ++f) {
+            CKTBFieldSchema *fs = fields->fieldAt(f);
+            if (fs->fieldKind() == fkNestedTable && depth == 0) {
+                if (CKTBTable *nested = record->nestedTable(fs))
+                    convertRecordTexts(nested, 1);
+                continue;
+            }
+            if (fs->fieldKind() != fkExpr)
+                continue;
+            QString text = record->expressionText(fs);
+            if (m_version < v.v1_2_7)
+                text = rewriteAggregateSuffixes(text);
+            if (m_version < v.v1_3_8)
+                text = convertInListToBrackets(text);
+            // Row references of older texts need the expression parser's token events, which
+            // this engine does not offer.
+            if (text.contains(QLatin1Char('[')))
+                failWith(KTBXmlDocMsg::NoConversion, m_versionText);
+            record->storeExpressionText(fs, text);
+        }
+    }
+}
+
+void CKTBFormatVersion::readRecords(const KVNXMLNode &data, CKTBTable *table)
+{
+    if (data.isNull() || !table)
+        return;
+    const bool packed = m_version < ktbFormatVersions().v1_5_11 || flag(data, CompressData, false);
+    KTBKeyProviderPause pause(table);
+    const KVNXMLNode records = child(data, Records);
+    if (packed) {
+        const KVNXMLNode block = child(data, RecordsBlock);
+        if (!block.isNull())
+            ktbReadTableBlockText(block.text(), table, m_version, m_simpleDataIntf);
+        else if (!records.isNull())
+            readRecordChunks(records, table);
+        return;
+    }
+    if (records.isNull())
+        return;
+    int format = 0;
+    if (records.hasAttribute(str(FormatAttr)))
+        format = strToIntDef(records.attribute(str(FormatAttr)).trimmed(), 0);
+    else if (records.hasAttribute(str(Level)))
+        format = strToIntDef(records.attribute(str(Level)).trimmed(), 0);
+    if (format == 0)
+        readElementRecords(records, table);
+    else if (format == 1)
+        readTextRecords(records, table);
+}
+
+void CKTBFormatVersion::readRecordChunks(const KVNXMLNode &records, CKTBTable *table)
+{
+    const KTBFieldMap map = CKTBTableStreamBuilder::buildFieldMap(table, m_simpleDataIntf);
+    eachChild(records, [&](const KVNXMLNode &item) {
+        QByteArray packed = base64Decode(item.text().toUtf8());
+        QBuffer packedDevice(&packed);
+        packedDevice.open(QIODevice::ReadOnly);
+        std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
+        const qint64 end = plain->size();
+        while (plain->pos() < end) {
+            const qint64 before = plain->pos();
+            table->readRecordFromStream(plain.get(), true, m_simpleDataIntf, map.indexes, map.kinds, true);
+            if (plain->pos() <= before || plain->pos() > end)
+                ktbErrorFmt(getKTBi18nStr(KTBMsg::TableStreamReadError), table->name(), KTBCode::Unnumbered);
+        }
+    });
+}
+
+void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable *table)
+{
+    const KTBFormatVersions &v = ktbFormatVersions();
+    if (CKTBModel *model = table->ownerModel())
+        model->context()->setSkipFieldRefresh(false);
+    CKTBTableSchema *schema = table->schema();
+    CKTBRecordProxy *proxy = new CKTBRecordProxy(schema);
+    proxy->AddRef();
+    const bool property = table->tableKind() == tkPropTable;
+    try {
+        eachChild(records, [&](const KVNXMLNode &item) {
+            // A property table keeps its one record; any other table gets a new one per item.
+            const bool reuse = property && table->recordCount() > 0;
+            CKTBRecord *record = reuse ? table->recordAt(0) : table->newRecordChecked();
+            try {
+                proxy->setCurrentRecord(record);
+                for (int i = 0; i < schema->fieldCount(); ++i) {
+                    CKTBFieldSchema *fs = schema->fieldSchemaAt(i);
+                    const KVNXMLNode value = findChildNode(item, fs->fieldName());
+                    const int kind = fs->fieldKind();
+                    if (value.isNull()) {
+                        if (kind != fkNestedTable)
+                            proxy->fieldAt(i)->setIsNull(true);
+                        continue;
+                    }
+                    const QString content = value.text();
+                    if (kind == fkEnum) {
+                        if (m_version < v.v1_10_18)
+                            proxy->fieldAt(i)->setAsString(content);
+                        else
+                            proxy->fieldAt(i)->setAsInteger(strToIntDef(content.trimmed(), 0));
+                    } else if (kind == fkExpr) {
+                        record->storeExpressionText(fs, content);
+                    } else if (kind == fkNestedTable) {
+                        readRecords(value, record->nestedTable(fs));
+                    } else if (fs->dataType() == dtBlob) {
+                        proxy->fieldAt(i)->setBlob(m_version < v.v1_14_25 ? kgbk::encode(content) : content.toUtf8());
+                    } else {
+                        proxy->fieldAt(i)->setAsString(content);
+                    }
+                }
+                proxy->setCurrentRecord(nullptr);
+                if (!reuse)
+                    table->insertAt(-1, record);
+            } catch (...) {
+                proxy->setCurrentRecord(nullptr);
+                if (!reuse)
+                    record->Release();
+                throw;
+            }
+            if (!reuse)
+                record->Release();
+        });
+    } catch (...) {
+        proxy->Release();
+        throw;
+    }
+    proxy->Release();
+}
+
+void CKTBFormatVersion::readTextRecords(const KVNXMLNode &records, CKTBTable *table)
+{
+    KTBRecordTextReader reader(table, m_version, m_simpleDataIntf);
+    eachChild(records, [&](const KVNXMLNode &item) { reader.readRecordText(item.text()); });
+}
+
+// ---- model reader ----
+
+void CKTBModelXMLReader::loadModelFromElement(const KVNXMLNode &root, CKTBModel *model, bool delayBuildParser)
+{
+    loadModel(root, model, -1, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModelFromElement(const KVNXMLNode &root, CKTBModel *model, int requestedMode,
+                                              bool delayBuildParser)
+{
+    loadModel(root, model, requestedMode, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModelFromDocument(const KVNXMLDocument &document, CKTBModel *model, bool delayBuildParser)
+{
+    loadModelFromDocument(document, model, -1, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModelFromDocument(const KVNXMLDocument &document, CKTBModel *model, int requestedMode,
+                                               bool delayBuildParser)
+{
+    if (!model)
+        return;
+    loadModel(rootOfDocument(document), model, requestedMode, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModelFromFile(const QString &path, CKTBModel *model, bool delayBuildParser)
+{
+    loadModelFromFile(path, model, -1, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModelFromFile(const QString &path, CKTBModel *model, int requestedMode,
+                                           bool delayBuildParser)
+{
+    if (!model)
+        return;
+    const KVNXMLNode root = rootOfFile(path);
+    m_logFileExists = logFileBeside(path);
+    loadModel(root, model, requestedMode, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModelFromDevice(QIODevice *device, CKTBModel *model, bool delayBuildParser)
+{
+    if (!model)
+        return;
+    m_logFileExists = false;
+    const KVNXMLDocument document = device ? readKVNXMLDocument(device) : KVNXMLDocument();
+    const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
+    if (root.isNull())
+        fail(KTBXmlDocMsg::InvalidFile);
+    loadModel(root, model, -1, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadModel(const KVNXMLNode &root, CKTBModel *model, int requestedMode, bool delayBuildParser)
+{
+    if (!model)
+        return;
+    try {
+        loadModelChecked(root, model, requestedMode, delayBuildParser);
+    } catch (...) {
+        m_pending.clear();
+        m_masters.clear();
+        throw;
+    }
+    m_pending.clear();
+    m_masters.clear();
+}
+
+void CKTBModelXMLReader::loadModelChecked(const KVNXMLNode &root, CKTBModel *model, int requestedMode,
+                                          bool delayBuildParser)
+{
+    if (root.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    checkMode(requestedMode, true);
+    const int previousMode = model->mode();
+    const bool hasMode = !child(root, Mode).isNull();
+    const int fileMode = integer(root, Mode, mLoading);
+    checkMode(fileMode, false);
+    readModelBody(root, model);
+    if (fileMode == mDesign) {
+        if (requestedMode != -1)
+            model->setMode(requestedMode);
+        return;
+    }
+    model->setMode(mLoading);
+    ModeSwitchScope switches(model, fileMode == mOperating && !m_logFileExists);
+    for (CKTBDatabase *database : model->databaseList())
+        readPendingTableData(database);
+    if (m_version < ktbFormatVersions().v1_3_8) {
+        model->setMode(requestedMode == -1 ? previousMode : requestedMode);
+        model->setDelayBuildParser(delayBuildParser);
+    } else {
+        model->setDelayBuildParser(delayBuildParser);
+        model->setMode(requestedMode != -1 ? requestedMode : hasMode ? fileMode : previousMode);
+    }
+}
+
+void CKTBModelXMLReader::readVersion(const KVNXMLNode &root)
+{
+    const QString text = documentVersion(root);
+    const int32_t number = evaluateVersion(text);
+    if (number < ktbFormatVersions().v1_0_2)
+        failWith(KTBXmlDocMsg::VersionRefused, text);
+    m_versionText = text;
+    m_version = number;
+}
+
+void CKTBModelXMLReader::readModelBody(const KVNXMLNode &root, CKTBModel *model)
+{
+    if (root.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    // The version is checked before the model is touched.
+    readVersion(root);
+    model->setMode(mDesign);
+    model->setDelayBuildParser(false);
+    model->clear();
+    model->setBizVersion(root.hasAttribute(str(BizVersionAttr)) ? root.attribute(str(BizVersionAttr)) : QString());
+    if (root.hasAttribute(str(SimpleDataIntfAttr)) && strToBoolDef(root.attribute(str(SimpleDataIntfAttr)), false))
+        model->setSimpleDataIntf(true);
+    model->setName(m_version >= ktbFormatVersions().v1_1_7 ? text(root, Name) : QStringLiteral("Model"));
+    model->setAliasName(text(root, AliasName));
+    model->setDisplayName(text(root, DisplayName));
+    model->setExtData(text(root, ExtData));
+    readExtPropDefs(child(root, ExtPropDefs), model->extPropDefsObj());
+    model->setRemark(text(root, Remark));
+    model->setRequiredTriggerDLLFiles(text(root, RequiredTriggerDLLFiles));
+    readConstDefs(child(root, ConstDefs), model->constDefsObj());
+    eachChild(child(root, Databases), [&](const KVNXMLNode &item) {
+        if (!same(item.tagName(), Database))
+            return;
+        CKTBDatabase *database = model->newDatabase(QString(), QString());
+        database->AddRef();
+        try {
+            readDatabase(item, database, QString());
+            model->addDatabase(database);
+        } catch (...) {
+            database->Release();
+            throw;
+        }
+        database->Release();
+    });
+}
+
+void CKTBModelXMLReader::readDatabase(const KVNXMLNode &e, CKTBDatabase *database, const QString &versionOverride)
+{
+    if (!database)
+        return;
+    VersionScope scope(m_versionText, m_version);
+    if (!versionOverride.isEmpty()) {
+        m_version = evaluateVersion(versionOverride);
+        m_versionText = versionOverride;
+    }
+    CKTBTables *tables = database->tableList();
+    tables->clear();
+    if (e.isNull())
+        return;
+    if (database->name().isEmpty())
+        database->setName(text(e, Name));
+    if (database->aliasName().isEmpty())
+        database->setAliasName(text(e, AliasName));
+    database->setDisplayName(text(e, DisplayName));
+    database->setExtData(text(e, ExtData));
+    readExtPropDefs(child(e, ExtPropDefs), database->extPropDefList());
+    readScripts(child(e, Scripts), database->scriptList());
+    database->setRemark(text(e, Remark));
+    database->setLogCommand(flag(e, LogCommand, true));
+    readConstDefs(child(e, ConstDefs), database->constDefList());
+    const KTBFormatVersions &v = ktbFormatVersions();
+    const char *collection = m_version > 0 && m_version < v.v1_9_17 ? DataSets : Tables;
+    eachChild(child(e, collection), [&](const KVNXMLNode &item) {
+        if (!same(item.tagName(), Table))
+            return;
+        const int kind = attrInt(item, TableKindAttr);
+        // Only normal and property tables stand on their own.
+        if (kind != tkNormalTable && kind != tkPropTable)
+            ktbErrorFmtInt(getKTBi18nStr(KTBMsg::TableTypeNotCreatable), kind, KTBCode::TableTypeNotCreatable);
+        CKTBTable *table = tables->newTable(kind);
+        try {
+            m_pending.insert(table, item);
+            CKTBFormatVersion(m_versionText, m_simpleDataIntf).readTableSchemaElement(item, table, &m_masters);
+            tables->add(table);
+        } catch (...) {
+            m_pending.remove(table);
+            m_masters.remove(table->schema());
+            table->Release();
+            throw;
+        }
+        table->Release();
+    });
+    if (m_version >= v.v1_8_16)
+        return;
+    for (int t = 0; t < tables->count(); ++t) {
+        CKTBTableSchema *schema = tables->tableAt(t)->schema();
+        const QVector<KTBMasterDef> list = m_masters.take(schema);
+        if (list.isEmpty())
+            continue;
+        CKTBFieldSchemas *fields = schema->fieldSchemaList();
+        for (int f = 0; f < fields->count(); ++f) {
+            CKTBFieldSchema *fs = fields->fieldAt(f);
+            auto *fk = dynamic_cast<IKTBForeignKeyFieldSchema *>(fs);
+            if (fs->fieldKind() != fkForeignKey || !fk || !fk->masterTableName().isEmpty())
+                continue;
+            for (const KTBMasterDef &def : list) {
+                CKTBTable *master = tables->findTable(def.masterName);
+                // A master the database does not hold is passed over.
+                if (master && same(fs->fieldName(), master->schema()->primaryKeyFieldName())) {
+                    fk->setMasterTableName(qualifiedName(master->schema()));
+                    fk->setAggregate(def.aggregate);
+                }
+            }
+        }
+    }
+}
+
+void CKTBModelXMLReader::readPendingTableData(CKTBDatabase *database)
+{
+    CKTBTables *tables = database->tableList();
+    for (int i = 0; i < tables->count(); ++i) {
+        CKTBTable *table = tables->tableAt(i);
+        const KVNXMLNode element = m_pending.take(table);
+        CKTBFormatVersion(m_versionText, m_simpleDataIntf).readTableData(element, table);
+    }
+}
+
+// ---- schema-only entries ----
+
+void CKTBModelXMLReader::loadSchemaFromElement(const KVNXMLNode &root, CKTBModel *model)
+{
+    if (!model)
+        return;
+    try {
+        readModelBody(root, model);
+    } catch (...) {
+        m_pending.clear();
+        m_masters.clear();
+        throw;
+    }
+    m_pending.clear();
+    m_masters.clear();
+}
+
+void CKTBModelXMLReader::loadSchemaFromDocument(const KVNXMLDocument &document, CKTBModel *model)
+{
+    if (!model)
+        return;
+    loadSchemaFromElement(rootOfDocument(document), model);
+}
+
+void CKTBModelXMLReader::loadSchemaFromFile(const QString &path, CKTBModel *model)
+{
+    if (!model)
+        return;
+    loadSchemaFromElement(rootOfFile(path), model);
+}
+
+// ---- database entries ----
+
+void CKTBModelXMLReader::loadDatabase(const KVNXMLNode &root, CKTBDatabase *database, const QString &name)
+{
+    if (root.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    if (!database)
+        fail(KTBXmlDocMsg::DatabaseNull);
+    if (database->inModel())
+        failWith(KTBModelMsg::DatabaseAdded, database->name());
+    readVersion(root);
+    KVNXMLNode found;
+    eachChild(child(root, Databases), [&](const KVNXMLNode &item) {
+        if (found.isNull() && same(item.tagName(), Database) && same(text(item, Name), name))
+            found = item;
+    });
+    if (found.isNull())
+        failWith(KTBXmlDocMsg::DatabaseNotFound, name);
+    try {
+        database->setMode(mDesign);
+        readDatabase(found, database, QString());
+        database->setMode(mLoading);
+        readPendingTableData(database);
+    } catch (...) {
+        m_pending.clear();
+        m_masters.clear();
+        throw;
+    }
+    m_pending.clear();
+    m_masters.clear();
+}
+
+void CKTBModelXMLReader::loadDatabaseFromDocument(const KVNXMLDocument &document, CKTBDatabase *database,
+                                                  const QString &name)
+{
+    loadDatabase(rootOfDocument(document), database, name);
+}
+
+void CKTBModelXMLReader::loadDatabaseFromFile(const QString &path, CKTBDatabase *database, const QString &name)
+{
+    const KVNXMLNode root = rootOfFile(path);
+    m_logFileExists = logFileBeside(path);
+    loadDatabase(root, database, name);
+}
+
+// ---- data entries ----
+
+void CKTBModelXMLReader::attachDataElements(const KVNXMLNode &root, CKTBModel *model)
+{
+    const KVNXMLNode databases = child(root, Databases);
+    if (databases.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    // The element at the candidate position first, else the first matching one; the
+    // candidate moves on in step with the model's list.
+    auto find = [](const KVNXMLNode &collection, KVNXMLNode &candidate, auto matches) {
+        KVNXMLNode found;
+        if (!candidate.isNull() && matches(candidate))
+            found = candidate;
+        for (KVNXMLNode item = collection.firstChildElement(); found.isNull() && !item.isNull();
+             item = item.nextSiblingElement())
+            if (matches(item))
+                found = item;
+        if (!candidate.isNull())
+            candidate = candidate.nextSiblingElement();
+        return found;
+    };
+    KVNXMLNode dbCandidate = databases.firstChildElement();
+    for (CKTBDatabase *database : model->databaseList()) {
+        const KVNXMLNode dbElement = find(databases, dbCandidate, [&](const KVNXMLNode &item) {
+            return same(item.tagName(), Database) && same(text(item, Name), database->name());
+        });
+        if (dbElement.isNull())
+            failWith(KTBModelMsg::DatabaseNotExist, database->name());
+        const KVNXMLNode tablesElement = child(dbElement, Tables);
+        if (tablesElement.isNull())
+            fail(KTBXmlDocMsg::NodeNull);
+        KVNXMLNode tableCandidate = tablesElement.firstChildElement();
+        CKTBTables *tables = database->tableList();
+        for (int i = 0; i < tables->count(); ++i) {
+            CKTBTable *table = tables->tableAt(i);
+            const KVNXMLNode tableElement = find(tablesElement, tableCandidate, [&](const KVNXMLNode &item) {
+                if (!same(item.tagName(), Table))
+                    return false;
+                const KVNXMLNode schema = child(item, TableSchema);
+                if (schema.isNull())
+                    fail(KTBXmlDocMsg::NodeNull);
+                return same(text(schema, NameSpace), table->schema()->nameSpace())
+                       && same(text(schema, Name), table->schema()->name());
+            });
+            if (tableElement.isNull())
+                failWith(KTBXmlDocMsg::TableNotInDatabase, table->name());
+            m_pending.insert(table, tableElement);
+        }
+    }
+}
+
+void CKTBModelXMLReader::loadData(const KVNXMLNode &root, CKTBModel *model, bool delayBuildParser)
+{
+    if (!model)
+        return;
+    if (root.isNull())
+        fail(KTBXmlDocMsg::NodeNull);
+    // The document's own version decides the gates, as for the model entries.
+    readVersion(root);
+    const int previousMode = model->mode();
+    const int fileMode = integer(root, Mode, mLoading);
+    try {
+        attachDataElements(root, model);
+        model->setMode(mLoading);
+        {
+            ModeSwitchScope switches(model, fileMode == mOperating);
+            for (CKTBDatabase *database : model->databaseList())
+                readPendingTableData(database);
+            if (m_version < ktbFormatVersions().v1_3_8) {
+                model->setMode(previousMode);
+                model->setDelayBuildParser(delayBuildParser);
+            } else {
+                model->setDelayBuildParser(delayBuildParser);
+                model->setMode(previousMode);
+            }
+        }
+    } catch (...) {
+        m_pending.clear();
+        // The failure is reported; the model goes back to the mode it had where it can.
+        try {
+            model->setMode(previousMode);
+        } catch (...) {
+        }
+        throw;
+    }
+    m_pending.clear();
+}
+
+void CKTBModelXMLReader::loadDataFromDocument(const KVNXMLDocument &document, CKTBModel *model, bool delayBuildParser)
+{
+    if (!model)
+        return;
+    loadData(rootOfDocument(document), model, delayBuildParser);
+}
+
+void CKTBModelXMLReader::loadDataFromFile(const QString &path, CKTBModel *model, bool delayBuildParser)
+{
+    if (!model)
+        return;
+    loadData(rootOfFile(path), model, delayBuildParser);
+}
