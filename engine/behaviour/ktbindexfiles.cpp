@@ -6,6 +6,7 @@
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordlist.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include <QDateTime>
@@ -18,7 +19,6 @@ namespace {
 constexpr const char *IndexFileExists = "Index file to which Table[%s] field[%s] corresponds has existed";
 constexpr const char *NoCursor = "Current cursor of index file is null; this operation is disabled";
 constexpr const char *RecordNotInIndex = "Current report does not exist in index file";
-constexpr const char *NoRecordLists = "Record lists of index files are not available";
 enum : int { IndexFileExistsCode = 9001, NoCursorCode = 9003, RecordNotInIndexCode = 9004 };
 
 template <class T> int sign3(const T &a, const T &b) { return a < b ? -1 : (b < a ? 1 : 0); }
@@ -670,9 +670,9 @@ IKTBRecordList *CKTBIndexFile::findRecords(const QVariant &value)
     return newRecordList(records);
 }
 
-IKTBRecordList *CKTBIndexFile::newRecordList(const std::vector<CKTBRecord *> &)
+IKTBRecordList *CKTBIndexFile::newRecordList(const std::vector<CKTBRecord *> &records)
 {
-    ktbError(getKTBi18nStr(NoRecordLists), KTBCode::Unnumbered);
+    return newRecordListInterface(QVector<CKTBRecord *>(records.begin(), records.end()));
 }
 
 IKTBRecord *CKTBIndexFile::findRecord(const QVariant &value)

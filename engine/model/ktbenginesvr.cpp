@@ -11,11 +11,13 @@
 #include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
 #include "ktbpropertytable.h"
+#include "ktbrecordlist.h"
 #include "ktbrecordstreams.h"
 #include "ktbexprfieldschema.h"
 #include "ktbschemalists.h"
 #include "ktbsubmodelinfo.h"
 #include "ktbtableclasses.h"
+#include "ktbtemptable.h"
 #include "kxpengine.h"
 #include <atomic>
 #include <mutex>
@@ -124,10 +126,10 @@ HRESULT CKTBEngineSvr::_QueryInterface(REFIID iid, void **out)
 
 void CKTBEngineSvr::registerClasses()
 {
-    // Temporary (3) tables have no class here yet; their kind stays empty.
     registerTableClass(new CKTBTableClass);
     registerTableClass(new CKTBPropTableClass);
     registerTableClass(new CKTBNestedTableClass);
+    registerTableClass(new CKTBTempTableClass);
     installExprFieldSchemaKinds();
     ktbInstallTableImageStreams();
     registerOwnCommandFactories();
@@ -233,11 +235,16 @@ IKTBModel *CKTBEngineSvr::createModel(bool recordCommands, IKXPEngine *engine)
 
 IKTBTable *CKTBEngineSvr::createTempTable(QString name, IKTBModel *model, IKXPEngine *engine)
 {
-    (void)name;
-    (void)model;
-    (void)engine;
-    // The temporary table comes with the query layer.
-    notAvailable("createTempTable");
+    CKTBModel *owner = ktbModelFromInterface(model);
+    CKTBTempTable *table = newTempTable(owner, owner ? owner->engineObj() : resolveEngine(engine));
+    table->AddRef();
+    try {
+        table->schema()->setName(name);
+    } catch (...) {
+        table->Release();
+        throw;
+    }
+    return static_cast<IKTBTable *>(table);
 }
 
 IKXPEngine *CKTBEngineSvr::createKXPEngine()
@@ -257,8 +264,9 @@ QString CKTBEngineSvr::version() { return QString::fromLatin1(EngineVersion); }
 
 IKTBRecordList *CKTBEngineSvr::createRecordList()
 {
-    // The record list comes with the query layer.
-    notAvailable("createRecordList");
+    CKTBRecordList *list = new CKTBRecordList;
+    list->AddRef();
+    return static_cast<IKTBRecordList *>(list);
 }
 
 IKTBTableSchemaList *CKTBEngineSvr::createTableSchemaList()

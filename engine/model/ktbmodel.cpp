@@ -1,6 +1,7 @@
 // The model object: construction and destruction, guards, counters, event firing, the
 // property setters and the forwards to the evaluation context and its command centre.
 #include "ktbmodel.h"
+#include "ktbtemptable.h"
 #include "text/kgbkcodec.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
@@ -94,9 +95,7 @@ CKTBModel::~CKTBModel()
         m_buildThread = nullptr;
     }
     m_stopParserBuild = true;
-    // Temporary tables re-home themselves when their model goes; they are not built yet, so
-    // the list only forgets them here.
-    m_tempTables.clear();
+    detachTempTables();
     if (m_mode == mOperating) {
         try {
             invalidateAllParsers();
@@ -789,6 +788,20 @@ void CKTBModel::registerTempTable(CKTBTempTable *table)
 {
     if (table && std::find(m_tempTables.begin(), m_tempTables.end(), table) == m_tempTables.end())
         m_tempTables.push_back(table);
+}
+
+void CKTBModel::detachTempTables()
+{
+    // Last first; each table re-homes itself in a private model of its own.
+    while (!m_tempTables.empty()) {
+        CKTBTempTable *table = m_tempTables.back();
+        m_tempTables.pop_back();
+        try {
+            table->detachFromModel();
+        } catch (...) {
+            // A table that cannot move keeps no link to this model.
+        }
+    }
 }
 
 void CKTBModel::unregisterTempTable(CKTBTempTable *table)

@@ -333,6 +333,9 @@ public:
     // Temporary tables that use this model without a database.
     void registerTempTable(CKTBTempTable *table);
     void unregisterTempTable(CKTBTempTable *table);
+    // Moves every temporary table still here to a private model, last first.
+    void detachTempTables();
+    const std::vector<CKTBTempTable *> &tempTables() const { return m_tempTables; }
 
     // Without a reference added.
     CKTBContext *context() const { return m_context; }

@@ -16,6 +16,8 @@
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
 #include "ktbrecordcommands.h"
+#include "ktbrecordlist.h"
+#include "ktbintvariantlists.h"
 #include "ktbrecordsorter.h"
 #include "ktbruledefs.h"
 #include "ktbtempproviders.h"
@@ -77,33 +79,55 @@ void setNestedTablesMode(CKTBRecord *record, int mode)
 
 // ---- interface forms
 
-void CKTBModel::insertRecords(IKTBRecordList *records, IKTBIntegerList *)
+void CKTBModel::insertRecords(IKTBRecordList *records, IKTBIntegerList *positions)
 {
-    checkModifiable();
-    // The record-list interface has no operations yet: nothing can be read from it.
-    if (records)
-        notAvailable("insertRecords");
+    QVariantList keys;
+    if (positions)
+        for (int32_t i = 0, n = positions->count(); i < n; ++i)
+            keys.append(QVariant(int(positions->items(i))));
+    insertRecordList(records, keys);
 }
 
-void CKTBModel::insertRecords(IKTBRecordList *records, IKTBGVariantList *)
+void CKTBModel::insertRecords(IKTBRecordList *records, IKTBGVariantList *positions)
 {
-    checkModifiable();
-    if (records)
-        notAvailable("insertRecords");
+    QVariantList keys;
+    if (positions)
+        for (int32_t i = 0, n = positions->count(); i < n; ++i)
+            keys.append(positions->items(i));
+    insertRecordList(records, keys);
 }
 
 void CKTBModel::deleteRecords(IKTBRecordList *records)
 {
     checkModifiable();
-    if (records)
-        notAvailable("deleteRecords");
+    CKTBRecordList *list = CKTBRecordList::fromInterface(records);
+    if (!list || list->size() == 0)
+        return;
+    // The list may change while handlers run: work on a copy that holds its own references.
+    CKTBRecordObjectList held(true);
+    for (int32_t i = 0; i < list->size(); ++i)
+        held.append(list->recordAt(i));
+    QVector<CKTBRecord *> copy;
+    copy.reserve(held.count());
+    for (int i = 0; i < held.count(); ++i)
+        copy.append(held[i]);
+    deleteRecordList(copy);
 }
 
-void CKTBModel::insertRecordList(IKTBRecordList *records, const QVariantList &)
+void CKTBModel::insertRecordList(IKTBRecordList *records, const QVariantList &positions)
 {
     checkModifiable();
-    if (records)
-        notAvailable("insertRecordList");
+    CKTBRecordList *list = CKTBRecordList::fromInterface(records);
+    if (!list || list->size() == 0)
+        return;
+    CKTBRecordObjectList held(true);
+    for (int32_t i = 0; i < list->size(); ++i)
+        held.append(list->recordAt(i));
+    QVector<CKTBRecord *> copy;
+    copy.reserve(held.count());
+    for (int i = 0; i < held.count(); ++i)
+        copy.append(held[i]);
+    insertRecordList(copy, positions);
 }
 
 void CKTBModel::insertRecordList(const QVector<CKTBRecord *> &records, const QVariantList &positions)

@@ -34,6 +34,7 @@ class CKTBConditionParser;
 class CKTBConditionOptimalInfo;
 class CKTBConditionOptimalInfos;
 class CKTBParser;
+class CKTBRecordList;
 // Callbacks of a record selection: the pre-visit may skip a record, the visit may stop the
 // selection.
 typedef std::function<void(CKTBRecord *record, void *context, bool &skip)> KTBPreVisit;
@@ -336,6 +337,8 @@ public:
 
     // Searches and selections. The returned lists belong to the caller.
     CKTBRecordObjectList *selectRecords(const QString &conditionText, bool ownsItems, bool sortByPosition);
+    // The records of createRecordList as an object with a reference count of 0.
+    CKTBRecordList *recordsWhere(const QString &condition, IKTBFilterRecordEvent *filterEvent);
     CKTBRecordObjectList *collectMatchingRecords(CKTBConditionParser *parser, bool ownsItems, bool sortByPosition);
     int32_t visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit, const KTBVisit &visit,
                                  void *context, int32_t &visitedCount);

@@ -1,6 +1,7 @@
 // Record operations of the table: creation and primary keys, placement, removal, moves,
 // copies from other tables, and the binary record block.
 #include "ktbtable.h"
+#include "ktbrecordlist.h"
 #include "kbinaryio.h"
 #include "kcomstream.h"
 #include "kconvert.h"
@@ -543,16 +544,18 @@ int32_t CKTBTable::insertRecordVector(const QVector<CKTBRecord *> &records)
 
 int32_t CKTBTable::insertRecords(IKTBRecordList *records)
 {
-    if (!records)
+    CKTBRecordList *list = CKTBRecordList::fromInterface(records);
+    if (!list)
         return 0;
-    raiseNotAvailable("insertRecords");
+    return insertRecordVector(list->toVector());
 }
 
 int32_t CKTBTable::appendRecords(IKTBRecordList *records)
 {
-    if (!records)
+    CKTBRecordList *list = CKTBRecordList::fromInterface(records);
+    if (!list)
         return 0;
-    raiseNotAvailable("appendRecords");
+    return appendRecordVector(list->toVector());
 }
 
 int32_t CKTBTable::appendFrom(IKTBTable *table)

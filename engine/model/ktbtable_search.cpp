@@ -17,6 +17,7 @@
 #include "ktbparserfactory.h"
 #include "ktbrecord.h"
 #include "ktbrecordcommands.h"
+#include "ktbrecordlist.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
 #include "ktbsymbolrefs.h"
@@ -511,11 +512,23 @@ void CKTBTable::scanIndex(CKTBConditionOptimalInfo *info, CKTBRecordObjectList *
 
 // ---- record lists and views ----
 
-IKTBRecordList *CKTBTable::createRecordList(const QString &condition, IKTBFilterRecordEvent *)
+CKTBRecordList *CKTBTable::recordsWhere(const QString &condition, IKTBFilterRecordEvent *filterEvent)
 {
-    // The candidates are selected here; the record list object is the query layer's.
+    // Client filter callbacks come with views.
+    if (filterEvent)
+        raiseNotAvailable("record filter events");
     std::unique_ptr<CKTBRecordObjectList> candidates(selectRecords(condition, false, true));
-    raiseNotAvailable("createRecordList");
+    std::unique_ptr<CKTBRecordList> list(new CKTBRecordList);
+    for (int i = 0; i < candidates->count(); ++i)
+        list->add((*candidates)[i]);
+    return list.release();
+}
+
+IKTBRecordList *CKTBTable::createRecordList(const QString &condition, IKTBFilterRecordEvent *filterEvent)
+{
+    CKTBRecordList *list = recordsWhere(condition, filterEvent);
+    list->AddRef();
+    return static_cast<IKTBRecordList *>(list);
 }
 
 IKTBView *CKTBTable::createView(const QString &, IKTBFilterRecordEvent *)

@@ -233,6 +233,8 @@ public:
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
+    // For kinds whose primary-key rule differs.
+    void setPrimaryKeyCache(CKTBFieldSchema *key) { m_primaryKeyCache = key; }
     // The steps for the definitions kept outside the field schemas (constants, macros, rules,
     // friend tables), which join the schema with their own classes: preparing before the
     // field lists, compiling after the fields, undoing, clearing and copying.

@@ -226,9 +226,4 @@ TEST(KTBEngineSvr, RegistrationWhileOthersLookUp)
     EXPECT_EQ(local.commandFactory(1299), factories.back().get());
 }
 
-TEST(KTBEngineSvr, OperationsWithoutTheirObjectsRaise)
-{
-    IKTBEngine *e = engine();
-    EXPECT_NE(raised([&] { e->createTempTable(QStringLiteral("T"), nullptr, nullptr); }).code(), 0);
-    EXPECT_NE(raised([&] { e->createRecordList(); }).code(), 0);
-}
+
