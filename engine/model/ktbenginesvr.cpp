@@ -18,6 +18,7 @@
 #include "ktbsubmodelinfo.h"
 #include "ktbtableclasses.h"
 #include "ktbtemptable.h"
+#include "ktblogicalopt.h"
 #include "kxpengine.h"
 #include <atomic>
 #include <mutex>
@@ -130,6 +131,7 @@ void CKTBEngineSvr::registerClasses()
     registerTableClass(new CKTBPropTableClass);
     registerTableClass(new CKTBNestedTableClass);
     registerTableClass(new CKTBTempTableClass);
+    installConditionOptimizer();
     installExprFieldSchemaKinds();
     ktbInstallTableImageStreams();
     registerOwnCommandFactories();

@@ -2,6 +2,8 @@
 // property setters and the forwards to the evaluation context and its command centre.
 #include "ktbmodel.h"
 #include "ktbtemptable.h"
+#include "ktbsqlexecutor.h"
+#include <memory>
 #include "text/kgbkcodec.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
@@ -684,10 +686,12 @@ IKTBModel *CKTBModel::clone(bool, bool)
     notAvailable("clone");
 }
 
-IKTBTable *CKTBModel::executeSQL(const QString &, bool)
+IKTBTable *CKTBModel::executeSQL(const QString &text, bool flag)
 {
     checkOperating(this);
-    notAvailable("executeSQL");
+    std::unique_ptr<CSQLExecutor> run(runSQLScript(this, text, flag));
+    CKTBTable *result = run->takeLastResult();
+    return result ? static_cast<IKTBTable *>(result) : nullptr;
 }
 
 IKTBModel *CKTBModel::getSubModel(const QString &configPath, bool createArg, bool schemaOnly, bool reconcile)

@@ -18,6 +18,7 @@
 #include "ktbrecord.h"
 #include "ktbrecordcommands.h"
 #include "ktbrecordlist.h"
+#include "ktbsqlexecutor.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
 #include "ktbsymbolrefs.h"
@@ -545,11 +546,15 @@ IKTBView *CKTBTable::createStaticView(const QString &, IKTBFilterRecordEvent *)
     raiseNotAvailable("createStaticView");
 }
 
-IKTBTable *CKTBTable::executeSQL(const QString &, bool)
+IKTBTable *CKTBTable::executeSQL(const QString &text, bool schemaOnly)
 {
     if (m_mode != mdOperating)
         raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
-    raiseNotAvailable("executeSQL");
+    if (!ownerModel())
+        raiseNotAvailable("executeSQL outside a model");
+    std::unique_ptr<CSQLExecutor> run(runTableSQLScript(this, text, schemaOnly));
+    CKTBTable *result = run->takeLastResult();
+    return result ? static_cast<IKTBTable *>(result) : nullptr;
 }
 
 // ---- expressions ----

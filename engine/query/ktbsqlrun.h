@@ -1,0 +1,56 @@
+#pragma once
+// The steps of one select run, shared by select, update and create table.
+#include "ktbsqlexecutor.h"
+#include "ktbtable.h"
+#include <QStringList>
+
+class CKTBTempTable;
+class CKTBTableSchema;
+class CKTBFieldSchema;
+class CKTBRecord;
+
+// Evaluates a compiled expression of the record's table with the record's fields as values;
+// the result belongs to the parser.
+IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record);
+// A value expression over the table's fields, evaluated with sqlEvaluateOnRecord.
+CKTBParser *sqlCompileExpression(CKTBTable *table, const QString &text);
+// The field a text names when it is nothing but a field name (optionally in brackets), else null.
+CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text);
+// Stores a value into a record outside the operating period, converting by the field's type.
+void sqlStoreValue(CKTBRecord *record, CKTBFieldSchema *field, IKXPData *value);
+
+class CSQLAttributeList;
+// The table properties of a create-table member's attribute list, in the order of the table.
+void applyTableProperties(CKTBTable *table, const CSQLAttributeList &attributes);
+// One field property of a definition.
+void applyFieldProperty(CKTBTable *table, int fieldIndex, const QString &name, const QString &value);
+
+struct CSQLSelectRunner {
+    explicit CSQLSelectRunner(CSQLExecutor *e) : executor(e) {}
+
+    // The member's result with one reference for the caller.
+    CKTBTable *runSelectPart(CKTBTable *source, CSQLSelectInfo *member, int &keyMode);
+    static int aggregateKind(QString &text, CSQLSelectInfo *member);
+    void compileSelectFields(KTBSelectFieldInfos &infos, CSQLSelectInfo *member, CKTBTable *source);
+    void buildResultSchema(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source,
+                           int &keyMode);
+    void fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source);
+    static void applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &infos, CKTBRecord *source,
+                                CKTBRecord *target);
+    static void copyFieldSchema(CKTBFieldSchema *source, CKTBTable *target, const QString &name);
+    static void copyFieldProperties(CKTBFieldSchema *source, CKTBFieldSchema *field);
+
+    void groupResult(CKTBTable *result, KTBSelectFieldInfos &infos, CSQLSelectInfo *member);
+    void filterHaving(CKTBTable *result, CSQLSelectInfo *member);
+    void removeDuplicates(CKTBTable *result, CSQLSelectInfo *member);
+    void orderResult(CKTBTable *result, CSQLSelectInfo *member);
+    void applyTop(CKTBTable *result, CSQLSelectInfo *member);
+    static bool needsOperatingMode(CKTBTable *table, const QStringList *names);
+    void appendUnion(CKTBTable *member, CKTBTable *result, bool removeDuplicates);
+    void checkUnionCompatible(CKTBTable *result, CKTBTable *member);
+    // The new table of the database, with one reference for the caller; not yet in its list.
+    CKTBTable *copyResultToNewTable(CKTBTable *result, CKTBDatabase *database, const QString &name,
+                                    CSQLCreateTableInfo *statement);
+
+    CSQLExecutor *executor;
+};

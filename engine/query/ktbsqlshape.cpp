@@ -1,0 +1,447 @@
+// Result shaping in place: grouping with aggregates, having, distinct, order by, top; the
+// union of later members into the first result; the copy of a result into a new table.
+#include "ki18n.h"
+#include "kconvert.h"
+#include "knumeric.h"
+#include "ktbdatabase.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodelenums.h"
+#include "ktbqlselect.h"
+#include "ktbqltable.h"
+#include "ktbrecord.h"
+#include "ktbrecordlookups.h"
+#include "ktbrecordsorter.h"
+#include "ktbsqlrun.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include "ktextfuncs.h"
+#include <limits>
+#include <memory>
+
+namespace {
+constexpr const char *kDiffStructure = "Two tables differ in structure";
+constexpr const char *kTypeMismatch = "Data type does not match";
+constexpr const char *kUnionComputed =
+    "Union operation does not support calculation field, expression field, nested table field";
+constexpr const char *kAggregateOverflow = "Aggregate of field [%s] exceeds the range of its data type";
+constexpr int kGeneratedKeyTag = 0x5F4944;
+
+bool isComputedKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
+
+bool isAutoKey(CKTBFieldSchema *field) { return field && field->fieldKind() == fkPrimaryKey && field->tag() == kGeneratedKeyTag; }
+
+// The running aggregate of one column over one group. Integers are summed and compared as
+// integers, so 64-bit values keep every digit.
+struct Accumulator {
+    int aggregate = 0;
+    int category = dcFloat;
+    bool unsignedType = false;
+    bool allNull = true;
+    int64_t count = 0;
+    double d = 0;
+    int64_t i = 0;
+    uint64_t u = 0;
+    bool overflow = false;
+
+    bool integral() const { return category == dcInteger || category == dcInt64; }
+
+    void start(CKTBRecord *record, CKTBFieldSchema *field)
+    {
+        allNull = true;
+        count = 0;
+        d = 0;
+        i = 0;
+        u = 0;
+        overflow = false;
+        if (record->isFieldNull(field))
+            return;
+        allNull = false;
+        count = 1;
+        take(record, field);
+    }
+
+    void take(CKTBRecord *record, CKTBFieldSchema *field)
+    {
+        if (unsignedType)
+            u = record->fieldAsUInt64(field);
+        else if (integral())
+            i = record->fieldAsInt64(field);
+        else
+            d = record->fieldAsFloat(field);
+    }
+
+    void add(CKTBRecord *record, CKTBFieldSchema *field)
+    {
+        if (record->isFieldNull(field))
+            return;
+        ++count;
+        allNull = false;
+        switch (aggregate) {
+        case 1:
+        case 2:
+            if (unsignedType)
+                overflow = overflow || __builtin_add_overflow(u, record->fieldAsUInt64(field), &u);
+            else if (integral())
+                overflow = overflow || __builtin_add_overflow(i, record->fieldAsInt64(field), &i);
+            else
+                d += record->fieldAsFloat(field);
+            break;
+        case 3:
+        case 4: {
+            int relation;
+            if (unsignedType)
+                relation = compareUInt64(u, record->fieldAsUInt64(field));
+            else if (integral())
+                relation = compareInt64(i, record->fieldAsInt64(field));
+            else
+                relation = compareValue(d, record->fieldAsFloat(field), 1e-12);
+            if ((aggregate == 3 && relation < 0) || (aggregate == 4 && relation > 0))
+                take(record, field);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    double asDouble() const
+    {
+        if (unsignedType)
+            return double(u);
+        return integral() ? double(i) : d;
+    }
+
+    void write(CKTBRecord *record, CKTBFieldSchema *field, const QString &name)
+    {
+        switch (aggregate) {
+        case 5:
+            record->storeInteger(field, int32_t(qMin<int64_t>(count, std::numeric_limits<int32_t>::max())));
+            record->setNull(field, false);
+            return;
+        case 2:
+            if (allNull) {
+                record->setNull(field, true);
+                return;
+            }
+            record->storeFloat(field, count ? asDouble() / double(count) : 0.0, false);
+            record->setNull(field, false);
+            return;
+        default:
+            break;
+        }
+        if ((aggregate == 1 && allNull) || ((aggregate == 3 || aggregate == 4) && count == 0)) {
+            record->setNull(field, true);
+            return;
+        }
+        const int type = field->dataType();
+        const int targetCategory = dataTypeCategory(KTBDataType(type));
+        if (overflow)
+            ktbErrorFmt(getKTBi18nStr(kAggregateOverflow), name, KTBCode::Unnumbered);
+        if (targetCategory == dcInteger) {
+            const int64_t v = unsignedType ? int64_t(qMin<uint64_t>(u, uint64_t(std::numeric_limits<int64_t>::max())))
+                                           : integral() ? i : iround(d);
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max() ||
+                isIntegerOutOfRange(KTBDataType(type), int32_t(v)))
+                ktbErrorFmt(getKTBi18nStr(kAggregateOverflow), name, KTBCode::Unnumbered);
+            record->storeInteger(field, int32_t(v));
+        } else if (targetCategory == dcInt64) {
+            if (type == dtUInt64)
+                record->storeUInt64(field, unsignedType ? u : integral() ? uint64_t(i) : uint64_t(iround(d)));
+            else
+                record->storeInt64(field, unsignedType ? int64_t(u) : integral() ? i : iround(d));
+        } else {
+            record->storeFloat(field, asDouble(), false);
+        }
+        record->setNull(field, false);
+    }
+};
+
+std::vector<CKTBFieldSchema *> fieldsByName(CKTBTable *table, const QStringList &names)
+{
+    std::vector<CKTBFieldSchema *> out;
+    for (const QString &name : names) {
+        QString bare = trim(name);
+        parseSortDirection(bare);
+        if (CKTBFieldSchema *field = table->schema()->fieldSchemaList()->findField(trim(bare)))
+            out.push_back(field);
+    }
+    return out;
+}
+
+// Sorting leaves the sort order on the table; grouping and distinct only borrow it.
+void sortBy(CKTBTable *table, const QString &text, bool keep)
+{
+    table->sort(text);
+    if (!keep)
+        table->sortFields().clear();
+}
+
+QVector<CKTBRecord *> recordsOf(CKTBTable *table)
+{
+    QVector<CKTBRecord *> out;
+    out.reserve(table->recordCount());
+    for (int i = 0; i < table->recordCount(); ++i)
+        out.append(table->recordAt(i));
+    return out;
+}
+
+// The compared fields of distinct and union: all but a generated key.
+std::vector<CKTBFieldSchema *> comparedFields(CKTBTable *table, QStringList &names)
+{
+    std::vector<CKTBFieldSchema *> out;
+    CKTBTableSchema *schema = table->schema();
+    for (int i = 0; i < schema->fieldCount(); ++i) {
+        CKTBFieldSchema *field = schema->fieldSchemaAt(i);
+        if (isAutoKey(field))
+            continue;
+        out.push_back(field);
+        names << field->fieldName();
+    }
+    return out;
+}
+
+// Tags each record with its position, sorts by the compared fields and keeps of each run of
+// equal records the first, and every later one for which mayGo says no; then restores the
+// first-appearance order.
+template <class MayGo> void dropEqualRuns(CKTBTable *table, MayGo mayGo)
+{
+    QStringList names;
+    const std::vector<CKTBFieldSchema *> fields = comparedFields(table, names);
+    const int n = table->recordCount();
+    if (n < 2 || fields.empty())
+        return;
+    for (int i = 0; i < n; ++i)
+        table->recordAt(i)->setTag(i);
+    sortBy(table, names.join(QLatin1Char(';')), false);
+    QVector<CKTBRecord *> kept;
+    kept.reserve(n);
+    CKTBRecord *runFirst = nullptr;
+    for (int i = 0; i < n; ++i) {
+        CKTBRecord *record = table->recordAt(i);
+        if (runFirst && recordsEqualOnFields(runFirst, record, fields) && mayGo(record))
+            continue;
+        if (!runFirst || !recordsEqualOnFields(runFirst, record, fields))
+            runFirst = record;
+        kept.append(record);
+    }
+    if (kept.count() != n)
+        table->setRecords(kept);
+    sortBy(table, QStringLiteral("@Tag"), false);
+    for (int i = 0; i < table->recordCount(); ++i)
+        table->recordAt(i)->setTag(0);
+}
+
+void setModeIfNeeded(CKTBTable *table, int mode)
+{
+    if (table->mode() != mode)
+        table->setMode(mode);
+}
+} // namespace
+
+void CSQLSelectRunner::groupResult(CKTBTable *result, KTBSelectFieldInfos &infos, CSQLSelectInfo *member)
+{
+    const QStringList &names = member->groupBy.items;
+    if (names.isEmpty())
+        return;
+    if (needsOperatingMode(result, &names))
+        setModeIfNeeded(result, 2);
+    sortBy(result, names.join(QLatin1Char(';')), false);
+    setModeIfNeeded(result, 1);
+    const std::vector<CKTBFieldSchema *> groupFields = fieldsByName(result, names);
+    std::vector<Accumulator> accumulators;
+    std::vector<KTBSelectFieldInfo *> columns;
+    for (const auto &info : infos) {
+        if (!info->aggregate || !info->targetField)
+            continue;
+        Accumulator a;
+        a.aggregate = info->aggregate;
+        const int type = info->targetField->dataType();
+        a.category = dataTypeCategory(KTBDataType(type));
+        a.unsignedType = type == dtUInt64;
+        accumulators.push_back(a);
+        columns.push_back(info.get());
+    }
+    const int n = result->recordCount();
+    QVector<CKTBRecord *> kept;
+    kept.reserve(n);
+    int f = 0;
+    while (f < n) {
+        CKTBRecord *head = result->recordAt(f);
+        int l = f;
+        while (l + 1 < n && recordsEqualOnFields(head, result->recordAt(l + 1), groupFields))
+            ++l;
+        // Every group is summed up, a group of one as well, so a Count there is 0 or 1.
+        for (size_t c = 0; c < columns.size(); ++c) {
+            Accumulator &a = accumulators[c];
+            CKTBFieldSchema *field = columns[c]->targetField;
+            a.start(head, field);
+            for (int r = l; r > f; --r)
+                a.add(result->recordAt(r), field);
+            if (l > f || a.aggregate == 5)
+                a.write(head, field, columns[c]->name);
+            columns[c]->allNull = a.allNull;
+            columns[c]->accumulator = a.asDouble();
+        }
+        kept.append(head);
+        f = l + 1;
+    }
+    if (kept.count() != n)
+        result->setRecords(kept);
+}
+
+void CSQLSelectRunner::filterHaving(CKTBTable *result, CSQLSelectInfo *member)
+{
+    const QString having = trim(member->having);
+    if (having.isEmpty())
+        return;
+    setModeIfNeeded(result, 2);
+    std::unique_ptr<CKTBRecordObjectList> selected(result->selectRecords(having, false, true));
+    setModeIfNeeded(result, 1);
+    if (selected->count() >= result->recordCount())
+        return;
+    QVector<CKTBRecord *> kept;
+    kept.reserve(selected->count());
+    for (int i = 0; i < selected->count(); ++i)
+        kept.append((*selected)[i]);
+    result->setRecords(kept);
+}
+
+void CSQLSelectRunner::removeDuplicates(CKTBTable *result, CSQLSelectInfo *member)
+{
+    if (!member->distinct)
+        return;
+    if (needsOperatingMode(result, nullptr))
+        setModeIfNeeded(result, 2);
+    setModeIfNeeded(result, 1);
+    dropEqualRuns(result, [](CKTBRecord *) { return true; });
+}
+
+void CSQLSelectRunner::orderResult(CKTBTable *result, CSQLSelectInfo *member)
+{
+    const QStringList &items = member->orderBy.items;
+    if (items.isEmpty())
+        return;
+    if (needsOperatingMode(result, &items))
+        setModeIfNeeded(result, 2);
+    sortBy(result, items.join(QLatin1Char(';')), true);
+}
+
+void CSQLSelectRunner::applyTop(CKTBTable *result, CSQLSelectInfo *member)
+{
+    const QString top = trim(member->top);
+    if (top.isEmpty())
+        return;
+    const int value = strToInt(top);
+    if (value >= result->recordCount())
+        return;
+    setModeIfNeeded(result, 1);
+    QVector<CKTBRecord *> kept = recordsOf(result);
+    kept.resize(qMax(value, 0));
+    result->setRecords(kept);
+}
+
+// ---- union ----
+
+void CSQLSelectRunner::checkUnionCompatible(CKTBTable *result, CKTBTable *member)
+{
+    CKTBTableSchema *r = result->schema();
+    CKTBTableSchema *m = member->schema();
+    IKTBTable *intf = static_cast<IKTBTable *>(result);
+    if (r->fieldCount() != m->fieldCount())
+        ktbTableError(getKTBi18nStr(kDiffStructure), intf, 4029);
+    for (int i = 0; i < r->fieldCount(); ++i) {
+        CKTBFieldSchema *rf = r->fieldSchemaAt(i);
+        CKTBFieldSchema *mf = m->fieldSchemaAt(i);
+        if (!isDataTypeCompatible(KTBDataType(rf->dataType()), KTBDataType(mf->dataType())))
+            ktbTableError(getKTBi18nStr(kTypeMismatch), intf, 17);
+        if (isComputedKind(rf->fieldKind()) || rf->fieldKind() == fkNestedTable)
+            ktbTableError(getKTBi18nStr(kUnionComputed), intf, 4030);
+    }
+    std::vector<int> plain;
+    for (int i = 0; i < r->fieldCount(); ++i) {
+        const int kind = r->fieldSchemaAt(i)->fieldKind();
+        if (kind != m->fieldSchemaAt(i)->fieldKind() && kind != fkNormalData && !isAutoKey(r->fieldSchemaAt(i)))
+            plain.push_back(i);
+    }
+    if (plain.empty())
+        return;
+    const int mode = result->mode();
+    setModeIfNeeded(result, 0);
+    for (int i : plain)
+        r->fieldSchemaList()->changeKind(i, fkNormalData);
+    result->setMode(mode);
+}
+
+void CSQLSelectRunner::appendUnion(CKTBTable *member, CKTBTable *result, bool removeDuplicates)
+{
+    if (member->recordCount() == 0)
+        return;
+    checkUnionCompatible(result, member);
+    CKTBFieldSchema *key = result->schema()->primaryKeyFieldSchema();
+    removeDuplicates = removeDuplicates && (!key || isAutoKey(key));
+    setModeIfNeeded(result, 1);
+    setModeIfNeeded(member, 1);
+    const int before = result->recordCount();
+    CKTBTableSchema *rs = result->schema();
+    CKTBTableSchema *ms = member->schema();
+    try {
+        for (int i = 0; i < member->recordCount(); ++i) {
+            CKTBRecord *source = member->recordAt(i);
+            CKTBRecord *record = result->createRecord();
+            try {
+                for (int c = 0; c < rs->fieldCount(); ++c) {
+                    CKTBFieldSchema *target = rs->fieldSchemaAt(c);
+                    if (isAutoKey(target))
+                        continue;
+                    copyFieldValue(source, record, ms->fieldSchemaAt(c), target);
+                }
+            } catch (...) {
+                record->Release();
+                throw;
+            }
+            result->attachRecord(-1, record);
+            record->Release();
+        }
+        if (removeDuplicates)
+            dropEqualRuns(result, [before](CKTBRecord *record) { return record->tag() >= before; });
+    } catch (...) {
+        if (result->recordCount() > before) {
+            QVector<CKTBRecord *> kept = recordsOf(result);
+            kept.resize(before);
+            result->setRecords(kept);
+        }
+        throw;
+    }
+}
+
+// ---- into a new table ----
+
+CKTBTable *CSQLSelectRunner::copyResultToNewTable(CKTBTable *result, CKTBDatabase *database, const QString &name,
+                                                  CSQLCreateTableInfo *statement)
+{
+    if (database->mode() == 0)
+        database->setMode(1);
+    setModeIfNeeded(result, 1);
+    CKTBTable *table = database->tableList()->newTable(tkNormalTable);
+    try {
+        table->schema()->assign(static_cast<IKTBTableSchema *>(result->schema()));
+        if (statement)
+            applyTableProperties(table, statement->attributes);
+        table->schema()->setName(name);
+        table->changeMode(1);
+        for (int i = 0; i < result->recordCount(); ++i) {
+            CKTBRecord *record = result->recordAt(i);
+            CKTBRecord *copy = table->createRecord();
+            for (int c = 0; c < table->schema()->fieldCount(); ++c)
+                copyFieldValue(record, copy, result->schema()->fieldSchemaAt(c), table->schema()->fieldSchemaAt(c));
+            table->attachRecord(-1, copy);
+            copy->Release();
+        }
+    } catch (...) {
+        table->Release();
+        throw;
+    }
+    result->setRecords(QVector<CKTBRecord *>());
+    return table;
+}

@@ -1,0 +1,186 @@
+#include "ktbsqltestmodel.h"
+#include "ktbtemptable.h"
+
+using namespace ktbsqltest;
+typedef std::vector<QString> Rows;
+
+namespace {
+const std::vector<Row> kRows = {
+    {"a", 1, 1.5}, {"b", 2, 2.0}, {"a", 3, 0.5}, {"c", QVariant(), 4.0}, {"b", 5, 1.0},
+};
+}
+
+TEST_F(SqlModel, SelectFiltersAndCopiesColumns)
+{
+    build(kRows);
+    IKTBTable *t = sql("select * from T where Qty > 2");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->tableKind(), 3);
+    EXPECT_EQ(t->mode(), 2);
+    EXPECT_EQ(columns(t), QStringLiteral("ID,Cat,Qty,Price"));
+    EXPECT_EQ(rows(t), (Rows{"2|a|3|0.5", "4|b|5|1"}));
+    t->Release();
+    EXPECT_EQ(select("select Cat, Qty from T where Qty = 1"), (Rows{"a|1"}));
+}
+
+TEST_F(SqlModel, GroupByAggregates)
+{
+    build(kRows);
+    IKTBTable *t = sql("select Cat, Sum(Qty) As S, Count(*) As N, Count(Qty) As C, Max(Price) As M, "
+                       "Average(Qty) As A from T group by Cat");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(columns(t), QStringLiteral("Cat,S,N,C,M,A"));
+    // c holds one record whose Qty is null: its Sum is null and its Count of Qty is 0.
+    EXPECT_EQ(rows(t), (Rows{"a|4|2|2|1.5|2", "b|7|2|2|2|3.5", "c|~|1|0|4|~"}));
+    t->Release();
+    // Without group by, Sum is the expression function of one record.
+    EXPECT_EQ(select("select Sum(Qty, 10) As S from T where ID = 0"), (Rows{"11"}));
+}
+
+TEST_F(SqlModel, AggregatesKeepIntegerPrecisionAndRange)
+{
+    model->setMode(mDesign);
+    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+    model->add(d);
+    db = dynamic_cast<CKTBDatabase *>(d);
+    d->Release();
+    table = db->tableList()->newTable(0);
+    table->setName(QStringLiteral("Big"));
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    const struct {
+        const char *name;
+        int kind, type;
+    } defs[] = {{"ID", fkPrimaryKey, dtLongInt}, {"G", fkNormalData, dtLongInt}, {"W", fkNormalData, dtInt64},
+                {"N", fkNormalData, dtLongInt}};
+    for (const auto &def : defs) {
+        CKTBFieldSchema *fs = fields->insertField(fields->count(), def.kind);
+        fs->setFieldName(QString::fromLatin1(def.name));
+        fs->setDataType(def.type);
+    }
+    db->tableList()->add(table);
+    table->Release();
+    model->setMode(mLoading);
+    const qint64 wide = (qint64(1) << 53) + 1; // not exact as a double
+    for (int i = 0; i < 2; ++i) {
+        IKTBRecord *r = table->newRecord();
+        r->setAsInteger(QStringLiteral("G"), 1);
+        r->setAsInt64(QStringLiteral("W"), wide);
+        r->setAsInteger(QStringLiteral("N"), 2000000000);
+        table->append(r);
+        r->Release();
+    }
+    model->setMode(mOperating);
+    EXPECT_EQ(select("select G, Sum(W) As S, Max(W) As M from Big group by G"),
+              (Rows{QStringLiteral("1|%1|%2").arg(2 * wide).arg(wide)}));
+    const Raised r = raised([&] { sql("select G, Sum(N) As S from Big group by G"); });
+    EXPECT_EQ(r.code, -1);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("[S]"))) << r.message.toStdString();
+}
+
+TEST_F(SqlModel, DistinctOrderTopAndStar)
+{
+    build(kRows);
+    EXPECT_EQ(select("select distinct Cat from T"), (Rows{"a", "b", "c"}));
+    EXPECT_EQ(select("select Cat, Qty from T where Qty > 0 order by Qty DESC"), (Rows{"b|5", "a|3", "b|2", "a|1"}));
+    EXPECT_EQ(select("select Cat from T where Qty > 0 order by Cat top 2"), (Rows{"a", "a"}));
+    EXPECT_EQ(select("select Cat from T top 0"), Rows{});
+    EXPECT_EQ(select("select Cat from T where Qty > 4 top 9"), (Rows{"b"}));
+    IKTBTable *t = sql("select Price * 2 As D, * from T where ID = 1");
+    EXPECT_EQ(columns(t), QStringLiteral("D,ID,Cat,Qty,Price"));
+    EXPECT_EQ(rows(t), (Rows{"4|1|b|2|2"}));
+    t->Release();
+}
+
+TEST_F(SqlModel, UnionAndUnionAll)
+{
+    build(kRows);
+    EXPECT_EQ(select("select Cat from T where Qty > 2 union select Cat from T"), (Rows{"a", "b", "c"}));
+    EXPECT_EQ(select("select Cat from T where Qty > 2 union all select Cat from T where Qty = 1").size(), 3u);
+    // Rows of the first member that are equal stay; only later rows go.
+    EXPECT_EQ(select("select Cat from T where Cat = 'a' union select Cat from T where Cat = 'c'"),
+              (Rows{"a", "a", "c"}));
+    const Raised r = raised([&] { sql("select Cat from T union select Cat, Qty from T"); });
+    EXPECT_EQ(r.code, 4029);
+}
+
+TEST_F(SqlModel, ScriptsResultsAndErrors)
+{
+    build(kRows);
+    EXPECT_EQ(select("select Cat from T where ID = 0; select Qty from T where ID = 1"), (Rows{"2"}));
+    struct Case {
+        const char *text;
+        int code;
+        const char *message;
+    } cases[] = {
+        {"select Cat, Cat from T", -1, "Field name Cat is repeated"},
+        {"select Nope from T", -1, "Invalid Edit Field Name[Nope] of Table[T]"},
+        {"select Cat from Missing", -1, "Table name Missing invalid"},
+        {"select Cat from T where Nope > 1", -1, nullptr},
+        {"select Cat, Sum(Cat) As S from T group by Cat", -1, "Invalid data type"},
+        {"select Cat from T top x", -1, nullptr},
+        {"select Cat from", -1, nullptr},
+        {"select Cat from @v", -1, "Variable v is not defined"},
+    };
+    for (const Case &c : cases) {
+        const Raised r = raised([&] { sql(c.text); });
+        EXPECT_EQ(r.code, c.code) << c.text;
+        if (c.message)
+            EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.text;
+        else
+            EXPECT_FALSE(r.message.isEmpty()) << c.text;
+    }
+    EXPECT_TRUE(raised([&] { sql("select Cat from T where Nope > 1"); })
+                    .message.startsWith(QStringLiteral("Where condition valid, ")));
+    model->setMode(mDesign);
+    EXPECT_EQ(raised([&] { sql("select Cat from T"); }).code, 46);
+}
+
+TEST_F(SqlModel, SelectIntoCreatesTheDatabaseAndTable)
+{
+    build(kRows);
+    const int before = model->databaseCount();
+    EXPECT_EQ(sql("select Cat, Qty from T where Qty > 2 into D2.X"), nullptr);
+    ASSERT_EQ(model->databaseCount(), before + 1);
+    CKTBDatabase *d2 = model->findDatabase(QStringLiteral("D2"));
+    ASSERT_NE(d2, nullptr);
+    CKTBTable *x = d2->findTable(QStringLiteral("X"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->tableKind(), 0);
+    // A result without a key gets the generated key.
+    EXPECT_EQ(columns(x), QStringLiteral("Cat,Qty,_ID"));
+    EXPECT_EQ(rows(x).size(), 2u);
+    EXPECT_EQ(x->mode(), 2);
+}
+
+TEST_F(SqlModel, TableEntryHasItsDefaultTable)
+{
+    build(kRows);
+    IKTBTable *t = table->executeSQL(QStringLiteral("select Cat from T where ID = 4"), false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(rows(t), (Rows{"b"}));
+    t->Release();
+    EXPECT_EQ(raised([&] { sql("update set Qty = 1"); }).message, QStringLiteral("Table name is missing in SQL statement"));
+    t = table->executeSQL(QStringLiteral("select Qty from t where ID = 1"), false);
+    EXPECT_EQ(rows(t), (Rows{"2"}));
+    t->Release();
+}
+
+TEST_F(SqlModel, TempTablesAreFoundAfterDatabases)
+{
+    build(kRows);
+    CKTBTempTable *temp = newTempTable(model, nullptr);
+    temp->AddRef();
+    temp->schema()->setName(QStringLiteral("Scratch"));
+    CKTBFieldSchemas *fields = temp->schema()->fieldSchemaList();
+    CKTBFieldSchema *fs = fields->insertField(0, fkNormalData);
+    fs->setFieldName(QStringLiteral("V"));
+    fs->setDataType(dtLongInt);
+    temp->setMode(1);
+    IKTBRecord *r = temp->newRecord();
+    r->setAsInteger(QStringLiteral("V"), 42);
+    temp->append(r);
+    r->Release();
+    temp->setMode(2);
+    EXPECT_EQ(select("select V from scratch"), (Rows{"42"}));
+    temp->Release();
+}
