@@ -107,7 +107,11 @@ void CSQLExecutor::insertValues(CSQLInsertInfo &statement, CKTBTable *table)
     try {
         for (int i = 0; i < values.count(); ++i) {
             ValueHold value{table->evalExpr(values[i]->expression)};
-            CKTBField *field = record->acquireField(positions[size_t(i)], true);
+            CKTBField *field = record->fieldRef(positions[size_t(i)]);
+            struct Hold {
+                CKTBField *f;
+                ~Hold() { f->Release(); }
+            } hold{field};
             if (schema->fieldSchemaAt(positions[size_t(i)])->fieldKind() == fkExpr)
                 field->setExpression(value.v ? value.v->asString() : QString());
             else if (value.v && !value.v->isNull())

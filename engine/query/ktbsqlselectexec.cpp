@@ -47,6 +47,12 @@ constexpr const char *kUnionComputed =
 constexpr const char *kAggregateOverflow = "Aggregate of field [%s] exceeds the range of its data type";
 constexpr const char *kGeneratedKey = "_ID";
 
+// Field objects die with their last reference; one held for as long as it is used.
+struct FieldHold {
+    CKTBField *f;
+    ~FieldHold() { f->Release(); }
+};
+
 bool isComputedKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
 
 QString joinItems(const QStringList &items) { return items.join(QLatin1Char(';')); }
@@ -107,9 +113,19 @@ IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record)
             ktbErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("record evaluation"),
                         KTBCode::Unnumbered);
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-        CKTBField *field = fs ? record->fieldAt(fs->index()) : nullptr;
+        CKTBField *field = fs ? record->fieldRef(fs->index()) : nullptr;
         values[size_t(i)] = field ? static_cast<IKTBProvider *>(field) : nullptr;
     }
+    // A field object lives while it is referenced: hold each one for the evaluation.
+    struct Held {
+        std::vector<IKTBProvider *> &v;
+        ~Held()
+        {
+            for (IKTBProvider *p : v)
+                if (p)
+                    static_cast<CKTBField *>(p)->Release();
+        }
+    } held{values};
     return parser->evaluate(n > 0 ? values.data() : nullptr);
 }
 
@@ -562,7 +578,8 @@ void CSQLSelectRunner::applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &
         if (info->kind == 0) {
             IKXPData *value = sqlEvaluateOnRecord(info->expression, source);
             if (operating) {
-                CKTBField *field = target->fieldAt(info->targetField->index());
+                CKTBField *field = target->fieldRef(info->targetField->index());
+                FieldHold hold{field};
                 if (value)
                     field->assignData(value);
                 else
@@ -576,8 +593,10 @@ void CSQLSelectRunner::applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &
             ktbErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("reference columns"),
                         KTBCode::Unnumbered);
         if (operating) {
-            CKTBField *from = source->fieldAt(info->sourceField->index());
-            CKTBField *to = target->fieldAt(info->targetField->index());
+            CKTBField *from = source->fieldRef(info->sourceField->index());
+            FieldHold holdFrom{from};
+            CKTBField *to = target->fieldRef(info->targetField->index());
+            FieldHold holdTo{to};
             to->assign(static_cast<IKTBField *>(from));
         } else {
             copyFieldValue(source, target, info->sourceField, info->targetField);

@@ -38,7 +38,7 @@ TEST_F(SqlModel, UpdateAppliesItemsInOrderAndDeleteRemoves)
     EXPECT_EQ(raised([&] { sql("update T set Qty = 'x'"); }).message, QStringLiteral("Data type does not match"));
     EXPECT_EQ(select("select Qty from T"), (Rows{"1", "10", "3"}));
     EXPECT_EQ(sql("delete from T where Qty > 2"), nullptr);
-    EXPECT_EQ(select("select Cat from T"), (Rows{"a"}));
+    EXPECT_EQ(select("select Cat from T"), (Rows{"z"}));
     EXPECT_EQ(sql("delete from T"), nullptr);
     EXPECT_EQ(table->recordCount(), 0);
 }

@@ -3,6 +3,8 @@
 // "Business", filled with the rows a test gives, and helpers that read results.
 #include "kvnexception.h"
 #include "ktbdatabase.h"
+#include "ktbengineinterfaces.h"
+#include "ktbenginesvr.h"
 #include "ktbfieldschema.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
@@ -41,7 +43,18 @@ inline Raised raised(const std::function<void()> &f)
     return {};
 }
 
+// Clients reach models through the engine, which registers the model's value types first.
+inline bool engineStarted()
+{
+    IKTBEngine *engine = nullptr;
+    ktbGetEngine(&engine);
+    if (engine)
+        engine->Release();
+    return engine != nullptr;
+}
+
 struct SqlModel : ::testing::Test {
+    bool started = engineStarted();
     CKTBModel *model = createModel(true, nullptr);
     CKTBDatabase *db = nullptr;
     CKTBTable *table = nullptr;
