@@ -109,7 +109,11 @@ void CKTBModel::designToLoading()
     try {
         checkCustomMacroCycles(tables);
     } catch (...) {
-        rollbackDatabasesToDesign(switched);
+        // The cycle is what the caller must hear of, also when going back fails.
+        try {
+            rollbackDatabasesToDesign(switched);
+        } catch (...) {
+        }
         throw;
     }
     m_mode = mLoading;

@@ -585,10 +585,8 @@ namespace {
 }
 } // namespace
 
-IKXPData *CKTBRecord::evalExpr(const QString &) { notBuilt(this); }
 QString CKTBRecord::transferParams(const QString &text) { return ::transferParams(this, text); }
 IKTBExprEvaluator *CKTBRecord::createExprEvaluator(const QString &text) { return ktbCreateRecordEvaluator(this, text); }
-IKTBVarInfo *CKTBRecord::createVarInfo(const QString &) { notBuilt(this); }
 IKTBRecordList *CKTBRecord::recordsByPath(const QString &) { notBuilt(this); }
 IKTBRecordList *CKTBRecord::relatedRecords(const QString &, const QString &, bool) { notBuilt(this); }
 

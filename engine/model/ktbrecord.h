@@ -87,6 +87,9 @@ public:
     CKTBRecord *masterRecordOf(CKTBFieldSchema *key);
     CKTBFieldSchema *parentKey(const QString &name);
     CKTBRecord *resolveFieldPath(const QString &path, int32_t &index);
+    // The table a reference reaches as seen from this record (a nested table through the record
+    // that holds it).
+    CKTBTable *resolveTable(CKTBRefInfo *ref);
     CKTBField *findFieldByPath(const QString &path);
     // Evaluates a compiled expression with this record as variable source; the result belongs
     // to the parser.

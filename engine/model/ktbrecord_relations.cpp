@@ -23,6 +23,9 @@
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "ktbtempproviders.h"
+#include "ktbproviderdata.h"
+#include "ktbmacrodefs.h"
+#include "ktbvariables.h"
 #include "kxpparserinterfaces.h"
 #include "kxpoperatornodeinterfaces.h"
 #include <QSet>
@@ -231,6 +234,31 @@ CKTBRecord *CKTBRecord::resolveRecord(CKTBRefInfo *ref)
     }
 }
 
+CKTBTable *CKTBRecord::resolveTable(CKTBRefInfo *ref)
+{
+    CKTBTableSchema *target = ref ? ref->schema() : nullptr;
+    if (!target)
+        return nullptr;
+    if (target == tableSchema() && ref->stepCount() == 0)
+        return ownerTable();
+    CKTBFieldSchema *ownerField = target->ownerFieldSchemaObject();
+    if (!ownerField)
+        return tableOfSchema(target);
+    if (ref->stepCount() == 0)
+        return nestedTable(ownerField);
+    // The record the path reaches holds the nested table: the walk ends at its owner schema.
+    ref->setSchema(ownerField->tableSchemaObject());
+    CKTBRecord *holder = nullptr;
+    try {
+        holder = resolveRecord(ref);
+    } catch (...) {
+        ref->setSchema(target);
+        throw;
+    }
+    ref->setSchema(target);
+    return holder ? holder->nestedTable(ownerField) : nullptr;
+}
+
 CKTBRecord *CKTBRecord::resolveFieldPath(const QString &path, int32_t &index)
 {
     index = -1;
@@ -394,6 +422,110 @@ void CKTBRecord::onQueryVarValue(IKXPVarNode *node, void *context)
         ktbRecordError(format(getKTBi18nStr(kReferenceKindNotAvailable), ref->fullName(), QStringLiteral("%s")), this,
                        KTBCode::Unnumbered);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions of the record
+
+namespace {
+bool isPlainFieldPath(const QString &text)
+{
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+                        u == '.' || u == '~';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// A value reading the field live, of the provider kind of its value category; null for a table.
+CKXPProviderData *newProviderValue(CKTBFieldSchema *fs)
+{
+    switch (fs->valueCategory()) {
+    case dcInteger: return new CKXPIProviderData;
+    case dcFloat: return new CKXPFProviderData;
+    case dcText: return new CKXPSProviderData;
+    case dcBoolean: return new CKXPBProviderData;
+    case dcDateTime: return new CKXPDProviderData;
+    case dcInt64:
+        if (fs->dataType() == dtUInt64)
+            return new CKXPUInt64ProviderData;
+        return new CKXPInt64ProviderData;
+    case dcBlob: return new CKXPBlobProviderData;
+    case dcGUID: return new CKXPGUIDProviderData;
+    default: return nullptr;
+    }
+}
+
+// Ends the context's open update levels around an evaluation that reads other data, so that
+// what is pending is recalculated first; they are opened again afterwards.
+struct UpdatesCleared {
+    CKTBContext *context;
+    int count = 0;
+    UpdatesCleared(CKTBContext *c, bool needed) : context(needed ? c : nullptr)
+    {
+        if (context)
+            count = context->clearUpdate();
+    }
+    ~UpdatesCleared()
+    {
+        if (context)
+            context->restoreUpdate(count);
+    }
+};
+} // namespace
+
+IKXPData *CKTBRecord::evalExpr(const QString &text)
+{
+    CKTBTable *table = ownerTable();
+    if (!table || table->mode() == CKTBTable::mdDesign)
+        ktbRecordError(getKTBi18nStr(KTBMsg::NotInDesignPeriod), this, KTBCode::NotInDesignPeriod);
+    const QString code = text.trimmed();
+    if (code.isEmpty())
+        return nullptr;
+    CKTBContext *context = table->context();
+    if (isPlainFieldPath(code)) {
+        if (CKTBField *field = findFieldByPath(code)) {
+            CKXPProviderData *value = newProviderValue(field->schema());
+            if (!value)
+                return nullptr;
+            IKXPData *result = value;
+            result->AddRef();
+            value->setAsPointer(static_cast<KInterfaceObject *>(field));
+            return result;
+        }
+    }
+    std::unique_ptr<CKTBParser> parser;
+    CKTBCustomMacroDefs *macros = tableSchema() ? tableSchema()->customMacroDefsObject() : nullptr;
+    CKTBCustomMacroDef *macro = macros ? macros->findMacro(code) : nullptr;
+    if (macro && macro->parser() && macro->code().compare(code, Qt::CaseInsensitive) == 0)
+        parser.reset(macro->parser()->clone());
+    else
+        parser.reset(createRecordExprParser(this, code, true, true));
+    IKXPData *result = nullptr;
+    if (parser->refInfoCount() == 0) {
+        result = parser->evaluate(nullptr);
+    } else {
+        UpdatesCleared cleared(context, context != nullptr);
+        result = evaluateParser(parser.get());
+    }
+    // The result belongs to the parser's tree: it is kept alive past the parser.
+    if (result)
+        result->AddRef();
+    return result;
+}
+
+IKTBVarInfo *CKTBRecord::createVarInfo(const QString &text)
+{
+    std::unique_ptr<CKTBParser> parser(createRecordExprParser(this, text, true, false));
+    CKTBVarInfo *info = CKTBVarInfo::describe(parser.get());
+    if (!info)
+        return nullptr;
+    IKTBVarInfo *result = info;
+    result->AddRef();
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -425,6 +425,7 @@ CKTBTable *CKTBTable::createScratchTable()
 {
     CKTBTable *scratch = new CKTBTable(nullptr);
     scratch->AddRef();
+    scratch->m_imageOnly = true;
     scratch->createSchema();
     return scratch;
 }
@@ -434,7 +435,7 @@ bool CKTBTable::enterLoadingFromDesign()
     if (m_mode != mdDesign)
         raise(KTBMsg::DesignPeriodOnly, KTBCode::DesignPeriodOnly);
     if (!m_attached && tableKind() != tkNestedTable) {
-        m_schema->compileLists(false);
+        m_schema->compileLists(m_imageOnly);
         registerSchemas();
     }
     setLevel(mdLoading);
@@ -1080,8 +1081,6 @@ void CKTBTable::saveToXMLNode(QDomElement &element, int32_t options)
 }
 void CKTBTable::saveToDevice(QIODevice *) { raiseNotAvailable("saveToDevice"); }
 void CKTBTable::loadFromDevice(QIODevice *, int32_t) { raiseNotAvailable("loadFromDevice"); }
-CKTBTable *CKTBTable::resolveTable(CKTBRefInfo *) { raiseNotAvailable("resolveTable"); }
-CKTBRecord *CKTBTable::resolveRecord(CKTBRefInfo *) { raiseNotAvailable("resolveRecord"); }
 
 void CKTBTable::setFilter(const QString &)
 {
@@ -1093,7 +1092,3 @@ void CKTBTable::setFilterEvent(IKTBFilterRecordEvent *)
     raise(KTBMsg::FilterViewOnly, KTBCode::FilterViewOnly);
 }
 
-void CKTBTable::queryVarValue(IKXPVarNode *, void *)
-{
-    raiseNotAvailable("queryVarValue");
-}

@@ -413,4 +413,7 @@ protected:
     QList<CKTBField *> *m_pendingParserFields = nullptr;
     QMutex m_mutex{QMutex::Recursive};
     int32_t m_tag = 0;
+    // A scratch table that only lays out a stored design image: it belongs to no database, so
+    // its foreign keys' masters are not looked up.
+    bool m_imageOnly = false;
 };

@@ -587,14 +587,6 @@ IKXPData *CKTBTable::evalExpr(const QString &expression)
     return result;
 }
 
-IKXPData *CKTBTable::evaluateParser(CKTBParser *parser)
-{
-    // Variables of a table expression are resolved through the evaluation context per
-    // reference; that resolution is the record evaluation's.
-    (void)parser;
-    raiseNotAvailable("evaluateParser");
-}
-
 IKTBRecordParser *CKTBTable::createRecordParser(const QString &expression)
 {
     if (expression.trimmed().isEmpty())

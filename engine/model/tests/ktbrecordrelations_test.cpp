@@ -7,13 +7,20 @@
 #include "ktbmodel.h"
 #include "ktbmodeldatatypes.h"
 #include "ktbmodelenums.h"
+#include "ktbmacrocycles.h"
+#include "ktbmacrodefs.h"
 #include "ktbparamtransfer.h"
+#include "ktbruledefs.h"
+#include "ktbvariables.h"
+#include "ktbpropertytable.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecord.h"
+#include "ktbsymbolrefs.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +66,11 @@ protected:
         field(item, fkNormalData, "Qty", dtDouble);
         key(item, "BillID", "Bill", true);
         key(note, "BillID", "Bill", false);
+        CKTBPropTableClass cls;
+        props = cls.createTable(db->tableList(), nullptr, nullptr);
+        props->setName(QStringLiteral("Props"));
+        db->tableList()->add(props);
+        field(props, fkNormalData, "Title", dtString);
     }
     void TearDown() override
     {
@@ -107,12 +119,13 @@ protected:
         b3 = row(bill, {"ID", "Name", "ProjectID", "Parent"}, {3, "leaf", 1, 2});
         i1 = row(item, {"ID", "Qty", "BillID"}, {1, 2.0, 2});
         i2 = row(item, {"ID", "Qty", "BillID"}, {2, 3.0, 2});
+        props->recordAt(0)->setValue(QStringLiteral("Title"), QStringLiteral("Depot"));
         model->setMode(2);
     }
 
     CKTBModel *model = nullptr;
     CKTBDatabase *db = nullptr;
-    CKTBTable *project = nullptr, *bill = nullptr, *item = nullptr, *note = nullptr;
+    CKTBTable *project = nullptr, *bill = nullptr, *item = nullptr, *note = nullptr, *props = nullptr;
     CKTBRecord *b1 = nullptr, *b2 = nullptr, *b3 = nullptr, *i1 = nullptr, *i2 = nullptr;
 };
 } // namespace
@@ -162,6 +175,20 @@ TEST_F(RecordRelationsTest, FieldPaths)
     EXPECT_EQ(text(i1, "~Nothing.Name"), QStringLiteral("<none>"));
     EXPECT_EQ(text(i1, "Nowhere.Name"), QStringLiteral("<none>"));
     EXPECT_EQ(text(b1, "~Parent.Name"), QStringLiteral("<none>")); // a root has no master
+    EXPECT_EQ(text(i1, "Props.Title"), QStringLiteral("Depot"));
+
+    std::unique_ptr<CKTBRefInfo> toBill(item->schema()->resolveRefInfo(QStringLiteral("Bill"), true, true));
+    EXPECT_EQ(i1->resolveTable(toBill.get()), bill);
+    std::unique_ptr<CKTBRefInfo> own(item->schema()->resolveRefInfo(QStringLiteral("Item"), true, true));
+    EXPECT_EQ(i1->resolveTable(own.get()), item);
+    EXPECT_EQ(item->resolveTable(toBill.get()), bill);
+
+    // A table expression reads the property table's record.
+    IKXPData *value = item->evalExpr(QStringLiteral("Props.Title + '!'"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->asString(), QStringLiteral("Depot!"));
+    value->Release();
+
 }
 
 TEST_F(RecordRelationsTest, ParameterTransferQuotesWhatItSplices)
@@ -228,4 +255,81 @@ TEST_F(RecordRelationsTest, LocateByCondition)
     EXPECT_EQ(locateRecordByCondition(bill, rows, QStringLiteral("ID > 5"), 0), nullptr);
     EXPECT_EQ(locateRecordByCondition(bill, rows, QStringLiteral(" "), 2), b3);
     EXPECT_EQ(raised([&] { locateRecordByCondition(bill, rows, QStringLiteral("ID > 0"), 3); }).code, 50);
+}
+
+TEST_F(RecordRelationsTest, DeleteRulesAndLoading)
+{
+    CKTBRuleDef *rule = item->schema()->deleteRuleDefsObject()->insertRule(-1);
+    rule->setConstraint(QStringLiteral("Qty < 3"));
+    rule->setConstraintErrMsg(QStringLiteral("too much"));
+    model->setMode(1);
+    CKTBRecord *kept = row(item, {"ID", "Qty"}, {7, 9.0});
+    CKTBRecordObjectList list(true);
+    kept->collectForDeletion(&list); // loading: nothing checked, nothing gathered
+    EXPECT_EQ(list.count(), 0);
+    row(item, {"ID", "Qty"}, {8, 1.0});
+    model->setMode(2);
+    const Raised r = raised([&] { item->removeAt(0); });
+    EXPECT_EQ(r.message, QStringLiteral("too much"));
+    EXPECT_EQ(item->recordCount(), 2);
+    item->removeAt(1);
+    EXPECT_EQ(item->recordCount(), 1);
+}
+
+TEST_F(RecordRelationsTest, CustomMacroCycles)
+{
+    CKTBCustomMacroDefs *macros = bill->schema()->customMacroDefsObject();
+    auto add = [&](const char *code, const char *expression) {
+        IKTBCustomMacroDef *m = macros->insert(-1);
+        m->setCode(QString::fromUtf8(code));
+        m->setExpression(QString::fromUtf8(expression));
+        m->Release();
+    };
+    add("A", "B + 1"); // resolves after B, whatever the order
+    add("B", "C * 2");
+    add("C", "3");
+    ASSERT_EQ(raised([&] { model->setMode(1); }).code, 0);
+    for (int i = 0; i < macros->CKTBSchemaDefs::count(); ++i)
+        EXPECT_TRUE(macros->macroAt(i)->isCompiled()) << i;
+    EXPECT_NO_THROW(checkCustomMacroCycles({bill, item}));
+}
+
+TEST_F(RecordRelationsTest, CircularCustomMacrosRaise)
+{
+    CKTBCustomMacroDefs *macros = item->schema()->customMacroDefsObject();
+    for (const char *code : {"X", "Y"}) {
+        IKTBCustomMacroDef *m = macros->insert(-1);
+        m->setCode(QString::fromUtf8(code));
+        m->setExpression(QString::fromUtf8(code[0] == 'X' ? "Y + 1" : "X + 1"));
+        m->Release();
+    }
+    const Raised r = raised([&] { model->setMode(1); });
+    EXPECT_EQ(r.code, 5025);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("ID[X]")) || r.message.contains(QStringLiteral("ID[Y]")))
+        << r.message.toStdString();
+}
+
+TEST_F(RecordRelationsTest, EvalExprAndVarInfo)
+{
+    load();
+    EXPECT_EQ(i1->evalExpr(QStringLiteral("  ")), nullptr);
+    IKXPData *qty = i1->evalExpr(QStringLiteral("Qty"));
+    ASSERT_NE(qty, nullptr);
+    EXPECT_EQ(qty->dataType(), edtFloatProvider);
+    i1->storeFloat(item->schema()->fieldSchemaList()->findField(QStringLiteral("Qty")), 4.5, false);
+    EXPECT_DOUBLE_EQ(qty->asFloat(), 4.5); // follows the field
+    qty->Release();
+    IKXPData *master = i1->evalExpr(QStringLiteral("~BillID.Name"));
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->asString(), QStringLiteral("A'B"));
+    master->Release();
+    IKXPData *sum = i1->evalExpr(QStringLiteral("Qty * 2 + Project.ID"));
+    ASSERT_NE(sum, nullptr);
+    EXPECT_DOUBLE_EQ(sum->asFloat(), 10.0);
+    sum->Release();
+
+    IKTBVarInfo *info = i1->createVarInfo(QStringLiteral("Qty"));
+    ASSERT_NE(info, nullptr);
+    info->Release();
+    EXPECT_EQ(i1->createVarInfo(QStringLiteral("Qty + 1")), nullptr);
 }
