@@ -5,10 +5,38 @@
 #include "ktbrecord.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
+#include "ktbmacrodefs.h"
 
 CKTBRowRefMacroDefs::~CKTBRowRefMacroDefs()
 {
+    for (CKTBRowRefMacroDef *definition : m_defs)
+        definition->setOwnerList(nullptr);
     m_defs.clear();
+}
+
+void CKTBRowRefMacroDefs::add(CKTBRowRefMacroDef *definition)
+{
+    definition->setOwnerList(this);
+    m_defs.insert(definition->code().toLower(), definition);
+}
+
+void CKTBRowRefMacroDefs::remove(CKTBRowRefMacroDef *definition)
+{
+    // The code may have changed since the definition was entered.
+    for (auto it = m_defs.begin(); it != m_defs.end(); ++it)
+        if (it.value() == definition) {
+            m_defs.erase(it);
+            break;
+        }
+    definition->setOwnerList(nullptr);
+}
+
+void CKTBRowRefMacroDefs::renumberNameHash()
+{
+    const QList<CKTBRowRefMacroDef *> definitions = m_defs.values();
+    m_defs.clear();
+    for (CKTBRowRefMacroDef *definition : definitions)
+        m_defs.insert(definition->code().toLower(), definition);
 }
 
 CKTBRowRefMacroDef *CKTBRowRefMacroDefs::find(const QString &name) const

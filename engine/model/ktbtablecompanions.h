@@ -17,7 +17,8 @@ class CKTBKeyValueMacroDef;
 class CKTBConditionMacro;
 class CKTBRecordObjectList;
 
-// The definitions belong to the table schema; the holders only index them by name.
+// The definitions belong to the references that share them; the holders only index them by
+// name (letter case ignored).
 class CKTBRowRefMacroDefs {
 public:
     CKTBRowRefMacroDefs() = default;
@@ -25,6 +26,11 @@ public:
     CKTBRowRefMacroDef *find(const QString &name) const;
     void add(const QString &name, CKTBRowRefMacroDef *definition);
     void remove(const QString &name);
+    // Under the definition's current code; the definition learns its list.
+    void add(CKTBRowRefMacroDef *definition);
+    void remove(CKTBRowRefMacroDef *definition);
+    // Enters every definition again under its current code, after row changes altered codes.
+    void renumberNameHash();
     void clear() { m_defs.clear(); }
     int count() const { return m_defs.size(); }
     QHash<QString, CKTBRowRefMacroDef *> &hash() { return m_defs; }

@@ -10,6 +10,7 @@
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
 #include "ktbrefchecks.h"
+#include "ktbrowrefparams.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
 #include "ktbtablecompanions.h"
@@ -591,4 +592,28 @@ QString CKTBConditionMacroDef::codeText()
 {
     return formatConditionMacroCode(m_field ? m_field->fieldName().toUpper() : QString(),
                                     m_condition ? m_condition->expressionText() : QString(), m_aggregate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKTBRowRefMacroDef
+
+CKTBRowRefMacroDef::CKTBRowRefMacroDef(const QString &qualifier, const QString &fieldName, int32_t firstRow,
+                                       int32_t lastRow, CKTBFieldSchema *field)
+    : m_qualifier(qualifier.trimmed().isEmpty() ? QString() : qualifier.trimmed() + QLatin1Char('.')),
+      m_fieldName(fieldName), m_firstRow(firstRow), m_lastRow(lastRow), m_field(field),
+      m_params(new CKTBRowRefParams(this, firstRow, lastRow))
+{
+}
+
+CKTBRowRefMacroDef::~CKTBRowRefMacroDef()
+{
+    if (m_ownerList)
+        m_ownerList->remove(this);
+    delete m_params;
+}
+
+QString CKTBRowRefMacroDef::code() const
+{
+    const auto &items = m_params->items();
+    return m_qualifier + (items.empty() ? m_fieldName : items.front()->codeText());
 }

@@ -13,6 +13,8 @@ class CKTBOptimalFuncNodes;
 class CKTBMacroConditionParser;
 class CKTBKeyValueMacroDefs;
 class CKTBCustomMacroDefs;
+class CKTBRowRefMacroDefs;
+class CKTBRowRefParams;
 
 // {4161626D-7DCE-B2AA-6BFD-9CF7B82AB04E}
 constexpr GUID IID_IKTBCustomMacroDef = {0x4161626D, 0x7DCE, 0xB2AA, {0x6B, 0xFD, 0x9C, 0xF7, 0xB8, 0x2A, 0xB0, 0x4E}};
@@ -262,4 +264,34 @@ private:
     CKTBFieldSchema *m_field;
     CKTBMacroConditionParser *m_condition;
     int32_t m_aggregate;
+};
+
+// One row-reference text (T.Qty3, Qty3:Qty7), shared by every reference to it; its rows follow
+// the table's records.
+class CKTBRowRefMacroDef : public KInterfaceObject {
+public:
+    // lastRow -1 for a single row. qualifier: the table part of the text, without its dot.
+    CKTBRowRefMacroDef(const QString &qualifier, const QString &fieldName, int32_t firstRow, int32_t lastRow,
+                       CKTBFieldSchema *field);
+    ~CKTBRowRefMacroDef() override;
+    CKTBRowRefMacroDefs *ownerList() const { return m_ownerList; }
+    void setOwnerList(CKTBRowRefMacroDefs *list) { m_ownerList = list; }
+    // "T." or empty.
+    QString qualifier() const { return m_qualifier; }
+    QString fieldName() const { return m_fieldName; }
+    int32_t firstRow() const { return m_firstRow; }
+    int32_t lastRow() const { return m_lastRow; }
+    CKTBFieldSchema *field() const { return m_field; }
+    CKTBRowRefParams *params() const { return m_params; }
+    // The qualifier and the first row item as written in expressions; follows row changes.
+    QString code() const;
+
+private:
+    CKTBRowRefMacroDefs *m_ownerList = nullptr; // not counted
+    QString m_qualifier;
+    QString m_fieldName;
+    int32_t m_firstRow;
+    int32_t m_lastRow;
+    CKTBFieldSchema *m_field; // not counted
+    CKTBRowRefParams *m_params;
 };
