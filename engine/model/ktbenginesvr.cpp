@@ -1,5 +1,6 @@
 // The engine object: the export's singleton, its create operations and its registries.
 #include "ktbenginesvr.h"
+#include "ktbmacros.h"
 #include "ki18n.h"
 #include "ktbcommandcenter.h"
 #include "ktbcommandfactories.h"
@@ -134,6 +135,7 @@ void CKTBEngineSvr::registerClasses()
     installConditionOptimizer();
     installExprFieldSchemaKinds();
     ktbInstallTableImageStreams();
+    ktbInstallMacroServices();
     registerOwnCommandFactories();
     m_operatorWords.clear();
     int32_t code = 1;

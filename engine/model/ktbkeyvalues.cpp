@@ -225,6 +225,26 @@ CKTBRecord *findRecordByKeyText(CKTBTable *table, const QString &keyText)
     return found.empty() ? nullptr : found.front();
 }
 
+CKTBRecord *ktbFindKeyValueRecord(CKTBTable *table, CKTBFieldSchema *codeField, const QString &code)
+{
+    if (!table || !codeField)
+        return nullptr;
+    const QString key = code.trimmed();
+    if (CKTBIndexFile *file = indexFileOfField(table, codeField->index())) {
+        std::vector<CKTBRecord *> found;
+        file->collectRecords(QVariant(key), found);
+        return found.empty() ? nullptr : found.front();
+    }
+    // The code field is case-insensitive and unique once its schema compiled.
+    for (int32_t i = 0; i < table->recordCount(); ++i) {
+        CKTBRecord *record = table->recordAt(i);
+        if (!record->isFieldNull(codeField) &&
+            record->fieldAsString(codeField).compare(key, Qt::CaseInsensitive) == 0)
+            return record;
+    }
+    return nullptr;
+}
+
 void fieldToExprValue(CKTBField *field, IKXPData *value)
 {
     if (!field || !value)

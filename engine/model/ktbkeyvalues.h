@@ -39,6 +39,8 @@ CKTBParser *createRecordExprParser(CKTBRecord *record, const QString &text, bool
 
 // The first record whose primary key, as text, is the key text; null when none.
 CKTBRecord *findRecordByKeyText(CKTBTable *table, const QString &keyText);
+// The first record whose text field holds code, through the field's index when it has one.
+CKTBRecord *ktbFindKeyValueRecord(CKTBTable *table, CKTBFieldSchema *codeField, const QString &code);
 // No reference added; null when the field has no index.
 CKTBIndexFile *indexFileOfField(CKTBTable *table, int32_t fieldIndex);
 

@@ -256,12 +256,17 @@ bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
     const int32_t n = parser->refInfoCount();
     for (int32_t i = 0; i < n; ++i) {
         CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (ref && ref->kind() == rkParam)
+            continue;
         if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != m_schema)
             return record->matches(parser);
     }
     std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
     for (int32_t i = 0; i < n; ++i) {
         CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        // A macro condition fills its '?' parameters from its own values.
+        if (ref && ref->kind() == rkParam)
+            continue;
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
         if (!fs)
             continue;

@@ -6,6 +6,9 @@
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "ktbmacrodefs.h"
+#include "ktbcontainers.h"
+#include "ktbcontext.h"
+#include "ktbmacros.h"
 
 CKTBRowRefMacroDefs::~CKTBRowRefMacroDefs()
 {
@@ -147,10 +150,17 @@ void CKTBTable::checkMoveRules(CKTBRecord *)
     // rule definitions exist, so there is nothing to evaluate here.
 }
 
-void CKTBTable::adjustRowRefMacros(int32_t, int32_t)
+void CKTBTable::adjustRowRefMacros(int32_t fromIndex, int32_t toIndex)
 {
-    // Runtime row-reference macros live in the context's macro container, which holds none
-    // for this table until the macro layer creates them.
+    CKTBMacroSet *set = m_context && m_context->rowRefMacros() ? m_context->rowRefMacros()->find(this) : nullptr;
+    if (!set)
+        return;
+    bool changed = false;
+    for (int i = 0; i < set->count(); ++i)
+        if (auto *macro = dynamic_cast<CKTBRowRefMacro *>(set->items(i)))
+            changed = macro->rowMoved(fromIndex + 1, toIndex + 1) || changed;
+    if (changed && m_rowRefMacroDefs)
+        m_rowRefMacroDefs->renumberNameHash();
 }
 
 CKTBAdjustExprFieldInfos *CKTBTable::collectRowRefAdjustments(int32_t, int32_t)

@@ -240,6 +240,8 @@ public:
     void setOwnerList(CKTBKeyValueMacroDefs *list);
     CKTBKeyValueMacroSchema *schema() const { return m_schema; }
     QString code() const { return m_code; }
+    // Outside any list: the list enters a definition under its code.
+    void setCode(const QString &code) { m_code = code.trimmed(); }
 
 private:
     CKTBKeyValueMacroDefs *m_ownerList = nullptr;

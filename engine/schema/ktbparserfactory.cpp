@@ -24,6 +24,8 @@
 #include "ktbtableinterfaces.h"
 #include "ktbtableschema.h"
 #include "ktbvariables.h"
+#include "ktbkeyvalues.h"
+#include "ktbtablecompanions.h"
 #include "kxpdata.h"
 #include "kxpfunction.h"
 #include "kxpfunctionnode.h"
@@ -38,8 +40,9 @@ constexpr const char *VariantInvalid = "Variant[%s] invalid";
 constexpr const char *CodeInvalid = "Code[%s] referenced in expression invalid";
 constexpr const char *ResultNotBoolean = "Result data type must be Boolean";
 constexpr const char *InvalidExpression = "Invalid Expression[%s]%s";
+constexpr const char *RowOutOfBounds = "Row number referenced in macro code[%s] is out of bounds";
 } // namespace Msg
-enum Code : int { VariantInvalid = 20, CodeInvalid = 21, ResultNotBoolean = 73 };
+enum Code : int { VariantInvalid = 20, CodeInvalid = 21, ResultNotBoolean = 73, RowOutOfBounds = 4012 };
 const QString kToken = QStringLiteral("%s");
 
 struct PseudoSymbol {
@@ -77,6 +80,15 @@ CKTBTableSchema *nestedSchema(CKTBTableSchema *schema, const QString &fieldName)
     Q_UNUSED(out);
     // The nested table's schema comes with its field-schema kind.
     return nullptr;
+}
+
+// The record of table whose key-value code field holds code; null when none.
+CKTBRecord *keyValueRecord(CKTBTable *table, const QString &code)
+{
+    CKTBTableSchema *schema = table ? table->schema() : nullptr;
+    CKTBKeyValueMacroSchema *macro = schema ? schema->keyValueMacroSchema() : nullptr;
+    CKTBFieldSchema *codeField = macro ? macro->codeField() : nullptr;
+    return codeField ? ktbFindKeyValueRecord(table, codeField, code) : nullptr;
 }
 
 // Splits at '.' characters that do not stand first in their piece.
@@ -335,8 +347,8 @@ uint8_t CKTBParserFactory::queryVarDataType(IKXPVarNode *node, void *context)
         return 0;
 
     uint8_t type = schemaOnlyType(temp.get());
-    if (type == 0 && (m_table || m_record) && temp->name() == QLatin1String("?"))
-        type = edtFloatProvider;
+    if (type == 0 && m_table && !temp->isParam())
+        type = tableAwareType(temp.get());
     if (type == 0)
         ktbErrorFmt(getKTBi18nStr(Msg::VariantInvalid), temp->fullName(), Code::VariantInvalid);
     if (temp->isParam())
@@ -348,6 +360,69 @@ uint8_t CKTBParserFactory::queryVarDataType(IKXPVarNode *node, void *context)
         ktbErrorFmt(getKTBi18nStr(Msg::CodeInvalid), temp->fullName(), Code::CodeInvalid);
     parser->setPendingRef(ref);
     return type;
+}
+
+uint8_t CKTBParserFactory::tableAwareType(CKTBRefVarInfoEx *ref)
+{
+    const QString name = ref->name();
+    if (name == QLatin1String("?"))
+        return edtFloatProvider;
+    CKTBTableSchema *schema = m_table->schema();
+    if (!schema)
+        return 0;
+    QString fieldName;
+    int32_t first = 0, last = 0;
+    if (schema->rowRefEnable() && splitRowRefCode(name, fieldName, first, last))
+        if (CKTBFieldSchema *field = schema->fieldSchemaList()->findField(fieldName))
+            if (const uint8_t type = categoryToProviderListType(dataTypeCategory(KTBDataType(field->dataType()))))
+                return type;
+    CKTBKeyValueMacroSchema *macro = schema->keyValueMacroSchema();
+    if (macro && macro->valueField() && keyValueRecord(m_table, name))
+        return dataTypeToProviderType(KTBDataType(macro->valueField()->dataType()));
+    return 0;
+}
+
+CKTBRefVarInfo *CKTBParserFactory::makeTableMacroReference(CKTBRefVarInfoEx *temp)
+{
+    const QString name = temp->name();
+    CKTBTableSchema *schema = m_table->schema();
+    QString fieldName;
+    int32_t first = 0, last = 0;
+    if (schema && schema->rowRefEnable() && splitRowRefCode(name, fieldName, first, last)) {
+        CKTBFieldSchema *field = schema->fieldSchemaList()->findField(fieldName);
+        if (field) {
+            const int32_t count = m_table->recordCount();
+            if (first == 0 || first > count || last == 0 || last > count)
+                ktbTableErrorFmt(getKTBi18nStr(Msg::RowOutOfBounds), temp->fullName(),
+                                 static_cast<IKTBTable *>(m_table), Code::RowOutOfBounds);
+            const QString qualifier = temp->pathText();
+            const QString code = rowRefCode(field->name(), qualifier, first, last);
+            CKTBRowRefMacroDefs *defs = m_table->rowRefMacroDefs();
+            CKTBRowRefMacroDef *definition = defs ? defs->find(code) : nullptr;
+            if (!definition) {
+                definition = new CKTBRowRefMacroDef(qualifier, field->name(), first, last, field);
+                if (defs)
+                    defs->add(definition);
+            }
+            auto *ref = new CKTBRefRowRefMacroInfo;
+            ref->setDefinition(definition);
+            return ref;
+        }
+    }
+    CKTBKeyValueMacroSchema *macro = schema ? schema->keyValueMacroSchema() : nullptr;
+    if (macro && (name == QLatin1String("?") || keyValueRecord(m_table, name))) {
+        CKTBKeyValueMacroDefs *defs = m_table->keyValueMacroDefs();
+        CKTBKeyValueMacroDef *definition = defs ? defs->find(name.trimmed()) : nullptr;
+        if (!definition) {
+            definition = new CKTBKeyValueMacroDef(macro, name);
+            if (defs)
+                definition->setOwnerList(defs);
+        }
+        auto *ref = new CKTBRefKeyValueMacroInfo;
+        ref->setDefinition(definition);
+        return ref;
+    }
+    return nullptr;
 }
 
 CKTBRefVarInfo *CKTBParserFactory::makeReference(CKTBRefVarInfoEx *temp)
@@ -392,8 +467,7 @@ CKTBRefVarInfo *CKTBParserFactory::makeReference(CKTBRefVarInfoEx *temp)
         macro->setDefinition(def);
         macro->setRecordLevel(def->recordLevel() == 1);
         ref = macro;
-    } else if ((m_table || m_record) && name == QLatin1String("?")) {
-        ref = new CKTBRefKeyValueMacroInfo;
+    } else if (m_table && (ref = makeTableMacroReference(temp)) != nullptr) {
     } else {
         return nullptr;
     }

@@ -65,6 +65,9 @@ private:
     bool fold();
     uint8_t schemaOnlyType(CKTBRefVarInfoEx *ref);
     CKTBRefVarInfo *makeReference(CKTBRefVarInfoEx *temp);
+    // Row-reference and key-value macros, known only with a table.
+    uint8_t tableAwareType(CKTBRefVarInfoEx *ref);
+    CKTBRefVarInfo *makeTableMacroReference(CKTBRefVarInfoEx *temp);
 
     IKXPEngine *m_engine = nullptr;
     CKTBTableSchema *m_ownerSchema = nullptr;
