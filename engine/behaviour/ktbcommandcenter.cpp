@@ -131,13 +131,16 @@ void CKTBCommandCenter::rollback()
     auto closeBracket = [this, depth]() {
         m_transactions.erase(m_transactions.begin() + static_cast<std::ptrdiff_t>(depth - 1));
         m_undoRedoState = 1;
+        m_rollingBack = true;
         try {
             m_model->endUpdate();
         } catch (...) {
             m_undoRedoState = 0;
+            m_rollingBack = false;
             throw;
         }
         m_undoRedoState = 0;
+        m_rollingBack = false;
     };
     try {
         for (int i = m_group->count() - 1; i >= start; --i) {

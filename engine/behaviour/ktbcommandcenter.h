@@ -32,6 +32,9 @@ public:
     bool suspended() const { return m_suspended; }
     void setSuspended(bool value) { m_suspended = value; }
     int undoRedoState() const { return m_undoRedoState; }
+    // Set while a rollback finishes; modify rules stay silent then.
+    bool isRollingBack() const { return m_rollingBack; }
+    void setRollingBack(bool value) { m_rollingBack = value; }
     void setUndoRedoState(int state) { m_undoRedoState = state; }
 
     void beginTransaction();
@@ -65,6 +68,7 @@ private:
     bool m_enabled;
     bool m_suspended = false;
     int m_undoRedoState = 0;
+    bool m_rollingBack = false;
     CKTBCommandGroup *m_group;
     std::vector<int> m_transactions;
     int m_pauseCount = 0;

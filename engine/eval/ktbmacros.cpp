@@ -95,6 +95,25 @@ struct ConditionValuesGuard {
 };
 } // namespace
 
+IKXPData *ktbEvaluateForRecord(CKTBRecord *record, CKTBParser *parser)
+{
+    const int32_t n = parser->refInfoCount();
+    if (n == 0)
+        return parser->evaluate(nullptr);
+    if (g_recordEvaluator)
+        return g_recordEvaluator(record, parser);
+    std::vector<IKTBProvider *> values(size_t(n), nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (ref->kind() != rkField || ref->stepCount() != 0)
+            ktbError(QStringLiteral("Record evaluation is not available"), KTBCode::Unnumbered);
+        CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+        if (field)
+            values[size_t(i)] = static_cast<IKTBProvider *>(record->fieldAt(field->index()));
+    }
+    return parser->evaluate(values.data());
+}
+
 void ktbSetMacroDependantsNotifier(void (*notify)(CKTBContext *, CKTBMacro *)) { g_notifyDependants = notify; }
 void ktbSetRecordParserEvaluator(IKXPData *(*evaluate)(CKTBRecord *, CKTBParser *)) { g_recordEvaluator = evaluate; }
 
@@ -280,11 +299,9 @@ CKTBRecordCustomMacro::~CKTBRecordCustomMacro() { leaveContainer(); }
 
 IKXPData *CKTBRecordCustomMacro::evaluate(CKTBParser *p)
 {
-    if (p->refInfoCount() == 0)
-        return p->evaluate(nullptr);
-    if (!m_record || !g_recordEvaluator)
-        ktbError(QStringLiteral("Record evaluation is not available"), KTBCode::Unnumbered);
-    return g_recordEvaluator(m_record, p);
+    if (!m_record)
+        throw std::runtime_error("macro without record");
+    return ktbEvaluateForRecord(m_record, p);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -388,6 +388,10 @@ CKTBMacro *findOrCreateConditionMacro(CKTBContext *context, CKTBRecord *record, 
 // other kinds. A new macro joins the context's temporary providers.
 CKTBMacro *ktbBindMacro(CKTBContext *context, CKTBRecord *record, CKTBTable *table, CKTBRefInfo *ref);
 
+// The value of parser for record: through record evaluation once installed, until then by
+// feeding the record's own fields (any other reference raises "not available").
+IKXPData *ktbEvaluateForRecord(CKTBRecord *record, CKTBParser *parser);
+
 // Installs the macro layer into provider binding (at engine start).
 void ktbInstallMacroServices();
 // How the recalculation layer reaches a macro's dependants; null until it installs one.

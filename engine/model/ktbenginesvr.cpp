@@ -1,6 +1,7 @@
 // The engine object: the export's singleton, its create operations and its registries.
 #include "ktbenginesvr.h"
 #include "ktbmacros.h"
+#include "ktbviews.h"
 #include "ki18n.h"
 #include "ktbcommandcenter.h"
 #include "ktbcommandfactories.h"
@@ -136,6 +137,7 @@ void CKTBEngineSvr::registerClasses()
     installExprFieldSchemaKinds();
     ktbInstallTableImageStreams();
     ktbInstallMacroServices();
+    ktbInstallViewServices();
     registerOwnCommandFactories();
     m_operatorWords.clear();
     int32_t code = 1;

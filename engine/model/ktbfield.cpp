@@ -1,3 +1,4 @@
+#include "ktbviews.h"
 #include "ktbfield.h"
 #include "kcomstream.h"
 #include "text/kgbkcodec.h"
@@ -1240,6 +1241,7 @@ bool CKTBField::beforeChange(QVariant &newValue)
 
 void CKTBField::afterChange(const QVariant &)
 {
+    ktbViewsFieldChanged(this);
     // With a context the field is pending, and the refresh at the end of the update tells the
     // handlers, after its dependants are computed again.
     CKTBTable *t = ownerTable();

@@ -1,6 +1,7 @@
 // Record insertion and deletion through the model: placement at key positions, events,
 // deferred constraints, commands and the rollback of a failed call; taking records out of their
 // tables again.
+#include "ktbviews.h"
 #include "ktbmodel.h"
 #include "ki18n.h"
 #include "ktbadjustexpr.h"
@@ -386,6 +387,8 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
                 indexes->addRecord(record);
             ++hashed;
         }
+        for (CKTBRecord *record : records)
+            ktbViewsRecordInserted(record);
         // 7. Value checks.
         if (!replaying) {
             for (CKTBRecord *record : records) {
@@ -720,6 +723,7 @@ void CKTBModel::deleteSingle(CKTBDeleteRecordCommand *command, CKTBRecord *recor
     CKTBTableRecordMap map;
     map.add(table, record);
     adjust = collectExprFieldAdjustments(map);
+    ktbViewsRecordDeleted(record);
     detachRecord(record);
     if (command)
         command->addRecord(record, key);
@@ -774,6 +778,8 @@ void CKTBModel::deleteBatch(CKTBDeleteRecordCommand *command, const QVector<CKTB
     for (CKTBRecord *record : records)
         queueRecordDependants(record);
     adjust = collectExprFieldAdjustments(map);
+    for (CKTBRecord *record : records)
+        ktbViewsRecordDeleted(record);
     detachRecords(map);
     if (command)
         for (int i = 0; i < records.count(); ++i)

@@ -1,5 +1,7 @@
 // The table object: construction and destruction, interfaces, names, status levels and their
 // transitions, the modification guard, the schema owner, events and command switches.
+#include "ktbviewobservers.h"
+#include "ktbviews.h"
 #include "ktbtable.h"
 #include "ktbexprevaluator.h"
 #include "ktbschemarefgraph.h"
@@ -59,6 +61,7 @@ CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables)
 
 CKTBTable::~CKTBTable()
 {
+    kSafeRelease(m_viewObservers);
     delete m_keyValueMacroDefs;
     m_keyValueMacroDefs = nullptr;
     delete m_rowRefMacroDefs;
@@ -1026,10 +1029,13 @@ void CKTBTable::addToSchemaRefGraph()
 
 void CKTBTable::notifyViewObservers()
 {
-    // Views arrive with the view layer; a table without observers has nobody to tell.
+    ktbViewsTableReset(this);
 }
 
-void CKTBTable::releaseViews() {}
+void CKTBTable::releaseViews()
+{
+    ktbViewsTableReset(this);
+}
 
 bool CKTBTable::referencesTable(CKTBTable *other)
 {
@@ -1072,7 +1078,17 @@ IKTBIndexFile *CKTBTable::primaryKeyIndexFile()
 IKTBExprEvaluator *CKTBTable::createExprEvaluator(const QString &text) { return ktbCreateTableEvaluator(this, text); }
 IKTBVarInfo *CKTBTable::createVarInfo(const QString &) { raiseNotAvailable("createVarInfo"); }
 IKTBStringList *CKTBTable::referencingTables() { raiseNotAvailable("referencingTables"); }
-IKTBViewObservers *CKTBTable::viewObservers() { raiseNotAvailable("viewObservers"); }
+IKTBViewObservers *CKTBTable::viewObservers()
+{
+    if (!m_viewObservers) {
+        // Inside a lock bracket that already told the table's observers, a newcomer joins it.
+        const bool stacked = m_context && m_context->lockObserverStack()->contains(this);
+        m_viewObservers = new CKTBViewObservers(stacked ? 1 : 0);
+        m_viewObservers->AddRef();
+    }
+    m_viewObservers->AddRef();
+    return m_viewObservers;
+}
 void CKTBTable::loadFromFile(const QString &, int32_t) { raiseNotAvailable("loadFromFile"); }
 void CKTBTable::saveToXMLNode(QDomElement &element, int32_t options)
 {

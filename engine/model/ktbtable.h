@@ -231,6 +231,8 @@ public:
     KStringObjectList &sortFields() { return m_sortFields; }
     QMutex *mutex() { return &m_mutex; }
     CKTBRowRefMacroDefs *rowRefMacroDefs() const { return m_rowRefMacroDefs; }
+    // Null until first asked for through viewObservers.
+    CKTBViewObservers *viewObserverList() const { return m_viewObservers; }
     CKTBKeyValueMacroDefs *keyValueMacroDefs() const { return m_keyValueMacroDefs; }
     KTBPositionFilter *positionFilter() const { return m_positionFilter; }
     void setPositionFilter(KTBPositionFilter *filter); // takes ownership; null drops it

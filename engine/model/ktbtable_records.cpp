@@ -1,5 +1,6 @@
 // Record operations of the table: creation and primary keys, placement, removal, moves,
 // copies from other tables, and the binary record block.
+#include "ktbviews.h"
 #include "ktbtable.h"
 #include "ktbrecordlist.h"
 #include "kbinaryio.h"
@@ -838,6 +839,7 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
                 m_indexFiles->beforeRecordMove(moved);
             m_records.move(fromIndex, toIndex);
             renumberRange(fromIndex, toIndex);
+            ktbViewsRecordMoved(this, fromIndex, toIndex);
             if (indexed)
                 m_indexFiles->afterRecordMove(moved);
             m_sortFields.clear();

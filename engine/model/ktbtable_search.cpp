@@ -23,6 +23,7 @@
 #include "ktbrecordsorter.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtableschema.h"
+#include "ktbviews.h"
 #include "ktbtempproviders.h"
 #include "kxpdata.h"
 #include "kxpinterfaces.h"
@@ -537,18 +538,18 @@ IKTBRecordList *CKTBTable::createRecordList(const QString &condition, IKTBFilter
     return static_cast<IKTBRecordList *>(list);
 }
 
-IKTBView *CKTBTable::createView(const QString &, IKTBFilterRecordEvent *)
+IKTBView *CKTBTable::createView(const QString &filterText, IKTBFilterRecordEvent *filterEvent)
 {
     if (m_mode != mdOperating)
         raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
-    raiseNotAvailable("createView");
+    return CKTBDynamicView::create(this, filterText, filterEvent);
 }
 
-IKTBView *CKTBTable::createStaticView(const QString &, IKTBFilterRecordEvent *)
+IKTBView *CKTBTable::createStaticView(const QString &filterText, IKTBFilterRecordEvent *filterEvent)
 {
     if (m_mode != mdOperating)
         raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
-    raiseNotAvailable("createStaticView");
+    return CKTBStaticView::create(static_cast<IKTBView *>(this), filterText, filterEvent);
 }
 
 IKTBTable *CKTBTable::executeSQL(const QString &text, bool schemaOnly)
