@@ -383,12 +383,21 @@ void CKTBCommandGroup::runCommands(int from, int to, bool undoing)
         owner->endUpdate();
 }
 
+namespace {
+// A switch to running and a clearing replace the whole model, mode switches included.
+bool replacesWholeModel(IKTBCommand *command)
+{
+    const uint16_t id = command->commandID();
+    return id == KTBCommandID::ModelToRuntime || id == KTBCommandID::ModelClear;
+}
+} // namespace
+
 void CKTBCommandGroup::doUndo()
 {
-    // A switch to running replaces the whole model: it runs outside every bracket.
+    // Whole-model commands run outside every bracket.
     int end = m_commands.count() - 1;
     for (int i = end; i >= 0; --i) {
-        if (m_commands[i]->commandID() != KTBCommandID::ModelToRuntime)
+        if (!replacesWholeModel(m_commands[i]))
             continue;
         runCommands(i + 1, end, true);
         m_commands[i]->doUndo();
@@ -402,7 +411,7 @@ void CKTBCommandGroup::doRedo()
     int start = 0;
     const int last = m_commands.count() - 1;
     for (int i = 0; i <= last; ++i) {
-        if (m_commands[i]->commandID() != KTBCommandID::ModelToRuntime)
+        if (!replacesWholeModel(m_commands[i]))
             continue;
         runCommands(start, i - 1, false);
         m_commands[i]->doRedo();

@@ -15,6 +15,7 @@
 #include "ktbpropertytable.h"
 #include "ktbrecordlist.h"
 #include "ktbrecordstreams.h"
+#include "ktbmodelstreams.h"
 #include "ktbexprfieldschema.h"
 #include "ktbschemalists.h"
 #include "ktbsubmodelinfo.h"
@@ -135,7 +136,7 @@ void CKTBEngineSvr::registerClasses()
     registerTableClass(new CKTBTempTableClass);
     installConditionOptimizer();
     installExprFieldSchemaKinds();
-    ktbInstallTableImageStreams();
+    ktbInstallImageStreams();
     ktbInstallMacroServices();
     ktbInstallViewServices();
     registerOwnCommandFactories();

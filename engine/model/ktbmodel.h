@@ -329,6 +329,10 @@ public:
 
     // Used by the version-2 binary reader before it fills the model.
     void enterLoadingForReader();
+    // Whether parsers wait to be built: turning it on in the operating period drops every
+    // table's parsers, turning it off builds them.
+    void setDelayBuildParser(bool value);
+    bool delayBuildParser() const { return m_delayBuildParser; }
 
     // Temporary tables that use this model without a database.
     void registerTempTable(CKTBTempTable *table);

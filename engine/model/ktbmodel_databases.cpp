@@ -349,9 +349,10 @@ void CKTBModel::removeDatabaseImpl(CKTBDatabase *database)
                 m_context->rowRefMacros()->removeOwner(table);
                 m_context->conditionMacros()->remove(table);
             }
+            // Recorded while the database still has its place, so an undo puts it back there.
+            recordRemoveDatabaseCommand({database});
             detachDatabase(database);
             removeDatabaseNames(database);
-            recordRemoveDatabaseCommand({database});
             doAfterDeleteDatabase(database);
             endTransaction();
         } catch (...) {

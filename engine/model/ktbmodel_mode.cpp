@@ -217,6 +217,21 @@ void CKTBModel::toDesign()
     m_mode = mDesign;
 }
 
+void CKTBModel::setDelayBuildParser(bool value)
+{
+    if (value == m_delayBuildParser)
+        return;
+    m_delayBuildParser = value;
+    if (m_mode != mOperating)
+        return;
+    if (value) {
+        invalidateAllParsers();
+        m_context->clearContainers();
+    } else {
+        buildAllParsers();
+    }
+}
+
 void CKTBModel::enterLoadingForReader()
 {
     for (CKTBDatabase *database : m_databases)

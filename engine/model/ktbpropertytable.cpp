@@ -35,6 +35,14 @@ void CKTBPropTable::createSchema()
     m_schema = schema;
 }
 
+CKTBTable *CKTBPropTable::createScratchTable()
+{
+    CKTBPropTable *scratch = new CKTBPropTable(nullptr);
+    scratch->AddRef();
+    scratch->createSchema();
+    return scratch;
+}
+
 bool CKTBPropTable::enterLoadingFromDesign()
 {
     const bool result = CKTBTable::enterLoadingFromDesign();

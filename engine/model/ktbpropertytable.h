@@ -71,6 +71,9 @@ public:
     void createSchema() override;
     bool enterLoadingFromDesign() override;
     int32_t insertAt(int32_t index, CKTBRecord *record) override;
+    // The table that keeps the records across a design period has this kind's schema, which
+    // needs no primary key.
+    CKTBTable *createScratchTable() override;
 
     // The single record, created and appended when the table has none (no reference added).
     CKTBRecord *propertyRecord();

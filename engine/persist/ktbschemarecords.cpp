@@ -662,15 +662,23 @@ void copyTableSchema(CKTBTable *source, CKTBTable *target)
         tb.loadAttributes(&stream, to);
         CKTBExtPropDefsStreamBuilder(true).loadFromDevice(&stream, to->extPropDefsObject());
     });
+    // Macros and constants replace the target's, so copying the same design twice does not
+    // repeat them.
     if (from->customMacroDefsObject() && to->customMacroDefsObject())
         step([&] { CKTBCustomMacroDefsStreamBuilder(true).saveToDevice(&stream, from->customMacroDefsObject()); },
-             [&] { CKTBCustomMacroDefsStreamBuilder(true).loadFromDevice(&stream, to->customMacroDefsObject(), false); });
+             [&] {
+                 to->customMacroDefsObject()->clear();
+                 CKTBCustomMacroDefsStreamBuilder(true).loadFromDevice(&stream, to->customMacroDefsObject(), false);
+             });
     if (from->keyValueMacroSchema() && to->keyValueMacroSchema())
         step([&] { CKTBKeyValueMacroDefStreamBuilder(true).saveToDevice(&stream, from->keyValueMacroSchema()); },
              [&] { CKTBKeyValueMacroDefStreamBuilder(true).loadFromDevice(&stream, to->keyValueMacroSchema()); });
     if (from->constDefsObject() && to->constDefsObject())
         step([&] { CKTBConstDefsStreamBuilder(true).saveToDevice(&stream, from->constDefsObject()); },
-             [&] { CKTBConstDefsStreamBuilder(true).loadFromDevice(&stream, to->constDefsObject()); });
+             [&] {
+                 to->constDefsObject()->clear();
+                 CKTBConstDefsStreamBuilder(true).loadFromDevice(&stream, to->constDefsObject());
+             });
 
     CKTBFieldSchemas *src = from->fieldSchemaList();
     CKTBFieldSchemas *dst = to->fieldSchemaList();
