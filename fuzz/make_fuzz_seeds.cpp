@@ -25,6 +25,10 @@
 #include "ktbfieldschema.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbengineinterfaces.h"
+#include "ktbenginesvr.h"
+#include "ktbmodelstreams.h"
+#include "ktbmodelstreams2.h"
 #include "ktbrecord.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
@@ -407,6 +411,79 @@ void listdataSeeds()
     writeSeed("listdata", "guid", optionsAndText(7, "{6b29fc40-ca47-1067-b31d-00dd010662da}, NullGUID"));
 }
 
+// A model of one database "D" with a keyed table "T" holding two records, in loading mode; one
+// reference for the caller.
+CKTBModel *seedModel(IKTBEngine *engine)
+{
+    CKTBModel *model = dynamic_cast<CKTBModel *>(engine->createModel(false, nullptr));
+    model->setMode(0);
+    model->setName(QStringLiteral("Seed"));
+    IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
+    model->add(d);
+    d->Release();
+    CKTBDatabase *db = model->databaseAt(0);
+    CKTBTable *table = db->tableList()->newTable(0);
+    table->setName(QStringLiteral("T"));
+    CKTBFieldSchema *key = table->schema()->fieldSchemaList()->insertField(-1, 0);
+    key->setFieldName(QStringLiteral("ID"));
+    key->setDataType(2);
+    CKTBFieldSchema *name = table->schema()->fieldSchemaList()->insertField(-1, 2);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(10);
+    db->tableList()->add(table);
+    table->Release();
+    model->setMode(1);
+    for (int i = 1; i <= 2; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeVariant(key, i);
+        r->storeText(name, kChinese.left(i * 2));
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    return model;
+}
+
+void modelstreamSeeds()
+{
+    IKTBEngine *engine = nullptr;
+    if (ktbGetEngine(&engine) != 0 || !engine)
+        fail("no engine for the model stream seeds");
+    CKTBModel *model = seedModel(engine);
+    struct Form {
+        const char *name;
+        int layout;
+        bool blocks;
+    };
+    for (const Form &f : {Form{"layout1_blocks", 1, true}, Form{"layout1_inline", 1, false},
+                          Form{"layout2_blocks", 2, true}, Form{"layout2_inline", 2, false}}) {
+        const QByteArray seed = written([&](QIODevice *d) {
+            if (f.layout == 1)
+                CKTBModelStreamBuilder().saveToDevice(d, model, true, f.blocks);
+            else
+                CKTBModelStreamBuilder2().saveToDevice(d, model, true, f.blocks);
+        });
+        QByteArray copy = seed;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        CKTBModel *back = dynamic_cast<CKTBModel *>(engine->createModel(false, nullptr));
+        back->setMode(0);
+        try {
+            if (f.layout == 1)
+                CKTBModelStreamBuilder().loadFromDevice(&in, back, false, -1, false);
+            else
+                CKTBModelStreamBuilder2().loadFromDevice(&in, back, false, -1, false);
+        } catch (const KVNException &) {
+            fail("model stream seed does not read back");
+        }
+        if (back->databaseCount() != 1 || back->databaseAt(0)->tableList()->tableAt(0)->recordCount() != 2)
+            fail("model stream seed reads back wrong");
+        back->Release();
+        writeSeed("modelstream", f.name, seed);
+    }
+    model->Release();
+    engine->Release();
+}
+
 } // namespace
 
 // Model documents of the streaming writer: plain record lines, a whole-table block, chunked
@@ -490,5 +567,6 @@ int main(int argc, char **argv)
     zipcryptSeeds();
     listdataSeeds();
     modelxmlSeeds();
+    modelstreamSeeds();
     return 0;
 }

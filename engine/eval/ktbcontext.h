@@ -164,6 +164,9 @@ public:
     // The number of providers in the order of the refresh running now.
     int refreshOrderCount = 0;
     void setSwitchingMode(bool value) { m_switchingMode = value; }
+    // Set by the model's loads for their duration.
+    bool loading() const { return m_loading; }
+    void setLoading(bool value) { m_loading = value; }
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
@@ -178,6 +181,7 @@ private:
     bool m_suspendDeferredRules = false;
     bool m_skipFieldRefresh = false;
     bool m_switchingMode = false;
+    bool m_loading = false;
     int m_updateCount = 0;
     int m_clearUpdateCount = 0;
     int m_ignoreConstraintCount = 0;

@@ -741,35 +741,6 @@ void CKTBModel::registerCommandFactory(IKTBCommandFactory *factory)
     ktbRegisterCommandFactory(factory);
 }
 
-void CKTBModel::loadFromStream(IStream *, bool, int32_t) { notAvailable("loadFromStream"); }
-void CKTBModel::saveToStream(IStream *, bool) { notAvailable("saveToStream"); }
-void CKTBModel::saveXmlToStream(IStream *, bool, bool) { notAvailable("saveXmlToStream"); }
-void CKTBModel::loadFromFileEx(const QString &, int32_t, int32_t) { notAvailable("loadFromFileEx"); }
-
-void CKTBModel::loadFromFile(const QString &path, bool, int32_t)
-{
-    if (!QFile::exists(path))
-        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
-    notAvailable("loadFromFile");
-}
-
-void CKTBModel::saveToFile(const QString &, bool, bool) { notAvailable("saveToFile"); }
-void CKTBModel::loadFromFile(const QString &path) { loadFromFile(path, false, 0); }
-
-void CKTBModel::saveAs(const QString &, int32_t format)
-{
-    m_writeOption = false;
-    switch (format) {
-    case 0: case 1: case 2: case 4: case 5: case 6: case 7: case 8:
-        notAvailable("saveAs");
-    default:
-        break; // nothing is written for the other codes
-    }
-}
-
-void CKTBModel::loadXmlFile(const QString &, bool) { notAvailable("loadXmlFile"); }
-void CKTBModel::saveDomToFile(const QString &, bool) { notAvailable("saveDomToFile"); }
-void CKTBModel::loadBinaryFile(const QString &, int32_t) { notAvailable("loadBinaryFile"); }
 void CKTBModel::loadJsonFromStream(IStream *stream, bool simpleDataIntf, int32_t delayBuildParser)
 {
     KStreamImpl device(stream, QIODevice::ReadWrite);

@@ -6,6 +6,8 @@
 #include "kinterfaceobjectlist.h"
 #include "ktbmodelinterfaces.h"
 #include <QHash>
+#include <QMap>
+#include <QStringList>
 #include <QRecursiveMutex>
 #include <QSet>
 #include <QVariant>
@@ -209,6 +211,12 @@ public:
     void saveDomToFile(const QString &path, bool flag) override;
     void loadBinaryFile(const QString &path, int32_t extra) override;
 
+    // The load behind loadFromStream and loadFromFile: flag is the simple data option, extra
+    // the delay-build-parser switch.
+    void loadFromDevice(QIODevice *device, bool flag, int32_t extra);
+    // Chosen databases and tables of a layout-2 binary file (database name to table names).
+    void loadBinarySelection(const QString &path, const QMap<QString, QStringList> &selection);
+
     // IKTBModelJSONPersistent
     void loadJsonFromStream(IStream *stream, bool flag, int32_t extra) override;
     void saveJsonToFile(const QString &path, bool a, bool b) override;
@@ -367,6 +375,8 @@ public:
     bool simpleDataIntf() const { return m_simpleDataIntf; }
     // Once set it stays set; answers the new state.
     bool setSimpleDataIntf(bool value);
+    // What a load is asked for, stored as it is.
+    void storeSimpleDataIntf(bool value) { m_simpleDataIntf = value; }
     bool nestedRecordsFlag() const { return m_nestedRecordsFlag; }
     void setNestedRecordsFlag(bool value) { m_nestedRecordsFlag = value; }
     int32_t integerOption() const { return m_integerOption; }

@@ -56,6 +56,9 @@ struct Road : ::testing::Test {
         table->Release();
         model->setMode(mOperating);
         ASSERT_EQ(model->mode(), mOperating);
+        // The switch to running is a command of its own; the tests start after it.
+        if (model->canFetchCommand())
+            model->fetchCommand()->Release();
     }
     void TearDown() override
     {

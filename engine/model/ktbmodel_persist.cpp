@@ -1,0 +1,171 @@
+// The model's persistence interfaces: which reader or writer of the model file forms each load
+// and save reaches, and what the model sets around a load.
+#include "ktbmodel.h"
+#include "ki18n.h"
+#include "kcomstream.h"
+#include "kvnxml.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontext.h"
+#include "ktbfileforms.h"
+#include "ktbmessages.h"
+#include "ktbmodelstreams.h"
+#include "ktbmodelstreams2.h"
+#include "ktbxmlreader.h"
+#include "ktbxmlwriter.h"
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+// What the file forms need of the model.
+class CKTBModelForms : public IKTBModelFormHandler {
+public:
+    explicit CKTBModelForms(CKTBModel *model) : m_model(model) {}
+
+    void setSimpleDataIntf(bool value) override { m_model->storeSimpleDataIntf(value); }
+    bool forceDocumentReader() const override { return m_model->skipXmlStreamReader(); }
+    void setLoading(bool loading) override { m_model->context()->setLoading(loading); }
+    QString readDataFormatVersion(QIODevice *device) override { return CKTBModel::readDataFormatVersion(device); }
+
+    void loadBinaryStream1(QIODevice *device, bool simpleDataIntf, int mode, bool delayBuildParser) override
+    {
+        CKTBModelStreamBuilder().loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
+    }
+    void loadBinaryStream2(QIODevice *device, bool simpleDataIntf, int mode, bool delayBuildParser) override
+    {
+        CKTBModelStreamBuilder2().loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
+    }
+    // The document reader is not part of this engine yet.
+    void loadDocument(const KVNXMLDocument &, int, bool) override
+    {
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("XML document reader"), m_model->modelIntf(),
+                         KTBCode::Unnumbered);
+    }
+    void loadStreaming(QIODevice *device, int mode, bool delayBuildParser) override
+    {
+        CKTBModelSAXReader::readModel(device, m_model, mode, delayBuildParser);
+    }
+    void saveXml(const QString &path, const XmlSaveOptions &options) override
+    {
+        CKTBModelXMLWriter writer(options.unicode, options.chunked);
+        writer.setNestedRecords(options.nestedRecords);
+        writer.saveToFile(path, m_model, !options.recordsAsText, options.enciphered);
+    }
+    void saveBinaryStream1(QIODevice *device) override { CKTBModelStreamBuilder().saveToDevice(device, m_model, true, true); }
+    void saveBinaryStream2(QIODevice *device) override { CKTBModelStreamBuilder2().saveToDevice(device, m_model, true, true); }
+
+private:
+    CKTBModel *m_model;
+};
+
+// Loads record no commands; the earlier state comes back on every exit.
+class CommandPause {
+public:
+    explicit CommandPause(CKTBModel *model) : m_model(model), m_was(model->commandsPaused())
+    {
+        m_model->setCommandsPaused(true);
+    }
+    ~CommandPause() { m_model->setCommandsPaused(m_was); }
+
+private:
+    CKTBModel *m_model;
+    bool m_was;
+};
+
+// An existing file open for reading; a missing or unreadable one raises.
+std::unique_ptr<QFile> openForLoad(CKTBModel *model, const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, model->modelIntf(), KTBCode::Unnumbered);
+    std::unique_ptr<QFile> file(new QFile(path));
+    if (!file->open(QIODevice::ReadOnly))
+        ktbError(file->errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
+    return file;
+}
+} // namespace
+
+void CKTBModel::loadFromDevice(QIODevice *device, bool flag, int32_t extra)
+{
+    m_loadOption = flag;
+    CommandPause pause(this);
+    CKTBModelForms forms(this);
+    loadModelStream(forms, device, flag, extra != 0);
+}
+
+void CKTBModel::loadFromStream(IStream *stream, bool flag, int32_t extra)
+{
+    KStreamImpl device(stream, QIODevice::ReadWrite);
+    loadFromDevice(&device, flag, extra);
+}
+
+void CKTBModel::saveToStream(IStream *stream, bool flag)
+{
+    KStreamImpl device(stream, QIODevice::ReadWrite);
+    CKTBModelStreamBuilder().saveToDevice(&device, this, flag, false);
+}
+
+void CKTBModel::saveXmlToStream(IStream *stream, bool a, bool b)
+{
+    KStreamImpl device(stream, QIODevice::ReadWrite);
+    CKTBModelXMLWriter(false, false).saveToDevice(&device, this, a, b);
+}
+
+void CKTBModel::loadFromFileEx(const QString &path, int32_t x, int32_t y)
+{
+    std::unique_ptr<QFile> file = openForLoad(this, path);
+    m_loadOption = false;
+    CommandPause pause(this);
+    CKTBModelForms forms(this);
+    loadModelStreamInMode(forms, file.get(), x, y != 0);
+}
+
+void CKTBModel::loadFromFile(const QString &path, bool flag, int32_t extra)
+{
+    std::unique_ptr<QFile> file = openForLoad(this, path);
+    m_fileName = path;
+    loadFromDevice(file.get(), flag, extra);
+}
+
+void CKTBModel::loadFromFile(const QString &path) { loadFromFile(path, false, 0); }
+
+void CKTBModel::saveToFile(const QString &path, bool a, bool b)
+{
+    m_writeOption = false;
+    CKTBModelXMLWriter(true, true).saveToFile(path, this, a, b);
+}
+
+void CKTBModel::saveAs(const QString &path, int32_t format)
+{
+    m_writeOption = false;
+    if (format == KTBSavePlainXmlNested)
+        m_writeOption = true;
+    CKTBModelForms forms(this);
+    saveModelAs(forms, path, format);
+}
+
+void CKTBModel::loadXmlFile(const QString &, bool flag)
+{
+    m_loadOption = flag;
+    notAvailable("loadXmlFile");
+}
+
+void CKTBModel::saveDomToFile(const QString &path, bool flag)
+{
+    CKTBModelXMLWriter(true, true).saveSchemaToFile(path, this, flag);
+}
+
+void CKTBModel::loadBinaryFile(const QString &path, int32_t extra)
+{
+    if (!QFileInfo(path).isFile())
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
+    std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
+    CKTBModelStreamBuilder2().loadFromDevice(file.get(), this, false, -1, extra != 0);
+}
+
+void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QStringList> &selection)
+{
+    if (!QFileInfo(path).isFile())
+        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
+    std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
+    CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection);
+}

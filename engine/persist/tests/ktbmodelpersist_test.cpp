@@ -1,0 +1,135 @@
+#include "ktbcommandinterfaces.h"
+#include "ktbcontainer.h"
+#include "ktbmodelfixture.h"
+#include "ktbmodelstreams.h"
+#include "ktbmodelstreams2.h"
+#include "kvnexception.h"
+#include <QDateTime>
+#include <QFile>
+#include <QUuid>
+#include <QTemporaryDir>
+#include <functional>
+
+using ktbtest::Bytes;
+using ktbtest::dumpModel;
+
+namespace {
+int codeOf(const std::function<void()> &run, QString *message = nullptr)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        if (message)
+            *message = e.message();
+        return e.code();
+    }
+    return 0;
+}
+
+struct ModelPersist : ktbtest::ModelFixture {
+    QTemporaryDir dir;
+    QString path(const char *name) { return dir.filePath(QString::fromLatin1(name)); }
+    // A fresh operating model that records commands, with nothing to fetch.
+    CKTBModel *target()
+    {
+        CKTBModel *m = makeModel(true);
+        m->setMode(mOperating);
+        if (m->canFetchCommand())
+            m->fetchCommand()->Release();
+        return m;
+    }
+};
+} // namespace
+
+TEST_F(ModelPersist, SaveAsAndLoadFromFileInEveryForm)
+{
+    // Every stored data type, in a table of its own.
+    model->setMode(mDesign);
+    CKTBTable *types = addTable(model->databaseAt(1), tkNormalTable, "Types");
+    field(types, fkPrimaryKey, "K", dtLongInt);
+    const int dataTypes[] = {dtBoolean, dtShortInt, dtByte, dtSmallInt, dtWord, dtDecimal, dtDateTime,
+                             dtBlob, dtInt64, dtGUID, dtUInt64};
+    for (int type : dataTypes)
+        field(types, fkNormalData, QStringLiteral("F%1").arg(type).toLatin1().constData(), type);
+    model->setMode(mLoading);
+    row(types, {1, true, -5, 200, -300, 60000, 12.25, 45351.5, QByteArray("ab"),
+                qint64(1) << 40, QUuid(QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}")), quint64(18446744073709551615ULL)});
+    row(types, {2});
+    model->setMode(mOperating);
+    // Every value is stored before the forms are tried.
+    const QString row1 = dumpModel(model).section(QStringLiteral("row 1|true"), 1).section('\n', 0, 0);
+    EXPECT_EQ(row1.count(QLatin1Char('|')), 10);
+    EXPECT_FALSE(row1.contains(QStringLiteral("||"))) << row1.toStdString();
+    const QString expected = dumpModel(model);
+    struct Case {
+        int format;
+        const char *name;
+    };
+    for (const Case &c : {Case{6, "m6.bin"}, Case{7, "m7.bin"}, Case{4, "m4.xml"}, Case{0, "m0.xml"}}) {
+        model->saveAs(path(c.name), c.format);
+        CKTBModel *copy = target();
+        copy->loadFromFile(path(c.name));
+        EXPECT_EQ(dumpModel(copy), expected) << c.format;
+        EXPECT_EQ(copy->mode(), mOperating) << c.format;
+        EXPECT_EQ(copy->fileName(), path(c.name));
+        EXPECT_FALSE(copy->canFetchCommand()) << "a load records no command, format " << c.format;
+        EXPECT_FALSE(copy->commandsPaused());
+        copy->Release();
+    }
+}
+
+TEST_F(ModelPersist, EncipheredBinaryStreamsLoadLikePlainOnes)
+{
+    for (bool layout2 : {false, true}) {
+        const QString file = path(layout2 ? "e2.bin" : "e1.bin");
+        if (layout2) {
+            // Layout 2 inside the container: written through the layout-1 path's container.
+            Bytes plain;
+            CKTBModelStreamBuilder2().saveToDevice(&plain.device, model, true, true);
+            plain.device.seek(0);
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            packEncipheredStream(&plain.device, &out);
+        } else {
+            CKTBModelStreamBuilder().saveFile(file, model, true, true, true);
+        }
+        CKTBModel *copy = target();
+        copy->loadFromFile(file);
+        EXPECT_EQ(dumpModel(copy), dumpModel(model)) << layout2;
+        copy->Release();
+    }
+}
+
+TEST_F(ModelPersist, MissingFilesAndWrongFormsRaise)
+{
+    CKTBModel *copy = target();
+    QString message;
+    EXPECT_EQ(codeOf([&] { copy->loadFromFile(path("none.bin")); }, &message), -1);
+    EXPECT_EQ(message, QStringLiteral("File %1 does not exist").arg(path("none.bin")));
+    EXPECT_TRUE(copy->fileName().isEmpty());
+    EXPECT_EQ(codeOf([&] { copy->loadBinaryFile(path("none.bin"), 0); }), -1);
+
+    model->saveAs(path("m6.bin"), 6);
+    EXPECT_EQ(codeOf([&] { copy->loadBinaryFile(path("m6.bin"), 0); }, &message), -1);
+    EXPECT_EQ(message, QStringLiteral("InvalidBinFile"));
+    model->saveAs(path("m7.bin"), 7);
+    copy->loadBinaryFile(path("m7.bin"), 0);
+    EXPECT_EQ(dumpModel(copy), dumpModel(model));
+    EXPECT_TRUE(copy->fileName().isEmpty()) << "the binary file load keeps the file name";
+
+    // Format 3 writes nothing; an unknown code raises.
+    model->saveAs(path("m3"), 3);
+    EXPECT_FALSE(QFile::exists(path("m3")));
+    EXPECT_EQ(codeOf([&] { model->saveAs(path("m99"), 99); }), -1);
+    copy->Release();
+}
+
+TEST_F(ModelPersist, SelectionFromABinaryFile)
+{
+    model->saveAs(path("m7.bin"), 7);
+    CKTBModel *part = makeModel();
+    part->loadBinarySelection(path("m7.bin"), {{QStringLiteral("Rates"), {QStringLiteral("Rate")}}});
+    ASSERT_EQ(part->databaseCount(), 1);
+    EXPECT_EQ(part->databaseAt(0)->tableList()->tableAt(0)->recordCount(), 1);
+    part->Release();
+}

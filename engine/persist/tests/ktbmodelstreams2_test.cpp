@@ -1,0 +1,240 @@
+#include "ktbmodelstreams2.h"
+#include "kmemorystream.h"
+#include "ktbcontainer.h"
+#include "ktbdefrecords.h"
+#include "ktbmodelfixture.h"
+#include "ktbmodelstreams.h"
+#include "kvnexception.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+using ktbtest::Bytes;
+using ktbtest::dumpModel;
+
+namespace {
+int codeOf(const std::function<void()> &run, QString *message = nullptr)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        if (message)
+            *message = e.message();
+        return e.code();
+    }
+    return 0;
+}
+
+quint32 u32(const QByteArray &bytes, int at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= quint32(quint8(bytes.at(at + i))) << (8 * i);
+    return value;
+}
+
+// The section tags of a tagged record behind its mark and version.
+QList<int> tagsOf(QIODevice *record)
+{
+    readShortStrFromStream(record, false);
+    readIntFromStream(record);
+    QList<int> tags;
+    for (;;) {
+        const quint8 tag = ktbReadSectionTag(record);
+        if (tag == kKTBSectionEnd)
+            return tags;
+        tags << tag;
+        ktbSkipSection(record, ktbReadSectionLength(record));
+    }
+}
+
+struct ModelStream2 : ktbtest::ModelFixture {
+    QByteArray save(CKTBModel *m, bool useBlocks = true)
+    {
+        Bytes out;
+        CKTBModelStreamBuilder2().saveToDevice(&out.device, m, true, useBlocks);
+        return out.bytes;
+    }
+    CKTBModel *load(const QByteArray &bytes, int mode = -1)
+    {
+        CKTBModel *m = makeModel();
+        Bytes in(bytes);
+        try {
+            CKTBModelStreamBuilder2().loadFromDevice(&in.device, m, false, mode, false);
+        } catch (...) {
+            m->Release();
+            throw;
+        }
+        return m;
+    }
+    std::unique_ptr<QIODevice> modelRecord(const QByteArray &bytes)
+    {
+        Bytes in(bytes);
+        in.device.seek(u32(bytes, 18));
+        return std::unique_ptr<QIODevice>(readStreamBlock(&in.device, true));
+    }
+};
+} // namespace
+
+TEST_F(ModelStream2, EmptyModelHeaderPointsAtItsSchemaBlock)
+{
+    CKTBModel *empty = makeModel();
+    const QByteArray bytes = save(empty);
+    EXPECT_EQ(bytes.left(18).toHex(), (QByteArray("\x0D" "KTBModel File", 14) + QByteArray::fromHex("02000000")).toHex());
+    EXPECT_EQ(u32(bytes, 18), 26u);
+    EXPECT_EQ(u32(bytes, 22), quint32(bytes.size()));
+    // No lists: only the properties and the directory.
+    EXPECT_EQ(tagsOf(modelRecord(bytes).get()), (QList<int>{2, 1}));
+    CKTBModel *copy = load(bytes);
+    EXPECT_EQ(copy->databaseCount(), 0);
+    copy->Release();
+    empty->Release();
+}
+
+TEST_F(ModelStream2, RoundTripsInlineAndInBlocks)
+{
+    const QString expected = dumpModel(model);
+    for (bool blocks : {false, true}) {
+        CKTBModel *copy = load(save(model, blocks));
+        EXPECT_EQ(dumpModel(copy), expected) << "blocks " << blocks;
+        EXPECT_EQ(copy->mode(), mLoading);
+        EXPECT_EQ(copy->integerOption(), 1);
+        copy->Release();
+    }
+    CKTBModel *running = load(save(model), mOperating);
+    EXPECT_EQ(running->mode(), mOperating);
+    EXPECT_EQ(dumpModel(running), expected);
+    running->Release();
+    // Stored in design mode and asked for the operating period: no records are read.
+    model->setMode(mDesign);
+    running = load(save(model), mOperating);
+    EXPECT_EQ(running->mode(), mOperating);
+    running->Release();
+}
+
+TEST_F(ModelStream2, ListSectionsOnlyWhenTheListsHoldItems)
+{
+    const QByteArray bytes = save(model);
+    EXPECT_EQ(tagsOf(modelRecord(bytes).get()), (QList<int>{2, 3, 4, 1}));
+    CKTBModelStreamBuilder2 builder;
+    Bytes out;
+    builder.saveToDevice(&out.device, model, true, true);
+    ASSERT_EQ(builder.directory().size(), 2);
+    auto databaseTags = [&](int i) {
+        out.device.seek(builder.directory()[i].schemaBlockBegin);
+        std::unique_ptr<QIODevice> record(readStreamBlock(&out.device, false));
+        return tagsOf(record.get());
+    };
+    EXPECT_EQ(databaseTags(0), (QList<int>{2, 4, 1})) << "Business has scripts only";
+    EXPECT_EQ(databaseTags(1), (QList<int>{2, 1}));
+    // Every table's data block starts with the data mark where the directory says.
+    for (const KTBDatabaseDirEntry &db : builder.directory())
+        for (const KTBTableDirEntry &t : db.tables)
+            EXPECT_EQ(out.bytes.mid(int(t.dataBegin), 7), QByteArray("\x06" "_DATA_", 7)) << t.name.toStdString();
+    EXPECT_EQ(builder.directory()[0].tables[0].recordCount, 2);
+}
+
+TEST_F(ModelStream2, UnknownSectionsAreSkipped)
+{
+    CKTBModel *empty = makeModel();
+    empty->setName(QStringLiteral("Named"));
+    const QByteArray bytes = save(empty);
+    std::unique_ptr<QIODevice> record = modelRecord(bytes);
+    QByteArray plain = record->readAll();
+    const int afterMark = 1 + 14 + 4;
+    for (int tag : {9, 12})
+        plain.insert(afterMark, QByteArray(1, char(tag)) + QByteArray::fromHex("03000000AABBCC"));
+    KBlockMemoryStream image;
+    image.write(plain);
+    Bytes rebuilt(bytes.left(26));
+    rebuilt.device.seek(26);
+    writeStreamBlock(&image, &rebuilt.device, true);
+    CKTBModel *copy = load(rebuilt.bytes);
+    EXPECT_EQ(copy->name(), QStringLiteral("Named"));
+    copy->Release();
+    empty->Release();
+}
+
+TEST_F(ModelStream2, SelectionLoadsOnlyTheChosenTables)
+{
+    const QByteArray bytes = save(model);
+    CKTBModel *part = makeModel();
+    Bytes in(bytes);
+    CKTBModelStreamBuilder2().loadSelection(&in.device, part,
+                                            {{QStringLiteral("Business"), {QStringLiteral("Bill")}},
+                                             {QStringLiteral("Rates"), {}},
+                                             {QStringLiteral("Nope"), {QStringLiteral("X")}}});
+    EXPECT_EQ(part->mode(), mDesign);
+    ASSERT_EQ(part->databaseCount(), 2);
+    CKTBDatabase *business = part->databaseAt(0);
+    EXPECT_EQ(business->mode(), mLoading);
+    ASSERT_EQ(business->tableList()->count(), 1);
+    EXPECT_EQ(business->tableList()->tableAt(0)->name(), QStringLiteral("Bill"));
+    EXPECT_EQ(business->tableList()->tableAt(0)->recordCount(), 2);
+    CKTBTables *rates = part->databaseAt(1)->tableList();
+    ASSERT_EQ(rates->count(), 1);
+    EXPECT_EQ(rates->tableAt(0)->recordCount(), 0) << "an empty list reads schemas, no records";
+    part->Release();
+
+    // Names are matched exactly.
+    part = makeModel();
+    in.device.seek(0);
+    CKTBModelStreamBuilder2().loadSelection(&in.device, part, {{QStringLiteral("business"), {}}});
+    EXPECT_EQ(part->databaseCount(), 0);
+    part->Release();
+}
+
+TEST_F(ModelStream2, DamagedStreamsRaise)
+{
+    const QByteArray bytes = save(model);
+    QString message;
+    QByteArray marker = bytes;
+    marker[2] = 'Q';
+    EXPECT_EQ(codeOf([&] { load(marker)->Release(); }, &message), -1);
+    EXPECT_EQ(message, QStringLiteral("Invalid KTB bin model file"));
+    // S beyond the file, E beyond the file, a cut file: clear errors, no crash.
+    for (int at : {18, 22}) {
+        QByteArray broken = bytes;
+        broken[at + 3] = char(0x7F);
+        EXPECT_EQ(codeOf([&] { load(broken)->Release(); }), -1) << at;
+    }
+    for (int size : {10, 26, bytes.size() / 2, bytes.size() - 1})
+        EXPECT_NE(codeOf([&] { load(bytes.left(size))->Release(); }), 0) << size;
+}
+
+TEST_F(ModelStream2, DirectoryPositionsOutsideTheFileRaise)
+{
+    CKTBModelStreamBuilder2 builder;
+    Bytes out;
+    builder.saveToDevice(&out.device, model, true, true);
+    // Rewrite the model schema block with a table's data position beyond the end.
+    std::unique_ptr<QIODevice> record = modelRecord(out.bytes);
+    QByteArray plain = record->readAll();
+    const QByteArray begin = QByteArray::fromRawData(reinterpret_cast<const char *>(&builder.directory()[0].tables[0].dataBegin), 4);
+    const int at = plain.indexOf(begin);
+    ASSERT_GT(at, 0);
+    plain.replace(at, 4, QByteArray::fromHex("FFFFFF7F"));
+    KBlockMemoryStream image;
+    image.write(plain);
+    const qint64 schemaAt = u32(out.bytes, 18);
+    Bytes rebuilt(out.bytes.left(int(schemaAt)));
+    rebuilt.device.seek(schemaAt);
+    writeStreamBlock(&image, &rebuilt.device, true);
+    const quint32 end = quint32(rebuilt.bytes.size());
+    rebuilt.bytes.replace(22, 4, QByteArray(reinterpret_cast<const char *>(&end), 4));
+    EXPECT_EQ(codeOf([&] { load(rebuilt.bytes)->Release(); }), -1);
+}
+
+TEST_F(ModelStream2, SaveFileSeeksBackThroughTheBuffer)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m2.bin"));
+    CKTBModelStreamBuilder2().saveFile(path, model, true, true);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    CKTBModel *copy = load(file.readAll());
+    EXPECT_EQ(dumpModel(copy), dumpModel(model));
+    copy->Release();
+    EXPECT_EQ(codeOf([&] { CKTBModelStreamBuilder2().saveFile(dir.filePath("no/such"), model, true, true); }), -1);
+}
