@@ -47,9 +47,8 @@ public:
     }
     void saveXml(const QString &path, const XmlSaveOptions &options) override
     {
-        CKTBModelXMLWriter writer(options.unicode, options.chunked);
-        writer.setNestedRecords(options.nestedRecords);
-        writer.saveToFile(path, m_model, !options.recordsAsText, options.enciphered);
+        ktbSaveModelXmlFile(m_model, path, options.enciphered, options.unicode, options.chunked, options.recordsAsText,
+                            options.nestedRecords);
     }
     void saveBinaryStream1(QIODevice *device) override { CKTBModelStreamBuilder().saveToDevice(device, m_model, true, true); }
     void saveBinaryStream2(QIODevice *device) override { CKTBModelStreamBuilder2().saveToDevice(device, m_model, true, true); }
