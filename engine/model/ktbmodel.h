@@ -382,9 +382,6 @@ public:
     int32_t integerOption() const { return m_integerOption; }
     void setIntegerOption(int32_t value) { m_integerOption = value; }
     QString fileName() const { return m_fileName; }
-    // Whether the parsers are built after a load finishes rather than during it.
-    bool delayBuildParser() const { return m_delayBuildParser; }
-    void setDelayBuildParser(bool value) { m_delayBuildParser = value; }
     bool stopParserBuild() const { return m_stopParserBuild; }
 
 protected:
