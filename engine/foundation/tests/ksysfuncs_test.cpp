@@ -223,7 +223,7 @@ TEST(SysProcess, RunsProgramWithArgumentsAndNoShell)
 
 TEST(SysMachine, FactsAndFolders)
 {
-    EXPECT_TRUE(exeName().endsWith("/foundation_ksysfuncs_test"));
+    EXPECT_TRUE(exeName().endsWith("/foundation_tests"));
     EXPECT_EQ(exePathWithDelim(), exePath() + "/");
     EXPECT_TRUE(directoryExists(exePath()));
     EXPECT_FALSE(isLibrary());
