@@ -10,6 +10,7 @@
 #include "ktbmessages.h"
 #include "ktbmodelstreams.h"
 #include "ktbmodelstreams2.h"
+#include "ktbxmldocreader.h"
 #include "ktbxmlreader.h"
 #include "ktbxmlwriter.h"
 #include <QFile>
@@ -22,7 +23,11 @@ class CKTBModelForms : public IKTBModelFormHandler {
 public:
     explicit CKTBModelForms(CKTBModel *model) : m_model(model) {}
 
-    void setSimpleDataIntf(bool value) override { m_model->storeSimpleDataIntf(value); }
+    void setSimpleDataIntf(bool value) override
+    {
+        m_simpleDataIntf = value;
+        m_model->storeSimpleDataIntf(value);
+    }
     bool forceDocumentReader() const override { return m_model->skipXmlStreamReader(); }
     void setLoading(bool loading) override { m_model->context()->setLoading(loading); }
     QString readDataFormatVersion(QIODevice *device) override { return CKTBModel::readDataFormatVersion(device); }
@@ -35,11 +40,9 @@ public:
     {
         CKTBModelStreamBuilder2().loadFromDevice(device, m_model, simpleDataIntf, mode, delayBuildParser);
     }
-    // The document reader is not part of this engine yet.
-    void loadDocument(const KVNXMLDocument &, int, bool) override
+    void loadDocument(const KVNXMLDocument &document, int mode, bool delayBuildParser) override
     {
-        ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("XML document reader"), m_model->modelIntf(),
-                         KTBCode::Unnumbered);
+        CKTBModelXMLReader(m_simpleDataIntf).loadModelFromDocument(document, m_model, mode, delayBuildParser);
     }
     void loadStreaming(QIODevice *device, int mode, bool delayBuildParser) override
     {
@@ -55,6 +58,7 @@ public:
 
 private:
     CKTBModel *m_model;
+    bool m_simpleDataIntf = false;
 };
 
 // Loads record no commands; the earlier state comes back on every exit.
@@ -142,10 +146,10 @@ void CKTBModel::saveAs(const QString &path, int32_t format)
     saveModelAs(forms, path, format);
 }
 
-void CKTBModel::loadXmlFile(const QString &, bool flag)
+void CKTBModel::loadXmlFile(const QString &path, bool flag)
 {
     m_loadOption = flag;
-    notAvailable("loadXmlFile");
+    CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
 }
 
 void CKTBModel::saveDomToFile(const QString &path, bool flag)

@@ -133,3 +133,71 @@ TEST_F(ModelPersist, SelectionFromABinaryFile)
     EXPECT_EQ(part->databaseAt(0)->tableList()->tableAt(0)->recordCount(), 1);
     part->Release();
 }
+
+namespace {
+// The saved plain document with its DataFormatVersion replaced.
+void rewriteVersion(const QString &from, const QString &to, const QString &version)
+{
+    QFile in(from);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    in.close();
+    const QByteArray current = QByteArrayLiteral("DataFormatVersion=\"2.5.12\"");
+    ASSERT_TRUE(text.contains(current));
+    text.replace(current, "DataFormatVersion=\"" + version.toLatin1() + "\"");
+    QFile out(to);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text);
+}
+} // namespace
+
+TEST_F(ModelPersist, OlderXmlDocumentsGoThroughTheDocumentReader)
+{
+    model->setMode(mOperating);
+    model->saveAs(path("m4.xml"), 4);
+    const QString expected = dumpModel(model);
+    // Versions at or below the stream reader's threshold, the third number weighing most.
+    for (const char *version : {"2.3.8", "2.4.0", "3.0.0", "2.3.9", "2.5.12"}) {
+        rewriteVersion(path("m4.xml"), path("v.xml"), QString::fromLatin1(version));
+        CKTBModel *copy = target();
+        copy->loadFromFile(path("v.xml"));
+        EXPECT_EQ(dumpModel(copy), expected) << version;
+        EXPECT_EQ(copy->mode(), mOperating) << version;
+        EXPECT_FALSE(copy->canFetchCommand()) << version;
+        copy->Release();
+    }
+    // The simple data flag takes the document reader for the current version too.
+    CKTBModel *simple = target();
+    simple->loadFromFile(path("m4.xml"), true, 0);
+    EXPECT_TRUE(simple->simpleDataIntf());
+    EXPECT_EQ(dumpModel(simple), QString(expected).replace(QStringLiteral(" simple=0"), QStringLiteral(" simple=1")));
+    simple->Release();
+
+    for (const char *version : {"2.3.8.1", "2.300.1"}) {
+        rewriteVersion(path("m4.xml"), path("bad.xml"), QString::fromLatin1(version));
+        CKTBModel *copy = target();
+        QString message;
+        EXPECT_EQ(codeOf([&] { copy->loadFromFile(path("bad.xml")); }, &message), -1) << version;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Invalid version number[%1]").arg(QLatin1String(version))))
+            << message.toStdString();
+        copy->Release();
+    }
+}
+
+TEST_F(ModelPersist, LoadXmlFileReadsThroughTheDocumentReader)
+{
+    model->saveAs(path("m4.xml"), 4);
+    model->saveAs(path("m0.xml"), 0);
+    for (const char *name : {"m4.xml", "m0.xml"}) {
+        CKTBModel *copy = target();
+        copy->loadXmlFile(path(name), false);
+        EXPECT_EQ(dumpModel(copy), dumpModel(model)) << name;
+        EXPECT_TRUE(copy->fileName().isEmpty()) << name;
+        copy->Release();
+    }
+    CKTBModel *copy = target();
+    QString message;
+    EXPECT_EQ(codeOf([&] { copy->loadXmlFile(path("none.xml"), false); }, &message), -1);
+    EXPECT_EQ(message, QStringLiteral("File %1 does not exist").arg(path("none.xml")));
+    copy->Release();
+}
