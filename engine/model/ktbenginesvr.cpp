@@ -20,6 +20,7 @@
 #include "ktbschemalists.h"
 #include "ktbsubmodelinfo.h"
 #include "ktbtableclasses.h"
+#include "ktbtabletext.h"
 #include "ktbtemptable.h"
 #include "ktblogicalopt.h"
 #include "kxpengine.h"
@@ -137,6 +138,7 @@ void CKTBEngineSvr::registerClasses()
     installConditionOptimizer();
     installExprFieldSchemaKinds();
     ktbInstallImageStreams();
+    ktbInstallTableTextServices();
     ktbInstallMacroServices();
     ktbInstallViewServices();
     registerOwnCommandFactories();

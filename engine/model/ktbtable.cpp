@@ -28,6 +28,8 @@
 #include "ktbtablecompanions.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbfileforms.h"
+#include "ktbxmldocreader.h"
 #include "ktbxmlwriter.h"
 #include <QSet>
 #include <memory>
@@ -1089,14 +1091,25 @@ IKTBViewObservers *CKTBTable::viewObservers()
     m_viewObservers->AddRef();
     return m_viewObservers;
 }
-void CKTBTable::loadFromFile(const QString &, int32_t) { raiseNotAvailable("loadFromFile"); }
+void CKTBTable::loadFromFile(const QString &fileName, int32_t options)
+{
+    // The document's own version replaces the one the reader starts from.
+    CKTBFormatVersion(QString::fromLatin1(kKTBFormatVersionText), options != 0).loadTempTableFile(fileName, this);
+}
 void CKTBTable::saveToXMLNode(QDomElement &element, int32_t options)
 {
     // options carries the compress flag of the record data.
     CKTBModelXMLWriter().writeTable(element, this, options != 0);
 }
-void CKTBTable::saveToDevice(QIODevice *) { raiseNotAvailable("saveToDevice"); }
-void CKTBTable::loadFromDevice(QIODevice *, int32_t) { raiseNotAvailable("loadFromDevice"); }
+// The temporary-table document, records in compressed blocks as in a table value's text.
+void CKTBTable::saveToDevice(QIODevice *device) { CKTBModelXMLWriter().saveTempTableToDevice(device, this, true); }
+void CKTBTable::loadFromDevice(QIODevice *device, int32_t option)
+{
+    if (!device)
+        return;
+    const KVNXMLDocument document = readKVNXMLDocument(device);
+    CKTBFormatVersion(QString::fromLatin1(kKTBFormatVersionText), option != 0).loadTempTableDocument(document, this);
+}
 
 void CKTBTable::setFilter(const QString &)
 {

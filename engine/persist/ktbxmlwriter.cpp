@@ -780,16 +780,30 @@ void CKTBModelXMLWriter::writeTempTable(QDomDocument &document, CKTBTable *table
     writeTableFragment(root, table, compress);
 }
 
-void CKTBModelXMLWriter::saveTempTableToFile(const QString &fileName, CKTBTable *table, bool compress, bool)
+namespace {
+QDomDocument tempTableDocument(CKTBModelXMLWriter &writer, CKTBTable *table, bool compress)
 {
-    if (!table)
-        return;
     if (table->tableKind() != tkTempTable)
         throw KTBException(getKTBi18nStr(kOnlyTempTable), -1);
     QDomDocument document;
     document.appendChild(document.createElement(QString::fromLatin1(TempTableRoot)));
-    writeTempTable(document, table, compress);
-    saveXMLDocument(document, fileName);
+    writer.writeTempTable(document, table, compress);
+    return document;
+}
+} // namespace
+
+void CKTBModelXMLWriter::saveTempTableToFile(const QString &fileName, CKTBTable *table, bool compress, bool)
+{
+    if (!table)
+        return;
+    saveXMLDocument(tempTableDocument(*this, table, compress), fileName);
+}
+
+void CKTBModelXMLWriter::saveTempTableToDevice(QIODevice *device, CKTBTable *table, bool compress)
+{
+    if (!table || !device)
+        return;
+    saveXMLDocument(tempTableDocument(*this, table, compress), device);
 }
 
 void ktbSaveModelXmlFile(CKTBModel *model, const QString &fileName, bool enciphered, bool unicode, bool chunked,

@@ -47,6 +47,8 @@ public:
     void writeModel(QDomElement &element, CKTBModel *model, bool compress, bool full, bool data);
     void writeTable(QDomElement &element, CKTBTable *table, bool compress);
     void saveTempTableToFile(const QString &fileName, CKTBTable *table, bool compress, bool flag);
+    // The same document written to an open device.
+    void saveTempTableToDevice(QIODevice *device, CKTBTable *table, bool compress);
     void writeTempTable(QDomDocument &document, CKTBTable *table, bool compress);
 
 private:

@@ -1,0 +1,45 @@
+#include "ktbtabletext.h"
+#include "kvnxml.h"
+#include "ktbmodeldatahooks.h"
+#include "ktbtable.h"
+#include "ktbtemptable.h"
+#include "ktbxmldocreader.h"
+#include "ktbxmlnames.h"
+#include "ktbxmlwriter.h"
+#include <QDomDocument>
+
+namespace {
+void writeTableText(QDomDocument &document, IKTBTable *table)
+{
+    CKTBTable *source = table ? dynamic_cast<CKTBTable *>(table) : nullptr;
+    if (!source)
+        return;
+    if (document.documentElement().isNull())
+        document.appendChild(document.createElement(QString::fromLatin1(KTBXml::TempTableRoot)));
+    CKTBModelXMLWriter().writeTempTable(document, source, true);
+}
+
+IKTBTable *readTableText(const QDomDocument &document, const QString &formatVersion)
+{
+    KVNXMLDocument copy;
+    if (!copy.setContent(document.toString(-1)))
+        return nullptr;
+    CKTBTempTable *table = newTempTable(nullptr, nullptr);
+    table->AddRef();
+    try {
+        CKTBFormatVersion(formatVersion, false).loadTempTableDocument(copy, table);
+    } catch (...) {
+        table->Release();
+        throw;
+    }
+    return static_cast<IKTBTable *>(table);
+}
+} // namespace
+
+void ktbInstallTableTextServices()
+{
+    KTBTableTextServices services;
+    services.writeTable = &writeTableText;
+    services.readTempTable = &readTableText;
+    ktbSetTableTextServices(services);
+}

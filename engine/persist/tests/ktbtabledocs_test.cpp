@@ -1,0 +1,198 @@
+// Temporary-table documents: the table's persistence entries and the text form of a table value.
+#include "kvnexception.h"
+#include "kzlibdevice.h"
+#include "ktbdatabase.h"
+#include "ktbengineinterfaces.h"
+#include "ktbenginesvr.h"
+#include "ktbfieldschema.h"
+#include "ktbmodeldata.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtables.h"
+#include "ktbtabletext.h"
+#include "ktbtemptable.h"
+#include "ktbxmlwriter.h"
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+QString messageOf(const std::function<void()> &run, int *code = nullptr)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        if (code)
+            *code = e.code();
+        return e.message();
+    }
+    return QString();
+}
+
+struct Temp {
+    CKTBTempTable *t;
+    Temp() : t(newTempTable(nullptr, nullptr)) { t->AddRef(); }
+    ~Temp() { t->Release(); }
+};
+
+void addField(CKTBTable *table, const char *name, int kind, int type)
+{
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    CKTBFieldSchema *fs = fields->insertField(fields->count(), kind);
+    fs->setFieldName(QString::fromLatin1(name));
+    fs->setDataType(type);
+}
+
+// Code, Name and Qty with two records, in the operating period.
+void fill(CKTBTable *table)
+{
+    table->schema()->setName(QStringLiteral("Result"));
+    addField(table, "Code", fkNormalData, dtLongInt);
+    addField(table, "Name", fkNormalData, dtString);
+    addField(table, "Qty", fkNormalData, dtDouble);
+    table->setMode(CKTBTable::mdLoading);
+    const QVariantList rows[] = {{1, QString::fromUtf8("砂浆"), 2.5}, {2, QStringLiteral("Brick"), QVariant()}};
+    for (const QVariantList &values : rows) {
+        CKTBRecord *r = table->createRecord();
+        for (int i = 0; i < values.size(); ++i)
+            if (!values[i].isNull())
+                r->storeVariant(table->schema()->fieldSchemaAt(i), values[i]);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    table->setMode(CKTBTable::mdOperating);
+}
+
+QString dump(CKTBTable *table)
+{
+    QStringList out;
+    out << table->schema()->name();
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    for (int f = 0; f < fields->count(); ++f)
+        out << QStringLiteral("%1:%2:%3").arg(fields->fieldAt(f)->fieldName()).arg(fields->fieldAt(f)->fieldKind())
+                   .arg(fields->fieldAt(f)->dataType());
+    for (int r = 0; r < table->recordCount(); ++r) {
+        QStringList values;
+        for (int f = 0; f < fields->count(); ++f) {
+            const QVariant v = table->recordAt(r)->fieldAsVariant(fields->fieldAt(f));
+            values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        out << values.join('|');
+    }
+    return out.join('\n');
+}
+
+struct TableDocs : ::testing::Test {
+    IKTBEngine *engine = nullptr;
+    void SetUp() override { ASSERT_EQ(ktbGetEngine(&engine), 0); }
+    void TearDown() override { engine->Release(); }
+};
+} // namespace
+
+TEST_F(TableDocs, TemporaryTablesRoundTripThroughFilesAndDevices)
+{
+    Temp source;
+    fill(source.t);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("temp.xml"));
+    for (bool compress : {false, true}) {
+        CKTBModelXMLWriter().saveTempTableToFile(path, source.t, compress, false);
+        Temp copy;
+        copy.t->loadFromFile(path, 0);
+        EXPECT_EQ(dump(copy.t), dump(source.t)) << compress;
+        EXPECT_EQ(copy.t->mode(), CKTBTable::mdOperating);
+    }
+
+    QByteArray bytes;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadWrite);
+    source.t->saveToDevice(&device);
+    EXPECT_TRUE(bytes.contains("<KTBTempTable")) << bytes.left(200).toStdString();
+    device.seek(0);
+    Temp copy;
+    copy.t->loadFromDevice(&device, 0);
+    EXPECT_EQ(dump(copy.t), dump(source.t));
+
+    // A document with another root is not a temporary-table document: nothing is read.
+    QByteArray other("<?xml version=\"1.0\"?><KTBModel/>");
+    QBuffer otherDevice(&other);
+    otherDevice.open(QIODevice::ReadOnly);
+    Temp untouched;
+    untouched.t->loadFromDevice(&otherDevice, 0);
+    EXPECT_EQ(untouched.t->schema()->fieldCount(), 0);
+}
+
+TEST_F(TableDocs, OnlyTemporaryTablesTakeTheDocuments)
+{
+    CKTBModel *model = createModel(true, nullptr);
+    model->setMode(mDesign);
+    IKTBDatabase *d = model->New(QStringLiteral("DB"), QString());
+    model->add(d);
+    CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+    CKTBTable *table = db->tableList()->newTable(0);
+    table->setName(QStringLiteral("T"));
+    addField(table, "ID", fkPrimaryKey, dtLongInt);
+    db->tableList()->add(table);
+    table->Release();
+    d->Release();
+
+    Temp source;
+    fill(source.t);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("temp.xml"));
+    CKTBModelXMLWriter().saveTempTableToFile(path, source.t, false, false);
+    QByteArray bytes;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadWrite);
+    int code = 0;
+    EXPECT_EQ(messageOf([&] { table->saveToDevice(&device); }, &code),
+              QStringLiteral("Only temporary table can use current operation"));
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(messageOf([&] { table->loadFromFile(path, 0); }), QStringLiteral("Only temporary table can use current operation"));
+    EXPECT_EQ(table->schema()->fieldCount(), 1);
+
+    const QString missing = dir.filePath(QStringLiteral("none.xml"));
+    Temp copy;
+    EXPECT_EQ(messageOf([&] { copy.t->loadFromFile(missing, 0); }, &code),
+              QStringLiteral("File %1 does not exist").arg(missing));
+    EXPECT_EQ(code, -1);
+    model->Release();
+}
+
+TEST_F(TableDocs, TableValueTextCarriesTheTemporaryTable)
+{
+    Temp source;
+    fill(source.t);
+    CKXPTableData *value = new CKXPTableData;
+    value->AddRef();
+    value->setAsInterface(static_cast<IKTBTable *>(source.t));
+    const QString text = value->asString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<KTBTempTable"))) << text.toStdString();
+
+    // The stored form is the Base64 text of the compressed document.
+    QByteArray plain = text.toUtf8();
+    QBuffer in(&plain);
+    in.open(QIODevice::ReadOnly);
+    QByteArray packed;
+    QBuffer out(&packed);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(CKVNZlib::compress(&in, &out));
+    CKXPTableData *restored = new CKXPTableData;
+    restored->AddRef();
+    restored->setAsString(QString::fromLatin1(packed.toBase64()));
+    IUnknown *held = restored->asInterface();
+    ASSERT_NE(held, nullptr);
+    IKTBTable *table = nullptr;
+    ASSERT_EQ(held->QueryInterface(IID_IKTBTable, reinterpret_cast<void **>(&table)), S_OK);
+    CKTBTable *copy = dynamic_cast<CKTBTable *>(table);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->tableKind(), tkTempTable);
+    EXPECT_EQ(dump(copy), dump(source.t));
+    table->Release();
+    held->Release();
+    restored->Release();
+    value->Release();
+}
