@@ -7,6 +7,7 @@
 #include "ktbdefinitionlists.h"
 #include "ktbextprops.h"
 #include "ktbfieldschema.h"
+#include "ktbfieldstreams.h"
 #include "ktbfileforms.h"
 #include "ktbmessages.h"
 #include "ktbmodelcommands.h"
@@ -20,8 +21,6 @@
 #include <memory>
 
 namespace {
-const char *const OldRecordDataMsg = "Record data of format version %s cannot be read";
-
 [[noreturn]] void streamReadError(CKTBTable *table)
 {
     ktbError(format(QString::fromUtf8(KTBMsg::TableStreamReadError), table->fullName(), QStringLiteral("%s")),
@@ -32,11 +31,6 @@ void checkLoading(CKTBTable *table)
 {
     if (table->mode() != CKTBTable::mdLoading)
         ktbError(getKTBi18nStr(KTBMsg::LoadingPeriodOnly), KTBCode::LoadingPeriodOnly);
-}
-
-QString versionText(int32_t version)
-{
-    return QStringLiteral("%1.%2.%3").arg((version >> 16) & 255).arg((version >> 8) & 255).arg(version & 255);
 }
 
 // Reads count bytes that the device must hold.
@@ -143,8 +137,8 @@ void CKTBTableStreamBuilder::loadRecords(QIODevice *device, CKTBTable *table, in
         loadRecordStream(device, table, simpleDataIntf);
         return;
     }
-    // Data of "2.1.0" and older are field images, which this reader does not take.
-    ktbErrorFmt(getKTBi18nStr(OldRecordDataMsg), versionText(version), KTBCode::Unnumbered);
+    // Data of "2.1.0" and older are field images, their strings in the 8-bit form.
+    CKTBFieldStreamBuilder(false).loadOldRecords(device, table, version, simpleDataIntf);
 }
 
 void CKTBTableStreamBuilder::saveToDevice(QIODevice *device, CKTBTable *table, bool saveCalcValues)
