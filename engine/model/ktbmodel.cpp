@@ -1,6 +1,9 @@
 // The model object: construction and destruction, guards, counters, event firing, the
 // property setters and the forwards to the evaluation context and its command centre.
 #include "ktbmodel.h"
+#include "ktbsubmodelcompile.h"
+#include "ktbsubmodelfile.h"
+#include "ktbsubmodelinfo.h"
 #include "ktbtemptable.h"
 #include "ktbsqlexecutor.h"
 #include <memory>
@@ -698,15 +701,28 @@ IKTBModel *CKTBModel::getSubModel(const QString &configPath, bool createArg, boo
 {
     if (!QFile::exists(configPath))
         ktbModelErrorFmt(getKTBi18nStr(KTBMsg::SubModelInfoFileMissing), configPath, modelIntf(), KTBCode::Unnumbered);
-    notAvailable("getSubModel");
-    Q_UNUSED(createArg);
-    Q_UNUSED(schemaOnly);
-    Q_UNUSED(reconcile);
+    CKTBSubModelInfo *info = new CKTBSubModelInfo(m_engine);
+    info->AddRef();
+    CKTBModel *result = nullptr;
+    try {
+        KTBSubModelCfgXML().loadFromFile(configPath, info);
+        result = compileSubModel(this, info, createArg, schemaOnly, reconcile);
+    } catch (...) {
+        info->Release();
+        throw;
+    }
+    info->Release();
+    // compileSubModel hands over the one reference the caller gets.
+    return result ? result->modelIntf() : nullptr;
 }
 
-IKTBModel *CKTBModel::getSubModel(IKTBSubModelInfo *, bool, bool, bool)
+IKTBModel *CKTBModel::getSubModel(IKTBSubModelInfo *info, bool createArg, bool schemaOnly, bool reconcile)
 {
-    notAvailable("getSubModel");
+    CKTBSubModelInfo *own = info ? dynamic_cast<CKTBSubModelInfo *>(info) : nullptr;
+    if (!own)
+        return nullptr;
+    CKTBModel *result = compileSubModel(this, own, createArg, schemaOnly, reconcile);
+    return result ? result->modelIntf() : nullptr;
 }
 
 IKTBVariable *CKTBModel::declareVariable(const QString &name, int32_t dataType)

@@ -194,7 +194,8 @@ void CKTBTable::sort(IKTBCompareRecordEvent *compareEvent)
 
 void CKTBTable::sortRecords(IKTBCompareRecordEvent *compareEvent)
 {
-    const bool recorded = commandsRecorded() && !replaying();
+    // Only a running model records commands; a sort while loading just reorders.
+    const bool recorded = commandsRecorded() && !replaying() && m_mode == mdOperating;
     QVariantList oldOrder;
     if (recorded) {
         oldOrder.reserve(m_records.count());
