@@ -33,6 +33,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "ktbtemptable.h"
 #include "ktbxmlwriter.h"
 #include "text/kgbkcodec.h"
 #include <QBuffer>
@@ -293,6 +294,44 @@ void jsonmodelSeeds()
     writeSeed("jsonmodel", "packed_records", QByteArray(1, 2) + packed);
 }
 
+// Temporary-table documents as the table writes them, plain and with a record block.
+void tabledocSeeds()
+{
+    CKTBTempTable *table = newTempTable(nullptr, nullptr);
+    table->AddRef();
+    table->schema()->setName(QStringLiteral("Result"));
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    CKTBFieldSchema *code = fields->insertField(-1, fkNormalData);
+    code->setFieldName(QStringLiteral("Code"));
+    code->setDataType(dtLongInt);
+    CKTBFieldSchema *name = fields->insertField(-1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    table->setMode(CKTBTable::mdLoading);
+    for (int i = 1; i <= 2; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(code, i);
+        r->storeString(name, i == 1 ? QStringLiteral("O'Brien, Ltd") : kChinese);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    table->setMode(CKTBTable::mdOperating);
+    for (bool compress : {false, true}) {
+        const QByteArray document = written([&](QIODevice *d) { CKTBModelXMLWriter().saveTempTableToDevice(d, table, compress); });
+        CKTBTempTable *check = newTempTable(nullptr, nullptr);
+        check->AddRef();
+        QBuffer buffer(const_cast<QByteArray *>(&document));
+        buffer.open(QIODevice::ReadOnly);
+        check->loadFromDevice(&buffer, 0);
+        const int count = check->recordCount();
+        check->Release();
+        if (count != 2)
+            fail("table document seed does not read back");
+        writeSeed("tabledoc", compress ? "packed_records.xml" : "text_records.xml", document);
+    }
+    table->Release();
+}
+
 // Model documents for both XML readers: the current version with text records and with a
 // whole-table block, and an older one with element records and renumbered field kinds.
 void xmldocreaderSeeds()
@@ -342,12 +381,28 @@ void xmldocreaderSeeds()
 <o:TableData><c:Records><o:R><HID>1</HID><E>B</E></o:R></c:Records></o:TableData></o:Table>
 </c:DataSets></o:Database></c:Databases></KTBModel>
 )");
-    for (const QByteArray &document : {text, packed, older})
+    // Format 2.0.9 keeps its records as field images: length, calculated-values byte, then per
+    // record a state byte and the value of each field (the name in its 8-bit form).
+    QByteArray images;
+    for (int i = 1; i <= 2; ++i) {
+        const QByteArray name = i == 1 ? QByteArray("O'Brien, Ltd") : kgbk::encode(kChinese);
+        images += QByteArray(1, 0) + written([i](QIODevice *d) { writeIntToStream(d, i); });
+        images += QByteArray(1, 0) + QByteArray(1, char(name.size())) + name;
+    }
+    images = written([&](QIODevice *d) { writeIntToStream(d, images.size() + 1); }) + QByteArray(1, 1) + images;
+    const QByteArray fieldImages =
+        QString(current)
+            .replace(QStringLiteral("2.5.12"), QStringLiteral("2.0.9"))
+            .arg(QStringLiteral("<a:CompressData>True</a:CompressData><o:Records>%1</o:Records>")
+                     .arg(QString::fromLatin1(qCompress(images).mid(4).toBase64())))
+            .toUtf8();
+    for (const QByteArray &document : {text, packed, older, fieldImages})
         if (QBuffer buffer(const_cast<QByteArray *>(&document)); !buffer.open(QIODevice::ReadOnly) || readKVNXMLDocument(&buffer).isNull())
             fail("xml model seed does not parse");
     writeSeed("xmldocreader", "text_records.xml", text);
     writeSeed("xmldocreader", "packed_records.xml", packed);
     writeSeed("xmldocreader", "older.xml", older);
+    writeSeed("xmldocreader", "field_images.xml", fieldImages);
 }
 
 void stringlistSeeds()
@@ -563,6 +618,7 @@ int main(int argc, char **argv)
     jsonSeeds();
     jsonmodelSeeds();
     xmldocreaderSeeds();
+    tabledocSeeds();
     stringlistSeeds();
     zipcryptSeeds();
     listdataSeeds();
