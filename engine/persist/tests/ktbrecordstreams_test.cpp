@@ -83,7 +83,7 @@ TEST(RecordStreams, LoadByFormatVersion)
         ASSERT_EQ(target.table->recordCount(), 2) << version;
         EXPECT_EQ(target.table->recordAt(1)->asString(QStringLiteral("Name")), QString::fromUtf8("乙"));
     }
-    // Field images of old documents are refused rather than misread.
+    // A current record stream taken for the field images of an old version is refused, not misread.
     Buffer out;
     CKTBTableStreamBuilder(true).saveRecords(&out.device, source.table, true);
     Table target;
