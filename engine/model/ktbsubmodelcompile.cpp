@@ -1134,7 +1134,32 @@ void runStatements(CKTBModel *model, KTBSubModelSQLInfos *statements, bool schem
         std::unique_ptr<CSQLExecutor>(runSQLScript(model, statements->item(i)->SQLText(), schemaOnly));
 }
 
-void declareParameters(CKTBModel *source, CKTBModel *result, CKTBSubModelInfo *info)
+// The variables live while the compilation holds them: released at its end, they leave the
+// source model again, and with them the reference to the result model.
+class DeclaredVariables {
+public:
+    DeclaredVariables() = default;
+    DeclaredVariables(const DeclaredVariables &) = delete;
+    DeclaredVariables &operator=(const DeclaredVariables &) = delete;
+    ~DeclaredVariables()
+    {
+        for (auto it = m_variables.rbegin(); it != m_variables.rend(); ++it)
+            (*it)->Release();
+    }
+    CKTBVariable *keep(CKTBVariable *variable)
+    {
+        if (variable) {
+            variable->AddRef();
+            m_variables.push_back(variable);
+        }
+        return variable;
+    }
+
+private:
+    std::vector<CKTBVariable *> m_variables;
+};
+
+void declareParameters(CKTBModel *source, CKTBModel *result, CKTBSubModelInfo *info, DeclaredVariables &declared)
 {
     CKTBVariableRegister *variables = source->context() ? source->context()->variableRegister : nullptr;
     if (!variables)
@@ -1142,22 +1167,13 @@ void declareParameters(CKTBModel *source, CKTBModel *result, CKTBSubModelInfo *i
     KTBSubModelParameters *parameters = info->parameters();
     for (int i = 0; i < parameters->count(); ++i) {
         KTBSubModelParameter *parameter = parameters->item(i);
-        CKTBVariable *variable = variables->declare(parameter->code(), parameter->dataType());
+        CKTBVariable *variable = declared.keep(variables->declare(parameter->code(), parameter->dataType()));
         if (variable && variable->valueObj() && parameter->value())
             variable->valueObj()->assign(parameter->value());
     }
-    CKTBVariable *model = variables->declare(QStringLiteral("_ResultModel"), 50);
+    CKTBVariable *model = declared.keep(variables->declare(QStringLiteral("_ResultModel"), 50));
     if (model && model->valueObj())
         model->valueObj()->setAsInterface(result ? static_cast<IUnknown *>(result->modelIntf()) : nullptr);
-}
-
-// The discarded model must not stay reachable from the source through "_ResultModel".
-void forgetResultModel(CKTBModel *source)
-{
-    CKTBVariableRegister *variables = source->context() ? source->context()->variableRegister : nullptr;
-    CKTBVariable *model = variables ? variables->find(QStringLiteral("_ResultModel")) : nullptr;
-    if (model && model->valueObj())
-        model->valueObj()->setAsInterface(nullptr);
 }
 
 } // namespace
@@ -1172,6 +1188,7 @@ CKTBModel *compileSubModel(CKTBModel *source, CKTBSubModelInfo *info, bool creat
     const int32_t updates = source->clearUpdate();
     bool restored = false;
     CKTBModel *result = nullptr;
+    DeclaredVariables declared;
     try {
         source->beginTransaction();
     } catch (...) {
@@ -1180,7 +1197,7 @@ CKTBModel *compileSubModel(CKTBModel *source, CKTBSubModelInfo *info, bool creat
     }
     try {
         result = createModel(createArg, source->engineObj());
-        declareParameters(source, result, info);
+        declareParameters(source, result, info, declared);
         result->setMode(mDesign);
         result->setName(source->name());
         result->setAliasName(source->aliasName());
@@ -1200,7 +1217,6 @@ CKTBModel *compileSubModel(CKTBModel *source, CKTBSubModelInfo *info, bool creat
             }
             fireAfterGetSubModel(source, result->modelIntf(), info);
         } else {
-            forgetResultModel(source);
             result->Release();
             result = nullptr;
         }
@@ -1217,10 +1233,8 @@ CKTBModel *compileSubModel(CKTBModel *source, CKTBSubModelInfo *info, bool creat
         }
         if (!restored)
             source->restoreUpdate(updates);
-        if (result) {
-            forgetResultModel(source);
+        if (result)
             result->Release();
-        }
         throw;
     }
     return result;

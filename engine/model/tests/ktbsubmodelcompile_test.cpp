@@ -48,6 +48,35 @@ public:
     void onEvent(IKTBModel *, IKTBSubModelInfo *, bool *accept) override { *accept = false; }
 };
 
+// Reads what the compilation declared on the source while it runs.
+class Watcher : public KInterfaceObject, public IKTBBeforeGetSubModelEvent {
+public:
+    explicit Watcher(CKTBModel *model) : m_model(model) {}
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+    void onEvent(IKTBModel *, IKTBSubModelInfo *, bool *) override
+    {
+        if (IKTBVariable *variable = m_model->findVariable(QStringLiteral("Limit"))) {
+            IKXPData *value = variable->value();
+            limit = value ? value->asFloat() : -1;
+            kSafeRelease(value);
+            variable->Release();
+        }
+        if (IKTBVariable *variable = m_model->findVariable(QStringLiteral("_ResultModel"))) {
+            IKXPData *value = variable->value();
+            IUnknown *held = value ? value->asInterface() : nullptr;
+            result = held;
+            kSafeRelease(held);
+            kSafeRelease(value);
+            variable->Release();
+        }
+    }
+    double limit = -1;
+    IUnknown *result = nullptr;
+
+private:
+    CKTBModel *m_model;
+};
+
 // "Business": Head (ID, Code, Up: a tree) and Line (ID, HID -> Head, Qty, Price, Amount = Qty*Price);
 // "Rates": Rate (ID, Code). The model is operating.
 struct SubModels : ::testing::Test {
@@ -217,11 +246,6 @@ TEST_F(SubModels, AnEmptyConfigurationGivesAnEmptyModelWithTheNames)
     ASSERT_EQ(r.m->constDefsObj()->count(), 1);
     EXPECT_EQ(r.m->mode(), mLoading);
     EXPECT_FALSE(model->inTransaction());
-    // The result model is offered to the texts run on the source.
-    IKTBVariable *result = model->findVariable(QStringLiteral("_ResultModel"));
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->dataType(), 50);
-    result->Release();
 }
 
 TEST_F(SubModels, FiltersAndLinksChooseTheRecords)
@@ -413,17 +437,18 @@ TEST_F(SubModels, ParametersAreDeclaredOnTheSource)
     info->parameters()->add(new KTBSubModelParameter(info->parameters(), QStringLiteral("Limit"), 11));
     info->parameters()->setAsFloat(QStringLiteral("Limit"), 5);
     all(describe("Business", "Line"));
+    Watcher *watcher = new Watcher(model);
+    watcher->AddRef();
+    model->modelEventContainer()->beforeGetSubModelList()->add(watcher, QStringLiteral("w"), false);
     Result r;
     compile(r);
     ASSERT_NE(r.m, nullptr);
-    IKTBVariable *limit = model->findVariable(QStringLiteral("Limit"));
-    ASSERT_NE(limit, nullptr);
-    EXPECT_EQ(limit->dataType(), 11);
-    IKXPData *value = limit->value();
-    ASSERT_NE(value, nullptr);
-    EXPECT_DOUBLE_EQ(value->asFloat(), 5);
-    value->Release();
-    limit->Release();
+    EXPECT_DOUBLE_EQ(watcher->limit, 5);
+    EXPECT_EQ(watcher->result, static_cast<IUnknown *>(r.m->modelIntf()));
+    // Withdrawn once the sub-model is built.
+    EXPECT_EQ(model->findVariable(QStringLiteral("Limit")), nullptr);
+    EXPECT_EQ(model->findVariable(QStringLiteral("_ResultModel")), nullptr);
+    watcher->Release();
 }
 
 TEST_F(SubModels, TheModelEntriesAndTheFitTest)
