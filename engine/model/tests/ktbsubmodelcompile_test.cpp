@@ -9,6 +9,7 @@
 #include "ktbeventcontainers.h"
 #include "ktbeventlists.h"
 #include "ktbfieldschema.h"
+#include "ktbmacrodefs.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
@@ -85,6 +86,7 @@ struct SubModels : ::testing::Test {
     CKTBSubModelInfo *info = nullptr;
     CKTBTable *head = nullptr;
     CKTBTable *line = nullptr;
+    CKTBTable *note = nullptr;
 
     void SetUp() override
     {
@@ -104,6 +106,17 @@ struct SubModels : ::testing::Test {
         field(line, fkNormalData, "Qty", dtDouble);
         field(line, fkNormalData, "Price", dtDouble);
         dynamic_cast<IKTBCalcFieldSchema *>(field(line, fkCalc, "Amount", dtDouble))->setCalcExpr(QStringLiteral("Qty*Price"));
+        // Note: texts that reach Head through its key.
+        note = addTable(business, "Note");
+        field(note, fkPrimaryKey, "ID", dtLongInt);
+        key(note, "HID", "Head");
+        dynamic_cast<IKTBCalcFieldSchema *>(field(note, fkCalc, "HCode", dtString))->setCalcExpr(QStringLiteral("~HID.Code"));
+        dynamic_cast<IKTBCalcFieldSchema *>(field(note, fkCalc, "Twice", dtLongInt))->setCalcExpr(QStringLiteral("ID*2"));
+        field(note, fkNormalData, "Txt", dtString)->setReadonlyExpr(QStringLiteral("~HID.Code = 'Z'"));
+        IKTBCustomMacroDef *macro = note->schema()->customMacroDefsObject()->insert(-1);
+        macro->setCode(QStringLiteral("HeadCode"));
+        macro->setExpression(QStringLiteral("~HID.ID + 1"));
+        macro->Release();
         CKTBConstDef *c = model->constDefsObj()->insertConst(-1);
         c->setCode(QStringLiteral("Rate"));
         c->setValue(QStringLiteral("3"));
@@ -329,6 +342,33 @@ TEST_F(SubModels, ForeignKeysOutsideTheSubModel)
             EXPECT_EQ(column(lines, "HID"), (QStringList{"1", "2", "4"})) << "a plain field keeps the stored key";
         }
     }
+}
+
+TEST_F(SubModels, ReconcilingDropsWhatPointsOutside)
+{
+    all(describe("Business", "Note"));
+    for (bool reconcile : {true, false}) {
+        SCOPED_TRACE(reconcile);
+        Result r;
+        compile(r, true, reconcile);
+        ASSERT_NE(r.m, nullptr);
+        CKTBTableSchema *schema = r.table("Business", "Note")->schema();
+        ASSERT_EQ(fieldNames(r.table("Business", "Note")), (QStringList{"ID", "HID", "HCode", "Twice", "Txt"}));
+        EXPECT_EQ(schema->fieldSchemaAt(1)->fieldKind(), reconcile ? fkNormalData : fkForeignKey);
+        EXPECT_EQ(schema->fieldSchemaAt(2)->fieldKind(), reconcile ? fkNormalData : fkCalc);
+        EXPECT_EQ(schema->fieldSchemaAt(3)->fieldKind(), fkCalc) << "a calculation inside the table stays";
+        EXPECT_EQ(schema->fieldSchemaAt(4)->readonlyExpr().isEmpty(), reconcile);
+        EXPECT_EQ(schema->customMacroDefsObject()->count(), reconcile ? 0 : 1);
+    }
+    // With the master taken over too, everything resolves.
+    all(describe("Business", "Head"));
+    Result r;
+    compile(r, true, true);
+    CKTBTableSchema *schema = r.table("Business", "Note")->schema();
+    EXPECT_EQ(schema->fieldSchemaAt(1)->fieldKind(), fkForeignKey);
+    EXPECT_EQ(schema->fieldSchemaAt(2)->fieldKind(), fkCalc);
+    EXPECT_FALSE(schema->fieldSchemaAt(4)->readonlyExpr().isEmpty());
+    EXPECT_EQ(schema->customMacroDefsObject()->count(), 1);
 }
 
 TEST_F(SubModels, FieldDescriptions)

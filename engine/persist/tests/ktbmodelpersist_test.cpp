@@ -144,7 +144,8 @@ void rewriteVersion(const QString &from, const QString &to, const QString &versi
     in.close();
     const QByteArray current = QByteArrayLiteral("DataFormatVersion=\"2.5.12\"");
     ASSERT_TRUE(text.contains(current));
-    text.replace(current, "DataFormatVersion=\"" + version.toLatin1() + "\"");
+    // An empty version drops the attribute.
+    text.replace(current, version.isEmpty() ? QByteArray() : "DataFormatVersion=\"" + version.toLatin1() + "\"");
     QFile out(to);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(text);
@@ -157,7 +158,7 @@ TEST_F(ModelPersist, OlderXmlDocumentsGoThroughTheDocumentReader)
     model->saveAs(path("m4.xml"), 4);
     const QString expected = dumpModel(model);
     // Versions at or below the stream reader's threshold, the third number weighing most.
-    for (const char *version : {"2.3.8", "2.4.0", "3.0.0", "2.3.9", "2.5.12"}) {
+    for (const char *version : {"2.3.8", "2.4.0", "3.0.0", "", "2.3.9", "2.5.12"}) {
         rewriteVersion(path("m4.xml"), path("v.xml"), QString::fromLatin1(version));
         CKTBModel *copy = target();
         copy->loadFromFile(path("v.xml"));
