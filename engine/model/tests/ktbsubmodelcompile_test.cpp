@@ -87,6 +87,8 @@ struct SubModels : ::testing::Test {
     CKTBTable *head = nullptr;
     CKTBTable *line = nullptr;
     CKTBTable *note = nullptr;
+    CKTBTable *bid = nullptr;
+    CKTBFieldSchema *items = nullptr;
 
     void SetUp() override
     {
@@ -117,6 +119,16 @@ struct SubModels : ::testing::Test {
         macro->setCode(QStringLiteral("HeadCode"));
         macro->setExpression(QStringLiteral("~HID.ID + 1"));
         macro->Release();
+        // Bid: rows of its own in the nested table Items (ID, Name).
+        bid = addTable(business, "Bid");
+        field(bid, fkPrimaryKey, "ID", dtLongInt);
+        items = field(bid, fkNestedTable, "Items", dtTable);
+        CKTBFieldSchema *itemKey = items->nestedTableSchema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
+        itemKey->setFieldName(QStringLiteral("ID"));
+        itemKey->setDataType(dtLongInt);
+        CKTBFieldSchema *itemName = items->nestedTableSchema()->fieldSchemaList()->insertField(-1, fkNormalData);
+        itemName->setFieldName(QStringLiteral("Name"));
+        itemName->setDataType(dtString);
         CKTBConstDef *c = model->constDefsObj()->insertConst(-1);
         c->setCode(QStringLiteral("Rate"));
         c->setValue(QStringLiteral("3"));
@@ -133,6 +145,10 @@ struct SubModels : ::testing::Test {
         row(line, {11, 2, 6.0, 1.0});
         row(line, {12, 4, 8.0, 0.5});
         row(rate, {1, "R"});
+        row(bid, {1});
+        CKTBTable *inner = bid->recordAt(0)->nestedTable(items);
+        row(inner, {1, "a"});
+        row(inner, {2, "b"});
         model->setMode(mOperating);
         info = new CKTBSubModelInfo(model->engineObj());
         info->AddRef();
@@ -369,6 +385,29 @@ TEST_F(SubModels, ReconcilingDropsWhatPointsOutside)
     EXPECT_EQ(schema->fieldSchemaAt(2)->fieldKind(), fkCalc);
     EXPECT_FALSE(schema->fieldSchemaAt(4)->readonlyExpr().isEmpty());
     EXPECT_EQ(schema->customMacroDefsObject()->count(), 1);
+}
+
+TEST_F(SubModels, NestedRowsTravelWithTheirRecord)
+{
+    for (bool edited : {false, true}) {
+        SCOPED_TRACE(edited);
+        info->tableInfos()->clear();
+        KTBSubModelTableInfo *bids = describe("Business", "Bid");
+        if (edited)
+            bids->fieldInfos()->add(QStringLiteral("Items"));
+        all(bids);
+        Result r;
+        compile(r);
+        CKTBTable *copy = r.table("Business", "Bid");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->recordCount(), 1);
+        CKTBFieldSchema *copyItems = copy->schema()->fieldSchemaList()->findField(QStringLiteral("Items"));
+        ASSERT_NE(copyItems, nullptr);
+        CKTBTable *inner = copy->recordAt(0)->nestedTable(copyItems);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(column(inner, "Name"), (QStringList{"a", "b"}));
+        EXPECT_NE(inner, bid->recordAt(0)->nestedTable(items));
+    }
 }
 
 TEST_F(SubModels, FieldDescriptions)
