@@ -14,6 +14,7 @@
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbtable.h"
+#include "ktbruledefs.h"
 #include "ktbtableschema.h"
 #include <QIODevice>
 
@@ -278,9 +279,51 @@ int32_t createdKind(int32_t storedKind, bool simple)
     return storedKind;
 }
 
-// Rule lists of a table schema: the schema has no rule lists of its own yet, so they are
-// written empty and read into nothing.
-KTBRuleListAccess *ruleList(CKTBTableSchema *, int) { return nullptr; }
+// A rule list of a table schema as the rule records see it. Read rules are created at the end
+// of the list and get their texts through the setters, in stream order.
+class SchemaRuleList final : public KTBRuleListAccess {
+public:
+    explicit SchemaRuleList(CKTBRuleDefsBase *list) : m_list(list) {}
+    int32_t count() override { return m_list->ruleCount(); }
+    KTBRuleTexts item(int32_t index) override
+    {
+        CKTBRuleDef *rule = m_list->ruleAt(index);
+        KTBRuleTexts texts;
+        texts.name = rule->name();
+        texts.constraint = rule->constraint();
+        if (auto *readonly = dynamic_cast<CKTBReadonlyRuleDef *>(rule))
+            texts.fieldConstraint = readonly->fieldConstraint();
+        texts.constraintErrMsg = rule->constraintErrMsg();
+        texts.remark = rule->remark();
+        return texts;
+    }
+    void clear() override { m_list->clearRules(); }
+    void append(const KTBRuleTexts &texts) override
+    {
+        CKTBRuleDef *rule = m_list->insertRule(-1);
+        rule->setName(texts.name);
+        rule->setConstraint(texts.constraint);
+        if (auto *readonly = dynamic_cast<CKTBReadonlyRuleDef *>(rule))
+            readonly->setFieldConstraint(texts.fieldConstraint);
+        rule->setConstraintErrMsg(texts.constraintErrMsg);
+        rule->setRemark(texts.remark);
+    }
+
+private:
+    CKTBRuleDefsBase *m_list; // the schema's
+};
+
+// The schema's rule lists in stream order: insert, delete, move, modify, read-only.
+CKTBRuleDefsBase *ruleDefs(CKTBTableSchema *ts, int which)
+{
+    switch (which) {
+    case 0: return ts->insertRuleDefsObject();
+    case 1: return ts->deleteRuleDefsObject();
+    case 2: return ts->moveRuleDefsObject();
+    case 3: return ts->modifyRuleDefsObject();
+    default: return ts->readonlyRuleDefsObject();
+    }
+}
 
 // Smallest field-schema entry of the plain list: kind byte, base group and an empty extended
 // property list.
@@ -524,9 +567,12 @@ void CKTBTableSchemaStreamBuilder::saveToDevice(QIODevice *device, CKTBTableSche
     CKTBCustomMacroDefsStreamBuilder(u).saveToDevice(device, ts->customMacroDefsObject());
     CKTBKeyValueMacroDefStreamBuilder(u).saveToDevice(device, ts->keyValueMacroSchema());
     CKTBConstDefsStreamBuilder(u).saveToDevice(device, ts->constDefsObject());
-    for (int i = 0; i < 4; ++i)
-        CKTBRuleDefsStreamBuilder(u).saveToDevice(device, ruleList(ts, i));
-    CKTBReadonlyRuleDefsStreamBuilder(u).saveToDevice(device, ruleList(ts, 4));
+    for (int i = 0; i < 4; ++i) {
+        SchemaRuleList rules(ruleDefs(ts, i));
+        CKTBRuleDefsStreamBuilder(u).saveToDevice(device, &rules);
+    }
+    SchemaRuleList readonlyRules(ruleDefs(ts, 4));
+    CKTBReadonlyRuleDefsStreamBuilder(u).saveToDevice(device, &readonlyRules);
 }
 
 void CKTBTableSchemaStreamBuilder::loadFromDevice(QIODevice *device, CKTBTableSchema *ts, bool simpleDataIntf)
@@ -553,9 +599,12 @@ void CKTBTableSchemaStreamBuilder::loadFromDevice(QIODevice *device, CKTBTableSc
         }
         scratch->Release();
     }
-    for (int i = 0; i < 4; ++i)
-        CKTBRuleDefsStreamBuilder(u).loadFromDevice(device, ruleList(ts, i), simpleDataIntf);
-    CKTBReadonlyRuleDefsStreamBuilder(u).loadFromDevice(device, ruleList(ts, 4));
+    for (int i = 0; i < 4; ++i) {
+        SchemaRuleList rules(ruleDefs(ts, i));
+        CKTBRuleDefsStreamBuilder(u).loadFromDevice(device, &rules, simpleDataIntf);
+    }
+    SchemaRuleList readonlyRules(ruleDefs(ts, 4));
+    CKTBReadonlyRuleDefsStreamBuilder(u).loadFromDevice(device, &readonlyRules);
 }
 
 void CKTBTableSchemaStreamBuilder::saveTableSchema(QIODevice *device, CKTBTable *table)
@@ -594,10 +643,15 @@ void CKTBTableSchemaStreamBuilder2::saveToDevice(QIODevice *device, CKTBTableSch
     if (consts && consts->count() > 0)
         section(SecConsts, [&] { CKTBConstDefsStreamBuilder2(u).saveToDevice(device, consts); });
     section(SecRules, [&] {
-        for (int i = 0; i < 4; ++i)
-            CKTBRuleDefsStreamBuilder2(u).saveToDevice(device, ruleList(ts, i));
+        for (int i = 0; i < 4; ++i) {
+            SchemaRuleList rules(ruleDefs(ts, i));
+            CKTBRuleDefsStreamBuilder2(u).saveToDevice(device, &rules);
+        }
     });
-    section(SecReadonlyRules, [&] { CKTBReadonlyRuleDefsStreamBuilder2(u).saveToDevice(device, ruleList(ts, 4)); });
+    section(SecReadonlyRules, [&] {
+        SchemaRuleList rules(ruleDefs(ts, 4));
+        CKTBReadonlyRuleDefsStreamBuilder2(u).saveToDevice(device, &rules);
+    });
     ktbWriteSectionEnd(device);
 }
 
@@ -632,10 +686,16 @@ void CKTBTableSchemaStreamBuilder2::loadFromDevice(QIODevice *device, CKTBTableS
                 ktbSkipSection(device, length);
             break;
         case SecRules:
-            for (int i = 0; i < 4; ++i)
-                CKTBRuleDefsStreamBuilder2(u).loadFromDevice(device, ruleList(ts, i), simpleDataIntf);
+            for (int i = 0; i < 4; ++i) {
+                SchemaRuleList rules(ruleDefs(ts, i));
+                CKTBRuleDefsStreamBuilder2(u).loadFromDevice(device, &rules, simpleDataIntf);
+            }
             break;
-        case SecReadonlyRules: CKTBReadonlyRuleDefsStreamBuilder2(u).loadFromDevice(device, ruleList(ts, 4)); break;
+        case SecReadonlyRules: {
+            SchemaRuleList rules(ruleDefs(ts, 4));
+            CKTBReadonlyRuleDefsStreamBuilder2(u).loadFromDevice(device, &rules);
+            break;
+        }
         default: ktbSkipSection(device, length); break;
         }
     }
@@ -679,6 +739,17 @@ void copyTableSchema(CKTBTable *source, CKTBTable *target)
                  to->constDefsObject()->clear();
                  CKTBConstDefsStreamBuilder(true).loadFromDevice(&stream, to->constDefsObject());
              });
+    // Rule lists likewise, each through its own pass.
+    for (int i = 0; i < 5; ++i) {
+        SchemaRuleList source(ruleDefs(from, i));
+        SchemaRuleList target(ruleDefs(to, i));
+        const bool readonly = i == 4;
+        step([&] { CKTBRuleDefsStreamBuilder(true, readonly).saveToDevice(&stream, &source); },
+             [&] {
+                 target.clear();
+                 CKTBRuleDefsStreamBuilder(true, readonly).loadFromDevice(&stream, &target, false);
+             });
+    }
 
     CKTBFieldSchemas *src = from->fieldSchemaList();
     CKTBFieldSchemas *dst = to->fieldSchemaList();

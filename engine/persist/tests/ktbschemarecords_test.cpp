@@ -8,6 +8,7 @@
 #include "ktbfieldschema.h"
 #include "ktbforeignkeyschema.h"
 #include "ktbmodelenums.h"
+#include "ktbruledefs.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "kvnexception.h"
@@ -80,6 +81,118 @@ void load(int form, QIODevice *device, CKTBTableSchema *schema, bool simple, boo
         CKTBTableSchemaStreamBuilder(unicode).loadFromDevice(device, schema, simple);
     else
         CKTBTableSchemaStreamBuilder2(unicode).loadFromDevice(device, schema, simple);
+}
+
+CKTBRuleDefsBase *rulesOf(CKTBTableSchema *ts, int which)
+{
+    CKTBRuleDefsBase *lists[] = {ts->insertRuleDefsObject(), ts->deleteRuleDefsObject(), ts->moveRuleDefsObject(),
+                                 ts->modifyRuleDefsObject(), ts->readonlyRuleDefsObject()};
+    return lists[which];
+}
+
+// One rule in each of the five lists, texts tagged by the list's number.
+void addRules(CKTBTableSchema *ts)
+{
+    for (int i = 0; i < 5; ++i) {
+        CKTBRuleDef *rule = rulesOf(ts, i)->insertRule(-1);
+        const QString n = QString::number(i);
+        rule->setName(QStringLiteral("R") + n);
+        rule->setConstraint(QStringLiteral("[ID]>") + n);
+        if (auto *readonly = dynamic_cast<CKTBReadonlyRuleDef *>(rule))
+            readonly->setFieldConstraint(QStringLiteral("[FieldName]='Name'"));
+        rule->setConstraintErrMsg(QString::fromUtf8("错误") + n);
+        rule->setRemark(QStringLiteral("note ") + n);
+    }
+}
+
+TEST(SchemaRecords, RuleListsRoundTrip)
+{
+    for (int form = 1; form <= 2; ++form) {
+        for (bool unicode : {false, true}) {
+            Table t;
+            t.add("ID", fkPrimaryKey, dtLongInt);
+            addRules(t.schema());
+            rulesOf(t.schema(), 3)->insertRule(-1)->setName(QStringLiteral("Second"));
+            Buffer out;
+            save(form, &out.device, t.schema(), unicode);
+            Table r;
+            out.rewind();
+            load(form, &out.device, r.schema(), false, unicode);
+            EXPECT_TRUE(out.device.atEnd()) << form << unicode;
+            for (int i = 0; i < 5; ++i) {
+                CKTBRuleDefsBase *rules = rulesOf(r.schema(), i);
+                ASSERT_EQ(rules->ruleCount(), i == 3 ? 2 : 1) << form << unicode << i;
+                CKTBRuleDef *rule = rules->ruleAt(0);
+                const QString n = QString::number(i);
+                EXPECT_EQ(rule->name(), QStringLiteral("R") + n);
+                EXPECT_EQ(rule->constraint(), QStringLiteral("[ID]>") + n);
+                EXPECT_EQ(rule->constraintErrMsg(), QString::fromUtf8("错误") + n);
+                EXPECT_EQ(rule->remark(), QStringLiteral("note ") + n);
+            }
+            EXPECT_EQ(rulesOf(r.schema(), 3)->ruleAt(1)->name(), "Second");
+            auto *readonly = dynamic_cast<CKTBReadonlyRuleDef *>(rulesOf(r.schema(), 4)->ruleAt(0));
+            ASSERT_NE(readonly, nullptr);
+            EXPECT_EQ(readonly->fieldConstraint(), "[FieldName]='Name'");
+            EXPECT_NE(dynamic_cast<CKTBModifyRuleDef *>(rulesOf(r.schema(), 3)->ruleAt(0)), nullptr);
+
+            // Saving what was read gives the same bytes.
+            Buffer again;
+            save(form, &again.device, r.schema(), unicode);
+            EXPECT_EQ(again.bytes, out.bytes) << form << unicode;
+        }
+    }
+}
+
+TEST(SchemaRecords, RuleBytesInPlainForm)
+{
+    // An insert rule "A" with the constraint "1", nothing else, 8-bit texts: after the
+    // attributes, properties, fields, macros, key-value macro and constants come the counts.
+    Table t;
+    CKTBRuleDef *rule = t.schema()->insertRuleDefsObject()->insertRule(-1);
+    rule->setName(QStringLiteral("A"));
+    rule->setConstraint(QStringLiteral("1"));
+    Buffer out;
+    CKTBTableSchemaStreamBuilder(false).saveToDevice(&out.device, t.schema());
+    const QByteArray tail("\x01\x00\x00\x00" "\x01" "A" "\x01\x00\x00\x00" "1"
+                          "\x00\x00\x00\x00" "\x00\x00\x00\x00" // message, remark
+                          "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x00\x00\x00\x00" // delete, move, modify
+                          "\x00\x00\x00\x00", // read-only
+                          35);
+    EXPECT_TRUE(out.bytes.endsWith(tail)) << out.bytes.toHex().toStdString();
+}
+
+TEST(SchemaRecords, SimpleDataDropsRulesButReadonlyRules)
+{
+    for (int form = 1; form <= 2; ++form) {
+        Table t;
+        addRules(t.schema());
+        Buffer out;
+        save(form, &out.device, t.schema(), true);
+        Table r;
+        out.rewind();
+        load(form, &out.device, r.schema(), true, true);
+        EXPECT_TRUE(out.device.atEnd()) << form;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(rulesOf(r.schema(), i)->ruleCount(), 0) << form << i;
+        ASSERT_EQ(rulesOf(r.schema(), 4)->ruleCount(), 1) << form;
+        EXPECT_EQ(rulesOf(r.schema(), 4)->ruleAt(0)->name(), "R4");
+    }
+}
+
+TEST(SchemaRecords, LoadReplacesRulesOfTheSchema)
+{
+    Table t;
+    addRules(t.schema());
+    for (int form = 1; form <= 2; ++form) {
+        Buffer out;
+        save(form, &out.device, t.schema(), true);
+        Table r;
+        addRules(r.schema());
+        out.rewind();
+        load(form, &out.device, r.schema(), false, true);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(rulesOf(r.schema(), i)->ruleCount(), 1) << form << i;
+    }
 }
 
 TEST(SchemaRecords, EmptyTaggedSchemaSkeleton)
@@ -275,6 +388,24 @@ TEST(SchemaRecords, CopyReplacesFieldOfOtherKind)
         EXPECT_EQ(target.fields()->fieldAt(i)->fieldName(), names[i]);
     EXPECT_EQ(target.fields()->fieldAt(2)->fieldKind(), fkNormalData);
     EXPECT_EQ(target.fields()->fieldAt(1)->hint(), "new");
+}
+
+TEST(SchemaRecords, CopyCarriesRules)
+{
+    Table source, target;
+    source.add("ID", fkPrimaryKey, dtLongInt);
+    addRules(source.schema());
+    target.schema()->deleteRuleDefsObject()->insertRule(-1)->setName(QStringLiteral("Old"));
+    for (int pass = 0; pass < 2; ++pass) {
+        copyTableSchema(source.table, target.table);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(rulesOf(target.schema(), i)->ruleCount(), 1) << pass << i;
+            EXPECT_EQ(rulesOf(target.schema(), i)->ruleAt(0)->name(), QStringLiteral("R") + QString::number(i));
+        }
+    }
+    auto *readonly = dynamic_cast<CKTBReadonlyRuleDef *>(rulesOf(target.schema(), 4)->ruleAt(0));
+    ASSERT_NE(readonly, nullptr);
+    EXPECT_EQ(readonly->fieldConstraint(), "[FieldName]='Name'");
 }
 
 } // namespace
