@@ -506,7 +506,9 @@ void StreamSink::tableData(CKTBTable *table, bool compress)
         }
         return;
     }
-    if (m_chunked && table->tableKind() != tkPropTable) {
+    // Chunks have no stream header, so readers take their strings as UTF-16; with 8-bit strings
+    // the whole-table block, whose header says so, is written instead.
+    if (m_chunked && m_unicode && table->tableKind() != tkPropTable) {
         Element records(*this, Records);
         KBlockMemoryStream chunk;
         for (int i = 0; i < count; ++i) {

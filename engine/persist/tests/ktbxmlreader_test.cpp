@@ -66,10 +66,16 @@ TEST(XmlReader, EncipheredSaveReloadsEveryRecordStream)
         r->storeInteger(second->schema()->fieldSchemaAt(0), 100 + i);
     }
     m.model->setMode(mOperating);
-    // Unicode strings in chunks, and 8-bit strings in whole-table blocks.
-    for (bool unicode : {true, false}) {
+    // Unicode strings in chunks, and 8-bit strings in whole-table blocks, also when chunks are
+    // asked for (chunks carry no header that could tell their strings' form).
+    const struct {
+        bool unicode;
+        bool chunked;
+    } forms[] = {{true, true}, {false, false}, {false, true}};
+    for (const auto &form : forms) {
+        const bool unicode = form.unicode;
         const QString path = dir.filePath(QStringLiteral("m.ktb"));
-        CKTBModelXMLWriter(unicode, unicode).saveToFile(path, m.model, true, true);
+        CKTBModelXMLWriter(unicode, form.chunked).saveToFile(path, m.model, true, true);
         QIODevice *plain = nullptr;
         ASSERT_TRUE(unpackEncipheredFile(path, plain));
         std::unique_ptr<QIODevice> owned(plain);
