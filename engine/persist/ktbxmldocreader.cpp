@@ -13,6 +13,7 @@
 #include "ktbenumfieldschema.h"
 #include "ktbexprfieldschema.h"
 #include "ktbexprrewrite.h"
+#include "ktbexprtransfers.h"
 #include "ktbextprops.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
@@ -180,12 +181,21 @@ void readRuleDefs(const KVNXMLNode &collection, CKTBRuleDefsBase *list, bool rea
     });
 }
 
+// The engine that parses a table's old expression texts for their rewrites: its model's.
+IKXPEngine *engineOf(CKTBTable *table)
+{
+    IKXPEngine *engine = table ? table->expressionEngine() : nullptr;
+    return engine ? engine : ktbDefaultExpressionEngine();
+}
+
 // ---- schema reading context ----
 
 class SchemaReader {
 public:
-    SchemaReader(const QString &versionText, int32_t version, bool simpleDataIntf, KTBMasterDefMap *masters, int depth)
-        : m_versionText(versionText), m_version(version), m_simple(simpleDataIntf), m_masters(masters), m_depth(depth)
+    SchemaReader(const QString &versionText, int32_t version, bool simpleDataIntf, KTBMasterDefMap *masters, int depth,
+                 IKXPEngine *engine)
+        : m_versionText(versionText), m_version(version), m_simple(simpleDataIntf), m_masters(masters), m_depth(depth),
+          m_engine(engine)
     {
         if (m_depth > kMaxSchemaDepth)
             failWith(KTBXmlDocMsg::TooDeep, QString::number(kMaxSchemaDepth));
@@ -208,6 +218,7 @@ private:
     bool m_simple;
     KTBMasterDefMap *m_masters;
     int m_depth;
+    IKXPEngine *m_engine; // parses old texts for their rewrites
 };
 
 QString SchemaReader::convertExpression(QString text) const
@@ -305,17 +316,13 @@ void SchemaReader::readFieldSchemas(const KVNXMLNode &collection, CKTBTableSchem
     }
     if (parent.isEmpty())
         return;
-    // Parent references ("~") need the expression parser's reference transfer, which this
-    // engine does not offer; texts without them stay as they are.
+    // Older texts name the parent record's fields as ~Field; they become ~Parent.Field.
     for (int i = 0; i < fields->count(); ++i) {
         CKTBFieldSchema *fs = fields->fieldAt(i);
-        QString expression;
         if (auto *c = dynamic_cast<IKTBCalcFieldSchema *>(fs); c && fs->fieldKind() == fkCalc)
-            expression = c->calcExpr();
+            c->setCalcExpr(convertRefParentFieldText(m_engine, c->calcExpr(), parent));
         else if (auto *x = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs); x && fs->fieldKind() == fkNullExprData)
-            expression = x->nullExpr();
-        if (expression.contains(QLatin1Char('~')))
-            failWith(KTBXmlDocMsg::NoConversion, m_versionText);
+            x->setNullExpr(convertRefParentFieldText(m_engine, x->nullExpr(), parent));
     }
 }
 
@@ -494,7 +501,7 @@ void SchemaReader::readByKind(const KVNXMLNode &e, CKTBFieldSchema *fs, int kind
         readBase(e, fs, kind);
         const KVNXMLNode nested = child(e, TableSchema);
         if (!nested.isNull() && fs->nestedTableSchema())
-            SchemaReader(m_versionText, m_version, m_simple, nullptr, m_depth + 1)
+            SchemaReader(m_versionText, m_version, m_simple, nullptr, m_depth + 1, m_engine)
                 .readTableSchema(nested, fs->nestedTableSchema(), tkNestedTable);
         break;
     }
@@ -619,7 +626,7 @@ void CKTBFormatVersion::readTableSchemaElement(const KVNXMLNode &tableElement, C
 {
     const KVNXMLNode schemaElement = child(tableElement, TableSchema);
     if (!schemaElement.isNull())
-        SchemaReader(m_versionText, m_version, m_simpleDataIntf, masters, 0)
+        SchemaReader(m_versionText, m_version, m_simpleDataIntf, masters, 0, engineOf(table))
             .readTableSchema(schemaElement, table->schema(), table->tableKind());
     if (m_version >= ktbFormatVersions().v1_1_7)
         return;
@@ -667,10 +674,10 @@ void CKTBFormatVersion::convertRecordTexts(CKTBTable *table, int depth)
                 text = rewriteAggregateSuffixes(text);
             if (m_version < v.v1_3_8)
                 text = convertInListToBrackets(text);
-            // Row references of older texts need the expression parser's token events, which
-            // this engine does not offer.
+            // Old row references are variables written with "[...]"; texts without one come
+            // back from the rewrite as they went in, so they are not parsed.
             if (text.contains(QLatin1Char('[')))
-                failWith(KTBXmlDocMsg::NoConversion, m_versionText);
+                text = convertRowRefMacroText(engineOf(table), text);
             record->storeExpressionText(fs, text);
         }
     }

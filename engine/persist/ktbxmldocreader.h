@@ -27,7 +27,6 @@ constexpr const char *TempTableOnly = "Only temporary table can use current oper
 constexpr const char *TableNotInDatabase = "Table[%s] does not exist in current database";
 constexpr const char *InvalidMode = "Invalid model mode [%s] in the XML model document";
 constexpr const char *TooDeep = "Table schemas are nested more than %s levels deep";
-constexpr const char *NoConversion = "Expression texts of format version [%s] cannot be converted";
 } // namespace KTBXmlDocMsg
 
 // A master table named by a table schema of a document older than "1.8.16".

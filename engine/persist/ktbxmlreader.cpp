@@ -11,6 +11,7 @@
 #include "ktbexception.h"
 #include "ktbexprfieldschema.h"
 #include "ktbexprrewrite.h"
+#include "ktbexprtransfers.h"
 #include "ktbextprops.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
@@ -50,7 +51,6 @@ const char *const kExprContent = "Table %s 's Expr Field %s has invalid storage 
 const char *const kBadDocument = "Invalid XML model document: %s";
 const char *const kTooDeep = "Table schemas are nested more than %d levels deep";
 const char *const kNoTableKind = "Table kind [%d] cannot be read";
-const char *const kNoConversion = "Expression texts of format version [%s] cannot be converted";
 
 QString fill(const char *message, const QString &a, const QString &b = QString())
 {
@@ -217,6 +217,12 @@ public:
 private:
     const KTBFormatVersions &v = ktbFormatVersions();
     bool below(int32_t version) const { return m_version < version; }
+    // The engine that parses old expression texts for their rewrites.
+    IKXPEngine *expressionEngine() const
+    {
+        IKXPEngine *engine = m_model ? m_model->engineObj() : nullptr;
+        return engine ? engine : ktbDefaultExpressionEngine();
+    }
 
     // structure pass
     void header();
@@ -667,17 +673,17 @@ void Reader::fieldSchemas(CKTBTableSchema *ts, int depth)
     }
     if (parent.isEmpty())
         return;
-    // The parent-field rewrite needs the expression parser's token events, which this engine
-    // does not offer; texts that would need it are refused rather than kept unconverted.
+    // Older texts name the parent record's fields as ~Field; they become ~Parent.Field.
+    IKXPEngine *engine = expressionEngine();
     for (int i = 0; i < fields->count(); ++i) {
         CKTBFieldSchema *fs = fields->fieldAt(i);
-        QString text;
-        if (auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs))
-            text = calc->calcExpr();
-        else if (fs->fieldKind() == fkNullExprData)
-            text = fs->nullExpr();
-        if (text.contains(QLatin1Char('~')))
-            throw KTBException(fill(kNoConversion, m_versionText), -1);
+        if (fs->fieldKind() == fkCalc) {
+            if (auto *calc = dynamic_cast<IKTBCalcFieldSchema *>(fs))
+                calc->setCalcExpr(convertRefParentFieldText(engine, calc->calcExpr(), parent));
+        } else if (fs->fieldKind() == fkNullExprData) {
+            if (auto *expr = dynamic_cast<IKTBNullExprDataFieldSchema *>(fs))
+                expr->setNullExpr(convertRefParentFieldText(engine, expr->nullExpr(), parent));
+        }
     }
 }
 
@@ -1138,10 +1144,10 @@ void Reader::convertRecordExpressions(CKTBTable *t, int depth)
                 text = rewriteAggregateSuffixes(text);
             if (below(v.v1_3_8))
                 text = convertInListToBrackets(text);
-            // The row-reference rewrite only touches references written with "[...]"; it needs
-            // the expression parser's token events, which this engine does not offer.
+            // Old row references are variables written with "[...]"; texts without one come
+            // back from the rewrite as they went in, so they are not parsed.
             if (below(v.v1_7_14) && text.contains(QLatin1Char('[')))
-                throw KTBException(fill(kNoConversion, m_versionText), -1);
+                text = convertRowRefMacroText(expressionEngine(), text);
             record->storeExpressionText(fs, text);
         }
     }

@@ -317,3 +317,46 @@ TEST(XmlDocReader, DatabaseAndDataEntries)
     }
     EXPECT_EQ(other.model->mode(), mOperating);
 }
+
+// Documents older than 1.7.14 store row references as Field[rows].Aggregate, and those older
+// than 1.8.16 name the parent record's fields as ~Field; both readers rewrite them.
+TEST(XmlDocReader, OldRowReferencesAndParentFields)
+{
+    const QByteArray text = document("1.6.2", R"(<a:Mode>1</a:Mode><c:Databases><o:Database><a:Name>D</a:Name><c:DataSets>
+        <o:Table><o:TableSchema><a:Name>T</a:Name><c:FieldSchemas>
+          <o:FieldSchema><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+          <o:FieldSchema FieldKind="2"><a:FieldName>Up</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+          <o:FieldSchema FieldKind="3"><a:FieldName>Qty</a:FieldName><a:DataType>7</a:DataType></o:FieldSchema>
+          <o:FieldSchema FieldKind="6"><a:FieldName>C</a:FieldName><a:DataType>7</a:DataType><a:CalcExpr>~Qty * 2</a:CalcExpr></o:FieldSchema>
+          <o:FieldSchema FieldKind="7"><a:FieldName>N</a:FieldName><a:DataType>7</a:DataType><a:NullExpr>~Qty+Qty</a:NullExpr></o:FieldSchema>
+          <o:FieldSchema FieldKind="5"><a:FieldName>E</a:FieldName><a:DataType>7</a:DataType></o:FieldSchema>
+        </c:FieldSchemas></o:TableSchema>
+        <o:TableData><c:Records Format="1">
+          <o:Record>1,,2,,,0:'Qty[1,3].Sum + 1'</o:Record>
+          <o:Record>2,1,3,,,0:'T.Qty[1:4]'</o:Record>
+          <o:Record>3,1,4,,,0:'Qty[x].Sum'</o:Record>
+          <o:Record>4,1,5,,,0:'Qty * 2'</o:Record>
+        </c:Records></o:TableData></o:Table></c:DataSets></o:Database></c:Databases>)");
+    // Rewritten texts come back as the expression parser prints them.
+    const char *expected[] = {"sum(Qty1,Qty3) + 1", "sum(T.Qty1:Qty4)", "Qty[x].Sum", "Qty * 2"};
+    for (bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming);
+        Released m{newModel()};
+        if (streaming) {
+            QByteArray bytes = text;
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            CKTBModelSAXReader::readModel(&device, m.model, -1, false);
+        } else {
+            readDocument(m.model, text);
+        }
+        CKTBTable *t = m.model->databaseAt(0)->tableList()->tableAt(0);
+        CKTBTableSchema *ts = t->schema();
+        ASSERT_EQ(ts->fieldCount(), 6);
+        EXPECT_EQ(dynamic_cast<IKTBCalcFieldSchema *>(ts->fieldSchemaAt(3))->calcExpr(), QStringLiteral("~Up.Qty * 2"));
+        EXPECT_EQ(dynamic_cast<IKTBNullExprDataFieldSchema *>(ts->fieldSchemaAt(4))->nullExpr(), QStringLiteral("~Up.Qty + Qty"));
+        ASSERT_EQ(t->recordCount(), 4);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(t->recordAt(r)->expressionText(ts->fieldSchemaAt(5)), QString::fromUtf8(expected[r])) << r;
+    }
+}
