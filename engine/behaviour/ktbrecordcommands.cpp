@@ -37,18 +37,12 @@ constexpr const char *MoveRedo = "Redo table [%s] RecordID=%s moving to RecordID
 constexpr const char *SortUndo = "Undo sorting operation of table [%s]";
 constexpr const char *SortRedo = "Redo sorting operation of table [%s]";
 constexpr const char *StreamInvalid = "Command stream is invalid: %s";
-constexpr const char *NotAvailable = "Operation [%s] of the command is not available";
 } // namespace Msg
 
 // Counts and images come from outside data: a count is believed only as far as the bytes left.
 [[noreturn]] void streamError(const char *detail)
 {
     ktbErrorFmt(getKTBi18nStr(Msg::StreamInvalid), QString::fromLatin1(detail), KTBCode::Unnumbered);
-}
-
-[[noreturn]] void notAvailable(const char *operation)
-{
-    ktbErrorFmt(getKTBi18nStr(Msg::NotAvailable), QString::fromLatin1(operation), KTBCode::Unnumbered);
 }
 
 qint64 bytesLeft(QIODevice *device) { return device->size() - device->pos(); }
@@ -193,18 +187,6 @@ void readAdjustments(QIODevice *device, CKTBAdjustExprFieldInfos *&list)
     if (!list)
         list = new CKTBAdjustExprFieldInfos();
     list->loadFromStream(device);
-}
-
-// The move command keeps no adjustment list yet.
-void writeAdjustmentFlag(QIODevice *device) { writeToStream(device, char(0)); }
-
-void readAdjustmentFlag(QIODevice *device)
-{
-    char flag = 0;
-    if (readFromStream(device, flag) != 1)
-        streamError("it ends before the adjustment flag");
-    if (flag != 0)
-        notAvailable("adjustment list");
 }
 
 template <class T> HRESULT answer(T *self, void **out)
@@ -705,7 +687,27 @@ CKTBMoveRecordCommand::CKTBMoveRecordCommand(CKTBModel *model) : CKTBCommand(mod
     m_info->AddRef();
 }
 
-CKTBMoveRecordCommand::~CKTBMoveRecordCommand() { m_info->Release(); }
+CKTBMoveRecordCommand::~CKTBMoveRecordCommand()
+{
+    delete m_adjustments;
+    m_info->Release();
+}
+
+void CKTBMoveRecordCommand::setRecord(CKTBRecord *record)
+{
+    CKTBRecordCommandInfo fresh(record);
+    m_info->setDatabaseName(fresh.databaseName());
+    m_info->setTableName(fresh.tableName());
+    m_info->setRecordID(fresh.recordID());
+}
+
+void CKTBMoveRecordCommand::setAdjustments(CKTBAdjustExprFieldInfos *list)
+{
+    if (list == m_adjustments)
+        return;
+    delete m_adjustments;
+    m_adjustments = list;
+}
 
 HRESULT CKTBMoveRecordCommand::_QueryInterface(REFIID iid, void **out)
 {
@@ -744,7 +746,7 @@ void CKTBMoveRecordCommand::saveToDevice(QIODevice *device)
     m_info->saveToDevice(device);
     writeVariantToStream(device, m_placeID);
     writeVariantToStream(device, m_targetID);
-    writeAdjustmentFlag(device);
+    writeAdjustments(device, m_adjustments);
 }
 
 void CKTBMoveRecordCommand::loadFromDevice(QIODevice *device)
@@ -753,12 +755,12 @@ void CKTBMoveRecordCommand::loadFromDevice(QIODevice *device)
     m_info->loadFromDevice(device);
     QVariant place = readVariant(device);
     QVariant target = readVariant(device);
-    readAdjustmentFlag(device);
+    readAdjustments(device, m_adjustments);
     m_placeID = place;
     m_targetID = target;
 }
 
-void CKTBMoveRecordCommand::moveTo(const QVariant &id)
+void CKTBMoveRecordCommand::moveTo(const QVariant &id, bool newTexts)
 {
     CKTBTable *table = m_info->resolveTable(model());
     CKTBRecord *moved = m_info->resolveRecord(table);
@@ -769,6 +771,12 @@ void CKTBMoveRecordCommand::moveTo(const QVariant &id)
     const int32_t to = table->indexOfRecord(place);
     if (from != to)
         table->move(from, to);
+    if (m_adjustments) {
+        if (newTexts)
+            m_adjustments->applyNewTexts(model());
+        else
+            m_adjustments->applyOldTexts(model());
+    }
 }
 
 // ---- table sort ------------------------------------------------------------------------------

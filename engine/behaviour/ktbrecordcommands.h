@@ -294,8 +294,8 @@ public:
     QString redoText() override;
     void loadFromDevice(QIODevice *device) override;
     void saveToDevice(QIODevice *device) override;
-    void doUndo() override { moveTo(m_placeID); }
-    void doRedo() override { moveTo(m_targetID); }
+    void doUndo() override { moveTo(m_placeID, false); }
+    void doRedo() override { moveTo(m_targetID, true); }
 
     IKTBRecordCommandInfo *info() override;
     int64_t placeIDAsInt64() override { return m_placeID.toLongLong(); }
@@ -304,18 +304,24 @@ public:
     QVariant targetID() override { return m_targetID; }
 
     CKTBRecordCommandInfo *infoObject() const { return m_info; }
+    // Names the moved record by its table's names and its ID.
+    void setRecord(CKTBRecord *record);
     void setPlaceID(const QVariant &id) { m_placeID = id; }
     void setTargetID(const QVariant &id) { m_targetID = id; }
+    // The expression texts the move re-bound; the command owns the list.
+    CKTBAdjustExprFieldInfos *adjustments() const { return m_adjustments; }
+    void setAdjustments(CKTBAdjustExprFieldInfos *list);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
-    void moveTo(const QVariant &id);
+    void moveTo(const QVariant &id, bool newTexts);
 
     CKTBRecordCommandInfo *m_info; // one reference
     QVariant m_placeID;
     QVariant m_targetID;
+    CKTBAdjustExprFieldInfos *m_adjustments = nullptr;
 };
 
 class CKTBTableSortCommand : public CKTBCommand, public IKTBTableSortCommand {

@@ -19,6 +19,7 @@
 #include "ktbcontext.h"
 #include "ktbparserfactory.h"
 #include "ktbtempproviders.h"
+#include "ktbsymbolrefs.h"
 
 namespace {
 namespace Msg {
@@ -266,4 +267,116 @@ void copyFieldValue(CKTBRecord *source, CKTBRecord *target, CKTBFieldSchema *sf,
 void copyFieldValueAt(CKTBRecord *source, CKTBRecord *target, uint8_t sourcePosition, uint8_t targetPosition)
 {
     copyFieldValue(source, target, source->schemaAt(sourcePosition), target->schemaAt(targetPosition));
+}
+
+// ---- reference walks ----
+
+namespace {
+// Every record of the table whose records hold nested tables of nested, and for each its nested
+// table (only targetTable when given).
+bool forNestedTables(CKTBTableSchema *nested, CKTBTable *targetTable, const std::function<bool(CKTBTable *)> &visit)
+{
+    CKTBFieldSchema *owner = nested->ownerFieldSchemaObject();
+    bool goOn = true;
+    CKTBRecord::visitTableRecords(owner->tableSchemaObject(), nullptr, [&](CKTBRecord *holder) {
+        CKTBTable *table = holder->nestedTable(owner);
+        if (table && (!targetTable || table == targetTable))
+            goOn = visit(table);
+        return goOn;
+    });
+    return goOn;
+}
+
+bool visitAllOf(CKTBTable *table, const std::function<bool(CKTBRecord *)> &visitor)
+{
+    for (int i = 0; table && i < table->recordCount(); ++i)
+        if (!visitor(table->recordAt(i)))
+            return false;
+    return true;
+}
+
+// A copy of ref that starts on the schema of the nested table's owner record.
+std::unique_ptr<CKTBRefInfo> rebased(CKTBRefInfo *ref, CKTBRecord *holder)
+{
+    std::unique_ptr<CKTBRefInfo> copy(new CKTBRefInfo);
+    copy->setSchema(holder->tableSchema());
+    for (int32_t i = 0; i < ref->stepCount(); ++i)
+        copy->addStep(ref->pathField(i));
+    return copy;
+}
+} // namespace
+
+void visitRefRecords(CKTBRecord *record, CKTBRefInfo *ref, CKTBTableSchema *targetSchema, CKTBTable *targetTable,
+                     std::function<bool(CKTBRecord *)> visitor)
+{
+    if (!record || !ref || !targetSchema)
+        return;
+    if (record->tableSchema() == targetSchema && ref->stepCount() == 0) {
+        if (!targetTable || targetTable == record->ownerTable())
+            visitor(record);
+        return;
+    }
+    record->walkRefRecords(ref, targetSchema, targetTable, visitor);
+}
+
+void visitTableRefRecords(CKTBTable *table, CKTBRefInfo *ref, CKTBTableSchema *targetSchema, CKTBTable *targetTable,
+                          std::function<bool(CKTBRecord *)> visitor)
+{
+    if (!table || !ref || !targetSchema)
+        return;
+    if (table->schema() == targetSchema && ref->stepCount() == 0) {
+        if (!targetTable || targetTable == table)
+            visitAllOf(table, visitor);
+        return;
+    }
+    if (table->tableKind() == tkNestedTable) {
+        CKTBRecord *holder = table->ownerRecord();
+        if (!holder)
+            return;
+        if (ref->stepCount() > 0) {
+            std::unique_ptr<CKTBRefInfo> copy = rebased(ref, holder);
+            holder->walkRefRecords(copy.get(), targetSchema, targetTable, visitor);
+        } else if (!targetTable || targetTable == holder->ownerTable()) {
+            visitor(holder);
+        }
+        return;
+    }
+    if (!targetSchema->ownerFieldSchemaObject()) {
+        CKTBTable *target = targetSchema->tableObject();
+        if (!targetTable || targetTable == target)
+            visitAllOf(target, visitor);
+        return;
+    }
+    forNestedTables(targetSchema, targetTable, [&](CKTBTable *nested) { return visitAllOf(nested, visitor); });
+}
+
+void visitRefTables(CKTBRecord *record, CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
+                    std::function<bool(CKTBTable *)> visitor)
+{
+    if (record && ref && targetSchema)
+        record->walkRefTables(ref, targetSchema, visitor);
+}
+
+void visitTableRefTables(CKTBTable *table, CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
+                         std::function<bool(CKTBTable *)> visitor)
+{
+    if (!table || !ref || !targetSchema)
+        return;
+    if (table->schema() == targetSchema && ref->stepCount() == 0) {
+        visitor(table);
+        return;
+    }
+    if (!targetSchema->ownerFieldSchemaObject()) {
+        if (CKTBTable *target = targetSchema->tableObject())
+            visitor(target);
+        return;
+    }
+    if (table->tableKind() == tkNestedTable) {
+        if (CKTBRecord *holder = table->ownerRecord()) {
+            std::unique_ptr<CKTBRefInfo> copy = rebased(ref, holder);
+            holder->walkRefTables(copy.get(), targetSchema, visitor);
+        }
+        return;
+    }
+    forNestedTables(targetSchema, nullptr, visitor);
 }

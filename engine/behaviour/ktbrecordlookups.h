@@ -1,16 +1,19 @@
 #pragma once
 // Free operations of the model shared by tables, views, commands and the query language:
-// resolving a table from a database name and a table path, locating records, and copying one
-// field's value between records.
+// resolving a table from a database name and a table path, locating records, walking references
+// back to the records and tables they start from, and copying one field's value between records.
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 class CKTBModel;
 class CKTBTable;
 class CKTBRecord;
 class CKTBRecordObjectList;
 class CKTBFieldSchema;
+class CKTBTableSchema;
+class CKTBRefInfo;
 
 // The table named by a database name (empty: the model's first database) and a table path:
 // a table name, or "table,recordID,field" naming a nested table. Raises on any unknown part.
@@ -30,3 +33,15 @@ CKTBRecord *locateRecordByCondition(CKTBTable *table, CKTBRecordObjectList *reco
 void copyFieldValue(CKTBRecord *source, CKTBRecord *target, CKTBFieldSchema *sourceField,
                     CKTBFieldSchema *targetField);
 void copyFieldValueAt(CKTBRecord *source, CKTBRecord *target, uint8_t sourcePosition, uint8_t targetPosition);
+
+// The records of targetSchema (only of targetTable when given) that reach record, or a record of
+// table, along ref; the visitor's false ends the walk.
+void visitRefRecords(CKTBRecord *record, CKTBRefInfo *ref, CKTBTableSchema *targetSchema, CKTBTable *targetTable,
+                     std::function<bool(CKTBRecord *)> visitor);
+void visitTableRefRecords(CKTBTable *table, CKTBRefInfo *ref, CKTBTableSchema *targetSchema, CKTBTable *targetTable,
+                          std::function<bool(CKTBRecord *)> visitor);
+// The tables of targetSchema concerned by record, or by table, along ref.
+void visitRefTables(CKTBRecord *record, CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
+                    std::function<bool(CKTBTable *)> visitor);
+void visitTableRefTables(CKTBTable *table, CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
+                         std::function<bool(CKTBTable *)> visitor);

@@ -135,12 +135,14 @@ void CKTBMacro::release()
 
 void CKTBMacro::releaseUses()
 {
-    while (m_useCount > 1) {
-        --m_useCount;
-        Release();
+    int32_t uses = m_useCount.load();
+    while (uses > 1) {
+        if (m_useCount.compare_exchange_weak(uses, uses - 1)) {
+            Release();
+            uses -= 1;
+        }
     }
-    if (m_useCount == 1) {
-        m_useCount = 0;
+    if (uses == 1 && m_useCount.compare_exchange_strong(uses, 0)) {
         leaveContainer();
         Release();
     }

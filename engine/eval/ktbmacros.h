@@ -3,6 +3,7 @@
 // model's evaluation context. Expressions read them like fields; the context's containers keep
 // them by owner and definition, holding no reference, and a macro leaves its container when the
 // last expression using it lets go.
+#include <atomic>
 #include "kinterfaceobjectlist.h"
 #include "ktbcontainers.h"
 #include "ktbproviders.h"
@@ -44,11 +45,12 @@ public:
     void release();
     // Tells the providers that read this macro that its code text changed.
     void notifyDependants();
-    int32_t useCount() const { return m_useCount; }
+    int32_t useCount() const { return m_useCount.load(); }
     bool isComputed() const { return m_computed; }
 
 protected:
-    int32_t m_useCount = 0;
+    // Expressions bind macros on the refresh worker as well as on the model's thread.
+    std::atomic<int32_t> m_useCount{0};
     bool m_refsAttached = false;
     bool m_computed = false;
 };

@@ -87,42 +87,6 @@ bool ktbFieldCanCompute(CKTBField *field)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reference walks
-
-void visitRefRecords(CKTBRecord *record, CKTBRefInfo *ref, CKTBTableSchema *tableSchema, CKTBTable *targetTable,
-                     const std::function<bool(CKTBRecord *)> &visitor)
-{
-    if (!record)
-        return;
-    std::vector<CKTBRecord *> current{record};
-    const int32_t steps = ref ? ref->stepCount() : 0;
-    // Back along the path: the records whose step field leads to a record of the set. Each
-    // step is a foreign key, found through the index of its field in the referring table.
-    for (int32_t d = steps - 1; d >= 0 && !current.empty(); --d) {
-        auto *step = dynamic_cast<CKTBFieldSchema *>(ref->pathField(d));
-        CKTBTable *table = step ? tableOfSchema(step->tableSchemaObject()) : nullptr;
-        CKTBIndexFiles *files = table ? table->indexFileList() : nullptr;
-        CKTBIndexFile *file = files && step->fieldKind() == fkForeignKey ? files->find(step->index()) : nullptr;
-        std::vector<CKTBRecord *> next;
-        if (file)
-            for (CKTBRecord *master : current) {
-                const QVariant key = keyOf(master);
-                if (key.isValid())
-                    file->collectRecords(key, next);
-            }
-        current.swap(next);
-    }
-    for (CKTBRecord *r : current) {
-        if (tableSchema && r->tableSchema() != tableSchema)
-            continue;
-        if (targetTable && r->ownerTable() != targetTable)
-            continue;
-        if (!visitor(r))
-            return;
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
 // CKTBDynamicRefVertice, CKTBDynamicRefGraph
 
 CKTBDynamicRefVertice::CKTBDynamicRefVertice(IKTBProvider *provider) : m_provider(provider) { m_provider->AddRef(); }

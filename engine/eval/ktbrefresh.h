@@ -4,6 +4,7 @@
 // refreshed once each; and the full refresh of every computed value when a model starts running.
 #include "kinterfaceobjectlist.h"
 #include "ktbgraph.h"
+#include "ktbrecordlookups.h"
 #include "ktbtempproviders.h"
 #include <QPair>
 #include <QSet>
@@ -82,10 +83,6 @@ private:
     CKTBProviderObjectList *m_collected;
 };
 
-// The records that reach record through ref (its start table schema and path steps), in the
-// tables of tableSchema (only in targetTable when given).
-void visitRefRecords(CKTBRecord *record, CKTBRefInfo *ref, CKTBTableSchema *tableSchema, CKTBTable *targetTable,
-                     const std::function<bool(CKTBRecord *)> &visitor);
 
 // A field's compiled expression, the use of one of its references, and whether it can compute.
 CKTBParser *ktbFieldExpression(CKTBField *field);

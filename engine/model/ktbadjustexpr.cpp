@@ -2,7 +2,11 @@
 #include "kbinaryio.h"
 #include "ki18n.h"
 #include "text/kgbkcodec.h"
+#include "ktbcontext.h"
 #include "ktbfield.h"
+#include "ktbfieldschema.h"
+#include "ktbmodelparser.h"
+#include "ktbschemarefgraph.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
@@ -10,6 +14,8 @@
 #include "ktbrecordcommands.h"
 #include "ktbtable.h"
 #include <QIODevice>
+#include <QSet>
+#include <memory>
 
 namespace {
 constexpr const char *StreamInvalid = "Expression adjustment list stream is invalid: %s";
@@ -200,4 +206,43 @@ void CKTBAdjustExprFieldInfos::applyTexts(CKTBModel *model, CKTBTable *table, bo
     }
     for (Touched &t : touched)
         t.field->Release();
+}
+
+CKTBAdjustExprFieldInfos *ktbCollectMacroFieldAdjustments(CKTBContext *context,
+                                                          const std::vector<KInterfaceObject *> &macros)
+{
+    CKTBSchemaRefGraph *graph = context ? context->mainRefGraph : nullptr;
+    if (!graph)
+        return nullptr;
+    std::vector<CKTBField *> fields;
+    QSet<CKTBField *> seen;
+    for (KInterfaceObject *macro : macros) {
+        CKTBSchemaRefVertice *vertex = graph->findVertice(macro);
+        for (int i = 0; vertex && i < vertex->edgeCount(); ++i) {
+            auto *dependant = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
+            if (dependant->verticeType() != CKTBSchemaRefVertice::vtField)
+                continue;
+            auto *field = dynamic_cast<CKTBField *>(dependant->object());
+            if (field && !seen.contains(field)) {
+                seen.insert(field);
+                fields.push_back(field);
+            }
+        }
+    }
+    if (fields.empty())
+        return nullptr;
+    std::unique_ptr<CKTBAdjustExprFieldInfos> list(new CKTBAdjustExprFieldInfos);
+    for (CKTBField *field : fields) {
+        CKTBRecord *record = field->ownerRecord();
+        CKTBFieldSchema *fs = field->schema();
+        CKTBParser *expression = field->compiledExpression();
+        if (!record || !fs || !record->ownerTable())
+            continue;
+        CKTBRecordCommandInfo names(record);
+        list->add(names.databaseName(), names.tableName(), fs->fieldName(), names.recordID(),
+                  record->expressionText(fs), expression ? expression->expressionText() : record->expressionText(fs));
+    }
+    if (list->isEmpty())
+        return nullptr;
+    return list.release();
 }

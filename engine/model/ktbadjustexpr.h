@@ -10,6 +10,8 @@ class QIODevice;
 class CKTBModel;
 class CKTBTable;
 class CKTBRecordCommandInfo;
+class CKTBContext;
+class KInterfaceObject;
 
 class CKTBAdjustExprFieldInfo {
 public:
@@ -58,3 +60,9 @@ private:
     std::vector<CKTBAdjustExprFieldInfo *> m_entries;
     bool m_owns;
 };
+
+// The expression fields that refer to one of the macros in the context's main dependency graph,
+// each once in the order found; null when there is none. Each entry keeps the field's text now
+// and the text its compiled expression prints now (the macros' new rows or keys).
+CKTBAdjustExprFieldInfos *ktbCollectMacroFieldAdjustments(CKTBContext *context,
+                                                          const std::vector<KInterfaceObject *> &macros);

@@ -324,7 +324,7 @@ public:
     void removeInsertedRecords(std::vector<CKTBInsertBatch *> &entries);
     // Row-reference macros whose rows change with the leaving records, under their former
     // parameter texts.
-    void collectRowRefMacros(CKTBTableRecordMap &map, QHash<QString, CKTBContainedMacro *> &macros);
+    void collectRowRefMacros(CKTBTableRecordMap &map, QMultiHash<QString, CKTBContainedMacro *> &macros);
 
     // References between tables. Raises 4017 when a table outside the set depends on one inside it.
     void checkTableReferences(const std::vector<CKTBTable *> &tables, const QSet<CKTBTable *> &set);

@@ -17,6 +17,7 @@
 #include "ktbtableschema.h"
 #include "ktbfieldschema.h"
 #include "ktbgraph.h"
+#include "ktbmodelenums.h"
 #include "ktbschemarefgraph.h"
 #include "ktbschemalists.h"
 #include <QIODevice>
@@ -691,22 +692,42 @@ public:
             CKTBTables *tables = database->tableList();
             for (int i = 0, count = tables->count(); i < count; ++i)
                 if (CKTBTableSchema *schema = tables->tableAt(i)->schema())
-                    add(schema);
+                    addWithNested(schema);
         }
     }
-    // Nested table schemas join once nested-table field schemas hand them out.
+    // A schema and the schemas of its nested-table fields, theirs too.
+    void addWithNested(CKTBTableSchema *schema)
+    {
+        if (m_index.contains(schema))
+            return;
+        add(schema);
+        for (int f = 0, count = schema->fieldCount(); f < count; ++f) {
+            CKTBFieldSchema *field = schema->fieldSchemaAt(f);
+            if (field->fieldKind() != fkNestedTable)
+                continue;
+            if (CKTBTableSchema *nested = field->nestedTableSchema())
+                addWithNested(nested);
+        }
+    }
+    void link(int key, CKTBTableSchema *master)
+    {
+        auto it = m_index.constFind(master);
+        if (it != m_index.constEnd() && it.value() != key && !graph.hasEdge(key, it.value()))
+            graph.addEdge(key, it.value());
+    }
+    // A schema depends on the masters of its foreign keys and, for a nested schema, on the
+    // schema that owns its field.
     void addEdges()
     {
         for (int key = 0; key < static_cast<int>(schemas.size()); ++key) {
             CKTBTableSchema *schema = schemas[static_cast<size_t>(key)];
             for (int f = 0, count = schema->fieldCount(); f < count; ++f) {
                 CKTBTableSchema *master = schema->fieldSchemaAt(f)->masterTableSchema();
-                if (!master || master == schema)
-                    continue;
-                auto it = m_index.constFind(master);
-                if (it != m_index.constEnd() && !graph.hasEdge(key, it.value()))
-                    graph.addEdge(key, it.value());
+                if (master && master != schema)
+                    link(key, master);
             }
+            if (CKTBFieldSchema *owner = schema->ownerFieldSchemaObject())
+                link(key, owner->tableSchemaObject());
         }
     }
     int keyOf(CKTBTableSchema *schema) const { return m_index.value(schema, -1); }

@@ -5,6 +5,9 @@
 #include "ktbmodel.h"
 #include "ki18n.h"
 #include "ktbadjustexpr.h"
+#include "ktbmacrodefs.h"
+#include "ktbmacros.h"
+#include "ktbrowrefparams.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontainers.h"
 #include "ktbcontext.h"
@@ -788,13 +791,29 @@ void CKTBModel::deleteBatch(CKTBDeleteRecordCommand *command, const QVector<CKTB
 
 CKTBAdjustExprFieldInfos *CKTBModel::collectExprFieldAdjustments(CKTBTableRecordMap &map)
 {
-    QHash<QString, CKTBContainedMacro *> rowRefMacros;
-    collectRowRefMacros(map, rowRefMacros);
-    // Key-value macros and the fields that depend on either kind are found through runtime
-    // macros and the dependency graphs; with no macro collected no text changes.
-    if (rowRefMacros.isEmpty())
-        return nullptr;
-    notAvailable("collectExprFieldAdjustments");
+    QMultiHash<QString, CKTBContainedMacro *> rowRefMacros;
+    // The macros' rows follow the removal only while the texts after are printed.
+    auto restore = [&rowRefMacros] {
+        for (auto it = rowRefMacros.constBegin(); it != rowRefMacros.constEnd(); ++it)
+            if (auto *macro = dynamic_cast<CKTBRowRefMacro *>(it.value()))
+                macro->definitionObject()->params()->parse(it.key());
+    };
+    CKTBAdjustExprFieldInfos *list = nullptr;
+    try {
+        collectRowRefMacros(map, rowRefMacros);
+        if (rowRefMacros.isEmpty())
+            return nullptr;
+        std::vector<KInterfaceObject *> macros;
+        for (auto it = rowRefMacros.constBegin(); it != rowRefMacros.constEnd(); ++it)
+            if (auto *macro = dynamic_cast<CKTBRowRefMacro *>(it.value()))
+                macros.push_back(macro);
+        list = ktbCollectMacroFieldAdjustments(m_context, macros);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return list;
 }
 
 // ---- detaching
@@ -868,7 +887,7 @@ void CKTBModel::removeInsertedRecords(std::vector<CKTBInsertBatch *> &entries)
     }
 }
 
-void CKTBModel::collectRowRefMacros(CKTBTableRecordMap &map, QHash<QString, CKTBContainedMacro *> &macros)
+void CKTBModel::collectRowRefMacros(CKTBTableRecordMap &map, QMultiHash<QString, CKTBContainedMacro *> &macros)
 {
     for (int t = 0; t < map.count(); ++t) {
         CKTBTable *table = map.tableAt(t);
@@ -877,9 +896,21 @@ void CKTBModel::collectRowRefMacros(CKTBTableRecordMap &map, QHash<QString, CKTB
         CKTBMacroSet *set = m_context->rowRefMacros()->find(table);
         if (!set || set->count() == 0)
             continue;
-        // Row-reference parameters adjust themselves to removed rows once runtime row-reference
-        // macros exist; a set holding macros cannot be walked before.
-        notAvailable("collectRowRefMacros");
+        std::vector<int32_t> rows;
+        const QVector<CKTBRecord *> &leaving = map.recordsOf(table);
+        rows.reserve(static_cast<size_t>(leaving.count()));
+        for (CKTBRecord *record : leaving)
+            rows.push_back(static_cast<int32_t>(record->recNo64()) + 1);
+        for (int i = 0; i < set->count(); ++i) {
+            auto *macro = dynamic_cast<CKTBRowRefMacro *>(set->items(i));
+            CKTBRowRefParams *params = macro ? macro->definitionObject()->params() : nullptr;
+            if (!params)
+                continue;
+            const QString before = params->text();
+            // Macros of different fields may share a former text: each is kept, so that each
+            // gets its rows back and its fields' texts re-bound.
+            if (params->adjustToRows(rows))
+                macros.insert(before, macro);
+        }
     }
-    (void)macros;
 }

@@ -5,6 +5,8 @@
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
 #include "ktbrecordproxy.h"
+#include "ktbrefchecks.h"
+#include "ktbsymbolrefs.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 
@@ -52,6 +54,28 @@ void CKTBNestedTable::fullName(QString &out)
 }
 
 CKTBRecord *CKTBNestedTable::ownerRecord() { return m_ownerRecord; }
+
+CKTBRecord *CKTBNestedTable::resolveRecord(CKTBRefInfo *ref)
+{
+    if (!ref || !m_schema)
+        return nullptr;
+    switch (refTableKind(m_schema, ref)) {
+    case 3: {
+        // The path leaves the nested table by its empty first step, to the owner record.
+        if (ref->stepCount() == 0 || ref->pathField(0))
+            return nullptr;
+        CKTBRecord *record = ownerRecord();
+        for (int32_t i = 1; record && i < ref->stepCount(); ++i) {
+            auto *key = dynamic_cast<CKTBFieldSchema *>(ref->pathField(i));
+            record = key && key->fieldKind() == fkForeignKey ? record->masterRecordOf(key) : nullptr;
+        }
+        return record;
+    }
+    case 5:
+    case 6: return CKTBTable::resolveRecord(ref);
+    default: return nullptr;
+    }
+}
 
 void CKTBNestedTable::createSchema() {}
 

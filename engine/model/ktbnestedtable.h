@@ -15,6 +15,9 @@ public:
     void fullName(QString &out) override;
     using CKTBTable::fullName;
     CKTBRecord *ownerRecord() override;
+    // A table-level reference reaches its record through the owner record; a reference to a
+    // property table is not answered from a nested table.
+    CKTBRecord *resolveRecord(CKTBRefInfo *refInfo) override;
     // Keeps the schema handed in: a nested table never creates one of its own.
     void createSchema() override;
 

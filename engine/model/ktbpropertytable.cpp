@@ -5,6 +5,7 @@
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "kvnexception.h"
 #include "kxpinterfaces.h"
 #include "ktbfieldinterfaces.h"
 
@@ -45,6 +46,11 @@ CKTBTable *CKTBPropTable::createScratchTable()
 
 bool CKTBPropTable::enterLoadingFromDesign()
 {
+    // A record made for the old layout reads nothing of the new one.
+    if (m_standby) {
+        m_standby->Release();
+        m_standby = nullptr;
+    }
     const bool result = CKTBTable::enterLoadingFromDesign();
     if (recordCount() == 0) {
         CKTBRecord *record = newRecordChecked();
@@ -79,6 +85,33 @@ CKTBRecord *CKTBPropTable::propertyRecord()
     }
     record->Release(); // the table holds it now
     return recordAt(0);
+}
+
+CKTBPropTable::~CKTBPropTable()
+{
+    if (m_standby)
+        m_standby->Release();
+}
+
+CKTBRecord *CKTBPropTable::referencedRecord()
+{
+    if (recordCount() > 0)
+        return recordAt(0);
+    if (!m_standby) {
+        try {
+            m_standby = createRecord();
+        } catch (const KVNException &) {
+            return nullptr;
+        }
+    }
+    return m_standby;
+}
+
+CKTBRecord *ktbPropertyTableRecord(CKTBTable *table)
+{
+    if (auto *props = dynamic_cast<CKTBPropTable *>(table))
+        return props->referencedRecord();
+    return table && table->recordCount() > 0 ? table->recordAt(0) : nullptr;
 }
 
 IKTBField *CKTBPropTable::findFieldByPath(const QString &path) { return propertyRecord()->fieldByPath(path); }

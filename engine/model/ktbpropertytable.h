@@ -63,6 +63,7 @@ protected:
 class CKTBPropTable : public CKTBTable, public CKTBPropTablePart {
 public:
     explicit CKTBPropTable(CKTBTables *tables) : CKTBTable(tables) {}
+    ~CKTBPropTable() override;
 
     K_FORWARD_IUNKNOWN(CKTBTable)
 
@@ -77,6 +78,10 @@ public:
 
     // The single record, created and appended when the table has none (no reference added).
     CKTBRecord *propertyRecord();
+    // What a reference to the table reads: its record, or while it has none a detached record
+    // that reads as a new one. The table keeps that record, so readers never hold a dangling
+    // one; null when no record can be made (no reference added).
+    CKTBRecord *referencedRecord();
 
     // IKTBPropTable
     IKTBField *findFieldByPath(const QString &path) override;
@@ -114,7 +119,14 @@ public:
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
+
+private:
+    CKTBRecord *m_standby = nullptr; // one reference
 };
+
+// The record a property-table route reaches in table: referencedRecord of a property table,
+// the first record of any other (null when none).
+CKTBRecord *ktbPropertyTableRecord(CKTBTable *table);
 
 class CKTBPropTableSchema : public CKTBTableSchema {
 public:

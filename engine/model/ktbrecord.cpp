@@ -329,11 +329,6 @@ void CKTBRecord::release()
     releaseNestedTables();
 }
 
-void CKTBRecord::collectRecords(CKTBRefInfo *, CKTBRecordObjectList *)
-{
-    ktbError(getKTBi18nStr(KTBMsg::OperationNotAllowed), KTBCode::OperationNotAllowed);
-}
-
 quintptr *CKTBRecord::refMask(int maskIndex) const
 {
     return m_refMasks && maskIndex >= 0 && maskIndex < m_refMaskCount ? m_refMasks + maskIndex : nullptr;
@@ -575,20 +570,10 @@ void CKTBRecord::setID64(int64_t value)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Operations of the relations, evaluation and parameter layers. They answer through the
-// layers that build them; until those exist the record refuses rather than guess.
-
-namespace {
-[[noreturn]] void notBuilt(CKTBRecord *record)
-{
-    ktbRecordError(getKTBi18nStr(KTBMsg::OperationNotAllowed), record, KTBCode::OperationNotAllowed);
-}
-} // namespace
+// Operations of the evaluation and parameter layers.
 
 QString CKTBRecord::transferParams(const QString &text) { return ::transferParams(this, text); }
 IKTBExprEvaluator *CKTBRecord::createExprEvaluator(const QString &text) { return ktbCreateRecordEvaluator(this, text); }
-IKTBRecordList *CKTBRecord::recordsByPath(const QString &) { notBuilt(this); }
-IKTBRecordList *CKTBRecord::relatedRecords(const QString &, const QString &, bool) { notBuilt(this); }
 
 // ---------------------------------------------------------------------------------------------
 // Comparisons live with the field layer.

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 class QMutex;
@@ -91,6 +92,16 @@ public:
     // that holds it).
     CKTBTable *resolveTable(CKTBRefInfo *ref);
     CKTBField *findFieldByPath(const QString &path);
+    // The records of targetSchema (only those of table when it is given) that reach this record
+    // along ref; the visitor's false ends the walk. The table form hands out the tables of
+    // targetSchema concerned.
+    void walkRefRecords(CKTBRefInfo *ref, CKTBTableSchema *targetSchema, CKTBTable *table,
+                        const std::function<bool(CKTBRecord *)> &visitor);
+    void walkRefTables(CKTBRefInfo *ref, CKTBTableSchema *targetSchema, const std::function<bool(CKTBTable *)> &visitor);
+    // Every record of schema's table; of a nested schema, every record of every nested table of
+    // that field (only table's when given). False when the visitor stopped the walk.
+    static bool visitTableRecords(CKTBTableSchema *schema, CKTBTable *table,
+                                  const std::function<bool(CKTBRecord *)> &visitor);
     // Evaluates a compiled expression with this record as variable source; the result belongs
     // to the parser.
     IKXPData *evaluateParser(CKTBParser *parser);

@@ -16,7 +16,9 @@
 #include "ktbmodelenums.h"
 #include "ktbmodelparser.h"
 #include "ktbnestedtable.h"
+#include "ktbpropertytable.h"
 #include "ktbrecord.h"
+#include "ktbrecordrelations.h"
 #include "ktbrefchecks.h"
 #include "ktbruledefs.h"
 #include "ktbsymbolrefs.h"
@@ -44,6 +46,9 @@ bool sameKey(const QVariant &a, const QVariant &b)
     return a == b || a.toString() == b.toString();
 }
 
+} // namespace
+
+namespace KTBRelations {
 // The records of table whose field fs holds key: through the field's index outside the
 // loading level, else by a scan.
 void recordsHolding(CKTBTable *table, CKTBFieldSchema *fs, const QVariant &key, std::vector<CKTBRecord *> &out)
@@ -81,6 +86,12 @@ void detailRecords(CKTBFieldSchema *key, const QVariant &masterKey, std::vector<
     for (int i = 0; i < records.count(); ++i)
         recordsHolding(records[i]->nestedTable(ownerField), key, masterKey, out);
 }
+
+} // namespace KTBRelations
+
+namespace {
+using KTBRelations::detailRecords;
+using KTBRelations::recordsHolding;
 
 // The record a path step leads to from record: an empty step to the owner record of a nested
 // table, a foreign key to its master.
@@ -224,7 +235,7 @@ CKTBRecord *CKTBRecord::resolveRecord(CKTBRefInfo *ref)
             return walkSteps(table->ownerRecord(), ref, 1);
         return walkSteps(this, ref, 0);
     }
-    case 5: return firstRecord(tableOfSchema(ref->schema()));
+    case 5: return ktbPropertyTableRecord(tableOfSchema(ref->schema()));
     case 6: {
         auto *field = ref->stepCount() > 1 ? dynamic_cast<CKTBFieldSchema *>(ref->pathField(1)) : nullptr;
         CKTBTable *table = field ? tableOfSchema(field->tableSchemaObject()) : nullptr;

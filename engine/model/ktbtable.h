@@ -390,7 +390,9 @@ protected:
                    void *marks = nullptr);
     // The table holding the index of the info's field; null when none can.
     CKTBTable *indexTableOf(CKTBConditionOptimalInfo *info);
-    virtual void recordMoveCommand(const QVariant &movedKey, const QVariant &neighbourKey, const QVariant &targetKey);
+    // Takes the adjustment list (may be null).
+    virtual void recordMoveCommand(CKTBRecord *moved, const QVariant &neighbourKey, const QVariant &targetKey,
+                                   CKTBAdjustExprFieldInfos *adjustments);
 
     CKTBTableSchema *m_schema = nullptr; // one reference
     CKTBContext *m_context = nullptr;

@@ -3,6 +3,8 @@
 #include "ktbviews.h"
 #include "ktbtable.h"
 #include "ktbrecordlist.h"
+#include "ktbadjustexpr.h"
+#include "ktbrecordcommands.h"
 #include "kbinaryio.h"
 #include "kcomstream.h"
 #include "kconvert.h"
@@ -26,6 +28,7 @@
 #include <QIODevice>
 #include <QSet>
 #include <QUuid>
+#include <memory>
 
 namespace {
 // 2.5.12 packed as a x 65536 + b x 256 + c.
@@ -816,7 +819,6 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
         return;
     }
     CKTBRecord *moved = m_records[fromIndex];
-    const QVariant movedKey = moved->idValue();
     const QVariant neighbourKey =
         m_records[fromIndex > toIndex ? fromIndex - 1 : fromIndex + 1]->idValue();
     const QVariant targetKey = m_records[toIndex]->idValue();
@@ -832,8 +834,11 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
             transaction = true;
         }
         if (fireBeforeMove(fromIndex, toIndex)) {
+            std::unique_ptr<CKTBAdjustExprFieldInfos> adjust;
             if (undoReplaying())
                 adjustRowRefMacros(fromIndex, toIndex);
+            else if (!replaying())
+                adjust.reset(collectRowRefAdjustments(fromIndex, toIndex));
             const bool indexed = m_indexFiles && m_mode == mdOperating;
             if (indexed)
                 m_indexFiles->beforeRecordMove(moved);
@@ -843,8 +848,11 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
             if (indexed)
                 m_indexFiles->afterRecordMove(moved);
             m_sortFields.clear();
+            if (adjust)
+                adjust->applyToTable(this);
             if (commandsRecorded())
-                recordMoveCommand(movedKey, neighbourKey, targetKey);
+                recordMoveCommand(moved, neighbourKey, targetKey,
+                                  adjust && !adjust->isEmpty() ? adjust.release() : nullptr);
             fireAfterMove(fromIndex, toIndex);
         }
         if (transaction) {
@@ -870,9 +878,29 @@ void CKTBTable::renumberRange(int32_t fromIndex, int32_t toIndex)
         m_records[i]->setRecNo(i);
 }
 
-void CKTBTable::recordMoveCommand(const QVariant &, const QVariant &, const QVariant &)
+void CKTBTable::recordMoveCommand(CKTBRecord *moved, const QVariant &neighbourKey, const QVariant &targetKey,
+                                  CKTBAdjustExprFieldInfos *adjustments)
 {
-    raiseNotAvailable("move command");
+    std::unique_ptr<CKTBAdjustExprFieldInfos> adjust(adjustments);
+    CKTBModel *m = ownerModel();
+    CKTBCommandCenter *commands = m ? m->commandCenter() : nullptr;
+    if (!commands || !commands->canAddCommand())
+        return;
+    auto *command = new CKTBMoveRecordCommand(m);
+    IKTBCommand *intf = command;
+    intf->AddRef();
+    try {
+        command->setTransient(!commandEnabled());
+        command->setRecord(moved);
+        command->setPlaceID(neighbourKey);
+        command->setTargetID(targetKey);
+        command->setAdjustments(adjust.release());
+        commands->addCommand(intf);
+    } catch (...) {
+        intf->Release();
+        throw;
+    }
+    intf->Release();
 }
 
 // ---- searches by key ----

@@ -11,6 +11,7 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbmodelparser.h"
+#include "ktbpropertytable.h"
 #include "ktbrecord.h"
 #include "ktbrefchecks.h"
 #include "ktbsymbolrefs.h"
@@ -60,7 +61,7 @@ CKTBRecord *CKTBTable::resolveRecord(CKTBRefInfo *ref)
         return nullptr;
     switch (refTableKind(m_schema, ref)) {
     case 1: return tableKind() == tkPropTable ? firstRecordOf(this) : nullptr;
-    case 5: return firstRecordOf(ref->schema() ? ref->schema()->tableObject() : nullptr);
+    case 5: return ktbPropertyTableRecord(ref->schema() ? ref->schema()->tableObject() : nullptr);
     case 6: {
         auto *field = ref->stepCount() > 1 ? dynamic_cast<CKTBFieldSchema *>(ref->pathField(1)) : nullptr;
         CKTBTableSchema *start = field ? field->tableSchemaObject() : nullptr;

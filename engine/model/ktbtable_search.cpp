@@ -20,6 +20,7 @@
 #include "ktbrecordlist.h"
 #include "ktbsqlexecutor.h"
 #include "ktbrecordlookups.h"
+#include "ktbrecordparser.h"
 #include "ktbrecordsorter.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtableschema.h"
@@ -511,24 +512,29 @@ void CKTBTable::scanIndex(CKTBConditionOptimalInfo *info, CKTBRecordObjectList *
     default:
         break;
     }
+    // Records found in the other table: the records of this table that reach each of them.
     if (!ownField)
         for (int i = 0; i < foreign.count() && !s.stop; ++i)
-            // Walking from a master's record back to the records of this table needs the
-            // record relations along the reference.
-            raiseNotAvailable("visitRefRecords");
+            visitRefRecords(foreign[i], info->fieldRef, m_schema, this, [&](CKTBRecord *r) {
+                handle(r);
+                return !s.stop;
+            });
 }
 
 // ---- record lists and views ----
 
 CKTBRecordList *CKTBTable::recordsWhere(const QString &condition, IKTBFilterRecordEvent *filterEvent)
 {
-    // Client filter callbacks come with views.
-    if (filterEvent)
-        raiseNotAvailable("record filter events");
     std::unique_ptr<CKTBRecordObjectList> candidates(selectRecords(condition, false, true));
     std::unique_ptr<CKTBRecordList> list(new CKTBRecordList);
-    for (int i = 0; i < candidates->count(); ++i)
-        list->add((*candidates)[i]);
+    for (int i = 0; i < candidates->count(); ++i) {
+        CKTBRecord *record = (*candidates)[i];
+        bool accept = true;
+        if (filterEvent)
+            filterEvent->onFilterRecord(static_cast<IKTBRecord *>(record), accept);
+        if (accept)
+            list->add(record);
+    }
     return list.release();
 }
 
@@ -596,7 +602,10 @@ IKXPData *CKTBTable::evalExpr(const QString &expression)
 
 IKTBRecordParser *CKTBTable::createRecordParser(const QString &expression)
 {
-    if (expression.trimmed().isEmpty())
+    CKTBRecordParser *parser = CKTBRecordParser::create(this, expression);
+    if (!parser)
         return nullptr;
-    raiseNotAvailable("createRecordParser");
+    IKTBRecordParser *result = parser;
+    result->AddRef();
+    return result;
 }

@@ -9,6 +9,9 @@
 #include "ktbcontainers.h"
 #include "ktbcontext.h"
 #include "ktbmacros.h"
+#include "ktbadjustexpr.h"
+#include "ktbrowrefparams.h"
+#include <memory>
 
 CKTBRowRefMacroDefs::~CKTBRowRefMacroDefs()
 {
@@ -163,8 +166,45 @@ void CKTBTable::adjustRowRefMacros(int32_t fromIndex, int32_t toIndex)
         m_rowRefMacroDefs->renumberNameHash();
 }
 
-CKTBAdjustExprFieldInfos *CKTBTable::collectRowRefAdjustments(int32_t, int32_t)
+CKTBAdjustExprFieldInfos *CKTBTable::collectRowRefAdjustments(int32_t fromIndex, int32_t toIndex)
 {
-    // No row-reference macro of this table is registered, so nothing needs adjusting.
-    return nullptr;
+    CKTBMacroSet *set = rowRefEnabled() && m_context && m_context->rowRefMacros()
+                            ? m_context->rowRefMacros()->find(this)
+                            : nullptr;
+    if (!set)
+        return nullptr;
+    // The macros' rows are moved only while the texts after are printed; the texts re-bind
+    // the fields to macros of their own when the list is applied.
+    struct Kept {
+        CKTBRowRefParams *params;
+        QString text;
+    };
+    std::vector<Kept> kept;
+    auto restore = [&kept] {
+        for (Kept &k : kept)
+            k.params->parse(k.text);
+    };
+    std::unique_ptr<CKTBAdjustExprFieldInfos> list;
+    try {
+        std::vector<KInterfaceObject *> macros;
+        for (int i = 0; i < set->count(); ++i) {
+            auto *macro = dynamic_cast<CKTBRowRefMacro *>(set->items(i));
+            CKTBRowRefParams *params = macro ? macro->definitionObject()->params() : nullptr;
+            if (!params)
+                continue;
+            const QString text = params->text();
+            if (params->rowMoved(fromIndex + 1, toIndex + 1)) {
+                kept.push_back({params, text});
+                macros.push_back(macro);
+            }
+        }
+        list.reset(ktbCollectMacroFieldAdjustments(m_context, macros));
+        if (!list)
+            list.reset(new CKTBAdjustExprFieldInfos);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return list.release();
 }

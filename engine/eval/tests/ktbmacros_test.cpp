@@ -17,6 +17,7 @@
 #include "ktbrowrefparams.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
+#include "ktbinsertedrecords.h"
 #include "ktbtables.h"
 #include "ktbtablecompanions.h"
 #include "ktbtableschema.h"
@@ -305,6 +306,43 @@ TEST_F(MacroTable, RowReferenceMacrosReadTheirRowsAndFollowMoves)
     EXPECT_EQ(compileCode("Qty0:Qty2"), 4012);
     // One definition per code in the table.
     EXPECT_EQ(bind("Qty4:Qty5"), static_cast<CKTBMacro *>(macro));
+}
+
+TEST_F(MacroTable, RowReferencesFollowRemovedRowsOnlyWhileTextsArePrinted)
+{
+    build(kRows);
+    CKTBTempProviderHold hold(context()->tempProviders());
+    auto *low = dynamic_cast<CKTBRowRefMacro *>(bind("Qty2"));
+    auto *high = dynamic_cast<CKTBRowRefMacro *>(bind("Qty5"));
+    auto *range = dynamic_cast<CKTBRowRefMacro *>(bind("Qty4:Qty6"));
+    auto *price = dynamic_cast<CKTBRowRefMacro *>(bind("Price5"));
+    ASSERT_TRUE(low && high && range && price);
+    auto params = [](CKTBRowRefMacro *m) { return m->definitionObject()->params(); };
+    const QString highText = params(high)->text(), rangeText = params(range)->text();
+    EXPECT_EQ(params(price)->text(), highText) << "two fields, one former text";
+
+    CKTBTableRecordMap map;
+    map.add(table->recordAt(2)); // row 3 leaves
+    QMultiHash<QString, CKTBContainedMacro *> found;
+    model->collectRowRefMacros(map, found);
+    EXPECT_EQ(found.size(), 3) << "the macro before the row keeps its row";
+    EXPECT_TRUE(found.values(highText).contains(high));
+    EXPECT_TRUE(found.values(highText).contains(price)) << "a shared former text keeps both macros";
+    EXPECT_TRUE(found.values(rangeText).contains(range));
+    EXPECT_EQ(static_cast<IKTBProvider *>(high)->caption(), QStringLiteral("Qty4"));
+    for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+        params(dynamic_cast<CKTBRowRefMacro *>(it.value()))->parse(it.key());
+
+    // Without fields that read them nothing is adjusted, and every macro keeps its rows.
+    EXPECT_EQ(model->collectExprFieldAdjustments(map), nullptr);
+    EXPECT_EQ(static_cast<IKTBProvider *>(high)->caption(), QStringLiteral("Qty5"));
+    EXPECT_EQ(static_cast<IKTBProvider *>(price)->caption(), QStringLiteral("Price5"));
+    EXPECT_EQ(static_cast<IKTBProvider *>(range)->caption(), QStringLiteral("Qty4:Qty6"));
+
+    // A move: the list of adjustments stays empty and the rows are given back.
+    table->move(4, 0);
+    EXPECT_EQ(static_cast<IKTBProvider *>(high)->caption(), QStringLiteral("Qty5"));
+    EXPECT_EQ(static_cast<IKTBProvider *>(low)->caption(), QStringLiteral("Qty2"));
 }
 
 TEST_F(MacroTable, KeyValueMacrosReadTheKeyRecord)

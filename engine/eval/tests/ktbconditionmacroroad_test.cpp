@@ -1,0 +1,59 @@
+// A condition macro from the expression text of a computed field to its value, and back through
+// the recalculation when the records it aggregates change.
+#include "ktbrecalcfixture.h"
+#include "ktbcontainers.h"
+#include "ktbmacros.h"
+
+namespace {
+struct ConditionMacroRoad : ::testing::Test {
+    RecalcModel m{{{"Bill",
+                    {{"Total", fkCalc, dtDouble, "Item.Qty[BillID = ?ID].Sum"},
+                     {"Lines", fkCalc, dtLongInt, "Item.Qty[BillID = ?ID].Count"},
+                     {"Big", fkCalc, dtLongInt, "Item.Qty[Qty > 3].Count"}}},
+                   {"Item", {{"BillID", fkForeignKey, dtLongInt, "Bill"}, {"Qty", fkNormalData, dtDouble}}}}};
+    void SetUp() override
+    {
+        m.run();
+        m.insert("Bill", {{}, {}});
+        m.insert("Item", {{0, 2.0}, {0, 3.0}, {1, 4.0}});
+    }
+    CKTBRecord *bill(int row) { return m.table("Bill")->recordAt(row); }
+    CKTBRecord *item(int row) { return m.table("Item")->recordAt(row); }
+    QVariant value(int row, const char *field) { return bill(row)->fieldAsVariant(m.fs("Bill", field)); }
+    // Total, Lines and Big of one bill.
+    std::vector<double> values(int row)
+    {
+        return {value(row, "Total").toDouble(), value(row, "Lines").toDouble(), value(row, "Big").toDouble()};
+    }
+};
+} // namespace
+
+// Records evaluate macro references through the record evaluation, which does not answer them
+// yet; the road is switched on with it.
+TEST_F(ConditionMacroRoad, DISABLED_ValuesFollowTheAggregatedRecords)
+{
+    EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1}));
+    EXPECT_EQ(values(1), (std::vector<double>{4, 1, 1}));
+
+    item(0)->setValue(QStringLiteral("Qty"), 10.0);
+    EXPECT_EQ(values(0), (std::vector<double>{13, 2, 2})) << "a changed value";
+
+    item(2)->setValue(QStringLiteral("BillID"), 0);
+    EXPECT_EQ(values(0), (std::vector<double>{17, 3, 2})) << "a record that joins the condition";
+    EXPECT_EQ(values(1), (std::vector<double>{0, 0, 2})) << "and leaves the other bill's";
+
+    m.model->deleteRecords(QVector<CKTBRecord *>{item(0)});
+    EXPECT_EQ(values(0), (std::vector<double>{7, 2, 1})) << "a deleted record";
+    m.insert("Item", {{1, 1.0}});
+    EXPECT_EQ(values(1), (std::vector<double>{1, 1, 1})) << "an inserted record";
+}
+
+TEST_F(ConditionMacroRoad, DISABLED_ANewOwnerGetsItsOwnValues)
+{
+    CKTBConditionMacroContainer *macros = m.context()->conditionMacros();
+    ASSERT_NE(macros, nullptr);
+    EXPECT_NE(macros->find(m.table("Item")), nullptr) << "the macros run on the aggregated table";
+    m.insert("Bill", {{}});
+    EXPECT_EQ(values(2), (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1})) << "the others keep theirs";
+}
