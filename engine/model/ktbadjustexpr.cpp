@@ -208,13 +208,12 @@ void CKTBAdjustExprFieldInfos::applyTexts(CKTBModel *model, CKTBTable *table, bo
         t.field->Release();
 }
 
-CKTBAdjustExprFieldInfos *ktbCollectMacroFieldAdjustments(CKTBContext *context,
-                                                          const std::vector<KInterfaceObject *> &macros)
+std::vector<CKTBField *> ktbMacroDependentFields(CKTBContext *context, const std::vector<KInterfaceObject *> &macros)
 {
+    std::vector<CKTBField *> fields;
     CKTBSchemaRefGraph *graph = context ? context->mainRefGraph : nullptr;
     if (!graph)
-        return nullptr;
-    std::vector<CKTBField *> fields;
+        return fields;
     QSet<CKTBField *> seen;
     for (KInterfaceObject *macro : macros) {
         CKTBSchemaRefVertice *vertex = graph->findVertice(macro);
@@ -229,20 +228,28 @@ CKTBAdjustExprFieldInfos *ktbCollectMacroFieldAdjustments(CKTBContext *context,
             }
         }
     }
-    if (fields.empty())
-        return nullptr;
+    return fields;
+}
+
+CKTBAdjustExprFieldInfos *ktbFieldAdjustments(const std::vector<CKTBField *> &fields)
+{
     std::unique_ptr<CKTBAdjustExprFieldInfos> list(new CKTBAdjustExprFieldInfos);
     for (CKTBField *field : fields) {
         CKTBRecord *record = field->ownerRecord();
         CKTBFieldSchema *fs = field->schema();
-        CKTBParser *expression = field->compiledExpression();
         if (!record || !fs || !record->ownerTable())
             continue;
+        CKTBParser *expression = field->compiledExpression();
+        const QString before = record->expressionText(fs);
         CKTBRecordCommandInfo names(record);
-        list->add(names.databaseName(), names.tableName(), fs->fieldName(), names.recordID(),
-                  record->expressionText(fs), expression ? expression->expressionText() : record->expressionText(fs));
+        list->add(names.databaseName(), names.tableName(), fs->fieldName(), names.recordID(), before,
+                  expression ? expression->expressionText() : before);
     }
-    if (list->isEmpty())
-        return nullptr;
-    return list.release();
+    return list->isEmpty() ? nullptr : list.release();
+}
+
+CKTBAdjustExprFieldInfos *ktbCollectMacroFieldAdjustments(CKTBContext *context,
+                                                          const std::vector<KInterfaceObject *> &macros)
+{
+    return ktbFieldAdjustments(ktbMacroDependentFields(context, macros));
 }

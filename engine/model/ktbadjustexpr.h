@@ -11,6 +11,7 @@ class CKTBModel;
 class CKTBTable;
 class CKTBRecordCommandInfo;
 class CKTBContext;
+class CKTBField;
 class KInterfaceObject;
 
 class CKTBAdjustExprFieldInfo {
@@ -62,7 +63,11 @@ private:
 };
 
 // The expression fields that refer to one of the macros in the context's main dependency graph,
-// each once in the order found; null when there is none. Each entry keeps the field's text now
-// and the text its compiled expression prints now (the macros' new rows or keys).
+// each once in the order found.
+std::vector<CKTBField *> ktbMacroDependentFields(CKTBContext *context, const std::vector<KInterfaceObject *> &macros);
+// One entry per field with its text now and the text its compiled expression prints now (the
+// macros' new rows or keys); null for no field.
+CKTBAdjustExprFieldInfos *ktbFieldAdjustments(const std::vector<CKTBField *> &fields);
+// Both in one.
 CKTBAdjustExprFieldInfos *ktbCollectMacroFieldAdjustments(CKTBContext *context,
                                                           const std::vector<KInterfaceObject *> &macros);

@@ -14,6 +14,7 @@
 #include <QVector>
 #include <QString>
 #include <deque>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -36,6 +37,7 @@ class CKTBRecordCommandInfo;
 class CKTBTableSchemaObjectList;
 class CKTBRecord;
 class CKTBAdjustExprFieldInfos;
+class CKTBKeyValueMacro;
 class CKTBTableRecordMap;
 struct CKTBInsertBatch;
 class CKTBInsertRecordCommand;
@@ -325,6 +327,8 @@ public:
     // Row-reference macros whose rows change with the leaving records, under their former
     // parameter texts.
     void collectRowRefMacros(CKTBTableRecordMap &map, QMultiHash<QString, CKTBContainedMacro *> &macros);
+    // Key-value macros whose code a leaving record holds, each once with that code.
+    void collectKeyValueMacros(CKTBTableRecordMap &map, std::vector<std::pair<CKTBKeyValueMacro *, QString>> &macros);
 
     // References between tables. Raises 4017 when a table outside the set depends on one inside it.
     void checkTableReferences(const std::vector<CKTBTable *> &tables, const QSet<CKTBTable *> &set);

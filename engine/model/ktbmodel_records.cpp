@@ -8,6 +8,7 @@
 #include "ktbmacrodefs.h"
 #include "ktbmacros.h"
 #include "ktbrowrefparams.h"
+#include "ktbtablecompanions.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontainers.h"
 #include "ktbcontext.h"
@@ -792,28 +793,73 @@ void CKTBModel::deleteBatch(CKTBDeleteRecordCommand *command, const QVector<CKTB
 CKTBAdjustExprFieldInfos *CKTBModel::collectExprFieldAdjustments(CKTBTableRecordMap &map)
 {
     QMultiHash<QString, CKTBContainedMacro *> rowRefMacros;
-    // The macros' rows follow the removal only while the texts after are printed.
-    auto restore = [&rowRefMacros] {
+    // Key-value macros named by the codes of the leaving records.
+    std::vector<std::pair<CKTBKeyValueMacro *, QString>> keyMacros;
+    bool keysCleared = false;
+    // Until the texts after are printed the macros follow the change; afterwards the model is
+    // as it was until the texts are applied.
+    auto restore = [&] {
         for (auto it = rowRefMacros.constBegin(); it != rowRefMacros.constEnd(); ++it)
             if (auto *macro = dynamic_cast<CKTBRowRefMacro *>(it.value()))
                 macro->definitionObject()->params()->parse(it.key());
+        if (keysCleared)
+            for (auto &entry : keyMacros)
+                entry.first->setKeyCode(entry.second);
     };
     CKTBAdjustExprFieldInfos *list = nullptr;
     try {
         collectRowRefMacros(map, rowRefMacros);
-        if (rowRefMacros.isEmpty())
+        collectKeyValueMacros(map, keyMacros);
+        if (rowRefMacros.isEmpty() && keyMacros.empty())
             return nullptr;
         std::vector<KInterfaceObject *> macros;
         for (auto it = rowRefMacros.constBegin(); it != rowRefMacros.constEnd(); ++it)
             if (auto *macro = dynamic_cast<CKTBRowRefMacro *>(it.value()))
                 macros.push_back(macro);
-        list = ktbCollectMacroFieldAdjustments(m_context, macros);
+        for (auto &entry : keyMacros)
+            macros.push_back(entry.first);
+        const std::vector<CKTBField *> fields = ktbMacroDependentFields(m_context, macros);
+        keysCleared = true;
+        for (auto &entry : keyMacros)
+            entry.first->setKeyCode(QStringLiteral("?"));
+        list = ktbFieldAdjustments(fields);
     } catch (...) {
+        delete list;
         restore();
         throw;
     }
-    restore();
+    try {
+        restore();
+    } catch (...) {
+        delete list;
+        throw;
+    }
     return list;
+}
+
+void CKTBModel::collectKeyValueMacros(CKTBTableRecordMap &map, std::vector<std::pair<CKTBKeyValueMacro *, QString>> &macros)
+{
+    CKTBMacroContainer *container = m_context->keyValueMacros();
+    for (int t = 0; t < map.count(); ++t) {
+        CKTBTable *table = map.tableAt(t);
+        CKTBKeyValueMacroSchema *schema = table->schema() ? table->schema()->keyValueMacroSchema() : nullptr;
+        CKTBFieldSchema *codeField = schema ? schema->codeField() : nullptr;
+        CKTBKeyValueMacroDefs *defs = table->keyValueMacroDefs();
+        if (!codeField || !defs || !container || !container->find(table))
+            continue;
+        for (CKTBRecord *record : map.recordsOf(table)) {
+            const QString code = record->fieldAsString(codeField).trimmed();
+            CKTBKeyValueMacroDef *definition = code.isEmpty() ? nullptr : defs->find(code);
+            auto *macro = definition ? dynamic_cast<CKTBKeyValueMacro *>(container->findMacro(table, definition)) : nullptr;
+            if (!macro)
+                continue;
+            bool known = false;
+            for (auto &entry : macros)
+                known = known || entry.first == macro;
+            if (!known)
+                macros.emplace_back(macro, code);
+        }
+    }
 }
 
 // ---- detaching

@@ -345,6 +345,25 @@ TEST_F(MacroTable, RowReferencesFollowRemovedRowsOnlyWhileTextsArePrinted)
     EXPECT_EQ(static_cast<IKTBProvider *>(low)->caption(), QStringLiteral("Qty2"));
 }
 
+TEST_F(MacroTable, KeyValueMacrosOfLeavingKeysGetTheirCodesBack)
+{
+    build(kRows);
+    CKTBTempProviderHold hold(context()->tempProviders());
+    CKTBMacro *macro = bind("ABC");
+    ASSERT_NE(macro, nullptr);
+    std::vector<std::pair<CKTBKeyValueMacro *, QString>> found;
+    CKTBTableRecordMap map;
+    map.add(table->recordAt(3)); // holds the code ABC
+    map.add(table->recordAt(0)); // holds none
+    model->collectKeyValueMacros(map, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first, macro);
+    EXPECT_EQ(found[0].second, QStringLiteral("ABC"));
+    EXPECT_EQ(model->collectExprFieldAdjustments(map), nullptr) << "no field reads the macro";
+    EXPECT_EQ(static_cast<IKTBProvider *>(macro)->name(), QStringLiteral("ABC"));
+    EXPECT_NE(table->keyValueMacroDefs()->find(QStringLiteral("ABC")), nullptr);
+}
+
 TEST_F(MacroTable, KeyValueMacrosReadTheKeyRecord)
 {
     build(kRows);
