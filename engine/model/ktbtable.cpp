@@ -543,6 +543,7 @@ void CKTBTable::enterDesignFromLoading()
     // conversion when the table leaves design level again.
     CKTBTable *stored = createScratchTable();
     try {
+        stored->schema()->setLayoutOnly(true);
         stored->schema()->assign(static_cast<IKTBTableSchema *>(m_schema));
         stored->changeMode(mdLoading);
     } catch (...) {

@@ -264,7 +264,18 @@ bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
         if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != m_schema)
             return record->matches(parser);
     }
-    std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
+    // The field objects are held for the evaluation: a value that takes and drops its own
+    // reference would otherwise free a field object the record keeps at no count.
+    struct HeldFields {
+        std::vector<IKTBProvider *> values;
+        std::vector<CKTBField *> held;
+        ~HeldFields()
+        {
+            for (CKTBField *field : held)
+                static_cast<IKTBField *>(field)->Release();
+        }
+    } fields;
+    fields.values.assign(size_t(n > 0 ? n : 1), nullptr);
     for (int32_t i = 0; i < n; ++i) {
         CKTBRefVarInfo *ref = parser->refVarInfos(i);
         // A macro condition fills its '?' parameters from its own values.
@@ -273,10 +284,11 @@ bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
         if (!fs)
             continue;
-        CKTBField *field = record->fieldAt(fs->index());
-        values[size_t(i)] = field ? static_cast<IKTBProvider *>(field) : nullptr;
+        CKTBField *field = record->fieldRef(fs->index());
+        fields.held.push_back(field);
+        fields.values[size_t(i)] = static_cast<IKTBProvider *>(field);
     }
-    IKXPData *result = parser->evaluate(n > 0 ? values.data() : nullptr);
+    IKXPData *result = parser->evaluate(n > 0 ? fields.values.data() : nullptr);
     return result && !result->isNull() && result->asBoolean();
 }
 
@@ -470,12 +482,16 @@ void CKTBTable::scanIndex(CKTBConditionOptimalInfo *info, CKTBRecordObjectList *
         ~Release() { c->Release(); }
     } guard{iterator};
     CKTBIndexFileIterator &cursor = *iterator;
+    // Null keys stand before every value in the index, yet a null field is compared by the value
+    // its reading gives (a null number reads as 0); a lower bound therefore keeps them candidates
+    // and the condition decides, as a scan without the index does.
     switch (info->kind) {
     case kpEqual:
         nodeRecords(low);
         break;
     case kpGreater:
     case kpGreaterEqual:
+        nodeRecords(QVariant());
         if (cursor.locate(low, info->lowInclusive || info->kind == kpGreaterEqual ? 2 : 1))
             for (CKTBRecord *r = cursor.currentRecord(); r && !s.stop; cursor.next(), r = cursor.currentRecord())
                 found(r);
@@ -487,6 +503,7 @@ void CKTBTable::scanIndex(CKTBConditionOptimalInfo *info, CKTBRecordObjectList *
                 found(r);
         break;
     case kpRange: {
+        nodeRecords(QVariant());
         if (!cursor.locate(high, info->highInclusive ? 4 : 3))
             break;
         CKTBRecord *end = cursor.currentRecord();

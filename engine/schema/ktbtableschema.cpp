@@ -1097,7 +1097,9 @@ void CKTBTableSchema::setMode(int32_t newMode)
     if (newMode == m_mode)
         return;
     const int32_t from = m_mode;
-    if (from == 0) {
+    if (from == 0 && m_layoutOnly) {
+        layoutRecordChecked();
+    } else if (from == 0) {
         compile();
         if (newMode == 2)
             linkMasters();
@@ -1112,7 +1114,11 @@ void CKTBTableSchema::setMode(int32_t newMode)
             uncompile();
     }
     const int32_t n = fieldCount();
-    for (int32_t i = 0; i < n; ++i)
-        m_fieldSchemas->fieldAt(i)->modeChanged(newMode);
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBFieldSchema *field = m_fieldSchemas->fieldAt(i);
+        if (m_layoutOnly && field->fieldKind() == fkNestedTable && field->nestedTableSchema())
+            field->nestedTableSchema()->setLayoutOnly(true);
+        field->modeChanged(newMode);
+    }
     m_mode = newMode;
 }

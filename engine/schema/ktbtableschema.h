@@ -132,6 +132,10 @@ public:
     void changed() {}
     int32_t mode() const { return m_mode; }
     void setMode(int32_t newMode);
+    // A schema that only lays records out (the copy a table keeps beside its design image)
+    // leaves its expressions uncompiled: outside a model they cannot be bound.
+    void setLayoutOnly(bool value) { m_layoutOnly = value; }
+    bool layoutOnly() const { return m_layoutOnly; }
     void uncompile();
     CKTBFieldSchema *primaryKeyFieldSchema();
     CKTBTableSchemaOwner *owner() const { return m_owner; }
@@ -274,6 +278,7 @@ private:
     bool m_commandEnable = true;
     bool m_applyUpdateEnabled = false;
     bool m_rowRefEnable = false;
+    bool m_layoutOnly = false;
     QVariant m_primaryKeyMinVal;
     CKTBFieldSchemas *m_fieldSchemas = nullptr;
     CKTBCustomMacroDefs *m_customMacroDefs = nullptr;

@@ -15,6 +15,7 @@
 #include "ktbtableschema.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ int codeOf(const std::function<void()> &f)
 
 // Table "Bill" (ID key, Qty integer, Name text) of database "Business", filled in loading
 // mode with the given quantities and then brought to operating mode.
+// A quantity that build() leaves null.
+constexpr int kNullQty = std::numeric_limits<int>::min();
+
 struct SearchTable : ::testing::Test {
     CKTBModel *model = createModel(true, nullptr);
     CKTBTable *table = nullptr;
@@ -61,7 +65,8 @@ struct SearchTable : ::testing::Test {
         model->setMode(mLoading);
         for (int q : quantities) {
             IKTBRecord *r = table->newRecord();
-            r->setAsInteger(QStringLiteral("Qty"), q);
+            if (q != kNullQty)
+                r->setAsInteger(QStringLiteral("Qty"), q);
             table->append(r);
             r->Release();
         }
@@ -190,6 +195,46 @@ TEST_F(SearchTable, ConditionSelectionThroughTheIndex)
     int accepted = table->visitMatchingRecords(
         parser.get(), nullptr, [](CKTBRecord *, void *, bool &stop) { stop = true; }, nullptr, visited);
     EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(SearchTable, NullFieldsSelectTheSameWithAndWithoutTheIndex)
+{
+    // A null quantity compares as 0 in "<" and ">", while ">=" and "<=" and "=" test for null
+    // first. The second form is never taken through the index: ID has none.
+    build({5, kNullQty, 1, kNullQty, -2});
+    const struct {
+        const char *keyed;
+        const char *scanned;
+        int count;
+    } cases[] = {
+        {"Qty > -5", "(Qty > -5) Or (ID < 0)", 5},
+        {"Qty > 0", "(Qty > 0) Or (ID < 0)", 2},
+        {"Qty >= 0", "(Qty >= 0) Or (ID < 0)", 2},
+        {"Qty < 2", "(Qty < 2) Or (ID < 0)", 4},
+        {"Qty <= -2", "(Qty <= -2) Or (ID < 0)", 1},
+        {"(Qty > -3) And (Qty < 3)", "((Qty > -3) And (Qty < 3)) Or (ID < 0)", 4},
+        {"Qty = 0", "(Qty = 0) Or (ID < 0)", 0},
+        {"Qty Is Null", "Qty Is Null", 2},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<CKTBRecordObjectList> keyed(table->selectRecords(QString::fromLatin1(c.keyed), false, true));
+        std::unique_ptr<CKTBRecordObjectList> scanned(
+            table->selectRecords(QString::fromLatin1(c.scanned), false, true));
+        EXPECT_EQ(keyed->count(), c.count) << c.keyed;
+        EXPECT_EQ(scanned->count(), c.count) << c.scanned;
+    }
+}
+
+TEST_F(SearchTable, OneConditionTestsTheSameRecordsAgain)
+{
+    // The second pass feeds the field objects the first pass left in the condition's values.
+    build({4, 2, 9});
+    std::unique_ptr<CKTBConditionParser> parser(
+        createTableConditionParser(table, QStringLiteral("(Qty > 3) And (Qty < 10) And (Qty <> 5)"), false, true));
+    for (int pass = 0; pass < 3; ++pass) {
+        std::unique_ptr<CKTBRecordObjectList> got(table->collectMatchingRecords(parser.get(), false, true));
+        EXPECT_EQ(qtys(got.get()), (std::vector<int>{4, 9})) << pass;
+    }
 }
 
 TEST(KeyValues, TextsOfKeys)

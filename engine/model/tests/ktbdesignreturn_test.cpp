@@ -1,0 +1,113 @@
+// A model whose tables carry compiled definitions (rules, custom macros, computed fields) goes
+// back from loading to design level and up again, keeping its records.
+#include "kvnexception.h"
+#include "ktbcalcfieldschema.h"
+#include "ktbdatabase.h"
+#include "ktbdefinitionlists.h"
+#include "ktbfieldschema.h"
+#include "ktbmacrodefs.h"
+#include "ktbmodel.h"
+#include "ktbmodeldatatypes.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbruledefs.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+// Table Bill (ID, Qty) of database Business, prepared by the case and given two records.
+struct DesignReturn {
+    CKTBModel *model = nullptr;
+    CKTBTable *table = nullptr;
+
+    explicit DesignReturn(const std::function<void(CKTBTableSchema *)> &prepare)
+    {
+        registerModelDataTypes();
+        model = createModel(true, nullptr);
+        model->setMode(mDesign);
+        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+        model->add(d);
+        CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
+        d->Release();
+        table = db->tableList()->newTable(0);
+        table->setName(QStringLiteral("Bill"));
+        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+        CKTBFieldSchema *key = fields->insertField(0, fkPrimaryKey);
+        key->setFieldName(QStringLiteral("ID"));
+        key->setDataType(dtLongInt);
+        CKTBFieldSchema *qty = fields->insertField(1, fkNormalData);
+        qty->setFieldName(QStringLiteral("Qty"));
+        qty->setDataType(dtLongInt);
+        prepare(table->schema());
+        db->tableList()->add(table);
+        table->Release();
+        model->setMode(mLoading);
+        for (int q : {3, 4}) {
+            IKTBRecord *r = table->newRecord();
+            r->setAsInteger(QStringLiteral("Qty"), q);
+            table->append(r);
+            r->Release();
+        }
+    }
+    ~DesignReturn() { model->Release(); }
+};
+
+std::string failureOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const KVNException &e) {
+        return (e.message() + QStringLiteral(" (%1)").arg(e.code())).toStdString();
+    }
+    return std::string();
+}
+} // namespace
+
+TEST(DesignReturn, TablesWithCompiledDefinitionsGoBackToDesign)
+{
+    const struct {
+        const char *name;
+        std::function<void(CKTBTableSchema *)> prepare;
+    } cases[] = {
+        {"insert rule",
+         [](CKTBTableSchema *s) {
+             CKTBRuleDef *rule = s->insertRuleDefsObject()->insertRule(-1);
+             rule->setConstraint(QStringLiteral("Qty > 0"));
+             rule->setConstraintErrMsg(QStringLiteral("Qty must be positive"));
+         }},
+        {"custom macro",
+         [](CKTBTableSchema *s) {
+             IKTBCustomMacroDef *macro = s->customMacroDefsObject()->insert(-1);
+             macro->setCode(QStringLiteral("Twice"));
+             macro->setExpression(QStringLiteral("Qty * 2"));
+             macro->Release();
+         }},
+        {"calculated field",
+         [](CKTBTableSchema *s) {
+             CKTBFieldSchema *f = s->fieldSchemaList()->insertField(-1, fkCalc);
+             f->setFieldName(QStringLiteral("Amount"));
+             f->setDataType(dtDouble);
+             dynamic_cast<CKTBCalcFieldSchema *>(f)->setCalcExpr(QStringLiteral("Qty * 1.5"));
+         }},
+    };
+    for (const auto &c : cases) {
+        DesignReturn m(c.prepare);
+        EXPECT_EQ(failureOf([&] { m.model->setMode(mDesign); }), "") << c.name;
+        EXPECT_EQ(m.model->mode(), mDesign) << c.name;
+        // A changed layout makes the records pass through the kept copy of the old schema.
+        CKTBFieldSchema *note = m.table->schema()->fieldSchemaList()->insertField(1, fkNormalData);
+        note->setFieldName(QStringLiteral("Note"));
+        note->setDataType(dtString);
+        EXPECT_EQ(failureOf([&] { m.model->setMode(mOperating); }), "") << c.name;
+        ASSERT_EQ(m.table->recordCount(), 2) << c.name;
+        EXPECT_EQ(m.table->recordAt(1)->asInteger(QStringLiteral("Qty")), 4) << c.name;
+        // Down from running as well.
+        EXPECT_EQ(failureOf([&] { m.model->setMode(mDesign); }), "") << c.name;
+        EXPECT_EQ(failureOf([&] { m.model->setMode(mLoading); }), "") << c.name;
+        EXPECT_EQ(m.table->recordCount(), 2) << c.name;
+    }
+}
