@@ -127,6 +127,15 @@ void CKTBForeignKeyFieldSchema::resolveMaster()
             }
         }
     }
+    // A nested table's key to its own rows may also name the table by its whole path, as older
+    // documents do for nested tables at any depth.
+    if (!master && schema && schema->ownerFieldSchemaObject()) {
+        const QString own = schema->name();
+        const QString space = schema->nameSpace();
+        if (name.compare(own, Qt::CaseInsensitive) == 0 ||
+            (!space.isEmpty() && name.compare(space + QLatin1Char(':') + own, Qt::CaseInsensitive) == 0))
+            master = schema;
+    }
     if (!master)
         ktbFieldSchemaError(format(getKTBi18nStr(kMasterNameInvalid), m_masterTableName, kS), me, 8032);
     CKTBFieldSchema *key = master->primaryKeyFieldSchema();

@@ -360,3 +360,52 @@ TEST(XmlDocReader, OldRowReferencesAndParentFields)
             EXPECT_EQ(t->recordAt(r)->expressionText(ts->fieldSchemaAt(5)), QString::fromUtf8(expected[r])) << r;
     }
 }
+
+// A former kind 2 in a nested table, at any depth, is a key to the nested table's own rows and
+// resolves when the model leaves the design period.
+TEST(XmlDocReader, OldSelfKeysOfNestedTables)
+{
+    for (const char *space : {"", "NS"}) {
+        QByteArray text = document("1.6.2", R"(<a:Mode>2</a:Mode><c:Databases><o:Database><a:Name>D</a:Name><c:DataSets>
+        <o:Table><o:TableSchema><a:NameSpace>SPACE</a:NameSpace><a:Name>T</a:Name><c:FieldSchemas>
+          <o:FieldSchema><a:FieldName>ID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+          <o:FieldSchema FieldKind="2"><a:FieldName>Up</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+          <o:FieldSchema FieldKind="8"><a:FieldName>Sub</a:FieldName><a:DataType>12</a:DataType><o:TableSchema><a:Name>S</a:Name><c:FieldSchemas>
+             <o:FieldSchema><a:FieldName>SID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+             <o:FieldSchema FieldKind="2"><a:FieldName>Up</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+             <o:FieldSchema FieldKind="8"><a:FieldName>Deep</a:FieldName><a:DataType>12</a:DataType><o:TableSchema><a:Name>S2</a:Name><c:FieldSchemas>
+               <o:FieldSchema><a:FieldName>DID</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+               <o:FieldSchema FieldKind="2"><a:FieldName>Up</a:FieldName><a:DataType>2</a:DataType></o:FieldSchema>
+             </c:FieldSchemas></o:TableSchema></o:FieldSchema>
+          </c:FieldSchemas></o:TableSchema></o:FieldSchema>
+        </c:FieldSchemas></o:TableSchema>
+        </o:Table></c:DataSets></o:Database></c:Databases>)");
+        text.replace("SPACE", space);
+        for (bool streaming : {false, true}) {
+            SCOPED_TRACE(std::string(space) + (streaming ? " streaming" : " document"));
+            Released m{newModel()};
+            try {
+                if (streaming) {
+                    QByteArray bytes = text;
+                    QBuffer device(&bytes);
+                    device.open(QIODevice::ReadOnly);
+                    CKTBModelSAXReader::readModel(&device, m.model, -1, false);
+                } else {
+                    readDocument(m.model, text);
+                }
+            } catch (const KVNException &e) {
+                ADD_FAILURE() << qPrintable(e.message());
+                continue;
+            }
+            EXPECT_EQ(m.model->mode(), mOperating);
+            CKTBTableSchema *top = m.model->databaseAt(0)->tableList()->tableAt(0)->schema();
+            CKTBTableSchema *sub = top->fieldSchemaAt(2)->nestedTableSchema();
+            CKTBTableSchema *deep = sub->fieldSchemaAt(2)->nestedTableSchema();
+            for (CKTBTableSchema *ts : {top, sub, deep}) {
+                auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(ts->fieldSchemaAt(1));
+                ASSERT_NE(key, nullptr);
+                EXPECT_EQ(key->masterTableSchemaObject(), ts) << qPrintable(key->masterTableName());
+            }
+        }
+    }
+}
