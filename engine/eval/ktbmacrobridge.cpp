@@ -15,14 +15,17 @@
 namespace {
 enum class Mode { Find, Create };
 
+// The table a table-level macro runs on, as the source sees the reference: its own table, another
+// table named without a path, or the nested table the source record holds or reaches.
 CKTBTable *ownerTable(CKTBRecord *record, CKTBTable *table, CKTBRefInfo *ref)
 {
     CKTBTable *source = record ? record->ownerTable() : table;
     if (!source)
         return nullptr;
-    if (static_cast<CKTBRefVarInfo *>(ref)->stepCount() == 0)
+    // A reference without target or path names the source's own table.
+    if (!ref->schema() && static_cast<CKTBRefVarInfo *>(ref)->stepCount() == 0)
         return source;
-    return source->resolveTable(ref);
+    return record ? record->resolveTable(ref) : source->resolveTable(ref);
 }
 
 CKTBRecord *ownerRecord(CKTBRecord *record, CKTBTable *table, CKTBRefInfo *ref)

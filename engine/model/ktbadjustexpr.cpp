@@ -161,6 +161,23 @@ void CKTBAdjustExprFieldInfos::applyToTable(CKTBTable *table)
 // Every field is emptied before any gets its new text, so texts that name each other's rows
 // never meet half-changed. Should a pass fail, every field touched gets its former text back,
 // so no field is left empty.
+namespace {
+// An expression field takes its text as its expression: its value setters refuse outside the
+// loading period.
+QString textOf(IKTBField *field)
+{
+    return field->fieldKind() == fkExpr ? field->expression() : field->asString();
+}
+
+void setTextOf(IKTBField *field, const QString &text)
+{
+    if (field->fieldKind() == fkExpr)
+        field->setExpression(text);
+    else
+        field->setAsString(text);
+}
+} // namespace
+
 void CKTBAdjustExprFieldInfos::applyTexts(CKTBModel *model, CKTBTable *table, bool newTexts)
 {
     if (m_entries.empty())
@@ -184,19 +201,19 @@ void CKTBAdjustExprFieldInfos::applyTexts(CKTBModel *model, CKTBTable *table, bo
         for (CKTBAdjustExprFieldInfo *entry : m_entries) {
             CKTBField *field = locate(entry);
             touched.push_back({field, QString()});
-            touched.back().former = static_cast<IKTBField *>(field)->asString();
-            static_cast<IKTBField *>(field)->setAsString(QString());
+            touched.back().former = textOf(field);
+            setTextOf(field, QString());
         }
         for (CKTBAdjustExprFieldInfo *entry : m_entries) {
             KFieldRef ref(entry->info()->resolveRecord(table ? table : entry->info()->resolveTable(model)),
                           entry->fieldName);
-            ref.intf()->setAsString(newTexts ? entry->textAfter : entry->textBefore);
+            setTextOf(ref.intf(), newTexts ? entry->textAfter : entry->textBefore);
         }
     } catch (...) {
         // Later entries of the same field hold the emptied text; the first one holds the original.
         for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
             try {
-                static_cast<IKTBField *>(it->field)->setAsString(it->former);
+                setTextOf(it->field, it->former);
             } catch (...) {
             }
         }

@@ -2,7 +2,13 @@
 // the recalculation when the records it aggregates change.
 #include "ktbrecalcfixture.h"
 #include "ktbcontainers.h"
+#include "ktbmacroconditionparser.h"
+#include "ktbmacrodefs.h"
 #include "ktbmacros.h"
+#include "ktbparserfactory.h"
+#include "ktbsymbolrefs.h"
+#include "ktbtempproviders.h"
+#include <memory>
 
 namespace {
 struct ConditionMacroRoad : ::testing::Test {
@@ -56,4 +62,27 @@ TEST_F(ConditionMacroRoad, DISABLED_ANewOwnerGetsItsOwnValues)
     m.insert("Bill", {{}});
     EXPECT_EQ(values(2), (std::vector<double>{0, 0, 1}));
     EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1})) << "the others keep theirs";
+}
+
+TEST_F(ConditionMacroRoad, AMacroOverAnotherTableRunsOnThatTableForEachOwner)
+{
+    CKTBTableSchema *items = m.table("Item")->schema();
+    CKTBMacroConditionParser *condition = CKTBParserFactory::createSchemaMacroConditionParser(
+        QStringLiteral("BillID = ?ID"), true, true, items, m.table("Bill")->schema());
+    std::unique_ptr<CKTBRefConditionMacroInfo> ref(new CKTBRefConditionMacroInfo);
+    ref->setDefinition(new CKTBConditionMacroDef(m.fs("Item", "Qty"), condition, maSum));
+    ref->setSchema(items);
+    CKTBTempProviderHold hold(m.context()->tempProviders());
+    bool existed = true;
+    CKTBMacro *first = findOrCreateConditionMacro(m.context(), bill(0), nullptr, ref.get(), existed);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(first->tableObject(), m.table("Item"));
+    EXPECT_EQ(static_cast<IKTBProvider *>(first)->asFloat(), 5.0);
+    EXPECT_EQ(findOrCreateConditionMacro(m.context(), bill(0), nullptr, ref.get(), existed), first);
+    EXPECT_TRUE(existed) << "the same owner, definition and parameter values";
+    CKTBMacro *second = findOrCreateConditionMacro(m.context(), bill(1), nullptr, ref.get(), existed);
+    EXPECT_FALSE(existed);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(static_cast<IKTBProvider *>(second)->asFloat(), 4.0);
 }
