@@ -4,6 +4,7 @@
 #include "ktbdatabase.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
+#include "ktbkeyvalues.h"
 #include "ktblazynodes.h"
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
@@ -114,7 +115,12 @@ public:
             record = own ? m_record
                          : m_record ? m_record->resolveRecord(ref) : (m_table ? m_table->resolveRecord(ref) : nullptr);
         }
-        if (!record || !field || record->isFieldNull(field)) {
+        const uint8_t type = node->dataType();
+        if (isProviderType(type) || isProviderListType(type)) {
+            // A node that reads its field live takes the field itself; a plain value would not
+            // fit its type.
+            recordFieldToExprValue(node->data(), record, field);
+        } else if (!record || !field || record->isFieldNull(field)) {
             node->setAsVariant(QVariant());
             node->setIsNull(true);
         } else {
