@@ -669,7 +669,13 @@ void CKTBUpdateFieldCommand::applyValue(const QByteArray &image)
         }
     }
     try {
-        if ((status & KTBSlot::Null) || !value.isValid())
+        const bool null = (status & KTBSlot::Null) || !value.isValid();
+        if (field->fieldKind() == fkExpr)
+            field->setExpression(null ? QString() : value.toString());
+        else if (field->fieldKind() == fkCalc)
+            // A computed value goes back as it was; the field takes no assignment.
+            record->storeVariant(field->schema(), null ? QVariant() : value);
+        else if (null)
             field->clear();
         else
             field->setAsVariant(value);

@@ -214,11 +214,14 @@ void CKTBField::setBound(bool value)
 bool CKTBField::isCalculated() { return false; }
 void CKTBField::bind()
 {
+    // The graphs may take or drop the last reference on the field while it binds.
+    FieldHold hold(this);
     prepare();
     attachRefs();
 }
 void CKTBField::unbind(bool full)
 {
+    FieldHold hold(this);
     detachRefs(!full);
     cleanup();
 }
@@ -986,6 +989,13 @@ KMemoryStream *CKTBField::saveValueToStream()
     auto *stream = new KMemoryStream(QIODevice::ReadWrite);
     // Status byte, then the value's variant form: enough to put the old value back.
     QDataStream out(stream);
+    if (m_fieldSchema->fieldKind() == fkExpr) {
+        // An expression field's datum is its text; its value follows from it.
+        const QString text = m_record->expressionText(m_fieldSchema);
+        out << quint8(text.isEmpty() ? KTBSlot::Null : 0);
+        out << (text.isEmpty() ? QVariant() : QVariant(text));
+        return stream;
+    }
     out << quint8(m_record->statusByte(m_fieldSchema));
     out << (m_record->isInvalid(m_fieldSchema) ? QVariant() : m_record->fieldAsVariant(m_fieldSchema));
     return stream;

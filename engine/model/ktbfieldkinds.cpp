@@ -1,9 +1,11 @@
 #include "ktbfieldkinds.h"
+#include "ktbexprfields.h"
 #include "kconvert.h"
 #include "ki18n.h"
 #include "knumeric.h"
 #include "ktbcontext.h"
 #include "ktbfieldschema.h"
+#include "ktbpicklists.h"
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
@@ -49,8 +51,12 @@ void CKTBEnumField::doSetAsString(const QString &text)
 
 IKTBPickItemList *CKTBEnumField::pickList()
 {
-    // The pick-item list object comes with the pick-list layer.
-    return nullptr;
+    auto *list = new CKTBPickItemList();
+    list->AddRef();
+    if (const QStringList *names = m_fieldSchema->enumNames())
+        for (const QString &n : *names)
+            list->addItem(n, n);
+    return list;
 }
 
 // ---- primary key ----
@@ -183,8 +189,25 @@ void CKTBForeignKeyField::change(const QVariant &value)
 
 IKTBPickItemList *CKTBForeignKeyField::pickList()
 {
-    // The pick-item list object comes with the pick-list layer.
-    return nullptr;
+    if (m_fieldSchema->lookupKind() != lkNone)
+        return CKTBField::pickList();
+    auto *list = new CKTBPickItemList();
+    list->AddRef();
+    CKTBTable *own = ownerTable();
+    CKTBTableSchema *masterSchema = m_fieldSchema->masterTableSchema();
+    CKTBTable *master = !own || !masterSchema ? nullptr
+                        : masterSchema == own->schema() ? own
+                                                        : dynamic_cast<CKTBTable *>(masterSchema->owner());
+    try {
+        for (int32_t i = 0, n = master ? master->recordCount() : 0; i < n; ++i) {
+            const QString key = variantToStr(master->recordAt(i)->idValue());
+            list->addItem(key, key);
+        }
+    } catch (...) {
+        list->Release();
+        throw;
+    }
+    return list;
 }
 
 // ---- nested table ----
@@ -206,8 +229,9 @@ CKTBField *createField(int fieldKind, CKTBRecord *record, int index)
     case fkNormalData: return new CKTBDataField(record, index);
     case fkEnum: return new CKTBEnumField(record, index);
     case fkNestedTable: return new CKTBNestedTableField(record, index);
-    default:
-        // The expression kinds build on the expression binding; until then a plain field.
-        return new CKTBField(record, index);
+    case fkExpr:
+    case fkCalc:
+    case fkNullExprData: return createExprField(fieldKind, record, index);
+    default: return new CKTBField(record, index);
     }
 }

@@ -73,11 +73,13 @@ TEST_F(SchemaGraph, VerticesNameTheirObjects)
 {
     CKTBField *f = m.field("T", 7, "Qty");
     f->AddRef();
+    // The calculated fields' last evaluation may still hold the field.
+    const int held = f->refCount();
     CKTBSchemaRefVertice *v = main()->findOrAddVertice(f);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->verticeType(), CKTBSchemaRefVertice::vtField);
     EXPECT_EQ(v->displayText(), QStringLiteral("Field: T.7.Qty"));
-    EXPECT_EQ(f->refCount(), 2) << "a field vertex holds its field";
+    EXPECT_EQ(f->refCount(), held + 1) << "a field vertex holds its field";
     Owner owner(m.fs("T", "Qty"));
     CKTBSchemaRefVertice *d = main()->findOrAddVertice(owner.def);
     EXPECT_EQ(d->verticeType(), CKTBSchemaRefVertice::vtConditionMacroDef);
@@ -86,7 +88,7 @@ TEST_F(SchemaGraph, VerticesNameTheirObjects)
               QStringLiteral("ConditionMacroSet: Qty"));
     EXPECT_EQ(main()->findOrAddVertice(m.table("T")), nullptr) << "a table has no vertex";
     main()->removeVertice(f);
-    EXPECT_EQ(f->refCount(), 1);
+    EXPECT_EQ(f->refCount(), held);
     f->Release();
 }
 

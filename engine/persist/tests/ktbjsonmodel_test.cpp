@@ -93,7 +93,8 @@ struct Source {
         }
 
         model->setMode(mLoading);
-        addBill(1, QStringLiteral("O'Brien, Ltd"), 2.5, 12, QStringLiteral("Qty*2"), QByteArray("\x01\xfe", 2), 1);
+        // The running model computes the expression field again: its stored value matches its text.
+        addBill(1, QStringLiteral("O'Brien, Ltd"), 2.5, 5, QStringLiteral("Qty*2"), QByteArray("\x01\xfe", 2), 1);
         addBill(2, QString::fromUtf8("钢筋"), 0, 0, QString(), QByteArray(), 0);
         if (info)
             info->recordAt(0)->storeText(info->schema()->fieldSchemaAt(0), QString::fromUtf8("项目"));
@@ -192,7 +193,7 @@ TEST_P(JsonRoundTrip, GivesTheSameModel)
     EXPECT_EQ(schema->customMacroDefsObject()->macroAt(0)->expression(), QStringLiteral("1 + 1"));
     EXPECT_EQ(db->tableList()->tableAt(1)->tableKind(), tkPropTable);
     EXPECT_EQ(contents(model), contents(source.m.model));
-    EXPECT_EQ(contents(model).value(0), QStringLiteral("Bill:1,'O''Brien, Ltd',2.5,12:'Qty*2',Af4=,1"));
+    EXPECT_EQ(contents(model).value(0), QStringLiteral("Bill:1,'O''Brien, Ltd',2.5,5:'Qty*2',Af4=,1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, JsonRoundTrip, ::testing::Values(false, true));
@@ -431,7 +432,7 @@ TEST(JsonModel, SimpleDataLoadTurnsComputedFieldsIntoDataAndReadsNoMacrosOrRules
     EXPECT_EQ(schema->insertRuleDefsObject()->ruleCount(), 0);
     EXPECT_EQ(schema->readonlyRuleDefsObject()->ruleCount(), 0);
     ASSERT_EQ(bill->recordCount(), 2);
-    EXPECT_DOUBLE_EQ(bill->recordAt(0)->fieldAsFloat(value), 12);
+    EXPECT_DOUBLE_EQ(bill->recordAt(0)->fieldAsFloat(value), 5);
     EXPECT_EQ(bill->recordAt(0)->fieldAsString(text), QStringLiteral("Qty*2"));
     EXPECT_EQ(bill->recordAt(0)->fieldAsInteger(schema->fieldSchemaAt(6)), 1);
 }
