@@ -102,16 +102,7 @@ IKXPData *ktbEvaluateForRecord(CKTBRecord *record, CKTBParser *parser)
         return parser->evaluate(nullptr);
     if (g_recordEvaluator)
         return g_recordEvaluator(record, parser);
-    std::vector<IKTBProvider *> values(size_t(n), nullptr);
-    for (int32_t i = 0; i < n; ++i) {
-        CKTBRefVarInfo *ref = parser->refVarInfos(i);
-        if (ref->kind() != rkField || ref->stepCount() != 0)
-            ktbError(QStringLiteral("Record evaluation is not available"), KTBCode::Unnumbered);
-        CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-        if (field)
-            values[size_t(i)] = static_cast<IKTBProvider *>(record->fieldAt(field->index()));
-    }
-    return parser->evaluate(values.data());
+    return record->evaluateParser(parser);
 }
 
 void ktbSetMacroDependantsNotifier(void (*notify)(CKTBContext *, CKTBMacro *)) { g_notifyDependants = notify; }

@@ -390,8 +390,8 @@ CKTBMacro *findOrCreateConditionMacro(CKTBContext *context, CKTBRecord *record, 
 // other kinds. A new macro joins the context's temporary providers.
 CKTBMacro *ktbBindMacro(CKTBContext *context, CKTBRecord *record, CKTBTable *table, CKTBRefInfo *ref);
 
-// The value of parser for record: through record evaluation once installed, until then by
-// feeding the record's own fields (any other reference raises "not available").
+// The value of parser for record: through an installed evaluator, else with the record as the
+// variable source.
 IKXPData *ktbEvaluateForRecord(CKTBRecord *record, CKTBParser *parser);
 
 // Installs the macro layer into provider binding (at engine start).

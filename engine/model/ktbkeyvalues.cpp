@@ -14,6 +14,9 @@
 #include "ktbtableschema.h"
 #include "ktbtempproviders.h"
 #include "kxpinterfaces.h"
+#include "ki18n.h"
+#include "ktbmacros.h"
+#include "ktbvariables.h"
 #include <QMutexLocker>
 #include <cstring>
 
@@ -321,4 +324,108 @@ void recordFieldToExprValue(IKXPData *value, CKTBRecord *record, CKTBFieldSchema
         }
     }
     value->setIsNull(null);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Macro and variable references of an evaluation
+
+namespace {
+constexpr const char *kVariableNotDefined = "Variable [%s] is not defined";
+
+void copyProviderValue(IKXPData *value, IKTBProvider *provider)
+{
+    if (provider->isIllegal()) {
+        value->setIsInvalid(true);
+        return;
+    }
+    if (provider->isNull()) {
+        value->setIsNull(true);
+        return;
+    }
+    value->setAsVariant(provider->asVariant());
+}
+
+void copyData(IKXPData *target, IKXPData *source)
+{
+    if (!source || source->isNull()) {
+        target->setIsNull(true);
+        return;
+    }
+    if (source->isInvalid()) {
+        target->setIsInvalid(true);
+        return;
+    }
+    if (source->isList()) {
+        void *from = nullptr, *to = nullptr;
+        source->QueryInterface(IID_IKXPListData, &from);
+        target->QueryInterface(IID_IKXPListData, &to);
+        if (from && to) {
+            auto *list = static_cast<IKXPListData *>(to);
+            list->clear();
+            auto *items = static_cast<IKXPListData *>(from);
+            list->copyFrom(items, 0, items->count());
+        }
+        if (from)
+            static_cast<IKXPListData *>(from)->Release();
+        if (to)
+            static_cast<IKXPListData *>(to)->Release();
+        if (from && to)
+            return;
+    }
+    if (source->isInterface())
+        target->setAsInterface(source->asInterface());
+    else
+        target->setAsVariant(source->asVariant());
+}
+} // namespace
+
+void bindMacroReference(CKTBContext *context, IKXPData *value, CKTBRefInfo *ref, CKTBRecord *record, CKTBTable *table)
+{
+    if (!value)
+        return;
+    CKTBMacro *macro = context ? ktbBindMacro(context, record, table, ref) : nullptr;
+    const uint8_t type = value->dataType();
+    if (!macro) {
+        if (isProviderType(type) || isProviderListType(type))
+            value->setAsInterface(nullptr);
+        else
+            value->setIsNull(true);
+        return;
+    }
+    auto *provider = static_cast<IKTBProvider *>(macro);
+    if (isProviderType(type)) {
+        value->setAsInterface(reinterpret_cast<IUnknown *>(provider));
+        return;
+    }
+    if (isProviderListType(type)) {
+        CKTBTableMacroListData *list = macro->listValue();
+        value->setAsInterface(list ? static_cast<IUnknown *>(static_cast<IKXPListData *>(list)) : nullptr);
+        return;
+    }
+    copyProviderValue(value, provider);
+}
+
+void variableToExprValue(CKTBContext *context, IKXPData *value, CKTBRefVarInfo *ref)
+{
+    if (!value || !ref)
+        return;
+    auto *variableRef = static_cast<CKTBRefVariableInfo *>(ref);
+    CKTBVariableRegister *variables = context ? context->variableRegister : nullptr;
+    CKTBVariable *variable = variables ? variables->find(variableRef->name()) : nullptr;
+    if (!variable)
+        ktbErrorFmt(getKTBi18nStr(kVariableNotDefined), variableRef->name(), KTBCode::Unnumbered);
+    IKXPData *held = variable->valueObj();
+    const QString fieldPart = variableRef->fieldPart();
+    if (fieldPart.isEmpty()) {
+        copyData(value, held);
+        return;
+    }
+    // A record variable: the named field of the record it holds.
+    CKTBRecord *record = nullptr;
+    if (held && !held->isNull() && held->asInterface())
+        record = dynamic_cast<CKTBRecord *>(held->asInterface());
+    CKTBFieldSchema *fs = nullptr;
+    if (record && record->tableSchema())
+        fs = record->tableSchema()->fieldSchemaList()->findField(fieldPart);
+    recordFieldToExprValue(value, record, fs);
 }

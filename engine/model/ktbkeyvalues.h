@@ -44,5 +44,18 @@ CKTBRecord *ktbFindKeyValueRecord(CKTBTable *table, CKTBFieldSchema *codeField, 
 // No reference added; null when the field has no index.
 CKTBIndexFile *indexFileOfField(CKTBTable *table, int32_t fieldIndex);
 
+class CKTBContext;
+class CKTBRefVarInfo;
+
 void fieldToExprValue(CKTBField *field, IKXPData *value);
 void recordFieldToExprValue(IKXPData *value, CKTBRecord *record, CKTBFieldSchema *fieldSchema);
+
+// The run-time macro behind a macro reference, found or created for the source (a record, else
+// the table), becomes the value's provider (provider types), its list (provider-list types) or
+// its current value (plain types). Other reference kinds bind nothing.
+void bindMacroReference(CKTBContext *context, IKXPData *value, CKTBRefInfo *ref, CKTBRecord *record,
+                        CKTBTable *table);
+// The value of a variable reference from the context's variable register: the variable's
+// value, or with a field part the field of the record the variable holds. An undeclared
+// variable raises.
+void variableToExprValue(CKTBContext *context, IKXPData *value, CKTBRefVarInfo *ref);

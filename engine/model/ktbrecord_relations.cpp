@@ -27,6 +27,7 @@
 #include "ktbtempproviders.h"
 #include "ktbproviderdata.h"
 #include "ktbmacrodefs.h"
+#include "ktbmacroconditionparser.h"
 #include "ktbvariables.h"
 #include "kxpparserinterfaces.h"
 #include "kxpoperatornodeinterfaces.h"
@@ -35,7 +36,6 @@
 
 namespace {
 constexpr const char *kParentChainCircular = "Parent chain of Table[%s] returns to the record with ID %s";
-constexpr const char *kReferenceKindNotAvailable = "Record evaluation of reference [%s] is not available";
 
 CKTBTable *tableOfSchema(CKTBTableSchema *schema) { return schema ? schema->tableObject() : nullptr; }
 
@@ -374,6 +374,13 @@ IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
         return nullptr;
     CKTBTable *table = ownerTable();
     CKTBContext *context = table ? table->context() : nullptr;
+    // While the model keeps its stored values instead of recalculating, an expression already
+    // evaluated answers with its last result, except while the model switches modes.
+    if (context && context->isRecalcDisabled() && !context->switchingMode()) {
+        IKXPData *last = parser->value();
+        if (last && last->isAssigned())
+            return last;
+    }
     CKTBTempProviderList *held = context ? context->tempProviders() : nullptr;
     if (held)
         held->beginHold();
@@ -428,10 +435,20 @@ void CKTBRecord::onQueryVarValue(IKXPVarNode *node, void *context)
     case rkField:
         recordFieldToExprValue(value, resolveRecord(ref), static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema());
         return;
+    case rkParam:
+        // A condition of a condition macro fills its '?' parameters from its own values.
+        if (auto *condition = dynamic_cast<CKTBMacroConditionParser *>(parser))
+            condition->queryVarValue(node, nullptr);
+        else
+            node->setIsNull(true);
+        return;
+    case rkVariable:
+        variableToExprValue(table ? table->context() : nullptr, value, ref);
+        return;
     default:
-        // Parameters, macros and variables are bound by the macro and variable layers.
-        ktbRecordError(format(getKTBi18nStr(kReferenceKindNotAvailable), ref->fullName(), QStringLiteral("%s")), this,
-                       KTBCode::Unnumbered);
+        // The macro layer follows the reference's path from this record itself.
+        bindMacroReference(table ? table->context() : nullptr, value, ref, this, nullptr);
+        return;
     }
 }
 

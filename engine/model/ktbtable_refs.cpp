@@ -21,7 +21,6 @@
 #include "kxpoperatornodeinterfaces.h"
 
 namespace {
-constexpr const char *kReferenceKindNotAvailable = "Table evaluation of reference [%s] is not available";
 
 CKTBRecord *firstRecordOf(CKTBTable *table)
 {
@@ -128,8 +127,7 @@ void CKTBTable::queryVarValue(IKXPVarNode *node, void *references)
     case rkField:
         recordFieldToExprValue(value, resolveRecord(ref), static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema());
         return;
-    default:
-        // Macros and variables are bound by the macro and variable layers.
-        raiseFmt(kReferenceKindNotAvailable, ref->fullName(), KTBCode::Unnumbered);
+    case rkVariable: variableToExprValue(m_context, value, ref); return;
+    default: bindMacroReference(m_context, value, ref, nullptr, this); return;
     }
 }

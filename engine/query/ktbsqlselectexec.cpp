@@ -106,12 +106,15 @@ CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text)
 IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record)
 {
     const int32_t n = parser->refInfoCount();
-    std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
+    // Paths, macros, parameters and variables are resolved by the record itself.
     for (int32_t i = 0; i < n; ++i) {
         CKTBRefVarInfo *ref = parser->refVarInfos(i);
         if (!ref || ref->kind() != rkField || ref->stepCount() != 0)
-            ktbErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("record evaluation"),
-                        KTBCode::Unnumbered);
+            return record->evaluateParser(parser);
+    }
+    std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
         CKTBField *field = fs ? record->fieldRef(fs->index()) : nullptr;
         values[size_t(i)] = field ? static_cast<IKTBProvider *>(field) : nullptr;
