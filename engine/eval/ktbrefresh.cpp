@@ -16,6 +16,8 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbmodelparser.h"
+#include "ktbmodifyrules.h"
+#include "ktbruledefs.h"
 #include "ktbproviders.h"
 #include "ktbrecord.h"
 #include "ktbschemarefgraph.h"
@@ -213,8 +215,20 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
         case CKTBSchemaRefVertice::vtExprEvaluator:
             m_graph->addDependency(source, dynamic_cast<IKTBProvider *>(target->object()));
             break;
+        case CKTBSchemaRefVertice::vtModifyRuleDef: {
+            // The rule of that definition in every record the change reaches.
+            auto *definition = static_cast<CKTBModifyRuleDef *>(target->object());
+            visitRefRecords(record, ref, target->tableSchema(), nullptr, [&](CKTBRecord *r) {
+                CKTBRecordModifyRuleObjectList *rules = r->modifyRules();
+                for (int k = 0; rules && k < rules->count(); ++k)
+                    if ((*rules)[k]->definition() == definition)
+                        m_graph->addDependency(source, static_cast<IKTBProvider *>((*rules)[k]));
+                return true;
+            });
+            break;
+        }
         default:
-            // Macros over conditions, row sets and keys, modify rules and views are reached
+            // Macros over conditions, row sets and keys and views are reached
             // through the objects of their own layers.
             break;
         }

@@ -423,14 +423,9 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
         for (CKTBRecord *record : records)
             setNestedTablesMode(record, mOperating);
         stage = 3;
-        // 13. Expression fields join the dependency graphs.
-        for (CKTBRecord *record : records) {
-            CKTBTableSchema *schema = record->tableSchema();
-            const int count = schema->fieldCount();
-            for (int f = 0; f < count; ++f)
-                if (isExpressionKind(schema->fieldSchemaAt(f)->fieldKind()))
-                    record->fieldAt(f)->attachRefs();
-        }
+        // 13. Expression fields join the dependency graphs; the records' modify rules are made.
+        for (CKTBRecord *record : records)
+            record->bindAll();
         stage = 4;
         // 14. Expression fields that must be calculated go on the pending list.
         for (CKTBRecord *record : records) {

@@ -9,6 +9,10 @@
 #include "ktbcommandcenter.h"
 #include "ktbfield.h"
 #include "ktbfieldkinds.h"
+#include "ktbcontainers.h"
+#include "ktbmodifyrules.h"
+#include "ktbruledefs.h"
+#include "ktbschemarefgraph.h"
 #include "ktbfieldschema.h"
 #include "ktbdefinitionlists.h"
 #include "ktbmessages.h"
@@ -258,6 +262,70 @@ void CKTBRecord::setTag(int32_t value)
         sortFields.clear();
 }
 
+void CKTBRecord::bindAll()
+{
+    CKTBTableSchema *ts = tableSchema();
+    if (!ts || !m_values || !m_table)
+        return;
+    for (int index : ts->exprFieldIndexes())
+        if (schemaItem(ts, index))
+            fieldAt(index)->bind();
+    {
+        QMutexLocker lock(m_mutex);
+        if (m_fieldObjects && m_fieldObjectCount == 0)
+            freeFieldObjects();
+    }
+    CKTBContext *context = m_table->context();
+    if (context) {
+        // The macros the context keeps for this record and not yet bound.
+        if (CKTBMacroSet *set = context->customMacros()->find(this))
+            for (int i = 0; i < set->count(); ++i) {
+                auto *provider = dynamic_cast<CKTBProvider *>(set->items(i));
+                if (provider && !provider->refsAttached())
+                    set->items(i)->bind();
+            }
+    }
+    CKTBModifyRuleDefs *rules = ts->modifyRuleDefsObject();
+    if (rules && rules->ruleCount() > 0 && !m_modifyRules) {
+        auto *list = new CKTBRecordModifyRuleObjectList();
+        try {
+            for (int32_t i = 0; i < rules->ruleCount(); ++i) {
+                CKTBRecordModifyRule *rule = CKTBRecordModifyRule::create(this, rules->modifyRuleAt(i));
+                list->append(rule);
+                static_cast<IKTBProvider *>(rule)->Release();
+            }
+        } catch (...) {
+            releaseModifyRules(list, false);
+            throw;
+        }
+        m_modifyRules = list;
+    }
+    for (int index : ts->nestedFieldPositions()) {
+        CKTBFieldSchema *fs = schemaItem(ts, index);
+        if (CKTBTable *nested = fs ? nestedTable(fs) : nullptr)
+            for (int r = 0; r < nested->recordCount(); ++r)
+                nested->recordAt(r)->bindAll();
+    }
+}
+
+void CKTBRecord::releaseModifyRules(CKTBRecordModifyRuleObjectList *list, bool full)
+{
+    if (!list)
+        return;
+    CKTBContext *context = m_table ? m_table->context() : nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        CKTBRecordModifyRule *rule = (*list)[i];
+        try {
+            rule->unbind(full);
+        } catch (...) {
+        }
+        // The graphs hold the rule too; it must not outlive this record there.
+        if (context)
+            removeObject(context->mainRefGraph, context->conditionRefGraph, context->branchRefGraph, rule);
+    }
+    delete list;
+}
+
 void CKTBRecord::unbindAll(bool full)
 {
     CKTBTableSchema *ts = tableSchema();
@@ -284,6 +352,13 @@ void CKTBRecord::unbindAll(bool full)
     // allocated them; the record only clears its cells.
     if (full && m_refMasks)
         std::memset(m_refMasks, 0, sizeof(quintptr) * size_t(m_refMaskCount));
+    if (CKTBContext *context = m_table ? m_table->context() : nullptr)
+        if (CKTBMacroSet *set = context->customMacros()->find(this))
+            for (int i = 0; i < set->count(); ++i)
+                set->items(i)->unbind();
+    CKTBRecordModifyRuleObjectList *rules = m_modifyRules;
+    m_modifyRules = nullptr;
+    releaseModifyRules(rules, full);
     for (int index : ts->nestedFieldPositions()) {
         CKTBFieldSchema *fs = schemaItem(ts, index);
         if (CKTBTable *nested = fs ? nestedTable(fs) : nullptr) {
@@ -297,6 +372,9 @@ void CKTBRecord::release()
 {
     delete m_detailList;
     m_detailList = nullptr;
+    CKTBRecordModifyRuleObjectList *rules = m_modifyRules;
+    m_modifyRules = nullptr;
+    releaseModifyRules(rules, false);
     std::free(m_refMasks);
     m_refMasks = nullptr;
     m_refMaskCount = 0;

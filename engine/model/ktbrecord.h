@@ -77,6 +77,9 @@ public:
     CKTBRecordDetailList *detailList() const { return m_detailList; }
     void setDetailList(CKTBRecordDetailList *list);
     CKTBModel *ownerModel() const;
+    // Binds the record's expression fields, the macros the context keeps for it, its modify
+    // rules (made here, one per modify-rule definition) and its nested tables' records.
+    void bindAll();
     void unbindAll(bool full);
     uint8_t deleteMark() const { return m_deleteMark; }
     void setDeleteMark(uint8_t mark) { m_deleteMark = mark; }
@@ -279,6 +282,7 @@ protected:
     void release();
 
 private:
+    void releaseModifyRules(CKTBRecordModifyRuleObjectList *list, bool full);
     void addForDeletion(CKTBRecordObjectList *list, CKTBRecord *record, bool cascade);
     void collectCascade(CKTBRecordObjectList *list, CKTBRecord *record);
     void checkRestrict(CKTBRecord *record);

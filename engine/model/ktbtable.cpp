@@ -3,6 +3,7 @@
 #include "ktbviewobservers.h"
 #include "ktbviews.h"
 #include "ktbtable.h"
+#include <QMutexLocker>
 #include "ktbexprevaluator.h"
 #include "ktbschemarefgraph.h"
 #include "kbinaryio.h"
@@ -1014,13 +1015,20 @@ bool CKTBTable::commandsRecorded()
 
 void CKTBTable::buildParsers()
 {
-    // Parsers arrive with schema compilation; until then a table has none to build.
+    // The schema's own parsers come with its compilation; here each record binds its providers.
+    if (!m_context || m_context->isRecalcDisabled())
+        return;
+    QMutexLocker lock(mutex());
+    for (int i = 0; i < m_records.count(); ++i)
+        m_records[i]->bindAll();
 }
 
 void CKTBTable::invalidateParsers(bool)
 {
     delete m_pendingParserFields;
     m_pendingParserFields = nullptr;
+    for (int i = 0; i < m_records.count(); ++i)
+        m_records[i]->unbindAll(false);
 }
 
 void CKTBTable::addToSchemaRefGraph()
