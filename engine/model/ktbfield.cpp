@@ -349,11 +349,6 @@ int32_t CKTBField::compareVariant(const QVariant &value)
 {
     return KTBRecordCompare::compareVariant(m_record, m_fieldSchema, value);
 }
-IKTBPickItemList *CKTBField::pickList()
-{
-    // Pick lists come with their own list object; none is built here.
-    return nullptr;
-}
 IKTBRecord *CKTBField::masterRecord()
 {
     if (!m_record || !m_fieldSchema || m_fieldSchema->fieldKind() != fkForeignKey)

@@ -12,6 +12,7 @@ class CKTBDatabase;
 class CKTBFieldSchema;
 class CKTBTableSchema;
 class CKTBParser;
+class CKTBPickItemList;
 struct IKXPParser;
 
 class CKTBField : public KInterfaceObject, public IKTBProvider, public IKTBField {
@@ -149,6 +150,12 @@ public:
     // Run by change around the store; dependants are queued in the evaluation context.
     bool beforeChange(QVariant &newValue); // handlers may replace the value
     void afterChange(const QVariant &oldValue);
+
+    // The steps of pickList by lookup kind.
+    void addNullItem(CKTBPickItemList *list);
+    void fillFromTable(CKTBPickItemList *list);
+    void fillFromList(CKTBPickItemList *list);
+    void fillFromSQL(CKTBPickItemList *list);
 
     // Error exits naming this field.
     [[noreturn]] void raiseFieldError(const QString &message, int code);      // schema text replaces
