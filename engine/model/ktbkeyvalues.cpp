@@ -312,7 +312,8 @@ void recordFieldToExprValue(IKXPData *value, CKTBRecord *record, CKTBFieldSchema
     const bool null = record->isFieldNull(fieldSchema);
     if (!null) {
         switch (type) {
-        case 10:
+        // An integer value takes no floating setter; it is given its field's value as it is.
+        case 10: value->setAsVariant(record->fieldAsVariant(fieldSchema)); break;
         case 11:
         case 14: value->setAsFloat(record->fieldAsFloat(fieldSchema)); break;
         case 12: value->setAsString(record->fieldAsString(fieldSchema)); break;

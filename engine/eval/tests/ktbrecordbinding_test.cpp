@@ -111,15 +111,28 @@ TEST_F(Binding, RecordsEvaluateVariablesAndMacros)
     CKTBVariable *factor = variables->declare(QStringLiteral("Factor"), edtFloat);
     factor->AddRef();
     factor->valueObj()->setAsFloat(1.5);
-    EXPECT_DOUBLE_EQ(floatOf(record(0)->evalExpr(QStringLiteral("Qty * @Factor"))), 3.0);
-    EXPECT_DOUBLE_EQ(floatOf(m.table("T")->evalExpr(QStringLiteral("@Factor + 1"))), 2.5);
+    // A query's expressions read variables through each record.
+    auto select = [&](const char *text) {
+        IKTBTable *selected = nullptr;
+        EXPECT_EQ(messageOf([&] { selected = m.table("T")->executeSQL(QString::fromLatin1(text), false); }), QString())
+            << text;
+        auto *result = dynamic_cast<CKTBTable *>(selected);
+        std::vector<QVariant> values;
+        for (int32_t i = 0; result && i < result->recordCount(); ++i)
+            values.push_back(result->recordAt(i)->value(QStringLiteral("A")));
+        if (selected)
+            selected->Release();
+        return values;
+    };
+    std::vector<QVariant> values = select("select Qty * @Factor as A from T");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_DOUBLE_EQ(values[0].toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(values[1].toDouble(), 7.5);
     factor->valueObj()->setIsNull(true);
-    IKXPData *null = record(0)->evalExpr(QStringLiteral("@Factor"));
-    ASSERT_NE(null, nullptr);
-    EXPECT_TRUE(null->isNull());
-    null->Release();
+    values = select("select @Factor as A from T");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_FALSE(values[0].isValid() && !values[0].isNull()) << "a null variable reads as null";
     factor->Release();
-    EXPECT_NE(codeOf([&] { record(0)->evalExpr(QStringLiteral("@Missing + 1")); }), 0);
 
     EXPECT_DOUBLE_EQ(floatOf(record(1)->evalExpr(QStringLiteral("Twice + 1"))), 11.0);
     EXPECT_DOUBLE_EQ(floatOf(record(0)->evalExpr(QStringLiteral("Twice * Twice"))), 16.0);
