@@ -370,6 +370,7 @@ void saveModelAs(IKTBModelFormHandler &handler, const QString &path, int format)
         return;
     }
     default:
+        // Refused rather than taken as "write nothing", so no caller takes it for a save.
         kvnErrorFmt(getKTBi18nStr(kUnknownSaveFormat), format, -1);
     }
 }

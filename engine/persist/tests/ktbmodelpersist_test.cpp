@@ -117,10 +117,25 @@ TEST_F(ModelPersist, MissingFilesAndWrongFormsRaise)
     EXPECT_EQ(dumpModel(copy), dumpModel(model));
     EXPECT_TRUE(copy->fileName().isEmpty()) << "the binary file load keeps the file name";
 
-    // Format 3 writes nothing; an unknown code raises.
+    // Format 3 writes nothing; an unknown code raises, so a save that wrote nothing is not
+    // taken for one that did. Neither touches a file that is already there.
     model->saveAs(path("m3"), 3);
     EXPECT_FALSE(QFile::exists(path("m3")));
-    EXPECT_EQ(codeOf([&] { model->saveAs(path("m99"), 99); }), -1);
+    {
+        QFile existing(path("kept"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    model->saveAs(path("kept"), 3);
+    for (int code : {99, 9, -1}) {
+        EXPECT_EQ(codeOf([&] { model->saveAs(path("m99"), code); }, &message), -1) << code;
+        EXPECT_EQ(message, QStringLiteral("Unknown save format %1").arg(code));
+        EXPECT_FALSE(QFile::exists(path("m99"))) << code;
+        EXPECT_EQ(codeOf([&] { model->saveAs(path("kept"), code); }), -1) << code;
+    }
+    QFile kept(path("kept"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
     copy->Release();
 }
 
