@@ -3,6 +3,7 @@
 #include "ktbmodelfixture.h"
 #include "ktbmodelstreams.h"
 #include "ktbmodelstreams2.h"
+#include "ktbruledefs.h"
 #include "kvnexception.h"
 #include <QDateTime>
 #include <QFile>
@@ -74,6 +75,48 @@ TEST_F(ModelPersist, SaveAsAndLoadFromFileInEveryForm)
         EXPECT_EQ(copy->fileName(), path(c.name));
         EXPECT_FALSE(copy->canFetchCommand()) << "a load records no command, format " << c.format;
         EXPECT_FALSE(copy->commandsPaused());
+        copy->Release();
+    }
+}
+
+// The rule lists of a table survive a save in every form.
+TEST_F(ModelPersist, RulesTravelInEveryForm)
+{
+    model->setMode(mDesign);
+    CKTBTableSchema *bill = model->databaseAt(0)->tableList()->tableAt(0)->schema();
+    CKTBRuleDefsBase *lists[] = {bill->insertRuleDefsObject(), bill->deleteRuleDefsObject(), bill->moveRuleDefsObject(),
+                                 bill->modifyRuleDefsObject(), bill->readonlyRuleDefsObject()};
+    for (int i = 0; i < 5; ++i) {
+        CKTBRuleDef *rule = lists[i]->insertRule(-1);
+        rule->setName(QStringLiteral("R%1").arg(i));
+        rule->setConstraint(QStringLiteral("Qty >= %1").arg(-i - 1));
+        rule->setConstraintErrMsg(QStringLiteral("message %1").arg(i));
+        rule->setRemark(QStringLiteral("remark %1").arg(i));
+    }
+    model->setMode(mOperating);
+    auto rulesOf = [](CKTBModel *m) {
+        CKTBTableSchema *ts = m->databaseAt(0)->tableList()->tableAt(0)->schema();
+        CKTBRuleDefsBase *all[] = {ts->insertRuleDefsObject(), ts->deleteRuleDefsObject(), ts->moveRuleDefsObject(),
+                                   ts->modifyRuleDefsObject(), ts->readonlyRuleDefsObject()};
+        QStringList out;
+        for (CKTBRuleDefsBase *list : all) {
+            out << QStringLiteral("list");
+            for (int i = 0; i < list->ruleCount(); ++i) {
+                CKTBRuleDef *r = list->ruleAt(i);
+                out << r->name() + QLatin1Char('|') + r->constraint() + QLatin1Char('|') + r->constraintErrMsg() +
+                           QLatin1Char('|') + r->remark();
+            }
+        }
+        return out.join(QLatin1Char('\n'));
+    };
+    const QString expected = rulesOf(model);
+    EXPECT_EQ(expected.count(QStringLiteral("message")), 5);
+    for (int format : {6, 7, 4, 0}) {
+        const QString file = path("rules") + QString::number(format);
+        model->saveAs(file, format);
+        CKTBModel *copy = target();
+        copy->loadFromFile(file);
+        EXPECT_EQ(rulesOf(copy), expected) << format;
         copy->Release();
     }
 }
