@@ -695,16 +695,18 @@ QByteArray ktbXmlTableRecordBlock(CKTBTable *table, bool unicode)
 
 void CKTBModelXMLWriter::saveToFile(const QString &fileName, CKTBModel *model, bool compress, bool encipher)
 {
+    // A save that cannot reach the disk raises: callers must never take it for a save.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        throw KTBException(file.errorString() + QStringLiteral("\r\n") + fileName, -1);
     try {
         saveToDevice(&file, model, compress, encipher);
     } catch (...) {
         file.cancelWriting();
         throw;
     }
-    file.commit();
+    if (!file.commit())
+        throw KTBException(file.errorString() + QStringLiteral("\r\n") + fileName, -1);
 }
 
 void CKTBModelXMLWriter::saveToDevice(QIODevice *device, CKTBModel *model, bool compress, bool encipher)

@@ -167,7 +167,10 @@ TEST(XmlWriter, FileSaves)
     QTemporaryDir dir;
     Model m;
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/m.xml"));
-    CKTBModelXMLWriter().saveToFile(missing, m.model, false, false);
+    // A path that cannot be written raises, through the writer and through the model's save entry.
+    EXPECT_THROW(CKTBModelXMLWriter().saveToFile(missing, m.model, false, false), KVNException);
+    for (int format : {0, 1, 4, 8})
+        EXPECT_THROW(m.model->saveAs(missing, format), KVNException) << format;
     EXPECT_FALSE(QFile::exists(missing));
 
     const QString path = dir.filePath(QStringLiteral("m.ktb"));
