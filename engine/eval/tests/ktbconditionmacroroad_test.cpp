@@ -2,6 +2,7 @@
 // the recalculation when the records it aggregates change.
 #include "ktbrecalcfixture.h"
 #include "ktbcontainers.h"
+#include "ktbrefresh.h"
 #include "ktbmacroconditionparser.h"
 #include "ktbmacrodefs.h"
 #include "ktbmacros.h"
@@ -34,13 +35,24 @@ struct ConditionMacroRoad : ::testing::Test {
 };
 } // namespace
 
-// Records evaluate macro references through the record evaluation, which does not answer them
-// yet; the road is switched on with it.
-TEST_F(ConditionMacroRoad, DISABLED_ValuesFollowTheAggregatedRecords)
+TEST_F(ConditionMacroRoad, ValuesComeFromTheAggregatedRecords)
 {
+    refreshAllValues(m.model);
     EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1}));
     EXPECT_EQ(values(1), (std::vector<double>{4, 1, 1}));
+    CKTBConditionMacroContainer *macros = m.context()->conditionMacros();
+    EXPECT_NE(macros->find(m.table("Item")), nullptr) << "the macros run on the aggregated table";
+    m.insert("Bill", {{}});
+    refreshAllValues(m.model);
+    EXPECT_EQ(values(2), (std::vector<double>{0, 0, 1})) << "a new owner gets its own values";
+    EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1})) << "the others keep theirs";
+}
 
+// A change of an aggregated record reaches the macros' owners through the recalculation of
+// condition-macro dependants, which does not follow them yet; switched on with it.
+TEST_F(ConditionMacroRoad, DISABLED_ValuesFollowTheAggregatedRecords)
+{
+    refreshAllValues(m.model);
     item(0)->setValue(QStringLiteral("Qty"), 10.0);
     EXPECT_EQ(values(0), (std::vector<double>{13, 2, 2})) << "a changed value";
 
@@ -52,16 +64,6 @@ TEST_F(ConditionMacroRoad, DISABLED_ValuesFollowTheAggregatedRecords)
     EXPECT_EQ(values(0), (std::vector<double>{7, 2, 1})) << "a deleted record";
     m.insert("Item", {{1, 1.0}});
     EXPECT_EQ(values(1), (std::vector<double>{1, 1, 1})) << "an inserted record";
-}
-
-TEST_F(ConditionMacroRoad, DISABLED_ANewOwnerGetsItsOwnValues)
-{
-    CKTBConditionMacroContainer *macros = m.context()->conditionMacros();
-    ASSERT_NE(macros, nullptr);
-    EXPECT_NE(macros->find(m.table("Item")), nullptr) << "the macros run on the aggregated table";
-    m.insert("Bill", {{}});
-    EXPECT_EQ(values(2), (std::vector<double>{0, 0, 1}));
-    EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1})) << "the others keep theirs";
 }
 
 TEST_F(ConditionMacroRoad, AMacroOverAnotherTableRunsOnThatTableForEachOwner)
