@@ -63,6 +63,17 @@ public:
     void add(CKTBContainedMacro *macro);
     void remove(CKTBContainedMacro *macro);
     void releaseAll();
+    // Every macro of the set, those grouped by parameter values included.
+    template <class F> void forEach(F f) const
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.single)
+                f(entry.single);
+            if (entry.byParams)
+                for (CKTBContainedMacro *macro : *entry.byParams)
+                    f(macro);
+        }
+    }
 
 private:
     struct Entry {

@@ -33,6 +33,37 @@
 #include <memory>
 
 namespace {
+// The condition macros of the record's table whose condition the record satisfies.
+std::vector<CKTBConditionMacro *> matchingConditionMacros(CKTBContext *context, CKTBRecord *record)
+{
+    std::vector<CKTBConditionMacro *> found;
+    CKTBConditionMacroContainer *container = context ? context->conditionMacros() : nullptr;
+    CKTBConditionMacroSet *set = container && record->ownerTable() ? container->find(record->ownerTable()) : nullptr;
+    if (!set)
+        return found;
+    std::vector<CKTBConditionMacro *> macros;
+    set->forEach([&](CKTBContainedMacro *contained) {
+        if (auto *macro = dynamic_cast<CKTBConditionMacro *>(contained))
+            macros.push_back(macro);
+    });
+    for (CKTBConditionMacro *macro : macros)
+        if (macro->tableObject() && macro->matches(record))
+            found.push_back(macro);
+    return found;
+}
+
+// The record's list of the condition macros that hold it keeps one reference per macro.
+void holdConditionMacro(CKTBRecord *record, CKTBConditionMacro *macro)
+{
+    CKTBRecordDetailList *list = record->detailList();
+    if (!list) {
+        list = new CKTBRecordDetailList(true);
+        record->setDetailList(list);
+    }
+    IUnknown *item = static_cast<IKTBProvider *>(macro);
+    if (list->indexOf(item) < 0)
+        list->append(item);
+}
 [[noreturn]] void insertPosError()
 {
     ktbError(getKTBi18nStr(KTBModelMsg::InsertPosError), KTBCode::Unnumbered);
@@ -417,8 +448,14 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
         }
         beginUpdate();
         updateOpen = true;
-        // 9. to 11. Condition macros are queued by their container once runtime condition
-        // macros exist; a table has none before.
+        // 10. The condition macros that now count a new record are computed again; those with
+        // parameters hold the record, so that its deletion finds them.
+        for (CKTBRecord *record : records)
+            for (CKTBConditionMacro *macro : matchingConditionMacros(m_context, record)) {
+                if (macro->hasParams())
+                    holdConditionMacro(record, macro);
+                m_context->pendingProviders().append(static_cast<IKTBProvider *>(macro));
+            }
         // 12. Nested tables of the new records run.
         for (CKTBRecord *record : records)
             setNestedTablesMode(record, mOperating);
@@ -583,6 +620,10 @@ void CKTBModel::deleteRecordList(const QVector<CKTBRecord *> &records)
 
 void CKTBModel::queueRecordDependants(CKTBRecord *record)
 {
+    // Every condition macro that counts the record, also one whose parameter values were given
+    // after the record joined (it holds no reference on the record then).
+    for (CKTBConditionMacro *macro : matchingConditionMacros(m_context, record))
+        m_context->pendingProviders().append(static_cast<IKTBProvider *>(macro));
     if (CKTBRecordDetailList *details = record->detailList())
         for (IUnknown *item : *details) {
             IKTBProvider *provider = nullptr;

@@ -9,6 +9,7 @@
 #include "ktbparserfactory.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtempproviders.h"
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -87,4 +88,51 @@ TEST_F(ConditionMacroRoad, AMacroOverAnotherTableRunsOnThatTableForEachOwner)
     EXPECT_FALSE(existed);
     ASSERT_NE(second, first);
     EXPECT_EQ(static_cast<IKTBProvider *>(second)->asFloat(), 4.0);
+}
+
+
+
+// What insertion and deletion do to the macros themselves, without the fields that read them.
+TEST_F(ConditionMacroRoad, RecordsJoinTheMacrosTheyMatchWhenInsertedAndLeaveThemWhenDeleted)
+{
+    CKTBTableSchema *items = m.table("Item")->schema();
+    CKTBMacroConditionParser *condition = CKTBParserFactory::createSchemaMacroConditionParser(
+        QStringLiteral("BillID = ?ID"), true, true, items, m.table("Bill")->schema());
+    std::unique_ptr<CKTBRefConditionMacroInfo> ref(new CKTBRefConditionMacroInfo);
+    ref->setDefinition(new CKTBConditionMacroDef(m.fs("Item", "Qty"), condition, maSum));
+    ref->setSchema(items);
+    CKTBMacro *sums[2];
+    {
+        CKTBTempProviderHold hold(m.context()->tempProviders());
+        bool existed = false;
+        for (int owner = 0; owner < 2; ++owner) {
+            sums[owner] = findOrCreateConditionMacro(m.context(), bill(owner), nullptr, ref.get(), existed);
+            ASSERT_NE(sums[owner], nullptr);
+            sums[owner]->acquire();
+        }
+    }
+    auto sum = [&](int owner) { return static_cast<IKTBProvider *>(sums[owner])->asFloat(); };
+    auto holds = [&](CKTBRecord *r, int owner) {
+        CKTBRecordDetailList *list = r->detailList();
+        return list && list->indexOf(static_cast<IKTBProvider *>(sums[owner])) >= 0;
+    };
+    ASSERT_EQ(sum(0), 5.0);
+    ASSERT_EQ(sum(1), 4.0);
+
+    m.insert("Item", {{0, 6.0}, {1, 1.0}, {}});
+    EXPECT_EQ(sum(0), 11.0) << "inserted records join the sum they match";
+    EXPECT_EQ(sum(1), 5.0);
+    EXPECT_TRUE(holds(item(3), 0));
+    EXPECT_FALSE(holds(item(3), 1));
+    EXPECT_TRUE(holds(item(4), 1));
+    EXPECT_FALSE(holds(item(5), 0) || holds(item(5), 1)) << "a record that matches neither";
+
+    m.model->deleteRecords(QVector<CKTBRecord *>{item(0)});
+    EXPECT_EQ(sum(0), 9.0) << "a deleted record leaves, also from a macro made after it joined";
+    EXPECT_EQ(sum(1), 5.0);
+    m.model->deleteRecords(QVector<CKTBRecord *>{item(2), item(3)});
+    EXPECT_EQ(sum(0), 3.0) << "a batch";
+    EXPECT_EQ(sum(1), 4.0);
+    for (CKTBMacro *macro : sums)
+        macro->release();
 }
