@@ -119,15 +119,20 @@ public:
         if (isProviderType(type) || isProviderListType(type)) {
             // A node that reads its field live takes the field itself; a plain value would not
             // fit its type.
-            recordFieldToExprValue(node->data(), record, field);
+            if (IKXPData *data = node->data()) {
+                recordFieldToExprValue(data, record, field);
+                data->Release();
+            }
         } else if (!record || !field || record->isFieldNull(field)) {
             node->setAsVariant(QVariant());
             node->setIsNull(true);
         } else {
             node->setAsVariant(record->fieldAsVariant(field));
         }
-        if (IKXPData *data = node->data())
+        if (IKXPData *data = node->data()) {
             data->setIsAssigned(true);
+            data->Release();
+        }
     }
 
 private:

@@ -407,6 +407,15 @@ void CKTBRecord::onQueryVarValue(IKXPVarNode *node, void *context)
     auto *parser = static_cast<CKTBParser *>(context);
     CKTBRefVarInfo *ref = parser ? parser->nodeRef(node) : nullptr;
     IKXPData *value = node ? node->data() : nullptr;
+    // node->data() counts a reference for the caller.
+    struct Held {
+        IKXPData *data;
+        ~Held()
+        {
+            if (data)
+                data->Release();
+        }
+    } held{value};
     if (!ref || !value) {
         if (node)
             node->setIsNull(true);

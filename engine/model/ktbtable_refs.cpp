@@ -105,6 +105,15 @@ void CKTBTable::queryVarValue(IKXPVarNode *node, void *references)
     auto *parser = static_cast<CKTBParser *>(references);
     CKTBRefVarInfo *ref = parser && node ? parser->nodeRef(node) : nullptr;
     IKXPData *value = node ? node->data() : nullptr;
+    // node->data() counts a reference for the caller.
+    struct Held {
+        IKXPData *data;
+        ~Held()
+        {
+            if (data)
+                data->Release();
+        }
+    } held{value};
     if (!ref || !value) {
         if (node)
             node->setIsNull(true);

@@ -128,6 +128,9 @@ TEST_F(Binding, RecordsEvaluateVariablesAndMacros)
     ASSERT_EQ(values.size(), 2u);
     EXPECT_DOUBLE_EQ(values[0].toDouble(), 3.0);
     EXPECT_DOUBLE_EQ(values[1].toDouble(), 7.5);
+    // Records and tables compile and read variables themselves.
+    EXPECT_DOUBLE_EQ(floatOf(record(0)->evalExpr(QStringLiteral("Qty * @Factor"))), 3.0);
+    EXPECT_DOUBLE_EQ(floatOf(m.table("T")->evalExpr(QStringLiteral("@Factor * 2"))), 3.0);
     factor->valueObj()->setIsNull(true);
     values = select("select @Factor as A from T");
     ASSERT_EQ(values.size(), 2u);
