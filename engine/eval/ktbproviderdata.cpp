@@ -101,9 +101,14 @@ bool CKXPProviderData::readable()
 
 int32_t CKXPProviderData::asInteger()
 {
-    if (dataType() != edtIntegerProvider)
-        kxpNotImplemented("asInteger");
-    return readable() ? m_provider->asInteger() : 0;
+    // The 64-bit kinds match integer parameters, so they read as integers the way plain
+    // 64-bit values do.
+    switch (dataType()) {
+    case edtIntegerProvider: return readable() ? m_provider->asInteger() : 0;
+    case edtInt64Provider: return static_cast<int32_t>(asInt64());
+    case edtUInt64Provider: return static_cast<int32_t>(asUInt64());
+    default: kxpNotImplemented("asInteger");
+    }
 }
 
 int64_t CKXPProviderData::asInt64()

@@ -217,6 +217,11 @@ TEST_F(Computed, ConditionalFunctionsReadFieldValues)
         {"IIF(Qty > 3, Price, Qty)", 2.0},
         {"IIF(Qty < 3, Price, Qty)", 1.5},
         {"IIF(Qty > 3, 1, Qty > 1, Price * 2, 0)", 3.0},
+        // A 64-bit integer field beside an integer one, either way round.
+        {"IIF(Qty > 3, Whole, Qty)", 2.0},
+        {"IIF(Qty < 3, Whole, Qty)", 6.0},
+        {"IIF(Qty < 3, Qty, Whole)", 2.0},
+        {"IIF(Qty > 3, Qty, Whole) + 1", 7.0},
     };
     for (const Case &c : cases) {
         IKXPData *v = nullptr;

@@ -240,3 +240,21 @@ TEST(KXPModelDataFactories, MatchAnswers)
         f->Release();
     }
 }
+
+// The 64-bit kinds match integer parameters, so they read as integers too.
+TEST(KXPProviderData, SixtyFourBitValuesReadAsIntegers)
+{
+    Owned<ValueProvider> provider;
+    provider->integer = 3;
+    Owned<CKXPInt64ProviderData> signedValue;
+    signedValue->setAsInterface(static_cast<IKTBProvider *>(provider.p));
+    EXPECT_EQ(signedValue->asInteger(), 3000000) << "the 64-bit read, narrowed";
+    Owned<CKXPUInt64ProviderData> unsignedValue;
+    unsignedValue->setAsInterface(static_cast<IKTBProvider *>(provider.p));
+    EXPECT_EQ(unsignedValue->asInteger(), 3);
+    provider->null = true;
+    EXPECT_EQ(signedValue->asInteger(), 0) << "a null reads as 0";
+    Owned<CKXPFProviderData> floatValue;
+    floatValue->setAsInterface(static_cast<IKTBProvider *>(provider.p));
+    EXPECT_EQ(failure([&] { floatValue->asInteger(); }).first, -1) << "other kinds still refuse";
+}

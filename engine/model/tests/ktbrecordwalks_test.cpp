@@ -352,6 +352,26 @@ TEST_F(Walks, RecordListsAskTheFilterEventForEachCandidate)
     filter->Release();
 }
 
+TEST_F(Walks, ConditionsReadIntegerFieldsOfMasterRecords)
+{
+    struct Case {
+        const char *condition;
+        QStringList expected;
+    } cases[] = {
+        {"~BillID.Parent = 1", {"Item:1", "Item:2"}},
+        {"~BillID.Parent = 2", {"Item:3"}},
+        {"~BillID.~Parent.Parent = 1", {"Item:3"}},
+        {"~BillID.ProjectID + 0.5 > 1", {"Item:1", "Item:2", "Item:3"}},
+    };
+    for (const Case &c : cases) {
+        IKTBRecordList *list = nullptr;
+        EXPECT_EQ(codeOf([&] { list = item->createRecordList(QString::fromLatin1(c.condition), nullptr); }), 0)
+            << c.condition;
+        if (list)
+            EXPECT_EQ(names(list), c.expected) << c.condition;
+    }
+}
+
 TEST_F(Walks, RecordParsersEvaluateForRecordsOfTheirTable)
 {
     EXPECT_EQ(bill->createRecordParser(QStringLiteral("   ")), nullptr);
