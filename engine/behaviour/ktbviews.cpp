@@ -11,6 +11,7 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbmodelparser.h"
+#include "ktbrecordlist.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordparser.h"
 #include "ktbrecordsorter.h"
@@ -494,11 +495,18 @@ IKTBView *CKTBView::createStaticView(const QString &filter, IKTBFilterRecordEven
 
 IKTBRecordList *CKTBView::createRecordList(const QString &filter, IKTBFilterRecordEvent *filterEvent)
 {
-    // The record list object belongs to the query layer.
-    IKTBView *view = createStaticView(filter, filterEvent);
+    // The records a static view with these arguments would show, in its order; the view goes.
+    CKTBStaticView *view = CKTBStaticView::create(static_cast<IKTBView *>(this), filter, filterEvent);
+    IKTBRecordList *list = nullptr;
+    try {
+        CKTBRecordObjectList &records = view->recordList();
+        list = newRecordListInterface(QVector<CKTBRecord *>(records.begin(), records.end()));
+    } catch (...) {
+        view->Release();
+        throw;
+    }
     view->Release();
-    ktbViewError(QStringLiteral("View operation [createRecordList] is not available"), static_cast<IKTBView *>(this),
-                 KTBCode::Unnumbered);
+    return list;
 }
 
 IKTBTable *CKTBView::table()
@@ -1142,10 +1150,7 @@ void unlockTable(CKTBTable *table)
 
 void ktbInstallViewServices()
 {
-    KTBContextServices services = ktbContextServices();
-    services.lockViewObservers = lockTable;
-    services.unlockViewObservers = unlockTable;
-    ktbSetContextServices(services);
+    ktbSetViewLockServices(lockTable, unlockTable);
 }
 
 CKTBViewObservers *ktbTableViewObservers(CKTBTable *table, bool create)

@@ -9,6 +9,7 @@
 #include "ktbindexfiles.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
+#include "ktbproviders.h"
 #include "ktbrecord.h"
 #include "ktbrefresh.h"
 #include "ktbschemarefgraph.h"
@@ -35,9 +36,45 @@ enum Code : int {
 };
 
 KTBContextServices g_services;
+// The view layer's own lock brackets, kept apart from the replaceable services.
+void (*g_lockViews)(CKTBTable *) = nullptr;
+void (*g_unlockViews)(CKTBTable *) = nullptr;
+
+void lockViews(CKTBTable *table)
+{
+    if (g_services.lockViewObservers)
+        g_services.lockViewObservers(table);
+    else if (g_lockViews)
+        g_lockViews(table);
+}
+
+void unlockViews(CKTBTable *table)
+{
+    if (g_services.unlockViewObservers)
+        g_services.unlockViewObservers(table);
+    else if (g_unlockViews)
+        g_unlockViews(table);
+}
+
+void refreshDeferredRule(IKTBProvider *rule)
+{
+    if (g_services.refreshModifyRule) {
+        g_services.refreshModifyRule(rule);
+        return;
+    }
+    auto *provider = dynamic_cast<CKTBProvider *>(rule);
+    if (provider && (provider->recordObject() || provider->tableObject()))
+        provider->refresh();
+}
 } // namespace
 
 void ktbSetContextServices(const KTBContextServices &services) { g_services = services; }
+
+void ktbSetViewLockServices(void (*lock)(CKTBTable *), void (*unlock)(CKTBTable *))
+{
+    g_lockViews = lock;
+    g_unlockViews = unlock;
+}
 
 const KTBContextServices &ktbContextServices() { return g_services; }
 
@@ -58,8 +95,7 @@ void CKTBLockObserverStack::release()
         table->AddRef();
     tables.clear();
     for (CKTBTable *table : taken) {
-        if (g_services.unlockViewObservers)
-            g_services.unlockViewObservers(table);
+        unlockViews(table);
     }
     for (CKTBTable *table : taken)
         table->Release();
@@ -88,6 +124,7 @@ CKTBContext::CKTBContext(CKTBModel *model, bool recordingEnabled) : m_model(mode
         m_lockObserverStack = new CKTBLockObserverStack();
         m_deferredConstraintFields = new CKTBFieldObjectList(true);
         m_deferredRules = new CKTBProviderList(true);
+        m_staleProviders = new CKTBProviderList(true);
     } catch (...) {
         destroyMembers();
         throw;
@@ -114,6 +151,8 @@ void CKTBContext::destroyMembers()
     variableRegister = nullptr;
     delete m_deferredRules;
     m_deferredRules = nullptr;
+    delete m_staleProviders;
+    m_staleProviders = nullptr;
     if (m_deferredConstraintFields) {
         for (CKTBField *field : *m_deferredConstraintFields) {
             CKTBRecord *record = field->ownerRecord();
@@ -185,12 +224,18 @@ void CKTBContext::endUpdate()
 {
     --m_updateCount;
     if (m_updateCount == 0) {
-        try {
-            refreshPendingProviders();
-        } catch (...) {
-            // The level stays open so that the caller can cancel it.
-            m_updateCount = 1;
-            throw;
+        if (m_droppingRefresh) {
+            m_pendingProviders->clear();
+        } else {
+            try {
+                refreshPendingProviders();
+            } catch (...) {
+                // The level stays open so that the caller can cancel it.
+                m_updateCount = 1;
+                m_refreshFailed = true;
+                throw;
+            }
+            m_refreshFailed = false;
         }
     }
     m_commandCenter->endTransaction();
@@ -199,9 +244,46 @@ void CKTBContext::endUpdate()
 void CKTBContext::cancelUpdate()
 {
     --m_updateCount;
-    if (m_updateCount == 0)
+    const bool afterFailedRefresh = m_updateCount == 0 && m_refreshFailed;
+    if (m_updateCount == 0) {
         m_pendingProviders->clear();
-    m_commandCenter->rollback();
+        m_refreshFailed = false;
+    }
+    if (!afterFailedRefresh || m_droppingRefresh) {
+        m_commandCenter->rollback();
+        return;
+    }
+    // The failed refresh put back what it had computed; undoing the changes must not compute
+    // it all again (and fail again). Only what it could not put back is computed anew.
+    m_droppingRefresh = true;
+    try {
+        m_commandCenter->rollback();
+    } catch (...) {
+        m_droppingRefresh = false;
+        m_pendingProviders->clear();
+        refreshStaleProviders();
+        throw;
+    }
+    m_droppingRefresh = false;
+    m_pendingProviders->clear();
+    refreshStaleProviders();
+}
+
+void CKTBContext::refreshStaleProviders()
+{
+    CKTBProviderList *taken = m_staleProviders;
+    m_staleProviders = new CKTBProviderList(true);
+    for (IKTBProvider *p : *taken) {
+        auto *provider = dynamic_cast<CKTBProvider *>(p);
+        if (!provider || !provider->tableObject())
+            continue;
+        try {
+            provider->refresh();
+        } catch (...) {
+            // The values of a rolled-back change: a check that fails here has nothing to refuse.
+        }
+    }
+    delete taken;
 }
 
 int CKTBContext::clearUpdate()
@@ -250,8 +332,8 @@ void CKTBContext::runDeferredRules()
     }
     try {
         for (IKTBProvider *rule : *taken) {
-            if (rule && g_services.refreshModifyRule)
-                g_services.refreshModifyRule(rule);
+            if (rule)
+                refreshDeferredRule(rule);
         }
     } catch (...) {
         delete taken;
@@ -283,8 +365,7 @@ void CKTBContext::addLockObserverTable(CKTBTable *table)
         return;
     stack->tables.append(table);
     stack->marks.insert(table);
-    if (g_services.lockViewObservers)
-        g_services.lockViewObservers(table);
+    lockViews(table);
 }
 
 // ---- field constraints ----
@@ -457,6 +538,7 @@ void CKTBContext::reset()
     m_evaluators->clear();
     m_tempProviders->clearNow();
     m_pendingProviders->clear();
+    m_staleProviders->clear();
 }
 
 IKTBCommand *CKTBContext::newCommand(int commandID) { return m_commandCenter->createCommand(commandID); }

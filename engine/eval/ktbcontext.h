@@ -49,7 +49,8 @@ typedef KInterfaceObjectList<CKTBField *> CKTBFieldObjectList;
 struct KTBContextServices {
     // Replaces the context's own refresh of the pending providers (tests watch the brackets).
     void (*refreshPendingProviders)(CKTBContext *context) = nullptr;
-    // Refreshes a deferred record or table modify rule when it still has its record or table.
+    // Replaces the refresh of a deferred record or table modify rule (the rule's own refresh
+    // when it still has its record or table).
     void (*refreshModifyRule)(IKTBProvider *rule) = nullptr;
     // Locks and unlocks the view observers of a table (creating its observer list on lock).
     void (*lockViewObservers)(CKTBTable *table) = nullptr;
@@ -57,6 +58,9 @@ struct KTBContextServices {
 };
 void ktbSetContextServices(const KTBContextServices &services);
 const KTBContextServices &ktbContextServices();
+// The view layer's lock brackets of a table's observers; an entry of the services above takes
+// their place while it is set.
+void ktbSetViewLockServices(void (*lock)(CKTBTable *table), void (*unlock)(CKTBTable *table));
 
 // A condition macro's match result for a record, taken before a value changes.
 struct CKTBConditionSnapshot {
@@ -160,6 +164,9 @@ public:
     CKTBTempProviderList &evaluationScope() { return *m_tempProviders; }
     CKTBProviderList &pendingProviders() { return *m_pendingProviders; }
     CKTBProviderList &deferredRules() { return *m_deferredRules; }
+    // Providers a failed refresh computed and could not put back: computed again once the
+    // cancelled level is rolled back.
+    CKTBProviderList &staleProviders() { return *m_staleProviders; }
     bool switchingMode() const { return m_switchingMode; }
     // The number of providers in the order of the refresh running now.
     int refreshOrderCount = 0;
@@ -174,6 +181,7 @@ protected:
 private:
     void destroyMembers();
     void checkDeferredField(CKTBField *field);
+    void refreshStaleProviders();
 
     CKTBModel *m_model;
     CKTBCommandCenter *m_commandCenter = nullptr;
@@ -186,6 +194,11 @@ private:
     int m_clearUpdateCount = 0;
     int m_ignoreConstraintCount = 0;
     CKTBProviderList *m_deferredRules = nullptr;
+    CKTBProviderList *m_staleProviders = nullptr;
+    // The outermost refresh failed and its level is still open.
+    bool m_refreshFailed = false;
+    // A rollback after a failed refresh: the levels it closes refresh nothing.
+    bool m_droppingRefresh = false;
     CKTBLockObserverStack *m_lockObserverStack = nullptr;
     CKTBFieldObjectList *m_deferredConstraintFields = nullptr;
     CKTBConditionMacroContainer *m_conditionMacros = nullptr;

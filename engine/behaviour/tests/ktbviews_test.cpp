@@ -6,6 +6,7 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordlistinterfaces.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
@@ -304,4 +305,47 @@ TEST_F(ViewTable, ViewsOfViewsAndDesignLevel)
     EXPECT_EQ(codeOf([&] { inner->records(1); }), 50);
     inner->Release();
     outer->Release();
+}
+
+TEST_F(ViewTable, RecordListsHoldWhatAStaticViewWouldShow)
+{
+    build({5, 20, 30, 1});
+    IKTBView *all = table->createStaticView(QString(), nullptr);
+    IKTBView *sorted = table->createStaticView(QString(), nullptr);
+    sorted->sort(QStringLiteral("Price"));
+    Rejecter *below25 = new Rejecter(25);
+    below25->AddRef();
+    struct Case {
+        IKTBView *source;
+        QString filter;
+        IKTBFilterRecordEvent *event;
+        std::vector<double> expected;
+    } cases[] = {
+        {all, QStringLiteral("Price > 10"), nullptr, {20, 30}},
+        {all, QString(), below25, {5, 20, 1}},
+        {sorted, QString(), nullptr, {1, 5, 20, 30}},
+        {sorted, QStringLiteral("Price > 2"), below25, {5, 20}},
+        {all, QStringLiteral("Price > 100"), nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        IKTBRecordList *list = c.source->createRecordList(c.filter, c.event);
+        std::vector<double> got;
+        for (int i = 0; i < list->count(); ++i) {
+            IKTBRecord *r = list->records(i);
+            got.push_back(r->asFloat(QStringLiteral("Price")));
+            r->Release();
+        }
+        EXPECT_EQ(got, c.expected) << c.filter.toStdString();
+        list->Release();
+    }
+    // The list keeps its records when the table loses them.
+    IKTBRecordList *kept = sorted->createRecordList(QString(), nullptr);
+    table->recordAt(0)->Delete();
+    EXPECT_EQ(kept->count(), 4);
+    kept->Release();
+    // A filter that does not compile creates nothing.
+    EXPECT_NE(codeOf([&] { all->createRecordList(QStringLiteral("Price >"), nullptr); }), 0);
+    below25->Release();
+    sorted->Release();
+    all->Release();
 }

@@ -1,5 +1,6 @@
 #include "ktbcommandcenter.h"
 #include "ktbcontext.h"
+#include "ktbviews.h"
 #include "ktbexception.h"
 #include "ktbfield.h"
 #include "ktbfieldinterfaces.h"
@@ -324,4 +325,14 @@ TEST_F(ContextTest, DetachedRecordsAreDroppedAndCancelKeepsTheDepth)
     EXPECT_TRUE(context->isIgnoringFieldConstraint());
     context->endIgnoreFieldConstraint();
     EXPECT_EQ(failureOf([&] { context->endIgnoreFieldConstraint(); }).code, 32);
+}
+
+TEST_F(ContextTest, ViewServicesLeaveTheReplaceableServicesAlone)
+{
+    ktbInstallViewServices();
+    const KTBContextServices &services = ktbContextServices();
+    EXPECT_EQ(services.lockViewObservers, &lockHook);
+    EXPECT_EQ(services.unlockViewObservers, &unlockHook);
+    EXPECT_EQ(services.refreshPendingProviders, &refreshHook);
+    EXPECT_EQ(services.refreshModifyRule, &ruleHook);
 }
