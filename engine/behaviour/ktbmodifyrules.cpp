@@ -8,7 +8,9 @@
 #include "ktbmodelparser.h"
 #include "ktbrecord.h"
 #include "ktbruledefs.h"
+#include "ktbschemarefgraph.h"
 #include "ktbtable.h"
+#include "ktbtableschema.h"
 #include "ktbtempproviders.h"
 #include "kxpinterfaces.h"
 
@@ -107,4 +109,61 @@ IKXPData *CKTBRecordModifyRule::evaluate(CKTBParser *parser) { return ktbEvaluat
 void CKTBRecordModifyRule::raiseError(const QString &text)
 {
     ktbRuleError(static_cast<IKTBRecord *>(m_record), text, KTBCode::Unnumbered);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rule objects of tables
+
+void ktbReleaseModifyRules(CKTBTable *table)
+{
+    CKTBTableModifyRuleObjectList *rules = table ? table->modifyRules() : nullptr;
+    if (!rules)
+        return;
+    table->setModifyRules(nullptr);
+    CKTBContext *context = table->context();
+    for (int i = 0; i < rules->count(); ++i)
+        // The graphs must not keep the rule once its table lets go of it.
+        if (context)
+            removeObject(context->mainRefGraph, context->conditionRefGraph, context->branchRefGraph, (*rules)[i]);
+    delete rules;
+}
+
+void ktbBuildModifyRules(CKTBTable *table)
+{
+    ktbReleaseModifyRules(table);
+    CKTBContext *ctx = table ? table->context() : nullptr;
+    if (!ctx || table->mode() != CKTBTable::mdOperating || ctx->isRecalcDisabled())
+        return;
+    CKTBModifyRuleDefs *defs = table->schema() ? table->schema()->modifyRuleDefsObject() : nullptr;
+    if (!defs || defs->otherRules().isEmpty())
+        return;
+    auto *rules = new CKTBTableModifyRuleObjectList;
+    table->setModifyRules(rules);
+    try {
+        for (int32_t index : defs->otherRules()) {
+            CKTBTableModifyRule *rule = CKTBTableModifyRule::create(table, defs->modifyRuleAt(index));
+            rules->append(rule);
+            static_cast<IKTBProvider *>(rule)->Release();
+        }
+    } catch (...) {
+        ktbReleaseModifyRules(table);
+        throw;
+    }
+}
+
+CKTBModifyRule *ktbModifyRuleOf(CKTBModifyRuleDef *definition, CKTBTable *table, CKTBRecord *record)
+{
+    if (!definition)
+        return nullptr;
+    if (definition->scope() == mrsOther) {
+        CKTBTableModifyRuleObjectList *rules = table ? table->modifyRules() : nullptr;
+        const int32_t at = definition->scopeIndex();
+        return rules && at < rules->count() && (*rules)[at]->definition() == definition ? (*rules)[at] : nullptr;
+    }
+    // A record keeps one rule per definition, in definition order.
+    CKTBRecordModifyRuleObjectList *rules = record ? record->modifyRules() : nullptr;
+    for (int i = 0; rules && i < rules->count(); ++i)
+        if ((*rules)[i]->definition() == definition)
+            return (*rules)[i];
+    return nullptr;
 }

@@ -90,3 +90,11 @@ class CKTBTableModifyRuleObjectList : public KInterfaceObjectList<CKTBTableModif
 public:
     CKTBTableModifyRuleObjectList() : KInterfaceObjectList<CKTBTableModifyRule *>(true) {}
 };
+
+// The rule objects of a table: one table rule per definition of the table's list of whole-table
+// rules, at its position in that list. Building replaces what the table had.
+void ktbBuildModifyRules(CKTBTable *table);
+void ktbReleaseModifyRules(CKTBTable *table);
+// The rule of a definition for its owner (the table for whole-table rules, else the record);
+// null when the owner has none.
+CKTBModifyRule *ktbModifyRuleOf(CKTBModifyRuleDef *definition, CKTBTable *table, CKTBRecord *record);

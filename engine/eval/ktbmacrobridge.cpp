@@ -259,4 +259,6 @@ void ktbInstallMacroServices()
     services.acquireMacro = acquireFor;
     services.releaseMacro = releaseFor;
     ktbSetProviderMacroServices(services);
+    // Record-level macros and rules read every reference kind through record evaluation.
+    ktbSetRecordParserEvaluator([](CKTBRecord *record, CKTBParser *parser) { return record->evaluateParser(parser); });
 }

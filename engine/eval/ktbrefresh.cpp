@@ -15,17 +15,26 @@
 #include "ktbmacrodefs.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbmacros.h"
 #include "ktbmodelparser.h"
 #include "ktbmodifyrules.h"
+#include "ktbrecordlookups.h"
+#include "ktbrowrefparams.h"
 #include "ktbruledefs.h"
+#include "ktbviews.h"
 #include "ktbproviders.h"
 #include "ktbrecord.h"
 #include "ktbschemarefgraph.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
+#include "ktbtablecompanions.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbtempproviders.h"
+#include <QMutex>
+#include <QThread>
+#include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -110,6 +119,27 @@ void CKTBDynamicRefGraph::addDependency(IKTBProvider *from, IKTBProvider *to)
 // ---------------------------------------------------------------------------------------------
 // CKTBProviderRefresher: collecting
 
+namespace {
+// The use count of a run-time macro; other providers count as in use.
+bool inUse(IKTBProvider *p)
+{
+    auto *macro = dynamic_cast<CKTBMacro *>(p);
+    return !macro || macro->useCount() > 0;
+}
+
+CKTBRecord *ownerRecordOf(IKTBProvider *p)
+{
+    if (CKTBField *field = asField(p))
+        return field->ownerRecord();
+    CKTBProvider *provider = asProvider(p);
+    return provider ? provider->recordObject() : nullptr;
+}
+
+KInterfaceObject *objectOf(IKTBProvider *p) { return dynamic_cast<KInterfaceObject *>(p); }
+
+CKTBTableSchema *schemaOfVertex(CKTBSchemaRefVertice *v) { return v->tableSchema(); }
+} // namespace
+
 CKTBProviderRefresher::CKTBProviderRefresher(CKTBContext *context)
     : m_context(context), m_graph(new CKTBDynamicRefGraph()), m_collected(new CKTBProviderObjectList(true))
 {
@@ -124,6 +154,7 @@ CKTBProviderRefresher::~CKTBProviderRefresher()
 void CKTBProviderRefresher::collect()
 {
     CKTBProviderList &pending = m_context->pendingProviders();
+    CKTBSchemaRefGraph *main = m_context->mainRefGraph;
     try {
         for (int i = 0; i < pending.count(); ++i) {
             IKTBProvider *p = pending[i];
@@ -134,13 +165,43 @@ void CKTBProviderRefresher::collect()
             case pkField:
                 collectField(static_cast<CKTBField *>(p));
                 break;
-            case pkCustomMacro:
-            case pkRowRefMacro:
-            case pkConditionMacro:
-                if (CKTBSchemaRefVertice *v = m_context->mainRefGraph->findVertice(dynamic_cast<KInterfaceObject *>(p)))
+            case pkCustomMacro: {
+                if (!inUse(p)) {
+                    m_visited.remove(p);
+                    break;
+                }
+                auto *macro = dynamic_cast<CKTBCustomMacro *>(p);
+                if (CKTBSchemaRefVertice *v = macro ? main->findVertice(macro->definitionObject()) : nullptr)
+                    expandCustomMacro(p, v);
+                if (CKTBSchemaRefVertice *v = main->findVertice(objectOf(p)))
                     expandCustomMacro(p, v);
                 m_collected->append(p);
                 break;
+            }
+            case pkRowRefMacro:
+                if (!inUse(p)) {
+                    m_visited.remove(p);
+                    break;
+                }
+                if (CKTBSchemaRefVertice *v = main->findVertice(objectOf(p)))
+                    expandRowRefMacro(p, v);
+                m_collected->append(p);
+                break;
+            case pkConditionMacro: {
+                if (!ownerTableOf(p))
+                    break;
+                if (!inUse(p)) {
+                    m_visited.remove(p);
+                    break;
+                }
+                if (CKTBSchemaRefVertice *v = main->findVertice(objectOf(p)))
+                    expandConditionMacro(p, v);
+                auto *macro = dynamic_cast<CKTBConditionMacro *>(p);
+                if (CKTBSchemaRefVertice *v = macro ? main->findVertice(macro->definitionObject()) : nullptr)
+                    expandConditionMacro(p, v);
+                m_collected->append(p);
+                break;
+            }
             case pkExprEvaluator:
             case pkViewFilterTrigger:
             case pkModifyRule:
@@ -178,9 +239,19 @@ void CKTBProviderRefresher::expandFieldVertices(CKTBField *field)
         expandField(field, own);
 }
 
+bool CKTBProviderRefresher::firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex)
+{
+    const QPair<IKTBProvider *, CKTBSchemaRefVertice *> walked(source, vertex);
+    if (m_expanded.contains(walked))
+        return false;
+    m_expanded.insert(walked);
+    return true;
+}
+
 void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *vertex)
 {
     CKTBRecord *record = field->ownerRecord();
+    CKTBTable *table = record->ownerTable();
     IKTBProvider *source = field;
     for (int i = 0; i < vertex->edgeCount(); ++i) {
         auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
@@ -198,38 +269,120 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
         case CKTBSchemaRefVertice::vtField:
             addField(source, static_cast<CKTBField *>(target->object()));
             break;
+        case CKTBSchemaRefVertice::vtConditionMacroDef: {
+            // Every macro of the definition over this table whose condition holds for the record.
+            CKTBConditionMacroSet *set = m_context->conditionMacros()->find(table);
+            if (!set)
+                break;
+            std::vector<IKTBProvider *> matched;
+            set->forEach([&](CKTBContainedMacro *contained) {
+                auto *macro = dynamic_cast<CKTBConditionMacro *>(contained);
+                if (macro && macro->definition() == static_cast<const void *>(target->object()) &&
+                    macro->matches(record))
+                    matched.push_back(macro);
+            });
+            for (IKTBProvider *macro : matched)
+                addConditionMacro(source, macro);
+            break;
+        }
+        case CKTBSchemaRefVertice::vtConditionMacro: {
+            auto *macro = dynamic_cast<CKTBConditionMacro *>(target->object());
+            if (macro && macro->matches(record)) {
+                m_graph->addDependency(source, macro);
+                expandConditionMacro(macro, target);
+            }
+            break;
+        }
+        case CKTBSchemaRefVertice::vtConditionMacroSet: {
+            CKTBConditionMacroSet *set = m_context->conditionMacros()->find(table);
+            if (!set)
+                break;
+            std::vector<CKTBConditionMacro *> matched;
+            set->forEach([&](CKTBContainedMacro *contained) {
+                auto *macro = dynamic_cast<CKTBConditionMacro *>(contained);
+                if (macro && macro->definitionObject() && macro->definitionObject()->field() == field->schema() &&
+                    macro->matches(record))
+                    matched.push_back(macro);
+            });
+            for (CKTBConditionMacro *macro : matched) {
+                m_graph->addDependency(source, macro);
+                if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
+                    expandConditionMacro(macro, own);
+            }
+            break;
+        }
         case CKTBSchemaRefVertice::vtCustomMacroDef: {
             auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
-            const bool recordLevel = definition->recordLevel() != 0;
-            QSet<const void *> owners;
-            visitRefRecords(record, ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
-                const void *owner = recordLevel ? static_cast<const void *>(r) : r->ownerTable();
-                if (!owners.contains(owner)) {
-                    owners.insert(owner);
-                    addCustomMacroOf(source, owner, target, refIndex);
-                }
-                return true;
-            });
+            if (definition->recordLevel() != 0)
+                visitRefRecords(record, ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
+                    addCustomMacroOf(source, r, target, refIndex);
+                    return true;
+                });
+            else
+                visitRefTables(record, ref, definition->ownerTableSchema(), [&](CKTBTable *t) {
+                    addCustomMacroOf(source, t, target, refIndex);
+                    return true;
+                });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtKeyValueMacro:
+            if (auto *macro = dynamic_cast<IKTBProvider *>(target->object())) {
+                m_graph->addDependency(source, macro);
+                expandRowRefMacro(macro, target);
+            }
+            break;
+        case CKTBSchemaRefVertice::vtRowRefMacro: {
+            auto *macro = dynamic_cast<CKTBRowRefMacro *>(target->object());
+            if (macro && macro->definitionObject() &&
+                macro->definitionObject()->params()->containsRow(int32_t(record->recNo64()) + 1)) {
+                m_graph->addDependency(source, macro);
+                expandRowRefMacro(macro, target);
+            }
+            break;
+        }
+        case CKTBSchemaRefVertice::vtRowRefMacroSet: {
+            CKTBMacroSet *set = m_context->rowRefMacros()->find(table);
+            std::vector<CKTBRowRefMacro *> reached;
+            for (int k = 0, n = set ? set->count() : 0; k < n; ++k) {
+                auto *macro = dynamic_cast<CKTBRowRefMacro *>(set->items(k));
+                if (macro && macro->definitionObject() && macro->definitionObject()->field() == field->schema() &&
+                    macro->definitionObject()->params()->containsRow(int32_t(record->recNo64()) + 1))
+                    reached.push_back(macro);
+            }
+            for (CKTBRowRefMacro *macro : reached) {
+                m_graph->addDependency(source, macro);
+                if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
+                    expandRowRefMacro(macro, own);
+            }
             break;
         }
         case CKTBSchemaRefVertice::vtExprEvaluator:
             m_graph->addDependency(source, dynamic_cast<IKTBProvider *>(target->object()));
             break;
         case CKTBSchemaRefVertice::vtModifyRuleDef: {
-            // The rule of that definition in every record the change reaches.
-            auto *definition = static_cast<CKTBModifyRuleDef *>(target->object());
-            visitRefRecords(record, ref, target->tableSchema(), nullptr, [&](CKTBRecord *r) {
-                CKTBRecordModifyRuleObjectList *rules = r->modifyRules();
-                for (int k = 0; rules && k < rules->count(); ++k)
-                    if ((*rules)[k]->definition() == definition)
-                        m_graph->addDependency(source, static_cast<IKTBProvider *>((*rules)[k]));
+            auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
+            if (rule->scope() == mrsOther)
+                visitRefTables(record, ref, schemaOfVertex(target), [&](CKTBTable *t) {
+                    addRuleOf(source, rule, t, nullptr, refIndex);
+                    return true;
+                });
+            else
+                visitRefRecords(record, ref, schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
+                    addRuleOf(source, rule, nullptr, r, refIndex);
+                    return true;
+                });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtDynamicView: {
+            auto *view = static_cast<CKTBDynamicView *>(target->object());
+            CKTBTable *viewTable = view->tableObject();
+            visitRefRecords(record, ref, schemaOfVertex(target), viewTable, [&](CKTBRecord *r) {
+                addTriggerOf(source, view, r, refIndex);
                 return true;
             });
             break;
         }
         default:
-            // Macros over conditions, row sets and keys and views are reached
-            // through the objects of their own layers.
             break;
         }
     }
@@ -237,31 +390,179 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
 
 void CKTBProviderRefresher::expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex)
 {
-    const QPair<IKTBProvider *, CKTBSchemaRefVertice *> walked(macro, vertex);
-    if (m_expanded.contains(walked))
+    if (!firstWalk(macro, vertex))
         return;
-    m_expanded.insert(walked);
+    CKTBRecord *ownerRecord = ownerRecordOf(macro);
+    CKTBTable *ownerTable = ownerRecord ? nullptr : ownerTableOf(macro);
+    auto visitRecords = [&](CKTBRefInfo *ref, CKTBTableSchema *schema, CKTBTable *target,
+                            const std::function<bool(CKTBRecord *)> &f) {
+        if (ownerRecord)
+            visitRefRecords(ownerRecord, ref, schema, target, f);
+        else
+            visitTableRefRecords(ownerTable, ref, schema, target, f);
+    };
+    auto visitTables = [&](CKTBRefInfo *ref, CKTBTableSchema *schema, const std::function<bool(CKTBTable *)> &f) {
+        if (ownerRecord)
+            visitRefTables(ownerRecord, ref, schema, f);
+        else
+            visitTableRefTables(ownerTable, ref, schema, f);
+    };
+    for (int i = 0; i < vertex->edgeCount(); ++i) {
+        auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
+        CKTBRefInfo *ref = vertex->edgeRefInfo(i);
+        const int32_t refIndex = vertex->edgeRefIndex(i);
+        switch (target->verticeType()) {
+        case CKTBSchemaRefVertice::vtFieldSchema: {
+            auto *fs = static_cast<CKTBFieldSchema *>(target->object());
+            visitRecords(ref, fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
+                addFieldOfRecord(macro, r, target, refIndex);
+                return true;
+            });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtField:
+            addField(macro, static_cast<CKTBField *>(target->object()));
+            break;
+        case CKTBSchemaRefVertice::vtCustomMacroDef: {
+            auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
+            if (definition->recordLevel() != 0)
+                visitRecords(ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
+                    addCustomMacroOf(macro, r, target, refIndex);
+                    return true;
+                });
+            else
+                visitTables(ref, definition->ownerTableSchema(), [&](CKTBTable *t) {
+                    addCustomMacroOf(macro, t, target, refIndex);
+                    return true;
+                });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtCustomMacro:
+            expandCustomMacro(macro, target);
+            break;
+        case CKTBSchemaRefVertice::vtCustomMacroSet:
+            if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
+                expandCustomMacro(macro, own);
+            break;
+        case CKTBSchemaRefVertice::vtExprEvaluator:
+            m_graph->addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
+            break;
+        case CKTBSchemaRefVertice::vtModifyRuleDef: {
+            auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
+            if (rule->scope() == mrsOther)
+                visitTables(ref, schemaOfVertex(target), [&](CKTBTable *t) {
+                    addRuleOf(macro, rule, t, nullptr, refIndex);
+                    return true;
+                });
+            else
+                visitRecords(ref, schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
+                    addRuleOf(macro, rule, nullptr, r, refIndex);
+                    return true;
+                });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtDynamicView: {
+            auto *view = static_cast<CKTBDynamicView *>(target->object());
+            visitRecords(ref, schemaOfVertex(target), view->tableObject(), [&](CKTBRecord *r) {
+                addTriggerOf(macro, view, r, refIndex);
+                return true;
+            });
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void CKTBProviderRefresher::expandConditionMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex)
+{
+    if (!firstWalk(macro, vertex))
+        return;
+    CKTBTable *ownerTable = ownerTableOf(macro);
+    for (int i = 0; i < vertex->edgeCount(); ++i) {
+        auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
+        CKTBRefInfo *ref = vertex->edgeRefInfo(i);
+        const int32_t refIndex = vertex->edgeRefIndex(i);
+        switch (target->verticeType()) {
+        case CKTBSchemaRefVertice::vtFieldSchema: {
+            auto *fs = static_cast<CKTBFieldSchema *>(target->object());
+            visitTableRefRecords(ownerTable, ref, fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
+                addFieldOfRecord(macro, r, target, refIndex);
+                return true;
+            });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtField:
+            addField(macro, static_cast<CKTBField *>(target->object()));
+            break;
+        case CKTBSchemaRefVertice::vtCustomMacroDef: {
+            auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
+            if (definition->recordLevel() != 0)
+                visitTableRefRecords(ownerTable, ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
+                    addCustomMacroOf(macro, r, target, refIndex);
+                    return true;
+                });
+            else
+                visitTableRefTables(ownerTable, ref, definition->ownerTableSchema(), [&](CKTBTable *t) {
+                    addCustomMacroOf(macro, t, target, refIndex);
+                    return true;
+                });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtExprEvaluator:
+            m_graph->addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
+            break;
+        case CKTBSchemaRefVertice::vtModifyRuleDef: {
+            auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
+            if (rule->scope() == mrsOther)
+                visitTableRefTables(ownerTable, ref, schemaOfVertex(target), [&](CKTBTable *t) {
+                    addRuleOf(macro, rule, t, nullptr, refIndex);
+                    return true;
+                });
+            else
+                visitTableRefRecords(ownerTable, ref, schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
+                    addRuleOf(macro, rule, nullptr, r, refIndex);
+                    return true;
+                });
+            break;
+        }
+        case CKTBSchemaRefVertice::vtDynamicView: {
+            auto *view = static_cast<CKTBDynamicView *>(target->object());
+            visitTableRefRecords(ownerTable, ref, schemaOfVertex(target), view->tableObject(), [&](CKTBRecord *r) {
+                addTriggerOf(macro, view, r, refIndex);
+                return true;
+            });
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void CKTBProviderRefresher::expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex)
+{
+    if (!firstWalk(macro, vertex))
+        return;
+    CKTBTable *ownerTable = ownerTableOf(macro);
     for (int i = 0; i < vertex->edgeCount(); ++i) {
         auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
         switch (target->verticeType()) {
         case CKTBSchemaRefVertice::vtField:
             addField(macro, static_cast<CKTBField *>(target->object()));
             break;
-        case CKTBSchemaRefVertice::vtCustomMacro:
-            expandCustomMacro(macro, target);
-            break;
         case CKTBSchemaRefVertice::vtExprEvaluator:
             m_graph->addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
             break;
-        case CKTBSchemaRefVertice::vtFieldSchema: {
-            CKTBProvider *provider = asProvider(macro);
-            CKTBRecord *owner = provider ? provider->recordObject() : nullptr;
-            auto *fs = static_cast<CKTBFieldSchema *>(target->object());
+        case CKTBSchemaRefVertice::vtDynamicView: {
+            auto *view = static_cast<CKTBDynamicView *>(target->object());
             const int32_t refIndex = vertex->edgeRefIndex(i);
-            visitRefRecords(owner, vertex->edgeRefInfo(i), fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
-                addFieldOfRecord(macro, r, target, refIndex);
-                return true;
-            });
+            visitTableRefRecords(ownerTable, vertex->edgeRefInfo(i), schemaOfVertex(target), view->tableObject(),
+                                 [&](CKTBRecord *r) {
+                                     addTriggerOf(macro, view, r, refIndex);
+                                     return true;
+                                 });
             break;
         }
         default:
@@ -318,8 +619,40 @@ void CKTBProviderRefresher::addCustomMacroOf(IKTBProvider *source, const void *o
     if (m_visited.contains(p))
         return;
     m_visited.insert(p);
+    expandCustomMacro(p, target);
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
         expandCustomMacro(p, own);
+}
+
+void CKTBProviderRefresher::addConditionMacro(IKTBProvider *source, IKTBProvider *macro)
+{
+    m_graph->addDependency(source, macro);
+    if (m_visited.contains(macro))
+        return;
+    m_visited.insert(macro);
+    if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
+        expandConditionMacro(macro, own);
+    auto *condition = dynamic_cast<CKTBConditionMacro *>(macro);
+    if (CKTBSchemaRefVertice *v = condition ? m_context->mainRefGraph->findVertice(condition->definitionObject())
+                                            : nullptr)
+        expandConditionMacro(macro, v);
+}
+
+void CKTBProviderRefresher::addRuleOf(IKTBProvider *source, CKTBModifyRuleDef *definition, CKTBTable *table,
+                                      CKTBRecord *record, int32_t refIndex)
+{
+    CKTBModifyRule *rule = ktbModifyRuleOf(definition, table, record);
+    if (rule && (refIndex == -1 || rule->isRefUsed(refIndex)))
+        m_graph->addDependency(source, rule);
+}
+
+void CKTBProviderRefresher::addTriggerOf(IKTBProvider *source, CKTBDynamicView *view, CKTBRecord *record,
+                                         int32_t refIndex)
+{
+    CKTBViewFilterTriggers *triggers = view ? view->triggers() : nullptr;
+    CKTBViewFilterTrigger *trigger = triggers ? triggers->find(record) : nullptr;
+    if (trigger && (refIndex == -1 || trigger->isRefUsed(refIndex)))
+        m_graph->addDependency(source, trigger);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,6 +688,10 @@ public:
                     e.value = e.data->asVariant();
             }
         } else {
+            // Macros and filter triggers are computed again once the change is rolled back.
+            const uint8_t kind = p->providerKind();
+            if (kind != pkModifyRule && kind != pkPlain)
+                m_stale.append(p);
             return;
         }
         e.provider = p;
@@ -363,8 +700,13 @@ public:
     }
 
     // Newest first, so a provider refreshed twice ends with its first saved state.
-    void restore() noexcept
+    void restore(CKTBContext *context) noexcept
     {
+        try {
+            for (IKTBProvider *p : m_stale)
+                context->staleProviders().append(p);
+        } catch (...) {
+        }
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
             try {
                 if (CKTBField *field = asField(it->provider)) {
@@ -402,7 +744,13 @@ private:
             e.provider->Release();
     }
     std::vector<Entry> m_entries;
+    CKTBProviderObjectList m_stale{true};
 };
+
+// The log of the outermost refresh of a context on this thread: refreshes started while it runs
+// (a value set by a rule) write into it, so a failure puts their values back too.
+thread_local CKTBRefreshUndoLog *t_activeLog = nullptr;
+thread_local CKTBContext *t_activeContext = nullptr;
 
 bool appliesUpdates(CKTBField *field)
 {
@@ -420,18 +768,27 @@ bool appliesUpdates(CKTBField *field)
         return false;
     }
 }
-// Refreshes the lone providers and then the ordered ones, each once, on the calling thread.
+// Refreshes the lone providers and then the ordered ones, each once: on the calling thread, or
+// for a large order level by level on it and one worker thread.
 class CKTBRefreshProvidersHandler {
 public:
-    CKTBRefreshProvidersHandler(CKTBContext *context, CKTBProviderObjectList &providers, CKTBRefreshUndoLog &log)
-        : m_context(context), m_providers(providers), m_log(log)
+    CKTBRefreshProvidersHandler(CKTBContext *context, CKTBProviderObjectList &providers, int loneCount,
+                                const std::vector<CKTBDynamicRefVertice *> &order, CKTBRefreshUndoLog &log)
+        : m_context(context), m_providers(providers), m_loneCount(loneCount), m_order(order), m_log(log)
     {
     }
 
     void execute()
     {
-        for (IKTBProvider *p : m_providers)
-            refreshProvider(p);
+        for (int i = 0; i < m_loneCount; ++i)
+            refreshProvider(m_providers[i]);
+        CKTBModel *model = m_context->model();
+        if (model && model->providerRefreshThreads() && int(m_order.size()) >= kThreadedOrder) {
+            executeThreaded();
+            return;
+        }
+        for (int i = m_loneCount; i < m_providers.count(); ++i)
+            refreshProvider(m_providers[i]);
     }
 
     void refreshProvider(IKTBProvider *p)
@@ -444,33 +801,170 @@ public:
             CKTBTable *table = field->ownerTable();
             std::unique_ptr<KMemoryStream> before(
                 appliesUpdates(field) && table->commandEnabled() ? field->saveValueToStream() : nullptr);
-            m_log.save(p);
+            save(p);
             field->calculate();
-            if (before)
+            if (before) {
+                SharedLock lock(this);
                 field->logUpdateCommand(before.release());
+            }
             return;
         }
         case pkModifyRule:
             if (m_context->isClearingUpdate()) {
+                SharedLock lock(this);
                 m_context->deferredRules().append(p);
                 return;
             }
             break;
-        case pkViewFilterTrigger:
+        case pkViewFilterTrigger: {
+            SharedLock lock(this);
             m_context->addLockObserverTable(ownerTableOf(p));
             break;
+        }
         default:
             break;
         }
-        m_log.save(p);
+        save(p);
         if (CKTBProvider *provider = asProvider(p))
             provider->refresh();
     }
 
+    // The worker thread's loop; the calling thread runs the same.
+    void work(bool worker)
+    {
+        for (;;) {
+            IKTBProvider *p = nullptr;
+            const int taken = takeNext(p, worker);
+            if (taken < 0) {
+                if (finished())
+                    return;
+                QThread::yieldCurrentThread();
+                continue;
+            }
+            try {
+                refreshProvider(p);
+            } catch (...) {
+                QMutexLocker lock(&m_mutex);
+                if (!m_failure)
+                    m_failure = std::current_exception();
+            }
+            QMutexLocker lock(&m_mutex);
+            (worker ? m_workerBusy : m_mainBusy) = false;
+        }
+    }
+
+    static constexpr int kThreadedOrder = 100000;
+
 private:
+    // Guards what the two threads share beside the refreshed values themselves.
+    struct SharedLock {
+        explicit SharedLock(CKTBRefreshProvidersHandler *h) : handler(h)
+        {
+            if (handler->m_threaded)
+                handler->m_shared.lock();
+        }
+        ~SharedLock()
+        {
+            if (handler->m_threaded)
+                handler->m_shared.unlock();
+        }
+        CKTBRefreshProvidersHandler *handler;
+    };
+
+    void save(IKTBProvider *p)
+    {
+        SharedLock lock(this);
+        m_log.save(p);
+    }
+
+    struct Item {
+        CKTBDynamicRefVertice *vertex;
+        int level;
+    };
+
+    void executeThreaded()
+    {
+        // A level is the longest path from the start: a provider never shares its level with one
+        // it depends on. A provider met a second time keeps its first place.
+        QHash<CKTBCustomVertice *, int> levels;
+        m_items.clear();
+        for (CKTBDynamicRefVertice *v : m_order) {
+            if (levels.contains(v))
+                continue;
+            int level = 1;
+            for (int j = 0; j < v->refVerticeCount(); ++j) {
+                auto it = levels.constFind(v->refVertices(j));
+                if (it != levels.constEnd())
+                    level = std::max(level, it.value() + 1);
+            }
+            levels.insert(v, level);
+            m_items.push_back(Item{v, level});
+        }
+        sortByCompareEvent(m_items, [](const Item &a, const Item &b) {
+            return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
+        }, true);
+        m_next = 0;
+        m_currentLevel = 0;
+        m_threaded = true;
+        CKTBRefreshProviderThread worker(this);
+        worker.start(QThread::InheritPriority);
+        work(false);
+        worker.wait();
+        m_threaded = false;
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+    // Hands out the next provider of the current level, or starts the next level once nothing
+    // is being refreshed; -1 when there is nothing to take now. Taking and marking the taker
+    // busy happen under one lock.
+    int takeNext(IKTBProvider *&out, bool worker)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_failure || m_next >= int(m_items.size()))
+            return -1;
+        const Item &item = m_items[size_t(m_next)];
+        if (item.level != m_currentLevel) {
+            if (m_mainBusy || m_workerBusy)
+                return -1;
+            m_currentLevel = item.level;
+        }
+        out = item.vertex->provider();
+        (worker ? m_workerBusy : m_mainBusy) = true;
+        return m_next++;
+    }
+
+    bool finished()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_failure || m_next >= int(m_items.size());
+    }
+
+    class CKTBRefreshProviderThread : public QThread {
+    public:
+        explicit CKTBRefreshProviderThread(CKTBRefreshProvidersHandler *handler) : m_handler(handler) {}
+
+    protected:
+        void run() override { m_handler->work(true); }
+
+    private:
+        CKTBRefreshProvidersHandler *m_handler;
+    };
+
     CKTBContext *m_context;
     CKTBProviderObjectList &m_providers;
+    int m_loneCount;
+    const std::vector<CKTBDynamicRefVertice *> &m_order;
     CKTBRefreshUndoLog &m_log;
+    std::vector<Item> m_items;
+    int m_next = 0;
+    int m_currentLevel = 0;
+    bool m_mainBusy = false;
+    bool m_workerBusy = false;
+    bool m_threaded = false;
+    std::exception_ptr m_failure;
+    QMutex m_mutex;
+    QRecursiveMutex m_shared;
 };
 
 [[noreturn]] void raiseCircular(const KTBGraphCircularRefException &e)
@@ -515,6 +1009,18 @@ void notifyFieldChanges(CKTBContext *context, CKTBProviderObjectList &providers)
         field->ownerTable()->fireAfterUpdateField(field, 0);
     }
 }
+// The computed fields of the refresh reach the observers of their tables; a changed data field
+// told them when it changed.
+void notifyTableObservers(CKTBContext *context, CKTBProviderObjectList &providers)
+{
+    if (context->switchingMode())
+        return;
+    for (IKTBProvider *p : providers) {
+        CKTBField *field = asField(p);
+        if (inTable(field) && ktbFieldCanCompute(field) && field->ownerTable()->viewObserverList())
+            ktbViewsFieldChanged(field);
+    }
+}
 } // namespace
 
 void CKTBProviderRefresher::refresh()
@@ -522,6 +1028,7 @@ void CKTBProviderRefresher::refresh()
     // The order: providers without dependants first, then every vertex after everything it
     // depends on. Each provider occurs once.
     CKTBProviderObjectList providers(true);
+    std::vector<CKTBDynamicRefVertice *> order;
     CKTBCustomGraph::VerticeVector start;
     QSet<IKTBProvider *> seen;
     for (IKTBProvider *p : *m_collected) {
@@ -533,6 +1040,7 @@ void CKTBProviderRefresher::refresh()
         else
             providers.append(p);
     }
+    const int loneCount = providers.count();
     if (start.count() > 0) {
         CKTBCustomGraph::VerticeVector out;
         try {
@@ -540,15 +1048,28 @@ void CKTBProviderRefresher::refresh()
         } catch (const KTBGraphCircularRefException &e) {
             raiseCircular(e);
         }
-        for (int i = out.count() - 1; i >= 0; --i)
-            providers.append(static_cast<CKTBDynamicRefVertice *>(out[i])->provider());
+        for (int i = out.count() - 1; i >= 0; --i) {
+            auto *v = static_cast<CKTBDynamicRefVertice *>(out[i]);
+            // A macro no expression uses any more needs no value.
+            auto *macro = dynamic_cast<CKTBTableMacro *>(v->provider());
+            if (macro && macro->useCount() < 1)
+                continue;
+            order.push_back(v);
+            providers.append(v->provider());
+        }
     }
     m_context->refreshOrderCount = providers.count();
 
-    CKTBRefreshUndoLog log;
+    const bool outermost = !(t_activeLog && t_activeContext == m_context);
+    CKTBRefreshUndoLog ownLog;
+    CKTBRefreshUndoLog &log = outermost ? ownLog : *t_activeLog;
+    CKTBRefreshUndoLog *outerLog = t_activeLog;
+    CKTBContext *outerContext = t_activeContext;
+    t_activeLog = &log;
+    t_activeContext = m_context;
     try {
         CKTBTempProviderHold hold(m_context->tempProviders());
-        CKTBRefreshProvidersHandler handler(m_context, providers, log);
+        CKTBRefreshProvidersHandler handler(m_context, providers, loneCount, order, log);
         handler.execute();
         m_context->runDeferredRules();
         notifyFieldChanges(m_context, providers);
@@ -556,10 +1077,16 @@ void CKTBProviderRefresher::refresh()
             if (p->providerKind() == pkExprEvaluator)
                 if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(p))
                     evaluator->fireRefreshValue();
+        notifyTableObservers(m_context, providers);
     } catch (...) {
-        log.restore();
+        t_activeLog = outerLog;
+        t_activeContext = outerContext;
+        if (outermost)
+            log.restore(m_context);
         throw;
     }
+    t_activeLog = outerLog;
+    t_activeContext = outerContext;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -638,6 +1165,57 @@ void ktbQueueFieldDependents(CKTBField *field)
     }
 }
 
+void ktbQueueConditionMacroChecks(CKTBField *field)
+{
+    CKTBRecord *record = field ? field->ownerRecord() : nullptr;
+    CKTBTable *table = record ? record->ownerTable() : nullptr;
+    CKTBContext *context = table ? table->context() : nullptr;
+    CKTBSchemaRefVertice *v =
+        context && context->conditionRefGraph ? context->conditionRefGraph->findVertice(field->schema()) : nullptr;
+    if (!v || record->recNo64() == -1)
+        return;
+    for (int i = 0; i < v->edgeCount(); ++i) {
+        auto *target = static_cast<CKTBSchemaRefVertice *>(v->edges(i));
+        if (target->verticeType() != CKTBSchemaRefVertice::vtConditionMacroDef)
+            continue;
+        auto *definition = static_cast<CKTBConditionMacroDef *>(target->object());
+        CKTBTableSchema *schema = definition->field() ? definition->field()->tableSchemaObject() : nullptr;
+        visitRefRecords(record, v->edgeRefInfo(i), schema, nullptr, [&](CKTBRecord *r) {
+            CKTBConditionMacroSet *set = context->conditionMacros()->find(r->ownerTable());
+            if (!set)
+                return true;
+            std::vector<CKTBConditionMacro *> macros;
+            set->forEach([&](CKTBContainedMacro *contained) {
+                auto *macro = dynamic_cast<CKTBConditionMacro *>(contained);
+                if (macro && macro->definitionObject() == definition)
+                    macros.push_back(macro);
+            });
+            for (CKTBConditionMacro *macro : macros)
+                context->addConditionSnapshot(macro, r, macro->matches(r));
+            return true;
+        });
+    }
+}
+
+void ktbApplyConditionMacroChecks(CKTBContext *context)
+{
+    if (!context || context->conditionSnapshots().empty())
+        return;
+    try {
+        for (const CKTBConditionSnapshot &check : context->conditionSnapshots()) {
+            auto *macro = dynamic_cast<CKTBConditionMacro *>(check.macro);
+            if (!macro || !macro->tableObject() || macro->matches(check.record) == check.matched)
+                continue;
+            if (context->pendingProviders().indexOf(check.macro) < 0)
+                context->pendingProviders().append(check.macro);
+        }
+    } catch (...) {
+        context->clearConditionSnapshots();
+        throw;
+    }
+    context->clearConditionSnapshots();
+}
+
 void ktbAttachPendingProviders(CKTBContext *context)
 {
     CKTBProviderList &pending = context->pendingProviders();
@@ -651,6 +1229,55 @@ void ktbAttachPendingProviders(CKTBContext *context)
             provider->attachRefs();
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Macro code changes
+
+namespace {
+// A macro's code text changed: the providers that read it rewrite their expression texts.
+void notifyMacroDependants(CKTBContext *context, CKTBMacro *macro)
+{
+    CKTBSchemaRefVertice *v = context->mainRefGraph ? context->mainRefGraph->findVertice(macro) : nullptr;
+    if (!v)
+        return;
+    CKTBProviderObjectList dependants(true);
+    for (int i = 0; i < v->edgeCount(); ++i) {
+        auto *target = static_cast<CKTBSchemaRefVertice *>(v->edges(i));
+        if (auto *p = dynamic_cast<IKTBProvider *>(target->object()))
+            dependants.append(p);
+    }
+    for (IKTBProvider *p : dependants)
+        if (CKTBProvider *provider = asProvider(p))
+            provider->normalizeExpression();
+}
+} // namespace
+
+void ktbRenameKeyValueMacro(CKTBField *field, const QVariant &oldValue)
+{
+    CKTBRecord *record = field ? field->ownerRecord() : nullptr;
+    CKTBTable *table = record ? record->ownerTable() : nullptr;
+    CKTBTableSchema *schema = record ? record->tableSchema() : nullptr;
+    if (!table || !schema || !oldValue.isValid() || oldValue.isNull() ||
+        !schema->isKeyValueMacroCodeField(field->schema()))
+        return;
+    CKTBKeyValueMacroDefs *defs = table->keyValueMacroDefs();
+    CKTBKeyValueMacroDef *definition = defs ? defs->find(oldValue.toString().trimmed()) : nullptr;
+    if (!definition || record->isFieldNull(field->schema()))
+        return;
+    const QString code = record->fieldAsVariant(field->schema()).toString();
+    CKTBContext *context = table->context();
+    CKTBContainedMacro *contained = context ? context->keyValueMacros()->findMacro(table, definition) : nullptr;
+    if (auto *macro = dynamic_cast<CKTBKeyValueMacro *>(contained)) {
+        macro->setKeyCode(code);
+        return;
+    }
+    CKTBKeyValueMacroDefs *list = definition->ownerList();
+    definition->setOwnerList(nullptr);
+    definition->setCode(code);
+    definition->setOwnerList(list);
+}
+
+void ktbInstallRefreshServices() { ktbSetMacroDependantsNotifier(notifyMacroDependants); }
 
 void refreshPendingProviders(CKTBContext *context)
 {

@@ -8,6 +8,7 @@
 #include "ktbtempproviders.h"
 #include <QPair>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,8 @@ class CKTBTableSchema;
 class CKTBRefInfo;
 class CKTBParser;
 class CKTBSchemaRefVertice;
+class CKTBModifyRuleDef;
+class CKTBDynamicView;
 struct IKTBProvider;
 
 // One provider instance of one refresh; holds one reference on it.
@@ -70,9 +73,18 @@ private:
     void expandFieldVertices(CKTBField *field);
     void expandField(CKTBField *field, CKTBSchemaRefVertice *vertex);
     void expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
+    void expandConditionMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
+    // Row-reference and key-value macros.
+    void expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
+    // Whether the source has not walked the vertex yet (and marks it walked).
+    bool firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex);
     void addField(IKTBProvider *source, CKTBField *field);
     void addFieldOfRecord(IKTBProvider *source, CKTBRecord *record, CKTBSchemaRefVertice *target, int32_t refIndex);
     void addCustomMacroOf(IKTBProvider *source, const void *owner, CKTBSchemaRefVertice *target, int32_t refIndex);
+    void addConditionMacro(IKTBProvider *source, IKTBProvider *macro);
+    void addRuleOf(IKTBProvider *source, CKTBModifyRuleDef *definition, CKTBTable *table, CKTBRecord *record,
+                   int32_t refIndex);
+    void addTriggerOf(IKTBProvider *source, CKTBDynamicView *view, CKTBRecord *record, int32_t refIndex);
 
     CKTBContext *m_context;
     QSet<IKTBProvider *> m_visited;
@@ -92,8 +104,46 @@ bool ktbFieldCanCompute(CKTBField *field);
 // Before a field's value changes: the providers whose binding depends on the field (through a
 // deciding reference or a path step) are detached and put on the pending list.
 void ktbQueueFieldDependents(CKTBField *field);
+// Before a field's value changes: the condition macros whose condition reads the field note
+// whether each record concerned satisfies them now.
+void ktbQueueConditionMacroChecks(CKTBField *field);
+// After the change: a macro whose answer for a noted record changed goes on the pending list.
+void ktbApplyConditionMacroChecks(CKTBContext *context);
 // After the change: every pending provider that is not bound is bound again.
 void ktbAttachPendingProviders(CKTBContext *context);
+
+// After the key field of a key-value macro table changed from oldValue: the definition named by
+// the old text takes the new one, and so does its run-time macro.
+void ktbRenameKeyValueMacro(CKTBField *field, const QVariant &oldValue);
+// Installs the recalculation layer's services into the macro layer (at engine start).
+void ktbInstallRefreshServices();
+
+// A stable bottom-up merge sort of list by compare (-1, 0, 1). In ascending order the right
+// element of a merge goes first only when compare (left, right) is 1; descending, when -1.
+template <class T, class Compare> void sortByCompareEvent(std::vector<T> &list, Compare compare, bool ascending)
+{
+    const size_t n = list.size();
+    if (n < 2)
+        return;
+    std::vector<T> buffer(list);
+    const int before = ascending ? 1 : -1;
+    auto pass = [&](const std::vector<T> &from, std::vector<T> &to, size_t width) {
+        for (size_t start = 0; start < n; start += 2 * width) {
+            const size_t mid = std::min(start + width, n), end = std::min(start + 2 * width, n);
+            size_t l = start, r = mid, k = start;
+            while (l < mid && r < end)
+                to[k++] = compare(from[l], from[r]) == before ? from[r++] : from[l++];
+            while (l < mid)
+                to[k++] = from[l++];
+            while (r < end)
+                to[k++] = from[r++];
+        }
+    };
+    for (size_t width = 1; width < n; width *= 4) {
+        pass(list, buffer, width);
+        pass(buffer, list, width * 2);
+    }
+}
 
 // Refreshes and consumes the context's pending providers.
 void refreshPendingProviders(CKTBContext *context);

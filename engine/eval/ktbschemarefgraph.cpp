@@ -11,6 +11,7 @@
 #include "ktbruledefs.h"
 #include "ktbsymbolrefs.h"
 #include "ktblazynodes.h"
+#include "ktbmacros.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 
@@ -632,8 +633,12 @@ void registerRecordPath(CKTBSchemaRefGraph *main, CKTBSchemaRefGraph *branch, CK
     KInterfaceObject *dependant = objectOf(provider);
     for (int32_t j = 0; j < steps && record && g; ++j) {
         auto *step = dynamic_cast<CKTBFieldSchema *>(ref->pathField(j));
-        if (!step)
-            break;
+        if (!step) {
+            // An empty step leads from a nested table's record to the record holding it.
+            CKTBTable *table = record->ownerTable();
+            record = table && table->tableKind() == 2 ? table->ownerRecord() : nullptr;
+            continue;
+        }
         CKTBField *field = record->fieldAt(step->index());
         if (ktbCanChangeTarget(step))
             g->link(field, dependant, nullptr, -1, false);
@@ -641,6 +646,87 @@ void registerRecordPath(CKTBSchemaRefGraph *main, CKTBSchemaRefGraph *branch, CK
         record = next ? dynamic_cast<CKTBRecord *>(next) : nullptr;
         if (next)
             next->Release();
+    }
+}
+} // namespace
+
+namespace {
+bool isNestedTable(CKTBTable *table) { return table && table->tableKind() == 2; }
+
+// F -> S -> macro for a macro of a nested table (S standing for all macros over F), else
+// F -> macro.
+void linkThroughSymbol(CKTBSchemaRefGraph *main, CKTBFieldSchema *field, KInterfaceObject *symbol,
+                       KInterfaceObject *macro, bool nested)
+{
+    if (!field)
+        return;
+    if (!nested || !symbol) {
+        main->link(field, macro, nullptr, -1, false);
+        return;
+    }
+    bool existed = false;
+    main->findOrAddVertice(symbol, &existed);
+    main->link(symbol, macro, nullptr, -1, false);
+    if (!existed)
+        main->link(field, symbol, nullptr, -1, false);
+}
+
+void registerRuntimeMacro(CKTBSchemaRefGraph *main, CKTBSchemaRefGraph *condition, CKTBSchemaRefGraph *branch,
+                          IKTBProvider *target, IKTBProvider *provider)
+{
+    switch (target->providerKind()) {
+    case pkCustomMacro: {
+        auto *macro = dynamic_cast<CKTBCustomMacro *>(target);
+        CKTBCustomMacroDef *definition = macro ? macro->definitionObject() : nullptr;
+        if (!definition)
+            return;
+        bool existed = false;
+        if (!isNestedTable(macro->tableObject()) && definition->recordLevel() == 0) {
+            main->findOrAddVertice(definition, &existed);
+            main->link(definition, macro, nullptr, -1, false);
+        } else {
+            CKTBCustomMacroDefSymbol *symbol = definition->symbol();
+            if (!symbol)
+                return;
+            main->findOrAddVertice(symbol, &existed);
+            main->link(symbol, macro, nullptr, -1, false);
+            if (existed)
+                return;
+            main->findOrAddVertice(definition, &existed);
+            main->link(definition, symbol, nullptr, -1, false);
+        }
+        if (!existed)
+            registerExpression(main, condition, branch, definition->parser(), definition,
+                               definition->optimalNodes());
+        return;
+    }
+    case pkRowRefMacro: {
+        auto *macro = dynamic_cast<CKTBRowRefMacro *>(target);
+        CKTBFieldSchema *field = macro && macro->definitionObject() ? macro->definitionObject()->field() : nullptr;
+        if (field)
+            linkThroughSymbol(main, field, field->rowRefMacroSymbol(), macro, isNestedTable(macro->tableObject()));
+        return;
+    }
+    case pkConditionMacro: {
+        auto *macro = dynamic_cast<CKTBConditionMacro *>(target);
+        CKTBConditionMacroDef *definition = macro ? macro->definitionObject() : nullptr;
+        CKTBFieldSchema *field = definition ? definition->field() : nullptr;
+        if (!field)
+            return;
+        linkThroughSymbol(main, field, field->conditionMacroSymbol(), macro, isNestedTable(macro->tableObject()));
+        registerDefinitionRefs(condition, branch, definition, objectOf(provider));
+        return;
+    }
+    case pkKeyValueMacro: {
+        auto *macro = dynamic_cast<CKTBKeyValueMacro *>(target);
+        CKTBRecord *key = macro ? macro->keyRecord() : nullptr;
+        CKTBFieldSchema *value = key ? macro->valueField() : nullptr;
+        if (value)
+            main->link(key->fieldAt(value->index()), macro, nullptr, -1, false);
+        return;
+    }
+    default:
+        return;
     }
 }
 } // namespace
@@ -656,8 +742,12 @@ void registerProviderRef(CKTBSchemaRefGraph *main, CKTBSchemaRefGraph *condition
     CKTBSchemaRefVertice *pv = tv ? g->findOrAddVertice(objectOf(provider)) : nullptr;
     if (!tv || !pv)
         return;
+    const bool existed = tv->edgeCount() > 0 || tv->refVerticeCount() > 0;
     tv->pushEdgeInfo(nullptr, -1, false);
     g->addEdge(tv, pv);
     if (ref)
         registerRecordPath(main, branch, ref, provider, inBranch);
+    // A macro's own sources enter the main graph once, when its vertex is new.
+    if (!existed && main)
+        registerRuntimeMacro(main, condition, branch, target, provider);
 }

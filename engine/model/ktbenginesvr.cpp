@@ -1,6 +1,7 @@
 // The engine object: the export's singleton, its create operations and its registries.
 #include "ktbenginesvr.h"
 #include "ktbmacros.h"
+#include "ktbrefresh.h"
 #include "ktbviews.h"
 #include "ki18n.h"
 #include "ktbcommandcenter.h"
@@ -141,6 +142,7 @@ void CKTBEngineSvr::registerClasses()
     ktbInstallTableTextServices();
     ktbInstallMacroServices();
     ktbInstallViewServices();
+    ktbInstallRefreshServices();
     registerOwnCommandFactories();
     m_operatorWords.clear();
     int32_t code = 1;

@@ -1240,18 +1240,22 @@ bool CKTBField::beforeChange(QVariant &newValue)
     FieldHold hold(this);
     if (t && !t->fireBeforeUpdateField(this, &newValue, 0))
         return false;
+    ktbQueueConditionMacroChecks(this);
     ktbQueueFieldDependents(this);
     return true;
 }
 
-void CKTBField::afterChange(const QVariant &)
+void CKTBField::afterChange(const QVariant &oldValue)
 {
+    ktbRenameKeyValueMacro(this, oldValue);
     ktbViewsFieldChanged(this);
     // With a context the field is pending, and the refresh at the end of the update tells the
     // handlers, after its dependants are computed again.
     CKTBTable *t = ownerTable();
-    if (t && t->context())
+    if (t && t->context()) {
         ktbAttachPendingProviders(t->context());
+        ktbApplyConditionMacroChecks(t->context());
+    }
     else if (t)
         t->fireAfterUpdateField(this, 0);
 }

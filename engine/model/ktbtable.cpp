@@ -22,6 +22,7 @@
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbmodifyrules.h"
 #include "ktbnames.h"
 #include "ktbrecord.h"
 #include "ktbrecordidhash.h"
@@ -64,6 +65,7 @@ CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables)
 
 CKTBTable::~CKTBTable()
 {
+    ktbReleaseModifyRules(this);
     kSafeRelease(m_viewObservers);
     delete m_keyValueMacroDefs;
     m_keyValueMacroDefs = nullptr;
@@ -1021,10 +1023,12 @@ void CKTBTable::buildParsers()
     QMutexLocker lock(mutex());
     for (int i = 0; i < m_records.count(); ++i)
         m_records[i]->bindAll();
+    ktbBuildModifyRules(this);
 }
 
 void CKTBTable::invalidateParsers(bool)
 {
+    ktbReleaseModifyRules(this);
     delete m_pendingParserFields;
     m_pendingParserFields = nullptr;
     for (int i = 0; i < m_records.count(); ++i)

@@ -14,6 +14,7 @@
 #include <QVector>
 #include <functional>
 
+class CKTBTableModifyRuleObjectList;
 class CKTBRecord;
 class CKTBTableSchema;
 class CKTBFieldSchema;
@@ -233,6 +234,9 @@ public:
     CKTBRowRefMacroDefs *rowRefMacroDefs() const { return m_rowRefMacroDefs; }
     // Null until first asked for through viewObservers.
     CKTBViewObservers *viewObserverList() const { return m_viewObservers; }
+    // The run-time rules over the whole table; null when it has none.
+    CKTBTableModifyRuleObjectList *modifyRules() const { return m_modifyRules; }
+    void setModifyRules(CKTBTableModifyRuleObjectList *rules) { m_modifyRules = rules; }
     CKTBKeyValueMacroDefs *keyValueMacroDefs() const { return m_keyValueMacroDefs; }
     KTBPositionFilter *positionFilter() const { return m_positionFilter; }
     void setPositionFilter(KTBPositionFilter *filter); // takes ownership; null drops it
@@ -401,6 +405,7 @@ protected:
     CKTBRecordIDHash<CKTBRecord *> *m_idHash = nullptr;
     CKTBIndexFiles *m_indexFiles = nullptr; // one reference
     CKTBViewObservers *m_viewObservers = nullptr;
+    CKTBTableModifyRuleObjectList *m_modifyRules = nullptr; // owned
     QHash<CKTBRecord *, bool> m_unlinkedRecords;
     QIODevice *m_designStream = nullptr;
     CKTBTable *m_designTable = nullptr; // the schema that laid out the design image, one reference

@@ -3,6 +3,10 @@
 #include "ktbexception.h"
 #include "ktbexprevaluator.h"
 #include "ktbrefresh.h"
+#include "ktbmacrodefs.h"
+#include "ktbmodifyrules.h"
+#include "ktbruledefs.h"
+#include "ktbtablecompanions.h"
 #include "ktbschemarefgraph.h"
 #include "kxpinterfaces.h"
 
@@ -214,4 +218,181 @@ TEST_F(Refresh, MacrosThatReachEachOtherAreWalkedOnce)
     removeObject(c->mainRefGraph, nullptr, nullptr, b);
     a->Release();
     b->Release();
+}
+
+TEST_F(Refresh, AFailedRefreshInsideAClientBracketRunsOnceAndCancelsQuietly)
+{
+    CKTBRecord *r = record(2);
+    IKTBExprEvaluator *e = r->createExprEvaluator(QStringLiteral("Qty + 1"));
+    auto *handler = new CountingHandler;
+    handler->AddRef();
+    handler->fail = true;
+    e->addRefreshValueEvent(handler, false);
+    m.model->beginUpdate();
+    r->setValue(QStringLiteral("Qty"), 5);
+    EXPECT_EQ(codeOf([&] { m.model->endUpdate(); }), 4711);
+    EXPECT_EQ(handler->calls, 1);
+    EXPECT_EQ(m.context()->updateCount(), 1) << "the level stays open for the cancel";
+    // The rollback puts the field back without computing everything again.
+    EXPECT_EQ(codeOf([&] { m.model->cancelUpdate(); }), 0);
+    EXPECT_EQ(handler->calls, 1);
+    EXPECT_EQ(qty(2), 20);
+    EXPECT_EQ(valueOf(e), 21);
+    EXPECT_EQ(m.context()->updateCount(), 0);
+    // The next change refreshes as usual.
+    handler->fail = false;
+    r->setValue(QStringLiteral("Qty"), 7);
+    EXPECT_EQ(handler->calls, 2);
+    EXPECT_EQ(valueOf(e), 8);
+    e->Release();
+    handler->Release();
+}
+
+namespace {
+using Rules = std::vector<std::pair<const char *, const char *>>;
+// Table "T" (ID, Qty, X) with modify rules added before it runs.
+struct RuleModel {
+    RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"X", fkNormalData}}}}};
+    explicit RuleModel(const Rules &rules)
+    {
+        CKTBModifyRuleDefs *list = m.table("T")->schema()->modifyRuleDefsObject();
+        for (const auto &rule : rules) {
+            CKTBRuleDef *def = list->insertRule(-1);
+            def->setConstraint(QString::fromLatin1(rule.first));
+            def->setConstraintErrMsg(QString::fromLatin1(rule.second));
+        }
+        m.run();
+        m.insert("T", {{10, 0}, {20, 1}});
+    }
+    CKTBRecord *record(int row) { return m.table("T")->recordAt(row); }
+    int qty(int row) { return record(row)->fieldAsVariant(m.fs("T", "Qty")).toInt(); }
+};
+
+QString ruleMessage(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const KTBRuleException &e) {
+        return e.message();
+    } catch (const KVNException &e) {
+        return QStringLiteral("other: ") + e.message();
+    }
+    return QString();
+}
+} // namespace
+
+TEST(RefreshRules, RecordRulesLiveWithTheirRecordsAndRefuseChanges)
+{
+    RuleModel rules(Rules{{"Qty > X", "too small"}});
+    CKTBRecord *r = rules.record(0);
+    ASSERT_NE(r->modifyRules(), nullptr);
+    EXPECT_EQ(r->modifyRules()->count(), 1);
+    EXPECT_EQ(ruleMessage([&] { r->setValue(QStringLiteral("Qty"), -1); }), QStringLiteral("too small"));
+    EXPECT_EQ(rules.qty(0), 10);
+    EXPECT_EQ(ruleMessage([&] { r->setValue(QStringLiteral("Qty"), 5); }), QString());
+    EXPECT_EQ(rules.qty(0), 5);
+    EXPECT_EQ(ruleMessage([&] { r->setValue(QStringLiteral("X"), 5); }), QStringLiteral("too small"));
+    // Another record's rule reads its own fields only.
+    EXPECT_EQ(ruleMessage([&] { rules.record(1)->setValue(QStringLiteral("X"), 19); }), QString());
+    // A record inserted while running has its rules too.
+    rules.m.insert("T", {{1, 2}});
+    ASSERT_NE(rules.record(2)->modifyRules(), nullptr);
+    EXPECT_EQ(ruleMessage([&] { rules.record(2)->setValue(QStringLiteral("Qty"), 3); }), QString());
+    EXPECT_EQ(ruleMessage([&] { rules.record(2)->setValue(QStringLiteral("X"), 4); }), QStringLiteral("too small"));
+}
+
+TEST(RefreshRules, TableRulesAreRefreshedThroughTheirTable)
+{
+    RuleModel rules(Rules{{"Qty[].Sum < 100", "total too large"}});
+    CKTBTable *t = rules.m.table("T");
+    ASSERT_NE(t->modifyRules(), nullptr);
+    EXPECT_EQ(t->modifyRules()->count(), 1);
+    EXPECT_EQ(ruleMessage([&] { rules.record(0)->setValue(QStringLiteral("Qty"), 50); }), QString());
+    EXPECT_EQ(ruleMessage([&] { rules.record(1)->setValue(QStringLiteral("Qty"), 60); }),
+              QStringLiteral("total too large"));
+    EXPECT_EQ(rules.qty(1), 20);
+}
+
+namespace {
+// T (ID, Qty, X, Code, Price) with row references; Code names key-value macros of Price.
+struct MacroModel : ::testing::Test {
+    RecalcModel m{{{"T",
+                    {{"Qty", fkNormalData},
+                     {"X", fkNormalData},
+                     {"Code", fkNormalData, dtString},
+                     {"Price", fkNormalData}}}}};
+    void SetUp() override
+    {
+        CKTBTableSchema *schema = m.table("T")->schema();
+        schema->keyValueMacroSchema()->setCodeFieldName(QStringLiteral("Code"));
+        schema->keyValueMacroSchema()->setValueFieldName(QStringLiteral("Price"));
+        schema->setRowRefEnable(true);
+        m.run();
+        m.insert("T", {{1, 1, QStringLiteral("ABC"), 100}, {2, 1, QVariant(), 0}, {4, 0, QVariant(), 0}});
+    }
+    CKTBRecord *record(int row) { return m.table("T")->recordAt(row); }
+    IKTBExprEvaluator *evaluator(const char *text)
+    {
+        IKTBExprEvaluator *e = m.table("T")->createExprEvaluator(QString::fromLatin1(text));
+        auto *handler = new CountingHandler;
+        handler->AddRef();
+        e->addRefreshValueEvent(handler, false);
+        handlers.push_back(handler);
+        return e;
+    }
+    int calls(size_t i) const { return handlers[i]->calls; }
+    void TearDown() override
+    {
+        for (CountingHandler *h : handlers)
+            h->Release();
+    }
+    std::vector<CountingHandler *> handlers;
+};
+} // namespace
+
+TEST_F(MacroModel, ConditionMacrosFollowValuesAndMembership)
+{
+    IKTBExprEvaluator *e = evaluator("Qty[X=1].Sum");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(valueOf(e), 3);
+    record(0)->setValue(QStringLiteral("Qty"), 5);
+    EXPECT_EQ(valueOf(e), 7);
+    EXPECT_EQ(calls(0), 1);
+    record(2)->setValue(QStringLiteral("Qty"), 8);
+    EXPECT_EQ(calls(0), 0 + 1) << "a record outside the condition reaches nothing";
+    record(2)->setValue(QStringLiteral("X"), 1);
+    EXPECT_EQ(valueOf(e), 15) << "a record entering the condition counts";
+    record(0)->setValue(QStringLiteral("X"), 0);
+    EXPECT_EQ(valueOf(e), 10) << "a record leaving it no longer does";
+    e->Release();
+}
+
+TEST_F(MacroModel, RowReferenceMacrosFollowTheirRowsOnly)
+{
+    IKTBExprEvaluator *e = evaluator("Sum(Qty1:Qty2)");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(valueOf(e), 3);
+    record(1)->setValue(QStringLiteral("Qty"), 9);
+    EXPECT_EQ(valueOf(e), 10);
+    EXPECT_EQ(calls(0), 1);
+    record(2)->setValue(QStringLiteral("Qty"), 9);
+    EXPECT_EQ(calls(0), 1) << "a row outside the range reaches nothing";
+    e->Release();
+}
+
+TEST_F(MacroModel, KeyValueMacrosFollowTheKeyRecordAndItsRename)
+{
+    IKTBExprEvaluator *e = evaluator("ABC * 2");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(valueOf(e), 200);
+    record(0)->setValue(QStringLiteral("Price"), 30);
+    EXPECT_EQ(valueOf(e), 60);
+    EXPECT_EQ(calls(0), 1);
+    CKTBKeyValueMacroDefs *defs = m.table("T")->keyValueMacroDefs();
+    record(0)->setValue(QStringLiteral("Code"), QStringLiteral("XYZ"));
+    EXPECT_EQ(defs->find(QStringLiteral("ABC")), nullptr);
+    ASSERT_NE(defs->find(QStringLiteral("XYZ")), nullptr);
+    record(0)->setValue(QStringLiteral("Price"), 40);
+    EXPECT_EQ(valueOf(e), 80) << "the macro keeps its key record under the new name";
+    e->Release();
 }
