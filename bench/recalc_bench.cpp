@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace {
-// M(ID, V); D(ID, MRef -> M, Qty, C1 = MRef.V + Qty, C2 = C1 * 2, ..., C5 = C4 * 2).
+// M(ID, V); D(ID, MRef -> M, Qty, C1 = M.V + Qty (the master through MRef), C2 = C1 * 2, ..., C5 = C4 * 2).
 struct Chain {
     IKTBEngine *engine = nullptr;
     CKTBModel *model = nullptr;
@@ -73,7 +73,7 @@ struct Chain {
         dynamic_cast<CKTBForeignKeyFieldSchema *>(addField(detail, "MRef", fkForeignKey))
             ->setMasterTableName(QStringLiteral("M"));
         addField(detail, "Qty", fkNormalData);
-        const char *exprs[] = {"MRef.V + Qty", "C1 * 2", "C2 * 2", "C3 * 2", "C4 * 2"};
+        const char *exprs[] = {"M.V + Qty", "C1 * 2", "C2 * 2", "C3 * 2", "C4 * 2"};
         for (int i = 0; i < 5; ++i) {
             const QByteArray name = "C" + QByteArray::number(i + 1);
             dynamic_cast<CKTBCalcFieldSchema *>(addField(detail, name.constData(), fkCalc))
