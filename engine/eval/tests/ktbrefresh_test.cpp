@@ -396,3 +396,34 @@ TEST_F(MacroModel, KeyValueMacrosFollowTheKeyRecordAndItsRename)
     EXPECT_EQ(valueOf(e), 80) << "the macro keeps its key record under the new name";
     e->Release();
 }
+
+TEST(RefreshOrder, LevelSortIsAStableMergeSort)
+{
+    struct Item {
+        char name;
+        int level;
+    };
+    auto byLevel = [](const Item &a, const Item &b) { return a.level < b.level ? -1 : a.level > b.level ? 1 : 0; };
+    auto names = [](const std::vector<Item> &items) {
+        std::string out;
+        for (const Item &i : items)
+            out += i.name;
+        return out;
+    };
+    struct Case {
+        std::vector<Item> items;
+        bool ascending;
+        const char *expected;
+    } cases[] = {
+        {{{'a', 2}, {'b', 1}, {'c', 2}, {'d', 1}}, true, "bdac"},
+        {{{'a', 2}, {'b', 1}, {'c', 2}, {'d', 1}}, false, "acbd"},
+        {{}, true, ""},
+        {{{'a', 1}}, true, "a"},
+        {{{'a', 3}, {'b', 2}, {'c', 1}, {'d', 3}, {'e', 2}}, true, "cbead"},
+        {{{'a', 1}, {'b', 1}, {'c', 1}}, true, "abc"},
+    };
+    for (Case &c : cases) {
+        sortByCompareEvent(c.items, byLevel, c.ascending);
+        EXPECT_EQ(names(c.items), c.expected);
+    }
+}
