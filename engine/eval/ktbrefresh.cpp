@@ -120,13 +120,6 @@ void CKTBDynamicRefGraph::addDependency(IKTBProvider *from, IKTBProvider *to)
 // CKTBProviderRefresher: collecting
 
 namespace {
-// The use count of a run-time macro; other providers count as in use.
-bool inUse(IKTBProvider *p)
-{
-    auto *macro = dynamic_cast<CKTBMacro *>(p);
-    return !macro || macro->useCount() > 0;
-}
-
 CKTBRecord *ownerRecordOf(IKTBProvider *p)
 {
     if (CKTBField *field = asField(p))
@@ -166,10 +159,6 @@ void CKTBProviderRefresher::collect()
                 collectField(static_cast<CKTBField *>(p));
                 break;
             case pkCustomMacro: {
-                if (!inUse(p)) {
-                    m_visited.remove(p);
-                    break;
-                }
                 auto *macro = dynamic_cast<CKTBCustomMacro *>(p);
                 if (CKTBSchemaRefVertice *v = macro ? main->findVertice(macro->definitionObject()) : nullptr)
                     expandCustomMacro(p, v);
@@ -179,10 +168,6 @@ void CKTBProviderRefresher::collect()
                 break;
             }
             case pkRowRefMacro:
-                if (!inUse(p)) {
-                    m_visited.remove(p);
-                    break;
-                }
                 if (CKTBSchemaRefVertice *v = main->findVertice(objectOf(p)))
                     expandRowRefMacro(p, v);
                 m_collected->append(p);
@@ -190,10 +175,6 @@ void CKTBProviderRefresher::collect()
             case pkConditionMacro: {
                 if (!ownerTableOf(p))
                     break;
-                if (!inUse(p)) {
-                    m_visited.remove(p);
-                    break;
-                }
                 if (CKTBSchemaRefVertice *v = main->findVertice(objectOf(p)))
                     expandConditionMacro(p, v);
                 auto *macro = dynamic_cast<CKTBConditionMacro *>(p);
@@ -1050,10 +1031,6 @@ void CKTBProviderRefresher::refresh()
         }
         for (int i = out.count() - 1; i >= 0; --i) {
             auto *v = static_cast<CKTBDynamicRefVertice *>(out[i]);
-            // A macro no expression uses any more needs no value.
-            auto *macro = dynamic_cast<CKTBTableMacro *>(v->provider());
-            if (macro && macro->useCount() < 1)
-                continue;
             order.push_back(v);
             providers.append(v->provider());
         }
