@@ -254,3 +254,25 @@ TEST_F(Computed, ConditionalFunctionsReadFieldValues)
     record(0)->setValue(QStringLiteral("Qty"), 1);
     EXPECT_DOUBLE_EQ(value(0, "Formula").toDouble(), 0.0);
 }
+
+TEST_F(Computed, AModelBackFromDesignComputesAgain)
+{
+    EXPECT_EQ(messageOf([&] { m.model->setMode(mDesign); }), QString());
+    EXPECT_EQ(messageOf([&] { m.model->setMode(mOperating); }), QString()) << "the calculations compile again";
+    EXPECT_DOUBLE_EQ(value(0, "Amount").toDouble(), 3.0);
+    EXPECT_FALSE(record(0)->fieldAt(m.fs("T", "Amount")->index())->isIllegal());
+    record(0)->setValue(QStringLiteral("Qty"), 4);
+    EXPECT_DOUBLE_EQ(value(0, "Amount").toDouble(), 6.0) << "and follow their inputs";
+}
+
+TEST(ComputedFromLoading, RecordsLoadedBeforeOperatingAreComputedWhenItStarts)
+{
+    RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"Price", fkNormalData, dtDouble}, {"Amount", fkCalc, dtDouble, "Qty * Price"}}}}};
+    m.model->setMode(mLoading);
+    m.insert("T", {{2, 1.5}, {4, 0.25}});
+    CKTBRecord *r = m.table("T")->recordAt(1);
+    ASSERT_NE(r, nullptr);
+    m.run();
+    EXPECT_FALSE(r->fieldAt(m.fs("T", "Amount")->index())->isIllegal());
+    EXPECT_DOUBLE_EQ(r->value(QStringLiteral("Amount")).toDouble(), 1.0);
+}

@@ -444,6 +444,25 @@ TEST_F(SubModels, FieldDescriptions)
     EXPECT_EQ(column(items, "Price"), QStringList{"3"});
     EXPECT_EQ(column(items, "Tenfold"), QStringList{"20"});
     EXPECT_EQ(column(items, "Qty"), QStringList{"2"});
+    EXPECT_EQ(column(items, "Amount"), QStringList{"6"}) << "the computed value, taken over as data";
+}
+
+TEST_F(SubModels, ASourceBackFromDesignComputesAgain)
+{
+    CKTBTable *line = model->findTable(QStringLiteral("Business"), QStringLiteral("Line"), nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(column(line, "Amount"), (QStringList{"6", "6", "4"})) << "computed when loading ended";
+    int code = 0;
+    EXPECT_EQ(messageOf([&] { model->setMode(mDesign); }, &code), QString());
+    EXPECT_EQ(messageOf([&] { model->setMode(mOperating); }, &code), QString()) << code;
+    EXPECT_EQ(column(line, "Amount"), (QStringList{"6", "6", "4"}));
+    Result r;
+    all(describe("Business", "Line", "ID = 12"));
+    compile(r);
+    ASSERT_NE(r.m, nullptr);
+    EXPECT_EQ(column(r.table("Business", "Line"), "Amount"), QStringList{"null"}) << "calculations are not copied";
+    EXPECT_EQ(messageOf([&] { r.m->setMode(mOperating); }, &code), QString()) << code;
+    EXPECT_EQ(column(r.table("Business", "Line"), "Amount"), QStringList{"4"}) << "the result computes its own";
 }
 
 TEST_F(SubModels, RefusedConfigurations)
@@ -555,3 +574,4 @@ TEST_F(SubModels, TheModelEntriesAndTheFitTest)
     EXPECT_FALSE(canExtractSubModel(model, info));
     EXPECT_FALSE(model->inUpdate());
 }
+
