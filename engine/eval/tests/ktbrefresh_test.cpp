@@ -427,3 +427,24 @@ TEST(RefreshOrder, LevelSortIsAStableMergeSort)
         EXPECT_EQ(names(c.items), c.expected);
     }
 }
+
+TEST(RefreshChains, CalculatedFieldsFollowTheirMasterThroughItsKey)
+{
+    RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                   {"D",
+                    {{"MRef", fkForeignKey, dtLongInt, "M"},
+                     {"Qty", fkNormalData},
+                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                     {"C2", fkCalc, dtLongInt, "C1 * 2"}}}}};
+    m.run();
+    m.insert("M", {{10}, {20}});
+    m.insert("D", {{0, 1}, {1, 2}, {0, 3}});
+    refreshAllValues(m.model);
+    auto c2 = [&](int row) { return m.table("D")->recordAt(row)->fieldAsVariant(m.fs("D", "C2")).toInt(); };
+    EXPECT_EQ(c2(0), 22);
+    EXPECT_EQ(c2(1), 44);
+    m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), 100);
+    EXPECT_EQ(c2(0), 202);
+    EXPECT_EQ(c2(2), 206);
+    EXPECT_EQ(c2(1), 44) << "a detail of another master keeps its value";
+}
