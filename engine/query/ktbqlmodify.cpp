@@ -70,7 +70,7 @@ void CSQLInsertInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQL
 {
     CSQLTableInfo::check(model, variables);
     if (fields)
-        fields->check(model, variables);
+        fields->check(model, variables, qualifiedName());
     if (select)
         select->check(model, variables);
 }

@@ -104,7 +104,7 @@ void CSQLSelectInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQL
     CSQLTableInfo::check(model, variables);
     if (!top.isEmpty() && (!isInt(top) || strToInt(top) < 0))
         sqlErrorFmt(SQLError::InvalidTop, top);
-    fields.check(model, variables);
+    fields.check(model, variables, qualifiedName());
     if (!fields.hasStar) {
         for (const QString &item : groupBy.items)
             if (!fields.find(item))

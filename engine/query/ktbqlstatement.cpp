@@ -237,13 +237,13 @@ QString CSQLFieldInfoList::valuesText() const
     return values.join(QLatin1String(", "));
 }
 
-void CSQLFieldInfoList::check(IKTBQLModelSource *, KInterfaceObjectList<IKTBQLVariable *> &)
+void CSQLFieldInfoList::check(IKTBQLModelSource *, KInterfaceObjectList<IKTBQLVariable *> &,
+                              const QString &tableName)
 {
     if (isEmpty())
         sqlError(SQLError::FieldMissing);
     excludedNames.clear();
     hasStar = false;
-    const QString percentOne = QStringLiteral("%1");
     QSet<QString> seen;
     seen.reserve(count());
     for (const CSQLFieldInfo *item : m_items) {
@@ -253,11 +253,10 @@ void CSQLFieldInfoList::check(IKTBQLModelSource *, KInterfaceObjectList<IKTBQLVa
             hasStar = true;
             const QString invalid = getKVNi18nStr(KVNMsg::InvalidEditFieldName);
             if (!item->expression.isEmpty())
-                ktbError(format(invalid + QLatin1String(kSQLErrorTexts[SQLError::ExpressionAccompanied]), item->name,
-                                percentOne),
+                ktbError((invalid + QLatin1String(kSQLErrorTexts[SQLError::ExpressionAccompanied])).arg(item->name, tableName),
                          KTBCode::Unnumbered);
             if (!parseStarExceptList(item->name, excludedNames))
-                ktbError(format(invalid, item->name, percentOne), KTBCode::Unnumbered);
+                ktbError(invalid.arg(item->name, tableName), KTBCode::Unnumbered);
             continue;
         }
         const QString key = item->name.toCaseFolded();

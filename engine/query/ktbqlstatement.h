@@ -129,8 +129,9 @@ public:
     QString assignString(int indent) const;
     QString namesText() const;
     QString valuesText() const;
-    // Fills excludedNames and hasStar.
-    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables);
+    // Fills excludedNames and hasStar; tableName names the statement's table in the messages.
+    void check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVariable *> &variables,
+               const QString &tableName = QString());
 
     QStringList excludedNames; // names after "* -"
     bool hasStar = false;

@@ -124,7 +124,7 @@ void CSQLCreateTableInfo::check(IKTBQLModelSource *model, KInterfaceObjectList<I
 {
     CSQLTableInfo::check(model, variables);
     if (!fields.isEmpty())
-        fields.check(model, variables);
+        fields.check(model, variables, qualifiedName());
     if (select)
         select->check(model, variables);
 }

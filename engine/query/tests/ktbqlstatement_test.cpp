@@ -192,9 +192,9 @@ TEST(SQLFieldInfoList, CheckStarItemsAndRepeatedNames)
         {{{"a", ""}, {"", "x"}, {"", "y"}}, "", {}, false},
         {{{"*", ""}, {"a", ""}}, "", {}, true},
         {{{"* - [A, B]", ""}}, "", {"A", "B"}, true},
-        {{{"* + 1", ""}}, "Invalid Edit Field Name[* + 1] of Table[%2]", {}, true},
-        {{{"* - [A] x", ""}}, "Invalid Edit Field Name[* - [A] x] of Table[%2]", {}, true},
-        {{{"*", "T.*"}}, "Invalid Edit Field Name[*] of Table[%2]Expression cannot be accompanied", {}, true},
+        {{{"* + 1", ""}}, "Invalid Edit Field Name[* + 1] of Table[Bill]", {}, true},
+        {{{"* - [A] x", ""}}, "Invalid Edit Field Name[* - [A] x] of Table[Bill]", {}, true},
+        {{{"*", "T.*"}}, "Invalid Edit Field Name[*] of Table[Bill]Expression cannot be accompanied", {}, true},
     };
     KInterfaceObjectList<IKTBQLVariable *> variables(true);
     for (const auto &c : cases) {
@@ -203,7 +203,7 @@ TEST(SQLFieldInfoList, CheckStarItemsAndRepeatedNames)
         list.hasStar = !c.star;
         for (const auto &item : c.items)
             list.add(QString::fromUtf8(item.first), QString::fromUtf8(item.second));
-        const ktbqltest::Raised r = error([&] { list.check(nullptr, variables); });
+        const ktbqltest::Raised r = error([&] { list.check(nullptr, variables, QStringLiteral("Bill")); });
         EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.message;
         if (r.message.isEmpty()) {
             EXPECT_EQ(list.excludedNames, c.excluded);

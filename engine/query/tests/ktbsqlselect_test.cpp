@@ -114,6 +114,7 @@ TEST_F(SqlModel, ScriptsResultsAndErrors)
     } cases[] = {
         {"select Cat, Cat from T", -1, "Field name Cat is repeated"},
         {"select Nope from T", -1, "Invalid Edit Field Name[Nope] of Table[T]"},
+        {"select * - [Cat] x from T", -1, "Invalid Edit Field Name[* - [Cat] x] of Table[T]"},
         {"select Cat from Missing", -1, "Table name Missing invalid"},
         {"select Cat from T where Nope > 1", -1, nullptr},
         {"select Cat, Sum(Cat) As S from T group by Cat", -1, "Invalid data type"},
