@@ -48,6 +48,9 @@ void checkCustomMacroCycles(const std::vector<CKTBTable *> &tables)
     }
     if (pending.empty())
         return;
+    // The macros left over read each other; their parsers would keep them alive for ever.
+    for (CKTBCustomMacroDef *macro : pending)
+        macro->dropParser();
     CKTBCustomMacroDef *first = pending.front();
     CKTBCustomMacroDefs *list = first->macroList();
     CKTBTableSchema *schema = list ? list->tableSchemaObject() : nullptr;

@@ -132,7 +132,14 @@ void CKTBMacroConditionParser::translateToken(IKXPNode *node, QString &token, in
         auto *var = dynamic_cast<IKXPVarNode *>(node);
         if (!var || !takeParamValue(var, static_cast<CKTBRefParamInfo *>(ref)))
             return;
-        token = var->isNull() ? QStringLiteral("Null") : macroLiteralText(var->data(), var->dataType());
+        if (var->isNull()) {
+            token = QStringLiteral("Null");
+            return;
+        }
+        IKXPData *value = var->data();
+        token = macroLiteralText(value, var->dataType());
+        if (value)
+            value->Release();
         return;
     }
     CKTBParser::translateToken(node, token, argument);

@@ -300,6 +300,15 @@ void CKTBCustomMacroDef::resetCompiled()
     m_compiled = false;
 }
 
+void CKTBCustomMacroDef::dropParser()
+{
+    resetCompiled();
+    delete m_optimalNodes;
+    m_optimalNodes = nullptr;
+    delete m_parser;
+    m_parser = nullptr;
+}
+
 bool CKTBCustomMacroDef::routeMakesRecordLevel(int32_t route) const
 {
     CKTBTableSchema *schema = m_list->tableSchemaObject();

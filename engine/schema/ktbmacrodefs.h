@@ -130,6 +130,8 @@ public:
     int32_t index() const { return m_index; }
     void setIndex(int32_t value) { m_index = value; }
     void resetCompiled();
+    // Drops the compiled expression: macros that read each other hold each other through it.
+    void dropParser();
     CKTBCustomMacroDefs *macroList() const;
     // Rename hooks: the new expression text comes from the table schema's rewriting.
     void setRewrittenExpression(const QString &text) { m_expression = text; }
