@@ -1,5 +1,6 @@
 #include "ktbmodelparser.h"
 #include "ktbmacrodefs.h"
+#include "ktbrowrefparams.h"
 #include "ki18n.h"
 #include "ktbfieldschema.h"
 #include "ktbmessages.h"
@@ -15,6 +16,7 @@
 #include "kxpnodes.h"
 #include "kxpparser.h"
 #include "ktbfieldinterfaces.h"
+#include <QStringList>
 #include <atomic>
 #include <stdexcept>
 
@@ -392,10 +394,32 @@ void CKTBParser::queryVarValue(IKXPVarNode *node, void *context)
 
 void CKTBParser::translateToken(IKXPNode *node, QString &token, int32_t)
 {
-    // Row-reference and key-value macro texts come from their definitions, which the macro
-    // layer supplies; until then every reference shows its full name.
-    if (CKTBRefVarInfo *ref = nodeRef(node))
-        token = ref->fullName();
+    CKTBRefVarInfo *ref = nodeRef(node);
+    if (!ref)
+        return;
+    auto *macroRef = dynamic_cast<CKTBRefMacroInfo *>(ref);
+    // Key-value and row-reference macros print what their definitions hold now, so that texts
+    // follow renamed keys and moved rows.
+    if (ref->kind() == rkKeyValueMacro && macroRef) {
+        if (auto *definition = dynamic_cast<CKTBKeyValueMacroDef *>(macroRef->definition()))
+            ref->setName(definition->code());
+    } else if (ref->kind() == rkRowRefMacro && macroRef) {
+        auto *definition = dynamic_cast<CKTBRowRefMacroDef *>(macroRef->definition());
+        const auto *items = definition && definition->params() ? &definition->params()->items() : nullptr;
+        if (items && !items->empty()) {
+            auto *custom = dynamic_cast<CKXPCustomNode *>(node);
+            CKXPCustomNode *parent = custom ? custom->parentObj() : nullptr;
+            const bool argument = parent && parent->nodeType() == ntFunction;
+            QStringList codes;
+            for (CKTBRowRefParam *item : *items)
+                codes << definition->qualifier() + item->codeText();
+            token = codes.join(argument ? QStringLiteral(", ") : QStringLiteral(" + "));
+            if (codes.size() > 1 && parent && !argument)
+                token = QLatin1Char('(') + token + QLatin1Char(')');
+            return;
+        }
+    }
+    token = ref->fullName();
 }
 
 // ----- null-key rewrite

@@ -276,3 +276,42 @@ TEST(ComputedFromLoading, RecordsLoadedBeforeOperatingAreComputedWhenItStarts)
     EXPECT_FALSE(r->fieldAt(m.fs("T", "Amount")->index())->isIllegal());
     EXPECT_DOUBLE_EQ(r->value(QStringLiteral("Amount")).toDouble(), 1.0);
 }
+
+// Row references in expression texts follow the rows they name when rows are deleted, and undo
+// brings the texts back.
+TEST(ComputedRowRefs, ExpressionTextsFollowDeletedRows)
+{
+    RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"Formula", fkExpr, dtDouble}}}}};
+    m.table("T")->schema()->setRowRefEnable(true);
+    m.run();
+    m.insert("T", {{10}, {20}, {30}, {40}});
+    CKTBTable *t = m.table("T");
+    CKTBRecord *last = t->recordAt(3);
+    last->AddRef();
+    last->setExpression(QStringLiteral("Formula"), QStringLiteral("Qty3 + 1"));
+    EXPECT_DOUBLE_EQ(last->value(QStringLiteral("Formula")).toDouble(), 31.0);
+    auto drain = [&] {
+        while (IKTBCommand *c = m.model->canFetchCommand() ? m.model->fetchCommand() : nullptr)
+            c->Release();
+    };
+    drain();
+
+    m.model->deleteRecords(QVector<CKTBRecord *>{t->recordAt(0)});
+    EXPECT_EQ(last->expression(QStringLiteral("Formula")).remove(QLatin1Char(' ')).toUpper(), QStringLiteral("QTY2+1"))
+        << "the named row moved up";
+    EXPECT_DOUBLE_EQ(last->value(QStringLiteral("Formula")).toDouble(), 31.0);
+    IKTBCommand *removal = m.model->canFetchCommand() ? m.model->fetchCommand() : nullptr;
+    ASSERT_NE(removal, nullptr);
+    removal->undo();
+    EXPECT_EQ(last->expression(QStringLiteral("Formula")).remove(QLatin1Char(' ')).toUpper(), QStringLiteral("QTY3+1"))
+        << "undo brings the former text back";
+    EXPECT_DOUBLE_EQ(last->value(QStringLiteral("Formula")).toDouble(), 31.0);
+    removal->redo();
+    EXPECT_EQ(last->expression(QStringLiteral("Formula")).remove(QLatin1Char(' ')).toUpper(), QStringLiteral("QTY2+1"));
+    removal->Release();
+
+    m.model->deleteRecords(QVector<CKTBRecord *>{t->recordAt(1)});
+    EXPECT_EQ(last->expression(QStringLiteral("Formula")).remove(QLatin1Char(' ')).toUpper(), QStringLiteral("QTY?+1"))
+        << "a named row that is gone";
+    last->Release();
+}
