@@ -17,6 +17,22 @@ const char *const DamagedRecordMsg = "Binary schema record is damaged or truncat
     ktbError(getKTBi18nStr(DamagedRecordMsg), KTBCode::Unnumbered);
 }
 
+quint8 ktbReadRecordByte(QIODevice *device)
+{
+    char c = 0;
+    if (device->read(&c, 1) != 1)
+        ktbDamagedRecord();
+    return quint8(c);
+}
+
+int32_t ktbReadRecordInt(QIODevice *device)
+{
+    int value = 0;
+    if (readFromStream(device, value) != 4)
+        ktbDamagedRecord();
+    return value;
+}
+
 // ---- section framing ----
 
 KTBSectionWriter::KTBSectionWriter(QIODevice *device, quint8 tag) : m_device(device)

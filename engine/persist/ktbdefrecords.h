@@ -45,6 +45,9 @@ void ktbSkipSection(QIODevice *device, qint32 length);
 // least minEntryBytes).
 qint32 ktbReadRecordCount(QIODevice *device, int minEntryBytes);
 [[noreturn]] void ktbDamagedRecord();
+// A byte and a 32-bit integer of a record; a device that ends first is a damaged record.
+quint8 ktbReadRecordByte(QIODevice *device);
+int32_t ktbReadRecordInt(QIODevice *device);
 
 // ---- builders: the text flag and nothing else ----
 

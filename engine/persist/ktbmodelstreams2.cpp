@@ -36,21 +36,8 @@ constexpr qint64 MaxPosition = 0xFFFFFFFFLL;
 
 [[noreturn]] void damaged() { ktbDamagedRecord(); }
 
-quint8 readByte(QIODevice *device)
-{
-    char c = 0;
-    if (device->read(&c, 1) != 1)
-        damaged();
-    return quint8(c);
-}
-
-int32_t readInt(QIODevice *device)
-{
-    int value = 0;
-    if (readFromStream(device, value) != 4)
-        damaged();
-    return value;
-}
+quint8 readByte(QIODevice *device) { return ktbReadRecordByte(device); }
+int32_t readInt(QIODevice *device) { return ktbReadRecordInt(device); }
 
 void writePosition(QIODevice *device, qint64 position)
 {
