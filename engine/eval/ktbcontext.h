@@ -168,6 +168,9 @@ public:
     // cancelled level is rolled back.
     CKTBProviderList &staleProviders() { return *m_staleProviders; }
     bool switchingMode() const { return m_switchingMode; }
+    // Held around each evaluation while a refresh runs on two threads: compiled expressions are
+    // shared by the records of a schema and keep their intermediate values in their nodes.
+    QRecursiveMutex &evaluationMutex() { return m_evaluationMutex; }
     // The number of providers in the order of the refresh running now.
     int refreshOrderCount = 0;
     void setSwitchingMode(bool value) { m_switchingMode = value; }
@@ -195,6 +198,7 @@ private:
     int m_ignoreConstraintCount = 0;
     CKTBProviderList *m_deferredRules = nullptr;
     CKTBProviderList *m_staleProviders = nullptr;
+    QRecursiveMutex m_evaluationMutex;
     // The outermost refresh failed and its level is still open.
     bool m_refreshFailed = false;
     // A rollback after a failed refresh: the levels it closes refresh nothing.

@@ -823,6 +823,7 @@ public:
                 continue;
             }
             try {
+                QMutexLocker evaluation(&m_context->evaluationMutex());
                 refreshProvider(p);
             } catch (...) {
                 QMutexLocker lock(&m_mutex);
@@ -1342,6 +1343,67 @@ bool isInvalid(CKTBField *field)
     return !record || (record->statusByte(field->schema()) & KTBSlot::Invalid);
 }
 
+// The second half of a large pass, on its own thread.
+class CKTBRefreshValueThread : public QThread {
+public:
+    CKTBRefreshValueThread(int first, int last, CKTBFieldObjectList &fields, QRecursiveMutex &evaluation)
+        : m_first(first), m_last(last), m_fields(fields), m_evaluation(evaluation)
+    {
+    }
+    std::exception_ptr failure;
+
+protected:
+    void run() override
+    {
+        try {
+            for (int i = m_first; i <= m_last; ++i) {
+                QMutexLocker lock(&m_evaluation);
+                m_fields[i]->calculate();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+private:
+    int m_first;
+    int m_last;
+    CKTBFieldObjectList &m_fields;
+    QRecursiveMutex &m_evaluation;
+};
+
+constexpr int kThreadedValues = 4800;
+
+// One pass over the fields: above 4800 fields with the model's value-threading option on, the
+// range [0, n/2] here and [n/2 + 1, n - 1] on one worker thread.
+void calculatePass(CKTBModel *model, CKTBFieldObjectList &fields)
+{
+    const int n = fields.count();
+    if (!model->valueRefreshThreads() || n <= kThreadedValues) {
+        for (CKTBField *field : fields)
+            field->calculate();
+        return;
+    }
+    const int half = n / 2;
+    QRecursiveMutex &evaluation = model->context()->evaluationMutex();
+    CKTBRefreshValueThread worker(half + 1, n - 1, fields, evaluation);
+    worker.start(QThread::InheritPriority);
+    std::exception_ptr failure;
+    try {
+        for (int i = 0; i <= half; ++i) {
+            QMutexLocker lock(&evaluation);
+            fields[i]->calculate();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    worker.wait();
+    if (!failure)
+        failure = worker.failure;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void refreshFieldValues(CKTBModel *model)
 {
     CKTBContext *context = model->context();
@@ -1356,8 +1418,7 @@ void refreshFieldValues(CKTBModel *model)
     }
     // Passes while they make progress: a field whose inputs were not ready is tried again.
     while (work->count() > 0) {
-        for (CKTBField *field : *work)
-            field->calculate();
+        calculatePass(model, *work);
         auto *rest = new CKTBFieldObjectList(true);
         for (CKTBField *field : *work)
             if (isInvalid(field))

@@ -448,3 +448,23 @@ TEST(RefreshChains, CalculatedFieldsFollowTheirMasterThroughItsKey)
     EXPECT_EQ(c2(2), 206);
     EXPECT_EQ(c2(1), 44) << "a detail of another master keeps its value";
 }
+
+TEST(RefreshChains, ALargeFullRefreshSplitsItsFieldsOverTwoThreads)
+{
+    for (int count : {4800, 4801}) {
+        RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"C", fkCalc, dtLongInt, "Qty * 2"}}}}};
+        m.model->setOption(1, 2);
+        m.run();
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back({i});
+        m.insert("T", rows);
+        refreshAllValues(m.model);
+        CKTBTable *t = m.table("T");
+        int wrong = 0;
+        for (int i = 0; i < count; ++i)
+            if (t->recordAt(i)->fieldAsVariant(m.fs("T", "C")).toInt() != 2 * i)
+                ++wrong;
+        EXPECT_EQ(wrong, 0) << count;
+    }
+}
