@@ -119,6 +119,8 @@ bool CKTBCustomExprField::isCalculated()
     return p && p->refInfoCount() > 0;
 }
 
+CKTBCustomExprField::~CKTBCustomExprField() { releaseSchemaMacros(false); }
+
 void CKTBCustomExprField::attachRefs()
 {
     // The dependencies of the schema's expression are kept per field schema in the context's
@@ -128,10 +130,69 @@ void CKTBCustomExprField::attachRefs()
     CKTBParser *p = compiledExpression();
     if (p && p->refInfoCount() == 0)
         storeConstant(p);
+    else if (p)
+        acquireSchemaMacros(p);
     setBound(true);
 }
 
-void CKTBCustomExprField::detachRefs(bool) { setBound(false); }
+void CKTBCustomExprField::detachRefs(bool)
+{
+    // The graphs may hold the last reference on the field.
+    Hold hold(this);
+    releaseSchemaMacros(true);
+    setBound(false);
+}
+
+void CKTBCustomExprField::acquireSchemaMacros(CKTBParser *parser)
+{
+    CKTBTable *t = ownerTable();
+    CKTBContext *context = t ? t->context() : nullptr;
+    if (!context || context->isRecalcDisabled() || !m_schemaMacros.empty() || m_record->isDetached())
+        return;
+    for (int32_t i = 0; i < parser->refInfoCount(); ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        switch (ref->kind()) {
+        case rkConditionMacro:
+        case rkTableCustomMacro:
+        case rkRecordCustomMacro:
+        case rkKeyValueMacro:
+        case rkRowRefMacro:
+            break;
+        default:
+            continue;
+        }
+        CKTBMacro *macro = ktbBindMacro(context, m_record, nullptr, ref);
+        if (!macro)
+            continue;
+        macro->acquire();
+        m_schemaMacros.push_back(macro);
+        auto *condition = dynamic_cast<CKTBConditionMacro *>(macro);
+        if (condition && condition->hasParams())
+            condition->addUser(m_record);
+        // The graphs keep the field, and with it its uses, and lead the macro's changes here.
+        context->registerProviderDependency(static_cast<IKTBProvider *>(this), static_cast<IKTBProvider *>(macro), ref,
+                                            false);
+    }
+}
+
+void CKTBCustomExprField::releaseSchemaMacros(bool leaveGraphs)
+{
+    if (m_schemaMacros.empty())
+        return;
+    std::vector<CKTBMacro *> macros;
+    macros.swap(m_schemaMacros);
+    CKTBTable *t = m_record ? m_record->ownerTable() : nullptr;
+    CKTBContext *context = t ? t->context() : nullptr;
+    if (leaveGraphs && context)
+        removeObject(context->mainRefGraph, context->conditionRefGraph, context->branchRefGraph, this);
+    for (CKTBMacro *macro : macros) {
+        auto *condition = dynamic_cast<CKTBConditionMacro *>(macro);
+        if (condition && condition->hasParams() && condition->tableObject())
+            condition->removeUser(m_record);
+        if (macro->useCount() > 0)
+            macro->release();
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // CKTBNullExprDataField

@@ -11,6 +11,7 @@ class CKTBMacro;
 class CKTBCustomExprField : public CKTBField {
 public:
     using CKTBField::CKTBField;
+    ~CKTBCustomExprField() override;
 
     // Evaluates the kind's compiled expression with the record as variable source and stores
     // the result; a failing evaluation marks the field illegal instead of raising.
@@ -26,6 +27,13 @@ protected:
     void storeConstant(CKTBParser *parser);
     void markInvalid();
     bool isLoadingOrDetached();
+
+private:
+    // The run-time macros the schema's expression reads for this record live while the field
+    // is bound: each holds one use, and a condition macro with parameters knows the record.
+    void acquireSchemaMacros(CKTBParser *parser);
+    void releaseSchemaMacros(bool leaveGraphs);
+    std::vector<CKTBMacro *> m_schemaMacros;
 };
 
 class CKTBNullExprDataField : public CKTBCustomExprField {

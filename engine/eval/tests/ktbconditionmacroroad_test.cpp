@@ -49,9 +49,8 @@ TEST_F(ConditionMacroRoad, ValuesComeFromTheAggregatedRecords)
     EXPECT_EQ(values(0), (std::vector<double>{5, 2, 1})) << "the others keep theirs";
 }
 
-// A change of an aggregated record reaches the macros' owners through the recalculation of
-// condition-macro dependants, which does not follow them yet; switched on with it.
-TEST_F(ConditionMacroRoad, DISABLED_ValuesFollowTheAggregatedRecords)
+// A change, insertion or deletion of an aggregated record reaches the macros' owners.
+TEST_F(ConditionMacroRoad, ValuesFollowTheAggregatedRecords)
 {
     refreshAllValues(m.model);
     item(0)->setValue(QStringLiteral("Qty"), 10.0);
