@@ -375,6 +375,14 @@ void CKTBProviderRefresher::expandCustomMacro(IKTBProvider *macro, CKTBSchemaRef
         return;
     CKTBRecord *ownerRecord = ownerRecordOf(macro);
     CKTBTable *ownerTable = ownerRecord ? nullptr : ownerTableOf(macro);
+    expandMacroEdges(macro, vertex, ownerRecord, ownerTable, true);
+}
+
+// The edges of a custom or condition macro's vertex, walked from the record or the table that owns
+// the macro; run-time custom-macro vertices are followed from custom macros only.
+void CKTBProviderRefresher::expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefVertice *vertex,
+                                             CKTBRecord *ownerRecord, CKTBTable *ownerTable, bool customMacros)
+{
     auto visitRecords = [&](CKTBRefInfo *ref, CKTBTableSchema *schema, CKTBTable *target,
                             const std::function<bool(CKTBRecord *)> &f) {
         if (ownerRecord)
@@ -419,9 +427,12 @@ void CKTBProviderRefresher::expandCustomMacro(IKTBProvider *macro, CKTBSchemaRef
             break;
         }
         case CKTBSchemaRefVertice::vtCustomMacro:
-            expandCustomMacro(macro, target);
+            if (customMacros)
+                expandCustomMacro(macro, target);
             break;
         case CKTBSchemaRefVertice::vtCustomMacroSet:
+            if (!customMacros)
+                break;
             if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
                 expandCustomMacro(macro, own);
             break;
@@ -460,66 +471,7 @@ void CKTBProviderRefresher::expandConditionMacro(IKTBProvider *macro, CKTBSchema
 {
     if (!firstWalk(macro, vertex))
         return;
-    CKTBTable *ownerTable = ownerTableOf(macro);
-    for (int i = 0; i < vertex->edgeCount(); ++i) {
-        auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
-        CKTBRefInfo *ref = vertex->edgeRefInfo(i);
-        const int32_t refIndex = vertex->edgeRefIndex(i);
-        switch (target->verticeType()) {
-        case CKTBSchemaRefVertice::vtFieldSchema: {
-            auto *fs = static_cast<CKTBFieldSchema *>(target->object());
-            visitTableRefRecords(ownerTable, ref, fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
-                addFieldOfRecord(macro, r, target, refIndex);
-                return true;
-            });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtField:
-            addField(macro, static_cast<CKTBField *>(target->object()));
-            break;
-        case CKTBSchemaRefVertice::vtCustomMacroDef: {
-            auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
-            if (definition->recordLevel() != 0)
-                visitTableRefRecords(ownerTable, ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
-                    addCustomMacroOf(macro, r, target, refIndex);
-                    return true;
-                });
-            else
-                visitTableRefTables(ownerTable, ref, definition->ownerTableSchema(), [&](CKTBTable *t) {
-                    addCustomMacroOf(macro, t, target, refIndex);
-                    return true;
-                });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtExprEvaluator:
-            m_graph->addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
-            break;
-        case CKTBSchemaRefVertice::vtModifyRuleDef: {
-            auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
-            if (rule->scope() == mrsOther)
-                visitTableRefTables(ownerTable, ref, schemaOfVertex(target), [&](CKTBTable *t) {
-                    addRuleOf(macro, rule, t, nullptr, refIndex);
-                    return true;
-                });
-            else
-                visitTableRefRecords(ownerTable, ref, schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
-                    addRuleOf(macro, rule, nullptr, r, refIndex);
-                    return true;
-                });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtDynamicView: {
-            auto *view = static_cast<CKTBDynamicView *>(target->object());
-            visitTableRefRecords(ownerTable, ref, schemaOfVertex(target), view->tableObject(), [&](CKTBRecord *r) {
-                addTriggerOf(macro, view, r, refIndex);
-                return true;
-            });
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    expandMacroEdges(macro, vertex, nullptr, ownerTableOf(macro), false);
 }
 
 void CKTBProviderRefresher::expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex)

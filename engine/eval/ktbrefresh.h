@@ -74,6 +74,8 @@ private:
     void expandField(CKTBField *field, CKTBSchemaRefVertice *vertex);
     void expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     void expandConditionMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
+    void expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefVertice *vertex, CKTBRecord *ownerRecord,
+                          CKTBTable *ownerTable, bool customMacros);
     // Row-reference and key-value macros.
     void expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     // Whether the source has not walked the vertex yet (and marks it walked).
