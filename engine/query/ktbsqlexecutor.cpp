@@ -8,6 +8,7 @@
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbmodelparser.h"
 #include "kconvert.h"
 #include "ktbqlcontrol.h"
 #include "ktbqlerrors.h"
@@ -127,6 +128,7 @@ struct DepthGuard {
 };
 } // namespace
 
+// The parser class must be complete here, or the delete frees it without running its destructor.
 KTBUpdateFieldInfo::~KTBUpdateFieldInfo() { delete expression; }
 
 CSQLExecutor::CSQLExecutor(CKTBModel *model, CKTBTable *ownTable, bool schemaOnly)
