@@ -1,8 +1,9 @@
 // Expression language throughput with the built-in operators and functions: parsing many
 // expressions, and evaluating one 20-node expression with one variable many times. With
 // KXP_BENCH_MUPARSER defined (and muparser linked) the same work runs through muparser in the
-// same process and the ratios are printed. KXP_BENCH_PARSE_COUNT and KXP_BENCH_EVAL_COUNT in the
-// environment change the amounts of work.
+// same process and the engine/muparser ratios are printed. KXP_BENCH_PARSE_COUNT and
+// KXP_BENCH_EVAL_COUNT in the environment change the amounts of work.
+#include "benchratio.h"
 #include "ktbenums.h"
 #include "kxpengine.h"
 #include "kxpfunctioncenter.h"
@@ -10,8 +11,6 @@
 #include "kxpoperatornodeinterfaces.h"
 #include "kxpparser.h"
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 #ifdef KXP_BENCH_MUPARSER
@@ -31,8 +30,6 @@ const int kParseCount = countFromEnv("KXP_BENCH_PARSE_COUNT", 100000);
 const int kEvalCount = countFromEnv("KXP_BENCH_EVAL_COUNT", 10000000);
 // 10 operands, 9 binary operators and one prefix minus: 20 nodes.
 const char kEvalExpression[] = "-(x + 1) * (x - 2) + (x * 3 - 4) * (x + 5) - x";
-
-double gSeconds[2][2]; // [parse, evaluate][engine, muparser]
 
 class FloatVariable final : public IKXPQueryVarDataTypeEvent, public IKXPQueryVarValueEvent {
 public:
@@ -73,13 +70,6 @@ struct EngineFixture {
     IKXPParser *parser;
 };
 
-template <class F> double timed(F &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_EngineParse(benchmark::State &state)
 {
     const std::vector<QString> texts = parseTexts();
@@ -87,12 +77,10 @@ void BM_EngineParse(benchmark::State &state)
     FloatVariable x;
     fx.parser->setOnQueryVarValue(&x);
     for (auto _ : state) {
-        gSeconds[0][0] = timed([&] {
-            for (const QString &text : texts) {
-                fx.parser->setExpression(text, &x, nullptr, nullptr, nullptr, nullptr);
-                fx.parser->evaluate(nullptr, nullptr, nullptr);
-            }
-        });
+        for (const QString &text : texts) {
+            fx.parser->setExpression(text, &x, nullptr, nullptr, nullptr, nullptr);
+            fx.parser->evaluate(nullptr, nullptr, nullptr);
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
@@ -116,22 +104,20 @@ void BM_EngineEvaluate(benchmark::State &state)
     }
     double sum = 0;
     for (auto _ : state) {
-        gSeconds[1][0] = timed([&] {
-            IKXPData *result = fx.parser->result();
-            for (int i = 0; i < kEvalCount; ++i) {
-                x.value = i * 0.001;
-                fx.parser->evaluate(nullptr, nullptr, nullptr);
-                sum += result->asFloat();
-            }
-            result->Release();
-        });
+        IKXPData *result = fx.parser->result();
+        for (int i = 0; i < kEvalCount; ++i) {
+            x.value = i * 0.001;
+            fx.parser->evaluate(nullptr, nullptr, nullptr);
+            sum += result->asFloat();
+        }
+        result->Release();
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 
-BENCHMARK(BM_EngineParse)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineEvaluate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineParse)->Name("engine:parse")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineEvaluate)->Name("engine:evaluate")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #ifdef KXP_BENCH_MUPARSER
 void BM_MuParserParse(benchmark::State &state)
@@ -143,14 +129,12 @@ void BM_MuParserParse(benchmark::State &state)
         plain.push_back(t.toStdString());
     double x = 0, sum = 0;
     for (auto _ : state) {
-        gSeconds[0][1] = timed([&] {
-            for (const std::string &text : plain) {
-                mu::Parser p;
-                p.DefineVar("x", &x);
-                p.SetExpr(text);
-                sum += p.Eval();
-            }
-        });
+        for (const std::string &text : plain) {
+            mu::Parser p;
+            p.DefineVar("x", &x);
+            p.SetExpr(text);
+            sum += p.Eval();
+        }
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
@@ -163,36 +147,22 @@ void BM_MuParserEvaluate(benchmark::State &state)
     p.DefineVar("x", &x);
     p.SetExpr(kEvalExpression);
     for (auto _ : state) {
-        gSeconds[1][1] = timed([&] {
-            for (int i = 0; i < kEvalCount; ++i) {
-                x = i * 0.001;
-                sum += p.Eval();
-            }
-        });
+        for (int i = 0; i < kEvalCount; ++i) {
+            x = i * 0.001;
+            sum += p.Eval();
+        }
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 
-BENCHMARK(BM_MuParserParse)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MuParserEvaluate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MuParserParse)->Name("muparser:parse")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MuParserEvaluate)->Name("muparser:evaluate")->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-#ifdef KXP_BENCH_MUPARSER
-    const char *what[] = {"parse", "evaluate"};
-    for (int i = 0; i < 2; ++i)
-        if (gSeconds[i][0] > 0 && gSeconds[i][1] > 0)
-            std::printf("%s: engine %.3f s, muparser %.3f s, ratio %.2f\n", what[i], gSeconds[i][0],
-                        gSeconds[i][1], gSeconds[i][0] / gSeconds[i][1]);
-#endif
-    return 0;
+    return benchratio::main(argc, argv);
 }

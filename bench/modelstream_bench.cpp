@@ -1,6 +1,7 @@
 // Loading a model of one million records (ID, Name, Amount) from a layout-2 binary model file,
 // beside SQLite reading the same rows from a file database in the same run (when it is linked,
 // KTB_BENCH_SQLITE). KTB_BENCH_RECORDS in the environment changes the number of records.
+#include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
 #include "ktbenginesvr.h"
@@ -104,7 +105,7 @@ void LoadBinaryModel2(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * recordCount());
 }
-BENCHMARK(LoadBinaryModel2)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBinaryModel2)->Name("engine:load")->Unit(benchmark::kMillisecond);
 
 #ifdef KTB_BENCH_SQLITE
 QString sqliteFile()
@@ -155,9 +156,12 @@ void ReadSqliteRows(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * recordCount());
 }
-BENCHMARK(ReadSqliteRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadSqliteRows)->Name("sqlite:load")->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return benchratio::main(argc, argv);
+}

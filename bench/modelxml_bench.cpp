@@ -1,7 +1,8 @@
 // XML model documents: saving and loading a model of one table with ten fields of mixed types
 // (1M records; KTB_XML_BENCH_RECORDS changes the count) in the plain form (record lines) and the
 // compressed form (chunked record blocks), beside a bare QXmlStreamReader pass over the same
-// files. The ratio of the streaming reader's load to the bare pass is printed at the end.
+// files. The ratios of the streaming reader's load to the bare pass are printed at the end.
+#include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbenumfieldschema.h"
 #include "ktbfieldschema.h"
@@ -18,7 +19,6 @@
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -107,8 +107,6 @@ Files &files()
     return f;
 }
 
-double gSeconds[2][2]; // [plain, compressed][reader, bare]
-
 double load(const QString &path)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -152,9 +150,9 @@ void BM_Load(benchmark::State &state)
     for (auto _ : state) {
         const double s = load(form ? f.compressed() : f.plain());
         state.SetIterationTime(s);
-        gSeconds[form][0] = s;
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetLabel(form ? "compressed" : "plain");
 }
 
 void BM_BareQXmlStreamReader(benchmark::State &state)
@@ -164,26 +162,17 @@ void BM_BareQXmlStreamReader(benchmark::State &state)
     for (auto _ : state) {
         const double s = barePass(form ? f.compressed() : f.plain());
         state.SetIterationTime(s);
-        gSeconds[form][1] = s;
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQXmlStreamReader)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Name("engine:load")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQXmlStreamReader)->Name("qxmlstreamreader:load")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    const char *names[] = {"plain", "compressed"};
-    for (int form = 0; form < 2; ++form)
-        if (gSeconds[form][1] > 0)
-            std::printf("%s form: streaming reader load / bare QXmlStreamReader pass = %.2f\n", names[form],
-                        gSeconds[form][0] / gSeconds[form][1]);
-    benchmark::Shutdown();
-    return 0;
+    return benchratio::main(argc, argv);
 }

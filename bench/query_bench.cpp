@@ -1,5 +1,6 @@
 // Query statements over one table of (ID, Cat, Qty, Price) in the engine, beside SQLite in
 // memory with the same rows and statements; the ratios between the two are the figures to beat.
+#include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbfieldschema.h"
 #include "ktbmodel.h"
@@ -163,11 +164,14 @@ void statementArgs(benchmark::internal::Benchmark *b)
             b->Args({rows, s});
 }
 
-BENCHMARK(BM_Engine)->Apply(statementArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)->Name("engine:query")->Apply(statementArgs)->Unit(benchmark::kMillisecond);
 #ifdef KTB_BENCH_SQLITE
-BENCHMARK(BM_Sqlite)->Apply(statementArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite)->Name("sqlite:query")->Apply(statementArgs)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return benchratio::main(argc, argv);
+}

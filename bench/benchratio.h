@@ -1,0 +1,112 @@
+// Engine-to-peer ratios for the benchmark programs. A benchmark named "engine:<case>" pairs with
+// each benchmark named "<peer>:<case>" (same arguments); after the run one line per pair prints
+// "<case>: engine <t> / <peer> <t> = <ratio>x" from the real (or manual) time per iteration.
+#pragma once
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace benchratio {
+
+struct Timing {
+    double seconds;
+    std::string label;
+};
+
+// Passes everything to the display reporter --benchmark_format asks for and keeps the times.
+class Reporter final : public benchmark::BenchmarkReporter {
+public:
+    std::unique_ptr<benchmark::BenchmarkReporter> display{benchmark::CreateDefaultDisplayReporter()};
+    std::vector<std::pair<std::string, Timing>> times; // run name without its modifiers, in run order
+
+    bool ReportContext(const Context &context) override { return display->ReportContext(context); }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            // With repetitions the mean stands for the benchmark; lone runs are their own figure.
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean"))
+                continue;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            times.emplace_back(name, Timing{seconds, run.report_label});
+        }
+        display->ReportRuns(runs);
+    }
+    void Finalize() override { display->Finalize(); }
+};
+
+inline std::string formatTime(double seconds)
+{
+    const char *unit = "s";
+    if (seconds < 1e-6)
+        seconds *= 1e9, unit = "ns";
+    else if (seconds < 1e-3)
+        seconds *= 1e6, unit = "us";
+    else if (seconds < 1)
+        seconds *= 1e3, unit = "ms";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g %s", seconds, unit);
+    return text;
+}
+
+inline void printRatios(const Reporter &reporter)
+{
+    // Machine-readable formats keep stdout to themselves.
+    FILE *out = dynamic_cast<benchmark::ConsoleReporter *>(reporter.display.get()) ? stdout : stderr;
+    const auto &times = reporter.times;
+    const std::string enginePrefix = "engine:";
+    std::map<std::string, Timing> engine; // case -> time; a later run (the mean) replaces an earlier one
+    for (const auto &t : times)
+        if (t.first.compare(0, enginePrefix.size(), enginePrefix) == 0)
+            engine[t.first.substr(enginePrefix.size())] = t.second;
+    struct Pair {
+        std::string which, peer;
+        Timing time;
+    };
+    std::vector<Pair> pairs; // in the order the peers ran
+    std::map<std::string, size_t> slots;
+    for (const auto &t : times) {
+        const std::string::size_type colon = t.first.find(':');
+        if (colon == std::string::npos || t.first.compare(0, enginePrefix.size(), enginePrefix) == 0)
+            continue;
+        const std::string which = t.first.substr(colon + 1);
+        if (!engine.count(which))
+            continue;
+        const auto slot = slots.emplace(t.first, pairs.size());
+        if (slot.second)
+            pairs.push_back({which, t.first.substr(0, colon), t.second});
+        else
+            pairs[slot.first->second].time = t.second;
+    }
+    if (!pairs.empty())
+        std::fprintf(out, "\n");
+    for (const Pair &p : pairs) {
+        const Timing &mine = engine[p.which];
+        const std::string label = mine.label.empty() ? std::string() : " (" + mine.label + ")";
+        std::fprintf(out, "%s%s: engine %s / %s %s = %.2fx\n", p.which.c_str(), label.c_str(),
+                     formatTime(mine.seconds).c_str(), p.peer.c_str(), formatTime(p.time.seconds).c_str(),
+                     p.time.seconds > 0 ? mine.seconds / p.time.seconds : 0.0);
+    }
+    std::fflush(out);
+}
+
+// The whole main() of a benchmark program with engine/peer pairs.
+inline int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printRatios(reporter);
+    return 0;
+}
+
+} // namespace benchratio
