@@ -33,6 +33,7 @@
 #include "ktbtempproviders.h"
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -767,12 +768,15 @@ public:
     {
         for (;;) {
             IKTBProvider *p = nullptr;
-            const int taken = takeNext(p, worker);
-            if (taken < 0) {
-                if (finished())
-                    return;
-                QThread::yieldCurrentThread();
-                continue;
+            {
+                // Nothing to take yet means the other thread is still busy with the level before:
+                // sleep until it is done rather than spin.
+                QMutexLocker lock(&m_mutex);
+                while (takeNext(p, worker) < 0) {
+                    if (m_failure || m_next >= int(m_items.size()))
+                        return;
+                    m_progress.wait(&m_mutex);
+                }
             }
             try {
                 QMutexLocker evaluation(&m_context->evaluationMutex());
@@ -784,6 +788,7 @@ public:
             }
             QMutexLocker lock(&m_mutex);
             (worker ? m_workerBusy : m_mainBusy) = false;
+            m_progress.wakeAll();
         }
     }
 
@@ -850,11 +855,10 @@ private:
     }
 
     // Hands out the next provider of the current level, or starts the next level once nothing
-    // is being refreshed; -1 when there is nothing to take now. Taking and marking the taker
-    // busy happen under one lock.
+    // is being refreshed; -1 when there is nothing to take now. The caller holds m_mutex, so
+    // taking and marking the taker busy happen under one lock.
     int takeNext(IKTBProvider *&out, bool worker)
     {
-        QMutexLocker lock(&m_mutex);
         if (m_failure || m_next >= int(m_items.size()))
             return -1;
         const Item &item = m_items[size_t(m_next)];
@@ -866,12 +870,6 @@ private:
         out = item.vertex->provider();
         (worker ? m_workerBusy : m_mainBusy) = true;
         return m_next++;
-    }
-
-    bool finished()
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_failure || m_next >= int(m_items.size());
     }
 
     class CKTBRefreshProviderThread : public QThread {
@@ -898,6 +896,7 @@ private:
     bool m_threaded = false;
     std::exception_ptr m_failure;
     QMutex m_mutex;
+    QWaitCondition m_progress;
     QRecursiveMutex m_shared;
 };
 

@@ -468,3 +468,38 @@ TEST(RefreshChains, ALargeFullRefreshSplitsItsFieldsOverTwoThreads)
         EXPECT_EQ(wrong, 0) << count;
     }
 }
+
+TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
+{
+    // 50000 details with two chained calculated fields: one master change orders just over
+    // 100000 providers, enough for the worker scheme; C2 must still see the new C1.
+    constexpr int details = 50000;
+    std::vector<int> expected;
+    for (int bits : {0, 1}) {
+        RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                       {"D",
+                        {{"MRef", fkForeignKey, dtLongInt, "M"},
+                         {"Qty", fkNormalData},
+                         {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                         {"C2", fkCalc, dtLongInt, "C1 * 2"}}}}};
+        m.model->setOption(1, bits);
+        m.run();
+        m.insert("M", {{10}});
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < details; ++i)
+            rows.push_back({0, i % 7});
+        m.insert("D", rows);
+        refreshAllValues(m.model);
+        m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), 100);
+        CKTBTable *d = m.table("D");
+        std::vector<int> values;
+        values.reserve(details);
+        for (int i = 0; i < details; ++i)
+            values.push_back(d->recordAt(i)->fieldAsVariant(m.fs("D", "C2")).toInt());
+        EXPECT_EQ(values[3], (100 + 3) * 2) << bits;
+        if (bits == 0)
+            expected = values;
+        else
+            EXPECT_TRUE(values == expected);
+    }
+}
