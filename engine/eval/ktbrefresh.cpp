@@ -219,6 +219,15 @@ void CKTBProviderRefresher::expandFieldVertices(CKTBField *field)
     CKTBSchemaRefVertice *own = main->findVertice(field);
     if (own && own->hasEdges())
         expandField(field, own);
+    // One-field modify rules stay out of the graph; the field schema lists them instead.
+    CKTBFieldSchema *schema = field->schema();
+    CKTBTableSchema *tableSchema = schema ? schema->tableSchemaObject() : nullptr;
+    CKTBModifyRuleDefs *rules = tableSchema ? tableSchema->modifyRuleDefsObject() : nullptr;
+    if (!rules)
+        return;
+    for (int32_t position : schema->modifyRules())
+        if (position >= 0 && position < rules->ruleCount())
+            addRuleOf(field, rules->modifyRuleAt(position), nullptr, field->ownerRecord(), -1);
 }
 
 bool CKTBProviderRefresher::firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex)

@@ -4,6 +4,7 @@
 #include "ktbcalcfieldschema.h"
 #include "ktbdatabase.h"
 #include "ktbdefinitionlists.h"
+#include "ktbenginesvr.h"
 #include "ktbfieldschema.h"
 #include "ktbmacrodefs.h"
 #include "ktbmodel.h"
@@ -110,4 +111,60 @@ TEST(DesignReturn, TablesWithCompiledDefinitionsGoBackToDesign)
         EXPECT_EQ(failureOf([&] { m.model->setMode(mLoading); }), "") << c.name;
         EXPECT_EQ(m.table->recordCount(), 2) << c.name;
     }
+}
+
+// Running tables own rule objects bound to their definitions' compiled conditions; going back to
+// design recompiles those definitions, so the objects must be gone by then.
+TEST(DesignReturn, RunningTablesWithModifyRulesGoBackToDesign)
+{
+    const struct {
+        const char *name;
+        const char *condition;
+    } cases[] = {
+        {"one field", "Qty > 0"},
+        {"record", "Qty + ID * 0 > 0"},
+    };
+    // The full engine: its image streams and refresh services take part in the switch.
+    IKTBEngine *engine = nullptr;
+    ASSERT_EQ(ktbGetEngine(&engine), 0);
+    for (const auto &c : cases) {
+        DesignReturn m([&](CKTBTableSchema *s) {
+            CKTBRuleDef *rule = s->modifyRuleDefsObject()->insertRule(-1);
+            rule->setConstraint(QString::fromLatin1(c.condition));
+            rule->setConstraintErrMsg(QStringLiteral("Qty must be positive"));
+        });
+        ASSERT_EQ(failureOf([&] { m.model->setMode(mOperating); }), "") << c.name;
+        for (int q : {5, 6}) {
+            IKTBRecord *r = m.table->newRecord();
+            r->setAsInteger(QStringLiteral("Qty"), q);
+            EXPECT_EQ(failureOf([&] { static_cast<IKTBTable *>(m.table)->append(r); }), "") << c.name;
+            r->Release();
+        }
+        // A deleted record lives on in the undo list with its rule objects.
+        EXPECT_EQ(failureOf([&] { m.table->removeAt(3); }), "") << c.name;
+        EXPECT_EQ(failureOf([&] { m.table->recordAt(2)->setAsInteger(QStringLiteral("Qty"), 0); }),
+                  "Qty must be positive (-1)")
+            << c.name;
+        ASSERT_EQ(m.table->recordCount(), 3) << c.name;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(failureOf([&] { m.model->setMode(mDesign); }), "") << c.name << " round " << round;
+            EXPECT_EQ(m.model->mode(), mDesign) << c.name;
+            if (round == 1) {
+                CKTBFieldSchema *note = m.table->schema()->fieldSchemaList()->insertField(1, fkNormalData);
+                note->setFieldName(QStringLiteral("Note"));
+                note->setDataType(dtString);
+            }
+            EXPECT_EQ(failureOf([&] { m.model->setMode(mOperating); }), "") << c.name << " round " << round;
+            EXPECT_EQ(m.model->mode(), mOperating) << c.name;
+            EXPECT_EQ(m.table->recordCount(), 3) << c.name;
+        }
+        EXPECT_EQ(m.table->recordAt(2)->asInteger(QStringLiteral("Qty")), 5) << c.name;
+        // The recompiled rule still guards the records.
+        EXPECT_EQ(failureOf([&] { m.table->recordAt(2)->setAsInteger(QStringLiteral("Qty"), -1); }),
+                  "Qty must be positive (-1)")
+            << c.name;
+        EXPECT_EQ(m.table->recordAt(2)->asInteger(QStringLiteral("Qty")), 5) << c.name;
+    }
+    if (engine)
+        engine->Release();
 }
