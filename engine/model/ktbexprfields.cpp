@@ -220,6 +220,13 @@ void CKTBNullExprDataField::storeResult(IKXPData *value)
     CKTBCustomExprField::storeResult(value);
 }
 
+void CKTBNullExprDataField::validateStored(int mode)
+{
+    CKTBCustomExprField::validateStored(mode);
+    if (m_record->isFieldNull(m_fieldSchema) && !m_record->dataIsNull(m_fieldSchema))
+        ktbFieldErrorFmtOf(getKTBi18nStr(KTBMsg::NullStatusMismatch), name(), this, KTBCode::NullStatusMismatch);
+}
+
 // ---------------------------------------------------------------------------------------------
 // CKTBPureExprField
 

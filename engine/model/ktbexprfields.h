@@ -42,6 +42,8 @@ public:
     int32_t fieldKind() override;
     CKTBParser *compiledExpression() override;
     void storeResult(IKXPData *value) override;
+    // A null value must come with DataIsNull, else the expression would not take over (7023).
+    void validateStored(int mode) override;
 };
 
 class CKTBPureExprField : public CKTBCustomExprField {

@@ -208,6 +208,25 @@ TEST_F(Computed, ANullExpressionDataFieldComputesWhileItsDataIsNull)
     EXPECT_EQ(value(0, "Fallback").toInt(), 108);
 }
 
+TEST_F(Computed, ANullExpressionDataFieldNeedsDataIsNullWhileNull)
+{
+    CKTBRecord *r = record(0);
+    CKTBFieldSchema *fs = m.fs("T", "Fallback");
+    // Field objects come and go with the record's changes: fetched for each check.
+    auto check = [&] { r->fieldByName(QStringLiteral("Fallback"))->validateStored(0); };
+    EXPECT_EQ(codeOf(check), 0) << "computed: null flag off, DataIsNull on";
+    r->setValue(QStringLiteral("Fallback"), 7);
+    EXPECT_EQ(codeOf(check), 0) << "stored data";
+    r->setIsNull(QStringLiteral("Fallback"), true);
+    r->setNull(fs, true);
+    EXPECT_EQ(codeOf(check), 0) << "null with DataIsNull";
+
+    r->setStatusByte(fs, r->statusByte(fs) & ~KTBSlot::DataNull);
+    EXPECT_EQ(codeOf(check), KTBCode::NullStatusMismatch);
+    EXPECT_EQ(messageOf(check),
+              QStringLiteral("Null status and DataIsNull status of Field[Fallback] are not matched"));
+}
+
 TEST_F(Computed, ConditionalFunctionsReadFieldValues)
 {
     struct Case {
