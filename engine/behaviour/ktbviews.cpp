@@ -15,6 +15,7 @@
 #include "ktbrecordlookups.h"
 #include "ktbrecordparser.h"
 #include "ktbrecordsorter.h"
+#include "ktbschemarefgraph.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
@@ -940,8 +941,10 @@ CKTBDynamicView *CKTBDynamicView::create(CKTBTable *table, const QString &filter
 
 CKTBDynamicView::~CKTBDynamicView()
 {
-    delete m_triggers;
-    m_triggers = nullptr;
+    try {
+        clearTriggers();
+    } catch (...) {
+    }
     delete m_optimalNodes;
     m_optimalNodes = nullptr;
 }
@@ -962,6 +965,11 @@ CKTBConditionParser *CKTBDynamicView::compileCondition(const QString &text)
 
 void CKTBDynamicView::clearTriggers()
 {
+    if (m_registered) {
+        m_registered = false;
+        if (CKTBContext *ctx = context())
+            removeObject(ctx->mainRefGraph, ctx->conditionRefGraph, ctx->branchRefGraph, this);
+    }
     delete m_triggers;
     m_triggers = nullptr;
 }
@@ -1007,6 +1015,13 @@ void CKTBDynamicView::buildTriggers()
         return;
     m_triggers = new CKTBViewFilterTriggers;
     CKTBContext *ctx = context();
+    // The recalculation reaches the triggers through the view's vertex: conditions that read
+    // other records or computed values are re-tested after those are computed.
+    if (ctx) {
+        registerExpression(ctx->mainRefGraph, ctx->conditionRefGraph, ctx->branchRefGraph, m_condition, this,
+                           m_optimalNodes);
+        m_registered = true;
+    }
     m_buildingTriggers = true;
     // The lock level is closed on every path, also when a trigger cannot be made.
     if (ctx) {

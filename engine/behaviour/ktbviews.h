@@ -274,6 +274,7 @@ private:
     void addTrigger(CKTBRecord *record);
 
     bool m_buildingTriggers = false;
+    bool m_registered = false; // the filter's references are in the context's graphs
     CKTBViewFilterTriggers *m_triggers = nullptr;
     CKTBOptimalFuncNodes *m_optimalNodes = nullptr;
 };

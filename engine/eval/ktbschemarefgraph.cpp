@@ -14,6 +14,7 @@
 #include "ktbmacros.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
+#include "ktbviews.h"
 
 CKTBSchemaRefEdgeInfo::~CKTBSchemaRefEdgeInfo() { delete refInfo; }
 
@@ -275,6 +276,15 @@ public:
     }
 };
 
+class CKTBDynamicViewVertice : public CKTBSchemaRefVertice {
+public:
+    using CKTBSchemaRefVertice::CKTBSchemaRefVertice;
+    int verticeType() const override { return vtDynamicView; }
+    CKTBTable *table() const { return static_cast<CKTBDynamicView *>(m_object)->tableObject(); }
+    CKTBTableSchema *tableSchema() const override { return table() ? table()->schema() : nullptr; }
+    QString displayText() const override { return QStringLiteral("DynamicView: ") + (table() ? table()->name() : QString()); }
+};
+
 // ---------------------------------------------------------------------------------------------
 // CKTBSchemaRefGraph
 
@@ -297,6 +307,8 @@ CKTBCustomVertice *CKTBSchemaRefGraph::createVertice(KTBGraphKey key)
         return new CKTBModifyRuleDefVertice(object);
     if (dynamic_cast<CKTBRowRefMacroSymbol *>(object))
         return new CKTBRowRefMacroSetVertice(object);
+    if (dynamic_cast<CKTBDynamicView *>(object))
+        return new CKTBDynamicViewVertice(object);
     if (dynamic_cast<CKTBConditionMacroSymbol *>(object))
         return new CKTBConditionMacroSetVertice(object);
     // Run-time macros and evaluators are told apart by their provider kind.

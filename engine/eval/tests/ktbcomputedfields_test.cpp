@@ -227,6 +227,42 @@ TEST_F(Computed, ANullExpressionDataFieldNeedsDataIsNullWhileNull)
               QStringLiteral("Null status and DataIsNull status of Field[Fallback] are not matched"));
 }
 
+TEST_F(Computed, ADynamicViewFollowsComputedValuesItsFilterReads)
+{
+    auto members = [](IKTBView *view) {
+        std::vector<int> qty;
+        for (int32_t i = 0; i < view->recordCount(); ++i) {
+            IKTBRecord *r = view->records(i);
+            qty.push_back(r->asInteger(QStringLiteral("Qty")));
+            r->Release();
+        }
+        return qty;
+    };
+    struct Case {
+        const char *filter;
+        int row;
+        const char *field;
+        double value;
+        std::vector<int> expected;
+    } cases[] = {
+        {"Amount > 2", 1, "Qty", 40, {2, 40}},   // a calculated value rises: the record joins
+        {"Amount > 2", 0, "Price", 0.5, {}},     // and falls: it leaves
+        {"Twice > 4", 1, "Price", 2, {2, 4}},    // through a calculated field over another
+        {"Ratio < 3", 0, "Qty", 5, {5, 4}},
+    };
+    for (const Case &c : cases) {
+        const double start[2][2] = {{2, 1.5}, {4, 0.25}};
+        for (int row = 0; row < 2; ++row) {
+            record(row)->setValue(QStringLiteral("Qty"), start[row][0]);
+            record(row)->setValue(QStringLiteral("Price"), start[row][1]);
+        }
+        IKTBView *view = m.table("T")->createView(QString::fromLatin1(c.filter), nullptr);
+        record(c.row)->setValue(QString::fromLatin1(c.field), c.value);
+        EXPECT_EQ(members(view), c.expected) << c.filter << " " << c.field;
+        view->Release();
+    }
+}
+
 TEST_F(Computed, ConditionalFunctionsReadFieldValues)
 {
     struct Case {
