@@ -449,6 +449,33 @@ TEST(RefreshChains, CalculatedFieldsFollowTheirMasterThroughItsKey)
     EXPECT_EQ(c2(1), 44) << "a detail of another master keeps its value";
 }
 
+TEST(RefreshChains, ADynamicViewFollowsTheMasterValuesItsFilterReads)
+{
+    // A master's change reaches no observer of the detail table: only the recalculation can
+    // re-test the detail records.
+    RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                   {"D", {{"MRef", fkForeignKey, dtLongInt, "M"}, {"Qty", fkNormalData}}}}};
+    m.run();
+    m.insert("M", {{10}, {20}});
+    m.insert("D", {{0, 1}, {1, 2}, {0, 3}});
+    IKTBView *view = m.table("D")->createView(QStringLiteral("M.V > 15"), nullptr);
+    auto members = [&] {
+        std::vector<int> qty;
+        for (int32_t i = 0; i < view->recordCount(); ++i) {
+            IKTBRecord *r = view->records(i);
+            qty.push_back(r->asInteger(QStringLiteral("Qty")));
+            r->Release();
+        }
+        return qty;
+    };
+    EXPECT_EQ(members(), (std::vector<int>{2}));
+    m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), 100);
+    EXPECT_EQ(members(), (std::vector<int>{1, 2, 3})) << "the details of the raised master join";
+    m.table("M")->recordAt(1)->setValue(QStringLiteral("V"), 5);
+    EXPECT_EQ(members(), (std::vector<int>{1, 3})) << "the detail of the lowered master leaves";
+    view->Release();
+}
+
 TEST(RefreshChains, ALargeFullRefreshSplitsItsFieldsOverTwoThreads)
 {
     for (int count : {4800, 4801}) {
