@@ -246,20 +246,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
     IKTBProvider *source = field;
     for (int i = 0; i < vertex->edgeCount(); ++i) {
         auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
-        CKTBRefInfo *ref = vertex->edgeRefInfo(i);
-        const int32_t refIndex = vertex->edgeRefIndex(i);
         switch (target->verticeType()) {
-        case CKTBSchemaRefVertice::vtFieldSchema: {
-            auto *fs = static_cast<CKTBFieldSchema *>(target->object());
-            visitRefRecords(record, ref, fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
-                addFieldOfRecord(source, r, target, refIndex);
-                return true;
-            });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtField:
-            addField(source, static_cast<CKTBField *>(target->object()));
-            break;
         case CKTBSchemaRefVertice::vtConditionMacroDef: {
             // Every macro of the definition over this table whose condition holds for the record.
             CKTBConditionMacroSet *set = m_context->conditionMacros()->find(table);
@@ -302,20 +289,6 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
             }
             break;
         }
-        case CKTBSchemaRefVertice::vtCustomMacroDef: {
-            auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
-            if (definition->recordLevel() != 0)
-                visitRefRecords(record, ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
-                    addCustomMacroOf(source, r, target, refIndex);
-                    return true;
-                });
-            else
-                visitRefTables(record, ref, definition->ownerTableSchema(), [&](CKTBTable *t) {
-                    addCustomMacroOf(source, t, target, refIndex);
-                    return true;
-                });
-            break;
-        }
         case CKTBSchemaRefVertice::vtKeyValueMacro:
             if (auto *macro = dynamic_cast<IKTBProvider *>(target->object())) {
                 m_graph->addDependency(source, macro);
@@ -347,33 +320,8 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
             }
             break;
         }
-        case CKTBSchemaRefVertice::vtExprEvaluator:
-            m_graph->addDependency(source, dynamic_cast<IKTBProvider *>(target->object()));
-            break;
-        case CKTBSchemaRefVertice::vtModifyRuleDef: {
-            auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
-            if (rule->scope() == mrsOther)
-                visitRefTables(record, ref, schemaOfVertex(target), [&](CKTBTable *t) {
-                    addRuleOf(source, rule, t, nullptr, refIndex);
-                    return true;
-                });
-            else
-                visitRefRecords(record, ref, schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
-                    addRuleOf(source, rule, nullptr, r, refIndex);
-                    return true;
-                });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtDynamicView: {
-            auto *view = static_cast<CKTBDynamicView *>(target->object());
-            CKTBTable *viewTable = view->tableObject();
-            visitRefRecords(record, ref, schemaOfVertex(target), viewTable, [&](CKTBRecord *r) {
-                addTriggerOf(source, view, r, refIndex);
-                return true;
-            });
-            break;
-        }
         default:
+            expandCommonEdge(source, target, vertex->edgeRefInfo(i), vertex->edgeRefIndex(i), record, nullptr);
             break;
         }
     }
@@ -388,54 +336,89 @@ void CKTBProviderRefresher::expandCustomMacro(IKTBProvider *macro, CKTBSchemaRef
     expandMacroEdges(macro, vertex, ownerRecord, ownerTable, true);
 }
 
-// The edges of a custom or condition macro's vertex, walked from the record or the table that owns
-// the macro; run-time custom-macro vertices are followed from custom macros only.
-void CKTBProviderRefresher::expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefVertice *vertex,
-                                             CKTBRecord *ownerRecord, CKTBTable *ownerTable, bool customMacros)
+// The edge kinds every source follows alike: fields and field schemas, custom-macro definitions,
+// evaluators, modify-rule definitions and dynamic views, walked from the record or the table that
+// owns the source; other kinds are left to the caller.
+void CKTBProviderRefresher::expandCommonEdge(IKTBProvider *source, CKTBSchemaRefVertice *target, CKTBRefInfo *ref,
+                                             int32_t refIndex, CKTBRecord *ownerRecord, CKTBTable *ownerTable)
 {
-    auto visitRecords = [&](CKTBRefInfo *ref, CKTBTableSchema *schema, CKTBTable *target,
+    auto visitRecords = [&](CKTBTableSchema *schema, CKTBTable *targetTable,
                             const std::function<bool(CKTBRecord *)> &f) {
         if (ownerRecord)
-            visitRefRecords(ownerRecord, ref, schema, target, f);
+            visitRefRecords(ownerRecord, ref, schema, targetTable, f);
         else
-            visitTableRefRecords(ownerTable, ref, schema, target, f);
+            visitTableRefRecords(ownerTable, ref, schema, targetTable, f);
     };
-    auto visitTables = [&](CKTBRefInfo *ref, CKTBTableSchema *schema, const std::function<bool(CKTBTable *)> &f) {
+    auto visitTables = [&](CKTBTableSchema *schema, const std::function<bool(CKTBTable *)> &f) {
         if (ownerRecord)
             visitRefTables(ownerRecord, ref, schema, f);
         else
             visitTableRefTables(ownerTable, ref, schema, f);
     };
-    for (int i = 0; i < vertex->edgeCount(); ++i) {
-        auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
-        CKTBRefInfo *ref = vertex->edgeRefInfo(i);
-        const int32_t refIndex = vertex->edgeRefIndex(i);
-        switch (target->verticeType()) {
-        case CKTBSchemaRefVertice::vtFieldSchema: {
-            auto *fs = static_cast<CKTBFieldSchema *>(target->object());
-            visitRecords(ref, fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
-                addFieldOfRecord(macro, r, target, refIndex);
+    switch (target->verticeType()) {
+    case CKTBSchemaRefVertice::vtFieldSchema: {
+        auto *fs = static_cast<CKTBFieldSchema *>(target->object());
+        visitRecords(fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
+            addFieldOfRecord(source, r, target, refIndex);
+            return true;
+        });
+        break;
+    }
+    case CKTBSchemaRefVertice::vtField:
+        addField(source, static_cast<CKTBField *>(target->object()));
+        break;
+    case CKTBSchemaRefVertice::vtCustomMacroDef: {
+        auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
+        if (definition->recordLevel() != 0)
+            visitRecords(definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
+                addCustomMacroOf(source, r, target, refIndex);
                 return true;
             });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtField:
-            addField(macro, static_cast<CKTBField *>(target->object()));
-            break;
-        case CKTBSchemaRefVertice::vtCustomMacroDef: {
-            auto *definition = static_cast<CKTBCustomMacroDef *>(target->object());
-            if (definition->recordLevel() != 0)
-                visitRecords(ref, definition->ownerTableSchema(), nullptr, [&](CKTBRecord *r) {
-                    addCustomMacroOf(macro, r, target, refIndex);
-                    return true;
-                });
-            else
-                visitTables(ref, definition->ownerTableSchema(), [&](CKTBTable *t) {
-                    addCustomMacroOf(macro, t, target, refIndex);
-                    return true;
-                });
-            break;
-        }
+        else
+            visitTables(definition->ownerTableSchema(), [&](CKTBTable *t) {
+                addCustomMacroOf(source, t, target, refIndex);
+                return true;
+            });
+        break;
+    }
+    case CKTBSchemaRefVertice::vtExprEvaluator:
+        m_graph->addDependency(source, dynamic_cast<IKTBProvider *>(target->object()));
+        break;
+    case CKTBSchemaRefVertice::vtModifyRuleDef: {
+        auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
+        if (rule->scope() == mrsOther)
+            visitTables(schemaOfVertex(target), [&](CKTBTable *t) {
+                addRuleOf(source, rule, t, nullptr, refIndex);
+                return true;
+            });
+        else
+            visitRecords(schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
+                addRuleOf(source, rule, nullptr, r, refIndex);
+                return true;
+            });
+        break;
+    }
+    case CKTBSchemaRefVertice::vtDynamicView: {
+        auto *view = static_cast<CKTBDynamicView *>(target->object());
+        visitRecords(schemaOfVertex(target), view->tableObject(), [&](CKTBRecord *r) {
+            addTriggerOf(source, view, r, refIndex);
+            return true;
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The edges of a custom or condition macro's vertex, walked from the record or the table that owns
+// the macro; run-time custom-macro vertices are followed from custom macros only.
+void CKTBProviderRefresher::expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefVertice *vertex,
+                                             CKTBRecord *ownerRecord, CKTBTable *ownerTable, bool customMacros)
+{
+    for (int i = 0; i < vertex->edgeCount(); ++i) {
+        auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
+        switch (target->verticeType()) {
         case CKTBSchemaRefVertice::vtCustomMacro:
             if (customMacros)
                 expandCustomMacro(macro, target);
@@ -446,32 +429,8 @@ void CKTBProviderRefresher::expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefV
             if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
                 expandCustomMacro(macro, own);
             break;
-        case CKTBSchemaRefVertice::vtExprEvaluator:
-            m_graph->addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
-            break;
-        case CKTBSchemaRefVertice::vtModifyRuleDef: {
-            auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
-            if (rule->scope() == mrsOther)
-                visitTables(ref, schemaOfVertex(target), [&](CKTBTable *t) {
-                    addRuleOf(macro, rule, t, nullptr, refIndex);
-                    return true;
-                });
-            else
-                visitRecords(ref, schemaOfVertex(target), nullptr, [&](CKTBRecord *r) {
-                    addRuleOf(macro, rule, nullptr, r, refIndex);
-                    return true;
-                });
-            break;
-        }
-        case CKTBSchemaRefVertice::vtDynamicView: {
-            auto *view = static_cast<CKTBDynamicView *>(target->object());
-            visitRecords(ref, schemaOfVertex(target), view->tableObject(), [&](CKTBRecord *r) {
-                addTriggerOf(macro, view, r, refIndex);
-                return true;
-            });
-            break;
-        }
         default:
+            expandCommonEdge(macro, target, vertex->edgeRefInfo(i), vertex->edgeRefIndex(i), ownerRecord, ownerTable);
             break;
         }
     }

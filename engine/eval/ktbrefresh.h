@@ -74,6 +74,8 @@ private:
     void expandField(CKTBField *field, CKTBSchemaRefVertice *vertex);
     void expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     void expandConditionMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
+    void expandCommonEdge(IKTBProvider *source, CKTBSchemaRefVertice *target, CKTBRefInfo *ref, int32_t refIndex,
+                          CKTBRecord *ownerRecord, CKTBTable *ownerTable);
     void expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefVertice *vertex, CKTBRecord *ownerRecord,
                           CKTBTable *ownerTable, bool customMacros);
     // Row-reference and key-value macros.
