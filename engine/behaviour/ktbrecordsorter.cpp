@@ -198,6 +198,63 @@ void checkSortKeyValues(const KStringObjectList &sortKeys, const QVariant &value
     }
 }
 
+int32_t compareRecordToKeyValues(const KStringObjectList &keys, CKTBRecord *record, const QVariant &values)
+{
+    const bool list = values.userType() == QMetaType::QVariantList;
+    const QVariantList items = list ? values.toList() : QVariantList();
+    for (int i = 0; i < keys.count(); ++i) {
+        const QVariant value = list ? (i < items.count() ? items[i] : QVariant()) : values;
+        const quintptr key = reinterpret_cast<quintptr>(keys.object(i));
+        int result;
+        if (key == kSortKeyTag) {
+            const int64_t a = record->tag(), b = value.toLongLong();
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        } else if (key == kSortKeyLevel) {
+            const int32_t a = record->level(QString()), b = value.toInt();
+            result = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            result = record->compareVariant(static_cast<CKTBFieldSchema *>(keys.object(i)), value);
+            result = result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+        if (keys.string(i) == QLatin1String("F"))
+            result = -result;
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+bool findSortedRecord(const CKTBRecordObjectList &records, const KStringObjectList &sortKeys,
+                      const QVariant &values, int32_t mode, int32_t &index)
+{
+    const int32_t count = records.count();
+    int32_t lo = 0, hi = count - 1, probe = 0, last = 0;
+    while (lo <= hi) {
+        probe = (lo + hi) / 2;
+        last = compareRecordToKeyValues(sortKeys, records[probe], values);
+        if (last == 0) {
+            if (mode == 0)
+                while (probe > 0 && compareRecordToKeyValues(sortKeys, records[probe - 1], values) == 0)
+                    --probe;
+            else if (mode == 1)
+                while (probe < count - 1 && compareRecordToKeyValues(sortKeys, records[probe + 1], values) == 0)
+                    ++probe;
+            index = probe;
+            return true;
+        }
+        if (last < 0)
+            lo = probe + 1;
+        else
+            hi = probe - 1;
+    }
+    if (mode == 0 && last > 0)
+        --probe;
+    else if (mode == 1 && last < 0)
+        ++probe;
+    index = probe;
+    return false;
+}
+
 bool recordsEqualOnFields(CKTBRecord *a, CKTBRecord *b, const std::vector<CKTBFieldSchema *> &fields)
 {
     for (CKTBFieldSchema *fs : fields)

@@ -60,6 +60,12 @@ void sortRecordsByKeys(CKTBRecord **records, int count, const KStringObjectList 
 void mergeSortRecords(CKTBRecord **records, int count, CSortCompareEvent *comparer, bool ascending);
 // One value per key, or a list with the i-th item for the i-th key; nulls always pass.
 void checkSortKeyValues(const KStringObjectList &sortKeys, const QVariant &values);
+// The record against one value per key (or a list of them): -1, 0 or 1 in the keys' order.
+int32_t compareRecordToKeyValues(const KStringObjectList &sortKeys, CKTBRecord *record, const QVariant &values);
+// Binary search of records sorted on the keys. True when found, with the first (mode 0) or last
+// (mode 1) equal record; false with the index beside which the values would stand.
+bool findSortedRecord(const CKTBRecordObjectList &records, const KStringObjectList &sortKeys,
+                      const QVariant &values, int32_t mode, int32_t &index);
 bool recordsEqualOnFields(CKTBRecord *a, CKTBRecord *b, const std::vector<CKTBFieldSchema *> &fields);
 // Appends to gathered the record and the records to be deleted with it, in deletion order,
 // marks them and runs their delete checks; raises when the record cannot go yet.

@@ -67,32 +67,6 @@ bool matchesQuietly(CKTBTable *table, CKTBRecord *record, CKTBConditionParser *c
     }
 }
 
-int32_t compareKeys(const KStringObjectList &keys, CKTBRecord *record, const QVariant &values)
-{
-    const bool list = values.userType() == QMetaType::QVariantList;
-    const QVariantList items = list ? values.toList() : QVariantList();
-    for (int i = 0; i < keys.count(); ++i) {
-        const QVariant value = list ? (i < items.count() ? items[i] : QVariant()) : values;
-        const quintptr key = reinterpret_cast<quintptr>(keys.object(i));
-        int result;
-        if (key == kSortKeyTag) {
-            const int64_t a = record->tag(), b = value.toLongLong();
-            result = a < b ? -1 : (a > b ? 1 : 0);
-        } else if (key == kSortKeyLevel) {
-            const int32_t a = record->level(QString()), b = value.toInt();
-            result = a < b ? -1 : (a > b ? 1 : 0);
-        } else {
-            result = record->compareVariant(static_cast<CKTBFieldSchema *>(keys.object(i)), value);
-            result = result < 0 ? -1 : (result > 0 ? 1 : 0);
-        }
-        if (keys.string(i) == QLatin1String("F"))
-            result = -result;
-        if (result != 0)
-            return result;
-    }
-    return 0;
-}
-
 struct UpdateBracket {
     CKTBView *view;
     explicit UpdateBracket(CKTBView *v) : view(v) { view->beginUpdate(); }
@@ -434,31 +408,7 @@ bool CKTBView::findIndex(const QVariant &values, int32_t &index, int32_t mode)
         index = 0;
         return false;
     }
-    int32_t lo = 0, hi = count - 1, probe = 0, last = 0;
-    while (lo <= hi) {
-        probe = (lo + hi) / 2;
-        last = compareKeys(m_sortFields, m_records[probe], values);
-        if (last == 0) {
-            if (mode == 0)
-                while (probe > 0 && compareKeys(m_sortFields, m_records[probe - 1], values) == 0)
-                    --probe;
-            else if (mode == 1)
-                while (probe < count - 1 && compareKeys(m_sortFields, m_records[probe + 1], values) == 0)
-                    ++probe;
-            index = probe;
-            return true;
-        }
-        if (last < 0)
-            lo = probe + 1;
-        else
-            hi = probe - 1;
-    }
-    if (mode == 0 && last > 0)
-        --probe;
-    else if (mode == 1 && last < 0)
-        ++probe;
-    index = probe;
-    return false;
+    return findSortedRecord(m_records, m_sortFields, values, mode, index);
 }
 
 int32_t CKTBView::indexOfKey(const QVariant &values, int32_t mode)
