@@ -55,8 +55,6 @@ struct FieldHold {
 
 bool isComputedKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
 
-QString joinItems(const QStringList &items) { return items.join(QLatin1Char(';')); }
-
 CKTBFieldSchemas *fieldList(CKTBTable *table) { return table->schema()->fieldSchemaList(); }
 
 CKTBFieldSchema *addField(CKTBTable *table, int kind, const QString &name)
@@ -73,12 +71,6 @@ CKTBFieldSchema *changeKind(CKTBTable *table, int index, int kind)
     CKTBFieldSchemas *fields = fieldList(table);
     fields->changeKind(index, kind);
     return fields->fieldAt(index);
-}
-
-// Whether the field is the key the executor generated for the result.
-bool isGeneratedKey(CKTBFieldSchema *field)
-{
-    return field && field->fieldKind() == fkPrimaryKey && field->tag() == 0x5F4944;
 }
 } // namespace
 
