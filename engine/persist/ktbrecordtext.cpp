@@ -1,4 +1,7 @@
 #include "ktbrecordtext.h"
+#include "ktbexprrewrite.h"
+#include "ktbexprtransfers.h"
+#include "ktbfileforms.h"
 #include "kconvert.h"
 #include "ki18n.h"
 #include "ktextfuncs.h"
@@ -206,4 +209,40 @@ void KTBRecordTextReader::applyValue(int fieldIndex, const QString &value)
     case dtBoolean: field->setAsBoolean(value == QLatin1String("1")); break;
     default: field->setAsString(value); break;
     }
+}
+
+namespace {
+void convertOldRecordExpressions(CKTBTable *table, int32_t version, IKXPEngine *engine, int depth)
+{
+    const KTBFormatVersions &v = ktbFormatVersions();
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    for (int r = 0; r < table->recordCount(); ++r) {
+        CKTBRecord *record = table->recordAt(r);
+        for (int f = 0; f < fields->count(); ++f) {
+            CKTBFieldSchema *fs = fields->fieldAt(f);
+            if (fs->fieldKind() == fkNestedTable && depth == 0) {
+                if (CKTBTable *nested = record->nestedTable(fs))
+                    convertOldRecordExpressions(nested, version, engine, 1);
+                continue;
+            }
+            if (fs->fieldKind() != fkExpr)
+                continue;
+            QString text = record->expressionText(fs);
+            if (version < v.v1_2_7)
+                text = rewriteAggregateSuffixes(text);
+            if (version < v.v1_3_8)
+                text = convertInListToBrackets(text);
+            // Old row references are variables written with "[...]"; texts without one come
+            // back from the rewrite as they went in, so they are not parsed.
+            if (version < v.v1_7_14 && text.contains(QLatin1Char('[')))
+                text = convertRowRefMacroText(engine, text);
+            record->storeExpressionText(fs, text);
+        }
+    }
+}
+} // namespace
+
+void ktbConvertOldRecordExpressions(CKTBTable *table, int32_t version, IKXPEngine *engine)
+{
+    convertOldRecordExpressions(table, version, engine, 0);
 }

@@ -13,6 +13,7 @@ class CKTBRecord;
 class CKTBRecordProxy;
 class CKTBFieldSchema;
 struct IKTBIDGenerator;
+struct IKXPEngine;
 
 namespace KTBRecordTextMsg {
 constexpr const char *FieldCountMismatch = "Table [%s] 's record data and the number of fields does not match";
@@ -22,6 +23,11 @@ constexpr const char *BadExprStorage = "Table %s 's Expr Field %s has invalid st
 // Reads a whole-table block into a loading table; an empty text reads nothing.
 // version: the format version number the block was written under, 0 or -1 for current data.
 void ktbReadTableBlockText(const QString &text, CKTBTable *table, int32_t version, bool simpleDataIntf);
+
+// Rewrites the per-record expression texts of a table (and of its nested tables, one level down)
+// that were stored under a format version older than the rewrites: aggregate suffixes (1.2.7),
+// "In (...)" lists (1.3.8) and old row references (1.7.14, parsed with the engine).
+void ktbConvertOldRecordExpressions(CKTBTable *table, int32_t version, IKXPEngine *engine);
 
 // Keeps a table's primary-key provider aside while records are read, so the stored keys are
 // the ones the records get.

@@ -651,36 +651,7 @@ void CKTBFormatVersion::readTableData(const KVNXMLNode &tableElement, CKTBTable 
         readRecords(data, table);
     const KTBFormatVersions &v = ktbFormatVersions();
     if (m_version < v.v1_7_14)
-        convertRecordTexts(table, 0);
-}
-
-void CKTBFormatVersion::convertRecordTexts(CKTBTable *table, int depth)
-{
-    const KTBFormatVersions &v = ktbFormatVersions();
-    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-    for (int r = 0; r < table->recordCount(); ++r) {
-        CKTBRecord *record = table->recordAt(r);
-        for (int f = 0; f < fields->count(); ++f) {
-            CKTBFieldSchema *fs = fields->fieldAt(f);
-            if (fs->fieldKind() == fkNestedTable && depth == 0) {
-                if (CKTBTable *nested = record->nestedTable(fs))
-                    convertRecordTexts(nested, 1);
-                continue;
-            }
-            if (fs->fieldKind() != fkExpr)
-                continue;
-            QString text = record->expressionText(fs);
-            if (m_version < v.v1_2_7)
-                text = rewriteAggregateSuffixes(text);
-            if (m_version < v.v1_3_8)
-                text = convertInListToBrackets(text);
-            // Old row references are variables written with "[...]"; texts without one come
-            // back from the rewrite as they went in, so they are not parsed.
-            if (text.contains(QLatin1Char('[')))
-                text = convertRowRefMacroText(engineOf(table), text);
-            record->storeExpressionText(fs, text);
-        }
-    }
+        ktbConvertOldRecordExpressions(table, m_version, engineOf(table));
 }
 
 void CKTBFormatVersion::readRecords(const KVNXMLNode &data, CKTBTable *table)

@@ -62,7 +62,6 @@ private:
     void readRecordChunks(const KVNXMLNode &records, CKTBTable *table);
     void readElementRecords(const KVNXMLNode &records, CKTBTable *table);
     void readTextRecords(const KVNXMLNode &records, CKTBTable *table);
-    void convertRecordTexts(CKTBTable *table, int depth);
 
     QString m_versionText;
     int32_t m_version = 0;

@@ -1,4 +1,5 @@
 #include "ktbxmlreader.h"
+#include "ktbrecordtext.h"
 #include "kconvert.h"
 #include "kdatetime.h"
 #include "ki18n.h"
@@ -264,7 +265,6 @@ private:
     // The field objects of the table being read, pointed at one record after another.
     CKTBField *field(CKTBRecord *r, CKTBFieldSchema *fs);
     CKTBRecordProxy *m_proxy = nullptr;
-    void convertRecordExpressions(CKTBTable *t, int depth);
 
     Cursor c;
     CKTBModel *m_model;
@@ -1122,35 +1122,7 @@ void Reader::records(CKTBTable *t)
         }
     }
     if (below(v.v1_2_7) || below(v.v1_3_8) || below(v.v1_7_14))
-        convertRecordExpressions(t, 0);
-}
-
-void Reader::convertRecordExpressions(CKTBTable *t, int depth)
-{
-    CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
-    for (int r = 0; r < t->recordCount(); ++r) {
-        CKTBRecord *record = t->recordAt(r);
-        for (int f = 0; f < fields->count(); ++f) {
-            CKTBFieldSchema *fs = fields->fieldAt(f);
-            if (fs->fieldKind() == fkNestedTable && depth == 0) {
-                if (CKTBTable *nested = record->nestedTable(fs))
-                    convertRecordExpressions(nested, 1);
-                continue;
-            }
-            if (fs->fieldKind() != fkExpr)
-                continue;
-            QString text = record->expressionText(fs);
-            if (below(v.v1_2_7))
-                text = rewriteAggregateSuffixes(text);
-            if (below(v.v1_3_8))
-                text = convertInListToBrackets(text);
-            // Old row references are variables written with "[...]"; texts without one come
-            // back from the rewrite as they went in, so they are not parsed.
-            if (below(v.v1_7_14) && text.contains(QLatin1Char('[')))
-                text = convertRowRefMacroText(expressionEngine(), text);
-            record->storeExpressionText(fs, text);
-        }
-    }
+        ktbConvertOldRecordExpressions(t, m_version, expressionEngine());
 }
 
 void Reader::compressedRecords(CKTBTable *t, const QString &text)
