@@ -9,7 +9,9 @@ export CCACHE_NOHASHDIR := 1
 export QT_QPA_PLATFORM ?= offscreen
 
 DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazip1-qt5-dev zlib1g-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libsqlite3-dev zip unzip openssl
+  libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libsqlite3-dev zip unzip openssl \
+  libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
+  xvfb xauth curl
 
 .PHONY: deps configure build test run bench test-sanitize fuzz clean
 
