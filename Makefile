@@ -13,7 +13,7 @@ DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazi
   libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
   xvfb xauth curl
 
-.PHONY: deps configure build test run bench test-sanitize fuzz clean
+.PHONY: deps configure build test run bench configure-sanitize build-sanitize test-sanitize fuzz clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -37,9 +37,13 @@ run: build
 	@if [ -x $(BUILD_DIR)/bin/KMXMain ]; then $(BUILD_DIR)/bin/KMXMain; \
 	else echo "The main program is not built yet. Built:"; ls -1 $(BUILD_DIR)/bin; fi
 
-test-sanitize: deps
+configure-sanitize: deps
 	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKTB_SANITIZE=ON >/dev/null
+
+build-sanitize: configure-sanitize
 	@cmake --build build-sanitize -j $(JOBS)
+
+test-sanitize: build-sanitize
 	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:
