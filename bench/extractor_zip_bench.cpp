@@ -1,0 +1,132 @@
+// Opening a package of about 50 MB and reading the data of all its entries through the zip
+// container, beside zlib inflating the same deflate streams straight into buffers of the right
+// size. The container adds the file read, the record scan, the growing output and the CRC.
+#include "benchratio.h"
+#include "zip/vastozipfile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kEntries = 50;
+constexpr int kEntryBytes = 3500 * 1024;
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Lines of numbers with some repetition: deflate gets them to about 40 per cent.
+QByteArray entryData(int index)
+{
+    QByteArray data;
+    data.reserve(kEntryBytes + 64);
+    quint32 x = 2166136261u + quint32(index);
+    while (data.size() < kEntryBytes) {
+        x = x * 1103515245u + 12345u;
+        data += QByteArray::number(x >> 8) + ';' + QByteArray::number((x >> 4) % 1000) + ";ProjData\r\n";
+    }
+    data.resize(kEntryBytes);
+    return data;
+}
+
+QString packagePath()
+{
+    static const QString path = [] {
+        const QString file = folder().filePath(QStringLiteral("package.KVQ9"));
+        TIntf<IZipFile> zip = CreateZipFile();
+        zip->SetHeaderData("KVN bench package");
+        for (int i = 0; i < kEntries; ++i)
+            zip->Add("ProjData_" + QByteArray::number(i) + ".Qty")->SetData(entryData(i));
+        zip->SaveToFile(file);
+        return file;
+    }();
+    return path;
+}
+
+struct Stream {
+    QByteArray compressed;
+    quint32 size;
+};
+
+const std::vector<Stream> &streams()
+{
+    static const std::vector<Stream> all = [] {
+        std::vector<Stream> result;
+        TIntf<IZipFile> zip = CreateZipFile();
+        zip->LoadFromFile(packagePath());
+        for (int i = 0; i < zip->Count(); ++i) {
+            auto *entry = static_cast<TZipFileEntry *>(zip->Entries(i).get());
+            result.push_back({entry->CompressedData(), entry->UncompressedSize()});
+        }
+        return result;
+    }();
+    return all;
+}
+
+void setLabel(benchmark::State &state)
+{
+    state.SetLabel(QStringLiteral("%1 MB package").arg(QFile(packagePath()).size() / 1e6, 0, 'f', 1).toStdString());
+}
+
+void BM_Container(benchmark::State &state)
+{
+    const QString path = packagePath();
+    qint64 total = 0;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QBuffer buffer;
+        buffer.setData(file.readAll());
+        buffer.open(QIODevice::ReadOnly);
+        TIntf<IZipFile> zip = OpenZipStream(&buffer);
+        total = 0;
+        for (int i = 0; i < zip->Count(); ++i)
+            total += zip->Entries(i)->Data().size();
+        benchmark::DoNotOptimize(total);
+    }
+    if (total != qint64(kEntries) * kEntryBytes)
+        state.SkipWithError("the package did not read back whole");
+    setLabel(state);
+}
+
+void BM_Zlib(benchmark::State &state)
+{
+    const std::vector<Stream> &all = streams();
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (const Stream &s : all) {
+            std::vector<char> out(s.size);
+            z_stream z;
+            std::memset(&z, 0, sizeof z);
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(s.compressed.constData()));
+            z.avail_in = uInt(s.compressed.size());
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = uInt(out.size());
+            inflate(&z, Z_FINISH);
+            total += qint64(z.total_out);
+            inflateEnd(&z);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    setLabel(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_Container)->Name("engine:package")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_Zlib)->Name("zlib:package")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+int main(int argc, char **argv)
+{
+    return benchratio::main(argc, argv);
+}
