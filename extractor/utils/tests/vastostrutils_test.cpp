@@ -1,9 +1,12 @@
 #include "utils/vastofileutils.h"
+#include "utils/vastojsontext.h"
 #include "utils/vastostrutils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -130,4 +133,13 @@ TEST(ExtractorText, ModuleFileNameIsTheRunningFile)
     EXPECT_EQ(QFileInfo(ModuleFileName()).canonicalFilePath(), self);
     EXPECT_TRUE(ModuleFolder().endsWith('/'));
     EXPECT_TRUE(self.startsWith(QFileInfo(ModuleFolder()).canonicalFilePath()));
+}
+
+TEST(ExtractorText, AsciiJsonEscapesEverythingOutsideAscii)
+{
+    const QJsonObject object{{"名", QJsonArray{1, 2.5, true, QJsonValue(), "a\"b\\c\n"}}, {"e", "😀"}};
+    EXPECT_EQ(AsciiJsonText(object),
+              QByteArray("{\"e\":\"\\ud83d\\ude00\",\"\\u540d\":[1,2.5,true,null,\"a\\\"b\\\\c\\n\"]}"));
+    EXPECT_EQ(AsciiJsonText(QJsonValue(-0.125)), QByteArray("-0.125"));
+    EXPECT_EQ(AsciiJsonText(QJsonValue(1e21)), QByteArray("1e+21"));
 }

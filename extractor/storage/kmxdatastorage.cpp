@@ -1,0 +1,116 @@
+#include "storage/kmxdatastorage.h"
+
+#include "lib/klibraryname.h"
+#include "text/kgbkcodec.h"
+#include "utils/vastofileutils.h"
+#include "utils/vastojsontext.h"
+#include "zip/vastozipfile.h"
+
+#include <QBuffer>
+#include <QSettings>
+#include <QTextCodec>
+
+namespace {
+
+QMutex g_instanceLock;
+TKMXDataStorage *g_instance = nullptr;
+
+// Strict UTF-8: a reply that is not valid UTF-8 counts as a failed decoding.
+bool decodeUtf8(const QByteArray &bytes, QString &text)
+{
+    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+} // namespace
+
+TKMXDataStorage *TKMXDataStorage::Instance()
+{
+    QMutexLocker locker(&g_instanceLock);
+    if (!g_instance)
+        g_instance = new TKMXDataStorage;
+    return g_instance;
+}
+
+void TKMXDataStorage::FreeInstance()
+{
+    QMutexLocker locker(&g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+TKMXDataStorage::TKMXDataStorage()
+    : m_engineLibraryPath(klib::platformLibraryName(::ModuleFolder() + QStringLiteral("KTBEngine.dll"))),
+      m_moduleFolder(::ModuleFolder())
+{
+    const QSettings settings(m_moduleFolder + QStringLiteral("MetricExtractor.ini"), QSettings::IniFormat);
+    bool ok = false;
+    const int timeout = settings.value(QStringLiteral("Network/RequestTimeoutMs")).toInt(&ok);
+    if (ok && timeout > 0)
+        m_requestTimeout = timeout;
+}
+
+TKMXDataStorage::~TKMXDataStorage() = default;
+
+void TKMXDataStorage::SetServerUrl(const QByteArray &url)
+{
+    QMutexLocker locker(&m_lock);
+    m_serverUrl = url;
+}
+
+QByteArray TKMXDataStorage::ServerUrl() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_serverUrl;
+}
+
+bool TKMXDataStorage::EngineUsed() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_engineUsed;
+}
+
+int TKMXDataStorage::RequestTimeout() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_requestTimeout;
+}
+
+void TKMXDataStorage::SetRequestTimeout(int milliseconds)
+{
+    QMutexLocker locker(&m_lock);
+    m_requestTimeout = milliseconds > 0 ? milliseconds : 60000;
+}
+
+QByteArray TKMXDataStorage::ServerGet(const QByteArray &path, const QByteArray &query, const TKMXCancelTest &cancelled)
+{
+    const QString url = kgbk::decode(ServerUrl() + path + query);
+    const TKMXHttpReply reply = KMXHttpGet(url, RequestTimeout(), cancelled);
+    if (!reply.Succeeded || reply.Body.isEmpty())
+        return QByteArray();
+    QString text;
+    if (!decodeUtf8(reply.Body, text))
+        return QByteArray();
+    return kgbk::encode(text);
+}
+
+QByteArray TKMXDataStorage::PostBody(const QJsonValue &value)
+{
+    QByteArray body = AsciiJsonText(value);
+    QBuffer stream(&body);
+    stream.open(QIODevice::ReadWrite);
+    if (!ZipStringStream(&stream))
+        return QByteArray();
+    return body;
+}
+
+bool TKMXDataStorage::PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled)
+{
+    const QByteArray body = PostBody(value);
+    if (body.isEmpty())
+        return false;
+    const QString url = kgbk::decode(ServerUrl() + "api/ndb!insertObjs.do?");
+    return KMXHttpPost(url, body, RequestTimeout(), cancelled).Succeeded;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The one process-wide object through which the extraction library reaches the data-model
+// engine (models loaded from work files and from package streams) and the web service (GET of
+// data, POST of index tables).
+#include "storage/kmxhttpclient.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QMutex>
+#include <QString>
+
+class TKMXDataStorage {
+public:
+    // Created on first use; creation and lookup under one process-wide lock.
+    static TKMXDataStorage *Instance();
+    // Frees the singleton (from UnInitilizeData); the engine library is released through the
+    // loader only when a model was loaded.
+    static void FreeInstance();
+
+    // Every request address is this text followed by a path, so it ends with "/".
+    void SetServerUrl(const QByteArray &url);
+    QByteArray ServerUrl() const;
+    QString ModuleFolder() const { return m_moduleFolder; }
+    QString EngineLibraryPath() const { return m_engineLibraryPath; }
+    bool EngineUsed() const;
+
+    // Time-out of each request in milliseconds: "Network/RequestTimeoutMs" of MetricExtractor.ini
+    // beside the library, 60000 when not set.
+    int RequestTimeout() const;
+    void SetRequestTimeout(int milliseconds);
+
+    // GET of base URL + path + query: the reply decoded from UTF-8 into GBK; empty on any failure.
+    QByteArray ServerGet(const QByteArray &path, const QByteArray &query,
+                         const TKMXCancelTest &cancelled = TKMXCancelTest());
+    // POST of the value as ASCII JSON in a one-entry archive to "api/ndb!insertObjs.do?"; true
+    // only when the service answered with a 2xx status.
+    bool PostObjects(const QJsonValue &value, const TKMXCancelTest &cancelled = TKMXCancelTest());
+    // The request body PostObjects sends; empty when it cannot be packed.
+    static QByteArray PostBody(const QJsonValue &value);
+
+private:
+    TKMXDataStorage();
+    ~TKMXDataStorage();
+
+    mutable QMutex m_lock;
+    QByteArray m_serverUrl;
+    bool m_engineUsed = false;
+    QString m_engineLibraryPath;
+    QString m_moduleFolder;
+    int m_requestTimeout = 60000;
+};

@@ -1,0 +1,85 @@
+#include "storage/kmxhttpclient.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int timeoutMs,
+                  const TKMXCancelTest &cancelled)
+{
+    TKMXHttpReply result;
+    const QUrl target(url, QUrl::TolerantMode);
+    if (!target.isValid() || target.scheme().isEmpty()) {
+        result.Error = QStringLiteral("invalid address %1").arg(url);
+        return result;
+    }
+    if (cancelled && cancelled()) {
+        result.Error = QStringLiteral("cancelled");
+        return result;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(target);
+    std::unique_ptr<QNetworkReply> reply;
+    if (post) {
+        // The network manager would otherwise claim a form body.
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        reply.reset(manager.post(request, body));
+    } else {
+        reply.reset(manager.get(request));
+    }
+    QEventLoop loop;
+    bool timedOut = false;
+    bool stopped = false;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    deadline.start(timeoutMs > 0 ? timeoutMs : 60000);
+    QTimer poll;
+    if (cancelled) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (cancelled()) {
+                stopped = true;
+                reply->abort();
+            }
+        });
+        poll.start(50);
+    }
+    if (!reply->isFinished())
+        loop.exec();
+    deadline.stop();
+    poll.stop();
+
+    result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.Body = reply->readAll();
+    if (timedOut)
+        result.Error = QStringLiteral("time-out after %1 ms").arg(timeoutMs);
+    else if (stopped)
+        result.Error = QStringLiteral("cancelled");
+    else if (reply->error() != QNetworkReply::NoError)
+        result.Error = reply->errorString();
+    result.Succeeded = result.Error.isEmpty() && result.Status >= 200 && result.Status < 300;
+    return result;
+}
+
+} // namespace
+
+TKMXHttpReply KMXHttpGet(const QString &url, int timeoutMs, const TKMXCancelTest &cancelled)
+{
+    return run(false, url, QByteArray(), timeoutMs, cancelled);
+}
+
+TKMXHttpReply KMXHttpPost(const QString &url, const QByteArray &body, int timeoutMs, const TKMXCancelTest &cancelled)
+{
+    return run(true, url, body, timeoutMs, cancelled);
+}

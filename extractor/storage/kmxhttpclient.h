@@ -1,0 +1,21 @@
+#pragma once
+// Plain blocking HTTP for the task threads: each request gets its own network manager and
+// event loop on the calling thread, a time-out, and is aborted as soon as the task is cancelled.
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+struct TKMXHttpReply {
+    // The request reached the server and came back with a 2xx status.
+    bool Succeeded = false;
+    int Status = 0;
+    QByteArray Body;
+    QString Error;
+};
+
+// Answers true once the task is to stop.
+typedef std::function<bool()> TKMXCancelTest;
+
+TKMXHttpReply KMXHttpGet(const QString &url, int timeoutMs, const TKMXCancelTest &cancelled = TKMXCancelTest());
+TKMXHttpReply KMXHttpPost(const QString &url, const QByteArray &body, int timeoutMs,
+                          const TKMXCancelTest &cancelled = TKMXCancelTest());
