@@ -148,9 +148,8 @@ void CKTBCommandCenter::rollback()
             m_group->removeAt(i);
         }
     } catch (...) {
-        // What the failed transaction recorded and did not undo must never reach the client.
-        for (int i = m_group->count() - 1; i >= start; --i)
-            m_group->removeAt(i);
+        // The commands not undone stay: their changes are still in the model, and they are
+        // what can still undo them.
         closeBracket();
         throw;
     }

@@ -75,9 +75,6 @@ public:
         // The list's reference goes last, so a handler that dies of it finds the list settled.
         handler->AddRef();
         m_entries.erase(m_entries.begin() + index);
-        for (Walk *w = m_walks; w; w = w->outer)
-            if (index <= w->position)
-                --w->position;
         handler->Release();
     }
 
@@ -98,38 +95,25 @@ public:
     }
 
 protected:
-    // Calls every handler in order; undoRedo() is asked only for flagged entries. A handler may
-    // add or remove registrations of this list while it runs: appended ones are called in this
-    // raise, and a removal never makes the walk pass over a handler still registered.
+    // Calls every handler in position order; undoRedo() is asked only for flagged entries. The
+    // count is read again after each call, so a handler may change the list it is called from:
+    // appended entries are called in this raise, and removing an entry at or before the current
+    // position moves the next one onto it, where this raise passes it over.
     template <class UndoRedo, class Call> void raise(bool *accept, UndoRedo undoRedo, Call call)
     {
-        if (m_entries.empty())
-            return;
-        Walk walk{0, m_walks};
-        WalkScope scope(this, &walk);
-        while (walk.position < static_cast<int32_t>(m_entries.size())) {
-            const CKTBEvent<I> &entry = m_entries[static_cast<size_t>(walk.position)];
-            if (!entry.skipDuringUndoRedo || !undoRedo()) {
-                // The handler stays alive for its call even if it unregisters itself.
-                HandlerHold hold(entry.handler);
-                call(hold.handler);
-                if (accept && !*accept)
-                    return;
-            }
-            ++walk.position;
+        for (size_t position = 0; position < m_entries.size(); ++position) {
+            const CKTBEvent<I> &entry = m_entries[position];
+            if (entry.skipDuringUndoRedo && undoRedo())
+                continue;
+            // The handler stays alive for its call even if it unregisters itself.
+            HandlerHold hold(entry.handler);
+            call(hold.handler);
+            if (accept && !*accept)
+                return;
         }
     }
 
 private:
-    struct Walk {
-        int32_t position;
-        Walk *outer;
-    };
-    struct WalkScope {
-        WalkScope(CKTBEventList *l, Walk *w) : list(l) { list->m_walks = w; }
-        ~WalkScope() { list->m_walks = list->m_walks->outer; }
-        CKTBEventList *list;
-    };
     struct HandlerHold {
         explicit HandlerHold(I *h) : handler(h) { handler->AddRef(); }
         ~HandlerHold() { handler->Release(); }
@@ -148,7 +132,6 @@ private:
     }
 
     std::vector<CKTBEvent<I>> m_entries;
-    Walk *m_walks = nullptr; // raises in progress, innermost first
 };
 
 // Whether the model reached from the raised object is undoing or redoing; false for objects

@@ -48,13 +48,45 @@ QDate dateOf(double value)
 
 } // namespace
 
+// The first valid local time at or after a wall time that a daylight-saving change skips: the
+// instant of the change. Local wall time grows with the instant except where clocks go back,
+// which a window of a day either side of a gap does not reach.
+QDateTime firstLocalTimeFrom(const QDate &date, const QTime &time)
+{
+    const QDateTime wanted(date, time, Qt::UTC);
+    auto reached = [&wanted](qint64 instant) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
+        return QDateTime(local.date(), local.time(), Qt::UTC) >= wanted;
+    };
+    constexpr qint64 kWindow = 26LL * 3600 * 1000;
+    qint64 low = wanted.toMSecsSinceEpoch() - kWindow;
+    qint64 high = wanted.toMSecsSinceEpoch() + kWindow;
+    if (reached(low) || !reached(high))
+        return QDateTime();
+    while (high - low > 1) {
+        const qint64 middle = low + (high - low) / 2;
+        (reached(middle) ? high : low) = middle;
+    }
+    return QDateTime::fromMSecsSinceEpoch(high, Qt::LocalTime);
+}
+
 QDateTime doubleToDateTime(double value)
 {
     QDate date;
     int ms = 0;
     if (!splitDayNumber(value, date, ms))
         return QDateTime();
-    return QDateTime(date, msToTime(ms), Qt::LocalTime);
+    QTime time = msToTime(ms);
+    QDateTime result(date, time, Qt::LocalTime);
+    if (!result.isValid()) {
+        // A wall time the clocks skip stands for the moment they skip to.
+        if (!time.isValid())
+            time = QTime(0, 0);
+        const QDateTime shifted = firstLocalTimeFrom(date, time);
+        if (shifted.isValid())
+            result = shifted;
+    }
+    return result;
 }
 
 double dateTimeToDouble(const QDateTime &dateTime)

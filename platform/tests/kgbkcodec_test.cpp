@@ -17,10 +17,31 @@ TEST(GbkCodec, ChineseAndRawBytes)
     const QByteArray bytes = kgbk::encode(text);
     EXPECT_EQ(bytes, QByteArray("\xD6\xD0\xCE\xC4" "abc"));
     EXPECT_EQ(kgbk::decode(bytes), text);
-    const QString raw = kgbk::decode(QByteArray("\x80\xFF", 2));
+    const QString raw = kgbk::decode(QByteArray("\xFF\x81", 2));
     ASSERT_EQ(raw.size(), 2);
-    EXPECT_EQ(raw.at(0).unicode(), 0xF780);
-    EXPECT_EQ(raw.at(1).unicode(), 0xF7FF);
+    EXPECT_EQ(raw.at(0).unicode(), 0xF7FF);
+    EXPECT_EQ(raw.at(1).unicode(), 0xF781);
+}
+
+TEST(GbkCodec, SingleByte0x80IsTheEuroSign)
+{
+    const QString euro = QString::fromUtf8("€");
+    EXPECT_EQ(kgbk::encode(euro), QByteArray("\x80", 1));
+    EXPECT_EQ(kgbk::decode(QByteArray("12\x80", 3)), QStringLiteral("12") + euro);
+    // Among double-byte characters and raw bytes, in a stream cut anywhere.
+    const QByteArray mixed("\xD6\xD0\x80\xFF\x80", 5);
+    const QString text = kgbk::decode(mixed);
+    EXPECT_EQ(text, QString::fromUtf8("中€") + QChar(ushort(0xF7FF)) + euro);
+    EXPECT_EQ(kgbk::encode(text), mixed);
+    for (int cut = 0; cut <= mixed.size(); ++cut) {
+        kgbk::Decoder d;
+        QString s = d.decode(mixed.left(cut));
+        s += d.decode(mixed.mid(cut));
+        s += d.flush();
+        EXPECT_EQ(s, text) << cut;
+    }
+    // Texts written before keep their byte.
+    EXPECT_EQ(kgbk::encode(QString(QChar(ushort(0xF780)))), QByteArray("\x80", 1));
 }
 
 TEST(GbkCodec, StreamingDecoderJoinsSplitCharacters)

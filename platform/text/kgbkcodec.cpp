@@ -6,6 +6,9 @@
 namespace {
 
 constexpr ushort kRawBase = 0xF700;
+// Code page 936 gives the single byte 0x80 to the euro sign.
+constexpr unsigned char kEuroByte = 0x80;
+constexpr ushort kEuro = 0x20AC;
 
 struct GbkTables {
     // Double-byte character of (lead, trail), 0 where the pair is not a valid character.
@@ -28,7 +31,7 @@ struct GbkTables {
                 if (s.size() != 1 || state.invalidChars != 0)
                     continue;
                 const ushort u = s.at(0).unicode();
-                if (u == 0 || u == 0xFFFD || (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF))
+                if (u == 0 || u == 0xFFFD || u == kEuro || (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF))
                     continue;
                 // Keep the first pair for a unit so encoding is deterministic.
                 if (fromUnicode[u] != 0)
@@ -57,6 +60,11 @@ int decodeInto(const GbkTables &t, const unsigned char *data, int size, QString 
         const unsigned char b = data[i];
         if (b < 0x80) {
             out.append(QChar(b));
+            ++i;
+            continue;
+        }
+        if (b == kEuroByte) {
+            out.append(QChar(kEuro));
             ++i;
             continue;
         }
@@ -102,6 +110,8 @@ QByteArray encode(const QChar *text, int size)
         const ushort u = text[i].unicode();
         if (u < 0x80) {
             out.append(char(u));
+        } else if (u == kEuro) {
+            out.append(char(kEuroByte));
         } else if (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF) {
             out.append(char(u - kRawBase));
         } else if (const ushort pair = t.fromUnicode[u]) {

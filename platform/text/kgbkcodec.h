@@ -1,7 +1,8 @@
 #pragma once
-// The one 8-bit code page of the suite: GBK (code page 936), made lossless. Every byte that is
-// not part of a valid GBK character decodes to U+F700 + byte and encodes back to that byte, so
-// binary data carried in 8-bit texts survives a round trip through QString.
+// The one 8-bit code page of the suite: GBK (code page 936), made lossless. The single byte 0x80
+// is the euro sign; every other byte that is not part of a valid GBK character decodes to
+// U+F700 + byte and encodes back to that byte, so binary data carried in 8-bit texts survives a
+// round trip through QString.
 #include <QByteArray>
 #include <QString>
 

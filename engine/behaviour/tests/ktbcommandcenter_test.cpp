@@ -262,7 +262,8 @@ TEST_F(CommandCenterTest, InnerRollbackUndoesOnlyTheInnerTransaction)
     EXPECT_EQ(model->updateCount(), 0);
 }
 
-TEST_F(CommandCenterTest, FailedUndoDuringRollbackLeavesNothingHalfUndone)
+// The commands a failed rollback did not undo stay in the group, the failing one included.
+TEST_F(CommandCenterTest, FailedUndoDuringRollbackKeepsTheCommandsNotUndone)
 {
     CKTBModel *model = newModel(true);
     CKTBCommandCenter *centre = model->commandCenter();
@@ -274,11 +275,20 @@ TEST_F(CommandCenterTest, FailedUndoDuringRollbackLeavesNothingHalfUndone)
     centre->addCommand(command(model, "last"));
     EXPECT_EQ(codeOf([&] { centre->rollback(); }), 1);
     EXPECT_EQ(g_log, std::vector<std::string>({"undo:last+bracket+state1", "undo:failing+bracket+state1"}));
-    EXPECT_EQ(centre->group()->count(), 0);
+    ASSERT_EQ(centre->group()->count(), 2);
+    EXPECT_EQ(dynamic_cast<TestCommand *>(centre->group()->at(0))->m_name, "first");
+    EXPECT_EQ(centre->group()->at(1), static_cast<IKTBCommand *>(failing));
     EXPECT_FALSE(centre->inTransaction());
     EXPECT_EQ(centre->undoRedoState(), 0);
     EXPECT_EQ(model->updateCount(), 0);
-    EXPECT_FALSE(centre->hasCommand());
+    // The client gets them and can undo what the rollback left.
+    IKTBCommand *left = centre->fetchCommand();
+    ASSERT_NE(left, nullptr);
+    failing->failUndo = false;
+    g_log.clear();
+    left->undo();
+    EXPECT_EQ(g_log, std::vector<std::string>({"undo:failing+bracket+state1", "undo:first+bracket+state1"}));
+    left->Release();
 }
 
 TEST_F(CommandCenterTest, PairingAndPeriodErrors)

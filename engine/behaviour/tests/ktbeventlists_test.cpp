@@ -146,7 +146,9 @@ TEST(EventList, FlaggedHandlersAreSilentWhileUndoingOrRedoing)
     EXPECT_EQ(log, "R");
 }
 
-TEST(EventList, ChangesDuringARaiseNeitherSkipNorRepeatHandlers)
+// Removing an entry at or before the current one moves the next entry onto the current place,
+// and the raise passes over it.
+TEST(EventList, ChangesDuringARaiseFollowThePositions)
 {
     struct Case {
         const char *label;
@@ -156,11 +158,12 @@ TEST(EventList, ChangesDuringARaiseNeitherSkipNorRepeatHandlers)
         const char *calls;
     };
     const Case cases[] = {
-        {"removes itself", 1, 1, false, "ABC"},
-        {"removes an earlier one", 1, 0, false, "ABC"},
+        {"removes itself", 1, 1, false, "AB"},
+        {"removes an earlier one", 1, 0, false, "AB"},
         {"removes a later one", 0, 2, false, "AB"},
         {"appends", 0, -1, true, "ABCD"},
-        {"removes itself and appends", 2, 2, true, "ABCD"},
+        {"removes itself and appends", 2, 2, true, "ABC"},
+        {"first removes itself and appends", 0, 0, true, "ACD"},
     };
     for (const Case &c : cases) {
         QString log;

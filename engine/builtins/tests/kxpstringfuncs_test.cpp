@@ -73,7 +73,7 @@ TEST_F(StringFuncs, TextResultsOfStringOperands)
 TEST_F(StringFuncs, AnsiConversionsRoundTripEveryText)
 {
     // Every character GBK holds, and a byte no GBK character uses.
-    const QString text = QString::fromUtf8("价格 12.5 ①；") + QChar(0xF780);
+    const QString text = QString::fromUtf8("价格 12.5 ①；€") + QChar(0xF7FF);
     const Result ansi = call("UniStrToAnsiStr", {S(text.toUtf8().constData())});
     ASSERT_TRUE(ansi.error.isEmpty());
     for (const QChar c : ansi.s())

@@ -111,7 +111,7 @@ TEST(BinaryIO, ValuesReadBack)
                                  QVariant(qlonglong(-5)), QVariant(QByteArray("\0\1\2", 3)), QVariant(uuid),
                                  QVariant(qulonglong(1) << 63)};
     const QString texts[] = {QString(), "a", QString::fromUtf8("工程量清单"), QString(3000, QChar(0x4E2D)),
-                             QString(QChar(0xF780)) + QChar(0xF7FF)}; // the raw bytes 80 and FF
+                             QString::fromUtf8("€") + QChar(0xF7FF)}; // the bytes 80 and FF
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     for (const QVariant &v : variants)

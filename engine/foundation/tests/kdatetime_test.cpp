@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -141,6 +144,44 @@ TEST(KDateTime, PackedDosDateTime)
     // A zeroed or corrupt entry reads without failing.
     EXPECT_EQ(dosDateTimeToDouble(0), 0.0);
     EXPECT_EQ(dosDateTimeToDouble(0xFFFFFFFFu), 0.0);
+}
+
+// Local times the clocks skip (daylight saving begins) give the first local time after the gap.
+TEST(KDateTime, WallTimesInADaylightSavingGapMoveToItsEnd)
+{
+    const char *previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    struct Case {
+        const char *zone;
+        QDate date;
+        double hours;
+        QTime expected;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", QDate(2021, 3, 28), 2.5, QTime(3, 0)},
+        {"Europe/Berlin", QDate(2021, 3, 28), 2.0, QTime(3, 0)},
+        // A midnight that does not exist, and a gap of half an hour.
+        {"America/Sao_Paulo", QDate(2018, 11, 4), 0.0, QTime(1, 0)},
+        {"Australia/Lord_Howe", QDate(2021, 10, 3), 2.25, QTime(2, 30)},
+    };
+    for (const Case &c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        const double day = dateToDays(c.date) + c.hours / 24.0;
+        const QDateTime got = doubleToDateTime(day);
+        EXPECT_TRUE(got.isValid()) << c.zone;
+        EXPECT_EQ(got.date(), c.date) << c.zone;
+        EXPECT_EQ(got.time(), c.expected) << c.zone;
+        EXPECT_EQ(yearOf(day), c.date.year()) << c.zone;
+        EXPECT_EQ(dayOf(day), c.date.day()) << c.zone;
+        // Times beside the gap keep their value.
+        EXPECT_EQ(doubleToDateTime(dateToDays(c.date) + 4.0 / 24.0).time(), QTime(4, 0)) << c.zone;
+    }
+    if (previous)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST(JsonUtils, RoundTrips)
     QJsonObject o;
     const qint64 big = (qint64(1) << 53) + 1;
     const quint64 ubig = ~0ull;
-    const QString memo = QString::fromUtf8("造价\xef\x9e\x80"); // includes a raw-byte code point
+    const QString memo = QString::fromUtf8("造价\xef\x9f\xbf"); // includes a raw-byte code point
     writeInt64ToJSON(o, "big", big, 0);
     writeUInt64ToJSON(o, "ubig", ubig, 0);
     writeIntToJSON(o, "n", -5, 0);

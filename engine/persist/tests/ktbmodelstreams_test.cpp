@@ -260,6 +260,28 @@ TEST_F(ModelStream1, ClearedModelUndoesAndRedoes)
     clearing->Release();
 }
 
+// A clearing replaces the whole model, mode switches included, so a group runs it outside the
+// brackets of the commands around it.
+TEST_F(ModelStream1, ClearingInAGroupUndoesAndRedoesWithTheChangesBeforeIt)
+{
+    run(model);
+    const QString before = dumpModel(model);
+    model->beginTransaction();
+    model->databaseAt(0)->tableList()->tableAt(0)->recordAt(0)->setValue(QStringLiteral("Qty"), 9);
+    model->clear();
+    model->endTransaction();
+    IKTBCommand *group = fetch(model);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->commandID(), 0);
+    group->undo();
+    EXPECT_EQ(dumpModel(model), before);
+    group->redo();
+    EXPECT_EQ(model->databaseCount(), 0);
+    group->undo();
+    EXPECT_EQ(dumpModel(model), before);
+    group->Release();
+}
+
 TEST_F(ModelStream1, ApplyingADesignMergesByNameAndOrder)
 {
     model->setMode(mOperating);
