@@ -2,6 +2,7 @@
 #include "ki18n.h"
 #include "kxpfunctionnode.h"
 #include "kxpnodes.h"
+#include "ktbenums.h"
 #include "ktbexception.h"
 #include "ktbfieldschema.h"
 #include "ktblazynodes.h"
@@ -471,7 +472,7 @@ void CKTBReadonlyRuleDef::compile()
         } catch (...) {
             ktbRuleDefError(fill(kConditionInvalid, m_fieldConstraint), this, 13006);
         }
-        if (parser->dataType() != dtBoolean)
+        if (parser->dataType() != edtBoolean)
             ktbRuleDefError(fill(kNotBoolean, m_fieldConstraint), this, 13007);
         m_fieldParser = parser.release();
     }

@@ -18,6 +18,7 @@
 #include "ktbrecordstreams.h"
 #include "ktbmodelstreams.h"
 #include "ktbexprfieldschema.h"
+#include "ktbrecordparser.h"
 #include "ktbschemalists.h"
 #include "ktbsubmodelinfo.h"
 #include "ktbtableclasses.h"
@@ -138,6 +139,7 @@ void CKTBEngineSvr::registerClasses()
     registerTableClass(new CKTBTempTableClass);
     installConditionOptimizer();
     installExprFieldSchemaKinds();
+    ktbInstallFieldConstraintParser();
     ktbInstallImageStreams();
     ktbInstallTableTextServices();
     ktbInstallMacroServices();

@@ -19,6 +19,13 @@
 #include "ktbrecordcompare.h"
 #include "ktbrecordcommands.h"
 #include "ktbrefresh.h"
+#include "ktbruledefs.h"
+#include "ktbsymbolrefs.h"
+#include "ktbtempproviders.h"
+#include "ktbmodelparser.h"
+#include "ktbconstraint.h"
+#include "ktbmacrodefs.h"
+#include "kvnexception.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "kxpinterfaces.h"
@@ -196,8 +203,11 @@ bool CKTBField::isBound()
 }
 IKXPParser *CKTBField::schemaParser()
 {
-    // The schema's compiled expression comes with the expression binding; plain schemas have none.
-    return nullptr;
+    // Only an expression with a per-record reference mask has one to hand out.
+    if (!m_fieldSchema || m_fieldSchema->optimalIndex() < 0)
+        return nullptr;
+    CKTBParser *expression = m_fieldSchema->exprParser();
+    return expression ? expression->engineParser() : nullptr;
 }
 void *CKTBField::refMask() { return nullptr; }
 bool CKTBField::tracksRefRecords() { return false; }
@@ -1005,14 +1015,101 @@ void CKTBField::checkReadOnlyMode()
         ktbFieldErrorOf(getKTBi18nStr(KTBMsg::ReadOnlyMode), this, KTBCode::ReadOnlyMode);
 }
 
+namespace {
+// Whether every reference of a compiled expression is a plain stored field (kinds 0-3), so
+// that evaluating it needs no pending recalculation first.
+bool readsPlainFieldsOnly(CKTBParser *parser)
+{
+    const int32_t n = parser ? parser->refInfoCount() : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (ref->kind() != rkField)
+            return false;
+        CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+        if (!fs || fs->fieldKind() > fkEnum)
+            return false;
+    }
+    return true;
+}
+
+bool isTrueResult(IKXPData *result)
+{
+    return result && !result->isInvalid() && !result->isNull() && result->asBoolean();
+}
+
+// Ends the context's open update levels for its lifetime, so pending values are computed
+// before a condition reads them.
+class UpdateLevelsCleared {
+public:
+    explicit UpdateLevelsCleared(CKTBContext *context)
+        : m_context(context), m_count(context ? context->clearUpdate() : 0)
+    {
+    }
+    ~UpdateLevelsCleared() noexcept(false)
+    {
+        if (m_context)
+            m_context->restoreUpdate(m_count);
+    }
+    UpdateLevelsCleared(const UpdateLevelsCleared &) = delete;
+    UpdateLevelsCleared &operator=(const UpdateLevelsCleared &) = delete;
+
+private:
+    CKTBContext *m_context;
+    int m_count;
+};
+} // namespace
+
 bool CKTBField::isReadOnly(QString &reason)
 {
     reason.clear();
     CKTBTable *t = ownerTable();
     if (!t || t->mode() == CKTBTable::mdLoading || m_record->isDetached())
         return false;
-    // The read-only expression and rules are compiled by the schema binding; a schema without
-    // them leaves the field writable.
+    CKTBContext *context = t->context();
+    // Undoing puts back values that were legal when they were written.
+    if (CKTBCommandCenter *commands = context ? context->commandCenter() : nullptr)
+        if (commands->isRollingBack() || commands->undoRedoState() != 0)
+            return false;
+    CKTBParser *expression = m_fieldSchema ? m_fieldSchema->readonlyParser() : nullptr;
+    CKTBTableSchema *ts = m_record->tableSchema();
+    CKTBReadonlyRuleDefs *rules = ts ? ts->readonlyRuleDefsObject() : nullptr;
+    const QList<int32_t> ruleIndexes = rules && m_fieldSchema ? m_fieldSchema->readonlyRules() : QList<int32_t>();
+    if (!expression && ruleIndexes.isEmpty())
+        return false;
+
+    bool plain = readsPlainFieldsOnly(expression);
+    for (int32_t index : ruleIndexes)
+        if (index < rules->ruleCount())
+            plain = plain && readsPlainFieldsOnly(rules->readonlyRuleAt(index)->condition());
+    UpdateLevelsCleared cleared(plain ? nullptr : context);
+
+    if (expression) {
+        try {
+            if (isTrueResult(m_record->evaluateParser(expression)))
+                return true;
+        } catch (...) {
+            // A read-only expression that cannot be evaluated leaves the field writable.
+        }
+    }
+    if (ruleIndexes.isEmpty())
+        return false;
+    CKTBTempProviderHold hold(context ? context->tempProviders() : nullptr);
+    for (int32_t index : ruleIndexes) {
+        if (index >= rules->ruleCount())
+            continue;
+        CKTBReadonlyRuleDef *rule = rules->readonlyRuleAt(index);
+        CKTBParser *condition = rule->condition();
+        if (!condition)
+            continue;
+        try {
+            if (isTrueResult(m_record->evaluateParser(condition))) {
+                reason = rule->constraintErrMsg();
+                return true;
+            }
+        } catch (...) {
+            // A rule that cannot be evaluated for this record does not lock it.
+        }
+    }
     return false;
 }
 
@@ -1173,7 +1270,15 @@ bool CKTBField::validate(const QVariant &value, int, bool deferred, QString &mes
         code = KTBCode::FieldCannotBeNull;
         return false;
     }
-    // The compiled constraint conditions come with the schema binding (checkSimpleConstraint).
+    // A value left empty is the required test's to judge, not the constraint's.
+    CKTBParser *constraint = isNullValue ? nullptr : m_fieldSchema->constraintParser();
+    if (constraint) {
+        if (!checkSimpleConstraint(constraint->engineParser(), value)) {
+            message = m_fieldSchema->constraintErrMsg();
+            code = KTBCode::ConstraintViolated;
+            return false;
+        }
+    }
     CKTBTableSchema *ts = m_record ? m_record->tableSchema() : nullptr;
     if (!ts || isNullValue || !ts->isKeyValueMacroCodeField(m_fieldSchema))
         return true;
@@ -1192,29 +1297,54 @@ bool CKTBField::checkKeyMacroCode(CKTBTableSchema *tableSchema, const QString &c
                                   int &errorCode)
 {
     const int n = tableSchema->fieldCount();
+    auto isFieldName = [&](const QString &name) {
+        for (int i = 0; i < n; ++i)
+            if (name.compare(tableSchema->fieldSchemaAt(i)->fieldName(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
     for (int i = 0; i < n; ++i) {
         CKTBFieldSchema *fs = tableSchema->fieldSchemaAt(i);
         if (code.compare(fs->fieldName(), Qt::CaseInsensitive) == 0 ||
             (!fs->aliasName().isEmpty() && code.compare(fs->aliasName(), Qt::CaseInsensitive) == 0)) {
             message = getKTBi18nStr(KTBMsg::KeyMacroFieldConflict);
-            errorCode = KTBCode::Unnumbered == 0 ? 0 : KTBCode::KeyMacroFieldConflict;
+            errorCode = KTBCode::KeyMacroFieldConflict;
             return false;
         }
     }
-    // Custom-macro codes and row references are known once the macro definitions are bound.
-    Q_UNUSED(KTBMsg::KeyMacroCustomConflict);
-    Q_UNUSED(KTBMsg::KeyMacroRowRefConflict);
+    if (CKTBCustomMacroDefs *macros = tableSchema->customMacroDefsObject()) {
+        if (macros->findMacro(code)) {
+            message = getKTBi18nStr(KTBMsg::KeyMacroCustomConflict);
+            errorCode = KTBCode::KeyMacroCustomConflict;
+            return false;
+        }
+    }
+    if (tableSchema->rowRefEnable()) {
+        QString fieldName;
+        int32_t firstRow = 0, lastRow = 0;
+        bool rowRef = false;
+        try {
+            rowRef = splitRowRefCode(code, fieldName, firstRow, lastRow) && isFieldName(fieldName);
+        } catch (const KVNException &) {
+            // A row number too large to be one is no row reference.
+        }
+        if (rowRef) {
+            message = getKTBi18nStr(KTBMsg::KeyMacroRowRefConflict);
+            errorCode = KTBCode::KeyMacroRowRefConflict;
+            return false;
+        }
+    }
     return true;
 }
 
 bool CKTBField::checkSharedKeyMacroCode(CKTBTableSchema *tableSchema, const QString &code, QString &message,
                                         int &errorCode)
 {
-    // The sharing table schemas come with the key-value macro definitions.
-    Q_UNUSED(tableSchema);
-    Q_UNUSED(code);
-    Q_UNUSED(message);
-    Q_UNUSED(errorCode);
+    if (!tableSchema->friendTables())
+        return true;
+    for (CKTBTableSchema *sharing : tableSchema->friendTableSchemas())
+        if (sharing && !checkKeyMacroCode(sharing, code, message, errorCode))
+            return false;
     return true;
 }
 
@@ -1231,7 +1361,31 @@ void CKTBField::validateStored(int mode)
 
 void CKTBField::applyDefault()
 {
-    // Default expressions are compiled by the schema binding; without one nothing is stored.
+    CKTBParser *defaults = m_fieldSchema ? m_fieldSchema->defaultParser() : nullptr;
+    if (!defaults || !m_record)
+        return;
+    IKXPData *value = defaults->evaluate(nullptr);
+    if (!value || value->isInvalid() || value->isNull())
+        return;
+    CKTBFieldSchema *fs = m_fieldSchema;
+    switch (fs->dataType()) {
+    case dtString:
+    case dtText: m_record->storeString(fs, value->asString()); break;
+    case dtBoolean: m_record->storeBoolean(fs, value->asBoolean() ? 1 : 0); break;
+    case dtLongInt:
+    case dtShortInt:
+    case dtByte:
+    case dtSmallInt:
+    case dtWord: m_record->storeInteger(fs, value->asInteger()); break;
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime: m_record->storeFloat(fs, value->asFloat(), true); break;
+    case dtBlob: m_record->storeBlob(fs, value->asVariant().toByteArray()); break;
+    case dtInt64: m_record->storeInt64(fs, value->asInt64()); break;
+    case dtGUID: m_record->storeGUID(fs, value->asGUID()); break;
+    case dtUInt64: m_record->storeUInt64(fs, value->asUInt64()); break;
+    default: break; // a nested table has no default value
+    }
 }
 
 bool CKTBField::beforeChange(QVariant &newValue)

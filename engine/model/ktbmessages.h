@@ -230,6 +230,7 @@ enum : int {
     FieldValueIllegal = 7010,
     NonNullNotAllowed = 7011,
     MasterKeyBelowStart = 7012,
+    ConstraintViolated = 7013,
     MasterValueNotExist = 7016,
     CircularForeignKeyValue = 7017,
     KeyMacroRowRefConflict = 7018,

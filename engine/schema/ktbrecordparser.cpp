@@ -6,12 +6,16 @@
 #include "ktbmessages.h"
 #include "ktbparserfactory.h"
 #include "ktbrecord.h"
+#include "ktbmodel.h"
+#include "ktbruledefs.h"
+#include "ktbtableschema.h"
 #include "ktbrefchecks.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
 #include "ktbschemainterfaces.h"
 #include "kxpdata.h"
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -132,6 +136,28 @@ IKXPData *CKTBFieldConstraintParser::evaluate(IUnknown *fieldSchema)
     p->evaluate(nullptr, nullptr, nullptr);
     return value();
 }
+
+namespace {
+CKTBFieldConstraintParser *parseFieldConstraint(CKTBTableSchema *schema, const QString &text)
+{
+    CKTBModel *model = schema ? schema->modelObject() : nullptr;
+    IKXPEngine *engine = model ? model->engineObj() : nullptr;
+    if (!engine)
+        throw std::runtime_error("a field constraint needs the model's expression engine");
+    std::unique_ptr<CKTBFieldConstraintParser> parser(new CKTBFieldConstraintParser(engine));
+    parser->parse(text);
+    return parser.release();
+}
+
+IKXPData *evaluateFieldConstraint(CKTBFieldConstraintParser *parser, IUnknown *fieldSchema)
+{
+    return parser->evaluate(fieldSchema);
+}
+
+const KTBFieldConstraintOps kFieldConstraintOps = {&parseFieldConstraint, &evaluateFieldConstraint};
+} // namespace
+
+void ktbInstallFieldConstraintParser() { setFieldConstraintOps(&kFieldConstraintOps); }
 
 // ---------------------------------------------------------------------------------------------
 // KTBViewException

@@ -58,6 +58,9 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 };
 
+// Lets read-only rules compile and evaluate their field constraints with this parser.
+void ktbInstallFieldConstraintParser();
+
 class KTBViewException : public KVNException {
 public:
     KTBViewException(const QString &message, IUnknown *view, int code);
