@@ -1118,6 +1118,33 @@ void ktbInstallViewServices()
     ktbSetViewLockServices(lockTable, unlockTable);
 }
 
+void ktbRefreshDynamicViews(CKTBTable *table)
+{
+    CKTBViewObservers *observers = ktbTableViewObservers(table, false);
+    if (!observers)
+        return;
+    // Copied first: a refresh may change the observer list.
+    std::vector<CKTBDynamicView *> views;
+    for (int32_t i = 0; i < observers->count(); ++i) {
+        IKTBViewObserver *observer = observers->items(i);
+        if (auto *view = dynamic_cast<CKTBDynamicView *>(observer)) {
+            static_cast<IKTBView *>(view)->AddRef();
+            views.push_back(view);
+        }
+        observer->Release();
+    }
+    struct Held {
+        std::vector<CKTBDynamicView *> &views;
+        ~Held()
+        {
+            for (CKTBDynamicView *view : views)
+                static_cast<IKTBView *>(view)->Release();
+        }
+    } held{views};
+    for (CKTBDynamicView *view : views)
+        static_cast<IKTBView *>(view)->refresh();
+}
+
 CKTBViewObservers *ktbTableViewObservers(CKTBTable *table, bool create)
 {
     if (!table)

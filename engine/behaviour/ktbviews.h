@@ -281,6 +281,8 @@ private:
 
 // The observer list of a table, created on first request; null when the table has none yet.
 CKTBViewObservers *ktbTableViewObservers(CKTBTable *table, bool create);
+// Refreshes every dynamic view among the table's observers.
+void ktbRefreshDynamicViews(CKTBTable *table);
 // Installs the lock-observer brackets of tables into the evaluation context.
 void ktbInstallViewServices();
 // What a table tells its observers, each inside a lock bracket of the context; nothing when the

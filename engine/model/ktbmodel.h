@@ -396,6 +396,11 @@ protected:
     // The per-period database insertion behind add.
     virtual void addDatabaseImpl(CKTBDatabase *database);
 
+public:
+    // Gives each of the schemas (which need not be in the model yet) its chain of masters among
+    // the model's schemas and the given ones.
+    void registerSchemas(const std::vector<CKTBTableSchema *> &schemas);
+
 private:
     void designToLoading();
     void loadingToOperating();

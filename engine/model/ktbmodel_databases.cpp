@@ -797,6 +797,37 @@ void CKTBModel::sortTableSchemas(IKTBTableSchemaList *list)
     }
 }
 
+namespace {
+void assignMasters(KSchemaGraph &graph, int key)
+{
+    CKTBTableSchema *schema = graph.schemas[static_cast<size_t>(key)];
+    KVNVector<KTBGraphKey> order;
+    graph.dependencyOrder(key, order);
+    if (order.count() <= 1) {
+        schema->setMasterTableSchemas(nullptr);
+        return;
+    }
+    auto *masters = new CKTBTableSchemaList;
+    masters->AddRef();
+    for (int i = order.count() - 2; i >= 0; --i)
+        masters->add(static_cast<IKTBTableSchema *>(graph.schemas[static_cast<size_t>(order[i])]));
+    schema->setMasterTableSchemas(masters);
+    masters->Release();
+}
+} // namespace
+
+void CKTBModel::registerSchemas(const std::vector<CKTBTableSchema *> &schemas)
+{
+    KSchemaGraph graph;
+    graph.addModel(m_databases);
+    std::vector<int> keys;
+    for (CKTBTableSchema *schema : schemas)
+        keys.push_back(graph.add(schema));
+    graph.addEdges();
+    for (int key : keys)
+        assignMasters(graph, key);
+}
+
 void CKTBModel::assignMasterSchemas()
 {
     KSchemaGraph graph;

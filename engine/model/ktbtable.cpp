@@ -31,9 +31,16 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbfileforms.h"
+#include "ktbcontainers.h"
+#include "ktbkeyvalues.h"
+#include "ktbliststrings.h"
+#include "ktbmodelparser.h"
+#include "ktbvariables.h"
 #include "ktbxmldocreader.h"
 #include "ktbxmlwriter.h"
 #include <QSet>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -327,8 +334,22 @@ IKTBTableSchema *CKTBTable::tableSchema()
 
 void CKTBTable::registerSchemas()
 {
-    // Binding into the model's schema graph comes with schema compilation; a free table has
-    // no model to register with.
+    CKTBModel *m = ownerModel();
+    if (!m || !m_schema)
+        return;
+    // The schema and the schemas of its nested-table fields, theirs too.
+    std::vector<CKTBTableSchema *> schemas;
+    std::function<void(CKTBTableSchema *)> collect = [&](CKTBTableSchema *schema) {
+        schemas.push_back(schema);
+        for (int32_t f = 0, n = schema->fieldCount(); f < n; ++f) {
+            CKTBFieldSchema *field = schema->fieldSchemaAt(f);
+            if (field->fieldKind() == fkNestedTable)
+                if (CKTBTableSchema *nested = field->nestedTableSchema())
+                    collect(nested);
+        }
+    };
+    collect(m_schema);
+    m->registerSchemas(schemas);
 }
 
 IKTBIDGenerator *CKTBTable::idGenerator()
@@ -1028,11 +1049,39 @@ void CKTBTable::buildParsers()
 
 void CKTBTable::invalidateParsers(bool)
 {
+    ktbRefreshDynamicViews(this);
+    // While a model file is read, its macros are bound afresh once it is read.
+    CKTBCommandCenter *commands = m_context ? m_context->commandCenter() : nullptr;
+    if (m_context && !(commands && commands->suspended()))
+        invalidateMacros();
     ktbReleaseModifyRules(this);
     delete m_pendingParserFields;
     m_pendingParserFields = nullptr;
     for (int i = 0; i < m_records.count(); ++i)
         m_records[i]->unbindAll(false);
+}
+
+void CKTBTable::invalidateMacros()
+{
+    // Their values were computed by the parsers going away: the next read computes them again.
+    std::vector<CKTBContainedMacro *> macros;
+    auto collect = [&](CKTBMacroSet *set) {
+        for (int i = 0; set && i < set->count(); ++i)
+            macros.push_back(set->items(i));
+    };
+    for (CKTBMacroContainer *container :
+         {m_context->customMacros(), m_context->keyValueMacros(), m_context->rowRefMacros()}) {
+        if (!container)
+            continue;
+        collect(container->find(this));
+        for (int i = 0; i < m_records.count(); ++i)
+            collect(container->find(m_records[i]));
+    }
+    if (CKTBConditionMacroContainer *conditions = m_context->conditionMacros())
+        if (CKTBConditionMacroSet *set = conditions->find(this))
+            set->forEach([&](CKTBContainedMacro *macro) { macros.push_back(macro); });
+    for (CKTBContainedMacro *macro : macros)
+        macro->refresh();
 }
 
 void CKTBTable::addToSchemaRefGraph()
@@ -1091,8 +1140,57 @@ IKTBIndexFile *CKTBTable::primaryKeyIndexFile()
 }
 
 IKTBExprEvaluator *CKTBTable::createExprEvaluator(const QString &text) { return ktbCreateTableEvaluator(this, text); }
-IKTBVarInfo *CKTBTable::createVarInfo(const QString &) { raiseNotAvailable("createVarInfo"); }
-IKTBStringList *CKTBTable::referencingTables() { raiseNotAvailable("referencingTables"); }
+IKTBVarInfo *CKTBTable::createVarInfo(const QString &text)
+{
+    CKTBVarInfo *info = nullptr;
+    try {
+        std::unique_ptr<CKTBParser> parser(createTableExprParser(this, text, true, false, true));
+        info = CKTBVarInfo::describe(parser.get());
+    } catch (...) {
+        // Text that does not parse describes no variable.
+        return nullptr;
+    }
+    if (!info)
+        return nullptr;
+    IKTBVarInfo *result = info;
+    result->AddRef();
+    return result;
+}
+
+IKTBStringList *CKTBTable::referencingTables()
+{
+    std::vector<CKTBTableSchema *> referencing;
+    auto note = [&](CKTBTableSchema *schema) {
+        if (schema && schema != m_schema && std::find(referencing.begin(), referencing.end(), schema) == referencing.end())
+            referencing.push_back(schema);
+    };
+    if (m_mode == mdOperating && m_context && m_context->mainRefGraph) {
+        // Edges lead from what is read to what reads it.
+        for (CKTBSchemaRefVertice *v : m_context->mainRefGraph->vertices()) {
+            if (v->tableSchema() != m_schema)
+                continue;
+            for (int i = 0; i < v->edgeCount(); ++i)
+                note(static_cast<CKTBSchemaRefVertice *>(v->edges(i))->tableSchema());
+        }
+    } else if (m_mode == mdLoading && m_schema) {
+        // The schemas that share this table's key macros.
+        if (CKTBModel *m = ownerModel())
+            for (CKTBTable *table : m->allTables())
+                if (CKTBTableSchema *schema = table->schema()) {
+                    const std::vector<CKTBTableSchema *> sharing = schema->friendTableSchemas();
+                    if (std::find(sharing.begin(), sharing.end(), m_schema) != sharing.end())
+                        note(schema);
+                }
+    }
+    CKTBStringList *list = new CKTBStringList;
+    IKTBStringList *result = list;
+    result->AddRef();
+    for (CKTBTableSchema *schema : referencing) {
+        CKTBDatabase *db = schema->database();
+        result->add((db ? db->name() : QString()) + QLatin1Char('.') + schema->fullName());
+    }
+    return result;
+}
 IKTBViewObservers *CKTBTable::viewObservers()
 {
     if (!m_viewObservers) {

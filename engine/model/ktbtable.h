@@ -332,6 +332,8 @@ public:
     // Expression maintenance, parsers and views: the services of the layers above.
     virtual void buildParsers();
     virtual void invalidateParsers(bool flag);
+    // Marks every run-time macro of the table and its records for recomputation.
+    void invalidateMacros();
     virtual void addToSchemaRefGraph();
     void notifyViewObservers();
     void releaseViews();

@@ -330,8 +330,10 @@ void CKTBTables::add(CKTBTable *table)
                 m_tables.append(table);
                 table->setAttached(true);
                 if (oldMode == 0) {
-                    if (CKTBTableSchema *schema = table->schema())
+                    if (CKTBTableSchema *schema = table->schema()) {
                         schema->clearRuntimeCaches();
+                        schema->compileLists(false); // masters resolved: the registration follows them
+                    }
                     table->registerSchemas();
                 }
                 table->changeMode(1);
@@ -372,8 +374,10 @@ void CKTBTables::addInOperating(CKTBTable *table)
             table->setAttached(true);
             try {
                 if (table->mode() == 0) {
-                    if (CKTBTableSchema *schema = table->schema())
+                    if (CKTBTableSchema *schema = table->schema()) {
                         schema->clearRuntimeCaches();
+                        schema->compileLists(false); // masters resolved: the registration follows them
+                    }
                     table->registerSchemas();
                     table->changeMode(1);
                 }
