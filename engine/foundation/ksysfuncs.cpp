@@ -1,5 +1,6 @@
 #include "ksysfuncs.h"
 
+#include "kregistry.h"
 #include "text/kgbkcodec.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryFile>
@@ -407,21 +407,8 @@ QString environmentVariable(const QString &name)
 
 QString registryPath(const QString &keyPath, const QString &valueName)
 {
-    // The registry is an ini file under the user's configuration folder with the same key paths.
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QLatin1String("/Bexmoor/registry.ini");
-    QSettings settings(file, QSettings::IniFormat);
-    QString key = keyPath;
-    key.replace(kBackslash, kSlash);
-    if (!key.isEmpty() && !key.endsWith(kSlash))
-        key += kSlash;
-    const QVariant value = settings.value(key + valueName);
-    if (!value.isValid())
-        return QString();
-    QString out = value.toString();
-    if (out.isEmpty())
-        return QString();
-    return withTrailingSlash(out);
+    const QString out = kreg::value(keyPath, valueName).toString();
+    return out.isEmpty() ? QString() : withTrailingSlash(out);
 }
 
 QString runProcess(const QString &program, const QStringList &arguments,
