@@ -28,23 +28,27 @@ void toRows(const std::vector<TKVQEntReportQtyRecord> &records, TKVQQtyRecordDyn
 extern "C" KQTY_ADAPTER_API void GetQtyStreamRecords(const TKVQStreamList *streams, TKVQQtyRecordDynArray *rows)
 {
     KQTY_ASSERT(streams != nullptr && rows != nullptr);
-    std::vector<TKVQEntReportQtyRecord> records;
-    {
-        TKVQEDOQtyManager manager;
-        manager.OpenStreams(*streams);
-        manager.CollectEntReportQty(records);
-    }
-    toRows(records, *rows);
+    kqty::guardExport([&] {
+        std::vector<TKVQEntReportQtyRecord> records;
+        {
+            TKVQEDOQtyManager manager;
+            manager.OpenStreams(*streams);
+            manager.CollectEntReportQty(records);
+        }
+        toRows(records, *rows);
+    });
 }
 
 extern "C" KQTY_ADAPTER_API void GetAllQtyRecords(const char *projectFileName, TKVQQtyRecordDynArray *rows)
 {
     KQTY_ASSERT(projectFileName != nullptr && rows != nullptr);
-    std::vector<TKVQEntReportQtyRecord> records;
-    {
-        TKVQEDOQtyManager manager;
-        manager.OpenFiles(kgbk::decode(projectFileName, int(std::strlen(projectFileName))));
-        manager.CollectEntReportQty(records);
-    }
-    toRows(records, *rows);
+    kqty::guardExport([&] {
+        std::vector<TKVQEntReportQtyRecord> records;
+        {
+            TKVQEDOQtyManager manager;
+            manager.OpenFiles(kgbk::decode(projectFileName, int(std::strlen(projectFileName))));
+            manager.CollectEntReportQty(records);
+        }
+        toRows(records, *rows);
+    });
 }

@@ -1,6 +1,7 @@
 #include "bptree.h"
 #include "kqtyerrors.h"
 #include "pagemanager.h"
+#include <cstdio>
 #include <unordered_set>
 
 using namespace kqty;
@@ -82,8 +83,11 @@ struct TBPTree::TNodeView {
     {
         Count = readInt32(page + kNodeCountAt);
         Leaf = readInt32(page + kNodeKindAt) == 1;
-        if (Count < 0 || Count > node.Capacity())
-            raise("B+树节点的键数 " + std::to_string(Count) + " 超出容量 " + std::to_string(node.Capacity()));
+        if (Count < 0 || Count > node.Capacity()) {
+            char text[96];
+            std::snprintf(text, sizeof text, "B+树节点的键数 %d 超出容量 %d", int(Count), int(node.Capacity()));
+            raise(text);
+        }
     }
     const uint8_t *Key(int32_t i) const { return Page + kNodeKeysAt + i * Node.KeySize(); }
     const uint8_t *Value(int32_t i) const { return Page + kNodeKeysAt + Node.Capacity() * Node.KeySize() + 8 * i; }

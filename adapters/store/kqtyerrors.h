@@ -2,6 +2,7 @@
 // The page store's failures: its fixed messages, our own clear messages for damaged stores, and
 // assertion failures, all raised as EQtyAdapterError.
 #include "kqtyadapterintf.h"
+#include <exception>
 #include <string>
 
 namespace kqty {
@@ -24,6 +25,22 @@ extern const char *const sRecordPastBlock;    // a record is longer than its blo
 
 [[noreturn]] void raise(const std::string &utf8);
 [[noreturn]] void assertionFailed(const char *condition);
+
+// Runs an export's work so that whatever fails leaves it as an EQtyAdapterError: the engine's
+// and the run-time library's exceptions are carried over by their text.
+template <class Work>
+void guardExport(Work work)
+{
+    try {
+        work();
+    } catch (const EQtyAdapterError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw EQtyAdapterError(e.what());
+    } catch (...) {
+        throw EQtyAdapterError("unknown error");
+    }
+}
 
 } // namespace kqty
 
