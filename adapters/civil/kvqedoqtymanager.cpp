@@ -112,13 +112,12 @@ void TKVQEDOQtyManager::Clear()
     m_streams.clear();
 }
 
-void TKVQEDOQtyManager::OpenPart(std::unique_ptr<QIODevice> stream, bool empty)
+void TKVQEDOQtyManager::OpenPart(std::unique_ptr<QIODevice> stream)
 {
 #ifdef KVQ_HEADER_SIZE_CHECK
-    if (!empty)
-        checkGlobalSize(stream.get());
+    checkGlobalSize(stream.get());
 #endif
-    std::unique_ptr<TPageManager> manager(new TPageManager(stream.get(), 8, 1024, empty, kGlobalDataSize));
+    std::unique_ptr<TPageManager> manager(new TPageManager(stream.get(), 8, 1024, false, kGlobalDataSize));
     std::vector<std::unique_ptr<TKVQFileBaseTable>> tables;
     for (int i = 0; i < kTables; ++i)
         tables.emplace_back(createTable(i, manager.get(), &m_locker));
@@ -128,11 +127,18 @@ void TKVQEDOQtyManager::OpenPart(std::unique_ptr<QIODevice> stream, bool empty)
     m_pageManagers.push_back(std::move(manager));
 }
 
-// A missing part is an empty store in memory.
+// A missing part is an empty store in memory, read like any other part.
 static std::unique_ptr<QIODevice> emptyPart()
 {
+    QByteArray bytes;
+    {
+        QBuffer writer(&bytes);
+        writer.open(QIODevice::WriteOnly);
+        TPageManager::CreateEmptyStore(&writer, TKVQEDOQtyManager::kGlobalDataSize);
+    }
     std::unique_ptr<QBuffer> buffer(new QBuffer);
-    buffer->open(QIODevice::ReadWrite);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
     return std::unique_ptr<QIODevice>(buffer.release());
 }
 
@@ -145,13 +151,13 @@ void TKVQEDOQtyManager::OpenStreams(const TKVQStreamList &streams)
             if (size_t(i) < streams.size())
                 copy = readWholeStream(streams[size_t(i)]);
             if (copy.isEmpty()) {
-                OpenPart(emptyPart(), true);
+                OpenPart(emptyPart());
                 continue;
             }
             std::unique_ptr<QBuffer> buffer(new QBuffer);
             buffer->setData(copy);
             buffer->open(QIODevice::ReadOnly);
-            OpenPart(std::unique_ptr<QIODevice>(buffer.release()), false);
+            OpenPart(std::unique_ptr<QIODevice>(buffer.release()));
         }
     } catch (...) {
         Clear();
@@ -166,13 +172,13 @@ void TKVQEDOQtyManager::OpenFiles(const QString &projectFileName)
         for (int i = 0; i < kParts; ++i) {
             const QString name = PartFileName(projectFileName, i);
             if (!QFileInfo(name).isFile()) {
-                OpenPart(emptyPart(), true);
+                OpenPart(emptyPart());
                 continue;
             }
             std::unique_ptr<QFile> file(new QFile(name));
             if (!file->open(QIODevice::ReadOnly))
                 raise("Cannot open file \"" + name.toStdString() + "\". " + file->errorString().toStdString());
-            OpenPart(std::unique_ptr<QIODevice>(file.release()), false);
+            OpenPart(std::unique_ptr<QIODevice>(file.release()));
         }
     } catch (...) {
         Clear();

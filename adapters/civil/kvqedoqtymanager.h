@@ -54,7 +54,7 @@ public:
     static void DecodeEntReportQty(TKOLMQtyDataTransfer &in, TKVQEntReportQtyRecord &record);
 
 private:
-    void OpenPart(std::unique_ptr<QIODevice> stream, bool empty);
+    void OpenPart(std::unique_ptr<QIODevice> stream);
 
     std::vector<std::unique_ptr<QIODevice>> m_streams;
     std::vector<std::unique_ptr<TPageManager>> m_pageManagers;

@@ -175,7 +175,9 @@ TPageCache::TPageCache(QIODevice *stream, int32_t minUnpinned, int32_t frameLimi
 {
     KQTY_ASSERT(stream != nullptr);
     m_streamSize = stream->size();
-    m_writer = std::thread([this] { DiskWriter(); });
+    // A store that writes nothing back never has a dirty page to write.
+    if (m_writeBack)
+        m_writer = std::thread([this] { DiskWriter(); });
     try {
         uint8_t header[kHeaderSize] = {};
         int64_t got = 0;
