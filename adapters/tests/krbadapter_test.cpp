@@ -7,7 +7,6 @@
 #include "text/kgbkcodec.h"
 #include <QBuffer>
 #include <QSettings>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace kfixture;
@@ -218,7 +217,6 @@ TEST(KRBAdapter, AnchorRowsTakeTheirFloorByRecordIDAndTheirDiameterFromTheDataSe
 TEST(KRBAdapter, WithoutItsDataServiceOnlyAStoreWithoutAnchorsIsRead)
 {
     // A data folder without the bar-information database.
-    QStandardPaths::setTestModeEnabled(true);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "KTBSuite", "KRBAdapter");
     settings.setValue("KRBAdapter/DataFolder", ktest::tempDir() + "/nothing-here");
     settings.sync();

@@ -6,7 +6,6 @@
 #include "krbsysdatasvr.h"
 #include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -138,7 +137,6 @@ TEST(KRBDiamDict, FactoryOperationsRaiseTheResultCodeOfAMissingClass)
 
 TEST(KRBDiamDict, TheDataFolderIsASettingBesideTheProgramByDefault)
 {
-    QStandardPaths::setTestModeEnabled(true);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, "KTBSuite", "KRBAdapter");
     settings.remove("KRBAdapter/DataFolder");
     settings.sync();
