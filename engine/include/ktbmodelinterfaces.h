@@ -2,6 +2,7 @@
 // Public interfaces of the model object: the model itself, its persistence entry points (binary,
 // XML and JSON forms) and its extended interface.
 #include "com/kcombase.h"
+#include "ktbtypeinterfaces.h"
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -36,9 +37,6 @@ constexpr GUID IID_IKTBModelPersistent = {0xFA3A3526, 0x7C5B, 0xB05D, {0x6F, 0x7
 constexpr GUID IID_IKTBModelJSONPersistent = {0x64BE5EF2, 0x623D, 0xB59C, {0x74, 0x28, 0x44, 0x2E, 0x82, 0xDC, 0x84, 0x79}};
 // {ADA5A01D-48B6-B344-7A4B-89E5F1CBA1E9}
 constexpr GUID IID_IKTBModelEx = {0xADA5A01D, 0x48B6, 0xB344, {0x7A, 0x4B, 0x89, 0xE5, 0xF1, 0xCB, 0xA1, 0xE9}};
-
-// Status levels of models, databases, tables and table schemas.
-enum KTBMode : int32_t { mDesign = 0, mLoading = 1, mOperating = 2 };
 
 // An update object handed to applyUpdate: it applies itself to the model.
 struct IKTBUpdate : IUnknown {

@@ -229,6 +229,38 @@ protected:
     ~IKTBEnumFieldSchema() = default;
 };
 
+// The sub-interfaces of three field kinds, answered by QueryInterface with their identifiers
+// above.
+// The 79 field-schema operations, then the calculation's own.
+struct IKTBCalcFieldSchema : IKTBFieldSchema {
+    virtual QString calcExpr() = 0;
+    virtual void setCalcExpr(const QString &value) = 0;
+    virtual bool calcResultApplyUpdateEnabled() = 0;
+    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
+
+protected:
+    ~IKTBCalcFieldSchema() = default;
+};
+
+// The 79 field-schema operations, then the null expression's own.
+struct IKTBNullExprDataFieldSchema : IKTBFieldSchema {
+    virtual QString nullExpr() = 0;
+    virtual void setNullExpr(const QString &value) = 0;
+    virtual bool calcResultApplyUpdateEnabled() = 0;
+    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
+
+protected:
+    ~IKTBNullExprDataFieldSchema() = default;
+};
+
+// The 79 field-schema operations, then the nested schema (one reference for the caller).
+struct IKTBNestedTableFieldSchema : IKTBFieldSchema {
+    virtual IKTBTableSchema *nestedTableSchema() = 0;
+
+protected:
+    ~IKTBNestedTableFieldSchema() = default;
+};
+
 struct IKTBFieldSchemas : IUnknown {
     virtual IKTBFieldSchema *add(int32_t fieldKind) = 0;
     virtual IKTBFieldSchema *insert(int32_t index, int32_t fieldKind) = 0;

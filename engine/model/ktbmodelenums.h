@@ -2,40 +2,9 @@
 // The model's kinds and types: their names as model and configuration files write them, and
 // the rules tying field data types to the expression engine's value types.
 #include "ktbenums.h"
+#include "ktbtypeinterfaces.h"
 #include <QString>
 #include <cstdint>
-
-enum KTBTableKind : int32_t { tkNormalTable = 0, tkPropTable = 1, tkNestedTable = 2, tkTempTable = 3 };
-
-enum KTBDataType : int32_t {
-    dtString = 0,
-    dtBoolean = 1,
-    dtLongInt = 2,
-    dtShortInt = 3,
-    dtByte = 4,
-    dtSmallInt = 5,
-    dtWord = 6,
-    dtDouble = 7,
-    dtDecimal = 8,
-    dtDateTime = 9,
-    dtText = 10,
-    dtBlob = 11,
-    dtTable = 12,
-    dtInt64 = 13,
-    dtGUID = 14,
-    dtUInt64 = 15,
-};
-
-enum KTBFieldKind : int32_t {
-    fkPrimaryKey = 0,
-    fkForeignKey = 1,
-    fkNormalData = 2,
-    fkEnum = 3,
-    fkExpr = 4,
-    fkCalc = 5,
-    fkNullExprData = 6,
-    fkNestedTable = 7,
-};
 
 enum KTBLookupKind : int32_t { lkNone = 0, lkTable = 1, lkList = 2, lkSQL = 3 };
 

@@ -5,20 +5,6 @@
 class CKTBParser;
 class CKTBOptimalFuncNodes;
 
-#ifndef KTB_IKTBCALCFIELDSCHEMA_DECLARED
-#define KTB_IKTBCALCFIELDSCHEMA_DECLARED
-// The 79 field-schema operations, then the calculation's own.
-struct IKTBCalcFieldSchema : IKTBFieldSchema {
-    virtual QString calcExpr() = 0;
-    virtual void setCalcExpr(const QString &value) = 0;
-    virtual bool calcResultApplyUpdateEnabled() = 0;
-    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
-
-protected:
-    ~IKTBCalcFieldSchema() = default;
-};
-#endif
-
 // Kind 5: the value is the calculation expression's result; nothing is stored.
 class CKTBCalcFieldSchema : public KTBFieldSchemaFacet<IKTBCalcFieldSchema, CKTBFieldSchema> {
 public:

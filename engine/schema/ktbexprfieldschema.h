@@ -6,20 +6,6 @@
 class CKTBParser;
 class CKTBOptimalFuncNodes;
 
-#ifndef KTB_IKTBNULLEXPRDATAFIELDSCHEMA_DECLARED
-#define KTB_IKTBNULLEXPRDATAFIELDSCHEMA_DECLARED
-// The 79 field-schema operations, then the null expression's own.
-struct IKTBNullExprDataFieldSchema : IKTBFieldSchema {
-    virtual QString nullExpr() = 0;
-    virtual void setNullExpr(const QString &value) = 0;
-    virtual bool calcResultApplyUpdateEnabled() = 0;
-    virtual void setCalcResultApplyUpdateEnabled(bool value) = 0;
-
-protected:
-    ~IKTBNullExprDataFieldSchema() = default;
-};
-#endif
-
 // Kind 6: the null expression is mandatory and the field is never required.
 class CKTBNullExprDataFieldSchema
     : public KTBFieldSchemaFacet<IKTBNullExprDataFieldSchema, CKTBDataFieldSchema> {

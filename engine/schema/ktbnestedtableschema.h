@@ -6,17 +6,6 @@
 
 class CKTBNestedTableSchema;
 
-#ifndef KTB_IKTBNESTEDTABLEFIELDSCHEMA_DECLARED
-#define KTB_IKTBNESTEDTABLEFIELDSCHEMA_DECLARED
-// The 79 field-schema operations, then the nested schema (one reference for the caller).
-struct IKTBNestedTableFieldSchema : IKTBFieldSchema {
-    virtual IKTBTableSchema *nestedTableSchema() = 0;
-
-protected:
-    ~IKTBNestedTableFieldSchema() = default;
-};
-#endif
-
 // The engine's borrowed nested schema and the interface's counted one share a name: each side
 // answers through a differently named virtual.
 class CKTBNestedTableFieldSchemaCore : public CKTBFieldSchema {

@@ -6,7 +6,7 @@
 namespace klib {
 
 // Back-slashes become "/"; a name ending in ".dll" (any case) becomes "lib<name>.so" in the same
-// folder. Other names keep their letters.
+// folder ("libN.dll" becomes "libN.so", not "liblibN.so"). Other names keep their letters.
 inline QString platformLibraryName(const QString &name)
 {
     QString result = name;
@@ -15,7 +15,8 @@ inline QString platformLibraryName(const QString &name)
     const int fileLength = result.size() - slash - 1;
     if (fileLength > 4 && result.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
         result.chop(4);
-        result.insert(slash + 1, QLatin1String("lib"));
+        if (!result.midRef(slash + 1).startsWith(QLatin1String("lib")))
+            result.insert(slash + 1, QLatin1String("lib"));
         result += QLatin1String(".so");
     }
     return result;

@@ -1,0 +1,462 @@
+#include "ktbhandles.h"
+#include "ktbdatabaseinterfaces.h"
+#include "ktbexceptions.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbschemainterfaces.h"
+#include "ktbtableinterfaces.h"
+#include <QCoreApplication>
+#include <utility>
+
+namespace {
+inline void addRef(IUnknown *p)
+{
+    if (p)
+        p->AddRef();
+}
+inline void release(IUnknown *p)
+{
+    if (p)
+        p->Release();
+}
+// The model behind an interface, with one reference for the caller (null when there is none).
+IKTBModel *modelOf(IKTBTable *table) { return table ? table->model() : nullptr; }
+IKTBModel *modelOf(IKTBDatabase *database) { return database ? database->model() : nullptr; }
+IKTBModel *modelOf(IKTBTableSchema *schema) { return schema ? schema->model() : nullptr; }
+IKTBModel *modelOf(IKTBRecord *record)
+{
+    if (!record)
+        return nullptr;
+    IKTBTable *table = record->table();
+    IKTBModel *model = modelOf(table);
+    release(table);
+    return model;
+}
+IKTBModel *modelOf(IKTBField *field)
+{
+    if (!field)
+        return nullptr;
+    IKTBRecord *record = field->record();
+    IKTBModel *model = modelOf(record);
+    release(record);
+    return model;
+}
+IKTBModel *modelOf(IKTBFieldSchema *schema)
+{
+    if (!schema)
+        return nullptr;
+    IKTBTableSchema *table = schema->tableSchema();
+    IKTBModel *model = modelOf(table);
+    release(table);
+    return model;
+}
+// Tables and field lists of a database or schema reach no model by themselves: only the
+// wrapper's own handles, which pass theirs, anchor them.
+IKTBModel *modelOf(IKTBTables *) { return nullptr; }
+IKTBModel *modelOf(IKTBFieldSchemas *) { return nullptr; }
+
+[[noreturn]] void raiseNoModel()
+{
+    throw KTBException(QCoreApplication::translate("KTB", "The model handle is null"));
+}
+} // namespace
+
+// Makes handles from interfaces the engine handed out (one reference taken over) and the model
+// they keep alive (one reference added).
+struct KTBHandleAccess {
+    template <class H, class I> static H adopt(I *object, IKTBModel *model)
+    {
+        H handle;
+        if (!object)
+            return handle;
+        handle.m_object = object;
+        handle.m_model = model;
+        addRef(model);
+        return handle;
+    }
+    static KTBField adoptField(IKTBField *field, IKTBRecord *record, IKTBModel *model)
+    {
+        KTBField handle = adopt<KTBField>(field, model);
+        if (field) {
+            handle.m_record = record;
+            addRef(record);
+        }
+        return handle;
+    }
+    static KTBModel adoptModel(IKTBModel *model)
+    {
+        KTBModel handle;
+        handle.m_model = model;
+        return handle;
+    }
+};
+
+using A = KTBHandleAccess;
+
+// ---- the shared handle basics ----
+
+#define KTB_DEFINE_HANDLE_BASICS(Class, Interface)                                                 \
+    Class::Class(Interface *object) : m_object(object), m_model(modelOf(object)) { addRef(m_object); } \
+    Class::Class(const Class &other) : m_object(other.m_object), m_model(other.m_model)            \
+    {                                                                                              \
+        addRef(m_object);                                                                          \
+        addRef(m_model);                                                                           \
+    }                                                                                              \
+    Class::Class(Class &&other) noexcept                                                           \
+        : m_object(std::exchange(other.m_object, nullptr)), m_model(std::exchange(other.m_model, nullptr)) \
+    {                                                                                              \
+    }                                                                                              \
+    Class &Class::operator=(const Class &other)                                                    \
+    {                                                                                              \
+        Class copy(other);                                                                         \
+        return *this = std::move(copy);                                                            \
+    }                                                                                              \
+    Class &Class::operator=(Class &&other) noexcept                                                \
+    {                                                                                              \
+        std::swap(m_object, other.m_object);                                                       \
+        std::swap(m_model, other.m_model);                                                         \
+        return *this;                                                                              \
+    }                                                                                              \
+    Class::~Class()                                                                                \
+    {                                                                                              \
+        release(m_object);                                                                         \
+        release(m_model);                                                                          \
+    }
+
+KTB_DEFINE_HANDLE_BASICS(KTBDatabase, IKTBDatabase)
+KTB_DEFINE_HANDLE_BASICS(KTBTables, IKTBTables)
+KTB_DEFINE_HANDLE_BASICS(KTBTable, IKTBTable)
+KTB_DEFINE_HANDLE_BASICS(KTBRecord, IKTBRecord)
+KTB_DEFINE_HANDLE_BASICS(KTBTableSchema, IKTBTableSchema)
+KTB_DEFINE_HANDLE_BASICS(KTBFieldSchemas, IKTBFieldSchemas)
+KTB_DEFINE_HANDLE_BASICS(KTBFieldSchema, IKTBFieldSchema)
+
+#undef KTB_DEFINE_HANDLE_BASICS
+
+// A field also keeps its record: the record's field objects lose their link when it goes.
+KTBField::KTBField(IKTBField *object) : m_object(object), m_model(modelOf(object))
+{
+    addRef(m_object);
+    m_record = object ? object->record() : nullptr;
+}
+KTBField::KTBField(const KTBField &other) : m_object(other.m_object), m_model(other.m_model), m_record(other.m_record)
+{
+    addRef(m_object);
+    addRef(m_model);
+    addRef(m_record);
+}
+KTBField::KTBField(KTBField &&other) noexcept
+    : m_object(std::exchange(other.m_object, nullptr)), m_model(std::exchange(other.m_model, nullptr)),
+      m_record(std::exchange(other.m_record, nullptr))
+{
+}
+KTBField &KTBField::operator=(const KTBField &other)
+{
+    KTBField copy(other);
+    return *this = std::move(copy);
+}
+KTBField &KTBField::operator=(KTBField &&other) noexcept
+{
+    std::swap(m_object, other.m_object);
+    std::swap(m_model, other.m_model);
+    std::swap(m_record, other.m_record);
+    return *this;
+}
+KTBField::~KTBField()
+{
+    release(m_object);
+    release(m_record);
+    release(m_model);
+}
+
+// ---- KTBModel ----
+
+KTBModel::KTBModel(IKTBModel *model) : m_model(model) { addRef(m_model); }
+KTBModel::KTBModel(const KTBModel &other) : m_model(other.m_model) { addRef(m_model); }
+KTBModel::KTBModel(KTBModel &&other) noexcept : m_model(std::exchange(other.m_model, nullptr)) {}
+KTBModel &KTBModel::operator=(const KTBModel &other)
+{
+    KTBModel copy(other);
+    return *this = std::move(copy);
+}
+KTBModel &KTBModel::operator=(KTBModel &&other) noexcept
+{
+    std::swap(m_model, other.m_model);
+    return *this;
+}
+KTBModel::~KTBModel() { release(m_model); }
+
+KTBTable KTBModel::findTable(const QString &database, const QString &table) const
+{
+    return m_model ? A::adopt<KTBTable>(m_model->findTable(database, table), m_model) : KTBTable();
+}
+
+KTBDatabase KTBModel::find(const QString &database) const
+{
+    return m_model ? A::adopt<KTBDatabase>(m_model->find(database), m_model) : KTBDatabase();
+}
+
+int KTBModel::databaseCount() const { return m_model ? m_model->databaseCount() : 0; }
+
+KTBDatabase KTBModel::databases(int index) const
+{
+    if (!m_model)
+        return KTBDatabase();
+    return A::adopt<KTBDatabase>(m_model->databases(index), m_model);
+}
+
+KTBTable KTBModel::executeSQL(const QString &statement, bool option) const
+{
+    return m_model ? A::adopt<KTBTable>(m_model->executeSQL(statement, option), m_model) : KTBTable();
+}
+
+// ---- KTBModelPersistent ----
+
+KTBModelPersistent::KTBModelPersistent(const KTBModel &model) : m_model(model)
+{
+    if (IKTBModel *m = m_model.intf()) {
+        void *out = nullptr;
+        if (m->QueryInterface(IID_IKTBModelPersistent, &out) == S_OK)
+            m_persistent = static_cast<IKTBModelPersistent *>(out);
+    }
+}
+
+KTBModelPersistent::~KTBModelPersistent() { release(m_persistent); }
+
+// Unlike the value handles, a null model refuses: a save or load that did nothing must not pass
+// for one that worked.
+void KTBModelPersistent::saveAs(const QString &path, int format) const
+{
+    if (!m_persistent)
+        raiseNoModel();
+    m_persistent->saveAs(path, format);
+}
+
+void KTBModelPersistent::loadFromFile(const QString &path, bool simpleDataIntf, bool delayBuildParser) const
+{
+    if (!m_persistent)
+        raiseNoModel();
+    m_persistent->loadFromFile(path, simpleDataIntf, delayBuildParser ? 1 : 0);
+}
+
+// ---- KTBDatabase and KTBTables ----
+
+QString KTBDatabase::name() const { return m_object ? m_object->name() : QString(); }
+
+KTBTables KTBDatabase::tables() const
+{
+    return m_object ? A::adopt<KTBTables>(m_object->tables(), m_model) : KTBTables();
+}
+
+KTBTable KTBDatabase::findTable(const QString &table) const
+{
+    return m_object ? A::adopt<KTBTable>(m_object->findTable(table), m_model) : KTBTable();
+}
+
+int KTBTables::count() const { return m_object ? m_object->count() : 0; }
+
+KTBTable KTBTables::items(int index) const
+{
+    if (!m_object)
+        return KTBTable();
+    return A::adopt<KTBTable>(m_object->items(index), m_model);
+}
+
+KTBTable KTBTables::find(const QString &table) const
+{
+    return m_object ? A::adopt<KTBTable>(m_object->find(table), m_model) : KTBTable();
+}
+
+// ---- KTBTable ----
+
+QString KTBTable::name() const { return m_object ? m_object->name() : QString(); }
+QString KTBTable::nameSpace() const { return m_object ? m_object->nameSpace() : QString(); }
+QString KTBTable::displayName() const { return m_object ? m_object->displayName() : QString(); }
+int KTBTable::tableKind() const { return m_object ? m_object->tableKind() : 0; }
+int KTBTable::recordCount() const { return m_object ? m_object->recordCount() : 0; }
+
+KTBRecord KTBTable::records(int index) const
+{
+    if (!m_object)
+        return KTBRecord();
+    return A::adopt<KTBRecord>(m_object->records(index), m_model);
+}
+
+KTBRecord KTBTable::locate(const QString &field, const QVariant &value) const
+{
+    return m_object ? A::adopt<KTBRecord>(m_object->locate(field, value), m_model) : KTBRecord();
+}
+
+KTBRecord KTBTable::findByID(int id) const
+{
+    return m_object ? A::adopt<KTBRecord>(m_object->findByID(id), m_model) : KTBRecord();
+}
+
+KTBRecord KTBTable::newRecord() const
+{
+    return m_object ? A::adopt<KTBRecord>(m_object->newRecord(), m_model) : KTBRecord();
+}
+
+void KTBTable::append(const KTBRecord &record) const
+{
+    if (m_object && record.intf())
+        m_object->append(record.intf());
+}
+
+void KTBTable::clear() const
+{
+    if (m_object)
+        m_object->clear();
+}
+
+KTBTableSchema KTBTable::schema() const
+{
+    return m_object ? A::adopt<KTBTableSchema>(m_object->tableSchema(), m_model) : KTBTableSchema();
+}
+
+KTBTableSchema KTBTable::tableSchema() const { return schema(); }
+
+// ---- KTBRecord ----
+
+int KTBRecord::id() const { return m_object ? m_object->id() : 0; }
+int KTBRecord::fieldCount() const { return m_object ? m_object->fieldCount() : 0; }
+
+KTBField KTBRecord::fields(int index) const
+{
+    if (!m_object)
+        return KTBField();
+    return A::adoptField(m_object->fields(index), m_object, m_model);
+}
+
+// The engine raises for an absent name; the schema answers without an exception.
+KTBField KTBRecord::findField(const QString &name) const
+{
+    if (!m_object)
+        return KTBField();
+    int index = -1;
+    bool known = false;
+    if (IKTBTable *table = m_object->table()) {
+        if (IKTBTableSchema *schema = table->tableSchema()) {
+            if (IKTBFieldSchemas *fields = schema->fieldSchemas()) {
+                index = fields->indexOf(name);
+                known = true;
+                fields->Release();
+            }
+            schema->Release();
+        }
+        table->Release();
+    }
+    if (!known) {
+        try {
+            return A::adoptField(m_object->findField(name), m_object, m_model);
+        } catch (const KTBException &) {
+            return KTBField();
+        }
+    }
+    return index < 0 ? KTBField() : A::adoptField(m_object->fields(index), m_object, m_model);
+}
+
+QString KTBRecord::asString(const QString &name) const { return m_object ? m_object->asString(name) : QString(); }
+int32_t KTBRecord::asInteger(const QString &name) const { return m_object ? m_object->asInteger(name) : 0; }
+int64_t KTBRecord::asInt64(const QString &name) const { return m_object ? m_object->asInt64(name) : 0; }
+double KTBRecord::asFloat(const QString &name) const { return m_object ? m_object->asFloat(name) : 0.0; }
+bool KTBRecord::asBoolean(const QString &name) const { return m_object ? m_object->asBoolean(name) : false; }
+QVariant KTBRecord::value(const QString &name) const { return m_object ? m_object->value(name) : QVariant(); }
+
+KTBTable KTBRecord::asTable(const QString &name) const
+{
+    return m_object ? A::adopt<KTBTable>(m_object->asTable(name), m_model) : KTBTable();
+}
+
+bool KTBRecord::isNull(const QString &name) const { return m_object ? m_object->isNull(name) : true; }
+bool KTBRecord::isInvalid(const QString &name) const { return m_object ? m_object->isInvalid(name) : true; }
+
+void KTBRecord::setAsString(const QString &name, const QString &value) const
+{
+    if (m_object)
+        m_object->setAsString(name, value);
+}
+void KTBRecord::setAsInteger(const QString &name, int32_t value) const
+{
+    if (m_object)
+        m_object->setAsInteger(name, value);
+}
+void KTBRecord::setAsInt64(const QString &name, int64_t value) const
+{
+    if (m_object)
+        m_object->setAsInt64(name, value);
+}
+void KTBRecord::setAsFloat(const QString &name, double value) const
+{
+    if (m_object)
+        m_object->setAsFloat(name, value);
+}
+void KTBRecord::setAsBoolean(const QString &name, bool value) const
+{
+    if (m_object)
+        m_object->setAsBoolean(name, value);
+}
+void KTBRecord::setValue(const QString &name, const QVariant &value) const
+{
+    if (m_object)
+        m_object->setValue(name, value);
+}
+void KTBRecord::setIsNull(const QString &name) const
+{
+    if (m_object)
+        m_object->setIsNull(name, true);
+}
+
+// ---- KTBField ----
+
+QString KTBField::fieldName() const { return m_object ? m_object->fieldName() : QString(); }
+int KTBField::dataType() const { return m_object ? m_object->dataType() : 0; }
+int KTBField::fieldKind() const { return m_object ? m_object->fieldKind() : 0; }
+int KTBField::index() const { return m_object ? m_object->index() : -1; }
+bool KTBField::isNull() const { return m_object ? m_object->isNull() : true; }
+bool KTBField::isInvalid() const { return m_object ? m_object->isIllegal() : true; }
+QString KTBField::asString() const { return m_object ? m_object->asString() : QString(); }
+int32_t KTBField::asInteger() const { return m_object ? m_object->asInteger() : 0; }
+int64_t KTBField::asInt64() const { return m_object ? m_object->asInt64() : 0; }
+double KTBField::asFloat() const { return m_object ? m_object->asFloat() : 0.0; }
+bool KTBField::asBoolean() const { return m_object ? m_object->asBoolean() : false; }
+QVariant KTBField::value() const { return m_object ? m_object->asVariant() : QVariant(); }
+
+KTBTable KTBField::asTable() const
+{
+    return m_object ? A::adopt<KTBTable>(m_object->asTable(), m_model) : KTBTable();
+}
+
+// ---- schemas ----
+
+QString KTBTableSchema::name() const { return m_object ? m_object->name() : QString(); }
+
+KTBFieldSchemas KTBTableSchema::fieldSchemas() const
+{
+    return m_object ? A::adopt<KTBFieldSchemas>(m_object->fieldSchemas(), m_model) : KTBFieldSchemas();
+}
+
+KTBFieldSchema KTBTableSchema::findFieldSchema(const QString &name) const
+{
+    return m_object ? A::adopt<KTBFieldSchema>(m_object->findFieldSchema(name), m_model) : KTBFieldSchema();
+}
+
+int KTBFieldSchemas::count() const { return m_object ? m_object->count() : 0; }
+
+KTBFieldSchema KTBFieldSchemas::items(int index) const
+{
+    if (!m_object)
+        return KTBFieldSchema();
+    return A::adopt<KTBFieldSchema>(m_object->items(index), m_model);
+}
+
+KTBFieldSchema KTBFieldSchemas::find(const QString &name) const
+{
+    return m_object ? A::adopt<KTBFieldSchema>(m_object->find(name), m_model) : KTBFieldSchema();
+}
+
+QString KTBFieldSchema::fieldName() const { return m_object ? m_object->fieldName() : QString(); }
+QString KTBFieldSchema::displayName() const { return m_object ? m_object->displayName() : QString(); }
+int KTBFieldSchema::dataType() const { return m_object ? m_object->dataType() : 0; }
+int KTBFieldSchema::fieldKind() const { return m_object ? m_object->fieldKind() : 0; }

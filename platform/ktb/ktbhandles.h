@@ -1,0 +1,246 @@
+#pragma once
+// Value handles over the engine's model objects. Every handle follows one rule:
+// - default-constructed, or made from a null interface, it is null;
+// - a copy shares the object and holds one reference; the last copy releases it;
+// - a handle also keeps its model alive, so a table, record or field stays readable after the
+//   model handle it came from is gone;
+// - a null handle reads empty values (empty text, 0, false, null handles) and ignores writes;
+// - isNull() tests the handle (KTBField::isNull tests the value, true also for a null handle);
+//   isValid() and the bool conversion test the handle everywhere.
+// Copies may be made and dropped on any thread. Engine errors reach the caller as the engine's
+// KTBException or KVNException (see ktbexceptions.h).
+#include "ktbexport.h"
+#include "ktbtypes.h"
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+struct IKTBModel;
+struct IKTBDatabase;
+struct IKTBTables;
+struct IKTBTable;
+struct IKTBRecord;
+struct IKTBField;
+struct IKTBTableSchema;
+struct IKTBFieldSchemas;
+struct IKTBFieldSchema;
+struct IKTBModelPersistent;
+
+class KTBDatabase;
+class KTBTables;
+class KTBTable;
+class KTBRecord;
+class KTBField;
+class KTBTableSchema;
+class KTBFieldSchemas;
+class KTBFieldSchema;
+struct KTBHandleAccess;
+
+// Copying, moving and the null test, the same for every handle.
+#define KTB_HANDLE_BASICS(Class, Interface)                                                        \
+public:                                                                                            \
+    Class() = default;                                                                             \
+    /* Adds a reference of its own; the caller keeps its reference. */                            \
+    explicit Class(Interface *object);                                                             \
+    Class(const Class &other);                                                                     \
+    Class(Class &&other) noexcept;                                                                 \
+    Class &operator=(const Class &other);                                                          \
+    Class &operator=(Class &&other) noexcept;                                                      \
+    ~Class();                                                                                      \
+    bool isValid() const { return m_object != nullptr; }                                           \
+    explicit operator bool() const { return m_object != nullptr; }                                 \
+    /* The interface, no reference added; null for a null handle. */                              \
+    Interface *intf() const { return m_object; }                                                   \
+    bool operator==(const Class &other) const { return m_object == other.m_object; }               \
+    bool operator!=(const Class &other) const { return m_object != other.m_object; }               \
+                                                                                                   \
+private:                                                                                           \
+    friend struct KTBHandleAccess;                                                                 \
+    Interface *m_object = nullptr;                                                                 \
+    IKTBModel *m_model = nullptr; /* the model kept alive, counted */                             \
+                                                                                                   \
+public:
+
+class KTB_EXPORT KTBModel {
+public:
+    KTBModel() = default;
+    // Adds a reference of its own; the caller keeps its reference.
+    explicit KTBModel(IKTBModel *model);
+    KTBModel(const KTBModel &other);
+    KTBModel(KTBModel &&other) noexcept;
+    KTBModel &operator=(const KTBModel &other);
+    KTBModel &operator=(KTBModel &&other) noexcept;
+    ~KTBModel();
+    bool isNull() const { return m_model == nullptr; }
+    bool isValid() const { return m_model != nullptr; }
+    explicit operator bool() const { return m_model != nullptr; }
+    IKTBModel *intf() const { return m_model; }
+    bool operator==(const KTBModel &other) const { return m_model == other.m_model; }
+    bool operator!=(const KTBModel &other) const { return m_model != other.m_model; }
+
+    // Database and table names are matched without regard to case; absent ones give null.
+    KTBTable findTable(const QString &database, const QString &table) const;
+    KTBDatabase find(const QString &database) const;
+    int databaseCount() const;
+    KTBDatabase databases(int index) const;
+
+    // Runs a statement of the engine's query language. A select gives its rows as a table in the
+    // statement's order; a statement that yields no table gives a null handle. Put outside
+    // values into the text only through ktbStatement (ktbquery.h).
+    KTBTable executeSQL(const QString &statement, bool option = false) const;
+
+private:
+    friend struct KTBHandleAccess;
+    IKTBModel *m_model = nullptr;
+};
+
+// The persistence view of a model.
+class KTB_EXPORT KTBModelPersistent {
+public:
+    explicit KTBModelPersistent(const KTBModel &model);
+    ~KTBModelPersistent();
+    KTBModelPersistent(const KTBModelPersistent &) = delete;
+    KTBModelPersistent &operator=(const KTBModelPersistent &) = delete;
+
+    // Writes the whole model; the format goes to the engine unchanged (KTBFileFormat).
+    void saveAs(const QString &path, int format) const;
+    // Reads a model file of any form into the model. A missing or refused file raises the
+    // engine's exception with a readable message; so does a null model.
+    void loadFromFile(const QString &path, bool simpleDataIntf = false, bool delayBuildParser = false) const;
+
+private:
+    KTBModel m_model;
+    IKTBModelPersistent *m_persistent = nullptr;
+};
+
+class KTB_EXPORT KTBDatabase {
+    KTB_HANDLE_BASICS(KTBDatabase, IKTBDatabase)
+    bool isNull() const { return m_object == nullptr; }
+
+    QString name() const;
+    KTBTables tables() const;
+    KTBTable findTable(const QString &table) const;
+};
+
+// A database's tables in order.
+class KTB_EXPORT KTBTables {
+    KTB_HANDLE_BASICS(KTBTables, IKTBTables)
+    bool isNull() const { return m_object == nullptr; }
+
+    int count() const;
+    KTBTable items(int index) const;
+    KTBTable find(const QString &table) const;
+};
+
+class KTB_EXPORT KTBTable {
+    KTB_HANDLE_BASICS(KTBTable, IKTBTable)
+    bool isNull() const { return m_object == nullptr; }
+
+    QString name() const;
+    QString nameSpace() const;
+    QString displayName() const;
+    int tableKind() const;
+
+    int recordCount() const;
+    // 0-based, in table (or result) order; an index outside the range raises.
+    KTBRecord records(int index) const;
+    // The first record whose field equals the value, else null.
+    KTBRecord locate(const QString &field, const QVariant &value) const;
+    KTBRecord findByID(int id) const;
+    // A detached record of the table's schema with default values.
+    KTBRecord newRecord() const;
+    // Adds the record at the end; the table gives its key field a fresh value, which the same
+    // record handle then shows.
+    void append(const KTBRecord &record) const;
+    void clear() const;
+
+    KTBTableSchema schema() const;
+    KTBTableSchema tableSchema() const; // the same as schema()
+};
+
+// Getters and setters take the field name (letter case ignored). An absent field raises the
+// engine's exception; test with findField first where a field may be absent.
+class KTB_EXPORT KTBRecord {
+    KTB_HANDLE_BASICS(KTBRecord, IKTBRecord)
+
+    int id() const;
+    int fieldCount() const;
+    KTBField fields(int index) const;
+    // Null when the record has no such field.
+    KTBField findField(const QString &name) const;
+
+    QString asString(const QString &name) const; // an integer reads as its decimal text
+    int32_t asInteger(const QString &name) const;
+    int64_t asInt64(const QString &name) const;
+    double asFloat(const QString &name) const;
+    bool asBoolean(const QString &name) const;
+    QVariant value(const QString &name) const;
+    // The nested table of a nested-table field; null for other fields.
+    KTBTable asTable(const QString &name) const;
+    bool isNull(const QString &name) const; // the field holds no value
+    bool isInvalid(const QString &name) const;
+
+    // A record in a table changes there at once.
+    void setAsString(const QString &name, const QString &value) const;
+    void setAsInteger(const QString &name, int32_t value) const;
+    void setAsInt64(const QString &name, int64_t value) const;
+    void setAsFloat(const QString &name, double value) const;
+    void setAsBoolean(const QString &name, bool value) const;
+    void setValue(const QString &name, const QVariant &value) const;
+    void setIsNull(const QString &name) const;
+
+    bool isNull() const { return m_object == nullptr; }
+};
+
+class KTB_EXPORT KTBField {
+    KTB_HANDLE_BASICS(KTBField, IKTBField)
+
+    QString fieldName() const;
+    int dataType() const;  // KTBDataType
+    int fieldKind() const; // KTBFieldKind
+    int index() const;
+    bool isNull() const;
+    bool isInvalid() const;
+    QString asString() const;
+    int32_t asInteger() const;
+    int64_t asInt64() const;
+    double asFloat() const;
+    bool asBoolean() const;
+    QVariant value() const;
+    KTBTable asTable() const;
+
+private:
+    IKTBRecord *m_record = nullptr; // the record the field belongs to, counted
+};
+
+class KTB_EXPORT KTBTableSchema {
+    KTB_HANDLE_BASICS(KTBTableSchema, IKTBTableSchema)
+    bool isNull() const { return m_object == nullptr; }
+
+    QString name() const;
+    // The field schemas in field order.
+    KTBFieldSchemas fieldSchemas() const;
+    // Null when absent.
+    KTBFieldSchema findFieldSchema(const QString &name) const;
+};
+
+class KTB_EXPORT KTBFieldSchemas {
+    KTB_HANDLE_BASICS(KTBFieldSchemas, IKTBFieldSchemas)
+    bool isNull() const { return m_object == nullptr; }
+
+    int count() const;
+    KTBFieldSchema items(int index) const;
+    KTBFieldSchema find(const QString &name) const;
+};
+
+class KTB_EXPORT KTBFieldSchema {
+    KTB_HANDLE_BASICS(KTBFieldSchema, IKTBFieldSchema)
+    bool isNull() const { return m_object == nullptr; }
+
+    QString fieldName() const;
+    QString displayName() const;
+    int dataType() const;  // KTBDataType
+    int fieldKind() const; // KTBFieldKind
+};
+
+#undef KTB_HANDLE_BASICS
