@@ -26,7 +26,9 @@ const KTBModel &model()
         IKTBTables *tables = db->tables();
         IKTBTable *table = tables->New(tkNormalTable);
         table->setName(QStringLiteral("Bill"));
-        IKTBFieldSchemas *fields = table->tableSchema()->fieldSchemas();
+        IKTBTableSchema *schema = table->tableSchema();
+        IKTBFieldSchemas *fields = schema->fieldSchemas();
+        schema->Release();
         const struct {
             const char *name;
             int kind, type;

@@ -36,7 +36,9 @@ KTBModel makeModel()
     IKTBTables *tables = db->tables();
     IKTBTable *table = tables->New(tkNormalTable);
     table->setName(QStringLiteral("BidNode"));
-    IKTBFieldSchemas *fields = table->tableSchema()->fieldSchemas();
+    IKTBTableSchema *schema = table->tableSchema();
+    IKTBFieldSchemas *fields = schema->fieldSchemas();
+    schema->Release();
     const FieldDef defs[] = {{"BidNodeID", fkPrimaryKey, dtLongInt}, {"PID", fkNormalData, dtLongInt},
                              {"NodeName", fkNormalData, dtString},    {"NodeType", fkNormalData, dtLongInt},
                              {"FloorArea", fkNormalData, dtDouble},   {"Big", fkNormalData, dtInt64}};
