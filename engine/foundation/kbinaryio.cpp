@@ -11,7 +11,9 @@
 
 namespace {
 const char *const WriteFailedMsg = "Failed to write to stream: %s";
-const char *const LengthTooLargeMsg = "Length %d read from the stream exceeds the data left in it";
+const char *const LengthTooLargeMsg = "Length %s read from the stream exceeds the %s bytes left in it";
+const char *const LengthNegativeMsg = "Length %s read from the stream is negative";
+const char *const LengthUnsupportedMsg = "Length %s read from the stream is larger than one value can hold";
 const char *const ShortStrTooLongMsg = "Text is too long for a short string: %s";
 
 // Data whose length the device cannot vouch for is taken in pieces of this size.
@@ -52,44 +54,49 @@ template <class T> void writeRaw(QIODevice *device, T value)
     writeAll(device, bytes, sizeof(T));
 }
 
-[[noreturn]] void lengthTooLarge(qint64 length)
+[[noreturn]] void lengthTooLarge(qint64 length, const QString &left, int code)
 {
-    kvnErrorFmt(getKVNi18nStr(LengthTooLargeMsg), int(std::min<qint64>(length, INT_MAX)), -1);
+    QString text = getKVNi18nStr(LengthTooLargeMsg);
+    const int at = text.indexOf(QLatin1String("%s"));
+    text.replace(at, 2, QString::number(length));
+    text.replace(text.indexOf(QLatin1String("%s"), at), 2, left);
+    kvnError(text, code);
 }
 
-// Exactly byteCount bytes of the device. When a random-access device says it holds them they
-// are read in one piece, and a shortfall stays zero. Otherwise (a sequential device, or one
-// that claims less) memory grows only with what actually arrives, and running out raises, so a
-// corrupt length never sizes an allocation.
-QByteArray readBytes(QIODevice *device, qint64 byteCount)
+// Exactly byteCount bytes of the device, for a length prefix that read `length` (the value named
+// in errors). A random-access device that holds them gives them in one piece; otherwise memory
+// grows only with what actually arrives and running out raises, so a corrupt length never sizes
+// an allocation.
+QByteArray readBytes(QIODevice *device, qint64 byteCount, qint64 length)
 {
     QByteArray bytes;
+    checkStreamLength(device, length, length > 0 ? byteCount / length : 1);
     if (byteCount <= 0)
         return bytes;
     if (byteCount > INT_MAX - 1)
-        lengthTooLarge(byteCount);
-    if (!device->isSequential() && byteCount <= device->size() - device->pos()) {
+        kvnErrorFmt(getKVNi18nStr(LengthUnsupportedMsg), QString::number(length), -1);
+    if (!device->isSequential() && device->size() > 0) {
         bytes.resize(int(byteCount));
-        const qint64 got = readFully(device, bytes.data(), byteCount);
-        if (got < byteCount)
-            std::memset(bytes.data() + got, 0, size_t(byteCount - got));
+        if (readFully(device, bytes.data(), byteCount) < byteCount)
+            lengthTooLarge(length, QString::number(std::max<qint64>(device->size() - device->pos(), 0)), -1);
         return bytes;
     }
     while (bytes.size() < byteCount) {
         const int old = bytes.size();
         const qint64 piece = std::min(SequentialPiece, byteCount - old);
         bytes.resize(old + int(piece));
-        if (readFully(device, bytes.data() + old, piece) < piece)
-            lengthTooLarge(byteCount);
+        const qint64 got = readFully(device, bytes.data() + old, piece);
+        if (got < piece)
+            lengthTooLarge(length, QString::number(old + got), -1);
     }
     return bytes;
 }
 
 QString readUtf16(QIODevice *device, qint64 count)
 {
+    const QByteArray bytes = readBytes(device, count * 2, count);
     if (count <= 0)
         return QString();
-    const QByteArray bytes = readBytes(device, count * 2);
     QString text(int(count), Qt::Uninitialized);
     std::memcpy(text.data(), bytes.constData(), size_t(bytes.size()));
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
@@ -143,7 +150,8 @@ QString readStrFromStream(QIODevice *device, bool unicode)
     const int count = readCount(device);
     if (unicode)
         return readUtf16(device, count);
-    return count > 0 ? kgbk::decode(readBytes(device, count)) : QString();
+    const QByteArray bytes = readBytes(device, count, count);
+    return bytes.isEmpty() ? QString() : kgbk::decode(bytes);
 }
 
 void readStrFromStream(QIODevice *device, QString &text, bool unicode)
@@ -168,7 +176,7 @@ QString readShortStrFromStream(QIODevice *device, bool unicode)
         return readStrFromStream(device, true);
     quint8 length = 0;
     readRaw(device, length);
-    return length > 0 ? kgbk::decode(readBytes(device, length)) : QString();
+    return length > 0 ? kgbk::decode(readBytes(device, length, length)) : QString();
 }
 
 void readShortStrFromStream(QIODevice *device, QString &text, bool unicode)
@@ -190,7 +198,8 @@ void writeByteArrayToStream(QIODevice *device, const QByteArray &bytes)
 
 QByteArray readByteArrayFromStream(QIODevice *device)
 {
-    return readBytes(device, readCount(device));
+    const int count = readCount(device);
+    return readBytes(device, count, count);
 }
 
 void readByteArrayFromStream(QIODevice *device, QByteArray &bytes)
@@ -430,8 +439,9 @@ qint64 copyStreamBytes(QIODevice *source, QIODevice *destination, int count)
 int copyLengthPrefixedData(QIODevice *source, QIODevice *destination)
 {
     const int count = readCount(source);
-    if (count != 0)
-        copyStreamBytes(source, destination, count);
+    checkStreamLength(source, count);
+    if (count != 0 && copyStreamBytes(source, destination, count) != count)
+        lengthTooLarge(count, QString::number(0), -1);
     return count;
 }
 
@@ -441,4 +451,16 @@ quint8 readByteAt(QIODevice *device, qint64 position)
         return 0;
     char byte = 0;
     return device->read(&byte, 1) == 1 ? quint8(byte) : 0;
+}
+
+void checkStreamLength(QIODevice *device, qint64 length, qint64 unitBytes)
+{
+    if (length < 0)
+        kvnErrorFmt(getKVNi18nStr(LengthNegativeMsg), QString::number(length), -1);
+    // A random-access device of size 0 may be one that cannot tell its size: its reads decide.
+    if (!device || device->isSequential() || device->size() <= 0)
+        return;
+    const qint64 left = std::max<qint64>(device->size() - device->pos(), 0);
+    if (length > left / std::max<qint64>(unitBytes, 1))
+        lengthTooLarge(length, QString::number(left), -1);
 }

@@ -4,8 +4,9 @@
 // length, GUIDs as 38-character text and tagged variants.
 //
 // Readers loop until the device has delivered what they asked for. A length or count taken from
-// the device that is larger than what the device can still deliver raises KVNException before
-// anything is allocated; a write the device does not take in full raises KVNException too.
+// the device that is negative or larger than what the device can still deliver raises
+// KVNException naming the length read, before anything is allocated; a write the device does not
+// take in full raises KVNException too.
 #include "com/kcombase.h"
 #include <QByteArray>
 #include <QIODevice>
@@ -75,5 +76,8 @@ qint64 copyStreamData(QIODevice *destination, QIODevice *source, qint64 count);
 qint64 copyStreamBytes(QIODevice *source, QIODevice *destination, int count);
 // Reads an int n and copies the next n bytes; returns n.
 int copyLengthPrefixedData(QIODevice *source, QIODevice *destination);
+// Raises, naming the length, when a length read from the device is negative or, on a device that
+// reports a size, more units of unitBytes bytes than are left after its position.
+void checkStreamLength(QIODevice *device, qint64 length, qint64 unitBytes = 1);
 // The byte at the position; 0 for a missing device or when nothing can be read.
 quint8 readByteAt(QIODevice *device, qint64 position);

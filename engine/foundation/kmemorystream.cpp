@@ -124,7 +124,10 @@ void KBlockMemoryStream::adjustBlocks(qint64 byteCount)
     while (m_blocks.size() > needed)
         m_blocks.pop_back();
     if (m_blocks.size() < needed) {
-        m_blocks.reserve(std::max(needed, m_blocks.size() * 2));
+        // The pointer list grows by doubling its capacity, so a stream written piece by piece
+        // moves the list a logarithmic number of times; the blocks themselves never move.
+        if (needed > m_blocks.capacity())
+            m_blocks.reserve(std::max(needed, m_blocks.capacity() * 2));
         while (m_blocks.size() < needed)
             m_blocks.emplace_back(new char[BlockSize]());
     }

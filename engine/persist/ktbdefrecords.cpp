@@ -73,8 +73,7 @@ qint32 ktbReadSectionLength(QIODevice *device)
     int length = 0;
     if (readIntFromStream(device, length) != 4)
         ktbDamagedRecord();
-    if (length < 0 || (!device->isSequential() && length > device->size() - device->pos()))
-        ktbDamagedRecord();
+    checkStreamLength(device, length);
     return length;
 }
 

@@ -171,10 +171,10 @@ TEST(BinaryIO, ShortAndOddInput)
     Source tag5(ktest::hex("0500 000000000000F03F"));
     EXPECT_EQ(readVariantFromStream(&tag5.buffer), QVariant(1.0));
 
-    // Counts of 0 or less give empty values and read nothing more.
-    Source negative(ktest::hex("FFFFFFFF 41"));
-    EXPECT_TRUE(readByteArrayFromStream(&negative.buffer).isEmpty());
-    EXPECT_EQ(negative.buffer.pos(), 4);
+    // A count of 0 gives an empty value and reads nothing more.
+    Source zeroCount(ktest::hex("00000000 41"));
+    EXPECT_TRUE(readByteArrayFromStream(&zeroCount.buffer).isEmpty());
+    EXPECT_EQ(zeroCount.buffer.pos(), 4);
 
     // 8-bit texts carry raw bytes unchanged.
     Source raw(ktest::hex("04000000 80FF0081"));
@@ -206,6 +206,42 @@ TEST(BinaryIO, LengthsBeyondTheDataRaiseBeforeAllocating)
         Pipe pipe(ktest::hex(c.hex));
         EXPECT_THROW(c.read(&pipe), KVNException) << c.name << " (sequential)";
     }
+    // The error names the length as it was read: negative, or the count of UTF-16 units rather
+    // than their bytes.
+    struct Named { const char *hex; bool unicode; const char *length; } named[] = {
+        {"00000080 6100", true, "-2147483648"},
+        {"00000080 61", false, "-2147483648"},
+        {"FFFFFFFF", false, "-1"},
+        {"00000040 6100", true, "1073741824"},
+        {"03000000 610062", true, "3"},
+    };
+    for (const Named &n : named) {
+        for (bool sequential : {false, true}) {
+            Pipe device(ktest::hex(n.hex), sequential);
+            Source buffered(ktest::hex(n.hex));
+            QIODevice *d = sequential ? static_cast<QIODevice *>(&device) : &buffered.buffer;
+            try {
+                readStrFromStream(d, n.unicode);
+                ADD_FAILURE() << n.hex << " was accepted";
+            } catch (const KVNException &e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Length %1 ").arg(n.length))) << e.message().toStdString();
+            }
+        }
+    }
+    for (const char *hex : {"FFFFFFFF 41", "00000080"}) {
+        Source negative(ktest::hex(hex));
+        EXPECT_THROW(readByteArrayFromStream(&negative.buffer), KVNException) << hex;
+        Source prefixed(ktest::hex(hex));
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        EXPECT_THROW(copyLengthPrefixedData(&prefixed.buffer, &sink), KVNException) << hex;
+    }
+    Source longPrefix(ktest::hex("05000000 6162"));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    EXPECT_THROW(copyLengthPrefixedData(&longPrefix.buffer, &sink), KVNException);
+    EXPECT_EQ(sink.size(), 0);
+
     QString kept = "old";
     Source s(ktest::hex("FFFFFF7F 6162"));
     EXPECT_THROW(readStrFromStream(&s.buffer, kept, false), KVNException);
