@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int DataValueInvalidCode = 81;
-// Bounds what a table text may expand to.
-constexpr qint64 MaxTableTextBytes = qint64(256) * 1024 * 1024;
 
 KTBTableTextServices g_tableText;
 
@@ -142,7 +140,7 @@ void CKXPTableData::setAsString(const QString &value)
     QByteArray *packedCopy = new QByteArray(packed);
     KMemoryStream source(packedCopy, true, QIODevice::ReadWrite);
     KBlockMemoryStream expanded;
-    if (packed.isEmpty() || !CKVNZlib::uncompress(&source, &expanded, QByteArray(), MaxTableTextBytes))
+    if (packed.isEmpty() || !CKVNZlib::uncompress(&source, &expanded)) // bounded by the expansion limit
         kxpError(getKTBi18nStr("Internal Error: uncompress failed!"), -1);
     expanded.seek(0);
     QDomDocument document;

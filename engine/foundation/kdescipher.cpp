@@ -397,3 +397,89 @@ void desCryptBufferInPlace(char *buffer, qint64 length, const quint8 *key, bool 
     if (ragged && encipher)
         desCryptBlock(schedule, bytes + length - 8);
 }
+
+// ---- deciphering as it is read ----
+
+struct KTripleDesReadDevice::Private {
+    QIODevice *source = nullptr;
+    bool ownsSource = false;
+    qint64 offset = 0;
+    qint64 size = 0;       // plain bytes
+    qint64 fullBlocks = 0; // blocks delivered whole; the final block delivers its count
+    KTripleDesKeySchedule schedule{};
+    quint8 last[8] = {};
+    ~Private()
+    {
+        if (ownsSource)
+            delete source;
+    }
+};
+
+KTripleDesReadDevice::KTripleDesReadDevice() : d(new Private) {}
+
+KTripleDesReadDevice::~KTripleDesReadDevice() = default;
+
+std::unique_ptr<KTripleDesReadDevice> KTripleDesReadDevice::create(QIODevice *source, qint64 offset, const quint8 *key,
+                                                                 bool ownsSource)
+{
+    std::unique_ptr<KTripleDesReadDevice> device(new KTripleDesReadDevice);
+    Private &p = *device->d;
+    p.source = source;
+    p.ownsSource = ownsSource;
+    p.offset = offset;
+    if (!source)
+        kvnError(QString(), -1);
+    tripleDesSetKey(key, p.schedule, false);
+    const qint64 blocks = qMax<qint64>(0, source->size() - offset) / 8;
+    if (blocks == 0 || !source->seek(offset + (blocks - 1) * 8)
+        || readFully(source, reinterpret_cast<char *>(p.last), 8) < 8)
+        kvnError(QString(), -1);
+    tripleDesCryptBlock(p.schedule, p.last);
+    // A count above 7 cannot come from the framing: wrong key or damaged data.
+    if (p.last[7] > 7)
+        kvnError(getKVNi18nStr(kInvalidCipherData), -1);
+    p.fullBlocks = blocks - 1;
+    p.size = p.fullBlocks * 8 + p.last[7];
+    device->QIODevice::open(QIODevice::ReadOnly);
+    return device;
+}
+
+qint64 KTripleDesReadDevice::size() const { return d->size; }
+
+qint64 KTripleDesReadDevice::readData(char *data, qint64 maxSize)
+{
+    const qint64 at = pos();
+    const qint64 count = qMin(maxSize, d->size - at);
+    if (count <= 0)
+        return 0;
+    qint64 done = 0;
+    constexpr qint64 chunk = 65536;
+    quint8 buffer[chunk];
+    while (done < count) {
+        const qint64 position = at + done;
+        const qint64 block = position / 8;
+        if (block >= d->fullBlocks) {
+            const qint64 n = count - done; // within the final block
+            memcpy(data + done, d->last + (position - block * 8), size_t(n));
+            done += n;
+            break;
+        }
+        const qint64 blocks = qMin<qint64>(d->fullBlocks - block, (position - block * 8 + count - done + 7) / 8);
+        const qint64 bytes = qMin<qint64>(blocks * 8, chunk);
+        if (!d->source->seek(d->offset + block * 8))
+            break;
+        const qint64 got = readFully(d->source, reinterpret_cast<char *>(buffer), bytes);
+        const qint64 whole = got - got % 8;
+        if (whole == 0)
+            break;
+        for (qint64 off = 0; off < whole; off += 8)
+            tripleDesCryptBlock(d->schedule, buffer + off);
+        const qint64 skip = position - block * 8;
+        const qint64 n = qMin<qint64>(whole - skip, count - done);
+        memcpy(data + done, buffer + skip, size_t(n));
+        done += n;
+    }
+    return done > 0 ? done : -1;
+}
+
+qint64 KTripleDesReadDevice::writeData(const char *, qint64) { return -1; }

@@ -10,6 +10,7 @@
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <memory>
 #include <zlib.h>
 
@@ -22,8 +23,17 @@ constexpr qint64 kDiskReserve = 64 * 1024 * 1024;
 
 const char *const kCompressFailed = "Internal Error: compress failed!";
 const char *const kUncompressFailed = "Internal Error: uncompress failed!";
-const char *const kUncompressTooLarge =
-    "Internal Error: uncompressed data exceeds the space available (%s bytes)!";
+const char *const kUncompressTooLarge = "Internal Error: uncompress failed! The data expand beyond %s bytes";
+
+std::atomic<qint64> g_expansionCap{kZlibDefaultExpansionCap};
+std::atomic<qint64> g_expansionRatio{kZlibDefaultExpansionRatio};
+// Covers the zlib header, trailer and block headers of very short data.
+constexpr qint64 kExpansionSlack = 4096;
+
+[[noreturn]] void raiseTooLarge(qint64 limit)
+{
+    kvnErrorFmt(getKVNi18nStr(kUncompressTooLarge), QString::number(limit), -1);
+}
 
 enum class InflateResult { Ok, Failed, TooLarge };
 
@@ -181,7 +191,24 @@ bool CKVNZlib::compress(QIODevice *source, QIODevice *destination, bool withHead
 bool CKVNZlib::uncompress(QIODevice *source, QIODevice *destination, const QByteArray &header,
                           qint64 maxOutput)
 {
+    if (maxOutput < 0 && source)
+        maxOutput = zlibExpansionLimit(source->size() + header.size());
     return inflateDevice(source, destination, header, maxOutput) == InflateResult::Ok;
+}
+
+qint64 zlibExpansionCap() { return g_expansionCap.load(); }
+void setZlibExpansionCap(qint64 bytes) { g_expansionCap.store(bytes > 0 ? bytes : kZlibDefaultExpansionCap); }
+qint64 zlibExpansionRatio() { return g_expansionRatio.load(); }
+void setZlibExpansionRatio(qint64 ratio) { g_expansionRatio.store(ratio > 0 ? ratio : kZlibDefaultExpansionRatio); }
+
+qint64 zlibExpansionLimit(qint64 compressedSize)
+{
+    const qint64 cap = zlibExpansionCap();
+    const qint64 ratio = zlibExpansionRatio();
+    compressedSize = qMax<qint64>(compressedSize, 0);
+    if (compressedSize >= (cap - kExpansionSlack) / ratio)
+        return cap;
+    return compressedSize * ratio + kExpansionSlack;
 }
 
 QIODevice *newZlibOutputDevice(qint64 inputSize, bool allowTempFile)
@@ -227,23 +254,23 @@ QIODevice *uncompressStream(QIODevice *device, bool allowTempFile)
     const bool toFile = isTempChoice(inputSize, allowTempFile);
     QIODevice *output = newZlibOutputDevice(inputSize, allowTempFile);
 
-    // Expansion has no natural bound: stop before the disk or the memory is exhausted.
-    qint64 limit = -1;
+    // Beyond the expansion limit, the output also stops before the disk or the memory is used up.
+    qint64 limit = zlibExpansionLimit(inputSize);
     if (toFile) {
         const qint64 free = QStorageInfo(QDir::tempPath()).bytesAvailable();
         if (free >= 0)
-            limit = qMax<qint64>(0, free - kDiskReserve);
+            limit = qMin(limit, qMax<qint64>(0, free - kDiskReserve));
     } else {
         const qint64 memory = availablePhysicalMemory();
         if (memory > 0)
-            limit = memory;
+            limit = qMin(limit, memory);
     }
 
     const InflateResult result = inflateDevice(device, output, QByteArray(), limit);
     if (result != InflateResult::Ok) {
         delete output;
         if (result == InflateResult::TooLarge)
-            kvnErrorFmt(getKVNi18nStr(kUncompressTooLarge), QString::number(limit), -1);
+            raiseTooLarge(limit);
         kvnError(getKVNi18nStr(kUncompressFailed), -1);
     }
     output->seek(0);
@@ -264,3 +291,253 @@ bool compressWithoutHeader(QIODevice *source, QIODevice *destination)
         destination->seek(0);
     return ok;
 }
+
+// ---- expansion as it is read ----
+
+struct KInflateDevice::Private {
+    QIODevice *source = nullptr;
+    bool ownsSource = false;
+    qint64 limit = 0;
+    qint64 sourceSize = 0;
+    z_stream zs{};
+    bool initialised = false;
+    std::unique_ptr<char[]> in{new char[kInflateChunk]};
+    std::unique_ptr<char[]> out{new char[kInflateChunk]};
+    int outBegin = 0; // unread output in out[outBegin, outEnd)
+    int outEnd = 0;
+    qint64 produced = 0; // expansion bytes inflate has delivered since the start
+    bool sourceDone = false;
+    bool ended = false;
+    bool sawInput = false;
+    InflateResult failure = InflateResult::Ok;
+    mutable qint64 size = -1;
+
+    qint64 cursor() const { return produced - (outEnd - outBegin); }
+    bool finished() const { return ended || failure != InflateResult::Ok; }
+
+    void fail(InflateResult why)
+    {
+        failure = why;
+        outBegin = outEnd = 0;
+    }
+
+    bool restart()
+    {
+        if (initialised)
+            inflateEnd(&zs);
+        zs = z_stream{};
+        initialised = inflateInit_(&zs, ZLIB_VERSION, int(sizeof(z_stream))) == Z_OK;
+        outBegin = outEnd = 0;
+        produced = 0;
+        sourceDone = ended = sawInput = false;
+        // A failure stays: the same data fail the same way again.
+        if (!initialised || !source || (!source->seek(0) && source->pos() != 0)) {
+            fail(InflateResult::Failed);
+            return false;
+        }
+        return true;
+    }
+
+    // One inflate call into the (drained) output area; false when no more output can come.
+    bool inflateMore()
+    {
+        if (finished())
+            return false;
+        outBegin = outEnd = 0;
+        for (;;) {
+            if (zs.avail_in == 0 && !sourceDone) {
+                const qint64 got = source->read(in.get(), kInflateChunk);
+                if (got < 0) {
+                    fail(InflateResult::Failed);
+                    return false;
+                }
+                if (got == 0)
+                    sourceDone = true;
+                else
+                    sawInput = true;
+                zs.next_in = reinterpret_cast<const Bytef *>(in.get());
+                zs.avail_in = uInt(got);
+            }
+            if (zs.avail_in == 0 && sourceDone) {
+                // Data that stops before the end of the zlib stream is incomplete.
+                if (sawInput)
+                    fail(InflateResult::Failed);
+                else
+                    ended = true;
+                return false;
+            }
+            zs.next_out = reinterpret_cast<Bytef *>(out.get());
+            zs.avail_out = kInflateChunk;
+            const int status = inflate(&zs, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                fail(InflateResult::Failed);
+                return false;
+            }
+            const int made = kInflateChunk - int(zs.avail_out);
+            if (produced + made > limit) {
+                fail(InflateResult::TooLarge);
+                return false;
+            }
+            produced += made;
+            outEnd = made;
+            if (status == Z_STREAM_END)
+                ended = true; // whatever follows the zlib data is ignored
+            if (made > 0 || ended)
+                return made > 0;
+        }
+    }
+
+    // Moves the cursor to the position, restarting when it lies behind; false beyond the end.
+    bool moveTo(qint64 position)
+    {
+        if (position < cursor() && !restart())
+            return false;
+        while (cursor() < position) {
+            if (outBegin == outEnd && !inflateMore())
+                return false;
+            const qint64 skip = qMin<qint64>(position - cursor(), outEnd - outBegin);
+            outBegin += int(skip);
+        }
+        return true;
+    }
+
+    // The total expansion, found by a pass of its own that leaves the reading state alone.
+    qint64 countAll()
+    {
+        z_stream counter{};
+        if (inflateInit_(&counter, ZLIB_VERSION, int(sizeof(z_stream))) != Z_OK)
+            return -1;
+        const qint64 resume = source->pos();
+        std::unique_ptr<char[]> input(new char[kInflateChunk]);
+        std::unique_ptr<char[]> scratch(new char[kInflateChunk]);
+        qint64 total = 0;
+        bool inputSeen = false;
+        InflateResult result = InflateResult::Ok;
+        bool done = false;
+        if (!source->seek(0) && source->pos() != 0)
+            result = InflateResult::Failed;
+        while (!done && result == InflateResult::Ok) {
+            const qint64 got = source->read(input.get(), kInflateChunk);
+            if (got < 0) {
+                result = InflateResult::Failed;
+                break;
+            }
+            if (got == 0) {
+                if (inputSeen)
+                    result = InflateResult::Failed;
+                break;
+            }
+            inputSeen = true;
+            counter.next_in = reinterpret_cast<const Bytef *>(input.get());
+            counter.avail_in = uInt(got);
+            do {
+                counter.next_out = reinterpret_cast<Bytef *>(scratch.get());
+                counter.avail_out = kInflateChunk;
+                const int status = inflate(&counter, Z_NO_FLUSH);
+                if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                    result = InflateResult::Failed;
+                    break;
+                }
+                total += kInflateChunk - qint64(counter.avail_out);
+                if (total > limit) {
+                    result = InflateResult::TooLarge;
+                    break;
+                }
+                if (status == Z_STREAM_END) {
+                    done = true;
+                    break;
+                }
+            } while (counter.avail_out == 0 || counter.avail_in > 0);
+        }
+        inflateEnd(&counter);
+        source->seek(resume);
+        if (result != InflateResult::Ok) {
+            fail(result);
+            return qMin(total, limit);
+        }
+        return total;
+    }
+};
+
+KInflateDevice::KInflateDevice(QIODevice *source, bool ownsSource, qint64 limit) : d(new Private)
+{
+    d->source = source;
+    d->ownsSource = ownsSource;
+    d->sourceSize = source ? source->size() : 0;
+    d->limit = limit >= 0 ? limit : zlibExpansionLimit(d->sourceSize);
+    d->restart();
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+KInflateDevice::~KInflateDevice()
+{
+    if (d->initialised)
+        inflateEnd(&d->zs);
+    if (d->ownsSource)
+        delete d->source;
+}
+
+qint64 KInflateDevice::size() const
+{
+    if (d->size < 0) {
+        if (d->ended)
+            d->size = d->produced;
+        else if (d->failure != InflateResult::Ok)
+            return d->produced;
+        else
+            d->size = const_cast<Private *>(d.get())->countAll();
+    }
+    return qMax<qint64>(d->size, 0);
+}
+
+bool KInflateDevice::seek(qint64 position)
+{
+    if (position < 0)
+        return false;
+    QIODevice::seek(position);
+    d->moveTo(position);
+    return true;
+}
+
+bool KInflateDevice::atEnd() const
+{
+    if (d->outBegin < d->outEnd)
+        return false;
+    if (d->finished())
+        return true;
+    return pos() >= size();
+}
+
+bool KInflateDevice::failed() const { return d->failure != InflateResult::Ok; }
+
+qint64 KInflateDevice::limit() const { return d->limit; }
+
+qint64 KInflateDevice::sourceSize() const { return d->sourceSize; }
+
+void KInflateDevice::raiseIfFailed() const
+{
+    if (d->failure == InflateResult::TooLarge)
+        raiseTooLarge(d->limit);
+    if (d->failure == InflateResult::Failed)
+        kvnError(getKVNi18nStr(kUncompressFailed), -1);
+}
+
+qint64 KInflateDevice::readData(char *data, qint64 maxSize)
+{
+    if (maxSize <= 0)
+        return 0;
+    if (d->cursor() != pos() && !d->moveTo(pos()))
+        return 0;
+    qint64 done = 0;
+    while (done < maxSize) {
+        if (d->outBegin == d->outEnd && !d->inflateMore())
+            break;
+        const int n = int(qMin<qint64>(maxSize - done, d->outEnd - d->outBegin));
+        memcpy(data + done, d->out.get() + d->outBegin, size_t(n));
+        d->outBegin += n;
+        done += n;
+    }
+    return done;
+}
+
+qint64 KInflateDevice::writeData(const char *, qint64) { return -1; }

@@ -1,9 +1,10 @@
 #pragma once
-// Whole-device zlib compression and expansion into fresh random-access devices.
+// Whole-device zlib compression and expansion into fresh random-access devices, and a device
+// that expands zlib data as it is read.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
-
-class QIODevice;
+#include <memory>
 
 class CKVNZlib {
 public:
@@ -13,10 +14,24 @@ public:
     // Without header the first two bytes of the zlib form are left out.
     static bool compress(QIODevice *source, QIODevice *destination, bool withHeader = true);
     // Inflates the whole source (from position 0); header bytes are put in front of the source's
-    // bytes. maxOutput < 0 means no limit; output beyond the limit is a failure.
+    // bytes. Output beyond maxOutput bytes is a failure; maxOutput < 0 takes the expansion limit
+    // of the source's size (zlibExpansionLimit).
     static bool uncompress(QIODevice *source, QIODevice *destination,
                            const QByteArray &header = QByteArray(), qint64 maxOutput = -1);
 };
+
+// Every expansion is bounded by what its data can honestly expand to: a cap per call, a setting
+// of the process (default 256 MiB), and a ratio to the compressed size (default 1032, the most
+// deflate can produce from one byte). Passing either fails the expansion.
+constexpr qint64 kZlibDefaultExpansionCap = qint64(256) * 1024 * 1024;
+constexpr qint64 kZlibDefaultExpansionRatio = 1032;
+qint64 zlibExpansionCap();
+// A value of 0 or less restores the default.
+void setZlibExpansionCap(qint64 bytes);
+qint64 zlibExpansionRatio();
+void setZlibExpansionRatio(qint64 ratio);
+// The most an expansion of compressedSize bytes may produce under the two settings.
+qint64 zlibExpansionLimit(qint64 compressedSize);
 
 // Size above which the output may go to a temporary file instead of memory.
 constexpr qint64 kZlibTempFileThreshold = 16777216;
@@ -35,3 +50,36 @@ QIODevice *uncompressStream(QIODevice *device, bool allowTempFile);
 QIODevice *uncompressStream(QIODevice *device);
 
 bool compressWithoutHeader(QIODevice *source, QIODevice *destination);
+
+// A read-only random-access view of the expansion of the zlib data in a source device, inflated
+// as it is read: only the work areas are held, never the expansion. Seeking back restarts the
+// expansion from the start of the source; the size is found by one counting pass when it is first
+// asked for. Corrupt data or an expansion beyond the limit ends the data early: reads deliver
+// what came before, failed() tells, and raiseIfFailed() raises the expansion's error.
+class KInflateDevice : public QIODevice {
+public:
+    // The source is read from its position 0; with ownsSource it is deleted with the device.
+    // limit < 0 takes zlibExpansionLimit of the source's size.
+    KInflateDevice(QIODevice *source, bool ownsSource, qint64 limit = -1);
+    ~KInflateDevice() override;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 position) override;
+    bool atEnd() const override;
+    bool reset() override { return seek(0); }
+
+    bool failed() const;
+    void raiseIfFailed() const;
+    qint64 limit() const;
+    // The size of the compressed data, as the source gave it at the start.
+    qint64 sourceSize() const;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -51,6 +51,7 @@ bool containerMarkAt(QIODevice *device)
 struct LoadScope {
     IKTBModelFormHandler &handler;
     std::unique_ptr<QIODevice> plain;
+    std::unique_ptr<QIODevice> whole; // the plain stream held whole, for readers that need it
     bool loading = false;
     void begin()
     {
@@ -132,6 +133,77 @@ bool deviceStartsWith(QIODevice *device, const QString &text)
     return QString::fromUtf8(bytes) == text;
 }
 
+namespace {
+
+// The expansion of the container body that begins at the device's offset 20, read as it is
+// needed: deciphered and inflated on the way, neither held whole.
+QIODevice *openContainerBody(QIODevice *device, bool ownsDevice)
+{
+    std::unique_ptr<QIODevice> owned(ownsDevice ? device : nullptr);
+    const QByteArray key = ktbContainerKey();
+    const quint8 *keyBytes = reinterpret_cast<const quint8 *>(key.constData());
+    std::unique_ptr<QIODevice> compressed;
+    if (device->isSequential()) {
+        // A stream that cannot go back is deciphered once into memory.
+        KReadBufferedStream body(device, 4096, false);
+        body.seek(kKTBContainerHeaderSize);
+        std::unique_ptr<KBlockMemoryStream> copy(new KBlockMemoryStream(QIODevice::ReadWrite));
+        tripleDesCryptStream(&body, copy.get(), keyBytes, false);
+        copy->seek(0);
+        compressed = std::move(copy);
+    } else {
+        compressed = KTripleDesReadDevice::create(owned ? owned.release() : device, kKTBContainerHeaderSize, keyBytes,
+                                                  ownsDevice);
+    }
+    std::unique_ptr<KInflateDevice> plain(new KInflateDevice(compressed.release(), true));
+    // Data that is no zlib stream at all is refused here, as a whole expansion would.
+    char first = 0;
+    plain->read(&first, 1);
+    plain->raiseIfFailed();
+    plain->seek(0);
+    return plain.release();
+}
+
+// The whole expansion of a container in one device, for readers that go back and forth in it:
+// in memory, or in a temporary file when the compressed data reach the threshold.
+std::unique_ptr<QIODevice> holdWhole(KInflateDevice *plain)
+{
+    // Counted first, so that data expanding beyond the limit never fill the memory.
+    plain->size();
+    plain->raiseIfFailed();
+    std::unique_ptr<QIODevice> whole(newZlibOutputDevice(plain->sourceSize(), true));
+    plain->seek(0);
+    char piece[65536];
+    for (;;) {
+        const qint64 got = plain->read(piece, sizeof piece);
+        if (got <= 0)
+            break;
+        if (whole->write(piece, got) != got)
+            kvnError(whole->errorString(), -1);
+    }
+    plain->raiseIfFailed();
+    whole->seek(0);
+    return whole;
+}
+
+// An unpacked container's expansion error, when it has one, explains a reader's failure better
+// than the reader's own message.
+template <class Read> void readExpansion(QIODevice *device, Read read)
+{
+    auto *plain = dynamic_cast<KInflateDevice *>(device);
+    try {
+        read(device);
+    } catch (const KVNException &) {
+        if (plain)
+            plain->raiseIfFailed();
+        throw;
+    }
+    if (plain)
+        plain->raiseIfFailed();
+}
+
+} // namespace
+
 bool unpackEncipheredStream(QIODevice *device, QIODevice *&plainOut)
 {
     if (!device)
@@ -144,28 +216,22 @@ bool unpackEncipheredStream(QIODevice *device, QIODevice *&plainOut)
         return false;
     if (!containerMarkAt(device))
         return false;
-
-    const QByteArray key = ktbContainerKey();
-    std::unique_ptr<KReadBufferedStream> body(new KReadBufferedStream(device, 4096, false));
-    body->seek(kKTBContainerHeaderSize);
-    std::unique_ptr<KBlockMemoryStream> compressed(new KBlockMemoryStream(QIODevice::ReadWrite));
-    tripleDesCryptStream(body.get(), compressed.get(),
-                         reinterpret_cast<const quint8 *>(key.constData()), false);
-    body.reset();
-    compressed->seek(0);
-    QIODevice *plain = uncompressStream(compressed.get(), true);
-    plain->seek(0);
-    plainOut = plain;
+    plainOut = openContainerBody(device, false);
     return true;
 }
 
 bool unpackEncipheredFile(const QString &path, QIODevice *&plainOut)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::unique_ptr<QFile> file(new QFile(path));
+    if (!file->open(QIODevice::ReadOnly))
         return false;
-    file.seek(0);
-    return unpackEncipheredStream(&file, plainOut);
+    file->seek(0);
+    if (isXMLDevice(file.get()) || deviceStartsWith(file.get(), QStringLiteral("<KTBCluster"))
+        || deviceStartsWith(file.get(), QStringLiteral("<KTBModel ")) || !containerMarkAt(file.get()))
+        return false;
+    // The plain stream reads the file as it goes, so it keeps the file.
+    plainOut = openContainerBody(file.release(), true);
+    return true;
 }
 
 QDomDocument readDomDocument(QIODevice *device)
@@ -175,8 +241,10 @@ QDomDocument readDomDocument(QIODevice *device)
     device->seek(0);
     QIODevice *plain = nullptr;
     std::unique_ptr<QIODevice> owned;
-    if (unpackEncipheredStream(device, plain))
-        owned.reset(plain);
+    if (unpackEncipheredStream(device, plain)) {
+        std::unique_ptr<KInflateDevice> expansion(static_cast<KInflateDevice *>(plain));
+        owned = holdWhole(expansion.get());
+    }
     QIODevice *source = owned ? owned.get() : device;
     source->seek(0);
     return loadXMLDocument(source);
@@ -197,8 +265,10 @@ KVNXMLDocument readKVNXMLDocument(QIODevice *device)
     device->seek(0);
     QIODevice *plain = nullptr;
     std::unique_ptr<QIODevice> owned;
-    if (unpackEncipheredStream(device, plain))
-        owned.reset(plain);
+    if (unpackEncipheredStream(device, plain)) {
+        std::unique_ptr<KInflateDevice> expansion(static_cast<KInflateDevice *>(plain));
+        owned = holdWhole(expansion.get());
+    }
     QIODevice *source = owned ? owned.get() : device;
     source->seek(0);
     return loadKVNXMLDocument(source);
@@ -248,10 +318,12 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
                      bool delayBuildParser)
 {
     handler.setSimpleDataIntf(simpleDataIntf);
-    LoadScope scope{handler, nullptr};
+    LoadScope scope{handler, nullptr, nullptr};
     QIODevice *plain = nullptr;
+    KInflateDevice *expansion = nullptr;
     if (unpackEncipheredStream(device, plain)) {
         scope.plain.reset(plain);
+        expansion = static_cast<KInflateDevice *>(plain);
         device = plain;
     }
     scope.begin();
@@ -259,6 +331,10 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 
     int kind = 0;
     if (checkModelStreamHeader(device, kind)) {
+        if (expansion) {
+            scope.whole = holdWhole(expansion);
+            device = scope.whole.get();
+        }
         if (kind == 1)
             handler.loadBinaryStream1(device, simpleDataIntf, -1, delayBuildParser);
         else
@@ -271,12 +347,19 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
         const qint64 position = device->pos();
         const QString version = handler.readDataFormatVersion(device);
         device->seek(position);
+        if (expansion)
+            expansion->raiseIfFailed(); // an expansion beyond its limit is known by now
         streaming = evaluateVersion(version) > ktbFormatVersions().v2_3_8;
     }
     if (streaming) {
         device->seek(0);
-        handler.loadStreaming(device, -1, delayBuildParser);
+        // The streaming reader reads the container's expansion as it is inflated.
+        readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
     } else {
+        if (expansion) {
+            scope.whole = holdWhole(expansion);
+            device = scope.whole.get();
+        }
         loadDocumentOf(handler, device, -1, delayBuildParser);
     }
 }
@@ -285,11 +368,12 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
                            bool delayBuildParser)
 {
     handler.setSimpleDataIntf(false);
-    LoadScope scope{handler, nullptr};
+    LoadScope scope{handler, nullptr, nullptr};
     QIODevice *plain = nullptr;
-    const bool enciphered = unpackEncipheredStream(device, plain);
-    if (enciphered) {
+    KInflateDevice *expansion = nullptr;
+    if (unpackEncipheredStream(device, plain)) {
         scope.plain.reset(plain);
+        expansion = static_cast<KInflateDevice *>(plain);
         device = plain;
     }
     scope.begin();
@@ -297,12 +381,16 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
 
     int kind = 0;
     if (checkModelStreamHeader(device, kind)) {
+        if (expansion) {
+            scope.whole = holdWhole(expansion);
+            device = scope.whole.get();
+        }
         if (kind == 1)
             handler.loadBinaryStream1(device, false, mode, delayBuildParser);
         else
             handler.loadBinaryStream2(device, false, mode, delayBuildParser);
-    } else if (enciphered) {
-        handler.loadStreaming(device, mode, delayBuildParser);
+    } else if (expansion) {
+        readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, mode, delayBuildParser); });
     } else {
         loadDocumentOf(handler, device, mode, delayBuildParser);
     }

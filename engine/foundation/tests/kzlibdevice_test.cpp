@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <zlib.h>
 
@@ -239,4 +240,117 @@ TEST(Zlib, UnopenableTempFileRaisesFileError)
         EXPECT_NE(e.code(), -1);
     }
     qputenv("TMPDIR", old);
+}
+
+namespace {
+// Sets the expansion cap for one test and puts the default back.
+struct CapScope {
+    explicit CapScope(qint64 cap) { setZlibExpansionCap(cap); }
+    ~CapScope() { setZlibExpansionCap(0); }
+};
+
+QString failureOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        return e.message();
+    }
+    return QStringLiteral("no exception");
+}
+} // namespace
+
+TEST(Zlib, ExpansionIsBoundedByTheCapAndByWhatTheDataCanExpandTo)
+{
+    EXPECT_EQ(zlibExpansionCap(), qint64(256) * 1024 * 1024);
+    EXPECT_EQ(zlibExpansionLimit(0), 4096);
+    EXPECT_EQ(zlibExpansionLimit(1000), 1000 * 1032 + 4096);
+    EXPECT_EQ(zlibExpansionLimit(qint64(1) << 40), zlibExpansionCap());
+
+    // Deflate's own limit is never passed by real data: a long run of one byte still expands.
+    const QByteArray zeros(8 << 20, '\0');
+    const QByteArray packed = zlibCompress(zeros);
+    {
+        Device in(packed);
+        std::unique_ptr<QIODevice> out(uncompressStream(&in.buffer));
+        EXPECT_EQ(out->size(), zeros.size());
+    }
+    CapScope cap(1 << 20);
+    EXPECT_EQ(zlibExpansionLimit(qint64(1) << 30), 1 << 20);
+    Device in(packed);
+    EXPECT_EQ(failureOf([&] { delete uncompressStream(&in.buffer); }),
+              QStringLiteral("Internal Error: uncompress failed! The data expand beyond 1048576 bytes"));
+    // The low-level form takes the same limit unless it is given one.
+    KBlockMemoryStream out;
+    EXPECT_FALSE(CKVNZlib::uncompress(&in.buffer, &out));
+    EXPECT_LE(out.size(), 1 << 20);
+    KBlockMemoryStream explicitLimit;
+    EXPECT_TRUE(CKVNZlib::uncompress(&in.buffer, &explicitLimit, QByteArray(), zeros.size()));
+}
+
+TEST(Zlib, InflateDeviceReadsSeeksAndSizesWithoutHoldingTheExpansion)
+{
+    const QByteArray data = sample(400000);
+    Device in(zlibCompress(data));
+    KInflateDevice device(&in.buffer, false);
+    EXPECT_FALSE(device.isSequential());
+    EXPECT_EQ(device.size(), data.size()); // counted before anything is read
+    EXPECT_EQ(device.read(1000), data.left(1000));
+    // Odd pieces across the work areas.
+    QByteArray collected = data.left(1000);
+    for (int n = 7; !device.atEnd(); n = n * 3 % 70001 + 1)
+        collected += device.read(n);
+    EXPECT_EQ(collected, data);
+    EXPECT_TRUE(device.read(10).isEmpty());
+    // Back, forward and beyond the end.
+    ASSERT_TRUE(device.seek(123456));
+    EXPECT_EQ(device.read(5000), data.mid(123456, 5000));
+    ASSERT_TRUE(device.seek(10));
+    EXPECT_EQ(device.read(20), data.mid(10, 20));
+    ASSERT_TRUE(device.seek(390000));
+    EXPECT_EQ(device.readAll(), data.mid(390000));
+    device.seek(data.size() + 5);
+    EXPECT_TRUE(device.read(1).isEmpty());
+    device.seek(0);
+    EXPECT_EQ(device.readAll(), data);
+    EXPECT_FALSE(device.failed());
+    EXPECT_NO_THROW(device.raiseIfFailed());
+
+    Device empty{QByteArray()};
+    KInflateDevice nothing(&empty.buffer, false);
+    EXPECT_EQ(nothing.size(), 0);
+    EXPECT_TRUE(nothing.atEnd());
+    EXPECT_FALSE(nothing.failed());
+}
+
+TEST(Zlib, InflateDeviceEndsEarlyAndTellsWhyOnBadOrOversizedData)
+{
+    const QByteArray data = sample(300000);
+    const QByteArray good = zlibCompress(data);
+    {
+        // Beyond its limit: the reads stop, the size is no more than the limit.
+        Device in(good);
+        KInflateDevice device(&in.buffer, false, 100000);
+        const QByteArray got = device.readAll();
+        EXPECT_LE(got.size(), 100000);
+        EXPECT_EQ(got, data.left(got.size()));
+        EXPECT_TRUE(device.failed());
+        EXPECT_EQ(failureOf([&] { device.raiseIfFailed(); }),
+                  QStringLiteral("Internal Error: uncompress failed! The data expand beyond 100000 bytes"));
+    }
+    {
+        Device in(good);
+        KInflateDevice device(&in.buffer, false, 100000);
+        EXPECT_LE(device.size(), 100000);
+        EXPECT_TRUE(device.failed());
+    }
+    for (const QByteArray &bad : {good.left(good.size() / 2), QByteArray("not zlib data at all")}) {
+        auto *owned = new QBuffer;
+        owned->setData(bad);
+        owned->open(QIODevice::ReadOnly);
+        KInflateDevice device(owned, true);
+        device.readAll();
+        EXPECT_TRUE(device.failed());
+        EXPECT_EQ(failureOf([&] { device.raiseIfFailed(); }), QStringLiteral("Internal Error: uncompress failed!"));
+    }
 }

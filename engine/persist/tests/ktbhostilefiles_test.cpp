@@ -1,0 +1,162 @@
+// Hostile model files through the model's public load operations: each must fail fast with a
+// clear error and within the memory a desktop has.
+#include "kdescipher.h"
+#include "ktbcontainer.h"
+#include "ktbfileforms.h"
+#include "ktbpersisttestmodel.h"
+#include "ktbrecord.h"
+#include "kvnexception.h"
+#include "kzlibdevice.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <zlib.h>
+
+namespace {
+
+// The zlib image of `megabytes` MiB of zeros, made without deflating them all: every MiB after a
+// full flush compresses to the same bytes, so those bytes are repeated. `prefix` comes first.
+QByteArray zerosBomb(int megabytes, const QByteArray &prefix = QByteArray())
+{
+    const QByteArray zeros(1 << 20, '\0');
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE);
+    auto piece = [&](const QByteArray &input, int flush) {
+        QByteArray out(int(deflateBound(&zs, uLong(input.size()))) + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
+        zs.avail_in = uInt(input.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        deflate(&zs, flush);
+        out.resize(out.size() - int(zs.avail_out));
+        return out;
+    };
+    QByteArray body = piece(prefix + zeros, Z_FULL_FLUSH);
+    const QByteArray repeated = piece(zeros, Z_FULL_FLUSH);
+    body += repeated.repeated(megabytes - 1);
+    body += piece(QByteArray(), Z_FINISH);
+    deflateEnd(&zs);
+    uLong adler = adler32(0, nullptr, 0);
+    adler = adler32(adler, reinterpret_cast<const Bytef *>(prefix.constData()), uInt(prefix.size()));
+    for (int i = 0; i < megabytes; ++i)
+        adler = adler32(adler, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    QByteArray image("\x78\x9C", 2);
+    image += body;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        image += char((adler >> shift) & 0xFF);
+    return image;
+}
+
+// The enciphered container around a zlib image, byte for byte as the container writer frames it.
+QByteArray container(const QByteArray &zlibImage)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(kKTBContainerMark >> (8 * i));
+    bytes += kKTBContainerFiller;
+    const QByteArray key = ktbContainerKey();
+    bytes += tripleDesCryptData(zlibImage.constData(), zlibImage.size(), reinterpret_cast<const quint8 *>(key.constData()),
+                                true);
+    return bytes;
+}
+
+// Bombs are kept in KTB_BOMB_DIR when it is set, so that a second run measures the loads alone.
+QString bombFolder()
+{
+    static QTemporaryDir temporary;
+    const QString given = QString::fromLocal8Bit(qgetenv("KTB_BOMB_DIR"));
+    if (!given.isEmpty()) {
+        QDir().mkpath(given);
+        return given;
+    }
+    return temporary.path();
+}
+
+QString bombFile(const char *name, const std::function<QByteArray()> &make)
+{
+    const QString path = bombFolder() + QLatin1Char('/') + QLatin1String(name);
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(make());
+    }
+    return path;
+}
+
+QString failureOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const KVNException &e) {
+        return e.message();
+    }
+    return QStringLiteral("no exception");
+}
+
+// A JSON model whose one table keeps its records in a compressed block; the block is then
+// replaced by the given zlib image.
+QByteArray jsonWithRecordBlock(const QByteArray &zlibImage)
+{
+    ktest::PersistModel source;
+    CKTBTable *table = source.addTable("Bill");
+    ktest::PersistModel::addField(table, "ID", fkPrimaryKey, dtLongInt);
+    source.model->setMode(mLoading);
+    CKTBRecord *record = table->createRecord();
+    table->attachRecord(-1, record);
+    record->Release();
+    source.model->setMode(mOperating);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.json"));
+    source.model->saveJsonToFile(path, true, true);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray text = file.readAll();
+    const QByteArray key("\"o:Records\": \"");
+    const int from = text.indexOf(key) + key.size();
+    const int to = text.indexOf('"', from);
+    EXPECT_GT(from, key.size());
+    return text.replace(from, to - from, zlibImage.toBase64());
+}
+
+} // namespace
+
+struct Bomb {
+    const char *name;
+    std::function<QByteArray()> make;
+    bool json;
+};
+
+class ExpansionBomb : public ::testing::TestWithParam<Bomb> {};
+
+TEST_P(ExpansionBomb, FailsWithTheExpansionError)
+{
+    const Bomb &bomb = GetParam();
+    const QString path = bombFile(bomb.name, bomb.make);
+    EXPECT_LT(QFileInfo(path).size(), 2 << 20);
+    ktest::PersistModel target;
+    target.model->setMode(mOperating);
+    EXPECT_EQ(failureOf([&] {
+                  if (bomb.json)
+                      target.model->loadJsonFromFile(path, false, 0);
+                  else
+                      target.model->loadFromFile(path);
+              }),
+              QStringLiteral("Internal Error: uncompress failed! The data expand beyond %1 bytes").arg(kZlibDefaultExpansionCap));
+    EXPECT_EQ(target.model->databaseCount(), 1) << "the model is left as it was";
+}
+
+// 1 GiB of zeros in about 1 MB: in the enciphered container as the text form, the same behind the
+// binary form's marker, and as the record block of a JSON model.
+INSTANTIATE_TEST_SUITE_P(
+    HostileFiles, ExpansionBomb,
+    ::testing::Values(Bomb{"xml_container", [] { return container(zerosBomb(1024)); }, false},
+                      Bomb{"binary_container",
+                           [] {
+                               const QByteArray marker = QByteArray(1, '\x0D') + QByteArray("KTBModel File") +
+                                                         QByteArray("\x02\0\0\0", 4);
+                               return container(zerosBomb(1024, marker));
+                           },
+                           false},
+                      Bomb{"json_record_block", [] { return jsonWithRecordBlock(zerosBomb(1024)); }, true}),
+    [](const ::testing::TestParamInfo<Bomb> &info) { return std::string(info.param.name); });
