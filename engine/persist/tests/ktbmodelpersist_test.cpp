@@ -79,6 +79,25 @@ TEST_F(ModelPersist, SaveAsAndLoadFromFileInEveryForm)
     }
 }
 
+// An enciphered model whose expansion spans many work areas reads the same through the streaming
+// reader, which inflates the container twice (structure, then records) as it reads.
+TEST_F(ModelPersist, LargeEncipheredModelsLoadAsTheyAreInflated)
+{
+    CKTBTable *bill = model->databaseAt(0)->tableList()->tableAt(0);
+    for (int i = 3; i < 30000; ++i)
+        row(bill, {i, QStringLiteral("Item %1").arg(i * 7919 % 100003), i % 97, i * 0.25, QString::number(i, 36)});
+    model->setMode(mOperating);
+    const QString expected = dumpModel(model);
+    for (int format : {0, 1}) {
+        const QString file = path("large") + QString::number(format);
+        model->saveAs(file, format);
+        CKTBModel *copy = target();
+        copy->loadFromFile(file);
+        EXPECT_EQ(dumpModel(copy), expected) << format;
+        copy->Release();
+    }
+}
+
 // The rule lists of a table survive a save in every form.
 TEST_F(ModelPersist, RulesTravelInEveryForm)
 {
