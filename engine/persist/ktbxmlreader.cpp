@@ -34,6 +34,7 @@
 #include "ktbxmlnames.h"
 #include "ktbxmlwriter.h"
 #include "kmemorystream.h"
+#include "kxmldocument.h"
 #include "kvnexception.h"
 #include "ktextfuncs.h"
 #include "kzlibdevice.h"
@@ -121,15 +122,24 @@ public:
         m_reader.clear();
         m_reader.setDevice(m_device);
         m_reader.setNamespaceProcessing(false);
+        m_depth = 0;
         next(); // the root start tag
     }
-    // Advances to the next start or end tag; false at the end of the document.
+    // Advances to the next start or end tag; false at the end of the document. The whole
+    // document must be well formed (one root, closed, nothing after it) and its elements nest
+    // at most kMaxXMLNestingDepth deep, as the document reader's parser demands.
     bool next()
     {
         while (!m_reader.atEnd()) {
             const QXmlStreamReader::TokenType t = m_reader.readNext();
-            if (t == QXmlStreamReader::StartElement || t == QXmlStreamReader::EndElement) {
+            if (t == QXmlStreamReader::StartElement) {
                 cacheNames();
+                opened();
+                return true;
+            }
+            if (t == QXmlStreamReader::EndElement) {
+                cacheNames();
+                closed();
                 return true;
             }
             if (t == QXmlStreamReader::Invalid)
@@ -139,22 +149,53 @@ public:
         m_local.clear();
         return false;
     }
+    // Reads what is left of the document, so that a document that is not whole is refused.
+    void finish()
+    {
+        while (next()) {
+        }
+        if (m_reader.hasError())
+            fail();
+    }
     bool atEnd() const { return m_reader.atEnd(); }
     bool isStart() const { return m_reader.isStartElement(); }
     const QString &qname() const { return m_qname; }
     const QString &local() const { return m_local; }
     bool is(const char *qualified) const { return same(m_qname, qualified); }
     bool isLocal(const char *name) const { return same(m_local, name); }
-    // The text of the current start tag; the reader stays on its end tag.
+    // The text of the current start tag with that of every element inside it; the reader stays
+    // on its end tag.
     QString text()
     {
         if (!m_reader.isStartElement())
             return QString();
-        const QString value = m_reader.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (m_reader.hasError())
-            fail();
-        cacheNames();
-        return value;
+        const int depth = m_depth;
+        QString value;
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (value.isEmpty())
+                    value = m_reader.text().toString();
+                else
+                    value += m_reader.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                opened();
+                break;
+            case QXmlStreamReader::EndElement:
+                if (--m_depth < depth) {
+                    cacheNames();
+                    return value;
+                }
+                break;
+            case QXmlStreamReader::Invalid:
+                fail();
+            default:
+                break;
+            }
+        }
+        fail();
     }
     QString attribute(const char *name) const
     {
@@ -175,10 +216,11 @@ public:
     {
         if (!m_reader.isStartElement())
             return;
-        m_reader.skipCurrentElement();
-        if (m_reader.hasError())
-            fail();
-        cacheNames();
+        const int depth = m_depth;
+        while (next())
+            if (!isStart() && m_depth < depth)
+                return;
+        fail();
     }
 
 private:
@@ -189,14 +231,23 @@ private:
         m_local = colon < 0 ? q : q.mid(colon + 1);
         m_qname = m_reader.isStartElement() ? q : m_local;
     }
-    [[noreturn]] void fail()
+    void opened()
+    {
+        if (++m_depth > kMaxXMLNestingDepth)
+            fail(QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxXMLNestingDepth));
+    }
+    // The end tag of an element whose start was counted.
+    void closed() { --m_depth; }
+    [[noreturn]] void fail() { fail(m_reader.errorString()); }
+    [[noreturn]] void fail(const QString &reason)
     {
         const QString where = QStringLiteral("%1 (line %2, column %3)")
-                                  .arg(m_reader.errorString())
+                                  .arg(reason)
                                   .arg(m_reader.lineNumber())
                                   .arg(m_reader.columnNumber());
         throw KTBException(fill(kBadDocument, where), -1);
     }
+    int m_depth = 0;
 
     QIODevice *m_device;
     QXmlStreamReader m_reader;
@@ -454,7 +505,13 @@ void Reader::body()
     if (!(c.isStart() && c.is(Databases)) && !c.seek(Databases))
         return;
     c.next();
-    while (c.isStart() && c.is(Database)) {
+    while (c.isStart()) {
+        if (!c.is(Database)) {
+            // Elements of other names in the databases are passed by, as the document reader does.
+            c.skipElement();
+            c.next();
+            continue;
+        }
         CKTBDatabase *db = m_model->newDatabase(QString(), QString());
         db->AddRef();
         try {
@@ -1352,6 +1409,7 @@ void Reader::run(int requestedMode)
     c.restart();
     header();
     body();
+    c.finish();
     if (m_targetMode == 0) {
         m_model->setMode(requestedMode != -1 ? requestedMode : mDesign);
         return;

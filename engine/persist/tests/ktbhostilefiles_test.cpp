@@ -7,6 +7,7 @@
 #include "ktbrecord.h"
 #include "kvnexception.h"
 #include "kzlibdevice.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,3 +161,41 @@ INSTANTIATE_TEST_SUITE_P(
                            false},
                       Bomb{"json_record_block", [] { return jsonWithRecordBlock(zerosBomb(1024)); }, true}),
     [](const ::testing::TestParamInfo<Bomb> &info) { return std::string(info.param.name); });
+
+// Documents that are not whole go to the streaming reader through the load (plain and in the
+// container) and are refused there, never taken for an empty model.
+TEST(HostileFiles, DocumentsThatAreNotWholeAreRefusedByTheLoad)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KTBModel KTBModelNode=\"True\" "
+                            "DataFormatVersion=\"2.5.12\" BizVersion=\"\" SimpleDataIntf=\"False\" xmlns:a=\"attribute\" "
+                            "xmlns:c=\"collection\" xmlns:o=\"object\"><c:Databases>";
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"unclosed", head},
+        {"nested", head + QByteArray("<x>").repeated(1000000) + QByteArray("</x>").repeated(1000000) + "</c:Databases></KTBModel>"},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        for (bool enciphered : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (enciphered ? " enciphered" : ""));
+            const QString path = dir.filePath(QStringLiteral("doc.ktb"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (enciphered) {
+                QByteArray plain = c.text;
+                QBuffer source(&plain);
+                source.open(QIODevice::ReadOnly);
+                packEncipheredStream(&source, &file);
+            } else {
+                file.write(c.text);
+            }
+            file.close();
+            ktest::PersistModel target;
+            target.model->setMode(mOperating);
+            const QString error = failureOf([&] { target.model->loadFromFile(path); });
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Invalid XML model document: "))) << qPrintable(error);
+        }
+    }
+}

@@ -359,6 +359,49 @@ TEST(XmlReader, BadInputRaises)
     EXPECT_TRUE(message.contains(QStringLiteral("nested more than"))) << qPrintable(message);
 }
 
+// The whole document is read: what a parser of the whole document refuses is refused, also when
+// the databases hold nothing the reader looks for.
+TEST(XmlReader, DocumentsThatAreNotWholeAreRefused)
+{
+    const QByteArray head = "<KTBModel DataFormatVersion=\"2.5.12\"><c:Databases>";
+    const QByteArray whole =
+        doc("2.5.12", tableT("<c:Records Format=\"1\"><o:Record>1,2,x</o:Record></c:Records>"), "<a:Mode>2</a:Mode>");
+    const struct {
+        const char *name;
+        QByteArray text;
+        const char *reason;
+    } cases[] = {
+        {"never closed", head, "Premature end of document"},
+        {"closed too early", head + "<o:Database><a:Name>D</a:Name></c:Databases></KTBModel>", "Opening and ending tag mismatch"},
+        {"nested a million deep", head + QByteArray("<x>").repeated(1000000) + QByteArray("</x>").repeated(1000000) +
+                                      "</c:Databases></KTBModel>",
+         "nested more than 1024 levels"},
+        {"deep inside a text", doc("2.5.12", "<a:Remark>" + QByteArray("<b>").repeated(2000) + QByteArray("</b>").repeated(2000) +
+                                                 "</a:Remark>"),
+         "nested more than 1024 levels"},
+        {"records never closed", whole.left(whole.indexOf("</o:Record>")), "Premature end of document"},
+        {"garbage after the model", whole + "garbage", "Extra content at end of document"},
+        {"a second model", whole + "<KTBModel/>", "Extra content at end of document"},
+    };
+    for (const auto &c : cases) {
+        Model m(false);
+        const QString error = loadError(m.model, c.text);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Invalid XML model document: "))) << c.name << ": " << qPrintable(error);
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.name << ": " << qPrintable(error);
+        ASSERT_EQ(m.model->databaseCount(), 1) << c.name;
+        EXPECT_EQ(m.model->databaseAt(0)->name(), QStringLiteral("Business")) << "the model is put back: " << c.name;
+    }
+    // Blanks, comments and instructions may follow the model; elements of other names among the
+    // databases are passed by as the document reader passes them.
+    QByteArray tolerated = whole + "\r\n<!-- saved -->\r\n<?note done?>\r\n";
+    tolerated.replace("<c:Databases>", "<c:Databases><Other><o:Database><a:Name>Not</a:Name></o:Database></Other>");
+    Model m(false);
+    load(m.model, tolerated);
+    ASSERT_EQ(m.model->databaseCount(), 1);
+    EXPECT_EQ(m.model->databaseAt(0)->name(), QStringLiteral("D"));
+    EXPECT_EQ(tableOf(m.model)->recordCount(), 1);
+}
+
 namespace {
 // Table Order (ID, Items nested: ID, Qty) with two orders of one and two items.
 struct NestedModel : Model {
