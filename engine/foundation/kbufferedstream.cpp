@@ -158,6 +158,8 @@ bool KWriteBufferedStream::flush()
         return true;
     const qint64 written = m_device->write(m_buffer.get(), m_filled);
     const bool complete = written == m_filled;
+    if (!complete)
+        setErrorString(m_device->errorString()); // so that the writer can say why
     if (written > 0)
         m_flushedPosition += written;
     m_filled = 0;

@@ -1,4 +1,5 @@
 #include "kdomhelpers.h"
+#include "ksavefile.h"
 #include "kconvert.h"
 #include "knumeric.h"
 #include "kvnexception.h"
@@ -274,11 +275,7 @@ void saveXMLDocument(const QDomDocument &document, QIODevice *device)
 
 void saveXMLDocument(const QDomDocument &document, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        kvnError(file.errorString() + QStringLiteral("\r\n") + fileName, int(file.error()));
-    saveXMLDocument(document, &file);
-    file.close();
+    saveFileAtomically(fileName, [&](QIODevice *file) { saveXMLDocument(document, file); });
 }
 
 bool isXMLDevice(QIODevice *device)

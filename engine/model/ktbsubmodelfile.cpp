@@ -1,4 +1,5 @@
 #include "ktbsubmodelfile.h"
+#include "ksavefile.h"
 #include "kdomhelpers.h"
 #include "ki18n.h"
 #include "ksysfuncs.h"
@@ -24,6 +25,7 @@ namespace {
 const char *const kCurrentVersionText = "2.0.9";
 const char *const kFileUnreadable = "SubModelInfo configuration file %s cannot be read";
 const char *const kFileMalformed = "SubModelInfo configuration file %s is not a well-formed XML document";
+const char *const kFileUnwritable = "SubModelInfo configuration file %s cannot be written";
 
 // Legitimate files nest about six levels deep; far deeper input only risks the stack of the
 // recursive document tree.
@@ -161,16 +163,16 @@ void KTBSubModelCfgXML::saveToFile(const QString &path, CKTBSubModelInfo *info)
     const QFileInfo fileInfo(path);
     if (fileInfo.exists() && !fileInfo.isWritable())
         ktbErrorFmt(getKTBi18nStr(KTBMsg::FileReadOnly), path, -1);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     QDomDocument document = createXMLDocument();
     writeDocument(document, info);
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    document.save(stream, 4);
-    stream.flush();
-    file.close();
+    saveFileAtomically(path, [&](QIODevice *file) {
+        QTextStream stream(file);
+        stream.setCodec("UTF-8");
+        document.save(stream, 4);
+        stream.flush();
+        if (stream.status() != QTextStream::Ok)
+            ktbErrorFmt(getKTBi18nStr(kFileUnwritable), path, -1);
+    });
 }
 
 // ---- document and root ----

@@ -15,6 +15,7 @@
 
 namespace {
 
+const char *const kWriteFailed = "Failed to write to stream: %1";
 const char *const kBlockLengthInvalid = "Stream block length %s exceeds the data left in the stream";
 
 std::mutex &keyMutex()
@@ -70,8 +71,9 @@ void packEncipheredStream(QIODevice *image, QIODevice *device)
     for (int i = 0; i < 4; ++i)
         header[i] = char(mark >> (8 * i));
     memcpy(header + 4, kKTBContainerFiller, 16);
+    // A write the device refuses is a failed save that says why.
     if (out.write(header, kKTBContainerHeaderSize) != kKTBContainerHeaderSize)
-        kvnError(QString(), -1);
+        kvnError(getKVNi18nStr(kWriteFailed).arg(device->errorString()), -1);
 
     image->seek(0);
     std::unique_ptr<QIODevice> compressed(compressStream(image, true));
@@ -81,7 +83,7 @@ void packEncipheredStream(QIODevice *image, QIODevice *device)
                          reinterpret_cast<const quint8 *>(key.constData()), true);
     compressed.reset();
     if (!out.flush())
-        kvnError(QString(), -1);
+        kvnError(getKVNi18nStr(kWriteFailed).arg(device->errorString()), -1);
 }
 
 void writeStreamBlock(KBlockMemoryStream *source, QIODevice *device, bool encipher)

@@ -6,6 +6,7 @@
 #include "kdomhelpers.h"
 #include "ki18n.h"
 #include "kmemorystream.h"
+#include "ksavefile.h"
 #include "ktbcontainer.h"
 #include "ktbexception.h"
 #include "ktbmodelenums.h"
@@ -441,22 +442,17 @@ void saveModelAs(IKTBModelFormHandler &handler, const QString &path, int format)
     case KTBSaveNone:
         return;
     case KTBSaveBinary1:
-    case KTBSaveBinary2: {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            raiseFileError(file, path);
-        {
-            KWriteBufferedStream out(&file, 4096, false);
+    case KTBSaveBinary2:
+        saveFileAtomically(path, [&](QIODevice *file) {
+            KWriteBufferedStream out(file, 4096, false);
             if (format == KTBSaveBinary1)
                 handler.saveBinaryStream1(&out);
             else
                 handler.saveBinaryStream2(&out);
             if (!out.flush())
-                raiseFileError(file, path);
-        }
-        file.close();
+                throw KTBException(file->errorString() + QStringLiteral("\r\n") + path, -1);
+        }, KSaveErrorCode::Unnumbered);
         return;
-    }
     default:
         // Refused rather than taken as "write nothing", so no caller takes it for a save.
         kvnErrorFmt(getKTBi18nStr(kUnknownSaveFormat), format, -1);

@@ -1,4 +1,5 @@
 #include "ktbjsonmodel.h"
+#include "ksavefile.h"
 #include "kcomstream.h"
 #include "kconvert.h"
 #include "ki18n.h"
@@ -452,22 +453,10 @@ void ktbSaveModelJsonFile(CKTBModel *model, const QString &path, bool compressRe
     QJsonObject root;
     root.insert(QStringLiteral("KTBModel"), CKTBModelJSONWriter::modelObject(model, compressRecords));
     const QByteArray bytes = ktbModelJsonBytes(QJsonDocument(root));
-    // The old file stays as it was unless the whole new text is written.
-    QFile file(path + QStringLiteral(".tmp"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        const int code = int(file.error());
-        file.close();
-        file.remove();
-        ktbError(reason + QLatin1Char('\n') + path, code);
-    }
-    file.close();
-    QFile::remove(path);
-    if (!file.rename(path)) {
-        const QString reason = file.errorString();
-        file.remove();
-        ktbError(reason + QLatin1Char('\n') + path, int(file.error()));
-    }
+    saveFileAtomically(path, [&](QIODevice *file) {
+        if (file->write(bytes) != bytes.size())
+            ktbError(file->errorString() + QStringLiteral("\r\n") + path, -1);
+    });
 }
 
 // ---- model reader ----

@@ -1,4 +1,5 @@
 #include "ktbmodelstreams.h"
+#include "ksavefile.h"
 #include "kbinaryio.h"
 #include "kbufferedstream.h"
 #include "ki18n.h"
@@ -370,21 +371,19 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
 void CKTBModelStreamBuilder::saveFile(const QString &path, CKTBModel *model, bool saveCalcValues, bool useBlocks,
                                       bool encipher)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw KTBException(file.errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
-    if (encipher) {
-        KBlockMemoryStream image;
-        saveToDevice(&image, model, saveCalcValues, useBlocks);
-        image.seek(0);
-        packEncipheredStream(&image, &file);
-    } else {
-        KWriteBufferedStream out(&file, 4096, false);
-        saveToDevice(&out, model, saveCalcValues, useBlocks);
-        if (!out.flush())
-            throw KTBException(file.errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
-    }
-    file.close();
+    saveFileAtomically(path, [&](QIODevice *file) {
+        if (encipher) {
+            KBlockMemoryStream image;
+            saveToDevice(&image, model, saveCalcValues, useBlocks);
+            image.seek(0);
+            packEncipheredStream(&image, file);
+        } else {
+            KWriteBufferedStream out(file, 4096, false);
+            saveToDevice(&out, model, saveCalcValues, useBlocks);
+            if (!out.flush())
+                throw KTBException(file->errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
+        }
+    }, KSaveErrorCode::Unnumbered);
 }
 
 // ---- applying a design model to a running one ----

@@ -1,4 +1,5 @@
 #include "ktbmodelstreams2.h"
+#include "ksavefile.h"
 #include "kbinaryio.h"
 #include "kbufferedstream.h"
 #include "ki18n.h"
@@ -534,14 +535,12 @@ void CKTBModelStreamBuilder2::saveToDevice(QIODevice *device, CKTBModel *model, 
 
 void CKTBModelStreamBuilder2::saveFile(const QString &path, CKTBModel *model, bool saveCalcValues, bool useBlocks)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw KTBException(file.errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
-    KWriteBufferedStream out(&file, 4096, false);
-    saveToDevice(&out, model, saveCalcValues, useBlocks);
-    if (!out.flush())
-        throw KTBException(file.errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
-    file.close();
+    saveFileAtomically(path, [&](QIODevice *file) {
+        KWriteBufferedStream out(file, 4096, false);
+        saveToDevice(&out, model, saveCalcValues, useBlocks);
+        if (!out.flush())
+            throw KTBException(file->errorString() + QStringLiteral("\r\n") + path, KTBCode::Unnumbered);
+    }, KSaveErrorCode::Unnumbered);
 }
 
 void CKTBModelStreamBuilder2::loadFromDevice(QIODevice *device, CKTBModel *model, bool simpleDataIntf,

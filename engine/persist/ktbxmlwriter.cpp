@@ -1,4 +1,5 @@
 #include "ktbxmlwriter.h"
+#include "ksavefile.h"
 #include "kbufferedstream.h"
 #include "kconvert.h"
 #include "kdatetime.h"
@@ -31,7 +32,6 @@
 #include "kxmlstreamwriter.h"
 #include "kzlibdevice.h"
 #include <QDomDocument>
-#include <QSaveFile>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -696,17 +696,8 @@ QByteArray ktbXmlTableRecordBlock(CKTBTable *table, bool unicode)
 void CKTBModelXMLWriter::saveToFile(const QString &fileName, CKTBModel *model, bool compress, bool encipher)
 {
     // A save that cannot reach the disk raises: callers must never take it for a save.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KTBException(file.errorString() + QStringLiteral("\r\n") + fileName, -1);
-    try {
-        saveToDevice(&file, model, compress, encipher);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw KTBException(file.errorString() + QStringLiteral("\r\n") + fileName, -1);
+    saveFileAtomically(
+        fileName, [&](QIODevice *file) { saveToDevice(file, model, compress, encipher); }, KSaveErrorCode::Unnumbered);
 }
 
 void CKTBModelXMLWriter::saveToDevice(QIODevice *device, CKTBModel *model, bool compress, bool encipher)

@@ -374,9 +374,9 @@ TEST(SubModelFile, ReadOnlyFiles)
     KTBSubModelCfgXML().loadFromFile(path, b.p); // reading needs no write access
     EXPECT_EQ(toXml(b.p), toXml(a.p));
 
-    // A file that cannot be created is skipped without an error.
+    // A file that cannot be created is a failed save, said as such.
     const QString uncreatable = ktest::tempDir() + QStringLiteral("/no/such/dir/x.xml");
-    KTBSubModelCfgXML().saveToFile(uncreatable, b.p);
+    EXPECT_TRUE(raised([&] { KTBSubModelCfgXML().saveToFile(uncreatable, b.p); }).message.endsWith(uncreatable));
     EXPECT_FALSE(QFile::exists(uncreatable));
 
     if (QFileInfo(path).isWritable())

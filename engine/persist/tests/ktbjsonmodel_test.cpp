@@ -1,4 +1,5 @@
 #include "ktbjsonmodel.h"
+#include "ksavefile.h"
 #include "kcomstream.h"
 #include "kvnexception.h"
 #include "text/kgbkcodec.h"
@@ -468,11 +469,10 @@ TEST(JsonModel, SaveThatCannotWriteRaisesAndKeepsTheOldFile)
     EXPECT_THROW(ktbSaveModelJsonFile(source.m.model, tempPath("no/such/folder/model.json"), false), KVNException);
     const QString path = tempPath("kept.json");
     writeFile(path, "old");
-    QFile::remove(path + QStringLiteral(".tmp"));
-    QDir().mkdir(path + QStringLiteral(".tmp"));
+    setSaveWriteLimitForTesting(100); // the disk is full after 100 bytes
     EXPECT_THROW(ktbSaveModelJsonFile(source.m.model, path, false), KVNException);
+    setSaveWriteLimitForTesting(-1);
     EXPECT_EQ(readAll(path), QByteArray("old"));
-    QDir().rmdir(path + QStringLiteral(".tmp"));
     source.m.model->saveJsonToFile(path, true, false);
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).isObject());
 }
