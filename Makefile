@@ -53,10 +53,12 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@command -v clang++ >/dev/null || { apt-get install -y -qq clang libclang-rt-14-dev >/dev/null; }
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_FUZZ=ON >/dev/null
-	@cmake --build build-fuzz --target fuzz_all -j $(JOBS)
+	@cmake --build build-fuzz --target fuzz_all make_fuzz_seeds -j $(JOBS)
+	@# Seeds from the writers as they are now, beside the committed ones.
+	@rm -rf build-fuzz/seeds && LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp build-fuzz/bin/make_fuzz_seeds build-fuzz/seeds
 	@set -e; for f in build-fuzz/bin/fuzz_*; do \
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
-	  [ -d fuzz/seeds/$${name#fuzz_} ] && cp -n fuzz/seeds/$${name#fuzz_}/* $$corpus/ 2>/dev/null || true; \
+	  for s in fuzz/seeds build-fuzz/seeds; do [ -d $$s/$${name#fuzz_} ] && cp -n $$s/$${name#fuzz_}/* $$corpus/ 2>/dev/null || true; done; \
 	  echo "== $$name ($(FUZZ_SECONDS)s)"; \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:fast_unwind_on_malloc=0 $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 $$corpus >build-fuzz/$$name.log 2>&1 \
 	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \

@@ -1,7 +1,24 @@
 // Writes the starting corpus of every fuzz target into <folder>/<target>/ (default fuzz/seeds):
 // a few valid inputs each, made by the engine's own writers so that their bytes are exact.
-// Each seed is read back once here, so a writer change that breaks a seed is noticed.
+// Each seed is read back once here, so a writer change that breaks a seed is noticed. The seeds
+// are the same from run to run except the zip encryption's, whose header bytes are random.
 #include "kbinaryio.h"
+#include "kcomstream.h"
+#include "ktbcalcfieldschema.h"
+#include "ktbcommandcenter.h"
+#include "ktbcontainer.h"
+#include "ktbmodeldata.h"
+#include "ktbmodelcommands.h"
+#include "ktbrecordcommands.h"
+#include "ktbrecordstreams.h"
+#include "ktbschemarecords.h"
+#include "ktbsubmodelfile.h"
+#include "ktbsubmodelinfo.h"
+#include "ktbsubmodeltables.h"
+#include "ktbsubmodelfields.h"
+#include "ktbfield.h"
+#include "ktestfieldimages.h"
+#include "kxpengine.h"
 #include "kconvert.h"
 #include "kdescipher.h"
 #include "kjsonutils.h"
@@ -38,6 +55,7 @@
 #include "text/kgbkcodec.h"
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -539,6 +557,437 @@ void modelstreamSeeds()
     engine->Release();
 }
 
+
+// ---- seeds of the readers that had none ----
+
+// The engine, and a model whose database D holds table T (ID, Name) with rows records; the model
+// is left operating. One reference for the caller.
+CKTBModel *rowsModel(int rows, bool recordCommands = false)
+{
+    CKTBModel *model = createModel(recordCommands, nullptr);
+    model->setMode(0);
+    IKTBDatabase *d = model->New(QStringLiteral("D"), QString());
+    model->add(d);
+    d->Release();
+    CKTBTables *tables = model->databaseAt(0)->tableList();
+    CKTBTable *table = tables->newTable(0);
+    table->setName(QStringLiteral("T"));
+    tables->add(table);
+    table->Release();
+    CKTBFieldSchema *key = table->schema()->fieldSchemaList()->insertField(-1, fkPrimaryKey);
+    key->setFieldName(QStringLiteral("ID"));
+    key->setDataType(dtLongInt);
+    CKTBFieldSchema *name = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    model->setMode(1);
+    for (int i = 1; i <= rows; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(key, i);
+        r->storeString(name, i % 2 ? kChinese : QStringLiteral("O'Brien, Ltd"));
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    model->setMode(2);
+    return model;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("a seed file cannot be read");
+    return file.readAll();
+}
+
+QByteArray containerOf(const QByteArray &image)
+{
+    QByteArray copy = image;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    return written([&](QIODevice *d) { packEncipheredStream(&in, d); });
+}
+
+// The public load path: one byte choosing the road (0 a device, 1 the simple data option, 2 the
+// document reader forced, 3 a file into a mode), then a model file of every form.
+void loaddispatchSeeds()
+{
+    CKTBModel *model = rowsModel(3);
+    const QString dir = QDir::tempPath() + QStringLiteral("/make_fuzz_seeds_forms");
+    QDir().mkpath(dir);
+    struct Form {
+        const char *name;
+        int format;
+        char road;
+    } forms[] = {{"enciphered_xml", 0, 0}, {"plain_xml", 4, 0}, {"binary1", 6, 0}, {"binary2", 7, 0},
+                 {"plain_xml_simple", 4, 1}, {"plain_xml_document_reader", 4, 2}, {"enciphered_xml_in_mode", 0, 3 | (2 << 2)}};
+    for (const Form &f : forms) {
+        const QString path = dir + QStringLiteral("/m");
+        model->saveAs(path, f.format);
+        const QByteArray bytes = fileBytes(path);
+        CKTBModel *back = createModel(false, nullptr);
+        try {
+            back->loadFromFile(path);
+        } catch (const KVNException &) {
+            fail("load seed does not load");
+        }
+        if (back->databaseCount() != 1)
+            fail("load seed loads wrong");
+        back->Release();
+        writeSeed("loaddispatch", f.name, QByteArray(1, f.road) + bytes);
+    }
+    const QByteArray binary = written([&](QIODevice *d) { CKTBModelStreamBuilder().saveToDevice(d, model, true, true); });
+    writeSeed("loaddispatch", "enciphered_binary1", QByteArray(1, 0) + containerOf(binary));
+    QDir(dir).removeRecursively();
+    model->Release();
+}
+
+// The container target reads a container, then the same bytes as an enciphered stream block.
+void containerSeeds()
+{
+    CKTBModel *model = rowsModel(2);
+    const QByteArray xml = written([&](QIODevice *d) { CKTBModelXMLWriter(true, true).saveToDevice(d, model, true, false); });
+    const QByteArray binary = written([&](QIODevice *d) { CKTBModelStreamBuilder().saveToDevice(d, model, true, false); });
+    writeSeed("container", "xml_model", containerOf(xml));
+    writeSeed("container", "binary_model", containerOf(binary));
+    writeSeed("container", "empty_image", containerOf(QByteArray()));
+    KBlockMemoryStream block;
+    block.write(kgbk::encode(kChinese).repeated(20));
+    writeSeed("container", "stream_block", written([&](QIODevice *d) { writeStreamBlock(&block, d, true); }));
+    model->Release();
+}
+
+void qlscannerSeeds()
+{
+    writeSeed("qlscanner", "select", QByteArray("select ID, Name as N from D.T where ID > 1 and Name like 'A%' order by ID desc;"));
+    writeSeed("qlscanner", "changes",
+              QByteArray("insert into T (ID, Name) values (3, 'x'); update T set Name = Name + '!' where ID in [1, 2]; "
+                         "delete from T where ID = 3 /* done */ // tail"));
+    writeSeed("qlscanner", "control",
+              QByteArray("declare @n integer; @n := 0; for r in (select * from T) do begin @n := @n + 1 end; "
+                         "if @n > 1 then select @n else select 0;"));
+    writeSeed("qlscanner", "tables",
+              QByteArray("create table Tmp (A integer, B string(20)); create view V as select * from T; remove table Tmp;"));
+}
+
+// The target's table: F0 long integer key, then string, text, double, blob, GUID, int64, Boolean.
+CKTBTable *recordStreamTable()
+{
+    CKTBTable *table = new CKTBTable(nullptr);
+    table->AddRef();
+    table->createSchema();
+    table->schema()->setName(QStringLiteral("T"));
+    const int types[] = {dtLongInt, dtString, dtText, dtDouble, dtBlob, dtGUID, dtInt64, dtBoolean};
+    CKTBFieldSchemas *list = table->schema()->fieldSchemaList();
+    for (int i = 0; i < 8; ++i) {
+        CKTBFieldSchema *fs = list->insertField(-1, i == 0 ? fkPrimaryKey : fkNormalData);
+        fs->setFieldName(QStringLiteral("F%1").arg(i));
+        fs->setDataType(types[i]);
+    }
+    table->setMode(CKTBTable::mdLoading);
+    for (int i = 1; i <= 3; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(list->fieldAt(0), i);
+        r->storeString(list->fieldAt(1), kChinese.left(i));
+        r->storeText(list->fieldAt(2), QStringLiteral("text %1").arg(i));
+        r->storeFloat(list->fieldAt(3), i * 1.5, false);
+        r->storeBlob(list->fieldAt(4), QByteArray("\x00\x01\xFF", 3));
+        r->storeGUID(list->fieldAt(5), strToGUID(QStringLiteral("{6B29FC40-CA47-1067-B31D-00DD010662DA}")));
+        r->storeVariant(list->fieldAt(6), qlonglong(1) << (30 + i));
+        r->storeBoolean(list->fieldAt(7), i & 1);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    table->setMode(CKTBTable::mdOperating);
+    return table;
+}
+
+void recordstreamsSeeds()
+{
+    CKTBTable *table = recordStreamTable();
+    writeSeed("recordstreams", "unicode_stream", written([&](QIODevice *d) { table->saveRecordsToStream(d, true, true); }));
+    writeSeed("recordstreams", "ansi_stream", written([&](QIODevice *d) { table->saveRecordsToStream(d, false, false); }));
+    writeSeed("recordstreams", "chunks", written([&](QIODevice *d) { CKTBRecordBlocks::saveRecordChunks(d, table, true, false); }));
+    CKTBTableStreamBuilder builder(false);
+    writeSeed("recordstreams", "whole_block",
+              written([&](QIODevice *d) { CKTBRecordBlocks::saveRecordBlock(d, table, &builder, true); }));
+    table->Release();
+}
+
+void schemarecordsSeeds()
+{
+    installExprFieldSchemaKinds();
+    CKTBModel *model = rowsModel(0);
+    model->setMode(0);
+    CKTBTable *table = model->databaseAt(0)->tableList()->tableAt(0);
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    CKTBFieldSchema *calc = fields->insertField(-1, fkCalc);
+    calc->setFieldName(QStringLiteral("Twice"));
+    calc->setDataType(dtDouble);
+    dynamic_cast<IKTBCalcFieldSchema *>(calc)->setCalcExpr(QStringLiteral("ID*2"));
+    CKTBFieldSchema *expr = fields->insertField(-1, fkExpr);
+    expr->setFieldName(QStringLiteral("E"));
+    expr->setDataType(dtDouble);
+    table->schema()->setRemark(kChinese);
+    for (bool unicode : {false, true}) {
+        const char *suffix = unicode ? "_unicode" : "_ansi";
+        writeSeed("schemarecords", (std::string("plain") + suffix).c_str(),
+                  written([&](QIODevice *d) { CKTBTableSchemaStreamBuilder(unicode).saveTableSchema(d, table); }));
+        writeSeed("schemarecords", (std::string("tagged") + suffix).c_str(),
+                  written([&](QIODevice *d) { CKTBTableSchemaStreamBuilder2(unicode).saveToDevice(d, table->schema()); }));
+    }
+    model->Release();
+}
+
+IKXPEngine *seedExpressionEngine()
+{
+    static CKXPEngine *engine = [] {
+        auto *created = new CKXPEngine;
+        created->AddRef();
+        return created;
+    }();
+    return engine;
+}
+
+// A configuration with parameters, query texts and two table descriptions; one reference.
+CKTBSubModelInfo *seedSubModelInfo()
+{
+    auto *info = new CKTBSubModelInfo(seedExpressionEngine());
+    info->AddRef();
+    info->setID(QStringLiteral("Sub1"));
+    info->preSQLInfos()->add()->setSQLText(QStringLiteral("select 1"));
+    info->postSQLInfos()->add()->setSQLText(QStringLiteral("select 2"));
+    KTBSubModelTableInfo *t = info->tableInfos()->add(QStringLiteral("D"), QStringLiteral("T"));
+    t->setResultTableName(QStringLiteral("Result.T2"));
+    t->setDisplayName(kChinese);
+    t->setFilter(QStringLiteral("ID > 1"));
+    t->setSortFieldNames({QStringLiteral("ID"), QStringLiteral("Name DESC")});
+    t->fieldInfos()->add(QStringLiteral("Name"));
+    info->tableInfos()->add(QString(), QStringLiteral("Plain"));
+    return info;
+}
+
+void submodelSeeds()
+{
+    CKTBSubModelInfo *info = seedSubModelInfo();
+    const QString path = QDir::tempPath() + QStringLiteral("/make_fuzz_seeds_submodel.xml");
+    KTBSubModelCfgXML().saveToFile(path, info);
+    const QByteArray file = fileBytes(path);
+    QFile::remove(path);
+    writeSeed("submodelfile", "configuration.xml", file);
+    writeSeed("submodelfile", "minimal.xml", QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SubModelInfo/>\n"));
+    writeSeed("submodelstream", "configuration", written([&](QIODevice *d) { info->saveToStream(d); }));
+    const QByteArray xml = info->saveToXMLString().toUtf8();
+    writeSeed("submodeltext", "xml", QByteArray(1, 0) + xml);
+    writeSeed("submodeltext", "variant", QByteArray(1, 1) + xml);
+    writeSeed("submodeltext", "stream_text", QByteArray(1, 2) + info->saveToStreamText().toLatin1());
+    info->Release();
+}
+
+// Field images of old documents; the target's first byte chooses the version (0 "1.10.18",
+// 1 "1.11.21", 2 "2.0.9", 3 "2.1.0"), bit 2 the text flag, bit 3 the simple data option, bits 4
+// and 5 the table (0 Bill, 1 the property table Info, 2 a nested table of Bill).
+void fieldimagesSeeds()
+{
+    // Bill: ID, Name, Memo, Qty, Data (blob), Key (GUID), E (expression), C (calculation),
+    // N (null-expression data), Items (nested; left null).
+    auto billRecord = [](int id) {
+        ktest::FieldImage r;
+        r.byte(0).int32(id);
+        r.byte(0).shortStr(kgbk::encode(kChinese));
+        r.byte(0).longStr("long text");
+        r.byte(0).float64(2.5 * id);
+        r.byte(0).block(QByteArray("\x01\x02", 2));
+        r.byte(0).block("{6b29fc40-ca47-1067-b31d-00dd010662da}");
+        r.byte(0).float64(3).longStr("Qty*2");
+        r.byte(0).float64(5);
+        r.byte(0x08 | 0x01);
+        r.byte(1);
+        return r.bytes();
+    };
+    const QByteArray two = billRecord(1) + billRecord(2);
+    writeSeed("fieldimages", "bill_1_10_18", QByteArray(1, 0) + two);
+    writeSeed("fieldimages", "bill_2_0_9", QByteArray(1, 2) + ktest::sizedFieldImages(true, two));
+    writeSeed("fieldimages", "bill_2_1_0_simple", QByteArray(1, 3 | 8) + ktest::sizedFieldImages(true, two));
+    ktest::FieldImage owner;
+    owner.byte(0).shortStr("Lee");
+    writeSeed("fieldimages", "property_1_10_18", QByteArray(1, 0 | (1 << 4)) + owner.bytes());
+    ktest::FieldImage nested;
+    nested.int32(0).int32(2);
+    nested.byte(0).int32(10).byte(0).float64(1.5);
+    nested.byte(0).int32(11).byte(1);
+    nested.int32(0);
+    writeSeed("fieldimages", "nested_1_10_18", QByteArray(1, 0 | (2 << 4)) + nested.bytes());
+}
+
+void exprrewriteSeeds()
+{
+    writeSeed("exprrewrite", "aggregates", QByteArray("Sum(Items].CNT) + Items].vG * 2"));
+    writeSeed("exprrewrite", "in_lists", QByteArray("(Code in ('A', 'B)') or Qty IN (1, 2)) and x iN(3)"));
+    writeSeed("exprrewrite", "row_refs", QByteArray("Amt[1,3].Sum + Amt[2..5].Max - Price[1]"));
+    writeSeed("exprrewrite", "parent_refs", QByteArray("~Qty * ~Price + Qty"));
+}
+
+void commandstreamSeeds()
+{
+    CKTBModel *model = rowsModel(2, true);
+    auto *group = new CKTBCommandGroup(model);
+    group->AddRef();
+    auto *sort = new CKTBTableSortCommand(model);
+    sort->setTableName(QStringLiteral("T"));
+    sort->setOrders({1, 2}, {2, 1});
+    group->append(sort);
+    auto *move = new CKTBMoveTableCommand(model);
+    move->setDatabaseName(QStringLiteral("D"));
+    move->setIndexes(0, 0);
+    move->setNote(kChinese);
+    group->append(move);
+    writeSeed("commandstream", "group", written([&](QIODevice *d) { group->saveToDevice(d); }));
+    writeSeed("commandstream", "sort", written([&](QIODevice *d) { sort->saveToDevice(d); }));
+    group->Release();
+    // What the model records for a change of a value and an inserted record.
+    CKTBTable *table = model->databaseAt(0)->tableList()->tableAt(0);
+    if (model->canFetchCommand())
+        model->fetchCommand()->Release();
+    table->recordAt(0)->fieldAt(1)->setAsString(QStringLiteral("changed"));
+    if (IKTBCommand *change = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
+        writeSeed("commandstream", "field_change", written([&](QIODevice *d) { change->saveToDevice(d); }));
+        change->Release();
+    }
+    CKTBRecord *r = table->newRecordChecked();
+    r->fieldAt(0)->setAsInteger(9);
+    table->append(static_cast<IKTBRecord *>(r));
+    r->Release();
+    if (IKTBCommand *insert = model->canFetchCommand() ? model->fetchCommand() : nullptr) {
+        writeSeed("commandstream", "record_insert", written([&](QIODevice *d) { insert->saveToDevice(d); }));
+        insert->Release();
+    }
+    model->Release();
+}
+
+void tablevaluetextSeeds()
+{
+    CKTBTempTable *table = newTempTable(nullptr, nullptr);
+    table->AddRef();
+    table->schema()->setName(QStringLiteral("Result"));
+    CKTBFieldSchema *code = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
+    code->setFieldName(QStringLiteral("Code"));
+    code->setDataType(dtLongInt);
+    table->setMode(CKTBTable::mdLoading);
+    for (int i = 1; i <= 2; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(code, i);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    table->setMode(CKTBTable::mdOperating);
+    auto *value = new CKXPTableData;
+    value->AddRef();
+    value->setAsInterface(static_cast<IKTBTable *>(table));
+    QByteArray plain = value->asString().toUtf8();
+    value->Release();
+    table->Release();
+    QBuffer in(&plain);
+    in.open(QIODevice::ReadOnly);
+    QBuffer packed;
+    packed.open(QIODevice::ReadWrite);
+    if (!CKVNZlib::compress(&in, &packed))
+        fail("table text seed");
+    const QByteArray text = packed.data().toBase64();
+    auto *check = new CKXPTableData;
+    check->AddRef();
+    try {
+        check->setAsString(QString::fromLatin1(text));
+    } catch (const KVNException &) {
+        fail("table text seed does not read back");
+    }
+    check->Release();
+    writeSeed("tablevaluetext", "two_rows", text);
+}
+
+// Field images of one record of the target's table (the 15 data types in order, then E, C and N);
+// the first byte: bit 0 calculated values, bit 1 the text flag, bit 2 simple data, bit 3 the blob
+// field's byte stream instead, bit 4 that stream through the stream interface.
+void fieldstreamsSeeds()
+{
+    ktest::FieldImage r;
+    r.byte(0).shortStr(kgbk::encode(kChinese)); // string
+    r.byte(0).byte(1);                          // Boolean
+    r.byte(0).int32(-7);
+    r.byte(0).byte(0xF0);                       // short integer
+    r.byte(0).byte(200);                        // byte
+    r.byte(0).int16(-300);
+    r.byte(0).int16(60000);
+    r.byte(0).float64(1.25);
+    r.byte(0).float64(9.5);                     // decimal
+    r.byte(0).float64(45351.5);                 // date-time
+    r.byte(0).longStr("long text");
+    r.byte(0).block(QByteArray("\x00\x01\x02", 3));
+    r.byte(0).int64(qint64(1) << 40);
+    r.byte(0).block("{6b29fc40-ca47-1067-b31d-00dd010662da}");
+    r.byte(0).int64(-1);                        // unsigned 64-bit, all ones
+    r.byte(0).float64(2).longStr("F7*3");       // E with its value and expression
+    r.byte(0).float64(2.5);                     // C
+    r.byte(0x08);                               // N: null-expression mark, value follows
+    r.float64(3.5);
+    writeSeed("fieldstreams", "record_with_values", QByteArray(1, 1) + r.bytes());
+    writeSeed("fieldstreams", "blob_device", QByteArray(1, 8) + QByteArray("blob \x00 bytes", 12));
+    writeSeed("fieldstreams", "blob_stream", QByteArray(1, 8 | 16) + kgbk::encode(kChinese));
+}
+
+void tablefileSeeds()
+{
+    CKTBTempTable *table = newTempTable(nullptr, nullptr);
+    table->AddRef();
+    table->schema()->setName(QStringLiteral("Result"));
+    CKTBFieldSchema *code = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
+    code->setFieldName(QStringLiteral("Code"));
+    code->setDataType(dtLongInt);
+    CKTBFieldSchema *name = table->schema()->fieldSchemaList()->insertField(-1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    table->setMode(CKTBTable::mdLoading);
+    for (int i = 1; i <= 2; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeInteger(code, i);
+        r->storeString(name, kChinese);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    table->setMode(CKTBTable::mdOperating);
+    const QString path = QDir::tempPath() + QStringLiteral("/make_fuzz_seeds_table.xml");
+    for (bool compress : {false, true}) {
+        CKTBModelXMLWriter().saveTempTableToFile(path, table, compress, false);
+        CKTBTempTable *check = newTempTable(nullptr, nullptr);
+        check->AddRef();
+        try {
+            check->loadFromFile(path, 0);
+        } catch (const KVNException &) {
+            fail("table file seed does not load");
+        }
+        if (check->recordCount() != 2)
+            fail("table file seed loads wrong");
+        check->Release();
+        const QByteArray bytes = fileBytes(path);
+        writeSeed("tablefile", compress ? "packed_records.xml" : "text_records.xml", bytes);
+        if (compress)
+            writeSeed("tablefile", "enciphered.xml", containerOf(bytes));
+    }
+    QFile::remove(path);
+    table->Release();
+}
+
+// The target's folder holds libPricing.so and sub/libRegion.so.
+void customlibdescriptorSeeds()
+{
+    writeSeed("customlibdescriptor", "one.xml",
+              QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Extensions><Extension FileName=\"Pricing.dll\"/></Extensions>\n"));
+    writeSeed("customlibdescriptor", "several.xml",
+              QByteArray("<?xml version=\"1.0\"?>\n<Extensions><Extension FileName=\"Missing.dll\"/><Other/>"
+                         "<extension FileName=\"sub\\Region.dll\"/><Extension FileName=\"..\\Escape.dll\"/>"
+                         "<Extension FileName=\"C:\\Windows\\Pricing.dll\"/></Extensions>\n"));
+}
+
 } // namespace
 
 // Model documents of the streaming writer: plain record lines, a whole-table block, chunked
@@ -606,6 +1055,8 @@ void modelxmlSeeds()
 
 int main(int argc, char **argv)
 {
+    // Attributes keep one order from run to run (the DOM keeps them in a hash).
+    qSetGlobalQHashSeed(0);
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     g_root = args.size() > 1 ? args.at(1) : QStringLiteral("fuzz/seeds");
@@ -624,5 +1075,18 @@ int main(int argc, char **argv)
     listdataSeeds();
     modelxmlSeeds();
     modelstreamSeeds();
+    loaddispatchSeeds();
+    containerSeeds();
+    qlscannerSeeds();
+    recordstreamsSeeds();
+    schemarecordsSeeds();
+    submodelSeeds();
+    fieldimagesSeeds();
+    exprrewriteSeeds();
+    commandstreamSeeds();
+    tablevaluetextSeeds();
+    fieldstreamsSeeds();
+    tablefileSeeds();
+    customlibdescriptorSeeds();
     return 0;
 }
