@@ -13,7 +13,7 @@ DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazi
   libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
   python3-gi gir1.2-glib-2.0 xvfb xauth curl
 
-.PHONY: deps configure build test run bench configure-sanitize build-sanitize test-sanitize fuzz clean
+.PHONY: deps configure build test run bench configure-sanitize build-sanitize test-sanitize test-tsan fuzz clean
 
 deps:
 	@missing=$$(for p in $(DEB_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -48,6 +48,16 @@ test-sanitize: build-sanitize
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize
+
+# The tests that run work on several threads, under ThreadSanitizer. Qt is not instrumented, so a
+# preloaded shim tells the sanitizer about its mutex and wait-condition hand-overs.
+TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests
+TSAN_TESTS := RefreshChains\..*Thread|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp
+test-tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target ktbtsanshim $(TSAN_PROGRAMS)
+	@cd build-tsan && LD_PRELOAD=$(CURDIR)/build-tsan/bin/libktbtsanshim.so TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	  ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 FUZZ_SECONDS ?= 60
 fuzz: deps
