@@ -55,6 +55,16 @@ IKTBModel *modelOf(IKTBFieldSchema *schema)
 // wrapper's own handles, which pass theirs, anchor them.
 IKTBModel *modelOf(IKTBTables *) { return nullptr; }
 IKTBModel *modelOf(IKTBFieldSchemas *) { return nullptr; }
+IKTBModel *modelOf(IKTBForeignKeyFieldSchema *schema) { return modelOf(static_cast<IKTBFieldSchema *>(schema)); }
+
+// The sub-interface of an object, with one reference, or null.
+template <class I> I *query(IUnknown *object, const GUID &iid)
+{
+    void *out = nullptr;
+    if (!object || object->QueryInterface(iid, &out) != S_OK)
+        return nullptr;
+    return static_cast<I *>(out);
+}
 
 [[noreturn]] void raiseNoModel()
 {
@@ -84,12 +94,7 @@ struct KTBHandleAccess {
         }
         return handle;
     }
-    static KTBModel adoptModel(IKTBModel *model)
-    {
-        KTBModel handle;
-        handle.m_model = model;
-        return handle;
-    }
+    template <class H> static IKTBModel *anchor(const H &handle) { return handle.m_model; }
 };
 
 using A = KTBHandleAccess;
@@ -131,6 +136,7 @@ KTB_DEFINE_HANDLE_BASICS(KTBRecord, IKTBRecord)
 KTB_DEFINE_HANDLE_BASICS(KTBTableSchema, IKTBTableSchema)
 KTB_DEFINE_HANDLE_BASICS(KTBFieldSchemas, IKTBFieldSchemas)
 KTB_DEFINE_HANDLE_BASICS(KTBFieldSchema, IKTBFieldSchema)
+KTB_DEFINE_HANDLE_BASICS(KTBForeignKeyFieldSchema, IKTBForeignKeyFieldSchema)
 
 #undef KTB_DEFINE_HANDLE_BASICS
 
@@ -211,6 +217,25 @@ KTBTable KTBModel::executeSQL(const QString &statement, bool option) const
     return m_model ? A::adopt<KTBTable>(m_model->executeSQL(statement, option), m_model) : KTBTable();
 }
 
+int KTBModel::mode() const { return m_model ? m_model->mode() : 0; }
+
+void KTBModel::setMode(int mode) const
+{
+    if (m_model)
+        m_model->setMode(mode);
+}
+
+KTBDatabase KTBModel::New(const QString &name, const QString &aliasName) const
+{
+    return m_model ? A::adopt<KTBDatabase>(m_model->New(name, aliasName), m_model) : KTBDatabase();
+}
+
+void KTBModel::add(const KTBDatabase &database) const
+{
+    if (m_model && database.intf())
+        m_model->add(database.intf());
+}
+
 // ---- KTBModelPersistent ----
 
 KTBModelPersistent::KTBModelPersistent(const KTBModel &model) : m_model(model)
@@ -268,12 +293,44 @@ KTBTable KTBTables::find(const QString &table) const
     return m_object ? A::adopt<KTBTable>(m_object->find(table), m_model) : KTBTable();
 }
 
+KTBTable KTBTables::New(int tableKind) const
+{
+    return m_object ? A::adopt<KTBTable>(m_object->New(tableKind), m_model) : KTBTable();
+}
+
+void KTBTables::add(const KTBTable &table) const
+{
+    if (m_object && table.intf())
+        m_object->add(table.intf());
+}
+
+void KTBTables::remove(const QString &table) const
+{
+    if (m_object)
+        m_object->remove(table);
+}
+
 // ---- KTBTable ----
 
 QString KTBTable::name() const { return m_object ? m_object->name() : QString(); }
 QString KTBTable::nameSpace() const { return m_object ? m_object->nameSpace() : QString(); }
 QString KTBTable::displayName() const { return m_object ? m_object->displayName() : QString(); }
 int KTBTable::tableKind() const { return m_object ? m_object->tableKind() : 0; }
+void KTBTable::setName(const QString &name) const
+{
+    if (m_object)
+        m_object->setName(name);
+}
+void KTBTable::setNameSpace(const QString &nameSpace) const
+{
+    if (m_object)
+        m_object->setNameSpace(nameSpace);
+}
+void KTBTable::setDisplayName(const QString &name) const
+{
+    if (m_object)
+        m_object->setDisplayName(name);
+}
 int KTBTable::recordCount() const { return m_object ? m_object->recordCount() : 0; }
 
 KTBRecord KTBTable::records(int index) const
@@ -456,7 +513,61 @@ KTBFieldSchema KTBFieldSchemas::find(const QString &name) const
     return m_object ? A::adopt<KTBFieldSchema>(m_object->find(name), m_model) : KTBFieldSchema();
 }
 
+KTBFieldSchema KTBFieldSchemas::add(int fieldKind) const
+{
+    return m_object ? A::adopt<KTBFieldSchema>(m_object->add(fieldKind), m_model) : KTBFieldSchema();
+}
+
 QString KTBFieldSchema::fieldName() const { return m_object ? m_object->fieldName() : QString(); }
 QString KTBFieldSchema::displayName() const { return m_object ? m_object->displayName() : QString(); }
 int KTBFieldSchema::dataType() const { return m_object ? m_object->dataType() : 0; }
 int KTBFieldSchema::fieldKind() const { return m_object ? m_object->fieldKind() : 0; }
+bool KTBFieldSchema::isUniCode() const { return m_object ? m_object->isUniCode() : true; }
+
+void KTBFieldSchema::setFieldName(const QString &name) const
+{
+    if (m_object)
+        m_object->setFieldName(name);
+}
+void KTBFieldSchema::setDisplayName(const QString &name) const
+{
+    if (m_object)
+        m_object->setDisplayName(name);
+}
+void KTBFieldSchema::setDataType(int dataType) const
+{
+    if (m_object)
+        m_object->setDataType(dataType);
+}
+void KTBFieldSchema::setIsUniCode(bool value) const
+{
+    if (m_object)
+        m_object->setIsUniCode(value);
+}
+
+KTBTableSchema KTBFieldSchema::nestedTableSchema() const
+{
+    IKTBNestedTableFieldSchema *nested = query<IKTBNestedTableFieldSchema>(m_object, IID_IKTBNestedTableFieldSchema);
+    if (!nested)
+        return KTBTableSchema();
+    KTBTableSchema schema = A::adopt<KTBTableSchema>(nested->nestedTableSchema(), m_model);
+    nested->Release();
+    return schema;
+}
+
+KTBForeignKeyFieldSchema::KTBForeignKeyFieldSchema(const KTBFieldSchema &field)
+    : m_object(query<IKTBForeignKeyFieldSchema>(field.intf(), IID_IKTBForeignKeyFieldSchema))
+{
+    if (m_object) {
+        m_model = A::anchor(field);
+        addRef(m_model);
+    }
+}
+
+QString KTBForeignKeyFieldSchema::masterTableName() const { return m_object ? m_object->masterTableName() : QString(); }
+
+void KTBForeignKeyFieldSchema::setMasterTableName(const QString &name) const
+{
+    if (m_object)
+        m_object->setMasterTableName(name);
+}

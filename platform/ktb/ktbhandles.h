@@ -24,6 +24,7 @@ struct IKTBField;
 struct IKTBTableSchema;
 struct IKTBFieldSchemas;
 struct IKTBFieldSchema;
+struct IKTBForeignKeyFieldSchema;
 struct IKTBModelPersistent;
 
 class KTBDatabase;
@@ -89,6 +90,14 @@ public:
     // values into the text only through ktbStatement (ktbquery.h).
     KTBTable executeSQL(const QString &statement, bool option = false) const;
 
+    // Schema editing: a model in design mode (KTBMode) takes new databases, tables and fields;
+    // filling in loading mode and then switching to operating checks the records as a whole.
+    int mode() const;
+    void setMode(int mode) const;
+    // A new database, not yet in the model.
+    KTBDatabase New(const QString &name, const QString &aliasName = QString()) const;
+    void add(const KTBDatabase &database) const;
+
 private:
     friend struct KTBHandleAccess;
     IKTBModel *m_model = nullptr;
@@ -130,6 +139,11 @@ class KTB_EXPORT KTBTables {
     int count() const;
     KTBTable items(int index) const;
     KTBTable find(const QString &table) const;
+
+    // A new table of the kind (tkNormalTable or tkPropTable), not yet in the database.
+    KTBTable New(int tableKind) const;
+    void add(const KTBTable &table) const;
+    void remove(const QString &table) const;
 };
 
 class KTB_EXPORT KTBTable {
@@ -140,6 +154,9 @@ class KTB_EXPORT KTBTable {
     QString nameSpace() const;
     QString displayName() const;
     int tableKind() const;
+    void setName(const QString &name) const;
+    void setNameSpace(const QString &nameSpace) const;
+    void setDisplayName(const QString &name) const;
 
     int recordCount() const;
     // 0-based, in table (or result) order; an index outside the range raises.
@@ -231,6 +248,8 @@ class KTB_EXPORT KTBFieldSchemas {
     int count() const;
     KTBFieldSchema items(int index) const;
     KTBFieldSchema find(const QString &name) const;
+    // A new field schema of the kind (KTBFieldKind) at the end.
+    KTBFieldSchema add(int fieldKind) const;
 };
 
 class KTB_EXPORT KTBFieldSchema {
@@ -241,6 +260,24 @@ class KTB_EXPORT KTBFieldSchema {
     QString displayName() const;
     int dataType() const;  // KTBDataType
     int fieldKind() const; // KTBFieldKind
+    // False for an 8-bit text field, whose texts model files keep as GBK bytes.
+    bool isUniCode() const;
+    void setFieldName(const QString &name) const;
+    void setDisplayName(const QString &name) const;
+    void setDataType(int dataType) const;
+    void setIsUniCode(bool value) const;
+    // The schema of the nested tables of a nested-table field; null for other kinds.
+    KTBTableSchema nestedTableSchema() const;
+};
+
+// The foreign-key view of a field schema; null when the field is no foreign key.
+class KTB_EXPORT KTBForeignKeyFieldSchema {
+    KTB_HANDLE_BASICS(KTBForeignKeyFieldSchema, IKTBForeignKeyFieldSchema)
+    bool isNull() const { return m_object == nullptr; }
+    explicit KTBForeignKeyFieldSchema(const KTBFieldSchema &field);
+
+    QString masterTableName() const;
+    void setMasterTableName(const QString &name) const;
 };
 
 #undef KTB_HANDLE_BASICS
