@@ -1,0 +1,220 @@
+// The interchange XML library loading and saving a generated bid-like document of about 50 MB
+// (sections, unit works, bills with norms below them; KTB_INTERCHANGE_XML_BENCH_BILLS changes
+// the number of bills), beside pugixml doing the same work on the same file. The peak memory of
+// a load, measured in a child process, is reported against the file size.
+#include "benchratio.h"
+#include "vastoxmlintf.h"
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#ifdef KTB_BENCH_PUGIXML
+#include <pugixml.hpp>
+#endif
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int countFromEnv(const char *name, int fallback)
+{
+    const char *text = std::getenv(name);
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 && value <= 100000000L ? int(value) : fallback;
+}
+
+const int kBills = countFromEnv("KTB_INTERCHANGE_XML_BENCH_BILLS", 200000);
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    QString out;
+    qint64 bytes = 0;
+    int elements = 0;
+
+    Fixture()
+    {
+        path = dir.path() + QStringLiteral("/bid.xml");
+        out = dir.path() + QStringLiteral("/out.xml");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        const char *names[] = {"平整场地", "挖一般土方", "回填方", "现浇混凝土基础", "砌块墙", "钢筋制作安装"};
+        const char *units[] = {"m2", "m3", "t", "m"};
+        QByteArray text = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JingJiBiao Name=\"某市综合楼工程\" Code=\"ZB-2024-001\">\r\n");
+        elements = 1;
+        const int unitWorks = 20;
+        const int perUnit = kBills / unitWorks;
+        for (int u = 0; u < unitWorks; ++u) {
+            if (u % 10 == 0) {
+                text += "    <Section Name=\"第" + QByteArray::number(u / 10 + 1) + "标段\">\r\n";
+                ++elements;
+            }
+            text += "        <UnitWork Name=\"单位工程" + QByteArray::number(u) + "\" ID=\"{7C3A" + QByteArray::number(u).rightJustified(4, '0') +
+                    "-1B2C-4D5E-8F90-A1B2C3D4E5F6}\">\r\n";
+            ++elements;
+            for (int b = 0; b < perUnit; ++b) {
+                const int k = u * perUnit + b;
+                text += "            <Bill Code=\"0101" + QByteArray::number(100000000 + k) + "\" Name=\"" + names[k % 6] + "\" Unit=\"" +
+                        units[k % 4] + "\" Qty=\"" + QByteArray::number(1 + (k % 997) * 1.25) + "\" Price=\"" +
+                        QByteArray::number(10 + (k % 113) * 0.37) + "\">\r\n";
+                for (int n = 0; n < 3; ++n)
+                    text += "                <Norm Code=\"A" + QByteArray::number(n + 1) + "-" + QByteArray::number(k % 50) +
+                            "\" Qty=\"" + QByteArray::number(0.25 * (n + 1)) + "\"/>\r\n";
+                text += "            </Bill>\r\n";
+                elements += 4;
+                if (text.size() > (1 << 20)) {
+                    f.write(text);
+                    text.clear();
+                }
+            }
+            text += "        </UnitWork>\r\n";
+            if (u % 10 == 9)
+                text += "    </Section>\r\n";
+        }
+        text += "</JingJiBiao>\r\n";
+        f.write(text);
+        bytes = f.size();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void label(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    state.SetLabel(std::to_string(f.bytes / (1 << 20)) + " MB, " + std::to_string(f.elements) + " elements");
+    state.SetBytesProcessed(int64_t(state.iterations()) * f.bytes);
+}
+
+void BM_OursLoad(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path);
+        benchmark::DoNotOptimize(doc.get());
+    }
+    label(state);
+}
+
+void BM_OursSave(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path);
+    for (auto _ : state)
+        doc->SaveToFile(f.out);
+    label(state);
+}
+
+#ifdef KTB_BENCH_PUGIXML
+void BM_PugiLoad(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QByteArray path = f.path.toLocal8Bit();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_file(path.constData()))
+            state.SkipWithError("pugixml failed");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    label(state);
+}
+
+void BM_PugiSave(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    pugi::xml_document doc;
+    doc.load_file(f.path.toLocal8Bit().constData());
+    const QByteArray out = f.out.toLocal8Bit();
+    for (auto _ : state)
+        doc.save_file(out.constData(), "    ", pugi::format_default, pugi::encoding_utf8);
+    label(state);
+}
+
+#endif
+
+long residentKB()
+{
+    long pages = 0, resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Peak resident growth of one load, in a fresh child so earlier runs do not count.
+template <class Load> double peakLoadMB(Load load)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const long before = residentKB();
+        load();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double mb = double(usage.ru_maxrss - before) / 1024.0;
+        if (write(pipeFds[1], &mb, sizeof mb) != sizeof mb)
+            _exit(1);
+        _exit(0);
+    }
+    double mb = -1;
+    if (read(pipeFds[0], &mb, sizeof mb) != sizeof mb)
+        mb = -1;
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return mb;
+}
+
+void BM_OursPeakMemory(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double mb = 0;
+    for (auto _ : state)
+        mb = peakLoadMB([&] { KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path); });
+    state.counters["peak_MB"] = mb;
+    state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
+    label(state);
+}
+
+#ifdef KTB_BENCH_PUGIXML
+void BM_PugiPeakMemory(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double mb = 0;
+    for (auto _ : state)
+        mb = peakLoadMB([&] {
+            pugi::xml_document doc;
+            doc.load_file(f.path.toLocal8Bit().constData());
+        });
+    state.counters["peak_MB"] = mb;
+    state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
+    label(state);
+}
+
+#endif
+
+} // namespace
+
+BENCHMARK(BM_OursLoad)->Name("engine:load")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OursSave)->Name("engine:save")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OursPeakMemory)->Name("engine:memory")->Unit(benchmark::kMillisecond)->Iterations(1);
+#ifdef KTB_BENCH_PUGIXML
+BENCHMARK(BM_PugiLoad)->Name("pugixml:load")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PugiSave)->Name("pugixml:save")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PugiPeakMemory)->Name("pugixml:memory")->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+
+int main(int argc, char **argv) { return benchratio::main(argc, argv); }

@@ -1,0 +1,403 @@
+// The document model: escaping, typed values, attributes, node lists and their mends, and the
+// text and stream utilities beside it.
+#include "vastostreamutils.h"
+#include "vastostrutils.h"
+#include "vastosysutils.h"
+#include "vastoxmldoc.h"
+#include "vastoxmlparser.h"
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+KIntfPtr<IXMLNode> element(const QByteArray &name, uint16_t options = 0)
+{
+    KIntfPtr<IXMLDocument> doc = NewXMLDocument();
+    doc->SetOptions(options);
+    return doc->CreateNode(name, xntElement);
+}
+} // namespace
+
+TEST(InterchangeXmlModel, SetTextStoresReferencesAndGetTextGivesTheInput)
+{
+    struct Case {
+        const char *given, *stored;
+        uint16_t options;
+    } cases[] = {
+        {"a<b&c\"d\"", "a&lt;b&amp;c&quot;d&quot;", 0},
+        {"plain", "plain", 0},
+        {"it's > 1", "it&apos;s &gt; 1", 0},
+        {"x\ny\r", "x\ny\r", 0},
+        {"x\ny\r", "x&#xA;y&#xD;", xoEscapeLineBreaks | xoResolveLineBreaks},
+    };
+    for (const Case &c : cases) {
+        KIntfPtr<IXMLNode> node = element("n", c.options);
+        node->SetText(c.given);
+        EXPECT_EQ(node->GetRawText(), QByteArray(c.stored)) << c.given;
+        EXPECT_EQ(node->GetText(), QByteArray(c.given)) << c.given;
+        KIntfPtr<IXMLNodeAttribute> a = node->GetAttributes()->Add("v");
+        a->SetText(c.given);
+        EXPECT_EQ(a->GetRawText(), QByteArray(c.stored)) << c.given;
+        EXPECT_EQ(a->GetText(), QByteArray(c.given)) << c.given;
+    }
+}
+
+TEST(InterchangeXmlModel, GetTextResolvesEachReferenceOnce)
+{
+    struct Case {
+        const char *stored, *resolved;
+        uint16_t options;
+    } cases[] = {
+        {"&amp;lt;", "&lt;", 0},           // an escaped ampersand before "lt;" stays a reference
+        {"&amp;amp;", "&amp;", 0},
+        {"a&#xA;b&#xD;", "a&#xA;b&#xD;", 0}, // line-break references only with bit 0x0002
+        {"a&#xA;b&#xD;", "a\nb\r", xoResolveLineBreaks},
+        {"&#65;", "&#65;", xoResolveLineBreaks},
+    };
+    for (const Case &c : cases) {
+        KIntfPtr<IXMLNode> node = element("n", c.options);
+        node->SetRawText(c.stored);
+        EXPECT_EQ(node->GetText(), QByteArray(c.resolved)) << c.stored;
+    }
+    KIntfPtr<IXMLNode> node = element("n");
+    node->SetRawText(QByteArray("a\0b", 3));
+    EXPECT_EQ(node->GetText(), QByteArray("ab"));
+}
+
+TEST(InterchangeXmlModel, TypedGettersReadTheStoredText)
+{
+    struct Case {
+        const char *stored;
+        int32_t integer;
+        bool boolean;
+        double number;
+    } cases[] = {
+        {"12abc", 12, false, 0},
+        {"$1F", 31, false, 0},
+        {"0x1F", 31, false, 0},
+        {"", 0, false, 0},
+        {"  -7", -7, false, -7},
+        {"1", 1, false, 1},
+        {"TRUE", 0, true, 0},
+        {"true", 0, true, 0},
+        {"2.5", 2, false, 2.5},
+        {"4294967297", 1, false, 4294967297.0}, // the low 32 bits
+    };
+    for (const Case &c : cases) {
+        KIntfPtr<IXMLNode> node = element("n");
+        node->SetRawText(c.stored);
+        EXPECT_EQ(node->GetAsInteger(), c.integer) << c.stored;
+        EXPECT_EQ(node->GetAsBoolean(), c.boolean) << c.stored;
+        EXPECT_DOUBLE_EQ(node->GetAsFloat(), c.number) << c.stored;
+    }
+}
+
+TEST(InterchangeXmlModel, TypedSettersWriteTheirFixedForms)
+{
+    const char saved = vsys::decimalSeparator();
+    vsys::setDecimalSeparator(',');
+    KIntfPtr<IXMLNode> node = element("n");
+    node->SetAsFloat(2.5);
+    EXPECT_EQ(node->GetRawText(), QByteArray("2.5"));
+    EXPECT_DOUBLE_EQ(node->GetAsFloat(), 2.5);
+    node->SetAsFloat(1e15);
+    EXPECT_EQ(node->GetRawText(), QByteArray("1E15"));
+    node->SetAsFloat(1.5e-7);
+    EXPECT_EQ(node->GetRawText(), QByteArray("1.5E-7"));
+    node->SetAsFloat(0.1 + 0.2);
+    EXPECT_EQ(node->GetRawText(), QByteArray("0.3"));
+    vsys::setDecimalSeparator(saved);
+
+    node->SetAsBoolean(true);
+    EXPECT_EQ(node->GetRawText(), QByteArray("True"));
+    node->SetAsInteger(-42);
+    EXPECT_EQ(node->GetRawText(), QByteArray("-42"));
+    node->SetAsInt64(int64_t(1) << 40);
+    EXPECT_EQ(node->GetRawText(), QByteArray("1099511627776"));
+}
+
+TEST(InterchangeXmlModel, BinaryValuesAreBase64)
+{
+    KIntfPtr<IXMLNode> node = element("n");
+    node->SetAsBinary(QVariant(QByteArray("\x00\x01\xFFhi", 5)));
+    EXPECT_EQ(node->GetRawText(), QByteArray("AAH/aGk="));
+    QVariant v;
+    ASSERT_TRUE(node->GetAsBinary(v));
+    EXPECT_EQ(v.toByteArray(), QByteArray("\x00\x01\xFFhi", 5));
+
+    struct Case {
+        const char *stored;
+        bool ok;
+        QByteArray bytes;
+    } cases[] = {
+        {"", true, QByteArray()},
+        {"aGk=", true, "hi"},
+        {"aGk", true, "hi"}, // an unpadded last group gives what its padded form gives
+        {"a G\nk=", true, "hi"},
+        {"aGlq", true, "hij"},
+        {"aGlqa", false, QByteArray()}, // a last group of one character
+    };
+    for (const Case &c : cases) {
+        node->SetRawText(c.stored);
+        QVariant out(42);
+        EXPECT_EQ(node->GetAsBinary(out), c.ok) << c.stored;
+        if (c.ok) {
+            EXPECT_EQ(out.toByteArray(), c.bytes) << c.stored;
+            EXPECT_EQ(out.isNull(), c.bytes.isEmpty()) << c.stored;
+        }
+    }
+    node->SetAsBinary(QVariant());
+    EXPECT_EQ(node->GetRawText(), QByteArray());
+}
+
+TEST(InterchangeXmlModel, AttributeLookupIgnoresAsciiCaseAndKeepsTheFirstSpelling)
+{
+    KIntfPtr<IXMLNode> node = element("n");
+    KIntfPtr<IXMLNodeAttributes> attributes = node->GetAttributes();
+    KIntfPtr<IXMLNodeAttribute> first = attributes->Add("Qty");
+    first->SetRawText("3");
+    KIntfPtr<IXMLNodeAttribute> again = attributes->Add("QTY");
+    EXPECT_EQ(again.get(), first.get());
+    EXPECT_EQ(attributes->GetCount(), 1);
+    EXPECT_EQ(again->GetName(), QByteArray("Qty"));
+    EXPECT_EQ(attributes->IndexOf("qty"), 0);
+    EXPECT_TRUE(node->HasAttribute("qTy"));
+    EXPECT_EQ(attributes->IndexOf("Price"), -1);
+    EXPECT_EQ(attributes->GetAttribute("price")->GetName(), QByteArray("price"));
+    EXPECT_EQ(attributes->GetXMLText(), QByteArray("Qty=\"3\" price=\"\""));
+    attributes->Delete(7);
+    EXPECT_EQ(attributes->GetCount(), 2);
+    try {
+        attributes->GetItem(2);
+        FAIL();
+    } catch (const EXMLException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("访问索引越界"));
+    }
+}
+
+TEST(InterchangeXmlModel, AttributeNamesAndTexts)
+{
+    KIntfPtr<IXMLNodeAttribute> a = element("n")->GetAttributes()->Add("x");
+    a->SetName(" \tCode\n");
+    EXPECT_EQ(a->GetName(), QByteArray("Code"));
+    EXPECT_EQ(uint32_t(a->GetHashCode()), XMLNameHash(QByteArray("code")));
+    struct Case {
+        const char *text, *name, *value;
+    } cases[] = {
+        {"a=\"1\"", "a", "1"},
+        {"a = \" 1 \" ", "a ", " 1 "},
+        {"a='it'", "a", "'it'"}, // apostrophes are kept
+        {"'x=y'=\"2\"", "'x=y'", "2"},
+        {"alone", "alone", ""},
+    };
+    for (const Case &c : cases) {
+        a->SetXMLText(c.text);
+        EXPECT_EQ(a->GetName(), QByteArray(c.name)) << c.text;
+        EXPECT_EQ(a->GetRawText(), QByteArray(c.value)) << c.text;
+        EXPECT_EQ(uint32_t(a->GetHashCode()), XMLNameHash(QByteArray(c.name)));
+    }
+    a->SetName("q");
+    a->SetRawText("say \"hi\"");
+    EXPECT_EQ(a->GetXMLText(), QByteArray("q=\"say &quot;hi&quot;\""));
+}
+
+TEST(InterchangeXmlModel, NodeTypesAndTheirNames)
+{
+    KIntfPtr<IXMLNode> node = element("Bill");
+    node->SetNodeType(xntElement);
+    EXPECT_EQ(node->GetNodeName(), QByteArray("Bill"));
+    node->SetNodeType(xntComment);
+    EXPECT_EQ(node->GetNodeName(), QByteArray("#comment"));
+    node->SetNodeName("kept");
+    node->SetNodeType(xntComment);
+    EXPECT_EQ(node->GetNodeName(), QByteArray("kept"));
+    node->SetNodeType(xntCData);
+    EXPECT_EQ(node->GetNodeName(), QByteArray("#cdata-section"));
+    node->SetNodeType(xntText);
+    EXPECT_EQ(node->GetNodeName(), QByteArray("#text"));
+    node->SetNodeType(xntElement);
+    EXPECT_EQ(node->GetNodeName(), QByteArray("#text"));
+}
+
+TEST(InterchangeXmlModel, ChildListsAndSiblings)
+{
+    KIntfPtr<IXMLNode> root = element("r");
+    KIntfPtr<IXMLNode> a = root->AddChild("a"), b = root->AddChild("B"), c = root->AddChild("c");
+    KIntfPtr<IXMLNodeList> list = root->GetChildNodes();
+    EXPECT_EQ(list->Add(nullptr), -1);
+    EXPECT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(a->GetParentNode().get(), root.get());
+    EXPECT_EQ(b->GetLevel(), 1);
+    EXPECT_EQ(a->NextSibling().get(), b.get());
+    EXPECT_EQ(c->NextSibling(), nullptr);
+    EXPECT_EQ(a->PreviousSibling(), nullptr);
+    EXPECT_EQ(list->FindNode("b").get(), b.get());
+    EXPECT_EQ(list->IndexOfName("C"), 2);
+    EXPECT_EQ(list->IndexOf(c.get()), 2);
+
+    EXPECT_EQ(list->Remove(b.get()), 1);
+    EXPECT_EQ(list->Remove(b.get()), -1);
+    EXPECT_EQ(list->RemoveByName("x"), -1);
+    list->Delete(9);
+    EXPECT_EQ(list->GetCount(), 2);
+    list->Insert(0, b.get());
+    EXPECT_EQ(list->GetNode(0).get(), b.get());
+    list->Exchange(0, 2);
+    EXPECT_EQ(list->GetNode(0).get(), c.get());
+    list->Move(0, 2);
+    EXPECT_EQ(list->GetNode(2).get(), c.get());
+    EXPECT_THROW(list->Insert(5, b.get()), EListError);
+    EXPECT_THROW(list->GetNode(3), EXMLException);
+    list->Clear();
+    EXPECT_FALSE(root->HasChildNodes());
+}
+
+TEST(InterchangeXmlModel, ARemovedNodeForgetsItsParent)
+{
+    KIntfPtr<IXMLNode> kept;
+    {
+        KIntfPtr<IXMLNode> root = element("r");
+        KIntfPtr<IXMLNode> other = element("o");
+        kept = root->AddChild("a");
+        KIntfPtr<IXMLNode> moved = root->AddChild("b");
+        other->GetChildNodes()->Add(moved.get()); // now in two lists, naming "o"
+        root->GetChildNodes()->Remove(moved.get());
+        EXPECT_EQ(moved->GetParentNode().get(), other.get()); // the link names another list's owner
+        root->GetChildNodes()->Remove(kept.get());
+        EXPECT_EQ(kept->GetParentNode(), nullptr);
+        root->GetChildNodes()->Add(kept.get());
+        root->GetChildNodes()->Clear();
+        EXPECT_EQ(kept->GetParentNode(), nullptr);
+    }
+    // The former parent is gone; the node is whole and answers without a parent.
+    EXPECT_EQ(kept->GetLevel(), 0);
+    EXPECT_EQ(kept->NextSibling(), nullptr);
+}
+
+TEST(InterchangeXmlModel, ANodeCannotGoBelowItselfOrItsDescendants)
+{
+    KIntfPtr<IXMLNode> root = element("r");
+    KIntfPtr<IXMLNode> child = root->AddChild("c");
+    KIntfPtr<IXMLNode> grandchild = child->AddChild("g");
+    EXPECT_THROW(root->GetChildNodes()->Add(root.get()), EXMLException);
+    EXPECT_THROW(grandchild->GetChildNodes()->Add(root.get()), EXMLException);
+    EXPECT_THROW(grandchild->GetChildNodes()->Insert(0, child.get()), EXMLException);
+    EXPECT_EQ(child->GetChildNodes()->GetCount(), 1);
+    EXPECT_EQ(grandchild->GetChildNodes()->GetCount(), 0);
+}
+
+TEST(InterchangeXmlModel, CloneCopiesStoredValues)
+{
+    KIntfPtr<IXMLNode> root = element("r");
+    root->GetAttributes()->Add("v")->SetRawText("a&amp;\"b");
+    root->SetRawText("t");
+    root->AddChild("c")->AddChild("d");
+    KIntfPtr<IXMLNode> shallow = root->CloneNode(false), deep = root->CloneNode(true);
+    EXPECT_EQ(shallow->GetParentNode(), nullptr);
+    EXPECT_FALSE(shallow->HasChildNodes());
+    EXPECT_EQ(shallow->GetAttributes()->GetItem(0)->GetRawText(), QByteArray("a&amp;\"b"));
+    EXPECT_EQ(deep->GetRawText(), QByteArray("t"));
+    ASSERT_EQ(deep->GetChildNodes()->GetCount(), 1);
+    KIntfPtr<IXMLNode> c = deep->GetChildNodes()->GetNode(0);
+    EXPECT_EQ(c->GetParentNode().get(), deep.get());
+    EXPECT_EQ(c->GetChildNodes()->GetNode(0)->GetNodeName(), QByteArray("d"));
+}
+
+TEST(InterchangeXmlModel, DocumentHoldsOneTopNode)
+{
+    KIntfPtr<IXMLDocument> doc = NewXMLDocument(false, false);
+    EXPECT_TRUE(doc->IsEmpty());
+    EXPECT_FALSE(doc->GetWithDeclaration());
+    EXPECT_EQ(doc->GetEncoding(), QByteArray("utf-8"));
+    EXPECT_EQ(doc->GetVersion(), QByteArray("1.0"));
+    doc->SetOptions(xoEscapeLineBreaks);
+    KIntfPtr<IXMLNode> top = doc->CreateRootNode("bid");
+    top->AddChild("c")->SetText("a\nb");
+    EXPECT_EQ(top->GetChildNodes()->GetNode(0)->GetRawText(), QByteArray("a&#xA;b")); // options go down
+    try {
+        doc->CreateRootNode("other");
+        FAIL();
+    } catch (const EXMLException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("XML 文档只能有一个顶层节点"));
+    }
+    EXPECT_EQ(doc->GetDocumentElement().get(), top.get());
+}
+
+TEST(InterchangeXmlModel, BlockMemoryStream)
+{
+    TBlockMemoryStream s(8);
+    const QByteArray data = "0123456789ABCDEFGHIJ";
+    EXPECT_EQ(s.Write(data.constData(), 20), 20);
+    EXPECT_EQ(s.size(), 20);
+    EXPECT_EQ(s.blockCount(), 3);
+    EXPECT_EQ(s.position(), 20);
+    EXPECT_EQ(s.Seek(5, soBeginning), 5);
+    char buffer[16] = {};
+    EXPECT_EQ(s.Read(buffer, 10), 10);
+    EXPECT_EQ(QByteArray(buffer, 10), QByteArray("56789ABCDE"));
+    EXPECT_EQ(s.Seek(0, soEnd), 20);
+    EXPECT_EQ(s.Read(buffer, 4), 0);
+    EXPECT_EQ(s.Seek(-1, soBeginning), -1);
+    EXPECT_EQ(s.Read(buffer, 4), 0);
+    EXPECT_EQ(s.Write(buffer, 4), 0);
+    EXPECT_EQ(s.Seek(3, 7), -1); // an unknown origin changes nothing
+    EXPECT_EQ(s.bytes(), data);
+    s.Seek(0, soEnd);
+    s.SetSize(4);
+    EXPECT_EQ(s.position(), 4);
+    EXPECT_EQ(s.blockCount(), 1);
+    // A zero-byte write past the end extends the size to the position.
+    s.Seek(12, soBeginning);
+    EXPECT_EQ(s.Write(buffer, 0), 0);
+    EXPECT_EQ(s.size(), 12);
+    EXPECT_EQ(s.bytes().left(4), QByteArray("0123"));
+    EXPECT_THROW(TBlockMemoryStream(7), EAssertionFailed);
+}
+
+TEST(InterchangeXmlModel, BlockMemoryStreamPositionsAre64Bit)
+{
+    TBlockMemoryStream s(4096);
+    const char byte = 'x';
+    // An end past 2^31-1 writes nothing instead of wrapping to a negative size.
+    s.Seek(int64_t(INT32_MAX), soBeginning);
+    EXPECT_EQ(s.Write(&byte, 1), 0);
+    EXPECT_EQ(s.size(), 0);
+    s.Seek(int64_t(1) << 33, soBeginning);
+    EXPECT_EQ(s.position(), int64_t(1) << 33);
+    EXPECT_EQ(s.Write(&byte, 1), 0);
+    EXPECT_EQ(s.Read(const_cast<char *>(&byte), 1), 0);
+    EXPECT_EQ(s.blockCount(), 0);
+}
+
+TEST(InterchangeXmlModel, StringFunctions)
+{
+    struct Token {
+        int n;
+        const char *field;
+    } tokens[] = {{0, ""}, {1, "a"}, {2, "b"}, {3, "c"}, {4, ""}, {-1, ""}};
+    for (const Token &t : tokens)
+        EXPECT_EQ(GetToken(" a , b ,c", ',', t.n), QByteArray(t.field)) << t.n;
+    EXPECT_EQ(GetToken("", ',', 1), QByteArray());
+    EXPECT_EQ(GetToken("whole", ',', 1), QByteArray("whole"));
+    EXPECT_EQ(CountSubStr("aa", "aaaa a"), 2);
+    EXPECT_EQ(CountSubStr("", "abc"), 0);
+    EXPECT_EQ(CountSubStr("a", "banana"), 3);
+    EXPECT_EQ(CountChar('/', "a/b/c"), 2);
+    EXPECT_EQ(NthCharPos('/', "a/b/c", 2), 4);
+    EXPECT_EQ(NthCharPos('/', "a/b/c", 3), 0);
+    EXPECT_EQ(StuffText("abcdef", 2, 3, "XY"), QByteArray("aXYef"));
+    EXPECT_EQ(MidText("abcdef", 5, 9), QByteArray("ef"));
+    EXPECT_EQ(IfThenStr(false, "a", "b"), QByteArray("b"));
+    EXPECT_FALSE(IsFloatText("  "));
+    EXPECT_TRUE(IsFloatText(" -1.5e3 "));
+    EXPECT_FALSE(IsFloatText("1.5x"));
+}
+
+TEST(InterchangeXmlModel, ModulePathsPointBesideThisModule)
+{
+    const QString self = ModuleFileName();
+    EXPECT_TRUE(QFileInfo(self).isAbsolute());
+    EXPECT_TRUE(QFileInfo::exists(self));
+    EXPECT_EQ(ModuleRelativePath(QString()), self);
+    EXPECT_EQ(ModuleRelativePath(QStringLiteral("Config.ini")), QFileInfo(self).absolutePath() + "/Config.ini");
+}

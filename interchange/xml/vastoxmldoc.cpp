@@ -1,0 +1,978 @@
+#include "vastoxmldoc.h"
+#include "vastojson.h"
+#include "vastostreamutils.h"
+#include "vastosysutils.h"
+#include "vastoxmlparser.h"
+#include <array>
+#include <cstring>
+
+EXMLException::~EXMLException() = default;
+
+void raiseIndexOutOfRange() { throw EXMLException(QStringLiteral("访问索引越界")); }
+
+uint32_t XMLNameHash(const char *name, int length)
+{
+    uint32_t hash = 0;
+    for (int i = 0; i < length; ++i) {
+        uint8_t b = uint8_t(name[i]);
+        if (b >= 'A' && b <= 'Z')
+            b += 32;
+        hash = (hash << 2 | hash >> 30) ^ b;
+    }
+    return hash;
+}
+
+QByteArray XMLEscape(const QByteArray &text, uint16_t options)
+{
+    const bool lineBreaks = options & xoEscapeLineBreaks;
+    int extra = 0;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            extra += 4;
+            break;
+        case '"':
+        case '\'':
+            extra += 5;
+            break;
+        case '<':
+        case '>':
+            extra += 3;
+            break;
+        case '\n':
+        case '\r':
+            if (lineBreaks)
+                extra += 4;
+            break;
+        default:
+            break;
+        }
+    }
+    if (extra == 0)
+        return text;
+    QByteArray out;
+    out.reserve(text.size() + extra);
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out.append("&amp;", 5);
+            break;
+        case '"':
+            out.append("&quot;", 6);
+            break;
+        case '\'':
+            out.append("&apos;", 6);
+            break;
+        case '<':
+            out.append("&lt;", 4);
+            break;
+        case '>':
+            out.append("&gt;", 4);
+            break;
+        case '\n':
+            if (lineBreaks)
+                out.append("&#xA;", 5);
+            else
+                out.append(c);
+            break;
+        case '\r':
+            if (lineBreaks)
+                out.append("&#xD;", 5);
+            else
+                out.append(c);
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void removeNuls(QByteArray &text)
+{
+    char *w = text.data();
+    const char *r = w;
+    const char *end = w + text.size();
+    for (; r < end; ++r)
+        if (*r)
+            *w++ = *r;
+    text.resize(int(w - text.data()));
+}
+
+void overwriteAll(QByteArray &text, const char *reference, int length, char c)
+{
+    char *data = text.data();
+    const int size = text.size();
+    int from = 0;
+    while (from <= size - length) {
+        const void *hit = memmem(data + from, size_t(size - from), reference, size_t(length));
+        if (!hit)
+            break;
+        char *at = static_cast<char *>(const_cast<void *>(hit));
+        at[0] = c;
+        std::memset(at + 1, 0, size_t(length - 1));
+        from = int(at - data) + length;
+    }
+}
+
+} // namespace
+
+QByteArray XMLResolve(const QByteArray &text, uint16_t options)
+{
+    if (text.indexOf('&') < 0) {
+        if (text.indexOf('\0') < 0)
+            return text;
+        QByteArray out = text;
+        removeNuls(out);
+        return out;
+    }
+    QByteArray out = text;
+    out.detach();
+    overwriteAll(out, "&lt;", 4, '<');
+    overwriteAll(out, "&gt;", 4, '>');
+    overwriteAll(out, "&amp;", 5, '&');
+    overwriteAll(out, "&apos;", 6, '\'');
+    overwriteAll(out, "&quot;", 6, '"');
+    if (options & xoResolveLineBreaks) {
+        overwriteAll(out, "&#xA;", 5, '\n');
+        overwriteAll(out, "&#xD;", 5, '\r');
+    }
+    removeNuls(out);
+    return out;
+}
+
+QByteArray Base64Encode(const QByteArray &bytes) { return bytes.toBase64(); }
+
+bool Base64Decode(const QByteArray &text, QByteArray &bytes)
+{
+    static const auto table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[uint8_t(alphabet[i])] = int8_t(i);
+        return t;
+    }();
+    bytes.clear();
+    bytes.reserve(text.size() / 4 * 3 + 3);
+    uint32_t group = 0;
+    int n = 0;
+    for (const char c : text) {
+        if (c == '=')
+            break; // padding ends the data
+        const int v = table[uint8_t(c)];
+        if (v < 0)
+            continue;
+        group = group << 6 | uint32_t(v);
+        if (++n == 4) {
+            bytes.append(char(group >> 16));
+            bytes.append(char(group >> 8));
+            bytes.append(char(group));
+            group = 0;
+            n = 0;
+        }
+    }
+    // A last group of two or three characters gives the bytes its padded form gives.
+    if (n == 1)
+        return false;
+    if (n == 2) {
+        bytes.append(char(group >> 4));
+    } else if (n == 3) {
+        bytes.append(char(group >> 10));
+        bytes.append(char(group >> 2));
+    }
+    return true;
+}
+
+namespace xmltyped {
+
+bool asBoolean(const QByteArray &raw) { return vsys::equalsIgnoreAsciiCase(raw, QByteArrayLiteral("True")); }
+
+double asFloat(const QByteArray &raw)
+{
+    double value = 0;
+    return vsys::tryReadFloat(raw, value) ? value : 0;
+}
+
+QByteArray fromBoolean(bool value) { return value ? QByteArrayLiteral("True") : QByteArrayLiteral("False"); }
+
+QByteArray fromFloat(double value) { return vsys::formatFloat(value); }
+
+bool asBinary(const QByteArray &raw, QVariant &value)
+{
+    value = QVariant();
+    if (raw.isEmpty())
+        return true;
+    QByteArray bytes;
+    if (!Base64Decode(raw, bytes))
+        return false;
+    if (!bytes.isEmpty())
+        value = QVariant(bytes);
+    return true;
+}
+
+QByteArray fromBinary(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return QByteArray();
+    if (value.userType() != QMetaType::QByteArray)
+        throw Exception(QStringLiteral("Invalid variant type conversion"));
+    return Base64Encode(value.toByteArray());
+}
+
+} // namespace xmltyped
+
+// ---- TXMLTextCache
+
+namespace {
+constexpr int kCacheSlots = 4096;
+constexpr int kCacheMaxLength = 24;
+} // namespace
+
+TXMLTextCache::TXMLTextCache() : m_slots(kCacheSlots) {}
+
+QByteArray TXMLTextCache::get(const char *data, int length)
+{
+    if (length <= 0)
+        return QByteArray();
+    if (length > kCacheMaxLength)
+        return QByteArray(data, length);
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        h = (h ^ uint8_t(data[i])) * 16777619u;
+    QByteArray &slot = m_slots[int(h & (kCacheSlots - 1))];
+    if (slot.size() != length || std::memcmp(slot.constData(), data, size_t(length)) != 0)
+        slot = QByteArray(data, length);
+    return slot;
+}
+
+// ---- TXMLNodeAttribute
+
+TXMLNodeAttribute::TXMLNodeAttribute(const QByteArray &name, uint16_t options)
+    : m_hash(XMLNameHash(name)), m_options(options), m_name(name)
+{
+}
+
+HRESULT TXMLNodeAttribute::QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IUnknown || iid == IID_IXMLNodeAttribute) {
+        *out = static_cast<IXMLNodeAttribute *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG TXMLNodeAttribute::Release()
+{
+    const int32_t r = --m_refCount;
+    if (r == 0)
+        delete this;
+    return ULONG(r);
+}
+
+int64_t TXMLNodeAttribute::GetAsInt64() { return vsys::readInt64(m_value); }
+
+namespace {
+void appendQuotedValue(QByteArray &out, const QByteArray &value)
+{
+    out.append('"');
+    // A '"' read inside apostrophes would end the value early.
+    if (value.indexOf('"') < 0) {
+        out.append(value);
+    } else {
+        for (const char c : value) {
+            if (c == '"')
+                out.append("&quot;", 6);
+            else
+                out.append(c);
+        }
+    }
+    out.append('"');
+}
+
+// The first '=' at or after from that lies outside quotes, or -1.
+int equalsOutsideQuotes(const char *data, int from, int end)
+{
+    int doubles = 0, singles = 0;
+    for (int i = from; i < end; ++i) {
+        const char c = data[i];
+        if (c == '"')
+            ++doubles;
+        else if (c == '\'')
+            ++singles;
+        else if (c == '=' && (doubles & 1) == 0 && (singles & 1) == 0)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+QByteArray TXMLNodeAttribute::GetXMLText()
+{
+    QByteArray out = m_name;
+    out.append('=');
+    appendQuotedValue(out, m_value);
+    return out;
+}
+
+void TXMLNodeAttribute::SetName(const QByteArray &name)
+{
+    m_name = vsys::trim(name);
+    m_hash = XMLNameHash(m_name);
+}
+
+void TXMLNodeAttribute::SetXMLText(const QByteArray &text)
+{
+    const int eq = equalsOutsideQuotes(text.constData(), 0, text.size());
+    if (eq < 0) {
+        m_name = text;
+        m_value.clear();
+    } else {
+        m_name = text.left(eq);
+        QByteArray value = vsys::trim(text.mid(eq + 1));
+        if (value.startsWith('"'))
+            value.remove(0, 1);
+        if (value.endsWith('"'))
+            value.chop(1);
+        m_value = value;
+    }
+    m_hash = XMLNameHash(m_name);
+}
+
+// ---- TXMLNodeAttributes
+
+HRESULT TXMLNodeAttributes::QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IUnknown || iid == IID_IXMLNodeAttributes) {
+        *out = static_cast<IXMLNodeAttributes *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG TXMLNodeAttributes::AddRef() { return m_owner->AddRef(); }
+ULONG TXMLNodeAttributes::Release() { return m_owner->Release(); }
+
+int TXMLNodeAttributes::find(const char *name, int length) const
+{
+    const uint32_t hash = XMLNameHash(name, length);
+    for (int i = 0; i < m_items.Count(); ++i) {
+        const TXMLNodeAttribute *a = m_items.at(i);
+        if (a->hash() == hash &&
+            vsys::equalsIgnoreAsciiCase(a->name().constData(), a->name().size(), name, length))
+            return i;
+    }
+    return -1;
+}
+
+const QByteArray *TXMLNodeAttributes::rawValue(const char *name, int length) const
+{
+    const int i = find(name, length);
+    return i < 0 ? nullptr : &m_items.at(i)->value();
+}
+
+TXMLNodeAttribute *TXMLNodeAttributes::findOrAdd(const QByteArray &name)
+{
+    const int i = find(name.constData(), name.size());
+    if (i >= 0)
+        return m_items.at(i);
+    auto *a = new TXMLNodeAttribute(name, m_options);
+    m_items.Add(a);
+    return a;
+}
+
+KIntfPtr<IXMLNodeAttribute> TXMLNodeAttributes::Add(const QByteArray &name)
+{
+    return KIntfPtr<IXMLNodeAttribute>(findOrAdd(name));
+}
+
+KIntfPtr<IXMLNodeAttribute> TXMLNodeAttributes::GetItem(int32_t index)
+{
+    return KIntfPtr<IXMLNodeAttribute>(m_items.Get(index));
+}
+
+void TXMLNodeAttributes::appendXMLText(QByteArray &out) const
+{
+    for (int i = 0; i < m_items.Count(); ++i) {
+        if (i > 0)
+            out.append(' ');
+        const TXMLNodeAttribute *a = m_items.at(i);
+        out.append(a->name());
+        out.append('=');
+        appendQuotedValue(out, a->value());
+    }
+}
+
+QByteArray TXMLNodeAttributes::GetXMLText()
+{
+    QByteArray out;
+    appendXMLText(out);
+    return out;
+}
+
+void TXMLNodeAttributes::SetXMLText(const QByteArray &text) { parseInto(text.constData(), text.constData() + text.size()); }
+
+void TXMLNodeAttributes::parseInto(const char *begin, const char *end, TXMLTextCache *cache)
+{
+    m_items.Clear();
+    const int length = int(end - begin);
+    int p = 0; // 0-based; the text is read while the 1-based position is below the length
+    while (p + 1 < length) {
+        const int eq = equalsOutsideQuotes(begin, p, length);
+        if (eq < 0)
+            throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
+        int nb = p, ne = eq;
+        while (nb < ne && uint8_t(begin[nb]) < 33)
+            ++nb;
+        while (ne > nb && uint8_t(begin[ne - 1]) < 33)
+            --ne;
+        int q1 = eq + 1;
+        while (q1 < length && begin[q1] != '"' && begin[q1] != '\'')
+            ++q1;
+        if (q1 >= length)
+            throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
+        const void *close = std::memchr(begin + q1 + 1, begin[q1], size_t(length - q1 - 1));
+        if (!close)
+            throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
+        const int q2 = int(static_cast<const char *>(close) - begin);
+        if (ne > nb) {
+            const int valueLength = q2 - q1 - 1;
+            if (cache) {
+                TXMLNodeAttribute *a = findOrAdd(cache->get(begin + nb, ne - nb));
+                a->SetRawText(cache->get(begin + q1 + 1, valueLength));
+            } else {
+                TXMLNodeAttribute *a = findOrAdd(QByteArray(begin + nb, ne - nb));
+                a->SetRawText(QByteArray(begin + q1 + 1, valueLength));
+            }
+        }
+        p = q2 + 1;
+    }
+}
+
+// ---- TXMLNodeList
+
+HRESULT TXMLNodeList::QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IUnknown || iid == IID_IXMLNodeList) {
+        *out = static_cast<IXMLNodeList *>(this);
+        AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG TXMLNodeList::AddRef() { return m_owner->AddRef(); }
+ULONG TXMLNodeList::Release() { return m_owner->Release(); }
+
+void TXMLNodeList::checkNotAncestor(TXMLNode *node) const
+{
+    for (const TXMLNode *n = m_owner; n; n = n->parent())
+        if (n == node)
+            throw EXMLException(QStringLiteral("XML 节点不能加入其自身或其下级节点之下"));
+}
+
+void TXMLNodeList::detach(TXMLNode *node) const
+{
+    // A node that leaves the list of the parent it names forgets that parent.
+    if (node->parent() == m_owner)
+        node->setParent(nullptr);
+}
+
+void TXMLNodeList::append(TXMLNode *node)
+{
+    m_items.Add(node);
+    node->setParent(m_owner);
+}
+
+int32_t TXMLNodeList::Add(IXMLNode *node)
+{
+    TXMLNode *n = TXMLNode::from(node);
+    if (!n)
+        return -1;
+    checkNotAncestor(n);
+    const int index = m_items.Add(n);
+    n->setParent(m_owner);
+    return index;
+}
+
+int TXMLNodeList::indexOfName(const char *name, int length) const
+{
+    for (int i = 0; i < m_items.Count(); ++i) {
+        const QByteArray &n = m_items.at(i)->name();
+        if (vsys::equalsIgnoreAsciiCase(n.constData(), n.size(), name, length))
+            return i;
+    }
+    return -1;
+}
+
+int32_t TXMLNodeList::RemoveByName(const QByteArray &name)
+{
+    const int i = indexOfName(name.constData(), name.size());
+    if (i >= 0)
+        Delete(i);
+    return i;
+}
+
+void TXMLNodeList::Delete(int32_t index)
+{
+    if (index < 0 || index >= m_items.Count())
+        return;
+    detach(m_items.at(index));
+    m_items.Delete(index);
+}
+
+KIntfPtr<IXMLNode> TXMLNodeList::FindNode(const QByteArray &name)
+{
+    const int i = indexOfName(name.constData(), name.size());
+    return i < 0 ? KIntfPtr<IXMLNode>() : KIntfPtr<IXMLNode>(m_items.at(i));
+}
+
+int32_t TXMLNodeList::IndexOf(IXMLNode *node)
+{
+    TXMLNode *n = TXMLNode::from(node);
+    return n ? m_items.IndexOf(n) : -1;
+}
+
+int32_t TXMLNodeList::IndexOfName(const QByteArray &name) { return indexOfName(name.constData(), name.size()); }
+
+int32_t TXMLNodeList::Remove(IXMLNode *node)
+{
+    TXMLNode *n = TXMLNode::from(node);
+    const int i = n ? m_items.IndexOf(n) : -1;
+    if (i >= 0)
+        Delete(i);
+    return i;
+}
+
+void TXMLNodeList::Clear()
+{
+    while (m_items.Count() > 0)
+        Delete(m_items.Count() - 1);
+}
+
+void TXMLNodeList::Insert(int32_t index, IXMLNode *node)
+{
+    TXMLNode *n = TXMLNode::from(node);
+    if (!n)
+        return;
+    checkNotAncestor(n);
+    m_items.Insert(index, n);
+    n->setParent(m_owner);
+}
+
+KIntfPtr<IXMLNode> TXMLNodeList::GetNode(int32_t index) { return KIntfPtr<IXMLNode>(m_items.Get(index)); }
+
+// ---- TXMLNode
+
+TXMLNode::TXMLNode(uint8_t type, uint16_t options)
+    : m_type(type), m_options(options), m_attributes(this, options), m_children(this)
+{
+}
+
+TXMLNode *TXMLNode::from(IUnknown *node)
+{
+    if (!node)
+        return nullptr;
+    void *out = nullptr;
+    if (node->QueryInterface(IID_TXMLNodeImpl, &out) != S_OK)
+        return nullptr;
+    return static_cast<TXMLNode *>(out);
+}
+
+HRESULT TXMLNode::QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_TXMLNodeImpl) {
+        *out = this; // no reference: internal use only
+        return S_OK;
+    }
+    if (iid == IID_IUnknown || iid == IID_IXMLNode) {
+        *out = static_cast<IXMLNode *>(this);
+    } else if (iid == IID_IJSONNode) {
+        *out = static_cast<IJSONNode *>(this);
+    } else {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG TXMLNode::Release()
+{
+    const int32_t r = --m_refCount;
+    if (r == 0)
+        delete this;
+    return ULONG(r);
+}
+
+KIntfPtr<IXMLNode> TXMLNode::AddChild(const QByteArray &name)
+{
+    auto *child = new TXMLNode(xntElement, m_options);
+    KIntfPtr<IXMLNode> result(child);
+    child->m_name = name;
+    m_children.append(child);
+    return result;
+}
+
+KIntfPtr<IXMLNode> TXMLNode::CloneNode(bool deep)
+{
+    auto *copy = new TXMLNode(m_type, m_options);
+    KIntfPtr<IXMLNode> result(copy);
+    copy->m_name = m_name;
+    copy->m_text = m_text;
+    // The stored values are copied as they are.
+    for (int i = 0; i < m_attributes.count(); ++i) {
+        const TXMLNodeAttribute *a = m_attributes.at(i);
+        copy->m_attributes.findOrAdd(a->name())->SetRawText(a->value());
+    }
+    if (deep) {
+        copy->m_children.reserve(m_children.count());
+        for (int i = 0; i < m_children.count(); ++i) {
+            KIntfPtr<IXMLNode> child = m_children.at(i)->CloneNode(true);
+            copy->m_children.append(TXMLNode::from(child.get()));
+        }
+    }
+    return result;
+}
+
+KIntfPtr<IXMLNode> TXMLNode::NextSibling()
+{
+    if (!m_parent)
+        return {};
+    const int i = m_parent->m_children.indexOf(this);
+    if (i < 0 || i >= m_parent->m_children.count() - 1)
+        return {};
+    return KIntfPtr<IXMLNode>(m_parent->m_children.at(i + 1));
+}
+
+KIntfPtr<IXMLNode> TXMLNode::PreviousSibling()
+{
+    if (!m_parent)
+        return {};
+    const int i = m_parent->m_children.indexOf(this);
+    if (i <= 0)
+        return {};
+    return KIntfPtr<IXMLNode>(m_parent->m_children.at(i - 1));
+}
+
+int64_t TXMLNode::GetAsInt64() { return vsys::readInt64(m_text); }
+
+int32_t TXMLNode::GetLevel()
+{
+    int level = 0;
+    for (const TXMLNode *n = m_parent; n; n = n->m_parent)
+        ++level;
+    return level;
+}
+
+void TXMLNode::appendStartTag(QByteArray &out) const
+{
+    out.append('<');
+    out.append(m_name);
+    if (m_attributes.count() > 0) {
+        out.append(' ');
+        m_attributes.appendXMLText(out);
+    }
+    out.append('>');
+}
+
+QByteArray TXMLNode::GetXMLText()
+{
+    switch (m_type) {
+    case xntText:
+        return m_text;
+    case xntCData:
+        return "<![CDATA[" + m_text + "]]>";
+    case xntComment:
+        return "<!--" + m_text + "-->";
+    default: {
+        QByteArray out;
+        appendStartTag(out);
+        return out;
+    }
+    }
+}
+
+void TXMLNode::SetNodeType(uint8_t type)
+{
+    if (type == m_type)
+        return;
+    m_type = type;
+    switch (type) {
+    case xntText:
+        m_name = QByteArrayLiteral("#text");
+        break;
+    case xntCData:
+        m_name = QByteArrayLiteral("#cdata-section");
+        break;
+    case xntComment:
+        m_name = QByteArrayLiteral("#comment");
+        break;
+    default:
+        break;
+    }
+}
+
+void TXMLNode::SetParentNode(IXMLNode *parent) { m_parent = TXMLNode::from(parent); }
+
+void TXMLNode::applyStartTag(const char *begin, const char *end, TXMLTextCache *cache)
+{
+    const char *nameStart = begin;
+    while (nameStart < end && *nameStart == ' ')
+        ++nameStart;
+    if (nameStart < end && *nameStart == '<') {
+        ++nameStart;
+        while (nameStart < end && *nameStart == ' ')
+            ++nameStart;
+    }
+    const char *contentEnd = end;
+    while (contentEnd > nameStart && contentEnd[-1] == ' ')
+        --contentEnd;
+    if (contentEnd > nameStart && contentEnd[-1] == '>')
+        --contentEnd;
+    if (contentEnd > nameStart && contentEnd[-1] == '/')
+        --contentEnd;
+    while (contentEnd > nameStart && contentEnd[-1] == ' ')
+        --contentEnd;
+    const char *blank = nameStart < contentEnd
+                            ? static_cast<const char *>(std::memchr(nameStart, ' ', size_t(contentEnd - nameStart)))
+                            : nullptr;
+    const char *nameEnd = blank && blank > nameStart ? blank : (nameStart < contentEnd ? contentEnd : nameStart);
+    const int nameLength = int(nameEnd - nameStart);
+    m_name = cache ? cache->get(nameStart, nameLength) : QByteArray(nameStart, nameLength);
+    if (blank && blank > nameStart)
+        m_attributes.parseInto(blank + 1, contentEnd, cache);
+    else
+        m_attributes.Clear();
+}
+
+QByteArray TXMLNode::GetJSON() { return JSONNodeText(this); }
+
+void TXMLNode::SetJSON(const QByteArray &text) { JSONReadInto(this, text); }
+
+void TXMLNode::LoadFromStream(TStream *stream)
+{
+    kAssert(stream != nullptr);
+    m_children.Clear();
+    m_attributes.Clear();
+    const QByteArray text = stream->ReadRest();
+    TXMLParser parser(text, m_options, this);
+    parser.Parse();
+}
+
+void TXMLNode::SaveToStream(TStream *stream)
+{
+    kAssert(stream != nullptr);
+    TXMLBuilder builder(stream, false, false, true);
+    builder.WriteNode(this);
+    builder.Flush();
+}
+
+// ---- TXMLDocument
+
+TXMLDocument::TXMLDocument() = default;
+
+HRESULT TXMLDocument::QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IUnknown || iid == IID_IXMLDocument)
+        *out = static_cast<IXMLDocument *>(this);
+    else if (iid == IID_IJSONDocument)
+        *out = static_cast<IJSONDocument *>(this);
+    else if (iid == IID_IJSONNode)
+        *out = static_cast<IJSONNode *>(this);
+    else {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG TXMLDocument::Release()
+{
+    const int32_t r = --m_refCount;
+    if (r == 0)
+        delete this;
+    return ULONG(r);
+}
+
+KIntfPtr<IXMLNode> TXMLDocument::CreateRootNode(const QByteArray &name)
+{
+    if (m_top)
+        throw EXMLException(QStringLiteral("XML 文档只能有一个顶层节点"));
+    KIntfPtr<IXMLNode> node = CreateNode(name, xntElement);
+    m_top = KIntfPtr<TXMLNode>(TXMLNode::from(node.get()));
+    return node;
+}
+
+KIntfPtr<IXMLNode> TXMLDocument::CreateNode(const QByteArray &name, uint8_t nodeType)
+{
+    auto *node = new TXMLNode(nodeType, m_options);
+    node->setName(name);
+    return KIntfPtr<IXMLNode>(node);
+}
+
+QByteArray TXMLDocument::buildText(bool rawTexts)
+{
+    TBlockMemoryStream stream(4096);
+    {
+        TXMLBuilder builder(&stream, m_formatted, false, rawTexts);
+        if (m_withDeclaration)
+            builder.WriteDeclaration(m_version, m_encoding);
+        if (m_top)
+            builder.WriteNode(m_top.get());
+        builder.Flush();
+    }
+    return stream.bytes();
+}
+
+QByteArray TXMLDocument::GetXML() { return buildText(false); }
+QByteArray TXMLDocument::GetRawXML() { return buildText(true); }
+
+void TXMLDocument::LoadFromFile(const QString &fileName)
+{
+    TFileStream stream(fileName, fmOpenRead);
+    stream.SetPosition(0);
+    LoadFromStream(&stream);
+    m_fileName = fileName;
+}
+
+void TXMLDocument::parseText(const QByteArray &text, int startPosition, int positionOffset)
+{
+    m_top.reset();
+    m_version = QByteArrayLiteral("1.0");
+    TXMLParser parser(text, m_options, nullptr);
+    parser.Parse(startPosition, positionOffset);
+    m_top = KIntfPtr<TXMLNode>(parser.top());
+    m_version = parser.version();
+    m_encoding = parser.encoding();
+}
+
+namespace {
+// The encoding named by the start of the text, and whether it opens with a byte-order mark.
+QByteArray sniffEncoding(const QByteArray &bytes, bool &bom)
+{
+    bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        return QByteArrayLiteral("utf-8");
+    int i = 0;
+    while (i < bytes.size() && (bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == ' '))
+        ++i;
+    if (bytes.mid(i, 6) != "<?xml ")
+        return QByteArray();
+    const int at = bytes.indexOf("encoding=\"", i);
+    if (at < 0)
+        return QByteArray();
+    const int from = at + 10;
+    const int to = bytes.indexOf('"', from);
+    if (to < 0)
+        return QByteArray();
+    return bytes.mid(from, to - from);
+}
+} // namespace
+
+void TXMLDocument::LoadFromStream(TStream *stream)
+{
+    kAssert(stream != nullptr);
+    QByteArray bytes = stream->ReadRest();
+    bool bom = false;
+    const QByteArray sniffed = sniffEncoding(bytes, bom);
+    if (!sniffed.isEmpty())
+        m_encoding = sniffed;
+    m_top.reset();
+    if (vsys::equalsIgnoreAsciiCase(m_encoding, QByteArrayLiteral("utf-8"))) {
+        QByteArray converted;
+        int errorPosition = 0;
+        const int skip = bom ? 3 : 0;
+        if (!utf8ToGbk(bytes.constData() + skip, bytes.size() - skip, converted, errorPosition))
+            throw EXMLException(QStringLiteral("XML 文本不是有效的 UTF-8 编码，错误位置 %1").arg(errorPosition + skip));
+        bytes = QByteArray(); // the raw bytes are not needed while the tree is built
+        // The mark counts as one character of the text.
+        parseText(converted, 1, bom ? 1 : 0);
+    } else {
+        parseText(bytes, 1, 0);
+    }
+}
+
+void TXMLDocument::LoadFromXML(const QByteArray &text) { parseText(text, 1, 0); }
+
+void TXMLDocument::SaveToFile(const QString &fileName)
+{
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(&stream);
+}
+
+void TXMLDocument::SaveToStream(TStream *stream)
+{
+    kAssert(stream != nullptr);
+    const bool toUtf8 = vsys::equalsIgnoreAsciiCase(m_encoding, QByteArrayLiteral("utf-8"));
+    TXMLBuilder builder(stream, m_formatted, toUtf8, true);
+    if (m_withDeclaration)
+        builder.WriteDeclaration(m_version, m_encoding);
+    if (m_top)
+        builder.WriteNode(m_top.get());
+    builder.Flush();
+}
+
+void TXMLDocument::LoadFromJSONFile(const QString &fileName)
+{
+    TFileStream stream(fileName, fmOpenRead);
+    stream.SetPosition(0);
+    LoadFromJSONStream(&stream);
+    m_fileName = fileName;
+}
+
+void TXMLDocument::LoadFromJSONStream(TStream *stream)
+{
+    kAssert(stream != nullptr);
+    const QByteArray text = stream->ReadRest();
+    KIntfPtr<TXMLNode> top = JSONReadDocument(text);
+    m_top = top;
+}
+
+void TXMLDocument::SaveToJSONFile(const QString &fileName)
+{
+    TFileStream stream(fileName, fmCreate);
+    SaveToJSONStream(&stream);
+}
+
+void TXMLDocument::SaveToJSONStream(TStream *stream)
+{
+    kAssert(stream != nullptr);
+    if (m_top)
+        JSONWriteStream(m_top.get(), stream);
+}
+
+QByteArray TXMLDocument::GetJSON() { return m_top ? JSONNodeText(m_top.get()) : QByteArray(); }
+
+// Reads the text as the document's new tree, as a JSON load does.
+void TXMLDocument::SetJSON(const QByteArray &text) { m_top = JSONReadDocument(text); }
+
+// ---- free functions
+
+KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration, bool formatted)
+{
+    auto *doc = new TXMLDocument();
+    KIntfPtr<IXMLDocument> result(doc);
+    doc->SetWithDeclaration(withDeclaration);
+    doc->SetFormatted(formatted);
+    return result;
+}
+
+KIntfPtr<IXMLDocument> LoadXMLDocument(const QString &fileName)
+{
+    KIntfPtr<IXMLDocument> doc = NewXMLDocument();
+    doc->LoadFromFile(fileName);
+    return doc;
+}
+
+KIntfPtr<IJSONDocument> JSONDocumentOf(IXMLDocument *document) { return queryIntf<IJSONDocument>(document, IID_IJSONDocument); }
+
+KIntfPtr<IJSONNode> JSONNodeOf(IUnknown *object) { return queryIntf<IJSONNode>(object, IID_IJSONNode); }

@@ -1,0 +1,388 @@
+#pragma once
+// The classes behind the XML document interfaces. Other units of the interchange use the
+// internal accessors below for bulk work; everything else goes through the interfaces.
+#include "vastoxmlintf.h"
+#include <QVector>
+
+class TXMLNode;
+class TXMLDocument;
+
+// Shares one copy among repeated short texts (names, common values) while a text is read.
+class TXMLTextCache {
+public:
+    TXMLTextCache();
+    QByteArray get(const char *data, int length);
+
+private:
+    QVector<QByteArray> m_slots;
+};
+
+// Private identifier under which our own objects answer their implementation class.
+// {8E1C4F02-6B7A-4D35-9A0E-3C5B2D71F4A9}
+constexpr GUID IID_TXMLNodeImpl = {0x8E1C4F02, 0x6B7A, 0x4D35, {0x9A, 0x0E, 0x3C, 0x5B, 0x2D, 0x71, 0xF4, 0xA9}};
+
+// An ordered list of counted references: one reference is taken on insert and released on
+// removal.
+template <class T> class TXMLList {
+public:
+    TXMLList() = default;
+    TXMLList(const TXMLList &) = delete;
+    TXMLList &operator=(const TXMLList &) = delete;
+    ~TXMLList() { Clear(); }
+
+    int Add(T *item)
+    {
+        item->AddRef();
+        m_items.append(item);
+        return m_items.size() - 1;
+    }
+    // An index outside 0..count is an error of the list.
+    void Insert(int index, T *item)
+    {
+        if (index < 0 || index > m_items.size())
+            raiseListIndexError(index);
+        item->AddRef();
+        m_items.insert(index, item);
+    }
+    // An index outside the list is ignored.
+    void Delete(int index)
+    {
+        if (index < 0 || index >= m_items.size())
+            return;
+        T *item = m_items.at(index);
+        m_items.remove(index);
+        item->Release();
+    }
+    void Clear()
+    {
+        while (!m_items.isEmpty()) {
+            T *item = m_items.takeLast();
+            item->Release();
+        }
+    }
+    T *Get(int index) const;
+    T *at(int index) const { return m_items.at(index); }
+    int IndexOf(const T *item) const
+    {
+        for (int i = 0; i < m_items.size(); ++i)
+            if (m_items.at(i) == item)
+                return i;
+        return -1;
+    }
+    void Move(int from, int to)
+    {
+        if (from == to)
+            return;
+        if (from < 0 || from >= m_items.size())
+            raiseListIndexError(from);
+        if (to < 0 || to >= m_items.size())
+            raiseListIndexError(to);
+        m_items.move(from, to);
+    }
+    void Exchange(int a, int b)
+    {
+        if (a < 0 || a >= m_items.size())
+            raiseListIndexError(a);
+        if (b < 0 || b >= m_items.size())
+            raiseListIndexError(b);
+        std::swap(m_items[a], m_items[b]);
+    }
+    int Count() const { return m_items.size(); }
+    void reserve(int n) { m_items.reserve(n); }
+
+private:
+    QVector<T *> m_items;
+};
+
+[[noreturn]] void raiseIndexOutOfRange();
+
+template <class T> T *TXMLList<T>::Get(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        raiseIndexOutOfRange();
+    return m_items.at(index);
+}
+
+// The name hash: per byte, ASCII capitals lowered, the hash rotated left by 2 and the byte
+// exclusive-ored in.
+uint32_t XMLNameHash(const char *name, int length);
+inline uint32_t XMLNameHash(const QByteArray &name) { return XMLNameHash(name.constData(), name.size()); }
+
+// The stored form of a text: '&', '"', '\'', '<', '>' as references, line breaks as well with
+// xoEscapeLineBreaks. Unchanged (shared) when nothing needs a reference.
+QByteArray XMLEscape(const QByteArray &text, uint16_t options);
+// The stored form resolved: the five named references, and the line-break references with
+// xoResolveLineBreaks; a reference never forms across an earlier replacement.
+QByteArray XMLResolve(const QByteArray &text, uint16_t options);
+
+QByteArray Base64Encode(const QByteArray &bytes);
+// False when the last group holds a single character.
+bool Base64Decode(const QByteArray &text, QByteArray &bytes);
+
+// Typed reading and writing of stored texts, shared by nodes and attributes.
+namespace xmltyped {
+bool asBoolean(const QByteArray &raw);
+double asFloat(const QByteArray &raw);
+QByteArray fromBoolean(bool value);
+QByteArray fromFloat(double value);
+bool asBinary(const QByteArray &raw, QVariant &value);
+QByteArray fromBinary(const QVariant &value);
+} // namespace xmltyped
+
+class TXMLNodeAttribute final : public IXMLNodeAttribute {
+public:
+    TXMLNodeAttribute(const QByteArray &name, uint16_t options);
+
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override { return ULONG(++m_refCount); }
+    ULONG Release() override;
+
+    bool GetAsBoolean() override { return xmltyped::asBoolean(m_value); }
+    double GetAsFloat() override { return xmltyped::asFloat(m_value); }
+    int64_t GetAsInt64() override;
+    QByteArray GetText() override { return XMLResolve(m_value, m_options); }
+    bool GetAsBinary(QVariant &value) override { return xmltyped::asBinary(m_value, value); }
+    int32_t GetHashCode() override { return int32_t(m_hash); }
+    QByteArray GetName() override { return m_name; }
+    QByteArray GetRawText() override { return m_value; }
+    QByteArray GetXMLText() override;
+    void SetAsBoolean(bool value) override { m_value = xmltyped::fromBoolean(value); }
+    void SetAsFloat(double value) override { m_value = xmltyped::fromFloat(value); }
+    void SetAsInteger(int32_t value) override { m_value = QByteArray::number(value); }
+    void SetText(const QByteArray &text) override { m_value = XMLEscape(text, m_options); }
+    void SetAsBinary(const QVariant &value) override { m_value = xmltyped::fromBinary(value); }
+    void SetName(const QByteArray &name) override;
+    void SetRawText(const QByteArray &text) override { m_value = text; }
+    void SetXMLText(const QByteArray &text) override;
+    int32_t GetAsInteger() override { return int32_t(GetAsInt64()); }
+    void SetAsInt64(int64_t value) override { m_value = QByteArray::number(qlonglong(value)); }
+
+    const QByteArray &name() const { return m_name; }
+    const QByteArray &value() const { return m_value; }
+    uint32_t hash() const { return m_hash; }
+    void setRawName(const QByteArray &name, uint32_t hash)
+    {
+        m_name = name;
+        m_hash = hash;
+    }
+
+private:
+    ~TXMLNodeAttribute() = default;
+    int32_t m_refCount = 0;
+    uint32_t m_hash;
+    uint16_t m_options;
+    QByteArray m_name;
+    QByteArray m_value;
+};
+
+// Lives inside its node and counts its references on the node.
+class TXMLNodeAttributes final : public IXMLNodeAttributes {
+public:
+    TXMLNodeAttributes(TXMLNode *owner, uint16_t options) : m_owner(owner), m_options(options) {}
+
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    KIntfPtr<IXMLNodeAttribute> Add(const QByteArray &name) override;
+    int32_t IndexOf(const QByteArray &name) override { return find(name.constData(), name.size()); }
+    void Clear() override { m_items.Clear(); }
+    void Delete(int32_t index) override { m_items.Delete(index); }
+    int32_t GetCount() override { return m_items.Count(); }
+    KIntfPtr<IXMLNodeAttribute> GetItem(int32_t index) override;
+    KIntfPtr<IXMLNodeAttribute> GetAttribute(const QByteArray &name) override { return Add(name); }
+    QByteArray GetXMLText() override;
+    void SetXMLText(const QByteArray &text) override;
+
+    int count() const { return m_items.Count(); }
+    TXMLNodeAttribute *at(int index) const { return m_items.at(index); }
+    int find(const char *name, int length) const;
+    TXMLNodeAttribute *findOrAdd(const QByteArray &name);
+    // The stored value of the named attribute, or null when absent.
+    const QByteArray *rawValue(const char *name, int length) const;
+    uint16_t options() const { return m_options; }
+    void setOptions(uint16_t options) { m_options = options; }
+    // Parses attribute-list text from [begin, end) of a buffer.
+    void parseInto(const char *begin, const char *end, TXMLTextCache *cache = nullptr);
+    // Appends name="value" pairs joined by blanks, '"' in values as "&quot;".
+    void appendXMLText(QByteArray &out) const;
+
+private:
+    TXMLNode *m_owner;
+    uint16_t m_options;
+    TXMLList<TXMLNodeAttribute> m_items;
+};
+
+// Lives inside its node and counts its references on the node.
+class TXMLNodeList final : public IXMLNodeList {
+public:
+    explicit TXMLNodeList(TXMLNode *owner) : m_owner(owner) {}
+
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    int32_t Add(IXMLNode *node) override;
+    int32_t RemoveByName(const QByteArray &name) override;
+    void Delete(int32_t index) override;
+    KIntfPtr<IXMLNode> FindNode(const QByteArray &name) override;
+    int32_t IndexOf(IXMLNode *node) override;
+    int32_t IndexOfName(const QByteArray &name) override;
+    int32_t Remove(IXMLNode *node) override;
+    void Clear() override;
+    void Insert(int32_t index, IXMLNode *node) override;
+    void Move(int32_t currentIndex, int32_t newIndex) override { m_items.Move(currentIndex, newIndex); }
+    void Exchange(int32_t index1, int32_t index2) override { m_items.Exchange(index1, index2); }
+    int32_t GetCount() override { return m_items.Count(); }
+    KIntfPtr<IXMLNode> GetNode(int32_t index) override;
+    KIntfPtr<IXMLNode> GetNodeByName(const QByteArray &name) override { return FindNode(name); }
+
+    int count() const { return m_items.Count(); }
+    TXMLNode *at(int index) const { return m_items.at(index); }
+    int indexOf(const TXMLNode *node) const { return m_items.IndexOf(node); }
+    int indexOfName(const char *name, int length) const;
+    // Appends a node this list's owner already holds a reference for through the caller.
+    void append(TXMLNode *node);
+    void reserve(int n) { m_items.reserve(n); }
+
+private:
+    void checkNotAncestor(TXMLNode *node) const;
+    void detach(TXMLNode *node) const;
+    TXMLNode *m_owner;
+    TXMLList<TXMLNode> m_items;
+};
+
+class TXMLNode final : public IJSONNode, public IXMLNode {
+public:
+    TXMLNode(uint8_t type, uint16_t options);
+
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override { return ULONG(++m_refCount); }
+    ULONG Release() override;
+
+    QByteArray GetJSON() override;
+    void SetJSON(const QByteArray &text) override;
+
+    KIntfPtr<IXMLNode> AddChild(const QByteArray &name) override;
+    KIntfPtr<IXMLNode> CloneNode(bool deep) override;
+    bool HasAttribute(const QByteArray &name) override { return m_attributes.find(name.constData(), name.size()) >= 0; }
+    KIntfPtr<IXMLNode> NextSibling() override;
+    KIntfPtr<IXMLNode> PreviousSibling() override;
+    bool GetAsBoolean() override { return xmltyped::asBoolean(m_text); }
+    double GetAsFloat() override { return xmltyped::asFloat(m_text); }
+    int64_t GetAsInt64() override;
+    QByteArray GetText() override { return XMLResolve(m_text, m_options); }
+    bool GetAsBinary(QVariant &value) override { return xmltyped::asBinary(m_text, value); }
+    KIntfPtr<IXMLNodeAttributes> GetAttributes() override { return KIntfPtr<IXMLNodeAttributes>(&m_attributes); }
+    KIntfPtr<IXMLNodeList> GetChildNodes() override { return KIntfPtr<IXMLNodeList>(&m_children); }
+    bool HasChildNodes() override { return m_children.count() > 0; }
+    int32_t GetLevel() override;
+    QByteArray GetNodeName() override { return m_name; }
+    uint8_t GetNodeType() override { return m_type; }
+    KIntfPtr<IXMLNode> GetParentNode() override { return KIntfPtr<IXMLNode>(m_parent); }
+    QByteArray GetRawText() override { return m_text; }
+    QByteArray GetXMLText() override;
+    void SetAsBoolean(bool value) override { m_text = xmltyped::fromBoolean(value); }
+    void SetAsFloat(double value) override { m_text = xmltyped::fromFloat(value); }
+    void SetAsInteger(int32_t value) override { m_text = QByteArray::number(value); }
+    void SetText(const QByteArray &text) override { m_text = XMLEscape(text, m_options); }
+    void SetAsBinary(const QVariant &value) override { m_text = xmltyped::fromBinary(value); }
+    void SetNodeName(const QByteArray &name) override { m_name = name; }
+    void SetNodeType(uint8_t type) override;
+    void SetParentNode(IXMLNode *parent) override;
+    void SetRawText(const QByteArray &text) override { m_text = text; }
+    void SetXMLText(const QByteArray &text) override { applyStartTag(text.constData(), text.constData() + text.size()); }
+    void LoadFromStream(TStream *stream) override;
+    void SaveToStream(TStream *stream) override;
+    int32_t GetAsInteger() override { return int32_t(GetAsInt64()); }
+    void SetAsInt64(int64_t value) override { m_text = QByteArray::number(qlonglong(value)); }
+
+    // Internal access.
+    TXMLNode *parent() const { return m_parent; }
+    void setParent(TXMLNode *parent) { m_parent = parent; }
+    uint8_t type() const { return m_type; }
+    uint16_t options() const { return m_options; }
+    const QByteArray &name() const { return m_name; }
+    const QByteArray &rawText() const { return m_text; }
+    void setName(const QByteArray &name) { m_name = name; }
+    void setRawText(const QByteArray &text) { m_text = text; }
+    TXMLNodeAttributes &attributes() { return m_attributes; }
+    TXMLNodeList &children() { return m_children; }
+    // Start-tag text in [begin, end): name and attributes.
+    void applyStartTag(const char *begin, const char *end, TXMLTextCache *cache = nullptr);
+    // The start tag "<name attributes>".
+    void appendStartTag(QByteArray &out) const;
+
+    // Our own node behind an interface, or null for any other object.
+    static TXMLNode *from(IUnknown *node);
+
+private:
+    ~TXMLNode() = default;
+    int32_t m_refCount = 0;
+    uint8_t m_type;
+    uint16_t m_options;
+    TXMLNode *m_parent = nullptr;
+    QByteArray m_name;
+    QByteArray m_text;
+    TXMLNodeAttributes m_attributes;
+    TXMLNodeList m_children;
+};
+
+class TXMLDocument final : public IJSONDocument, public IJSONNode, public IXMLDocument {
+public:
+    TXMLDocument();
+
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override { return ULONG(++m_refCount); }
+    ULONG Release() override;
+
+    void LoadFromJSONFile(const QString &fileName) override;
+    void LoadFromJSONStream(TStream *stream) override;
+    void SaveToJSONFile(const QString &fileName) override;
+    void SaveToJSONStream(TStream *stream) override;
+
+    QByteArray GetJSON() override;
+    void SetJSON(const QByteArray &text) override;
+
+    KIntfPtr<IXMLNode> CreateRootNode(const QByteArray &name) override;
+    KIntfPtr<IXMLNode> CreateNode(const QByteArray &name, uint8_t nodeType) override;
+    bool GetFormatted() override { return m_formatted; }
+    QByteArray GetXML() override;
+    KIntfPtr<IXMLNode> GetDocumentElement() override { return KIntfPtr<IXMLNode>(m_top.get()); }
+    QByteArray GetEncoding() override { return m_encoding; }
+    QString GetFileName() override { return m_fileName; }
+    QByteArray GetVersion() override { return m_version; }
+    bool GetWithDeclaration() override { return m_withDeclaration; }
+    uint16_t GetOptions() override { return m_options; }
+    QByteArray GetRawXML() override;
+    bool IsEmpty() override { return !m_top; }
+    void LoadFromFile(const QString &fileName) override;
+    void LoadFromStream(TStream *stream) override;
+    void SaveToFile(const QString &fileName) override;
+    void SaveToStream(TStream *stream) override;
+    void SetFormatted(bool value) override { m_formatted = value; }
+    void SetEncoding(const QByteArray &encoding) override { m_encoding = encoding; }
+    void SetFileName(const QString &fileName) override { m_fileName = fileName; }
+    void SetWithDeclaration(bool value) override { m_withDeclaration = value; }
+    void SetOptions(uint16_t options) override { m_options = options; }
+    void SetVersion(const QByteArray &version) override { m_version = version; }
+    void LoadFromXML(const QByteArray &text) override;
+
+    TXMLNode *top() const { return m_top.get(); }
+    void setTop(TXMLNode *node) { m_top = KIntfPtr<TXMLNode>(node); }
+
+private:
+    ~TXMLDocument() = default;
+    // Parses converted text from a 1-based start position.
+    void parseText(const QByteArray &text, int startPosition, int positionOffset);
+    QByteArray buildText(bool rawTexts);
+
+    int32_t m_refCount = 0;
+    KIntfPtr<TXMLNode> m_top;
+    bool m_formatted = true;
+    bool m_withDeclaration = true;
+    QByteArray m_encoding = QByteArrayLiteral("utf-8");
+    QString m_fileName;
+    QByteArray m_version = QByteArrayLiteral("1.0");
+    uint16_t m_options = 0;
+};
