@@ -28,6 +28,12 @@ void TXMLParser::startTag(int begin, int end, int position)
     if (!m_current && m_top) {
         // The loaded node, or a document's closed top element taking a second one in.
         m_top->applyStartTag(m_data + begin, m_data + end, &m_cache);
+        // A comment or CDATA section ahead of the top element becomes that element, so that
+        // the element is not written back as a comment.
+        if (m_top.get() != m_loadNode && m_top->type() != xntElement) {
+            m_top->SetNodeType(xntElement);
+            m_top->setRawText(QByteArray());
+        }
         m_current = m_top.get();
         m_depth = 1;
     } else {
@@ -46,7 +52,7 @@ void TXMLParser::startTag(int begin, int end, int position)
     const QByteArray &name = m_current->name();
     if (name.isEmpty())
         fail("XML 节点内容不能为空", position);
-    if (name[0] == '/' || name[0] == '?' || name[0] == '!')
+    if (name[0] == '/' || name[0] == '?' || name[0] == '!' || name[name.size() - 1] == '/')
         fail("XML 标识符号不匹配", position);
 }
 
@@ -72,7 +78,8 @@ void TXMLParser::declaration(int begin, int end)
     KIntfPtr<TXMLNode> scratch(new TXMLNode(xntElement, m_options));
     scratch->applyStartTag(tag.constData(), tag.constData() + tag.size());
     TXMLNodeAttributes &attributes = scratch->attributes();
-    if (const QByteArray *v = attributes.rawValue("encoding", 8))
+    // An empty encoding names none: the document keeps to UTF-8, which its saved form declares.
+    if (const QByteArray *v = attributes.rawValue("encoding", 8); v && !v->isEmpty())
         m_encoding = *v;
     if (const QByteArray *v = attributes.rawValue("version", 7))
         m_version = *v;

@@ -45,7 +45,7 @@ TEST(InterchangeXmlText, TheDialectReadsAsItAlwaysDid)
         {"<a><!--c--><b/></a>", "a{b}", xoDropComments},
         {"<a><![CDATA[<x>&]]></a>", "a{#cdata-section\"<x>&\"}", 0},
         {"<a><![CDATA[<x>]]></a>", "a", xoDropCData},
-        {"<!--c--><a x=\"1\"/>", "a[x=1]\"c\"", 0}, // a comment ahead of the top element takes its tag
+        {"<!--c--><a x=\"1\"/>", "a[x=1]", 0},       // a comment ahead of the top element becomes it
         {"<a><!DOCTYPE x><b/></a>", "a{b}", 0},
         {"<a x=\"1\" x='2' X=\"3\"/>", "a[x=3]", 0},
         {"<a x='say \"hi\"' y=\"it's\"/>", "a[x=say \"hi\",y=it's]", 0},
@@ -82,6 +82,7 @@ TEST(InterchangeXmlText, BadInputGetsItsMessageAndNoTopNode)
     // Names the writer could not give back are refused as well.
     EXPECT_EQ(errorOf([] { parsed("< >"); }), QStringLiteral("XML 节点内容不能为空，错误位置 1"));
     EXPECT_EQ(errorOf([] { parsed("<a>< /b></a>"); }), QStringLiteral("XML 标识符号不匹配，错误位置 4"));
+    EXPECT_EQ(errorOf([] { parsed("<a/ >>"); }), QStringLiteral("XML 标识符号不匹配，错误位置 1"));
 }
 
 TEST(InterchangeXmlText, NestingDeeperThanAThousandLevelsIsRefused)
@@ -119,6 +120,13 @@ TEST(InterchangeXmlText, EncodingsAreSniffedAndOnlyUtf8IsConverted)
     EXPECT_EQ(loadedBytes(raw, "GBK")->GetDocumentElement()->GetRawText(), name);
     EXPECT_EQ(loadedBytes("<a>" + QString::fromUtf8("项目").toUtf8() + "</a>", "UTF-8")->GetDocumentElement()->GetRawText(), name);
     EXPECT_THROW(loadedBytes(raw, "utf-8"), EXMLException);
+
+    // An empty encoding names none: the saved file declares UTF-8 and reads back.
+    KIntfPtr<IXMLDocument> unnamed = loadedBytes("<?xml version=\"1.0\" encoding=\"\"?><a>" + name + "</a>", "GBK");
+    EXPECT_EQ(unnamed->GetEncoding(), QByteArray("utf-8"));
+    const QByteArray written = saved(unnamed.get());
+    EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
+    EXPECT_EQ(loadedBytes(written, "GBK")->GetDocumentElement()->GetRawText(), name);
 
     // An empty stream is an empty document.
     KIntfPtr<IXMLDocument> empty = loadedBytes(QByteArray(), "GBK");
@@ -211,7 +219,10 @@ TEST(InterchangeXmlText, FixturesRoundTrip)
     EXPECT_EQ(dumpDocument(doc.get()), QByteArray("bid[id=1]\"\r\n\"{item[code=010101]}"));
     KIntfPtr<IXMLDocument> kept = LoadXMLDocument(fixturePath("comment-before-root.xml"));
     EXPECT_EQ(kept->GetDocumentElement()->GetNodeName(), QByteArray("bid"));
-    EXPECT_EQ(kept->GetDocumentElement()->GetNodeType(), xntComment);
+    EXPECT_EQ(kept->GetDocumentElement()->GetNodeType(), xntElement);
+    // The element stays an element when written, also without children.
+    KIntfPtr<IXMLDocument> lone = parsed("<!--note--><a x=\"1\"/>");
+    EXPECT_EQ(lone->GetRawXML(), QByteArray("<a x=\"1\"/>"));
 
     for (const char *name : {"gbk-declared.xml", "utf8-chinese.xml"}) {
         KIntfPtr<IXMLDocument> d = LoadXMLDocument(fixturePath(name));

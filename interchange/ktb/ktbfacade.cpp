@@ -1,0 +1,250 @@
+#include "ktbfacade.h"
+#include "kxpoperatornodeinterfaces.h"
+#include <cxxabi.h>
+#include <cstring>
+#include <typeinfo>
+
+namespace ktbf {
+
+namespace {
+// The engine's data types (its own codes).
+enum : int {
+    dtString = 0, dtBoolean = 1, dtLongInt = 2, dtShortInt = 3, dtByte = 4, dtSmallInt = 5, dtWord = 6,
+    dtDouble = 7, dtDecimal = 8, dtDateTime = 9, dtText = 10, dtInt64 = 13, dtUInt64 = 15,
+};
+} // namespace
+
+int dataCategory(int engineDataType)
+{
+    switch (engineDataType) {
+    case dtLongInt:
+    case dtShortInt:
+    case dtByte:
+    case dtSmallInt:
+    case dtWord:
+    case dtInt64:
+    case dtUInt64:
+        return dcInteger;
+    case dtDouble:
+    case dtDecimal:
+        return dcFloat;
+    case dtString:
+    case dtText:
+        return dcText;
+    case dtBoolean:
+        return dcBoolean;
+    case dtDateTime:
+        return dcDateTime;
+    default:
+        return dcNone;
+    }
+}
+
+int fieldReadCode(IKTBField *field)
+{
+    const int category = fieldCategory(field);
+    return category == dcText ? dcReadAsText : category;
+}
+
+KTBDatabasePtr databaseByName(IKTBModel *model, const QString &name) { return adoptIntf(model->find(name)); }
+
+KTBDatabasePtr firstDatabase(IKTBModel *model)
+{
+    return model->databaseCount() > 0 ? adoptIntf(model->databases(0)) : KTBDatabasePtr();
+}
+
+KTBTablePtr tableByName(IKTBDatabase *database, const QString &name) { return adoptIntf(database->findTable(name)); }
+
+KTBTablePtr tableByName(IKTBModel *model, const QString &databaseName, const QString &tableName)
+{
+    return adoptIntf(model->findTable(databaseName, tableName));
+}
+
+KTBRecordPtr recordAt(IKTBTable *table, int index)
+{
+    return index >= 0 && index < table->recordCount() ? adoptIntf(table->records(index)) : KTBRecordPtr();
+}
+
+KTBRecordPtr locateByExpression(IKTBTable *table, const QString &condition)
+{
+    KIntfPtr<IKTBRecordList> list = adoptIntf(table->createRecordList(condition, nullptr));
+    return list && list->count() > 0 ? adoptIntf(list->records(0)) : KTBRecordPtr();
+}
+
+KTBRecordPtr locateByKeys(IKTBTable *table, const QString &fieldNames, const QVariantList &values)
+{
+    return adoptIntf(table->locate(fieldNames, values));
+}
+
+KTBRecordPtr findByID(IKTBTable *table, int id) { return adoptIntf(table->findByID(id)); }
+
+std::vector<KTBRecordPtr> selectRecords(IKTBTable *table, const QString &condition)
+{
+    std::vector<KTBRecordPtr> out;
+    KIntfPtr<IKTBRecordList> list = adoptIntf(table->createRecordList(condition, nullptr));
+    if (!list)
+        return out;
+    const int n = list->count();
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back(adoptIntf(list->records(i)));
+    return out;
+}
+
+KTBFieldPtr fieldByName(IKTBRecord *record, const QString &name) { return adoptIntf(record->findField(name)); }
+KTBTablePtr tableOf(IKTBRecord *record) { return adoptIntf(record->table()); }
+KTBDatabasePtr databaseOf(IKTBTable *table) { return adoptIntf(table->database()); }
+
+KTBFieldSchemaPtr fieldSchemaByName(IKTBTable *table, const QString &name)
+{
+    KTBTableSchemaPtr schema = adoptIntf(table->tableSchema());
+    return schema ? adoptIntf(schema->findFieldSchema(name)) : KTBFieldSchemaPtr();
+}
+
+QString masterTableName(IKTBFieldSchema *schema)
+{
+    KIntfPtr<IKTBForeignKeyFieldSchema> fk = queryIntf<IKTBForeignKeyFieldSchema>(schema, IID_IKTBForeignKeyFieldSchema);
+    return fk ? fk->masterTableName() : QString();
+}
+
+KTBRecordPtr masterRecordOf(IKTBField *field) { return adoptIntf(field->masterRecord()); }
+
+KTBRecordPtr recordByMasterPath(IKTBRecord *record, const QString &path) { return adoptIntf(record->recordByPath(path)); }
+
+bool propertyHasField(IKTBTable *table, const QString &name)
+{
+    KTBRecordPtr first = recordAt(table, 0);
+    return first && fieldByName(first.get(), name);
+}
+
+bool propertyBoolean(IKTBTable *table, const QString &name)
+{
+    KTBRecordPtr first = recordAt(table, 0);
+    return first && first->asBoolean(name);
+}
+
+QString evaluateOnRecord(IKTBRecord *record, const QString &expression)
+{
+    KIntfPtr<IKXPData> result = adoptIntf(record->evalExpr(expression));
+    return result ? result->asString() : QString();
+}
+
+QString valueText(IKTBField *field)
+{
+    if (field->isNull())
+        return QString();
+    switch (fieldCategory(field)) {
+    case dcFloat:
+        return QString::number(field->asFloat(), 'g', 15);
+    case dcBoolean:
+        return field->asBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case dcInteger:
+        return QString::number(field->asInt64());
+    default:
+        return field->asVariant().toString();
+    }
+}
+
+// ---- expression parser
+
+struct ExpressionParser::Host final : IKXPQueryVarDataTypeEvent, IKXPQueryVarValueEvent {
+    TypeOf typeOf;
+    ValueOf valueOf;
+    // The parser takes no references on its events; the host lives as long as the parser.
+    HRESULT QueryInterface(REFIID, void **out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void onQueryVarDataType(IKXPVarNode *node, uint8_t &dataType, void *) override
+    {
+        dataType = typeOf ? typeOf(node->name()) : 0;
+    }
+    void onQueryVarValue(IKXPVarNode *node, void *) override
+    {
+        if (valueOf)
+            node->setAsString(valueOf(node->name()));
+    }
+};
+
+ExpressionParser::ExpressionParser(IKXPEngine *engine) : m_host(new Host)
+{
+    m_parser = adoptIntf(engine->createParser());
+    m_parser->setOnQueryVarValue(m_host);
+}
+
+ExpressionParser::~ExpressionParser()
+{
+    if (m_parser)
+        m_parser->setOnQueryVarValue(nullptr);
+    m_parser.reset();
+    delete m_host;
+}
+
+void ExpressionParser::setExpression(const QString &text, TypeOf typeOf, ValueOf valueOf)
+{
+    m_host->typeOf = std::move(typeOf);
+    m_host->valueOf = std::move(valueOf);
+    m_parser->setExpression(text, m_host, nullptr, nullptr, nullptr, nullptr);
+}
+
+void ExpressionParser::evaluate() { m_parser->evaluate(nullptr, nullptr, nullptr); }
+
+bool ExpressionParser::resultAsBoolean()
+{
+    KIntfPtr<IKXPData> r = adoptIntf(m_parser->result());
+    return r && r->asBoolean();
+}
+
+QString ExpressionParser::resultAsText()
+{
+    KIntfPtr<IKXPData> r = adoptIntf(m_parser->result());
+    return r ? r->asString() : QString();
+}
+
+// ---- errors
+
+namespace {
+// The engine's errors share one root class whose message follows the base: its layout is fixed
+// by the engine's public convention of carrying a message and a code.
+struct EngineErrorLayout : std::exception {
+    QString message;
+    int code;
+};
+
+bool derivesFromEngineRoot(const std::type_info *type)
+{
+    // Single inheritance all the way down to the root.
+    while (type) {
+        if (std::strcmp(type->name(), "12KVNException") == 0)
+            return true;
+        const auto *single = dynamic_cast<const abi::__si_class_type_info *>(type);
+        if (!single)
+            return false;
+        type = single->__base_type;
+    }
+    return false;
+}
+} // namespace
+
+QString errorText(const std::exception &error)
+{
+    if (derivesFromEngineRoot(&typeid(error)))
+        return reinterpret_cast<const EngineErrorLayout &>(error).message;
+    return QString::fromUtf8(error.what());
+}
+
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return errorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace ktbf
