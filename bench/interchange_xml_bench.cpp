@@ -10,9 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #ifdef KTB_BENCH_PUGIXML
 #include <pugixml.hpp>
 #endif
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +102,9 @@ void BM_OursLoad(benchmark::State &state)
     for (auto _ : state) {
         KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path);
         benchmark::DoNotOptimize(doc.get());
+        state.PauseTiming();
+        doc = nullptr;
+        state.ResumeTiming();
     }
     label(state);
 }
@@ -119,10 +124,13 @@ void BM_PugiLoad(benchmark::State &state)
     Fixture &f = fixture();
     const QByteArray path = f.path.toLocal8Bit();
     for (auto _ : state) {
-        pugi::xml_document doc;
-        if (!doc.load_file(path.constData()))
+        auto *doc = new pugi::xml_document;
+        if (!doc->load_file(path.constData()))
             state.SkipWithError("pugixml failed");
-        benchmark::DoNotOptimize(doc.first_child());
+        benchmark::DoNotOptimize(doc->first_child());
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
     }
     label(state);
 }
@@ -140,18 +148,22 @@ void BM_PugiSave(benchmark::State &state)
 
 #endif
 
-long residentKB()
+long statusKB(const char *key)
 {
-    long pages = 0, resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
+    long kb = -1;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, key, n) == 0)
+                kb = std::strtol(line + n, nullptr, 10);
+        std::fclose(status);
     }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return kb;
 }
 
-// Peak resident growth of one load, in a fresh child so earlier runs do not count.
+// Peak resident growth of one load, in a fresh child so earlier runs do not count: the peak
+// mark is reset ("5" to clear_refs) before the load.
 template <class Load> double peakLoadMB(Load load)
 {
     int pipeFds[2];
@@ -159,11 +171,15 @@ template <class Load> double peakLoadMB(Load load)
         return -1;
     const pid_t child = fork();
     if (child == 0) {
-        const long before = residentKB();
+        // Memory the parent freed but kept would be reused without showing as growth.
+        malloc_trim(0);
+        if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        const long before = statusKB("VmRSS:");
         load();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const double mb = double(usage.ru_maxrss - before) / 1024.0;
+        const double mb = double(statusKB("VmHWM:") - before) / 1024.0;
         if (write(pipeFds[1], &mb, sizeof mb) != sizeof mb)
             _exit(1);
         _exit(0);
@@ -208,13 +224,16 @@ void BM_PugiPeakMemory(benchmark::State &state)
 
 } // namespace
 
+// Memory first, while the process holds nothing else.
+BENCHMARK(BM_OursPeakMemory)->Name("engine:memory")->Unit(benchmark::kMillisecond)->Iterations(1);
+#ifdef KTB_BENCH_PUGIXML
+BENCHMARK(BM_PugiPeakMemory)->Name("pugixml:memory")->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 BENCHMARK(BM_OursLoad)->Name("engine:load")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OursSave)->Name("engine:save")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OursPeakMemory)->Name("engine:memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 #ifdef KTB_BENCH_PUGIXML
 BENCHMARK(BM_PugiLoad)->Name("pugixml:load")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PugiSave)->Name("pugixml:save")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PugiPeakMemory)->Name("pugixml:memory")->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 int main(int argc, char **argv) { return benchratio::main(argc, argv); }

@@ -25,8 +25,8 @@ QByteArray attributeText(IXMLNode *element, const QByteArray &name)
         return QByteArray();
     if (TXMLNode *node = TXMLNode::from(element)) {
         TXMLNodeAttributes &attributes = node->attributes();
-        const int i = attributes.find(name.constData(), name.size());
-        return i < 0 ? QByteArray() : attributes.at(i)->GetText();
+        QByteArray value;
+        return attributes.rawValueOf(name.constData(), name.size(), value) ? XMLResolve(value, attributes.options()) : QByteArray();
     }
     KIntfPtr<IXMLNodeAttributes> attributes = element->GetAttributes();
     const int i = attributes->IndexOf(name);

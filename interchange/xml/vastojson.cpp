@@ -24,7 +24,10 @@ void appendEscaped(QByteArray &out, const QByteArray &text)
 }
 
 // Attribute values go out resolved, the line-break references left as they are.
-inline QByteArray attributeValue(const TXMLNodeAttribute *a) { return XMLResolve(a->value(), 0); }
+inline QByteArray attributeValue(const TXMLNodeAttributes::Entry &a)
+{
+    return XMLResolve(QByteArray(a.value, a.valueLength), 0);
+}
 
 inline bool hasText(const TXMLNode *node)
 {
@@ -49,16 +52,16 @@ void appendNodeText(QByteArray &out, TXMLNode *node, bool last)
     }
     if (block) {
         out.append('{');
-        for (int i = 0; i < attributes.count(); ++i) {
-            const TXMLNodeAttribute *a = attributes.at(i);
+        int i = 0;
+        attributes.forEach([&](const TXMLNodeAttributes::Entry &a) {
             out.append('"');
-            appendEscaped(out, a->name());
+            appendEscaped(out, QByteArray::fromRawData(a.name, a.nameLength));
             out.append("\":\"", 3);
             appendEscaped(out, attributeValue(a));
             out.append('"');
-            if (i + 1 < attributes.count())
+            if (++i < attributes.count())
                 out.append(',');
-        }
+        });
         out.append('}');
         if (children.count() > 0)
             out.append(',');
@@ -133,16 +136,16 @@ void TJSONBuilder::writeNode(TXMLNode *node, int level, bool last)
         indent(level + 1);
         m_buffer.append('{');
         lineBreak();
-        for (int i = 0; i < attributes.count(); ++i) {
-            const TXMLNodeAttribute *a = attributes.at(i);
+        int i = 0;
+        attributes.forEach([&](const TXMLNodeAttributes::Entry &a) {
             indent(level + 1);
-            quoted(a->name());
+            quoted(QByteArray::fromRawData(a.name, a.nameLength));
             m_buffer.append(':');
             quoted(attributeValue(a));
-            if (i + 1 < attributes.count())
+            if (++i < attributes.count())
                 m_buffer.append(',');
             lineBreak();
-        }
+        });
         indent(level + 1);
         m_buffer.append('}');
         // The comma only where children follow.
@@ -328,7 +331,9 @@ void TJSONParser::readObject()
             ++end;
         if (end >= m_length)
             fail();
-        m_current->attributes().findOrAdd(key)->SetText(scalar(m_position, end));
+        TXMLNodeAttributes &attributes = m_current->attributes();
+        const QByteArray stored = XMLEscape(scalar(m_position, end), attributes.options());
+        attributes.setRaw(key.constData(), key.size(), stored.constData(), stored.size());
         m_position = end;
         if (m_data[end] == '}') {
             m_position = end + 1;

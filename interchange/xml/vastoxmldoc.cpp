@@ -3,7 +3,9 @@
 #include "vastostreamutils.h"
 #include "vastosysutils.h"
 #include "vastoxmlparser.h"
+#include <QVarLengthArray>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 EXMLException::~EXMLException() = default;
@@ -356,33 +358,146 @@ HRESULT TXMLNodeAttributes::QueryInterface(REFIID iid, void **out)
     return E_NOINTERFACE;
 }
 
-ULONG TXMLNodeAttributes::AddRef() { return m_owner->AddRef(); }
-ULONG TXMLNodeAttributes::Release() { return m_owner->Release(); }
+TXMLNode *TXMLNodeAttributes::owner() const { return TXMLNode::ofAttributes(this); }
+ULONG TXMLNodeAttributes::AddRef() { return owner()->AddRef(); }
+ULONG TXMLNodeAttributes::Release() { return owner()->Release(); }
+uint16_t TXMLNodeAttributes::options() const { return owner()->options(); }
+
+int TXMLNodeAttributes::count() const
+{
+    if (isObjects())
+        return m_items.Count();
+    int n = 0;
+    forEach([&n](const Entry &) { ++n; });
+    return n;
+}
+
+void TXMLNodeAttributes::appendLength(QByteArray &out, int length)
+{
+    if (length < 255) {
+        out.append(char(length));
+        return;
+    }
+    out.append(char(255));
+    const int32_t v = length;
+    out.append(reinterpret_cast<const char *>(&v), int(sizeof v));
+}
 
 int TXMLNodeAttributes::find(const char *name, int length) const
 {
     const uint32_t hash = XMLNameHash(name, length);
-    for (int i = 0; i < m_items.Count(); ++i) {
-        const TXMLNodeAttribute *a = m_items.at(i);
-        if (a->hash() == hash &&
-            vsys::equalsIgnoreAsciiCase(a->name().constData(), a->name().size(), name, length))
-            return i;
+    if (isObjects()) {
+        for (int i = 0; i < m_items.Count(); ++i) {
+            const TXMLNodeAttribute *a = m_items.at(i);
+            if (a->hash() == hash && vsys::equalsIgnoreAsciiCase(a->name().constData(), a->name().size(), name, length))
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    int index = 0, found = -1;
+    forEach([&](const Entry &e) {
+        if (found < 0 && e.nameLength == length && XMLNameHash(e.name, e.nameLength) == hash &&
+            vsys::equalsIgnoreAsciiCase(e.name, e.nameLength, name, length))
+            found = index;
+        ++index;
+    });
+    return found;
 }
 
-const QByteArray *TXMLNodeAttributes::rawValue(const char *name, int length) const
+bool TXMLNodeAttributes::rawValueOf(const char *name, int length, QByteArray &value) const
 {
     const int i = find(name, length);
-    return i < 0 ? nullptr : &m_items.at(i)->value();
+    if (i < 0)
+        return false;
+    if (isObjects()) {
+        value = m_items.at(i)->value();
+        return true;
+    }
+    int index = 0;
+    forEach([&](const Entry &e) {
+        if (index++ == i)
+            value = QByteArray(e.value, e.valueLength);
+    });
+    return true;
+}
+
+void TXMLNodeAttributes::appendPacked(const char *name, int nameLength, const char *value, int valueLength)
+{
+    appendLength(m_packed, nameLength);
+    appendLength(m_packed, valueLength);
+    m_packed.append(name, nameLength);
+    m_packed.append(value, valueLength);
+}
+
+void TXMLNodeAttributes::setRaw(const char *name, int nameLength, const char *value, int valueLength)
+{
+    if (isObjects()) {
+        findOrAdd(QByteArray(name, nameLength))->SetRawText(QByteArray(value, valueLength));
+        return;
+    }
+    const int i = find(name, nameLength);
+    if (i < 0) {
+        appendPacked(name, nameLength, value, valueLength);
+        return;
+    }
+    // A repeated name keeps its first place and takes the new value.
+    QByteArray old;
+    old.swap(m_packed);
+    const char *p = old.constData();
+    const char *end = p + old.size();
+    for (int k = 0; p < end; ++k) {
+        int n, v;
+        p = readLength(p, n);
+        p = readLength(p, v);
+        if (k == i)
+            appendPacked(p, n, value, valueLength);
+        else
+            appendPacked(p, n, p + n, v);
+        p += n + v;
+    }
+}
+
+void TXMLNodeAttributes::materialize()
+{
+    if (isObjects() || m_packed.isEmpty())
+        return;
+    const uint16_t o = options();
+    QByteArray packed;
+    packed.swap(m_packed);
+    const char *p = packed.constData();
+    const char *end = p + packed.size();
+    while (p < end) {
+        int n, v;
+        p = readLength(p, n);
+        p = readLength(p, v);
+        auto *a = new TXMLNodeAttribute(QByteArray(p, n), o);
+        a->SetRawText(QByteArray(p + n, v));
+        m_items.Add(a);
+        p += n + v;
+    }
+}
+
+void TXMLNodeAttributes::Clear()
+{
+    m_items.Clear();
+    m_packed = QByteArray();
+}
+
+void TXMLNodeAttributes::Delete(int32_t index)
+{
+    if (index < 0 || index >= count())
+        return;
+    materialize();
+    m_items.Delete(index);
 }
 
 TXMLNodeAttribute *TXMLNodeAttributes::findOrAdd(const QByteArray &name)
 {
+    materialize();
     const int i = find(name.constData(), name.size());
     if (i >= 0)
         return m_items.at(i);
-    auto *a = new TXMLNodeAttribute(name, m_options);
+    auto *a = new TXMLNodeAttribute(name, options());
     m_items.Add(a);
     return a;
 }
@@ -394,19 +509,23 @@ KIntfPtr<IXMLNodeAttribute> TXMLNodeAttributes::Add(const QByteArray &name)
 
 KIntfPtr<IXMLNodeAttribute> TXMLNodeAttributes::GetItem(int32_t index)
 {
-    return KIntfPtr<IXMLNodeAttribute>(m_items.Get(index));
+    if (index < 0 || index >= count())
+        raiseIndexOutOfRange();
+    materialize();
+    return KIntfPtr<IXMLNodeAttribute>(m_items.at(index));
 }
 
 void TXMLNodeAttributes::appendXMLText(QByteArray &out) const
 {
-    for (int i = 0; i < m_items.Count(); ++i) {
-        if (i > 0)
+    bool first = true;
+    forEach([&](const Entry &e) {
+        if (!first)
             out.append(' ');
-        const TXMLNodeAttribute *a = m_items.at(i);
-        out.append(a->name());
+        first = false;
+        out.append(e.name, e.nameLength);
         out.append('=');
-        appendQuotedValue(out, a->value());
-    }
+        appendQuotedValue(out, QByteArray::fromRawData(e.value, e.valueLength));
+    });
 }
 
 QByteArray TXMLNodeAttributes::GetXMLText()
@@ -418,9 +537,24 @@ QByteArray TXMLNodeAttributes::GetXMLText()
 
 void TXMLNodeAttributes::SetXMLText(const QByteArray &text) { parseInto(text.constData(), text.constData() + text.size()); }
 
-void TXMLNodeAttributes::parseInto(const char *begin, const char *end, TXMLTextCache *cache)
+void TXMLNodeAttributes::copyFrom(const TXMLNodeAttributes &other)
 {
-    m_items.Clear();
+    if (!other.isObjects() && !isObjects() && m_packed.isEmpty()) {
+        m_packed = other.m_packed;
+        return;
+    }
+    other.forEach([&](const Entry &e) { setRaw(e.name, e.nameLength, e.value, e.valueLength); });
+}
+
+void TXMLNodeAttributes::parseInto(const char *begin, const char *end)
+{
+    Clear();
+    struct Span {
+        int name, nameLength, value, valueLength;
+        uint32_t hash;
+    };
+    // The attributes of one tag are gathered first and written in one allocation of their size.
+    QVarLengthArray<Span, 16> spans;
     const int length = int(end - begin);
     int p = 0; // 0-based; the text is read while the 1-based position is below the length
     while (p + 1 < length) {
@@ -442,16 +576,47 @@ void TXMLNodeAttributes::parseInto(const char *begin, const char *end, TXMLTextC
             throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
         const int q2 = int(static_cast<const char *>(close) - begin);
         if (ne > nb) {
-            const int valueLength = q2 - q1 - 1;
-            if (cache) {
-                TXMLNodeAttribute *a = findOrAdd(cache->get(begin + nb, ne - nb));
-                a->SetRawText(cache->get(begin + q1 + 1, valueLength));
-            } else {
-                TXMLNodeAttribute *a = findOrAdd(QByteArray(begin + nb, ne - nb));
-                a->SetRawText(QByteArray(begin + q1 + 1, valueLength));
+            const Span span{nb, ne - nb, q1 + 1, q2 - q1 - 1, XMLNameHash(begin + nb, ne - nb)};
+            // A repeated name keeps its first place and takes the last value.
+            bool repeated = false;
+            for (Span &earlier : spans) {
+                if (earlier.hash == span.hash &&
+                    vsys::equalsIgnoreAsciiCase(begin + earlier.name, earlier.nameLength, begin + span.name, span.nameLength)) {
+                    earlier.value = span.value;
+                    earlier.valueLength = span.valueLength;
+                    repeated = true;
+                    break;
+                }
             }
+            if (!repeated)
+                spans.append(span);
         }
         p = q2 + 1;
+    }
+    if (spans.isEmpty())
+        return;
+    int size = 0;
+    for (const Span &span : spans)
+        size += (span.nameLength < 255 ? 1 : 5) + (span.valueLength < 255 ? 1 : 5) + span.nameLength + span.valueLength;
+    m_packed.resize(size);
+    char *w = m_packed.data();
+    auto putLength = [&w](int n) {
+        if (n < 255) {
+            *w++ = char(n);
+        } else {
+            *w++ = char(255);
+            const int32_t v = n;
+            std::memcpy(w, &v, sizeof v);
+            w += sizeof v;
+        }
+    };
+    for (const Span &span : spans) {
+        putLength(span.nameLength);
+        putLength(span.valueLength);
+        std::memcpy(w, begin + span.name, size_t(span.nameLength));
+        w += span.nameLength;
+        std::memcpy(w, begin + span.value, size_t(span.valueLength));
+        w += span.valueLength;
     }
 }
 
@@ -468,12 +633,13 @@ HRESULT TXMLNodeList::QueryInterface(REFIID iid, void **out)
     return E_NOINTERFACE;
 }
 
-ULONG TXMLNodeList::AddRef() { return m_owner->AddRef(); }
-ULONG TXMLNodeList::Release() { return m_owner->Release(); }
+TXMLNode *TXMLNodeList::owner() const { return TXMLNode::ofChildren(this); }
+ULONG TXMLNodeList::AddRef() { return owner()->AddRef(); }
+ULONG TXMLNodeList::Release() { return owner()->Release(); }
 
 void TXMLNodeList::checkNotAncestor(TXMLNode *node) const
 {
-    for (const TXMLNode *n = m_owner; n; n = n->parent())
+    for (const TXMLNode *n = owner(); n; n = n->parent())
         if (n == node)
             throw EXMLException(QStringLiteral("XML 节点不能加入其自身或其下级节点之下"));
 }
@@ -481,14 +647,14 @@ void TXMLNodeList::checkNotAncestor(TXMLNode *node) const
 void TXMLNodeList::detach(TXMLNode *node) const
 {
     // A node that leaves the list of the parent it names forgets that parent.
-    if (node->parent() == m_owner)
+    if (node->parent() == owner())
         node->setParent(nullptr);
 }
 
 void TXMLNodeList::append(TXMLNode *node)
 {
     m_items.Add(node);
-    node->setParent(m_owner);
+    node->setParent(owner());
 }
 
 int32_t TXMLNodeList::Add(IXMLNode *node)
@@ -498,7 +664,7 @@ int32_t TXMLNodeList::Add(IXMLNode *node)
         return -1;
     checkNotAncestor(n);
     const int index = m_items.Add(n);
-    n->setParent(m_owner);
+    n->setParent(owner());
     return index;
 }
 
@@ -564,7 +730,7 @@ void TXMLNodeList::Insert(int32_t index, IXMLNode *node)
         return;
     checkNotAncestor(n);
     m_items.Insert(index, n);
-    n->setParent(m_owner);
+    n->setParent(owner());
 }
 
 KIntfPtr<IXMLNode> TXMLNodeList::GetNode(int32_t index) { return KIntfPtr<IXMLNode>(m_items.Get(index)); }
@@ -572,9 +738,22 @@ KIntfPtr<IXMLNode> TXMLNodeList::GetNode(int32_t index) { return KIntfPtr<IXMLNo
 // ---- TXMLNode
 
 TXMLNode::TXMLNode(uint8_t type, uint16_t options)
-    : m_type(type), m_options(options), m_attributes(this, options), m_children(this)
+    : m_type(type), m_options(options)
 {
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+TXMLNode *TXMLNode::ofAttributes(const TXMLNodeAttributes *a)
+{
+    return reinterpret_cast<TXMLNode *>(reinterpret_cast<char *>(const_cast<TXMLNodeAttributes *>(a)) - offsetof(TXMLNode, m_attributes));
+}
+
+TXMLNode *TXMLNode::ofChildren(const TXMLNodeList *l)
+{
+    return reinterpret_cast<TXMLNode *>(reinterpret_cast<char *>(const_cast<TXMLNodeList *>(l)) - offsetof(TXMLNode, m_children));
+}
+#pragma GCC diagnostic pop
 
 TXMLNode *TXMLNode::from(IUnknown *node)
 {
@@ -628,10 +807,7 @@ KIntfPtr<IXMLNode> TXMLNode::CloneNode(bool deep)
     copy->m_name = m_name;
     copy->m_text = m_text;
     // The stored values are copied as they are.
-    for (int i = 0; i < m_attributes.count(); ++i) {
-        const TXMLNodeAttribute *a = m_attributes.at(i);
-        copy->m_attributes.findOrAdd(a->name())->SetRawText(a->value());
-    }
+    copy->m_attributes.copyFrom(m_attributes);
     if (deep) {
         copy->m_children.reserve(m_children.count());
         for (int i = 0; i < m_children.count(); ++i) {
@@ -748,7 +924,7 @@ void TXMLNode::applyStartTag(const char *begin, const char *end, TXMLTextCache *
     const int nameLength = int(nameEnd - nameStart);
     m_name = cache ? cache->get(nameStart, nameLength) : QByteArray(nameStart, nameLength);
     if (blank && blank > nameStart)
-        m_attributes.parseInto(blank + 1, contentEnd, cache);
+        m_attributes.parseInto(blank + 1, contentEnd);
     else
         m_attributes.Clear();
 }
@@ -888,14 +1064,11 @@ void TXMLDocument::LoadFromStream(TStream *stream)
         m_encoding = sniffed;
     m_top.reset();
     if (vsys::equalsIgnoreAsciiCase(m_encoding, QByteArrayLiteral("utf-8"))) {
-        QByteArray converted;
         int errorPosition = 0;
-        const int skip = bom ? 3 : 0;
-        if (!utf8ToGbk(bytes.constData() + skip, bytes.size() - skip, converted, errorPosition))
-            throw EXMLException(QStringLiteral("XML 文本不是有效的 UTF-8 编码，错误位置 %1").arg(errorPosition + skip));
-        bytes = QByteArray(); // the raw bytes are not needed while the tree is built
+        if (!utf8ToGbk(bytes, bom ? 3 : 0, errorPosition))
+            throw EXMLException(QStringLiteral("XML 文本不是有效的 UTF-8 编码，错误位置 %1").arg(errorPosition));
         // The mark counts as one character of the text.
-        parseText(converted, 1, bom ? 1 : 0);
+        parseText(bytes, 1, bom ? 1 : 0);
     } else {
         parseText(bytes, 1, 0);
     }

@@ -3,6 +3,7 @@
 // internal accessors below for bulk work; everything else goes through the interfaces.
 #include "vastoxmlintf.h"
 #include <QVector>
+#include <cstring>
 
 class TXMLNode;
 class TXMLDocument;
@@ -175,10 +176,19 @@ private:
     QByteArray m_value;
 };
 
-// Lives inside its node and counts its references on the node.
+// Lives inside its node and counts its references on the node. The attributes are kept packed
+// in one buffer until somebody asks for an attribute object; from then on each attribute is an
+// object of its own.
 class TXMLNodeAttributes final : public IXMLNodeAttributes {
 public:
-    TXMLNodeAttributes(TXMLNode *owner, uint16_t options) : m_owner(owner), m_options(options) {}
+    struct Entry {
+        const char *name;
+        int nameLength;
+        const char *value;
+        int valueLength;
+    };
+
+    TXMLNodeAttributes() = default;
 
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override;
@@ -186,37 +196,85 @@ public:
 
     KIntfPtr<IXMLNodeAttribute> Add(const QByteArray &name) override;
     int32_t IndexOf(const QByteArray &name) override { return find(name.constData(), name.size()); }
-    void Clear() override { m_items.Clear(); }
-    void Delete(int32_t index) override { m_items.Delete(index); }
-    int32_t GetCount() override { return m_items.Count(); }
+    void Clear() override;
+    void Delete(int32_t index) override;
+    int32_t GetCount() override { return count(); }
     KIntfPtr<IXMLNodeAttribute> GetItem(int32_t index) override;
     KIntfPtr<IXMLNodeAttribute> GetAttribute(const QByteArray &name) override { return Add(name); }
     QByteArray GetXMLText() override;
     void SetXMLText(const QByteArray &text) override;
 
-    int count() const { return m_items.Count(); }
-    TXMLNodeAttribute *at(int index) const { return m_items.at(index); }
+    int count() const;
+    // Calls f(const Entry &) for every attribute in order.
+    template <class F> void forEach(F f) const;
     int find(const char *name, int length) const;
+    // The stored value of the named attribute; false when absent.
+    bool rawValueOf(const char *name, int length, QByteArray &value) const;
+    // Finds or adds the named attribute and stores the value as given.
+    void setRaw(const char *name, int nameLength, const char *value, int valueLength);
     TXMLNodeAttribute *findOrAdd(const QByteArray &name);
-    // The stored value of the named attribute, or null when absent.
-    const QByteArray *rawValue(const char *name, int length) const;
-    uint16_t options() const { return m_options; }
-    void setOptions(uint16_t options) { m_options = options; }
+    // The option word of the node, which its attributes take.
+    uint16_t options() const;
     // Parses attribute-list text from [begin, end) of a buffer.
-    void parseInto(const char *begin, const char *end, TXMLTextCache *cache = nullptr);
+    void parseInto(const char *begin, const char *end);
     // Appends name="value" pairs joined by blanks, '"' in values as "&quot;".
     void appendXMLText(QByteArray &out) const;
+    // Takes over the attributes of another collection, values as stored.
+    void copyFrom(const TXMLNodeAttributes &other);
+
+    // A length in the packed form: one byte below 255, else 255 and four bytes.
+    static void appendLength(QByteArray &out, int length);
+    static const char *readLength(const char *p, int &length);
 
 private:
-    TXMLNode *m_owner;
-    uint16_t m_options;
+    TXMLNode *owner() const;
+    bool isObjects() const { return m_items.Count() > 0; }
+    void materialize();
+    void appendPacked(const char *name, int nameLength, const char *value, int valueLength);
+
+    // Per attribute: the name's length, the value's length, the name bytes, the value bytes.
+    // Empty once the attributes are objects.
+    QByteArray m_packed;
     TXMLList<TXMLNodeAttribute> m_items;
 };
+
+inline const char *TXMLNodeAttributes::readLength(const char *p, int &length)
+{
+    const uint8_t b = uint8_t(*p++);
+    if (b < 255) {
+        length = b;
+        return p;
+    }
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    length = v;
+    return p + sizeof v;
+}
+
+template <class F> void TXMLNodeAttributes::forEach(F f) const
+{
+    if (isObjects()) {
+        for (int i = 0; i < m_items.Count(); ++i) {
+            const TXMLNodeAttribute *a = m_items.at(i);
+            f(Entry{a->name().constData(), a->name().size(), a->value().constData(), a->value().size()});
+        }
+        return;
+    }
+    const char *p = m_packed.constData();
+    const char *end = p + m_packed.size();
+    while (p < end) {
+        int nameLength, valueLength;
+        p = readLength(p, nameLength);
+        p = readLength(p, valueLength);
+        f(Entry{p, nameLength, p + nameLength, valueLength});
+        p += nameLength + valueLength;
+    }
+}
 
 // Lives inside its node and counts its references on the node.
 class TXMLNodeList final : public IXMLNodeList {
 public:
-    explicit TXMLNodeList(TXMLNode *owner) : m_owner(owner) {}
+    TXMLNodeList() = default;
 
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override;
@@ -246,9 +304,9 @@ public:
     void reserve(int n) { m_items.reserve(n); }
 
 private:
+    TXMLNode *owner() const;
     void checkNotAncestor(TXMLNode *node) const;
     void detach(TXMLNode *node) const;
-    TXMLNode *m_owner;
     TXMLList<TXMLNode> m_items;
 };
 
@@ -315,6 +373,11 @@ public:
 
     // Our own node behind an interface, or null for any other object.
     static TXMLNode *from(IUnknown *node);
+
+    // Where the collections sit inside the node: they find their node from their own address,
+    // which keeps every node one allocation without back pointers.
+    static TXMLNode *ofAttributes(const TXMLNodeAttributes *a);
+    static TXMLNode *ofChildren(const TXMLNodeList *l);
 
 private:
     ~TXMLNode() = default;

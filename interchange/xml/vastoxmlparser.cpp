@@ -78,11 +78,12 @@ void TXMLParser::declaration(int begin, int end)
     KIntfPtr<TXMLNode> scratch(new TXMLNode(xntElement, m_options));
     scratch->applyStartTag(tag.constData(), tag.constData() + tag.size());
     TXMLNodeAttributes &attributes = scratch->attributes();
+    QByteArray value;
     // An empty encoding names none: the document keeps to UTF-8, which its saved form declares.
-    if (const QByteArray *v = attributes.rawValue("encoding", 8); v && !v->isEmpty())
-        m_encoding = *v;
-    if (const QByteArray *v = attributes.rawValue("version", 7))
-        m_version = *v;
+    if (attributes.rawValueOf("encoding", 8, value) && !value.isEmpty())
+        m_encoding = value;
+    if (attributes.rawValueOf("version", 7, value))
+        m_version = value;
 }
 
 void TXMLParser::Parse(int startPosition, int positionOffset)
@@ -234,23 +235,20 @@ void TXMLBuilder::startTag(TXMLNode *node, bool selfClosing)
 {
     plain("<", 1);
     text(node->name());
-    TXMLNodeAttributes &attributes = node->attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const TXMLNodeAttribute *a = attributes.at(i);
+    node->attributes().forEach([this](const TXMLNodeAttributes::Entry &a) {
         plain(" ", 1);
-        text(a->name());
+        text(a.name, a.nameLength);
         plain("=\"", 2);
         // A '"' read inside apostrophes would end the value early.
-        const QByteArray &value = a->value();
-        if (value.indexOf('"') < 0) {
-            text(value);
+        if (!std::memchr(a.value, '"', size_t(a.valueLength))) {
+            text(a.value, a.valueLength);
         } else {
-            QByteArray v = value;
+            QByteArray v(a.value, a.valueLength);
             v.replace('"', "&quot;");
             text(v);
         }
         plain("\"", 1);
-    }
+    });
     if (selfClosing)
         plain("/>", 2);
     else
@@ -345,26 +343,30 @@ inline int32_t decodeUtf8(const uint8_t *s, int size, int &i)
 }
 } // namespace
 
-bool utf8ToGbk(const char *data, int size, QByteArray &out, int &errorPosition)
+bool utf8ToGbk(QByteArray &bytes, int from, int &errorPosition)
 {
+    // GBK never needs more bytes than UTF-8 for the same character, so the text is converted
+    // where it stands and no second copy of a large document is made.
+    char *data = bytes.data();
     const uint8_t *s = reinterpret_cast<const uint8_t *>(data);
-    out.clear();
-    out.reserve(size);
+    const int size = bytes.size();
+    int r = from, w = 0;
     QString run;
-    int i = 0;
-    while (i < size) {
-        int j = i;
+    while (r < size) {
+        int j = r;
         while (j < size && s[j] < 0x80)
             ++j;
-        if (j > i) {
-            out.append(data + i, j - i);
-            i = j;
+        if (j > r) {
+            if (w != r)
+                std::memmove(data + w, data + r, size_t(j - r));
+            w += j - r;
+            r = j;
             continue;
         }
         run.resize(0);
-        while (i < size && s[i] >= 0x80) {
-            const int at = i;
-            const int32_t cp = decodeUtf8(s, size, i);
+        while (r < size && s[r] >= 0x80) {
+            const int at = r;
+            const int32_t cp = decodeUtf8(s, size, r);
             if (cp < 0) {
                 errorPosition = at + 1;
                 return false;
@@ -376,8 +378,11 @@ bool utf8ToGbk(const char *data, int size, QByteArray &out, int &errorPosition)
                 run.append(QChar(ushort(cp)));
             }
         }
-        out.append(kgbk::encode(run));
+        const QByteArray encoded = kgbk::encode(run);
+        std::memcpy(data + w, encoded.constData(), size_t(encoded.size()));
+        w += encoded.size();
     }
+    bytes.resize(w);
     return true;
 }
 

@@ -64,7 +64,7 @@ private:
     QByteArray m_buffer;
 };
 
-// Strict UTF-8 to GBK; characters GBK lacks become '?'. False with the 1-based position of the
-// first bad byte.
-bool utf8ToGbk(const char *data, int size, QByteArray &out, int &errorPosition);
+// Strict UTF-8 to GBK of the bytes from a position on, in place; characters GBK lacks become
+// '?'. False with the 1-based position of the first bad byte.
+bool utf8ToGbk(QByteArray &bytes, int from, int &errorPosition);
 void appendGbkAsUtf8(QByteArray &out, const char *data, int size);
