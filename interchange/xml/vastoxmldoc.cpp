@@ -634,6 +634,15 @@ HRESULT TXMLNodeList::QueryInterface(REFIID iid, void **out)
 }
 
 TXMLNode *TXMLNodeList::owner() const { return TXMLNode::ofChildren(this); }
+
+TXMLNodeList::~TXMLNodeList()
+{
+    for (int i = 0; i < m_items.Count(); ++i) {
+        TXMLNode *node = m_items.at(i);
+        detach(node);
+        node->leaveList();
+    }
+}
 ULONG TXMLNodeList::AddRef() { return owner()->AddRef(); }
 ULONG TXMLNodeList::Release() { return owner()->Release(); }
 
@@ -654,6 +663,7 @@ void TXMLNodeList::detach(TXMLNode *node) const
 void TXMLNodeList::append(TXMLNode *node)
 {
     m_items.Add(node);
+    node->enterList();
     node->setParent(owner());
 }
 
@@ -664,8 +674,15 @@ int32_t TXMLNodeList::Add(IXMLNode *node)
         return -1;
     checkNotAncestor(n);
     const int index = m_items.Add(n);
+    n->enterList();
     n->setParent(owner());
     return index;
+}
+
+int TXMLNodeList::indexOf(const TXMLNode *node) const
+{
+    // A node in one list only cannot stand in it twice: any place found is the first.
+    return node->listCount() == 1 ? m_items.IndexOfSingle(node) : m_items.IndexOf(node);
 }
 
 int TXMLNodeList::indexOfName(const char *name, int length) const
@@ -690,7 +707,9 @@ void TXMLNodeList::Delete(int32_t index)
 {
     if (index < 0 || index >= m_items.Count())
         return;
-    detach(m_items.at(index));
+    TXMLNode *node = m_items.at(index);
+    detach(node);
+    node->leaveList();
     m_items.Delete(index);
 }
 
@@ -703,7 +722,7 @@ KIntfPtr<IXMLNode> TXMLNodeList::FindNode(const QByteArray &name)
 int32_t TXMLNodeList::IndexOf(IXMLNode *node)
 {
     TXMLNode *n = TXMLNode::from(node);
-    return n ? m_items.IndexOf(n) : -1;
+    return n ? indexOf(n) : -1;
 }
 
 int32_t TXMLNodeList::IndexOfName(const QByteArray &name) { return indexOfName(name.constData(), name.size()); }
@@ -711,7 +730,7 @@ int32_t TXMLNodeList::IndexOfName(const QByteArray &name) { return indexOfName(n
 int32_t TXMLNodeList::Remove(IXMLNode *node)
 {
     TXMLNode *n = TXMLNode::from(node);
-    const int i = n ? m_items.IndexOf(n) : -1;
+    const int i = n ? indexOf(n) : -1;
     if (i >= 0)
         Delete(i);
     return i;
@@ -730,6 +749,7 @@ void TXMLNodeList::Insert(int32_t index, IXMLNode *node)
         return;
     checkNotAncestor(n);
     m_items.Insert(index, n);
+    n->enterList();
     n->setParent(owner());
 }
 

@@ -23,7 +23,8 @@ private:
 constexpr GUID IID_TXMLNodeImpl = {0x8E1C4F02, 0x6B7A, 0x4D35, {0x9A, 0x0E, 0x3C, 0x5B, 0x2D, 0x71, 0xF4, 0xA9}};
 
 // An ordered list of counted references: one reference is taken on insert and released on
-// removal.
+// removal. The free slots of removals are kept as one gap where the last change happened, so
+// that removing a run of neighbours, or from the front, moves no other entries.
 template <class T> class TXMLList {
 public:
     TXMLList() = default;
@@ -34,74 +35,132 @@ public:
     int Add(T *item)
     {
         item->AddRef();
-        m_items.append(item);
-        return m_items.size() - 1;
+        if (m_gapSize > 0 && m_gap == Count()) {
+            m_v[m_gap++] = item;
+            --m_gapSize;
+        } else {
+            m_v.append(item);
+        }
+        return Count() - 1;
     }
     // An index outside 0..count is an error of the list.
     void Insert(int index, T *item)
     {
-        if (index < 0 || index > m_items.size())
+        if (index < 0 || index > Count())
             raiseListIndexError(index);
         item->AddRef();
-        m_items.insert(index, item);
+        put(index, item);
     }
     // An index outside the list is ignored.
     void Delete(int index)
     {
-        if (index < 0 || index >= m_items.size())
+        if (index < 0 || index >= Count())
             return;
-        T *item = m_items.at(index);
-        m_items.remove(index);
-        item->Release();
+        take(index)->Release();
     }
     void Clear()
     {
-        while (!m_items.isEmpty()) {
-            T *item = m_items.takeLast();
-            item->Release();
-        }
+        while (Count() > 0)
+            take(Count() - 1)->Release();
+        m_v.clear();
+        m_gap = 0;
+        m_gapSize = 0;
     }
     T *Get(int index) const;
-    T *at(int index) const { return m_items.at(index); }
+    T *at(int index) const { return m_v.at(index < m_gap ? index : index + m_gapSize); }
+    // The first index that holds the item, -1 when none.
     int IndexOf(const T *item) const
     {
-        for (int i = 0; i < m_items.size(); ++i)
-            if (m_items.at(i) == item)
+        const int n = Count();
+        for (int i = 0; i < n; ++i)
+            if (at(i) == item)
                 return i;
         return -1;
+    }
+    // Some index that holds the item, looked for beside the last change first; -1 when none.
+    // Only for items the caller knows to be in the list at most once.
+    int IndexOfSingle(const T *item) const
+    {
+        const int n = Count();
+        if (m_gap < n && at(m_gap) == item)
+            return m_gap;
+        if (m_gap > 0 && m_gap - 1 < n && at(m_gap - 1) == item)
+            return m_gap - 1;
+        return IndexOf(item);
     }
     void Move(int from, int to)
     {
         if (from == to)
             return;
-        if (from < 0 || from >= m_items.size())
+        if (from < 0 || from >= Count())
             raiseListIndexError(from);
-        if (to < 0 || to >= m_items.size())
+        if (to < 0 || to >= Count())
             raiseListIndexError(to);
-        m_items.move(from, to);
+        put(to, take(from));
     }
     void Exchange(int a, int b)
     {
-        if (a < 0 || a >= m_items.size())
+        if (a < 0 || a >= Count())
             raiseListIndexError(a);
-        if (b < 0 || b >= m_items.size())
+        if (b < 0 || b >= Count())
             raiseListIndexError(b);
-        std::swap(m_items[a], m_items[b]);
+        std::swap(m_v[a < m_gap ? a : a + m_gapSize], m_v[b < m_gap ? b : b + m_gapSize]);
     }
-    int Count() const { return m_items.size(); }
-    void reserve(int n) { m_items.reserve(n); }
+    int Count() const { return m_v.size() - m_gapSize; }
+    void reserve(int n) { m_v.reserve(n); }
 
 private:
-    QVector<T *> m_items;
+    void moveGap(int index)
+    {
+        if (m_gapSize == 0) {
+            m_gap = index;
+            return;
+        }
+        T **d = m_v.data();
+        if (index < m_gap)
+            std::memmove(d + index + m_gapSize, d + index, size_t(m_gap - index) * sizeof(T *));
+        else if (index > m_gap)
+            std::memmove(d + m_gap, d + m_gap + m_gapSize, size_t(index - m_gap) * sizeof(T *));
+        m_gap = index;
+    }
+    // Removes the entry without releasing it.
+    T *take(int index)
+    {
+        moveGap(index);
+        T *item = m_v.at(m_gap + m_gapSize);
+        ++m_gapSize;
+        if (m_gapSize > 64 && m_gapSize > Count()) {
+            moveGap(Count());
+            m_v.resize(Count());
+            m_v.squeeze();
+            m_gapSize = 0;
+        }
+        return item;
+    }
+    void put(int index, T *item)
+    {
+        moveGap(index);
+        if (m_gapSize > 0) {
+            m_v[m_gap] = item;
+            --m_gapSize;
+        } else {
+            m_v.insert(index, item);
+        }
+        ++m_gap;
+    }
+
+    QVector<T *> m_v;
+    int m_gap = 0;     // the logical index the gap stands before
+    int m_gapSize = 0; // free slots
 };
 
 [[noreturn]] void raiseIndexOutOfRange();
 
 template <class T> T *TXMLList<T>::Get(int index) const
 {
-    if (index < 0 || index >= m_items.size())
+    if (index < 0 || index >= Count())
         raiseIndexOutOfRange();
-    return m_items.at(index);
+    return at(index);
 }
 
 // The name hash: per byte, ASCII capitals lowered, the hash rotated left by 2 and the byte
@@ -275,6 +334,8 @@ template <class F> void TXMLNodeAttributes::forEach(F f) const
 class TXMLNodeList final : public IXMLNodeList {
 public:
     TXMLNodeList() = default;
+    // Children that outlive their parent forget it.
+    ~TXMLNodeList();
 
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override;
@@ -297,7 +358,7 @@ public:
 
     int count() const { return m_items.Count(); }
     TXMLNode *at(int index) const { return m_items.at(index); }
-    int indexOf(const TXMLNode *node) const { return m_items.IndexOf(node); }
+    int indexOf(const TXMLNode *node) const;
     int indexOfName(const char *name, int length) const;
     // Appends a node this list's owner already holds a reference for through the caller.
     void append(TXMLNode *node);
@@ -379,10 +440,24 @@ public:
     static TXMLNode *ofAttributes(const TXMLNodeAttributes *a);
     static TXMLNode *ofChildren(const TXMLNodeList *l);
 
+    // How many child lists hold the node (255: that many or more).
+    uint8_t listCount() const { return m_lists; }
+    void enterList()
+    {
+        if (m_lists < 255)
+            ++m_lists;
+    }
+    void leaveList()
+    {
+        if (m_lists > 0 && m_lists < 255)
+            --m_lists;
+    }
+
 private:
     ~TXMLNode() = default;
     int32_t m_refCount = 0;
     uint8_t m_type;
+    uint8_t m_lists = 0;
     uint16_t m_options;
     TXMLNode *m_parent = nullptr;
     QByteArray m_name;

@@ -7,6 +7,8 @@
 #include "vastoxmlparser.h"
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -400,4 +402,73 @@ TEST(InterchangeXmlModel, ModulePathsPointBesideThisModule)
     EXPECT_TRUE(QFileInfo::exists(self));
     EXPECT_EQ(ModuleRelativePath(QString()), self);
     EXPECT_EQ(ModuleRelativePath(QStringLiteral("Config.ini")), QFileInfo(self).absolutePath() + "/Config.ini");
+}
+
+TEST(InterchangeXmlModel, ChildListsStayInOrderUnderAnyEdits)
+{
+    // The list keeps removals as a gap; checked against a plain vector under random edits.
+    KIntfPtr<IXMLNode> root = element("r");
+    KIntfPtr<IXMLNodeList> list = root->GetChildNodes();
+    std::vector<KIntfPtr<IXMLNode>> pool, model;
+    for (int i = 0; i < 40; ++i)
+        pool.push_back(element(QByteArray::number(i)));
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    for (int step = 0; step < 5000; ++step) {
+        const int op = next(6);
+        const int n = int(model.size());
+        if (op == 0 || n == 0) {
+            KIntfPtr<IXMLNode> node = pool[size_t(next(40))];
+            if (std::find(model.begin(), model.end(), node) != model.end())
+                continue; // a node stands in a list once here
+            EXPECT_EQ(list->Add(node.get()), n);
+            model.push_back(node);
+        } else if (op == 1) {
+            KIntfPtr<IXMLNode> node = pool[size_t(next(40))];
+            if (std::find(model.begin(), model.end(), node) != model.end())
+                continue;
+            const int at = next(n + 1);
+            list->Insert(at, node.get());
+            model.insert(model.begin() + at, node);
+        } else if (op == 2) {
+            const int at = next(n);
+            list->Delete(at);
+            model.erase(model.begin() + at);
+        } else if (op == 3) {
+            const int from = next(n), to = next(n);
+            list->Move(from, to);
+            KIntfPtr<IXMLNode> node = model[size_t(from)];
+            model.erase(model.begin() + from);
+            model.insert(model.begin() + to, node);
+        } else if (op == 4) {
+            const int a = next(n), b = next(n);
+            list->Exchange(a, b);
+            std::swap(model[size_t(a)], model[size_t(b)]);
+        } else {
+            KIntfPtr<IXMLNode> node = model[size_t(next(n))];
+            const int at = int(std::find(model.begin(), model.end(), node) - model.begin());
+            EXPECT_EQ(list->IndexOf(node.get()), at);
+            EXPECT_EQ(list->Remove(node.get()), at);
+            model.erase(model.begin() + at);
+        }
+        ASSERT_EQ(list->GetCount(), int(model.size()));
+    }
+    for (int i = 0; i < int(model.size()); ++i)
+        EXPECT_EQ(list->GetNode(i).get(), model[size_t(i)].get());
+
+    // A node held twice by one list is found at its first place.
+    KIntfPtr<IXMLNode> twice = element("t");
+    KIntfPtr<IXMLNode> other = element("o");
+    KIntfPtr<IXMLNodeList> l = other->GetChildNodes();
+    l->Add(element("x").get());
+    l->Add(twice.get());
+    l->Add(element("y").get());
+    l->Add(twice.get());
+    l->Delete(2);
+    EXPECT_EQ(l->IndexOf(twice.get()), 1);
+    EXPECT_EQ(l->Remove(twice.get()), 1);
+    EXPECT_EQ(l->IndexOf(twice.get()), 1);
 }
