@@ -144,15 +144,19 @@ struct Registry {
     std::vector<QString> order; // keys in the order they were listed
     IKTBEngine *defaultEngine = nullptr;
     QString preset;
-
-    ~Registry();
 };
 
+// Never destroyed, so that whatever runs while the process ends still finds it (emptied).
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static Registry *r = new Registry;
+    return *r;
 }
+
+// Unloads every engine when the library or program that holds the loader ends.
+struct Finalizer {
+    ~Finalizer();
+} g_finalizer;
 
 QString keyOf(const QString &resolved)
 {
@@ -299,6 +303,6 @@ void unloadAll(Registry &r)
 }
 } // namespace
 
-Registry::~Registry() { unloadAll(*this); }
+Finalizer::~Finalizer() { unloadAll(registry()); }
 
 void UnloadAllEngines() { unloadAll(registry()); }

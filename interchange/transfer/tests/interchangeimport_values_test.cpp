@@ -140,3 +140,24 @@ TEST(InterchangeImportValues, RuleAttributes)
     doc->LoadFromXML("<r ChildNodeType=\"7\"/>");
     EXPECT_EQ(ReadChildNodeType(doc->GetDocumentElement().get()), 1);
 }
+
+TEST(InterchangeImportValues, FilterExpressionsOverNodeName)
+{
+    struct Case {
+        const char *filter, *name;
+        bool accepted;
+    } cases[] = {
+        {"NodeName <> 'Draft'", "Bill", true},
+        {"NodeName <> 'Draft'", "Draft", false},
+        {"nodename = 'Bill'", "Bill", true}, // the variable in any case
+        {"Pos('D', NodeName) = 0", "Draft", false},
+    };
+    for (const Case &c : cases) {
+        TXML2KTBNodeFilterParser parser(c.filter);
+        EXPECT_EQ(parser.Accepts(c.name), c.accepted) << c.filter << " " << c.name;
+    }
+    // A filter the engine cannot read fails the rule document.
+    EXPECT_EQ(errorOf([] { TXML2KTBNodeFilterParser parser("NodeName <> "); }), QStringLiteral("Assertion failure"));
+    // Other names are unknown variables.
+    EXPECT_NE(errorOf([] { TXML2KTBNodeFilterParser("Other = 1").Accepts("x"); }), QStringLiteral("(no error)"));
+}
