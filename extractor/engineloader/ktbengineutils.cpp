@@ -1,12 +1,13 @@
 #include "ktbengineutils.h"
+#include "lib/klibraryloader.h"
 #include "lib/klibraryname.h"
+#include <QLibrary>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
-#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -33,12 +34,6 @@ QString fill(QString pattern, std::initializer_list<QString> values)
 [[noreturn]] void raise(const char *pattern, std::initializer_list<QString> values)
 {
     throw EKTBEngine(fill(QString::fromUtf8(pattern), values));
-}
-
-QString systemError()
-{
-    const char *e = dlerror();
-    return e ? QString::fromLocal8Bit(e) : QStringLiteral("unknown error");
 }
 
 // The proxy: keeps the library loaded while anybody holds it and forwards every operation to
@@ -84,21 +79,21 @@ public:
 private:
     std::atomic<int> m_refCount{0};
     QString m_path;
-    void *m_library = nullptr;
+    std::unique_ptr<QLibrary> m_library;
     IKTBEngine *m_engine = nullptr;
 };
 
 TKTBEngine::TKTBEngine(const QString &path) : m_path(path)
 {
-    dlerror();
-    m_library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    const QFileInfo file(path);
+    QString error;
+    m_library = klib::loadLibrary(file.absolutePath(), file.fileName(), &error);
     if (!m_library)
-        raise("初始化的平台引擎文件 %s 失败：%s", {path, systemError()});
+        raise("初始化的平台引擎文件 %s 失败：%s", {path, error});
     try {
-        dlerror();
-        auto getEngine = reinterpret_cast<KTBGetEngineProc>(dlsym(m_library, "_GetKTBEngine"));
+        auto getEngine = reinterpret_cast<KTBGetEngineProc>(m_library->resolve("_GetKTBEngine"));
         if (!getEngine)
-            raise("创建引擎对象 %s 失败：%s", {path, systemError()});
+            raise("创建引擎对象 %s 失败：%s", {path, QStringLiteral("the library has no export \"_GetKTBEngine\"")});
         IKTBEngine *engine = nullptr;
         const int32_t result = getEngine(&engine);
         if (result != 0 || !engine) {
@@ -114,8 +109,7 @@ TKTBEngine::TKTBEngine(const QString &path) : m_path(path)
         if (m_engine)
             m_engine->Release();
         m_engine = nullptr;
-        dlclose(m_library);
-        m_library = nullptr;
+        m_library->unload();
         throw;
     }
 }
@@ -125,10 +119,10 @@ TKTBEngine::~TKTBEngine()
     try {
         if (m_engine)
             m_engine->Release();
+        if (m_library)
+            m_library->unload();
     } catch (...) {
     }
-    if (m_library)
-        dlclose(m_library);
 }
 
 struct Entry {
@@ -164,13 +158,7 @@ QString keyOf(const QString &resolved)
     return canonical.isEmpty() ? resolved : canonical;
 }
 
-QString moduleFolder()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&moduleFolder), &info) && info.dli_fname)
-        return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
-    return QDir::currentPath();
-}
+QString moduleFolder() { return klib::moduleFolder(reinterpret_cast<const void *>(&KTBEngineVersionAccepted)); }
 
 QString expand(const QString &path) { return QFileInfo(klib::platformLibraryName(path)).absoluteFilePath(); }
 
