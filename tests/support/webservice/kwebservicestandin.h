@@ -1,0 +1,159 @@
+#pragma once
+// The web-service stand-in: an HTTP/1.1 server on 127.0.0.1 that plays the product service, the
+// account and sign-on service and the static files, each under a prefix of one port. It runs on
+// a thread of its own, so a test may block (a synchronous client, a child process) while it
+// serves. See README "The web-service stand-in" for the fixture format and the paths.
+#include "kwsbodydecoder.h"
+#include "kwsfixture.h"
+#include "kwsrequestparser.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class KWsCore;
+class QThread;
+class KWsServer;
+
+// One request as it arrived and how it was answered.
+struct KWsRecordedRequest {
+    int sequence = 0;                 // 1, 2, ... in order of arrival
+    QByteArray method;
+    QByteArray rawPath;               // the target before '?', exactly as sent ("//" kept)
+    QByteArray query;                 // after the first '?', as sent
+    bool hasQuery = false;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray rawBody;
+    KWsDecodedBody body;              // decoded: zlib inflated, zip unpacked, form split
+    QList<QPair<QString, QString>> queryItems;
+    bool isService = false;           // under one of the three prefixes
+    KWsService service = KWsService::Product;
+    QString path;                     // normalised, relative to the service's prefix
+    QString user;                     // the account of a valid credential, if any
+    QString credentialSent;           // "none", "bearer", "basic"
+    bool credentialValid = false;     // the bearer or basic credential was accepted
+    QString fault;                    // the scripted fault that answered, if one did
+    int status = 0;                   // the status answered (0: none, the connection closed)
+
+    QByteArray header(const QByteArray &name) const;
+    QString queryValue(const QString &name) const;
+};
+
+class KWebServiceStandin {
+public:
+    enum class Fault { Http500, Http404, Html, Empty, Delay, CloseAfterHeaders, CloseBeforeReply, Never };
+
+    struct Options {
+        quint16 port = 0;             // 0: a free one
+        QString fixtureDir;           // empty: the source tree's tests/fixtures/webservice
+        QString accountsFile;         // empty: fixtureDir + "/accounts.json"
+        QString productPrefix = QStringLiteral("/kmx/");
+        QString accountPrefix = QStringLiteral("/sso/");
+        QString staticPrefix = QStringLiteral("/files/");
+        KWsRequestParser::Limits limits;
+        KWsDecodeLimits decodeLimits;
+        bool logToStderr = false;     // the program's log; tests read logLines()
+    };
+
+    struct Account {
+        QString user;
+        QString password;
+        QString globalId;
+        QString strId;
+        QString id;
+        QJsonObject profile;          // the client-login fields (tenantid, tenanttype, ...)
+        QJsonArray projectLists;      // the account login's project lists
+    };
+
+    struct Upload {
+        int sequence = 0;             // of the request that brought it
+        QString path;
+        QString encoding;             // zlib, zip, form, json
+        QString zipEntryName;
+        QJsonDocument document;
+        QList<kws::UploadedRow> rows;
+    };
+
+    // Answers a path in code; runs on the server's thread.
+    using Handler = std::function<KWsReply(const KWsRecordedRequest &)>;
+
+    KWebServiceStandin();
+    explicit KWebServiceStandin(const Options &options);
+    ~KWebServiceStandin();
+    KWebServiceStandin(const KWebServiceStandin &) = delete;
+    KWebServiceStandin &operator=(const KWebServiceStandin &) = delete;
+
+    // Reads the accounts and fixtures and listens; false with the reason when that fails.
+    bool start(QString *error = nullptr);
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const;
+    QString address() const;                  // "127.0.0.1:PORT"
+    QString productUrl() const;               // "http://127.0.0.1:PORT/kmx/" (ends in "/")
+    QString accountUrl() const;               // "http://127.0.0.1:PORT/sso" (paths add "/...")
+    QString staticUrl() const;                // "http://127.0.0.1:PORT/files/"
+    QString url(KWsService service, const QString &path) const;
+    // The account settings of the clients' configuration.
+    QString signOnTokenUrl() const;           // POST: the sign-on token
+    QString locationUrl() const;              // DELETE: remove, POST "?location=": register
+    QString loginTokenUrl() const;            // GET, the access token appended
+    QString clientKey() const;
+    QString clientSecret() const;
+    Account demoAccount() const;
+    QList<Account> accounts() const;
+
+    // What arrived.
+    QList<KWsRecordedRequest> requests() const;
+    QList<KWsRecordedRequest> requests(const QString &path, KWsService service = KWsService::Product) const;
+    void clearRequests();
+    // Waits until that many requests of the path have been answered (or closed).
+    bool waitForRequests(const QString &path, int count = 1, int timeoutMs = 5000,
+                         KWsService service = KWsService::Product) const;
+    QStringList logLines() const;
+
+    // What was uploaded, by project id ("mcisingleprojid", "projid", "qtyprojid", "krbprojid",
+    // "kceprojid" of the rows).
+    QStringList projectIds() const;
+    QList<Upload> uploads(const QString &projectId) const;
+    QList<kws::UploadedRow> rows(const QString &projectId, const QString &table = QString()) const;
+    void clearUploads();
+
+    // The next `times` requests of the path are answered by the fault instead.
+    void scriptFault(const QString &path, Fault fault, int times = 1, int delayMs = 0,
+                     KWsService service = KWsService::Product);
+    void clearFaults();
+    static bool parseFault(const QString &text, Fault &out);
+    static QString faultName(Fault fault);
+
+    // A reply in the fixture format, or one made in code; either wins over the built-in routes
+    // and the fixture files for its path and method, the latest added first.
+    bool addReply(const QJsonObject &fixture, QString *error = nullptr);
+    void addRoute(KWsService service, const QString &path, const QByteArray &method, Handler handler,
+                  KWsCredential credential = KWsCredential::None);
+
+    // The account's registered login locations are dropped, as when it logs in elsewhere.
+    void loggedInElsewhere(const QString &user = QString());
+    QStringList locations(const QString &user = QString()) const;
+    // Every access and login token of the account stops being valid.
+    void revokeTokens(const QString &user = QString());
+    bool isValidAccessToken(const QString &token) const;
+    bool isValidLoginToken(const QString &token) const;
+
+    // The core routes and state; for the route modules of this folder.
+    KWsCore &core();
+
+private:
+    std::shared_ptr<KWsCore> m_core;
+    QThread *m_thread = nullptr;
+    KWsServer *m_server = nullptr;
+};
+
+using KWsFault = KWebServiceStandin::Fault;

@@ -1,0 +1,765 @@
+#include "kwscore.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTextStream>
+
+#include <cstdio>
+#include <zlib.h>
+
+#ifndef KWS_FIXTURE_DIR
+#define KWS_FIXTURE_DIR ""
+#endif
+
+namespace {
+
+// Field names whose values never reach the log.
+bool isSecretName(const QString &name)
+{
+    static const QSet<QString> names{"password", "access_token", "refresh_token", "token", "logintoken"};
+    return names.contains(name.toLower());
+}
+
+QString maskedPairs(const QByteArray &text)
+{
+    QStringList parts;
+    for (const QByteArray &part : text.split('&')) {
+        const int eq = part.indexOf('=');
+        const QString name = kws::percentDecode(eq < 0 ? part : part.left(eq));
+        if (eq >= 0 && isSecretName(name)) {
+            parts.append(name + QStringLiteral("=***"));
+        } else {
+            QString shown = QString::fromUtf8(part);
+            if (shown.size() > 80)
+                shown = shown.left(77) + QStringLiteral("...");
+            parts.append(shown);
+        }
+    }
+    return parts.join(QLatin1Char('&'));
+}
+
+// A small PNG (48 x 48, RGB) made by hand, so the stand-in needs no image library.
+QByteArray makeAvatarPng()
+{
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out;
+        const quint32 length = quint32(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.append(char((length >> shift) & 0xFF));
+        QByteArray body(type, 4);
+        body.append(data);
+        out.append(body);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.append(char((crc >> shift) & 0xFF));
+        return out;
+    };
+    const int side = 48;
+    QByteArray header;
+    for (quint32 v : {quint32(side), quint32(side)})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char((v >> shift) & 0xFF));
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    QByteArray raw;
+    for (int y = 0; y < side; ++y) {
+        raw.append(char(0));
+        for (int x = 0; x < side; ++x) {
+            const bool inside = (x - 24) * (x - 24) + (y - 24) * (y - 24) < 400;
+            raw.append(char(inside ? 60 : 230)).append(char(inside ? 157 : 236)).append(char(inside ? 246 : 242));
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray packed(int(size), '\0');
+    compress(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()));
+    packed.resize(int(size));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", QByteArray());
+}
+
+QJsonObject requestSummary(const KWsRecordedRequest &r)
+{
+    return QJsonObject{{"sequence", r.sequence},
+                       {"method", QString::fromLatin1(r.method)},
+                       {"rawPath", QString::fromUtf8(r.rawPath)},
+                       {"query", maskedPairs(r.query)},
+                       {"service", r.isService ? kwsServiceName(r.service) : QString()},
+                       {"path", r.path},
+                       {"status", r.status},
+                       {"fault", r.fault},
+                       {"credential", r.credentialSent},
+                       {"body", KWsDecodedBody::kindName(r.body.kind)}};
+}
+
+} // namespace
+
+KWsCore::KWsCore(const Options &options) : m_options(options), m_avatar(makeAvatarPng())
+{
+    if (m_options.fixtureDir.isEmpty())
+        m_options.fixtureDir = QStringLiteral(KWS_FIXTURE_DIR);
+    if (m_options.accountsFile.isEmpty())
+        m_options.accountsFile = m_options.fixtureDir + QStringLiteral("/accounts.json");
+}
+
+bool KWsCore::load(QString *error)
+{
+    if (m_loaded)
+        return true;
+    QString why;
+    if (!loadAccounts(&why) || !loadFixtures(&why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    kwsAddAccountRoutes(*this);
+    m_loaded = true;
+    return true;
+}
+
+bool KWsCore::loadAccounts(QString *error)
+{
+    QFile file(m_options.accountsFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the accounts file %1").arg(m_options.accountsFile);
+        return false;
+    }
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    const QJsonObject root = doc.object();
+    const QJsonObject client = root.value(QLatin1String("client")).toObject();
+    m_clientKey = client.value(QLatin1String("key")).toString();
+    m_clientSecret = client.value(QLatin1String("secret")).toString();
+    m_accounts.clear();
+    for (const QJsonValue &v : root.value(QLatin1String("accounts")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Account a;
+        a.user = o.value(QLatin1String("user")).toString();
+        a.password = o.value(QLatin1String("password")).toString();
+        a.globalId = o.value(QLatin1String("globalId")).toString();
+        a.strId = o.value(QLatin1String("strId")).toString();
+        a.id = o.value(QLatin1String("id")).toString();
+        a.profile = o.value(QLatin1String("profile")).toObject();
+        a.projectLists = o.value(QLatin1String("projectLists")).toArray();
+        if (a.user.isEmpty() || a.password.isEmpty() || a.globalId.isEmpty()) {
+            *error = QStringLiteral("%1: an account needs user, password and globalId").arg(m_options.accountsFile);
+            return false;
+        }
+        m_accounts.append(a);
+    }
+    if (parse.error != QJsonParseError::NoError || m_accounts.isEmpty() || m_clientKey.isEmpty()) {
+        *error = QStringLiteral("%1: no client credentials or no account").arg(m_options.accountsFile);
+        return false;
+    }
+    return true;
+}
+
+bool KWsCore::loadFixtures(QString *error)
+{
+    if (!QFileInfo(m_options.fixtureDir).isDir()) {
+        *error = QStringLiteral("no fixture folder %1").arg(m_options.fixtureDir);
+        return false;
+    }
+    const QFileInfo accounts(m_options.accountsFile);
+    QStringList files;
+    QDirIterator it(m_options.fixtureDir, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    QList<Route> routes;
+    for (const QString &path : files) {
+        if (QFileInfo(path) == accounts || QFileInfo(path).fileName() == QLatin1String("accounts.json"))
+            continue;
+        QFile file(path);
+        QJsonParseError parse;
+        QJsonDocument doc;
+        if (file.open(QIODevice::ReadOnly))
+            doc = QJsonDocument::fromJson(file.readAll(), &parse);
+        KWsFixture fixture;
+        QString why;
+        if (!doc.isObject() || !KWsFixture::fromJson(doc.object(), fixture, why)) {
+            *error = QStringLiteral("%1: %2").arg(path, doc.isObject() ? why : QStringLiteral("not a JSON object"));
+            return false;
+        }
+        for (const Route &r : routes) {
+            if (r.service == fixture.service && r.path == fixture.path && r.method == fixture.method) {
+                *error = QStringLiteral("%1: a second fixture for %2 %3").arg(path, QString::fromLatin1(r.method), r.path);
+                return false;
+            }
+        }
+        Route route;
+        route.service = fixture.service;
+        route.path = fixture.path;
+        route.method = fixture.method;
+        route.credential = fixture.credential;
+        route.keepsUploads = fixture.keepsUploads;
+        route.upload = fixture.upload;
+        route.handler = [fixture](const KWsRecordedRequest &r) { return fixture.replyFor(r.queryItems, r.body.form); };
+        routes.append(route);
+    }
+    QMutexLocker locker(&m_lock);
+    m_fileRoutes = routes;
+    return true;
+}
+
+void KWsCore::setPort(quint16 port)
+{
+    QMutexLocker locker(&m_lock);
+    m_port = port;
+}
+
+quint16 KWsCore::port() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_port;
+}
+
+QString KWsCore::baseUrl(KWsService service) const
+{
+    QString prefix;
+    switch (service) {
+    case KWsService::Product: prefix = m_options.productPrefix; break;
+    case KWsService::Account: prefix = m_options.accountPrefix; break;
+    case KWsService::Static: prefix = m_options.staticPrefix; break;
+    }
+    QString base = QStringLiteral("http://127.0.0.1:%1").arg(port());
+    if (!prefix.startsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    base += prefix;
+    // The account service's paths begin with "/"; the others are appended to a "/".
+    if (service == KWsService::Account) {
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+    } else if (!base.endsWith(QLatin1Char('/'))) {
+        base += QLatin1Char('/');
+    }
+    return base;
+}
+
+QString KWsCore::url(KWsService service, const QString &path) const
+{
+    QString base = baseUrl(service);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QString rest = path;
+    while (rest.startsWith(QLatin1Char('/')))
+        rest.remove(0, 1);
+    return base + rest;
+}
+
+bool KWsCore::resolve(const QByteArray &rawPath, KWsService &service, QString &path) const
+{
+    const QString normal = QLatin1Char('/') + kwsNormalisePath(QString::fromUtf8(rawPath));
+    int best = -1;
+    for (KWsService s : {KWsService::Product, KWsService::Account, KWsService::Static}) {
+        const QString &raw = s == KWsService::Product ? m_options.productPrefix
+                             : s == KWsService::Account ? m_options.accountPrefix
+                                                        : m_options.staticPrefix;
+        QString prefix = QLatin1Char('/') + kwsNormalisePath(raw);
+        while (prefix.size() > 1 && prefix.endsWith(QLatin1Char('/')))
+            prefix.chop(1);
+        const bool root = prefix == QLatin1String("/");
+        if (!(root || normal == prefix || normal.startsWith(prefix + QLatin1Char('/'))))
+            continue;
+        if (prefix.size() > best) {
+            best = prefix.size();
+            service = s;
+            path = root ? normal.mid(1) : normal.mid(prefix.size() + 1);
+        }
+    }
+    return best >= 0;
+}
+
+const KWsCore::Route *KWsCore::findRoute(KWsService service, const QString &path, const QByteArray &method,
+                                         bool &pathKnown) const
+{
+    pathKnown = false;
+    for (const QList<Route> *level : {&m_testRoutes, &m_codeRoutes, &m_fileRoutes}) {
+        for (const Route &r : *level) {
+            if (r.service != service || r.path != path)
+                continue;
+            pathKnown = true;
+            if (r.method == method || r.method == "*")
+                return &r;
+        }
+    }
+    return nullptr;
+}
+
+void KWsCore::addCodeRoute(const Route &route)
+{
+    QMutexLocker locker(&m_lock);
+    Route r = route;
+    r.path = kwsNormalisePath(r.path);
+    m_codeRoutes.append(r);
+}
+
+void KWsCore::addTestRoute(const Route &route)
+{
+    QMutexLocker locker(&m_lock);
+    Route r = route;
+    r.path = kwsNormalisePath(r.path);
+    m_testRoutes.prepend(r);
+}
+
+void KWsCore::addTestFixture(const KWsFixture &fixture)
+{
+    Route route;
+    route.service = fixture.service;
+    route.path = fixture.path;
+    route.method = fixture.method;
+    route.credential = fixture.credential;
+    route.keepsUploads = fixture.keepsUploads;
+    route.upload = fixture.upload;
+    route.handler = [fixture](const KWsRecordedRequest &r) { return fixture.replyFor(r.queryItems, r.body.form); };
+    QMutexLocker locker(&m_lock);
+    m_testRoutes.prepend(route);
+}
+
+KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
+{
+    KWsRecordedRequest rec;
+    rec.method = http.method;
+    rec.rawPath = http.rawPath();
+    rec.query = http.rawQuery();
+    rec.hasQuery = http.hasQuery();
+    rec.headers = http.headers;
+    rec.rawBody = http.body;
+    rec.queryItems = kws::parseForm(rec.query);
+    rec.isService = resolve(rec.rawPath, rec.service, rec.path);
+
+    const QString normal = kwsNormalisePath(QString::fromUtf8(rec.rawPath));
+    if (!rec.isService && normal.startsWith(QLatin1String("_standin/")))
+        return handleControl(http, normal.mid(9));
+
+    Outcome out;
+    Route route;
+    bool haveRoute = false;
+    bool pathKnown = false;
+    bool faulted = false;
+    FaultEntry fault{};
+    {
+        QMutexLocker locker(&m_lock);
+        rec.sequence = ++m_sequence;
+        if (rec.isService) {
+            if (const Route *r = findRoute(rec.service, rec.path, rec.method, pathKnown)) {
+                route = *r;
+                haveRoute = true;
+            }
+            for (int i = 0; i < m_faults.size(); ++i) {
+                if (m_faults[i].service == rec.service && m_faults[i].path == rec.path) {
+                    fault = m_faults[i];
+                    faulted = true;
+                    if (--m_faults[i].remaining <= 0)
+                        m_faults.removeAt(i);
+                    break;
+                }
+            }
+        }
+    }
+
+    rec.body = kws::decodeBody(http.body, haveRoute ? route.upload : KWsBodyExpectation::Any, m_options.decodeLimits);
+
+    const QByteArray authorization = http.header("Authorization");
+    if (authorization.startsWith("Bearer ")) {
+        rec.credentialSent = QStringLiteral("bearer");
+        rec.user = userOfAccessToken(QString::fromLatin1(authorization.mid(7).trimmed()));
+        rec.credentialValid = !rec.user.isEmpty();
+    } else if (authorization.startsWith("Basic ")) {
+        rec.credentialSent = QStringLiteral("basic");
+        rec.credentialValid = clientCredentialsMatch(authorization);
+    } else {
+        rec.credentialSent = QStringLiteral("none");
+    }
+
+    bool handleNormally = true;
+    if (faulted) {
+        rec.fault = KWebServiceStandin::faultName(fault.fault);
+        switch (fault.fault) {
+        case Fault::Http500:
+            out.reply = KWsReply::html("<html><head><title>500</title></head><body><h1>500 Internal Server Error</h1>"
+                                       "<p>\xe6\x9c\x8d\xe5\x8a\xa1\xe5\x99\xa8\xe5\x86\x85\xe9\x83\xa8\xe9\x94\x99\xe8\xaf\xaf</p></body></html>",
+                                       500);
+            handleNormally = false;
+            break;
+        case Fault::Http404:
+            out.reply = KWsReply::error(404, QStringLiteral("not found"), rec.path);
+            handleNormally = false;
+            break;
+        case Fault::Html:
+            out.reply = KWsReply::html("<html><head><title>Error</title></head><body><p>Service unavailable</p></body></html>");
+            handleNormally = false;
+            break;
+        case Fault::Empty:
+            out.reply = KWsReply::text(QByteArray());
+            out.reply.contentType = "application/json;charset=UTF-8";
+            handleNormally = false;
+            break;
+        case Fault::Delay:
+            out.delayMs = fault.delayMs;
+            break;
+        case Fault::CloseAfterHeaders:
+            out.action = Outcome::Action::CloseAfterHeaders;
+            break;
+        case Fault::CloseBeforeReply:
+            out.action = Outcome::Action::CloseBeforeReply;
+            handleNormally = false;
+            break;
+        case Fault::Never:
+            out.action = Outcome::Action::Never;
+            handleNormally = false;
+            break;
+        }
+    }
+
+    if (handleNormally) {
+        if (!rec.isService) {
+            out.reply = KWsReply::error(404, QStringLiteral("no service under this path"), QString::fromUtf8(rec.rawPath));
+        } else if (!haveRoute) {
+            out.reply = pathKnown ? KWsReply::error(405, QStringLiteral("method not allowed"), rec.path)
+                                  : KWsReply::error(404, QStringLiteral("no fixture for this path"), rec.path);
+        } else {
+            bool allowed = true;
+            switch (route.credential) {
+            case KWsCredential::None:
+                break;
+            case KWsCredential::Bearer:
+                allowed = rec.credentialSent == QLatin1String("bearer") && rec.credentialValid;
+                break;
+            case KWsCredential::Basic:
+                allowed = rec.credentialSent == QLatin1String("basic") && rec.credentialValid;
+                break;
+            case KWsCredential::LoginToken: {
+                const QString user = userOfLoginToken(rec.queryValue(QStringLiteral("logintoken")));
+                allowed = !user.isEmpty();
+                if (allowed)
+                    rec.user = user;
+                break;
+            }
+            }
+            if (!allowed) {
+                out.reply = KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), rec.path);
+                if (route.credential == KWsCredential::Bearer)
+                    out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+                else if (route.credential == KWsCredential::Basic)
+                    out.reply.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic")));
+            } else if (rec.body.kind == KWsDecodedBody::Kind::Undecodable) {
+                out.reply = KWsReply::error(400, QStringLiteral("body does not decode: %1").arg(rec.body.error), rec.path);
+            } else {
+                out.reply = route.handler(rec);
+                if (route.keepsUploads && out.reply.status >= 200 && out.reply.status < 300 && rec.body.hasJson)
+                    keepUpload(rec);
+            }
+        }
+    }
+
+    rec.status = (out.action == Outcome::Action::Reply || out.action == Outcome::Action::CloseAfterHeaders)
+                     ? out.reply.status
+                     : 0;
+    {
+        QMutexLocker locker(&m_lock);
+        log(rec);
+        m_requests.append(rec);
+        m_handled.wakeAll();
+    }
+    return out;
+}
+
+KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QString &path)
+{
+    Outcome out;
+    const QJsonObject body = QJsonDocument::fromJson(http.body).object();
+    const QString user = body.value(QLatin1String("user")).toString();
+    if (path == QLatin1String("fault") && http.method == "POST") {
+        Fault fault;
+        KWsService service = KWsService::Product;
+        if (!KWebServiceStandin::parseFault(body.value(QLatin1String("fault")).toString(), fault) ||
+            (body.contains(QLatin1String("service")) && !kwsParseService(body.value(QLatin1String("service")).toString(), service)) ||
+            body.value(QLatin1String("path")).toString().isEmpty()) {
+            out.reply = KWsReply::error(400, QStringLiteral("needs path, fault (http500, http404, html, empty, delay, "
+                                                            "close-after-headers, close-before-reply, never), times, delayMs, service"));
+            return out;
+        }
+        scriptFault(service, body.value(QLatin1String("path")).toString(), fault,
+                    body.value(QLatin1String("times")).toInt(1), body.value(QLatin1String("delayMs")).toInt(0));
+        out.reply = KWsReply::json(QJsonObject{{"result", "success"}});
+    } else if (path == QLatin1String("reply") && http.method == "POST") {
+        KWsFixture fixture;
+        QString why;
+        if (!KWsFixture::fromJson(body, fixture, why)) {
+            out.reply = KWsReply::error(400, why);
+            return out;
+        }
+        addTestFixture(fixture);
+        out.reply = KWsReply::json(QJsonObject{{"result", "success"}});
+    } else if (path == QLatin1String("elsewhere") && http.method == "POST") {
+        removeLocations(user);
+        out.reply = KWsReply::json(QJsonObject{{"result", "success"}});
+    } else if (path == QLatin1String("revoke") && http.method == "POST") {
+        revokeTokens(user);
+        out.reply = KWsReply::json(QJsonObject{{"result", "success"}});
+    } else if (path == QLatin1String("clear") && http.method == "POST") {
+        clearRequests();
+        clearUploads();
+        clearFaults();
+        out.reply = KWsReply::json(QJsonObject{{"result", "success"}});
+    } else if (path == QLatin1String("requests") && http.method == "GET") {
+        QJsonArray list;
+        for (const KWsRecordedRequest &r : requests())
+            list.append(requestSummary(r));
+        out.reply = KWsReply::json(QJsonDocument(list));
+    } else if (path == QLatin1String("uploads") && http.method == "GET") {
+        const QString id = kws::parseForm(http.rawQuery()).value(0).second;
+        QJsonArray rows;
+        for (const Upload &u : uploads(id))
+            for (const kws::UploadedRow &row : u.rows)
+                if (row.projectIds.contains(id))
+                    rows.append(QJsonObject{{"table", row.table}, {"row", row.row}, {"path", u.path}});
+        out.reply = KWsReply::json(QJsonObject{{"projectIds", QJsonArray::fromStringList(projectIds())}, {"rows", rows}});
+    } else {
+        out.reply = KWsReply::error(404, QStringLiteral("control paths: fault, reply, elsewhere, revoke, clear (POST); "
+                                                        "requests, uploads?projid= (GET)"));
+    }
+    return out;
+}
+
+void KWsCore::keepUpload(KWsRecordedRequest &record)
+{
+    Upload upload;
+    upload.sequence = record.sequence;
+    upload.path = record.path;
+    upload.encoding = KWsDecodedBody::kindName(record.body.kind);
+    upload.zipEntryName = record.body.zipEntryName;
+    upload.document = record.body.json;
+    upload.rows = kws::projectRows(record.body.json);
+    QMutexLocker locker(&m_lock);
+    m_uploads.append(upload);
+}
+
+void KWsCore::log(const KWsRecordedRequest &r)
+{
+    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), QString::fromUtf8(r.rawPath));
+    if (r.hasQuery)
+        line += QLatin1Char('?') + maskedPairs(r.query);
+    line += QStringLiteral(" -> %1").arg(r.status ? QString::number(r.status) : QStringLiteral("no reply"));
+    if (!r.fault.isEmpty())
+        line += QStringLiteral(" fault=") + r.fault;
+    if (r.credentialSent != QLatin1String("none"))
+        line += QStringLiteral(" auth=%1(%2)").arg(r.credentialSent, r.credentialValid ? QStringLiteral("valid") : QStringLiteral("refused"));
+    if (!r.rawBody.isEmpty()) {
+        line += QStringLiteral(" body=%1 %2 bytes").arg(KWsDecodedBody::kindName(r.body.kind)).arg(r.rawBody.size());
+        if (r.body.kind == KWsDecodedBody::Kind::Form) {
+            if (r.body.hasJson)
+                line += QStringLiteral(" json field of %1 bytes").arg(r.body.bytes.size());
+            else
+                line += QLatin1Char(' ') + maskedPairs(r.rawBody);
+        } else if (r.body.kind == KWsDecodedBody::Kind::Undecodable) {
+            line += QStringLiteral(" (%1)").arg(r.body.error);
+        }
+    }
+    m_log.append(line);
+    if (m_options.logToStderr) {
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        std::fflush(stderr);
+    }
+}
+
+QList<KWsRecordedRequest> KWsCore::requests() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_requests;
+}
+
+void KWsCore::clearRequests()
+{
+    QMutexLocker locker(&m_lock);
+    m_requests.clear();
+}
+
+bool KWsCore::waitForRequests(KWsService service, const QString &path, int count, int timeoutMs) const
+{
+    const QString wanted = kwsNormalisePath(path);
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&m_lock);
+    for (;;) {
+        int seen = 0;
+        for (const KWsRecordedRequest &r : m_requests)
+            if (r.isService && r.service == service && r.path == wanted)
+                ++seen;
+        if (seen >= count)
+            return true;
+        if (deadline.hasExpired() || !m_handled.wait(&m_lock, deadline))
+            return false;
+    }
+}
+
+QStringList KWsCore::logLines() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_log;
+}
+
+QStringList KWsCore::projectIds() const
+{
+    QMutexLocker locker(&m_lock);
+    QStringList ids;
+    for (const Upload &u : m_uploads)
+        for (const kws::UploadedRow &row : u.rows)
+            for (const QString &id : row.projectIds)
+                if (!ids.contains(id))
+                    ids.append(id);
+    return ids;
+}
+
+QList<KWsCore::Upload> KWsCore::uploads(const QString &projectId) const
+{
+    QMutexLocker locker(&m_lock);
+    QList<Upload> found;
+    for (const Upload &u : m_uploads) {
+        for (const kws::UploadedRow &row : u.rows) {
+            if (row.projectIds.contains(projectId)) {
+                found.append(u);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void KWsCore::clearUploads()
+{
+    QMutexLocker locker(&m_lock);
+    m_uploads.clear();
+}
+
+void KWsCore::scriptFault(KWsService service, const QString &path, Fault fault, int times, int delayMs)
+{
+    QMutexLocker locker(&m_lock);
+    m_faults.append(FaultEntry{service, kwsNormalisePath(path), fault, qMax(1, times), qMax(0, delayMs)});
+}
+
+void KWsCore::clearFaults()
+{
+    QMutexLocker locker(&m_lock);
+    m_faults.clear();
+}
+
+const KWsCore::Account *KWsCore::account(const QString &user) const
+{
+    if (user.isEmpty())
+        return m_accounts.isEmpty() ? nullptr : &m_accounts.first();
+    for (const Account &a : m_accounts)
+        if (a.user == user)
+            return &a;
+    return nullptr;
+}
+
+const KWsCore::Account *KWsCore::accountByGlobalId(const QString &globalId) const
+{
+    for (const Account &a : m_accounts)
+        if (a.globalId == globalId)
+            return &a;
+    return nullptr;
+}
+
+bool KWsCore::clientCredentialsMatch(const QByteArray &authorization) const
+{
+    if (!authorization.startsWith("Basic "))
+        return false;
+    const QByteArray given = QByteArray::fromBase64(authorization.mid(6).trimmed());
+    return given == (m_clientKey + QLatin1Char(':') + m_clientSecret).toUtf8() ||
+           given == (m_clientKey + QLatin1Char(':') + m_clientSecret).toLatin1();
+}
+
+QString KWsCore::randomToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+}
+
+QPair<QString, QString> KWsCore::issueTokens(const QString &user)
+{
+    const QString access = randomToken();
+    const QString refresh = randomToken();
+    QMutexLocker locker(&m_lock);
+    m_accessTokens.insert(access, Token{user, false});
+    m_refreshTokens.insert(refresh, Token{user, false});
+    return qMakePair(access, refresh);
+}
+
+QString KWsCore::userOfAccessToken(const QString &token) const
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_accessTokens.constFind(token);
+    return it == m_accessTokens.constEnd() || it->revoked ? QString() : it->user;
+}
+
+QString KWsCore::userOfRefreshToken(const QString &token) const
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_refreshTokens.constFind(token);
+    return it == m_refreshTokens.constEnd() || it->revoked ? QString() : it->user;
+}
+
+QString KWsCore::issueLoginToken(const QString &user)
+{
+    const QString token = randomToken();
+    QMutexLocker locker(&m_lock);
+    m_loginTokens.insert(token, Token{user, false});
+    return token;
+}
+
+QString KWsCore::userOfLoginToken(const QString &token) const
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_loginTokens.constFind(token);
+    return it == m_loginTokens.constEnd() || it->revoked ? QString() : it->user;
+}
+
+void KWsCore::revokeTokens(const QString &user)
+{
+    const Account *a = account(user);
+    if (!a)
+        return;
+    QMutexLocker locker(&m_lock);
+    for (QHash<QString, Token> *tokens : {&m_accessTokens, &m_refreshTokens, &m_loginTokens})
+        for (Token &t : *tokens)
+            if (t.user == a->user)
+                t.revoked = true;
+}
+
+void KWsCore::addLocation(const QString &user, const QString &location)
+{
+    QMutexLocker locker(&m_lock);
+    QStringList &list = m_locations[user];
+    if (!list.contains(location))
+        list.append(location);
+}
+
+void KWsCore::removeLocations(const QString &user)
+{
+    const Account *a = account(user);
+    if (!a)
+        return;
+    QMutexLocker locker(&m_lock);
+    m_locations.remove(a->user);
+}
+
+QStringList KWsCore::locations(const QString &user) const
+{
+    const Account *a = account(user);
+    if (!a)
+        return QStringList();
+    QMutexLocker locker(&m_lock);
+    return m_locations.value(a->user);
+}
+
+QString KWsCore::avatarUrl(const Account &account) const
+{
+    return url(KWsService::Static, QStringLiteral("avatar/%1.png").arg(account.globalId));
+}

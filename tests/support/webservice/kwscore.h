@@ -1,0 +1,128 @@
+#pragma once
+// The stand-in's routes and state, shared by the network thread and the test's thread. Every
+// member that holds state is guarded by one lock; handlers run without it.
+#include "kwebservicestandin.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QWaitCondition>
+
+class KWsCore {
+public:
+    using Options = KWebServiceStandin::Options;
+    using Account = KWebServiceStandin::Account;
+    using Upload = KWebServiceStandin::Upload;
+    using Fault = KWebServiceStandin::Fault;
+    using Handler = KWebServiceStandin::Handler;
+
+    struct Route {
+        KWsService service = KWsService::Product;
+        QString path;
+        QByteArray method;
+        KWsCredential credential = KWsCredential::None;
+        bool keepsUploads = false;
+        KWsBodyExpectation upload = KWsBodyExpectation::Any;
+        Handler handler;
+    };
+
+    // What the connection does with a request.
+    struct Outcome {
+        KWsReply reply;
+        enum class Action { Reply, CloseAfterHeaders, CloseBeforeReply, Never } action = Action::Reply;
+        int delayMs = 0;
+    };
+
+    explicit KWsCore(const Options &options);
+
+    bool load(QString *error);
+    void setPort(quint16 port);
+    quint16 port() const;
+    const Options &options() const { return m_options; }
+    QString baseUrl(KWsService service) const;
+    QString url(KWsService service, const QString &path) const;
+
+    Outcome handle(const KWsHttpRequest &http);
+
+    // Routes, by precedence: replies added by tests, code routes, fixture files.
+    void addCodeRoute(const Route &route);
+    void addTestRoute(const Route &route);
+    void addTestFixture(const KWsFixture &fixture);
+
+    // Records, uploads, faults and the log.
+    QList<KWsRecordedRequest> requests() const;
+    void clearRequests();
+    bool waitForRequests(KWsService service, const QString &path, int count, int timeoutMs) const;
+    QStringList logLines() const;
+    QStringList projectIds() const;
+    QList<Upload> uploads(const QString &projectId) const;
+    void clearUploads();
+    void scriptFault(KWsService service, const QString &path, Fault fault, int times, int delayMs);
+    void clearFaults();
+
+    // Accounts and tokens.
+    QString clientKey() const { return m_clientKey; }
+    QString clientSecret() const { return m_clientSecret; }
+    QList<Account> accounts() const { return m_accounts; }
+    const Account *account(const QString &user) const;   // empty user: the demo account
+    const Account *accountByGlobalId(const QString &globalId) const;
+    bool clientCredentialsMatch(const QByteArray &authorization) const;
+    QPair<QString, QString> issueTokens(const QString &user);   // access, refresh
+    QString userOfAccessToken(const QString &token) const;
+    QString userOfRefreshToken(const QString &token) const;
+    QString issueLoginToken(const QString &user);
+    QString userOfLoginToken(const QString &token) const;
+    void revokeTokens(const QString &user);
+    void addLocation(const QString &user, const QString &location);
+    void removeLocations(const QString &user);
+    QStringList locations(const QString &user) const;
+    QByteArray avatarPng() const { return m_avatar; }
+    QString avatarUrl(const Account &account) const;
+
+private:
+    struct FaultEntry {
+        KWsService service;
+        QString path;
+        Fault fault;
+        int remaining;
+        int delayMs;
+    };
+    struct Token {
+        QString user;
+        bool revoked = false;
+    };
+
+    bool loadAccounts(QString *error);
+    bool loadFixtures(QString *error);
+    bool resolve(const QByteArray &rawPath, KWsService &service, QString &path) const;
+    const Route *findRoute(KWsService service, const QString &path, const QByteArray &method, bool &pathKnown) const;
+    Outcome handleControl(const KWsHttpRequest &http, const QString &path);
+    void keepUpload(KWsRecordedRequest &record);
+    void log(const KWsRecordedRequest &record);
+    static QString randomToken();
+
+    Options m_options;
+    QString m_clientKey;
+    QString m_clientSecret;
+    QList<Account> m_accounts;
+    QByteArray m_avatar;
+
+    mutable QMutex m_lock;
+    mutable QWaitCondition m_handled;
+    quint16 m_port = 0;
+    bool m_loaded = false;
+    QList<Route> m_testRoutes;
+    QList<Route> m_codeRoutes;
+    QList<Route> m_fileRoutes;
+    QList<FaultEntry> m_faults;
+    QList<KWsRecordedRequest> m_requests;
+    int m_sequence = 0;
+    QStringList m_log;
+    QList<Upload> m_uploads;
+    QHash<QString, Token> m_accessTokens;
+    QHash<QString, Token> m_refreshTokens;
+    QHash<QString, Token> m_loginTokens;
+    QHash<QString, QStringList> m_locations;
+};
+
+// The code routes of the account service and the login chain (kwsaccountroutes.cpp).
+void kwsAddAccountRoutes(KWsCore &core);

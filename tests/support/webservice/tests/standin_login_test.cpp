@@ -1,0 +1,219 @@
+#include "kwebservicestandin.h"
+#include "kwstestclient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using kwstest::Headers;
+
+namespace {
+
+class StandinLoginChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kwstest::ensureApplication();
+        QString error;
+        ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+        demo = standin.demoAccount();
+    }
+
+    // The sign-on token request: Basic client credentials, percent-encoded form fields.
+    kwstest::Reply signOn(const QString &user, const QString &password, const QString &secret = QString())
+    {
+        const QByteArray basic = (standin.clientKey() + ':' + (secret.isEmpty() ? standin.clientSecret() : secret)).toLatin1().toBase64();
+        const QByteArray body = "&username=" + user.toLatin1().toPercentEncoding() +
+                                "&password=" + password.toLatin1().toPercentEncoding();
+        return kwstest::post(standin.signOnTokenUrl(), body,
+                             {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Basic " + basic}});
+    }
+
+    static Headers bearer(const QString &token)
+    {
+        return {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Bearer " + token.toLatin1()}};
+    }
+
+    KWebServiceStandin standin;
+    KWebServiceStandin::Account demo;
+};
+
+} // namespace
+
+TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
+{
+    const kwstest::Reply token = signOn(demo.user, demo.password);
+    ASSERT_EQ(token.status, 200) << token.body.constData();
+    const QJsonObject tokens = QJsonDocument::fromJson(token.body).object();
+    const QString access = tokens.value("access_token").toString();
+    const QString refresh = tokens.value("refresh_token").toString();
+    ASSERT_FALSE(access.isEmpty());
+    ASSERT_FALSE(refresh.isEmpty());
+    EXPECT_NE(access, refresh);
+    EXPECT_TRUE(standin.isValidAccessToken(access));
+
+    // User information with the bearer token; the avatar is the fourth address.
+    const kwstest::Reply info = kwstest::get(standin.accountUrl() + "/account/userinfo", bearer(access));
+    ASSERT_EQ(info.status, 200);
+    const QJsonObject user = QJsonDocument::fromJson(info.body).object();
+    EXPECT_EQ(user.value("globalId").toString(), demo.globalId);
+    EXPECT_EQ(user.value("strId").toString(), demo.strId);
+    const QJsonArray avatars = user.value("avatarPath").toArray();
+    ASSERT_EQ(avatars.size(), 4);
+    const kwstest::Reply avatar = kwstest::get(avatars[3].toString(), {{"Content-Type", "application/x-www-form-urlencoded"}});
+    EXPECT_EQ(avatar.status, 200);
+    EXPECT_EQ(avatar.contentType, QByteArray("image/png"));
+    EXPECT_TRUE(avatar.body.startsWith("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(kwstest::get(avatars[0].toString()).status, 404);
+
+    // The client login takes "content=" and the user-information body unchanged.
+    const kwstest::Reply client = kwstest::post(standin.productUrl() + "login!clientLogin.do", "content=" + info.body);
+    ASSERT_EQ(client.status, 200) << client.body.constData();
+    const QJsonObject profile = QJsonDocument::fromJson(client.body).object();
+    for (const char *key : {"tenantid", "tenanttype", "id", "globalId", "popupwindowstyle", "popupwinversion", "kcecategory",
+                            "kvqcategory", "krbcategory", "comparecategory", "autosaveproject", "iconUrl"})
+        EXPECT_TRUE(profile.contains(key)) << key;
+    EXPECT_EQ(profile.value("tenantid").toString(), demo.profile.value("tenantid").toString());
+    EXPECT_EQ(profile.value("iconUrl").toString(), avatars[3].toString());
+    // Product paths need no credential, and the record shows it came without one.
+    const auto clientRecord = standin.requests("login!clientLogin.do");
+    ASSERT_EQ(clientRecord.size(), 1);
+    EXPECT_EQ(clientRecord[0].credentialSent, QString("none"));
+
+    // Location removal, then registration of a fresh one; the check lists it until the
+    // account logs in elsewhere.
+    const QString location = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    EXPECT_EQ(kwstest::request("DELETE", standin.locationUrl(), QByteArray(), bearer(access)).status, 200);
+    EXPECT_EQ(kwstest::post(standin.locationUrl() + "?location=" + location, QByteArray(), bearer(access)).status, 200);
+    EXPECT_EQ(standin.locations(), QStringList{location});
+    const QString check = standin.accountUrl() + "/authorizing/authLocation?location=" + location;
+    kwstest::Reply listed = kwstest::get(check, bearer(access));
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_NE(listed.body, QByteArray("[]"));
+    EXPECT_FALSE(QJsonDocument::fromJson(listed.body).array().isEmpty());
+    EXPECT_EQ(kwstest::get(standin.accountUrl() + "/authorizing/authLocation?location=elsewhere", bearer(access)).body,
+              QByteArray("[]"));
+    standin.loggedInElsewhere();
+    EXPECT_EQ(kwstest::get(check, bearer(access)).body, QByteArray("[]"));
+
+    // Login token ids, by form and by the login-token address.
+    const kwstest::Reply id = kwstest::post(standin.productUrl() + "login!logintokenid.do?", "token=" + access.toLatin1());
+    ASSERT_EQ(id.status, 200);
+    const QJsonObject idObject = QJsonDocument::fromJson(id.body).object();
+    ASSERT_EQ(idObject.size(), 1);
+    EXPECT_TRUE(standin.isValidLoginToken(idObject.begin().value().toString()));
+    const kwstest::Reply loginToken = kwstest::get(standin.loginTokenUrl() + access);
+    ASSERT_EQ(loginToken.status, 200);
+    EXPECT_TRUE(standin.isValidLoginToken(QString::fromLatin1(loginToken.body)));
+    EXPECT_EQ(kwstest::get(standin.loginTokenUrl() + "made-up").status, 401);
+
+    // Nothing secret reaches the log: passwords, tokens, bearer values.
+    const QString log = standin.logLines().join('\n');
+    for (const QString &secret : {demo.password, access, refresh, QString::fromLatin1(demo.password.toUtf8().toBase64())})
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+    EXPECT_TRUE(log.contains("password=***"));
+}
+
+TEST_F(StandinLoginChain, CredentialsAreRefused)
+{
+    EXPECT_EQ(signOn(demo.user, "wrong").status, 401);
+    EXPECT_EQ(signOn("nobody", demo.password).status, 401);
+    EXPECT_EQ(signOn(demo.user, demo.password, "wrong-secret").status, 401);
+    const kwstest::Reply ok = signOn(demo.user, demo.password);
+    ASSERT_EQ(ok.status, 200);
+    const QString access = QJsonDocument::fromJson(ok.body).object().value("access_token").toString();
+
+    const QString info = standin.accountUrl() + "/account/userinfo";
+    const struct {
+        const char *what;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"no token", {}, 401},
+        {"made-up token", bearer("0123456789abcdef0123456789abcdef"), 401},
+        {"basic instead of bearer", {{"Authorization", "Basic " + QByteArray("a:b").toBase64()}}, 401},
+        {"issued token", bearer(access), 200},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kwstest::get(info, c.headers).status, c.status) << c.what;
+    EXPECT_EQ(kwstest::get(standin.accountUrl() + "/authorizing/authLocation?location=x").status, 401);
+    EXPECT_EQ(kwstest::request("DELETE", standin.locationUrl()).status, 401);
+
+    standin.revokeTokens();
+    EXPECT_EQ(kwstest::get(info, bearer(access)).status, 401);
+    EXPECT_EQ(kwstest::post(standin.productUrl() + "login!logintokenid.do?", "token=" + access.toLatin1()).status, 401);
+}
+
+TEST_F(StandinLoginChain, AccountAndTokenLoginsOfTheProductService)
+{
+    const QString location = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto b64 = [](const QString &text) { return text.toUtf8().toBase64(); };
+    const QByteArray body = "username=" + b64(demo.user) + "&password=" + b64(demo.password) + "&currentLocation=" + b64(location);
+    const kwstest::Reply login = kwstest::post(standin.productUrl() + "login!oatutoken.do", body);
+    ASSERT_EQ(login.status, 200);
+    const QJsonArray reply = QJsonDocument::fromJson(login.body).array();
+    ASSERT_EQ(reply.size(), 1 + demo.projectLists.size());
+    const QJsonObject user = reply[0].toArray()[0].toObject();
+    EXPECT_EQ(user.value("globalId").toString(), demo.globalId);
+    EXPECT_EQ(user.value("id").toString(), demo.id);
+    EXPECT_TRUE(standin.isValidAccessToken(user.value("access_token").toString()));
+    const QJsonObject project = reply[1].toArray()[0].toObject();
+    EXPECT_FALSE(project.value("id").toString().isEmpty());
+    EXPECT_FALSE(project.value("name").toString().isEmpty());
+    EXPECT_TRUE(standin.locations().contains(location));
+
+    const QByteArray wrong = "username=" + b64(demo.user) + "&password=" + b64("nope") + "&currentLocation=" + b64(location);
+    EXPECT_EQ(kwstest::post(standin.productUrl() + "login!oatutoken.do", wrong).body, QByteArray("false"));
+
+    // The token login's path begins with "/": the doubled slash is matched and recorded.
+    const QByteArray tokensBody = "access_token=" + user.value("access_token").toString().toLatin1() +
+                                  "&refresh_token=" + user.value("refresh_token").toString().toLatin1() +
+                                  "&currentLocation=" + location.toLatin1();
+    const kwstest::Reply again = kwstest::post(standin.productUrl() + "/login!korvanToken.do?", tokensBody);
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(again.body).array()[0].toArray()[0].toObject().value("globalId").toString(), demo.globalId);
+    const auto records = standin.requests("login!korvanToken.do");
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].rawPath, QByteArray("/kmx//login!korvanToken.do"));
+    EXPECT_TRUE(records[0].hasQuery);
+    EXPECT_EQ(kwstest::post(standin.productUrl() + "/login!korvanToken.do?", "access_token=x&refresh_token=y").body,
+              QByteArray("false"));
+}
+
+TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)
+{
+    standin.stop();
+    QProcess program;
+    program.start(QStringLiteral(KWS_PROGRAM), {QStringLiteral("--quiet")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray first;
+    while (!first.contains('\n') && program.waitForReadyRead(10000))
+        first += program.readAllStandardOutput();
+    const QList<QByteArray> lines = first.split('\n');
+    ASSERT_TRUE(lines[0].startsWith("listening on 127.0.0.1:")) << first.constData();
+    const QString address = QString::fromLatin1(lines[0].mid(int(qstrlen("listening on "))));
+
+    const QByteArray basic = (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64();
+    const kwstest::Reply token =
+        kwstest::post("http://" + address + "/sso/oauth/token", "&username=demo&password=demo-pass-1",
+                      {{"Authorization", "Basic " + basic}});
+    EXPECT_EQ(token.status, 200) << token.body.constData();
+    const QString access = QJsonDocument::fromJson(token.body).object().value("access_token").toString();
+    EXPECT_EQ(kwstest::get("http://" + address + "/sso/account/userinfo", bearer(access)).status, 200);
+    // The control path scripts a fault for a manual run.
+    const kwstest::CurlResult scripted = kwstest::curl(
+        {"-X", "POST", "--data-binary", R"({"path":"account/userinfo","service":"account","fault":"http500"})",
+         "http://" + address + "/_standin/fault"});
+    EXPECT_EQ(scripted.exitCode, 0);
+    EXPECT_EQ(kwstest::get("http://" + address + "/sso/account/userinfo", bearer(access)).status, 500);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}

@@ -1,0 +1,90 @@
+// webservice-standin: the loopback stand-in of the product's web service, for manual runs and
+// `make run`. It serves until interrupted; faults are scripted through its control paths.
+#include "kwebservicestandin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    if (::write(g_signalPipe[1], &c, 1) < 0) {
+        // Nothing to do: the loop is stopping anyway.
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("webservice-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Loopback stand-in of the product's web service."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption({QStringLiteral("p"), QStringLiteral("port")},
+                                        QStringLiteral("Port on 127.0.0.1 (default: a free one)."), QStringLiteral("port"));
+    const QCommandLineOption fixturesOption({QStringLiteral("f"), QStringLiteral("fixtures")},
+                                            QStringLiteral("Fixture folder."), QStringLiteral("folder"));
+    const QCommandLineOption accountOption({QStringLiteral("a"), QStringLiteral("accounts")},
+                                           QStringLiteral("Accounts file with the demo account."), QStringLiteral("file"));
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("Do not log requests."));
+    parser.addOptions({portOption, fixturesOption, accountOption, quietOption});
+    parser.process(app);
+
+    KWebServiceStandin::Options options;
+    if (parser.isSet(portOption)) {
+        bool ok = false;
+        const uint port = parser.value(portOption).toUInt(&ok);
+        if (!ok || port > 65535) {
+            std::fprintf(stderr, "webservice-standin: bad port %s\n", qPrintable(parser.value(portOption)));
+            return 2;
+        }
+        options.port = quint16(port);
+    }
+    options.fixtureDir = parser.value(fixturesOption);
+    options.accountsFile = parser.value(accountOption);
+    options.logToStderr = !parser.isSet(quietOption);
+
+    KWebServiceStandin standin(options);
+    QString error;
+    if (!standin.start(&error)) {
+        std::fprintf(stderr, "webservice-standin: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    if (::pipe(g_signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+
+    const KWebServiceStandin::Account demo = standin.demoAccount();
+    std::printf("listening on %s\n", qPrintable(standin.address()));
+    std::printf("product service:  %s\n", qPrintable(standin.productUrl()));
+    std::printf("account service:  %s\n", qPrintable(standin.accountUrl()));
+    std::printf("static files:     %s\n", qPrintable(standin.staticUrl()));
+    std::printf("sign-on token:    %s\n", qPrintable(standin.signOnTokenUrl()));
+    std::printf("login locations:  %s\n", qPrintable(standin.locationUrl()));
+    std::printf("login token:      %s\n", qPrintable(standin.loginTokenUrl()));
+    std::printf("demo account:     %s / %s\n", qPrintable(demo.user), qPrintable(demo.password));
+    std::printf("control:          http://%s/_standin/ (fault, reply, elsewhere, revoke, clear, requests, uploads)\n",
+                qPrintable(standin.address()));
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    standin.stop();
+    return rc;
+}
