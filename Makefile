@@ -34,7 +34,8 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 run: build
-	@if [ -x $(BUILD_DIR)/bin/KMXMain ]; then $(BUILD_DIR)/bin/KMXMain; \
+	@mkdir -p $(BUILD_DIR)/run
+	@if [ -x $(BUILD_DIR)/bin/KMXMain ]; then KMX_CONFIG_FILE=$(CURDIR)/$(BUILD_DIR)/run/config.ini $(BUILD_DIR)/bin/KMXMain; \
 	else echo "The main program is not built yet. Built:"; ls -1 $(BUILD_DIR)/bin; fi
 
 configure-sanitize: deps

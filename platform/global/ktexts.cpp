@@ -1,0 +1,209 @@
+// Text and data helpers: files, JSON escaping, compression, links, category captions, error
+// texts, the floor data of a project check and fresh ids.
+#include "kglobalfuncs.h"
+#include "kglobalrecords.h"
+#include "kglobalvars.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QUuid>
+
+#include <zlib.h>
+
+namespace {
+
+QString numberText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return QString();
+}
+
+int integer(const QJsonValue &value, int fallback)
+{
+    if (value.isDouble())
+        return value.toInt(fallback);
+    if (value.isString()) {
+        bool ok = false;
+        const int n = value.toString().trimmed().toInt(&ok);
+        return ok ? n : fallback;
+    }
+    return fallback;
+}
+
+} // namespace
+
+QStringList readTxtFile(const QString &path)
+{
+    QStringList lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    while (!stream.atEnd())
+        lines << stream.readLine();
+    return lines;
+}
+
+QString readAllTxtFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString changeHttpCode(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        default:
+            // "&", "+", "%" and "=" would split or decode the form field that carries the JSON.
+            if (u < 0x20 || u == '&' || u == '+' || u == '%' || u == '=')
+                out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray zipData(const QByteArray &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(int(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
+        return QByteArray();
+    out.resize(int(size));
+    return out;
+}
+
+QString getPopNewLink(const QString &path)
+{
+    QString base = g_strZbUrl;
+    if (base.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/')))
+        base.chop(1);
+    else if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')) && !path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + path;
+}
+
+QString geteElidedText(const QFont &font, const QString &text, int width)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(0, width));
+}
+
+QString categoryInfo(const QString &code, QString &unit)
+{
+    const QStringList entry = g_mapProjTypeUint.value(code);
+    if (entry.isEmpty()) {
+        unit = QStringLiteral("m2");
+        return QStringLiteral("建筑面积");
+    }
+    unit = entry.value(1);
+    return entry.value(0);
+}
+
+QString getErrorCode2String(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("计价文件无法打开\n请确认文件完整后重新选择");
+    case 2: return QStringLiteral("计价文件中没有找到工程数据\n请确认选择的是正确的计价文件");
+    case 3: return QStringLiteral("工程数据读取失败\n请检查计价文件是否损坏");
+    case 4: return QStringLiteral("您同时选择了不同计价规则的文件\n暂时无法计算，请您重新选择计价文件");
+    case 5: return QStringLiteral("读取服务器模板失败\n请检查网络连接后重试");
+    case 6: return QStringLiteral("计算所需的工程数据缺失\n请重新打开计价文件后再试");
+    case 7: return QStringLiteral("指标计算失败\n请重新打开计价文件后再试");
+    case 8: return QStringLiteral("指标数据上传失败\n请检查网络连接后重试");
+    case 9: return QStringLiteral("服务器检查工程失败\n请检查网络连接后重试");
+    case 10: return QStringLiteral("网络连接失败\n请检查网络连接后重试");
+    case 11: return QStringLiteral("08和13清单文件不能同时导入\n请您重新选择计价文件");
+    case 12: return QStringLiteral("读取服务器数据失败\n请检查网络连接后重试");
+    case 13: return QStringLiteral("工程数据上传失败\n请检查网络连接后重试");
+    case 17: return QStringLiteral("模型文件无法打开\n请检查计价文件是否损坏");
+    default: return QStringLiteral("计算过程中发生未知错误（错误代码 %1）\n请联系客服").arg(code);
+    }
+}
+
+QString getExtractorErrorCode2String(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("非法文件\n请确认选择的是完整的工程文件");
+    case 2: return QStringLiteral("钢筋算量工程没有汇总计算\n请在钢筋算量软件中汇总计算后重试");
+    case 3: return QStringLiteral("网络连接失败\n请检查网络连接后重试");
+    case 4: return QStringLiteral("土建算量工程没有汇总计算\n请在土建算量软件中汇总计算后重试");
+    case 99: return QStringLiteral("未知计算错误\n请联系客服");
+    default: return QStringLiteral("未知计算错误（错误代码 %1）\n请联系客服").arg(code);
+    }
+}
+
+QString setFloorInfos(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QString();
+    const QJsonObject object = doc.object();
+    const QString projId = object.value(QLatin1String("projid")).toString();
+    if (projId.isEmpty())
+        return QString();
+
+    auto *data = new KFloorFromExtractor;
+    data->m_strProjId = projId;
+    data->m_strProjName = object.value(QLatin1String("name")).toString();
+    data->m_strFloorArea = numberText(object.value(QLatin1String("floorarea")));
+    data->m_strUnderArea = numberText(object.value(QLatin1String("underarea")));
+    const QJsonArray floors = object.value(QLatin1String("floor")).toArray();
+    for (int i = 0; i < floors.size(); ++i) {
+        if (!floors.at(i).isObject())
+            continue;
+        const QJsonObject f = floors.at(i).toObject();
+        KFloorRecord floor;
+        floor.m_nOrder = integer(f.value(QLatin1String("Order")), i);
+        floor.m_nID = integer(f.value(QLatin1String("ID")), 0);
+        floor.m_strName = f.value(QLatin1String("floorname")).toString();
+        floor.m_strArea = numberText(f.value(QLatin1String("area")));
+        floor.m_nPos = integer(f.value(QLatin1String("pos")), 1);
+        floor.m_strKey = QString::number(floor.m_nOrder);
+        data->m_lstFloors.append(floor);
+    }
+
+    // Swapped in one step, so two reports of one project leave one record and free the other.
+    KFloorFromExtractor *previous = nullptr;
+    g_mapFloorFromExtractor.update(projId, [&](KFloorFromExtractor *&slot) {
+        previous = slot;
+        slot = data;
+    });
+    delete previous;
+    return projId;
+}
+
+QString setUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString setCommonUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
