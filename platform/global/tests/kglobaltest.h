@@ -16,18 +16,9 @@
 
 namespace kgt {
 
-inline void app()
-{
-    static int argc = 1;
-    static char arg0[] = "global_tests";
-    static char *argv[] = {arg0, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Never destroyed: the font caches would outlive their thread storage at exit.
-        static QGuiApplication *application = new QGuiApplication(argc, argv);
-        (void)application;
-    }
-}
+// Made on first use; the test environment (kglobaltest.cpp) destroys it after the last test,
+// before the library's and Qt's statics go.
+void app();
 
 // A fresh user configuration folder for the test; returns it.
 inline QString freshConfig(const char *name)
