@@ -33,10 +33,10 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The web-service stand-in on loopback, the main program's configuration in $(BUILD_DIR)/run/
+# pointing at it, and the main program there (under xvfb-run without a display).
 run: build
-	@mkdir -p $(BUILD_DIR)/run
-	@if [ -x $(BUILD_DIR)/bin/KMXMain ]; then KMX_CONFIG_FILE=$(CURDIR)/$(BUILD_DIR)/run/config.ini $(BUILD_DIR)/bin/KMXMain; \
-	else echo "The main program is not built yet. Built:"; ls -1 $(BUILD_DIR)/bin; fi
+	@bash tests/support/webservice/kmx-run.sh $(BUILD_DIR)
 
 configure-sanitize: deps
 	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKTB_SANITIZE=ON >/dev/null

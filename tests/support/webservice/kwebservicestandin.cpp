@@ -300,14 +300,14 @@ QString KWebServiceStandin::url(KWsService service, const QString &path) const
 
 QString KWebServiceStandin::signOnTokenUrl() const { return accountUrl() + QStringLiteral("/oauth/token"); }
 QString KWebServiceStandin::locationUrl() const { return accountUrl() + QStringLiteral("/authorizing/location"); }
-QString KWebServiceStandin::loginTokenUrl() const { return accountUrl() + QStringLiteral("/account/logintoken?access_token="); }
+QString KWebServiceStandin::locationRemovalUrl() const { return accountUrl() + QStringLiteral("/authorizing/location/all"); }
+QString KWebServiceStandin::loginTokenUrl() const { return accountUrl() + QStringLiteral("/account/logintoken/"); }
 QString KWebServiceStandin::clientKey() const { return m_core->clientKey(); }
 QString KWebServiceStandin::clientSecret() const { return m_core->clientSecret(); }
 
 KWebServiceStandin::Account KWebServiceStandin::demoAccount() const
 {
-    const Account *a = m_core->account(QString());
-    return a ? *a : Account();
+    return m_core->account(QString()).value_or(Account());
 }
 
 QList<KWebServiceStandin::Account> KWebServiceStandin::accounts() const

@@ -103,7 +103,8 @@ public:
     QString url(KWsService service, const QString &path) const;
     // The account settings of the clients' configuration.
     QString signOnTokenUrl() const;           // POST: the sign-on token
-    QString locationUrl() const;              // DELETE: remove, POST "?location=": register
+    QString locationUrl() const;              // POST "?location=": register (DELETE: remove)
+    QString locationRemovalUrl() const;       // DELETE: remove every location of the account
     QString loginTokenUrl() const;            // GET, the access token appended
     QString clientKey() const;
     QString clientSecret() const;

@@ -62,7 +62,7 @@ void kwsAddAccountRoutes(KWsCore &core)
 
     core.addCodeRoute(route(A, "oauth/token", "POST", KWsCredential::Basic, KWsBodyExpectation::Form,
                             [c](const KWsRecordedRequest &r) {
-        const Account *a = c->account(r.body.formValue(QStringLiteral("username")));
+        const std::optional<Account> a = c->account(r.body.formValue(QStringLiteral("username")));
         if (!a || r.body.formValue(QStringLiteral("username")).isEmpty() ||
             a->password != r.body.formValue(QStringLiteral("password")))
             return KWsReply::json(QJsonObject{{"error", "invalid_grant"},
@@ -74,7 +74,7 @@ void kwsAddAccountRoutes(KWsCore &core)
 
     core.addCodeRoute(route(A, "account/userinfo", "GET", KWsCredential::Bearer, KWsBodyExpectation::Any,
                             [c](const KWsRecordedRequest &r) {
-        const Account *a = c->account(r.user);
+        const std::optional<Account> a = c->account(r.user);
         // Only the fourth address is the avatar; the others are sizes this service lacks.
         const QString avatar = c->avatarUrl(*a);
         QJsonArray paths;
@@ -87,17 +87,20 @@ void kwsAddAccountRoutes(KWsCore &core)
     core.addCodeRoute(route(A, "authorizing/authLocation", "GET", KWsCredential::Bearer, KWsBodyExpectation::Any,
                             [c](const KWsRecordedRequest &r) {
         const QString location = r.queryValue(QStringLiteral("location"));
-        const Account *a = c->account(r.user);
+        const std::optional<Account> a = c->account(r.user);
         if (location.isEmpty() || !c->locations(a->user).contains(location))
             return KWsReply::json(QJsonDocument(QJsonArray()));
         return KWsReply::json(QJsonDocument(QJsonArray{QJsonObject{{"location", location}, {"globalId", a->globalId}}}));
     }));
 
-    core.addCodeRoute(route(A, "authorizing/location", "DELETE", KWsCredential::Bearer, KWsBodyExpectation::Any,
-                            [c](const KWsRecordedRequest &r) {
-        c->removeLocations(r.user);
-        return KWsReply::json(QJsonObject{{"result", "success"}});
-    }));
+    // The removal address is the registration address or that address + "/all".
+    for (const char *path : {"authorizing/location", "authorizing/location/all"}) {
+        core.addCodeRoute(route(A, path, "DELETE", KWsCredential::Bearer, KWsBodyExpectation::Any,
+                                [c](const KWsRecordedRequest &r) {
+            c->removeLocations(r.user);
+            return KWsReply::json(QJsonObject{{"result", "success"}});
+        }));
+    }
 
     core.addCodeRoute(route(A, "authorizing/location", "POST", KWsCredential::Bearer, KWsBodyExpectation::Any,
                             [c](const KWsRecordedRequest &r) {
@@ -108,22 +111,29 @@ void kwsAddAccountRoutes(KWsCore &core)
         return KWsReply::json(QJsonObject{{"result", "success"}});
     }));
 
-    // The login-token address takes the access token appended to "?access_token=".
-    core.addCodeRoute(route(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any,
-                            [c](const KWsRecordedRequest &r) {
-        QString user = c->userOfAccessToken(r.queryValue(QStringLiteral("access_token")));
+    // The login-token address takes the access token appended as its last path segment (or as
+    // "?access_token=", or as a bearer header).
+    auto loginToken = [c](const KWsRecordedRequest &r) {
+        const QString prefix = QStringLiteral("account/logintoken/");
+        QString user = r.path.startsWith(prefix) ? c->userOfAccessToken(r.path.mid(prefix.size())) : QString();
+        if (user.isEmpty())
+            user = c->userOfAccessToken(r.queryValue(QStringLiteral("access_token")));
         if (user.isEmpty() && r.credentialSent == QLatin1String("bearer"))
             user = r.user;
         if (user.isEmpty())
-            return KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), r.path);
+            return KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"));
         return KWsReply::text(c->issueLoginToken(user).toLatin1());
-    }));
+    };
+    core.addCodeRoute(route(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any, loginToken));
+    Route tokenInPath = route(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any, loginToken);
+    tokenInPath.prefix = true;
+    core.addCodeRoute(tokenInPath);
 
     core.addCodeRoute(route(P, "login!clientLogin.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
                             [c](const KWsRecordedRequest &r) {
         if (!r.body.hasJson || !r.body.json.isObject())
             return KWsReply::error(400, QStringLiteral("no content= user information"), r.path);
-        const Account *a = c->accountByGlobalId(r.body.json.object().value(QLatin1String("globalId")).toString());
+        const std::optional<Account> a = c->accountByGlobalId(r.body.json.object().value(QLatin1String("globalId")).toString());
         if (!a)
             return KWsReply::error(401, QStringLiteral("unknown account"), r.path);
         return KWsReply::json(userObject(*c, *a));
@@ -133,7 +143,7 @@ void kwsAddAccountRoutes(KWsCore &core)
                             [c](const KWsRecordedRequest &r) {
         const QString user = base64Text(r.body.formValue(QStringLiteral("username")));
         const QString password = base64Text(r.body.formValue(QStringLiteral("password")));
-        const Account *a = user.isEmpty() ? nullptr : c->account(user);
+        const std::optional<Account> a = user.isEmpty() ? std::nullopt : c->account(user);
         if (!a || a->password != password)
             return KWsReply::text("false");
         const auto tokens = c->issueTokens(a->user);

@@ -117,6 +117,7 @@ bool KWsCore::load(QString *error)
         return false;
     }
     kwsAddAccountRoutes(*this);
+    kwsAddProductRoutes(*this);
     m_loaded = true;
     return true;
 }
@@ -134,7 +135,7 @@ bool KWsCore::loadAccounts(QString *error)
     const QJsonObject client = root.value(QLatin1String("client")).toObject();
     m_clientKey = client.value(QLatin1String("key")).toString();
     m_clientSecret = client.value(QLatin1String("secret")).toString();
-    m_accounts.clear();
+    QList<Account> accounts;
     for (const QJsonValue &v : root.value(QLatin1String("accounts")).toArray()) {
         const QJsonObject o = v.toObject();
         Account a;
@@ -149,12 +150,14 @@ bool KWsCore::loadAccounts(QString *error)
             *error = QStringLiteral("%1: an account needs user, password and globalId").arg(m_options.accountsFile);
             return false;
         }
-        m_accounts.append(a);
+        accounts.append(a);
     }
-    if (parse.error != QJsonParseError::NoError || m_accounts.isEmpty() || m_clientKey.isEmpty()) {
+    if (parse.error != QJsonParseError::NoError || accounts.isEmpty() || m_clientKey.isEmpty()) {
         *error = QStringLiteral("%1: no client credentials or no account").arg(m_options.accountsFile);
         return false;
     }
+    QMutexLocker locker(&m_lock);
+    m_accounts = accounts;
     return true;
 }
 
@@ -278,14 +281,20 @@ const KWsCore::Route *KWsCore::findRoute(KWsService service, const QString &path
                                          bool &pathKnown) const
 {
     pathKnown = false;
-    for (const QList<Route> *level : {&m_testRoutes, &m_codeRoutes, &m_fileRoutes}) {
-        for (const Route &r : *level) {
-            if (r.service != service || r.path != path)
-                continue;
-            pathKnown = true;
-            if (r.method == method || r.method == "*")
-                return &r;
+    for (bool prefixes : {false, true}) {
+        for (const QList<Route> *level : {&m_testRoutes, &m_codeRoutes, &m_fileRoutes}) {
+            for (const Route &r : *level) {
+                if (r.service != service || prefixes != r.prefix)
+                    continue;
+                if (prefixes ? !path.startsWith(r.path + QLatin1Char('/')) : r.path != path)
+                    continue;
+                pathKnown = true;
+                if (r.method == method || r.method == "*")
+                    return &r;
+            }
         }
+        if (pathKnown)
+            break;
     }
     return nullptr;
 }
@@ -469,6 +478,28 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
     return out;
 }
 
+KWsReply KWsCore::routeReply(KWsService service, const QString &path, const QByteArray &method,
+                             const QList<QPair<QString, QString>> &query)
+{
+    KWsRecordedRequest rec;
+    rec.method = method;
+    rec.isService = true;
+    rec.service = service;
+    rec.path = kwsNormalisePath(path);
+    rec.queryItems = query;
+    rec.credentialSent = QStringLiteral("none");
+    Route route;
+    {
+        QMutexLocker locker(&m_lock);
+        bool known = false;
+        const Route *r = findRoute(service, rec.path, method, known);
+        if (!r)
+            return KWsReply::error(404, QStringLiteral("no fixture for this path"), rec.path);
+        route = *r;
+    }
+    return route.handler(rec);
+}
+
 KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QString &path)
 {
     Outcome out;
@@ -542,7 +573,12 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
 
 void KWsCore::log(const KWsRecordedRequest &r)
 {
-    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), QString::fromUtf8(r.rawPath));
+    // The login-token address carries the access token as its last path segment.
+    QString path = QString::fromUtf8(r.rawPath);
+    const int token = path.indexOf(QLatin1String("/logintoken/"));
+    if (token >= 0 && token + 12 < path.size())
+        path = path.left(token + 12) + QStringLiteral("***");
+    QString line = QStringLiteral("%1 %2 %3").arg(r.sequence).arg(QString::fromLatin1(r.method), path);
     if (r.hasQuery)
         line += QLatin1Char('?') + maskedPairs(r.query);
     line += QStringLiteral(" -> %1").arg(r.status ? QString::number(r.status) : QStringLiteral("no reply"));
@@ -648,22 +684,64 @@ void KWsCore::clearFaults()
     m_faults.clear();
 }
 
-const KWsCore::Account *KWsCore::account(const QString &user) const
+QList<KWsCore::Account> KWsCore::accounts() const
 {
-    if (user.isEmpty())
-        return m_accounts.isEmpty() ? nullptr : &m_accounts.first();
-    for (const Account &a : m_accounts)
-        if (a.user == user)
-            return &a;
-    return nullptr;
+    QMutexLocker locker(&m_lock);
+    return m_accounts;
 }
 
-const KWsCore::Account *KWsCore::accountByGlobalId(const QString &globalId) const
+std::optional<KWsCore::Account> KWsCore::account(const QString &user) const
 {
+    QMutexLocker locker(&m_lock);
+    if (user.isEmpty())
+        return m_accounts.isEmpty() ? std::nullopt : std::optional<Account>(m_accounts.first());
+    for (const Account &a : m_accounts)
+        if (a.user == user)
+            return a;
+    return std::nullopt;
+}
+
+std::optional<KWsCore::Account> KWsCore::accountByGlobalId(const QString &globalId) const
+{
+    QMutexLocker locker(&m_lock);
     for (const Account &a : m_accounts)
         if (a.globalId == globalId)
-            return &a;
-    return nullptr;
+            return a;
+    return std::nullopt;
+}
+
+bool KWsCore::updateProfile(const QString &tenant, const QList<QPair<QString, QString>> &form)
+{
+    QMutexLocker locker(&m_lock);
+    for (Account &a : m_accounts) {
+        if (a.profile.value(QLatin1String("tenantid")).toString() != tenant)
+            continue;
+        for (const auto &field : form) {
+            if (field.first == QLatin1String("tenantid") || !a.profile.contains(field.first))
+                continue;
+            // Numbers stay numbers, as the login replies give them.
+            bool isNumber = false;
+            const double number = field.second.toDouble(&isNumber);
+            if (a.profile.value(field.first).isDouble() && isNumber)
+                a.profile.insert(field.first, number);
+            else
+                a.profile.insert(field.first, field.second);
+        }
+        return true;
+    }
+    return false;
+}
+
+void KWsCore::setComparison(const QString &id, const QStringList &projectIds)
+{
+    QMutexLocker locker(&m_lock);
+    m_comparisons.insert(id, projectIds);
+}
+
+QStringList KWsCore::comparison(const QString &id) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_comparisons.value(id);
 }
 
 bool KWsCore::clientCredentialsMatch(const QByteArray &authorization) const
@@ -723,7 +801,7 @@ QString KWsCore::userOfLoginToken(const QString &token) const
 
 void KWsCore::revokeTokens(const QString &user)
 {
-    const Account *a = account(user);
+    const std::optional<Account> a = account(user);
     if (!a)
         return;
     QMutexLocker locker(&m_lock);
@@ -743,7 +821,7 @@ void KWsCore::addLocation(const QString &user, const QString &location)
 
 void KWsCore::removeLocations(const QString &user)
 {
-    const Account *a = account(user);
+    const std::optional<Account> a = account(user);
     if (!a)
         return;
     QMutexLocker locker(&m_lock);
@@ -752,7 +830,7 @@ void KWsCore::removeLocations(const QString &user)
 
 QStringList KWsCore::locations(const QString &user) const
 {
-    const Account *a = account(user);
+    const std::optional<Account> a = account(user);
     if (!a)
         return QStringList();
     QMutexLocker locker(&m_lock);

@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <optional>
+
 class KWsCore {
 public:
     using Options = KWebServiceStandin::Options;
@@ -22,6 +24,7 @@ public:
         KWsCredential credential = KWsCredential::None;
         bool keepsUploads = false;
         KWsBodyExpectation upload = KWsBodyExpectation::Any;
+        bool prefix = false;   // also answers path + "/..."
         Handler handler;
     };
 
@@ -42,6 +45,10 @@ public:
     QString url(KWsService service, const QString &path) const;
 
     Outcome handle(const KWsHttpRequest &http);
+    // What a path answers a GET with these query values, without a record: for pages that show
+    // what another path would answer (the score of the check, the problem count of the review).
+    KWsReply routeReply(KWsService service, const QString &path, const QByteArray &method,
+                        const QList<QPair<QString, QString>> &query);
 
     // Routes, by precedence: replies added by tests, code routes, fixture files.
     void addCodeRoute(const Route &route);
@@ -62,9 +69,12 @@ public:
     // Accounts and tokens.
     QString clientKey() const { return m_clientKey; }
     QString clientSecret() const { return m_clientSecret; }
-    QList<Account> accounts() const { return m_accounts; }
-    const Account *account(const QString &user) const;   // empty user: the demo account
-    const Account *accountByGlobalId(const QString &globalId) const;
+    QList<Account> accounts() const;
+    std::optional<Account> account(const QString &user) const;   // empty user: the demo account
+    std::optional<Account> accountByGlobalId(const QString &globalId) const;
+    // The form's fields that the tenant's profile holds take the form's values; false when no
+    // account has that tenant.
+    bool updateProfile(const QString &tenant, const QList<QPair<QString, QString>> &form);
     bool clientCredentialsMatch(const QByteArray &authorization) const;
     QPair<QString, QString> issueTokens(const QString &user);   // access, refresh
     QString userOfAccessToken(const QString &token) const;
@@ -77,6 +87,10 @@ public:
     QStringList locations(const QString &user) const;
     QByteArray avatarPng() const { return m_avatar; }
     QString avatarUrl(const Account &account) const;
+
+    // Registered comparisons: id to project ids.
+    void setComparison(const QString &id, const QStringList &projectIds);
+    QStringList comparison(const QString &id) const;
 
 private:
     struct FaultEntry {
@@ -122,7 +136,10 @@ private:
     QHash<QString, Token> m_refreshTokens;
     QHash<QString, Token> m_loginTokens;
     QHash<QString, QStringList> m_locations;
+    QHash<QString, QStringList> m_comparisons;
 };
 
 // The code routes of the account service and the login chain (kwsaccountroutes.cpp).
 void kwsAddAccountRoutes(KWsCore &core);
+// The pages, downloads, settings and comparisons of the product service (kwsproductroutes.cpp).
+void kwsAddProductRoutes(KWsCore &core);

@@ -128,6 +128,8 @@ QString kwsNormalisePath(const QString &path)
             continue;
         out.append(c);
     }
+    while (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
     return out;
 }
 
@@ -187,11 +189,12 @@ bool KWsFixture::fromJson(const QJsonObject &object, KWsFixture &out, QString &e
         error = QStringLiteral("\"service\" is not product, account or static");
         return false;
     }
-    out.path = kwsNormalisePath(object.value(QLatin1String("path")).toString());
-    if (out.path.isEmpty()) {
+    // "/" is the service's root, which normalises to the empty path.
+    if (!object.value(QLatin1String("path")).isString() || object.value(QLatin1String("path")).toString().isEmpty()) {
         error = QStringLiteral("\"path\" missing");
         return false;
     }
+    out.path = kwsNormalisePath(object.value(QLatin1String("path")).toString());
     if (object.contains(QLatin1String("method")))
         out.method = object.value(QLatin1String("method")).toString().toUpper().toLatin1();
     if (out.method.isEmpty()) {

@@ -20,7 +20,7 @@ QString kwsCredentialName(KWsCredential credential);
 bool kwsParseCredential(const QString &text, KWsCredential &out);
 
 // A path as the routes know it: "%XX" decoded, the query cut off, doubled "/" collapsed and
-// no "/" in front ("/api//ndb!x.do?a=1" -> "api/ndb!x.do").
+// no "/" in front or at the end ("/api//ndb!x.do?a=1" -> "api/ndb!x.do", "/" -> "").
 QString kwsNormalisePath(const QString &path);
 
 struct KWsReply {

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -40,7 +41,10 @@ int main(int argc, char **argv)
                                            QStringLiteral("Accounts file with the demo account."), QStringLiteral("file"));
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Do not log requests."));
-    parser.addOptions({portOption, fixturesOption, accountOption, quietOption});
+    const QCommandLineOption configOption(QStringLiteral("write-config"),
+                                          QStringLiteral("Point the main program's configuration file at the stand-in."),
+                                          QStringLiteral("file"));
+    parser.addOptions({portOption, fixturesOption, accountOption, quietOption, configOption});
     parser.process(app);
 
     KWebServiceStandin::Options options;
@@ -64,6 +68,27 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (parser.isSet(configOption)) {
+        // The server addresses the configuration reader takes and the account settings of the
+        // process-wide services; other keys of an existing file stay.
+        QSettings config(parser.value(configOption), QSettings::IniFormat);
+        config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
+        config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
+        config.setValue(QStringLiteral("Account/SSOUrl"), standin.signOnTokenUrl());
+        config.setValue(QStringLiteral("Account/LoginTokenUrl"), standin.loginTokenUrl());
+        config.setValue(QStringLiteral("Account/AuthorizedLocationUrl"), standin.locationUrl());
+        config.setValue(QStringLiteral("Account/DelAuthorizedLocationUrl"), standin.locationRemovalUrl());
+        config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
+        config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
+        config.sync();
+        if (config.status() != QSettings::NoError) {
+            std::fprintf(stderr, "webservice-standin: cannot write %s\n", qPrintable(parser.value(configOption)));
+            return 1;
+        }
+    }
+
     if (::pipe(g_signalPipe) == 0) {
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
@@ -77,7 +102,8 @@ int main(int argc, char **argv)
     std::printf("account service:  %s\n", qPrintable(standin.accountUrl()));
     std::printf("static files:     %s\n", qPrintable(standin.staticUrl()));
     std::printf("sign-on token:    %s\n", qPrintable(standin.signOnTokenUrl()));
-    std::printf("login locations:  %s\n", qPrintable(standin.locationUrl()));
+    std::printf("login locations:  %s (removal %s)\n", qPrintable(standin.locationUrl()),
+                qPrintable(standin.locationRemovalUrl()));
     std::printf("login token:      %s\n", qPrintable(standin.loginTokenUrl()));
     std::printf("demo account:     %s / %s\n", qPrintable(demo.user), qPrintable(demo.password));
     std::printf("control:          http://%s/_standin/ (fault, reply, elsewhere, revoke, clear, requests, uploads)\n",

@@ -40,7 +40,7 @@ TEST(StandinFixtures, CasesChooseByQueryAndFormValues)
             {"query": {"mcisingleprojid": "p2", "tenantid": "t"}, "status": 500, "body": "<html>down</html>"}
         ]})");
     write(dir.path() + "/product/compare.json", R"({
-        "path": "api/ndb!insertCompareProjids.do", "method": "POST", "upload": "form",
+        "path": "api/ndb!fixtureform.do", "method": "POST", "upload": "form",
         "body": {"result": "fail"},
         "cases": [{"form": {"compareid": "c1"}, "body": {"result": "success", "url": "x"}}]})");
     write(dir.path() + "/account/pages.json", R"({"service": "account", "path": "register", "body": "<p>register</p>"})");
@@ -66,7 +66,7 @@ TEST(StandinFixtures, CasesChooseByQueryAndFormValues)
         EXPECT_EQ(r.body, c.body) << c.url.toStdString();
     }
     EXPECT_TRUE(kwstest::get(check + "p2&tenantid=t").contentType.startsWith("text/html"));
-    const QString compare = standin.productUrl() + "api/ndb!insertCompareProjids.do?";
+    const QString compare = standin.productUrl() + "api/ndb!fixtureform.do?";
     EXPECT_EQ(kwstest::post(compare, "tenantid=t&compareid=c1&projids=a,b").body, QByteArray("{\"result\":\"success\",\"url\":\"x\"}"));
     EXPECT_EQ(kwstest::post(compare, "tenantid=t&compareid=c2").body, QByteArray("{\"result\":\"fail\"}"));
     EXPECT_EQ(kwstest::get(compare).status, 405);

@@ -88,7 +88,7 @@ TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
     // Location removal, then registration of a fresh one; the check lists it until the
     // account logs in elsewhere.
     const QString location = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    EXPECT_EQ(kwstest::request("DELETE", standin.locationUrl(), QByteArray(), bearer(access)).status, 200);
+    EXPECT_EQ(kwstest::request("DELETE", standin.locationRemovalUrl(), QByteArray(), bearer(access)).status, 200);
     EXPECT_EQ(kwstest::post(standin.locationUrl() + "?location=" + location, QByteArray(), bearer(access)).status, 200);
     EXPECT_EQ(standin.locations(), QStringList{location});
     const QString check = standin.accountUrl() + "/authorizing/authLocation?location=" + location;
@@ -111,6 +111,7 @@ TEST_F(StandinLoginChain, DemoAccountRunsTheWholeChain)
     ASSERT_EQ(loginToken.status, 200);
     EXPECT_TRUE(standin.isValidLoginToken(QString::fromLatin1(loginToken.body)));
     EXPECT_EQ(kwstest::get(standin.loginTokenUrl() + "made-up").status, 401);
+    EXPECT_EQ(kwstest::get(standin.accountUrl() + "/account/logintoken?access_token=" + access).status, 200);
 
     // Nothing secret reaches the log: passwords, tokens, bearer values.
     const QString log = standin.logLines().join('\n');

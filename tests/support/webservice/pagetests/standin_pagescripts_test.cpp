@@ -1,0 +1,117 @@
+#include "kwebservicestandin.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebView>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace {
+
+void ensureApplication()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "standin_pages_tests";
+        static char *argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+// What the program's web frame does when a page calls it: asks the page for its command.
+class Bridge : public QObject {
+    Q_OBJECT
+public:
+    explicit Bridge(QWebFrame *frame) : m_frame(frame) {}
+    QStringList commands;
+public Q_SLOTS:
+    void slot_popQtWin() { commands.append(m_frame->evaluateJavaScript("GetPopUrl()").toString()); }
+
+private:
+    QWebFrame *m_frame;
+};
+
+bool load(QWebView &view, const QString &url)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&view, &QWebView::loadFinished, &loop, [&](bool done) {
+        ok = done;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    view.load(QUrl(url));
+    loop.exec();
+    return ok;
+}
+
+void upload(const KWebServiceStandin &standin)
+{
+    const QJsonArray tables{
+        QJsonObject{{"tbname", "tb_mcisingleproj"}, {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p1"}, {"name", "一号楼"}}}}},
+        QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                    {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p1"}, {"pbselementname", "土石方工程"}}}}},
+    };
+    const QByteArray json = QJsonDocument(tables).toJson(QJsonDocument::Compact);
+    uLongf size = compressBound(uLong(json.size()));
+    QByteArray body(int(size), '\0');
+    compress(reinterpret_cast<Bytef *>(body.data()), &size, reinterpret_cast<const Bytef *>(json.constData()), uLong(json.size()));
+    body.resize(int(size));
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(standin.productUrl() + "api/ndb!insertZlibObjs.do"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply *reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    delete reply;
+}
+
+} // namespace
+
+TEST(StandinPageScripts, ResultPageTalksThroughTheBridge)
+{
+    ensureApplication();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    upload(standin);
+
+    QWebView view;
+    QWebFrame *frame = view.page()->mainFrame();
+    Bridge bridge(frame);
+    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &bridge,
+                     [&] { frame->addToJavaScriptWindowObject("QtWindow", &bridge); });
+    ASSERT_TRUE(load(view, standin.productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=p1&tenantid=t-2001"));
+
+    EXPECT_EQ(frame->evaluateJavaScript("GetPopUrl()").toString(), QString());
+    EXPECT_EQ(frame->evaluateJavaScript("document.getElementById('kws-name').textContent").toString(), QString("一号楼"));
+    frame->evaluateJavaScript("firstInJJ(1)");
+    EXPECT_EQ(frame->evaluateJavaScript("document.getElementById('kws-guide').style.display").toString(), QString("block"));
+    frame->evaluateJavaScript("refreshBaseInfo(0)");
+    EXPECT_EQ(frame->evaluateJavaScript("document.getElementById('kws-refreshed').textContent").toString(), QString("1"));
+
+    // The save script answers through the bridge; the page's own buttons do the same.
+    frame->evaluateJavaScript("saveProjectForKMXClient(\"p1\")");
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0], QString("success|@||@|p1"));
+    frame->evaluateJavaScript("document.querySelector('.kws-commands button').click()");
+    ASSERT_EQ(bridge.commands.size(), 2);
+    EXPECT_TRUE(bridge.commands[1].startsWith("Pop|@|/mci/userbq!exportExcel.do?mcisingleprojid=p1&projname=")) << bridge.commands[1].toStdString();
+    EXPECT_TRUE(bridge.commands[1].contains("&personFlag=0"));
+
+    // The save dialog's buttons carry the project in the fourth field.
+    ASSERT_TRUE(load(view, standin.productUrl() + "/mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=p1&jjzb=1"));
+    frame->evaluateJavaScript("document.querySelector('.kws-commands button').click()");
+    ASSERT_EQ(bridge.commands.size(), 3);
+    EXPECT_EQ(bridge.commands[2], QString("saveMciOk1|@||@||@|p1"));
+}
+
+#include "standin_pagescripts_test.moc"

@@ -1,0 +1,69 @@
+#include "kwstestclient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+
+// The run script with a small program in place of the main program: the configuration it
+// writes points at the stand-in, the program's request arrives, the stand-in ends with it.
+TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
+{
+    const QString build = QFileInfo(QStringLiteral(KWS_PROGRAM)).dir().absoluteFilePath("..");
+    QTemporaryDir run;
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KMX_RUN_PROGRAM", QStringLiteral(KWS_RUNPROBE));
+    env.insert("KMX_RUN_DIR", run.path());
+    // No display: the program runs under xvfb-run.
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build});
+    ASSERT_TRUE(script.waitForFinished(120000));
+    const QString output = QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
+
+    const QRegularExpressionMatch address = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(output);
+    ASSERT_TRUE(address.hasMatch()) << output.toStdString();
+    const QString port = address.captured(1);
+    EXPECT_TRUE(output.contains("xvfb-run")) << output.toStdString();
+    EXPECT_TRUE(output.contains("demo account:     demo /")) << output.toStdString();
+
+    // The configuration in the run folder points every address at the stand-in.
+    const QSettings config(run.filePath("config.ini"), QSettings::IniFormat);
+    const QString product = "http://127.0.0.1:" + port + "/kmx/";
+    EXPECT_EQ(config.value("Url/KMXUrl").toString(), product);
+    EXPECT_EQ(config.value("Url/KQRSUrl").toString(), product);
+    EXPECT_EQ(config.value("Url/NetCheckUrl").toString(), "127.0.0.1:" + port);
+    EXPECT_EQ(config.value("Account/ServiceUrl").toString(), "http://127.0.0.1:" + port + "/sso");
+    for (const char *key : {"Account/SSOUrl", "Account/LoginTokenUrl", "Account/AuthorizedLocationUrl",
+                            "Account/DelAuthorizedLocationUrl"})
+        EXPECT_TRUE(config.value(key).toString().startsWith("http://127.0.0.1:" + port + "/sso/")) << key;
+    EXPECT_FALSE(config.value("Account/ClientKey").toString().isEmpty());
+
+    // The program ran in the run folder, on a display of its own, and its request arrived.
+    EXPECT_TRUE(output.contains("probe config=" + run.filePath("config.ini"))) << output.toStdString();
+    EXPECT_TRUE(output.contains("cwd=" + QDir(run.path()).canonicalPath())) << output.toStdString();
+    EXPECT_FALSE(QRegularExpression("display=\\s").match(output).hasMatch()) << output.toStdString();
+    EXPECT_TRUE(output.contains("probe status=200 popupversion=3")) << output.toStdString();
+    QFile log(run.filePath("standin.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("GET /kmx/api/ndb!init.do -> 200"));
+
+    // The stand-in ended with the program.
+    const QRegularExpressionMatch pid = QRegularExpression("stand-in pid (\\d+)").match(output);
+    ASSERT_TRUE(pid.hasMatch());
+    EXPECT_TRUE(output.contains("stand-in stopped"));
+    errno = 0;
+    EXPECT_EQ(::kill(pid_t(pid.captured(1).toInt()), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}

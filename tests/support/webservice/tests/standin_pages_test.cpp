@@ -1,0 +1,190 @@
+#include "kwebservicestandin.h"
+#include "kwstestclient.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StandinPagesShowUploads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kwstest::ensureApplication();
+        QString error;
+        ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    }
+
+    // Two match-result rows for the project, as the pricing flow uploads them.
+    void uploadMatchResult(const QString &project, const QString &name)
+    {
+        const QJsonArray tables{
+            QJsonObject{{"tbname", "tb_mcisingleproj"}, {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"name", name}}}}},
+            QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                        {"data", QJsonArray{QJsonObject{{"mcisingleprojid", project}, {"pbselementcode", "0101"},
+                                                        {"pbselementname", "土石方工程"}, {"unitindex", 35.5}},
+                                            QJsonObject{{"mcisingleprojid", project}, {"pbselementcode", "0105"},
+                                                        {"pbselementname", "混凝土工程"}, {"unitindex", 412.25}}}}},
+            QJsonObject{{"tbname", "kmxbqindex"}, {"data", QJsonArray()}},
+            QJsonObject{{"tbname", "kmxcsxmitem"}, {"data", QJsonArray()}},
+        };
+        const QByteArray body = kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+        ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do", body).status, 200);
+    }
+
+    QByteArray page(const QString &path)
+    {
+        const kwstest::Reply reply = kwstest::get(standin.productUrl() + path);
+        EXPECT_EQ(reply.status, 200) << path.toStdString();
+        return reply.body;
+    }
+
+    KWebServiceStandin standin;
+};
+
+// Reads a workbook with a real spreadsheet client: every cell text of the first sheet.
+QStringList workbookCells(const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("book.xlsx"));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    file.close();
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import sys, openpyxl\n"
+                                            "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                            "for row in ws.iter_rows(values_only=True):\n"
+                                            "    for v in row:\n"
+                                            "        if v is not None: print(v)\n",
+                                      file.fileName()});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(StandinPagesShowUploads, ExaminePageShowsTheRowsOfItsProjectOnly)
+{
+    uploadMatchResult("p1", "一号住宅楼");
+    const QByteArray p1 = page("mci/mci-examine!examine.do?refcodecategory=101&cciprojcategoryid=101001&mcisingleprojid=p1"
+                               "&tenantid=t-2001&clientVersion=1.0.0.1&showPromt=true");
+    EXPECT_EQ(p1.count("class=\"kws-row\""), 3);  // the project row and its two elements
+    EXPECT_TRUE(p1.contains("土石方工程"));
+    EXPECT_TRUE(p1.contains("混凝土工程"));
+    EXPECT_TRUE(p1.contains("412.25"));
+    EXPECT_TRUE(p1.contains("<b id=\"kws-name\">一号住宅楼</b>"));
+    EXPECT_TRUE(p1.contains("<span id=\"kws-score\">86</span>"));
+    EXPECT_FALSE(p1.contains("class=\"kws-empty\""));
+
+    const QByteArray p2 = page("mci/mci-examine!examine.do?mcisingleprojid=p2");
+    EXPECT_TRUE(p2.contains("class=\"kws-empty\""));
+    EXPECT_EQ(p2.count("class=\"kws-row\""), 0);
+
+    // The score follows the check path's fixture, refined by a test as a later issue would.
+    ASSERT_TRUE(standin.addReply(QJsonObject{{"path", "mci/userbq!check.do"}, {"body", QJsonObject{{"score", 0}}},
+                                             {"cases", QJsonArray{QJsonObject{{"query", QJsonObject{{"mcisingleprojid", "p1"}}},
+                                                                              {"body", QJsonObject{{"score", 93}}}}}}}));
+    EXPECT_TRUE(page("mci/userbq!tradelist.do?mcisingleprojid=p1").contains("<span id=\"kws-score\">93</span>"));
+    EXPECT_TRUE(page("mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=p1").contains("<span id=\"kws-nums\">3</span>"));
+    EXPECT_TRUE(page("personal/personal!querypages.do?username=x").contains("一号住宅楼"));
+}
+
+TEST_F(StandinPagesShowUploads, UploadedTextsAreEscapedInEveryContext)
+{
+    const QString hostile = "</script><script>alert(1)</script>\"'&<b>";
+    uploadMatchResult(hostile, hostile);
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(hostile));
+    const QStringList paths{"mci/mci-examine!examine.do?mcisingleprojid=" + id,
+                            "mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=" + id,
+                            "mci/mci-review!reExamine.do?mcisingleprojid=" + id, "personal/personal!querypages.do?"};
+    for (const QString &path : paths) {
+        const QByteArray body = page(path);
+        EXPECT_FALSE(body.contains("<script>alert(1)")) << path.toStdString();
+        EXPECT_FALSE(body.contains("<b>")) << path.toStdString();
+        EXPECT_FALSE(body.contains("\"'&<")) << path.toStdString();
+        EXPECT_EQ(body.count("<script>"), 1) << path.toStdString();  // the page's own
+        EXPECT_EQ(body.count("</script>"), 1) << path.toStdString();
+    }
+}
+
+TEST_F(StandinPagesShowUploads, TokenLoginPageNeedsAnIssuedLoginToken)
+{
+    const QString cas = standin.productUrl() + "cas!clientToWebByLoginToken.do?logintoken=";
+    EXPECT_EQ(kwstest::get(cas + "made-up&tenantid=t-2001").status, 401);
+    EXPECT_EQ(kwstest::get(standin.productUrl() + "/cas!clientToWebByLoginToken.do?jumpUrl=x").status, 401);
+
+    const KWebServiceStandin::Account demo = standin.demoAccount();
+    const QByteArray basic = (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64();
+    const kwstest::Reply token = kwstest::post(standin.signOnTokenUrl(), "&username=demo&password=" + demo.password.toLatin1(),
+                                               {{"Authorization", "Basic " + basic}});
+    const QString access = QJsonDocument::fromJson(token.body).object().value("access_token").toString();
+    const QByteArray login = kwstest::get(standin.loginTokenUrl() + access).body;
+    ASSERT_TRUE(standin.isValidLoginToken(QString::fromLatin1(login)));
+    const kwstest::Reply ok = kwstest::get(cas + login + "&tenantid=t-2001&jumpUrl=" + standin.productUrl() + "member/index.html");
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_TRUE(ok.body.contains("<span id=\"kws-user\">demo</span>"));
+    EXPECT_TRUE(ok.body.contains("<a id=\"kws-jump\""));
+    // A jump to anywhere but the stand-in is shown, not linked.
+    const kwstest::Reply outside = kwstest::get(cas + login + "&jumpUrl=http://example.com/");
+    EXPECT_EQ(outside.status, 200);
+    EXPECT_FALSE(outside.body.contains("<a id=\"kws-jump\""));
+    standin.revokeTokens();
+    EXPECT_EQ(kwstest::get(cas + login).status, 401);
+}
+
+TEST_F(StandinPagesShowUploads, DownloadsAreWorkbooksOfTheUploadOrAnErrorPage)
+{
+    uploadMatchResult("p1", "一号住宅楼");
+    const QString exportUrl = standin.productUrl() + "/mci/userbq!exportExcel.do?mcisingleprojid=p1";
+    const kwstest::Reply book = kwstest::get(exportUrl);
+    ASSERT_EQ(book.status, 200);
+    const QStringList cells = workbookCells(book.body);
+    EXPECT_TRUE(cells.contains("土石方工程")) << cells.join('|').toStdString();
+    EXPECT_TRUE(cells.contains("412.25")) << cells.join('|').toStdString();
+    EXPECT_TRUE(cells.first().contains("一号住宅楼"));
+    const QStringList review = workbookCells(
+        kwstest::get(standin.productUrl() + "/mci/mci-review!exprotReviewReprot.do?tenantid=t-2001&mcisingleprojid=p1").body);
+    EXPECT_TRUE(review.contains("混凝土工程"));
+
+    standin.scriptFault("mci/userbq!exportExcel.do", KWsFault::Http500);
+    const kwstest::Reply failed = kwstest::get(exportUrl);
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_TRUE(failed.contentType.startsWith("text/html"));
+    EXPECT_FALSE(failed.body.startsWith("PK"));
+}
+
+TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
+{
+    // A user setting comes back in the next client login.
+    const KWebServiceStandin::Account demo = standin.demoAccount();
+    ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!KMXUserSetting.do",
+                            "tenantid=" + demo.profile.value("tenantid").toString().toUtf8() + "&popupwindowstyle=2&autosaveproject=1")
+                  .status, 200);
+    const QByteArray content = QJsonDocument(QJsonObject{{"globalId", demo.globalId}}).toJson(QJsonDocument::Compact);
+    const QJsonObject profile =
+        QJsonDocument::fromJson(kwstest::post(standin.productUrl() + "login!clientLogin.do", "content=" + content).body).object();
+    EXPECT_EQ(profile.value("popupwindowstyle").toInt(), 2);
+    EXPECT_EQ(profile.value("autosaveproject").toInt(), 1);
+
+    uploadMatchResult("a1", "甲工程");
+    uploadMatchResult("b2", "乙工程");
+    const QJsonObject registered = QJsonDocument::fromJson(
+        kwstest::post(standin.productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c7&projids=a1_b2").body).object();
+    ASSERT_EQ(registered.value("result").toString(), QString("success"));
+    QString url = standin.productUrl() + registered.value("url").toString();
+    if (!url.endsWith('?'))
+        url += '?';
+    const QByteArray result = kwstest::get(url + "tenantid=t-2001&compareid=c7").body;
+    EXPECT_EQ(result.count("class=\"kws-compared\""), 2);
+    EXPECT_TRUE(result.contains("甲工程") && result.contains("乙工程"));
+    const QJsonObject refused = QJsonDocument::fromJson(
+        kwstest::post(standin.productUrl() + "api/ndb!insertCompareProjids.do?", "tenantid=t-2001&compareid=c8&projids=a1").body).object();
+    EXPECT_NE(refused.value("result").toString(), QString("success"));
+    EXPECT_FALSE(refused.value("msg").toString().isEmpty());
+}
