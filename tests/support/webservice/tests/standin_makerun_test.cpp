@@ -1,5 +1,8 @@
 #include "kwstestclient.h"
 
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -49,6 +52,16 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
                             "Account/DelAuthorizedLocationUrl"})
         EXPECT_TRUE(config.value(key).toString().startsWith("http://127.0.0.1:" + port + "/sso/")) << key;
     EXPECT_FALSE(config.value("Account/ClientKey").toString().isEmpty());
+    // The process-wide services read the same addresses from it.
+    g_strConfigFileName = run.filePath("config.ini");
+    kglobal::readAccountSettings();
+    const QString account = "http://127.0.0.1:" + port + "/sso";
+    EXPECT_EQ(g_strAccountServiceUrl, account);
+    EXPECT_EQ(g_strSSOBaseUrl, account + "/oauth/token");
+    EXPECT_EQ(g_strgetLoginToken, account + "/account/logintoken/");
+    EXPECT_EQ(g_strUserAuthorizedLocationURL, account + "/authorizing/location");
+    EXPECT_EQ(g_strdelUserAuthorizedLocationURL, account + "/authorizing/location/all");
+    EXPECT_EQ(g_strClientKey, config.value("Account/ClientKey").toString());
 
     // The program ran in the run folder, on a display of its own, and its request arrived.
     EXPECT_TRUE(output.contains("probe config=" + run.filePath("config.ini"))) << output.toStdString();

@@ -1,6 +1,7 @@
 #include "kwebservicestandin.h"
 #include "kwstestclient.h"
 
+#include "global/kglobalfuncs.h"
 #include "storage/kmxdatastorage.h"
 
 #include <QJsonArray>
@@ -60,6 +61,15 @@ TEST_F(StandinUploadDecoding, ZlibUploadArrivesDecodedUnderItsProject)
     EXPECT_EQ(standin.rows("job-uuid").size(), 1);
     EXPECT_TRUE(standin.uploads("p2").isEmpty());
     EXPECT_EQ(standin.requests("api/ndb!insertZlibObjs.do")[0].body.kind, KWsDecodedBody::Kind::Zlib);
+}
+
+TEST_F(StandinUploadDecoding, ZipDataOfTheProcessWideServicesInflates)
+{
+    const QByteArray json = QJsonDocument(matchTables("p3")).toJson(QJsonDocument::Compact);
+    ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do", zipData(json)).status, 200);
+    const auto uploads = standin.uploads("p3");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].document.toJson(QJsonDocument::Compact), json);
 }
 
 TEST_F(StandinUploadDecoding, ZipFromTheExtractionLibraryKeepsItsGbkEntryName)
