@@ -1,5 +1,10 @@
 #include "storage/kmxdatastorage.h"
 
+#include "ktbengineinterfaces.h"
+#include "ktbengineutils.h"
+#include "ktbmodelinterfaces.h"
+#include "kxpengineinterfaces.h"
+#include "storage/kmxmemorystream.h"
 #include "lib/klibraryname.h"
 #include "text/kgbkcodec.h"
 #include "utils/vastofileutils.h"
@@ -37,14 +42,20 @@ TKMXDataStorage *TKMXDataStorage::Instance()
 void TKMXDataStorage::FreeInstance()
 {
     QMutexLocker locker(&g_instanceLock);
+    if (g_instance && g_instance->EngineUsed()) {
+        // The library may already be gone when the loader was unloaded as a whole.
+        try {
+            UnloadEngine(g_instance->EngineLibraryPath());
+        } catch (const std::exception &) {
+        }
+    }
     delete g_instance;
     g_instance = nullptr;
 }
 
 TKMXDataStorage::TKMXDataStorage()
-    : m_engineLibraryPath(klib::platformLibraryName(::ModuleFolder() + QStringLiteral("KTBEngine.dll"))),
-      m_moduleFolder(::ModuleFolder())
 {
+    SetModuleFolder(::ModuleFolder());
     const QSettings settings(m_moduleFolder + QStringLiteral("MetricExtractor.ini"), QSettings::IniFormat);
     bool ok = false;
     const int timeout = settings.value(QStringLiteral("Network/RequestTimeoutMs")).toInt(&ok);
@@ -53,6 +64,28 @@ TKMXDataStorage::TKMXDataStorage()
 }
 
 TKMXDataStorage::~TKMXDataStorage() = default;
+
+QString TKMXDataStorage::ModuleFolder() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_moduleFolder;
+}
+
+QString TKMXDataStorage::EngineLibraryPath() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_engineLibraryPath;
+}
+
+void TKMXDataStorage::SetModuleFolder(const QString &folder)
+{
+    QString base = folder;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    QMutexLocker locker(&m_lock);
+    m_moduleFolder = base;
+    m_engineLibraryPath = klib::platformLibraryName(base + QStringLiteral("KTBEngine.dll"));
+}
 
 void TKMXDataStorage::SetServerUrl(const QByteArray &url)
 {
@@ -82,6 +115,66 @@ void TKMXDataStorage::SetRequestTimeout(int milliseconds)
 {
     QMutexLocker locker(&m_lock);
     m_requestTimeout = milliseconds > 0 ? milliseconds : 60000;
+}
+
+IKTBModel *TKMXDataStorage::LoadModel(const QString &path, const QByteArray *bytes)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_engineUsed = true;
+    }
+    IKTBEngine *engine = GetEngine(EngineLibraryPath());
+    IKXPEngine *expressions = engine->defaultKXPEngine();
+    IKTBModel *model = engine->createModel(false, expressions);
+    if (expressions)
+        expressions->Release();
+    engine->Release();
+    if (!model)
+        return nullptr;
+    IKTBModelPersistent *persistent = nullptr;
+    try {
+        if (FAILED(model->QueryInterface(IID_IKTBModelPersistent, reinterpret_cast<void **>(&persistent))))
+            persistent = nullptr;
+        if (!persistent) {
+            model->Release();
+            return nullptr;
+        }
+        if (bytes) {
+            TKMXMemoryStream *stream = new TKMXMemoryStream(*bytes);
+            try {
+                persistent->loadFromStream(stream, true, 0);
+            } catch (...) {
+                stream->Release();
+                throw;
+            }
+            stream->Release();
+        } else {
+            persistent->loadFromFile(path, false, 0);
+        }
+        persistent->Release();
+        persistent = nullptr;
+        if (model->inUpdate())
+            model->endUpdate();
+    } catch (...) {
+        // An unreadable model is no model; the caller decides what that means.
+        if (persistent)
+            persistent->Release();
+        model->Release();
+        return nullptr;
+    }
+    return model;
+}
+
+IKTBModel *TKMXDataStorage::LoadWorkModel(const QString &relativeName)
+{
+    QString name = relativeName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return LoadModel(ModuleFolder() + name, nullptr);
+}
+
+IKTBModel *TKMXDataStorage::LoadModelFromStream(const QByteArray &bytes)
+{
+    return LoadModel(QString(), &bytes);
 }
 
 QByteArray TKMXDataStorage::ServerGet(const QByteArray &path, const QByteArray &query, const TKMXCancelTest &cancelled)

@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QString>
 
+struct IKTBModel;
+
 class TKMXDataStorage {
 public:
     // Created on first use; creation and lookup under one process-wide lock.
@@ -20,14 +22,23 @@ public:
     // Every request address is this text followed by a path, so it ends with "/".
     void SetServerUrl(const QByteArray &url);
     QByteArray ServerUrl() const;
-    QString ModuleFolder() const { return m_moduleFolder; }
-    QString EngineLibraryPath() const { return m_engineLibraryPath; }
+    QString ModuleFolder() const;
+    QString EngineLibraryPath() const;
+    // Moves the folder the work files, the adapters and the engine library are taken from (the
+    // library's own folder until then); tests lay out a folder of their own.
+    void SetModuleFolder(const QString &folder);
     bool EngineUsed() const;
 
     // Time-out of each request in milliseconds: "Network/RequestTimeoutMs" of MetricExtractor.ini
     // beside the library, 60000 when not set.
     int RequestTimeout() const;
     void SetRequestTimeout(int milliseconds);
+
+    // The model file at module folder + relative name ("\\" read as "/"), or none when it cannot
+    // be read. The caller owns one reference. Errors of the engine loader pass through.
+    IKTBModel *LoadWorkModel(const QString &relativeName);
+    // A model from the bytes of a model file, or none when they cannot be read.
+    IKTBModel *LoadModelFromStream(const QByteArray &bytes);
 
     // GET of base URL + path + query: the reply decoded from UTF-8 into GBK; empty on any failure.
     QByteArray ServerGet(const QByteArray &path, const QByteArray &query,
@@ -40,6 +51,7 @@ public:
 
 private:
     TKMXDataStorage();
+    IKTBModel *LoadModel(const QString &path, const QByteArray *bytes);
     ~TKMXDataStorage();
 
     mutable QMutex m_lock;
