@@ -4,6 +4,7 @@
 #include "packages/kmxpackagefiles.h"
 
 #include "kmxpackagefixtures.h"
+#include "kwebservicestandin.h"
 #include "ktbmodelinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "storage/kmxdatastorage.h"
@@ -11,6 +12,9 @@
 #include "utils/vastofileutils.h"
 
 #include <QFile>
+#include <algorithm>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,4 +71,36 @@ TEST(ExtractorPackagesEndToEnd, GeneratedPackagesOpenWithTheRealAdapters)
         ASSERT_FALSE(civil.QtyRows().empty());
         EXPECT_EQ(civil.QtyRows().back().Value, 5000 + kmxpackages::kRowsPerPart - 1);
     }
+}
+
+TEST(ExtractorPackagesEndToEnd, IndexTablesReachTheServiceAsOneEntryOfAsciiJson)
+{
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    TKMXDataStorage *storage = TKMXDataStorage::Instance();
+    storage->SetServerUrl(standin.productUrl().toLatin1());
+    const QJsonArray tables{
+        QJsonObject{{"tbname", "krb_projelement"},
+                    {"data", QJsonArray{QJsonObject{{"krbprojid", "P-1"}, {"elementname", "钢筋总量"}, {"unitindex", 42.5}}}}},
+        QJsonObject{{"tbname", "krb_proj"}, {"data", QJsonArray{QJsonObject{{"krbprojid", "P-1"}, {"name", "示例"}}}}}};
+    ASSERT_TRUE(storage->PostObjects(tables));
+    ASSERT_TRUE(standin.waitForRequests("api/ndb!insertObjs.do"));
+    const QList<KWsRecordedRequest> posts = standin.requests("api/ndb!insertObjs.do");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].status, 200);
+    EXPECT_EQ(posts[0].body.kind, KWsDecodedBody::Kind::Zip);
+    EXPECT_EQ(posts[0].body.zipEntryNameBytes, QByteArray("\xA3\xBD\x5E\x30\x5E\xA3\xBD"));
+    const QByteArray json = posts[0].body.bytes;
+    EXPECT_TRUE(std::all_of(json.begin(), json.end(), [](char c) { return c > 0 && c < 0x7F; }));
+    EXPECT_TRUE(json.contains("\\u94a2\\u7b4b")) << json.constData();
+    const QList<kws::UploadedRow> rows = standin.rows("P-1", "krb_projelement");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row.value("elementname").toString(), QStringLiteral("钢筋总量"));
+
+    // A refusal of the service is a failed upload.
+    standin.scriptFault("api/ndb!insertObjs.do", KWebServiceStandin::Fault::Http500);
+    EXPECT_FALSE(storage->PostObjects(tables));
+    standin.stop();
+    TKMXDataStorage::FreeInstance();
 }
