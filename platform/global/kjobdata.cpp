@@ -1,0 +1,210 @@
+// Job data, index records, match results and templates: constructors, the remark tests and the
+// release of everything a job holds, each object once.
+#include "kglobalfuncs.h"
+#include "kindexrecords.h"
+#include "kjobdata.h"
+#include "kmatchresult.h"
+
+#include <QSet>
+
+#include <utility>
+
+namespace {
+
+// Moves the values of a hash of owned pointers into the set and empties the hash.
+template <class K, class T>
+void collect(QHash<K, T *> &hash, QSet<QObject *> &owned)
+{
+    for (T *value : qAsConst(hash))
+        if (value)
+            owned.insert(value);
+    hash.clear();
+}
+
+template <class T>
+void collect(QList<T *> &list, QSet<QObject *> &owned)
+{
+    for (T *value : qAsConst(list))
+        if (value)
+            owned.insert(value);
+    list.clear();
+}
+
+void collect(KKCEFileData *file, QSet<QObject *> &owned)
+{
+    collect(file->bidNodes, owned);
+    owned.insert(file);
+}
+
+void collect(KQueryKCEData *query, QSet<QObject *> &owned)
+{
+    collect(query->bidNodeRecords, owned);
+    collect(query->billItems, owned);
+    collect(query->billItemTitles, owned);
+    collect(query->normItems, owned);
+    collect(query->normItemTitles, owned);
+    collect(query->lmmDetails, owned);
+    collect(query->resources, owned);
+    collect(query->labourResources, owned);
+    collect(query->summaries, owned);
+    collect(query->measureItems, owned);
+    collect(query->indexInfos, owned);
+    owned.insert(query);
+}
+
+void collect(KSingleTemplateData *tpl, QSet<QObject *> &owned)
+{
+    collect(tpl->elements, owned);
+    collect(tpl->modelDetailList, owned);
+    for (auto it = tpl->modelDetails.begin(); it != tpl->modelDetails.end(); ++it)
+        collect(it.value(), owned);
+    tpl->modelDetails.clear();
+    owned.insert(tpl);
+}
+
+void collect(KMatchResult *result, QSet<QObject *> &owned)
+{
+    collect(result->results, owned);
+    collect(result->bqRelations, owned);
+    owned.insert(result);
+}
+
+// Deletes what was collected: the containers are empty by now, so none frees anything twice.
+void release(QSet<QObject *> &owned)
+{
+    const QSet<QObject *> all = std::exchange(owned, QSet<QObject *>());
+    qDeleteAll(all);
+}
+
+// "IsTrade:n" / "FBFX:n": the number after the one ":", 0 for any other remark.
+int remarkNumber(const QString &remark, const QLatin1String &key)
+{
+    const QStringList parts = remark.split(QLatin1Char(':'));
+    if (parts.size() != 2 || parts[0] != key)
+        return 0;
+    return parts[1].trimmed().toInt();
+}
+
+} // namespace
+
+KBidNodeData::KBidNodeData(QObject *parent) : QObject(parent) {}
+KBidNodeData::~KBidNodeData() = default;
+
+KKCEFileData::KKCEFileData(QObject *parent) : QObject(parent) {}
+
+KKCEFileData::~KKCEFileData()
+{
+    QSet<QObject *> owned;
+    collect(bidNodes, owned);
+    release(owned);
+}
+
+KQueryKCEData::KQueryKCEData(QObject *parent) : QObject(parent) {}
+
+KQueryKCEData::~KQueryKCEData()
+{
+    QSet<QObject *> owned;
+    collect(this, owned);
+    owned.remove(this);
+    release(owned);
+}
+
+KThreadData::KThreadData(QObject *parent)
+    : QObject(parent), queryData(new KQueryKCEData), matchResult(new KMatchResult)
+{
+}
+
+KThreadData::~KThreadData()
+{
+    QSet<QObject *> owned;
+    for (KKCEFileData *file : qAsConst(fileDatas))
+        if (file)
+            collect(file, owned);
+    fileDatas.clear();
+    if (queryData)
+        collect(queryData, owned);
+    for (auto kind = templates.begin(); kind != templates.end(); ++kind)
+        for (KSingleTemplateData *tpl : qAsConst(kind.value()))
+            if (tpl)
+                collect(tpl, owned);
+    templates.clear();
+    if (matchResult)
+        collect(matchResult, owned);
+    queryData = nullptr;
+    matchResult = nullptr;
+    release(owned);
+}
+
+KKCEFileData *KThreadData::getKCEFileData(const QString &path) const
+{
+    QString key = path;
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return fileDatas.value(key, nullptr);
+}
+
+KBidnodeRecord::KBidnodeRecord(QObject *parent) : QObject(parent) {}
+KBidnodeRecord::~KBidnodeRecord() = default;
+KBQItemTitleRecord::KBQItemTitleRecord(QObject *parent) : QObject(parent) {}
+KBQItemTitleRecord::~KBQItemTitleRecord() = default;
+KBQItemRecord::KBQItemRecord(QObject *parent) : QObject(parent) {}
+KBQItemRecord::~KBQItemRecord() = default;
+KMeasureItemRecord::KMeasureItemRecord(QObject *parent) : QObject(parent), uuid(setCommonUuid()) {}
+KMeasureItemRecord::~KMeasureItemRecord() = default;
+KResourceRecord::KResourceRecord(QObject *parent) : QObject(parent) {}
+KResourceRecord::~KResourceRecord() = default;
+KNormalItemRecord::KNormalItemRecord(QObject *parent) : QObject(parent) {}
+KNormalItemRecord::~KNormalItemRecord() = default;
+KLMMDetailRecord::KLMMDetailRecord(QObject *parent) : QObject(parent) {}
+KLMMDetailRecord::~KLMMDetailRecord() = default;
+KSummaryRecord::KSummaryRecord(QObject *parent) : QObject(parent) {}
+KSummaryRecord::~KSummaryRecord() = default;
+KIndexInfo::KIndexInfo(QObject *parent) : QObject(parent) {}
+KIndexInfo::~KIndexInfo() = default;
+KNormalItemTitleRecord::KNormalItemTitleRecord(QObject *parent) : QObject(parent) {}
+KNormalItemTitleRecord::~KNormalItemTitleRecord() = default;
+
+KMatchResultChildRecord::KMatchResultChildRecord(QObject *parent) : QObject(parent) {}
+KMatchResultChildRecord::~KMatchResultChildRecord() = default;
+KMatchBQRelationRecord::KMatchBQRelationRecord(QObject *parent) : QObject(parent) {}
+KMatchBQRelationRecord::~KMatchBQRelationRecord() = default;
+
+KMatchResult::KMatchResult(QObject *parent) : QObject(parent) {}
+
+KMatchResult::~KMatchResult()
+{
+    QSet<QObject *> owned;
+    collect(results, owned);
+    collect(bqRelations, owned);
+    release(owned);
+}
+
+KPbElementRecord::KPbElementRecord(QObject *parent) : QObject(parent), pbselementid(setCommonUuid()) {}
+KPbElementRecord::~KPbElementRecord() = default;
+
+void KPbElementRecord::setRemark(const QString &text)
+{
+    remark = text;
+}
+
+bool KPbElementRecord::IsTrade() const
+{
+    return remarkNumber(remark, QLatin1String("IsTrade")) != 0;
+}
+
+bool KPbElementRecord::hasDetail() const
+{
+    return remarkNumber(remark, QLatin1String("FBFX")) != 0;
+}
+
+KKMXModelDetailRecord::KKMXModelDetailRecord(QObject *parent) : QObject(parent) {}
+KKMXModelDetailRecord::~KKMXModelDetailRecord() = default;
+
+KSingleTemplateData::KSingleTemplateData(QObject *parent) : QObject(parent) {}
+
+KSingleTemplateData::~KSingleTemplateData()
+{
+    QSet<QObject *> owned;
+    collect(this, owned);
+    owned.remove(this);
+    release(owned);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The data of one index job: KThreadData (registered under the job uuid in g_pMapThreadData or
+// g_pMapCompareThreadData) with its opened files and their project trees, the query container,
+// the index templates and the match result. Each class is a QObject made with a null parent;
+// fields are public and read and written directly.
+//
+// Ownership: a KThreadData owns everything it holds (file data, bid nodes, the query container
+// with its records, templates, the match result). Deleting it frees each of them exactly once,
+// also a record that sits in two of its hashes. Delete the KThreadData only, not its parts first.
+#include "kglobalexport.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class KBidnodeRecord;
+class KBQItemRecord;
+class KBQItemTitleRecord;
+class KNormalItemRecord;
+class KNormalItemTitleRecord;
+class KLMMDetailRecord;
+class KResourceRecord;
+class KSummaryRecord;
+class KMeasureItemRecord;
+class KIndexInfo;
+class KSingleTemplateData;
+class KMatchResult;
+
+// One node of a pricing file's project tree.
+class KGLOBAL_EXPORT KBidNodeData : public QObject {
+public:
+    explicit KBidNodeData(QObject *parent = nullptr);
+    ~KBidNodeData() override;
+
+    int recordId = 0;
+    // "PID"; -1 when null (always for a single unit).
+    int parentId = -1;
+    QString bidNodeId;
+    QString nodeName;
+    // 0 the project, 2 a unit project.
+    int nodeType = 0;
+    // Chosen in the tree frame; only checked nodes are queried.
+    bool checked = false;
+    double floorArea = 0.0;
+    QString modelPath;
+};
+
+// One opened pricing file. Owns its bid nodes.
+class KGLOBAL_EXPORT KKCEFileData : public QObject {
+public:
+    explicit KKCEFileData(QObject *parent = nullptr);
+    ~KKCEFileData() override;
+
+    // True once made.
+    bool valid = true;
+    // 1 single unit project, 2 bid project with unit projects.
+    int fileKind = 0;
+    QString fileName;
+    // The province.
+    QString region;
+    int estiType = 0;
+    // 0 bill pricing, 1 norm pricing.
+    int valuationType = 0;
+    QString projectName;
+    double buildArea = 0.0;
+    QHash<QString, KBidNodeData *> bidNodes;
+    int projectType = 0;
+};
+
+// The query container of a job: every record read from its models, by record uuid. Owns them.
+class KGLOBAL_EXPORT KQueryKCEData : public QObject {
+public:
+    explicit KQueryKCEData(QObject *parent = nullptr);
+    ~KQueryKCEData() override;
+
+    QHash<QString, KBidnodeRecord *> bidNodeRecords;
+    QHash<QString, KBQItemRecord *> billItems;
+    QHash<QString, KBQItemTitleRecord *> billItemTitles;
+    QHash<QString, KNormalItemRecord *> normItems;
+    QHash<QString, KNormalItemTitleRecord *> normItemTitles;
+    QHash<QString, KLMMDetailRecord *> lmmDetails;
+    // Resource uuid to the sum of its positive detail quantities.
+    QHash<QString, double> detailQuantityByResource;
+    QHash<QString, KResourceRecord *> resources;
+    // The labour resources (unit holding "工日", cost type 1), the same records as in resources.
+    QHash<QString, KResourceRecord *> labourResources;
+    QHash<QString, KSummaryRecord *> summaries;
+    QHash<QString, KMeasureItemRecord *> measureItems;
+    QHash<QString, KIndexInfo *> indexInfos;
+    // Bill title uuid to the uuids of its bill items.
+    QHash<QString, QStringList> bqItemsOfTitle;
+};
+
+// The data of one job.
+class KGLOBAL_EXPORT KThreadData : public QObject {
+public:
+    // The query container and an empty match result are there from the start.
+    explicit KThreadData(QObject *parent = nullptr);
+    ~KThreadData() override;
+
+    QString uuid;
+    // By pricing-file path with forward slashes.
+    QHash<QString, KKCEFileData *> fileDatas;
+    KQueryKCEData *queryData = nullptr;
+    // Index kind (5 to 9), then model id.
+    QHash<int, QHash<QString, KSingleTemplateData *>> templates;
+    KMatchResult *matchResult = nullptr;
+    bool indexSaved = false;
+    // Cleared when the flow window closes the job.
+    bool jobActive = true;
+    int problemCount = 0;
+    int checkScore = 0;
+    // The user's automatic-save setting as the uploads sent it.
+    bool autoSave = false;
+
+    // The file data of the path (back-slashes read as "/"); null when absent.
+    KKCEFileData *getKCEFileData(const QString &path) const;
+};
