@@ -1,0 +1,56 @@
+#include "service/kactionbase.h"
+
+#include <QNetworkReply>
+
+IActonObserver::~IActonObserver() = default;
+
+void IActonObserver::onNotify(KActionBase *)
+{
+}
+
+INetworkAvailableObserver::~INetworkAvailableObserver() = default;
+
+void INetworkAvailableObserver::onNotify(KActionBase *)
+{
+}
+
+KActionBase::KActionBase(QNetworkAccessManager *manager, QObject *parent)
+    : QObject(parent)
+    , m_pManager(manager)
+{
+}
+
+KActionBase::~KActionBase()
+{
+    // A reply still in flight belongs to the manager; stop it so it cannot outlive its purpose.
+    if (m_pReply && m_pReply->isRunning())
+        m_pReply->abort();
+}
+
+void KActionBase::setObservers(const QList<IActonObserver *> &observers)
+{
+    m_lstObservers = observers;
+}
+
+void KActionBase::addObserver(IActonObserver *observer)
+{
+    m_lstObservers.append(observer);
+}
+
+void KActionBase::removeObserver(IActonObserver *observer)
+{
+    m_lstObservers.removeOne(observer);
+}
+
+void KActionBase::notifyObservers()
+{
+    const QList<IActonObserver *> observers = m_lstObservers;
+    for (IActonObserver *observer : observers)
+        observer->onNotify(this);
+}
+
+void KActionBase::handleReplyFinished()
+{
+    onReplyFinished();
+    Q_EMIT finished(m_nStatus);
+}

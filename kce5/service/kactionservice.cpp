@@ -1,0 +1,146 @@
+#include "service/kactionservice.h"
+
+#include "service/kcentrerelay.h"
+#include "service/knetworkavailableaction.h"
+#include "service/kreferencedata.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+
+KActionService *KActionService::m_pInstance = nullptr;
+QMutex KActionService::m_oMutex;
+
+namespace {
+// Makes the service a subclass-accessible object with static storage.
+class KActionServiceInstance : public KActionService {
+public:
+    KActionServiceInstance() = default;
+    ~KActionServiceInstance() override = default;
+};
+} // namespace
+
+KActionService::KActionService(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KActionService::~KActionService()
+{
+    if (m_pProbe) {
+        m_pProbe->stop();
+        delete m_pProbe;
+        m_pProbe = nullptr;
+    }
+    // Without an application (the process is ending) no deferred deletion would run, and the
+    // network layer may already be gone: leave the manager to the process's end.
+    if (m_pManager && QCoreApplication::instance())
+        m_pManager->deleteLater();
+    m_pManager = nullptr;
+}
+
+KActionService *KActionService::getInstance()
+{
+    QMutexLocker lock(&m_oMutex);
+    if (m_pInstance)
+        return m_pInstance;
+    static KActionServiceInstance instance;
+    instance.m_pManager = new QNetworkAccessManager();
+    m_pInstance = &instance;
+    return m_pInstance;
+}
+
+void KActionService::freeInstance()
+{
+}
+
+void KActionService::startNetworkDectect()
+{
+    if (m_pProbe)
+        return;
+    m_pProbe = new KNetworkAvailableAction(m_pManager, this);
+    m_pProbe->setObserverList(&m_lstNetworkObservers);
+    start(m_pProbe);
+}
+
+void KActionService::loadMergeData()
+{
+    auto *action = new KGetMergeAction(m_pManager, nullptr);
+    action->setStatus(0);
+    kcentre::relay(action, SIGNAL(sig_popOpenActionError(int)), SIGNAL(sig_popOpenActionError(int)));
+    // Freed once its reply is handled.
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
+    start(action);
+}
+
+void KActionService::loadCategory()
+{
+    auto *action = new KGetProjCategory(m_pManager, nullptr);
+    action->setStatus(0);
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
+    start(action);
+}
+
+void KActionService::loadKeyword()
+{
+    auto *action = new KGetProjKeword(m_pManager, nullptr);
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
+    start(action);
+}
+
+void KActionService::loadCity()
+{
+    auto *action = new KGetProjCity(m_pManager, nullptr);
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
+    start(action);
+}
+
+void KActionService::loadCompareModel()
+{
+    auto *action = new KLoadCompareModel(m_pManager, nullptr);
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
+    action->setObserverList(m_lstCompareModelObservers);
+    start(action);
+}
+
+void KActionService::start(KActionBase *action)
+{
+    if (m_startHook)
+        m_startHook(action);
+    action->onStart();
+}
+
+void KActionService::addLoginObserver(ILoginActionObserver *observer)
+{
+    m_lstLoginObservers.append(observer);
+}
+
+void KActionService::removeLoginObserver(ILoginActionObserver *observer)
+{
+    m_lstLoginObservers.removeOne(observer);
+}
+
+void KActionService::addStatusCheckerObserver(IStatusCheckerObserver *observer)
+{
+    m_lstStatusObservers.append(observer);
+}
+
+void KActionService::removeStatusCheckerObserver(IStatusCheckerObserver *observer)
+{
+    m_lstStatusObservers.removeOne(observer);
+}
+
+void KActionService::addCompareModelObserver(ILoadCompareModelObserver *observer)
+{
+    m_lstCompareModelObservers.append(observer);
+}
+
+void KActionService::removeCompareModelObserver(ILoadCompareModelObserver *observer)
+{
+    m_lstCompareModelObservers.removeOne(observer);
+}
+
+void KActionService::addNetworkAvailableObserver(INetworkAvailableObserver *observer)
+{
+    m_lstNetworkObservers.append(observer);
+}

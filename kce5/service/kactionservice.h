@@ -1,0 +1,60 @@
+#pragma once
+// The process-wide facade through which the main program starts the web actions that belong to
+// no job. It owns the one network manager those actions share and the observer lists the windows
+// register with. Everything but getInstance is for the thread that first asked for the instance.
+#include "service/kactionbase.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class KNetworkAvailableAction;
+
+class KDOKCE5FILE_EXPORT KActionService : public QObject {
+    Q_OBJECT
+public:
+    static KActionService *getInstance();
+    // The instance lives until the process ends; this does nothing.
+    static void freeInstance();
+
+    void startNetworkDectect();
+    void loadMergeData();
+    void loadCategory();
+    void loadKeyword();
+    void loadCity();
+    void loadCompareModel();
+
+    void addLoginObserver(ILoginActionObserver *observer);
+    void removeLoginObserver(ILoginActionObserver *observer);
+    void addStatusCheckerObserver(IStatusCheckerObserver *observer);
+    void removeStatusCheckerObserver(IStatusCheckerObserver *observer);
+    void addCompareModelObserver(ILoadCompareModelObserver *observer);
+    void removeCompareModelObserver(ILoadCompareModelObserver *observer);
+    void addNetworkAvailableObserver(INetworkAvailableObserver *observer);
+
+    QNetworkAccessManager *networkManager() const { return m_pManager; }
+    KNetworkAvailableAction *networkProbe() const { return m_pProbe; }
+    // Test hook: called with every action a start operation creates, just before its onStart.
+    void setActionStartHook(std::function<void(KActionBase *)> hook) { m_startHook = std::move(hook); }
+
+protected:
+    explicit KActionService(QObject *parent = nullptr);
+    ~KActionService() override;
+
+private:
+    void start(KActionBase *action);
+
+    static KActionService *m_pInstance;
+    static QMutex m_oMutex;
+
+    QNetworkAccessManager *m_pManager = nullptr;
+    QList<ILoginActionObserver *> m_lstLoginObservers;
+    QList<IStatusCheckerObserver *> m_lstStatusObservers;
+    QList<ILoadCompareModelObserver *> m_lstCompareModelObservers;
+    KNetworkAvailableAction *m_pProbe = nullptr;
+    QList<INetworkAvailableObserver *> m_lstNetworkObservers;
+    std::function<void(KActionBase *)> m_startHook;
+};

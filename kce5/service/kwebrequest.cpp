@@ -1,0 +1,199 @@
+#include "service/kwebrequest.h"
+
+#include "service/kservicesettings.h"
+
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QVariant>
+#include <QUrl>
+
+namespace {
+const char *const kTooLarge = "kwebreq_tooLarge";
+const char *const kCap = "kwebreq_cap";
+}
+
+namespace kwebreq {
+
+QString encode(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString encodeList(const QStringList &items)
+{
+    QStringList encoded;
+    encoded.reserve(items.size());
+    for (const QString &item : items)
+        encoded << encode(item);
+    return encoded.join(QLatin1Char(','));
+}
+
+QString url(const QString &base, const QString &path, const Fields &query)
+{
+    QString text = base + path;
+    if (query.isEmpty())
+        return text;
+    if (!path.contains(QLatin1Char('?')))
+        text += QLatin1Char('?');
+    else if (!text.endsWith(QLatin1Char('?')) && !text.endsWith(QLatin1Char('&')))
+        text += QLatin1Char('&');
+    QStringList pairs;
+    for (const auto &field : query)
+        pairs << field.first + QLatin1Char('=') + encode(field.second);
+    return text + pairs.join(QLatin1Char('&'));
+}
+
+QByteArray form(const Fields &fields)
+{
+    QByteArray body;
+    for (const auto &field : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += field.first.toUtf8() + '=' + QUrl::toPercentEncoding(field.second);
+    }
+    return body;
+}
+
+QNetworkRequest request(const QString &address)
+{
+    return QNetworkRequest(QUrl(address, QUrl::TolerantMode));
+}
+
+void arm(QNetworkReply *reply, QObject *owner)
+{
+    if (!reply)
+        return;
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start(kce5settings::requestTimeoutMs());
+
+    const qint64 cap = kce5settings::maxReplyBytes();
+    reply->setProperty(kCap, cap);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if ((received > cap || total > cap) && reply->isRunning()) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
+    if (owner) {
+        QObject::connect(owner, &QObject::destroyed, reply, [reply] {
+            if (reply->isRunning())
+                reply->abort();
+        });
+    }
+}
+
+bool wasTooLarge(const QNetworkReply *reply)
+{
+    if (!reply)
+        return false;
+    if (reply->property(kTooLarge).toBool())
+        return true;
+    // A body can arrive whole before the progress check runs; it is measured once it is here.
+    const QVariant cap = reply->property(kCap);
+    const qint64 limit = cap.isValid() ? cap.toLongLong() : kce5settings::maxReplyBytes();
+    return reply->isOpen() && reply->bytesAvailable() > limit;
+}
+
+QNetworkReply *get(QNetworkAccessManager *manager, const QNetworkRequest &request, QObject *owner)
+{
+    QNetworkReply *reply = manager->get(request);
+    arm(reply, owner);
+    return reply;
+}
+
+QNetworkReply *post(QNetworkAccessManager *manager, const QNetworkRequest &request, const QByteArray &body,
+                    QObject *owner)
+{
+    QNetworkRequest sent(request);
+    if (!sent.header(QNetworkRequest::ContentTypeHeader).isValid())
+        sent.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = manager->post(sent, body);
+    arm(reply, owner);
+    return reply;
+}
+
+QNetworkReply *deleteResource(QNetworkAccessManager *manager, const QNetworkRequest &request, QObject *owner)
+{
+    QNetworkReply *reply = manager->deleteResource(request);
+    arm(reply, owner);
+    return reply;
+}
+
+Reply Reply::ok(const QByteArray &body, int status)
+{
+    Reply reply;
+    reply.isReply = true;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+Reply Reply::failed(QNetworkReply::NetworkError error)
+{
+    Reply reply;
+    reply.isReply = true;
+    reply.error = error;
+    return reply;
+}
+
+Reply read(QObject *sender)
+{
+    Reply result;
+    auto *reply = qobject_cast<QNetworkReply *>(sender);
+    if (!reply)
+        return result;
+    result.isReply = true;
+    result.error = reply->error();
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (wasTooLarge(reply)) {
+        reply->setProperty(kTooLarge, true);
+        if (result.error == QNetworkReply::NoError)
+            result.error = QNetworkReply::OperationCanceledError;
+        return result;
+    }
+    if (reply->isOpen())
+        result.body = reply->readAll();
+    return result;
+}
+
+QJsonDocument parse(const QByteArray &body, bool *ok)
+{
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (ok)
+        *ok = error.error == QJsonParseError::NoError;
+    return document;
+}
+
+QString text(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+int integer(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? value.toInt() : 0;
+}
+
+double number(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? value.toDouble() : 0.0;
+}
+
+bool isSuccess(const QJsonDocument &document)
+{
+    return document.isObject() && text(document.object(), QStringLiteral("result")) == QLatin1String("success");
+}
+
+} // namespace kwebreq

@@ -1,0 +1,85 @@
+#pragma once
+// What every request of this library shares: the address built as text from the base, the path
+// and percent-encoded values; a time-out and a size cap on every reply; and the reply read in one
+// order (transport failure, empty body, JSON, typed reads, the "result" envelope).
+#include "kdokce5file_global.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace kwebreq {
+
+using Fields = QList<QPair<QString, QString>>;
+
+// Selects the constructor of a request object that sends nothing (tests and fuzz targets feed its
+// reply handler directly).
+struct NoRequest {
+};
+
+// The value percent-encoded: letters, digits and "-", ".", "_", "~" stay, every other UTF-8 byte
+// becomes "%" and two hexadecimal digits.
+KDOKCE5FILE_EXPORT QString encode(const QString &value);
+// Each item encoded, joined with ",".
+KDOKCE5FILE_EXPORT QString encodeList(const QStringList &items);
+// base + path + the fields as name=value joined with "&" (a "?" is added only when the path has
+// none). Nothing is added or removed between base and path.
+KDOKCE5FILE_EXPORT QString url(const QString &base, const QString &path, const Fields &query = Fields());
+// A form body: name=value joined with "&", values percent-encoded, UTF-8.
+KDOKCE5FILE_EXPORT QByteArray form(const Fields &fields);
+// A request for the address text, parsed in tolerant mode.
+KDOKCE5FILE_EXPORT QNetworkRequest request(const QString &address);
+
+// Send the request; the reply is armed (see arm).
+KDOKCE5FILE_EXPORT QNetworkReply *get(QNetworkAccessManager *manager, const QNetworkRequest &request,
+                                      QObject *owner);
+// Without a content type of its own the request goes out as a form.
+KDOKCE5FILE_EXPORT QNetworkReply *post(QNetworkAccessManager *manager, const QNetworkRequest &request,
+                                       const QByteArray &body, QObject *owner);
+KDOKCE5FILE_EXPORT QNetworkReply *deleteResource(QNetworkAccessManager *manager,
+                                                 const QNetworkRequest &request, QObject *owner);
+// The reply is aborted (a transport failure) when the request time-out runs out, when the body
+// grows past the reply cap, or when the owner is destroyed first.
+KDOKCE5FILE_EXPORT void arm(QNetworkReply *reply, QObject *owner);
+// True when the reply was aborted for its size.
+KDOKCE5FILE_EXPORT bool wasTooLarge(const QNetworkReply *reply);
+
+// A finished reply as the handlers judge it.
+struct KDOKCE5FILE_EXPORT Reply {
+    // The signal came from a network reply.
+    bool isReply = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+
+    // A network error (tested first) or a status other than 200.
+    bool transportFailure() const { return !isReply || error != QNetworkReply::NoError || status != 200; }
+    bool isEmpty() const { return body.isEmpty(); }
+
+    // Replies made by tests and fuzz targets.
+    static Reply ok(const QByteArray &body, int status = 200);
+    static Reply failed(QNetworkReply::NetworkError error = QNetworkReply::ConnectionRefusedError);
+};
+
+// Reads the sender: status, error and the whole body. A sender that is no network reply gives
+// isReply false.
+KDOKCE5FILE_EXPORT Reply read(QObject *sender);
+
+// The body as one JSON document; ok is false on a parse error.
+KDOKCE5FILE_EXPORT QJsonDocument parse(const QByteArray &body, bool *ok);
+// Typed reads: a value of another JSON type reads as empty text, 0 or false.
+KDOKCE5FILE_EXPORT QString text(const QJsonObject &object, const QString &key);
+KDOKCE5FILE_EXPORT int integer(const QJsonObject &object, const QString &key);
+KDOKCE5FILE_EXPORT double number(const QJsonObject &object, const QString &key);
+// The envelope of a command: an object whose "result" is the text "success".
+KDOKCE5FILE_EXPORT bool isSuccess(const QJsonDocument &document);
+
+} // namespace kwebreq

@@ -1,0 +1,125 @@
+// The action service and its reachability probe.
+#include "kservicetest.h"
+
+#include "service/kactionservice.h"
+#include "service/knetworkavailableaction.h"
+#include "service/kreferencedata.h"
+#include "service/kservicesettings.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NetworkObserver : public INetworkAvailableObserver {
+public:
+    void onNetworkStatus(bool available) override { told << available; }
+    QList<bool> told;
+};
+
+} // namespace
+
+TEST(ServiceActionService, OneInstanceFromTwoThreadsAndAfterFree)
+{
+    kst::app();
+    std::atomic<KActionService *> other{nullptr};
+    QThread *thread = QThread::create([&other] { other = KActionService::getInstance(); });
+    thread->start();
+    KActionService *mine = KActionService::getInstance();
+    thread->wait();
+    delete thread;
+    EXPECT_EQ(mine, other.load());
+    KActionService::freeInstance();
+    EXPECT_EQ(KActionService::getInstance(), mine);
+    EXPECT_NE(mine->networkManager(), nullptr);
+}
+
+TEST(ServiceActionService, StartOperationsSetTheStatusTheyPromise)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    KActionService *actions = KActionService::getInstance();
+    QList<int> statuses;
+    int started = 0;
+    actions->setActionStartHook([&](KActionBase *action) {
+        ++started;
+        QObject::connect(action, &KActionBase::finished, [&statuses](int status) { statuses << status; });
+    });
+    // The category tree and the merge data set 1 on success; keywords never set a status.
+    actions->loadCategory();
+    ASSERT_TRUE(kst::waitFor([&] { return statuses.size() == 1; }));
+    actions->loadKeyword();
+    ASSERT_TRUE(kst::waitFor([&] { return statuses.size() == 2; }));
+    service->scriptFault("api/ndb!init.do", KWsFault::Http500);
+    actions->loadMergeData();
+    ASSERT_TRUE(kst::waitFor([&] { return statuses.size() == 3; }));
+    actions->setActionStartHook(nullptr);
+    EXPECT_EQ(statuses, (QList<int>{1, 0, 2}));
+    EXPECT_EQ(started, 3);
+}
+
+TEST(ServiceActionService, TheProbeIsStartedOnce)
+{
+    kst::app();
+    KActionService *actions = KActionService::getInstance();
+    actions->startNetworkDectect();
+    KNetworkAvailableAction *probe = actions->networkProbe();
+    ASSERT_NE(probe, nullptr);
+    actions->startNetworkDectect();
+    EXPECT_EQ(actions->networkProbe(), probe);
+    // The first probe waits for the timer; nothing connects at once.
+    EXPECT_FALSE(probe->isProbing());
+    const QList<QTimer *> timers = probe->findChildren<QTimer *>();
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_TRUE(timers.front()->isActive());
+    EXPECT_EQ(timers.front()->interval(), 30000);
+}
+
+TEST(ServiceNetworkProbe, ObserversHearOnlyOfChanges)
+{
+    kst::app();
+    QTcpServer host;
+    ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
+    kce5settings::setWebHost(QStringLiteral("127.0.0.1"), host.serverPort());
+
+    NetworkObserver first, second;
+    QList<INetworkAvailableObserver *> observers{&first, &second};
+    KNetworkAvailableAction probe(nullptr, nullptr);
+    probe.setObserverList(&observers);
+    QSignalSpy finished(&probe, &KActionBase::finished);
+    probe.onStart();
+    EXPECT_EQ(finished.count(), 1);
+
+    auto probeOnce = [&probe] {
+        probe.probeNow();
+        return kst::waitFor([&probe] { return !probe.isProbing(); }, 5000);
+    };
+    ASSERT_TRUE(probeOnce());
+    ASSERT_TRUE(probeOnce());
+    EXPECT_EQ(first.told, QList<bool>{true});
+    EXPECT_EQ(second.told, QList<bool>{true});
+
+    const quint16 port = host.serverPort();
+    host.close();
+    kce5settings::setWebHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(probeOnce());
+    ASSERT_TRUE(probeOnce());
+    EXPECT_EQ(first.told, (QList<bool>{true, false}));
+    EXPECT_TRUE(probe.lastReportedState() == false && probe.currentState() == false);
+
+    // Without a list only the states change.
+    QTcpServer again;
+    ASSERT_TRUE(again.listen(QHostAddress::LocalHost, 0));
+    kce5settings::setWebHost(QStringLiteral("127.0.0.1"), again.serverPort());
+    probe.setObserverList(nullptr);
+    ASSERT_TRUE(probeOnce());
+    EXPECT_TRUE(probe.currentState());
+    EXPECT_TRUE(probe.lastReportedState());
+    EXPECT_EQ(first.told.size(), 2);
+}
