@@ -90,3 +90,15 @@ void clearReferenceTables()
 }
 
 } // namespace kst
+
+namespace kst {
+
+Centre::Centre() { g_pNoticeBoard = &m_board; }
+
+Centre::~Centre()
+{
+    if (g_pNoticeBoard == &m_board)
+        g_pNoticeBoard = nullptr;
+}
+
+} // namespace kst

@@ -3,6 +3,7 @@
 // with the process-wide addresses pointing at it, a message centre that records what reaches it,
 // and waiting on the event loop.
 #include "kwebservicestandin.h"
+#include "noticeboard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,6 +38,18 @@ private:
     std::unique_ptr<KWebServiceStandin> m_standin;
     bool m_ok = false;
     QString m_error;
+};
+
+// The message centre of the process while it lives.
+class Centre {
+public:
+    Centre();
+    ~Centre();
+    NoticeBoard *operator->() { return &m_board; }
+    NoticeBoard *board() { return &m_board; }
+
+private:
+    NoticeBoard m_board;
 };
 
 // Empties the reference tables of Global.

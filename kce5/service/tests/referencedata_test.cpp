@@ -1,6 +1,5 @@
 // Reference data into Global's tables: reply cases, bad input, and the whole set against the
 // stand-in.
-#include "kfakecentre.h"
 #include "kservicetest.h"
 
 #include "service/kactionservice.h"
@@ -248,9 +247,9 @@ TEST(ServiceReferenceData, SpecialBillItemFailureIsToldOnce)
 {
     kst::Service service;
     ASSERT_TRUE(service.ok()) << service.error().toStdString();
-    kst::FakeCentre centre;
-    QSignalSpy errors(&centre, SIGNAL(sig_popOpenActionError(int)));
-    QSignalSpy loaded(&centre, SIGNAL(sig_GetProjSpecialBQItemOK()));
+    kst::Centre centre;
+    QSignalSpy errors(centre.board(), SIGNAL(sig_popOpenActionError(int)));
+    QSignalSpy loaded(centre.board(), SIGNAL(sig_GetProjSpecialBQItemOK()));
 
     service->scriptFault("api/ndb!itemcodemapping.do", KWsFault::Http500);
     QPointer<KGetProjSpecialBQItem> failing = new KGetProjSpecialBQItem;
@@ -270,7 +269,7 @@ TEST(ServiceReferenceDataEndToEnd, EveryTableFromTheStandin)
 {
     kst::Service service;
     ASSERT_TRUE(service.ok()) << service.error().toStdString();
-    kst::FakeCentre centre;
+    kst::Centre centre;
     kst::clearReferenceTables();
     KActionService *actions = KActionService::getInstance();
     ModelObserver observer;

@@ -1,1 +1,0 @@
-#include "kfakecentre.h"
