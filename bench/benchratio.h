@@ -1,9 +1,11 @@
 // Engine-to-peer ratios for the benchmark programs. A benchmark named "engine:<case>" pairs with
 // each benchmark named "<peer>:<case>" (same arguments); after the run one line per pair prints
-// "<case>: engine <t> / <peer> <t> = <ratio>x" from the real (or manual) time per iteration.
+// "<case>: engine <t> / <peer> <t> = <ratio>x" from the real (or manual) time per iteration. With
+// repetitions the median of the runs stands for the benchmark, as the machine is noisy.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,8 +29,8 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            // With repetitions the mean stands for the benchmark; lone runs are their own figure.
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean"))
+            // With repetitions the median stands for the benchmark; lone runs are their own figure.
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
                 continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty())
@@ -40,6 +42,15 @@ public:
     }
     void Finalize() override { display->Finalize(); }
 };
+
+// The number of runs a benchmark with repetitions makes: 4, or KTB_BENCH_REPETITIONS (at least
+// 1) when it is set, so that a run under callgrind can make one.
+inline int repetitions()
+{
+    const char *text = std::getenv("KTB_BENCH_REPETITIONS");
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value >= 1 && value <= 100 ? int(value) : 4;
+}
 
 inline std::string formatTime(double seconds)
 {
@@ -61,7 +72,7 @@ inline void printRatios(const Reporter &reporter)
     FILE *out = dynamic_cast<benchmark::ConsoleReporter *>(reporter.display.get()) ? stdout : stderr;
     const auto &times = reporter.times;
     const std::string enginePrefix = "engine:";
-    std::map<std::string, Timing> engine; // case -> time; a later run (the mean) replaces an earlier one
+    std::map<std::string, Timing> engine; // case -> time; a later run (the median) replaces an earlier one
     for (const auto &t : times)
         if (t.first.compare(0, enginePrefix.size(), enginePrefix) == 0)
             engine[t.first.substr(enginePrefix.size())] = t.second;

@@ -11,6 +11,7 @@
 #include "kxpoperatornodeinterfaces.h"
 #include "kxpparser.h"
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #ifdef KXP_BENCH_MUPARSER
@@ -54,6 +55,26 @@ std::vector<QString> parseTexts()
     return texts;
 }
 
+// x is 0 in the parse case: each text gives -3 * (i % 97).
+double expectedParseSum()
+{
+    double sum = 0;
+    for (int i = 0; i < kParseCount; ++i)
+        sum += -3.0 * (i % 97);
+    return sum;
+}
+
+// The evaluate case's sum over every x, computed here; both sides must come close to it.
+bool closeToExpectedEvalSum(double sum)
+{
+    double want = 0;
+    for (int i = 0; i < kEvalCount; ++i) {
+        const double v = i * 0.001;
+        want += -(v + 1) * (v - 2) + (v * 3 - 4) * (v + 5) - v;
+    }
+    return std::fabs(sum - want) <= 1e-9 * std::fabs(want);
+}
+
 struct EngineFixture {
     EngineFixture()
     {
@@ -76,12 +97,19 @@ void BM_EngineParse(benchmark::State &state)
     EngineFixture fx;
     FloatVariable x;
     fx.parser->setOnQueryVarValue(&x);
+    double sum = 0;
     for (auto _ : state) {
+        sum = 0;
         for (const QString &text : texts) {
             fx.parser->setExpression(text, &x, nullptr, nullptr, nullptr, nullptr);
             fx.parser->evaluate(nullptr, nullptr, nullptr);
+            IKXPData *result = fx.parser->result();
+            sum += result->asFloat();
+            result->Release();
         }
     }
+    if (sum != expectedParseSum())
+        state.SkipWithError("the engine evaluates the parsed expressions wrongly");
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
 
@@ -104,6 +132,7 @@ void BM_EngineEvaluate(benchmark::State &state)
     }
     double sum = 0;
     for (auto _ : state) {
+        sum = 0;
         IKXPData *result = fx.parser->result();
         for (int i = 0; i < kEvalCount; ++i) {
             x.value = i * 0.001;
@@ -112,7 +141,8 @@ void BM_EngineEvaluate(benchmark::State &state)
         }
         result->Release();
     }
-    benchmark::DoNotOptimize(sum);
+    if (!closeToExpectedEvalSum(sum))
+        state.SkipWithError("the engine evaluates the expression wrongly");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 
@@ -128,15 +158,18 @@ void BM_MuParserParse(benchmark::State &state)
     for (const QString &t : texts)
         plain.push_back(t.toStdString());
     double x = 0, sum = 0;
+    // One parser for every text, as the engine's side reuses its parser.
+    mu::Parser p;
+    p.DefineVar("x", &x);
     for (auto _ : state) {
+        sum = 0;
         for (const std::string &text : plain) {
-            mu::Parser p;
-            p.DefineVar("x", &x);
             p.SetExpr(text);
             sum += p.Eval();
         }
     }
-    benchmark::DoNotOptimize(sum);
+    if (sum != expectedParseSum())
+        state.SkipWithError("muparser evaluates the parsed expressions wrongly");
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
 
@@ -147,12 +180,14 @@ void BM_MuParserEvaluate(benchmark::State &state)
     p.DefineVar("x", &x);
     p.SetExpr(kEvalExpression);
     for (auto _ : state) {
+        sum = 0;
         for (int i = 0; i < kEvalCount; ++i) {
             x = i * 0.001;
             sum += p.Eval();
         }
     }
-    benchmark::DoNotOptimize(sum);
+    if (!closeToExpectedEvalSum(sum))
+        state.SkipWithError("muparser evaluates the expression wrongly");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 

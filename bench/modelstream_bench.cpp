@@ -1,6 +1,13 @@
 // Loading a model of one million records (ID, Name, Amount) from a layout-2 binary model file,
-// beside SQLite reading the same rows from a file database in the same run (when it is linked,
-// KTB_BENCH_SQLITE). KTB_BENCH_RECORDS in the environment changes the number of records.
+// beside SQLite reading the same rows from a file database and SQLite copying that database into
+// ":memory:" (when it is linked, KTB_BENCH_SQLITE). Each case runs twice: "load" repeats the work
+// in this process, "load-fresh" runs it once in a new process of this program, whose heap and
+// caches have seen nothing yet. Every load is checked (record count and sample values).
+// KTB_BENCH_RECORDS in the environment changes the number of records.
+//
+// For peak memory: "bench_modelstream --write-model FILE" writes the model file, and
+// "/usr/bin/time -v bench_modelstream --load-once engine FILE" loads it once and prints the
+// seconds and the heap bytes the loaded model holds.
 #include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
@@ -17,7 +24,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #ifdef KTB_BENCH_SQLITE
 #include <sqlite3.h>
 #endif
@@ -29,6 +44,11 @@ int recordCount()
     const char *text = std::getenv("KTB_BENCH_RECORDS");
     const long value = text ? std::strtol(text, nullptr, 10) : 0;
     return value > 0 && value <= 100000000L ? int(value) : 1000000;
+}
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QTemporaryDir &folder()
@@ -54,58 +74,95 @@ CKTBModel *newModel()
     return model;
 }
 
+QString itemName(int i) { return QStringLiteral("Item %1").arg(i); }
+
+void writeModel(const QString &file, int records)
+{
+    CKTBModel *model = newModel();
+    IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
+    model->add(d);
+    d->Release();
+    CKTBTable *table = model->databaseAt(0)->tableList()->newTable(tkNormalTable);
+    table->setName(QStringLiteral("Bill"));
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    const struct {
+        const char *name;
+        int kind, type;
+    } defs[] = {{"ID", fkPrimaryKey, dtLongInt}, {"Name", fkNormalData, dtString}, {"Amount", fkNormalData, dtDouble}};
+    for (const auto &def : defs) {
+        CKTBFieldSchema *fs = fields->insertField(-1, def.kind);
+        fs->setFieldName(QString::fromLatin1(def.name));
+        fs->setDataType(def.type);
+    }
+    model->databaseAt(0)->tableList()->add(table);
+    table->Release();
+    model->setMode(mLoading);
+    for (int i = 0; i < records; ++i) {
+        CKTBRecord *r = table->createRecord();
+        r->storeVariant(fields->fieldAt(0), i + 1);
+        r->storeVariant(fields->fieldAt(1), itemName(i));
+        r->storeVariant(fields->fieldAt(2), i * 0.5);
+        table->attachRecord(-1, r);
+        r->Release();
+    }
+    CKTBModelStreamBuilder2().saveFile(file, model, true, true);
+    model->Release();
+}
+
 QString modelFile()
 {
     static const QString path = [] {
         const QString file = folder().filePath(QStringLiteral("bench.ktb2"));
-        CKTBModel *model = newModel();
-        IKTBDatabase *d = model->New(QStringLiteral("Business"), QString());
-        model->add(d);
-        d->Release();
-        CKTBTable *table = model->databaseAt(0)->tableList()->newTable(tkNormalTable);
-        table->setName(QStringLiteral("Bill"));
-        CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
-        const struct {
-            const char *name;
-            int kind, type;
-        } defs[] = {{"ID", fkPrimaryKey, dtLongInt}, {"Name", fkNormalData, dtString}, {"Amount", fkNormalData, dtDouble}};
-        for (const auto &def : defs) {
-            CKTBFieldSchema *fs = fields->insertField(-1, def.kind);
-            fs->setFieldName(QString::fromLatin1(def.name));
-            fs->setDataType(def.type);
-        }
-        model->databaseAt(0)->tableList()->add(table);
-        table->Release();
-        model->setMode(mLoading);
-        for (int i = 0; i < recordCount(); ++i) {
-            CKTBRecord *r = table->createRecord();
-            r->storeVariant(fields->fieldAt(0), i + 1);
-            r->storeVariant(fields->fieldAt(1), QStringLiteral("Item %1").arg(i));
-            r->storeVariant(fields->fieldAt(2), i * 0.5);
-            table->attachRecord(-1, r);
-            r->Release();
-        }
-        CKTBModelStreamBuilder2().saveFile(file, model, true, true);
-        model->Release();
+        writeModel(file, recordCount());
         return file;
     }();
     return path;
 }
 
-void LoadBinaryModel2(benchmark::State &state)
+// Empty when the loaded model holds the records written, else what is wrong.
+std::string checkModel(CKTBModel *model, int records)
 {
-    const QString path = modelFile();
-    for (auto _ : state) {
-        CKTBModel *model = newModel();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, mLoading, false);
-        benchmark::DoNotOptimize(model->databaseAt(0)->tableList()->tableAt(0)->recordCount());
-        model->Release();
+    if (model->databaseCount() != 1 || model->databaseAt(0)->tableList()->count() != 1)
+        return "the model's tables are missing";
+    CKTBTable *table = model->databaseAt(0)->tableList()->tableAt(0);
+    if (table->recordCount() != records)
+        return "record count " + std::to_string(table->recordCount()) + " instead of " + std::to_string(records);
+    CKTBTableSchema *schema = table->schema();
+    for (int i : {0, records / 2, records - 1}) {
+        if (i < 0)
+            continue;
+        CKTBRecord *r = table->recordAt(i);
+        if (r->fieldAsInteger(schema->fieldSchemaAt(0)) != i + 1 || r->fieldAsString(schema->fieldSchemaAt(1)) != itemName(i) ||
+            r->fieldAsFloat(schema->fieldSchemaAt(2)) != i * 0.5)
+            return "record " + std::to_string(i) + " holds other values";
     }
-    state.SetItemsProcessed(state.iterations() * recordCount());
+    return std::string();
 }
-BENCHMARK(LoadBinaryModel2)->Name("engine:load")->Unit(benchmark::kMillisecond);
+
+// Loads the file once; the seconds of the load alone, the heap the model holds after it, and
+// the check's complaint.
+struct LoadResult {
+    double seconds = 0;
+    double heapBytes = 0;
+    std::string wrong;
+};
+
+LoadResult loadEngine(const QString &path, int records)
+{
+    CKTBModel *model = newModel();
+    LoadResult result;
+    const size_t before = mallinfo2().uordblks;
+    const double start = now();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, mLoading, false);
+    file.close();
+    result.seconds = now() - start;
+    result.heapBytes = double(mallinfo2().uordblks) - double(before);
+    result.wrong = checkModel(model, records);
+    model->Release();
+    return result;
+}
 
 #ifdef KTB_BENCH_SQLITE
 QString sqliteFile()
@@ -119,7 +176,7 @@ QString sqliteFile()
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO Bill VALUES(?, ?, ?)", -1, &insert, nullptr);
         for (int i = 0; i < recordCount(); ++i) {
-            const QByteArray name = QStringLiteral("Item %1").arg(i).toUtf8();
+            const QByteArray name = itemName(i).toUtf8();
             sqlite3_bind_int(insert, 1, i + 1);
             sqlite3_bind_text(insert, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
             sqlite3_bind_double(insert, 3, i * 0.5);
@@ -134,34 +191,187 @@ QString sqliteFile()
     return path;
 }
 
-void ReadSqliteRows(benchmark::State &state)
+// Reads every row with its three values; the sums and samples check them.
+LoadResult readSqlite(const QByteArray &path, int records)
 {
-    const QByteArray path = QFile::encodeName(sqliteFile());
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ID, Name, Amount FROM Bill", -1, &select, nullptr);
-        qint64 rows = 0;
-        double sum = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            sum += sqlite3_column_int(select, 0) + sqlite3_column_double(select, 2);
-            benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
-            ++rows;
-        }
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(rows);
+    LoadResult result;
+    const double start = now();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ID, Name, Amount FROM Bill", -1, &select, nullptr);
+    int64_t rows = 0, sumId = 0, textBytes = 0;
+    double sumAmount = 0;
+    bool samples = true;
+    const int middle = records / 2;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        sumId += sqlite3_column_int(select, 0);
+        const char *name = reinterpret_cast<const char *>(sqlite3_column_text(select, 1));
+        textBytes += sqlite3_column_bytes(select, 1);
+        sumAmount += sqlite3_column_double(select, 2);
+        if (rows == 0 || rows == middle || rows == records - 1)
+            samples = samples && name && itemName(int(rows)).toUtf8() == name;
+        ++rows;
     }
-    state.SetItemsProcessed(state.iterations() * recordCount());
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    result.seconds = now() - start;
+    const double n = records;
+    if (rows != records)
+        result.wrong = "row count " + std::to_string(rows) + " instead of " + std::to_string(records);
+    else if (!samples || sumId != int64_t(records) * (records + 1) / 2 ||
+             std::fabs(sumAmount - 0.25 * n * (n - 1)) > 1e-9 * std::max(1.0, n * n) || textBytes <= 0)
+        result.wrong = "the rows hold other values";
+    return result;
 }
-BENCHMARK(ReadSqliteRows)->Name("sqlite:load")->Unit(benchmark::kMillisecond);
+
+// Copies the file database into ":memory:" with the backup interface, then checks the copy.
+LoadResult copySqlite(const QByteArray &path, int records)
+{
+    LoadResult result;
+    const double start = now();
+    sqlite3 *file = nullptr, *memory = nullptr;
+    sqlite3_open_v2(path.constData(), &file, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open(":memory:", &memory);
+    sqlite3_backup *backup = sqlite3_backup_init(memory, "main", file, "main");
+    if (backup) {
+        sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    sqlite3_close(file);
+    result.seconds = now() - start;
+    sqlite3_stmt *check = nullptr;
+    sqlite3_prepare_v2(memory, "SELECT count(*), sum(ID), (SELECT Name FROM Bill WHERE ID = ?) FROM Bill", -1, &check,
+                       nullptr);
+    sqlite3_bind_int(check, 1, records);
+    const bool ok = sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int64(check, 0) == records &&
+                    sqlite3_column_int64(check, 1) == int64_t(records) * (records + 1) / 2 &&
+                    itemName(records - 1).toUtf8() == reinterpret_cast<const char *>(sqlite3_column_text(check, 2));
+    sqlite3_finalize(check);
+    sqlite3_close(memory);
+    if (!ok)
+        result.wrong = "the copy holds other rows";
+    return result;
+}
 #endif
+
+LoadResult runOnce(const std::string &kind, const QString &path, int records)
+{
+    if (kind == "engine")
+        return loadEngine(path, records);
+#ifdef KTB_BENCH_SQLITE
+    if (kind == "sqlite")
+        return readSqlite(QFile::encodeName(path), records);
+    if (kind == "sqlite-memory")
+        return copySqlite(QFile::encodeName(path), records);
+#endif
+    LoadResult unknown;
+    unknown.wrong = "unknown load kind " + kind;
+    return unknown;
+}
+
+// Runs one load in a new process of this program and reads what it prints.
+LoadResult runFresh(const std::string &kind, const QString &path, int records)
+{
+    LoadResult result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        result.wrong = "no pipe";
+        return result;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    const std::string count = std::to_string(records);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execl("/proc/self/exe", "bench_modelstream", "--load-once", kind.c_str(), file.constData(), count.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(output.c_str(), "%lf %lf", &result.seconds, &result.heapBytes) != 2)
+        result.wrong = "the fresh process failed: " + output;
+    return result;
+}
+
+const QString &pathFor(const std::string &kind)
+{
+#ifdef KTB_BENCH_SQLITE
+    static const QString sqlite = sqliteFile();
+    if (kind != "engine")
+        return sqlite;
+#endif
+    static const QString model = modelFile();
+    return model;
+}
+
+void BM_Load(benchmark::State &state, const std::string &kind, bool fresh)
+{
+    const QString &path = pathFor(kind);
+    const int records = recordCount();
+    LoadResult last;
+    for (auto _ : state) {
+        last = fresh ? runFresh(kind, path, records) : runOnce(kind, path, records);
+        if (!last.wrong.empty())
+            break;
+        state.SetIterationTime(last.seconds);
+    }
+    if (!last.wrong.empty()) {
+        state.SkipWithError((kind + ": " + last.wrong).c_str());
+        return;
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+    if (kind == "engine")
+        state.counters["heap_bytes_per_record"] = last.heapBytes / records;
+}
+
+void registerLoads()
+{
+    std::vector<std::string> kinds = {"engine"};
+#ifdef KTB_BENCH_SQLITE
+    kinds.push_back("sqlite");
+    kinds.push_back("sqlite-memory");
+#endif
+    for (bool fresh : {false, true})
+        for (const std::string &kind : kinds) {
+            const std::string name = kind + (fresh ? ":load-fresh" : ":load");
+            auto *b = benchmark::RegisterBenchmark(name.c_str(), [kind, fresh](benchmark::State &state) {
+                BM_Load(state, kind, fresh);
+            });
+            b->UseManualTime()->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+            if (fresh)
+                b->Iterations(1);
+        }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--write-model") == 0) {
+        writeModel(QFile::decodeName(argv[2]), argc >= 4 ? std::atoi(argv[3]) : recordCount());
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "--load-once") == 0) {
+        const LoadResult r = runOnce(argv[2], QFile::decodeName(argv[3]), argc >= 5 ? std::atoi(argv[4]) : recordCount());
+        if (!r.wrong.empty()) {
+            std::printf("%s\n", r.wrong.c_str());
+            return 1;
+        }
+        std::printf("%.6f %.0f\n", r.seconds, r.heapBytes);
+        return 0;
+    }
+    registerLoads();
     return benchratio::main(argc, argv);
 }

@@ -1,7 +1,9 @@
 // XML model documents: saving and loading a model of one table with ten fields of mixed types
 // (1M records; KTB_XML_BENCH_RECORDS changes the count) in the plain form (record lines) and the
 // compressed form (chunked record blocks), beside a bare QXmlStreamReader pass over the same
-// files. The ratios of the streaming reader's load to the bare pass are printed at the end.
+// files; over the compressed form the bare pass also decodes and inflates every record block, as
+// the engine must. Each load is checked (record count and sample values). The ratios of the
+// streaming reader's load to the bare pass are printed at the end.
 #include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbenumfieldschema.h"
@@ -20,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <zlib.h>
 
 namespace {
 
@@ -31,6 +35,8 @@ int countFromEnv(const char *name, int fallback)
 }
 
 const int kRecords = countFromEnv("KTB_XML_BENCH_RECORDS", 1000000);
+
+QString codeOf(int i) { return QStringLiteral("C-%1").arg(i); }
 
 CKTBModel *buildModel()
 {
@@ -68,7 +74,7 @@ CKTBModel *buildModel()
         t->attachRecord(-1, r);
         r->Release();
         r->storeInteger(list->fieldAt(0), i + 1);
-        r->storeString(list->fieldAt(1), QStringLiteral("C-%1").arg(i));
+        r->storeString(list->fieldAt(1), codeOf(i));
         if (i % 3 == 0)
             r->storeText(list->fieldAt(2), QStringLiteral("note, with 'quotes' & more"));
         r->storeFloat(list->fieldAt(3), i * 0.5, false);
@@ -107,18 +113,68 @@ Files &files()
     return f;
 }
 
-double load(const QString &path)
+// Empty when the model holds the records written, else what is wrong.
+std::string checkModel(CKTBModel *model)
+{
+    if (model->databaseCount() != 1 || model->databaseAt(0)->tableList()->count() != 1)
+        return "the model's tables are missing";
+    CKTBTable *t = model->databaseAt(0)->tableList()->tableAt(0);
+    if (t->recordCount() != kRecords)
+        return "record count " + std::to_string(t->recordCount()) + " instead of " + std::to_string(kRecords);
+    CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+    for (int i : {0, kRecords / 2, kRecords - 1}) {
+        CKTBRecord *r = t->recordAt(i);
+        const bool note = i % 3 == 0;
+        if (r->fieldAsInteger(list->fieldAt(0)) != i + 1 || r->fieldAsString(list->fieldAt(1)) != codeOf(i) ||
+            r->isFieldNull(list->fieldAt(2)) == note || r->fieldAsFloat(list->fieldAt(3)) != i * 0.5 ||
+            r->fieldAsFloat(list->fieldAt(4)) != 12.25 || r->fieldAsBoolean(list->fieldAt(5)) != bool(i & 1) ||
+            r->fieldAsByteArray(list->fieldAt(6)) != QByteArray("blob") || r->fieldAsInteger(list->fieldAt(7)) != i % 3 ||
+            r->fieldAsInt64(list->fieldAt(9)) != int64_t(i) << 20)
+            return "record " + std::to_string(i) + " holds other values";
+    }
+    return std::string();
+}
+
+double load(const QString &path, std::string &wrong)
 {
     const auto start = std::chrono::steady_clock::now();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     CKTBModel *model = createModel(false, nullptr);
     CKTBModelSAXReader::readModel(&file, model, -1, false);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    wrong = checkModel(model);
     model->Release();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds;
 }
 
-double barePass(const QString &path)
+// The zlib stream inflated into out (reused between blocks); false when it is no zlib stream.
+bool inflateBlock(const QByteArray &packed, QByteArray &out)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    if (out.size() < 4 * packed.size())
+        out.resize(4 * packed.size());
+    int status = Z_OK;
+    qint64 used = 0;
+    while (status == Z_OK) {
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        z.avail_out = uInt(out.size() - used);
+        status = inflate(&z, Z_NO_FLUSH);
+        used = out.size() - z.avail_out;
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
+// One token pass; with decode, the text of every record block element is Base64-decoded and
+// inflated. inflated: the number of inflated bytes, or -1 when a block is broken.
+double barePass(const QString &path, bool decode, qint64 &inflated)
 {
     const auto start = std::chrono::steady_clock::now();
     QFile file(path);
@@ -126,9 +182,29 @@ double barePass(const QString &path)
     QXmlStreamReader reader(&file);
     reader.setNamespaceProcessing(false);
     qint64 tokens = 0;
+    inflated = 0;
+    bool inBlock = false;
+    QString text;
+    QByteArray plain;
     while (!reader.atEnd()) {
-        reader.readNext();
+        const QXmlStreamReader::TokenType t = reader.readNext();
         ++tokens;
+        if (!decode)
+            continue;
+        if (t == QXmlStreamReader::StartElement) {
+            const QStringRef name = reader.qualifiedName();
+            inBlock = name == QLatin1String("o:Record") || name == QLatin1String("o:Records");
+            text.clear();
+        } else if (t == QXmlStreamReader::Characters && inBlock) {
+            text += reader.text();
+        } else if (t == QXmlStreamReader::EndElement && inBlock) {
+            inBlock = false;
+            if (!inflateBlock(QByteArray::fromBase64(text.toLatin1()), plain)) {
+                inflated = -1;
+                break;
+            }
+            inflated += plain.size();
+        }
     }
     benchmark::DoNotOptimize(tokens);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -147,9 +223,16 @@ void BM_Load(benchmark::State &state)
 {
     const int form = int(state.range(0));
     Files &f = files();
+    std::string wrong;
     for (auto _ : state) {
-        const double s = load(form ? f.compressed() : f.plain());
+        const double s = load(form ? f.compressed() : f.plain(), wrong);
         state.SetIterationTime(s);
+        if (!wrong.empty())
+            break;
+    }
+    if (!wrong.empty()) {
+        state.SkipWithError(("engine: " + wrong).c_str());
+        return;
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.SetLabel(form ? "compressed" : "plain");
@@ -159,16 +242,23 @@ void BM_BareQXmlStreamReader(benchmark::State &state)
 {
     const int form = int(state.range(0));
     Files &f = files();
+    qint64 inflated = 0;
     for (auto _ : state) {
-        const double s = barePass(form ? f.compressed() : f.plain());
+        const double s = barePass(form ? f.compressed() : f.plain(), form != 0, inflated);
         state.SetIterationTime(s);
     }
+    if (form && inflated <= 0) {
+        state.SkipWithError("the record blocks do not inflate");
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetLabel(form ? "compressed, blocks decoded and inflated" : "plain");
 }
 
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Name("engine:load")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQXmlStreamReader)->Name("qxmlstreamreader:load")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Three loads each: a single run would stand for a noisy machine's worst moment.
+BENCHMARK(BM_Load)->Name("engine:load")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQXmlStreamReader)->Name("qxmlstreamreader:load")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,9 @@
 // Query statements over one table of (ID, Cat, Qty, Price) in the engine, beside SQLite in
 // memory with the same rows and statements; the ratios between the two are the figures to beat.
+// Both sides read every value of every result row in the timed loop and check the rows against
+// figures computed from the source rows; a wrong result fails the benchmark. Cat mixes letter
+// cases and is compared without case on both sides (the engine's text fields ignore case, the
+// SQLite column is declared COLLATE NOCASE).
 #include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbfieldschema.h"
@@ -10,25 +14,30 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #ifdef KTB_BENCH_SQLITE
 #include <sqlite3.h>
 #endif
 
 namespace {
 
+enum Kind { Filter, Group, Distinct, FilterOrder };
+
 struct Statement {
-    const char *engine;
-    const char *sqlite;
+    Kind kind;
+    const char *text; // the same text runs on both sides
 };
 
 const Statement kStatements[] = {
-    {"select * from T where Qty > 900", "select * from T where Qty > 900"},
-    {"select Cat, Sum(Qty) As S, Count(*) As N from T group by Cat",
-     "select Cat, Sum(Qty) As S, Count(*) As N from T group by Cat"},
-    {"select distinct Cat from T", "select distinct Cat from T"},
-    {"select Cat, Qty from T where Qty > 500 order by Qty", "select Cat, Qty from T where Qty > 500 order by Qty"},
+    {Filter, "select * from T where Qty > 900"},
+    {Group, "select Cat, Sum(Qty) As S, Count(*) As N from T group by Cat"},
+    {Distinct, "select distinct Cat from T"},
+    {FilterOrder, "select Cat, Qty from T where Qty > 500 order by Qty"},
 };
 
 // The rows of both stores: a fixed pseudo-random sequence.
@@ -40,6 +49,131 @@ struct RowSource {
         return state >> 8;
     }
 };
+
+struct Row {
+    int id;
+    std::string cat;
+    int qty;
+    double price;
+};
+
+template <class Visit> void forEachRow(int rows, Visit visit)
+{
+    RowSource source;
+    for (int i = 0; i < rows; ++i) {
+        const uint32_t n = source.next();
+        Row row;
+        row.id = i;
+        row.cat = ((n >> 7) & 1 ? "C" : "c") + std::to_string(n % 50);
+        row.qty = int(source.next() % 1000);
+        row.price = double(source.next() % 10000) / 100.0;
+        visit(row);
+    }
+}
+
+std::string folded(const char *text, size_t size)
+{
+    std::string out(text, size);
+    for (char &c : out)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// What a result amounts to: every value of every row enters it.
+struct Digest {
+    int64_t rows = 0;
+    int64_t sumId = 0;
+    int64_t sumQty = 0;
+    double sumPrice = 0;
+    int64_t textBytes = 0;
+    bool ordered = true;
+    int64_t lastQty = -1;
+    std::map<std::string, std::pair<int64_t, int64_t>> groups; // folded Cat -> (sum, count)
+
+    void qty(int64_t q)
+    {
+        sumQty += q;
+        ordered = ordered && q >= lastQty;
+        lastQty = q;
+    }
+    void group(std::string key, int64_t sum, int64_t count)
+    {
+        auto &g = groups[std::move(key)];
+        g.first += sum;
+        g.second += count;
+    }
+};
+
+// The figures each statement must give, from the source rows.
+Digest expected(Kind kind, int rows)
+{
+    Digest d;
+    forEachRow(rows, [&](const Row &r) {
+        const std::string key = folded(r.cat.data(), r.cat.size());
+        switch (kind) {
+        case Filter:
+            if (r.qty > 900) {
+                ++d.rows;
+                d.sumId += r.id;
+                d.sumQty += r.qty;
+                d.sumPrice += r.price;
+                d.textBytes += int64_t(r.cat.size());
+            }
+            break;
+        case Group:
+            d.group(key, r.qty, 1);
+            break;
+        case Distinct:
+            d.group(key, 0, 0);
+            break;
+        case FilterOrder:
+            if (r.qty > 500) {
+                ++d.rows;
+                d.sumQty += r.qty;
+                d.textBytes += int64_t(r.cat.size());
+            }
+            break;
+        }
+    });
+    if (kind == Group || kind == Distinct)
+        d.rows = int64_t(d.groups.size());
+    return d;
+}
+
+// Empty when the digest is what the statement must give, else what differs.
+std::string mismatch(Kind kind, const Digest &got, const Digest &want)
+{
+    if (got.rows != want.rows)
+        return "row count " + std::to_string(got.rows) + " instead of " + std::to_string(want.rows);
+    switch (kind) {
+    case Filter:
+        if (got.sumId != want.sumId || got.sumQty != want.sumQty || got.textBytes != want.textBytes ||
+            std::fabs(got.sumPrice - want.sumPrice) > 1e-6 * std::max(1.0, std::fabs(want.sumPrice)))
+            return "values differ from the source rows";
+        break;
+    case Group:
+    case Distinct:
+        if (got.groups != want.groups)
+            return "groups differ from the source rows";
+        break;
+    case FilterOrder:
+        if (got.sumQty != want.sumQty || got.textBytes != want.textBytes)
+            return "values differ from the source rows";
+        if (!got.ordered)
+            return "rows are not in the order asked for";
+        break;
+    }
+    return std::string();
+}
+
+const Digest &expectedFor(Kind kind, int rows)
+{
+    static std::map<std::pair<int, int>, Digest> cache;
+    auto it = cache.find({int(kind), rows});
+    if (it == cache.end())
+        it = cache.emplace(std::make_pair(int(kind), rows), expected(kind, rows)).first;
+    return it->second;
+}
 
 struct EngineData {
     CKTBModel *model = nullptr;
@@ -70,20 +204,69 @@ struct EngineData {
         t->Release();
         model->setMode(mLoading);
         CKTBTableSchema *schema = t->schema();
-        CKTBFieldSchema *cat = schema->fieldSchemaAt(1), *qty = schema->fieldSchemaAt(2), *price = schema->fieldSchemaAt(3);
-        RowSource source;
-        for (int i = 0; i < rows; ++i) {
+        CKTBFieldSchema *id = schema->fieldSchemaAt(0), *cat = schema->fieldSchemaAt(1), *qty = schema->fieldSchemaAt(2),
+                        *price = schema->fieldSchemaAt(3);
+        forEachRow(rows, [&](const Row &row) {
             CKTBRecord *r = t->createRecord();
-            r->storeString(cat, QStringLiteral("C%1").arg(source.next() % 50));
-            r->storeInteger(qty, int32_t(source.next() % 1000));
-            r->storeFloat(price, double(source.next() % 10000) / 100.0, false);
+            r->storeInteger(id, row.id);
+            r->storeString(cat, QString::fromStdString(row.cat));
+            r->storeInteger(qty, row.qty);
+            r->storeFloat(price, row.price, false);
             t->attachRecord(-1, r);
             r->Release();
-        }
+        });
         model->setMode(mOperating);
     }
     ~EngineData() { model->Release(); }
 };
+
+// Reads every value of the result through the record's typed reads.
+void digestEngine(Kind kind, CKTBTable *result, Digest &d)
+{
+    CKTBFieldSchemas *fields = result->schema()->fieldSchemaList();
+    auto field = [fields](const char *name) { return fields->findField(QString::fromLatin1(name)); };
+    const int n = result->recordCount();
+    d.rows = n;
+    switch (kind) {
+    case Filter: {
+        CKTBFieldSchema *id = field("ID"), *cat = field("Cat"), *qty = field("Qty"), *price = field("Price");
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *r = result->recordAt(i);
+            d.sumId += r->fieldAsInteger(id);
+            d.textBytes += r->fieldAsString(cat).size();
+            d.sumQty += r->fieldAsInteger(qty);
+            d.sumPrice += r->fieldAsFloat(price);
+        }
+        break;
+    }
+    case Group: {
+        CKTBFieldSchema *cat = field("Cat"), *s = field("S"), *c = field("N");
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *r = result->recordAt(i);
+            const QByteArray text = r->fieldAsString(cat).toUtf8();
+            d.group(folded(text.constData(), size_t(text.size())), r->fieldAsInt64(s), r->fieldAsInteger(c));
+        }
+        break;
+    }
+    case Distinct: {
+        CKTBFieldSchema *cat = field("Cat");
+        for (int i = 0; i < n; ++i) {
+            const QByteArray text = result->recordAt(i)->fieldAsString(cat).toUtf8();
+            d.group(folded(text.constData(), size_t(text.size())), 0, 0);
+        }
+        break;
+    }
+    case FilterOrder: {
+        CKTBFieldSchema *cat = field("Cat"), *qty = field("Qty");
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *r = result->recordAt(i);
+            d.textBytes += r->fieldAsString(cat).size();
+            d.qty(r->fieldAsInteger(qty));
+        }
+        break;
+    }
+    }
+}
 
 #ifdef KTB_BENCH_SQLITE
 struct SqliteData {
@@ -91,26 +274,63 @@ struct SqliteData {
     explicit SqliteData(int rows)
     {
         sqlite3_open(":memory:", &db);
-        sqlite3_exec(db, "create table T (ID integer primary key, Cat text, Qty integer, Price real)", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, "create table T (ID integer primary key, Cat text collate nocase, Qty integer, Price real)",
+                     nullptr, nullptr, nullptr);
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(db, "insert into T values (?, ?, ?, ?)", -1, &insert, nullptr);
-        RowSource source;
-        for (int i = 0; i < rows; ++i) {
-            const std::string cat = "C" + std::to_string(source.next() % 50);
-            sqlite3_bind_int(insert, 1, i);
-            sqlite3_bind_text(insert, 2, cat.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(insert, 3, int(source.next() % 1000));
-            sqlite3_bind_double(insert, 4, double(source.next() % 10000) / 100.0);
+        forEachRow(rows, [&](const Row &row) {
+            sqlite3_bind_int(insert, 1, row.id);
+            sqlite3_bind_text(insert, 2, row.cat.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 3, row.qty);
+            sqlite3_bind_double(insert, 4, row.price);
             sqlite3_step(insert);
             sqlite3_reset(insert);
-        }
+        });
         sqlite3_finalize(insert);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     }
     ~SqliteData() { sqlite3_close(db); }
 };
+
+// Steps through the rows and reads every column of each.
+void digestSqlite(Kind kind, sqlite3_stmt *statement, Digest &d)
+{
+    // The text is asked for first, so that the byte count is that of its UTF-8 form.
+    auto textBytes = [statement](int column) {
+        benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+        return int64_t(sqlite3_column_bytes(statement, column));
+    };
+    auto text = [statement](int column) {
+        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return std::string(t ? t : "", size_t(sqlite3_column_bytes(statement, column)));
+    };
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++d.rows;
+        switch (kind) {
+        case Filter:
+            d.sumId += sqlite3_column_int(statement, 0);
+            d.textBytes += textBytes(1);
+            d.sumQty += sqlite3_column_int(statement, 2);
+            d.sumPrice += sqlite3_column_double(statement, 3);
+            break;
+        case Group: {
+            const std::string cat = text(0);
+            d.group(folded(cat.data(), cat.size()), sqlite3_column_int64(statement, 1), sqlite3_column_int(statement, 2));
+            break;
+        }
+        case Distinct: {
+            const std::string cat = text(0);
+            d.group(folded(cat.data(), cat.size()), 0, 0);
+            break;
+        }
+        case FilterOrder:
+            d.textBytes += textBytes(0);
+            d.qty(sqlite3_column_int(statement, 1));
+            break;
+        }
+    }
+}
 #endif
 
 template <class T> T &shared(int rows)
@@ -125,35 +345,44 @@ template <class T> T &shared(int rows)
 void BM_Engine(benchmark::State &state)
 {
     const Statement &s = kStatements[state.range(1)];
-    EngineData &data = shared<EngineData>(int(state.range(0)));
-    const QString text = QString::fromLatin1(s.engine);
-    int64_t rows = 0;
+    const int rows = int(state.range(0));
+    EngineData &data = shared<EngineData>(rows);
+    const QString text = QString::fromLatin1(s.text);
+    Digest d;
     for (auto _ : state) {
+        d = Digest();
         IKTBTable *result = data.model->executeSQL(text, false);
-        rows = result ? result->recordCount() : 0;
-        if (result)
+        if (result) {
+            digestEngine(s.kind, dynamic_cast<CKTBTable *>(result), d);
             result->Release();
+        }
     }
-    state.counters["rows"] = double(rows);
-    state.SetLabel(s.engine);
+    const std::string wrong = mismatch(s.kind, d, expectedFor(s.kind, rows));
+    if (!wrong.empty())
+        state.SkipWithError(("engine: " + wrong).c_str());
+    state.counters["rows"] = double(d.rows);
+    state.SetLabel(s.text);
 }
 
 #ifdef KTB_BENCH_SQLITE
 void BM_Sqlite(benchmark::State &state)
 {
     const Statement &s = kStatements[state.range(1)];
-    SqliteData &data = shared<SqliteData>(int(state.range(0)));
-    int64_t rows = 0;
+    const int rows = int(state.range(0));
+    SqliteData &data = shared<SqliteData>(rows);
+    Digest d;
     for (auto _ : state) {
+        d = Digest();
         sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(data.db, s.sqlite, -1, &statement, nullptr);
-        rows = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            ++rows;
+        sqlite3_prepare_v2(data.db, s.text, -1, &statement, nullptr);
+        digestSqlite(s.kind, statement, d);
         sqlite3_finalize(statement);
     }
-    state.counters["rows"] = double(rows);
-    state.SetLabel(s.sqlite);
+    const std::string wrong = mismatch(s.kind, d, expectedFor(s.kind, rows));
+    if (!wrong.empty())
+        state.SkipWithError(("sqlite: " + wrong).c_str());
+    state.counters["rows"] = double(d.rows);
+    state.SetLabel(s.text);
 }
 #endif
 
@@ -164,9 +393,10 @@ void statementArgs(benchmark::internal::Benchmark *b)
             b->Args({rows, s});
 }
 
-BENCHMARK(BM_Engine)->Name("engine:query")->Apply(statementArgs)->Unit(benchmark::kMillisecond);
+// Four runs each (KTB_BENCH_REPETITIONS); the median stands for the pair.
+BENCHMARK(BM_Engine)->Name("engine:query")->Apply(statementArgs)->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 #ifdef KTB_BENCH_SQLITE
-BENCHMARK(BM_Sqlite)->Name("sqlite:query")->Apply(statementArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite)->Name("sqlite:query")->Apply(statementArgs)->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

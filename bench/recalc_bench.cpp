@@ -1,6 +1,7 @@
 // Recalculation after one field change: detail records with five calculated fields read their
 // master through a foreign key; one master value changes. The time of the change follows the
-// number of dependent records, not the number of records in the model.
+// number of dependent records (1, 10, 100), not the number of records in the model (100k, 1M).
+// After the run the dependents of the changed master must hold the values of its last change.
 #include "ktbcalcfieldschema.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
@@ -15,8 +16,6 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include <benchmark/benchmark.h>
-#include <map>
-#include <memory>
 
 namespace {
 // M(ID, V); D(ID, MRef -> M, Qty, C1 = M.V + Qty (the master through MRef), C2 = C1 * 2, ..., C5 = C4 * 2).
@@ -24,6 +23,7 @@ struct Chain {
     IKTBEngine *engine = nullptr;
     CKTBModel *model = nullptr;
     CKTBTable *master = nullptr;
+    CKTBTable *detail = nullptr;
     QString error;
 
     Chain(int records, int dependents)
@@ -69,7 +69,7 @@ struct Chain {
         d->Release();
         master = addTable(db, "M");
         addField(master, "V", fkNormalData);
-        CKTBTable *detail = addTable(db, "D");
+        detail = addTable(db, "D");
         dynamic_cast<CKTBForeignKeyFieldSchema *>(addField(detail, "MRef", fkForeignKey))
             ->setMasterTableName(QStringLiteral("M"));
         addField(detail, "Qty", fkNormalData);
@@ -110,20 +110,11 @@ struct Chain {
     }
 };
 
-Chain &chainFor(int records, int dependents)
-{
-    static std::map<std::pair<int, int>, std::unique_ptr<Chain>> chains;
-    std::unique_ptr<Chain> &slot = chains[{records, dependents}];
-    if (!slot)
-        slot.reset(new Chain(records, dependents));
-    return *slot;
-}
-
 void BM_OneMasterChange(benchmark::State &state)
 {
     const int records = int(state.range(0));
     const int dependents = int(state.range(1));
-    Chain &chain = chainFor(records, dependents);
+    Chain chain(records, dependents);
     if (!chain.error.isEmpty()) {
         state.SkipWithError(chain.error.toUtf8().constData());
         return;
@@ -132,15 +123,21 @@ void BM_OneMasterChange(benchmark::State &state)
     int value = 0;
     for (auto _ : state)
         first->setValue(QStringLiteral("V"), ++value);
+    // Details 0 .. dependents - 1 belong to master 0 and have Qty equal to their position.
+    for (int i : {0, dependents - 1}) {
+        CKTBRecord *detail = chain.detail->recordAt(i);
+        const int c1 = detail->asInteger(QStringLiteral("C1")), c5 = detail->asInteger(QStringLiteral("C5"));
+        if (c1 != value + i || c5 != c1 * 16) {
+            state.SkipWithError("the dependents do not follow the change");
+            return;
+        }
+    }
     state.counters["dependents"] = dependents;
 }
 } // namespace
 
 BENCHMARK(BM_OneMasterChange)
-    ->Args({10000, 10})
-    ->Args({100000, 10})
-    ->Args({10000, 1000})
-    ->Args({100000, 1000})
+    ->ArgsProduct({{100000, 1000000}, {1, 10, 100}})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
