@@ -220,8 +220,9 @@ struct EngineData {
     ~EngineData() { model->Release(); }
 };
 
-// Reads every value of the result through the record's typed reads.
-void digestEngine(Kind kind, CKTBTable *result, Digest &d)
+// Reads every value of the result through the record's typed reads. Not inlined, so that callgrind
+// can count it by name.
+__attribute__((noinline)) void digestEngine(Kind kind, CKTBTable *result, Digest &d)
 {
     CKTBFieldSchemas *fields = result->schema()->fieldSchemaList();
     auto field = [fields](const char *name) { return fields->findField(QString::fromLatin1(name)); };
@@ -293,8 +294,8 @@ struct SqliteData {
     ~SqliteData() { sqlite3_close(db); }
 };
 
-// Steps through the rows and reads every column of each.
-void digestSqlite(Kind kind, sqlite3_stmt *statement, Digest &d)
+// Steps through the rows and reads every column of each; not inlined either.
+__attribute__((noinline)) void digestSqlite(Kind kind, sqlite3_stmt *statement, Digest &d)
 {
     // The text is asked for first, so that the byte count is that of its UTF-8 form.
     auto textBytes = [statement](int column) {
