@@ -91,7 +91,15 @@ std::vector<KTBRecordPtr> selectRecords(IKTBTable *table, const QString &conditi
     return out;
 }
 
-KTBFieldPtr fieldByName(IKTBRecord *record, const QString &name) { return adoptIntf(record->findField(name)); }
+KTBFieldPtr fieldByName(IKTBRecord *record, const QString &name)
+{
+    // The record's own lookup raises for an unknown name; the schema's answers -1.
+    KTBTablePtr table = tableOf(record);
+    KTBTableSchemaPtr schema = table ? adoptIntf(table->tableSchema()) : KTBTableSchemaPtr();
+    KIntfPtr<IKTBFieldSchemas> fields = schema ? adoptIntf(schema->fieldSchemas()) : KIntfPtr<IKTBFieldSchemas>();
+    const int index = fields ? fields->indexOf(name) : -1;
+    return index < 0 ? KTBFieldPtr() : adoptIntf(record->fields(index));
+}
 KTBTablePtr tableOf(IKTBRecord *record) { return adoptIntf(record->table()); }
 KTBDatabasePtr databaseOf(IKTBTable *table) { return adoptIntf(table->database()); }
 

@@ -57,6 +57,7 @@ KTBRecordPtr locateByKeys(IKTBTable *table, const QString &fieldNames, const QVa
 KTBRecordPtr findByID(IKTBTable *table, int id);
 std::vector<KTBRecordPtr> selectRecords(IKTBTable *table, const QString &condition);
 
+// The record's field of that name (any case), or none.
 KTBFieldPtr fieldByName(IKTBRecord *record, const QString &name);
 KTBTablePtr tableOf(IKTBRecord *record);
 KTBDatabasePtr databaseOf(IKTBTable *table);

@@ -179,6 +179,9 @@ int TKCE4KCE2XMLTransfer::Export(const QString &xmlFileName, const QString &bidR
     m_subRuleFile = subRuleFile;
     m_includeEstimate = includeEstimate;
     m_output = NewXMLDocument(true, true);
+    // Line breaks in values are written as references: the option word reaches the elements
+    // only when it is set before they are made (readers fold a raw line break in an attribute).
+    m_output->SetOptions(xoEscapeLineBreaks);
     TKCE4KTB2XMLTransfer transfer;
     transfer.OnCheckNode = [this](IKTBRecord *r, IXMLNode *e) { return CheckSubProjectNode(r, e); };
     transfer.OnAfterTransfer = [this](IKTBModel *m, IXMLNode *root) {

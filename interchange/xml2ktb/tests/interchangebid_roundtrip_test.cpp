@@ -1,0 +1,125 @@
+// A realistic bid document through the library as the pricing-file library calls it: model
+// files the engine opens, and back to XML that independent readers accept.
+#include "interchangebid_testutil.h"
+#include "ktestsupport.h"
+#include <QTemporaryDir>
+
+namespace {
+const QString kTool = QStringLiteral(XML2KTB_LIBRARY);
+const QString kToolDir = QFileInfo(QStringLiteral(XML2KTB_LIBRARY)).absolutePath();
+const QString kFixtures = QStringLiteral(INTERCHANGE_FIXTURES_DIR);
+const QStringList kUnitWorks = {QStringLiteral("{7C3A9D10-1B2C-4D5E-8F90-A1B2C3D4E5F6}"), QStringLiteral("{7C3A9D10-1B2C-4D5E-8F90-A1B2C3D4E5F7}"),
+                                QStringLiteral("{9E4B2F31-5D6A-4B7C-8D9E-0F1A2B3C4D5E}")};
+
+KTBTablePtr table(IKTBModel *model, const char *name)
+{
+    return ktbf::tableByName(model, QStringLiteral("BusinessDB"), QString::fromLatin1(name));
+}
+
+// Every record of the table as "field=value" texts, in table order.
+QStringList rows(IKTBModel *model, const char *name, const QStringList &fields)
+{
+    QStringList out;
+    KTBTablePtr t = table(model, name);
+    for (int i = 0; t && i < t->recordCount(); ++i) {
+        KTBRecordPtr r = ktbf::recordAt(t.get(), i);
+        QStringList values;
+        for (const QString &f : fields)
+            values << (r->isNull(f) ? QStringLiteral("-") : r->asString(f));
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+struct Converted {
+    QTemporaryDir dir;
+    QString models;
+    QString xml;
+    int result = -1;
+    // A folder and a document name with Chinese characters and a blank, handed over as GBK.
+    Converted(ToolLibrary &tool, const char *fixture)
+    {
+        models = dir.path() + QStringLiteral("/模型 输出");
+        QDir().mkpath(models);
+        xml = dir.path() + QStringLiteral("/招标清单.xml");
+        QFile::copy(kFixtures + QLatin1Char('/') + QLatin1String(fixture), xml);
+        result = tool.toModels(xml, models); // no trailing separator
+    }
+};
+} // namespace
+
+TEST(InterchangeBidRoundTrip, BidDocumentToModelsAndBack)
+{
+    ToolLibrary tool(kTool);
+    ASSERT_TRUE(tool.doXMLFileToKTB && tool.exportKTBToXML) << tool.library.errorString().toStdString();
+
+    Converted utf8(tool, "bid.xml");
+    ASSERT_EQ(utf8.result, 0);
+    QStringList expected{QStringLiteral("Bid.KTB")};
+    for (const QString &id : kUnitWorks)
+        expected << QStringLiteral("KCE_%1.ktb").arg(id);
+    QStringList written = QDir(utf8.models).entryList(QDir::Files, QDir::Name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+
+    // The bid model holds the tree of bid nodes.
+    KTBModelPtr bid = openModel(utf8.models + QStringLiteral("/Bid.KTB"));
+    const QStringList nodes = rows(bid.get(), "BidNode", {"ID", "NodeType", "BidNodeID", "Name", "Code", "ParentID"});
+    ASSERT_EQ(nodes.size(), 6);
+    EXPECT_EQ(nodes[0], QStringLiteral("0|0|-|某市综合楼工程|ZB-2024-001|-"));
+    EXPECT_EQ(nodes[1], QStringLiteral("1|1|{5A0C1B2E-0001-4C3D-9E8F-0A1B2C3D4E01}|第一标段|BD-01|0"));
+    EXPECT_EQ(nodes[3], QStringLiteral("3|2|%1|土建工程|DW-01|1").arg(kUnitWorks[0]));
+    EXPECT_EQ(nodes[5], QStringLiteral("5|2|%1|室外工程|DW-03|2").arg(kUnitWorks[2]));
+    EXPECT_EQ(ktbf::recordAt(table(bid.get(), "BidNode").get(), 0)->asFloat(QStringLiteral("BuildArea")), 12800.5);
+
+    // The first unit work: Amount = Qty x Price, the repeated code updated in place, the empty
+    // Qty left empty, references decoded, the estimate bill taken in, the draft left out.
+    KTBModelPtr first = openModel(utf8.models + QStringLiteral("/KCE_%1.ktb").arg(kUnitWorks[0]));
+    const QStringList bills = rows(first.get(), "Bill", {"ID", "Code", "Name", "Unit", "Qty", "Price", "Amount"});
+    ASSERT_EQ(bills.size(), 6) << bills.join('\n').toStdString();
+    EXPECT_EQ(bills[0], QStringLiteral("0|010101001001|平整场地（按实调整）|m2|1250|4.37|5462.5"));
+    EXPECT_EQ(bills[1], QStringLiteral("1|010101002001|挖一般土方|m3|1234.567|28.6|35308.6162"));
+    EXPECT_TRUE(bills[2].startsWith(QStringLiteral("2|010103001001|回填方|m3|-|15.2|"))) << bills[2].toStdString();
+    EXPECT_EQ(bills[3], QStringLiteral("3|010501001001|垫层 & 基础 <C15>|m3|86.4|412.5|35640"));
+    EXPECT_EQ(bills[4], QStringLiteral("4|010502001001|矩形柱A|m3|150|498|74700"));
+    EXPECT_EQ(bills[5], QStringLiteral("5|ZG-001|钢筋（暂估）|t|1|5200|5200"));
+    EXPECT_EQ(ktbf::recordAt(table(first.get(), "Bill").get(), 1)->asString(QStringLiteral("Remark")), QStringLiteral("运距\n1km以内"));
+    EXPECT_EQ(rows(first.get(), "Norm", {"BillID", "Code"}),
+              QStringList({"0|A1-1", "1|A1-9", "1|A1-45", "3|A4-1"}));
+    EXPECT_EQ(rows(first.get(), "ProjectInfo", {"ProjectName", "Remark"}), QStringList({QStringLiteral("综合楼土建|结构：框架\n层数：12")}));
+
+    // The GBK twin gives the same models.
+    Converted gbk(tool, "bid-gbk.xml");
+    ASSERT_EQ(gbk.result, 0);
+    EXPECT_EQ(dumpModel(openModel(gbk.models + QStringLiteral("/Bid.KTB")).get()), dumpModel(bid.get()));
+    for (const QString &id : kUnitWorks) {
+        const QString name = QStringLiteral("/KCE_%1.ktb").arg(id);
+        EXPECT_EQ(dumpModel(openModel(gbk.models + name).get()), dumpModel(openModel(utf8.models + name).get())) << id.toStdString();
+    }
+
+    // Back to one document: independent readers accept it, and it is the committed one.
+    const QString out = utf8.dir.path() + QStringLiteral("/导出.xml");
+    ASSERT_EQ(tool.toXML(utf8.models, out, kToolDir + QStringLiteral("/Rules/BidExportRule.xml"),
+                         kToolDir + QStringLiteral("/Rules/SubExportRule.xml")),
+              0);
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), out});
+    ASSERT_TRUE(xmllint.waitForFinished(30000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral(KTB_PYTHON3), {QStringLiteral(INTERCHANGE_BID_TEST_DIR "/export_check.py"), out});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAll().toStdString();
+    EXPECT_EQ(readFile(out), readFile(kFixtures + QStringLiteral("/bid-export.xml")));
+
+    // Read in again, the document gives the same models record by record.
+    const QString again = utf8.dir.path() + QStringLiteral("/again");
+    QDir().mkpath(again);
+    ASSERT_EQ(tool.toModels(out, again + QLatin1Char('/')), 0);
+    EXPECT_EQ(dumpModel(openModel(again + QStringLiteral("/Bid.KTB")).get()), dumpModel(bid.get()));
+    for (const QString &id : kUnitWorks) {
+        const QString name = QStringLiteral("/KCE_%1.ktb").arg(id);
+        EXPECT_EQ(dumpModel(openModel(again + name).get()), dumpModel(openModel(utf8.models + name).get())) << id.toStdString();
+    }
+}
