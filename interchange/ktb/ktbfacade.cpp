@@ -137,6 +137,28 @@ QString evaluateOnRecord(IKTBRecord *record, const QString &expression)
     return result ? result->asString() : QString();
 }
 
+int integerValue(IKTBField *field)
+{
+    if (field->isNull())
+        return 0;
+    switch (fieldCategory(field)) {
+    case dcInteger:
+        return field->asInteger();
+    case dcFloat:
+    case dcDateTime:
+        return int(field->asFloat());
+    case dcBoolean:
+        return field->asBoolean() ? 1 : 0;
+    default: {
+        const QString text = field->asString().trimmed();
+        int end = 0;
+        while (end < text.size() && (text[end].isDigit() || (end == 0 && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+')))))
+            ++end;
+        return text.left(end).toInt();
+    }
+    }
+}
+
 QString valueText(IKTBField *field)
 {
     if (field->isNull())

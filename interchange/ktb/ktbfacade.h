@@ -74,6 +74,10 @@ bool propertyBoolean(IKTBTable *table, const QString &name);
 // The record evaluates the expression; the result read as text. Raises on a bad expression.
 QString evaluateOnRecord(IKTBRecord *record, const QString &expression);
 
+// The field's value read as an integer whatever its type (a float cut, a text read up to its
+// first non-digit, null 0): the engine itself refuses the integer reading of other types.
+int integerValue(IKTBField *field);
+
 // The field's value as text the way the export writes it: floats with '.', Booleans as
 // "True"/"False".
 QString valueText(IKTBField *field);

@@ -329,7 +329,7 @@ KIntfPtr<IXMLNode> TKCE4KTB2XMLTransfer::parentBy(TRecord_NodeMatcher *matcher, 
             kAssert(bool(db));
             KTBTablePtr table = ktbf::tableByName(db.get(), fromGbk(attributeText(parentRule, "MasterTableName")));
             kAssert(bool(table));
-            master = ktbf::findByID(table.get(), field->asInteger());
+            master = ktbf::findByID(table.get(), ktbf::integerValue(field.get()));
         }
         found = master ? m_matchers->FindByRecord(master.get()) : nullptr;
     }

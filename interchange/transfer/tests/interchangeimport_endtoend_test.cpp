@@ -6,8 +6,9 @@
 #include "ktestsupport.h"
 #include <gtest/gtest.h>
 
-namespace {
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
 
 QStringList rows(IKTBModel *model, const char *table, const QStringList &fields)
 {

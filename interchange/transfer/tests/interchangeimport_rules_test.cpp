@@ -6,8 +6,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
 
 const QString kTemplate = QStringLiteral(INTERCHANGE_IMPORT_TEMPLATE);
 

@@ -4,8 +4,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
 inline void PrintTo(const QByteArray &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
 
 QByteArray gbk(const char *utf8) { return toGbk(QString::fromUtf8(utf8)); }
 
