@@ -1,6 +1,7 @@
 // The import rules on the import template model: matching, modes, property tables, field
 // writes by kind, foreign keys, deferred expressions, and every error of the rules.
 #include "kjx4xml2ktb.h"
+#include "ktbengineutils.h"
 #include "ktboperator.h"
 #include "ktestsupport.h"
 #include <QFile>
@@ -232,6 +233,52 @@ TEST(InterchangeImportRules, ForeignKeys)
         EXPECT_TRUE(run.error.isEmpty()) << c.what << ": " << run.error.toStdString();
         EXPECT_EQ(rows(run.model.get(), c.table, c.fields), c.rows) << c.what;
     }
+    // The removed record's deferred expression goes with it; the kept one's is applied.
+    ImportRun removed = import(cases[5].rules, QString::fromUtf8(cases[5].xml));
+    KTBTablePtr bills = ktbf::tableByName(removed.model.get(), QStringLiteral("BusinessDB"), QStringLiteral("Bill"));
+    EXPECT_EQ(ktbf::recordAt(bills.get(), 0)->expression(QStringLiteral("Formula")), QStringLiteral("1+1"));
+    EXPECT_TRUE(removed.closed);
+}
+
+TEST(InterchangeImportRules, RecordsAndElementsArePairedByIdentity)
+{
+    // A property-table rule with NotHasChild pairs nothing; the other rules pair each record
+    // with its element, and the pairing finds both ways.
+    KTBModelPtr model = KTBOperator()->OpenModel(kTemplate);
+    for (const char *notHasChild : {"True", "False"}) {
+        TKCE4XML2KTBTransfer transfer(ruleFile(QStringLiteral("<RecordRules><RecordRule XMLNodeName=\"P\" KTBTableName=\"Project\" NotHasChild=\"%1\"><FieldRules>")
+                                                   .arg(QLatin1String(notHasChild)) +
+                                               field("Name", "Attribute", "N") + "</FieldRules></RecordRule>" + billRule(QString(), kUnitAndCode) + "</RecordRules>"));
+        QList<IKTBRecord *> imported;
+        transfer.OnRecordImported = [&](IKTBRecord *record, IXMLNode *) { imported << record; };
+        KIntfPtr<IXMLDocument> doc = document(QStringLiteral("<r><P N=\"x\"/><Bill Code=\"A\"/></r>"));
+        ASSERT_TRUE(transfer.Transfer(doc->GetDocumentElement().get(), model.get(), true));
+        const TRecord_NodeMatchers &matchers = transfer.Matchers();
+        EXPECT_EQ(imported.size(), 2);
+        EXPECT_EQ(matchers.Count(), QByteArray(notHasChild) == "True" ? 1 : 2);
+        KIntfPtr<IXMLNode> bill = doc->GetDocumentElement()->GetChildNodes()->GetNode(1);
+        TRecord_NodeMatcher *m = matchers.FindByNode(bill.get());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(matchers.FindByRecord(m->Record.get()), m);
+        EXPECT_EQ(m->Record.get(), imported.last());
+        EXPECT_EQ(matchers.FindByNode(doc->GetDocumentElement().get()), nullptr);
+    }
+}
+
+TEST(InterchangeImportRules, TheOperatorLetsNothingOutWhenItGoes)
+{
+    // Freed while the default engine is not listed any more: nothing is raised.
+    KTBModelPtr model = KTBOperator()->OpenModel(kTemplate);
+    EXPECT_NO_THROW(UnloadKTBEngine());
+    EXPECT_NO_THROW(FreeKTBOperator());
+    EXPECT_NO_THROW(FreeKTBOperator());
+    // The next use makes a new one on the same default engine.
+    const QString saved = ktest::tempDir() + QStringLiteral("/saved.ktb");
+    KTBOperator()->SaveModel(model.get(), saved);
+    EXPECT_EQ(KTBOperator()->OpenModel(saved)->databaseCount(), model->databaseCount());
+    EXPECT_THROW(KTBOperator()->OpenModel(ktest::tempDir() + QStringLiteral("/none.ktb")), std::exception);
+    UnloadAllEngines();
+    EXPECT_NO_THROW(FreeKTBOperator());
 }
 
 TEST(InterchangeImportRules, ErrorsOfTheRules)
