@@ -237,12 +237,12 @@ QString ExpressionParser::resultAsText()
 // ---- errors
 
 namespace {
-// The engine's errors share one root class whose message follows the base: its layout is fixed
-// by the engine's public convention of carrying a message and a code.
-struct EngineErrorLayout : std::exception {
-    QString message;
-    int code;
-};
+// The engine's errors share one root class whose message text directly follows the standard
+// base (then the code); the text is read from there, as the engine's own types are not linked.
+const QString &engineMessage(const std::exception &error)
+{
+    return *reinterpret_cast<const QString *>(reinterpret_cast<const char *>(&error) + sizeof(std::exception));
+}
 
 bool derivesFromEngineRoot(const std::type_info *type)
 {
@@ -262,7 +262,7 @@ bool derivesFromEngineRoot(const std::type_info *type)
 QString errorText(const std::exception &error)
 {
     if (derivesFromEngineRoot(&typeid(error)))
-        return reinterpret_cast<const EngineErrorLayout &>(error).message;
+        return engineMessage(error);
     return QString::fromUtf8(error.what());
 }
 

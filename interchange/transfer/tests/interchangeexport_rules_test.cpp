@@ -248,4 +248,7 @@ TEST(InterchangeExportRules, ErrorsOfTheRules)
     };
     for (const Case &c : cases)
         EXPECT_EQ(errorOf(c.rules), QString::fromUtf8(c.message)) << c.rules.toStdString();
+    // The engine's own errors pass with their text.
+    const QString engine = errorOf(open + bills(QString(), QString(), "<ParentRules><ParentRule Ord=\"0\" MasterPath=\"~Nothing\"/></ParentRules>") + close);
+    EXPECT_TRUE(engine.contains(QLatin1String("Nothing")) && engine != QLatin1String("std::exception")) << engine.toStdString();
 }
