@@ -110,6 +110,8 @@ QList<Segment> parseAlternative(const QByteArray &alternative)
 
 struct TKCE4XML2KTBTransfer::FieldRule {
     KIntfPtr<IXMLNode> element;
+    QByteArray sourceType;
+    QByteArray source;
     QString fieldName;
     QString locateExpr;
     bool isMatchField = false;
@@ -136,6 +138,23 @@ struct TKCE4XML2KTBTransfer::RecordRule {
     bool isEstimate = false;
     std::vector<FieldRule> fields;
     std::vector<ForeignKeyRule> foreignKeys;
+};
+
+struct TKCE4XML2KTBTransfer::FieldInfo {
+    int index = -1; // in the table's schema; -1 when the table has no such field
+    int kind = 0;
+    int category = 0;
+    bool required = false;
+    KTBTablePtr master; // of a foreign key, in the table's database
+};
+
+struct TKCE4XML2KTBTransfer::Target {
+    bool databaseFound = false;
+    KTBDatabasePtr database;
+    KTBTablePtr table;
+    QString tableName;
+    bool property = false;
+    QHash<QString, FieldInfo> fields; // by the name as the rules write it
 };
 
 TKCE4XML2KTBTransfer::TKCE4XML2KTBTransfer(const QString &ruleFileName)
@@ -187,6 +206,8 @@ void TKCE4XML2KTBTransfer::prepareRules()
                 KIntfPtr<IXMLNode> f = list->GetNode(k);
                 FieldRule field;
                 field.element = f;
+                field.sourceType = attributeText(f.get(), "SourceExprType");
+                field.source = attributeText(f.get(), "SourceExpr");
                 field.fieldName = fromGbk(attributeText(f.get(), "FieldName"));
                 field.locateExpr = fromGbk(attributeText(f.get(), "LocateExpr"));
                 field.isMatchField = TXMLUtils::ReadBoolAttribute(f.get(), "IsMatchField");
@@ -220,6 +241,7 @@ bool TKCE4XML2KTBTransfer::Transfer(IXMLNode *root, IKTBModel *model, bool inclu
     m_model->setMode(1);
     m_matchers.reset(new TRecord_NodeMatchers);
     m_deferred.clear();
+    m_targets.clear();
     for (const auto &rule : m_rules) {
         if (rule->isEstimate && !m_includeEstimate)
             continue;
@@ -258,8 +280,7 @@ void TKCE4XML2KTBTransfer::visit(IXMLNode *element, const RecordRule &rule)
         if (rule.mode == 4) {
             importPerFieldRule(element, rule);
         } else if (KTBRecordPtr record = importRecord(element, rule)) {
-            KTBTablePtr table = ktbf::tableOf(record.get());
-            if (!(table && ktbf::isPropertyTable(table.get()) && rule.notHasChild)) {
+            if (!(targetOf(rule).property && rule.notHasChild)) {
                 auto matcher = std::make_unique<TRecord_NodeMatcher>();
                 matcher->Record = record;
                 matcher->Node = KIntfPtr<IXMLNode>(element);
@@ -301,24 +322,51 @@ bool TKCE4XML2KTBTransfer::matches(IXMLNode *element, const RecordRule &rule) co
     return false;
 }
 
-KTBTablePtr TKCE4XML2KTBTransfer::ruleTable(const RecordRule &rule, bool required, KTBDatabasePtr *database)
+TKCE4XML2KTBTransfer::Target &TKCE4XML2KTBTransfer::targetOf(const RecordRule &rule)
 {
-    KTBDatabasePtr db = ktbf::databaseByName(m_model.get(), rule.database);
-    kAssert(bool(db));
-    KTBTablePtr table = ktbf::tableByName(db.get(), rule.table);
-    if (required)
-        kAssert(bool(table));
-    if (database)
-        *database = db;
-    return table;
+    std::shared_ptr<Target> &t = m_targets[&rule];
+    if (!t) {
+        t = std::make_shared<Target>();
+        t->database = ktbf::databaseByName(m_model.get(), rule.database);
+        t->databaseFound = bool(t->database);
+        if (t->database)
+            t->table = ktbf::tableByName(t->database.get(), rule.table);
+        if (t->table) {
+            t->tableName = t->table->name();
+            t->property = ktbf::isPropertyTable(t->table.get());
+        }
+    }
+    return *t;
+}
+
+const TKCE4XML2KTBTransfer::FieldInfo &TKCE4XML2KTBTransfer::fieldInfo(Target &target, const QString &name)
+{
+    auto it = target.fields.find(name);
+    if (it != target.fields.end())
+        return *it;
+    FieldInfo info;
+    KTBTableSchemaPtr schema = adoptIntf(target.table->tableSchema());
+    KIntfPtr<IKTBFieldSchemas> schemas = schema ? adoptIntf(schema->fieldSchemas()) : KIntfPtr<IKTBFieldSchemas>();
+    info.index = schemas ? schemas->indexOf(name) : -1;
+    if (info.index >= 0) {
+        KTBFieldSchemaPtr fs = adoptIntf(schemas->items(info.index));
+        info.kind = fs->fieldKind();
+        info.category = ktbf::schemaCategory(fs.get());
+        info.required = fs->required();
+        if (info.kind == ktbf::fkForeignKey && target.database)
+            info.master = ktbf::tableByName(target.database.get(), ktbf::masterTableName(fs.get()));
+    }
+    return *target.fields.insert(name, info);
 }
 
 KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordRule &rule)
 {
-    KTBTablePtr table = ruleTable(rule, false);
-    if (!table)
+    Target &target = targetOf(rule);
+    kAssert(target.databaseFound);
+    if (!target.table)
         return {};
-    const bool property = ktbf::isPropertyTable(table.get());
+    IKTBTable *table = target.table.get();
+    const bool property = target.property;
     KTBRecordPtr record;
     bool perFieldLocate = false;
     if (rule.mode == 3) {
@@ -332,11 +380,11 @@ KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordR
             }
             if (!f.isMatchField)
                 continue;
-            KTBFieldSchemaPtr schema = ktbf::fieldSchemaByName(table.get(), f.fieldName);
-            if (!schema)
-                raiseAssertion(formatMessage("表%s的字段不存在%s", table->name(), f.fieldName));
-            const QByteArray value = ReadSourceValue(f.element.get(), element);
-            switch (ktbf::schemaCategory(schema.get())) {
+            const FieldInfo &info = fieldInfo(target, f.fieldName);
+            if (info.index < 0)
+                raiseAssertion(formatMessage("表%s的字段不存在%s", target.tableName, f.fieldName));
+            const QByteArray value = readSourceValue(f.sourceType, f.source, element);
+            switch (info.category) {
             case ktbf::dcInteger: {
                 int32_t v = 0;
                 if (!tryStrictInt(value, v))
@@ -365,20 +413,20 @@ KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordR
             names.append(f.fieldName);
         }
         if (!names.isEmpty())
-            record = ktbf::locateByKeys(table.get(), names.join(QLatin1Char(';')), values);
+            record = ktbf::locateByKeys(table, names.join(QLatin1Char(';')), values);
     }
     if (!record && !perFieldLocate)
-        record = property ? ktbf::recordAt(table.get(), 0) : adoptIntf(table->newRecord());
+        record = property ? ktbf::recordAt(table, 0) : adoptIntf(table->newRecord());
     for (const FieldRule &f : rule.fields) {
         if (f.isEstimate && !m_includeEstimate)
             continue;
         if (perFieldLocate) {
-            record = ktbf::locateByExpression(table.get(), f.locateExpr);
+            record = ktbf::locateByExpression(table, f.locateExpr);
             if (!record)
                 record = adoptIntf(table->newRecord());
         }
         if (record)
-            writeField(f, record.get(), element);
+            writeField(target, f, record.get(), element);
     }
     if (record && !property && record->isDetached())
         table->append(record.get());
@@ -387,78 +435,72 @@ KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordR
 
 void TKCE4XML2KTBTransfer::importPerFieldRule(IXMLNode *element, const RecordRule &rule)
 {
-    KTBTablePtr table = ruleTable(rule, true);
-    const bool property = ktbf::isPropertyTable(table.get());
+    Target &target = targetOf(rule);
+    kAssert(target.databaseFound);
+    kAssert(bool(target.table));
+    IKTBTable *table = target.table.get();
+    const bool property = target.property;
     for (const FieldRule &f : rule.fields) {
         if (f.isEstimate && !m_includeEstimate)
             continue;
-        KTBRecordPtr record = ktbf::locateByExpression(table.get(), f.locateExpr);
+        KTBRecordPtr record = ktbf::locateByExpression(table, f.locateExpr);
         if (!record)
             record = adoptIntf(table->newRecord());
-        writeField(f, record.get(), element);
+        writeField(target, f, record.get(), element);
         if (!property && record->isDetached())
             table->append(record.get());
     }
 }
 
-void TKCE4XML2KTBTransfer::setForeignKey(IKTBField *field, IKTBRecord *record, const QByteArray &value, bool checkRequired)
+void TKCE4XML2KTBTransfer::setForeignKey(Target &target, const FieldInfo &info, IKTBField *field, const QByteArray &value, bool checkRequired)
 {
-    KTBFieldSchemaPtr schema = adoptIntf(field->fieldSchema());
     try {
-        KTBTablePtr own = ktbf::tableOf(record);
-        KTBDatabasePtr db = own ? ktbf::databaseOf(own.get()) : KTBDatabasePtr();
-        KTBTablePtr master = db && schema ? ktbf::tableByName(db.get(), ktbf::masterTableName(schema.get())) : KTBTablePtr();
-        if (!master) {
+        if (!info.master) {
             field->setIsNull(true);
         } else {
             const int32_t id = strToIntDef(value, 0);
-            if (ktbf::findByID(master.get(), id))
+            if (ktbf::findByID(info.master.get(), id))
                 field->setAsInteger(id);
         }
     } catch (...) {
         field->setIsNull(true);
     }
-    if (checkRequired && field->isNull() && schema && schema->required()) {
-        KTBTablePtr own = ktbf::tableOf(record);
-        throw Exception(formatMessage("表%s的外键字段%s不允许为空", own ? own->name() : QString(), field->fieldName()));
-    }
+    if (checkRequired && info.required && field->isNull())
+        throw Exception(formatMessage("表%s的外键字段%s不允许为空", target.tableName, field->fieldName()));
 }
 
-void TKCE4XML2KTBTransfer::writeField(const FieldRule &rule, IKTBRecord *record, IXMLNode *element)
+void TKCE4XML2KTBTransfer::writeField(Target &target, const FieldRule &rule, IKTBRecord *record, IXMLNode *element)
 {
-    KTBFieldPtr field = ktbf::fieldByName(record, rule.fieldName);
-    if (!field) {
-        KTBTablePtr table = ktbf::tableOf(record);
-        throw Exception(formatMessage("表%s的字段名%s不存在", table ? table->name() : QString(), rule.fieldName));
-    }
-    const int kind = field->fieldKind();
-    if (kind == ktbf::fkCalculated || kind == ktbf::fkNestedTable) {
-        KTBTablePtr table = ktbf::tableOf(record);
-        throw Exception(formatMessage("表%s的字段%s为计算字段或嵌套表字段", table ? table->name() : QString(), rule.fieldName));
-    }
-    const QByteArray value = ReadSourceValue(rule.element.get(), element);
+    const FieldInfo &info = fieldInfo(target, rule.fieldName);
+    if (info.index < 0)
+        throw Exception(formatMessage("表%s的字段名%s不存在", target.tableName, rule.fieldName));
+    const int kind = info.kind;
+    if (kind == ktbf::fkCalculated || kind == ktbf::fkNestedTable)
+        throw Exception(formatMessage("表%s的字段%s为计算字段或嵌套表字段", target.tableName, rule.fieldName));
+    const QByteArray value = readSourceValue(rule.sourceType, rule.source, element);
     if (value.isEmpty())
         return;
+    KTBFieldPtr field = adoptIntf(record->fields(info.index));
     if (kind == ktbf::fkExpression) {
         m_deferred.push_back(Deferred{field, KTBRecordPtr(record), fromGbk(value)});
         return;
     }
     if (kind == ktbf::fkForeignKey) {
-        setForeignKey(field.get(), record, value, true);
+        setForeignKey(target, info, field.get(), value, true);
         return;
     }
     try {
-        switch (ktbf::fieldCategory(field.get())) {
+        switch (info.category) {
         case ktbf::dcInteger:
             field->setAsInteger(strToIntDef(value, 0));
             break;
-        case ktbf::dcFloat:
-            if (!vsys::trim(value).isEmpty() && IsFloatText(value)) {
-                double v = 0;
-                vsys::tryTextToFloat(value, v);
+        case ktbf::dcFloat: {
+            // Written only when the value reads as a number (a blank one does not).
+            double v = 0;
+            if (vsys::tryTextToFloat(value, v))
                 field->setAsFloat(v);
-            }
             break;
+        }
         case ktbf::dcText:
             field->setAsString(fromGbk(value));
             break;
@@ -528,12 +570,12 @@ void TKCE4XML2KTBTransfer::resolveForeignKeys(TRecord_NodeMatcher *matcher, cons
 {
     IKTBRecord *record = matcher->Record.get();
     IXMLNode *element = matcher->Node.get();
+    Target &target = targetOf(rule);
     for (const ForeignKeyRule &key : rule.foreignKeys) {
-        KTBFieldPtr field = ktbf::fieldByName(record, key.fieldName);
-        if (!field) {
-            KTBTablePtr table = ktbf::tableOf(record);
-            throw Exception(formatMessage("表%s的外键字段%s不存在", table ? table->name() : QString(), key.fieldName));
-        }
+        const FieldInfo &info = fieldInfo(target, key.fieldName);
+        if (info.index < 0)
+            throw Exception(formatMessage("表%s的外键字段%s不存在", target.tableName, key.fieldName));
+        KTBFieldPtr field = adoptIntf(record->fields(info.index));
         bool linked = false;
         for (const QByteArray &ancestorName : key.ancestors) {
             if (element == m_root.get())
@@ -553,10 +595,9 @@ void TKCE4XML2KTBTransfer::resolveForeignKeys(TRecord_NodeMatcher *matcher, cons
             linked = true;
             break;
         }
-        if (!linked && !key.defaultValue.isEmpty() && field->fieldKind() == ktbf::fkForeignKey)
-            setForeignKey(field.get(), record, key.defaultValue, false);
-        KTBFieldSchemaPtr schema = adoptIntf(field->fieldSchema());
-        if (schema && schema->required() && field->isNull() && !record->isDetached()) {
+        if (!linked && !key.defaultValue.isEmpty() && info.kind == ktbf::fkForeignKey)
+            setForeignKey(target, info, field.get(), key.defaultValue, false);
+        if (info.required && field->isNull() && !record->isDetached()) {
             // Its deferred expression values go with it.
             for (auto it = m_deferred.begin(); it != m_deferred.end();)
                 it = it->record.get() == record ? m_deferred.erase(it) : it + 1;

@@ -49,6 +49,8 @@ public:
     // The decoded value that a field rule reads from an element.
     static QByteArray ReadSourceValue(IXMLNode *fieldRule, IXMLNode *element);
     static QByteArray DecodeValue(const QByteArray &text);
+    // The same, from a rule's source type and source read beforehand.
+    static QByteArray readSourceValue(const QByteArray &type, const QByteArray &source, IXMLNode *element);
 
     const TRecord_NodeMatchers &Matchers() const { return *m_matchers; }
 
@@ -56,6 +58,8 @@ private:
     struct FieldRule;
     struct ForeignKeyRule;
     struct RecordRule;
+    struct Target;
+    struct FieldInfo;
     struct Deferred {
         KTBFieldPtr field;
         KTBRecordPtr record;
@@ -67,11 +71,13 @@ private:
     bool matches(IXMLNode *element, const RecordRule &rule) const;
     KTBRecordPtr importRecord(IXMLNode *element, const RecordRule &rule);
     void importPerFieldRule(IXMLNode *element, const RecordRule &rule);
-    void writeField(const FieldRule &rule, IKTBRecord *record, IXMLNode *element);
-    void setForeignKey(IKTBField *field, IKTBRecord *record, const QByteArray &value, bool checkRequired);
+    void writeField(Target &target, const FieldRule &rule, IKTBRecord *record, IXMLNode *element);
+    void setForeignKey(Target &target, const FieldInfo &info, IKTBField *field, const QByteArray &value, bool checkRequired);
+    // The database and table of a rule in the model of the run, looked up once per run.
+    Target &targetOf(const RecordRule &rule);
+    const FieldInfo &fieldInfo(Target &target, const QString &name);
     void resolveForeignKeys(TRecord_NodeMatcher *matcher, const RecordRule &rule);
     KIntfPtr<IXMLNode> matchConditionTarget(IXMLNode *ancestor, const QByteArray &condition, IXMLNode *context) const;
-    KTBTablePtr ruleTable(const RecordRule &rule, bool required, KTBDatabasePtr *database = nullptr);
 
     KIntfPtr<IXMLDocument> m_ruleDocument;
     KIntfPtr<IXMLNode> m_ruleRoot;
@@ -82,4 +88,5 @@ private:
     std::unique_ptr<TRecord_NodeMatchers> m_matchers;
     std::vector<Deferred> m_deferred;
     std::vector<std::unique_ptr<RecordRule>> m_rules;
+    QHash<const void *, std::shared_ptr<Target>> m_targets;
 };

@@ -225,8 +225,11 @@ QByteArray TKCE4XML2KTBTransfer::DecodeValue(const QByteArray &text)
 
 QByteArray TKCE4XML2KTBTransfer::ReadSourceValue(IXMLNode *fieldRule, IXMLNode *element)
 {
-    const QByteArray type = attributeText(fieldRule, "SourceExprType");
-    const QByteArray source = attributeText(fieldRule, "SourceExpr");
+    return readSourceValue(attributeText(fieldRule, "SourceExprType"), attributeText(fieldRule, "SourceExpr"), element);
+}
+
+QByteArray TKCE4XML2KTBTransfer::readSourceValue(const QByteArray &type, const QByteArray &source, IXMLNode *element)
+{
     QByteArray value;
     if (vsys::equalsIgnoreAsciiCase(type, QByteArrayLiteral("Attribute"))) {
         value = attributeText(element, source);
