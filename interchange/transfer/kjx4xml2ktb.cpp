@@ -1,6 +1,7 @@
 // The import rules: record rules matched against elements, records created or matched, fields
 // written by kind, foreign keys through ancestors, deferred expression values.
 #include "kjx4xml2ktb.h"
+#include "kjx4keyindex.h"
 #include "vastostrutils.h"
 #include "vastosysutils.h"
 #include <QDate>
@@ -242,11 +243,13 @@ bool TKCE4XML2KTBTransfer::Transfer(IXMLNode *root, IKTBModel *model, bool inclu
     m_matchers.reset(new TRecord_NodeMatchers);
     m_deferred.clear();
     m_targets.clear();
+    m_keyIndexes.clear();
     for (const auto &rule : m_rules) {
         if (rule->isEstimate && !m_includeEstimate)
             continue;
         visit(m_root.get(), *rule);
     }
+    m_keyIndexes.clear();
     for (int i = 0; i < m_matchers->Count(); ++i) {
         TRecord_NodeMatcher *matcher = m_matchers->Item(i);
         for (const auto &rule : m_rules)
@@ -289,8 +292,11 @@ void TKCE4XML2KTBTransfer::visit(IXMLNode *element, const RecordRule &rule)
                 m_matchers->BindNode(element, m);
                 m_matchers->BindRecord(record.get(), m);
             }
-            if (OnRecordImported)
+            if (OnRecordImported) {
                 OnRecordImported(record.get(), element);
+                if (IKTBTable *table = targetOf(rule).table.get())
+                    keyValuesChanged(table, record.get());
+            }
         }
     }
     KIntfPtr<IXMLNodeList> children = element->GetChildNodes();
@@ -371,6 +377,7 @@ KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordR
     bool perFieldLocate = false;
     if (rule.mode == 3) {
         QStringList names;
+        QVector<int> positions;
         QVariantList values;
         for (const FieldRule &f : rule.fields) {
             if (!f.locateExpr.isEmpty()) {
@@ -411,9 +418,15 @@ KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordR
                 break;
             }
             names.append(f.fieldName);
+            positions.append(info.index);
         }
-        if (!names.isEmpty())
-            record = ktbf::locateByKeys(table, names.join(QLatin1Char(';')), values);
+        if (!names.isEmpty()) {
+            const QString joined = names.join(QLatin1Char(';'));
+            TKeyIndex *index = keyIndex(table, positions);
+            const TKeyIndex::Answer answer = index ? index->find(values, record) : TKeyIndex::Answer::Unknown;
+            if (answer == TKeyIndex::Answer::Unknown)
+                record = ktbf::locateByKeys(table, joined, values);
+        }
     }
     if (!record && !perFieldLocate)
         record = property ? ktbf::recordAt(table, 0) : adoptIntf(table->newRecord());
@@ -425,9 +438,14 @@ KTBRecordPtr TKCE4XML2KTBTransfer::importRecord(IXMLNode *element, const RecordR
             if (!record)
                 record = adoptIntf(table->newRecord());
         }
-        if (record)
+        if (record) {
             writeField(target, f, record.get(), element);
+            if (perFieldLocate)
+                keyValuesChanged(table, record.get());
+        }
     }
+    if (record && !perFieldLocate)
+        keyValuesChanged(table, record.get());
     if (record && !property && record->isDetached())
         table->append(record.get());
     return record;
@@ -447,9 +465,26 @@ void TKCE4XML2KTBTransfer::importPerFieldRule(IXMLNode *element, const RecordRul
         if (!record)
             record = adoptIntf(table->newRecord());
         writeField(target, f, record.get(), element);
+        keyValuesChanged(table, record.get());
         if (!property && record->isDetached())
             table->append(record.get());
     }
+}
+
+TKeyIndex *TKCE4XML2KTBTransfer::keyIndex(IKTBTable *table, const QVector<int> &positions)
+{
+    for (KeyIndexEntry &e : m_keyIndexes)
+        if (e.table == table && e.positions == positions)
+            return e.index.get();
+    m_keyIndexes.push_back(KeyIndexEntry{table, positions, TKeyIndex::create(table, positions)});
+    return m_keyIndexes.back().index.get();
+}
+
+void TKCE4XML2KTBTransfer::keyValuesChanged(IKTBTable *table, IKTBRecord *record)
+{
+    for (KeyIndexEntry &e : m_keyIndexes)
+        if (e.table == table && e.index)
+            e.index->update(record);
 }
 
 void TKCE4XML2KTBTransfer::setForeignKey(Target &target, const FieldInfo &info, IKTBField *field, const QByteArray &value, bool checkRequired)

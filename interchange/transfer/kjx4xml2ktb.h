@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class TKeyIndex;
+
 // The value of one placeholder path read from the context element.
 QByteArray ReadPathValue(IXMLNode *context, const QByteArray &path);
 // The path search behind ReadPathValue, from node with the path left at that depth; fullPath
@@ -28,6 +30,7 @@ public:
 private:
     std::unique_ptr<ktbf::ExpressionParser> m_parser;
     QByteArray m_nodeName;
+    QHash<QByteArray, bool> m_answers;
 };
 
 class TKCE4XML2KTBTransfer {
@@ -78,6 +81,16 @@ private:
     const FieldInfo &fieldInfo(Target &target, const QString &name);
     void resolveForeignKeys(TRecord_NodeMatcher *matcher, const RecordRule &rule);
     KIntfPtr<IXMLNode> matchConditionTarget(IXMLNode *ancestor, const QByteArray &condition, IXMLNode *context) const;
+    // The run's index of the table by those key fields; none when they cannot be indexed.
+    TKeyIndex *keyIndex(IKTBTable *table, const QVector<int> &positions);
+    // After a record of the table was written outside the indexes' sight.
+    void keyValuesChanged(IKTBTable *table, IKTBRecord *record);
+
+    struct KeyIndexEntry {
+        IKTBTable *table;
+        QVector<int> positions;
+        std::unique_ptr<TKeyIndex> index;
+    };
 
     KIntfPtr<IXMLDocument> m_ruleDocument;
     KIntfPtr<IXMLNode> m_ruleRoot;
@@ -89,4 +102,5 @@ private:
     std::vector<Deferred> m_deferred;
     std::vector<std::unique_ptr<RecordRule>> m_rules;
     QHash<const void *, std::shared_ptr<Target>> m_targets;
+    std::vector<KeyIndexEntry> m_keyIndexes;
 };

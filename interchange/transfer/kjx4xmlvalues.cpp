@@ -303,7 +303,13 @@ TXML2KTBNodeFilterParser::~TXML2KTBNodeFilterParser() = default;
 
 bool TXML2KTBNodeFilterParser::Accepts(const QByteArray &nodeName)
 {
+    // The filter sees nothing but the name, and a document repeats few names many times.
+    auto known = m_answers.constFind(nodeName);
+    if (known != m_answers.constEnd())
+        return *known;
     m_nodeName = nodeName;
     m_parser->evaluate();
-    return m_parser->resultAsBoolean();
+    const bool accepted = m_parser->resultAsBoolean();
+    m_answers.insert(nodeName, accepted);
+    return accepted;
 }

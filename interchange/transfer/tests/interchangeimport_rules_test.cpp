@@ -163,6 +163,56 @@ TEST(InterchangeImportRules, ModesAndPropertyTables)
     }
 }
 
+TEST(InterchangeImportRules, ModeThreeFindsTheRecordTheEngineLocates)
+{
+    // The run keeps its own index of the key values; each case must end as the engine's own
+    // locate would have it, records already in the table and changes between lookups included.
+    const QString code = field("Code", "Attribute", "Code", "IsMatchField=\"True\"");
+    const QString seq = field("Seq", "Attribute", "Seq", "IsMatchField=\"True\"");
+    const QString qty = field("Qty", "Attribute", "Qty");
+    struct Case {
+        const char *what;
+        QString fields;
+        const char *xml;
+        QStringList rows;
+    } cases[] = {
+        {"a key in another case is the same key", field("UnitID", "Const", "1") + code + qty,
+         "<r><Bill Code=\"ab\" Qty=\"1\"/><Bill Code=\"AB\" Qty=\"2\"/></r>", {"AB|2"}},
+        {"keys outside the indexed characters are left to the engine", field("UnitID", "Const", "1") + code + qty,
+         "<r><Bill Code=\"α\" Qty=\"1\"/><Bill Code=\"Α\" Qty=\"2\"/><Bill Code=\"甲\" Qty=\"3\"/><Bill Code=\"甲\" Qty=\"4\"/></r>",
+         {"Α|2", "甲|4"}},
+        {"two key fields, an integer among them", field("UnitID", "Const", "1") + code + seq + qty,
+         "<r><Bill Code=\"A\" Seq=\"1\" Qty=\"1\"/><Bill Code=\"A\" Seq=\"2\" Qty=\"2\"/><Bill Code=\"a\" Seq=\"01\" Qty=\"3\"/></r>",
+         {"a|3", "A|2"}},
+    };
+    for (const Case &c : cases) {
+        ImportRun run = import(QStringLiteral("<RecordRules>") + billRule("ImportMode=\"3\"", c.fields) + "</RecordRules>", QString::fromUtf8(c.xml));
+        EXPECT_TRUE(run.error.isEmpty()) << c.what << ": " << run.error.toStdString();
+        EXPECT_EQ(rows(run.model.get(), "Bill", {"Code", "Qty"}), c.rows) << c.what;
+    }
+
+    // Records of the template are found, the first of two equal keys wins, and a key the
+    // importing side changes is found under its new value.
+    KTBModelPtr model = KTBOperator()->OpenModel(kTemplate);
+    KTBTablePtr bills = ktbf::tableByName(model.get(), QStringLiteral("BusinessDB"), QStringLiteral("Bill"));
+    for (const char *key : {"P", "Q", "Q"}) {
+        KTBRecordPtr r = adoptIntf(bills->newRecord());
+        r->setValue(QStringLiteral("UnitID"), 1);
+        r->setAsString(QStringLiteral("Code"), QLatin1String(key));
+        bills->append(r.get());
+    }
+    TKCE4XML2KTBTransfer transfer(ruleFile(QStringLiteral("<RecordRules>") + billRule("ImportMode=\"3\"", field("UnitID", "Const", "1") + code + qty) + "</RecordRules>"));
+    transfer.OnRecordImported = [](IKTBRecord *record, IXMLNode *) {
+        const QString code = record->asString(QStringLiteral("Code"));
+        if (code == QLatin1String("N") || code == QLatin1String("M"))
+            record->setAsString(QStringLiteral("Code"), code == QLatin1String("N") ? QStringLiteral("M") : QStringLiteral("K"));
+    };
+    KIntfPtr<IXMLDocument> doc = document(QStringLiteral(
+        "<r><Bill Code=\"p\" Qty=\"1\"/><Bill Code=\"Q\" Qty=\"2\"/><Bill Code=\"N\" Qty=\"3\"/><Bill Code=\"M\" Qty=\"4\"/><Bill Code=\"K\" Qty=\"5\"/></r>"));
+    ASSERT_TRUE(transfer.Transfer(doc->GetDocumentElement().get(), model.get(), true));
+    EXPECT_EQ(rows(model.get(), "Bill", {"Code", "Qty"}), QStringList({"p|1", "Q|2", "Q|-", "K|5"}));
+}
+
 TEST(InterchangeImportRules, FieldWritesByKind)
 {
     const QString rules = QStringLiteral("<RecordRules>") +
