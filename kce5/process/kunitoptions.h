@@ -1,0 +1,14 @@
+#pragma once
+// The "Option" table of a unit model, shared by the queries.
+#include <QString>
+
+class KTBModel;
+class KBidnodeRecord;
+
+namespace kce5 {
+
+// Reads the first "Option" row into the bid-node record: -2 when the table is missing or empty;
+// else 0 and hasEstiType/estiType tell whether the row carries an "EstiType".
+int readUnitOptions(const KTBModel &model, KBidnodeRecord *record, bool *hasEstiType);
+
+} // namespace kce5
