@@ -1,6 +1,7 @@
 #include "service/kactionservice.h"
 
 #include "service/kcentrerelay.h"
+#include "service/kexamination.h"
 #include "service/knetworkavailableaction.h"
 #include "service/kreferencedata.h"
 
@@ -100,6 +101,13 @@ void KActionService::loadCompareModel()
     auto *action = new KLoadCompareModel(m_pManager, nullptr);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     action->setObserverList(m_lstCompareModelObservers);
+    start(action);
+}
+
+void KActionService::startKCEExamine(KCompareDataSource *source)
+{
+    auto *action = new KKCEExamine(m_pManager, source, nullptr);
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     start(action);
 }
 

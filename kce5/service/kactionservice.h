@@ -12,6 +12,7 @@
 
 class QNetworkAccessManager;
 class KNetworkAvailableAction;
+class KCompareDataSource;
 
 class KDOKCE5FILE_EXPORT KActionService : public QObject {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     void loadKeyword();
     void loadCity();
     void loadCompareModel();
+    // Asks the service to examine a compared project; the answer is not used.
+    void startKCEExamine(KCompareDataSource *source);
 
     void addLoginObserver(ILoginActionObserver *observer);
     void removeLoginObserver(ILoginActionObserver *observer);
