@@ -7,6 +7,7 @@
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
 #include "ktbrecordinterfaces.h"
+#include "ktbrecordkeys.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include <algorithm>
@@ -137,8 +138,48 @@ void sortRecordsByHandler(CKTBRecord **records, int count, IKTBCompareRecordEven
     mergeSortRecords(records, count, &sorter, true);
 }
 
+bool keyFieldsOf(const KStringObjectList &sortKeys, std::vector<CKTBFieldSchema *> &fields, std::vector<bool> &descending)
+{
+    const int n = sortKeys.count();
+    for (int i = 0; i < n; ++i) {
+        const quintptr key = reinterpret_cast<quintptr>(sortKeys.object(i));
+        if (key == kSortKeyTag || key == kSortKeyLevel)
+            return false;
+        auto *fs = reinterpret_cast<CKTBFieldSchema *>(key);
+        if (!KTBRecordKeys::supports(fs))
+            return false;
+        fields.push_back(fs);
+        descending.push_back(sortKeys.string(i) == QLatin1String("F"));
+    }
+    return !fields.empty();
+}
+
+namespace {
+// Reads each record's keys once and sorts those; false when some key has no extracted form.
+bool sortOnExtractedKeys(CKTBRecord **records, int count, const KStringObjectList &sortKeys)
+{
+    std::vector<CKTBFieldSchema *> fields;
+    std::vector<bool> descending;
+    if (!keyFieldsOf(sortKeys, fields, descending))
+        return false;
+    KTBRecordKeys keys(fields, descending);
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i)
+        if (!keys.append(records[i]))
+            return false;
+    const std::vector<int> order = sortedKeyRows(keys);
+    std::vector<CKTBRecord *> sorted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sorted[static_cast<size_t>(i)] = records[order[static_cast<size_t>(i)]];
+    std::copy(sorted.begin(), sorted.end(), records);
+    return true;
+}
+} // namespace
+
 void sortRecordsByKeys(CKTBRecord **records, int count, const KStringObjectList &sortKeys)
 {
+    if (count < 2 || sortOnExtractedKeys(records, count, sortKeys))
+        return;
     CKTBRecordsSorter sorter(&sortKeys);
     mergeSortRecords(records, count, &sorter, true);
 }

@@ -56,6 +56,9 @@ private:
 void parseSortFields(const QString &text, CKTBTable *table, KStringObjectList &target);
 void sortRecordsByHandler(CKTBRecord **records, int count, IKTBCompareRecordEvent *handler);
 void sortRecordsByKeys(CKTBRecord **records, int count, const KStringObjectList &sortKeys);
+// The fields and directions of sort keys that are all fields with an extracted key form
+// (KTBRecordKeys); false for any other list.
+bool keyFieldsOf(const KStringObjectList &sortKeys, std::vector<CKTBFieldSchema *> &fields, std::vector<bool> &descending);
 // Stable: a right element goes first only when the comparison puts it strictly before.
 void mergeSortRecords(CKTBRecord **records, int count, CSortCompareEvent *comparer, bool ascending);
 // One value per key, or a list with the i-th item for the i-th key; nulls always pass.

@@ -10,6 +10,7 @@
 #include "ktbqlselect.h"
 #include "ktbqltable.h"
 #include "ktbrecord.h"
+#include "ktbrecordkeys.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
 #include "ktbsqlrun.h"
@@ -201,9 +202,59 @@ std::vector<CKTBFieldSchema *> comparedFields(CKTBTable *table, QStringList &nam
     return out;
 }
 
-// Tags each record with its position, sorts by the compared fields and keeps of each run of
-// equal records the first, and every later one for which mayGo says no; then restores the
-// first-appearance order.
+// The records of a table in classes of records equal on some fields, as a sort on those fields
+// would find them in runs: first hashed into groups of identical key values, then the groups
+// (few, as a rule) sorted on the keys and runs of groups that still compare equal merged.
+struct RowClasses {
+    std::vector<int> classOf; // by record position
+    std::vector<int> heads;   // by class, in key order: the position of its first record
+    std::vector<int> sizes;   // by class
+};
+
+// False when a key has no extracted form; the caller then sorts the records as such.
+bool classifyRows(CKTBTable *table, const QString &keyNames, RowClasses &out)
+{
+    if (table->hasRowRefMacros())
+        return false;
+    KStringObjectList sortKeys;
+    parseSortFields(keyNames, table, sortKeys); // raises for a bad name as the sort would
+    std::vector<CKTBFieldSchema *> fields;
+    std::vector<bool> descending;
+    if (!keyFieldsOf(sortKeys, fields, descending))
+        return false;
+    KTBRecordKeys keys(fields, descending);
+    KTBKeyGroups groups(keys);
+    const int n = table->recordCount();
+    std::vector<int> groupOf(size_t(n > 0 ? n : 0)), groupHead;
+    for (int i = 0; i < n; ++i) {
+        const int g = groups.add(table->recordAt(i));
+        if (g < 0)
+            return false;
+        groupOf[size_t(i)] = g;
+        if (g == int(groupHead.size()))
+            groupHead.push_back(i);
+    }
+    std::vector<int> classOfGroup(groupHead.size());
+    int runHead = -1;
+    for (int g : sortedKeyRows(keys)) {
+        if (runHead < 0 || keys.compare(runHead, g) != 0) {
+            runHead = g;
+            out.heads.push_back(groupHead[size_t(g)]);
+            out.sizes.push_back(0);
+        }
+        classOfGroup[size_t(g)] = int(out.heads.size()) - 1;
+    }
+    out.classOf.resize(size_t(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) {
+        const int c = classOfGroup[size_t(groupOf[size_t(i)])];
+        out.classOf[size_t(i)] = c;
+        ++out.sizes[size_t(c)];
+    }
+    return true;
+}
+
+// Tags each record with its position and keeps of each class of equal records the first, and
+// every later one for which mayGo says no, in first-appearance order.
 template <class MayGo> void dropEqualRuns(CKTBTable *table, MayGo mayGo)
 {
     QStringList names;
@@ -213,6 +264,22 @@ template <class MayGo> void dropEqualRuns(CKTBTable *table, MayGo mayGo)
         return;
     for (int i = 0; i < n; ++i)
         table->recordAt(i)->setTag(i);
+    RowClasses classes;
+    if (classifyRows(table, names.join(QLatin1Char(';')), classes)) {
+        QVector<CKTBRecord *> kept;
+        kept.reserve(int(classes.heads.size()));
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *record = table->recordAt(i);
+            if (classes.heads[size_t(classes.classOf[size_t(i)])] == i || !mayGo(record))
+                kept.append(record);
+        }
+        if (kept.count() != n)
+            table->setRecords(kept);
+        table->sortFields().clear();
+        for (int i = 0; i < table->recordCount(); ++i)
+            table->recordAt(i)->setTag(0);
+        return;
+    }
     sortBy(table, names.join(QLatin1Char(';')), false);
     QVector<CKTBRecord *> kept;
     kept.reserve(n);
@@ -246,7 +313,12 @@ void CSQLSelectRunner::groupResult(CKTBTable *result, KTBSelectFieldInfos &infos
         return;
     if (needsOperatingMode(result, &names))
         setModeIfNeeded(result, 2);
-    sortBy(result, names.join(QLatin1Char(';')), false);
+    RowClasses classes;
+    const bool hashed = classifyRows(result, names.join(QLatin1Char(';')), classes);
+    if (!hashed)
+        sortBy(result, names.join(QLatin1Char(';')), false);
+    else
+        result->sortFields().clear();
     setModeIfNeeded(result, 1);
     const std::vector<CKTBFieldSchema *> groupFields = fieldsByName(result, names);
     std::vector<Accumulator> accumulators;
@@ -264,6 +336,41 @@ void CSQLSelectRunner::groupResult(CKTBTable *result, KTBSelectFieldInfos &infos
     }
     const int n = result->recordCount();
     QVector<CKTBRecord *> kept;
+    if (hashed) {
+        // Each class starts from its first record and takes the others from the last one back,
+        // as a run of the sorted records did.
+        const size_t classCount = classes.heads.size(), width = columns.size();
+        std::vector<Accumulator> sums(classCount * width);
+        for (size_t k = 0; k < classCount; ++k)
+            for (size_t c = 0; c < width; ++c) {
+                Accumulator &a = sums[k * width + c];
+                a = accumulators[c];
+                a.start(result->recordAt(classes.heads[k]), columns[c]->targetField);
+            }
+        for (int r = n - 1; r >= 0; --r) {
+            const size_t k = size_t(classes.classOf[size_t(r)]);
+            if (classes.heads[k] == r)
+                continue;
+            CKTBRecord *record = result->recordAt(r);
+            for (size_t c = 0; c < width; ++c)
+                sums[k * width + c].add(record, columns[c]->targetField);
+        }
+        kept.reserve(int(classCount));
+        for (size_t k = 0; k < classCount; ++k) {
+            CKTBRecord *head = result->recordAt(classes.heads[k]);
+            for (size_t c = 0; c < width; ++c) {
+                Accumulator &a = sums[k * width + c];
+                if (classes.sizes[k] > 1 || a.aggregate == 5)
+                    a.write(head, columns[c]->targetField, columns[c]->name);
+                columns[c]->allNull = a.allNull;
+                columns[c]->accumulator = a.asDouble();
+            }
+            kept.append(head);
+        }
+        if (n > 0)
+            result->setRecords(kept);
+        return;
+    }
     kept.reserve(n);
     int f = 0;
     while (f < n) {

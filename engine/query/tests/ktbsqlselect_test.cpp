@@ -91,6 +91,39 @@ TEST_F(SqlModel, DistinctOrderTopAndStar)
     t->Release();
 }
 
+// Texts compare without case after full upper-casing ("straße" is "STRASSE"), nulls are equal to
+// each other and first, floating values within 1e-12 are equal: grouping, distinct and sorting
+// must find the same classes and orders as that comparison.
+TEST_F(SqlModel, GroupDistinctAndOrderFollowTheFieldComparison)
+{
+    build({{"c1", 1, 1.0},
+           {"C1", 2, 1.0 + 1e-13},
+           {"stra\xc3\x9f" "e", 3, 2.0},
+           {"STRASSE", 4, 3.0},
+           {nullptr, 5, 4.0},
+           {"b", 6, 5.0},
+           {nullptr, 7, 6.0},
+           {"\xc3\x84", 8, 7.0},
+           {"\xc3\xa4", 9, 8.0}});
+    EXPECT_EQ(select("select distinct Cat from T"),
+              (Rows{"c1", QString::fromUtf8("stra\xc3\x9f" "e"), "~", "b", QString::fromUtf8("\xc3\x84")}));
+    // Groups come in key order, each with the values of its first record.
+    EXPECT_EQ(select("select Cat, Sum(Qty) As S, Count(*) As N from T where Qty < 8 group by Cat"),
+              (Rows{"~|12|2", "b|6|1", "c1|3|2", QString::fromUtf8("stra\xc3\x9f" "e|7|2")}));
+    EXPECT_EQ(select("select Price, Count(*) As N from T where Qty < 4 group by Price"), (Rows{"1|2", "2|1"}));
+    // Equal keys keep their order in both directions.
+    const QString sharp = QString::fromUtf8("stra\xc3\x9f" "e");
+    EXPECT_EQ(select("select Cat, Qty from T where Qty < 8 order by Cat"),
+              (Rows{"~|5", "~|7", "b|6", "c1|1", "C1|2", sharp + "|3", "STRASSE|4"}));
+    EXPECT_EQ(select("select Cat, Qty from T where Qty < 8 order by Cat DESC"),
+              (Rows{sharp + "|3", "STRASSE|4", "c1|1", "C1|2", "b|6", "~|5", "~|7"}));
+    EXPECT_EQ(select("select Cat, Qty from T where Qty < 8 order by Cat DESC, Qty DESC"),
+              (Rows{"STRASSE|4", sharp + "|3", "C1|2", "c1|1", "b|6", "~|7", "~|5"}));
+    EXPECT_EQ(select("select Cat, Qty from T where Qty < 8 union select Cat, Qty - 1 As Qty from T where Qty < 3"),
+              (Rows{"c1|1", "C1|2", QString::fromUtf8("stra\xc3\x9f" "e|3"), "STRASSE|4", "~|5", "b|6", "~|7",
+                    "c1|0"}));
+}
+
 TEST_F(SqlModel, UnionAndUnionAll)
 {
     build(kRows);
