@@ -1,6 +1,8 @@
 #include "service/kactionservice.h"
 
 #include "service/kcentrerelay.h"
+#include "service/kcheckuserisexist.h"
+#include "service/klogin.h"
 #include "service/kexamination.h"
 #include "service/knetworkavailableaction.h"
 #include "service/kreferencedata.h"
@@ -53,6 +55,26 @@ KActionService *KActionService::getInstance()
 
 void KActionService::freeInstance()
 {
+}
+
+void KActionService::login(QString user, QString password)
+{
+    auto *action = new KGetLoadToken(m_pManager, this);
+    action->setStatus(0);
+    action->setLoginInfo(user, password);
+    action->addObservers(&m_lstLoginObservers);
+    start(action);
+}
+
+void KActionService::statusCheck(int nType)
+{
+    auto *action = new KCheckUserIsExist(m_pManager, nullptr);
+    action->setProjType(nType);
+    action->setObserverList(m_lstStatusObservers);
+    connect(action, &KActionBase::finished, action, &QObject::deleteLater);
+    kcentre::relay(action, SIGNAL(sig_loginPlaceOther(int)), SIGNAL(sig_loginPlaceOther(int)));
+    kcentre::relay(action, SIGNAL(sig_loadUserIcon()), SIGNAL(sig_loadUserIcon()));
+    start(action);
 }
 
 void KActionService::startNetworkDectect()

@@ -21,6 +21,10 @@ public:
     // The instance lives until the process ends; this does nothing.
     static void freeInstance();
 
+    void login(QString user, QString password);
+    // Whether the user may open a file of the kind (0 pricing, 1 civil works, 2 rebar,
+    // 3 comparison); the kind comes back with the answer.
+    void statusCheck(int nType);
     void startNetworkDectect();
     void loadMergeData();
     void loadCategory();
