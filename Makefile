@@ -60,6 +60,9 @@ test-tsan: deps
 	@cd build-tsan && LD_PRELOAD=$(CURDIR)/build-tsan/bin/libktbtsanshim.so TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
+# Each target fuzzes with fast unwinding and no leak checks (the slow unwinding that leak reports
+# need to see Qt's frames costs twenty times the runs), then runs its whole corpus once more with
+# leak checks.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@command -v clang++ >/dev/null || { apt-get install -y -qq clang libclang-rt-14-dev >/dev/null; }
@@ -71,8 +74,10 @@ fuzz: deps
 	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
 	  for s in fuzz/seeds build-fuzz/seeds; do [ -d $$s/$${name#fuzz_} ] && cp -n $$s/$${name#fuzz_}/* $$corpus/ 2>/dev/null || true; done; \
 	  echo "== $$name ($(FUZZ_SECONDS)s)"; \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:fast_unwind_on_malloc=0 $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 $$corpus >build-fuzz/$$name.log 2>&1 \
+	  ASAN_OPTIONS=detect_leaks=0 $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 $$corpus >build-fuzz/$$name.log 2>&1 \
 	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:fast_unwind_on_malloc=0 $$f -runs=0 -timeout=30 $$corpus >build-fuzz/$$name.leaks.log 2>&1 \
+	    || { tail -40 build-fuzz/$$name.leaks.log; exit 1; }; \
 	done; echo "fuzzing found nothing"
 
 bench: deps

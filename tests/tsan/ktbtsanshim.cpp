@@ -3,11 +3,19 @@
 // reports every access made under them. This library stands in front of Qt's lock, unlock and
 // wait entries, calls the real ones and tells the sanitizer what each one means: taking a mutex
 // acquires what its last holder released, and waking a wait condition releases to its waiters.
-// The sanitizer's entries are weak, so the library does nothing harmful in programs without it.
+// QThread::wait is the same hand-over inside Qt (a mutex and a wait condition the program never
+// calls), so the end of a thread that QThread::start began releases to the wait that sees it
+// finished. The sanitizer's entries are weak, so the library does nothing harmful in programs
+// without it.
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 extern "C" {
 void __tsan_acquire(void *address) __attribute__((weak));
@@ -47,6 +55,51 @@ struct DeadlineTimer {
     unsigned t2;
     int type;
 };
+
+// Threads begun by QThread::start (keyed by the QThread), and those whose start routine returned.
+std::mutex g_threads;
+std::set<void *> g_started;
+std::set<void *> g_ended;
+thread_local void *t_starting = nullptr;
+
+struct Start {
+    void *(*routine)(void *);
+    void *argument;
+};
+
+void *runThread(void *start)
+{
+    const Start s = *static_cast<Start *>(start);
+    delete static_cast<Start *>(start);
+    void *result = s.routine(s.argument);
+    release(s.argument);
+    std::lock_guard<std::mutex> lock(g_threads);
+    g_ended.insert(s.argument);
+    return result;
+}
+
+// After a wait that found the thread finished: waits the few instructions until its start routine
+// has returned, then acquires what it released.
+void joined(void *thread)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g_threads);
+            if (!g_started.count(thread))
+                return; // never started here
+            if (g_ended.count(thread)) {
+                g_started.erase(thread);
+                g_ended.erase(thread);
+                break;
+            }
+        }
+        if (std::chrono::steady_clock::now() > giveUp)
+            return;
+        sched_yield();
+    }
+    acquire(thread);
+}
 
 } // namespace
 
@@ -141,6 +194,55 @@ void _ZN14QWaitCondition7wakeAllEv(void *self)
     static auto real = next<void (*)(void *)>("_ZN14QWaitCondition7wakeAllEv");
     release(self);
     real(self);
+}
+
+// pthread_create, when QThread::start calls it for the thread this library is starting: the start
+// routine is wrapped so that its end is known.
+int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *argument)
+{
+    static auto real = reinterpret_cast<int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)>(
+        dlsym(RTLD_NEXT, "pthread_create"));
+    if (!t_starting || argument != t_starting || !__tsan_release)
+        return real(thread, attributes, routine, argument);
+    auto *start = new Start{routine, argument};
+    const int result = real(thread, attributes, runThread, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
+
+// QThread::start(QThread::Priority)
+void _ZN7QThread5startENS_8PriorityE(void *self, int priority)
+{
+    static auto real = next<void (*)(void *, int)>("_ZN7QThread5startENS_8PriorityE");
+    {
+        std::lock_guard<std::mutex> lock(g_threads);
+        g_started.insert(self);
+        g_ended.erase(self);
+    }
+    t_starting = self;
+    real(self, priority);
+    t_starting = nullptr;
+}
+
+// QThread::wait(QDeadlineTimer)
+bool _ZN7QThread4waitE14QDeadlineTimer(void *self, DeadlineTimer deadline)
+{
+    static auto real = next<bool (*)(void *, DeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    const bool finished = real(self, deadline);
+    if (finished)
+        joined(self);
+    return finished;
+}
+
+// QThread::wait(unsigned long)
+bool _ZN7QThread4waitEm(void *self, unsigned long time)
+{
+    static auto real = next<bool (*)(void *, unsigned long)>("_ZN7QThread4waitEm");
+    const bool finished = real(self, time);
+    if (finished)
+        joined(self);
+    return finished;
 }
 
 } // extern "C"
