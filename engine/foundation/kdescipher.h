@@ -2,8 +2,8 @@
 // DES and two-key triple DES (E(K1) D(K2) E(K1)) in ECB mode, with a framed last block whose
 // final byte counts its data bytes.
 #include <QByteArray>
-#include <QIODevice>
-#include <memory>
+
+class QIODevice;
 
 struct KDesKeySchedule {
     quint64 subKeys[16]; // 48-bit round keys as eight 6-bit groups, in the order they are used
@@ -39,27 +39,3 @@ QByteArray tripleDesCryptBuffer(const char *data, qint64 length, const quint8 *k
 QByteArray desCryptBuffer(const char *data, qint64 length, const quint8 *key, bool encipher);
 // In place, length unchanged; a ragged tail is covered by processing the last 8 bytes again.
 void desCryptBufferInPlace(char *buffer, qint64 length, const quint8 *key, bool encipher);
-
-// A read-only random-access view of the plain bytes of a framed two-key triple-DES body (the
-// source's bytes from an offset to its end), deciphered block by block as they are read, so the
-// plain data is never held whole.
-class KTripleDesReadDevice : public QIODevice {
-public:
-    // Raises as tripleDesCryptStream does for a body without a whole block or whose final block
-    // is damaged. With ownsSource the source is deleted with the device (also when this raises).
-    static std::unique_ptr<KTripleDesReadDevice> create(QIODevice *source, qint64 offset, const quint8 *key,
-                                                        bool ownsSource);
-    ~KTripleDesReadDevice() override;
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override;
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override;
-    qint64 writeData(const char *data, qint64 size) override;
-
-private:
-    KTripleDesReadDevice();
-    struct Private;
-    std::unique_ptr<Private> d;
-};

@@ -501,11 +501,16 @@ bool KInflateDevice::seek(qint64 position)
 
 bool KInflateDevice::atEnd() const
 {
-    if (d->outBegin < d->outEnd)
-        return false;
-    if (d->finished())
+    // Inflating ahead answers without a counting pass; the bytes wait in the work area.
+    Private *p = d.get();
+    if (p->cursor() != pos() && !p->moveTo(pos()))
         return true;
-    return pos() >= size();
+    return p->outBegin == p->outEnd && !p->inflateMore();
+}
+
+qint64 KInflateDevice::bytesAvailable() const
+{
+    return d->cursor() == pos() ? d->outEnd - d->outBegin : 0;
 }
 
 bool KInflateDevice::failed() const { return d->failure != InflateResult::Ok; }
@@ -536,6 +541,28 @@ qint64 KInflateDevice::readData(char *data, qint64 maxSize)
         memcpy(data + done, d->out.get() + d->outBegin, size_t(n));
         d->outBegin += n;
         done += n;
+    }
+    return done;
+}
+
+qint64 KInflateDevice::readLineData(char *data, qint64 maxSize)
+{
+    // Up to and with the next line feed, found in the work area rather than byte by byte.
+    if (maxSize <= 0 || (d->cursor() != pos() && !d->moveTo(pos())))
+        return 0;
+    qint64 done = 0;
+    while (done < maxSize) {
+        if (d->outBegin == d->outEnd && !d->inflateMore())
+            break;
+        const char *from = d->out.get() + d->outBegin;
+        const qint64 room = qMin<qint64>(maxSize - done, d->outEnd - d->outBegin);
+        const void *feed = memchr(from, '\n', size_t(room));
+        const qint64 n = feed ? static_cast<const char *>(feed) - from + 1 : room;
+        memcpy(data + done, from, size_t(n));
+        d->outBegin += int(n);
+        done += n;
+        if (feed)
+            break;
     }
     return done;
 }

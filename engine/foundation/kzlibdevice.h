@@ -54,8 +54,9 @@ bool compressWithoutHeader(QIODevice *source, QIODevice *destination);
 // A read-only random-access view of the expansion of the zlib data in a source device, inflated
 // as it is read: only the work areas are held, never the expansion. Seeking back restarts the
 // expansion from the start of the source; the size is found by one counting pass when it is first
-// asked for. Corrupt data or an expansion beyond the limit ends the data early: reads deliver
-// what came before, failed() tells, and raiseIfFailed() raises the expansion's error.
+// asked for (reading, lines and the end test need no size). Corrupt data or an expansion beyond
+// the limit ends the data early: reads deliver what came before, failed() tells, and
+// raiseIfFailed() raises the expansion's error.
 class KInflateDevice : public QIODevice {
 public:
     // The source is read from its position 0; with ownsSource it is deleted with the device.
@@ -67,6 +68,8 @@ public:
     qint64 size() const override;
     bool seek(qint64 position) override;
     bool atEnd() const override;
+    // What is inflated and not yet read; never more than one work area.
+    qint64 bytesAvailable() const override;
     bool reset() override { return seek(0); }
 
     bool failed() const;
@@ -77,6 +80,7 @@ public:
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
+    qint64 readLineData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 size) override;
 
 private:

@@ -874,9 +874,8 @@ QByteArray readBoundedLine(QIODevice *device, int keep)
 
 QString CKTBModel::readDataFormatVersion(QIODevice *device)
 {
-    if (!device || device->size() < 100)
-        return QString();
-    if (!device->seek(0))
+    // Looked at rather than measured: a stream that expands as it is read has no cheap size.
+    if (!device || !device->seek(0) || device->peek(100).size() < 100)
         return QString();
     readBoundedLine(device, 0);
     const QByteArray line = readBoundedLine(device, 1 << 20);

@@ -136,26 +136,17 @@ bool deviceStartsWith(QIODevice *device, const QString &text)
 
 namespace {
 
-// The expansion of the container body that begins at the device's offset 20, read as it is
-// needed: deciphered and inflated on the way, neither held whole.
-QIODevice *openContainerBody(QIODevice *device, bool ownsDevice)
+// The expansion of the container body that begins at the device's offset 20. The body is
+// deciphered once into memory (it is the compressed form, a fraction of the expansion, and
+// deciphering is slow); the expansion is inflated as it is read, so it is never held whole.
+QIODevice *openContainerBody(QIODevice *device)
 {
-    std::unique_ptr<QIODevice> owned(ownsDevice ? device : nullptr);
     const QByteArray key = ktbContainerKey();
-    const quint8 *keyBytes = reinterpret_cast<const quint8 *>(key.constData());
-    std::unique_ptr<QIODevice> compressed;
-    if (device->isSequential()) {
-        // A stream that cannot go back is deciphered once into memory.
-        KReadBufferedStream body(device, 4096, false);
-        body.seek(kKTBContainerHeaderSize);
-        std::unique_ptr<KBlockMemoryStream> copy(new KBlockMemoryStream(QIODevice::ReadWrite));
-        tripleDesCryptStream(&body, copy.get(), keyBytes, false);
-        copy->seek(0);
-        compressed = std::move(copy);
-    } else {
-        compressed = KTripleDesReadDevice::create(owned ? owned.release() : device, kKTBContainerHeaderSize, keyBytes,
-                                                  ownsDevice);
-    }
+    KReadBufferedStream body(device, 4096, false);
+    body.seek(kKTBContainerHeaderSize);
+    std::unique_ptr<KBlockMemoryStream> compressed(new KBlockMemoryStream(QIODevice::ReadWrite));
+    tripleDesCryptStream(&body, compressed.get(), reinterpret_cast<const quint8 *>(key.constData()), false);
+    compressed->seek(0);
     std::unique_ptr<KInflateDevice> plain(new KInflateDevice(compressed.release(), true));
     // Data that is no zlib stream at all is refused here, as a whole expansion would.
     char first = 0;
@@ -217,22 +208,17 @@ bool unpackEncipheredStream(QIODevice *device, QIODevice *&plainOut)
         return false;
     if (!containerMarkAt(device))
         return false;
-    plainOut = openContainerBody(device, false);
+    plainOut = openContainerBody(device);
     return true;
 }
 
 bool unpackEncipheredFile(const QString &path, QIODevice *&plainOut)
 {
-    std::unique_ptr<QFile> file(new QFile(path));
-    if (!file->open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    file->seek(0);
-    if (isXMLDevice(file.get()) || deviceStartsWith(file.get(), QStringLiteral("<KTBCluster"))
-        || deviceStartsWith(file.get(), QStringLiteral("<KTBModel ")) || !containerMarkAt(file.get()))
-        return false;
-    // The plain stream reads the file as it goes, so it keeps the file.
-    plainOut = openContainerBody(file.release(), true);
-    return true;
+    file.seek(0);
+    return unpackEncipheredStream(&file, plainOut);
 }
 
 QDomDocument readDomDocument(QIODevice *device)

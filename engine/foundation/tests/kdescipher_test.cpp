@@ -219,33 +219,3 @@ TEST(TripleDes, AgreesWithOpenSsl)
     EXPECT_EQ(tripleDesCryptData(plain.constData(), plain.size(), keyBytes(kKey16), true).toHex(),
               out.toHex());
 }
-
-TEST(TripleDes, ReadDeviceDeciphersAsItIsRead)
-{
-    for (int n : {0, 3, 8, 16, 70003, 200000}) {
-        SCOPED_TRACE(n);
-        const QByteArray plain = sample(n);
-        // A body behind a header of 20 bytes, as the container keeps it.
-        auto *source = new QBuffer;
-        source->setData(QByteArray(20, 'h') + streamCrypt(plain, kKey16, true));
-        source->open(QIODevice::ReadOnly);
-        std::unique_ptr<KTripleDesReadDevice> device = KTripleDesReadDevice::create(source, 20, keyBytes(kKey16), true);
-        EXPECT_EQ(device->size(), n);
-        EXPECT_EQ(device->readAll(), plain);
-        // Random access in pieces that cut blocks.
-        for (qint64 at : {qint64(n) / 3, qint64(1), qint64(n) - 1}) {
-            if (at < 0 || at >= n)
-                continue;
-            ASSERT_TRUE(device->seek(at));
-            EXPECT_EQ(device->read(70001), plain.mid(int(at), 70001));
-        }
-    }
-    // No whole block, or a final block that cannot be one of the framing.
-    const QByteArray countNine = tripleDesCryptBuffer(ktest::hex("0000000000000009").constData(), 8, keyBytes(kKey16), true);
-    for (const QByteArray &body : {QByteArray("1234567"), countNine}) {
-        QBuffer source;
-        source.setData(body);
-        source.open(QIODevice::ReadOnly);
-        EXPECT_THROW(KTripleDesReadDevice::create(&source, 0, keyBytes(kKey16), false), KVNException);
-    }
-}
