@@ -1,0 +1,114 @@
+// The project check through the library's exports: the generated rebar and civil-works packages,
+// the real engine and adapters, the reports taken by a window of this process as the main
+// program's message filter takes them.
+#include "kmxlibraryexports.h"
+#include "kmxreportreceiver.h"
+#include "text/kgbkcodec.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QCoreApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "extractor_library_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QTemporaryDir runtime;
+    static QCoreApplication *a = [] {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        return new QCoreApplication(argc, argv);
+    }();
+    return *a;
+}
+
+QJsonObject obj(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+} // namespace
+
+TEST(ExtractorCheckEndToEnd, ChecksReportProgressThenTheCheckDataAndACancelForgetsThem)
+{
+    app();
+    KMXLibraryExports mx;
+    ASSERT_TRUE(mx.load()) << mx.library.errorString().toStdString();
+    KMXReportReceiver window(QStringLiteral("KMXCheckEndToEnd-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(window.isRegistered());
+    const QByteArray title = window.title().toLatin1();
+    mx.InitializeData();
+
+    struct Case {
+        const char *id;
+        const char *kind;
+        const char *package;
+        QList<int> percents;
+    };
+    const Case cases[] = {
+        // The rebar checker's own 50 follows the package test's 52.
+        {"e2e-krb", "KRB", "project.KRB", {0, 8, 24, 40, 42, 40, 56, 80, 84, 100}},
+        {"e2e-kvq", "KVQ", "project.KVQ9", {0, 8, 24, 40, 42, 48, 56, 64, 80, 84, 100}},
+    };
+    const QJsonObject floors = obj(u8R"({"floor":[
+        {"floorname":"基础层","area":"0","Order":0,"ID":1,"pos":0},
+        {"floorname":"首层","area":"1800.25","Order":1,"ID":2,"pos":1}]})");
+    for (const Case &c : cases) {
+        window.clear();
+        const QByteArray path = QByteArray(KMX_FIXTURES "/") + c.package;
+        ASSERT_TRUE(mx.ProjectCheck(title.constData(), "http://127.0.0.1:9/", c.id, c.kind, path.constData()));
+        ASSERT_TRUE(window.waitFor(5215)) << c.kind;
+        EXPECT_EQ(window.percents(), c.percents) << c.kind;
+        ASSERT_EQ(window.finals(), QList<int>({5215})) << c.kind;
+
+        // The check data: GBK text, the record's length counting the terminating zero.
+        const KMXReport &data = window.reports().last();
+        EXPECT_TRUE(data.terminated);
+        EXPECT_TRUE(data.text.contains(kgbk::encode(QStringLiteral("示例住宅楼")))) << data.text.constData();
+        EXPECT_FALSE(data.text.contains('\0'));
+        QJsonObject expected{{"projid", c.id},
+                             {"name", QStringLiteral("示例住宅楼")},
+                             {"floorarea", "1800.25"},
+                             {"underarea", "0"},
+                             {"floor", floors.value("floor")}};
+        EXPECT_EQ(data.json, expected) << data.text.constData();
+        for (const KMXReport &r : window.reports()) {
+            if (r.code == 5214)
+                EXPECT_EQ(r.json, (QJsonObject{{"projid", c.id}, {"step", 0}, {"percent", r.percent()}}));
+        }
+
+        // The checked project waits for its extraction; a cancel now answers at once.
+        window.clear();
+        EXPECT_TRUE(mx.CancelTask(c.id));
+        ASSERT_EQ(window.reports().size(), 1);
+        EXPECT_EQ(window.reports().first().code, 5216);
+        EXPECT_EQ(window.reports().first().text, QByteArray("{\"projid\":\"") + c.id + "\"}");
+        EXPECT_FALSE(mx.CancelTask(c.id)); // forgotten
+    }
+    mx.UnInitilizeData();
+}
+
+TEST(ExtractorCheckEndToEnd, AnExtractionOfACheckedProjectEndsWithOneFinalReport)
+{
+    app();
+    KMXLibraryExports mx;
+    ASSERT_TRUE(mx.load());
+    KMXReportReceiver window(QStringLiteral("KMXExtractEndToEnd-%1").arg(QCoreApplication::applicationPid()));
+    const QByteArray title = window.title().toLatin1();
+    mx.InitializeData();
+    const QByteArray path = KMX_FIXTURES "/project.KRB";
+    ASSERT_TRUE(mx.ProjectCheck(title.constData(), "http://127.0.0.1:9/", "e2e-x", "KRB", path.constData()));
+    ASSERT_TRUE(window.waitFor(5215));
+    window.clear();
+    EXPECT_FALSE(mx.StartExtractor("{x"));
+    ASSERT_TRUE(mx.StartExtractor(R"({"projid":"e2e-x","categorycode":"01","tenantid":"t","autosave":true})"));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }));
+    KMXReportReceiver::spin(100);
+    EXPECT_EQ(window.finals(), QList<int>({5217}));
+    EXPECT_EQ(window.reports().last().json, obj(R"({"projid":"e2e-x"})"));
+    // Phase 1 progress of the rebar driver: "ba" 0 (0), "bh" 0 (90), "bi" 100 (100).
+    EXPECT_EQ(window.percents(), QList<int>({0, 90, 100}));
+    EXPECT_FALSE(mx.CancelTask("e2e-x")); // the extraction forgot the state
+    mx.UnInitilizeData();
+}

@@ -1,0 +1,416 @@
+#include "tasks/kmxtaskinfo.h"
+
+#include "packages/kmxpackagefiles.h"
+#include "storage/kmxdatastorage.h"
+#include "tasks/kmxwork.h"
+#include "utils/vastoerror.h"
+#include "utils/vastohashutils.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QWaitCondition>
+#include <utility>
+
+TTaskInfo::TTaskInfo(const QByteArray &projectId, const QByteArray &kind) : m_kind(kind), m_projectId(projectId)
+{
+    TKMXDataStorage::Instance();
+}
+
+TTaskInfo::~TTaskInfo() = default;
+
+bool TTaskInfo::IsKind(const char *kind) const { return vastohash::SameText(m_kind, kind); }
+
+void TTaskInfo::AppendFile(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    auto file = std::make_unique<TFile>();
+    file->Path = path;
+    m_files.push_back(std::move(file));
+}
+
+QStringList TTaskInfo::Files() const
+{
+    QMutexLocker lock(&m_lock);
+    QStringList paths;
+    for (const auto &f : m_files)
+        paths.append(f->Path);
+    return paths;
+}
+
+int TTaskInfo::FileCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return int(m_files.size());
+}
+
+void TTaskInfo::AttachRebarManager(std::unique_ptr<TKRBFileManager> manager)
+{
+    QMutexLocker lock(&m_lock);
+    VastoAssert(!m_files.empty(), "task without a package");
+    // A check still running may use the manager it attached: it goes with the state.
+    if (m_files.front()->Rebar)
+        m_retiredRebar.push_back(std::move(m_files.front()->Rebar));
+    m_files.front()->Rebar = std::move(manager);
+}
+
+void TTaskInfo::AttachCivilManager(std::unique_ptr<TKVQFileManager> manager)
+{
+    QMutexLocker lock(&m_lock);
+    VastoAssert(!m_files.empty(), "task without a package");
+    if (m_files.front()->Civil)
+        m_retiredCivil.push_back(std::move(m_files.front()->Civil));
+    m_files.front()->Civil = std::move(manager);
+}
+
+TKRBFileManager *TTaskInfo::RebarManager() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_files.empty() ? nullptr : m_files.front()->Rebar.get();
+}
+
+TKVQFileManager *TTaskInfo::CivilManager() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_files.empty() ? nullptr : m_files.front()->Civil.get();
+}
+
+bool TTaskInfo::CancelledByUser() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_cancelledByUser;
+}
+
+void TTaskInfo::Cancel() { SetStop(true, true); }
+
+void TTaskInfo::SetStop(bool stop, bool byUser)
+{
+    QMutexLocker lock(&m_lock);
+    m_stop.store(stop);
+    m_cancelledByUser = byUser;
+}
+
+void TTaskInfo::Fail(const QJsonObject &result, int reportCode)
+{
+    QMutexLocker lock(&m_lock);
+    m_stop.store(true);
+    m_cancelledByUser = false;
+    m_result = result;
+    m_hasResult = true;
+    m_reportCode = reportCode;
+}
+
+bool TTaskInfo::HasResult() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_hasResult;
+}
+
+QJsonObject TTaskInfo::Result() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_result;
+}
+
+void TTaskInfo::SetResult(const QJsonObject &result)
+{
+    QMutexLocker lock(&m_lock);
+    m_result = result;
+    m_hasResult = true;
+}
+
+void TTaskInfo::ClearResult()
+{
+    QMutexLocker lock(&m_lock);
+    m_result = QJsonObject();
+    m_hasResult = false;
+}
+
+int TTaskInfo::ReportCode() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_reportCode;
+}
+
+void TTaskInfo::SetReportCode(int code)
+{
+    QMutexLocker lock(&m_lock);
+    m_reportCode = code;
+}
+
+bool TTaskInfo::AutoSave() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_autoSave;
+}
+
+void TTaskInfo::SetAutoSave(bool value)
+{
+    QMutexLocker lock(&m_lock);
+    m_autoSave = value;
+}
+
+QByteArray TTaskInfo::Version() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_version;
+}
+
+void TTaskInfo::SetVersion(const QByteArray &value)
+{
+    QMutexLocker lock(&m_lock);
+    m_version = value;
+}
+
+// ---- registry and thread list ----
+
+class TTaskRegistryAccess {
+public:
+    static int &Users(TTaskInfo &t) { return t.m_users; }
+    static bool &RemoveWhenIdle(TTaskInfo &t) { return t.m_removeWhenIdle; }
+};
+
+namespace {
+
+struct TTaskHolder {
+    TTaskInfoPtr Task;
+};
+
+struct TRegistry {
+    QMutex Lock;
+    QWaitCondition ThreadsGone;
+    std::unique_ptr<TStrKeyObjHash<TTaskHolder>> Tasks;
+    std::unique_ptr<std::vector<std::pair<QByteArray, TKMXWork *>>> Threads;
+    bool Shutdown = false;
+};
+
+TRegistry &registry()
+{
+    static TRegistry r;
+    return r;
+}
+
+void requireTasks(TRegistry &r)
+{
+    if (!r.Tasks)
+        throw EVastoError(QStringLiteral("MetricExtractor is not initialised (InitializeData)"));
+}
+
+void removeLocked(TRegistry &r, const QByteArray &projectId)
+{
+    if (r.Tasks && r.Tasks->Get(projectId))
+        r.Tasks->Remove(projectId);
+}
+
+} // namespace
+
+namespace kmxtasks {
+
+void Initialize()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    r.Tasks = std::make_unique<TStrKeyObjHash<TTaskHolder>>(257, true);
+    if (!r.Threads)
+        r.Threads = std::make_unique<std::vector<std::pair<QByteArray, TKMXWork *>>>();
+    r.Shutdown = false;
+}
+
+void Shutdown()
+{
+    TRegistry &r = registry();
+    {
+        QMutexLocker lock(&r.Lock);
+        r.Shutdown = true;
+        // Threads still running are stopped; they send nothing more once the flag is set.
+        if (r.Tasks) {
+            for (TTaskHolder *h : r.Tasks->Objects())
+                h->Task->SetStop(true, true);
+        }
+        if (r.Threads) {
+            for (auto &entry : *r.Threads)
+                entry.second->Resume();
+        }
+    }
+    WaitForThreads(30000);
+    std::unique_ptr<TStrKeyObjHash<TTaskHolder>> tasks;
+    {
+        QMutexLocker lock(&r.Lock);
+        tasks = std::move(r.Tasks);
+        // The list itself goes only once empty: a thread still running leaves it at its end.
+        if (r.Threads && r.Threads->empty())
+            r.Threads.reset();
+    }
+    tasks.reset();
+    TKMXDataStorage::FreeInstance();
+}
+
+bool IsShutdown()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    return r.Shutdown;
+}
+
+bool Initialized()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    return r.Tasks != nullptr;
+}
+
+TTaskInfoPtr Find(const QByteArray &projectId)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (!r.Tasks)
+        return nullptr;
+    TTaskHolder *h = r.Tasks->Get(projectId);
+    return h ? h->Task : nullptr;
+}
+
+TTaskInfoPtr FindOrCreate(const QByteArray &projectId, const QByteArray &kind, const QString &path)
+{
+    TRegistry &r = registry();
+    TTaskInfoPtr task;
+    {
+        QMutexLocker lock(&r.Lock);
+        requireTasks(r);
+        if (TTaskHolder *h = r.Tasks->Get(projectId)) {
+            if (!vastohash::SameText(h->Task->Kind(), kind))
+                return h->Task;
+            task = h->Task;
+        } else {
+            auto holder = std::make_unique<TTaskHolder>();
+            holder->Task = std::make_shared<TTaskInfo>(projectId, kind);
+            task = holder->Task;
+            r.Tasks->Add(projectId, holder.get());
+            holder.release();
+        }
+    }
+    // Paths keep the platform's separator.
+    task->AppendFile(path);
+    return task;
+}
+
+void Add(const TTaskInfoPtr &task)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    requireTasks(r);
+    removeLocked(r, task->ProjectId());
+    auto holder = std::make_unique<TTaskHolder>();
+    holder->Task = task;
+    r.Tasks->Add(task->ProjectId(), holder.get());
+    holder.release();
+}
+
+void Remove(const QByteArray &projectId)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    removeLocked(r, projectId);
+}
+
+int TaskCount()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    return r.Tasks ? r.Tasks->Count() : 0;
+}
+
+TTaskInfoPtr Acquire(const QByteArray &projectId)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (!r.Tasks)
+        return nullptr;
+    TTaskHolder *h = r.Tasks->Get(projectId);
+    if (!h)
+        return nullptr;
+    ++TTaskRegistryAccess::Users(*h->Task);
+    return h->Task;
+}
+
+void Release(const TTaskInfoPtr &task, bool remove)
+{
+    if (!task)
+        return;
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    int &users = TTaskRegistryAccess::Users(*task);
+    bool &removeWhenIdle = TTaskRegistryAccess::RemoveWhenIdle(*task);
+    --users;
+    removeWhenIdle = remove;
+    if (users > 0 || !removeWhenIdle || !r.Tasks)
+        return;
+    // Only this very state leaves: a later check may have registered a new one under the id.
+    if (TTaskHolder *h = r.Tasks->Get(task->ProjectId()); h && h->Task == task)
+        r.Tasks->Remove(task->ProjectId());
+}
+
+void AddThread(const QByteArray &projectId, TKMXWork *thread)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (!r.Threads)
+        r.Threads = std::make_unique<std::vector<std::pair<QByteArray, TKMXWork *>>>();
+    r.Threads->emplace_back(projectId, thread);
+}
+
+void RemoveThread(TKMXWork *thread)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (!r.Threads)
+        return;
+    for (auto it = r.Threads->begin(); it != r.Threads->end(); ++it) {
+        if (it->second == thread) {
+            r.Threads->erase(it);
+            break;
+        }
+    }
+    if (r.Threads->empty())
+        r.ThreadsGone.wakeAll();
+}
+
+bool HasThread(const QByteArray &projectId)
+{
+    return WithFirstThread(projectId, [](TKMXWork *) {});
+}
+
+int ThreadCount()
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    return r.Threads ? int(r.Threads->size()) : 0;
+}
+
+bool WithFirstThread(const QByteArray &projectId, const std::function<void(TKMXWork *)> &action)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (!r.Threads)
+        return false;
+    for (auto &entry : *r.Threads) {
+        if (vastohash::SameText(entry.first, projectId)) {
+            action(entry.second);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WaitForThreads(int timeoutMs)
+{
+    TRegistry &r = registry();
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&r.Lock);
+    while (r.Threads && !r.Threads->empty()) {
+        if (!r.ThreadsGone.wait(&r.Lock, deadline))
+            return !r.Threads || r.Threads->empty();
+    }
+    return true;
+}
+
+} // namespace kmxtasks

@@ -1,0 +1,365 @@
+// The task registry behind the exports, the task threads with their progress and final reports,
+// and the two extraction drivers with their step order and cancel checks.
+#include "kmxtasktestsupport.h"
+
+#include "ktbmodelinterfaces.h"
+#include "text/kgbkcodec.h"
+#include "utils/vastoerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace kmxtest;
+
+namespace {
+
+class ExtractorTasks : public ::testing::Test {
+protected:
+    void SetUp() override { setUp(); }
+    void TearDown() override { tearDown(); }
+};
+
+QByteArray gbk(const char *utf8) { return kgbk::encode(QString::fromUtf8(utf8)); }
+
+QJsonObject obj(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+// A registered state of that kind with one package path, reporting to the window.
+TTaskInfoPtr registerTask(const QByteArray &id, const QByteArray &kind, KMXReportReceiver &window, bool withFile = true)
+{
+    auto task = std::make_shared<TTaskInfo>(id, kind);
+    if (withFile)
+        task->AppendFile(fixture("project.KRB"));
+    task->SetWindow(kwin::findWindow(window.title()));
+    kmxtasks::Add(task);
+    return task;
+}
+
+} // namespace
+
+TEST_F(ExtractorTasks, RegistryAndExports)
+{
+    auto window = receiver();
+    const QString krb = fixture("project.KRB");
+
+    // A second check of one id and kind appends its path and runs a second check; another kind
+    // reuses the state unchanged.
+    ASSERT_TRUE(check(*window, "p1", "KRB", krb));
+    ASSERT_TRUE(check(*window, "p1", "krb", krb));
+    ASSERT_TRUE(check(*window, "p1", "KVQ", fixture("project.KVQ9")));
+    ASSERT_TRUE(waitIdle());
+    TTaskInfoPtr p1 = kmxtasks::Find("P1");
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1->Kind(), "KRB");
+    EXPECT_EQ(p1->Files(), QStringList({krb, krb}));
+    EXPECT_EQ(window->count(TaskMsgCheckData), 3);
+    p1.reset(); // its models go before the engine does
+
+    // Text that is no JSON object starts nothing.
+    const int before = window->reports().size();
+    EXPECT_FALSE(start("{x"));
+    EXPECT_FALSE(start("[1]"));
+    EXPECT_EQ(kmxtasks::ThreadCount(), 0);
+
+    // An unchecked id: true, and no report follows.
+    EXPECT_TRUE(start(R"({"projid": "never"})"));
+    ASSERT_TRUE(waitIdle());
+    KMXReportReceiver::spin(50);
+    EXPECT_EQ(window->reports().size(), before);
+
+    // Pause and resume of unknown ids change nothing.
+    EXPECT_TRUE(kmxexports::PauseWork("unknown"));
+    EXPECT_TRUE(kmxexports::ResumeWork("unknown"));
+
+    // Cancel of a checked, not started project: 5216 at once, and the state is forgotten.
+    EXPECT_TRUE(kmxexports::CancelTask("p1"));
+    ASSERT_EQ(window->reports().size(), before + 1);
+    EXPECT_EQ(window->reports().last().code, TaskMsgCancelled);
+    EXPECT_EQ(window->reports().last().text, "{\"projid\":\"p1\"}");
+    EXPECT_FALSE(kmxtasks::Find("p1"));
+    EXPECT_TRUE(start(R"({"projid": "p1"})"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(window->reports().size(), before + 1);
+
+    // Unknown id: false, nothing sent.
+    EXPECT_FALSE(kmxexports::CancelTask("unknown"));
+
+    // After UnInitilizeData a cancel answers true and sends nothing.
+    ASSERT_TRUE(check(*window, "p2", "KRB", krb));
+    ASSERT_TRUE(waitIdle());
+    const int afterCheck = window->reports().size();
+    kmxexports::UnInitilizeData();
+    EXPECT_TRUE(kmxexports::CancelTask("p2"));
+    KMXReportReceiver::spin(50);
+    EXPECT_EQ(window->reports().size(), afterCheck);
+    kmxexports::InitializeData();
+
+    // Paths keep the platform's separator.
+    ASSERT_TRUE(check(*window, "p3", "XYZ", "/no/such/folder/a.KRB"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(kmxtasks::Find("p3")); // a failed check forgets its state
+    TTaskInfoPtr p4 = kmxtasks::FindOrCreate("p4", "KRB", "/a/b/c.KRB");
+    EXPECT_EQ(p4->Files(), QStringList({"/a/b/c.KRB"}));
+}
+
+TEST_F(ExtractorTasks, PauseHoldsTheThreadAndCountsNoPauses)
+{
+    auto window = receiver();
+    bool paused = false;
+    window->setOnReport([&](const KMXReport &r) {
+        if (r.code == TaskMsgProgress && !paused) {
+            paused = true;
+            EXPECT_TRUE(kmxexports::PauseWork("pp"));
+        }
+    });
+    ASSERT_TRUE(check(*window, "pp", "KRB", fixture("project.KRB")));
+    KMXReportReceiver::spin(400);
+    // Held at its next progress report.
+    EXPECT_EQ(window->reports().size(), 1);
+    EXPECT_EQ(kmxtasks::ThreadCount(), 1);
+    // Two pauses and one resume leave it running.
+    EXPECT_TRUE(kmxexports::PauseWork("pp"));
+    EXPECT_TRUE(kmxexports::ResumeWork("pp"));
+    ASSERT_TRUE(window->waitFor(TaskMsgCheckData));
+    EXPECT_EQ(window->finals(), QList<int>({TaskMsgCheckData}));
+}
+
+TEST_F(ExtractorTasks, ProgressPercents)
+{
+    struct Case {
+        const char *kind;
+        std::vector<std::tuple<const char *, const char *, int>> calls;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        // -1 at start, so the first 0 is sent; 80 * 52% rounds to 42; "ab" 20% is 80 + 4.
+        {"KRB", {{"0", "aa", 0}, {"0", "aa", 52}, {"0", "ab", 20}}, {0, 42, 84}},
+        // 42.4 rounds like 41.6: one report; the last percent is shared by both phases.
+        {"KRB", {{"0", "aa", 52}, {"0", "aa", 53}, {"1", "ba", 0}, {"1", "bi", 100}}, {42, 0, 100}},
+        // Halves go to the even neighbour: 7.5 -> 8, 4.5 -> 4, 1.5 -> 2 (civil "ba" weighs 15).
+        {"KVQ", {{"1", "ba", 50}, {"1", "ba", 30}, {"1", "ba", 10}}, {8, 4, 2}},
+        // A code not in the table, or not in that phase, sends nothing.
+        {"KVQ", {{"1", "bh", 50}, {"0", "ba", 50}, {"1", "bg", 100}}, {100}},
+        // Another kind has no table.
+        {"XYZ", {{"0", "aa", 50}}, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        auto window = receiver();
+        const QByteArray id = "progress" + QByteArray::number(++n);
+        registerTask(id, c.kind, *window);
+        TScriptWork::Launch(id, [&c](TKMXWork &w) {
+            for (const auto &[phase, step, p] : c.calls)
+                w.ReportProgress(phase, step, p);
+        });
+        ASSERT_TRUE(waitIdle());
+        KMXReportReceiver::spin(20);
+        EXPECT_EQ(window->percents(), c.expected) << c.kind << " case " << n;
+        for (const KMXReport &r : window->reports()) {
+            EXPECT_TRUE(r.json.value("step").isDouble());
+            EXPECT_EQ(r.json.value("projid").toString(), QString::fromLatin1(id));
+        }
+    }
+}
+
+TEST_F(ExtractorTasks, ExtractionOutcomes)
+{
+    // Each case: kind, pipeline, the step names expected to run, and the final report.
+    struct Case {
+        const char *name;
+        const char *kind;
+        bool withFile;
+        std::function<void(TKMXPipeline &, QStringList &)> steps;
+        QStringList ran;
+        int finalCode;
+        QJsonObject finalBody;
+    };
+    auto record = [](QStringList &ran, const char *step) { ran.append(QString::fromLatin1(step)); };
+    const Case cases[] = {
+        {"civil without files", "KVQ", false,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.CivilModelExtraction = [&](IExtractorTask *, IKTBModel *, const QByteArray &) { record(ran, "extract"); };
+         },
+         {}, TaskMsgFinished, obj(R"({"projid":"x"})")},
+        {"civil, all steps", "KVQ", true,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.CivilModelExtraction = [&](IExtractorTask *, IKTBModel *m, const QByteArray &c) {
+                 EXPECT_TRUE(m);
+                 EXPECT_EQ(c, "cat9");
+                 record(ran, "extract");
+             };
+             p.CivilETL = [&](IExtractorTask *, IKTBModel *a, IKTBModel *b) { EXPECT_TRUE(a && b); record(ran, "etl"); };
+             p.CivilIndexCalculation = [&](IExtractorTask *, IKTBModel *, IKTBModel *b) { EXPECT_TRUE(b); record(ran, "index"); };
+             p.CivilUpload = [&](IExtractorTask *, IKTBModel *, IKTBModel *) { record(ran, "upload"); };
+         },
+         {"extract", "etl", "index", "upload"}, TaskMsgFinished, obj(R"({"projid":"x"})")},
+        {"civil, cancel between two steps", "KVQ", true,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.CivilModelExtraction = [&](IExtractorTask *t, IKTBModel *, const QByteArray &) {
+                 record(ran, "extract");
+                 EXPECT_TRUE(kmxexports::CancelTask(t->ProjectId().constData()));
+                 t->ReportProgress("1", "bb", 100); // nothing after the cancel
+             };
+             p.CivilETL = [&](IExtractorTask *, IKTBModel *, IKTBModel *) { record(ran, "etl"); };
+             p.CivilUpload = [&](IExtractorTask *, IKTBModel *, IKTBModel *) { record(ran, "upload"); };
+         },
+         {"extract"}, TaskMsgCancelled, obj(R"({"projid":"x"})")},
+        {"civil, upload refused", "KVQ", true,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.CivilIndexCalculation = [&](IExtractorTask *t, IKTBModel *, IKTBModel *) {
+                 record(ran, "index");
+                 t->Fail();
+                 EXPECT_TRUE(t->IsCancelled());
+             };
+             p.CivilUpload = [&](IExtractorTask *, IKTBModel *, IKTBModel *) { record(ran, "upload"); };
+         },
+         {"index"}, TaskMsgError, obj(R"({"projid":"x","errorid":3})")},
+        {"rebar, cancel after the last step", "KRB", true,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.RebarIndexCalculation = [&](IExtractorTask *, TKRBFileManager *, IKTBModel *m) {
+                 EXPECT_TRUE(m);
+                 record(ran, "index");
+             };
+             p.RebarUpload = [&](IExtractorTask *t, IKTBModel *) {
+                 record(ran, "upload");
+                 EXPECT_TRUE(kmxexports::CancelTask(t->ProjectId().constData()));
+             };
+         },
+         {"index", "upload"}, TaskMsgCancelled, obj(R"({"projid":"x"})")},
+        {"rebar, cancel in the index step skips the upload", "KRB", true,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.RebarIndexCalculation = [&](IExtractorTask *t, TKRBFileManager *, IKTBModel *) {
+                 record(ran, "index");
+                 kmxexports::CancelTask(t->ProjectId().constData());
+             };
+             p.RebarUpload = [&](IExtractorTask *, IKTBModel *) { record(ran, "upload"); };
+         },
+         {"index"}, TaskMsgCancelled, obj(R"({"projid":"x"})")},
+        {"rebar, a step raises", "KRB", true,
+         [&](TKMXPipeline &p, QStringList &ran) {
+             p.RebarIndexCalculation = [&](IExtractorTask *, TKRBFileManager *, IKTBModel *) {
+                 record(ran, "index");
+                 throw EVastoError("broken");
+             };
+             p.RebarUpload = [&](IExtractorTask *, IKTBModel *) { record(ran, "upload"); };
+         },
+         {"index"}, TaskMsgError, obj(R"({"projid":"x","errorid":99})")},
+        {"unknown kind", "XYZ", true, [&](TKMXPipeline &, QStringList &) {}, {}, TaskMsgFinished,
+         obj(R"({"projid":"x"})")},
+    };
+    for (const Case &c : cases) {
+        auto window = receiver();
+        registerTask("x", c.kind, *window, c.withFile);
+        QStringList ran;
+        c.steps(KMXPipeline(), ran);
+        ASSERT_TRUE(start(R"({"projid":"x","categorycode":"cat9","tenantid":"t1"})")) << c.name;
+        ASSERT_TRUE(waitIdle()) << c.name;
+        KMXReportReceiver::spin(20);
+        EXPECT_EQ(ran, c.ran) << c.name;
+        ASSERT_EQ(window->finals().size(), 1) << c.name;
+        const KMXReport &last = window->reports().last();
+        EXPECT_EQ(last.code, c.finalCode) << c.name;
+        EXPECT_EQ(last.json, c.finalBody) << c.name;
+        EXPECT_TRUE(last.terminated) << c.name;
+        EXPECT_FALSE(kmxtasks::Find("x")) << c.name; // every extraction forgets its state
+        KMXPipeline() = DefaultPipeline();
+    }
+}
+
+TEST_F(ExtractorTasks, ProjectFactsFromTheStartObject)
+{
+    auto window = receiver();
+    registerTask("facts", "KRB", *window);
+    struct Seen {
+        QByteArray name, tenant, category, version, project;
+        double floor = -1, under = -1, above = -1, area2 = -1, area3 = -1, area9 = -1;
+        int saveMode = 0;
+    };
+    Seen seen;
+    KMXPipeline().RebarIndexCalculation = [&](IExtractorTask *t, TKRBFileManager *, IKTBModel *) {
+        seen = {t->ProjectName(), t->TenantId(), t->CategoryCode(), t->Version(), t->ProjectId(), t->FloorArea(),
+                t->UnderArea(), t->AboveArea(), t->AreaOfFloor(2), t->AreaOfFloor(3), t->AreaOfFloor(9), t->SaveMode()};
+        EXPECT_EQ(t->TaskInfo()->ProjectId(), "facts");
+        EXPECT_TRUE(t->Lock());
+    };
+    ASSERT_TRUE(start(gbk(u8R"({"projid":"facts","name":"楼","tenantid":"t1","categorycode":"0102","version":"v2",
+        "floorarea":"abc","underarea":250.5,"floor":[{"ID":2,"area":"120.5"},{"ID":3,"area":"x"},{"ID":"4","area":7}]})")));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(seen.name, kgbk::encode(QStringLiteral("楼")));
+    EXPECT_EQ(seen.tenant, "t1");
+    EXPECT_EQ(seen.category, "0102");
+    EXPECT_EQ(seen.version, "v2");
+    EXPECT_EQ(seen.floor, 0);
+    EXPECT_EQ(seen.under, 250.5);
+    EXPECT_EQ(seen.above, -250.5);
+    EXPECT_EQ(seen.area2, 120.5);
+    EXPECT_EQ(seen.area3, 0);
+    EXPECT_EQ(seen.area9, 0);
+    EXPECT_EQ(seen.saveMode, 1); // no "autosave"
+
+    // The facts reader alone: an "ID" of the wrong type reads as 0, a number area as its text.
+    TKMXProjectFacts facts;
+    facts.Read(obj(R"({"floorarea":" 12.5 ","floor":[{"ID":"4","area":7},{"ID":5,"area":"3"}]})"));
+    EXPECT_EQ(facts.FloorArea, 12.5);
+    EXPECT_EQ(facts.Floors->Count(), 2);
+    EXPECT_EQ(facts.AreaOfFloor(5), 3);
+    EXPECT_EQ(facts.AreaOfFloor(0), 7);
+    EXPECT_THROW(facts.Read(obj(R"({"floor":[{"ID":1,"area":"1"},{"ID":1,"area":"2"}]})")), EVastoError);
+}
+
+TEST_F(ExtractorTasks, SaveModeFollowsAutosave)
+{
+    auto window = receiver();
+    int mode = 0;
+    KMXPipeline().RebarIndexCalculation = [&](IExtractorTask *t, TKRBFileManager *, IKTBModel *) { mode = t->SaveMode(); };
+    registerTask("save", "KRB", *window);
+    ASSERT_TRUE(start(R"({"projid":"save","autosave":true})"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(mode, 2);
+    registerTask("save", "KRB", *window);
+    ASSERT_TRUE(start(R"({"projid":"save","autosave":"yes"})"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(mode, 1);
+}
+
+TEST_F(ExtractorTasks, AWindowThatNeverAnswersDoesNotHoldTheTask)
+{
+    auto window = receiver();
+    kmxreports::SetSendTimeout(100);
+    registerTask("hang", "KRB", *window);
+    ASSERT_TRUE(start(R"({"projid":"hang"})"));
+    // This thread runs no events: the window never answers. The reports time out and the task ends.
+    EXPECT_TRUE(kmxtasks::WaitForThreads(5000));
+    EXPECT_FALSE(kmxtasks::Find("hang"));
+    KMXReportReceiver::spin(50);
+}
+
+TEST_F(ExtractorTasks, ASecondThreadKeepsTheSharedStateAlive)
+{
+    auto window = receiver();
+    bool paused = false;
+    window->setOnReport([&](const KMXReport &r) {
+        if (r.code == TaskMsgProgress && !paused) {
+            paused = true;
+            kmxexports::PauseWork("shared");
+        }
+    });
+    ASSERT_TRUE(check(*window, "shared", "KRB", fixture("project.KRB")));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return paused; }));
+    // The extraction of the same project ends while the check is held; the state outlives it.
+    ASSERT_TRUE(start(R"({"projid":"shared"})"));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([] { return kmxtasks::ThreadCount() == 1; }));
+    EXPECT_EQ(window->finals(), QList<int>({TaskMsgFinished}));
+    EXPECT_TRUE(kmxtasks::Find("shared"));
+    kmxexports::ResumeWork("shared");
+    ASSERT_TRUE(window->waitFor(TaskMsgCheckData));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(window->reports().last().json.value("floor").toArray().size(), 2);
+    // The check ended last and succeeded: the state waits for the extraction.
+    EXPECT_TRUE(kmxtasks::Find("shared"));
+}
