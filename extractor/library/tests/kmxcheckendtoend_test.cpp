@@ -74,8 +74,9 @@ TEST(ExtractorCheckEndToEnd, ChecksReportProgressThenTheCheckDataAndACancelForge
                              {"floor", floors.value("floor")}};
         EXPECT_EQ(data.json, expected) << data.text.constData();
         for (const KMXReport &r : window.reports()) {
-            if (r.code == 5214)
+            if (r.code == 5214) {
                 EXPECT_EQ(r.json, (QJsonObject{{"projid", c.id}, {"step", 0}, {"percent", r.percent()}}));
+            }
         }
 
         // The checked project waits for its extraction; a cancel now answers at once.

@@ -126,8 +126,9 @@ TEST_F(ExtractorChecks, CancelInTheFloorLoop)
     auto window = receiver();
     // 64 is the civil check's report just before its floor loop.
     window->setOnReport([](const KMXReport &r) {
-        if (r.code == TaskMsgProgress && r.percent() == 64)
+        if (r.code == TaskMsgProgress && r.percent() == 64) {
             EXPECT_TRUE(kmxexports::CancelTask("cancelled"));
+        }
     });
     ASSERT_TRUE(check(*window, "cancelled", "KVQ", fixture("check_floors.KVQ9")));
     ASSERT_TRUE(waitIdle());
