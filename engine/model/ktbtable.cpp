@@ -26,6 +26,7 @@
 #include "ktbnames.h"
 #include "ktbrecord.h"
 #include "ktbrecordidhash.h"
+#include "ktbrecordkeys.h"
 #include "ktbrecordproxy.h"
 #include "ktbtablecompanions.h"
 #include "ktbtables.h"
@@ -751,14 +752,32 @@ void CKTBTable::validateData()
             for (int i = 0; i < count; ++i)
                 if (!m_records[i]->isFieldNull(fs))
                     sorted.push_back(m_records[i]);
-            std::stable_sort(sorted.begin(), sorted.end(), [fs](CKTBRecord *a, CKTBRecord *b) {
-                return a->compareFields(fs, b, fs) < 0;
-            });
+            // The values are read once and sorted as keys where they have a key form.
+            std::vector<int> order;
+            std::unique_ptr<KTBRecordKeys> keys;
+            if (KTBRecordKeys::supports(fs)) {
+                keys.reset(new KTBRecordKeys(std::vector<CKTBFieldSchema *>{fs}, std::vector<bool>()));
+                keys->reserve(int(sorted.size()));
+                for (CKTBRecord *record : sorted)
+                    if (!keys->append(record)) {
+                        keys.reset();
+                        break;
+                    }
+            }
+            if (keys) {
+                order = sortedKeyRows(*keys);
+            } else {
+                std::stable_sort(sorted.begin(), sorted.end(), [fs](CKTBRecord *a, CKTBRecord *b) {
+                    return a->compareFields(fs, b, fs) < 0;
+                });
+            }
             for (size_t i = 1; i < sorted.size(); ++i) {
-                if (sorted[i - 1]->compareFields(fs, sorted[i], fs) != 0)
+                const bool equal = keys ? keys->compare(order[i - 1], order[i]) == 0
+                                        : sorted[i - 1]->compareFields(fs, sorted[i], fs) == 0;
+                if (!equal)
                     continue;
-                CKTBRecord *first = sorted[i - 1];
-                CKTBRecord *second = sorted[i];
+                CKTBRecord *first = keys ? sorted[size_t(order[i - 1])] : sorted[i - 1];
+                CKTBRecord *second = keys ? sorted[size_t(order[i])] : sorted[i];
                 QString message = fs->isUniqueErrMsg();
                 if (message.isEmpty()) {
                     message = format(getKTBi18nStr(kNotUnique), static_cast<int>(second->recNo()));

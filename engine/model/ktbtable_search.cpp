@@ -216,31 +216,20 @@ bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
         if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != m_schema)
             return record->matches(parser);
     }
-    // The field objects are held for the evaluation: a value that takes and drops its own
-    // reference would otherwise free a field object the record keeps at no count.
-    struct HeldFields {
-        std::vector<IKTBProvider *> values;
-        std::vector<CKTBField *> held;
-        ~HeldFields()
-        {
-            for (CKTBField *field : held)
-                static_cast<IKTBField *>(field)->Release();
-        }
-    } fields;
-    fields.values.assign(size_t(n > 0 ? n : 1), nullptr);
+    // The values come from the record's slots; no field object is made for them.
+    CKTBFieldSchema *few[8];
+    std::vector<CKTBFieldSchema *> many;
+    CKTBFieldSchema **fields = few;
+    if (n > 8) {
+        many.resize(size_t(n));
+        fields = many.data();
+    }
     for (int32_t i = 0; i < n; ++i) {
         CKTBRefVarInfo *ref = parser->refVarInfos(i);
         // A macro condition fills its '?' parameters from its own values.
-        if (ref && ref->kind() == rkParam)
-            continue;
-        CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-        if (!fs)
-            continue;
-        CKTBField *field = record->fieldRef(fs->index());
-        fields.held.push_back(field);
-        fields.values[size_t(i)] = static_cast<IKTBProvider *>(field);
+        fields[i] = ref && ref->kind() == rkParam ? nullptr : static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
     }
-    IKXPData *result = parser->evaluate(n > 0 ? fields.values.data() : nullptr);
+    IKXPData *result = n > 0 ? parser->evaluateOnRecord(record, fields) : parser->evaluate(nullptr);
     return result && !result->isNull() && result->asBoolean();
 }
 

@@ -104,24 +104,19 @@ IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record)
         if (!ref || ref->kind() != rkField || ref->stepCount() != 0)
             return record->evaluateParser(parser);
     }
-    std::vector<IKTBProvider *> values(size_t(n > 0 ? n : 1), nullptr);
-    for (int32_t i = 0; i < n; ++i) {
-        CKTBRefVarInfo *ref = parser->refVarInfos(i);
-        CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-        CKTBField *field = fs ? record->fieldRef(fs->index()) : nullptr;
-        values[size_t(i)] = field ? static_cast<IKTBProvider *>(field) : nullptr;
+    if (n == 0)
+        return parser->evaluate(nullptr);
+    // The values come from the record's slots; no field object is made for them.
+    CKTBFieldSchema *few[8];
+    std::vector<CKTBFieldSchema *> many;
+    CKTBFieldSchema **fields = few;
+    if (n > 8) {
+        many.resize(size_t(n));
+        fields = many.data();
     }
-    // A field object lives while it is referenced: hold each one for the evaluation.
-    struct Held {
-        std::vector<IKTBProvider *> &v;
-        ~Held()
-        {
-            for (IKTBProvider *p : v)
-                if (p)
-                    static_cast<CKTBField *>(p)->Release();
-        }
-    } held{values};
-    return parser->evaluate(n > 0 ? values.data() : nullptr);
+    for (int32_t i = 0; i < n; ++i)
+        fields[i] = static_cast<CKTBRefFieldInfo *>(parser->refVarInfos(i))->fieldSchema();
+    return parser->evaluateOnRecord(record, fields);
 }
 
 void sqlStoreValue(CKTBRecord *record, CKTBFieldSchema *field, IKXPData *value)

@@ -16,6 +16,8 @@
 #include "kxpnodes.h"
 #include "kxpparser.h"
 #include "ktbfieldinterfaces.h"
+#include "ktbfield.h"
+#include "ktbrecord.h"
 #include <QStringList>
 #include <atomic>
 #include <stdexcept>
@@ -208,6 +210,52 @@ IKXPData *CKTBParser::evaluate(IKTBProvider *const *values)
     return value();
 }
 
+namespace {
+// The context of a slot-fed evaluation. It stands where the provider array would, its first
+// word a marker no provider pointer can equal, so that re-entrant evaluations of clones through
+// the same parser object each carry their own.
+struct KTBSlotValues {
+    const void *marker;
+    CKTBRecord *record;
+    CKTBFieldSchema *const *fields;
+    std::vector<CKTBField *> held;
+    ~KTBSlotValues()
+    {
+        for (CKTBField *field : held)
+            static_cast<IKTBField *>(field)->Release();
+    }
+};
+const char kSlotMarker = 0;
+
+const KTBSlotValues *slotValuesOf(void *context, size_t refCount)
+{
+    if (!context || refCount == 0)
+        return nullptr;
+    auto *values = static_cast<const void *const *>(context);
+    return values[0] == &kSlotMarker ? static_cast<const KTBSlotValues *>(context) : nullptr;
+}
+} // namespace
+
+IKXPData *CKTBParser::evaluateOnRecord(CKTBRecord *record, CKTBFieldSchema *const *fields)
+{
+    IKXPParser *p = engineParser();
+    if (!p)
+        return nullptr;
+    KTBSlotValues slots{&kSlotMarker, record, fields, {}};
+    // The context must not outlive the values on this stack.
+    void *previous = p->queryVarValueContext();
+    p->setOnQueryVarValue(static_cast<IKXPQueryVarValueEvent *>(this));
+    p->setQueryVarValueContext(&slots);
+    try {
+        p->evaluate(nullptr, nullptr, nullptr);
+    } catch (...) {
+        p->setQueryVarValueContext(previous);
+        throw;
+    }
+    p->setQueryVarValueContext(previous);
+    return value();
+}
+
 QString CKTBParser::expressionText()
 {
     IKXPParser *p = engineParser();
@@ -372,8 +420,35 @@ void CKTBParser::queryConstValue(const QString &name, QString &value, void *cont
 
 void CKTBParser::queryVarValue(IKXPVarNode *node, void *context)
 {
-    auto *values = static_cast<IKTBProvider *const *>(context);
     const int32_t tag = node->tag();
+    if (const KTBSlotValues *slots = slotValuesOf(context, m_refs.size())) {
+        CKTBFieldSchema *field = tag >= 0 && size_t(tag) < m_refs.size() ? slots->fields[tag] : nullptr;
+        if (!field) {
+            node->setAsVariant(QVariant());
+            node->setIsNull(true);
+            return;
+        }
+        const uint8_t type = node->dataType();
+        if (isProviderType(type) || isProviderListType(type) || field->dataType() == dtTable) {
+            CKTBField *object = slots->record->fieldRef(field->index());
+            const_cast<KTBSlotValues *>(slots)->held.push_back(object);
+            IKTBProvider *provider = static_cast<IKTBProvider *>(object);
+            if (isProviderType(type) || isProviderListType(type))
+                node->setAsInterface(provider);
+            else if (provider->isNull())
+                node->setIsNull(true);
+            else
+                node->setAsVariant(provider->asVariant());
+            return;
+        }
+        if (slots->record->isFieldNull(field)) {
+            node->setIsNull(true);
+            return;
+        }
+        node->setAsVariant(slots->record->fieldAsVariant(field));
+        return;
+    }
+    auto *values = static_cast<IKTBProvider *const *>(context);
     IKTBProvider *provider = (values && tag >= 0 && size_t(tag) < m_refs.size()) ? values[tag] : nullptr;
     if (!provider) {
         node->setAsVariant(QVariant());

@@ -50,6 +50,9 @@ struct KTBParseContexts {
     class CKTBParser *parser = nullptr;
 };
 
+class CKTBRecord;
+class CKTBFieldSchema;
+
 class CKTBParser : public CKTBExprParser,
                    public IKXPQueryConstValueEvent,
                    public IKXPTransTokenEvent,
@@ -75,6 +78,10 @@ public:
     // values: one provider per reference (entries may be null), or null without references.
     // The result belongs to the tree's root; no reference added.
     IKXPData *evaluate(IKTBProvider *const *values);
+    // The same with the values of one record's own fields read from its slots: fields holds the
+    // field of each reference (null for none). A node that takes a field as an object gets the
+    // record's field object, held until the evaluation ends.
+    IKXPData *evaluateOnRecord(CKTBRecord *record, CKTBFieldSchema *const *fields);
     QString expressionText();
     int32_t refInfoCount() const { return int32_t(m_refs.size()); }
     // Out of range raises std::out_of_range.
