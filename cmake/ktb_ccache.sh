@@ -1,0 +1,18 @@
+#!/bin/sh
+# Compiler launcher: ccache with the settings precompiled headers need. ccache keys a compile that
+# sees a precompiled header on that header's bytes, which differ from build to build; a header
+# being rebuilt would see its own previous output, so that goes first, and every tree then gets
+# the same cached header and hits for the sources that use it.
+# Usage: ktb_ccache.sh <ccache> <compiler> <arguments>...
+ccache=$1
+shift
+prev=
+for a in "$@"; do
+  if [ "$prev" = "-o" ]; then
+    case "$a" in *.gch) rm -f "$a" ;; esac
+  fi
+  prev=$a
+done
+CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS
+exec "$ccache" "$@"
