@@ -44,8 +44,9 @@ configure-sanitize: deps
 build-sanitize: configure-sanitize
 	@cmake --build build-sanitize -j $(JOBS)
 
+# UndefinedBehaviorSanitizer reports and carries on by default, which would pass the test.
 test-sanitize: build-sanitize
-	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize
