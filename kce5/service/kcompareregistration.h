@@ -1,0 +1,57 @@
+#pragma once
+// Registers a comparison of uploaded projects with the web service, which answers with the
+// address of the comparison's result page.
+#include "kdokce5file_global.h"
+#include "service/kwebrequest.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class KCompareResult;
+
+class KDOKCE5FILE_EXPORT KDoCompareWhole : public QObject {
+    Q_OBJECT
+public:
+    KDoCompareWhole();
+    ~KDoCompareWhole() override;
+    void SetCompare(const QString &strCompareID, const QStringList &projectIds);
+    void StartCompare();
+
+Q_SIGNALS:
+    void sig_CompareError(const QString &strCompareID, int nErrorCode);
+    void sig_CompareSuccess(const QString &strCompareID, const QString &strResultURL);
+
+private Q_SLOTS:
+    void slot_CompareSuccess(QString strResultURL);
+    void slot_CompareError(int nErrorCode);
+
+private:
+    QString m_strCompareID;
+    QStringList m_lstProjectIds;
+    KCompareResult *m_pRequest = nullptr;
+};
+
+class KDOKCE5FILE_EXPORT KCompareResult : public QObject {
+    Q_OBJECT
+public:
+    KCompareResult(const QString &strCompareID, const QStringList &projectIds);
+    ~KCompareResult() override;
+    void UploadData();
+    void evaluate(const kwebreq::Reply &reply);
+
+Q_SIGNALS:
+    void sig_uploadError(int nErrorCode);
+    void sig_uploadSuccess(QString url);
+
+private Q_SLOTS:
+    void slot_modelReturn();
+    void slot_uploadError(QNetworkReply::NetworkError error);
+
+private:
+    QString m_strCompareID;
+    QStringList m_lstProjectIds;
+    QNetworkAccessManager *m_pManager = nullptr;
+    bool m_bErrorTold = false;
+};

@@ -1,0 +1,557 @@
+#include "service/kuploads.h"
+
+#include "compare/kcomparedatasource.h"
+#include "compare/kcompareprogress.h"
+#include "service/kcentrerelay.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "global/kindexrecords.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+namespace {
+
+const char *const kUploadFailed = "读取服务器模板错误";
+
+void logLine(const QString &line)
+{
+    writeTxtFile(g_strLogPathFileName, QStringList{line});
+}
+
+KThreadData *threadData(const QString &uuid)
+{
+    return g_pMapThreadData ? g_pMapThreadData->value(uuid, nullptr) : nullptr;
+}
+
+QString tenantId()
+{
+    return g_pUserInfo ? g_pUserInfo->m_strTenantId : QString();
+}
+
+bool autoSave()
+{
+    return g_pUserInfo && g_pUserInfo->m_bAutoSave;
+}
+
+QJsonObject table(const char *name, const QJsonArray &rows)
+{
+    return QJsonObject{{QStringLiteral("tbname"), QLatin1String(name)}, {QStringLiteral("data"), rows}};
+}
+
+void relayJob(QObject *request)
+{
+    kcentre::relay(request, SIGNAL(sig_sendCalStepNum(QString, int, int)), SIGNAL(sig_sendCalStepNum(QString, int, int)));
+    kcentre::relay(request, SIGNAL(sig_error(QString, QString, int)),
+                   SIGNAL(sig_popOpenKCE5FileError(QString, QString, int)));
+}
+
+QJsonObject elementRow(const KMatchResultChildRecord *e, const QString &projectId, const QString &categoryCode2,
+                       bool withRemark)
+{
+    QJsonObject row{{"mciprojpbselementid", e->mciprojpbselementid},
+                    {"mcisingleprojid", projectId},
+                    {"pbselementcode", e->pbselementcode},
+                    {"tradeflag", e->tradeflag},
+                    {"pbselementname", e->pbselementname},
+                    {"measurecode", e->measurecode},
+                    {"measurevalue", e->measurevalue},
+                    {"denominator", e->denominator},
+                    {"denominatorvalue", e->denominatorvalue},
+                    {"unit", e->unit},
+                    {"unitindex", e->unitindex},
+                    {"percent", e->percent},
+                    {"modeltype", e->modeltype},
+                    {"othervalue1", e->othervalue1},
+                    {"othervalue2", e->othervalue2},
+                    {"commonprojcategoryid", categoryCode2}};
+    if (withRemark)
+        row.insert(QStringLiteral("remark"), e->remark);
+    return row;
+}
+
+} // namespace
+
+// ---- KUploadDataFlagChecker ----
+
+KUploadDataFlagChecker::KUploadDataFlagChecker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KUploadDataFlagChecker::~KUploadDataFlagChecker() = default;
+
+void KUploadDataFlagChecker::getDataFlag()
+{
+    if (!m_pManager)
+        m_pManager = new QNetworkAccessManager(this);
+    QNetworkReply *reply =
+        kwebreq::get(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("/api/ndb!sureetl.do?")), this);
+    connect(reply, &QNetworkReply::finished, this, &KUploadDataFlagChecker::slot_ReceiveData);
+}
+
+bool KUploadDataFlagChecker::answer(const kwebreq::Reply &reply)
+{
+    if (reply.transportFailure())
+        return false;
+    bool ok = false;
+    const QJsonDocument document = kwebreq::parse(reply.body, &ok);
+    if (!ok || !document.isObject())
+        return false;
+    const QJsonValue result = document.object().value(QStringLiteral("result"));
+    return result.isBool() && result.toBool();
+}
+
+void KUploadDataFlagChecker::slot_ReceiveData()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    const kwebreq::Reply read = kwebreq::read(reply);
+    if (reply)
+        reply->deleteLater();
+    Q_EMIT sig_NeedUploadData(answer(read));
+}
+
+void KUploadDataFlagChecker::slot_Error()
+{
+    Q_EMIT sig_NeedUploadData(false);
+}
+
+// ---- KMatchingCalcResults ----
+
+KMatchingCalcResults::KMatchingCalcResults(const QString &uuid, QObject *parent)
+    : QObject(parent)
+    , m_strUUID(uuid)
+{
+    kcentre::relay(this, SIGNAL(sig_matchCalcResultOK(QString)), SIGNAL(sig_matchCalcResultOK(QString)));
+    relayJob(this);
+}
+
+KMatchingCalcResults::~KMatchingCalcResults() = default;
+
+void KMatchingCalcResults::done()
+{
+    if (!parent())
+        deleteLater();
+}
+
+QJsonObject KMatchingCalcResults::createSingleProject(KMatchResult *m)
+{
+    m_strCategoryCode2 = m->categorycode2;
+    QString unit;
+    const QString denominator = categoryInfo(m->categorycode1, unit);
+    const bool save = autoSave();
+    m_pThreadData->autoSave = save;
+    return QJsonObject{{"mcisingleprojid", m->mcisingleprojid},
+                       {"tenantid", tenantId()},
+                       {"projstatus", save ? 2 : 1},
+                       {"denominator", denominator},
+                       {"denominatorunit", unit},
+                       {"categorycode1", m->categorycode1},
+                       {"categorycode2", m->categorycode2},
+                       {"bqcalcrulename", m->bqcalcrulename},
+                       {"normcalcrulename", m->normcalcrulename},
+                       {"name", changeHttpCode(m->name)},
+                       {"province", changeHttpCode(m->province)},
+                       {"unitprice", m->unitprice},
+                       {"floorarea", m->floorarea},
+                       {"bqversion", m->bqversion},
+                       {"projecttype", m->projecttype},
+                       {"clientversion", m->clientversion},
+                       {"datasource", 0},
+                       {"entersource", 1},
+                       {"usecompare", 0},
+                       {"modelid5", m->modelid5},
+                       {"modelid6", m->modelid6},
+                       {"filetype", m->filetype}};
+}
+
+void KMatchingCalcResults::createPbsElement(QJsonArray &rows, KMatchResult *m)
+{
+    for (const KMatchResultChildRecord *e : qAsConst(m->results))
+        if (e)
+            rows.append(elementRow(e, e->mcisingleprojid, m_strCategoryCode2, true));
+}
+
+void KMatchingCalcResults::createBQRelation(QJsonArray &rows, const QList<KMatchBQRelationRecord *> &relations)
+{
+    for (const KMatchBQRelationRecord *r : relations)
+        if (r)
+            rows.append(QJsonObject{{"bqindexid", setCommonUuid()},
+                                    {"mciprojpbselementid", r->mciprojpbselementid},
+                                    {"bqitemid", r->bqItemUuid}});
+}
+
+void KMatchingCalcResults::createCSXMItem(QJsonArray &rows, const QHash<QString, KMeasureItemRecord *> &items)
+{
+    for (const KMeasureItemRecord *i : items)
+        if (i)
+            rows.append(QJsonObject{{"itemid", i->uuid},
+                                    {"projid", m_strUUID},
+                                    {"elementcode", i->levelCode},
+                                    {"code", i->code},
+                                    {"description", changeHttpCode(i->description)},
+                                    {"unit", i->unit},
+                                    {"amount", i->amount},
+                                    {"NormAmount", i->normAmount},
+                                    {"rate", i->rate},
+                                    {"quantity", i->quantity},
+                                    {"spec", i->spec}});
+}
+
+QJsonArray KMatchingCalcResults::document()
+{
+    m_pThreadData = threadData(m_strUUID);
+    if (!m_pThreadData || !m_pThreadData->matchResult || !m_pThreadData->queryData)
+        return QJsonArray();
+    KMatchResult *match = m_pThreadData->matchResult;
+    const QJsonObject project = createSingleProject(match);
+    QJsonArray elements, relations, items;
+    createPbsElement(elements, match);
+    createBQRelation(relations, match->bqRelations);
+    createCSXMItem(items, m_pThreadData->queryData->measureItems);
+    return QJsonArray{table("tb_mcisingleproj", QJsonArray{project}), table("tb_mciprojpbselement", elements),
+                      table("kmxbqindex", relations), table("kmxcsxmitem", items)};
+}
+
+void KMatchingCalcResults::uploadData()
+{
+    const QJsonArray tables = document();
+    if (tables.isEmpty()) {
+        done();
+        return;
+    }
+    const QByteArray body = zipData(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+    m_pManager = new QNetworkAccessManager(this);
+    QNetworkReply *reply =
+        kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")), body, this);
+    connect(reply, &QNetworkReply::finished, this, &KMatchingCalcResults::slot_uploadResult);
+}
+
+void KMatchingCalcResults::slot_uploadResult()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    const kwebreq::Reply read = kwebreq::read(reply);
+    reply->deleteLater();
+    evaluate(read);
+    done();
+}
+
+void KMatchingCalcResults::evaluate(const kwebreq::Reply &reply)
+{
+    bool ok = false;
+    const QJsonDocument document = reply.transportFailure() ? QJsonDocument() : kwebreq::parse(reply.body, &ok);
+    // The service answers with the envelope: only "success" is one.
+    if (ok && kwebreq::isSuccess(document)) {
+        Q_EMIT sig_matchCalcResultOK(m_strUUID);
+        Q_EMIT sig_sendCalStepNum(m_strUUID, 3, 85);
+        return;
+    }
+    Q_EMIT sig_error(m_strUUID, QString::fromUtf8(kUploadFailed), 8);
+}
+
+// ---- KUploadDatas ----
+
+KUploadDatas::KUploadDatas(const QString &uuid, QObject *parent)
+    : QObject(parent)
+    , m_strUUID(uuid)
+{
+    kcentre::relay(this, SIGNAL(sig_sendSartProblem(QString)), SIGNAL(sig_getProblemDatas(QString)));
+    relayJob(this);
+    UploadDatas();
+}
+
+KUploadDatas::KUploadDatas(const QString &uuid, kwebreq::NoRequest, QObject *parent)
+    : QObject(parent)
+    , m_strUUID(uuid)
+{
+}
+
+KUploadDatas::~KUploadDatas()
+{
+    delete m_pReply;
+}
+
+void KUploadDatas::done()
+{
+    if (!parent())
+        deleteLater();
+}
+
+QJsonObject KUploadDatas::getBidNodeDatas(KBidnodeRecord *n) const
+{
+    return QJsonObject{{"kcestructnodeid", n->uuid}, {"kceprojid", m_strUUID}, {"nodename", n->nodeName},
+                       {"nodetype", n->nodeType},    {"amount", n->amount},    {"normdbid", n->normDbId}};
+}
+
+QJsonObject KUploadDatas::getKBQItemRecordDatas(KBQItemRecord *b) const
+{
+    return QJsonObject{{"kcebqitemid", b->uuid},   {"kceprojid", m_strUUID},     {"kcestructnodeid", b->bidNodeUuid},
+                       {"code", b->code},          {"bqitemcode", b->code9},     {"description", b->description},
+                       {"spec", b->spec},          {"bqitemtype", b->bqItemType}, {"rate", b->rate},
+                       {"amount", b->amount},      {"quantity", b->quantity},    {"unit", b->unit}};
+}
+
+QJsonArray KUploadDatas::document() const
+{
+    KThreadData *data = threadData(m_strUUID);
+    if (!data || !data->queryData)
+        return QJsonArray();
+    QJsonArray nodes, items;
+    for (KBidnodeRecord *n : qAsConst(data->queryData->bidNodeRecords))
+        if (n)
+            nodes.append(getBidNodeDatas(n));
+    for (KBQItemRecord *b : qAsConst(data->queryData->billItems))
+        if (b)
+            items.append(getKBQItemRecordDatas(b));
+    return QJsonArray{table("user_kcestructnode", nodes), table("user_kcebqitem", items)};
+}
+
+void KUploadDatas::UploadDatas()
+{
+    KThreadData *data = threadData(m_strUUID);
+    if (!data) {
+        Q_EMIT sig_error(m_strUUID, QString::fromUtf8(kUploadFailed), 8);
+        logLine(QStringLiteral("getParKeword threadData Error."));
+        done();
+        return;
+    }
+    if (!data->queryData) {
+        Q_EMIT sig_error(m_strUUID, QString::fromUtf8(kUploadFailed), 9);
+        logLine(QStringLiteral("getParKeword MatchCalculate Error."));
+        done();
+        return;
+    }
+    const QByteArray body = zipData(QJsonDocument(document()).toJson(QJsonDocument::Compact));
+    m_pManager = new QNetworkAccessManager(this);
+    m_pReply =
+        kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")), body, this);
+    connect(m_pReply, &QNetworkReply::finished, this, &KUploadDatas::slot_UploadDatas);
+    connect(m_pReply, &QNetworkReply::errorOccurred, this, &KUploadDatas::slot_error);
+}
+
+void KUploadDatas::slot_error(QNetworkReply::NetworkError)
+{
+    if (m_pReply)
+        disconnect(m_pReply, &QNetworkReply::finished, this, &KUploadDatas::slot_UploadDatas);
+    Q_EMIT sig_sendSartProblem(m_strUUID);
+    logLine(QStringLiteral("KStartCheck::slot_error Error."));
+    done();
+}
+
+void KUploadDatas::slot_UploadDatas()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    evaluate(reply ? kwebreq::read(reply) : kwebreq::Reply());
+    done();
+}
+
+void KUploadDatas::evaluate(const kwebreq::Reply &reply)
+{
+    if (reply.isReply && reply.transportFailure()) {
+        logLine(QStringLiteral("KStartCheck::slot_error eLinkError."));
+    } else if (reply.isReply) {
+        if (reply.isEmpty())
+            logLine(QStringLiteral("KStartCheck::slot_checkResult isEmpty eCheckError."));
+        bool ok = false;
+        const QJsonDocument document = kwebreq::parse(reply.body, &ok);
+        if (ok && document.isObject()) {
+            if (kwebreq::isSuccess(document)) {
+                Q_EMIT sig_sendCalStepNum(m_strUUID, 3, 93);
+                logLine(QStringLiteral("KStartCheck::slot_checkResult success."));
+            } else {
+                logLine(QStringLiteral("KStartCheck::slot_checkResult eCheckError Error."));
+            }
+        }
+    }
+    Q_EMIT sig_sendSartProblem(m_strUUID);
+}
+
+// ---- The single-project form ----
+
+namespace ksingleproj {
+
+QJsonObject project(KMatchResult *m, const QString &projectId)
+{
+    QString unit;
+    const QString denominator = categoryInfo(m->categorycode1, unit);
+    return QJsonObject{{"mcisingleprojid", projectId},
+                       {"tenantid", tenantId()},
+                       {"denominator", denominator},
+                       {"denominatorunit", unit},
+                       {"categorycode1", m->categorycode1},
+                       {"categorycode2", m->categorycode2},
+                       {"name", changeHttpCode(m->name)},
+                       {"province", m->province},
+                       {"unitprice", m->unitprice},
+                       {"floorarea", m->floorarea},
+                       {"bqversion", m->bqversion},
+                       {"clientversion", m->clientversion},
+                       {"datasource", 0},
+                       {"projecttype", m->projecttype},
+                       {"projsource", 0},
+                       {"filetype", m->filetype},
+                       {"projstatus", autoSave() ? 2 : 1},
+                       {"entersource", 0},
+                       {"usecompare", 1}};
+}
+
+QJsonObject elements(KMatchResult *m, const QString &projectId)
+{
+    QJsonArray rows;
+    for (const KMatchResultChildRecord *e : qAsConst(m->results))
+        if (e)
+            rows.append(elementRow(e, projectId.isNull() ? e->mcisingleprojid : projectId, m->categorycode2, false));
+    return QJsonObject{{"TableName", "tb_mciprojpbselement"}, {"Data", rows}};
+}
+
+QByteArray body(const QJsonObject &document)
+{
+    // Encoded, so "&", "+" or "%" in a name cannot cut or change the document.
+    return "UpdateContent=" + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace ksingleproj
+
+// ---- KUploadResult ----
+
+KUploadResult::KUploadResult(const QString &uuid, KThreadData *threadData, QObject *parent)
+    : QObject(parent)
+    , m_strUUID(uuid)
+    , m_pThreadData(threadData)
+{
+}
+
+KUploadResult::~KUploadResult() = default;
+
+QJsonObject KUploadResult::document() const
+{
+    QJsonArray data;
+    KMatchResult *match = m_pThreadData ? m_pThreadData->matchResult : nullptr;
+    if (match) {
+        QJsonObject project = ksingleproj::project(match, match->mcisingleprojid);
+        project.insert(QStringLiteral("pbsarray"), ksingleproj::elements(match, QString()));
+        data.append(project);
+    }
+    return QJsonObject{{"Data", data}};
+}
+
+void KUploadResult::UploadData()
+{
+    const QJsonObject content = document();
+    if (m_pThreadData)
+        m_pThreadData->autoSave = autoSave();
+    if (!m_pManager)
+        m_pManager = new QNetworkAccessManager(this);
+    m_bErrorTold = false;
+    QNetworkReply *reply = kwebreq::post(
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertSingleProj.do?")),
+        ksingleproj::body(content), this);
+    connect(reply, &QNetworkReply::finished, this, &KUploadResult::slot_modelReturn);
+    connect(reply, &QNetworkReply::errorOccurred, this, &KUploadResult::slot_uploadError);
+}
+
+void KUploadResult::slot_uploadError(QNetworkReply::NetworkError)
+{
+    m_bErrorTold = true;
+    Q_EMIT sig_CompareError(m_strUUID, 1, 12);
+}
+
+void KUploadResult::slot_modelReturn()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    const kwebreq::Reply read = kwebreq::read(reply);
+    if (reply)
+        reply->deleteLater();
+    evaluate(read);
+}
+
+void KUploadResult::evaluate(const kwebreq::Reply &reply)
+{
+    Q_EMIT sig_sendCalStepNum(m_strUUID, 3, 99);
+    if (!reply.isReply)
+        return;
+    if (reply.transportFailure()) {
+        // A status other than 200 without a network error is a failure too.
+        if (!m_bErrorTold && reply.error == QNetworkReply::NoError)
+            Q_EMIT sig_CompareError(m_strUUID, 1, 12);
+        return;
+    }
+    bool ok = false;
+    const QJsonDocument document = kwebreq::parse(reply.body, &ok);
+    if (ok && kwebreq::isSuccess(document))
+        Q_EMIT sig_matchCalcResultOK(m_strUUID);
+    else
+        Q_EMIT sig_CompareError(m_strUUID, 1, 8);
+}
+
+// ---- KUploadKCEResult ----
+
+KUploadKCEResult::KUploadKCEResult(KCompareDataSource *dataSource, QObject *)
+    : QObject(nullptr)
+    , m_pDataSource(dataSource)
+    , m_pDelegate(new KCompareProgressDelegate)
+{
+}
+
+KUploadKCEResult::~KUploadKCEResult()
+{
+    delete m_pDelegate;
+}
+
+QJsonObject KUploadKCEResult::document() const
+{
+    QJsonArray data;
+    KMatchResult *match = m_pDataSource ? m_pDataSource->getMatchResult() : nullptr;
+    if (match) {
+        QJsonObject project = ksingleproj::project(match, m_pDataSource->getProjID());
+        project.insert(QStringLiteral("pbsarray"), ksingleproj::elements(match, m_pDataSource->getProjID()));
+        data.append(project);
+    }
+    return QJsonObject{{"Data", data}};
+}
+
+void KUploadKCEResult::uploadData()
+{
+    if (!m_pDataSource) {
+        m_nError = 20;
+        Q_EMIT sig_finished();
+        return;
+    }
+    if (!m_pManager)
+        m_pManager = new QNetworkAccessManager(this);
+    QNetworkReply *reply = kwebreq::post(
+        m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertSingleProj.do?")),
+        ksingleproj::body(document()), this);
+    connect(reply, &QNetworkReply::finished, this, &KUploadKCEResult::slot_modelReturn);
+    m_pDelegate->setValue(50);
+}
+
+void KUploadKCEResult::slot_modelReturn()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    const kwebreq::Reply read = kwebreq::read(reply);
+    if (reply)
+        reply->deleteLater();
+    evaluate(read);
+}
+
+void KUploadKCEResult::evaluate(const kwebreq::Reply &reply)
+{
+    if (reply.transportFailure()) {
+        // A failed upload is no success.
+        m_nError = 12;
+    } else {
+        bool ok = false;
+        const QJsonDocument document = kwebreq::parse(reply.body, &ok);
+        m_nError = ok && kwebreq::isSuccess(document) ? 0 : 8;
+    }
+    m_pDelegate->setValue(100);
+    Q_EMIT sig_finished();
+}

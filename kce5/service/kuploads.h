@@ -1,0 +1,170 @@
+#pragma once
+// A pricing project's results to the web service: whether its raw data are wanted, the matched
+// indices (four zipped tables), the unit projects and bill items (two zipped tables), and the
+// single-project form a comparison uploads. Requests made for the per-file workflow without a
+// parent free themselves after their last signal.
+#include "kdokce5file_global.h"
+#include "service/kwebrequest.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class KBidnodeRecord;
+class KBQItemRecord;
+class KCompareDataSource;
+class KCompareProgressDelegate;
+class KMatchBQRelationRecord;
+class KMatchResult;
+class KMeasureItemRecord;
+class KThreadData;
+
+class KDOKCE5FILE_EXPORT KUploadDataFlagChecker : public QObject {
+    Q_OBJECT
+public:
+    explicit KUploadDataFlagChecker(QObject *parent = nullptr);
+    ~KUploadDataFlagChecker() override;
+    void getDataFlag();
+    // The answer of one reply (also the test hook).
+    static bool answer(const kwebreq::Reply &reply);
+
+Q_SIGNALS:
+    void sig_NeedUploadData(bool bFlag);
+
+private Q_SLOTS:
+    void slot_ReceiveData();
+    void slot_Error();
+
+private:
+    QNetworkAccessManager *m_pManager = nullptr;
+};
+
+class KDOKCE5FILE_EXPORT KMatchingCalcResults : public QObject {
+    Q_OBJECT
+public:
+    explicit KMatchingCalcResults(const QString &uuid, QObject *parent = nullptr);
+    ~KMatchingCalcResults() override;
+    void uploadData();
+    // The four tables as uploadData sends them (before compression); empty without the job's
+    // records.
+    QJsonArray document();
+    void evaluate(const kwebreq::Reply &reply);
+
+Q_SIGNALS:
+    void sig_matchCalcResultOK(const QString &uuid);
+    void sig_error(QString strUUID, QString strFileName, int nErrorType);
+    void sig_sendCalStepNum(const QString &uuid, int step, int percent);
+
+private Q_SLOTS:
+    void slot_uploadResult();
+
+private:
+    QJsonObject createSingleProject(KMatchResult *match);
+    void createPbsElement(QJsonArray &rows, KMatchResult *match);
+    void createBQRelation(QJsonArray &rows, const QList<KMatchBQRelationRecord *> &relations);
+    void createCSXMItem(QJsonArray &rows, const QHash<QString, KMeasureItemRecord *> &items);
+    void done();
+
+    QString m_strUUID;
+    QString m_strCategoryCode2;
+    KThreadData *m_pThreadData = nullptr;
+    QNetworkAccessManager *m_pManager = nullptr;
+};
+
+class KDOKCE5FILE_EXPORT KUploadDatas : public QObject {
+    Q_OBJECT
+public:
+    explicit KUploadDatas(const QString &uuid, QObject *parent = nullptr);
+    // Makes no request (tests and fuzz targets).
+    KUploadDatas(const QString &uuid, kwebreq::NoRequest, QObject *parent = nullptr);
+    ~KUploadDatas() override;
+    // The two tables as sent (before compression).
+    QJsonArray document() const;
+    void evaluate(const kwebreq::Reply &reply);
+
+Q_SIGNALS:
+    void sig_error(QString strUUID, QString strFileName, int nErrorType);
+    void sig_sendCalStepNum(const QString &uuid, int step, int percent);
+    void sig_sendSartProblem(const QString &uuid);
+
+private Q_SLOTS:
+    void slot_UploadDatas();
+    void slot_error(QNetworkReply::NetworkError error);
+
+private:
+    void UploadDatas();
+    QJsonObject getBidNodeDatas(KBidnodeRecord *node) const;
+    QJsonObject getKBQItemRecordDatas(KBQItemRecord *item) const;
+    void done();
+
+    QString m_strUUID;
+    QNetworkAccessManager *m_pManager = nullptr;
+    QNetworkReply *m_pReply = nullptr;
+};
+
+// The single-project document of a comparison.
+namespace ksingleproj {
+KDOKCE5FILE_EXPORT QJsonObject project(KMatchResult *match, const QString &projectId);
+KDOKCE5FILE_EXPORT QJsonObject elements(KMatchResult *match, const QString &projectId);
+// "UpdateContent=" and the document, percent-encoded.
+KDOKCE5FILE_EXPORT QByteArray body(const QJsonObject &document);
+} // namespace ksingleproj
+
+class KDOKCE5FILE_EXPORT KUploadResult : public QObject {
+    Q_OBJECT
+public:
+    KUploadResult(const QString &uuid, KThreadData *threadData, QObject *parent = nullptr);
+    ~KUploadResult() override;
+    void UploadData();
+    QJsonObject document() const;
+    void evaluate(const kwebreq::Reply &reply);
+
+Q_SIGNALS:
+    void sig_CompareError(const QString &strUUID, int nStep, int nErrorType);
+    void sig_matchCalcResultOK(const QString &strUUID);
+    void sig_sendCalStepNum(const QString &strUUID, int nStep, int nPercent);
+
+private Q_SLOTS:
+    void slot_modelReturn();
+    void slot_uploadError(QNetworkReply::NetworkError nError);
+
+private:
+    QString m_strUUID;
+    KThreadData *m_pThreadData = nullptr;
+    QNetworkAccessManager *m_pManager = nullptr;
+    bool m_bErrorTold = false;
+};
+
+class KDOKCE5FILE_EXPORT KUploadKCEResult : public QObject {
+    Q_OBJECT
+public:
+    // The parent is not used: the object is moved to the controller's worker thread.
+    explicit KUploadKCEResult(KCompareDataSource *dataSource, QObject *parent = nullptr);
+    ~KUploadKCEResult() override;
+    void setDataSource(KCompareDataSource *dataSource) { m_pDataSource = dataSource; }
+    KCompareDataSource *dataSource() const { return m_pDataSource; }
+    KCompareProgressDelegate *progressDelegate() const { return m_pDelegate; }
+    // 0 success, 8 refused, 12 transport failure, 20 no data source.
+    int error() const { return m_nError; }
+    QJsonObject document() const;
+    void evaluate(const kwebreq::Reply &reply);
+
+public Q_SLOTS:
+    void uploadData();
+
+Q_SIGNALS:
+    void sig_finished();
+
+private Q_SLOTS:
+    void slot_modelReturn();
+
+private:
+    KCompareDataSource *m_pDataSource = nullptr;
+    KCompareProgressDelegate *m_pDelegate = nullptr;
+    int m_nError = 0;
+    QNetworkAccessManager *m_pManager = nullptr;
+};
