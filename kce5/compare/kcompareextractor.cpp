@@ -1,0 +1,59 @@
+#include "compare/kcompareextractor.h"
+
+#include "compare/kcomparedatasource.h"
+#include "compare/kcompareopen.h"
+#include "compare/kcompareprogress.h"
+
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+
+#include <QDebug>
+#include <QThread>
+
+KCompareExtractor::KCompareExtractor(KCompareDataSource *dataSource)
+    : QObject(nullptr)
+    , m_pDataSource(dataSource)
+    , m_pDelegate(new KCompareProgressDelegate)
+{
+}
+
+KCompareExtractor::~KCompareExtractor()
+{
+    delete m_pDelegate;
+}
+
+void KCompareExtractor::openCurCompareFile()
+{
+    m_pDelegate->setValue(0);
+    qDebug() << QThread::currentThreadId() << "--"
+             << "KCompareExtractor::openCurCompareFile()";
+    if (!m_pDataSource) {
+        m_nResult = 20;
+        Q_EMIT sig_finished();
+        return;
+    }
+    m_strWorkFolder = kcompareopen::workRoot() + m_pDataSource->getProjID() + QLatin1Char('/');
+    g_mapTempDir.insert(m_pDataSource->getProjID(), m_strWorkFolder);
+    KKCEFileData *file = m_pDataSource->getFileData();
+    const QString path = m_pDataSource->getFileName();
+    if (path.endsWith(QLatin1String(".xml"))) {
+        // The bid XML converter is not part of this library yet.
+        m_nResult = -1;
+    } else {
+        const kcompareopen::Unpacked unpacked = kcompareopen::unpack(path, m_strWorkFolder, file);
+        m_nResult = unpacked.result;
+        m_strUnzipFolder = unpacked.unzipFolder;
+        m_strMainModel = unpacked.mainModel;
+        if (m_nResult == 0 && m_strMainModel.isEmpty())
+            m_nResult = 2;
+    }
+    if (m_nResult == 0) {
+        m_pDataSource->setUnzipDirectory(m_strUnzipFolder);
+        m_pDataSource->setKTBFile(m_strMainModel);
+        m_pDelegate->setValue(10);
+        m_nResult = kcompareopen::readMainModel(m_strMainModel, m_strUnzipFolder, file, 100,
+                                                [this](int v) { m_pDelegate->setValue(v); });
+        m_pDelegate->setValue(100);
+    }
+    Q_EMIT sig_finished();
+}

@@ -1,0 +1,315 @@
+#include "compare/kcompareopen.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+
+#include "ktb/ktb.h"
+#include "ktb/ktbexceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStorageInfo>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+#include <optional>
+
+namespace {
+
+QMutex g_rootMutex;
+std::optional<QString> g_root;
+
+// Deflate cannot expand more than about 1032 times; a larger claim is a lie.
+const qint64 kMaxRatio = 1100;
+
+QString lastPart(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+enum class Extract { Ok, Skipped, Failed };
+
+// Writes one entry under the last part of its name; nothing leaves the folder.
+Extract extract(QuaZip &zip, const QString &folder, const QString &name, qint64 archiveSize, QString *written)
+{
+    const QString base = lastPart(name);
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        return Extract::Skipped;
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info))
+        return Extract::Failed;
+    if (info.uncompressedSize < 0 || info.compressedSize > archiveSize
+        || info.uncompressedSize > qMax<qint64>(info.compressedSize, 1) * kMaxRatio)
+        return Extract::Failed;
+    const QStorageInfo storage(folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && qint64(info.uncompressedSize) > storage.bytesAvailable())
+        return Extract::Failed;
+    QuaZipFile entry(&zip);
+    // Encrypted entries and ones that cannot be opened are skipped.
+    if (!entry.open(QIODevice::ReadOnly))
+        return Extract::Skipped;
+    const QString target = folder + base;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        entry.close();
+        return Extract::Failed;
+    }
+    qint64 total = 0;
+    char buffer[64 * 1024];
+    while (true) {
+        const qint64 n = entry.read(buffer, sizeof(buffer));
+        if (n < 0) {
+            entry.close();
+            return Extract::Failed;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (total > qint64(info.uncompressedSize) || out.write(buffer, n) != n) {
+            entry.close();
+            return Extract::Failed;
+        }
+    }
+    entry.close();
+    // A damaged entry shows in its check sum or its length.
+    if (entry.getZipError() != UNZ_OK || total != qint64(info.uncompressedSize))
+        return Extract::Failed;
+    *written = target;
+    return Extract::Ok;
+}
+
+void markOpened(KKCEFileData *file, const QString &path, int kind)
+{
+    file->fileName = fileNameOf(path);
+    file->valid = true;
+    file->fileKind = kind;
+}
+
+} // namespace
+
+namespace kcompareopen {
+
+QString workRoot()
+{
+    QMutexLocker lock(&g_rootMutex);
+    return g_root.value_or(QDir::tempPath() + QStringLiteral("/KMXCalculate/"));
+}
+
+void setWorkRoot(const QString &root)
+{
+    QMutexLocker lock(&g_rootMutex);
+    g_root = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+}
+
+Unpacked unpack(const QString &filePathIn, const QString &workFolder, KKCEFileData *file)
+{
+    Unpacked out;
+    QDir().mkpath(workFolder);
+    QString filePath = filePathIn;
+    filePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    out.unzipFolder = workFolder + fileNameOf(filePath) + QLatin1Char('/');
+    QDir().mkpath(out.unzipFolder);
+    const bool kind5 = filePath.endsWith(QLatin1String(".KCE5"));
+
+    auto fail = [&](int code) {
+        DeleteTempDir(workFolder);
+        out.result = code;
+        out.mainModel.clear();
+        return out;
+    };
+    try {
+        QuaZip zip(filePath);
+        if (!zip.open(QuaZip::mdUnzip)) {
+            out.result = 1;
+            return out;
+        }
+        const qint64 archiveSize = QFileInfo(filePath).size();
+        const QStringList names = zip.getFileNameList();
+        bool folderMode = false;
+        if (kind5) {
+            bool any = false;
+            for (const QString &n : names)
+                any = any || n.contains(QLatin1String("KTBFiles"));
+            if (!any)
+                return fail(2);
+        } else {
+            bool counted = false;
+            for (const QString &n : names) {
+                const QString u = n.toUpper();
+                if (u.contains(QLatin1String("KTBFILES"))) {
+                    folderMode = true;
+                    break;
+                }
+                counted = counted || u.contains(QLatin1String(".KTB"));
+            }
+            if (!folderMode && !counted)
+                return fail(2);
+        }
+        for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+            const QString name = zip.getCurrentFileName();
+            const QString upper = name.toUpper();
+            bool main = false;
+            bool take = false;
+            int kind = 0;
+            if (kind5) {
+                main = name == QLatin1String("KTBFiles/KCE.KTB") || name == QLatin1String("KTBFiles/Bid.KTB");
+                take = main
+                       || ((name.contains(QLatin1String("KCE_")) || name.contains(QLatin1String("kce_")))
+                           && (name.contains(QLatin1String(".KTB")) || name.contains(QLatin1String(".ktb"))));
+                kind = name.contains(QLatin1String("KTBFiles/KCE.KTB")) ? 1 : 2;
+            } else if (folderMode) {
+                main = upper == QLatin1String("KTBFILES/KCE.KTB") || upper == QLatin1String("KTBFILES/BID.KTB");
+                take = main || (upper.contains(QLatin1String("KCE_")) && upper.contains(QLatin1String(".KTB")));
+                kind = name.contains(QLatin1String("KTBFiles/KCE.KTB")) ? 1 : 2;
+            } else {
+                take = upper.contains(QLatin1String(".KTB")) && !name.contains(QLatin1Char('/'))
+                       && !name.contains(QLatin1Char('\\')) && !upper.contains(QLatin1String("CONFIG"));
+                main = take;
+                kind = 1;
+            }
+            if (!take)
+                continue;
+            if (main)
+                markOpened(file, filePath, kind);
+            QString written;
+            const Extract e = extract(zip, out.unzipFolder, name, archiveSize, &written);
+            if (e == Extract::Failed)
+                return fail(1);
+            if (e == Extract::Ok && main)
+                out.mainModel = written;
+        }
+        if (zip.getZipError() != UNZ_OK)
+            return fail(1);
+    } catch (...) {
+        return fail(1);
+    }
+    out.result = 0;
+    return out;
+}
+
+int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file, int budget,
+                  const std::function<void(int)> &progress)
+{
+    auto report = [&](double fraction) {
+        if (progress)
+            progress(int(fraction * budget));
+    };
+    KTBModel model;
+    if (!getKTBModel(model, modelFile))
+        return 17;
+    try {
+        const KTBTable option = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option"));
+        // Without its tables a model gives no project facts: a failed open, not a success.
+        if (option.isNull())
+            return 2;
+        const KTBRecord first = option.recordCount() > 0 ? option.records(0) : KTBRecord();
+        QString region = first.isNull() ? QString() : first.asString(QStringLiteral("Region"));
+        const QString mapped = g_mapProjCity.value(region.toLower(), QString());
+        if (g_mapProjCity.contains(region.toLower()))
+            region = mapped;
+        file->region = region;
+        file->estiType = first.isNull() ? 0 : int(first.asInt64(QStringLiteral("EstiType")));
+        if (file->estiType != 1)
+            return 2;
+        file->valuationType = 0;
+        report(0.15);
+        if (file->fileKind == 2) {
+            const KTBTable nodes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("BidNode"));
+            if (nodes.isNull())
+                return 2;
+            const int n = nodes.recordCount();
+            const double step = n > 0 ? (0.7 - 0.15) / n : 0.0;
+            QStringList zeroUnits;
+            for (int i = 0; i < n; ++i) {
+                const KTBRecord r = nodes.records(i);
+                if (r.isNull())
+                    continue;
+                auto *node = new KBidNodeData;
+                node->bidNodeId = r.asString(QStringLiteral("BidNodeID"));
+                node->parentId = r.isNull(QStringLiteral("PID")) ? -1 : int(r.asInt64(QStringLiteral("PID")));
+                node->nodeName = r.asString(QStringLiteral("NodeName"));
+                node->nodeType = int(r.asInt64(QStringLiteral("NodeType")));
+                node->floorArea = r.asFloat(QStringLiteral("FloorArea"));
+                if (node->nodeType == 0) {
+                    file->projectName = node->nodeName;
+                    file->buildArea = node->floorArea;
+                }
+                report((i + 0.5) * step + 0.15);
+                if (file->buildArea == 0.0 && node->nodeType == 1) {
+                    file->buildArea += node->floorArea;
+                    if (node->floorArea == 0.0 && zeroUnits.isEmpty())
+                        zeroUnits << node->bidNodeId;
+                }
+                if (!file->bidNodes.contains(node->bidNodeId)) {
+                    node->modelPath = unzipFolder + QStringLiteral("KCE_") + node->bidNodeId + QStringLiteral(".KTB");
+                    file->bidNodes.insert(node->bidNodeId, node);
+                } else {
+                    delete node;
+                }
+                report((i + 1) * step + 0.15);
+            }
+            for (const QString &id : qAsConst(zeroUnits)) {
+                bool ok = false;
+                const int parent = id.toInt(&ok, 10);
+                double largest = 0.0;
+                bool any = false;
+                for (const KBidNodeData *node : qAsConst(file->bidNodes))
+                    if (ok && node->parentId == parent && (!any || node->floorArea > largest)) {
+                        largest = node->floorArea;
+                        any = true;
+                    }
+                if (any)
+                    file->buildArea += largest;
+            }
+        } else if (file->fileKind == 1) {
+            const KTBTable attributes = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("ProjectAttr"));
+            if (!attributes.isNull() && attributes.recordCount() > 0) {
+                const KTBRecord area = attributes.locate(QStringLiteral("ProjectAttrID"), QVariant(1005));
+                if (!area.isNull()) {
+                    bool ok = false;
+                    const double value = area.asString(QStringLiteral("Content")).toDouble(&ok);
+                    file->buildArea = ok ? value : 0.0;
+                }
+            }
+            const QString id = setCommonUuid();
+            auto *node = new KBidNodeData;
+            report(0.2);
+            const KTBTable info = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("ProjectInfo"));
+            if (!info.isNull()) {
+                const KTBRecord name = info.locate(QStringLiteral("Description"), QVariant(QStringLiteral("工程名称")));
+                if (!name.isNull()) {
+                    node->nodeName = name.asString(QStringLiteral("Content"));
+                    file->projectName = node->nodeName;
+                }
+            }
+            node->bidNodeId = id;
+            report(0.6);
+            node->parentId = -1;
+            node->nodeType = 2;
+            node->modelPath = modelFile;
+            if (!file->bidNodes.contains(id))
+                file->bidNodes.insert(id, node);
+            else
+                delete node;
+        }
+    } catch (const KVNException &) {
+        return 3;
+    } catch (...) {
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace kcompareopen

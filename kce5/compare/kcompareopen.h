@@ -1,0 +1,36 @@
+#pragma once
+// Opening a pricing file for a comparison: unpacking a kind-5 or kind-4 archive into a work
+// folder of its own, and reading the project facts from its main model. Shared by the
+// controller's open step and the comparison file job.
+#include "kdokce5file_global.h"
+
+#include <QString>
+
+#include <functional>
+
+class KKCEFileData;
+
+namespace kcompareopen {
+
+struct Unpacked {
+    int result = 0;
+    QString unzipFolder;
+    QString mainModel;
+};
+
+// The root of the work folders (setting CompareWorkRoot, default <temporary folder>/KMXCalculate/).
+KDOKCE5FILE_EXPORT QString workRoot();
+KDOKCE5FILE_EXPORT void setWorkRoot(const QString &root);
+
+// Unpacks the wanted entries flat into workFolder + <file name> + "/": kind 5 when the name ends
+// in ".KCE5", else kind 4. 0, or 1 (unreadable or damaged archive, a file that cannot be
+// written: the work folder is deleted), or 2 (no model folder or file: deleted as well).
+KDOKCE5FILE_EXPORT Unpacked unpack(const QString &filePath, const QString &workFolder, KKCEFileData *file);
+
+// Reads region, estimate type, name, area and the node tree; progress as percent of budget.
+// 0, 2 (estimate type not 1, or the "Option" table or a bid model's "BidNode" table missing),
+// 3 (engine exception), 17 (model cannot be opened).
+KDOKCE5FILE_EXPORT int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file,
+                                     int budget, const std::function<void(int)> &progress);
+
+} // namespace kcompareopen

@@ -1,0 +1,163 @@
+// The comparison open step on generated pricing files: unpacking rules, hostile archives, and
+// the project facts of the main model.
+#include "compare/kcomparedatasource.h"
+#include "compare/kcompareextractor.h"
+#include "compare/kcompareopen.h"
+#include "compare/kcompareprogress.h"
+
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *relative)
+{
+    return QStringLiteral(KMX_FIXTURE_DIR "/pricing/") + QString::fromUtf8(relative);
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// An archive of the named entries, each with the bytes of a fixture entry.
+bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto &e : entries) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(e.first)))
+            return false;
+        file.write(e.second);
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+QByteArray entryOf(const QString &archive, const QString &name)
+{
+    QuaZip zip(archive);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name))
+        return QByteArray();
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+struct OpenRun {
+    explicit OpenRun(const QString &path)
+    {
+        source.setFileName(path);
+        KCompareExtractor extractor(&source);
+        QObject::connect(extractor.progressDelegate(), &KCompareProgressDelegate::valueChanged,
+                         [this](int v) { progress << v; });
+        QSignalSpy finished(&extractor, &KCompareExtractor::sig_finished);
+        extractor.openCurCompareFile();
+        result = extractor.result();
+        finishedCount = finished.count();
+        workFolder = extractor.workFolder();
+    }
+    KCompareDataSource source;
+    int result = -99;
+    int finishedCount = 0;
+    QString workFolder;
+    QList<int> progress;
+};
+
+} // namespace
+
+TEST(CompareExtractor, ArchiveCases)
+{
+    QTemporaryDir root;
+    QTemporaryDir inputs;
+    kcompareopen::setWorkRoot(root.path());
+    g_mapProjCity.insert("sd", "山东");
+
+    {
+        // The sample: a bid model with its unit models, read into the file data.
+        OpenRun run(fixture("sample.KCE5"));
+        ASSERT_EQ(run.result, 0);
+        EXPECT_EQ(run.finishedCount, 1);
+        EXPECT_TRUE(run.workFolder.startsWith(root.path()));
+        EXPECT_EQ(g_mapTempDir.value(run.source.getProjID()), run.workFolder);
+        EXPECT_EQ(run.source.getUnzipDirectory(), run.workFolder + "sample.KCE5/");
+        EXPECT_EQ(filesIn(run.source.getUnzipDirectory()), (QStringList{"Bid.KTB", "KCE_1003.KTB", "KCE_1004.KTB"}));
+        EXPECT_EQ(run.source.getKTBFile(), run.source.getUnzipDirectory() + "Bid.KTB");
+        KKCEFileData *file = run.source.getFileData();
+        EXPECT_EQ(file->fileKind, 2);
+        EXPECT_EQ(file->fileName, "sample.KCE5");
+        EXPECT_EQ(file->region, "山东");
+        EXPECT_EQ(file->estiType, 1);
+        EXPECT_EQ(file->projectName, "示例工程");
+        EXPECT_TRUE(file->bidNodes.contains("1003"));
+        EXPECT_EQ(file->bidNodes.value("1003")->modelPath, run.source.getUnzipDirectory() + "KCE_1003.KTB");
+        ASSERT_GE(run.progress.size(), 4);
+        EXPECT_EQ(run.progress.mid(0, 3), (QList<int>{0, 10, 15}));
+        EXPECT_EQ(run.progress.last(), 100);
+        for (int i = 3; i + 1 < run.progress.size(); ++i)
+            EXPECT_LE(run.progress.at(i), 70);
+    }
+    struct Case {
+        const char *name;
+        QString path;
+        int result;
+        QStringList files;
+        bool folderKept;
+    };
+    // Copies under names that pick the other rules.
+    QFile::copy(fixture("sample.KCE5"), inputs.filePath("lower.kce5"));
+    QFile::copy(fixture("sample.KCE5"), inputs.filePath("upper.XML"));
+    const QByteArray bid = entryOf(fixture("sample.KCE5"), "KTBFiles/Bid.KTB");
+    const QByteArray unit = entryOf(fixture("sample.KCE5"), "KTBFiles/KCE_1003.KTB");
+    ASSERT_TRUE(writeArchive(inputs.filePath("both.KCE5"),
+                             {{"KTBFiles/KCE.KTB", unit}, {"KTBFiles/Bid.KTB", bid}, {"KTBFiles/KCE_1003.KTB", unit}}));
+    const Case cases[] = {
+        {"no KTBFiles entry", fixture("no-ktbfiles.KCE5"), 2, {}, false},
+        {"a lower-case .kce5 takes the kind-4 rules", inputs.filePath("lower.kce5"), 0,
+         {"Bid.KTB", "KCE_1003.KTB", "KCE_1004.KTB"}, true},
+        {"an upper-case .XML is no XML document", inputs.filePath("upper.XML"), 0,
+         {"Bid.KTB", "KCE_1003.KTB", "KCE_1004.KTB"}, true},
+        {"loose kind 4: only the top-level model without CONFIG", fixture("sample.KCE4"), 0, {"A.KTB"}, true},
+        {"lower-case unit names", fixture("lowercase.KCE5"), 0, {"Bid.KTB", "KCE_1004.KTB", "kce_1003.ktb"}, true},
+        {"names that would leave the folder stay in it", fixture("evil.KCE5"), 0,
+         {"Bid.KTB", "KCE_1003.KTB", "KCE_1004.KTB", "KCE_9001.KTB", "KCE_9002.KTB"}, true},
+        {"a declared size the archive cannot hold", fixture("huge.KCE5"), 1, {}, false},
+        {"a cut central directory", fixture("cut.KCE5"), 1, {}, true},
+        {"both main entries: the later decides", inputs.filePath("both.KCE5"), 0, {"Bid.KTB", "KCE.KTB", "KCE_1003.KTB"},
+         true},
+        {"no file", inputs.filePath("missing.KCE5"), 1, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenRun run(c.path);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.finishedCount, 1);
+        if (!c.files.isEmpty())
+            EXPECT_EQ(filesIn(run.source.getUnzipDirectory()), c.files);
+        EXPECT_EQ(QDir(run.workFolder).exists(), c.folderKept);
+        if (QString(c.name).startsWith("both"))
+            EXPECT_EQ(run.source.getFileData()->fileKind, 2);
+    }
+    // Nothing was written outside the work root.
+    EXPECT_FALSE(QFile::exists("/tmp/kmx-evil/evil.KTB"));
+    EXPECT_FALSE(QFile::exists(QDir(root.path()).filePath("../evil.KTB")));
+
+    KCompareExtractor lonely;
+    lonely.openCurCompareFile();
+    EXPECT_EQ(lonely.result(), 20);
+    g_mapProjCity.clear();
+}

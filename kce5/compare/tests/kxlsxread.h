@@ -1,0 +1,14 @@
+#pragma once
+// Reads a workbook back with openpyxl (a real spreadsheet reader) into JSON: per sheet its name,
+// used range, page settings, widths, heights and every written cell with its format.
+#include <QJsonObject>
+#include <QString>
+
+namespace kxr {
+
+// {"sheets": [{"name", "range", "grid", "hcenter", "vcenter", "widths": {"B": w}, "heights":
+// {"2": h}, "cells": {"B2": {"v", "fill", "bold", "diag", "wrap", "indent", "h"}}}]}; an object
+// with "error" when the reader fails.
+QJsonObject read(const QString &path);
+
+} // namespace kxr
