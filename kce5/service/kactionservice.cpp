@@ -36,10 +36,11 @@ KActionService::~KActionService()
         m_pProbe = nullptr;
     }
     // Without an application (the process is ending) no deferred deletion would run, and the
-    // network layer may already be gone: leave the manager to the process's end.
-    if (m_pManager && QCoreApplication::instance())
+    // network layer may already be gone: the manager is left to the process's end, still held.
+    if (m_pManager && QCoreApplication::instance()) {
         m_pManager->deleteLater();
-    m_pManager = nullptr;
+        m_pManager = nullptr;
+    }
 }
 
 KActionService *KActionService::getInstance()
