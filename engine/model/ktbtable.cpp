@@ -3,6 +3,7 @@
 #include "ktbviewobservers.h"
 #include "ktbviews.h"
 #include "ktbtable.h"
+#include <QCoreApplication>
 #include <QMutexLocker>
 #include "ktbexprevaluator.h"
 #include "ktbschemarefgraph.h"
@@ -58,6 +59,22 @@ constexpr int kCircularParentCode = 7017;
 IKTBField *fieldInterface(CKTBRecord *record, int index)
 {
     return static_cast<IKTBField *>(record->fieldAt(index));
+}
+
+// Whether a stored value of the field can fail its own check: a required value, a constraint,
+// a key-macro code or an enumeration value. Keys are the record-ID index's: one below the start
+// value is still a key, the start value only bounds the keys handed out.
+bool validatesStoredValue(CKTBTableSchema *schema, CKTBFieldSchema *fs)
+{
+    switch (fs->fieldKind()) {
+    case fkNestedTable:
+    case fkPrimaryKey:
+        return false;
+    case fkEnum:
+        return true;
+    default:
+        return fs->required() || fs->constraintParser() || schema->isKeyValueMacroCodeField(fs);
+    }
 }
 } // namespace
 
@@ -779,7 +796,10 @@ void CKTBTable::validateData()
                 CKTBRecord *first = keys ? sorted[size_t(order[i - 1])] : sorted[i - 1];
                 CKTBRecord *second = keys ? sorted[size_t(order[i])] : sorted[i];
                 QString message = fs->isUniqueErrMsg();
-                if (message.isEmpty()) {
+                if (message.isEmpty() && !fs->displayName().isEmpty()) {
+                    message = fs->displayName() +
+                              QCoreApplication::translate("QObject", KTBMsg::ValueCanNotBeRepeated);
+                } else if (message.isEmpty()) {
                     message = format(getKTBi18nStr(kNotUnique), static_cast<int>(second->recNo()));
                     message = format(message, fullName(), QStringLiteral("%s"));
                     message = format(message, fs->fieldName(), QStringLiteral("%s"));
@@ -844,6 +864,18 @@ void CKTBTable::validateData()
             }
             settled.unite(visited);
         }
+    }
+
+    // Every value of the fields whose values can be refused checks itself. Only those: a field
+    // object made for every cell of a large table would cost more than the check.
+    std::vector<int> checked;
+    for (int f = 0; f < fieldCount; ++f)
+        if (validatesStoredValue(m_schema, m_schema->fieldSchemaAt(f)))
+            checked.push_back(f);
+    for (int i = 0; i < count && !checked.empty(); ++i) {
+        CKTBRecord *record = m_records[i];
+        for (int f : checked)
+            record->acquireField(f, false)->validateStored(mdOperating);
     }
 }
 
