@@ -16,7 +16,7 @@
 
 namespace {
 constexpr const char *StreamInvalid = "Command stream is invalid: %s";
-constexpr const char *NotAvailable = "Operation [%s] of the command is not available";
+constexpr const char *NotInstalled = "The %s streams of the model commands are not installed";
 
 KTBImageStreams g_streams;
 
@@ -25,15 +25,15 @@ KTBImageStreams g_streams;
     ktbErrorFmt(getKTBi18nStr(StreamInvalid), QString::fromLatin1(detail), KTBCode::Unnumbered);
 }
 
-[[noreturn]] void notAvailable(const char *operation)
+[[noreturn]] void notInstalled(const char *what)
 {
-    ktbErrorFmt(getKTBi18nStr(NotAvailable), QString::fromLatin1(operation), KTBCode::Unnumbered);
+    ktbErrorFmt(getKTBi18nStr(NotInstalled), QString::fromLatin1(what), KTBCode::Unnumbered);
 }
 
 template <class F> F need(F f, const char *operation)
 {
     if (!f)
-        notAvailable(operation);
+        notInstalled(operation);
     return f;
 }
 

@@ -120,7 +120,7 @@ QString CKXPTableData::asString()
             table = source;
         }
         if (!g_tableText.writeTable)
-            kxpError(getKTBi18nStr("The XML form of tables is not available"), -1);
+            kxpError(getKTBi18nStr("The XML form of tables is not installed"), -1);
         g_tableText.writeTable(document, table);
     } catch (...) {
         kSafeRelease(table);
@@ -147,10 +147,10 @@ void CKXPTableData::setAsString(const QString &value)
     if (!document.setContent(expanded.readAll()))
         kxpError(getKTBi18nStr("Table text is not an XML document"), -1);
     if (!g_tableText.readTempTable)
-        kxpError(getKTBi18nStr("The XML form of tables is not available"), -1);
+        kxpError(getKTBi18nStr("The XML form of tables is not installed"), -1);
     IKTBTable *table = g_tableText.readTempTable(document, QStringLiteral("2.5.12"));
     if (!table)
-        kxpError(getKTBi18nStr("The XML form of tables is not available"), -1);
+        kxpError(getKTBi18nStr("Table text does not hold a table"), -1);
     try {
         setAsInterface(table);
     } catch (...) {

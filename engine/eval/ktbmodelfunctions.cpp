@@ -722,7 +722,7 @@ public:
     {
         result->setAsBoolean(false);
         if (!g_deleteCheck)
-            ktbError(getKTBi18nStr("Record deletion checks are not available"), KTBCode::Unnumbered);
+            ktbError(getKTBi18nStr("Record deletion checks are not installed"), KTBCode::Unnumbered);
         CKTBRecordObjectList gathered(false);
         try {
             g_deleteCheck(record, &gathered);

@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char *EngineVersion = "2.5.12";
 // Raised by create operations whose object classes this engine does not have yet.
-constexpr const char *EngineOperationNotAvailable = "Operation [%s] of the engine is not available";
 
 constexpr int TableKindCount = 4;
 
@@ -122,11 +121,6 @@ HRESULT CKTBEngineSvr::_QueryInterface(REFIID iid, void **out)
         return S_OK;
     }
     return KInterfaceObject::_QueryInterface(iid, out);
-}
-
-[[noreturn]] void CKTBEngineSvr::notAvailable(const char *operation) const
-{
-    ktbErrorFmt(getKTBi18nStr(EngineOperationNotAvailable), QString::fromLatin1(operation), KTBCode::Unnumbered);
 }
 
 // ---- registration ----------------------------------------------------------------------------

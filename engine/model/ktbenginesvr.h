@@ -66,7 +66,6 @@ private:
     IKXPEngine *resolveEngine(IKXPEngine *engine) const;
     void registerOwnCommandFactories();
     template <class F> void addOwnFactory();
-    [[noreturn]] void notAvailable(const char *operation) const;
 
     std::vector<std::unique_ptr<CKTBTableClass>> m_tableClasses;
     // Registration order; each factory's type is read once, when it is registered.

@@ -1,6 +1,8 @@
 // The model object: construction and destruction, guards, counters, event firing, the
 // property setters and the forwards to the evaluation context and its command centre.
 #include "ktbmodel.h"
+#include "ktbliststrings.h"
+#include "kconvert.h"
 #include "ktbsubmodelcompile.h"
 #include "ktbsubmodelfile.h"
 #include "ktbsubmodelinfo.h"
@@ -651,13 +653,6 @@ bool CKTBModel::applyUpdate(IKTBUpdate *update)
     return true;
 }
 
-// ---- operations whose services are not part of this engine yet
-
-void CKTBModel::notAvailable(const char *operation)
-{
-    ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QString::fromLatin1(operation), modelIntf(),
-                     KTBCode::Unnumbered);
-}
 
 void CKTBModel::loadDataFrom(IKTBModel *model)
 {
@@ -684,10 +679,6 @@ void CKTBModel::clearData()
         database->clearData();
 }
 
-IKTBModel *CKTBModel::clone(bool, bool)
-{
-    notAvailable("clone");
-}
 
 IKTBTable *CKTBModel::executeSQL(const QString &text, bool flag)
 {
@@ -745,11 +736,23 @@ IKTBVariable *CKTBModel::findVariable(const QString &name)
     return static_cast<IKTBVariable *>(variable);
 }
 
-void CKTBModel::checkExpressions(IKTBStringList *)
+void CKTBModel::checkExpressions(IKTBStringList *list)
 {
     if (m_mode == mDesign)
         ktbModelError(getKTBi18nStr(KTBMsg::NotInDesignPeriod), modelIntf(), KTBCode::NotInDesignPeriod);
-    notAvailable("checkExpressions");
+    if (!list)
+        return;
+    for (CKTBDatabase *database : m_databases) {
+        QStringList lines;
+        CKTBTables *tables = database->tableList();
+        for (int i = 0, n = tables->count(); i < n; ++i)
+            tables->tableAt(i)->collectUnoptimizedConditionMacros(lines);
+        if (lines.isEmpty())
+            continue;
+        list->add(format(getKTBi18nStr("Database%1:"), database->name(), QStringLiteral("%1")));
+        for (const QString &line : lines)
+            list->add(line);
+    }
 }
 
 void CKTBModel::registerCommandFactory(IKTBCommandFactory *factory)

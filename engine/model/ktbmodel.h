@@ -424,7 +424,6 @@ private:
     void queueRecordDependants(CKTBRecord *record);
     void detachOne(CKTBRecord *record);
     // Work that belongs to services this model does not have yet: raises a model error.
-    [[noreturn]] void notAvailable(const char *operation);
     // Every insert rule of each record's table must give true for the record.
     void checkInsertRules(const QVector<CKTBRecord *> &records);
     void dropSavedImage();

@@ -274,7 +274,9 @@ void CKTBModel::recordModelCommand(uint16_t id)
         command->AddRef();
         auto *modelCommand = dynamic_cast<CKTBModelCommand *>(command);
         if (!modelCommand)
-            notAvailable("recordModelCommand");
+            // A factory registered for the identifier makes no model command.
+            ktbModelErrorFmtInt(getKTBi18nStr("Command with ID=%d has not been registered"), id, modelIntf(),
+                                12003);
         m_savedImage->seek(0);
         modelCommand->setBeforeImage(m_savedImage);
         m_savedImage = nullptr;

@@ -4,6 +4,7 @@
 #include "ki18n.h"
 #include "kcomstream.h"
 #include "kvnxml.h"
+#include "kmemorystream.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontext.h"
 #include "ktbfileforms.h"
@@ -171,4 +172,23 @@ void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QSt
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
     CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection);
+}
+
+IKTBModel *CKTBModel::clone(bool createFlag, bool schemaOnly)
+{
+    KBlockMemoryStream image(QIODevice::ReadWrite);
+    CKTBModelStreamBuilder().saveToDevice(&image, this, true, true);
+    image.seek(0);
+    CKTBModel *copy = createModel(createFlag, m_engine);
+    try {
+        if (schemaOnly)
+            CKTBModelStreamBuilder().loadSchemaOnly(&image, copy, m_mode);
+        else
+            // The records come in the source's mode, with the stored values kept when it runs.
+            CKTBModelStreamBuilder().loadFromDevice(&image, copy, false, -1, false);
+    } catch (...) {
+        copy->Release();
+        throw;
+    }
+    return copy->modelIntf();
 }

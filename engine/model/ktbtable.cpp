@@ -38,6 +38,9 @@
 #include "ktbliststrings.h"
 #include "ktbmodelparser.h"
 #include "ktbvariables.h"
+#include "ktbmacroconditionparser.h"
+#include "ktbmacrodefs.h"
+#include "ktbsymbolrefs.h"
 #include "ktbxmldocreader.h"
 #include "ktbxmlwriter.h"
 #include <QSet>
@@ -51,7 +54,6 @@ constexpr const char *kNotUnique = "Data in No.%d record in Table[%s] in error: 
 constexpr const char *kForeignKeyMissing =
     "Field value[%3] of [%1] table foreign key field [%2] does not exist in master table";
 constexpr const char *kCircularParent = "Circular reference of field value [%d] of [%s]table foreign key field[%s]";
-constexpr const char *kNotAvailable = "Table operation [%s] is not available";
 constexpr int kUniqueViolation = 4006;
 constexpr int kForeignKeyMissingCode = 7016;
 constexpr int kCircularParentCode = 7017;
@@ -163,11 +165,6 @@ void CKTBTable::raiseFmt(const char *message, const QString &arg, int code)
 void CKTBTable::raiseFmtInt(const char *message, int value, int code)
 {
     ktbTableErrorFmtInt(getKTBi18nStr(message), value, static_cast<IKTBTable *>(this), code);
-}
-
-void CKTBTable::raiseNotAvailable(const char *operation)
-{
-    raiseFmt(kNotAvailable, QString::fromLatin1(operation), KTBCode::Unnumbered);
 }
 
 // ---- owners ----
@@ -1110,6 +1107,42 @@ void CKTBTable::invalidateParsers(bool)
     m_pendingParserFields = nullptr;
     for (int i = 0; i < m_records.count(); ++i)
         m_records[i]->unbindAll(false);
+}
+
+void CKTBTable::collectUnoptimizedConditionMacros(QStringList &lines)
+{
+    if (!m_schema)
+        return;
+    auto check = [&](CKTBParser *parser, const QString &where) {
+        for (int32_t i = 0, n = parser ? parser->refInfoCount() : 0; i < n; ++i) {
+            CKTBRefVarInfo *ref = parser->refVarInfos(i);
+            if (ref->kind() != rkConditionMacro)
+                continue;
+            auto *definition =
+                dynamic_cast<CKTBConditionMacroDef *>(static_cast<CKTBRefMacroInfo *>(ref)->definition());
+            CKTBMacroConditionParser *condition = definition ? definition->condition() : nullptr;
+            if (!condition || condition->optimalParser())
+                continue;
+            QString line = getKTBi18nStr("  The condition macro %3 in Table %1 expression %2 can not optimize");
+            line = format(line, name(), QStringLiteral("%1"));
+            line = format(line, where, QStringLiteral("%2"));
+            lines << format(line, definition->codeText(), QStringLiteral("%3"));
+        }
+    };
+    for (int32_t f = 0, n = m_schema->fieldCount(); f < n; ++f) {
+        CKTBFieldSchema *fs = m_schema->fieldSchemaAt(f);
+        const char *what = fs->fieldKind() == fkCalc           ? "The Calc Expression in field %1"
+                           : fs->fieldKind() == fkNullExprData ? "The Null Expression in field %1"
+                                                               : nullptr;
+        if (what)
+            check(fs->exprParser(), format(getKTBi18nStr(what), fs->fieldName(), QStringLiteral("%1")));
+    }
+    if (CKTBCustomMacroDefs *macros = m_schema->customMacroDefsObject())
+        for (int32_t i = 0, n = macros->count(); i < n; ++i) {
+            CKTBCustomMacroDef *macro = macros->macroAt(i);
+            check(macro->parser(),
+                  format(getKTBi18nStr("The macro expression of custom macro [%1]"), macro->code(), QStringLiteral("%1")));
+        }
 }
 
 void CKTBTable::invalidateMacros()

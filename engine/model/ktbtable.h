@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 // The runtime table: an ordered vector of records laid out by its table schema, its status
 // levels (design, loading, operating) and their transitions, record placement and removal,
 // primary-key generation, the record block stream, and the modification guard.
@@ -334,6 +335,9 @@ public:
     virtual void invalidateParsers(bool flag);
     // Marks every run-time macro of the table and its records for recomputation.
     void invalidateMacros();
+    // One line for every condition macro that an expression of the schema reads and whose
+    // condition has no form a record search can optimise.
+    void collectUnoptimizedConditionMacros(QStringList &lines);
     virtual void addToSchemaRefGraph();
     void notifyViewObservers();
     void releaseViews();
@@ -372,7 +376,6 @@ protected:
     [[noreturn]] void raise(const char *message, int code);
     [[noreturn]] void raiseFmt(const char *message, const QString &arg, int code);
     [[noreturn]] void raiseFmtInt(const char *message, int value, int code);
-    [[noreturn]] void raiseNotAvailable(const char *operation);
 
     void setLevel(int32_t level);
     void forgetRecords();

@@ -522,7 +522,7 @@ IKTBTable *CKTBTable::executeSQL(const QString &text, bool schemaOnly)
     if (m_mode != mdOperating)
         raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly);
     if (!ownerModel())
-        raiseNotAvailable("executeSQL outside a model");
+        raise(KTBMsg::OperatingPeriodOnly, KTBCode::OperatingPeriodOnly); // no model runs it
     std::unique_ptr<CSQLExecutor> run(runTableSQLScript(this, text, schemaOnly));
     CKTBTable *result = run->takeLastResult();
     return result ? static_cast<IKTBTable *>(result) : nullptr;

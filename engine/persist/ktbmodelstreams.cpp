@@ -368,6 +368,20 @@ void CKTBModelStreamBuilder::loadFromDevice(QIODevice *device, CKTBModel *model,
     model->setMode(requestedMode == -1 ? stored : requestedMode);
 }
 
+void CKTBModelStreamBuilder::loadSchemaOnly(QIODevice *device, CKTBModel *model, int mode)
+{
+    ktbCheckModelMarker(device);
+    readInt(device);
+    skipShortMark(device);
+    model->setMode(mDesign);
+    m_unicode = readByte(device) != 0 ? 1 : 0;
+    readByte(device);
+    skipShortMark(device);
+    readInt(device);
+    loadSchema(device, model, false);
+    model->setMode(mode);
+}
+
 void CKTBModelStreamBuilder::saveFile(const QString &path, CKTBModel *model, bool saveCalcValues, bool useBlocks,
                                       bool encipher)
 {

@@ -70,6 +70,9 @@ public:
     void loadFromDevice(QIODevice *device, CKTBModel *model, bool simpleDataIntf, int requestedMode,
                         bool delayBuildParser);
 
+    // Reads the schemas of a model stream into a new model and gives it the mode; the records
+    // are not read.
+    void loadSchemaOnly(QIODevice *device, CKTBModel *model, int mode);
     void saveSchema(QIODevice *device, CKTBModel *model);
     // Answers the stored mode.
     int loadSchema(QIODevice *device, CKTBModel *model, bool simpleDataIntf);

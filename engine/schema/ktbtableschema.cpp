@@ -28,6 +28,7 @@ constexpr const char *kMasterKeyNotDefined = "Master key not defined";
 constexpr const char *kInvalidKeyStart =
     "Invalid start value[%d] of master key ID; start value must be equal to or greater than 0";
 constexpr const char *kFieldNotDefined = "Field not defined";
+constexpr const char *kExpressionEmpty = "\u65e0\u6548\u8868\u8fbe\u5f0f\uff0c\u8868\u8fbe\u5f0f\u4e0d\u80fd\u4e3a\u7a7a";
 
 QString unifyLineBreaks(QString text)
 {
@@ -449,15 +450,22 @@ IKTBFieldEventContainer *CKTBTableSchema::fieldEvents()
     return m_fieldEvents;
 }
 
-bool CKTBTableSchema::checkExpressionType(const QString &, int32_t)
+bool CKTBTableSchema::checkExpressionType(const QString &text, int32_t dataType)
 {
-    // Expression binding is not part of the engine yet; saying so beats a made-up answer.
-    ktbTableSchemaError(getKTBi18nStr(KTBMsg::OperationNotAllowed), this, KTBCode::OperationNotAllowed);
+    if (text.trimmed().isEmpty())
+        return false;
+    std::unique_ptr<CKTBParser> parser(CKTBParserFactory::createSchemaExprParser(text, true, false, this, nullptr));
+    checkReferences(parser.get(), this, true, true, true, true);
+    return isExprTypeAssignable(parser->dataType(), static_cast<KTBDataType>(dataType));
 }
 
-int32_t CKTBTableSchema::expressionDataType(const QString &)
+int32_t CKTBTableSchema::expressionDataType(const QString &text)
 {
-    ktbTableSchemaError(getKTBi18nStr(KTBMsg::OperationNotAllowed), this, KTBCode::OperationNotAllowed);
+    if (text.trimmed().isEmpty())
+        ktbError(getKTBi18nStr(kExpressionEmpty), KTBCode::Unnumbered);
+    std::unique_ptr<CKTBParser> parser(CKTBParserFactory::createSchemaExprParser(text, true, false, this, nullptr));
+    IKXPNode *root = parser->rootNode();
+    return exprTypeToDataType(root ? root->dataType() : parser->dataType());
 }
 
 // Owner links

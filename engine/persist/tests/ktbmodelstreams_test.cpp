@@ -282,6 +282,41 @@ TEST_F(ModelStream1, ClearingInAGroupUndoesAndRedoesWithTheChangesBeforeIt)
     group->Release();
 }
 
+TEST_F(ModelStream1, CloneCopiesTheModelInItsMode)
+{
+    run(model);
+    const QString expected = dumpModel(model);
+    IKTBModel *copy = model->clone(true, false);
+    ASSERT_NE(copy, nullptr);
+    CKTBModel *clone = dynamic_cast<CKTBModel *>(copy);
+    EXPECT_EQ(clone->mode(), mOperating);
+    EXPECT_EQ(dumpModel(clone), expected);
+    // Independent of its source.
+    clone->databaseAt(0)->tableList()->tableAt(0)->recordAt(0)->setValue(QStringLiteral("Qty"), 42);
+    EXPECT_EQ(dumpModel(model), expected);
+    copy->Release();
+
+    // Schema only: the source's mode, every table, no records.
+    copy = model->clone(false, true);
+    clone = dynamic_cast<CKTBModel *>(copy);
+    EXPECT_EQ(clone->mode(), mOperating);
+    ASSERT_EQ(clone->databaseCount(), 2);
+    EXPECT_EQ(clone->databaseAt(1)->tableList()->tableAt(0)->name(), QStringLiteral("Rate"));
+    for (CKTBTable *table : clone->allTables())
+        EXPECT_EQ(table->recordCount(), table->tableKind() == tkPropTable ? 1 : 0) << table->name().toStdString();
+    copy->Release();
+}
+
+TEST_F(ModelStream1, CloneOfADesignModelStaysInDesign)
+{
+    model->setMode(mDesign);
+    IKTBModel *copy = model->clone(false, false);
+    CKTBModel *clone = dynamic_cast<CKTBModel *>(copy);
+    EXPECT_EQ(clone->mode(), mDesign);
+    EXPECT_EQ(clone->databaseCount(), 2);
+    copy->Release();
+}
+
 TEST_F(ModelStream1, ApplyingADesignMergesByNameAndOrder)
 {
     model->setMode(mOperating);
