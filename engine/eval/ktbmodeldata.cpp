@@ -6,6 +6,8 @@
 #include "kzlibdevice.h"
 #include "ktbdatabase.h"
 #include "ktbfield.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
 #include "ktbmessages.h"
 #include "ktbmodeldatahooks.h"
 #include "ktbmodelinterfaces.h"
@@ -296,6 +298,18 @@ QVariant CKXPDataIntfData::objectVariant() { return m_value->asVariant(); }
 
 // ---- arrays --------------------------------------------------------------------------------
 
+void ktbReleaseArrayEntry(CKTBTable *table)
+{
+    if (table)
+        static_cast<IKTBTable *>(table)->Release();
+}
+
+void ktbReleaseArrayEntry(CKTBRecord *record)
+{
+    if (record)
+        static_cast<IKTBRecord *>(record)->Release();
+}
+
 CKXPDatabaseDynArrayData::~CKXPDatabaseDynArrayData() { dropList(); }
 
 void CKXPDatabaseDynArrayData::dropList()
@@ -324,5 +338,11 @@ void CKXPDatabaseDynArrayData::assignObj(CKXPCustomData *source)
     CKXPCustomData::assignObj(source);
     if (!source || source->dataType() != edtDatabaseDynArray)
         ktbRaiseResultTypeInvalid();
-    setAsPointer(source->asPointer());
+    if (source == this)
+        return;
+    auto *from = static_cast<CKTBDatabaseArray *>(source->asPointer());
+    setAsPointer(from);
+    if (from && m_list)
+        for (CKTBDatabase *database : *from)
+            m_list->append(database);
 }

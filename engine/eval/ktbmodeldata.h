@@ -141,11 +141,14 @@ private:
 };
 
 typedef KInterfaceObjectList<CKTBDatabase *> CKTBDatabaseArray;
+// Give back the reference an array entry holds; null does nothing.
+void ktbReleaseArrayEntry(CKTBTable *table);
+void ktbReleaseArrayEntry(CKTBRecord *record);
 typedef std::vector<CKTBTable *> CKTBTableArray;
 typedef std::vector<CKTBRecord *> CKTBRecordArray;
 
 // asPointer hands out the list, which the value keeps; setAsPointer with any non-null pointer
-// starts a new empty list that owns its databases.
+// starts a new empty list that owns its databases. An assigned value holds the same databases.
 class CKXPDatabaseDynArrayData : public CKXPCustomData {
 public:
     ~CKXPDatabaseDynArrayData() override;
@@ -162,8 +165,9 @@ private:
     CKTBDatabaseArray *m_list = nullptr;
 };
 
-// setAsPointer takes ownership of an array allocated with new; values assigned from one
-// another share it, and the last one frees it. The tables or records are not released.
+// setAsPointer takes ownership of an array allocated with new whose entries each carry one
+// reference; values assigned from one another share it, and the last one releases the entries
+// and frees it.
 template <class Array, uint8_t Code> class CKXPPointerArrayData : public CKXPCustomData {
 public:
     uint8_t dataType() override { return Code; }
@@ -173,7 +177,11 @@ public:
     {
         auto *array = static_cast<Array *>(value);
         if (array != m_array.get())
-            m_array.reset(array);
+            m_array.reset(array, [](Array *entries) {
+                for (auto *entry : *entries)
+                    ktbReleaseArrayEntry(entry);
+                delete entries;
+            });
         CKXPCustomData::setIsNull(!array);
     }
     void setIsNull(bool value) override

@@ -373,10 +373,20 @@ void copyData(IKXPData *target, IKXPData *source)
         if (from && to)
             return;
     }
-    if (source->isInterface())
-        target->setAsInterface(source->asInterface());
-    else
-        target->setAsVariant(source->asVariant());
+    const uint8_t type = source->dataType();
+    if (source->isInterface() || (type >= edtModel && type <= edtView)) {
+        IUnknown *object = source->asInterface();
+        target->setAsInterface(object);
+        if (object)
+            object->Release();
+        return;
+    }
+    // Arrays are shared by the values assigned from one another.
+    if (type >= edtDatabaseDynArray && type <= edtRecordDynArray) {
+        target->assign(source);
+        return;
+    }
+    target->setAsVariant(source->asVariant());
 }
 } // namespace
 

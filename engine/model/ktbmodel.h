@@ -68,7 +68,6 @@ constexpr const char *RecordNotSameModel = "Record is not the same Model";
 constexpr const char *RecordNotOfType = "No.%d record does not belong to current type";
 // Raised by operations whose services (persistence, sub-models, record insertion and
 // deletion, queries, variables) this engine does not have yet.
-constexpr const char *NotAvailable = "Operation [%s] of the model is not available";
 } // namespace KTBModelMsg
 
 namespace KTBModelCode {

@@ -21,6 +21,8 @@
 #include "ktbtableschema.h"
 #include "ktbtemptable.h"
 #include "ktbvariables.h"
+#include "ktbmodeldata.h"
+#include "ktbviewinterfaces.h"
 #include "ktextfuncs.h"
 
 namespace {
@@ -290,7 +292,7 @@ void CSQLExecutor::runStatement(CSQLInfo *statement)
         delete runCreateTable(*static_cast<CSQLCreateTableInfos *>(statement));
         break;
     case stCreateView:
-        runCreateView(*static_cast<CSQLCreateViewInfo *>(statement));
+        runCreateView(*static_cast<CSQLCreateViewInfo *>(statement))->Release();
         break;
     case stRemoveTable:
         delete runRemoveTable(*static_cast<CSQLRemoveTableInfo *>(statement));
@@ -389,6 +391,77 @@ CKTBDatabase *CSQLExecutor::findOrCreateDatabase(const QString &name, bool &crea
 
 // ---- control statements ----
 
+namespace {
+// The record lists a loop makes when it starts, and what they came from, held until it ends.
+struct LoopSources {
+    std::vector<CKTBRecordList *> lists;
+    std::vector<IUnknown *> held;
+    ~LoopSources()
+    {
+        for (CKTBRecordList *list : lists)
+            list->Release();
+        for (IUnknown *object : held)
+            object->Release();
+    }
+    void add(CKTBRecordList *list)
+    {
+        list->AddRef();
+        lists.push_back(list);
+    }
+    void hold(IUnknown *object)
+    {
+        object->AddRef();
+        held.push_back(object);
+    }
+    // The records of a view as they stand now.
+    void addView(IKTBView *view)
+    {
+        CKTBRecordList *list = new CKTBRecordList;
+        add(list);
+        for (int32_t i = 0, n = view->recordCount(); i < n; ++i) {
+            IKTBRecord *record = view->records(i);
+            list->add(record);
+            record->Release();
+        }
+    }
+    void addTable(CKTBTable *table)
+    {
+        hold(static_cast<IKTBTable *>(table));
+        add(table->recordsWhere(QString(), nullptr));
+    }
+    int32_t count() const
+    {
+        int32_t n = 0;
+        for (CKTBRecordList *list : lists)
+            n += list->size();
+        return n;
+    }
+    CKTBRecord *at(int32_t index) const
+    {
+        for (CKTBRecordList *list : lists) {
+            if (index < list->size())
+                return list->recordAt(index);
+            index -= list->size();
+        }
+        return nullptr;
+    }
+};
+
+IKTBView *viewOf(IKXPData *value)
+{
+    if (!value || value->isNull())
+        return nullptr;
+    IUnknown *unknown = value->asInterface();
+    if (!unknown)
+        return nullptr;
+    IKTBView *view = nullptr;
+    if (unknown->QueryInterface(IID_IKTBView, reinterpret_cast<void **>(&view)) != S_OK)
+        view = nullptr;
+    unknown->Release();
+    return view;
+}
+} // namespace
+
 void CSQLExecutor::runFor(CSQLForInfo &statement)
 {
     DepthGuard depth(m_depth);
@@ -402,36 +475,60 @@ void CSQLExecutor::runFor(CSQLForInfo &statement)
         ~VarHold() { v->Release(); }
     } hold{variable};
 
-    // The records are taken once, when the loop starts; the list holds each of them.
-    std::unique_ptr<CKTBRecordList, void (*)(CKTBRecordList *)> records(nullptr, [](CKTBRecordList *l) {
-        if (l)
-            l->Release();
-    });
+    // The records are taken once, when the loop starts; the lists hold each of them, and the
+    // tables and views they come from stay alive until the loop ends.
+    LoopSources sources;
+    bool overRecords = false;
     IKXPData *listValue = nullptr;
     ValueRef valueHold(nullptr);
     CSQLInfo *source = statement.inStatement.get();
     const int sourceKind = source ? source->kind() : stExpression;
     if (sourceKind == stSelect) {
         CKTBTable *result = runSelectHeld(*static_cast<CSQLSelectInfos *>(source), false, true);
-        CKTBRecordList *list = result->recordsWhere(QString(), nullptr);
-        list->AddRef();
-        result->Release();
-        records.reset(list);
+        struct Held {
+            CKTBTable *t;
+            ~Held() { t->Release(); }
+        } resultHold{result};
+        sources.addTable(result);
+        overRecords = true;
     } else if (sourceKind == stCreateView) {
-        runCreateView(*static_cast<CSQLCreateViewInfo *>(source));
-        return;
+        IKTBView *view = runCreateView(*static_cast<CSQLCreateViewInfo *>(source));
+        struct Held {
+            IKTBView *v;
+            ~Held() { v->Release(); }
+        } viewHold{view};
+        sources.hold(view);
+        sources.addView(view);
+        overRecords = true;
     } else if (sourceKind == stExpression) {
         IKXPData *value = evaluate(static_cast<CSQLExprInfo *>(source)->text);
         valueHold.v = value;
         const uint8_t type = value ? value->dataType() : 0;
         if (variable->dataType() == edtRecord) {
+            overRecords = true;
             if (type == edtTable) {
                 CKTBTable *table = valueObject<CKTBTable, IKTBTable>(value, IID_IKTBTable);
                 if (!table)
                     sqlError(SQLError::InExprNotSupported);
-                CKTBRecordList *list = table->recordsWhere(QString(), nullptr);
-                list->AddRef();
-                records.reset(list);
+                sources.addTable(table);
+            } else if (type == edtView) {
+                IKTBView *view = viewOf(value);
+                if (!view)
+                    sqlError(SQLError::InExprNotSupported);
+                sources.hold(view);
+                view->Release();
+                sources.addView(view);
+            } else if (type == edtTableDynArray) {
+                if (auto *tables = static_cast<CKTBTableArray *>(value->isNull() ? nullptr : value->asPointer()))
+                    for (CKTBTable *table : *tables)
+                        if (table)
+                            sources.addTable(table);
+            } else if (type == edtRecordDynArray) {
+                CKTBRecordList *list = new CKTBRecordList;
+                sources.add(list);
+                if (auto *records = static_cast<CKTBRecordArray *>(value->isNull() ? nullptr : value->asPointer()))
+                    for (CKTBRecord *record : *records)
+                        list->add(record);
             } else {
                 sqlError(SQLError::InExprNotSupported);
             }
@@ -445,10 +542,10 @@ void CSQLExecutor::runFor(CSQLForInfo &statement)
     }
 
     for (int i = 0;; ++i) {
-        if (records) {
-            if (i >= records->size())
+        if (overRecords) {
+            if (i >= sources.count())
                 break;
-            CKTBRecord *record = records->recordAt(i);
+            CKTBRecord *record = sources.at(i);
             setInterfaceValue(variable, record ? static_cast<IKTBRecord *>(record) : nullptr);
         } else {
             IKXPListData *list = dynamic_cast<IKXPListData *>(listValue);
@@ -533,29 +630,42 @@ void CSQLExecutor::runAssign(CSQLAssignVarInfo &statement)
         std::unique_ptr<CKTBTableDynArray> tables(kind == stCreateTable
                                                       ? runCreateTable(*static_cast<CSQLCreateTableInfos *>(value))
                                                       : runRemoveTable(*static_cast<CSQLRemoveTableInfo *>(value)));
-        if (type == edtTable)
+        if (type == edtTable) {
             setInterfaceValue(variable, tables->isEmpty() ? nullptr : static_cast<IKTBTable *>((*tables)[0]));
-        else if (type == edtTableDynArray)
-            ktbErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("table array values"),
-                        KTBCode::Unnumbered);
-        else
+        } else if (type == edtTableDynArray) {
+            // The value holds the tables, removed ones included.
+            auto *array = new CKTBTableArray;
+            for (CKTBTable *table : *tables) {
+                static_cast<IKTBTable *>(table)->AddRef();
+                array->push_back(table);
+            }
+            variable->valueObj()->setAsPointer(array);
+        } else {
             sqlErrorFmt(SQLError::AssignTypeMismatch, statement.variableName);
+        }
         return;
     }
-    case stCreateView:
-        runCreateView(*static_cast<CSQLCreateViewInfo *>(value));
+    case stCreateView: {
+        IKTBView *view = runCreateView(*static_cast<CSQLCreateViewInfo *>(value));
+        setInterfaceValue(variable, view);
+        view->Release();
         return;
+    }
     case stRemoveDatabase: {
         std::unique_ptr<KInterfaceObjectList<CKTBDatabase *>> databases(
             runRemoveDatabase(*static_cast<CSQLRemoveDatabaseInfo *>(value)));
-        if (type == edtDatabase)
+        if (type == edtDatabase) {
             setInterfaceValue(variable,
                               databases->isEmpty() ? nullptr : static_cast<IKTBDatabase *>((*databases)[0]));
-        else if (type == edtDatabaseDynArray)
-            ktbErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("database array values"),
-                        KTBCode::Unnumbered);
-        else
+        } else if (type == edtDatabaseDynArray) {
+            IKXPData *data = variable->valueObj();
+            data->setAsPointer(databases.get()); // starts an empty list that holds its databases
+            auto *list = static_cast<CKTBDatabaseArray *>(data->asPointer());
+            for (CKTBDatabase *database : *databases)
+                list->append(database);
+        } else {
             sqlErrorFmt(SQLError::AssignTypeMismatch, statement.variableName);
+        }
         return;
     }
     default:
@@ -565,10 +675,8 @@ void CSQLExecutor::runAssign(CSQLAssignVarInfo &statement)
 
 // ---- views ----
 
-void CSQLExecutor::runCreateView(CSQLCreateViewInfo &statement)
+IKTBView *CSQLExecutor::runCreateView(CSQLCreateViewInfo &statement)
 {
     CKTBTable *table = resolveTable(statement);
-    IKTBView *view = table->createStaticView(statement.where ? statement.where->text : QString(), nullptr);
-    if (view)
-        view->Release();
+    return table->createStaticView(statement.where ? statement.where->text : QString(), nullptr);
 }

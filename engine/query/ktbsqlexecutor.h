@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+struct IKTBView;
 class CKTBModel;
 class CKTBTable;
 class CKTBTempTable;
@@ -111,7 +112,8 @@ private:
     void runUpdate(CSQLUpdateInfo &statement);
     void runDelete(CSQLDeleteInfo &statement);
     CKTBTableDynArray *runCreateTable(CSQLCreateTableInfos &statement);
-    void runCreateView(CSQLCreateViewInfo &statement);
+    // The view, with one reference for the caller.
+    IKTBView *runCreateView(CSQLCreateViewInfo &statement);
     CKTBTableDynArray *runRemoveTable(CSQLRemoveTableInfo &statement);
     KInterfaceObjectList<CKTBDatabase *> *runRemoveDatabase(CSQLRemoveDatabaseInfo &statement);
     CKTBTable *findInDatabase(CKTBDatabase *database, const QString &databaseName, const QString &tableName);

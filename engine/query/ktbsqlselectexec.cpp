@@ -541,7 +541,7 @@ void CSQLSelectRunner::buildResultSchema(KTBSelectFieldInfos &infos, CKTBTable *
                 changeKind(result, i, fkNormalData);
         CKTBFieldSchema *key = addField(result, fkPrimaryKey, uniqueFieldName(schema, QLatin1String(kGeneratedKey)));
         key->setDataType(dtLongInt);
-        key->setTag(0x5F4944); // marks the generated, auto-numbered key
+        key->setAutoIncrement(true);
     }
     result->setMode(1);
     if (!trim(member->having).isEmpty()) {
@@ -579,17 +579,24 @@ void CSQLSelectRunner::applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &
             }
             continue;
         }
-        if (info->kind != 1)
-            ktbErrorFmt(getKTBi18nStr(KTBModelMsg::NotAvailable), QStringLiteral("reference columns"),
-                        KTBCode::Unnumbered);
+        // A field of another table: the record the reference reaches from the source supplies it.
+        CKTBRecord *supplier = source;
+        if (info->kind != 1) {
+            CKTBRefVarInfo *ref = info->expression && info->expression->refInfoCount() > 0
+                                      ? info->expression->refVarInfos(0)
+                                      : nullptr;
+            supplier = ref ? source->resolveRecord(ref) : nullptr;
+            if (!supplier || supplier->tableSchema() != info->sourceField->tableSchemaObject())
+                continue;
+        }
         if (operating) {
-            CKTBField *from = source->fieldRef(info->sourceField->index());
+            CKTBField *from = supplier->fieldRef(info->sourceField->index());
             FieldHold holdFrom{from};
             CKTBField *to = target->fieldRef(info->targetField->index());
             FieldHold holdTo{to};
             to->assign(static_cast<IKTBField *>(from));
         } else {
-            copyFieldValue(source, target, info->sourceField, info->targetField);
+            copyFieldValue(supplier, target, info->sourceField, info->targetField);
         }
     }
 }

@@ -26,11 +26,10 @@ constexpr const char *kTypeMismatch = "Data type does not match";
 constexpr const char *kUnionComputed =
     "Union operation does not support calculation field, expression field, nested table field";
 constexpr const char *kAggregateOverflow = "Aggregate of field [%s] exceeds the range of its data type";
-constexpr int kGeneratedKeyTag = 0x5F4944;
 
 bool isComputedKind(int kind) { return kind == fkExpr || kind == fkCalc || kind == fkNullExprData; }
 
-bool isAutoKey(CKTBFieldSchema *field) { return field && field->fieldKind() == fkPrimaryKey && field->tag() == kGeneratedKeyTag; }
+bool isAutoKey(CKTBFieldSchema *field) { return field && field->fieldKind() == fkPrimaryKey && field->autoIncrement(); }
 
 // The running aggregate of one column over one group. Integers are summed and compared as
 // integers, so 64-bit values keep every digit.

@@ -387,6 +387,7 @@ void CKTBFieldSchema::assignFrom(CKTBFieldSchema *other)
     m_trimSpace = other->trimSpace();
     m_caseSensitive = other->caseSensitive();
     m_tag = other->tag();
+    m_autoIncrement = other->m_autoIncrement;
     if (m_list)
         m_list->dropNameIndex();
     changed();

@@ -190,6 +190,10 @@ public:
     int32_t auxiliaryOffset() const { return m_auxiliaryOffset; }
     void setAuxiliaryOffset(int32_t offset) { m_auxiliaryOffset = offset; }
     void setMarkFlag(bool value) { m_markFlag = value; }
+    // A key whose values the table numbers itself (the key a query result generates); kept
+    // in memory only.
+    bool autoIncrement() const { return m_autoIncrement; }
+    void setAutoIncrement(bool value) { m_autoIncrement = value; }
     int32_t optimalIndex() const { return m_optimalIndex; }
     void setOptimalIndex(int32_t index) { m_optimalIndex = index; }
     int32_t nestedIndex() const { return m_nestedIndex; }
@@ -233,6 +237,7 @@ protected:
     int32_t m_index = -1;
     bool m_markFlag = false;
     int32_t m_tag = 0;
+    bool m_autoIncrement = false;
     int32_t m_recordOffset = 0;
     int32_t m_auxiliaryOffset = 0;
     CKTBFieldEventContainer *m_fieldEvents = nullptr;
