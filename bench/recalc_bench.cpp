@@ -2,6 +2,9 @@
 // master through a foreign key; one master value changes. The time of the change follows the
 // number of dependent records (1, 10, 100), not the number of records in the model (100k, 1M).
 // After the run the dependents of the changed master must hold the values of its last change.
+// Beside it, a large refresh (one change reaching 100000 calculated fields, and the full refresh
+// of them) on one thread and on two, with the model's threading options off and on; both print
+// the two-thread speed-up and check every value.
 #include "ktbcalcfieldschema.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
@@ -12,9 +15,11 @@
 #include "ktbmodelenums.h"
 #include "kvnexception.h"
 #include "ktbrecord.h"
+#include "ktbrefresh.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "benchratio.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -26,10 +31,11 @@ struct Chain {
     CKTBTable *detail = nullptr;
     QString error;
 
-    Chain(int records, int dependents)
+    Chain(int records, int dependents, int threadOptions = 0)
     {
         ktbGetEngine(&engine);
         model = dynamic_cast<CKTBModel *>(engine->createModel(false, nullptr));
+        model->setOption(1, threadOptions);
         try {
             build(records, dependents);
         } catch (const KVNException &e) {
@@ -134,10 +140,64 @@ void BM_OneMasterChange(benchmark::State &state)
     }
     state.counters["dependents"] = dependents;
 }
+// The large cases: 20000 details with five calculated fields each, 100000 fields in all. With
+// one master, a change of it orders 100001 providers, past the threshold of the two-thread
+// provider refresh; with twenty details a master, the full refresh computes them all again.
+// The template argument is the number of threads (1 or 2); the values are checked after the runs.
+constexpr int kLargeDetails = 20000;
+
+bool detailsHold(Chain &chain, int dependents, int masterValueOfFirst)
+{
+    for (int i = 0; i < kLargeDetails; ++i) {
+        CKTBRecord *detail = chain.detail->recordAt(i);
+        const int master = dependents == kLargeDetails ? masterValueOfFirst : i / dependents;
+        const int c1 = detail->asInteger(QStringLiteral("C1")), c5 = detail->asInteger(QStringLiteral("C5"));
+        if (c1 != master + i || c5 != c1 * 16)
+            return false;
+    }
+    return true;
+}
+
+template <int threads> void largeRefreshAfterOneChange(benchmark::State &state)
+{
+    Chain chain(kLargeDetails, kLargeDetails, threads == 2 ? 1 : 0);
+    if (!chain.error.isEmpty()) {
+        state.SkipWithError(chain.error.toUtf8().constData());
+        return;
+    }
+    CKTBRecord *first = chain.master->recordAt(0);
+    int value = 0;
+    for (auto _ : state)
+        first->setValue(QStringLiteral("V"), ++value);
+    if (!detailsHold(chain, kLargeDetails, value))
+        state.SkipWithError("the details do not hold the values of the last change");
+    state.counters["fields"] = kLargeDetails * 5;
+}
+
+template <int threads> void largeFullRefresh(benchmark::State &state)
+{
+    Chain chain(kLargeDetails, 20, threads == 2 ? 2 : 0);
+    if (!chain.error.isEmpty()) {
+        state.SkipWithError(chain.error.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state)
+        refreshAllValues(chain.model);
+    if (!detailsHold(chain, 20, 0))
+        state.SkipWithError("the full refresh left wrong values");
+    state.counters["fields"] = kLargeDetails * 5;
+}
 } // namespace
 
 BENCHMARK(BM_OneMasterChange)
     ->ArgsProduct({{100000, 1000000}, {1, 10, 100}})
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// The two-thread runs pair with the one-thread runs: the ratio printed after the run is the
+// two-thread time over the one-thread time.
+BENCHMARK_TEMPLATE(largeRefreshAfterOneChange, 2)->Name("engine:large refresh after one change")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(largeRefreshAfterOneChange, 1)->Name("one thread:large refresh after one change")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(largeFullRefresh, 2)->Name("engine:large full refresh")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(largeFullRefresh, 1)->Name("one thread:large full refresh")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) { return benchratio::main(argc, argv); }

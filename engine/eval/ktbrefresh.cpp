@@ -31,12 +31,15 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbtempproviders.h"
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 constexpr const char *FieldCircularRef = "Table [%s] 's record with ID = %d has circular reference in field [%s]";
@@ -670,6 +673,144 @@ bool appliesUpdates(CKTBField *field)
         return false;
     }
 }
+// Whether a field may be computed on either of two threads while others are: a calculated or
+// null-expression field whose shared expression is safe to copy, and that records no command.
+bool parallelField(CKTBField *field, QHash<CKTBParser *, bool> &checked)
+{
+    const int kind = field->fieldKind();
+    if ((kind != fkCalc && kind != fkNullExprData) || !inTable(field) || !ktbFieldCanCompute(field))
+        return false;
+    if (appliesUpdates(field) && field->ownerTable()->commandEnabled())
+        return false;
+    CKTBParser *expression = field->compiledExpression();
+    auto at = checked.constFind(expression);
+    if (at == checked.constEnd())
+        at = checked.insert(expression, ktbParallelSafeExpression(expression));
+    return at.value();
+}
+
+// The calling thread and one worker compute the fields of a batch together; the next batch
+// starts when both are done with this one. The worker evaluates through copies of the
+// expressions, and both evaluate inside the hold their caller keeps on the evaluation scope.
+class CKTBParallelFields {
+public:
+    explicit CKTBParallelFields(const CKTBParserCopies &copies) : m_copies(copies)
+    {
+        m_worker = std::thread([this] { workerLoop(); });
+    }
+    ~CKTBParallelFields()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_start.notify_one();
+        m_worker.join();
+        // What the evaluations made goes now that neither thread reads it any more, as the
+        // caller's hold would let it go.
+        m_mainMade.clear();
+        m_workerMade.clear();
+    }
+    CKTBParallelFields(const CKTBParallelFields &) = delete;
+    CKTBParallelFields &operator=(const CKTBParallelFields &) = delete;
+
+    void run(const std::vector<CKTBField *> &batch)
+    {
+        if (batch.empty())
+            return;
+        if (batch.size() < kMinBatch) {
+            for (CKTBField *field : batch)
+                field->calculate();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_batch = &batch;
+            m_next.store(0);
+            m_workerBusy = true;
+            ++m_generation;
+        }
+        m_start.notify_one();
+        std::exception_ptr failure;
+        ktbSetThreadProviderHold(&m_mainMade);
+        try {
+            computeShare(batch);
+        } catch (...) {
+            failure = std::current_exception();
+            m_next.store(batch.size()); // the worker takes nothing more
+        }
+        ktbSetThreadProviderHold(nullptr);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_workerBusy; });
+        m_batch = nullptr;
+        if (!failure)
+            failure = m_failure;
+        m_failure = nullptr;
+        lock.unlock();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    static constexpr size_t kMinBatch = 64;
+
+private:
+    static constexpr size_t kChunk = 32;
+
+    void computeShare(const std::vector<CKTBField *> &batch)
+    {
+        for (;;) {
+            const size_t first = m_next.fetch_add(kChunk);
+            if (first >= batch.size())
+                return;
+            const size_t last = std::min(batch.size(), first + kChunk);
+            for (size_t i = first; i < last; ++i)
+                batch[i]->calculate();
+        }
+    }
+
+    void workerLoop()
+    {
+        ktbUseParserCopies(&m_copies);
+        ktbSetThreadProviderHold(&m_workerMade);
+        unsigned seen = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_start.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop)
+                return;
+            seen = m_generation;
+            const std::vector<CKTBField *> *batch = m_batch;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                computeShare(*batch);
+            } catch (...) {
+                failure = std::current_exception();
+                m_next.store(batch->size());
+            }
+            lock.lock();
+            if (failure && !m_failure)
+                m_failure = failure;
+            m_workerBusy = false;
+            m_done.notify_one();
+        }
+    }
+
+    const CKTBParserCopies &m_copies;
+    CKTBProviderObjectList m_mainMade{true};
+    CKTBProviderObjectList m_workerMade{true};
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_done;
+    const std::vector<CKTBField *> *m_batch = nullptr;
+    std::atomic<size_t> m_next{0};
+    unsigned m_generation = 0;
+    bool m_workerBusy = false;
+    bool m_stop = false;
+    std::exception_ptr m_failure;
+};
+
 // Refreshes the lone providers and then the ordered ones, each once: on the calling thread, or
 // for a large order level by level on it and one worker thread.
 class CKTBRefreshProvidersHandler {
@@ -703,98 +844,47 @@ public:
             CKTBTable *table = field->ownerTable();
             std::unique_ptr<KMemoryStream> before(
                 appliesUpdates(field) && table->commandEnabled() ? field->saveValueToStream() : nullptr);
-            save(p);
+            m_log.save(p);
             field->calculate();
-            if (before) {
-                SharedLock lock(this);
+            if (before)
                 field->logUpdateCommand(before.release());
-            }
             return;
         }
         case pkModifyRule:
             if (m_context->isClearingUpdate()) {
-                SharedLock lock(this);
                 m_context->deferredRules().append(p);
                 return;
             }
             break;
-        case pkViewFilterTrigger: {
-            SharedLock lock(this);
+        case pkViewFilterTrigger:
             m_context->addLockObserverTable(ownerTableOf(p));
             break;
-        }
         default:
             break;
         }
-        save(p);
+        m_log.save(p);
         if (CKTBProvider *provider = asProvider(p))
             provider->refresh();
-    }
-
-    // The worker thread's loop; the calling thread runs the same.
-    void work(bool worker)
-    {
-        for (;;) {
-            IKTBProvider *p = nullptr;
-            {
-                // Nothing to take yet means the other thread is still busy with the level before:
-                // sleep until it is done rather than spin.
-                QMutexLocker lock(&m_mutex);
-                while (takeNext(p, worker) < 0) {
-                    if (m_failure || m_next >= int(m_items.size()))
-                        return;
-                    m_progress.wait(&m_mutex);
-                }
-            }
-            try {
-                QMutexLocker evaluation(&m_context->evaluationMutex());
-                refreshProvider(p);
-            } catch (...) {
-                QMutexLocker lock(&m_mutex);
-                if (!m_failure)
-                    m_failure = std::current_exception();
-            }
-            QMutexLocker lock(&m_mutex);
-            (worker ? m_workerBusy : m_mainBusy) = false;
-            m_progress.wakeAll();
-        }
     }
 
     static constexpr int kThreadedOrder = 100000;
 
 private:
-    // Guards what the two threads share beside the refreshed values themselves.
-    struct SharedLock {
-        explicit SharedLock(CKTBRefreshProvidersHandler *h) : handler(h)
-        {
-            if (handler->m_threaded)
-                handler->m_shared.lock();
-        }
-        ~SharedLock()
-        {
-            if (handler->m_threaded)
-                handler->m_shared.unlock();
-        }
-        CKTBRefreshProvidersHandler *handler;
-    };
-
-    void save(IKTBProvider *p)
-    {
-        SharedLock lock(this);
-        m_log.save(p);
-    }
-
     struct Item {
         CKTBDynamicRefVertice *vertex;
         int level;
     };
 
+    // Level by level, a level only after the one before it is done. A level's fields that are
+    // safe to compute in parallel are shared by both threads; everything else of the level runs
+    // on the calling thread first. Providers of one level never read each other.
     void executeThreaded()
     {
-        // A level is the longest path from the start: a provider never shares its level with one
-        // it depends on. A provider met a second time keeps its first place.
+        // A level is the longest path from the start: a provider never shares its level with
+        // one it depends on. The order puts every vertex after those it depends on.
         QHash<CKTBCustomVertice *, int> levels;
-        m_items.clear();
+        std::vector<Item> items;
+        items.reserve(m_order.size());
         for (CKTBDynamicRefVertice *v : m_order) {
             if (levels.contains(v))
                 continue;
@@ -805,67 +895,50 @@ private:
                     level = std::max(level, it.value() + 1);
             }
             levels.insert(v, level);
-            m_items.push_back(Item{v, level});
+            items.push_back(Item{v, level});
         }
-        sortByCompareEvent(m_items, [](const Item &a, const Item &b) {
+        sortByCompareEvent(items, [](const Item &a, const Item &b) {
             return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
         }, true);
-        m_next = 0;
-        m_currentLevel = 0;
-        m_threaded = true;
-        CKTBRefreshProviderThread worker(this);
-        worker.start(QThread::InheritPriority);
-        work(false);
-        worker.wait();
-        m_threaded = false;
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-    }
 
-    // Hands out the next provider of the current level, or starts the next level once nothing
-    // is being refreshed; -1 when there is nothing to take now. The caller holds m_mutex, so
-    // taking and marking the taker busy happen under one lock.
-    int takeNext(IKTBProvider *&out, bool worker)
-    {
-        if (m_failure || m_next >= int(m_items.size()))
-            return -1;
-        const Item &item = m_items[size_t(m_next)];
-        if (item.level != m_currentLevel) {
-            if (m_mainBusy || m_workerBusy)
-                return -1;
-            m_currentLevel = item.level;
+        // What may run in parallel is decided, and the worker's copies made, before it starts.
+        const bool skipFields = m_context->skipFieldRefresh();
+        QHash<CKTBParser *, bool> checked;
+        std::vector<char> parallel(items.size(), 0);
+        CKTBParserCopies copies;
+        for (size_t i = 0; i < items.size(); ++i) {
+            CKTBField *field = asField(items[i].vertex->provider());
+            if (!skipFields && field && parallelField(field, checked)) {
+                parallel[i] = 1;
+                copies.prepare(field->compiledExpression());
+            }
         }
-        out = item.vertex->provider();
-        (worker ? m_workerBusy : m_mainBusy) = true;
-        return m_next++;
+        CKTBParallelFields threads(copies);
+        std::vector<CKTBField *> batch;
+        for (size_t first = 0; first < items.size();) {
+            size_t end = first;
+            while (end < items.size() && items[end].level == items[first].level)
+                ++end;
+            batch.clear();
+            for (size_t i = first; i < end; ++i) {
+                IKTBProvider *p = items[i].vertex->provider();
+                if (!parallel[i]) {
+                    refreshProvider(p);
+                    continue;
+                }
+                m_log.save(p);
+                batch.push_back(static_cast<CKTBField *>(p));
+            }
+            threads.run(batch);
+            first = end;
+        }
     }
-
-    class CKTBRefreshProviderThread : public QThread {
-    public:
-        explicit CKTBRefreshProviderThread(CKTBRefreshProvidersHandler *handler) : m_handler(handler) {}
-
-    protected:
-        void run() override { m_handler->work(true); }
-
-    private:
-        CKTBRefreshProvidersHandler *m_handler;
-    };
 
     CKTBContext *m_context;
     CKTBProviderObjectList &m_providers;
     int m_loneCount;
     const std::vector<CKTBDynamicRefVertice *> &m_order;
     CKTBRefreshUndoLog &m_log;
-    std::vector<Item> m_items;
-    int m_next = 0;
-    int m_currentLevel = 0;
-    bool m_mainBusy = false;
-    bool m_workerBusy = false;
-    bool m_threaded = false;
-    std::exception_ptr m_failure;
-    QMutex m_mutex;
-    QWaitCondition m_progress;
-    QRecursiveMutex m_shared;
 };
 
 [[noreturn]] void raiseCircular(const KTBGraphCircularRefException &e)
@@ -1262,39 +1335,27 @@ bool isInvalid(CKTBField *field)
     return !record || (record->statusByte(field->schema()) & KTBSlot::Invalid);
 }
 
-// The second half of a large pass, on its own thread.
-class CKTBRefreshValueThread : public QThread {
-public:
-    CKTBRefreshValueThread(int first, int last, CKTBFieldObjectList &fields, QRecursiveMutex &evaluation)
-        : m_first(first), m_last(last), m_fields(fields), m_evaluation(evaluation)
-    {
-    }
-    std::exception_ptr failure;
-
-protected:
-    void run() override
-    {
-        try {
-            for (int i = m_first; i <= m_last; ++i) {
-                QMutexLocker lock(&m_evaluation);
-                m_fields[i]->calculate();
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-
-private:
-    int m_first;
-    int m_last;
-    CKTBFieldObjectList &m_fields;
-    QRecursiveMutex &m_evaluation;
-};
-
 constexpr int kThreadedValues = 4800;
 
-// One pass over the fields: above 4800 fields with the model's value-threading option on, the
-// range [0, n/2] here and [n/2 + 1, n - 1] on one worker thread.
+// Whether the fields of one schema can be computed in parallel with each other: their shared
+// expression is safe to copy and reads no field of their own schema (another record's).
+bool parallelRun(CKTBField *field, QHash<CKTBParser *, bool> &checked)
+{
+    if (!parallelField(field, checked))
+        return false;
+    CKTBParser *expression = field->compiledExpression();
+    for (int32_t i = 0; i < expression->refInfoCount(); ++i) {
+        auto *ref = static_cast<CKTBRefFieldInfo *>(expression->refVarInfos(i));
+        if (ref->fieldSchema() == field->schema())
+            return false;
+    }
+    return true;
+}
+
+// One pass over the fields. Above 4800 fields with the model's value-threading option on, the
+// fields of one schema that follow one another are computed on the calling thread and one
+// worker together, each such run after everything listed before it: the list puts what a
+// field reads first, so the values are those of one thread.
 void calculatePass(CKTBModel *model, CKTBFieldObjectList &fields)
 {
     const int n = fields.count();
@@ -1303,24 +1364,38 @@ void calculatePass(CKTBModel *model, CKTBFieldObjectList &fields)
             field->calculate();
         return;
     }
-    const int half = n / 2;
-    QRecursiveMutex &evaluation = model->context()->evaluationMutex();
-    CKTBRefreshValueThread worker(half + 1, n - 1, fields, evaluation);
-    worker.start(QThread::InheritPriority);
-    std::exception_ptr failure;
-    try {
-        for (int i = 0; i <= half; ++i) {
-            QMutexLocker lock(&evaluation);
-            fields[i]->calculate();
+    QHash<CKTBParser *, bool> checked;
+    CKTBParserCopies copies;
+    std::vector<char> runSafe(size_t(n), 0);
+    for (int i = 0; i < n;) {
+        int end = i + 1;
+        while (end < n && fields[end]->schema() == fields[i]->schema())
+            ++end;
+        const bool safe = end - i >= int(CKTBParallelFields::kMinBatch) && parallelRun(fields[i], checked);
+        if (safe) {
+            copies.prepare(fields[i]->compiledExpression());
+            std::fill(runSafe.begin() + i, runSafe.begin() + end, char(1));
         }
-    } catch (...) {
-        failure = std::current_exception();
+        i = end;
     }
-    worker.wait();
-    if (!failure)
-        failure = worker.failure;
-    if (failure)
-        std::rethrow_exception(failure);
+    CKTBParallelFields threads(copies);
+    std::vector<CKTBField *> batch;
+    for (int i = 0; i < n;) {
+        int end = i + 1;
+        while (end < n && fields[end]->schema() == fields[i]->schema())
+            ++end;
+        if (!runSafe[size_t(i)]) {
+            for (int k = i; k < end; ++k)
+                fields[k]->calculate();
+        } else {
+            // A field listed twice is computed once: never by both threads.
+            batch.assign(fields.begin() + i, fields.begin() + end);
+            std::sort(batch.begin(), batch.end());
+            batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+            threads.run(batch);
+        }
+        i = end;
+    }
 }
 
 void refreshFieldValues(CKTBModel *model)

@@ -20,6 +20,13 @@ void CKTBTempProviderList::add(IKTBProvider *provider)
     append(provider);
 }
 
+namespace {
+thread_local CKTBProviderObjectList *t_threadHold = nullptr;
+}
+
+void ktbSetThreadProviderHold(CKTBProviderObjectList *list) { t_threadHold = list; }
+CKTBProviderObjectList *ktbThreadProviderHold() { return t_threadHold; }
+
 void CKTBTempProviderList::beginHold()
 {
     QMutexLocker lock(&m_mutex);

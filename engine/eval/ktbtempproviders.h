@@ -37,6 +37,12 @@ private:
     bool m_clearing = false;
 };
 
+// A thread that evaluates inside a hold its caller keeps for it (the two threads of a refresh)
+// skips the list's own hold and keeps the providers its evaluations make in a list of its own,
+// which the caller hands to the temporary provider list when the threads are done.
+void ktbSetThreadProviderHold(CKTBProviderObjectList *list);
+CKTBProviderObjectList *ktbThreadProviderHold();
+
 // Pairs beginHold and endHold around a scope, also when an exception leaves it.
 class CKTBTempProviderHold {
 public:

@@ -21,6 +21,20 @@ public:
     int32_t refCount() const { return m_refCount.load(std::memory_order_acquire); }
 
 protected:
+    // Drops one reference unless it is the last one; true with the count left when it did.
+    bool releaseUnlessLast(int32_t &left)
+    {
+        int32_t count = m_refCount.load(std::memory_order_acquire);
+        while (count > 1)
+            if (m_refCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+                left = count - 1;
+                return true;
+            }
+        return false;
+    }
+    // Drops one reference; answers the count left.
+    int32_t releaseCounted() { return m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+
     virtual HRESULT _QueryInterface(REFIID iid, void **out);
     virtual ULONG _AddRef();
     virtual ULONG _Release();

@@ -65,7 +65,7 @@ void CKTBCustomExprField::calculate()
         return;
     }
     try {
-        storeResult(m_record->evaluateParser(p));
+        storeResult(m_record->evaluateParser(ktbEvaluationParser(p)));
     } catch (...) {
         markInvalid();
     }
@@ -74,7 +74,7 @@ void CKTBCustomExprField::calculate()
 void CKTBCustomExprField::storeConstant(CKTBParser *parser)
 {
     try {
-        storeResult(parser->evaluate(nullptr));
+        storeResult(ktbEvaluationParser(parser)->evaluate(nullptr));
     } catch (...) {
         markInvalid();
     }

@@ -154,12 +154,15 @@ ULONG CKTBField::_Release()
     CKTBTable *t = m_record ? m_record->ownerTable() : nullptr;
     if (!t)
         return KInterfaceObject::_Release();
-    // The count drops under the table's lock; the object dies after it, since its destructor
-    // takes the same lock to leave the record's table of field objects.
+    // Only the last reference takes the table's lock: the object dies after it, since its
+    // destructor takes the same lock to leave the record's table of field objects. The others
+    // drop without it, so the threads of a refresh do not queue for it.
+    int32_t left = 0;
+    if (releaseUnlessLast(left))
+        return static_cast<ULONG>(left);
     QMutex *mutex = t->mutex();
     mutex->lock();
-    const int32_t left = refCount() - 1;
-    doRelease();
+    left = releaseCounted();
     mutex->unlock();
     if (left == 0)
         delete this;

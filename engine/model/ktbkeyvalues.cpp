@@ -294,11 +294,19 @@ void recordFieldToExprValue(IKXPData *value, CKTBRecord *record, CKTBFieldSchema
             return;
         }
         CKTBTable *table = record->ownerTable();
-        QMutexLocker lock(table ? table->mutex() : nullptr);
-        CKTBField *field = record->fieldAt(fieldSchema->index());
-        CKTBContext *context = table ? table->context() : nullptr;
-        if (field && context && context->tempProviders())
-            context->tempProviders()->add(static_cast<IKTBProvider *>(field));
+        CKTBField *field = nullptr;
+        if (CKTBProviderObjectList *own = ktbThreadProviderHold()) {
+            // A thread of a refresh: no parser is built meanwhile, and the record guards the
+            // creation of its field objects itself.
+            field = record->fieldAt(fieldSchema->index());
+            own->append(static_cast<IKTBProvider *>(field));
+        } else {
+            QMutexLocker lock(table ? table->mutex() : nullptr);
+            field = record->fieldAt(fieldSchema->index());
+            CKTBContext *context = table ? table->context() : nullptr;
+            if (field && context && context->tempProviders())
+                context->tempProviders()->add(static_cast<IKTBProvider *>(field));
+        }
         value->setAsInterface(field ? reinterpret_cast<IUnknown *>(static_cast<IKTBProvider *>(field)) : nullptr);
         return;
     }

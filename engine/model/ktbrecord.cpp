@@ -481,15 +481,23 @@ CKTBField *CKTBRecord::fieldAt(int index)
     CKTBTableSchema *ts = tableSchema();
     if (!ts || !m_values || index < 0 || index >= schemaCount(ts))
         ktbRecordError(getKTBi18nStr(KTBMsg::IndexOutOfBound), this, KTBCode::IndexOutOfBound);
+    // A field object that exists is read without the lock: the threads of a refresh read the
+    // same master fields over and over. The array and its entries are published after they
+    // are set up, and none of them goes while those threads run.
+    if (CKTBField **objects = __atomic_load_n(&m_fieldObjects, __ATOMIC_ACQUIRE))
+        if (index < m_fieldObjectSlots)
+            if (CKTBField *existing = __atomic_load_n(&objects[index], __ATOMIC_ACQUIRE))
+                return existing;
     QMutexLocker lock(m_mutex);
     if (!m_fieldObjects) {
         m_fieldObjectSlots = schemaCount(ts);
-        m_fieldObjects = new CKTBField *[size_t(m_fieldObjectSlots)]();
+        __atomic_store_n(&m_fieldObjects, new CKTBField *[size_t(m_fieldObjectSlots)](), __ATOMIC_RELEASE);
     }
-    CKTBField *&entry = m_fieldObjects[index];
+    CKTBField *entry = m_fieldObjects[index];
     if (!entry) {
         entry = createFieldObject(index);
         ++m_fieldObjectCount;
+        __atomic_store_n(&m_fieldObjects[index], entry, __ATOMIC_RELEASE);
     }
     return entry;
 }
@@ -540,7 +548,7 @@ void CKTBRecord::forgetFieldObject(int index)
         return;
     QMutexLocker lock(m_mutex);
     if (m_fieldObjects[index]) {
-        m_fieldObjects[index] = nullptr;
+        __atomic_store_n(&m_fieldObjects[index], static_cast<CKTBField *>(nullptr), __ATOMIC_RELEASE);
         --m_fieldObjectCount;
     }
 }
@@ -550,9 +558,10 @@ void CKTBRecord::freeFieldObjects()
     QMutexLocker lock(m_mutex);
     if (m_fieldObjectCount != 0 || !m_fieldObjects)
         return;
-    delete[] m_fieldObjects;
-    m_fieldObjects = nullptr;
+    CKTBField **objects = m_fieldObjects;
+    __atomic_store_n(&m_fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
     m_fieldObjectSlots = 0;
+    delete[] objects;
 }
 
 IKTBField *CKTBRecord::fields(int32_t index)

@@ -381,7 +381,7 @@ IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
         if (last && last->isAssigned())
             return last;
     }
-    CKTBTempProviderList *held = context ? context->tempProviders() : nullptr;
+    CKTBTempProviderList *held = context && !ktbThreadProviderHold() ? context->tempProviders() : nullptr;
     if (held)
         held->beginHold();
     try {

@@ -1,4 +1,5 @@
 #include "ktbmodelparser.h"
+#include "ktbmodelfunctions.h"
 #include "ktbmacrodefs.h"
 #include "ktbrowrefparams.h"
 #include "ki18n.h"
@@ -20,6 +21,8 @@
 #include "ktbrecord.h"
 #include <QStringList>
 #include <atomic>
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -105,6 +108,111 @@ CKTBParser::~CKTBParser()
 }
 
 void CKTBParser::setModelFunctionTest(ModelFunctionTest test) { g_modelFunctionTest.store(test); }
+
+// ---------------------------------------------------------------------------------------------
+// Copies for a second thread
+
+namespace {
+thread_local const CKTBParserCopies *t_parserCopies = nullptr;
+
+// A model-aware function reads the model through its own paths.
+bool readsTheModel(IUnknown *function)
+{
+    if (!function)
+        return true;
+    if (CKTBParser::isModelFunction(function))
+        return true;
+    void *out = nullptr;
+    if (function->QueryInterface(IID_IKTBFunction, &out) == S_OK && out) {
+        static_cast<IUnknown *>(out)->Release();
+        return true;
+    }
+    return false;
+}
+
+bool parallelSafeNode(CKXPCustomNode *node)
+{
+    if (!node)
+        return true;
+    switch (node->nodeType()) {
+    case ntConst:
+    case ntVariable:
+        return true;
+    case ntBinaryOperator: {
+        auto *bin = dynamic_cast<CKXPBinaryOperatorNode *>(node);
+        if (!bin || readsTheModel(bin->binaryOperatorObj()
+                                      ? static_cast<IKXPBinaryOperator *>(bin->binaryOperatorObj())
+                                      : nullptr))
+            return false;
+        return parallelSafeNode(bin->leftNodeObj()) && parallelSafeNode(bin->rightNodeObj());
+    }
+    case ntLeftUnaryOperator:
+    case ntRightUnaryOperator: {
+        auto *unary = dynamic_cast<CKXPUnaryOperatorNode *>(node);
+        if (!unary || readsTheModel(unary->unaryOperatorObj()
+                                        ? static_cast<IKXPUnaryOperator *>(unary->unaryOperatorObj())
+                                        : nullptr))
+            return false;
+        return parallelSafeNode(unary->operandObj());
+    }
+    case ntFunction: {
+        auto *call = dynamic_cast<CKXPFuncNode *>(node);
+        if (!call || !call->functionObj() || readsTheModel(static_cast<IKXPFunction *>(call->functionObj())))
+            return false;
+        for (int32_t i = 0; i < call->paramCount(); ++i)
+            if (!parallelSafeNode(call->paramsObj()->itemObjs(i)))
+                return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+CKTBParserCopies::~CKTBParserCopies()
+{
+    for (auto &entry : m_copies)
+        delete entry.second;
+}
+
+void CKTBParserCopies::prepare(CKTBParser *parser)
+{
+    auto at = std::lower_bound(m_copies.begin(), m_copies.end(), parser,
+                               [](const std::pair<CKTBParser *, CKTBParser *> &e, CKTBParser *p) { return e.first < p; });
+    if (at != m_copies.end() && at->first == parser)
+        return;
+    std::unique_ptr<CKTBParser> copy(parser->clone());
+    at = m_copies.insert(at, {parser, copy.get()});
+    copy.release();
+}
+
+CKTBParser *CKTBParserCopies::copyOf(CKTBParser *parser) const
+{
+    auto at = std::lower_bound(m_copies.begin(), m_copies.end(), parser,
+                               [](const std::pair<CKTBParser *, CKTBParser *> &e, CKTBParser *p) { return e.first < p; });
+    return at != m_copies.end() && at->first == parser ? at->second : nullptr;
+}
+
+void ktbUseParserCopies(const CKTBParserCopies *copies) { t_parserCopies = copies; }
+
+CKTBParser *ktbEvaluationParser(CKTBParser *parser)
+{
+    if (!t_parserCopies || !parser)
+        return parser;
+    CKTBParser *copy = t_parserCopies->copyOf(parser);
+    return copy ? copy : parser;
+}
+
+bool ktbParallelSafeExpression(CKTBParser *parser)
+{
+    if (!parser || !parser->engineParserObj())
+        return false;
+    for (int32_t i = 0; i < parser->refInfoCount(); ++i)
+        if (parser->refVarInfos(i)->kind() != rkField)
+            return false;
+    return parallelSafeNode(CKXPCustomNode::fromInterface(parser->rootNode()));
+}
 
 bool CKTBParser::isModelFunction(IUnknown *function)
 {

@@ -6,6 +6,7 @@
 #include "kxpparserinterfaces.h"
 #include <QMutex>
 #include <QString>
+#include <utility>
 #include <vector>
 
 class CKXPParser;
@@ -130,6 +131,32 @@ protected:
     CKTBRefVarInfo *m_pendingRef = nullptr;
     IKTBProvider *const *m_values = nullptr;
 };
+
+// A refresh on two threads gives the extra thread its own copies of the compiled expressions it
+// evaluates: an expression keeps its intermediate values in its nodes.
+class CKTBParserCopies {
+public:
+    CKTBParserCopies() = default;
+    ~CKTBParserCopies();
+    CKTBParserCopies(const CKTBParserCopies &) = delete;
+    CKTBParserCopies &operator=(const CKTBParserCopies &) = delete;
+    // Makes the copy of parser; before the threads start, on the thread that owns the model.
+    void prepare(CKTBParser *parser);
+    // Null when parser has no copy.
+    CKTBParser *copyOf(CKTBParser *parser) const;
+
+private:
+    std::vector<std::pair<CKTBParser *, CKTBParser *>> m_copies; // sorted by original
+};
+
+// The copies the calling thread evaluates with; null for the compiled expressions themselves.
+void ktbUseParserCopies(const CKTBParserCopies *copies);
+// The parser the calling thread evaluates in place of parser.
+CKTBParser *ktbEvaluationParser(CKTBParser *parser);
+// Whether the expression can be evaluated on two threads at once, each through its own copy: it
+// reads stored and computed field values alone, through no macro, variable, parameter or
+// model-aware function, whose values are computed on demand or kept in shared places.
+bool ktbParallelSafeExpression(CKTBParser *parser);
 
 // Boolean expressions with key-usable parts: ktbconditionparser.h.
 class CKTBConditionParser;

@@ -9,8 +9,61 @@
 #include "ktbtablecompanions.h"
 #include "ktbschemarefgraph.h"
 #include "kxpinterfaces.h"
+#include "kxpbuiltinbase.h"
+#include "kxpengineinterfaces.h"
+#include "kxpfunctioncenterinterfaces.h"
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
+// Meet(x) answers x. The first call on each thread waits (up to ten seconds) until calls of two
+// threads have arrived, so two threads evaluating at the same time meet at once, and one
+// thread holding the other off lets the wait run out.
+struct Meeting {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::set<std::thread::id> threads;
+    bool met = false;
+
+    void arrive()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!threads.insert(std::this_thread::get_id()).second)
+            return;
+        arrived.notify_all();
+        if (arrived.wait_for(lock, std::chrono::seconds(10), [this] { return threads.size() >= 2; }))
+            met = true;
+    }
+};
+Meeting *g_meeting = nullptr;
+
+class MeetFunction : public CKXPCustomFunction {
+public:
+    QString name() override { return QStringLiteral("Meet"); }
+    uint8_t resultDataType() override { return edtInteger; }
+    int32_t matchParamObj(int32_t count, IKXPNodeList *params) override
+    {
+        static const uint8_t wanted[] = {edtInteger};
+        return doMatchParams(wanted, 1, count, params);
+    }
+    void doExecute(int32_t, IKXPNodeList *params, CKXPCustomData *result) override
+    {
+        if (g_meeting)
+            g_meeting->arrive();
+        result->setAsInteger(kxpParam(params, 0)->asInteger());
+    }
+};
+
+void registerMeet(CKTBModel *model)
+{
+    IKXPFunctionCenter *centre = model->engineObj()->functionCenter();
+    centre->Register(static_cast<IKXPFunction *>(new MeetFunction));
+    centre->Release();
+}
+
 struct Refresh : ::testing::Test {
     RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"X", fkNormalData}, {"Y", fkNormalData}}}}};
     void SetUp() override
@@ -476,17 +529,25 @@ TEST(RefreshChains, ADynamicViewFollowsTheMasterValuesItsFilterReads)
     view->Release();
 }
 
+// The two threads compute at once (Meet returns only when both are in it), and every field gets
+// the value one thread would give it.
 TEST(RefreshChains, ALargeFullRefreshSplitsItsFieldsOverTwoThreads)
 {
     for (int count : {4800, 4801}) {
-        RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"C", fkCalc, dtLongInt, "Qty * 2"}}}}};
+        RecalcModel m{{{"T", {{"Qty", fkNormalData}, {"C", fkCalc, dtLongInt, "Meet(Qty * 2)"}}}}};
+        registerMeet(m.model);
         m.model->setOption(1, 2);
         m.run();
         std::vector<std::vector<QVariant>> rows;
         for (int i = 0; i < count; ++i)
             rows.push_back({i});
         m.insert("T", rows);
+        // One thread alone would wait out the meeting: it is held only when two threads run.
+        Meeting meeting;
+        g_meeting = count > 4800 ? &meeting : nullptr;
         refreshAllValues(m.model);
+        g_meeting = nullptr;
+        EXPECT_EQ(meeting.met, count > 4800);
         CKTBTable *t = m.table("T");
         int wrong = 0;
         for (int i = 0; i < count; ++i)
@@ -499,7 +560,8 @@ TEST(RefreshChains, ALargeFullRefreshSplitsItsFieldsOverTwoThreads)
 TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
 {
     // 50000 details with two chained calculated fields: one master change orders just over
-    // 100000 providers, enough for the worker scheme; C2 must still see the new C1.
+    // 100000 providers, enough for the worker scheme; C2 must still see the new C1, and the two
+    // threads compute at once.
     constexpr int details = 50000;
     std::vector<int> expected;
     for (int bits : {0, 1}) {
@@ -507,8 +569,9 @@ TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
                        {"D",
                         {{"MRef", fkForeignKey, dtLongInt, "M"},
                          {"Qty", fkNormalData},
-                         {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                         {"C1", fkCalc, dtLongInt, "Meet(M.V + Qty)"},
                          {"C2", fkCalc, dtLongInt, "C1 * 2"}}}}};
+        registerMeet(m.model);
         m.model->setOption(1, bits);
         m.run();
         m.insert("M", {{10}});
@@ -517,7 +580,11 @@ TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
             rows.push_back({0, i % 7});
         m.insert("D", rows);
         refreshAllValues(m.model);
+        Meeting meeting;
+        g_meeting = bits ? &meeting : nullptr;
         m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), 100);
+        g_meeting = nullptr;
+        EXPECT_EQ(meeting.met, bits == 1) << "both threads compute at once";
         CKTBTable *d = m.table("D");
         std::vector<int> values;
         values.reserve(details);
