@@ -19,8 +19,6 @@
 
 namespace {
 
-KTBRecordDeleteCheck g_deleteCheck = nullptr;
-
 // ---- argument access -----------------------------------------------------------------------
 
 // The argument node without a reference (the list keeps it).
@@ -170,8 +168,6 @@ int32_t matchShapes(const std::vector<Shape> &shapes, int32_t count, IKXPNodeLis
 }
 
 } // namespace
-
-void ktbSetRecordDeleteCheck(KTBRecordDeleteCheck check) { g_deleteCheck = check; }
 
 // ---- framework -------------------------------------------------------------------------------
 
@@ -721,16 +717,14 @@ public:
     void evaluateRecord(CKTBRecord *record, CKXPCustomData *result) override
     {
         result->setAsBoolean(false);
-        if (!g_deleteCheck)
-            ktbError(getKTBi18nStr("Record deletion checks are not installed"), KTBCode::Unnumbered);
         CKTBRecordObjectList gathered(false);
         try {
-            g_deleteCheck(record, &gathered);
+            record->collectForDeletion(&gathered);
         } catch (...) {
             return; // a refused deletion answers false; the check has cleared its marks
         }
         for (int i = 0; i < gathered.count(); ++i)
-            gathered.at(i)->setDeleteMark(0);
+            gathered.at(i)->setDeleteMark(gathered.at(i)->deleteMark() & ~1u);
         result->setAsBoolean(true);
     }
 };

@@ -4,9 +4,6 @@
 #include "kxpfunction.h"
 #include "kxpfunctioncenterinterfaces.h"
 
-class CKTBRecord;
-class CKTBRecordObjectList;
-
 // {E1CF908A-CB26-B0FE-6091-30472CF94DA6}
 constexpr GUID IID_IKTBFunction = {0xE1CF908A, 0xCB26, 0xB0FE, {0x60, 0x91, 0x30, 0x47, 0x2C, 0xF9, 0x4D, 0xA6}};
 
@@ -22,8 +19,3 @@ constexpr int KTBModelFunctionTotal = 32;
 
 // A new factory of the model function at a registration position (0 to 31), or null.
 IKXPFunctionBaseFactory *ktbCreateModelFunctionFactory(int position);
-
-// The deletion check CanDelete asks: gathers the records a deletion of record would take
-// along into list and raises when the deletion is not allowed. Supplied by the record layer.
-typedef void (*KTBRecordDeleteCheck)(CKTBRecord *record, CKTBRecordObjectList *list);
-void ktbSetRecordDeleteCheck(KTBRecordDeleteCheck check);

@@ -183,6 +183,18 @@ TEST_F(Model, FunctionsAnswerForRecordsOfATree)
     EXPECT_NE(codeOf([&] { eval(1, QStringLiteral("IsChildRecord(PID)")); }), -999);
 }
 
+// CanDelete asks the record's deletion check and never lets its refusal out: b keeps a child
+// and an item that restrict it, c and the item are free; the check leaves no record marked.
+TEST_F(Model, CanDeleteAnswersTheDeletionCheck)
+{
+    EXPECT_EQ(eval(2, QStringLiteral("CanDelete(Qty)")), QStringLiteral("true"));
+    EXPECT_EQ(eval(1, QStringLiteral("CanDelete(Qty)")), QStringLiteral("false"));
+    for (CKTBTable *table : {tree, item})
+        for (int i = 0; i < table->recordCount(); ++i)
+            EXPECT_EQ(table->recordAt(i)->deleteMark() & 1u, 0u) << table->name().toStdString() << " " << i;
+    EXPECT_EQ(tree->recordCount(), 4);
+}
+
 TEST_F(Model, ParentCyclesEndTheAncestorWalk)
 {
     // The model refuses cyclic parent values; the walk must end anyway when a stored image
