@@ -8,6 +8,7 @@
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxwork.h"
 #include "utils/vastointf.h"
+#include "utils/vastoktbfields.h"
 #include "zip/vastozipfile.h"
 
 #include <QJsonArray>
@@ -24,7 +25,7 @@ TIntf<IKTBRecord> record(IKTBTable *t, int index) { return TIntf<IKTBRecord>::Ad
 
 bool hasField(IKTBRecord *r, const char *name)
 {
-    return bool(TIntf<IKTBField>::Adopt(r->findField(QString::fromLatin1(name))));
+    return bool(FieldOf(r, QString::fromLatin1(name)));
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "civil/kvqdataloader.h"
+
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "ktbtypeinterfaces.h"
+#include "storage/kmxdatastorage.h"
+#include "text/kgbkcodec.h"
+#include "utils/vastoerror.h"
+#include "utils/vastohashutils.h"
+#include "utils/vastointf.h"
+#include "utils/vastostrutils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+bool replyObject(const QByteArray &reply, QJsonObject &object)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(kgbk::decode(reply).toUtf8());
+    if (!doc.isObject())
+        return false;
+    object = doc.object();
+    return true;
+}
+
+QString memberText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString();
+}
+
+QByteArray memberBytes(const QJsonValue &value) { return kgbk::encode(memberText(value)); }
+
+} // namespace
+
+bool KVQListHolds(const TKVQTextList &list, const QByteArray &text)
+{
+    for (const QByteArray &item : list) {
+        if (vastohash::SameText(item, text))
+            return true;
+    }
+    return false;
+}
+
+void TKVQDataLoader::CopyRows(const QByteArray &reply, const char *member, IKTBModel *model, const char *table)
+{
+    QJsonObject object;
+    if (!replyObject(reply, object) || !object.contains(QLatin1String(member)))
+        return;
+    TIntf<IKTBTable> target =
+        TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("Business"), QString::fromLatin1(table)));
+    if (!target)
+        throw EVastoError(QStringLiteral("工作模型缺少表 %1").arg(QString::fromLatin1(table)));
+    for (const QJsonValue &item : object.value(QLatin1String(member)).toArray()) {
+        const QJsonObject row = item.toObject();
+        TIntf<IKTBRecord> record = TIntf<IKTBRecord>::Adopt(target->newRecord());
+        for (int i = 0; i < record->fieldCount(); ++i) {
+            TIntf<IKTBField> field = TIntf<IKTBField>::Adopt(record->fields(i));
+            if (!field || field->fieldKind() == fkPrimaryKey)
+                continue;
+            // Members are named by the column in lower case, exactly.
+            field->setAsString(memberText(row.value(field->fieldName().toLower())));
+        }
+        target->append(record.get());
+    }
+}
+
+void TKVQDataLoader::CollectPairs(const QByteArray &reply, const char *member, const TKVQTextList &elementTypes,
+                                  TKVQTextList &pairs)
+{
+    QJsonObject object;
+    if (!replyObject(reply, object) || !object.contains(QLatin1String(member)))
+        return;
+    for (const QJsonValue &item : object.value(QLatin1String(member)).toArray()) {
+        const QJsonObject pair = item.toObject();
+        const QByteArray key = memberBytes(pair.value(QStringLiteral("key")));
+        if (!KVQListHolds(elementTypes, key))
+            continue;
+        for (const QByteArray &name : SplitDelimited(memberBytes(pair.value(QStringLiteral("value"))), ',')) {
+            const QByteArray entry = key + name;
+            if (!KVQListHolds(pairs, entry))
+                pairs.append(entry);
+        }
+    }
+}
+
+void TKVQDataLoader::LoadQtyModel(IKTBModel *model)
+{
+    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("api/read-table!readQtyModel.do", QByteArray());
+    CopyRows(reply, "group", model, "tb_elementtypedict");
+    CopyRows(reply, "scope", model, "tb_etlcondition");
+}
+
+void TKVQDataLoader::LoadQtyElements(IKTBModel *model)
+{
+    const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("api/read-table!readQtyElement.do", QByteArray());
+    CopyRows(reply, "qtymodel", model, "tb_qtymodel");
+    CopyRows(reply, "qtyelement", model, "tb_qtyelement");
+    CopyRows(reply, "floorqtycode", model, "tb_floorqtycode");
+}
+
+void TKVQDataLoader::LoadScopeConditions(const TKVQTextList &elementTypes, TKVQTextList &scopes,
+                                         TKVQTextList &conditions)
+{
+    const QByteArray reply =
+        TKMXDataStorage::Instance()->ServerGet("qty/qty-model!loadScopeCondition.do?", QByteArray());
+    CollectPairs(reply, "Scope", elementTypes, scopes);
+    CollectPairs(reply, "Condition", elementTypes, conditions);
+}

@@ -1,0 +1,468 @@
+#include "civil/kvqindexcalculator.h"
+
+#include "civil/kvqdataloader.h"
+#include "civil/kvqindexquery.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "ktbtypeinterfaces.h"
+#include "tasks/kmxtasks.h"
+#include "text/kgbkcodec.h"
+#include "utils/vastoerror.h"
+#include "utils/vastoktbfields.h"
+#include "utils/vastostrutils.h"
+
+#include <cmath>
+
+namespace {
+
+QByteArray gbk(const char *utf8) { return kgbk::encode(QString::fromUtf8(utf8)); }
+QByteArray str(IKTBRecord *r, const char *field) { return kgbk::encode(r->asString(QString::fromLatin1(field))); }
+void set(IKTBRecord *r, const char *field, const QByteArray &value)
+{
+    r->setAsString(QString::fromLatin1(field), kgbk::decode(value));
+}
+TIntf<IKTBRecord> recordAt(IKTBTable *t, int i) { return TIntf<IKTBRecord>::Adopt(t->records(i)); }
+
+TIntf<IKTBTable> select(IKTBTable *table, const QByteArray &statement)
+{
+    return TIntf<IKTBTable>::Adopt(table->executeSQL(kgbk::decode(statement), false));
+}
+
+// Sums of quantity and billquantity over a select's rows; false when it gave none.
+bool sums(IKTBTable *result, double &quantity, double &bill)
+{
+    quantity = bill = 0;
+    if (!result || result->recordCount() == 0)
+        return false;
+    for (int i = 0; i < result->recordCount(); ++i) {
+        TIntf<IKTBRecord> r = recordAt(result, i);
+        quantity += r->asFloat("quantity");
+        bill += r->asFloat("billquantity");
+    }
+    return true;
+}
+
+QByteArray cellText(double value) { return KVQFixed4(value); }
+
+} // namespace
+
+void TKmxIndexCalculator::Execute(IKTBModel *etl, IKTBModel *index, IExtractorTask *task)
+{
+    TKmxIndexCalculator calculator(etl, index, task);
+    calculator.Run();
+}
+
+TKmxIndexCalculator::TKmxIndexCalculator(IKTBModel *etl, IKTBModel *index, IExtractorTask *task)
+    : m_etl(etl), m_projectId(task ? task->ProjectId() : QByteArray()), m_index(index), m_task(task)
+{
+}
+
+TIntf<IKTBTable> TKmxIndexCalculator::Etl(const char *name) const
+{
+    return TIntf<IKTBTable>::Adopt(m_etl->findTable(QStringLiteral("Business"), QString::fromLatin1(name)));
+}
+
+TIntf<IKTBTable> TKmxIndexCalculator::Index(const char *name) const
+{
+    TIntf<IKTBTable> t =
+        TIntf<IKTBTable>::Adopt(m_index->findTable(QStringLiteral("Business"), QString::fromLatin1(name)));
+    if (!t)
+        throw EVastoError(QStringLiteral("指标模型缺少表 %1").arg(QString::fromLatin1(name)));
+    return t;
+}
+
+bool TKmxIndexCalculator::Cancelled() const { return m_task && m_task->IsCancelled(); }
+
+void TKmxIndexCalculator::Progress(const char *step, int percent)
+{
+    if (m_task)
+        m_task->ReportProgress("1", step, percent);
+}
+
+void TKmxIndexCalculator::Run()
+{
+    if (Cancelled())
+        return;
+    Progress("bb", 0);
+    CopyElements();
+    Progress("bb", 30);
+    if (Cancelled())
+        return;
+    DimensionMap();
+    Progress("bb", 40);
+    if (Cancelled())
+        return;
+    ParameterMap();
+    Progress("bb", 50);
+    if (Cancelled())
+        return;
+    SummaryValues();
+    Progress("bb", 90);
+    if (Cancelled())
+        return;
+    Shares();
+    Progress("bb", 100);
+    if (Cancelled())
+        return;
+    Progress("bc", 0);
+    FormworkValues();
+    Progress("bc", 100);
+    if (Cancelled())
+        return;
+    Progress("bd", 0);
+    PivotTables();
+    Progress("bd", 100);
+}
+
+QByteArray TKmxIndexCalculator::ModelList(const QByteArray &typeNames, bool includeUntyped, int weight, int start)
+{
+    const QList<QByteArray> names = SplitDelimited(typeNames, ',');
+    TIntf<IKTBTable> models = Index("tb_qtymodel");
+    const int count = models->recordCount();
+    const int step = std::max(1, count > 0 ? weight / count : weight);
+    int value = start;
+    QByteArray list;
+    for (int i = 0; i < count; ++i) {
+        if (Cancelled())
+            break;
+        TIntf<IKTBRecord> r = recordAt(models.get(), i);
+        const QByteArray type = str(r.get(), "custommodeltype");
+        const bool taken = type.isEmpty() ? includeUntyped : KVQListHolds(names, type);
+        if (taken) {
+            if (!list.isEmpty())
+                list.append(',');
+            list.append(KVQQuote(str(r.get(), "qtymodelid")));
+        }
+        value += step;
+        if (value < start + weight)
+            Progress("bb", value);
+    }
+    return list;
+}
+
+void TKmxIndexCalculator::CopyModels(const QByteArray &list, const char *target, const char *idField)
+{
+    TIntf<IKTBTable> elements = Index("tb_qtyelement");
+    TIntf<IKTBTable> rows = select(elements.get(), "select * FROM tb_qtyelement where qtymodelid in [" + list + "]");
+    TIntf<IKTBTable> out = Index(target);
+    for (int i = 0; rows && i < rows->recordCount(); ++i) {
+        TIntf<IKTBRecord> source = recordAt(rows.get(), i);
+        TIntf<IKTBRecord> copy = TIntf<IKTBRecord>::Adopt(out->newRecord());
+        for (int f = 0; f < source->fieldCount(); ++f) {
+            TIntf<IKTBField> field = TIntf<IKTBField>::Adopt(source->fields(f));
+            if (!field)
+                continue;
+            TIntf<IKTBField> into = FieldOf(copy.get(), field->fieldName());
+            // The record keys of the two tables are their own.
+            if (into && into->fieldKind() != fkPrimaryKey && !field->isNull())
+                into->setValue(field->asVariant());
+        }
+        if (FieldOf(copy.get(), QStringLiteral("qtyprojid")))
+            set(copy.get(), "qtyprojid", m_projectId);
+        out->append(copy.get());
+    }
+    if (QByteArray(idField) == "projqtyelementid")
+        Progress("bb", 10);
+    for (int i = 0; i < out->recordCount(); ++i)
+        set(recordAt(out.get(), i).get(), idField, NewGuidText());
+}
+
+void TKmxIndexCalculator::CopyElements()
+{
+    Progress("bb", 2);
+    TKVQDataLoader::LoadQtyElements(m_index);
+    Progress("bb", 6);
+    if (Cancelled())
+        return;
+    const QByteArray summary = ModelList(gbk("汇总表"), true, 2, 6);
+    Progress("bb", 8);
+    if (Cancelled())
+        return;
+    if (!summary.isEmpty())
+        CopyModels(summary, "tb_projqtyelement", "projqtyelementid");
+    Progress("bb", 11);
+    if (Cancelled())
+        return;
+    const QByteArray formwork = ModelList(gbk("钢筋混凝土模板分析表"), false, 16, 11);
+    Progress("bb", 27);
+    if (!formwork.isEmpty())
+        CopyModels(formwork, "tb_sctqtyelement", "sctqtyelementid");
+    Progress("bb", 28);
+}
+
+void TKmxIndexCalculator::DimensionMap()
+{
+    Progress("bb", 31);
+    m_dimensions.Clear();
+    KVQFillDimensionMap(m_dimensions);
+    for (int p : {33, 35, 37, 38, 39})
+        Progress("bb", p);
+}
+
+void TKmxIndexCalculator::ParameterMap()
+{
+    m_params.Clear();
+    TIntf<IKTBTable> params = Etl("tb_qtyparam");
+    if (!params)
+        return;
+    const int count = params->recordCount();
+    const int step = count > 0 ? 10 / count : 10;
+    int value = 40 + step;
+    for (int i = 0; i < count; ++i) {
+        TIntf<IKTBRecord> r = recordAt(params.get(), i);
+        m_params.Add(str(r.get(), "paramname"), QByteArray::number(r->asFloat("paramvalue"), 'g', 17));
+        if (value < 50)
+            Progress("bb", value);
+        value += step;
+    }
+}
+
+QByteArray TKmxIndexCalculator::Where(IKTBRecord *row) const
+{
+    return KVQWhereClause(m_dimensions, str(row, "qtyelementname"), str(row, "dimname"), str(row, "dimoptionvalue"),
+                          str(row, "otherdim"));
+}
+
+bool TKmxIndexCalculator::Denominator(IKTBRecord *row, double &value) const
+{
+    const TStrKeyStrHash::TEntry *e = m_params.FindValue(str(row, "denominator"));
+    if (!e)
+        return false;
+    value = e->Value.toDouble();
+    return true;
+}
+
+void TKmxIndexCalculator::SummaryValues()
+{
+    TIntf<IKTBTable> rows = Index("tb_projqtyelement");
+    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
+    if (!quantities)
+        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_elementqty"));
+    const int count = rows->recordCount();
+    const int step = std::max(1, count > 0 ? 40 / count : 40);
+    int value = 50 + step;
+    for (int i = 0; i < count; ++i) {
+        if (Cancelled())
+            return;
+        TIntf<IKTBRecord> row = recordAt(rows.get(), i);
+        const QByteArray where = Where(row.get());
+        if (!where.isEmpty()) {
+            double q = 0, b = 0, d = 0;
+            const bool found = Denominator(row.get(), d);
+            TIntf<IKTBTable> result = select(quantities.get(), "select quantity,billquantity FROM tb_elementqty " + where);
+            double measure = 0;
+            if (sums(result.get(), q, b)) {
+                measure = KVQRound4(q);
+                row->setAsFloat("measurevalue", measure);
+                row->setAsFloat("billmeasurevalue", b);
+                const bool usable = found && std::fabs(d) > 0.00001;
+                row->setAsFloat("unitqty", usable ? KVQRound4(measure / d) : 0);
+                row->setAsFloat("billunitqty", usable ? KVQRound4(b / d) : 0);
+                row->setAsFloat("denominatorvalue", found ? d : 0);
+            } else {
+                b = 0;
+                if (found)
+                    row->setAsFloat("denominatorvalue", d);
+            }
+            auto code = std::make_unique<TQtyCodeObject>();
+            code->QtyModelId = str(row.get(), "qtymodelid");
+            code->QtyElementCode = str(row.get(), "qtyelementcode");
+            code->MeasureValue = measure;
+            code->BillMeasureValue = b;
+            m_codes.Add(code->QtyModelId + "-" + code->QtyElementCode, code.get());
+            code.release();
+        }
+        if (value < 90)
+            Progress("bb", value);
+        value += step;
+    }
+}
+
+void TKmxIndexCalculator::Shares()
+{
+    TIntf<IKTBTable> rows = Index("tb_projqtyelement");
+    const int count = rows->recordCount();
+    const int step = std::max(1, count > 0 ? 10 / count : 10);
+    int value = 90 + step;
+    for (int i = 0; i < count; ++i) {
+        TIntf<IKTBRecord> row = recordAt(rows.get(), i);
+        if (!row->isNull("measurevalue")) {
+            QByteArray parent = str(row.get(), "qtymodelid") + "-" + str(row.get(), "qtyelementcode");
+            parent.chop(2);
+            if (const TQtyCodeObject *p = m_codes.Get(parent)) {
+                row->setAsFloat("percent",
+                                p->MeasureValue > 0.00001 ? row->asFloat("measurevalue") / p->MeasureValue : 0);
+                row->setAsFloat("billpercent", p->BillMeasureValue > 0.00001
+                                                   ? row->asFloat("billmeasurevalue") / p->BillMeasureValue
+                                                   : 0);
+            } else {
+                row->setAsFloat("percent", 1);
+                row->setAsFloat("billpercent", 1);
+            }
+        }
+        if (value < 100)
+            Progress("bb", value);
+        value += step;
+    }
+}
+
+void TKmxIndexCalculator::FormworkValues()
+{
+    TIntf<IKTBTable> rows = Index("tb_sctqtyelement");
+    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
+    if (!quantities)
+        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_elementqty"));
+    const int count = rows->recordCount();
+    const int step = std::max(1, count > 0 ? 100 / count : 100);
+    int value = step;
+    for (int i = 0; i < count; ++i) {
+        if (Cancelled())
+            return;
+        TIntf<IKTBRecord> row = recordAt(rows.get(), i);
+        const QByteArray where = Where(row.get());
+        auto ofType = [&](const char *type) {
+            const QByteArray quoted = KVQQuote(gbk(type));
+            const QByteArray statement =
+                where.isEmpty() ? "select quantity, billquantity FROM tb_elementqty where (qtytypename = " + quoted + ")"
+                                : "select quantity, billquantity FROM tb_elementqty " + where +
+                                      " and (qtytypename = " + quoted + ")";
+            return select(quantities.get(), statement);
+        };
+        double c = 0, bc = 0, t = 0, bt = 0;
+        const bool concrete = sums(ofType("混凝土").get(), c, bc);
+        const bool formwork = sums(ofType("模板").get(), t, bt);
+        if (concrete) {
+            c = KVQRound4(c);
+            row->setAsFloat("concretequantity", c);
+            row->setAsFloat("billconcretequantity", bc);
+        }
+        if (formwork) {
+            t = KVQRound4(t);
+            row->setAsFloat("templatequantity", t);
+            row->setAsFloat("billtemplatequantity", bt);
+        }
+        double d = 0;
+        if (Denominator(row.get(), d)) {
+            row->setAsFloat("denominatorvalue", d);
+            if (std::fabs(d) > 0.00001) {
+                if (concrete) {
+                    row->setAsFloat("concreteunitqty", KVQRound4(c / d));
+                    row->setAsFloat("billconcreteunitqty", KVQRound4(bc / d));
+                }
+                if (formwork) {
+                    row->setAsFloat("templateunitqty", KVQRound4(t / d));
+                    row->setAsFloat("billtemplateunitqty", KVQRound4(bt / d));
+                }
+            }
+        }
+        if (std::fabs(c) <= 0.00001) {
+            if (formwork) {
+                row->setAsFloat("templateratio", 0);
+                row->setAsFloat("billtemplateratio", 0);
+            }
+        } else {
+            row->setAsFloat("templateratio", KVQRound4(t / c));
+            // Divided by the concrete quantity, not the bill one.
+            row->setAsFloat("billtemplateratio", KVQRound4(bt / c));
+        }
+        if (value < 100)
+            Progress("bc", value);
+        value += step;
+    }
+}
+
+void TKmxIndexCalculator::PivotTables()
+{
+    TIntf<IKTBTable> codes = Index("tb_floorqtycode");
+    TIntf<IKTBTable> models = select(codes.get(), "select Distinct qtymodelid FROM tb_floorqtycode");
+    const int count = models ? models->recordCount() : 0;
+    if (count == 0)
+        return;
+    const int weight = std::max(1, 100 / count);
+    for (int i = 0; i < count; ++i) {
+        if (Cancelled())
+            return;
+        PivotTable(str(recordAt(models.get(), i).get(), "qtymodelid"), i * weight, weight);
+    }
+}
+
+void TKmxIndexCalculator::PivotTable(const QByteArray &modelId, int start, int weight)
+{
+    TIntf<IKTBTable> codeTable = Index("tb_floorqtycode");
+    TIntf<IKTBTable> codes =
+        select(codeTable.get(), "select * FROM tb_floorqtycode where qtymodelid = " + KVQQuote(modelId) + " order by ord");
+    TIntf<IKTBTable> floorTable = Etl("tb_floor");
+    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
+    if (!floorTable || !quantities)
+        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_floor 或 tb_elementqty"));
+    TIntf<IKTBTable> floors = select(floorTable.get(), "select * FROM tb_floor");
+    const int n = codes ? codes->recordCount() : 0;
+    const int m = floors ? floors->recordCount() : 0;
+
+    TIntf<IKTBTable> pivots = Index("tb_pivottable");
+    TIntf<IKTBRecord> pivot = TIntf<IKTBRecord>::Adopt(pivots->newRecord());
+    const QByteArray pivotId = NewGuidText();
+    set(pivot.get(), "pivottableid", pivotId);
+    set(pivot.get(), "qtyprojid", m_projectId);
+    set(pivot.get(), "qtymodelid", modelId);
+    pivot->setAsInteger("rowcount", m + 1);
+    pivot->setAsInteger("colcount", 2 * n + 2);
+    pivots->append(pivot.get());
+
+    TIntf<IKTBTable> cells = Index("tb_pivottablecell");
+    TIntf<IKTBTable> billCells = Index("tb_pivotbillcell");
+    auto cell = [&](IKTBTable *table, int row, int col, const QByteArray &value) {
+        TIntf<IKTBRecord> r = TIntf<IKTBRecord>::Adopt(table->newRecord());
+        set(r.get(), "pivottablecellid", NewGuidText());
+        set(r.get(), "qtyprojid", m_projectId);
+        set(r.get(), "pivottableid", pivotId);
+        r->setAsInteger("row", row);
+        r->setAsInteger("col", col);
+        set(r.get(), "value", value);
+        table->append(r.get());
+    };
+    auto both = [&](int row, int col, const QByteArray &value, const QByteArray &billValue) {
+        cell(cells.get(), row, col, value);
+        cell(billCells.get(), row, col, billValue);
+    };
+    const int cellsCount = m * n + n;
+    const int step = cellsCount > 0 ? weight / cellsCount : 0;
+    int value = start + step == 0 ? 1 : start + step;
+    auto advance = [&] {
+        if (value < start + weight) {
+            Progress("bd", value);
+            value += step;
+        }
+    };
+
+    both(1, 1, gbk("楼层"), gbk("楼层"));
+    both(1, n + 2, gbk("计算口径值"), gbk("计算口径值"));
+    std::vector<QByteArray> types;
+    for (int g = 0; g < n; ++g) {
+        TIntf<IKTBRecord> code = recordAt(codes.get(), g);
+        both(1, g + 2, str(code.get(), "qtycaption"), str(code.get(), "qtycaption"));
+        both(1, n + 3 + g, str(code.get(), "qtyindexcaption"), str(code.get(), "qtyindexcaption"));
+        types.push_back(str(code.get(), "qtytypename"));
+        advance();
+    }
+    for (int j = 0; j < m; ++j) {
+        TIntf<IKTBRecord> floor = recordAt(floors.get(), j);
+        const QByteArray name = str(floor.get(), "Description");
+        const double area = floor->asFloat("FloorArea");
+        both(j + 2, 1, name, name);
+        both(j + 2, n + 2, cellText(area), cellText(area));
+        for (int g = 0; g < n; ++g) {
+            TIntf<IKTBTable> result =
+                select(quantities.get(), "select quantity,billquantity FROM tb_elementqty where (floorname = " +
+                                             KVQQuote(name) + ") and (qtytypename = " + KVQQuote(types[g]) + ")");
+            double q = 0, b = 0;
+            const bool present = sums(result.get(), q, b);
+            both(j + 2, g + 2, present ? cellText(q) : "-", present ? cellText(b) : "-");
+            if (std::fabs(area) > 0.00001)
+                both(j + 2, n + 3 + g, present ? cellText(q / area) : "-", present ? cellText(b / area) : "-");
+            advance();
+        }
+    }
+}

@@ -1,0 +1,130 @@
+#include "civil/kvqindexquery.h"
+
+#include "text/kgbkcodec.h"
+#include "utils/vastostrutils.h"
+
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+QByteArray KVQQuote(const QByteArray &value)
+{
+    QByteArray out;
+    out.reserve(value.size() + 2);
+    out.append('\'');
+    for (char c : value) {
+        out.append(c);
+        if (c == '\'')
+            out.append('\'');
+    }
+    out.append('\'');
+    return out;
+}
+
+QByteArray KVQValueList(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    if (!text.contains(','))
+        return KVQQuote(text);
+    QByteArray out;
+    for (const QByteArray &item : text.split(',')) {
+        if (!out.isEmpty())
+            out.append(", ");
+        out.append(KVQQuote(item.trimmed()));
+    }
+    return out;
+}
+
+void KVQFillDimensionMap(TStrKeyStrHash &map)
+{
+    static const char *const pairs[][2] = {
+        {"工程量分类", "qtytypename"}, {"垂直部位", "verticalposition"}, {"楼层名称", "floorname"},
+        {"内/外墙标志", "walltypename"}, {"构件分类", "elementgroupname"}, {"构件类型", "elementtypename"},
+    };
+    for (const auto &p : pairs)
+        map.Add(kgbk::encode(QString::fromUtf8(p[0])), p[1]);
+}
+
+namespace {
+
+QByteArray term(const QByteArray &column, const QByteArray &values) { return " (" + column + " in [" + values + "]) "; }
+
+} // namespace
+
+QByteArray KVQWhereClause(const TStrKeyStrHash &dimensions, const QByteArray &qtyElementName,
+                          const QByteArray &dimName, const QByteArray &dimOptionValue, const QByteArray &otherDim)
+{
+    QByteArray main;
+    if (const TStrKeyStrHash::TEntry *e = dimensions.FindValue(dimName)) {
+        QByteArray values = KVQValueList(dimOptionValue);
+        if (values.isEmpty())
+            values = KVQValueList(qtyElementName);
+        if (!values.isEmpty())
+            main = term(e->Value, values);
+    }
+    QByteArray others;
+    for (const QByteArray &item : otherDim.split(';')) {
+        const int colon = item.indexOf(':');
+        if (colon < 0)
+            continue;
+        const TStrKeyStrHash::TEntry *e = dimensions.FindValue(item.left(colon).trimmed());
+        if (!e)
+            continue;
+        const QByteArray values = KVQValueList(item.mid(colon + 1));
+        if (values.isEmpty())
+            continue;
+        const QByteArray t = term(e->Value, values);
+        others.append(others.isEmpty() ? t : " and" + t);
+    }
+    if (main.isEmpty() && others.isEmpty())
+        return QByteArray();
+    if (main.isEmpty())
+        return " where " + others;
+    if (others.isEmpty())
+        return " where " + main;
+    return " where " + main + " and " + others;
+}
+
+double KVQRound4(double x)
+{
+    std::int64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits += 512;
+    double moved;
+    std::memcpy(&moved, &bits, sizeof moved);
+    double whole;
+    const double fraction = std::modf(moved, &whole);
+    std::int64_t t = std::int64_t(fraction * 100000);
+    if (t % 10 >= 5)
+        t += 10;
+    else if (t % 10 <= -5)
+        t -= 10;
+    return double(t / 10) / 10000 + whole;
+}
+
+// "0.0000": four decimals, the fifth rounded half away from zero on the value's decimal text.
+QByteArray KVQFixed4(double value)
+{
+    QByteArray digits = QByteArray::number(std::fabs(value), 'f', 12);
+    const int point = digits.indexOf('.');
+    const bool up = digits.at(point + 5) >= '5';
+    digits.truncate(point + 5);
+    if (up) {
+        for (int i = digits.size() - 1; i >= 0; --i) {
+            if (digits.at(i) == '.')
+                continue;
+            if (digits.at(i) < '9') {
+                digits[i] = char(digits.at(i) + 1);
+                break;
+            }
+            digits[i] = '0';
+            if (i == 0)
+                digits.prepend('1');
+        }
+    }
+    if (value < 0 && digits.count('0') + 1 != digits.size())
+        digits.prepend('-');
+    return digits;
+}
