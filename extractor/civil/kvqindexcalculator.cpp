@@ -30,20 +30,6 @@ TIntf<IKTBTable> select(IKTBTable *table, const QByteArray &statement)
     return TIntf<IKTBTable>::Adopt(table->executeSQL(kgbk::decode(statement), false));
 }
 
-// Sums of quantity and billquantity over a select's rows; false when it gave none.
-bool sums(IKTBTable *result, double &quantity, double &bill)
-{
-    quantity = bill = 0;
-    if (!result || result->recordCount() == 0)
-        return false;
-    for (int i = 0; i < result->recordCount(); ++i) {
-        TIntf<IKTBRecord> r = recordAt(result, i);
-        quantity += r->asFloat("quantity");
-        bill += r->asFloat("billquantity");
-    }
-    return true;
-}
-
 QByteArray cellText(double value) { return KVQFixed4(value); }
 
 } // namespace
@@ -219,10 +205,54 @@ void TKmxIndexCalculator::ParameterMap()
     }
 }
 
-QByteArray TKmxIndexCalculator::Where(IKTBRecord *row) const
+TKVQTerms TKmxIndexCalculator::Terms(IKTBRecord *row) const
 {
-    return KVQWhereClause(m_dimensions, str(row, "qtyelementname"), str(row, "dimname"), str(row, "dimoptionvalue"),
-                          str(row, "otherdim"));
+    return KVQWhereTerms(m_dimensions, str(row, "qtyelementname"), str(row, "dimname"), str(row, "dimoptionvalue"),
+                         str(row, "otherdim"));
+}
+
+void TKmxIndexCalculator::ReadRows()
+{
+    if (m_rowsRead)
+        return;
+    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
+    if (!quantities)
+        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_elementqty"));
+    const QList<QByteArray> &columns = KVQDimensionColumns();
+    QStringList names;
+    for (const QByteArray &c : columns)
+        names.append(QString::fromLatin1(c));
+    m_rows.resize(size_t(quantities->recordCount()));
+    for (int i = 0; i < quantities->recordCount(); ++i) {
+        TIntf<IKTBRecord> r = recordAt(quantities.get(), i);
+        TKVQQtyRow &row = m_rows[size_t(i)];
+        for (int c = 0; c < columns.size(); ++c)
+            row.Columns[c] = kgbk::encode(r->asString(names.at(c)));
+        row.Quantity = r->asFloat("quantity");
+        row.BillQuantity = r->asFloat("billquantity");
+    }
+    m_rowsRead = true;
+}
+
+bool TKmxIndexCalculator::Sum(const TKVQTerms &terms, double &quantity, double &bill) const
+{
+    quantity = bill = 0;
+    bool found = false;
+    for (const TKVQQtyRow &row : m_rows) {
+        bool match = true;
+        for (const TKVQTerm &t : terms) {
+            if (!t.Values.contains(row.Columns[t.Column])) {
+                match = false;
+                break;
+            }
+        }
+        if (!match)
+            continue;
+        found = true;
+        quantity += row.Quantity;
+        bill += row.BillQuantity;
+    }
+    return found;
 }
 
 bool TKmxIndexCalculator::Denominator(IKTBRecord *row, double &value) const
@@ -237,9 +267,7 @@ bool TKmxIndexCalculator::Denominator(IKTBRecord *row, double &value) const
 void TKmxIndexCalculator::SummaryValues()
 {
     TIntf<IKTBTable> rows = Index("tb_projqtyelement");
-    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
-    if (!quantities)
-        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_elementqty"));
+    ReadRows();
     const int count = rows->recordCount();
     const int step = std::max(1, count > 0 ? 40 / count : 40);
     int value = 50 + step;
@@ -247,13 +275,12 @@ void TKmxIndexCalculator::SummaryValues()
         if (Cancelled())
             return;
         TIntf<IKTBRecord> row = recordAt(rows.get(), i);
-        const QByteArray where = Where(row.get());
-        if (!where.isEmpty()) {
+        const TKVQTerms terms = Terms(row.get());
+        if (!terms.isEmpty()) {
             double q = 0, b = 0, d = 0;
             const bool found = Denominator(row.get(), d);
-            TIntf<IKTBTable> result = select(quantities.get(), "select quantity,billquantity FROM tb_elementqty " + where);
             double measure = 0;
-            if (sums(result.get(), q, b)) {
+            if (Sum(terms, q, b)) {
                 measure = KVQRound4(q);
                 row->setAsFloat("measurevalue", measure);
                 row->setAsFloat("billmeasurevalue", b);
@@ -311,9 +338,7 @@ void TKmxIndexCalculator::Shares()
 void TKmxIndexCalculator::FormworkValues()
 {
     TIntf<IKTBTable> rows = Index("tb_sctqtyelement");
-    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
-    if (!quantities)
-        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_elementqty"));
+    ReadRows();
     const int count = rows->recordCount();
     const int step = std::max(1, count > 0 ? 100 / count : 100);
     int value = step;
@@ -321,18 +346,16 @@ void TKmxIndexCalculator::FormworkValues()
         if (Cancelled())
             return;
         TIntf<IKTBRecord> row = recordAt(rows.get(), i);
-        const QByteArray where = Where(row.get());
-        auto ofType = [&](const char *type) {
-            const QByteArray quoted = KVQQuote(gbk(type));
-            const QByteArray statement =
-                where.isEmpty() ? "select quantity, billquantity FROM tb_elementqty where (qtytypename = " + quoted + ")"
-                                : "select quantity, billquantity FROM tb_elementqty " + where +
-                                      " and (qtytypename = " + quoted + ")";
-            return select(quantities.get(), statement);
+        const TKVQTerms terms = Terms(row.get());
+        // The clause and (qtytypename = type); without a clause the type alone.
+        auto ofType = [&](const char *type, double &quantity, double &bill) {
+            TKVQTerms withType = terms;
+            withType.append({0, {gbk(type)}});
+            return Sum(withType, quantity, bill);
         };
         double c = 0, bc = 0, t = 0, bt = 0;
-        const bool concrete = sums(ofType("混凝土").get(), c, bc);
-        const bool formwork = sums(ofType("模板").get(), t, bt);
+        const bool concrete = ofType("混凝土", c, bc);
+        const bool formwork = ofType("模板", t, bt);
         if (concrete) {
             c = KVQRound4(c);
             row->setAsFloat("concretequantity", c);
@@ -394,9 +417,9 @@ void TKmxIndexCalculator::PivotTable(const QByteArray &modelId, int start, int w
     TIntf<IKTBTable> codes =
         select(codeTable.get(), "select * FROM tb_floorqtycode where qtymodelid = " + KVQQuote(modelId) + " order by ord");
     TIntf<IKTBTable> floorTable = Etl("tb_floor");
-    TIntf<IKTBTable> quantities = Etl("tb_elementqty");
-    if (!floorTable || !quantities)
-        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_floor 或 tb_elementqty"));
+    if (!floorTable)
+        throw EVastoError(QStringLiteral("ETL 结果模型缺少表 tb_floor"));
+    ReadRows();
     TIntf<IKTBTable> floors = select(floorTable.get(), "select * FROM tb_floor");
     const int n = codes ? codes->recordCount() : 0;
     const int m = floors ? floors->recordCount() : 0;
@@ -454,11 +477,9 @@ void TKmxIndexCalculator::PivotTable(const QByteArray &modelId, int start, int w
         both(j + 2, 1, name, name);
         both(j + 2, n + 2, cellText(area), cellText(area));
         for (int g = 0; g < n; ++g) {
-            TIntf<IKTBTable> result =
-                select(quantities.get(), "select quantity,billquantity FROM tb_elementqty where (floorname = " +
-                                             KVQQuote(name) + ") and (qtytypename = " + KVQQuote(types[g]) + ")");
+            // where (floorname = name) and (qtytypename = type)
             double q = 0, b = 0;
-            const bool present = sums(result.get(), q, b);
+            const bool present = Sum({{2, {name}}, {0, {types[g]}}}, q, b);
             both(j + 2, g + 2, present ? cellText(q) : "-", present ? cellText(b) : "-");
             if (std::fabs(area) > 0.00001)
                 both(j + 2, n + 3 + g, present ? cellText(q / area) : "-", present ? cellText(b / area) : "-");

@@ -1,15 +1,24 @@
 #pragma once
 // The third civil-works step: summary, formwork and floor-pivot indices of one project, from the
 // ETL result model's quantity rows and the service's index definitions, into the index model.
+#include "civil/kvqindexquery.h"
 #include "utils/vastohashutils.h"
 #include "utils/vastointf.h"
 
 #include <QByteArray>
+#include <vector>
 
 class IExtractorTask;
 struct IKTBModel;
 struct IKTBRecord;
 struct IKTBTable;
+
+// One row of tb_elementqty as the sums read it: the six dimension columns and the two amounts.
+struct TKVQQtyRow {
+    QByteArray Columns[6];
+    double Quantity = 0;
+    double BillQuantity = 0;
+};
 
 struct TQtyCodeObject {
     QByteArray QtyModelId;
@@ -44,7 +53,11 @@ private:
     bool Cancelled() const;
     void Progress(const char *step, int percent);
     void CopyModels(const QByteArray &list, const char *target, const char *idField);
-    QByteArray Where(IKTBRecord *row) const;
+    TKVQTerms Terms(IKTBRecord *row) const;
+    // The quantity rows of the ETL result, read once; the sums run over them in memory instead
+    // of one select per index row.
+    void ReadRows();
+    bool Sum(const TKVQTerms &terms, double &quantity, double &bill) const;
     bool Denominator(IKTBRecord *row, double &value) const;
     void PivotTable(const QByteArray &modelId, int start, int weight);
 
@@ -55,4 +68,6 @@ private:
     TStrKeyStrHash m_dimensions{257, false};
     TStrKeyObjHash<TQtyCodeObject> m_codes{257, true};
     IExtractorTask *m_task;
+    std::vector<TKVQQtyRow> m_rows;
+    bool m_rowsRead = false;
 };

@@ -128,3 +128,53 @@ QByteArray KVQFixed4(double value)
         digits.prepend('-');
     return digits;
 }
+
+const QList<QByteArray> &KVQDimensionColumns()
+{
+    static const QList<QByteArray> columns{"qtytypename",      "verticalposition", "floorname",
+                                           "walltypename",     "elementgroupname", "elementtypename"};
+    return columns;
+}
+
+namespace {
+
+// The values of a list text, as KVQValueList writes them, unquoted.
+QList<QByteArray> values(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return {};
+    if (!text.contains(','))
+        return {text};
+    QList<QByteArray> out;
+    for (const QByteArray &item : text.split(','))
+        out.append(item.trimmed());
+    return out;
+}
+
+} // namespace
+
+TKVQTerms KVQWhereTerms(const TStrKeyStrHash &dimensions, const QByteArray &qtyElementName,
+                        const QByteArray &dimName, const QByteArray &dimOptionValue, const QByteArray &otherDim)
+{
+    TKVQTerms terms;
+    auto column = [](const QByteArray &name) { return KVQDimensionColumns().indexOf(name); };
+    if (const TStrKeyStrHash::TEntry *e = dimensions.FindValue(dimName)) {
+        QList<QByteArray> v = values(dimOptionValue);
+        if (v.isEmpty())
+            v = values(qtyElementName);
+        if (!v.isEmpty())
+            terms.append({column(e->Value), v});
+    }
+    for (const QByteArray &item : otherDim.split(';')) {
+        const int colon = item.indexOf(':');
+        if (colon < 0)
+            continue;
+        const TStrKeyStrHash::TEntry *e = dimensions.FindValue(item.left(colon).trimmed());
+        if (!e)
+            continue;
+        const QList<QByteArray> v = values(item.mid(colon + 1));
+        if (!v.isEmpty())
+            terms.append({column(e->Value), v});
+    }
+    return terms;
+}

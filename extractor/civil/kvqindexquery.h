@@ -5,6 +5,7 @@
 #include "utils/vastohashutils.h"
 
 #include <QByteArray>
+#include <QList>
 
 // The value in single quotes, every inner single quote doubled.
 QByteArray KVQQuote(const QByteArray &value);
@@ -28,3 +29,16 @@ double KVQRound4(double x);
 // The "0.0000" text of a number: four decimals, the fifth rounded half away from zero on the
 // value's decimal text.
 QByteArray KVQFixed4(double value);
+
+// The where clause as terms over the six dimension columns (index into KVQDimensionColumns):
+// a row matches when, for every term, its column holds one of the values.
+struct TKVQTerm {
+    int Column;
+    QList<QByteArray> Values;
+};
+using TKVQTerms = QList<TKVQTerm>;
+// The columns of tb_elementqty the dimension map names, in the map's order.
+const QList<QByteArray> &KVQDimensionColumns();
+// The same terms KVQWhereClause writes; empty when it writes no clause.
+TKVQTerms KVQWhereTerms(const TStrKeyStrHash &dimensions, const QByteArray &qtyElementName,
+                        const QByteArray &dimName, const QByteArray &dimOptionValue, const QByteArray &otherDim);
