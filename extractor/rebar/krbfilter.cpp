@@ -1,0 +1,93 @@
+#include "rebar/krbfilter.h"
+
+#include "utils/vastostrutils.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+double KRBUnitValue(double defaultValue, double divisor, double dividend)
+{
+    if (divisor == 0)
+        return defaultValue;
+    return std::nearbyint(dividend / divisor / 0.0001) * 0.0001;
+}
+
+QByteArray KRBValueText(const QByteArray &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    if (number.match(QString::fromLatin1(value)).hasMatch())
+        return value;
+    QByteArray out("'");
+    for (char c : value) {
+        out.append(c);
+        if (c == '\'')
+            out.append('\'');
+    }
+    out.append('\'');
+    return out;
+}
+
+namespace {
+
+bool isColumn(const TKRBColumns &columns, const QByteArray &name) { return columns.contains(name.toLower()); }
+
+} // namespace
+
+bool KRBTranslateFilter(const QByteArray &filter, const TKRBColumns &columns, QByteArray &condition)
+{
+    QByteArray out;
+    const QList<QByteArray> groups = SplitDelimited(filter, ';');
+    for (int g = 0; g < groups.size(); ++g) {
+        if (g > 0)
+            out += " and ";
+        out += " (";
+        const QList<QByteArray> alternatives = SplitDelimited(groups.at(g), '|');
+        for (int a = 0; a < alternatives.size(); ++a) {
+            if (a > 0)
+                out += " or ";
+            const QByteArray &alternative = alternatives.at(a);
+            const int colon = alternative.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray column = alternative.left(colon);
+            if (!isColumn(columns, column))
+                return false;
+            const QList<QByteArray> values = SplitDelimited(alternative.mid(colon + 1), ',');
+            for (int k = 0; k < values.size(); ++k) {
+                const QByteArray &value = values.at(k);
+                const int open = value.indexOf('(');
+                if (value.contains('#')) {
+                    if (k > 0)
+                        out += " and ";
+                    out += "(" + column + "<>" + KRBValueText(QByteArray(value).replace("#", "")) + ")";
+                } else if (open >= 0) {
+                    if (k > 0)
+                        out += " or ";
+                    const int close = value.lastIndexOf(')');
+                    const QByteArray inner = value.mid(open + 1, close > open ? close - open - 1 : -1);
+                    out += "((" + column + "=" + KRBValueText(value.left(open)) + ")";
+                    const QList<QByteArray> parts = SplitDelimited(inner, '=');
+                    if (parts.size() == 2) {
+                        if (!isColumn(columns, parts.at(0)))
+                            return false;
+                        QByteArray list;
+                        for (const QByteArray &item : parts.at(1).split('@')) {
+                            if (!list.isEmpty())
+                                list += ",";
+                            list += KRBValueText(item);
+                        }
+                        out += " and (" + parts.at(0) + " in [" + list + "])";
+                    }
+                    out += ")";
+                } else {
+                    if (k > 0)
+                        out += " or ";
+                    out += "(" + column + "=" + KRBValueText(value) + ")";
+                }
+            }
+        }
+        out += ") ";
+    }
+    condition = out;
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The condition texts of the rebar calculators, built from the service's definitions: only
+// columns of the bar table, values as numbers or quoted texts.
+#include <QByteArray>
+#include <QSet>
+
+// Lower-case names of the columns a filter may name.
+using TKRBColumns = QSet<QByteArray>;
+
+// The quotient dividend / divisor on four decimals (halves to the even neighbour), or the
+// default when the divisor is 0.
+double KRBUnitValue(double defaultValue, double divisor, double dividend);
+
+// A value as a query text: a decimal number as written, anything else in single quotes with
+// inner quotes doubled.
+QByteArray KRBValueText(const QByteArray &value);
+
+// The condition of a filter "col:v1,v2|col2:#v;col3:v(n=a@b)". False, with no text, when it names
+// a column that is not in the set (the filter is then skipped).
+bool KRBTranslateFilter(const QByteArray &filter, const TKRBColumns &columns, QByteArray &condition);
