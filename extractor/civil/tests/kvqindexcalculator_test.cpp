@@ -193,3 +193,18 @@ TEST(ExtractorCivilIndexTexts, FixedFourDecimals)
     for (const Case &c : cases)
         EXPECT_EQ(KVQFixed4(c.in), c.out) << c.in;
 }
+
+TEST_F(ExtractorCivilIndices, AQuoteInADimensionValueIsAPlainValue)
+{
+    add(etl.get(), "tb_elementqty", {{"elementtypename", "x') or (1=1"}, {"qtytypename", u("混凝土")},
+                                     {"quantity", "5"}, {"billquantity", "4"}});
+    ASSERT_TRUE(service.addReply(QJsonObject{
+        {"path", "api/read-table!readQtyElement.do"},
+        {"body", QJsonDocument::fromJson(u8R"({"qtymodel": [{"qtymodelid": "m1", "custommodeltype": "汇总表"}],
+            "qtyelement": [{"qtymodelid": "m1", "qtyelementcode": "01", "dimname": "构件类型",
+                            "dimoptionvalue": "x') or (1=1", "denominator": "建筑面积"}]})")
+                     .object()}}));
+    TKmxIndexCalculator::Execute(etl.get(), index.get(), &context);
+    EXPECT_EQ(rows(index.get(), "tb_projqtyelement", {"qtyelementcode", "measurevalue", "billmeasurevalue"}),
+              QStringList({"01|5|4"}));
+}
