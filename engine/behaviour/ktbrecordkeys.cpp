@@ -253,11 +253,47 @@ void KTBKeyGroups::grow()
     m_slots.swap(slots);
 }
 
-std::vector<int> sortedKeyRows(const KTBRecordKeys &keys)
+std::vector<int> KTBRecordKeys::sortedRows() const
 {
-    std::vector<int> rows(size_t(keys.count()));
-    for (int i = 0; i < keys.count(); ++i)
+    std::vector<int> rows(static_cast<size_t>(m_rows));
+    for (int i = 0; i < m_rows; ++i)
         rows[size_t(i)] = i;
-    std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) { return keys.compare(a, b) < 0; });
+    if (m_columns.size() == 1 && m_columns[0].kind != Text) {
+        // One plain key, the common case: compared inline, with the same outcome as compare.
+        const Column &c = m_columns[0];
+        const Part *parts = m_parts.data();
+        const bool down = c.descending;
+        auto less = [parts, down](auto value) {
+            return [parts, down, value](int a, int b) {
+                const Part &x = parts[a], &y = parts[b];
+                int r;
+                if (x.null || y.null)
+                    r = x.null == y.null ? 0 : (x.null ? -1 : 1);
+                else
+                    r = value(x, y);
+                return (down ? -r : r) < 0;
+            };
+        };
+        switch (c.kind) {
+        case Boolean:
+        case Signed:
+            std::stable_sort(rows.begin(), rows.end(),
+                             less([](const Part &x, const Part &y) { return sign3(x.i, y.i); }));
+            return rows;
+        case Unsigned:
+            std::stable_sort(rows.begin(), rows.end(),
+                             less([](const Part &x, const Part &y) { return sign3(x.u, y.u); }));
+            return rows;
+        case Float:
+            std::stable_sort(rows.begin(), rows.end(),
+                             less([](const Part &x, const Part &y) { return floatCompare(x.d, y.d); }));
+            return rows;
+        case Text:
+            break;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) { return compare(a, b) < 0; });
     return rows;
 }
+
+std::vector<int> sortedKeyRows(const KTBRecordKeys &keys) { return keys.sortedRows(); }

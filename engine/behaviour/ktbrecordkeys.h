@@ -30,6 +30,8 @@ public:
     // Identical key values (which compare equal), and the hash that goes with that.
     bool same(int a, int b) const;
     size_t hash(int row) const;
+    // The rows (0..count-1) in key order, equal ones in their own order.
+    std::vector<int> sortedRows() const;
 
 private:
     enum Kind : uint8_t { Text, Boolean, Float, Unsigned, Signed };

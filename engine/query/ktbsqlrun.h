@@ -16,6 +16,11 @@ IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record);
 CKTBParser *sqlCompileExpression(CKTBTable *table, const QString &text);
 // The field a text names when it is nothing but a field name (optionally in brackets), else null.
 CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text);
+// Marks in first the first record of each class of records equal on the fields (as the field
+// comparison finds them); false when a field's values have no key form.
+class CKTBRecordObjectList;
+bool sqlFirstOfEqualRecords(const CKTBRecordObjectList &records, const std::vector<CKTBFieldSchema *> &fields,
+                            std::vector<bool> &first);
 // Stores a value into a record outside the operating period, converting by the field's type.
 void sqlStoreValue(CKTBRecord *record, CKTBFieldSchema *field, IKXPData *value);
 

@@ -601,6 +601,41 @@ void CSQLSelectRunner::applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &
     }
 }
 
+namespace {
+// With distinct alone and every column a raw copy of a source field that compares as the column
+// does, the rows that distinct would drop are known from the source records: only the first of
+// each class of equal rows is copied. Empty when that does not hold.
+std::vector<bool> distinctSourceRows(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
+                                     CKTBTable *source, const CKTBRecordObjectList &selected)
+{
+    std::vector<bool> first;
+    if (!member->distinct || !member->groupBy.items.isEmpty() || !trim(member->having).isEmpty() ||
+        selected.count() < 2 || infos.empty() || CSQLSelectRunner::needsOperatingMode(result, nullptr))
+        return first;
+    CKTBTableSchema *schema = result->schema();
+    for (int i = 0; i < schema->fieldCount(); ++i) {
+        CKTBFieldSchema *field = schema->fieldSchemaAt(i);
+        if (field->fieldKind() == fkPrimaryKey && field->tag() == 0x5F4944)
+            return first; // generated keys number the copied rows
+    }
+    if (int(infos.size()) != schema->fieldCount())
+        return first;
+    std::vector<CKTBFieldSchema *> fields;
+    for (const auto &info : infos) {
+        CKTBFieldSchema *from = info->sourceField, *to = info->targetField;
+        if (info->kind != 1 || !info->rawCopy || !from || !to || info->sourceSchema != source->schema() ||
+            from->dataType() != to->dataType() || from->caseSensitive() != to->caseSensitive() ||
+            from->fieldKind() != to->fieldKind() || isComputedKind(from->fieldKind()) ||
+            from->fieldName() != to->fieldName())
+            return std::vector<bool>();
+        fields.push_back(from);
+    }
+    if (!sqlFirstOfEqualRecords(selected, fields, first))
+        first.clear();
+    return first;
+}
+} // namespace
+
 void CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
                                   CKTBTable *source)
 {
@@ -614,11 +649,14 @@ void CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
     plain.reserve(infos.size());
     for (const auto &info : infos)
         plain.push_back(info.get());
+    const std::vector<bool> first = distinctSourceRows(infos, result, member, source, *selected);
     CKTBTempProviderList *held = result->context() ? result->context()->tempProviders() : nullptr;
     if (held)
         held->beginHold();
     try {
         for (int i = 0; i < selected->count(); ++i) {
+            if (!first.empty() && !first[size_t(i)])
+                continue;
             CKTBRecord *record = result->createRecord();
             try {
                 applyFieldInfos(plain, (*selected)[i], record);

@@ -210,23 +210,15 @@ struct RowClasses {
     std::vector<int> sizes;   // by class
 };
 
-// False when a key has no extracted form; the caller then sorts the records as such.
-bool classifyRows(CKTBTable *table, const QString &keyNames, RowClasses &out)
+template <class RecordAt>
+bool classifyRecords(int n, RecordAt recordAt, const std::vector<CKTBFieldSchema *> &fields,
+                     const std::vector<bool> &descending, RowClasses &out)
 {
-    if (table->hasRowRefMacros())
-        return false;
-    KStringObjectList sortKeys;
-    parseSortFields(keyNames, table, sortKeys); // raises for a bad name as the sort would
-    std::vector<CKTBFieldSchema *> fields;
-    std::vector<bool> descending;
-    if (!keyFieldsOf(sortKeys, fields, descending))
-        return false;
     KTBRecordKeys keys(fields, descending);
     KTBKeyGroups groups(keys);
-    const int n = table->recordCount();
     std::vector<int> groupOf(size_t(n > 0 ? n : 0)), groupHead;
     for (int i = 0; i < n; ++i) {
-        const int g = groups.add(table->recordAt(i));
+        const int g = groups.add(recordAt(i));
         if (g < 0)
             return false;
         groupOf[size_t(i)] = g;
@@ -250,6 +242,21 @@ bool classifyRows(CKTBTable *table, const QString &keyNames, RowClasses &out)
         ++out.sizes[size_t(c)];
     }
     return true;
+}
+
+// False when a key has no extracted form; the caller then sorts the records as such.
+bool classifyRows(CKTBTable *table, const QString &keyNames, RowClasses &out)
+{
+    if (table->hasRowRefMacros())
+        return false;
+    KStringObjectList sortKeys;
+    parseSortFields(keyNames, table, sortKeys); // raises for a bad name as the sort would
+    std::vector<CKTBFieldSchema *> fields;
+    std::vector<bool> descending;
+    if (!keyFieldsOf(sortKeys, fields, descending))
+        return false;
+    return classifyRecords(
+        table->recordCount(), [table](int i) { return table->recordAt(i); }, fields, descending, out);
 }
 
 // Tags each record with its position and keeps of each class of equal records the first, and
@@ -304,6 +311,22 @@ void setModeIfNeeded(CKTBTable *table, int mode)
         table->setMode(mode);
 }
 } // namespace
+
+bool sqlFirstOfEqualRecords(const CKTBRecordObjectList &records, const std::vector<CKTBFieldSchema *> &fields,
+                            std::vector<bool> &first)
+{
+    for (CKTBFieldSchema *field : fields)
+        if (!KTBRecordKeys::supports(field))
+            return false;
+    RowClasses classes;
+    if (!classifyRecords(
+            records.count(), [&records](int i) { return records[i]; }, fields, std::vector<bool>(), classes))
+        return false;
+    first.assign(size_t(records.count()), false);
+    for (int head : classes.heads)
+        first[size_t(head)] = true;
+    return true;
+}
 
 void CSQLSelectRunner::groupResult(CKTBTable *result, KTBSelectFieldInfos &infos, CSQLSelectInfo *member)
 {

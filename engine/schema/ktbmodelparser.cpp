@@ -549,11 +549,27 @@ void CKTBParser::queryVarValue(IKXPVarNode *node, void *context)
                 node->setAsVariant(provider->asVariant());
             return;
         }
-        if (slots->record->isFieldNull(field)) {
+        CKTBRecord *record = slots->record;
+        if (record->isFieldNull(field)) {
             node->setIsNull(true);
             return;
         }
-        node->setAsVariant(slots->record->fieldAsVariant(field));
+        // The typed forms of what the value's variant would convert to.
+        const int slotType = field->fieldKind() == fkEnum ? int(dtLongInt) : field->dataType();
+        const KTBDataCategory category = dataTypeCategory(KTBDataType(slotType));
+        if (type == edtInteger && category == dcInteger) {
+            node->setAsInteger(record->fieldAsInteger(field));
+            return;
+        }
+        if ((type == edtFloat || type == edtDateTime) && (category == dcFloat || category == dcDateTime)) {
+            node->setAsFloat(record->fieldAsFloat(field));
+            return;
+        }
+        if (type == edtInt64 && slotType == dtInt64) {
+            node->setAsInt64(record->fieldAsInt64(field));
+            return;
+        }
+        node->setAsVariant(record->fieldAsVariant(field));
         return;
     }
     auto *values = static_cast<IKTBProvider *const *>(context);

@@ -105,8 +105,12 @@ TEST_F(SqlModel, GroupDistinctAndOrderFollowTheFieldComparison)
            {nullptr, 7, 6.0},
            {"\xc3\x84", 8, 7.0},
            {"\xc3\xa4", 9, 8.0}});
-    EXPECT_EQ(select("select distinct Cat from T"),
-              (Rows{"c1", QString::fromUtf8("stra\xc3\x9f" "e"), "~", "b", QString::fromUtf8("\xc3\x84")}));
+    // Plain copies are told apart on the source rows, a renamed column on the result rows.
+    for (const char *text : {"select distinct Cat from T", "select distinct Cat As C from T"})
+        EXPECT_EQ(select(text),
+                  (Rows{"c1", QString::fromUtf8("stra\xc3\x9f" "e"), "~", "b", QString::fromUtf8("\xc3\x84")}))
+            << text;
+    EXPECT_EQ(select("select distinct Cat, Price from T where Qty < 3"), (Rows{"c1|1"}));
     // Groups come in key order, each with the values of its first record.
     EXPECT_EQ(select("select Cat, Sum(Qty) As S, Count(*) As N from T where Qty < 8 group by Cat"),
               (Rows{"~|12|2", "b|6|1", "c1|3|2", QString::fromUtf8("stra\xc3\x9f" "e|7|2")}));
