@@ -113,7 +113,15 @@ void setWorkRoot(const QString &root)
     g_root = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
 }
 
-Unpacked unpack(const QString &filePathIn, const QString &workFolder, KKCEFileData *file)
+Unpacked unpack(const QString &filePath, const QString &workFolder, KKCEFileData *file)
+{
+    QString path = filePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return unpack(filePath, workFolder, path.endsWith(QLatin1String(".KCE5")), [file] { return file; });
+}
+
+Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5,
+                const std::function<KKCEFileData *()> &fileForMainEntry)
 {
     Unpacked out;
     QDir().mkpath(workFolder);
@@ -121,7 +129,6 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, KKCEFileDa
     filePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     out.unzipFolder = workFolder + fileNameOf(filePath) + QLatin1Char('/');
     QDir().mkpath(out.unzipFolder);
-    const bool kind5 = filePath.endsWith(QLatin1String(".KCE5"));
 
     auto fail = [&](int code) {
         DeleteTempDir(workFolder);
@@ -181,8 +188,10 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, KKCEFileDa
             }
             if (!take)
                 continue;
-            if (main)
-                markOpened(file, filePath, kind);
+            if (main) {
+                if (KKCEFileData *file = fileForMainEntry ? fileForMainEntry() : nullptr)
+                    markOpened(file, filePath, kind);
+            }
             QString written;
             const Extract e = extract(zip, out.unzipFolder, name, archiveSize, &written);
             if (e == Extract::Failed)
@@ -202,6 +211,12 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, KKCEFileDa
 int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file, int budget,
                   const std::function<void(int)> &progress)
 {
+    return readMainModel(modelFile, unzipFolder, file, budget, progress, true);
+}
+
+int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file, int budget,
+                  const std::function<void(int)> &progress, bool withModelPaths)
+{
     auto report = [&](double fraction) {
         if (progress)
             progress(int(fraction * budget));
@@ -209,6 +224,8 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
     KTBModel model;
     if (!getKTBModel(model, modelFile))
         return 17;
+    if (!file)
+        return 0;
     try {
         const KTBTable option = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option"));
         // Without its tables a model gives no project facts: a failed open, not a success.
@@ -253,7 +270,8 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                         zeroUnits << node->bidNodeId;
                 }
                 if (!file->bidNodes.contains(node->bidNodeId)) {
-                    node->modelPath = unzipFolder + QStringLiteral("KCE_") + node->bidNodeId + QStringLiteral(".KTB");
+                    if (withModelPaths)
+                        node->modelPath = unzipFolder + QStringLiteral("KCE_") + node->bidNodeId + QStringLiteral(".KTB");
                     file->bidNodes.insert(node->bidNodeId, node);
                 } else {
                     delete node;
@@ -298,7 +316,8 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
             report(0.6);
             node->parentId = -1;
             node->nodeType = 2;
-            node->modelPath = modelFile;
+            if (withModelPaths)
+                node->modelPath = modelFile;
             if (!file->bidNodes.contains(id))
                 file->bidNodes.insert(id, node);
             else

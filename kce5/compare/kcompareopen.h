@@ -26,11 +26,19 @@ KDOKCE5FILE_EXPORT void setWorkRoot(const QString &root);
 // in ".KCE5", else kind 4. 0, or 1 (unreadable or damaged archive, a file that cannot be
 // written: the work folder is deleted), or 2 (no model folder or file: deleted as well).
 KDOKCE5FILE_EXPORT Unpacked unpack(const QString &filePath, const QString &workFolder, KKCEFileData *file);
+// The same, with the file data to mark for each main entry asked for (null: none); kind5 picks
+// the rules.
+KDOKCE5FILE_EXPORT Unpacked unpack(const QString &filePath, const QString &workFolder, bool kind5,
+                                   const std::function<KKCEFileData *()> &fileForMainEntry);
 
 // Reads region, estimate type, name, area and the node tree; progress as percent of budget.
 // 0, 2 (estimate type not 1, or the "Option" table or a bid model's "BidNode" table missing),
 // 3 (engine exception), 17 (model cannot be opened).
 KDOKCE5FILE_EXPORT int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file,
                                      int budget, const std::function<void(int)> &progress);
+// As readMainModel; without file data the read ends once the model is open; nodes get no model
+// file path unless withModelPaths.
+KDOKCE5FILE_EXPORT int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFileData *file,
+                                     int budget, const std::function<void(int)> &progress, bool withModelPaths);
 
 } // namespace kcompareopen

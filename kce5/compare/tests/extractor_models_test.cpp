@@ -1,0 +1,140 @@
+// The project facts of the comparison open step, from bid models generated through the engine.
+#include "compare/kcomparedatasource.h"
+#include "compare/kcompareextractor.h"
+#include "compare/kcompareopen.h"
+#include "compare/kcompareprogress.h"
+
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+
+#include "kfixturedescription.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QJsonValue Null(QJsonValue::Null);
+
+QJsonObject option(int estiType)
+{
+    return QJsonObject{{"name", "Option"},
+                       {"fields", QJsonArray{QJsonObject{{"name", "OptionID"}, {"kind", "key"}},
+                                             QJsonObject{{"name", "Region"}, {"type", "string"}},
+                                             QJsonObject{{"name", "EstiType"}, {"type", "int64"}}}},
+                       {"rows", QJsonArray{QJsonArray{1, "SD", estiType}}}};
+}
+
+QJsonObject bidNodes(const QJsonArray &rows)
+{
+    const char *const names[] = {"PID", "BidNodeID", "NodeName", "NodeType", "FloorArea"};
+    const char *const types[] = {"integer", "string", "string", "integer", "double"};
+    QJsonArray fields{QJsonObject{{"name", "ID"}, {"kind", "key"}}};
+    for (int i = 0; i < 5; ++i)
+        fields.append(QJsonObject{{"name", names[i]}, {"type", types[i]}});
+    return QJsonObject{{"name", "BidNode"}, {"fields", fields}, {"rows", rows}};
+}
+
+QJsonObject model(const QJsonArray &tables)
+{
+    return QJsonObject{{"databases", QJsonArray{QJsonObject{{"name", "BusinessDB"}, {"tables", tables}}}}};
+}
+
+QJsonObject archive(const char *path, const char *modelId)
+{
+    return QJsonObject{{"path", path},
+                       {"zip", QJsonObject{{"entries", QJsonArray{QJsonObject{{"name", "KTBFiles/Bid.KTB"},
+                                                                              {"model", modelId},
+                                                                              {"format", "binary"}}}}}}};
+}
+
+struct Opened {
+    KCompareDataSource source;
+    int result = -99;
+    QList<int> progress;
+};
+
+void open(const QString &path, Opened &out)
+{
+    out.source.setFileName(path);
+    KCompareExtractor extractor(&out.source);
+    QObject::connect(extractor.progressDelegate(), &KCompareProgressDelegate::valueChanged,
+                     [&out](int v) { out.progress << v; });
+    extractor.openCurCompareFile();
+    out.result = extractor.result();
+}
+
+} // namespace
+
+TEST(CompareExtractor, ModelCases)
+{
+    QTemporaryDir folder;
+    QTemporaryDir root;
+    kcompareopen::setWorkRoot(root.path());
+    g_mapProjCity.insert("sd", "山东");
+    const QJsonObject models{
+        // A root of area 0, units of 0, 120 and 80, two children of the first unit, and a
+        // repeated id.
+        {"areas", model({option(1), bidNodes(QJsonArray{QJsonArray{1, Null, "1", "工程", 0, 0.0},
+                                                        QJsonArray{2, 1, "2", "单位一", 1, 0.0},
+                                                        QJsonArray{3, 1, "3", "单位二", 1, 120.0},
+                                                        QJsonArray{4, 1, "4", "单位三", 1, 80.0},
+                                                        QJsonArray{5, 2, "5", "子一", 2, 30.0},
+                                                        QJsonArray{6, 2, "6", "子二", 2, 50.0},
+                                                        QJsonArray{7, 1, "3", "重复", 1, 999.0}})})},
+        {"empty", model({option(1), bidNodes(QJsonArray())})},
+        {"esti2", model({option(2), bidNodes(QJsonArray())})},
+        {"noOption", model({bidNodes(QJsonArray())})},
+        {"noBidNode", model({option(1)})},
+    };
+    const QJsonArray outputs{archive("areas.KCE5", "areas"), archive("empty.KCE5", "empty"),
+                             archive("esti2.KCE5", "esti2"), archive("noOption.KCE5", "noOption"),
+                             archive("noBidNode.KCE5", "noBidNode")};
+    kfixture::Description description;
+    QString error;
+    ASSERT_TRUE(description.loadText(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"models", models}, {"outputs", outputs}}).toJson()), "models", &error))
+        << error.toStdString();
+    ASSERT_TRUE(description.writeOutputs(folder.path(), &error)) << error.toStdString();
+
+    {
+        Opened o;
+        open(folder.filePath("areas.KCE5"), o);
+        ASSERT_EQ(o.result, 0);
+        KKCEFileData *file = o.source.getFileData();
+        EXPECT_EQ(file->projectName, "工程");
+        EXPECT_EQ(file->region, "山东");
+        // 120 from the second unit, plus the largest child of the first (zero-area) unit.
+        EXPECT_EQ(file->buildArea, 170.0);
+        EXPECT_EQ(file->bidNodes.size(), 6);
+        EXPECT_EQ(file->bidNodes.value("3")->nodeName, "单位二");
+        EXPECT_EQ(file->bidNodes.value("1")->parentId, -1);
+        EXPECT_EQ(file->bidNodes.value("5")->modelPath, o.source.getUnzipDirectory() + "KCE_5.KTB");
+        EXPECT_EQ(o.progress.last(), 100);
+    }
+    {
+        Opened o;
+        open(folder.filePath("empty.KCE5"), o);
+        EXPECT_EQ(o.result, 0);
+        EXPECT_EQ(o.progress, (QList<int>{0, 10, 15, 100}));
+        EXPECT_TRUE(o.source.getFileData()->bidNodes.isEmpty());
+    }
+    {
+        Opened o;
+        open(folder.filePath("esti2.KCE5"), o);
+        EXPECT_EQ(o.result, 2);
+        EXPECT_EQ(o.source.getFileData()->region, "山东");
+    }
+    for (const char *name : {"noOption.KCE5", "noBidNode.KCE5"}) {
+        SCOPED_TRACE(name);
+        Opened o;
+        open(folder.filePath(name), o);
+        // Without its tables the model gives no facts: a failed open.
+        EXPECT_EQ(o.result, 2);
+    }
+    g_mapProjCity.clear();
+}
