@@ -148,6 +148,8 @@ TEST(CompareExcelExport, LayoutFooterAndSuffix)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("y.xlsx"));
     g_strLogPathFileName.clear();
+    // An owning exporter destroys the data source it replaces, never the current one.
+    exporter.setDatasource(nullptr);
 }
 
 TEST(CompareExcelExport, OwnershipOfTheDataSource)
