@@ -34,10 +34,15 @@ TEST(GlobalJobMapsTwoThreads, InsertAndRemoveWhileTheGuiThreadIterates)
     const QStringList a = makeIds("a", n);
     const QStringList b = makeIds("b", n);
     std::atomic<int> running{2};
+    std::atomic<int> snapshots{0};
     // Each thread inserts its ids, then removes the odd ones, checking what it takes back.
-    auto work = [&running](const QStringList &ids, std::atomic<int> *bad) {
+    // The removals wait for the first snapshot, so on a loaded machine the iteration still
+    // overlaps the writers.
+    auto work = [&running, &snapshots](const QStringList &ids, std::atomic<int> *bad) {
         for (int i = 0; i < ids.size(); ++i)
             g_pMapThreadData->insert(ids[i], fakeJob(i));
+        while (snapshots.load() == 0)
+            std::this_thread::yield();
         for (int i = 1; i < ids.size(); i += 2)
             if (g_pMapThreadData->take(ids[i]) != fakeJob(i))
                 ++*bad;
@@ -47,18 +52,17 @@ TEST(GlobalJobMapsTwoThreads, InsertAndRemoveWhileTheGuiThreadIterates)
     std::atomic<int> badB{0};
     std::thread ta(work, a, &badA);
     std::thread tb(work, b, &badB);
-    int snapshots = 0;
     int inconsistent = 0;
-    while (running > 0) {
+    do {
         const QHash<QString, KThreadData *> copy = g_pMapThreadData->snapshot();
         for (auto it = copy.cbegin(); it != copy.cend(); ++it)
             if (!it.value())
                 ++inconsistent;
         ++snapshots;
-    }
+    } while (running > 0);
     ta.join();
     tb.join();
-    EXPECT_GT(snapshots, 0);
+    EXPECT_GT(snapshots.load(), 0);
     EXPECT_EQ(inconsistent, 0);
     EXPECT_EQ(badA, 0);
     EXPECT_EQ(badB, 0);
