@@ -796,15 +796,19 @@ private:
         }
     }
 
+    // Each thread appends to its own list for every provider it reads and both take chunks
+    // from m_next: each on a cache line of its own, or the lines bounce between the cores and
+    // two threads compute no faster than one.
+    static constexpr size_t kLine = 64;
     const CKTBParserCopies &m_copies;
-    CKTBProviderObjectList m_mainMade{true};
-    CKTBProviderObjectList m_workerMade{true};
-    std::thread m_worker;
+    alignas(kLine) CKTBProviderObjectList m_mainMade{true};
+    alignas(kLine) CKTBProviderObjectList m_workerMade{true};
+    alignas(kLine) std::atomic<size_t> m_next{0};
+    alignas(kLine) std::thread m_worker;
     std::mutex m_mutex;
     std::condition_variable m_start;
     std::condition_variable m_done;
     const std::vector<CKTBField *> *m_batch = nullptr;
-    std::atomic<size_t> m_next{0};
     unsigned m_generation = 0;
     bool m_workerBusy = false;
     bool m_stop = false;
