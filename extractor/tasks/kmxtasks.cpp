@@ -1,5 +1,8 @@
 #include "tasks/kmxtasks.h"
 
+#include "civil/kvqdatauploader.h"
+#include "civil/kvqetlexecutor.h"
+#include "civil/kvqindexcalculator.h"
 #include "ktbmodelinterfaces.h"
 #include "packages/kmxpackagefiles.h"
 #include "storage/kmxdatastorage.h"
@@ -55,7 +58,20 @@ TKMXPipeline &KMXPipeline()
     return pipeline;
 }
 
-TKMXPipeline DefaultPipeline() { return TKMXPipeline(); }
+TKMXPipeline DefaultPipeline()
+{
+    // The civil model extraction is not part of the library yet: without it the ETL step finds
+    // no project row and the extraction ends with an error, never with a report of success.
+    TKMXPipeline p;
+    p.CivilETL = [](IExtractorTask *task, IKTBModel *work, IKTBModel *etl) { TETLExcetuor::Execute(work, etl, task); };
+    p.CivilIndexCalculation = [](IExtractorTask *task, IKTBModel *etl, IKTBModel *index) {
+        TKmxIndexCalculator::Execute(etl, index, task);
+    };
+    p.CivilUpload = [](IExtractorTask *task, IKTBModel *etl, IKTBModel *index) {
+        TKVQDataUploder::Execute(task, etl, index);
+    };
+    return p;
+}
 
 // ---- task objects ----
 

@@ -256,6 +256,8 @@ TEST_F(ExtractorTasks, ExtractionOutcomes)
         auto window = receiver();
         registerTask("x", c.kind, *window, c.withFile);
         QStringList ran;
+        // Only the steps of the case run.
+        KMXPipeline() = TKMXPipeline();
         c.steps(KMXPipeline(), ran);
         ASSERT_TRUE(start(R"({"projid":"x","categorycode":"cat9","tenantid":"t1"})")) << c.name;
         ASSERT_TRUE(waitIdle()) << c.name;
