@@ -1,0 +1,81 @@
+#pragma once
+// The main program's side of the extraction library: loading it (with the calculator library it
+// needs) and one bridge object per civil-works or rebar job, living on the job's thread, whose
+// slots call the library's task exports.
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class QLibrary;
+
+// Loads the calculator library and the extraction library once and keeps them for the program's
+// life; the job opener frees them at the end.
+class loadExtractorDll : public QObject {
+    Q_OBJECT
+public:
+    explicit loadExtractorDll(QObject *parent = nullptr);
+
+    // Loads both libraries below g_strAppPath; true when the extraction library is loaded. The
+    // reason of a failure goes to the log.
+    bool load(const QString &extractorFileName);
+    // load(g_strExtractorDllName), then the extraction library, or null.
+    QLibrary *extractorHandle();
+    QLibrary *calculatorHandle() const { return m_calculator; }
+
+private:
+    QLibrary *m_calculator = nullptr;
+    QLibrary *m_extractor = nullptr;
+};
+
+class KOpenExtractorFile : public QObject {
+    Q_OBJECT
+public:
+    // library may be null (loading failed): the calls then do nothing but report error 99.
+    KOpenExtractorFile(QLibrary *library, const QString &filePath, const QString &uuid, const QString &kind,
+                       QObject *parent = nullptr);
+
+    QString uuid() const { return m_strUUID; }
+    QString kind() const { return m_strKind; }
+    QString filePath() const { return m_strFilePath; }
+
+    // The title the library reports to: the flow title of the producing program that started
+    // this one, else g_strReceiveMsgWindowName.
+    static QString reportWindowTitle();
+
+Q_SIGNALS:
+    void sig_cancelExtractorThreadMsg(const QString uuid);
+
+public Q_SLOTS:
+    void slot_openKVQFile();
+    void slot_openKRBFile();
+    void slot_StartExtractKVQFile(const QString &uuid, const QString &strNextJsonData);
+    void slot_StartExtractKRBFile(const QString &uuid, const QString &strNextJsonData);
+    void slot_pauseExtractorThread(const QString strUUID);
+    void slot_resumeExtractorThread(const QString strUUID);
+    void slot_cancelExtractorThread(const QString strUUID);
+
+private:
+    void projectCheck();
+    void startExtractor(const QString &uuid, const QString &json);
+    // The export by name at the moment of the call; null (logged) when the library or the export
+    // is missing.
+    void *resolve(const char *name) const;
+    // A call that can never answer: the flow window would wait for ever, so it gets error 99.
+    void reportUnreachable(const char *exportName) const;
+
+    QLibrary *m_library;
+    QString m_strFilePath;
+    QString m_strUUID;
+    QString m_strKind;
+};
+
+// Job uuid to its bridge object; filled and emptied by the job opener on the main thread.
+extern QHash<QString, KOpenExtractorFile *> g_hashExtractorFile;
+
+namespace kflows {
+// The two flow titles the extraction reports go to when a quantity program started this one.
+QString rebarFlowTitle();
+QString civilFlowTitle();
+// Error id of a call that cannot reach the library.
+constexpr int kExtractorUnreachable = 99;
+} // namespace kflows

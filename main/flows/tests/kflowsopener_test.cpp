@@ -1,0 +1,387 @@
+// The job opener driven as a user drives it: file dialogs answered by choosing files and
+// accepting, jobs on their threads, the quit held until every job was told to quit. Civil-works
+// and rebar jobs run the real bridge (here with the extraction library missing); pricing,
+// comparison and analysis jobs run workers that carry the wired names.
+#include "flows/kextractorbridge.h"
+#include "kflowstestapp.h"
+#include "kflowstestworkers.h"
+#include "flows/kopenprojfile.h"
+#include "kmxreportreceiver.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const char *name) { return QStringLiteral(KMX_EXTRACTOR_FIXTURES "/") + QLatin1String(name); }
+
+bool spinUntil(const std::function<bool()> &done) { return KMXReportReceiver::spinUntil(done, 10000); }
+
+// The names the open dialog lists, read from its view.
+QStringList listedNames(QFileDialog *dialog)
+{
+    QStringList names;
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r)
+        names << view->model()->index(r, 0, root).data().toString();
+    return names;
+}
+
+// Answers the next file dialog: once it lists every name, chooses them and accepts; with no
+// names it cancels. A dialog that never lists them is cancelled after a few seconds.
+struct DialogAnswer {
+    QStringList listed;
+    QString caption;
+    bool answered = false;
+
+    explicit DialogAnswer(const QStringList &names)
+    {
+        auto *timer = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, names, tries] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            listed = listedNames(dialog);
+            caption = dialog->windowTitle();
+            bool all = true;
+            for (const QString &n : names)
+                all = all && listed.contains(n);
+            if (!names.isEmpty() && !all && ++*tries < 200)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            answered = true;
+            if (names.isEmpty() || !all) {
+                dialog->reject();
+                return;
+            }
+            QStringList quoted;
+            for (const QString &n : names)
+                quoted << QLatin1Char('"') + n + QLatin1Char('"');
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        timer->start(20);
+    }
+};
+
+// Every job the test left behind is told to quit and deleted.
+void clearJobs(KOpenProjFile &opener)
+{
+    for (const QString &id : g_mapThread.keys()) {
+        if (QThread *t = g_mapThread.value(id))
+            t->quit();
+        g_lstDelThreadID.appendIfAbsent(id);
+    }
+    spinUntil([] {
+        for (QThread *t : g_mapThread.values())
+            if (t && !t->isFinished())
+                return false;
+        return true;
+    });
+    opener.deleteFinishedJobs();
+    opener.deleteFinishedComparisons();
+    g_lstDelThreadID.clear();
+}
+
+struct Opener {
+    KOpenProjFile *opener;
+    Opener()
+    {
+        kflowstest::ensureApp();
+        g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
+        opener = new KOpenProjFile;
+        g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
+    }
+    ~Opener()
+    {
+        clearJobs(*opener);
+        delete opener;
+        kflows::setPricingWorkerMaker({});
+        kflows::setCompareWorkerMaker({});
+        kflows::setAnalysisMaker({});
+    }
+    KOpenProjFile *operator->() { return opener; }
+};
+
+void usePricingWorkers(QList<QPointer<KFlowsTestPricingWorker>> *made = nullptr)
+{
+    kflows::setPricingWorkerMaker([made](const QStringList &files) {
+        auto *w = new KFlowsTestPricingWorker(setCommonUuid(), files);
+        if (made)
+            made->append(w);
+        return kflows::JobWorker{w, w->m_uuid};
+    });
+}
+
+} // namespace
+
+TEST(FlowsOpener, QuittingWithNoJobRemovesThisProcessWorkFolderAndEmitsNothing)
+{
+    Opener opener;
+    const QString work = kglobal::kmxCalculateDir();
+    QFile file(work + QStringLiteral("left.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // A live neighbour's folder beside ours: its jobs are not ours to delete.
+    QDir root(work + QStringLiteral(".."));
+    const QString neighbour = root.absoluteFilePath(QString::number(getppid()));
+    const bool made = QDir().mkpath(neighbour);
+
+    QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp);
+    EXPECT_FALSE(opener->allJobsMarkedForDeletion());
+    Q_EMIT g_pNoticeBoard->sig_quitApp();
+    EXPECT_TRUE(opener->isQuitRequested());
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("left.txt")));
+    if (made) {
+        EXPECT_TRUE(QDir(neighbour).exists());
+        QDir(neighbour).removeRecursively();
+    }
+    EXPECT_EQ(quits.count(), 0);
+}
+
+TEST(FlowsOpener, WithTwoJobsTheFinalQuitComesOnlyAfterTheSecondIsToldToQuit)
+{
+    Opener opener;
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKVQFileOk);
+    QSignalSpy unreachable(g_pNoticeBoard, &NoticeBoard::sig_popExtractorError);
+    QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp);
+
+    // The library is missing: each job still opens, registers and reports 99 from its thread.
+    opener->openKVQFile(fixture("project.KVQ9"));
+    opener->openKRBFile(fixture("project.KRB"));
+    opener->openKVQFile(QString());
+    ASSERT_EQ(opened.count(), 1);
+    ASSERT_EQ(g_mapThread.count(), 2);
+    const QString first = opened.at(0).at(0).toString();
+    ASSERT_TRUE(g_hashExtractorFile.contains(first));
+    EXPECT_EQ(g_hashExtractorFile.value(first)->kind(), QStringLiteral("KVQ"));
+    ASSERT_TRUE(spinUntil([&] { return unreachable.count() == 2; }));
+    EXPECT_EQ(unreachable.at(0).at(1).toInt(), 99);
+    QString second;
+    for (const QString &id : g_mapThread.keys())
+        if (id != first)
+            second = id;
+
+    Q_EMIT g_pNoticeBoard->sig_quit(first);
+    Q_EMIT g_pNoticeBoard->sig_quitApp();
+    Q_EMIT g_pNoticeBoard->sig_quit(QStringLiteral("no-such-job"));
+    EXPECT_EQ(quits.count(), 0);
+    Q_EMIT g_pNoticeBoard->sig_quit(second);
+    EXPECT_EQ(quits.count(), 1);
+    Q_EMIT g_pNoticeBoard->sig_quit(second); // all marked: nothing more
+    EXPECT_EQ(quits.count(), 1);
+
+    ASSERT_TRUE(spinUntil([&] { return g_mapThread.value(first)->isFinished() && g_mapThread.value(second)->isFinished(); }));
+    QPointer<KOpenExtractorFile> bridge = g_hashExtractorFile.value(first);
+    opener->deleteFinishedJobs();
+    EXPECT_TRUE(g_mapThread.isEmpty());
+    EXPECT_TRUE(g_lstDelThreadID.isEmpty());
+    EXPECT_TRUE(g_hashExtractorFile.isEmpty());
+    EXPECT_TRUE(bridge.isNull());
+}
+
+TEST(FlowsOpener, ACancelOfAnExtractionJobEndsItsThreadThroughTheOpener)
+{
+    Opener opener;
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKRBFileOk);
+    opener->openKRBFile(fixture("project.KRB"));
+    ASSERT_EQ(opened.count(), 1);
+    const QString uuid = opened.at(0).at(0).toString();
+    QMetaObject::invokeMethod(g_hashExtractorFile.value(uuid), "slot_cancelExtractorThread", Qt::QueuedConnection,
+                              Q_ARG(QString, uuid));
+    ASSERT_TRUE(spinUntil([&] { return g_mapThread.value(uuid)->isFinished(); }));
+    EXPECT_TRUE(g_lstDelThreadID.contains(uuid));
+}
+
+TEST(FlowsOpener, AHandedOverPricingFileOpenedTwiceGivesOneJob)
+{
+    Opener opener;
+    QList<QPointer<KFlowsTestPricingWorker>> made;
+    usePricingWorkers(&made);
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKCE5FileOk);
+    QSignalSpy fileData(g_pNoticeBoard, &NoticeBoard::sig_getFileDataOK);
+    const QString path = QStringLiteral("/data/a.KCE5");
+    opener->openKCE5File(path);
+    opener->openKCE5File(path);
+    opener->openKCE5File(QString());
+    ASSERT_EQ(opened.count(), 1);
+    ASSERT_EQ(made.size(), 1);
+    const QString uuid = opened.at(0).at(0).toString();
+    EXPECT_EQ(g_mapCurKCE5FileNames.value(uuid), path);
+    EXPECT_EQ(g_mapThread.count(), 1);
+    ASSERT_TRUE(spinUntil([&] { return fileData.count() == 1; }));
+    EXPECT_EQ(fileData.at(0).at(0).toString(), uuid);
+
+    // The worker's errors come out of the opener unchanged.
+    QSignalSpy errors(opener.opener, &KOpenProjFile::sig_popOpenKCE5FileError);
+    Q_EMIT made.first()->sig_error(uuid, QStringLiteral("a.KCE5"), 1);
+    ASSERT_TRUE(spinUntil([&] { return errors.count() == 1; }));
+    EXPECT_EQ(errors.at(0), (QVariantList{uuid, QStringLiteral("a.KCE5"), 1}));
+
+    // Once its job is deleted, the same file opens again.
+    Q_EMIT made.first()->sig_quit(uuid);
+    ASSERT_TRUE(spinUntil([&] { return g_lstDelThreadID.contains(uuid) && g_mapThread.value(uuid)->isFinished(); }));
+    opener->openKCE5File(path);
+    EXPECT_EQ(opened.count(), 2);
+    EXPECT_TRUE(made.first().isNull());
+    EXPECT_FALSE(g_mapCurKCE5FileNames.contains(uuid));
+}
+
+TEST(FlowsOpener, ThePricingDialogListsSuffixesInAnyCaseAndOpensOneJobForAllFiles)
+{
+    Opener opener;
+    QList<QPointer<KFlowsTestPricingWorker>> made;
+    usePricingWorkers(&made);
+    QTemporaryDir dir;
+    for (const char *n : {"upper.KCE5", "lower.kce5", "notes.txt"}) {
+        QFile f(dir.filePath(QLatin1String(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    kflows::setStoredFolder(0, dir.path());
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKCE5FileOk);
+
+    // Cancelled: nothing opens, no map changes.
+    {
+        DialogAnswer cancel({});
+        opener->slot_openKCE5File();
+        EXPECT_TRUE(cancel.answered);
+        EXPECT_EQ(cancel.caption, QStringLiteral("打开KCE文件"));
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_TRUE(g_mapThread.isEmpty());
+    }
+
+    DialogAnswer answer({QStringLiteral("upper.KCE5"), QStringLiteral("lower.kce5")});
+    opener->slot_openKCE5File();
+    ASSERT_TRUE(answer.answered);
+    EXPECT_FALSE(answer.listed.contains(QStringLiteral("notes.txt")));
+    ASSERT_EQ(opened.count(), 1);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first()->m_files.size(), 2);
+    // A dialog job is not a handed-over file.
+    EXPECT_TRUE(g_mapCurKCE5FileNames.isEmpty());
+    EXPECT_EQ(kflows::storedFolder(0), QDir(dir.path()).absolutePath());
+}
+
+TEST(FlowsOpener, ThreeFilesInTheComparisonDialogGiveOneWindowWithThreeThreads)
+{
+    Opener opener;
+    QList<QPointer<KFlowsTestCompareWorker>> made;
+    kflows::setCompareWorkerMaker([&made](const QStringList &, const QString &windowId) {
+        auto *w = new KFlowsTestCompareWorker(setCommonUuid(), windowId);
+        made.append(w);
+        return kflows::JobWorker{w, w->m_threadId};
+    });
+    QTemporaryDir dir;
+    const QStringList names{QStringLiteral("a.KCE5"), QStringLiteral("b.kce5"), QStringLiteral("c.KFJ4")};
+    for (const QString &n : names) {
+        QFile f(dir.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    kflows::setStoredFolder(0, dir.path());
+    QSignalSpy firsts(g_pNoticeBoard, &NoticeBoard::sig_openCompareFileOk);
+    QSignalSpy others(g_pNoticeBoard, &NoticeBoard::sig_startCompareSingleFileOk);
+    QSignalSpy running(g_pNoticeBoard, &NoticeBoard::sig_isRunningTread);
+
+    DialogAnswer answer(names);
+    opener->slot_openCompareFile();
+    ASSERT_TRUE(answer.answered);
+    EXPECT_EQ(answer.caption, QStringLiteral("请选择相同分类的多个清单单项工程文件进行对比"));
+    ASSERT_EQ(firsts.count(), 1);
+    ASSERT_EQ(others.count(), 2);
+    const QString window = firsts.at(0).at(0).toString();
+    EXPECT_EQ(firsts.at(0).at(3).toInt(), 3);
+    QSet<QString> threadIds{firsts.at(0).at(1).toString()};
+    for (const QList<QVariant> &o : others) {
+        EXPECT_EQ(o.at(0).toString(), window);
+        threadIds << o.at(1).toString();
+    }
+    EXPECT_EQ(threadIds.size(), 3);
+    EXPECT_EQ(g_mapThread.keys(), QList<QString>{window});
+    const QHash<QString, QThread *> threads = g_mapCompareThread.value(window);
+    ASSERT_EQ(threads.size(), 3);
+    EXPECT_EQ(g_mapThread.value(window), threads.value(firsts.at(0).at(1).toString()));
+
+    // The window's threads all end; asking whether it still runs marks it and answers false.
+    for (QThread *t : threads)
+        Q_EMIT g_pNoticeBoard->sig_quitCompareSingleThread(window, threads.key(t));
+    ASSERT_TRUE(spinUntil([&] {
+        for (QThread *t : threads)
+            if (!t->isFinished())
+                return false;
+        return true;
+    }));
+    Q_EMIT g_pNoticeBoard->sig_quitCompareTabIsRunningThread(window);
+    ASSERT_EQ(running.count(), 1);
+    EXPECT_EQ(running.at(0), (QVariantList{window, false}));
+    EXPECT_TRUE(g_lstDelThreadID.contains(window));
+
+    // A pricing open leaves the window alone; the comparison clean-up frees it with its workers.
+    opener->deleteFinishedJobs();
+    EXPECT_TRUE(g_mapCompareThread.contains(window));
+    opener->deleteFinishedComparisons();
+    EXPECT_FALSE(g_mapCompareThread.contains(window));
+    EXPECT_FALSE(g_mapThread.contains(window));
+    for (const auto &w : made)
+        EXPECT_TRUE(w.isNull());
+}
+
+TEST(FlowsOpener, AnalysesArrivingWhileOneRunsWaitAndOneStartsWhenItEnds)
+{
+    Opener opener;
+    QList<QPointer<KFlowsTestAnalysis>> started;
+    kflows::setAnalysisMaker([&started](const QString &id, const QStringList &) {
+        auto *a = new KFlowsTestAnalysis(id);
+        started.append(a);
+        return a;
+    });
+    opener->slot_addDataModel(QStringLiteral("t1"), {QStringLiteral("a")});
+    opener->slot_addDataModel(QStringLiteral("t2"), {QStringLiteral("b")});
+    opener->slot_addDataModel(QStringLiteral("t3"), {QStringLiteral("c")});
+    opener->slot_addDataModel(QStringLiteral("t3"), {QStringLiteral("d")});
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(opener->runningAnalyses(), 1);
+    EXPECT_EQ(opener->queuedAnalyses(), 2);
+
+    Q_EMIT started.first()->sig_finished(QStringLiteral("t1"));
+    EXPECT_EQ(started.size(), 2);
+    EXPECT_EQ(opener->queuedAnalyses(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(started.first().isNull());
+    Q_EMIT started.at(1)->sig_finished(started.at(1)->m_id);
+    EXPECT_EQ(started.size(), 3);
+    EXPECT_EQ(opener->queuedAnalyses(), 0);
+    Q_EMIT started.at(2)->sig_finished(started.at(2)->m_id);
+    EXPECT_EQ(opener->runningAnalyses(), 0);
+}
+
+TEST(FlowsOpener, FreeingTheLibrariesRecordsTheExitEvent)
+{
+    Opener opener;
+    QStringList events;
+    kglobal::setUsageRecorder([&events](const kglobal::KUsageEvent &e) { events << e.event; });
+    opener->slot_freeExtractorDll();
+    kglobal::setUsageRecorder({});
+    EXPECT_EQ(events, QStringList{QStringLiteral("ApplicationExit")});
+}

@@ -1,0 +1,48 @@
+#include "kflowstestapp.h"
+
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kflowstest {
+
+namespace {
+QTemporaryDir &runtime()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+} // namespace
+
+void ensureApp()
+{
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_RUNTIME_DIR", runtime().path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (runtime().path() + QStringLiteral("/config")).toUtf8());
+        qputenv("TMPDIR", runtime().path().toUtf8());
+        qputenv("KMX_CONFIG_FILE", (runtime().path() + QStringLiteral("/config.ini")).toUtf8());
+        static int argc = 1;
+        static char arg0[] = "flows_tests";
+        static char *argv[] = {arg0, nullptr};
+        auto *a = new QApplication(argc, argv);
+        g_strAppPath = QStringLiteral(KMX_BIN);
+        g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
+        g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
+        g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+        g_pNoticeBoard = new NoticeBoard;
+        return a;
+    }();
+    Q_UNUSED(app);
+}
+
+QString logText()
+{
+    QFile f(g_strLogPathFileName);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace kflowstest
