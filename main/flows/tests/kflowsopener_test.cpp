@@ -19,7 +19,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -384,4 +387,54 @@ TEST(FlowsOpener, FreeingTheLibrariesRecordsTheExitEvent)
     opener->slot_freeExtractorDll();
     kglobal::setUsageRecorder({});
     EXPECT_EQ(events, QStringList{QStringLiteral("ApplicationExit")});
+}
+
+TEST(FlowsOpener, ASecondInstanceFindsTheLibraryLockHeldAndQuits)
+{
+    kflowstest::ensureApp();
+    // A live process of the user holding the lock, as a first instance of the program does.
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QString lockPath = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                             QStringLiteral("/libMetricExtractor.so.lock");
+    QByteArray contents;
+    {
+        QLockFile own(lockPath);
+        ASSERT_TRUE(own.tryLock(0));
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        ASSERT_GE(lines.size(), 3);
+        lines[0] = QByteArray::number(holder.processId());
+        lines[1] = "sleep";
+        contents = lines.join('\n');
+    }
+    {
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+    QFile log(g_strAppPath + QStringLiteral("/log.txt"));
+    const qint64 before = log.exists() ? log.size() : 0;
+
+    QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp);
+    {
+        KOpenProjFile second;
+        ASSERT_TRUE(second.extractorLibrary());
+        EXPECT_EQ(quits.count(), 1);
+    }
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(before);
+    EXPECT_EQ(log.readAll(), QByteArray("GetLastError\n183\n"));
+    log.close();
+    if (before == 0)
+        log.remove();
+
+    // Once that process has ended its lock is stale: the next opener takes it and goes on.
+    holder.kill();
+    holder.waitForFinished();
+    KOpenProjFile first;
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_TRUE(QFile::exists(lockPath));
 }
