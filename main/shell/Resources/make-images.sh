@@ -1,0 +1,45 @@
+#!/bin/bash
+# Draws the shell's plain images (committed; run again only to change them). Needs ImageMagick
+# and a CJK font.
+set -euo pipefail
+cd "$(dirname "$0")"
+font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}
+blue='rgb(60,157,246)'
+dark='rgb(40,120,210)'
+nav() { # file text background
+  convert -size 128x97 "xc:$3" -fill white -font "$font" -pointsize 16 -gravity center \
+    -draw "circle 64,34 64,18" -fill "$3" -draw "circle 64,34 64,26" -fill white \
+    -annotate +0+30 "$2" "$1"
+}
+nav object.png 指标计算 "$blue";        nav object-select.png 指标计算 "$dark"
+nav myobject.png 我的指标 "$blue";      nav myobject-select.png 我的指标 "$dark"
+nav zhibiaonet.png 指标网 "$blue";      nav zhibiaonet-hover.png 指标网 "$dark"
+nav skill.png 指标网 "$blue";           nav skill-select.png 指标网 "$dark"
+glyph() { # file size background draw
+  convert -size "$2" "xc:$3" -stroke white -strokewidth 2 -fill none -draw "$4" "$1"
+}
+glyph min.png 30x28 "$blue" "line 9,14 21,14";       glyph min-hove.png 30x28 "$dark" "line 9,14 21,14"
+glyph close.png 30x28 "$blue" "line 9,8 21,20 line 21,8 9,20"
+glyph close-hove.png 30x28 'rgb(232,72,72)' "line 9,8 21,20 line 21,8 9,20"
+glyph set.png 30x28 "$blue" "circle 15,14 15,8";     glyph set-hove.png 30x28 "$dark" "circle 15,14 15,8"
+glyph maxzoom.png 25x25 "$blue" "rectangle 7,7 18,18"; glyph MaxEnter.png 25x25 "$dark" "rectangle 7,7 18,18"
+glyph MaxRestoreNormal.png 25x25 "$blue" "rectangle 6,9 15,18 line 9,6 19,6 line 19,6 19,15"
+glyph minzoom.png 25x25 "$dark" "rectangle 6,9 15,18 line 9,6 19,6 line 19,6 19,15"
+glyph popdelete1.png 19x19 'rgb(242,242,242)' "line 5,5 14,14 line 14,5 5,14"
+convert popdelete1.png -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" popdelete1.png
+convert -size 16x10 xc:none -fill white -draw "polygon 0,10 8,0 16,10" logo.png
+convert -size 52x52 xc:none -fill 'rgb(220,232,246)' -draw "circle 26,26 26,1" -fill "$blue" \
+  -draw "circle 26,20 26,11" -draw "ellipse 26,46 15,11 180,360" nosignal11.png
+convert -size 33x9 xc:'rgb(255,196,0)' -fill white -font DejaVu-Sans-Bold -pointsize 8 -gravity center -annotate +0+0 VIP vip.png
+button() { # file text background
+  convert -size 107x35 "xc:$3" -fill white -font "$font" -pointsize 14 -gravity center -annotate +0+0 "$2" "$1"
+}
+button tryagain.png 重试 "$blue";  button tryagain-hover.png 重试 "$dark"
+button closepro.png 关闭 'rgb(153,153,153)'; button closepro-hover.png 关闭 'rgb(120,120,120)'
+convert -size 14x14 xc:white -stroke 'rgb(153,153,153)' -fill none -draw "rectangle 0,0 13,13" checkbox.png
+convert checkbox.png -stroke "$blue" -strokewidth 2 -draw "line 3,7 6,10 line 6,10 11,3" checkbox_select.png
+for f in zblogo.png System_11.png small43.png; do
+  convert -size 16x16 "xc:$blue" -fill white -draw "circle 8,8 8,4" "$f"
+done
+convert -size 32x32 "xc:$blue" -fill white -draw "polygon 4,26 16,6 28,26" kmxbig.png
+convert kmxbig.png kmxbig.ico && rm kmxbig.png

@@ -1,0 +1,410 @@
+#include "kmxmain.h"
+
+#include "kmxstartup.h"
+#include "kshellservices.h"
+#include "kshellwindows.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "kwinmsgwindow.h"
+#include "noticeboard.h"
+#include "text/kgbkcodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopWidget>
+#include <QFileInfo>
+#include <QFrame>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+bool g_firstShow = true;
+
+constexpr quint32 kSearchMessage = 3734;
+constexpr quintptr kSearchParam = 8021;
+constexpr quintptr kHandOverTag = 10;
+// A hand-over names a few arguments; more keys than this are not read.
+constexpr int kMaxHandOverItems = 64;
+
+const QString kTitle = QStringLiteral("科尔万造价罗盘");
+
+QString linkStyle(const QString &name)
+{
+    return QStringLiteral("QPushButton#%1{border:0px solid lightgray; color: rgb(60, 157, 246);font: 9pt;font-family:微软雅黑;}"
+                          "QPushButton#%1:hover{color: rgb(60, 157, 246);font: 9pt ;font-family:微软雅黑;text-decoration: underline;}")
+        .arg(name);
+}
+
+bool isProducingKind(const QString &kind)
+{
+    return kind == QLatin1String("KCE") || kind == QLatin1String("KRB") || kind == QLatin1String("KVQ");
+}
+
+} // namespace
+
+namespace kshell {
+
+void openHandedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    const QString suffix = info.suffix().toUpper();
+    static const char *const pricing[] = {"KHN", "KCE", "KFJ", "KHW", "KQM", "KZT", "KDN"};
+    for (const char *kind : pricing) {
+        if (suffix.contains(QLatin1String(kind))) {
+            openKCE5File(path);
+            break;
+        }
+    }
+    if (suffix.contains(QLatin1String("KVQ")))
+        openKVQFile(path);
+    if (suffix.contains(QLatin1String("KRB")))
+        openKRBFile(path);
+}
+
+QString handOverLogText(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return kgbk::decode(bytes);
+    QJsonObject object = document.object();
+    const QString kind = object.value(QStringLiteral("1")).toString();
+    if (kind != QLatin1String("KRB") && kind != QLatin1String("KVQ"))
+        return kgbk::decode(bytes);
+    // Account name and password of the quantity program's user.
+    for (const char *key : {"4", "5"}) {
+        if (object.contains(QLatin1String(key)))
+            object.insert(QLatin1String(key), QStringLiteral("***"));
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace kshell
+
+bool KMXMain::isFirstShowPending() { return g_firstShow; }
+void KMXMain::resetFirstShowForTest() { g_firstShow = true; }
+
+KMXMain::KMXMain(QWidget *parent) : KMXProjAnalysisBaseWidget(parent, false)
+{
+    // Reachable by the second start and the launcher for exactly as long as this window lives.
+    m_msgWindow = std::make_unique<KWinMsgWindow>(handOverWindowTitle());
+    if (!m_msgWindow->isRegistered())
+        writeLog(QStringLiteral("KMXMain: the hand-over window is not reachable: ") + m_msgWindow->errorString());
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    slot_updataDlg();
+}
+
+KMXMain::~KMXMain()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void KMXMain::slot_updataDlg()
+{
+    m_centre = kshell::createCentreWidget();
+    setWindowTitle(kTitle);
+    g_strReceiveMsgWindowName = kTitle;
+
+    auto *layout = new QVBoxLayout(m_centerWidget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_centre)
+        layout->addWidget(m_centre);
+    else
+        layout->addStretch();
+    auto *bottom = new QFrame(m_centerWidget);
+    bottom->setFixedSize(1002, 30);
+    bottom->setStyleSheet(QStringLiteral("background-color: rgb(247, 250, 253);"));
+    m_touchmeBtn = new QPushButton(QStringLiteral("联系我们"), bottom);
+    m_touchmeBtn->setObjectName(QStringLiteral("m_touchmeBtn"));
+    m_touchmeBtn->move(907, 8);
+    m_touchmeBtn->setCursor(Qt::PointingHandCursor);
+    m_touchmeBtn->setStyleSheet(linkStyle(QStringLiteral("m_touchmeBtn")));
+    m_viewBtn = new QPushButton(QStringLiteral("意见反馈"), bottom);
+    m_viewBtn->setObjectName(QStringLiteral("m_viewBtn"));
+    m_viewBtn->move(848, 8);
+    m_viewBtn->setCursor(Qt::PointingHandCursor);
+    m_viewBtn->setStyleSheet(linkStyle(QStringLiteral("m_viewBtn")));
+    layout->addWidget(bottom);
+
+    if (g_pNoticeBoard) {
+        connect(g_pNoticeBoard, QOverload<>::of(&NoticeBoard::sig_updateWebView), this, &KMXMain::slot_updateWebView);
+        connect(this, &KMXMain::sig_quitApp, g_pNoticeBoard, &NoticeBoard::sig_quitApp);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_girManShow, this, &KMXMain::slot_show);
+    }
+    connect(m_touchmeBtn, &QPushButton::clicked, this, &KMXMain::slot_touchmeClicked);
+    connect(m_viewBtn, &QPushButton::clicked, this, &KMXMain::slot_viewBtnClicked);
+    connect(m_closeButton, &QPushButton::clicked, this, &KMXMain::slot_closeWidget);
+
+    setWindowIcon(QIcon(QStringLiteral(":/images/Resources/kmxbig.ico")));
+    setFixedSize(1002, 704);
+    buildTray();
+
+    if (g_pNoticeBoard) {
+        connect(g_pNoticeBoard, &NoticeBoard::sig_networkOK, this, &KMXMain::slot_loginSuccess);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow, Qt::UniqueConnection);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_loginPlaceOther, this, &KMXMain::slot_loginPlaceOther);
+        connect(this, &KMXMain::sig_closeChildCancelDlg, g_pNoticeBoard, &NoticeBoard::sig_closeChildCancelDlg);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_closeMainWindows, this, &KMXMain::slot_closeWin);
+    }
+}
+
+void KMXMain::buildTray()
+{
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setIcon(QIcon(QStringLiteral(":/images/Resources/kmxbig.ico")));
+    m_trayIcon->setToolTip(kTitle);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayIcon->setVisible(true);
+        m_trayIcon->showMessage(kTitle, QStringLiteral("罗盘已启动，快来尝试吧！"), QSystemTrayIcon::Information, 10000);
+    }
+    m_trayMenu = new QMenu(this);
+    m_openAction = new QAction(QIcon(QStringLiteral(":/images/Resources/zblogo.png")), QStringLiteral("打开造价罗盘"), this);
+    m_quitAction = new QAction(QIcon(QStringLiteral(":/images/Resources/System_11.png")), QStringLiteral("退出"), this);
+    m_setAction = new QAction(QIcon(QStringLiteral(":/images/Resources/small43.png")), QStringLiteral("设置"), this);
+    if (g_pFromOtherAppArg->m_strAppType != QLatin1String("KCE"))
+        m_trayMenu->addAction(m_openAction);
+    m_trayMenu->addAction(m_setAction);
+    m_trayMenu->addAction(m_quitAction);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    m_trayMenu->setStyleSheet(
+        QStringLiteral("QMenu{border:1px solid rgb(144,154,163);background-color: rgb(255, 255, 255);}"
+                       "QMenu::icon{position:absolute;top:1px;right:8px;bottom:1px;left:6px;}"
+                       "QMenu::item{padding: 5px 40px 5px 35px;border-color:transparent;}"
+                       "QMenu::item:selected{background-color:rgb(%1,%2,%3);}"
+                       "QMenu::separator{height: 1px;background: lightgray;}")
+            .arg(136).arg(139).arg(157));
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &KMXMain::slot_TrayIcon_Activated);
+    connect(m_openAction, &QAction::triggered, this, &QWidget::showNormal);
+    connect(m_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(m_setAction, &QAction::triggered, this, &KMXMain::slot_Setting_Activated);
+}
+
+bool KMXMain::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    if (eventType != kwin::kNativeEventType || !message)
+        return false;
+    const auto *msg = static_cast<const kwin::MSG *>(message);
+    if (msg->message == kwin::WM_COPYDATA) {
+        const auto *record = reinterpret_cast<const kwin::COPYDATASTRUCT *>(msg->lParam);
+        if (!record)
+            return false;
+        const QByteArray bytes = record->lpData && record->cbData
+                                     ? QByteArray(static_cast<const char *>(record->lpData), int(record->cbData))
+                                     : QByteArray();
+        return handleWindowMessage(msg->message, msg->wParam, record->dwData, bytes);
+    }
+    return handleWindowMessage(msg->message, msg->wParam, 0, QByteArray());
+}
+
+bool KMXMain::handleWindowMessage(quint32 message, quintptr wParam, quintptr tag, const QByteArray &bytes)
+{
+    if (message == kwin::WM_COPYDATA) {
+        if (tag != kHandOverTag)
+            return false;
+        handOver(bytes);
+        return true;
+    }
+    if (message == kSearchMessage && wParam == kSearchParam) {
+        sendSearchData();
+        return true;
+    }
+    return false;
+}
+
+void KMXMain::handOver(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    writeLog(kshell::handOverLogText(bytes));
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    const QJsonValue argcValue = object.value(QStringLiteral("argc"));
+    const double argcNumber = argcValue.isDouble() ? argcValue.toDouble() : 0.0;
+    if (!(argcNumber > 1.0))
+        return;
+    const int argc = argcNumber > kMaxHandOverItems + 1 ? kMaxHandOverItems + 1 : int(argcNumber);
+    const QJsonValue first = object.value(QStringLiteral("1"));
+    if (!first.isString())
+        return;
+    const QString kind = first.toString();
+    if (!isProducingKind(kind)) {
+        kshell::openHandedFile(kind);
+        return;
+    }
+    // A producing program's start handed over: its items as the launcher's text holds them.
+    QStringList items;
+    for (int i = 1; i < argc; ++i)
+        items << object.value(QString::number(i)).toString();
+    KFromOtherAppArgument *record = g_pFromOtherAppArg;
+    record->m_strAppType = kind;
+    if (kind == QLatin1String("KCE")) {
+        if (items.size() > 1)
+            record->m_strFilePath = items.at(1);
+        if (items.size() > 2)
+            record->m_strExtra1 = items.at(2);
+        if (items.size() > 3)
+            record->m_strExtra2 = items.at(3);
+        if (items.size() > 4)
+            kshell::parseFactsText(items.at(4), record);
+        if (items.size() > 1 && !record->m_strFilePath.isEmpty())
+            kshell::checkAndOpenKCE5File(record->m_strFilePath);
+        return;
+    }
+    if (items.size() > 1)
+        record->m_strStartTag = items.at(1);
+    if (items.size() > 2)
+        record->m_strFilePath = items.at(2);
+    if (items.size() > 3)
+        record->m_strUserName = items.at(3);
+    if (items.size() > 4)
+        record->m_strPassword = items.at(4);
+    if (items.size() > 2 && !record->m_strFilePath.isEmpty())
+        kshell::checkAndOpenFile(record->m_strFilePath, kind == QLatin1String("KVQ") ? 1 : 2);
+}
+
+void KMXMain::showEvent(QShowEvent *event)
+{
+    if (g_firstShow) {
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1)
+            kshell::openHandedFile(arguments.at(1));
+        g_firstShow = false;
+    }
+    KMXProjAnalysisBaseWidget::showEvent(event);
+}
+
+void KMXMain::slot_TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::DoubleClick)
+        return;
+    if (g_pFromOtherAppArg->m_strAppType.compare(QLatin1String("kvq"), Qt::CaseInsensitive) == 0)
+        kshell::raiseFlowWindow(QStringLiteral("kvq"));
+    else
+        showNormal();
+}
+
+void KMXMain::slot_Setting_Activated()
+{
+    kshell::runSettingsWindow();
+}
+
+void KMXMain::slot_viewBtnClicked()
+{
+    doUserBehavior(QStringLiteral("feedback"), QString());
+    kshell::runFeedbackDialog();
+}
+
+void KMXMain::slot_touchmeClicked()
+{
+    doUserBehavior(QStringLiteral("connecttous"), QString());
+    kshell::runContactDialog();
+}
+
+void KMXMain::slot_loginPlaceOther(int nLocalSource)
+{
+    doUserBehavior(QStringLiteral("ByOtherOffLine"), QString());
+    kshell::runOfflineDialog(nLocalSource);
+}
+
+void KMXMain::slot_loginSuccess(bool ok)
+{
+    if (ok) {
+        update();
+        return;
+    }
+    if (isNetOK())
+        return;
+    kshell::showNetworkDownNotice(this, QPoint(50, 92));
+}
+
+void KMXMain::slot_closeMainWindow(bool isok)
+{
+    if (isok)
+        return;
+    QWidget *login = kshell::createLoginWindow();
+    if (!login)
+        return; // without a login window the main window stays
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    const QRect desktop = QApplication::desktop()->geometry();
+    login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);
+    hide();
+    login->show();
+    if (g_pNoticeBoard)
+        disconnect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow);
+}
+
+void KMXMain::slot_show()
+{
+    if (isHidden()) {
+        setVisible(true);
+        if (g_pNoticeBoard)
+            connect(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess, this, &KMXMain::slot_closeMainWindow, Qt::UniqueConnection);
+    }
+    if (m_centre)
+        QMetaObject::invokeMethod(m_centre, "slot_updateWeb");
+}
+
+void KMXMain::slot_updateWebView()
+{
+    if (!m_centre)
+        return;
+    QCoreApplication::processEvents();
+    m_centre->update();
+}
+
+void KMXMain::slot_closeWidget()
+{
+    if (g_pSetting->m_bMinToTray) {
+        // Without a tray the window could not come back from hiding.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
+        return;
+    }
+    const int n = g_mapThread.size();
+    writeTxtFile(g_strAppPath + QStringLiteral("/log.txt"), {QStringLiteral("KMXMain-close()-g_mapThread size"), QString::number(n)});
+    if (n < 1) {
+        slot_closeWin();
+        return;
+    }
+    QList<QString> ids = g_mapThread.keys();
+    for (const QString &ending : g_lstDelThreadID.snapshot()) {
+        if (ids.contains(ending))
+            ids.removeOne(ending);
+    }
+    const auto quantity = g_hashSteelExtractorWidget.snapshot();
+    for (auto it = quantity.cbegin(); it != quantity.cend(); ++it) {
+        if (it.value() == QLatin1String("false"))
+            ids.append(it.key());
+    }
+    if (ids.isEmpty()) {
+        g_hashSteelExtractorWidget.clear();
+        Q_EMIT sig_quitApp();
+        close();
+        return;
+    }
+    const QString first = ids.takeFirst();
+    Q_EMIT sig_closeChildCancelDlg(first, ids);
+}
+
+void KMXMain::slot_closeWin()
+{
+    g_hashSteelExtractorWidget.clear();
+    Q_EMIT sig_quitApp();
+    close();
+}
+
+void KMXMain::slot_closeProgram() {}

@@ -1,0 +1,83 @@
+#pragma once
+// The main window: the base's title bar, the centre widget with its pages, the bottom links,
+// the tray icon, the hand-over of files from a second start or the launcher, and the close chain
+// over the running jobs.
+#include "kmxprojanalysisbasewidget.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class KWinMsgWindow;
+class QAction;
+class QMenu;
+
+class KMXMain : public KMXProjAnalysisBaseWidget, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit KMXMain(QWidget *parent = nullptr);
+    ~KMXMain() override;
+
+    // The title under which a second start and the launcher find this program.
+    static QString handOverWindowTitle() { return QStringLiteral("KMXMain"); }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+    // One window message: the hand-over (copy-data, tag 10) and the desktop-search request.
+    bool handleWindowMessage(quint32 message, quintptr wParam, quintptr tag, const QByteArray &bytes);
+
+    QMenu *trayMenu() const { return m_trayMenu; }
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    QWidget *centreWidget() const { return m_centre; }
+    KWinMsgWindow *messageWindow() const { return m_msgWindow.get(); }
+
+    // Whether the first show in this process is still to come.
+    static bool isFirstShowPending();
+    static void resetFirstShowForTest();
+
+Q_SIGNALS:
+    void sig_quitApp();
+    void sig_closeChildCancelDlg(const QString &uuid, QList<QString> rest);
+
+public Q_SLOTS:
+    void slot_updataDlg();
+    void slot_TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason);
+    void slot_Setting_Activated();
+    void slot_viewBtnClicked();
+    void slot_touchmeClicked();
+    void slot_loginPlaceOther(int nLocalSource);
+    void slot_loginSuccess(bool ok);
+    void slot_closeMainWindow(bool isok);
+    void slot_show();
+    void slot_updateWebView();
+    void slot_closeWidget();
+    void slot_closeWin();
+    void slot_closeProgram();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildTray();
+    void handOver(const QByteArray &bytes);
+
+    QWidget *m_centre = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_openAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_setAction = nullptr;
+    QPushButton *m_touchmeBtn = nullptr;
+    QPushButton *m_viewBtn = nullptr;
+    std::unique_ptr<KWinMsgWindow> m_msgWindow;
+};
+
+namespace kshell {
+// Opens a handed-over file by its suffix: pricing, civil-works or rebar; nothing for a missing
+// file or another suffix.
+void openHandedFile(const QString &path);
+// The hand-over bytes as the log shows them: the account name and password of a quantity
+// program's hand-over masked.
+QString handOverLogText(const QByteArray &bytes);
+}

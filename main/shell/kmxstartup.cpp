@@ -1,0 +1,303 @@
+#include "kmxstartup.h"
+
+#include "kmxmain.h"
+#include "kshellservices.h"
+#include "kshellwindows.h"
+#include "readconfigfile.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "kadwindow.h"
+#include "kregistry.h"
+#include "kwinmsg.h"
+#include "noticeboard.h"
+#include "text/kgbkcodec.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <memory>
+
+namespace kshell {
+
+namespace {
+
+const QString kWorkFolder = QStringLiteral("C:/KMXCalculate/");
+
+// The part of an item after its first colon.
+QString itemValue(const QString &item)
+{
+    const int colon = item.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : item.mid(colon + 1);
+}
+
+int notBuilt(const QString &what, const char *library)
+{
+    reportMissing(what, QLatin1String(library));
+    return 2;
+}
+
+int runYgz(QApplication &, const QStringList &arguments)
+{
+    const QString files = ygzFileList(arguments);
+    Q_UNUSED(files);
+    return notBuilt(arguments.value(1).toLower(), "LibTaxReform");
+}
+
+int runAd(QApplication &app, const QStringList &)
+{
+    app.setQuitOnLastWindowClosed(true);
+    auto *window = new KAdWindow(true);
+    window->start();
+    return app.exec();
+}
+
+// The switches in the order they are tried; a null entry point stands for a library that is not
+// part of this build yet.
+const ModeEntry kModes[] = {
+    {"-ygz", nullptr, "LibTaxReform", runYgz},
+    {"-rate", nullptr, "LibTaxReform", nullptr},
+    {"-form", nullptr, "LibTaxReform", nullptr},
+    {"-w", "--workbench", "LibTaxReform", nullptr},
+    {"-kce", nullptr, "the model-table viewer", nullptr},
+    {"-diff", nullptr, "the multi-project comparison views", nullptr},
+    {"-ad", nullptr, "KAdWindow", runAd},
+};
+
+// The message centre every interactive start makes first.
+void makeNoticeBoard(QApplication &app)
+{
+    g_pNoticeBoard = new NoticeBoard;
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp, &app, &QCoreApplication::quit);
+}
+
+void installExtractorMessageFilter()
+{
+    reportMissing(QStringLiteral("KGetExtractorMessage"), QStringLiteral("the extraction-report receiver"));
+}
+
+// Without a job opener no job thread can run, so a quit request is the final quit.
+void quitWithoutOpener(QApplication &app)
+{
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_quitApp, &app, &QCoreApplication::quit);
+}
+
+} // namespace
+
+bool parseFactsText(const QString &facts, KFromOtherAppArgument *record)
+{
+    const QStringList items = facts.split(QStringLiteral("|@|"));
+    if (items.size() < 4)
+        return false;
+    if (items.at(0).contains(QLatin1String("BuildArea:")))
+        record->m_dBuildArea = itemValue(items.at(0)).toDouble();
+    if (items.at(1).contains(QLatin1String("ProjType:"))) {
+        const QString value = itemValue(items.at(1));
+        if (value.contains(QLatin1String("|#|"))) {
+            const QStringList levels = value.split(QStringLiteral("|#|"));
+            record->m_strProjType = levels.at(0);
+            if (levels.size() > 1)
+                record->m_strProjTypeLevel2 = levels.at(1);
+        }
+    }
+    if (items.at(2).contains(QLatin1String("StructType:")))
+        record->m_strStructType = itemValue(items.at(2));
+    if (items.at(3).contains(QLatin1String("KCECategory:")))
+        record->m_strKCECategory = itemValue(items.at(3));
+    return true;
+}
+
+QStringList factsLogLines(const KFromOtherAppArgument &record)
+{
+    return {QString::number(record.m_dBuildArea, 'g', 6), record.m_strProjType, record.m_strProjTypeLevel2,
+            record.m_strStructType, record.m_strKCECategory};
+}
+
+void takePricingArguments(const QStringList &arguments, KFromOtherAppArgument *record)
+{
+    record->m_strAppType = arguments.value(1);
+    record->m_strFilePath = arguments.value(2);
+    record->m_strExtra1 = arguments.value(3);
+    record->m_strExtra2 = arguments.value(4);
+    if (parseFactsText(arguments.value(5), record)) {
+        g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+        writeTxtFile(g_strLogPathFileName, factsLogLines(*record));
+    }
+}
+
+QByteArray handOverPayload(const QStringList &arguments)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("argc"), arguments.size());
+    for (int i = 0; i < arguments.size(); ++i)
+        object.insert(QString::number(i), arguments.at(i));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + ' ';
+}
+
+bool handOverToRunningInstance(const QStringList &arguments)
+{
+    const kwin::HWND window = kwin::findWindow(KMXMain::handOverWindowTitle());
+    if (!window)
+        return false;
+    return kwin::sendCopyData(window, 0, 10, handOverPayload(arguments)).delivered();
+}
+
+bool isInLauncherFolder()
+{
+    QString registered = kreg::value(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Bexmoor\\KPH"), QStringLiteral("Path")).toString();
+    registered.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString folder = g_strAppPath;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder.contains(registered);
+}
+
+QString ygzFileList(const QStringList &arguments)
+{
+    QStringList files;
+    for (int i = 2; i < arguments.size(); ++i) {
+        const QFileInfo info(arguments.at(i));
+        if (info.exists()) {
+            files << info.absoluteFilePath();
+            continue;
+        }
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("造价罗盘"),
+                                    QStringLiteral("输入文件 %1 不存在").arg(arguments.at(i)), QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        runModal(box);
+        if (box->isVisible())
+            box->close();
+    }
+    return files.join(QLatin1Char('|'));
+}
+
+const ModeEntry *findMode(const QString &argument1)
+{
+    const QString lowered = argument1.toLower();
+    for (const ModeEntry &entry : kModes) {
+        if (lowered == QLatin1String(entry.switchText)
+            || (entry.otherSwitchText && lowered == QLatin1String(entry.otherSwitchText)))
+            return &entry;
+    }
+    return nullptr;
+}
+
+StartRoute routeOf(const QString &argument1)
+{
+    if (argument1 == QLatin1String("KCE"))
+        return StartRoute::Pricing;
+    if (argument1 == QLatin1String("KRB") || argument1 == QLatin1String("KVQ"))
+        return StartRoute::Quantity;
+    return StartRoute::Normal;
+}
+
+QStringList localArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << kgbk::decode(QByteArray(argv[i]));
+    return arguments;
+}
+
+int startNormal(QApplication &app)
+{
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    DeleteTempDir(kWorkFolder);
+    makeNoticeBoard(app);
+    ReadConfigFile::getInstance()->applyWebSettings();
+    g_strMac = getMac();
+    doUserBehavior(isInLauncherFolder() ? QStringLiteral("KPH") : QStringLiteral("KmxBoot"), QString());
+    loadCompareModel();
+    installExtractorMessageFilter();
+    if (!createJobOpener(&app, true))
+        quitWithoutOpener(app);
+
+    // The login window comes with the account dialogs; until then the main window shows logged out.
+    auto window = std::make_unique<KMXMain>();
+    const QRect desktop = QApplication::desktop()->geometry();
+    window->move((desktop.width() - window->width()) / 2, (desktop.height() - window->height()) / 2);
+    window->show();
+
+    auto *ad = new KAdWindow(false);
+    ad->start();
+
+    const int result = app.exec();
+    freeActionService();
+    window.reset();
+    return result;
+}
+
+int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
+{
+    takePricingArguments(arguments, g_pFromOtherAppArg);
+    DeleteTempDir(kWorkFolder);
+    makeNoticeBoard(app);
+    ReadConfigFile::getInstance();
+    installExtractorMessageFilter();
+    g_strMac = getMac();
+    doUserBehavior(QStringLiteral("C_KCE5_Start"), QString());
+    loadPricingReferenceData();
+    // Everything this start shows comes through the opener.
+    if (!createJobOpener(&app, false))
+        return 2;
+    auto window = std::make_unique<KMXMain>();
+    window->hide();
+    checkAndOpenKCE5File(g_pFromOtherAppArg->m_strFilePath);
+    setQ5KMXCost();
+    setQ5KMXStructor();
+    const int result = app.exec();
+    freeActionService();
+    window.reset();
+    return result;
+}
+
+int startFromQuantityProgram(QApplication &, const QStringList &arguments)
+{
+    return notBuilt(arguments.value(1), "the quantity-program start");
+}
+
+int runMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // Quitting is decided by the close chain, not by the last window closing.
+    app.setQuitOnLastWindowClosed(false);
+    getPathOrFileName();
+    ReadConfigFile::getInstance();
+
+    const QStringList arguments = app.arguments();
+    if (arguments.size() >= 2) {
+        if (const ModeEntry *mode = findMode(arguments.at(1))) {
+            if (!mode->run)
+                return notBuilt(arguments.at(1).toLower(), mode->library);
+            return mode->run(app, arguments);
+        }
+    }
+
+    g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+    getPathOrFileName();
+    if (existProcess()) {
+        handOverToRunningInstance(arguments);
+        return 0;
+    }
+    startNetworkDetect();
+    g_strVersion = getVersion();
+
+    const QStringList local = localArguments(argc, argv);
+    switch (routeOf(local.value(1))) {
+    case StartRoute::Pricing:
+        return startBesidePricingProgram(app, local);
+    case StartRoute::Quantity:
+        return startFromQuantityProgram(app, local);
+    case StartRoute::Normal:
+        break;
+    }
+    return startNormal(app);
+}
+
+} // namespace kshell

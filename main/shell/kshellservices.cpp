@@ -1,0 +1,105 @@
+#include "kshellservices.h"
+
+#include "global/kglobalfuncs.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace kshell {
+
+namespace {
+KShellJobOpener *g_opener = nullptr;
+
+bool withOpener(const char *what, const QString &path)
+{
+    if (!g_opener) {
+        reportMissing(QStringLiteral("%1(%2)").arg(QLatin1String(what), path), QStringLiteral("the job opener"));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void reportMissing(const QString &what, const QString &piece)
+{
+    const QString line = QStringLiteral("%1: %2 is not built yet").arg(what, piece);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    writeLog(line);
+}
+
+KShellJobOpener *jobOpener() { return g_opener; }
+void setJobOpener(KShellJobOpener *opener) { g_opener = opener; }
+
+bool createJobOpener(QCoreApplication *app, bool connectQuit)
+{
+    Q_UNUSED(app);
+    Q_UNUSED(connectQuit);
+    if (g_opener)
+        return true;
+    reportMissing(QStringLiteral("KOpenProjFile"), QStringLiteral("the job opener"));
+    return false;
+}
+
+bool openKCE5File(const QString &path)
+{
+    if (!withOpener("openKCE5File", path))
+        return false;
+    g_opener->openKCE5File(path);
+    return true;
+}
+
+bool openKVQFile(const QString &path)
+{
+    if (!withOpener("openKVQFile", path))
+        return false;
+    g_opener->openKVQFile(path);
+    return true;
+}
+
+bool openKRBFile(const QString &path)
+{
+    if (!withOpener("openKRBFile", path))
+        return false;
+    g_opener->openKRBFile(path);
+    return true;
+}
+
+bool checkAndOpenKCE5File(const QString &path)
+{
+    if (!withOpener("checkAndOpenKCE5File", path))
+        return false;
+    g_opener->checkAndOpenKCE5File(path);
+    return true;
+}
+
+bool checkAndOpenFile(const QString &path, int kind)
+{
+    if (!withOpener("checkAndOpenFile", path))
+        return false;
+    g_opener->checkAndOpenFile(path, kind);
+    return true;
+}
+
+bool startNetworkDetect()
+{
+    reportMissing(QStringLiteral("KActionService::startNetworkDectect"), QStringLiteral("the web-action service"));
+    return false;
+}
+
+bool loadCompareModel()
+{
+    reportMissing(QStringLiteral("KActionService::loadCompareModel"), QStringLiteral("the web-action service"));
+    return false;
+}
+
+bool loadPricingReferenceData()
+{
+    reportMissing(QStringLiteral("KGetAdSystemVertion, loadCategory, KGetCategoryFeature, loadKeyword, KGetUnitconversion"),
+                  QStringLiteral("the web-action service"));
+    return false;
+}
+
+void freeActionService() {}
+
+} // namespace kshell

@@ -1,0 +1,50 @@
+#pragma once
+// The shell's windows that other parts of the program provide, and the two outside effects of
+// the windows (modal runs and browser links), each in one place so that tests can answer them.
+#include <QString>
+
+#include <functional>
+
+class QPoint;
+class QUrl;
+class QWidget;
+
+namespace kshell {
+
+// Registers the images under ":/images/Resources/" (once).
+void initResources();
+
+// Runs the window modally (exec() for a dialog, a local loop until it closes otherwise) and
+// returns its result. Tests install an answerer that gets the window instead; it must not
+// block and returns the result to report.
+int runModal(QWidget *window);
+using ModalAnswerer = std::function<int(QWidget *window)>;
+void setModalAnswerer(ModalAnswerer answerer);
+
+// Opens the address in the system browser; false when nothing took it.
+bool openInBrowser(const QUrl &url);
+using UrlOpener = std::function<bool(const QUrl &url)>;
+void setUrlOpener(UrlOpener opener);
+
+// The windows made elsewhere. Each returns null (after reporting it) while its part of the
+// program is missing; the callers then go on without it.
+// The centre widget with its page stack, made without parent.
+QWidget *createCentreWidget();
+// The account pop-up under the avatar, a child of parent, hidden.
+QWidget *createAccountPopup(QWidget *parent);
+// The login window, without parent.
+QWidget *createLoginWindow();
+// The drop-down settings menu of the gear button, a child of parent; its sig_closeDlg() closes it.
+QWidget *createSettingsMenu(QWidget *parent);
+// Modal windows made without parent: settings, feedback, contact, logged in elsewhere.
+void runSettingsWindow();
+void runFeedbackDialog();
+void runContactDialog();
+void runOfflineDialog(int source);
+// The civil-works flow window brought to the front (the tray's double click in that mode).
+void raiseFlowWindow(const QString &kind);
+
+// The modal network-down notice over owner, its two buttons placed from buttonsAt.
+void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt);
+
+} // namespace kshell
