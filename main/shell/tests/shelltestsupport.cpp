@@ -43,6 +43,10 @@ void init()
     static QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     getPathOrFileName();
+    // The program folder's log and avatar files stay private to this test program.
+    g_strAppPath = base + QStringLiteral("/app");
+    QDir().mkpath(g_strAppPath);
+    g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
     if (!g_pNoticeBoard)
         g_pNoticeBoard = new NoticeBoard;
     kglobal::setUsageRecorder([](const kglobal::KUsageEvent &event) {
