@@ -1,6 +1,8 @@
 #include "kshellservices.h"
 
 #include "global/kglobalfuncs.h"
+#include "service/kactionservice.h"
+#include "service/kreferencedata.h"
 
 #include <QCoreApplication>
 
@@ -83,23 +85,32 @@ bool checkAndOpenFile(const QString &path, int kind)
 
 bool startNetworkDetect()
 {
-    reportMissing(QStringLiteral("KActionService::startNetworkDectect"), QStringLiteral("the web-action service"));
-    return false;
+    KActionService::getInstance()->startNetworkDectect();
+    return true;
 }
 
 bool loadCompareModel()
 {
-    reportMissing(QStringLiteral("KActionService::loadCompareModel"), QStringLiteral("the web-action service"));
+    // The comparison-model manager registers as the model's observer before the request.
+    reportMissing(QStringLiteral("KCompareModelManager"), QStringLiteral("the comparison-model manager"));
     return false;
 }
 
 bool loadPricingReferenceData()
 {
-    reportMissing(QStringLiteral("KGetAdSystemVertion, loadCategory, KGetCategoryFeature, loadKeyword, KGetUnitconversion"),
-                  QStringLiteral("the web-action service"));
-    return false;
+    KActionService *service = KActionService::getInstance();
+    // Each sends its request when made; they live for the run.
+    new KGetAdSystemVertion;
+    service->loadCategory();
+    new KGetCategoryFeature;
+    service->loadKeyword();
+    new KGetUnitconversion;
+    return true;
 }
 
-void freeActionService() {}
+void freeActionService()
+{
+    KActionService::freeInstance();
+}
 
 } // namespace kshell

@@ -36,7 +36,7 @@ bool openKRBFile(const QString &path);
 bool checkAndOpenKCE5File(const QString &path);
 bool checkAndOpenFile(const QString &path, int kind);
 
-// The web-action service's start-up calls. False when the service is not part of this build.
+// The web-action service's start-up calls; false for a part that is not in this build yet.
 bool startNetworkDetect();
 bool loadCompareModel();
 // The pricing start's reference data: ad-system version, category list, category features,

@@ -43,3 +43,18 @@ for f in zblogo.png System_11.png small43.png; do
 done
 convert -size 32x32 "xc:$blue" -fill white -draw "polygon 4,26 16,6 28,26" kmxbig.png
 convert kmxbig.png kmxbig.ico && rm kmxbig.png
+# The small widgets' images.
+convert -size 17x18 "xc:$blue" -fill white -draw "polygon 2,16 8,2 15,16" vallogo.png
+convert -size 12x12 xc:none -fill 'rgb(153,153,153)' -draw "polygon 2,4 10,4 6,9" down.png
+convert -size 12x12 xc:none -fill 'rgb(153,153,153)' -draw "polygon 2,8 10,8 6,3" up.png
+convert -size 20x20 gradient:'rgba(0,0,0,0.35)'-'rgba(0,0,0,0)' -rotate 90 shadow_right.png
+convert -size 20x20 gradient:'rgba(0,0,0,0.35)'-'rgba(0,0,0,0)' shadow_bottom.png
+convert -size 64x48 gradient:'rgb(250,252,255)'-'rgb(226,238,252)' waiting-back.png
+frames=()
+for i in 0 1 2 3 4 5 6 7; do
+  a=$((i * 45))
+  convert -size 32x32 xc:'rgb(239,239,239)' -stroke "$blue" -strokewidth 4 -fill none \
+    -draw "arc 4,4 28,28 $a $((a + 270))" "loadwait-$i.gif"
+  frames+=("loadwait-$i.gif")
+done
+convert -delay 10 -loop 0 "${frames[@]}" loadwait.gif && rm "${frames[@]}"

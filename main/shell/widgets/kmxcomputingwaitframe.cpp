@@ -1,0 +1,49 @@
+#include "kmxcomputingwaitframe.h"
+
+#include <QLabel>
+#include <QMovie>
+
+KMXComputingWaitFrame::KMXComputingWaitFrame(const QString &key, QWidget *parent) : QFrame(parent), m_strKey(key)
+{
+    setObjectName(QStringLiteral("mainframe"));
+    setStyleSheet(QStringLiteral("QFrame#mainframe{border-image: url(:/images/Resources/waiting-back.png);}"));
+    auto *band = new QFrame(this);
+    band->setObjectName(QStringLiteral("backframe"));
+    band->setFixedHeight(120);
+    band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    band->setStyleSheet(QStringLiteral("QFrame#backframe{background-color: rgb(239, 239, 239);font: 13pt; color: rgb(89, 89, 89);font-family:微软雅黑;}"));
+    band->move(365, 206);
+
+    m_movie = new QMovie(QStringLiteral(":/images/Resources/loadwait.gif"), QByteArray(), this);
+    auto *animation = new QLabel(band);
+    animation->setMovie(m_movie);
+    animation->move(60, 22);
+    m_movie->start();
+
+    m_messageLabel = new QLabel(band);
+    m_messageLabel->move(55, 20);
+    m_messageLabel->setStyleSheet(QStringLiteral("background-color: rgb(239, 239, 239);font: 13pt; color: rgb(89, 89, 89);font-family:微软雅黑;"));
+    connect(m_movie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) { slot_textMove(int(state)); });
+}
+
+KMXComputingWaitFrame::~KMXComputingWaitFrame() = default;
+
+void KMXComputingWaitFrame::setText(const QString &key, const QString &text)
+{
+    if (key != m_strKey)
+        return;
+    m_messageLabel->setText(text);
+    m_messageLabel->adjustSize();
+}
+
+QString KMXComputingWaitFrame::text() const
+{
+    return m_messageLabel->text();
+}
+
+void KMXComputingWaitFrame::slot_textMove(int state)
+{
+    // The animation never stops while the page shows.
+    if (state == QMovie::NotRunning)
+        m_movie->start();
+}

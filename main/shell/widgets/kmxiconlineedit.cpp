@@ -1,0 +1,58 @@
+#include "kmxiconlineedit.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+const QString kPasswordHint = QStringLiteral("请输入密码");
+} // namespace
+
+KMXIconLineEdit::KMXIconLineEdit(const QString &hint, const QString &icon, const QString &focusIcon, QWidget *parent)
+    : QLineEdit(parent), m_strHint(hint), m_strIcon(icon), m_strFocusIcon(focusIcon)
+{
+    m_iconLabel = new QLabel(this);
+    setTextMargins(32, 0, 0, 0);
+    setHeight(30);
+    setText(m_strHint);
+    setStyleSheet(QStringLiteral("QLineEdit{color: rgb(181, 181, 181);font: 10pt ;font-family:微软雅黑;}QLineEdit::hover{border:1px solid #3c9df6;}"));
+    m_bShowHint = true;
+}
+
+void KMXIconLineEdit::showIcon(const QString &path)
+{
+    m_iconLabel->setPixmap(QPixmap(path).scaled(12, 12, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_iconLabel->setFixedSize(12, 12);
+    m_iconLabel->move(10, 10);
+}
+
+void KMXIconLineEdit::setHeight(int height)
+{
+    setFixedHeight(height);
+    if (!m_strIcon.isEmpty())
+        showIcon(m_strIcon);
+}
+
+void KMXIconLineEdit::focusInEvent(QFocusEvent *event)
+{
+    if (m_bShowHint) {
+        clear();
+        m_bShowHint = false;
+    }
+    if (QString::localeAwareCompare(m_strHint, kPasswordHint) == 0)
+        setEchoMode(QLineEdit::Password);
+    showIcon(m_strFocusIcon);
+    setStyleSheet(QStringLiteral("QLineEdit{color: rgb(89, 89, 89);font: 10pt ;font-family:微软雅黑;border:1px solid #3c9df6;}QLineEdit::hover{border:1px solid #3c9df6;}"));
+    QLineEdit::focusInEvent(event);
+}
+
+void KMXIconLineEdit::focusOutEvent(QFocusEvent *event)
+{
+    showIcon(m_strIcon);
+    if (text().isEmpty()) {
+        setText(m_strHint);
+        setEchoMode(QLineEdit::Normal);
+        m_bShowHint = true;
+    }
+    setStyleSheet(QStringLiteral("QLineEdit{color: rgb(181, 181, 181);font: 10pt ;font-family:微软雅黑;border:1px solid #b5b5b5;}QLineEdit::hover{border:1px solid #3c9df6;}"));
+    QLineEdit::focusOutEvent(event);
+}
