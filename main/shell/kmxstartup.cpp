@@ -1,9 +1,11 @@
 #include "kmxstartup.h"
 
 #include "kmxmain.h"
+#include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
 #include "readconfigfile.h"
+#include "widgets/kmxiconlineedit.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
@@ -218,18 +220,28 @@ int startNormal(QApplication &app)
     if (!createJobOpener(&app, true))
         quitWithoutOpener(app);
 
-    // The login window comes with the account dialogs; until then the main window shows logged out.
-    auto window = std::make_unique<KMXMain>();
+    auto login = std::make_unique<KMXUserLoadWidget>();
+    // Automatic login needs the remembered password; without it the form shows.
+    if (g_strAutoLoad.toInt() == 1 && !login->m_passwordEdit->isShowingHint())
+        login->slot_loadClicked();
     const QRect desktop = QApplication::desktop()->geometry();
-    window->move((desktop.width() - window->width()) / 2, (desktop.height() - window->height()) / 2);
-    window->show();
+    login->move((desktop.width() - login->width()) / 2, (desktop.height() - login->height()) / 2);
+    login->show();
+    // Closing the login window without a main window ends the program.
+    QObject::connect(login.get(), &QDialog::finished, &app, [&app] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<KMXMain *>(widget))
+                return;
+        }
+        app.quit();
+    });
 
     auto *ad = new KAdWindow(false);
     ad->start();
 
     const int result = app.exec();
     freeActionService();
-    window.reset();
+    login.reset();
     return result;
 }
 

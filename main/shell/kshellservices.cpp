@@ -12,6 +12,8 @@ namespace kshell {
 
 namespace {
 KShellJobOpener *g_opener = nullptr;
+LoginStarter g_loginStarter;
+LoginStopper g_loginStopper;
 
 bool withOpener(const char *what, const QString &path)
 {
@@ -106,6 +108,31 @@ bool loadPricingReferenceData()
     service->loadKeyword();
     new KGetUnitconversion;
     return true;
+}
+
+void setLoginHooks(LoginStarter starter, LoginStopper stopper)
+{
+    g_loginStarter = std::move(starter);
+    g_loginStopper = std::move(stopper);
+}
+
+bool startLogin(ILoginActionObserver *observer, const QString &user, const QString &password)
+{
+    if (g_loginStarter)
+        return g_loginStarter(observer, user, password);
+    KActionService *service = KActionService::getInstance();
+    service->addLoginObserver(observer);
+    service->login(user, password);
+    return true;
+}
+
+void stopLogin(ILoginActionObserver *observer)
+{
+    if (g_loginStopper) {
+        g_loginStopper(observer);
+        return;
+    }
+    KActionService::getInstance()->removeLoginObserver(observer);
 }
 
 void freeActionService()

@@ -4,6 +4,9 @@
 // reports false, so nothing is silently taken for done.
 #include <QString>
 
+#include <functional>
+
+class ILoginActionObserver;
 class QCoreApplication;
 
 // The calls the shell makes on the job opener.
@@ -43,6 +46,15 @@ bool loadCompareModel();
 // keyword list and unit conversions, in this order.
 bool loadPricingReferenceData();
 void freeActionService();
+
+// The login: the observer hears onLoginStatus once. False when no login could be started.
+bool startLogin(ILoginActionObserver *observer, const QString &user, const QString &password);
+// The observer no longer wants an answer.
+void stopLogin(ILoginActionObserver *observer);
+// Tests answer the login themselves; empty functions go back to the action service.
+using LoginStarter = std::function<bool(ILoginActionObserver *, const QString &, const QString &)>;
+using LoginStopper = std::function<void(ILoginActionObserver *)>;
+void setLoginHooks(LoginStarter starter, LoginStopper stopper);
 
 // Reports on stderr and in the log that a piece of the program is missing.
 void reportMissing(const QString &what, const QString &piece);

@@ -1,5 +1,6 @@
 #include "kshellwindows.h"
 
+#include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "widgets/kmxbrokennetwidget.h"
 
@@ -61,8 +62,7 @@ QWidget *createAccountPopup(QWidget *parent)
 
 QWidget *createLoginWindow()
 {
-    reportMissing(QStringLiteral("KMXUserLoadWidget"), QStringLiteral("the login window"));
-    return nullptr;
+    return new KMXUserLoadWidget;
 }
 
 QWidget *createSettingsMenu(QWidget *parent)

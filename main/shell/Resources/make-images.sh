@@ -58,3 +58,19 @@ for i in 0 1 2 3 4 5 6 7; do
   frames+=("loadwait-$i.gif")
 done
 convert -delay 10 -loop 0 "${frames[@]}" loadwait.gif && rm "${frames[@]}"
+# The login window's images.
+label() { # file size background text points
+  convert -size "$2" "xc:$3" -fill white -font "$font" -pointsize "$5" -gravity center -annotate +0+0 "$4" "$1"
+}
+label load-head.png 398x70 "$blue" 科尔万造价罗盘 20
+label logo_agnet-title.png 398x70 "$blue" 代理设置 18
+label load.png 250x38 "$blue" 登录 16;       label load_click.png 250x38 "$dark" 登录 16
+label agent-ok.png 46x24 "$blue" 测试 11;     label agent.png 46x24 'rgb(190,190,190)' 测试 11
+label agent-confirm.png 88x24 "$blue" 确定 11; label agent-confirm-hover.png 88x24 "$dark" 确定 11
+label agent-cancel.png 80x24 'rgb(153,153,153)' 取消 11; label agent-cancel-hover.png 80x24 'rgb(120,120,120)' 取消 11
+glyph load-set.png 13x13 "$blue" "circle 6,6 6,2"
+glyph load-cloae.png 13x14 "$blue" "line 2,2 11,11 line 11,2 2,11"
+for f in loadusername key; do
+  convert -size 12x12 xc:none -fill 'rgb(181,181,181)' -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" "$f.png"
+  convert -size 12x12 xc:none -fill "$blue" -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" "${f}_click.png"
+done
