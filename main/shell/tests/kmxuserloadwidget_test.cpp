@@ -80,6 +80,16 @@ int mainWindows()
     return n;
 }
 
+// The main windows a login made; their menus are top-level widgets too, so collect first.
+void deleteMainWindows()
+{
+    QList<KMXMain *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<KMXMain *>(widget))
+            windows << window;
+    qDeleteAll(windows);
+}
+
 } // namespace
 
 TEST_F(LoginWindowTest, ShellLoginUiCheckBoxesAreCoupledOneWay)
@@ -181,9 +191,7 @@ TEST_F(LoginWindowTest, ShellLoginUiSuccessStoresTheAccountWithoutThePassword)
     QSettings after(g_strConfigFileName, QSettings::IniFormat);
     EXPECT_EQ(after.value("UserInfo/RememberPassword").toString(), QStringLiteral("1"));
     EXPECT_FALSE(after.contains("UserInfo/UserPassword"));
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (qobject_cast<KMXMain *>(widget))
-            delete widget;
+    deleteMainWindows();
 
     // The next window fills the remembered account.
     g_strRememberPass = QStringLiteral("1");
@@ -324,9 +332,7 @@ TEST(ShellLoginUiAgainstTheStandin, DemoAccountWrongPasswordAndNoService)
     QSettings ini(g_strConfigFileName, QSettings::IniFormat);
     EXPECT_EQ(ini.value("UserInfo/RememberPassword").toString(), QStringLiteral("0"));
     EXPECT_FALSE(ini.contains("UserInfo/UserPassword"));
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (qobject_cast<KMXMain *>(widget))
-            delete widget;
+    deleteMainWindows();
 
     standin->stop();
     auto down = attempt(demo.password);
