@@ -327,11 +327,8 @@ void KMXUserLoadWidget::fillRemembered()
     if (!user.isEmpty() && KPasswordStore::instance()->read(user, &password) != KPasswordStore::Result::Ok)
         password.clear();
     auto fill = [&] {
-        m_userNameEdit->setText(user);
-        if (!password.isEmpty()) {
-            m_passwordEdit->setEchoMode(QLineEdit::Password);
-            m_passwordEdit->setText(password);
-        }
+        m_userNameEdit->setUserText(user);
+        m_passwordEdit->setUserText(password);
     };
     bool okAuto = false;
     const int autoLogin = g_strAutoLoad.toInt(&okAuto);

@@ -1,5 +1,6 @@
 #include "kshellwindows.h"
 
+#include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "widgets/kmxbrokennetwidget.h"
@@ -55,9 +56,7 @@ QWidget *createCentreWidget()
 
 QWidget *createAccountPopup(QWidget *parent)
 {
-    Q_UNUSED(parent);
-    reportMissing(QStringLiteral("KMXUserInfoDialog"), QStringLiteral("the account pop-up"));
-    return nullptr;
+    return new KMXUserInfoDialog(parent);
 }
 
 QWidget *createLoginWindow()
@@ -89,7 +88,7 @@ void runContactDialog()
 
 void runOfflineDialog(int source)
 {
-    reportMissing(QStringLiteral("KMXOfflineDlg(%1)").arg(source), QStringLiteral("the logged-in-elsewhere dialog"));
+    runModal(new KMXOfflineDlg(source));
 }
 
 void raiseFlowWindow(const QString &kind)

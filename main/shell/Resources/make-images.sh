@@ -74,3 +74,6 @@ for f in loadusername key; do
   convert -size 12x12 xc:none -fill 'rgb(181,181,181)' -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" "$f.png"
   convert -size 12x12 xc:none -fill "$blue" -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" "${f}_click.png"
 done
+# The logged-in-elsewhere notice's buttons.
+label trySign.png 107x35 "$blue" 重新登录 13;  label trySign-hover.png 107x35 "$dark" 重新登录 13
+label confirm-load.png 107x35 'rgb(153,153,153)' 确定 13; label confirm-load-hover.png 107x35 'rgb(120,120,120)' 确定 13

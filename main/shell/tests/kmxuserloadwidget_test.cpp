@@ -200,6 +200,9 @@ TEST_F(LoginWindowTest, ShellLoginUiSuccessStoresTheAccountWithoutThePassword)
     EXPECT_EQ(next.m_userNameEdit->text(), QStringLiteral("demo"));
     EXPECT_EQ(next.m_passwordEdit->text(), QStringLiteral("demo-pass-1"));
     EXPECT_EQ(next.m_passwordEdit->echoMode(), QLineEdit::Password);
+    // The remembered values are what a login sends.
+    next.slot_loadClicked();
+    EXPECT_EQ(requests.last(), qMakePair(QStringLiteral("demo"), QStringLiteral("demo-pass-1")));
 }
 
 TEST_F(LoginWindowTest, ShellLoginUiWithoutAKeyringThePasswordIsNotRemembered)

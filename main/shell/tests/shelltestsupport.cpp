@@ -40,8 +40,9 @@ void init()
     static int argc = 1;
     static char arg0[] = "shell_tests";
     static char *argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
+    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    static QApplication *app = new QApplication(argc, argv);
+    app->setQuitOnLastWindowClosed(false);
     getPathOrFileName();
     // The program folder's log and avatar files stay private to this test program.
     g_strAppPath = base + QStringLiteral("/app");

@@ -32,6 +32,20 @@ void KMXIconLineEdit::setHeight(int height)
         showIcon(m_strIcon);
 }
 
+void KMXIconLineEdit::setUserText(const QString &text)
+{
+    if (text.isEmpty()) {
+        setText(m_strHint);
+        setEchoMode(QLineEdit::Normal);
+        m_bShowHint = true;
+        return;
+    }
+    m_bShowHint = false;
+    if (QString::localeAwareCompare(m_strHint, kPasswordHint) == 0)
+        setEchoMode(QLineEdit::Password);
+    setText(text);
+}
+
 void KMXIconLineEdit::focusInEvent(QFocusEvent *event)
 {
     if (m_bShowHint) {

@@ -11,6 +11,8 @@ public:
     KMXIconLineEdit(const QString &hint, const QString &icon, const QString &focusIcon, QWidget *parent = nullptr);
 
     void setHeight(int height);
+    // Text that is the user's (a remembered value), not the hint; empty text brings the hint back.
+    void setUserText(const QString &text);
     // Whether the text shown is the hint rather than the user's.
     bool isShowingHint() const { return m_bShowHint; }
     QLabel *iconLabel() const { return m_iconLabel; }

@@ -1,0 +1,242 @@
+// The account pop-up's log-out through the running jobs, and the logged-in-elsewhere notice:
+// its re-login, what it reports, and its password-change link against the stand-in.
+#include "shelltestsupport.h"
+
+#include "kmxaccountdialogs.h"
+#include "kmxmain.h"
+#include "kmxuserloadwidget.h"
+#include "kshellservices.h"
+#include "kshellwindows.h"
+#include "widgets/kmxiconlineedit.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "kwebservicestandin.h"
+#include "noticeboard.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AccountDialogsTest : ::testing::Test {
+    QTcpServer reachable;
+    QStringList modalMessages;
+    int loginsStarted = 0;
+    int loginsStopped = 0;
+
+    void SetUp() override
+    {
+        shelltest::init();
+        // The network check meets a listener, so the program counts as online.
+        ASSERT_TRUE(reachable.listen(QHostAddress::LocalHost));
+        g_strCheckNetUrl = QStringLiteral("127.0.0.1:%1").arg(reachable.serverPort());
+        ASSERT_TRUE(kglobal::checkNetNow(2000));
+        g_mapThread.clear();
+        g_lstDelThreadID.clear();
+        g_hashSteelExtractorWidget.clear();
+        g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+        g_pUserInfo->m_strUserName = QStringLiteral("demo");
+        g_pUserInfo->m_strPassword = QStringLiteral("demo-pass-1");
+        g_pUserInfo->m_bLoginSuccess = true;
+        kshell::setModalAnswerer([this](QWidget *window) {
+            if (auto *login = qobject_cast<KMXUserLoadWidget *>(window))
+                modalMessages << login->messageText() + QLatin1Char('|') + login->m_userNameEdit->text();
+            window->close();
+            return 0;
+        });
+        kshell::setLoginHooks([this](ILoginActionObserver *, const QString &, const QString &) { return ++loginsStarted, true; },
+                              [this](ILoginActionObserver *) { ++loginsStopped; });
+    }
+    void TearDown() override
+    {
+        kshell::setModalAnswerer({});
+        kshell::setLoginHooks({}, {});
+        g_mapThread.clear();
+        g_lstDelThreadID.clear();
+        g_hashSteelExtractorWidget.clear();
+        g_pUserInfo->m_bLoginSuccess = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+TEST_F(AccountDialogsTest, ShellAccountDialogsLogOutWithoutJobsReturnsToTheLoginWindow)
+{
+    KMXMain window;
+    window.show();
+    auto *popup = qobject_cast<KMXUserInfoDialog *>(window.accountPopup());
+    ASSERT_NE(popup, nullptr);
+    popup->show();
+    EXPECT_EQ(popup->userNameLabel()->text(), QStringLiteral("demo"));
+    g_hashSteelExtractorWidget.insert(QStringLiteral("qty-saved"), QStringLiteral("true"));
+    QTest::mouseClick(popup->quitButton(), Qt::LeftButton);
+    EXPECT_FALSE(isLoginSuccess());
+    EXPECT_EQ(g_pUserInfo->m_nAccountType, 1);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(g_hashSteelExtractorWidget.isEmpty());
+    EXPECT_FALSE(window.isVisible());
+    KMXUserLoadWidget *login = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<KMXUserLoadWidget *>(widget); candidate && candidate->isVisible())
+            login = candidate;
+    ASSERT_NE(login, nullptr);
+    delete login;
+}
+
+TEST_F(AccountDialogsTest, ShellAccountDialogsLogOutAsksTheJobsOnce)
+{
+    KMXUserInfoDialog popup;
+    QSignalSpy ask(g_pNoticeBoard, &NoticeBoard::sig_quitChildCancelDlg);
+    QSignalSpy result(g_pNoticeBoard, &NoticeBoard::sig_loginSuccess);
+    for (const char *id : {"job-1", "job-2", "job-3", "job-ending"})
+        g_mapThread.insert(QString::fromLatin1(id), nullptr);
+    g_lstDelThreadID.append(QStringLiteral("job-ending"));
+    g_hashSteelExtractorWidget.insert(QStringLiteral("qty-open"), QStringLiteral("false"));
+    g_hashSteelExtractorWidget.insert(QStringLiteral("qty-saved"), QStringLiteral("true"));
+    popup.slot_quit();
+    ASSERT_EQ(ask.size(), 1);
+    EXPECT_EQ(ask.at(0).at(0).toString(), QStringLiteral("job-1"));
+    EXPECT_EQ(ask.at(0).at(1).value<QList<QString>>(), (QList<QString>{"job-2", "job-3", "qty-open"}));
+    EXPECT_EQ(result.size(), 0);
+    // The last job window ends the chain.
+    Q_EMIT g_pNoticeBoard->sig_quitUser();
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_FALSE(result.at(0).at(0).toBool());
+    EXPECT_TRUE(g_hashSteelExtractorWidget.isEmpty());
+
+    // Every job already ending: straight to the login.
+    g_lstDelThreadID.append(QStringLiteral("job-1"));
+    g_lstDelThreadID.append(QStringLiteral("job-2"));
+    g_lstDelThreadID.append(QStringLiteral("job-3"));
+    popup.slot_quit();
+    EXPECT_EQ(ask.size(), 1);
+    EXPECT_EQ(result.size(), 2);
+}
+
+TEST_F(AccountDialogsTest, ShellAccountDialogsReLoginReportsToTheWaitingJob)
+{
+    QSignalSpy reported(g_pNoticeBoard, &NoticeBoard::sig_reLoginOk);
+    QPointer<KMXOfflineDlg> failed = new KMXOfflineDlg(2);
+    failed->show();
+    QTest::mouseClick(failed->m_continueBtn, Qt::LeftButton);
+    EXPECT_EQ(failed->page(), 1);
+    EXPECT_EQ(loginsStarted, 1);
+    failed->onLoginStatus(2, 2);
+    EXPECT_EQ(modalMessages, QStringList{QStringLiteral("用户名或密码输入错误，请重试|demo")});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported.at(0), (QList<QVariant>{false, 2}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(failed.isNull());
+
+    auto *good = new KMXOfflineDlg(0);
+    good->slot_reLogin();
+    good->onLoginStatus(1, 0);
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.at(1), (QList<QVariant>{true, 0}));
+    EXPECT_EQ(modalMessages.size(), 1);
+
+    // Closed by its cross or its button: nothing is reported.
+    auto *crossed = new KMXOfflineDlg(1);
+    crossed->show();
+    QTest::mouseClick(crossed->m_popCloseBtn, Qt::LeftButton);
+    auto *confirmed = new KMXOfflineDlg(1);
+    confirmed->show();
+    QTest::mouseClick(confirmed->m_trueBtn, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(reported.size(), 2);
+
+    // Closed while its login runs: it leaves the observers, and nothing is reported.
+    auto *closing = new KMXOfflineDlg(3);
+    closing->slot_reLogin();
+    ASSERT_TRUE(closing->isWaitingForLogin());
+    const int stoppedBefore = loginsStopped;
+    closing->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(loginsStopped, stoppedBefore + 1);
+    EXPECT_EQ(reported.size(), 2);
+}
+
+TEST_F(AccountDialogsTest, ShellAccountDialogsOfflineWithoutNetworkOffersTheLoginWindow)
+{
+    reachable.close();
+    g_strCheckNetUrl = QStringLiteral("127.0.0.1:1");
+    kglobal::checkNetNow(1000);
+    ASSERT_FALSE(isNetOK());
+    QSignalSpy reported(g_pNoticeBoard, &NoticeBoard::sig_reLoginOk);
+    auto *notice = new KMXOfflineDlg(0);
+    notice->slot_reLogin();
+    EXPECT_EQ(loginsStarted, 0);
+    EXPECT_EQ(modalMessages, QStringList{QStringLiteral("当前网络连接中断，请确定网络连接后重新尝试|demo")});
+    EXPECT_EQ(reported.size(), 0);
+}
+
+TEST_F(AccountDialogsTest, ShellAccountDialogsPasswordChangeLinkFromTheTokenReply)
+{
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    g_strServerUrl = standin.productUrl();
+    g_strAccountServiceUrl = standin.accountUrl();
+    g_pUserInfo->m_strAccessToken = QStringLiteral("access+token&x");
+    QList<QUrl> opened;
+    kshell::setUrlOpener([&](const QUrl &url) { return opened << url, true; });
+
+    struct Case {
+        KWsReply reply;
+        QString token;
+    };
+    const QList<Case> cases = {
+        {KWsReply::json(QJsonObject{{"b", "second"}, {"a", "tok-1"}}), "tok-1"},
+        {KWsReply::text("[\"tok\"]"), ""},
+        {KWsReply::json(QJsonObject{}), ""},
+        {KWsReply::json(QJsonObject{{"a", 5}, {"b", "x"}}), ""},
+        {KWsReply::text("not json"), ""},
+        {KWsReply::json(QJsonObject{{"a", "tok-2"}}, 500), ""},
+    };
+    for (const Case &c : cases) {
+        standin.addRoute(KWsService::Product, QStringLiteral("login!logintokenid.do"), "POST",
+                         [reply = c.reply](const KWsRecordedRequest &) { return reply; });
+        opened.clear();
+        standin.clearRequests();
+        auto *notice = new KMXOfflineDlg(0);
+        notice->slot_findPassw();
+        // The request goes out from this thread's event loop, so wait on it rather than block.
+        QElapsedTimer timer;
+        timer.start();
+        while (standin.requests(QStringLiteral("login!logintokenid.do")).isEmpty() && timer.elapsed() < 5000)
+            QTest::qWait(20);
+        ASSERT_FALSE(standin.requests(QStringLiteral("login!logintokenid.do")).isEmpty());
+        timer.restart();
+        while (timer.elapsed() < 300 && (c.token.isEmpty() || opened.isEmpty()))
+            QTest::qWait(20);
+        EXPECT_EQ(notice->token(), c.token) << c.reply.body.constData();
+        ASSERT_EQ(opened.size(), c.token.isEmpty() ? 0 : 1) << c.reply.body.constData();
+        if (!opened.isEmpty()) {
+            const QUrl link = opened.at(0);
+            EXPECT_EQ(link.host(), QUrl(g_strAccountServiceUrl).host());
+            EXPECT_TRUE(link.path().endsWith(QStringLiteral("/tokenLogin")));
+            EXPECT_EQ(QUrlQuery(link).queryItemValue(QStringLiteral("token")), c.token);
+            EXPECT_EQ(QUrlQuery(link).queryItemValue(QStringLiteral("target_url"), QUrl::FullyDecoded),
+                      g_strAccountServiceUrl + QStringLiteral("/security/pwdmodify"));
+        }
+        const KWsRecordedRequest request = standin.requests(QStringLiteral("login!logintokenid.do")).value(0);
+        EXPECT_EQ(QUrlQuery(QString::fromUtf8(request.rawBody)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
+                  QStringLiteral("access+token&x"));
+        delete notice;
+    }
+    kshell::setUrlOpener([](const QUrl &) { return true; });
+    standin.stop();
+}
