@@ -1,6 +1,7 @@
 #include "kshellservices.h"
 
 #include "global/kglobalfuncs.h"
+#include "compare/kcomparemodelmanager.h"
 #include "service/kactionservice.h"
 #include "service/kreferencedata.h"
 
@@ -94,8 +95,10 @@ bool startNetworkDetect()
 bool loadCompareModel()
 {
     // The comparison-model manager registers as the model's observer before the request.
-    reportMissing(QStringLiteral("KCompareModelManager"), QStringLiteral("the comparison-model manager"));
-    return false;
+    KActionService *service = KActionService::getInstance();
+    service->addCompareModelObserver(KCompareModelManager::getInstance());
+    service->loadCompareModel();
+    return true;
 }
 
 bool loadPricingReferenceData()
