@@ -351,3 +351,34 @@ TEST(ShellProjectFrames, NamesInRowsOfThree)
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.at(0), (QList<QVariant>{"u1", "e", "parent"}));
 }
+
+TEST_F(MainWindowTest, AccountPopUpStaysWhileThePointerMovesOntoIt)
+{
+    g_pUserInfo->m_bLoginSuccess = true;
+    KMXMain window;
+    window.move(50, 40);
+    window.show();
+    QWidget *popup = window.accountPopup();
+    ASSERT_NE(popup, nullptr);
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window.m_avatarArea, &enter);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->pos(), window.pos() + QPoint(34, 90));
+    QCoreApplication::sendEvent(window.m_avatarArea, &leave);
+    ASSERT_NE(window.pendingCloseTimer(), nullptr);
+    QCoreApplication::sendEvent(popup, &enter);
+    EXPECT_EQ(window.pendingCloseTimer(), nullptr);
+    QTest::qWait(300);
+    EXPECT_TRUE(popup->isVisible());
+    QCoreApplication::sendEvent(popup, &leave);
+    EXPECT_FALSE(popup->isVisible());
+
+    // Leaving the avatar without reaching the pop-up closes it after 200 ms.
+    QCoreApplication::sendEvent(window.m_avatarArea, &enter);
+    QCoreApplication::sendEvent(window.m_avatarArea, &leave);
+    QTest::qWait(300);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(window.pendingCloseTimer(), nullptr);
+    g_pUserInfo->m_bLoginSuccess = false;
+}
