@@ -169,9 +169,9 @@ TEST(ShellSmallWidgets, PasswordHintIsClearUntilFocused)
 TEST(ShellSmallWidgets, TreeHeightsOrphansAndCheckPropagation)
 {
     shelltest::init();
-    auto makeNodes = [](std::vector<std::unique_ptr<KMXTreeNode>> &store, const QList<std::tuple<int, int, QString>> &spec) {
+    auto makeNodes = [](std::vector<std::unique_ptr<KMXTreeNode>> &store, const QList<std::tuple<int, int, QString>> &shape) {
         KMXTreeNodeMap map;
-        for (const auto &[sortKey, parent, id] : spec) {
+        for (const auto &[sortKey, parent, id] : shape) {
             store.push_back(std::make_unique<KMXTreeNode>());
             KMXTreeNode *node = store.back().get();
             node->nSortKey = sortKey;
@@ -185,10 +185,10 @@ TEST(ShellSmallWidgets, TreeHeightsOrphansAndCheckPropagation)
     const int heights[][2] = {{1, 64}, {2, 82}, {3, 114}};
     for (const auto &h : heights) {
         std::vector<std::unique_ptr<KMXTreeNode>> store;
-        QList<std::tuple<int, int, QString>> spec;
+        QList<std::tuple<int, int, QString>> shape;
         for (int i = 0; i < h[0]; ++i)
-            spec << std::make_tuple(i, -1, QString::number(i + 1));
-        KMXTreeNodeMap map = makeNodes(store, spec);
+            shape << std::make_tuple(i, -1, QString::number(i + 1));
+        KMXTreeNodeMap map = makeNodes(store, shape);
         KMXTreeFrame frame(QStringLiteral("job"));
         frame.initTree(QStringLiteral("工程"), &map);
         EXPECT_EQ(frame.treeWidget()->height(), h[1]) << h[0];
