@@ -1,0 +1,121 @@
+#include "process/kgetcomparequerydata.h"
+
+#include "process/kunitoptions.h"
+
+#include "compare/kcomparedatasource.h"
+#include "compare/kcompareprogress.h"
+#include "global/kglobalfuncs.h"
+#include "global/kindexrecords.h"
+#include "global/kjobdata.h"
+#include "ktb/ktbexceptions.h"
+#include "ktb/ktbhandles.h"
+
+#include <QDebug>
+#include <QThread>
+
+KGetCompareQueryData::KGetCompareQueryData(KCompareDataSource *dataSource)
+    : m_dataSource(dataSource), m_reader(nullptr, kce5::compareStepRules()), m_progress(new KCompareProgressDelegate)
+{
+}
+
+KGetCompareQueryData::~KGetCompareQueryData() { delete m_progress; }
+
+void KGetCompareQueryData::getData()
+{
+    qDebug().noquote() << QString::number(quintptr(QThread::currentThreadId())) + QStringLiteral("--") +
+                              QStringLiteral("KGetCompareQueryData::getData()");
+    // A run after a run without data source, or after a failed one, starts clean.
+    m_error = 0;
+    try {
+        if (!m_dataSource) {
+            m_error = 20;
+        } else {
+            m_progress->setValue(18);
+            const KKCEFileData *file = m_dataSource->getFileData();
+            if (file) {
+                for (auto it = file->bidNodes.cbegin(); it != file->bidNodes.cend(); ++it) {
+                    if (!it.value())
+                        continue;
+                    KTBModel model;
+                    if (!getKTBModel(model, it.value()->modelPath))
+                        continue;
+                    readUnit(model, 18, it.key());
+                }
+            }
+            m_progress->setValue(100);
+        }
+    } catch (...) {
+        // The reading ended early: a failure, not a success with part of the data.
+        m_error = 3;
+    }
+    Q_EMIT sig_finished();
+}
+
+int KGetCompareQueryData::readUnit(KTBModel &model, int scale, const QString &key)
+{
+    KQueryKCEData *container = m_dataSource->getQueryData();
+    if (!container)
+        return 3;
+    m_reader.setContainer(container);
+    auto report = [&](double f) { m_progress->setValue(int(scale * f)); };
+    auto *record = new KBidnodeRecord;
+    record->uuid = setCommonUuid();
+    record->nodeType = 2;
+    record->bidNodeId = key;
+    int result = 0;
+    try {
+        const QString projectName = kce5::projectInfoContent(model, QStringLiteral("工程名称"));
+        record->nodeName = projectName;
+        report(0.2);
+        const KTBTable summary = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+        if (summary.isNull()) {
+            delete record;
+            return -2;
+        }
+        for (int i = 0, n = summary.recordCount(); i < n; ++i) {
+            const KTBRecord r = summary.records(i);
+            if (r.findField(QStringLiteral("GrossRateTypeID")).isValid() &&
+                r.asInt64(QStringLiteral("GrossRateTypeID")) == 1) {
+                record->amount = r.asFloat(QStringLiteral("Amount"));
+                break;
+            }
+        }
+        report(0.3);
+        bool hasEstiType = false;
+        result = kce5::readUnitOptions(model, record, &hasEstiType);
+        if (result == 0) {
+            report(0.4);
+            const QString &uuid = record->uuid;
+            if ((result = m_reader.readBillItems(model, uuid, kce5::KIdMap())) <= 0) {
+                report(0.5);
+                report(0.6);
+                if ((result = m_reader.readResources(model, uuid)) <= 0) {
+                    report(0.7);
+                    if ((result = m_reader.readNormItems(model, uuid)) <= 0) {
+                        report(0.8);
+                        if ((result = m_reader.readLmmDetails(model, uuid)) <= 0) {
+                            report(0.9);
+                            if ((result = m_reader.readSummaries(model, uuid)) <= 0 &&
+                                (result = m_reader.readIndexInfo(model, uuid)) <= 0)
+                                result = m_reader.readNormItemTitles(model, uuid, key, projectName);
+                        }
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        delete record;
+        throw;
+    }
+    if (result > 0 || result == -2) {
+        // Only a missing "Option" gives -2 here; the readers' -2 do not stop the unit.
+        delete record;
+        return result;
+    }
+    model = KTBModel();
+    if (container->bidNodeRecords.contains(record->uuid))
+        delete record;
+    else
+        container->bidNodeRecords.insert(record->uuid, record);
+    return 0;
+}
