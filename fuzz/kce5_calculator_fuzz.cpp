@@ -1,9 +1,14 @@
 // The bill and norm calculators over a job like the generated sample (two units with bill items,
 // titles, norms, labour rows, resources, summaries and index rows) with a template reply made
-// from arbitrary bytes, read by the template step's reply reader.
+// from arbitrary bytes, read by the template step's reply reader; then the comparison norm
+// calculation and the comparison index calculator over the same records.
 #include "calc/kbillcalculator.h"
+#include "calc/kcalnormal.h"
+#include "calc/kcompareindexcalculator.h"
 #include "calc/knormcalculator.h"
 #include "service/ktemplatefetch.h"
+
+#include "compare/kcomparedatasource.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -29,9 +34,8 @@ T *add(QHash<QString, T *> &hash, const QString &bidNodeUuid)
     return r;
 }
 
-void fillJob(KThreadData &job, int estiType)
+void fillQuery(KQueryKCEData *q, int estiType)
 {
-    KQueryKCEData *q = job.queryData;
     for (int u = 0; u < 2; ++u) {
         auto *node = new KBidnodeRecord;
         node->uuid = setCommonUuid();
@@ -112,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file->valuationType = norm ? 1 : 0;
     file->estiType = norm ? 2 : 1;
     job.fileDatas.insert(QStringLiteral("a"), file);
-    fillJob(job, file->estiType);
+    fillQuery(job.queryData, file->estiType);
     job.matchResult->floorarea = (data[0] & 2) ? 0 : 1200;
     QList<KBidnodeRecord *> nodes = job.queryData->bidNodeRecords.values();
     ktemplate::applyMatch(doc.object(), nodes, file->estiType);
@@ -129,6 +133,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            : static_cast<KCalculator *>(new KBillCalculator));
     calc->setJob(job.uuid, &job);
     calc->run();
+    // The comparison forms over the same records and reply.
+    KCalNormal normal(job.uuid, &job);
+    normal.calculate();
+    {
+        KCompareDataSource source;
+        fillQuery(source.getQueryData(), file->estiType);
+        source.getMatchResult()->floorarea = job.matchResult->floorarea;
+        QList<KBidnodeRecord *> sourceNodes = source.getQueryData()->bidNodeRecords.values();
+        ktemplate::applyMatch(doc.object(), sourceNodes, file->estiType);
+        for (const auto &kind : ktemplate::readData(doc.object(), true))
+            source.addTemplate(kind.first, kind.second);
+        KCompareIndexCalculator step(&source);
+        step.getData();
+    }
     g_lstBQNormal.clear();
     return 0;
 }

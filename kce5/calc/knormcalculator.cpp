@@ -1,4 +1,5 @@
 #include "calc/knormcalculator.h"
+#include "calc/knormtitles.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -234,76 +235,87 @@ int KNormCalculator::calcCostIndices()
         return 6;
     if (!m_threadData->queryData)
         return 0;
-    const QList<KNormalItemTitleRecord *> order = titleOrder(m_threadData->queryData->normItemTitles);
-    QHash<QString, QList<KNormalItemTitleRecord *>> children;
+    kce5::KNormTitleSteps(m_matchResult, unitText(QStringLiteral("元")), m_denominator, m_uuid).run(m_threadData->queryData);
+    return 0;
+}
+
+namespace kce5 {
+
+KNormTitleSteps::KNormTitleSteps(KMatchResult *match, const QString &unit, const QString &denominator,
+                                 const QString &projectId)
+    : m_match(match), m_unit(unit), m_denominator(denominator), m_projectId(projectId)
+{
+}
+
+void KNormTitleSteps::run(const KQueryKCEData *query)
+{
+    const QList<KNormalItemTitleRecord *> order = KNormCalculator::titleOrder(query->normItemTitles);
     for (KNormalItemTitleRecord *title : order)
         if (title->parentId != -1)
-            children[childKey(title->bidNodeId, QString::number(title->parentId))].append(title);
+            m_children[childKey(title->bidNodeId, QString::number(title->parentId))].append(title);
     double total = 0;
     int counter = 1;
-    QHash<QString, double> codes;
     for (KNormalItemTitleRecord *title : order) {
         if (title->parentId != -1)
             continue;
         total += title->normAmount;
         const QString code = threeDigits(counter++);
-        addTitleResult(title, code, &codes);
-        numberChildTitles(title->normItemTitleId, title->bidNodeId, code, &codes, children, 1);
+        addTitleResult(title, code);
+        numberChildTitles(title->normItemTitleId, title->bidNodeId, code, 1);
     }
-    computeTitlePercents(codes, total);
-    return 0;
+    computeTitlePercents(total);
 }
 
-void KNormCalculator::numberChildTitles(const QString &parentId, const QString &bidNodeId, const QString &prefix,
-                                        QHash<QString, double> *codes,
-                                        const QHash<QString, QList<KNormalItemTitleRecord *>> &children, int depth)
+void KNormTitleSteps::numberChildTitles(const QString &parentId, const QString &bidNodeId, const QString &prefix, int depth)
 {
     if (depth > kMaxTitleDepth)
         return;
     int counter = 1;
-    for (KNormalItemTitleRecord *title : children.value(childKey(bidNodeId, parentId))) {
+    for (KNormalItemTitleRecord *title : m_children.value(childKey(bidNodeId, parentId))) {
         const QString code = QStringLiteral("%1%2").arg(prefix, threeDigits(counter++));
-        addTitleResult(title, code, codes);
-        numberChildTitles(title->normItemTitleId, title->bidNodeId, code, codes, children, depth + 1);
+        addTitleResult(title, code);
+        numberChildTitles(title->normItemTitleId, title->bidNodeId, code, depth + 1);
     }
 }
 
-void KNormCalculator::addTitleResult(KNormalItemTitleRecord *title, const QString &code, QHash<QString, double> *codes)
+void KNormTitleSteps::addTitleResult(KNormalItemTitleRecord *title, const QString &code)
 {
     const double value = title->normAmount;
-    if (!codes->contains(code))
-        codes->insert(code, value);
+    if (!m_codes.contains(code))
+        m_codes.insert(code, value);
     if (value <= 0)
         return;
     auto *r = new KMatchResultChildRecord;
     r->measurevalue = value;
     r->pbselementcode = code;
     r->pbselementname = title->description;
-    r->unit = unitText(QStringLiteral("元"));
+    r->unit = m_unit;
     r->denominator = m_denominator;
-    r->denominatorvalue = m_matchResult->floorarea;
-    if (m_matchResult->floorarea > 0)
-        r->unitindex = value / m_matchResult->floorarea;
+    r->denominatorvalue = m_match->floorarea;
+    if (m_match->floorarea > 0)
+        r->unitindex = value / m_match->floorarea;
     r->mciprojpbselementid = setCommonUuid();
     r->modeltype = 5;
-    r->mcisingleprojid = m_uuid;
-    m_matchResult->results.append(r);
+    r->mcisingleprojid = m_projectId;
+    m_match->results.append(r);
 }
 
-void KNormCalculator::computeTitlePercents(const QHash<QString, double> &codes, double total)
+void KNormTitleSteps::computeTitlePercents(double total)
 {
-    for (KMatchResultChildRecord *r : qAsConst(m_matchResult->results)) {
+    for (KMatchResultChildRecord *r : qAsConst(m_match->results)) {
         if (r->modeltype != 5)
             continue;
         if (r->pbselementcode.size() > 3) {
-            const auto it = codes.constFind(kce5::parentCode(r->pbselementcode));
-            if (it != codes.constEnd() && it.value() > 0)
+            const auto it = m_codes.constFind(kce5::parentCode(r->pbselementcode));
+            if (it != m_codes.constEnd() && it.value() > 0)
                 r->percent = r->measurevalue / it.value();
         } else if (total > 0) {
             r->percent = r->measurevalue / total;
         }
     }
 }
+
+} // namespace kce5
 
 int KNormCalculator::calcKind9Indices() { return 0; }
 

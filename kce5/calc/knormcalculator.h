@@ -22,11 +22,4 @@ public:
     // The norm titles in the order the title step numbers them: by unit (BidNodeID), then by
     // title id.
     static QList<KNormalItemTitleRecord *> titleOrder(const QHash<QString, KNormalItemTitleRecord *> &titles);
-
-private:
-    void addTitleResult(KNormalItemTitleRecord *title, const QString &code, QHash<QString, double> *codes);
-    void numberChildTitles(const QString &parentId, const QString &bidNodeId, const QString &prefix,
-                           QHash<QString, double> *codes, const QHash<QString, QList<KNormalItemTitleRecord *>> &children,
-                           int depth);
-    void computeTitlePercents(const QHash<QString, double> &codes, double total);
 };

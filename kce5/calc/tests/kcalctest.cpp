@@ -26,7 +26,10 @@ QJsonObject templateReply(int projectType)
     return QJsonObject();
 }
 
-void fillTemplates(KThreadData *job, const QJsonObject &reply)
+void fillTemplates(KThreadData *job, const QJsonObject &reply) { fillTemplates(job->templates, job->queryData, reply); }
+
+void fillTemplates(QHash<int, QHash<QString, KSingleTemplateData *>> &templates, KQueryKCEData *query,
+                   const QJsonObject &reply)
 {
     const QJsonObject data = reply.value(QLatin1String("Data")).toObject();
     for (auto kind = data.begin(); kind != data.end(); ++kind) {
@@ -58,11 +61,11 @@ void fillTemplates(KThreadData *job, const QJsonObject &reply)
                 t->modelDetailList.append(d);
                 t->modelDetails[d->pbsmodeltypeid].append(d);
             }
-            job->templates[kind.key().toInt()].insert(m.key(), t);
+            templates[kind.key().toInt()].insert(m.key(), t);
         }
     }
     const QJsonObject match = reply.value(QLatin1String("match")).toObject();
-    for (KBidnodeRecord *node : job->queryData->bidNodeRecords) {
+    for (KBidnodeRecord *node : query->bidNodeRecords) {
         auto id = [&](int kind) {
             QString key = QString::number(node->normDbId);
             if (kind == 6)

@@ -1,6 +1,7 @@
 #pragma once
 // Set-up of the calculator tests: a queried sample job with the stand-in's template reply filled
 // in as the template step does, and small jobs built record by record.
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 
@@ -18,6 +19,9 @@ QJsonObject templateReply(int projectType);
 // The job's templates and the unit bid nodes' model ids from a reply: kind 6 keyed by the norm
 // database id, "@" and the estimate type, the others by the norm database id.
 void fillTemplates(KThreadData *job, const QJsonObject &reply);
+// The same into a template table and the query's bid nodes.
+void fillTemplates(QHash<int, QHash<QString, KSingleTemplateData *>> &templates, KQueryKCEData *query,
+                   const QJsonObject &reply);
 
 // A template element; unit and remark as given.
 KPbElementRecord *element(const QString &code, const QString &dimname, const QString &option,
