@@ -1,0 +1,69 @@
+#include "process/kcontainer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+namespace kce5 {
+
+QString safeEntryTarget(const QString &entryName)
+{
+    if (entryName.isEmpty() || entryName.startsWith(QLatin1Char('/')) || entryName.contains(QLatin1Char('\\')) ||
+        entryName.contains(QLatin1Char(':')))
+        return QString();
+    const QStringList parts = entryName.split(QLatin1Char('/'));
+    for (const QString &part : parts)
+        if (part == QLatin1String(".."))
+            return QString();
+    const QString target = parts.last();
+    if (target.isEmpty() || target == QLatin1String("."))
+        return QString();
+    return target;
+}
+
+KExtract extractCurrent(QuaZip &archive, qint64 archiveSize, const QString &folder, const QString &target)
+{
+    QuaZipFileInfo64 info;
+    if (!archive.getCurrentFileInfo(&info))
+        return KExtract::Skipped;
+    // The declared sizes decide before anything is reserved; a stored entry cannot be larger than
+    // the archive holding it.
+    const qint64 declared = qint64(info.uncompressedSize);
+    if (declared < 0 || declared > kMaxEntryBytes || qint64(info.compressedSize) > archiveSize ||
+        (info.method == 0 && declared > archiveSize))
+        return KExtract::Failed;
+    QuaZipFile entry(&archive);
+    if (!entry.open(QIODevice::ReadOnly))
+        return KExtract::Skipped;
+    QSaveFile out(QDir(folder).filePath(target));
+    if (!out.open(QIODevice::WriteOnly))
+        return KExtract::Failed;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = entry.read(piece.data(), piece.size());
+        if (n < 0) {
+            out.cancelWriting();
+            return KExtract::Failed;
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (total > declared || total > kMaxEntryBytes || out.write(piece.constData(), n) != n) {
+            out.cancelWriting();
+            return KExtract::Failed;
+        }
+    }
+    entry.close();
+    if (entry.getZipError() != UNZ_OK) {
+        out.cancelWriting();
+        return KExtract::Failed;
+    }
+    return out.commit() ? KExtract::Ok : KExtract::Failed;
+}
+
+} // namespace kce5

@@ -1,0 +1,103 @@
+// The data analysis job over the generated pricing files, uploading to the stand-in: batches of
+// five models, the JSON of each field type, the units a container yields.
+#include "kpricingtest.h"
+
+#include "process/kdodataanalysis.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+#include "kfixturedescription.h"
+#include "ktb/ktbhandles.h"
+#include "kwebservicestandin.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kpricing;
+
+TEST(PricingDataAnalysis, SevenModelsGoUpInBatchesOfFiveAndTwo)
+{
+    kpt::app();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString previous = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
+    // 2 + 2 + 2 units of three bid files, and the first top-level model of the kind-4 container.
+    auto *job = new KDoDataAnalysis(QStringLiteral("raw-project"));
+    job->setProjFiles({kpt::fixture(kSample), kpt::fixture(kLowerCase), kpt::fixture(kSampleNorm), kpt::fixture(kKind4)});
+    QString finished;
+    int finishedCount = 0;
+    QObject::connect(job, &KDoDataAnalysis::sig_finished, [&](const QString &id) {
+        finished = id;
+        ++finishedCount;
+    });
+    const QString folder = job->workDir();
+    job->StartWork();
+    QDeadlineTimer deadline(30000);
+    while (finishedCount == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(finishedCount, 1);
+    EXPECT_EQ(finished, QStringLiteral("raw-project"));
+    ASSERT_TRUE(standin.waitForRequests(QStringLiteral("api/ndb!projRawData.do"), 2, 10000));
+    const auto requests = standin.requests(QStringLiteral("api/ndb!projRawData.do"));
+    ASSERT_EQ(requests.size(), 2);
+    QList<int> sizes;
+    for (const KWsRecordedRequest &r : requests) {
+        EXPECT_EQ(r.method, QByteArray("POST"));
+        ASSERT_TRUE(r.body.hasJson);
+        const QJsonObject doc = r.body.json.object();
+        EXPECT_EQ(doc.value(QLatin1String("mcisingleprojid")).toString(), QStringLiteral("raw-project"));
+        sizes.append(doc.value(QLatin1String("data")).toArray().size());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{2, 5}));
+    // The unit models of the bid files only: no model has a "BidNode" table.
+    for (const KWsRecordedRequest &r : requests)
+        for (const QJsonValue &model : r.body.json.object().value(QLatin1String("data")).toArray()) {
+            EXPECT_FALSE(model.toObject().contains(QStringLiteral("BidNode")));
+            EXPECT_TRUE(model.toObject().contains(QStringLiteral("Option")));
+        }
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the work folder is removed";
+    g_strServerUrl = previous;
+    delete job;
+}
+
+TEST(PricingDataAnalysis, FieldsByTheirType)
+{
+    kpt::app();
+    const QString text = QStringLiteral(R"({"models": {"m": {"databases": [{"name": "BusinessDB", "tables": [
+        {"name": "FBFX:BQItem", "fields": [{"name": "ID", "kind": "key"}, {"name": "Code", "type": "string"},
+            {"name": "Big", "type": "int64"}, {"name": "Rate", "type": "double"}, {"name": "Flag", "type": "boolean"},
+            {"name": "When", "type": "datetime"},
+            {"name": "Parts", "kind": "nested", "fields": [{"name": "PartID", "kind": "key"}, {"name": "Q", "type": "double"}]}],
+         "rows": [[1, "0101", 5000000000, 2.5, true, "2020-01-01T00:00:00", []],
+                  [2, "0102", 7, 1, false, "2020-01-01T00:00:00", [[1, 3]]]]},
+        {"name": "Empty", "fields": [{"name": "ID", "kind": "key"}], "rows": []}]}]}}})");
+    QString error;
+    KTBModel model = kfixture::modelFromText(text, QStringLiteral("m"), &error);
+    ASSERT_FALSE(model.isNull()) << qPrintable(error);
+    QJsonObject json;
+    KKCEDataAnalyze().DoExtractorModel(model, json);
+    EXPECT_EQ(json.keys(), QStringList{QStringLiteral("FBFX_BQItem")});
+    const QJsonArray rows = json.value(QLatin1String("FBFX_BQItem")).toArray();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject first = rows.at(0).toObject();
+    EXPECT_EQ(first.value(QLatin1String("Code")).toString(), QStringLiteral("0101"));
+    EXPECT_EQ(first.value(QLatin1String("Big")).toDouble(), 5000000000.0) << "the 64-bit value is kept";
+    EXPECT_EQ(first.value(QLatin1String("Rate")).toDouble(), 2.5);
+    EXPECT_FALSE(first.contains(QLatin1String("Flag")));
+    EXPECT_FALSE(first.contains(QLatin1String("When")));
+    EXPECT_FALSE(first.contains(QLatin1String("Parts"))) << "an empty nested table is left out";
+    const QJsonArray parts = rows.at(1).toObject().value(QLatin1String("Parts")).toArray();
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts.at(0).toObject().value(QLatin1String("Q")).toDouble(), 3);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// The pricing-file processor over the generated pricing files: what each container gives the
+// job data, the error types, the safe unpacking and the slots that belong to other jobs.
+#include "kpricingtest.h"
+
+#include "process/kdokce5file.h"
+#include "process/kworkfolders.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+#include "global/kindexrecords.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "kwebservicestandin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace kpricing;
+
+struct Opened {
+    std::unique_ptr<KDoKCE5File> worker;
+    KThreadData *data = nullptr;
+    QList<int> errors;
+    QStringList errorFiles;
+    int quits = 0, fileDataOk = 0;
+    QList<int> percents;
+    ~Opened()
+    {
+        const QString uuid = worker ? worker->uuid() : QString();
+        worker.reset();
+        QCoreApplication::processEvents();
+        if (!uuid.isEmpty()) {
+            g_pMapThreadData->remove(uuid);
+            g_mapTempDir.remove(uuid);
+            delete data;
+        }
+    }
+};
+
+class PricingProcessor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        kpt::app();
+        standin = new KWebServiceStandin;
+        ASSERT_TRUE(standin->start());
+        g_strServerUrl = standin->productUrl();
+        g_mapProjCity.insert(QStringLiteral("sd"), QString::fromUtf8(kProvince));
+    }
+    static void TearDownTestSuite()
+    {
+        delete standin;
+        standin = nullptr;
+        g_mapProjCity.clear();
+    }
+    void open(Opened &o, const QStringList &files)
+    {
+        o.worker = std::make_unique<KDoKCE5File>(files);
+        o.data = g_pMapThreadData->value(o.worker->uuid());
+        QObject::connect(o.worker.get(), &KDoKCE5File::sig_error, [&o](const QString &, const QString &file, int type) {
+            o.errors.append(type);
+            o.errorFiles.append(file);
+        });
+        QObject::connect(o.worker.get(), &KDoKCE5File::sig_quit, [&o](const QString &) { ++o.quits; });
+        QObject::connect(o.worker.get(), &KDoKCE5File::sig_getFileDataOK, [&o](const QString &) { ++o.fileDataOk; });
+        QObject::connect(o.worker.get(), &KDoKCE5File::sig_sendCalStepNum,
+                         [&o](const QString &, int step, int p) { if (step == 0) o.percents.append(p); });
+        o.worker->slot_openKCE5File();
+    }
+    static KWebServiceStandin *standin;
+};
+KWebServiceStandin *PricingProcessor::standin = nullptr;
+
+const KKCEFileData *onlyFile(const Opened &o)
+{
+    EXPECT_EQ(o.data->fileDatas.size(), 1);
+    return o.data->fileDatas.isEmpty() ? nullptr : o.data->fileDatas.cbegin().value();
+}
+
+TEST_F(PricingProcessor, TheCasesOfTheGeneratedFiles)
+{
+    {
+        SCOPED_TRACE("no files");
+        Opened o;
+        open(o, {});
+        EXPECT_TRUE(o.errors.isEmpty());
+        EXPECT_EQ(o.fileDataOk, 1);
+        EXPECT_EQ(o.percents, QList<int>{0});
+        EXPECT_TRUE(o.data->matchResult->filetype.isEmpty());
+    }
+    {
+        SCOPED_TRACE("sample.KCE5");
+        Opened o;
+        open(o, {kpt::fixture(kSample)});
+        EXPECT_TRUE(o.errors.isEmpty());
+        EXPECT_EQ(o.fileDataOk, 1);
+        const KKCEFileData *f = onlyFile(o);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->fileKind, 2);
+        EXPECT_EQ(f->bidNodes.size(), 4);
+        for (const char *id : {kProjectNodeId, kBuildingNodeId, kUnitANodeId, kUnitBNodeId})
+            EXPECT_TRUE(f->bidNodes.contains(QString::fromUtf8(id))) << id;
+        EXPECT_EQ(f->bidNodes.value(QString::fromUtf8(kUnitANodeId))->recordId, kUnitARecordId);
+        EXPECT_EQ(f->bidNodes.value(QString::fromUtf8(kProjectNodeId))->parentId, -1);
+        EXPECT_EQ(f->buildArea, kBuildArea);
+        EXPECT_EQ(f->valuationType, 0);
+        EXPECT_EQ(f->region, QString::fromUtf8(kProvince));
+        EXPECT_EQ(f->projectName, QString::fromUtf8(kProjectName));
+        EXPECT_EQ(f->fileName, QStringLiteral("sample.KCE5"));
+        EXPECT_EQ(o.data->matchResult->filetype, QStringLiteral("KCE5"));
+        ASSERT_EQ(o.worker->modelPaths().size(), 1);
+        EXPECT_TRUE(o.worker->modelPaths().first().endsWith(QStringLiteral("/0/Bid.KTB")));
+        EXPECT_TRUE(o.worker->modelPaths().first().startsWith(kglobal::kmxCalculateDir()));
+        EXPECT_TRUE(QFileInfo::exists(kce5::fileWorkFolder(o.worker->tempDir(), 0) + QStringLiteral("KCE_1004.KTB")));
+        EXPECT_EQ(o.percents.first(), 0);
+        EXPECT_TRUE(std::is_sorted(o.percents.begin(), o.percents.end()));
+    }
+    {
+        SCOPED_TRACE("sample-single.KCE5");
+        Opened o;
+        open(o, {kpt::fixture(kSampleSingle)});
+        const KKCEFileData *f = onlyFile(o);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->fileKind, 1);
+        EXPECT_EQ(f->buildArea, kSingleBuildArea);
+        ASSERT_EQ(f->bidNodes.size(), 1);
+        EXPECT_EQ(f->bidNodes.cbegin().value()->nodeName, QString::fromUtf8(kSingleName));
+        EXPECT_EQ(f->bidNodes.cbegin().value()->nodeType, 2);
+    }
+    {
+        SCOPED_TRACE("sample.KCE4");
+        Opened o;
+        open(o, {kpt::fixture(kKind4)});
+        EXPECT_TRUE(o.errors.isEmpty());
+        const KKCEFileData *f = onlyFile(o);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->fileKind, 1);
+        EXPECT_TRUE(o.worker->modelPaths().value(0).endsWith(QStringLiteral("/A.KTB")));
+        const QString folder = kce5::fileWorkFolder(o.worker->tempDir(), 0);
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("CONFIG.KTB")));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("B.KTB")));
+    }
+    struct Failure {
+        QStringList files;
+        int type;
+        int fileIndex; // the file named in the error
+    } failures[] = {
+        {{kpt::fixture(kNoKtbFiles)}, 2, 0},
+        {{kpt::fixture(kCorruptBid)}, 3, 0},
+        {{kpt::fixture(kCut)}, 1, 0},
+        {{kpt::fixture(kHuge)}, 1, 0},
+        {{kpt::fixture(kSample), kpt::fixture(kSampleNorm)}, 4, 1},
+    };
+    for (const Failure &f : failures) {
+        SCOPED_TRACE(qPrintable(f.files.last()));
+        Opened o;
+        open(o, f.files);
+        EXPECT_EQ(o.errors, QList<int>{f.type}) << "reported once";
+        EXPECT_EQ(o.quits, 1);
+        EXPECT_EQ(o.fileDataOk, 0);
+        EXPECT_EQ(o.errorFiles.value(0), f.files.at(f.fileIndex));
+        if (f.type == 2)
+            EXPECT_FALSE(QFileInfo::exists(o.worker->tempDir()));
+        if (f.type == 4)
+            EXPECT_EQ(o.data->fileDatas.value(f.files.at(1))->valuationType, 1) << "the second file was read";
+    }
+}
+
+TEST_F(PricingProcessor, HostileEntriesStayInsideTheWorkFolder)
+{
+    QDir(QStringLiteral("/tmp/kmx-evil")).removeRecursively();
+    Opened o;
+    open(o, {kpt::fixture(kEvil)});
+    EXPECT_TRUE(o.errors.isEmpty());
+    EXPECT_EQ(o.fileDataOk, 1);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/kmx-evil")));
+    const QString base = QDir(kglobal::kmxCalculateDir()).absolutePath();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(base).absolutePath() + QStringLiteral("/evil.KTB")));
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/evil.KTB")));
+    QDirIterator it(o.worker->tempDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        EXPECT_FALSE(it.next().contains(QStringLiteral("evil"))) << qPrintable(it.filePath());
+    EXPECT_EQ(onlyFile(o)->bidNodes.size(), 4);
+}
+
+TEST_F(PricingProcessor, FilesOfOneNameAndOddPathsKeepTheirOwnFolders)
+{
+    const QString dir = kpt::freshDir(QStringLiteral("processor-names"));
+    QDir().mkpath(dir + QStringLiteral("a"));
+    QDir().mkpath(dir + QStringLiteral("b"));
+    const QString a = dir + QStringLiteral("a/x.KCE5"), b = dir + QStringLiteral("b/x.KCE5");
+    const QString slash = dir + QStringLiteral("back\\slash.KCE5");
+    ASSERT_TRUE(QFile::copy(kpt::fixture(kSample), a));
+    ASSERT_TRUE(QFile::copy(kpt::fixture(kLowerCase), b));
+    ASSERT_TRUE(QFile::copy(kpt::fixture(kSample), slash));
+    {
+        // On this platform a back-slash is part of the name: the list and the keys keep it.
+        Opened o;
+        open(o, {slash});
+        EXPECT_TRUE(o.errors.isEmpty());
+        EXPECT_EQ(o.worker->files(), QStringList{slash});
+        EXPECT_TRUE(o.data->fileDatas.contains(slash));
+    }
+    Opened o;
+    open(o, {a, b});
+    EXPECT_TRUE(o.errors.isEmpty());
+    ASSERT_EQ(o.worker->modelPaths().size(), 2);
+    EXPECT_EQ(o.data->matchResult->filetype, QStringLiteral("KCE5||KCE5"));
+    // Both units of each file are found (the second file's unit A is "kce_1003.ktb").
+    for (KBidNodeData *node : o.data->fileDatas.value(a)->bidNodes)
+        node->checked = true;
+    for (KBidNodeData *node : o.data->fileDatas.value(b)->bidNodes)
+        node->checked = true;
+    int queried = 0;
+    QObject::connect(o.worker.get(), &KDoKCE5File::sig_getQueryDataOK, [&](const QString &) { ++queried; });
+    o.worker->slot_nextGetQueryData(QStringLiteral("another job"));
+    EXPECT_EQ(queried, 0);
+    o.worker->slot_nextGetQueryData(o.worker->uuid());
+    EXPECT_EQ(queried, 1);
+    EXPECT_TRUE(o.errors.isEmpty());
+    EXPECT_EQ(o.data->queryData->bidNodeRecords.size(), 4);
+}
+
+TEST_F(PricingProcessor, TheBidXmlDocument)
+{
+    const QString previous = g_strAppPath;
+    const QString xml = QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid.xml");
+    {
+        SCOPED_TRACE("without the conversion library");
+        g_strAppPath = kpt::freshDir(QStringLiteral("no-tools"));
+        Opened o;
+        open(o, {xml});
+        EXPECT_EQ(o.errors, QList<int>{3});
+    }
+    {
+        SCOPED_TRACE("with it");
+        g_strAppPath = QStringLiteral(KMX_BIN_DIR);
+        Opened o;
+        open(o, {xml});
+        EXPECT_TRUE(o.errors.isEmpty());
+        const KKCEFileData *f = onlyFile(o);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->fileKind, 2);
+        int units = 0;
+        for (const KBidNodeData *node : f->bidNodes)
+            units += node->nodeType == 2;
+        EXPECT_GT(units, 0) << f->bidNodes.size() << " nodes";
+    }
+    g_strAppPath = previous;
+}
+
+TEST_F(PricingProcessor, TheUploadFlagAndOtherJobs)
+{
+    Opened o;
+    open(o, {kpt::fixture(kSample)});
+    QList<QStringList> asked;
+    QObject::connect(o.worker.get(), &KDoKCE5File::sig_getBidNodeModel,
+                     [&](const QString &, const QStringList &files) { asked.append(files); });
+    o.worker->slot_NeedUploadData(false);
+    EXPECT_TRUE(asked.isEmpty());
+    o.worker->slot_NeedUploadData(true);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), QStringList{kpt::fixture(kSample)});
+    int calculated = 0;
+    QObject::connect(o.worker.get(), &KDoKCE5File::sig_CalculateOK, [&](const QString &) { ++calculated; });
+    o.worker->slot_startCalculate(QStringLiteral("another job"));
+    o.worker->slot_startGetTemplate(QStringLiteral("another job"));
+    EXPECT_EQ(calculated, 0);
+    EXPECT_TRUE(o.errors.isEmpty());
+}
+
+} // namespace
