@@ -64,7 +64,8 @@ void road(benchmark::State &state)
         QList<KBidnodeRecord *> nodes = job->queryData->bidNodeRecords.values();
         ktemplate::applyMatch(reply, nodes, 1);
         for (const auto &kind : ktemplate::readData(reply, true)) {
-            job->templates[kind.first].unite(*kind.second);
+            for (auto t = kind.second->cbegin(); t != kind.second->cend(); ++t)
+                job->templates[kind.first].insert(t.key(), t.value());
             delete kind.second;
         }
         job->matchResult->floorarea = 50000;

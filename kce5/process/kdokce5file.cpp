@@ -43,8 +43,8 @@ void fromCentre(const char *signal, QObject *receiver, const char *slot)
         QObject::connect(centre, signal, receiver, slot);
 }
 
-// The calculator library and the XML conversion tool, loaded beside the program for one
-// conversion.
+// The calculator library and the XML conversion tool, loaded beside the program. They stay loaded
+// for the process: the tool keeps engine state that unloading it would lose.
 class XmlLoader {
 public:
     XmlLoader()
@@ -53,13 +53,6 @@ public:
     {
         m_numa.load();
         m_tool.load();
-    }
-    ~XmlLoader()
-    {
-        if (m_tool.isLoaded()) {
-            m_tool.unload();
-            m_numa.unload();
-        }
     }
     int convert(const QString &xml, const QString &outDir)
     {
