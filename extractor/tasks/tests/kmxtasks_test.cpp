@@ -343,6 +343,8 @@ TEST_F(ExtractorTasks, AWindowThatNeverAnswersDoesNotHoldTheTask)
 
 TEST_F(ExtractorTasks, ASecondThreadKeepsTheSharedStateAlive)
 {
+    // Steps that do nothing: the extraction ends at once, with a report of success.
+    KMXPipeline() = TKMXPipeline();
     auto window = receiver();
     bool paused = false;
     window->setOnReport([&](const KMXReport &r) {
