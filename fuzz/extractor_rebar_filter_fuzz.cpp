@@ -1,6 +1,7 @@
 // Feeds the fuzzer's bytes to the rebar filter translation as a definition's Otherdim text and
 // checks that an accepted text is one condition: brackets balanced outside quoted values, quotes
-// closed, and nothing after the last closing bracket but blanks.
+// closed, and nothing after the last closing bracket but blanks. The bytes also go to the
+// condition check as a service's condition text.
 #include "rebar/krbfilter.h"
 
 #include <cstddef>
@@ -49,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray condition;
     if (KRBTranslateFilter(filter, columns, condition))
         checkOneCondition(condition);
+    // The same bytes as a condition text of the service: accepted only as one condition.
+    if (KRBConditionIsOne(filter, columns))
+        checkOneCondition(filter);
     return 0;
 }

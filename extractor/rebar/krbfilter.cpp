@@ -91,3 +91,62 @@ bool KRBTranslateFilter(const QByteArray &filter, const TKRBColumns &columns, QB
     condition = out;
     return true;
 }
+
+bool KRBConditionIsOne(const QByteArray &condition, const TKRBColumns &columns)
+{
+    static const QSet<QByteArray> words{"and", "or", "not", "in", "true", "false", "null", "is", "like"};
+    int parens = 0, brackets = 0;
+    const int n = condition.size();
+    for (int i = 0; i < n;) {
+        const char c = condition[i];
+        if (c == '\'') {
+            // A quoted value: inner quotes are doubled; it must be closed.
+            int j = i + 1;
+            for (;; ++j) {
+                if (j >= n)
+                    return false;
+                if (condition[j] == c) {
+                    if (j + 1 < n && condition[j + 1] == c) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            i = j + 1;
+            continue;
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+            int j = i;
+            while (j < n && ((condition[j] >= 'A' && condition[j] <= 'Z') || (condition[j] >= 'a' && condition[j] <= 'z') ||
+                             (condition[j] >= '0' && condition[j] <= '9') || condition[j] == '_'))
+                ++j;
+            const QByteArray word = condition.mid(i, j - i).toLower();
+            if (!columns.contains(word) && !words.contains(word))
+                return false;
+            i = j;
+            continue;
+        }
+        switch (c) {
+        case '(': ++parens; break;
+        case ')':
+            if (--parens < 0)
+                return false;
+            break;
+        case '[':
+            if (++brackets > 1)
+                return false;
+            break;
+        case ']':
+            if (--brackets < 0)
+                return false;
+            break;
+        default:
+            if (!((c >= '0' && c <= '9') || c == ' ' || c == '.' || c == ',' || c == '=' || c == '<' || c == '>' ||
+                  c == '!' || c == '+' || c == '-' || c == '*' || c == '/'))
+                return false;
+        }
+        ++i;
+    }
+    return parens == 0 && brackets == 0;
+}

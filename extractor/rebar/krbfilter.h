@@ -18,3 +18,8 @@ QByteArray KRBValueText(const QByteArray &value);
 // The condition of a filter "col:v1,v2|col2:#v;col3:v(n=a@b)". False, with no text, when it names
 // a column that is not in the set (the filter is then skipped).
 bool KRBTranslateFilter(const QByteArray &filter, const TKRBColumns &columns, QByteArray &condition);
+
+// True when the text reads as one condition over the columns: names only of the set (or the
+// words of the condition language), values as numbers or closed quotes, brackets balanced, no
+// statement separator. Empty texts pass (they sum every row).
+bool KRBConditionIsOne(const QByteArray &condition, const TKRBColumns &columns);

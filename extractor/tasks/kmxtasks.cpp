@@ -5,6 +5,7 @@
 #include "civil/kvqindexcalculator.h"
 #include "ktbmodelinterfaces.h"
 #include "packages/kmxpackagefiles.h"
+#include "rebar/krbindexcalc.h"
 #include "rebar/krbuploadservice.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxprojchecker.h"
@@ -71,8 +72,9 @@ TKMXPipeline DefaultPipeline()
     p.CivilUpload = [](IExtractorTask *task, IKTBModel *etl, IKTBModel *index) {
         TKVQDataUploder::Execute(task, etl, index);
     };
-    // Without the rebar index steps the work model has no project row, and the upload ends the
-    // task with an error rather than a report of success.
+    p.RebarIndexCalculation = [](IExtractorTask *task, TKRBFileManager *files, IKTBModel *work) {
+        TKRBIndexCalc::Execute(task, files, work);
+    };
     p.RebarUpload = [](IExtractorTask *task, IKTBModel *work) { TKRBUploadService::Execute(task, work); };
     return p;
 }

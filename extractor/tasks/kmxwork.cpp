@@ -263,6 +263,11 @@ void TKMXStartExtractor::Run()
     try {
         TExtractTask extract(ProjectId(), Task(), Work(), m_categoryCode, m_tenantId);
         extract.Run();
+    } catch (const std::exception &e) {
+        // The window gets only the error id; the reason goes to the log.
+        qWarning("extraction of %s ended with an error: %s", ProjectId().constData(), e.what());
+        task.SetResult(QJsonObject{{QStringLiteral("errorid"), 99}});
+        task.SetReportCode(TaskMsgError);
     } catch (...) {
         task.SetResult(QJsonObject{{QStringLiteral("errorid"), 99}});
         task.SetReportCode(TaskMsgError);

@@ -106,12 +106,11 @@ TEST(ExtractorCheckEndToEnd, AnExtractionOfACheckedProjectEndsWithOneFinalReport
     ASSERT_TRUE(mx.StartExtractor(R"({"projid":"e2e-x","categorycode":"01","tenantid":"t","autosave":true})"));
     ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }));
     KMXReportReceiver::spin(100);
-    // The package carries no index rows for the work model: the upload finds no project row and
-    // the task ends with one report of an unexpected error, never with one of success.
+    // No service at that address: the index definitions cannot be loaded, and the task ends with
+    // one report of error 3, never with one of success.
     EXPECT_EQ(window.finals(), QList<int>({5213}));
-    EXPECT_EQ(window.reports().last().json.value("errorid").toInt(), 99);
-    // Phase 1 progress of the rebar driver: "ba" 0 (0), "bh" 0 (90).
-    EXPECT_EQ(window.percents(), QList<int>({0, 90}));
+    EXPECT_EQ(window.reports().last().json.value("errorid").toInt(), 3);
+    EXPECT_EQ(window.percents(), QList<int>({0, 1, 2}));
     EXPECT_FALSE(mx.CancelTask("e2e-x")); // the extraction forgot the state
     mx.UnInitilizeData();
 }
