@@ -112,7 +112,8 @@ TEST(FlowsBridgeExtractor, CancelAfterTheTaskEndedStillEndsTheThread)
     QMetaObject::invokeMethod(job.bridge, "slot_StartExtractKRBFile", Qt::QueuedConnection,
                               Q_ARG(QString, QStringLiteral("flows-krb-2")),
                               Q_ARG(QString, QStringLiteral(R"({"projid":"flows-krb-2","categorycode":"01","tenantid":"t","autosave":true})")));
-    ASSERT_TRUE(window.waitFor(5217));
+    // The task ends with its final report (without a service for the index definitions, an error).
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }));
     KMXReportReceiver::spin(100);
     ASSERT_TRUE(job.thread.isRunning());
 
