@@ -886,19 +886,17 @@ private:
     {
         // A level is the longest path from the start: a provider never shares its level with
         // one it depends on. The order puts every vertex after those it depends on.
-        QHash<CKTBCustomVertice *, int> levels;
+        // The levels live in the vertices: a hash of 100000 of them cost more than a level of
+        // fields takes to compute. The graph is the refresher's own, so every level starts at 0.
         std::vector<Item> items;
         items.reserve(m_order.size());
         for (CKTBDynamicRefVertice *v : m_order) {
-            if (levels.contains(v))
+            if (v->level() != 0)
                 continue;
             int level = 1;
-            for (int j = 0; j < v->refVerticeCount(); ++j) {
-                auto it = levels.constFind(v->refVertices(j));
-                if (it != levels.constEnd())
-                    level = std::max(level, it.value() + 1);
-            }
-            levels.insert(v, level);
+            for (int j = 0; j < v->refVerticeCount(); ++j)
+                level = std::max(level, static_cast<CKTBDynamicRefVertice *>(v->refVertices(j))->level() + 1);
+            v->setLevel(level);
             items.push_back(Item{v, level});
         }
         sortByCompareEvent(items, [](const Item &a, const Item &b) {

@@ -33,9 +33,13 @@ public:
     ~CKTBDynamicRefVertice() override;
     KTBGraphKey key() const override { return reinterpret_cast<quintptr>(m_provider); }
     IKTBProvider *provider() const { return m_provider; }
+    // Its level in a threaded refresh (the longest path from the start); 0 until given.
+    int level() const { return m_level; }
+    void setLevel(int level) { m_level = level; }
 
 private:
     IKTBProvider *m_provider;
+    int m_level = 0;
 };
 
 class CKTBDynamicRefGraph : public CKTBCustomGraph {
