@@ -3,15 +3,21 @@
 #include "kservicetest.h"
 
 #include "../../compare/tests/kxlsxread.h"
+#include "fixtures/pricing/kpricingfixtures.h"
 #include "compare/kcompareexceldatasource.h"
+#include "compare/kcompareopen.h"
 #include "compare/kcomparemodelmanager.h"
+#include "compare/kdocomparefile.h"
 #include "compare/kexportcompareresult.h"
 #include "service/kactionservice.h"
 
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -109,4 +115,98 @@ TEST(ServiceCompareExcelEndToEnd, TwoProjectsToAWorkbook)
     qDeleteAll(table->values());
     delete table;
     KCompareModelManager::freeInstance();
+}
+
+namespace {
+
+// One file of a comparison window through the file job: open, the units ticked as the tree
+// would, query, templates, calculation and upload against the stand-in.
+bool runJob(KDoCompareFile &job)
+{
+    int queried = 0, errors = 0;
+    bool uploaded = false;
+    QObject::connect(&job, &KDoCompareFile::sig_compareGetQueryDataOK, [&] { ++queried; });
+    QObject::connect(&job, &KDoCompareFile::sig_compareError, [&] { ++errors; });
+    QObject::connect(&job, &KDoCompareFile::sig_compareSendCompareCalStepNum,
+                     [&](const QString &, const QString &, int s, int p) { uploaded |= s == 3 && p == 100; });
+    job.slot_openCurCompareFile();
+    KThreadData *data = g_pMapCompareThreadData->value(job.windowId())->value(job.jobId());
+    if (errors || !data || !data->fileDatas.contains(job.filePath()))
+        return false;
+    for (KBidNodeData *node : qAsConst(data->fileDatas.value(job.filePath())->bidNodes))
+        node->checked = true;
+    job.slot_nextGetQueryData(job.windowId(), job.jobId());
+    // The comparison page names the project and gives its building area.
+    data->matchResult->name = data->fileDatas.value(job.filePath())->projectName;
+    data->matchResult->floorarea = kpricing::kFloorArea;
+    job.slot_startGetTemplate(job.windowId(), job.jobId());
+    return kst::waitFor([&] { return uploaded || errors; }, 30000) && !errors && queried == 2;
+}
+
+} // namespace
+
+TEST(ServiceCompareExcelEndToEnd, FileJobsToAWorkbook)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    QTemporaryDir root;
+    kcompareopen::setWorkRoot(root.path());
+    g_mapProjCity.insert("sd", "山东");
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
+    g_strCheckNetUrl = g_strServerUrl;
+    kglobal::checkNetNow();
+    KCompareModelManager::freeInstance();
+    KCompareModelManager *model = KCompareModelManager::getInstance();
+    KActionService *actions = KActionService::getInstance();
+    actions->addCompareModelObserver(model);
+    actions->loadCompareModel();
+    ASSERT_TRUE(kst::waitFor([&] { return !model->getTradeList().isEmpty(); }));
+    actions->removeCompareModelObserver(model);
+
+    const QString window = QStringLiteral("window-jobs-e2e");
+    KDoCompareFile first({QStringLiteral(KMX_FIXTURE_DIR "/pricing/sample.KCE5")}, window);
+    // The same project again, as a second file of the window.
+    QTemporaryDir inputs;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_FIXTURE_DIR "/pricing/sample.KCE5"), inputs.filePath("again.KCE5")));
+    KDoCompareFile second({inputs.filePath("again.KCE5")}, window);
+    ASSERT_TRUE(runJob(first));
+    ASSERT_TRUE(runJob(second));
+    KThreadDataHash *table = g_pMapCompareThreadData->value(window);
+    ASSERT_EQ(table->count(), 2);
+    for (const QString &id : {first.jobId(), second.jobId()})
+        EXPECT_EQ(table->value(id)->matchResult->unitprice, kpricing::kUnitPrice);
+
+    auto *source = new KCompareExcelDatasource(window);
+    source->reload();
+    QTemporaryDir folder;
+    KExportCompareResult::setSaveFileHook(
+        [&](const QString &, const QString &name, const QString &) { return folder.filePath(name); });
+    KExportCompareResult exporter(nullptr, true);
+    exporter.setDatasource(source);
+    ASSERT_TRUE(exporter.exportExcel());
+    KExportCompareResult::setSaveFileHook({});
+    const QJsonObject book = kxr::read(exporter.lastPath());
+    ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
+    const QJsonArray sheets = book.value("sheets").toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    // Both calculated projects are columns of both sheets, with the unit price of their figures.
+    for (const QJsonValue &sheet : sheets) {
+        const QJsonObject cells = sheet.toObject().value("cells").toObject();
+        EXPECT_EQ(cells.value("C2").toObject().value("v").toString(), "示例工程");
+        EXPECT_EQ(cells.value("D2").toObject().value("v").toString(), "示例工程");
+    }
+    const QJsonObject price = sheets.at(0).toObject().value("cells").toObject();
+    EXPECT_EQ(price.value("B3").toObject().value("v").toString(), "工程总造价");
+    EXPECT_EQ(price.value("C3").toObject().value("v").toString(), "1250.00");
+    EXPECT_EQ(price.value("D3").toObject().value("v").toString(), "1250.00");
+
+    exporter.setDatasource(nullptr);
+    if (KThreadDataHash *jobs = g_pMapCompareThreadData->take(window)) {
+        qDeleteAll(jobs->values());
+        delete jobs;
+    }
+    g_mapCompareFullFileNames.remove(window);
+    KCompareModelManager::freeInstance();
+    g_mapProjCity.clear();
+    g_pUserInfo->clear();
 }
