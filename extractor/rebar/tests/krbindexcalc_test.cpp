@@ -1,0 +1,135 @@
+// The rebar extraction steps against the web-service stand-in, without a package: the
+// definition requests and their failures, the project rows and the calculators' progress.
+#include "rebar/krbindexcalc.h"
+
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "kwebservicestandin.h"
+#include "storage/kmxdatastorage.h"
+#include "tasks/kmxtasks.h"
+#include "utils/vastointf.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TContext : public IExtractorTask {
+public:
+    bool Failed = false;
+    std::vector<std::pair<QByteArray, int>> Reports;
+    QMutex *Lock() override { return &m_lock; }
+    QByteArray TenantId() override { return "t"; }
+    QByteArray Version() override { return "1"; }
+    QByteArray ProjectId() override { return "p"; }
+    QByteArray CategoryCode() override { return "01"; }
+    TTaskInfo *TaskInfo() override { return nullptr; }
+    QByteArray ProjectName() override { return "bars"; }
+    double FloorArea() override { return 500; }
+    double UnderArea() override { return 100; }
+    double AboveArea() override { return 400; }
+    double AreaOfFloor(int) override { return 0; }
+    int SaveMode() override { return 1; }
+    bool IsCancelled() override { return Failed; }
+    void Fail() override { Failed = true; }
+    void ReportProgress(const QByteArray &, const QByteArray &step, int percent) override
+    {
+        Reports.emplace_back(step, percent);
+    }
+
+private:
+    QMutex m_lock;
+};
+
+int rows(IKTBModel *m, const char *table)
+{
+    TIntf<IKTBTable> t = TIntf<IKTBTable>::Adopt(m->findTable("BusinessDB", table));
+    return t ? t->recordCount() : -1;
+}
+
+class ExtractorRebarSteps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start());
+        TKMXDataStorage::Instance()->SetServerUrl(service.productUrl().toUtf8());
+        work = TIntf<IKTBModel>::Adopt(TKMXDataStorage::Instance()->LoadWorkModel("KRBFiles/KRBIndex.KTB"));
+        ASSERT_TRUE(work);
+    }
+    void TearDown() override
+    {
+        work.reset();
+        service.stop();
+    }
+    KWebServiceStandin service;
+    TIntf<IKTBModel> work;
+    TContext context;
+};
+
+} // namespace
+
+TEST_F(ExtractorRebarSteps, DefinitionsProjectRowsAndCalculators)
+{
+    EXPECT_TRUE(TKRBIndexCalc::Execute(&context, nullptr, work.get()));
+    EXPECT_FALSE(context.Failed);
+    EXPECT_EQ(rows(work.get(), "ElementTypeDict"), 3);
+    EXPECT_EQ(rows(work.get(), "ElementGroupDict"), 2);
+    EXPECT_EQ(rows(work.get(), "KRBElement"), 2);
+    EXPECT_EQ(rows(work.get(), "KRBFeature"), 2);
+    EXPECT_EQ(rows(work.get(), "KRBExtenalProperty"), 1);
+    EXPECT_EQ(rows(work.get(), "KRBFloor"), 0); // no project model
+    ASSERT_EQ(rows(work.get(), "KRBProj"), 1);
+    ASSERT_EQ(rows(work.get(), "KRBProjInfo"), 1);
+    TIntf<IKTBTable> elements = TIntf<IKTBTable>::Adopt(work->findTable("BusinessDB", "KRBElement"));
+    TIntf<IKTBRecord> e = TIntf<IKTBRecord>::Adopt(elements->records(1));
+    EXPECT_EQ(e->asInteger("ModelID"), 1); // sent as the text "1"
+    EXPECT_EQ(e->asInteger("CompluteStyle"), 1);
+    TIntf<IKTBTable> infos = TIntf<IKTBTable>::Adopt(work->findTable("BusinessDB", "KRBProjInfo"));
+    TIntf<IKTBRecord> info = TIntf<IKTBRecord>::Adopt(infos->records(0));
+    EXPECT_EQ(info->asFloat("FloorArea"), 500);
+    EXPECT_EQ(info->asFloat("BelowGroundFloorArea"), 100);
+    EXPECT_EQ(info->asInteger("abovegroundfloorcount"), 0);
+    // Every calculator ran, in order, with its step codes.
+    std::vector<std::pair<QByteArray, int>> calculators;
+    for (const auto &r : context.Reports)
+        if (r.first != "ba")
+            calculators.push_back(r);
+    const std::vector<std::pair<QByteArray, int>> expected{{"bb", 0},  {"bb", 10}, {"bc", 0}, {"bc", 100}, {"bd", 0},
+                                                           {"bd", 100}, {"be", 0}, {"bf", 100}, {"bg", 0}, {"bg", 100}};
+    EXPECT_EQ(calculators, expected);
+}
+
+TEST_F(ExtractorRebarSteps, DefinitionsThatDoNotLoadFailTheTask)
+{
+    struct Case {
+        const char *name;
+        QJsonValue model, elements;
+        bool elementRequest;
+    };
+    const QJsonObject model{{"type", QJsonArray{QJsonObject{{"elementtypeid", 1}}}}};
+    const Case cases[] = {
+        {"empty model array", QJsonArray(), QJsonValue(), false},
+        {"model no array", QJsonObject{{"type", 1}}, QJsonValue(), false},
+        {"empty element array", QJsonArray{model}, QJsonArray(), true},
+        {"element wrong types", QJsonArray{model}, QJsonArray{QJsonObject{{"krbElement", "x"}}}, true},
+    };
+    for (const Case &c : cases) {
+        service.clearRequests();
+        ASSERT_TRUE(service.addReply(QJsonObject{{"path", "krb/krb-proj!krbModelData.do"}, {"body", c.model}}));
+        if (!c.elements.isUndefined())
+            ASSERT_TRUE(service.addReply(QJsonObject{{"path", "krb/krb-proj!krbElementData.do"}, {"body", c.elements}}));
+        TIntf<IKTBModel> fresh = TIntf<IKTBModel>::Adopt(TKMXDataStorage::Instance()->LoadWorkModel("KRBFiles/KRBIndex.KTB"));
+        TContext run;
+        const bool loaded = TKRBIndexCalc::Execute(&run, nullptr, fresh.get());
+        // Element 0 not an object reads as empty arrays: loaded, nothing written.
+        const bool wrongTypes = QByteArray(c.name) == "element wrong types";
+        EXPECT_EQ(loaded, wrongTypes) << c.name;
+        EXPECT_EQ(run.Failed, !wrongTypes) << c.name;
+        EXPECT_EQ(service.requests("krb/krb-proj!krbElementData.do").size(), c.elementRequest ? 1 : 0) << c.name;
+        if (!wrongTypes)
+            EXPECT_EQ(rows(fresh.get(), "KRBProj"), 0) << c.name; // stopped before the project rows
+        EXPECT_EQ(rows(fresh.get(), "KRBElement"), 0) << c.name;
+    }
+}
