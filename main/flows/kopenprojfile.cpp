@@ -10,6 +10,12 @@
 #include "noticeboard/noticeboard.h"
 #include "service/kactionservice.h"
 
+// The pricing processor and the data analysis join the pricing library in their own change.
+#ifdef KMX_FLOWS_PRICING_PROCESSOR
+#include "process/kdodataanalysis.h"
+#include "process/kdokce5file.h"
+#endif
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -312,7 +318,13 @@ void KOpenProjFile::openKCE5File(const QString &path)
 void KOpenProjFile::startPricingJob(const QStringList &files, bool fromDialog)
 {
     const kflows::PricingWorkerMaker &maker = kflows::pricingMaker();
-    const kflows::JobWorker made = maker ? maker(files) : kflows::JobWorker();
+    kflows::JobWorker made = maker ? maker(files) : kflows::JobWorker();
+#ifdef KMX_FLOWS_PRICING_PROCESSOR
+    if (!maker) {
+        auto *worker = new KDoKCE5File(files);
+        made = {worker, worker->uuid()};
+    }
+#endif
     if (!made.worker) {
         writeLog(QStringLiteral("pricing job for %1 not started: no pricing processor").arg(files.join(QLatin1Char(';'))));
         return;
@@ -463,6 +475,17 @@ void KOpenProjFile::slot_addDataModel(QString strThreadID, QStringList lstFileNa
 void KOpenProjFile::startDataAnalysis(const QString &threadId, const QStringList &files)
 {
     const kflows::AnalysisMaker &maker = kflows::analysisMaker();
+#ifdef KMX_FLOWS_PRICING_PROCESSOR
+    if (!maker) {
+        // Connected before it starts: it may finish before this returns to the event loop.
+        auto *job = new KDoDataAnalysis(threadId);
+        connect(job, &KDoDataAnalysis::sig_finished, this, &KOpenProjFile::slot_uploadFinished);
+        m_pRunningAnalysis->insert(threadId, job);
+        job->setProjFiles(files);
+        job->StartWork();
+        return;
+    }
+#endif
     QObject *analysis = maker ? maker(threadId, files) : nullptr;
     if (!analysis) {
         writeLog(QStringLiteral("data analysis %1 not started: no analysis job").arg(threadId));
