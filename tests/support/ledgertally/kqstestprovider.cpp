@@ -13,6 +13,17 @@
 
 #define KQS_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The service's published interface, as a provider compiled against it declares it: same name
+// and layout as the caller's, so the dynamic type of the object matches what the caller calls.
+struct IKQSFileRepair : IUnknown {
+    virtual HRESULT Connect(const char16_t *endpoint, const char16_t *clientId, int32_t *result) = 0;
+    virtual HRESULT Repair(const char16_t *fileName, IStream *contents, int32_t *result) = 0;
+    virtual HRESULT CheckFile(const char16_t *fileName, IStream *contents, int32_t *needsRepair) = 0;
+
+protected:
+    ~IKQSFileRepair() = default;
+};
+
 namespace {
 
 // {CECE4781-7F4F-490A-B3EE-1F5504E81F41}
@@ -47,18 +58,12 @@ QByteArray readAll(IStream *stream)
 
 QString text(const char16_t *wide) { return wide ? QString::fromUtf16(wide) : QString(); }
 
-struct IRepair : IUnknown {
-    virtual HRESULT Connect(const char16_t *endpoint, const char16_t *clientId, int32_t *result) = 0;
-    virtual HRESULT Repair(const char16_t *fileName, IStream *contents, int32_t *result) = 0;
-    virtual HRESULT CheckFile(const char16_t *fileName, IStream *contents, int32_t *needsRepair) = 0;
-};
-
-class RepairService final : public IRepair {
+class RepairService final : public IKQSFileRepair {
 public:
     HRESULT QueryInterface(REFIID iid, void **out) override
     {
         if (iid == IID_IUnknown || iid == kRepairId) {
-            *out = static_cast<IRepair *>(this);
+            *out = static_cast<IKQSFileRepair *>(this);
             AddRef();
             return S_OK;
         }
