@@ -1,43 +1,7 @@
 #pragma once
 // Root of the engine's exception family: a formatted message and an integer code.
-#include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <exception>
-
-// The UTF-8 form of an exception's message, made on first use. Copies start empty and make their
-// own; two threads asking at once may both make it, and the first one stored is kept.
-class KVNExceptionText {
-public:
-    KVNExceptionText() = default;
-    KVNExceptionText(const KVNExceptionText &) {}
-    KVNExceptionText &operator=(const KVNExceptionText &)
-    {
-        delete m_text.exchange(nullptr);
-        return *this;
-    }
-    ~KVNExceptionText() { delete m_text.load(); }
-
-    const char *get(const QString &message) const noexcept
-    {
-        QByteArray *text = m_text.load(std::memory_order_acquire);
-        if (!text) {
-            try {
-                auto *made = new QByteArray(message.toUtf8());
-                if (m_text.compare_exchange_strong(text, made, std::memory_order_acq_rel))
-                    text = made;
-                else
-                    delete made;
-            } catch (...) {
-                return "";
-            }
-        }
-        return text->constData();
-    }
-
-private:
-    mutable std::atomic<QByteArray *> m_text{nullptr};
-};
 
 class KVNException : public std::exception {
 public:
@@ -48,14 +12,10 @@ public:
 
     QString message() const { return m_message; }
     int code() const { return m_code; }
-    // The message in UTF-8, kept with the exception once asked for.
-    const char *what() const noexcept override { return m_what.get(m_message); }
 
 private:
     QString m_message;
     int m_code;
-    // Last, so that the message and the code keep their places for code built before it.
-    KVNExceptionText m_what;
 };
 
 [[noreturn]] void kvnError(const QString &message, int code);

@@ -2,9 +2,6 @@
 #include "kvnexception.h"
 #include "ki18n.h"
 #include <gtest/gtest.h>
-#include <memory>
-#include <thread>
-#include <vector>
 
 namespace {
 int g_deleted = 0;
@@ -101,38 +98,4 @@ TEST(Exceptions, CodesAndMessages)
         EXPECT_EQ(e.message(), "Field a missing");
         EXPECT_EQ(e.code(), 0);
     }
-}
-
-// A catch of std::exception sees the message; a copy or an assignment carries it without sharing
-// the text, and threads asking one exception at once all get the one text.
-TEST(Exceptions, WhatIsTheMessageInUtf8)
-{
-    const QString message = QString::fromUtf8("表[清单]流读取错误 (7)");
-    try {
-        kvnError(message, 7);
-    } catch (const std::exception &e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), message);
-        EXPECT_EQ(e.what(), e.what()) << "made once, kept";
-    }
-    std::unique_ptr<KVNException> original(new KVNException(QStringLiteral("first"), 1));
-    EXPECT_STREQ(original->what(), "first");
-    KVNException copy(*original);
-    KVNException assigned(QStringLiteral("other"), 2);
-    EXPECT_STREQ(assigned.what(), "other");
-    assigned = *original;
-    original.reset();
-    EXPECT_STREQ(copy.what(), "first");
-    EXPECT_STREQ(assigned.what(), "first");
-    EXPECT_STREQ(KVNException().what(), "");
-
-    const KVNException shared(message, 3);
-    std::vector<const char *> seen(8, nullptr);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&, i] { seen[i] = shared.what(); });
-    for (std::thread &t : threads)
-        t.join();
-    for (const char *text : seen)
-        EXPECT_EQ(text, seen[0]);
-    EXPECT_EQ(QString::fromUtf8(seen[0]), message);
 }

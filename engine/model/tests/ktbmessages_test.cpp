@@ -132,13 +132,13 @@ TEST(ModelRaise, CatalogueTextsAreFilledAtTheSite)
     EXPECT_TRUE(*r.type == typeid(KTBTableException));
 }
 
-TEST(ModelException, CopyKeepsEverythingAndWhatIsTheMessage)
+TEST(ModelException, CopyKeepsEverythingAndWhatIsTheStandardText)
 {
     const KTBFieldException original(QStringLiteral("boom"), fake<IKTBField>(5), 7005);
     const KTBFieldException copy(original);
     EXPECT_EQ(copy.message(), "boom");
     EXPECT_EQ(copy.code(), 7005);
     EXPECT_EQ(copy.object(), fake<IKTBField>(5));
-    EXPECT_STREQ(copy.what(), "boom");
+    EXPECT_STREQ(copy.what(), std::exception().what());
     EXPECT_EQ(KTBException(QStringLiteral("x")).code(), -1);
 }
