@@ -28,6 +28,9 @@
 #include "ktbtempproviders.h"
 #include "kxpdata.h"
 #include "kxpinterfaces.h"
+#include "kxpfunction.h"
+#include "kxpnode.h"
+#include "kxpnodes.h"
 #include <memory>
 #include <vector>
 
@@ -272,6 +275,88 @@ CKTBRecordObjectList *CKTBTable::collectMatchingRecords(CKTBConditionParser *par
 }
 
 namespace {
+// A condition "integer field <comparison> integer constant" (either way round) over the table's
+// own field, answered from the slot. A null value goes through the expression, whose answer then
+// depends on the null rules of the comparison.
+struct KQuickCondition {
+    enum Op { None, Greater, Less, GreaterEqual, LessEqual, Equal, NotEqual };
+    CKTBFieldSchema *field = nullptr;
+    Op op = None;
+    bool swapped = false;
+    int32_t constant = 0;
+
+    // 1 or 0, or -1 for the expression to decide.
+    int match(CKTBRecord *record) const
+    {
+        if (record->isFieldNull(field))
+            return -1;
+        const int32_t value = record->fieldAsInteger(field);
+        const int32_t a = swapped ? constant : value, b = swapped ? value : constant;
+        switch (op) {
+        case Greater: return a > b;
+        case Less: return a < b;
+        case GreaterEqual: return a >= b;
+        case LessEqual: return a <= b;
+        case Equal: return a == b;
+        case NotEqual: return a != b;
+        default: return -1;
+        }
+    }
+};
+
+// The integer members of the comparison operators, by the class names they register under.
+KQuickCondition::Op quickOpOf(const QString &className)
+{
+    static const struct {
+        const char *name;
+        KQuickCondition::Op op;
+    } ops[] = {{"CKXPGreaterThanIOperator", KQuickCondition::Greater},
+               {"CKXPLessThanIOperator", KQuickCondition::Less},
+               {"CKXPGreaterEqualIOperator", KQuickCondition::GreaterEqual},
+               {"CKXPLessEqualIOperator", KQuickCondition::LessEqual},
+               {"CKXPEqualIOperator", KQuickCondition::Equal},
+               {"CKXPNotEqualIOperator", KQuickCondition::NotEqual}};
+    for (const auto &entry : ops)
+        if (className == QLatin1String(entry.name))
+            return entry.op;
+    return KQuickCondition::None;
+}
+
+KQuickCondition quickConditionOf(CKTBTableSchema *schema, CKTBConditionParser *parser)
+{
+    KQuickCondition q;
+    if (!parser || parser->refInfoCount() != 1)
+        return q;
+    CKTBRefVarInfo *ref = parser->refVarInfos(0);
+    if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != schema)
+        return q;
+    CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+    if (!field || field->fieldKind() == fkEnum || field->fieldKind() == fkNestedTable ||
+        dataTypeCategory(KTBDataType(field->dataType())) != dcInteger)
+        return q;
+    CKXPCustomNode *root = CKXPCustomNode::fromInterface(parser->rootNode());
+    auto *node = root && root->nodeType() == ntBinaryOperator ? dynamic_cast<CKXPBinaryOperatorNode *>(root) : nullptr;
+    if (!node || !node->binaryOperatorObj())
+        return q;
+    CKXPCustomNode *left = node->leftNodeObj(), *right = node->rightNodeObj();
+    if (!left || !right)
+        return q;
+    const bool swapped = left->nodeType() == ntConst;
+    CKXPCustomNode *variable = swapped ? right : left, *constant = swapped ? left : right;
+    if (variable->nodeType() != ntVariable || constant->nodeType() != ntConst ||
+        variable->dataType() != edtInteger || constant->dataType() != edtInteger || constant->isNull() ||
+        parser->nodeRef(variable) != ref)
+        return q;
+    const KQuickCondition::Op op = quickOpOf(node->binaryOperatorObj()->className());
+    if (op == KQuickCondition::None)
+        return q;
+    q.field = field;
+    q.op = op;
+    q.swapped = swapped;
+    q.constant = constant->asInteger();
+    return q;
+}
+
 struct KSelection {
     CKTBTable *table;
     CKTBConditionParser *parser;
@@ -281,6 +366,7 @@ struct KSelection {
     int32_t visited = 0;
     int32_t accepted = 0;
     bool stop = false;
+    KQuickCondition quick;
 };
 } // namespace
 
@@ -296,7 +382,8 @@ void CKTBTable::candidateStep(void *selection, CKTBRecord *record)
         if (skip)
             return;
     }
-    if (!s.parser || recordMatches(record, s.parser)) {
+    int quick = s.quick.op != KQuickCondition::None ? s.quick.match(record) : -1;
+    if (!s.parser || quick == 1 || (quick < 0 && recordMatches(record, s.parser))) {
         (*s.visit)(record, s.context, s.stop);
         ++s.accepted;
     }
@@ -305,7 +392,7 @@ void CKTBTable::candidateStep(void *selection, CKTBRecord *record)
 int32_t CKTBTable::visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit,
                                         const KTBVisit &visit, void *context, int32_t &visitedCount)
 {
-    KSelection s{this, parser, &preVisit, &visit, context};
+    KSelection s{this, parser, &preVisit, &visit, context, 0, 0, false, quickConditionOf(m_schema, parser)};
     std::vector<CKTBConditionOptimalInfo *> chosen;
     CKTBConditionParser *optimal = parser ? parser->optimalParser() : nullptr;
     const std::vector<CKTBConditionOptimalInfos *> *parts = optimal ? optimal->keyParts() : nullptr;

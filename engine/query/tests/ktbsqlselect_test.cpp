@@ -128,6 +128,19 @@ TEST_F(SqlModel, GroupDistinctAndOrderFollowTheFieldComparison)
                     "c1|0"}));
 }
 
+// Simple integer comparisons are answered from the slot; joined with a second condition the same
+// comparison goes through the expression. Both must select the same rows, a null Qty included.
+TEST_F(SqlModel, IntegerComparisonsAnswerAsTheExpression)
+{
+    build(kRows);
+    for (const char *condition : {"Qty > 2", "Qty < 2", "Qty >= 2", "Qty <= 2", "Qty = 2", "Qty <> 2", "2 < Qty",
+                                  "5 <= Qty", "Qty > -1"}) {
+        const std::string quick = std::string("select ID from T where ") + condition;
+        const std::string general = std::string("select ID from T where (") + condition + ") And (ID >= 0)";
+        EXPECT_EQ(select(quick.c_str()), select(general.c_str())) << condition;
+    }
+}
+
 TEST_F(SqlModel, UnionAndUnionAll)
 {
     build(kRows);
