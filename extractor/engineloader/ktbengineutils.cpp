@@ -291,6 +291,9 @@ void unloadAll(Registry &r)
 }
 } // namespace
 
-Finalizer::~Finalizer() { unloadAll(registry()); }
+// The engines stay loaded while the process ends: threads that are still finishing (a task
+// thread that has just left the thread list, its thread-local state) may yet run engine code,
+// and the system frees everything anyway.
+Finalizer::~Finalizer() {}
 
 void UnloadAllEngines() { unloadAll(registry()); }
