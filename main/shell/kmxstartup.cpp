@@ -77,7 +77,10 @@ const ModeEntry kModes[] = {
 void makeNoticeBoard(QApplication &app)
 {
     g_pNoticeBoard = new NoticeBoard;
-    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp, &app, &QCoreApplication::quit);
+    // Queued: the opener may ask to end before the event loop runs (another instance holds the
+    // extraction library), and a quit before exec() would be lost.
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
 }
 
 void installExtractorMessageFilter()

@@ -4,6 +4,7 @@
 #include "compare/kcomparemodelmanager.h"
 #include "service/kactionservice.h"
 #include "service/kreferencedata.h"
+#include "flows/kopenprojfile.h"
 
 #include <QCoreApplication>
 
@@ -36,14 +37,34 @@ void reportMissing(const QString &what, const QString &piece)
 KShellJobOpener *jobOpener() { return g_opener; }
 void setJobOpener(KShellJobOpener *opener) { g_opener = opener; }
 
+namespace {
+// The shell's view of the process-wide job opener.
+class KOpenProjFileOpener final : public KShellJobOpener {
+public:
+    explicit KOpenProjFileOpener(KOpenProjFile *opener) : m_opener(opener) {}
+    void openKCE5File(const QString &path) override { m_opener->openKCE5File(path); }
+    void openKVQFile(const QString &path) override { m_opener->openKVQFile(path); }
+    void openKRBFile(const QString &path) override { m_opener->openKRBFile(path); }
+    void checkAndOpenKCE5File(const QString &path) override { m_opener->checkAndOpenKCE5File(path); }
+    void checkAndOpenFile(const QString &path, int kind) override { m_opener->checkAndOpenFile(path, kind); }
+
+private:
+    KOpenProjFile *m_opener;
+};
+} // namespace
+
 bool createJobOpener(QCoreApplication *app, bool connectQuit)
 {
-    Q_UNUSED(app);
-    Q_UNUSED(connectQuit);
     if (g_opener)
         return true;
-    reportMissing(QStringLiteral("KOpenProjFile"), QStringLiteral("the job opener"));
-    return false;
+    // Lives as long as the process: jobs and windows reach it until the program ends.
+    auto *opener = new KOpenProjFile;
+    KOpenProjFile::setInstance(opener);
+    static KOpenProjFileOpener shellOpener(opener);
+    g_opener = &shellOpener;
+    if (connectQuit && app)
+        QObject::connect(app, &QCoreApplication::aboutToQuit, opener, &KOpenProjFile::slot_freeExtractorDll);
+    return true;
 }
 
 bool openKCE5File(const QString &path)

@@ -29,7 +29,7 @@ KShellJobOpener *jobOpener();
 void setJobOpener(KShellJobOpener *opener);
 
 // Creates the process-wide job opener; with connectQuit the application's aboutToQuit frees the
-// extraction libraries through it. False when the opener is not part of this build.
+// extraction libraries through it. Made once; later calls keep the first.
 bool createJobOpener(QCoreApplication *app, bool connectQuit);
 
 // Each forwards to the opener; false (and a log line) without one.
