@@ -10,11 +10,9 @@
 #include "noticeboard/noticeboard.h"
 #include "service/kactionservice.h"
 
-// The pricing processor and the data analysis join the pricing library in their own change.
-#ifdef KMX_FLOWS_PRICING_PROCESSOR
+#include "compare/kdocomparefile.h"
 #include "process/kdodataanalysis.h"
 #include "process/kdokce5file.h"
-#endif
 
 #include <QDir>
 #include <QFileDialog>
@@ -64,6 +62,16 @@ QLockFile *&instanceLock()
     return lock;
 }
 } // namespace
+
+// The comparison job of one file in a window: the file job of the pricing library unless a test
+// put a worker of its own in its place.
+static JobWorker makeCompareWorker(const QString &file, const QString &windowId)
+{
+    if (const CompareWorkerMaker &maker = compareMaker())
+        return maker({file}, windowId);
+    auto *worker = new KDoCompareFile({file}, windowId);
+    return {worker, worker->jobId()};
+}
 
 void setPricingWorkerMaker(PricingWorkerMaker maker) { pricingMaker() = std::move(maker); }
 void setCompareWorkerMaker(CompareWorkerMaker maker) { compareMaker() = std::move(maker); }
@@ -319,12 +327,10 @@ void KOpenProjFile::startPricingJob(const QStringList &files, bool fromDialog)
 {
     const kflows::PricingWorkerMaker &maker = kflows::pricingMaker();
     kflows::JobWorker made = maker ? maker(files) : kflows::JobWorker();
-#ifdef KMX_FLOWS_PRICING_PROCESSOR
     if (!maker) {
         auto *worker = new KDoKCE5File(files);
         made = {worker, worker->uuid()};
     }
-#endif
     if (!made.worker) {
         writeLog(QStringLiteral("pricing job for %1 not started: no pricing processor").arg(files.join(QLatin1Char(';'))));
         return;
@@ -410,15 +416,10 @@ void KOpenProjFile::slot_openCompareFile()
     if (files.isEmpty())
         return;
     deleteFinishedComparisons();
-    const kflows::CompareWorkerMaker &maker = kflows::compareMaker();
-    if (!maker) {
-        writeLog(QStringLiteral("comparison not started: no comparison worker"));
-        return;
-    }
     const QString windowId = setUuid();
     QHash<QString, QThread *> threads;
     for (int i = 0; i < files.size(); ++i) {
-        const kflows::JobWorker made = maker({files.at(i)}, windowId);
+        const kflows::JobWorker made = kflows::makeCompareWorker(files.at(i), windowId);
         if (!made.worker)
             continue;
         auto *thread = new QThread;
@@ -442,13 +443,12 @@ void KOpenProjFile::slot_openCompareSingleFile(const QString &windowId)
 {
     const QStringList files =
         askForFiles(QStringLiteral("请选择相同分类的多个清单单项工程文件进行对比"), kflows::compareFilter(), 0);
-    const kflows::CompareWorkerMaker &maker = kflows::compareMaker();
-    if (files.isEmpty() || !maker) {
+    if (files.isEmpty()) {
         Q_EMIT sig_openCompareSingleFileFailed(windowId);
         return;
     }
     for (const QString &file : files) {
-        const kflows::JobWorker made = maker({file}, windowId);
+        const kflows::JobWorker made = kflows::makeCompareWorker(file, windowId);
         if (!made.worker)
             continue;
         auto *thread = new QThread;
@@ -475,7 +475,6 @@ void KOpenProjFile::slot_addDataModel(QString strThreadID, QStringList lstFileNa
 void KOpenProjFile::startDataAnalysis(const QString &threadId, const QStringList &files)
 {
     const kflows::AnalysisMaker &maker = kflows::analysisMaker();
-#ifdef KMX_FLOWS_PRICING_PROCESSOR
     if (!maker) {
         // Connected before it starts: it may finish before this returns to the event loop.
         auto *job = new KDoDataAnalysis(threadId);
@@ -485,7 +484,6 @@ void KOpenProjFile::startDataAnalysis(const QString &threadId, const QStringList
         job->StartWork();
         return;
     }
-#endif
     QObject *analysis = maker ? maker(threadId, files) : nullptr;
     if (!analysis) {
         writeLog(QStringLiteral("data analysis %1 not started: no analysis job").arg(threadId));

@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#ifdef KMX_FLOWS_PRICING_PROCESSOR
-
 TEST(FlowsOpenerPricingJob, SampleChosenInTheDialogIsReadOnItsOwnThreadAndTheQuitWaitsForIt)
 {
     kflowstest::ensureApp();
@@ -78,5 +76,3 @@ TEST(FlowsOpenerPricingJob, SampleChosenInTheDialogIsReadOnItsOwnThreadAndTheQui
     g_mapProjCity.clear();
     g_lstDelThreadID.clear();
 }
-
-#endif
