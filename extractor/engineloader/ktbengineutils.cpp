@@ -116,11 +116,11 @@ TKTBEngine::TKTBEngine(const QString &path) : m_path(path)
 
 TKTBEngine::~TKTBEngine()
 {
+    // The library stays mapped once it ran: the engine keeps state made once per process in its
+    // own globals, which an unmapped library would lose (and a later load would make again).
     try {
         if (m_engine)
             m_engine->Release();
-        if (m_library)
-            m_library->unload();
     } catch (...) {
     }
 }
