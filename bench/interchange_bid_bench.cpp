@@ -2,6 +2,7 @@
 // (KTB_INTERCHANGE_BID_BENCH_BILLS changes the count), and gExportKTBToXML of the folder it
 // writes, through the library as the pricing-file library loads it; beside the engine loading
 // the 21 model files. The peak memory of each call, measured in a child process, is reported.
+#include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "ktbengineutils.h"
 #include "ktbfacade.h"
@@ -108,48 +109,6 @@ Fixture &fixture()
     return f;
 }
 
-long statusKB(const char *key)
-{
-    long kb = -1;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, key, n) == 0)
-                kb = std::strtol(line + n, nullptr, 10);
-        std::fclose(status);
-    }
-    return kb;
-}
-
-template <class Work> double peakMB(Work work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        malloc_trim(0);
-        if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        const long before = statusKB("VmRSS:");
-        work();
-        const double mb = double(statusKB("VmHWM:") - before) / 1024.0;
-        if (write(fds[1], &mb, sizeof mb) != sizeof mb)
-            _exit(1);
-        _exit(0);
-    }
-    double mb = -1;
-    if (read(fds[0], &mb, sizeof mb) != sizeof mb)
-        mb = -1;
-    close(fds[0]);
-    close(fds[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return mb;
-}
 
 void label(benchmark::State &state)
 {
@@ -162,7 +121,7 @@ void BM_ToModels(benchmark::State &state)
     for (auto _ : state)
         if (f.toModels() != 0)
             state.SkipWithError("gDoXMLFileToKTB failed");
-    state.counters["peak_MB"] = peakMB([&] { f.toModels(); });
+    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toModels(); });
     label(state);
 }
 
@@ -172,7 +131,7 @@ void BM_ToXML(benchmark::State &state)
     for (auto _ : state)
         if (f.toXML() != 0)
             state.SkipWithError("gExportKTBToXML failed");
-    state.counters["peak_MB"] = peakMB([&] { f.toXML(); });
+    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toXML(); });
     label(state);
 }
 
@@ -181,7 +140,7 @@ void BM_LoadModels(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state)
         f.loadAll();
-    state.counters["peak_MB"] = peakMB([&] { f.loadAll(); });
+    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.loadAll(); });
     label(state);
 }
 

@@ -2,6 +2,7 @@
 // (sections, unit works, bills with norms below them; KTB_INTERCHANGE_XML_BENCH_BILLS changes
 // the number of bills), beside pugixml doing the same work on the same file. The peak memory of
 // a load, measured in a child process, is reported against the file size.
+#include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "vastoxmlintf.h"
 #include <QByteArray>
@@ -148,58 +149,13 @@ void BM_PugiSave(benchmark::State &state)
 
 #endif
 
-long statusKB(const char *key)
-{
-    long kb = -1;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, key, n) == 0)
-                kb = std::strtol(line + n, nullptr, 10);
-        std::fclose(status);
-    }
-    return kb;
-}
-
-// Peak resident growth of one load, in a fresh child so earlier runs do not count: the peak
-// mark is reset ("5" to clear_refs) before the load.
-template <class Load> double peakLoadMB(Load load)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        // Memory the parent freed but kept would be reused without showing as growth.
-        malloc_trim(0);
-        if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        const long before = statusKB("VmRSS:");
-        load();
-        const double mb = double(statusKB("VmHWM:") - before) / 1024.0;
-        if (write(pipeFds[1], &mb, sizeof mb) != sizeof mb)
-            _exit(1);
-        _exit(0);
-    }
-    double mb = -1;
-    if (read(pipeFds[0], &mb, sizeof mb) != sizeof mb)
-        mb = -1;
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return mb;
-}
 
 void BM_OursPeakMemory(benchmark::State &state)
 {
     Fixture &f = fixture();
     double mb = 0;
     for (auto _ : state)
-        mb = peakLoadMB([&] { KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path); });
+        mb = benchmem::peakGrowthMB([&] { KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path); });
     state.counters["peak_MB"] = mb;
     state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
     label(state);
@@ -211,7 +167,7 @@ void BM_PugiPeakMemory(benchmark::State &state)
     Fixture &f = fixture();
     double mb = 0;
     for (auto _ : state)
-        mb = peakLoadMB([&] {
+        mb = benchmem::peakGrowthMB([&] {
             pugi::xml_document doc;
             doc.load_file(f.path.toLocal8Bit().constData());
         });
