@@ -52,6 +52,19 @@ KTBTable run(const KTBModel &model, const QString &statement)
     return KTBTable();
 }
 
+// The key of the node a parent id names: its BidNodeID, or else its record id, which pricing
+// files use when the two differ. Empty when no node has it.
+QString parentOf(const KKCEFileData &file, int parentId)
+{
+    const QString key = QString::number(parentId);
+    if (file.bidNodes.contains(key))
+        return key;
+    for (auto it = file.bidNodes.cbegin(); it != file.bidNodes.cend(); ++it)
+        if (it.value() && it.value()->recordId != 0 && it.value()->recordId == parentId)
+            return it.key();
+    return QString();
+}
+
 } // namespace
 
 KDiffDataSource::KDiffDataSource(QObject *parent)
@@ -157,15 +170,15 @@ void KDiffDataSource::writeProjectTree(KCompareController *controller)
             continue;
         // A parent that is missing, or is itself a unit (ids pointing at each other), would put
         // the unit under nothing or write a unit twice: such a unit gets a project of its own.
-        const KBidNodeData *parent =
-            node->parentId == -1 ? nullptr : file->bidNodes.value(QString::number(node->parentId), nullptr);
+        const QString parentKey = node->parentId == -1 ? QString() : parentOf(*file, node->parentId);
+        const KBidNodeData *parent = parentKey.isEmpty() ? nullptr : file->bidNodes.value(parentKey, nullptr);
         int parentRecord = -1;
         if (!parent || parent->nodeType == 2) {
             writeBidNode(controller, QString(), parentRecord, -1);
         } else if (written.contains(node->parentId)) {
             parentRecord = written.value(node->parentId);
         } else {
-            writeBidNode(controller, QString::number(node->parentId), parentRecord, -1);
+            writeBidNode(controller, parentKey, parentRecord, -1);
             written.insert(node->parentId, parentRecord);
         }
         int unitRecord = -1;
@@ -195,8 +208,16 @@ void KDiffDataSource::writeBidNode(KCompareController *controller, const QString
         const KBidNodeData *node = file->bidNodes.value(key, nullptr);
         if (!node)
             return;
+        const bool project = node->nodeType != 2;
         r.setAsString(QStringLiteral("NodeName"), node->nodeName);
-        r.setAsInteger(QStringLiteral("NodeType"), node->nodeType == 2 ? 2 : 1);
+        r.setAsInteger(QStringLiteral("NodeType"), project ? 1 : 2);
+        // A project record carries the project's facts whichever node it came from; the
+        // calculation reads them from the project records alone.
+        if (project) {
+            r.setAsInteger(QStringLiteral("ProjectType"), file->projectType);
+            r.setAsString(QStringLiteral("Province"), file->region);
+            r.setAsInteger(QStringLiteral("EstiType"), file->estiType);
+        }
         r.setAsFloat(QStringLiteral("FloorArea"), file->buildArea);
         r.setAsString(QStringLiteral("uuid"), key);
         r.setAsString(QStringLiteral("DisplayName"), file->projectName);

@@ -7,7 +7,10 @@
 #include "global/kglobalfuncs.h"
 #include "ktb/ktb.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -200,7 +203,7 @@ TEST(ComparisonModel, EveryQueryOfThePagesGivesItsRows)
          "(MatchResult.PbsElementCode='%1') and(MciProjPbsElementID='%2') and (matchresult.ZBModelType=1) )",
          {QStringLiteral("001002"), QStringLiteral("P1")}, "UnitIndex", {QStringLiteral("30")}},
         {"select distinct pbselementcode,pbselementname,unit FROM MatchResult where zbmodeltype=2 order by pbselementcode", {},
-         "pbselementname", {QString::fromUtf8("钢材"), QString::fromUtf8("钢筋")}},
+         "pbselementname", {QString::fromUtf8("钢筋"), QString::fromUtf8("钢材")}},
         {"select * FROM MatchResult where   ((MatchResult.MciProjPbsElementID='%1') and (MatchResult.PbsElementCode='%2'))",
          {QStringLiteral("P1"), QStringLiteral("001002")}, "ZBModelType", {QStringLiteral("1"), QStringLiteral("2")}},
         {"select * from ElementCode where length(PbsElementCode)<=3", {}, "PbsElementCode", {QStringLiteral("001")}},

@@ -13,7 +13,9 @@
 #include "global/kglobalvars.h"
 #include "kwebservicestandin.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QSet>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -25,7 +27,7 @@ namespace {
 
 const char *const kFailureText = "软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！";
 
-struct Run {
+struct OpenRun {
     KWebServiceStandin standin;
     KDiffDataSource source;
     KDiffOpenFileProgressView page;
@@ -33,7 +35,7 @@ struct Run {
     int finishSignals = 0;
     int finishSignalsAtCallback = -1;
 
-    explicit Run(const QStringList &files)
+    explicit OpenRun(const QStringList &files)
     {
         QString error;
         EXPECT_TRUE(standin.start(&error)) << error.toStdString();
@@ -53,7 +55,7 @@ struct Run {
         for (KCompareController *c : source.controllers())
             QObject::connect(c, &KCompareController::sig_openFinished, [this](int) { ++finishSignals; });
     }
-    ~Run() { g_strServerUrl = QStringLiteral("http://127.0.0.1:9/"); }
+    ~OpenRun() { g_strServerUrl = QStringLiteral("http://127.0.0.1:9/"); }
 
     KTBTable files() const { return source.model().findTable(QStringLiteral("DB"), QStringLiteral("OpenFiles")); }
     template <typename W = QLabel>
@@ -68,7 +70,7 @@ struct Run {
 TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
 {
     kcomparetest::ensureApp();
-    Run run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
+    OpenRun run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
              kcomparetest::pricing(kpricing::kOrphans)});
     ASSERT_EQ(run.files().recordCount(), 3);
     ASSERT_EQ(run.source.controllers().size(), 3);
@@ -112,8 +114,9 @@ TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
         tree << QStringLiteral("%1|%2|%3|%4").arg(r.asString(QStringLiteral("NodeName")), r.asString(QStringLiteral("NodeType")), parent,
                                                    r.asString(QStringLiteral("CtrlUUID")) == uuids.at(0) ? QStringLiteral("sample")
                                                                                                          : QStringLiteral("orphans"));
-        if (r.asInteger(QStringLiteral("NodeType")) == 2)
+        if (r.asInteger(QStringLiteral("NodeType")) == 2) {
             EXPECT_TRUE(r.asString(QStringLiteral("KTBFilePath")).endsWith(QStringLiteral("KCE_%1.KTB").arg(r.asString(QStringLiteral("uuid")))));
+        }
     }
     tree.sort();
     const QString a = QString::fromUtf8(kpricing::kUnitAName), b = QString::fromUtf8(kpricing::kUnitBName);
@@ -137,7 +140,7 @@ TEST(CompareOpenFilesEndToEnd, BadContainersEndTheirRowsAndTheRestGoesOn)
     f.open(QIODevice::WriteOnly);
     f.write("not a zip at all");
     f.close();
-    Run run({notZip, kcomparetest::pricing(kpricing::kNoKtbFiles), kcomparetest::pricing(kpricing::kCut),
+    OpenRun run({notZip, kcomparetest::pricing(kpricing::kNoKtbFiles), kcomparetest::pricing(kpricing::kCut),
              kcomparetest::pricing(kpricing::kSampleSingle)});
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
     for (int i = 0; i < 4; ++i)
@@ -156,7 +159,7 @@ TEST(CompareOpenFilesScreens, ProgressPageForAPerson)
     const QString shots = qEnvironmentVariable("KMX_COMPARE_SHOTS");
     if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "screenshots are taken only on a display, with KMX_COMPARE_SHOTS set";
-    Run run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
+    OpenRun run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
              kcomparetest::pricing(kpricing::kOrphans)});
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
     kcomparetest::waitFor([] { return false; }, 300);

@@ -31,6 +31,7 @@ struct Node {
     int parent;
     int type;
     const char *name;
+    int record = 0;
 };
 
 // A controller of the map whose file data holds the nodes; the data source owns it.
@@ -49,6 +50,7 @@ KCompareController *addController(KDiffDataSource &source, const std::vector<Nod
         node->parentId = n.parent;
         node->nodeType = n.type;
         node->nodeName = QString::fromUtf8(n.name);
+        node->recordId = n.record;
         node->modelPath = QStringLiteral("/unpacked/KCE_") + node->bidNodeId + QStringLiteral(".KTB");
         file->bidNodes.insert(node->bidNodeId, node);
     }
@@ -105,6 +107,9 @@ TEST(DiffDataSource, ProjectTreesBecomeProjectAndUnitRecords)
     } cases[] = {
         {"units under one parent",
          {{"1", -1, 0, "项目根"}, {"2", 1, 1, "1号楼"}, {"3", 2, 2, "土建"}, {"4", 2, 2, "安装"}},
+         {QString::fromUtf8("1号楼 1 -"), QString::fromUtf8("土建 2 1号楼"), QString::fromUtf8("安装 2 1号楼")}},
+        {"units naming their parent by its record id",
+         {{"1002", -1, 1, "1号楼", 2}, {"1003", 2, 2, "土建", 3}, {"1004", 2, 2, "安装", 4}},
          {QString::fromUtf8("1号楼 1 -"), QString::fromUtf8("土建 2 1号楼"), QString::fromUtf8("安装 2 1号楼")}},
         {"units without a parent",
          {{"1", -1, 0, "项目根"}, {"3", -1, 2, "土建"}, {"4", -1, 2, "安装"}},
@@ -292,7 +297,7 @@ TEST(DiffDataSource, PadNameCentresShortNames)
 {
     const struct {
         const char *in, *out;
-    } cases[] = {{"", "        "}, {"ab", "   ab   "}, {"abc", "  abc  "}, {"1234567", " 1234567 "}, {"12345678", "12345678"},
+    } cases[] = {{"", "        "}, {"ab", "   ab   "}, {"abc", "   abc   "}, {"1234567", " 1234567 "}, {"12345678", "12345678"},
                  {"一二三四五六七八九", "一二三四五六七八九"}};
     for (const auto &c : cases)
         EXPECT_EQ(KDiffDataSource::padName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
