@@ -254,6 +254,8 @@ int readMainModel(const QString &modelFile, const QString &unzipFolder, KKCEFile
                 if (r.isNull())
                     continue;
                 auto *node = new KBidNodeData;
+                // Parent ids name the parent's record id, which may differ from its BidNodeID.
+                node->recordId = r.id();
                 node->bidNodeId = r.asString(QStringLiteral("BidNodeID"));
                 node->parentId = r.isNull(QStringLiteral("PID")) ? -1 : int(r.asInt64(QStringLiteral("PID")));
                 node->nodeName = r.asString(QStringLiteral("NodeName"));

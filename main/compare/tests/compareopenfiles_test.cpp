@@ -1,0 +1,167 @@
+// The file-opening page end to end: generated pricing files opened by real comparison
+// controllers, the rows ending with their results, and the opened projects in BidNode.
+#include "comparetestsupport.h"
+
+#include "kcompareprogressitem.h"
+#include "kcompareprogressview.h"
+#include "kcompareprogresswidget.h"
+#include "kdiffdatasource.h"
+#include "kdiffopenfileprogressview.h"
+#include "kpricingfixtures.h"
+
+#include "compare/kcomparecontroller.h"
+#include "global/kglobalvars.h"
+#include "kwebservicestandin.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kFailureText = "软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！";
+
+struct OpenRun {
+    KWebServiceStandin standin;
+    KDiffDataSource source;
+    KDiffOpenFileProgressView page;
+    int callbacks = 0;
+    int finishSignals = 0;
+    int finishSignalsAtCallback = -1;
+
+    explicit OpenRun(const QStringList &files)
+    {
+        QString error;
+        EXPECT_TRUE(standin.start(&error)) << error.toStdString();
+        g_strServerUrl = standin.productUrl();
+        source.addOpenFiles(files);
+        page.setDataSource(&source);
+        page.setFinishedCallback([this] {
+            ++callbacks;
+            finishSignalsAtCallback = finishSignals;
+        });
+        page.setCancelCallback([] {});
+        page.resize(990, 542);
+        page.show();
+        page.start();
+        // Counted after the page's own connection, so a count seen by the callback excludes
+        // the signal that triggered it only when the callback ran early.
+        for (KCompareController *c : source.controllers())
+            QObject::connect(c, &KCompareController::sig_openFinished, [this](int) { ++finishSignals; });
+    }
+    ~OpenRun() { g_strServerUrl = QStringLiteral("http://127.0.0.1:9/"); }
+
+    KTBTable files() const { return source.model().findTable(QStringLiteral("DB"), QStringLiteral("OpenFiles")); }
+    template <typename W = QLabel>
+    W *cell(int row, const char *name) const
+    {
+        return page.progressView()->progressWidget()->rows().at(row)->findChild<W *>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
+{
+    kcomparetest::ensureApp();
+    OpenRun run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
+             kcomparetest::pricing(kpricing::kOrphans)});
+    ASSERT_EQ(run.files().recordCount(), 3);
+    ASSERT_EQ(run.source.controllers().size(), 3);
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.finishSignals == 3; }));
+    kcomparetest::waitFor([&] { return run.callbacks > 0; }, 2000);
+
+    // The callback ran once, after the third finish signal, and a late signal does not repeat it.
+    EXPECT_EQ(run.callbacks, 1);
+    EXPECT_EQ(run.finishSignalsAtCallback, 2); // the page's slot runs before the counter of the same signal
+    Q_EMIT run.source.controllers().first()->sig_openFinished(0);
+    EXPECT_EQ(run.callbacks, 1);
+
+    // Each row has its own controller; the failed one shows the warning at once.
+    QStringList uuids;
+    for (int i = 0; i < 3; ++i) {
+        const KTBRecord r = run.files().records(i);
+        uuids << r.asString(QStringLiteral("uuid"));
+        EXPECT_TRUE(run.source.controllers().contains(uuids.last())) << i;
+        EXPECT_TRUE(r.asBoolean(QStringLiteral("isFinished"))) << i;
+        EXPECT_EQ(r.asInteger(QStringLiteral("IsError")) != 0, i == 1) << i << " " << r.asInteger(QStringLiteral("IsError"));
+        EXPECT_EQ(run.cell(i, "labelNumber")->text(), QString::number(i + 1));
+    }
+    EXPECT_EQ(QSet<QString>(uuids.begin(), uuids.end()).size(), 3);
+    EXPECT_EQ(run.cell(0, "labelName")->text(), QStringLiteral("sample.KCE5"));
+    EXPECT_FALSE(run.cell<QProgressBar>(0, "progressBar")->isHidden());
+    EXPECT_EQ(run.cell(0, "labelPercent")->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(run.cell<QProgressBar>(1, "progressBar")->isHidden());
+    EXPECT_FALSE(run.cell(1, "labelWarning")->isHidden());
+    EXPECT_EQ(run.cell(1, "labelWarning")->text(), QString::fromUtf8(kFailureText));
+
+    // The opened projects: sample.KCE5's building with its two units, and one project per unit
+    // of the file without parents. The truncated file takes no part.
+    run.source.writeOpenedProjects();
+    const KTBTable bid = run.source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    QStringList tree;
+    for (int i = 0; i < bid.recordCount(); ++i) {
+        const KTBRecord r = bid.records(i);
+        const QString parent = r.isNull(QStringLiteral("PID"))
+                                   ? QStringLiteral("-")
+                                   : bid.locate(QStringLiteral("BidNodeID"), r.asInteger(QStringLiteral("PID"))).asString(QStringLiteral("NodeName"));
+        tree << QStringLiteral("%1|%2|%3|%4").arg(r.asString(QStringLiteral("NodeName")), r.asString(QStringLiteral("NodeType")), parent,
+                                                   r.asString(QStringLiteral("CtrlUUID")) == uuids.at(0) ? QStringLiteral("sample")
+                                                                                                         : QStringLiteral("orphans"));
+        if (r.asInteger(QStringLiteral("NodeType")) == 2) {
+            EXPECT_TRUE(r.asString(QStringLiteral("KTBFilePath")).endsWith(QStringLiteral("KCE_%1.KTB").arg(r.asString(QStringLiteral("uuid")))));
+        }
+    }
+    tree.sort();
+    const QString a = QString::fromUtf8(kpricing::kUnitAName), b = QString::fromUtf8(kpricing::kUnitBName);
+    const QString building = QString::fromUtf8(kpricing::kBuildingName), orphans = QString::fromUtf8(kpricing::kOrphansProjectName);
+    QStringList expected{building + "|1|-|sample", a + "|2|" + building + "|sample", b + "|2|" + building + "|sample",
+                         orphans + "|1|-|orphans", orphans + "|1|-|orphans", a + "|2|" + orphans + "|orphans",
+                         b + "|2|" + orphans + "|orphans"};
+    expected.sort();
+    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(run.source.projectIds().size(), 3);
+    // Nothing of the open step needs the server.
+    EXPECT_TRUE(run.standin.requests().isEmpty());
+}
+
+TEST(CompareOpenFilesEndToEnd, BadContainersEndTheirRowsAndTheRestGoesOn)
+{
+    kcomparetest::ensureApp();
+    QTemporaryDir dir;
+    const QString notZip = dir.filePath(QStringLiteral("plain.KCE5"));
+    QFile f(notZip);
+    f.open(QIODevice::WriteOnly);
+    f.write("not a zip at all");
+    f.close();
+    OpenRun run({notZip, kcomparetest::pricing(kpricing::kNoKtbFiles), kcomparetest::pricing(kpricing::kCut),
+             kcomparetest::pricing(kpricing::kSampleSingle)});
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(run.files().records(i).asInteger(QStringLiteral("IsError")) != 0, i < 3) << i;
+    run.source.writeOpenedProjects();
+    EXPECT_EQ(run.source.projectIds().size(), 1);
+}
+
+// For a person: run under a display server, as
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb KMX_COMPARE_SHOTS=build
+//     build/bin/compare_tests --gtest_filter='CompareOpenFilesScreens.*'
+// and look at compare-open-files.png there.
+TEST(CompareOpenFilesScreens, ProgressPageForAPerson)
+{
+    kcomparetest::ensureApp();
+    const QString shots = qEnvironmentVariable("KMX_COMPARE_SHOTS");
+    if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken only on a display, with KMX_COMPARE_SHOTS set";
+    OpenRun run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
+             kcomparetest::pricing(kpricing::kOrphans)});
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
+    kcomparetest::waitFor([] { return false; }, 300);
+    EXPECT_TRUE(run.page.grab().save(shots + QStringLiteral("/compare-open-files.png")));
+}
