@@ -2,6 +2,7 @@
 
 #include "civil/kvqdatauploader.h"
 #include "civil/kvqetlexecutor.h"
+#include "civil/kvqfileextractor.h"
 #include "civil/kvqindexcalculator.h"
 #include "ktbmodelinterfaces.h"
 #include "packages/kmxpackagefiles.h"
@@ -62,9 +63,10 @@ TKMXPipeline &KMXPipeline()
 
 TKMXPipeline DefaultPipeline()
 {
-    // The civil model extraction is not part of the library yet: without it the ETL step finds
-    // no project row and the extraction ends with an error, never with a report of success.
     TKMXPipeline p;
+    p.CivilModelExtraction = [](IExtractorTask *task, IKTBModel *work, const QByteArray &categoryCode) {
+        TKVQFileExtractor::Execute(task, work, categoryCode);
+    };
     p.CivilETL = [](IExtractorTask *task, IKTBModel *work, IKTBModel *etl) { TETLExcetuor::Execute(work, etl, task); };
     p.CivilIndexCalculation = [](IExtractorTask *task, IKTBModel *etl, IKTBModel *index) {
         TKmxIndexCalculator::Execute(etl, index, task);

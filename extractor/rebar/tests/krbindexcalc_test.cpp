@@ -6,12 +6,14 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "kwebservicestandin.h"
+#include "packages/kmxpackagefiles.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
 #include "utils/vastointf.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,23 @@ public:
 private:
     QMutex m_lock;
 };
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// The given fields of every row, joined by "|", in table order.
+QStringList values(IKTBModel *m, const char *table, const QStringList &fields)
+{
+    TIntf<IKTBTable> t = TIntf<IKTBTable>::Adopt(m->findTable("BusinessDB", table));
+    QStringList out;
+    for (int i = 0; t && i < t->recordCount(); ++i) {
+        TIntf<IKTBRecord> r = TIntf<IKTBRecord>::Adopt(t->records(i));
+        QStringList cells;
+        for (const QString &f : fields)
+            cells << r->asString(f);
+        out << cells.join('|');
+    }
+    return out;
+}
 
 int rows(IKTBModel *m, const char *table)
 {
@@ -132,4 +151,69 @@ TEST_F(ExtractorRebarSteps, DefinitionsThatDoNotLoadFailTheTask)
             EXPECT_EQ(rows(fresh.get(), "KRBProj"), 0) << c.name; // stopped before the project rows
         EXPECT_EQ(rows(fresh.get(), "KRBElement"), 0) << c.name;
     }
+}
+
+// The generated "levels" package: 基础层 at -3, a floor 0.01 below the first floor, the first
+// floor at 0 and one more floor at the first floor's elevation; bars dealt round the four.
+TEST_F(ExtractorRebarSteps, FloorsAndBarRowsOfAPackage)
+{
+    struct Case {
+        const char *package;
+        int bars;
+        std::vector<int> percents; // of the bar step
+    };
+    std::vector<int> every, hundreds;
+    for (int p = 60; p < 90; ++p)
+        every.push_back(p);
+    for (int p = 60; p < 96; ++p)
+        hundreds.push_back(p);
+    const Case cases[] = {{"rebar_levels_30.KRB", 30, every}, {"rebar_levels_6000.KRB", 6000, hundreds}};
+    for (const Case &c : cases) {
+        TKRBFileManager files(QStringLiteral(KMX_FIXTURES "/") + c.package);
+        ASSERT_TRUE(files.Opened() && files.RowsFound()) << c.package;
+        TIntf<IKTBModel> fresh = TIntf<IKTBModel>::Adopt(TKMXDataStorage::Instance()->LoadWorkModel("KRBFiles/KRBIndex.KTB"));
+        TContext run;
+        ASSERT_TRUE(TKRBIndexCalc::Execute(&run, &files, fresh.get()));
+        std::vector<int> percents;
+        bool inBars = false;
+        for (const auto &r : run.Reports) {
+            inBars = inBars || (r.first == "ba" && r.second == 60);
+            if (inBars && r.first == "ba" && r.second >= 60 && r.second < 96)
+                percents.push_back(r.second);
+        }
+        EXPECT_EQ(percents, c.percents) << c.package;
+        EXPECT_EQ(rows(fresh.get(), "KRBBarQtyDetail"), c.bars) << c.package;
+        EXPECT_EQ(values(fresh.get(), "KRBFloor", {"Description", "Place"}),
+                  QStringList({u("基础层|0"), u("地下一层|2"), u("首层|1"), u("二层|1")}))
+            << c.package;
+        EXPECT_EQ(values(fresh.get(), "KRBProjInfo", {"abovegroundfloorcount", "belowgroundfloorcount"}),
+                  QStringList({"2|1"}));
+        // The basement's bars still take the place of its elevation.
+        QStringList places = values(fresh.get(), "KRBBarQtyDetail", {"FloorID", "OverOrFlow"});
+        places.removeDuplicates();
+        places.sort();
+        EXPECT_EQ(places, QStringList({"1|2", "2|2", "3|1", "4|1"})) << c.package;
+    }
+}
+
+TEST_F(ExtractorRebarSteps, ACancelDuringTheBarRowsWritesNoProjectRows)
+{
+    TKRBFileManager files(QStringLiteral(KMX_FIXTURES "/rebar_levels_6000.KRB"));
+    ASSERT_TRUE(files.RowsFound());
+    // Cancelled once the bar step has reported 70.
+    class TCancelling : public TContext {
+    public:
+        bool IsCancelled() override
+        {
+            return std::find(Reports.begin(), Reports.end(), std::make_pair(QByteArray("ba"), 70)) != Reports.end();
+        }
+    } run;
+    TKRBIndexCalc::Execute(&run, &files, work.get());
+    const int written = rows(work.get(), "KRBBarQtyDetail");
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 6000);
+    EXPECT_EQ(rows(work.get(), "KRBProj"), 0);
+    EXPECT_EQ(rows(work.get(), "KRBProjInfo"), 0);
+    for (const auto &r : run.Reports)
+        EXPECT_EQ(r.first, "ba") << "a calculator ran: " << r.first.constData();
 }

@@ -1,6 +1,6 @@
 // A civil-works extraction through the exports and the driver with the library's own ETL, index
-// and upload steps against the web-service stand-in. The model extraction is not part of the
-// library yet: the test's first step writes the work model as it would.
+// and upload steps against the web-service stand-in. The test's own first step writes the work
+// model in place of the model extraction, so the later steps meet known rows.
 #include "kmxtasktestsupport.h"
 
 #include "ktbmodelinterfaces.h"
@@ -124,7 +124,7 @@ TEST_F(ExtractorCivilPipeline, ChecksExtractsUploadsAndExamines)
     service.stop();
 }
 
-TEST_F(ExtractorCivilPipeline, WithoutTheModelExtractionTheTaskFails)
+TEST_F(ExtractorCivilPipeline, AProjectModelWithoutTheCivilTablesFails)
 {
     KWebServiceStandin service;
     ASSERT_TRUE(service.start());
@@ -138,7 +138,7 @@ TEST_F(ExtractorCivilPipeline, WithoutTheModelExtractionTheTaskFails)
     ASSERT_TRUE(start(R"({"projid":"civ3"})"));
     ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); }));
     ASSERT_TRUE(waitIdle());
-    // No project row in the work model: an error, not a report of success.
+    // The project model lacks the tables the model extraction needs: an error, not a success.
     EXPECT_EQ(window->finals(), QList<int>({TaskMsgError}));
     EXPECT_EQ(window->reports().last().json.value("errorid").toInt(), 99);
     service.stop();

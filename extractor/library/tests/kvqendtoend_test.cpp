@@ -1,0 +1,106 @@
+// A civil-works extraction through the library's exports: the generated civil package, the real
+// engine and civil adapters, the service's filters, rules and definitions, and the seven tables
+// and the examination at the web-service stand-in.
+#include "kmxcivilservice.h"
+#include "kmxlibraryexports.h"
+#include "kmxreportreceiver.h"
+#include "kwebservicestandin.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void civilApp()
+{
+    static int argc = 1;
+    static char arg0[] = "extractor_library_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QTemporaryDir runtime;
+    static QCoreApplication *a = [] {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        return new QCoreApplication(argc, argv);
+    }();
+    (void)a;
+}
+
+QList<int> extract(KMXLibraryExports &mx, KMXReportReceiver &window, const QByteArray &url, const char *id)
+{
+    const QByteArray title = window.title().toLatin1();
+    const QByteArray path = KMX_FIXTURES "/civil.KVQ9";
+    if (!mx.ProjectCheck(title.constData(), url.constData(), id, "KVQ", path.constData()) || !window.waitFor(5215))
+        return {};
+    window.clear();
+    if (!mx.StartExtractor(kmxcivil::facts(id).constData()))
+        return {};
+    KMXReportReceiver::spinUntil([&] { return !window.finals().isEmpty(); }, 60000);
+    KMXReportReceiver::spin(100);
+    return window.finals();
+}
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+} // namespace
+
+TEST(ExtractorCivilEndToEnd, ExtractsComputesUploadsAndExamines)
+{
+    civilApp();
+    KWebServiceStandin service;
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(kmxcivil::addCivilReplies(service));
+    KMXLibraryExports mx;
+    ASSERT_TRUE(mx.load());
+    KMXReportReceiver window(QStringLiteral("KMXCivilEndToEnd-%1").arg(QCoreApplication::applicationPid()));
+    mx.InitializeData();
+    const QByteArray url = service.productUrl().toUtf8();
+
+    EXPECT_EQ(extract(mx, window, url, "e2e-c"), QList<int>({5217}));
+    if (!window.reports().isEmpty()) {
+        EXPECT_EQ(window.reports().last().json, (QJsonObject{{"projid", "e2e-c"}}))
+            << QJsonDocument(window.reports().last().json).toJson().constData();
+    }
+    const auto uploads = service.uploads("e2e-c");
+    ASSERT_EQ(uploads.size(), 1);
+    const QJsonArray doc = uploads.first().document.array();
+    ASSERT_EQ(doc.size(), 7);
+    QStringList names;
+    for (const QJsonValue &v : doc)
+        names << (v.isNull() ? QStringLiteral("null") : v.toObject().value("tbname").toString());
+    EXPECT_EQ(names, QStringList({"tb_projqtyelement", "tb_sctqtyelement", "tb_pivottable", "tb_pivottablecell",
+                                  "tb_pivotbillcell", "tb_qtyproj", "tb_ownqtyproj"}));
+    QStringList summary;
+    for (const QJsonValue &v : doc.at(0).toObject().value("data").toArray()) {
+        const QJsonObject o = v.toObject();
+        summary << QStringLiteral("%1-%2 %3 %4").arg(o.value("qtymodelid").toString(), o.value("qtyelementcode").toString())
+                       .arg(o.value("measurevalue").toDouble())
+                       .arg(o.value("unitqty").toDouble());
+    }
+    EXPECT_EQ(summary, QStringList({"m1-01 1.5 0.0006", "m1-02 6 0.0025", "m1-0201 4.5 0.005"}));
+    const QJsonObject pivot = doc.at(2).toObject().value("data").toArray().at(0).toObject();
+    EXPECT_EQ(pivot.value("rowcount").toInt(), 5);
+    EXPECT_EQ(pivot.value("colcount").toInt(), 6);
+    EXPECT_EQ(doc.at(3).toObject().value("data").toArray().size(), 28);
+    const QJsonObject project = doc.at(5).toObject().value("data").toArray().at(0).toObject();
+    EXPECT_EQ(project.value("qtyprojid"), "e2e-c");
+    EXPECT_EQ(project.value("bqcalcrulename"), u("北京2012清单规则"));
+    EXPECT_EQ(project.value("province"), u("北京"));
+    const QJsonObject owner = doc.at(6).toObject().value("data").toArray().at(0).toObject();
+    EXPECT_EQ(owner.value("tenantid"), "t9");
+    const auto exams = service.requests("qty/proj-examine!aginExamine.do");
+    ASSERT_EQ(exams.size(), 1);
+    EXPECT_EQ(exams.first().queryValue("qtyprojid"), "e2e-c");
+    EXPECT_EQ(exams.first().queryValue("qtyproj.qtyprojcategoryid"), "10100101");
+
+    // A refused post ends the task with error 3 and nothing is examined.
+    service.clearRequests();
+    service.scriptFault("api/ndb!insertObjs.do", KWsFault::Http500);
+    EXPECT_EQ(extract(mx, window, url, "e2e-c2"), QList<int>({5213}));
+    EXPECT_EQ(window.reports().last().json.value("errorid").toInt(), 3);
+    EXPECT_TRUE(service.requests("qty/proj-examine!aginExamine.do").isEmpty());
+    mx.UnInitilizeData();
+    service.stop();
+}

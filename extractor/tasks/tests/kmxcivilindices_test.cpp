@@ -1,0 +1,99 @@
+// A civil-works extraction of the generated civil package through the exports and the driver
+// with every step of the library: model extraction, ETL and index calculation against the
+// web-service stand-in. The upload step is wrapped so the index model's tables can be read
+// before they go.
+#include "kmxcivilservice.h"
+#include "kmxtasktestsupport.h"
+
+#include "civil/kvqdatauploader.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "kwebservicestandin.h"
+#include "utils/vastointf.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace kmxtest;
+
+namespace {
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// field=value of the given fields per row ("null" for a null one), in table order.
+QStringList rows(IKTBModel *m, const char *name, const QStringList &fields)
+{
+    TIntf<IKTBTable> t = TIntf<IKTBTable>::Adopt(m->findTable("Business", name));
+    QStringList out;
+    for (int i = 0; t && i < t->recordCount(); ++i) {
+        TIntf<IKTBRecord> r = TIntf<IKTBRecord>::Adopt(t->records(i));
+        QStringList cells;
+        for (const QString &f : fields)
+            cells << (r->isNull(f) ? QStringLiteral("null") : r->asString(f));
+        out << cells.join('|');
+    }
+    return out;
+}
+
+class ExtractorCivilIndicesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { setUp(); }
+    void TearDown() override { tearDown(); }
+};
+
+} // namespace
+
+TEST_F(ExtractorCivilIndicesEndToEnd, TheGeneratedPackageGivesTheGoldenIndexTables)
+{
+    KWebServiceStandin service;
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(kmxcivil::addCivilReplies(service));
+    auto window = receiver();
+    const QByteArray url = service.productUrl().toUtf8();
+    ASSERT_TRUE(kmxexports::ProjectCheck(window->title().toUtf8().constData(), url.constData(), "civ-i", "KVQ",
+                                         fixture("civil.KVQ9").toUtf8().constData()));
+    ASSERT_TRUE(window->waitFor(TaskMsgCheckData));
+    ASSERT_TRUE(waitIdle());
+
+    std::map<std::string, QStringList> index;
+    KMXPipeline().CivilUpload = [&](IExtractorTask *task, IKTBModel *etl, IKTBModel *model) {
+        index["summary"] = rows(model, "tb_projqtyelement",
+                                {"qtyprojid", "qtymodelid", "qtyelementcode", "measurevalue", "billmeasurevalue",
+                                 "unitqty", "billunitqty", "denominatorvalue", "percent", "billpercent"});
+        index["formwork"] = rows(model, "tb_sctqtyelement",
+                                 {"qtymodelid", "qtyelementcode", "concretequantity", "concreteunitqty",
+                                  "templatequantity", "templateratio", "denominatorvalue"});
+        index["pivot"] = rows(model, "tb_pivottable", {"qtyprojid", "qtymodelid", "rowcount", "colcount"});
+        index["cells"] = rows(model, "tb_pivottablecell", {"row", "col", "value"});
+        index["bills"] = rows(model, "tb_pivotbillcell", {"row", "col", "value"});
+        TKVQDataUploder::Execute(task, etl, model);
+    };
+    window->clear();
+    ASSERT_TRUE(start(kmxcivil::facts("civ-i")));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return !window->finals().isEmpty(); }, 60000));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(window->finals(), QList<int>({TaskMsgFinished})) << window->reports().last().text.constData();
+
+    // Concrete 1.5 of the column; masonry 2.5 + 3.5 of the wall copied into its two rooms; wall
+    // area 4.5 on the first floor of 900 m2, three quarters of its parent.
+    EXPECT_EQ(index["summary"], QStringList({"civ-i|m1|01|1.5|0|0.0006|0|2400|1|1", "civ-i|m1|02|6|0|0.0025|0|2400|1|1",
+                                             "civ-i|m1|0201|4.5|0|0.005|0|900|0.75|0"}));
+    EXPECT_EQ(index["formwork"], QStringList({"m2|01|1.5|0.0006|null|0|2400"}));
+    EXPECT_EQ(index["pivot"], QStringList({"civ-i|m1|5|6"}));
+    EXPECT_EQ(index["cells"],
+              QStringList({u("1|1|楼层"), u("1|4|计算口径值"), u("1|2|砼"), u("1|5|砼含量"), u("1|3|墙面"),
+                           u("1|6|墙面含量"), u("2|1|基础层"), u("2|4|0.0000"), "2|2|-", "2|3|-", u("3|1|地下一层"),
+                           "3|4|600.0000", "3|2|-", "3|5|-", "3|3|-", "3|6|-", u("4|1|首层"), "4|4|900.0000",
+                           "4|2|1.5000", "4|5|0.0017", "4|3|4.5000", "4|6|0.0050", u("5|1|二层"), "5|4|900.0000",
+                           "5|2|-", "5|5|-", "5|3|6.0000", "5|6|0.0067"}));
+    EXPECT_EQ(index["bills"].size(), index["cells"].size());
+
+    // The upload followed with the seven positions, and the examination.
+    const QList<KWebServiceStandin::Upload> uploads = service.uploads("civ-i");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads.first().document.array().size(), 7);
+    EXPECT_EQ(service.requests("qty/proj-examine!aginExamine.do").size(), 1);
+    service.stop();
+}
