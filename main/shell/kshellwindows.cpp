@@ -3,6 +3,8 @@
 #include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
+#include "settings/kmxsetdialog.h"
+#include "settings/kmxsettingwidget.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QDesktopServices>
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 namespace kshell {
 
@@ -66,14 +70,14 @@ QWidget *createLoginWindow()
 
 QWidget *createSettingsMenu(QWidget *parent)
 {
-    Q_UNUSED(parent);
-    reportMissing(QStringLiteral("KMXSetDialog"), QStringLiteral("the settings menu"));
-    return nullptr;
+    return new KMXSetDialog(parent);
 }
 
 void runSettingsWindow()
 {
-    reportMissing(QStringLiteral("KMXSettingWidget"), QStringLiteral("the settings window"));
+    // Closing only hides the window; it goes once its run is over.
+    std::unique_ptr<KMXSettingWidget> window(new KMXSettingWidget);
+    runModal(window.get());
 }
 
 void runFeedbackDialog()
@@ -84,6 +88,11 @@ void runFeedbackDialog()
 void runContactDialog()
 {
     reportMissing(QStringLiteral("KMXTouchWidget"), QStringLiteral("the contact dialog"));
+}
+
+void runAboutDialog()
+{
+    reportMissing(QStringLiteral("KMXAboutMe"), QStringLiteral("the about window"));
 }
 
 void runOfflineDialog(int source)
