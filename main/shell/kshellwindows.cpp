@@ -1,5 +1,8 @@
 #include "kshellwindows.h"
 
+#include "about/kmxaboutme.h"
+#include "about/kmxiderawidget.h"
+#include "about/kmxtouchwidget.h"
 #include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
@@ -82,17 +85,20 @@ void runSettingsWindow()
 
 void runFeedbackDialog()
 {
-    reportMissing(QStringLiteral("KMXIderaWidget"), QStringLiteral("the feedback dialog"));
+    std::unique_ptr<KMXIderaWidget> window(new KMXIderaWidget);
+    runModal(window.get());
 }
 
 void runContactDialog()
 {
-    reportMissing(QStringLiteral("KMXTouchWidget"), QStringLiteral("the contact dialog"));
+    std::unique_ptr<KMXTouchWidget> window(new KMXTouchWidget);
+    runModal(window.get());
 }
 
 void runAboutDialog()
 {
-    reportMissing(QStringLiteral("KMXAboutMe"), QStringLiteral("the about window"));
+    std::unique_ptr<KMXAboutMe> window(new KMXAboutMe);
+    runModal(window.get());
 }
 
 void runOfflineDialog(int source)
