@@ -1,8 +1,13 @@
 #include "kshellwindows.h"
 
+#include "about/kmxaboutme.h"
+#include "about/kmxiderawidget.h"
+#include "about/kmxtouchwidget.h"
 #include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
+#include "settings/kmxsetdialog.h"
+#include "settings/kmxsettingwidget.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QDesktopServices>
@@ -12,6 +17,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 namespace kshell {
 
@@ -66,24 +73,32 @@ QWidget *createLoginWindow()
 
 QWidget *createSettingsMenu(QWidget *parent)
 {
-    Q_UNUSED(parent);
-    reportMissing(QStringLiteral("KMXSetDialog"), QStringLiteral("the settings menu"));
-    return nullptr;
+    return new KMXSetDialog(parent);
 }
 
 void runSettingsWindow()
 {
-    reportMissing(QStringLiteral("KMXSettingWidget"), QStringLiteral("the settings window"));
+    // Closing only hides the window; it goes once its run is over.
+    std::unique_ptr<KMXSettingWidget> window(new KMXSettingWidget);
+    runModal(window.get());
 }
 
 void runFeedbackDialog()
 {
-    reportMissing(QStringLiteral("KMXIderaWidget"), QStringLiteral("the feedback dialog"));
+    std::unique_ptr<KMXIderaWidget> window(new KMXIderaWidget);
+    runModal(window.get());
 }
 
 void runContactDialog()
 {
-    reportMissing(QStringLiteral("KMXTouchWidget"), QStringLiteral("the contact dialog"));
+    std::unique_ptr<KMXTouchWidget> window(new KMXTouchWidget);
+    runModal(window.get());
+}
+
+void runAboutDialog()
+{
+    std::unique_ptr<KMXAboutMe> window(new KMXAboutMe);
+    runModal(window.get());
 }
 
 void runOfflineDialog(int source)

@@ -36,10 +36,12 @@ QWidget *createAccountPopup(QWidget *parent);
 QWidget *createLoginWindow();
 // The drop-down settings menu of the gear button, a child of parent; its sig_closeDlg() closes it.
 QWidget *createSettingsMenu(QWidget *parent);
-// Modal windows made without parent: settings, feedback, contact, logged in elsewhere.
+// Modal windows made without parent and deleted after their run: settings, feedback, contact,
+// about, logged in elsewhere.
 void runSettingsWindow();
 void runFeedbackDialog();
 void runContactDialog();
+void runAboutDialog();
 void runOfflineDialog(int source);
 // The civil-works flow window brought to the front (the tray's double click in that mode).
 void raiseFlowWindow(const QString &kind);

@@ -75,10 +75,12 @@ void ReadConfigFile::readAll()
     readProxy();
 }
 
-void ReadConfigFile::setValue(const QString &group, const QString &key, const QVariant &value)
+bool ReadConfigFile::setValue(const QString &group, const QString &key, const QVariant &value)
 {
     QSettings ini(g_strConfigFileName, QSettings::IniFormat);
     ini.setValue(group + QLatin1Char('/') + key, value);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 void ReadConfigFile::setKCEPath(const QString &path)

@@ -13,7 +13,8 @@ public:
     // Made (and the file read) on the first call; never deleted.
     static ReadConfigFile *getInstance();
 
-    void setValue(const QString &group, const QString &key, const QVariant &value);
+    // False when the file could not be written.
+    bool setValue(const QString &group, const QString &key, const QVariant &value);
     void setKCEPath(const QString &path);
     void setKVQPath(const QString &path);
     void setKRBPath(const QString &path);

@@ -52,6 +52,8 @@ class KGLOBAL_EXPORT KSetInfo {
 public:
     // The close button hides the main window instead of quitting.
     bool m_bMinToTray = false;
+    // Log in at start without asking (mirrors "UserInfo/AotoLogin").
+    bool m_bAutoLogin = false;
 };
 
 // The current calculation project (g_pCurCalProj): the project lists of the account login, each

@@ -6,6 +6,7 @@
 #include "kmxmain.h"
 #include "kmxproframe.h"
 #include "kmxclicklabel.h"
+#include "kshellwindows.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
@@ -90,9 +91,13 @@ TEST_F(MainWindowTest, ShellMainWindowUiNavigationGoesThroughTheCentre)
     EXPECT_EQ(pages.size(), 3);
     EXPECT_EQ(shelltest::takeUsageEvents(), (QStringList{"myIndex", "zbwebsite", "calcular"}));
 
-    // Buttons whose windows come later record their usage now.
+    // The bottom links run their windows modally; the buttons record their usage.
+    QStringList modal;
+    kshell::setModalAnswerer([&](QWidget *w) { return modal << QLatin1String(w->metaObject()->className()), 0; });
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("m_viewBtn")), Qt::LeftButton);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("m_touchmeBtn")), Qt::LeftButton);
+    kshell::setModalAnswerer({});
+    EXPECT_EQ(modal, (QStringList{"KMXIderaWidget", "KMXTouchWidget"}));
     QTest::mouseClick(window.m_minButton, Qt::LeftButton);
     QTest::mouseClick(window.m_setButton, Qt::LeftButton);
     EXPECT_EQ(shelltest::takeUsageEvents(), (QStringList{"feedback", "connecttous", "main_minclick", "main_dropmenu"}));
