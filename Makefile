@@ -46,13 +46,9 @@ configure-sanitize: deps
 build-sanitize: configure-sanitize
 	@cmake --build build-sanitize -j $(JOBS)
 
-# Known failures under the sanitizers, to be mended (they pass in the plain tree): query loops over
-# selects, views and table arrays leak their records and variable values; the civil server-data
-# table copies free a Qt resource twice while the process ends.
-SANITIZE_KNOWN_FAILURES = ^SqlModel\.(LoopVariableReadsAndWritesItsRecord|LoopsOverViewsTablesAndArraysReachTheirRecords|StatementResultsBecomeVariableValues)$$|^ExtractorCivilServerData\.TableCopies$$
 # UndefinedBehaviorSanitizer reports and carries on by default, which would pass the test.
 test-sanitize: build-sanitize
-	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2 -E "$(SANITIZE_KNOWN_FAILURES)"
+	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize

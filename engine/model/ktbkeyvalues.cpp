@@ -441,8 +441,12 @@ void variableToExprValue(CKTBContext *context, IKXPData *value, CKTBRefVarInfo *
     }
     // A record variable: the named field of the record it holds.
     CKTBRecord *record = nullptr;
-    if (held && !held->isNull() && held->asInterface())
-        record = dynamic_cast<CKTBRecord *>(held->asInterface());
+    if (held && !held->isNull()) {
+        if (IUnknown *object = held->asInterface()) {
+            record = dynamic_cast<CKTBRecord *>(object);
+            object->Release(); // the variable keeps the record
+        }
+    }
     CKTBFieldSchema *fs = nullptr;
     if (record && record->tableSchema())
         fs = record->tableSchema()->fieldSchemaList()->findField(fieldPart);

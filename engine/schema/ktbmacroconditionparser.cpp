@@ -29,8 +29,13 @@ QString macroLiteralText(IKXPData *value, uint8_t type)
     case edtUInt64: return QString::number(qulonglong(value->asUInt64()));
     case edtGUID: return GUIDToStr(value->asGUID());
     default:
-        if (isObjectType(type))
-            return QString::number(quintptr(value->asInterface()));
+        if (isObjectType(type)) {
+            // The object's address names it; the reference asInterface adds goes back at once.
+            IUnknown *object = value->asInterface();
+            if (object)
+                object->Release();
+            return QString::number(quintptr(object));
+        }
         return QString();
     }
 }

@@ -272,10 +272,15 @@ uint8_t CKTBParserFactory::schemaOnlyType(CKTBRefVarInfoEx *ref)
         if (dot < 0)
             return variable->dataType();
         IKXPData *value = variable->valueObj();
-        if (variable->dataType() != edtRecord || !value || value->isNull() || !value->asInterface())
+        if (variable->dataType() != edtRecord || !value || value->isNull())
+            return 0;
+        IUnknown *object = value->asInterface();
+        if (!object)
             return 0;
         void *out = nullptr;
-        if (value->asInterface()->QueryInterface(IID_IKTBRecord, &out) != S_OK || !out)
+        const HRESULT found = object->QueryInterface(IID_IKTBRecord, &out);
+        object->Release();
+        if (found != S_OK || !out)
             return 0;
         auto *record = static_cast<IKTBRecord *>(out);
         uint8_t type = 0;

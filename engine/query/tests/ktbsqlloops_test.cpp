@@ -86,16 +86,18 @@ TEST_F(SqlModel, StatementResultsBecomeVariableValues)
                          "create table D3.C select Cat from T"),
               QString());
     EXPECT_EQ(run(*this, "@removedTables = remove table D2.A, D2.B"), QString());
-    auto *removed = static_cast<std::vector<CKTBTable *> *>(tables->value()->asPointer());
-    tables->value()->Release();
+    IKXPData *tablesValue = tables->value();
+    auto *removed = static_cast<std::vector<CKTBTable *> *>(tablesValue->asPointer());
+    tablesValue->Release(); // the variable keeps the value
     ASSERT_NE(removed, nullptr);
     ASSERT_EQ(removed->size(), 2u);
     EXPECT_EQ((*removed)[1]->name(), QStringLiteral("B"));
     EXPECT_EQ((*removed)[1]->recordCount(), 3) << "the value holds the removed table";
 
     EXPECT_EQ(run(*this, "@removedDatabases = remove database D2, D3"), QString());
-    auto *gone = static_cast<KInterfaceObjectList<CKTBDatabase *> *>(databases->value()->asPointer());
-    databases->value()->Release();
+    IKXPData *databasesValue = databases->value();
+    auto *gone = static_cast<KInterfaceObjectList<CKTBDatabase *> *>(databasesValue->asPointer());
+    databasesValue->Release();
     ASSERT_NE(gone, nullptr);
     ASSERT_EQ(gone->count(), 2);
     EXPECT_EQ((*gone)[1]->name(), QStringLiteral("D3"));
