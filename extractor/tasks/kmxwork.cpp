@@ -226,8 +226,10 @@ void TKMXProjectCheck::Run()
     ReportProgress("0", "ab", 100);
     const QJsonObject result = task.Result();
     const int code = task.ReportCode();
-    SendReport(code, &result);
+    // Released before the report: once the window has a final report, the library has forgotten
+    // the task, so a cancel or pause that follows it finds nothing.
     Finish(code != TaskMsgCheckData);
+    SendReport(code, &result);
 }
 
 // ---- the extraction ----
@@ -280,6 +282,7 @@ void TKMXStartExtractor::Run()
         task.SetReportCode(TaskMsgFinished);
     }
     const QJsonObject result = task.Result();
-    SendReport(task.ReportCode(), &result);
+    const int code = task.ReportCode();
     Finish(true);
+    SendReport(code, &result);
 }

@@ -109,6 +109,9 @@ TEST(FlowsBridgeExtractor, CancelAfterTheTaskEndedStillEndsTheThread)
     KMXReportReceiver window(g_strReceiveMsgWindowName); // records only: nothing ends the job
     Job job(QStringLiteral("flows-krb-2"), QStringLiteral("KRB"), fixture("project.KRB"));
     ASSERT_TRUE(window.waitFor(5215));
+    // The check data count among the final reports: forget them, so the wait below sees the
+    // extraction's own end.
+    window.clear();
     QMetaObject::invokeMethod(job.bridge, "slot_StartExtractKRBFile", Qt::QueuedConnection,
                               Q_ARG(QString, QStringLiteral("flows-krb-2")),
                               Q_ARG(QString, QStringLiteral(R"({"projid":"flows-krb-2","categorycode":"01","tenantid":"t","autosave":true})")));
