@@ -91,6 +91,8 @@ QString handOverLogText(const QByteArray &bytes)
 
 } // namespace kshell
 
+QString KMXMain::mainWindowTitle() { return kTitle; }
+
 bool KMXMain::isFirstShowPending() { return g_firstShow; }
 void KMXMain::resetFirstShowForTest() { g_firstShow = true; }
 

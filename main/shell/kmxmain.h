@@ -22,6 +22,8 @@ public:
 
     // The title under which a second start and the launcher find this program.
     static QString handOverWindowTitle() { return QStringLiteral("KMXMain"); }
+    // The window's own title, to which the extraction library reports.
+    static QString mainWindowTitle();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
     // One window message: the hand-over (copy-data, tag 10) and the desktop-search request.

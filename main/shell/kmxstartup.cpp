@@ -5,6 +5,7 @@
 #include "kshellservices.h"
 #include "kshellwindows.h"
 #include "readconfigfile.h"
+#include "flows/reports/kgetextractormessage.h"
 #include "widgets/kmxiconlineedit.h"
 
 #include "global/kglobalfuncs.h"
@@ -85,7 +86,7 @@ void makeNoticeBoard(QApplication &app)
 
 void installExtractorMessageFilter()
 {
-    reportMissing(QStringLiteral("KGetExtractorMessage"), QStringLiteral("the extraction-report receiver"));
+    kflows::installExtractorMessageFilter();
 }
 
 // Without a job opener no job thread can run, so a quit request is the final quit.

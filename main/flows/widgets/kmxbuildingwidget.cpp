@@ -1,0 +1,385 @@
+#include "kmxbuildingwidget.h"
+
+#include "kareatext.h"
+#include "kmxproframe.h"
+#include "kmxsteelwarngdlg.h"
+#include "kshellwindows.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace {
+
+const QRegularExpression &areaPattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("^([0]|[1-9][0-9]{0,40})(?:\\.\\d{1,15})?$|(^\\t?$)")));
+    return pattern;
+}
+
+bool isAreaEntry(const QString &text) { return areaPattern().match(text).hasMatch(); }
+
+const QString kArrowScrollBar = QStringLiteral(
+    "QScrollBar:vertical{width: 18px;background: rgb(246,246,246);border: 1px solid rgb(181,181,181);margin: 18px 0px 18px 0px;}"
+    "QScrollBar::handle:vertical{background: rgb(220,220,220);min-height: 20px;}"
+    "QScrollBar::sub-line:vertical{height: 18px;background: rgb(246,246,246);border: 1px solid rgb(181,181,181);"
+    "subcontrol-position: top;subcontrol-origin: margin;}"
+    "QScrollBar::add-line:vertical{height: 18px;background: rgb(246,246,246);border: 1px solid rgb(181,181,181);"
+    "subcontrol-position: bottom;subcontrol-origin: margin;}"
+    "QScrollBar::up-arrow:vertical{border-image: url(:/images/Resources/scolbar-up.png);width: 8px;height: 4px;}"
+    "QScrollBar::down-arrow:vertical{border-image: url(:/images/Resources/scolbar-down.png);width: 8px;height: 4px;}");
+
+QTableWidgetItem *fixedItem(const QString &text, const QSize &hint)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setSizeHint(hint);
+    item->setBackground(QColor(247, 247, 247));
+    item->setForeground(QColor(89, 89, 89));
+    item->setFlags(Qt::NoItemFlags);
+    return item;
+}
+
+} // namespace
+
+namespace kflows {
+
+QString categoryKeyAt(const QStringList &keys, int n)
+{
+    for (const QString &key : keys) {
+        bool ok = false;
+        const int at = key.indexOf(QLatin1Char('-'));
+        if (at >= 0 && key.left(at).toInt(&ok) == n && ok)
+            return key;
+    }
+    return QString();
+}
+
+QString categoryName(const QString &key)
+{
+    const int at = key.indexOf(QLatin1Char('-'));
+    return at < 0 ? QString() : key.mid(at + 1);
+}
+
+} // namespace kflows
+
+// ---- KMXBuildingWidget ----
+
+KMXBuildingWidget::KMXBuildingWidget(QWidget *parent) : QTableWidget(parent)
+{
+    setFixedSize(560, 210);
+    rebuild();
+    connect(this, &QTableWidget::itemSelectionChanged, this, &KMXBuildingWidget::slot_itemSelectionChanged,
+            Qt::UniqueConnection);
+    connect(this, &QTableWidget::itemClicked, this, &KMXBuildingWidget::slot_itemClicked, Qt::UniqueConnection);
+    connect(this, &QTableWidget::itemChanged, this, &KMXBuildingWidget::slot_itemChanged, Qt::UniqueConnection);
+    connect(this, &QTableWidget::cellEntered, this, &KMXBuildingWidget::slot_cellEntered, Qt::UniqueConnection);
+}
+
+KMXBuildingWidget::FloorMap KMXBuildingWidget::floorMapOf(const KFloorFromExtractor &check)
+{
+    FloorMap floors;
+    for (int i = 0; i < check.m_lstFloors.size(); ++i) {
+        const KFloorRecord &f = check.m_lstFloors.at(i);
+        const QString area = f.m_strArea.toDouble() < 1 ? QStringLiteral("0.00") : f.m_strArea;
+        floors.insert(i, {f.m_strName, area, QString::number(f.m_nPos), QString::number(f.m_nID)});
+    }
+    return floors;
+}
+
+void KMXBuildingWidget::setFloorMap(const FloorMap &floors)
+{
+    m_floorMap = floors;
+    rebuild();
+}
+
+void KMXBuildingWidget::rebuild()
+{
+    clear();
+    m_pLastItem = nullptr;
+    m_lstSelection.clear();
+    verticalHeader()->hide();
+    QHeaderView *header = horizontalHeader();
+    header->show();
+    header->setSectionsClickable(false);
+    header->setFixedHeight(30);
+    header->setStyleSheet(QStringLiteral(
+        "QHeaderView::section{font: 9pt;font-family:微软雅黑;background-color: rgb(247,247,247);"
+        "border: 1px solid #b5b5b5;color: rgb(89,89,89);}"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setStyleSheet(kArrowScrollBar);
+
+    setColumnCount(3);
+    setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("楼层名称"), QStringLiteral("建筑面积")});
+    setRowCount(m_floorMap.size());
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("border:0px;QTableView::item{font: 9pt;font-family:微软雅黑;color: rgb(89, 89, 89);}"));
+    for (int k = 0; k < rowCount(); ++k) {
+        const QStringList entry = m_floorMap.value(k);
+        setItem(k, 0, fixedItem(QString::number(k + 1), QSize(60, 30)));
+        setItem(k, 1, fixedItem(entry.value(0), QSize(170, 30)));
+        auto *area = new QTableWidgetItem(entry.value(1));
+        area->setSizeHint(QSize(309, 30));
+        area->setBackground(Qt::white);
+        area->setForeground(QColor(60, 157, 246));
+        setItem(k, 2, area);
+        resizeColumnsToContents();
+    }
+    setMouseTracking(true);
+}
+
+void KMXBuildingWidget::setFillCursor()
+{
+    static const QPixmap plus(QStringLiteral(":/images/Resources/+.png"));
+    // The hot spot defaults to the middle; without the image the cross stands in.
+    if (plus.isNull())
+        setCursor(Qt::CrossCursor);
+    else
+        setCursor(QCursor(plus));
+}
+
+void KMXBuildingWidget::showWarning()
+{
+    std::unique_ptr<KMXSteelWarngDlg> warning(new KMXSteelWarngDlg);
+    kshell::runModal(warning.get());
+}
+
+void KMXBuildingWidget::slot_currentItemChanged(QTableWidgetItem *current, QTableWidgetItem *previous)
+{
+    if (!previous || previous == current)
+        return;
+    if (isAreaEntry(previous->text())) {
+        m_pLastItem = current;
+        return;
+    }
+    editItem(previous);
+    m_pLastItem = previous;
+    showWarning();
+}
+
+void KMXBuildingWidget::slot_itemClicked(QTableWidgetItem *item)
+{
+    if (!item || item->tableWidget() != this || item->column() != 2)
+        return;
+    slot_currentItemChanged(item, m_pLastItem);
+    m_dTotalArea = 0;
+    m_dUnderArea = 0;
+    setFillCursor();
+    if (!m_pLastItem)
+        m_pLastItem = item;
+}
+
+void KMXBuildingWidget::slot_itemChanged(QTableWidgetItem *item)
+{
+    if (!item)
+        return;
+    qDebug().noquote() << item->text();
+    // Only what the entry check accepts is a number here: "012" or "1e5" stay as typed, so the
+    // check can refuse them.
+    const QString text = item->text();
+    if (item->column() != 2 || text.isEmpty() || !isAreaEntry(text))
+        return;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (ok)
+        item->setText(QString::number(v, 'f', 3));
+}
+
+void KMXBuildingWidget::slot_itemSelectionChanged()
+{
+    m_lstSelection = selectedItems();
+    m_dTotalArea = 0;
+    if (m_lstSelection.size() > 1) {
+        m_bDragging = true;
+    } else {
+        m_bDragging = false;
+        if (m_lstSelection.size() == 1)
+            m_strFillText = m_lstSelection.first()->text();
+    }
+    setFillCursor();
+}
+
+void KMXBuildingWidget::slot_cellEntered(int row, int column)
+{
+    QTableWidgetItem *entered = item(row, column);
+    if (entered && entered->isSelected() && selectedItems().size() == 1)
+        setFillCursor();
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void KMXBuildingWidget::sumRows(QHash<int, QString> *ids)
+{
+    m_dTotalArea = 0;
+    m_dUnderArea = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        const QTableWidgetItem *number = item(row, 0);
+        const QTableWidgetItem *areaItem = item(row, 2);
+        if (!number || !areaItem)
+            continue;
+        const int key = number->text().toInt() - 1;
+        const auto entry = m_floorMap.constFind(key);
+        if (entry == m_floorMap.constEnd() || entry->size() != 4)
+            continue;
+        const double area = areaItem->text().toDouble();
+        const int kind = entry->at(2).toInt();
+        if (kind == 0 || kind == 2)
+            m_dUnderArea += area;
+        m_dTotalArea += area;
+        if (ids) {
+            const int id = entry->at(3).toInt();
+            if (!ids->contains(id))
+                ids->insert(id, kflows::areaText(area));
+        }
+    }
+}
+
+void KMXBuildingWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dTotalArea = 0;
+    m_dUnderArea = 0;
+    if (m_bDragging) {
+        const QList<QTableWidgetItem *> cells = m_lstSelection;
+        const QString fill = m_strFillText;
+        for (QTableWidgetItem *cell : cells)
+            cell->setText(fill);
+        m_bDragging = false;
+        setCursor(Qt::ArrowCursor);
+        clearSelection();
+        m_lstSelection.clear();
+    }
+    sumRows(nullptr);
+    Q_EMIT sig_changedFloorItemArea(0, m_dTotalArea, m_dUnderArea);
+    Q_EMIT sig_changedBaseFloorItemArea(0, m_dUnderArea, 0);
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+QHash<int, QString> KMXBuildingWidget::floorAreas()
+{
+    QHash<int, QString> result;
+    m_dTotalArea = 0;
+    m_dUnderArea = 0;
+    if (rowCount() < 1)
+        return result;
+    if (rowCount() == 1) {
+        // One floor: the open editor is committed in place, so a one-floor project keeps its
+        // area (moving to another row is impossible here).
+        const QModelIndex current = currentIndex();
+        setCurrentIndex(QModelIndex());
+        setCurrentIndex(current);
+    } else if (currentRow() == 0 && currentColumn() == 2) {
+        setCurrentCell(1, 2);
+    } else {
+        setCurrentCell(0, 2);
+    }
+    sumRows(&result);
+    Q_EMIT sig_changedFloorItemArea(0, m_dTotalArea, m_dUnderArea);
+    return result;
+}
+
+bool KMXBuildingWidget::checkAreas()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        QTableWidgetItem *areaItem = item(row, 2);
+        if (!areaItem)
+            continue;
+        if (areaItem->text().toDouble() > 0)
+            continue;
+        showWarning();
+        editItem(areaItem);
+        return false;
+    }
+    return true;
+}
+
+// ---- the category pickers ----
+
+namespace {
+
+struct PickerLooks {
+    QSize size;
+    bool wide;
+};
+
+template <typename Frame>
+void buildPicker(QTableWidget *table, const QString &ownerId, const PickerLooks &looks)
+{
+    table->setFixedSize(looks.size);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setColumnCount(2);
+    const auto categories = g_mapProjCategory.snapshot();
+    const QStringList keys = categories.keys();
+    table->setRowCount(keys.size());
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+    if (!looks.wide) {
+        table->setColumnWidth(0, 90);
+        table->setStyleSheet(QStringLiteral(
+            "QTableView::item:selected{background: rgb(255,255,255);border-top: 1px solid rgb(191,191,191);"
+            "border-bottom: 1px solid rgb(191,191,191);}"
+            "QTableView{gridline-color: rgb(204,204,204);border: 1px solid rgb(191,191,191);font: 12px;"
+            "color: rgb(102,102,102);}"));
+    } else {
+        table->setStyleSheet(QStringLiteral(
+            "QTableView::item:selected{ background:rgb(255, 255, 255);border-top: 1px }font: 9pt;border-right: 0px;"
+            "border-left: 0px;border-bottom: 0px;font-family:微软雅黑;color: rgb(89, 89, 89);"));
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString key = kflows::categoryKeyAt(keys, i);
+        if (key.isEmpty())
+            continue;
+        const QString name = kflows::categoryName(key);
+        auto *item = new QTableWidgetItem(looks.wide ? name + QStringLiteral("   ") : name);
+        item->setBackground(QColor(238, 238, 238));
+        item->setForeground(QColor(89, 89, 89));
+        item->setTextAlignment(looks.wide ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignCenter));
+        table->setItem(i, 0, item);
+        auto *frame = new Frame(ownerId, categories.value(key), name, table);
+        if (!looks.wide && i == 0)
+            frame->setFixedSize(340, 71);
+        table->setCellWidget(i, 1, frame);
+        item->setSizeHint(QSize(looks.wide ? 99 : 91, frame->height()));
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    if (looks.wide) {
+        table->verticalScrollBar()->setStyleSheet(kArrowScrollBar);
+    } else {
+        table->verticalScrollBar()->setFixedWidth(10);
+        table->verticalScrollBar()->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical{width: 10px;background: rgb(255,255,255);border: 1px solid rgb(204,204,204);"
+            "border-left: 0px;margin: 0px;}"
+            "QScrollBar::handle:vertical{border-image: url(:/images/Resources/xiala-bar.png);min-height: 159px;}"
+            "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height: 0px;}"));
+    }
+}
+
+} // namespace
+
+KMXBuildClaWidget::KMXBuildClaWidget(const QString &ownerId, QWidget *parent)
+    : QTableWidget(parent), m_strOwnerId(ownerId)
+{
+    buildPicker<KMXNProFrame>(this, ownerId, {QSize(443, 214), false});
+}
+
+void KMXBuildClaWidget::setListHeight(int height) { setFixedHeight(height); }
+
+tablewidget::tablewidget(const QString &ownerId, QWidget *parent) : QTableWidget(parent), m_strOwnerId(ownerId)
+{
+    buildPicker<KMXProFrame>(this, ownerId, {QSize(558, 290), true});
+}
+
+void tablewidget::setListHeight(int height) { setFixedHeight(height); }

@@ -1,0 +1,62 @@
+#include "kwidgetstestapp.h"
+
+#include "flows/widgets/kmxsteelwarngdlg.h"
+#include "kshellwindows.h"
+
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kwidgettest {
+
+QStringList &answeredModals()
+{
+    static QStringList list;
+    return list;
+}
+
+void ensureApp()
+{
+    static QApplication *app = [] {
+        // Offscreen unless a display is asked for (screenshots under Xvfb).
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "flowswidgets_tests";
+        static char *argv[] = {arg0, nullptr};
+        auto *a = new QApplication(argc, argv);
+        g_pNoticeBoard = new NoticeBoard;
+        kshell::initResources();
+        kshell::setModalAnswerer([](QWidget *window) {
+            QString text;
+            if (auto *warning = qobject_cast<KMXSteelWarngDlg *>(window))
+                text = warning->m_titleLabel->text() + QLatin1Char('|') + warning->textLabel()->text();
+            answeredModals() << text;
+            return 0;
+        });
+        return a;
+    }();
+    Q_UNUSED(app);
+}
+
+bool showActive(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+} // namespace kwidgettest
+
+namespace {
+// Every test of this program has the application before its first widget.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { kwidgettest::ensureApp(); }
+};
+::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+} // namespace
