@@ -3,11 +3,11 @@
 #include "about/kmxaboutme.h"
 #include "about/kmxiderawidget.h"
 #include "about/kmxtouchwidget.h"
+#include "settings/kmxsetdialog.h"
+#include "settings/kmxsettingwidget.h"
 #include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
-#include "settings/kmxsetdialog.h"
-#include "settings/kmxsettingwidget.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QDesktopServices>
