@@ -3,6 +3,7 @@
 #include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
+#include "pages/kyjcenterwidget.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QDesktopServices>
@@ -50,8 +51,7 @@ bool openInBrowser(const QUrl &url)
 
 QWidget *createCentreWidget()
 {
-    reportMissing(QStringLiteral("KYJCenterWidget"), QStringLiteral("the centre widget"));
-    return nullptr;
+    return new KYJCenterWidget;
 }
 
 QWidget *createAccountPopup(QWidget *parent)
