@@ -27,7 +27,9 @@ QString base64(const QString &text) { return QString::fromLatin1(text.toUtf8().t
 
 KYJCenterWidget::KYJCenterWidget(QWidget *parent) : QWidget(parent)
 {
-    QApplication::processEvents();
+    // No events are processed while the widget is built: the main window that makes it is only
+    // half made, and a reply handled now would reach it (a login's icon reply opened a modal
+    // notice over it).
     setWindowTitle(QStringLiteral("科尔万造价罗盘"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +86,6 @@ KYJCenterWidget::KYJCenterWidget(QWidget *parent) : QWidget(parent)
         connect(board, &NoticeBoard::sig_quitLogin, this, &KYJCenterWidget::slot_quitLogin);
         connect(board, &NoticeBoard::sig_firstWebChanged, this, &KYJCenterWidget::slot_firstWebChanged);
     }
-    QApplication::processEvents();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 }
 

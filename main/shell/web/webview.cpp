@@ -1,14 +1,17 @@
 #include "webview.h"
 
-#include "readconfigfile.h"
+#include "global/kglobalvars.h"
 
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSettings>
 
 WebView::WebView(QWidget *parent) : QWebView(parent)
 {
-    if (!ReadConfigFile::getInstance()->isWebDebug())
+    // The option as the configuration reader holds it, read here so that a view never makes the
+    // reader (whose first read sets the process-wide settings).
+    if (!QSettings(g_strConfigFileName, QSettings::IniFormat).value(QStringLiteral("Option/WebDebug"), false).toBool())
         setContextMenuPolicy(Qt::NoContextMenu);
 }
 

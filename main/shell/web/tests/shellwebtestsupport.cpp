@@ -24,6 +24,8 @@ namespace shellwebtest {
 
 BrowserRecorder::BrowserRecorder()
 {
+    // After the set-up, which answers every browser open itself.
+    shelltest::init();
     kshell::setUrlOpener({});
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
@@ -87,8 +89,12 @@ bool load(WebFrame &frame, const QString &url)
 
 void clickElement(WebFrame &frame, const QString &selector)
 {
+    QTest::qWaitForWindowExposed(frame.window());
     const QWebElement element = frame.view()->page()->mainFrame()->findFirstElement(selector);
-    QTest::mouseClick(frame.view(), Qt::LeftButton, Qt::NoModifier, element.geometry().center());
+    const QPoint at = element.geometry().center();
+    // The page learns where the pointer is before the press, as from a real mouse.
+    QTest::mouseMove(frame.view(), at);
+    QTest::mouseClick(frame.view(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 QString evaluate(WebFrame &frame, const QString &script)
