@@ -8,6 +8,7 @@
 #include "kmxaccountdialogs.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
+#include "pages/kyjcenterwidget.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QDesktopServices>
@@ -57,8 +58,7 @@ bool openInBrowser(const QUrl &url)
 
 QWidget *createCentreWidget()
 {
-    reportMissing(QStringLiteral("KYJCenterWidget"), QStringLiteral("the centre widget"));
-    return nullptr;
+    return new KYJCenterWidget;
 }
 
 QWidget *createAccountPopup(QWidget *parent)

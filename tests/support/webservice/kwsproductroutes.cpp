@@ -231,7 +231,8 @@ void kwsAddProductRoutes(KWsCore &core)
             return pageReply(page);
         };
     };
-    core.addCodeRoute(route("personal/personal!querypages.do", "GET", personal(true)));
+    // The personal page of an account: its access token comes as a bearer header, never in the address.
+    core.addCodeRoute(route("personal/personal!querypages.do", "GET", personal(true), KWsCredential::Bearer));
     core.addCodeRoute(route("personal/personal!querypage1.do", "GET", personal(false)));
     core.addCodeRoute(route("personal/navigation!nav.do", "GET", [](const KWsRecordedRequest &r) {
         Page page{QStringLiteral("导航"), QString(), QString(), {}};

@@ -39,9 +39,22 @@ protected:
 
     QByteArray page(const QString &path)
     {
-        const kwstest::Reply reply = kwstest::get(standin.productUrl() + path);
+        // The personal page answers only an access token in a header.
+        kwstest::Headers headers;
+        if (path.startsWith("personal/personal!querypages.do"))
+            headers.append({"Authorization", "Bearer " + accessToken().toLatin1()});
+        const kwstest::Reply reply = kwstest::get(standin.productUrl() + path, headers);
         EXPECT_EQ(reply.status, 200) << path.toStdString();
         return reply.body;
+    }
+
+    QString accessToken()
+    {
+        const QByteArray basic = (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64();
+        const kwstest::Reply token = kwstest::post(standin.signOnTokenUrl(),
+                                                   "&username=demo&password=" + standin.demoAccount().password.toLatin1(),
+                                                   {{"Authorization", "Basic " + basic}});
+        return QJsonDocument::fromJson(token.body).object().value("access_token").toString();
     }
 
     KWebServiceStandin standin;

@@ -39,7 +39,17 @@ struct PathCase {
     QByteArray body;
     const char *expect;     // object, array, text, html, xlsx
     QStringList fields;
+    kwstest::Headers headers = {};
 };
+
+// An access token of the demo account, as the sign-on issues it.
+QByteArray bearerOfDemo(const KWebServiceStandin &standin)
+{
+    const QByteArray basic = (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64();
+    const kwstest::Reply token = kwstest::post(standin.signOnTokenUrl(), "&username=demo&password=" + standin.demoAccount().password.toLatin1(),
+                                               {{"Authorization", "Basic " + basic}});
+    return "Bearer " + QJsonDocument::fromJson(token.body).object().value("access_token").toString().toLatin1();
+}
 
 } // namespace
 
@@ -53,6 +63,8 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
     kwstest::ZipEntry entry;
     entry.name = "\xA3\xBD^0^\xA3\xBD";
     entry.data = R"([{"tbname":"tb_qtyproj","data":[{"qtyprojid":"q1","description":"y"}]}])";
+
+    const kwstest::Headers bearer{{"Authorization", bearerOfDemo(standin)}};
 
     const PathCase cases[] = {
         // Reference data.
@@ -125,7 +137,7 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
          {}, "html", {}},
         {"GET", "krb/krb-proj!rfmframe.do?krbprojid=k1&tenantid=t-2001&clientVersion=1.0.0.1", {}, "html", {}},
         {"GET", "/personal/navigation!nav.do?tenantid=t-2001", {}, "html", {}},
-        {"GET", "personal/personal!querypages.do?username=ZGVtbw==", {}, "html", {}},
+        {"GET", "personal/personal!querypages.do?username=ZGVtbw==", {}, "html", {}, bearer},
         {"GET", "/personal/personal!querypage1.do", {}, "html", {}},
         {"GET", "mci/mci-compare!compareResult.do?tenantid=t-2001&compareid=c1", {}, "html", {}},
         {"GET", "html/applyskill/aide.html", {}, "html", {}},
@@ -139,7 +151,7 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
     };
     for (const PathCase &c : cases) {
         const QString url = standin.productUrl() + QString::fromUtf8(c.path);
-        const kwstest::Reply reply = kwstest::request(c.method, url, c.body);
+        const kwstest::Reply reply = kwstest::request(c.method, url, c.body, c.headers);
         const std::string what = std::string(c.method) + " " + c.path;
         ASSERT_EQ(reply.error, QNetworkReply::NoError) << what;
         ASSERT_EQ(reply.status, 200) << what << ": " << reply.body.left(200).constData();
@@ -165,6 +177,9 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
             EXPECT_TRUE(reply.body.startsWith("PK\x03\x04")) << what;
         }
     }
+
+    // The personal page is the account's only with its access token in a header.
+    EXPECT_EQ(kwstest::get(standin.productUrl() + "personal/personal!querypages.do?username=ZGVtbw==").status, 401);
 
     // The account service's plain pages, reached as the shell builds their addresses.
     for (const char *page : {"/register", "/forgetInit", "/login", "//tokenLogin?token=x&target_url=y/security/pwdmodify",

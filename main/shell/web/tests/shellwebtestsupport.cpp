@@ -1,0 +1,128 @@
+#include "shellwebtestsupport.h"
+
+#include "kshellwindows.h"
+#include "readconfigfile.h"
+#include "shelltestsupport.h"
+#include "web/webframe.h"
+#include "web/webview.h"
+
+#include "global/kglobalvars.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
+
+namespace shellwebtest {
+
+BrowserRecorder::BrowserRecorder()
+{
+    // After the set-up, which answers every browser open itself.
+    shelltest::init();
+    kshell::setUrlOpener({});
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+BrowserRecorder::~BrowserRecorder()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    kshell::setUrlOpener([](const QUrl &) { return true; });
+}
+
+std::unique_ptr<KWebServiceStandin> startService()
+{
+    shelltest::init();
+    // The configuration is read once, before the addresses are pointed at the stand-in.
+    ReadConfigFile::getInstance();
+    auto standin = std::make_unique<KWebServiceStandin>();
+    if (!standin->start())
+        return nullptr;
+    g_strServerUrl = g_strZbUrl = standin->productUrl();
+    g_strAccountServiceUrl = standin->accountUrl();
+    g_strgetLoginToken = standin->loginTokenUrl();
+    return standin;
+}
+
+QString demoAccessToken(const KWebServiceStandin &standin)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(standin.signOnTokenUrl())};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setRawHeader("Authorization", "Basic " + (standin.clientKey() + ':' + standin.clientSecret()).toLatin1().toBase64());
+    QNetworkReply *reply = manager.post(request, "&username=demo&password=" + standin.demoAccount().password.toUtf8());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString token = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("access_token")).toString();
+    delete reply;
+    return token;
+}
+
+bool waitForLoad(WebFrame &frame)
+{
+    QEventLoop loop;
+    bool ok = false;
+    auto connection = QObject::connect(&frame, &WebFrame::sig_loadwebfinished, &loop, [&](bool done) {
+        ok = done;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return ok;
+}
+
+bool load(WebFrame &frame, const QString &url)
+{
+    QTimer::singleShot(0, &frame, [&frame, url] { frame.loadUrl(url); });
+    return waitForLoad(frame);
+}
+
+void clickElement(WebFrame &frame, const QString &selector)
+{
+    QTest::qWaitForWindowExposed(frame.window());
+    const QWebElement element = frame.view()->page()->mainFrame()->findFirstElement(selector);
+    const QPoint at = element.geometry().center();
+    // The page learns where the pointer is before the press, as from a real mouse.
+    QTest::mouseMove(frame.view(), at);
+    QTest::mouseClick(frame.view(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString evaluate(WebFrame &frame, const QString &script)
+{
+    return frame.view()->page()->mainFrame()->evaluateJavaScript(script).toString();
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+ModalLog::ModalLog(std::function<int(QWidget *)> answer)
+{
+    kshell::setModalAnswerer([this, answer](QWidget *window) {
+        windows.append(window);
+        classes.append(QString::fromLatin1(window->metaObject()->className()));
+        return answer ? answer(window) : 0;
+    });
+}
+
+ModalLog::~ModalLog() { kshell::setModalAnswerer({}); }
+
+} // namespace shellwebtest
