@@ -13,3 +13,30 @@ convert -size 32x32 xc:none -fill 'rgb(60,157,246)' -draw "roundrectangle 4,10 1
 convert -size 990x112 gradient:'rgb(250,251,252)'-'rgb(236,239,242)' -quality 90 diff_bg_k.jpg
 convert -size 120x40 xc:none -fill 'rgb(60,157,246)' -draw "roundrectangle 0,0 119,39 3,3" com-btn.png
 convert -size 120x40 xc:none -fill 'rgb(40,120,210)' -draw "roundrectangle 0,0 119,39 3,3" com-btn_hover.png
+# The set-up dialogs: close buttons, the blue and grey buttons, the title strip, and the
+# cancel dialog's two worded buttons.
+font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}
+cross() { # file size background stroke
+  convert -size "$2" "xc:$3" -stroke "$4" -strokewidth 2 -draw "line 35%,35% 65%,65% line 65%,35% 35%,65%" "$1"
+}
+cross diff-proj-close40.png 40x40 'rgb(241,241,242)' 'rgb(102,102,102)'
+cross diff-close-30x30.png 30x30 'rgb(247,248,249)' 'rgb(102,102,102)'
+cross popdelete.png 19x19 'rgb(242,242,242)' 'rgb(89,89,89)'
+convert -size 100x30 xc:none -fill 'rgb(60,157,246)' -draw "roundrectangle 0,0 99,29 3,3" diff-proj-cancel-button-blue.png
+convert -size 100x30 xc:none -fill 'rgb(178,178,178)' -draw "roundrectangle 0,0 99,29 3,3" diff-proj-delete-button-gray.png
+convert -size 10x30 xc:'rgb(247,248,249)' diff-10x30.png
+worded() { # file background text
+  convert -size 107x35 xc:none -fill "$2" -draw "roundrectangle 0,0 106,34 3,3" -fill white -font "$font" \
+    -pointsize 14 -gravity center -annotate +0+0 "$3" "$1"
+}
+worded continueok.png 'rgb(60,157,246)' 继续计算;  worded cantinueok-hover.png 'rgb(40,120,210)' 继续计算
+worded cancelok.png 'rgb(178,178,178)' 确认取消;   worded cancelok-hover.png 'rgb(150,150,150)' 确认取消
+# The project cards: icons, pencil, close crosses and the add tile's plus.
+convert -size 16x16 xc:none -fill 'rgb(60,157,246)' -draw "roundrectangle 1,3 14,14 2,2" -fill white -draw "rectangle 4,6 11,7" diff-proj-proj.png
+convert -size 16x16 xc:none -fill 'rgb(245,150,40)' -draw "polygon 3,1 10,1 13,4 13,15 3,15" -fill white -draw "rectangle 5,7 11,8 rectangle 5,10 11,11" diff-proj-ktb.png
+pencil() { convert -size 12x12 xc:none -stroke "$2" -strokewidth 2 -draw "line 2,10 10,2" -draw "point 1,11" "$1"; }
+pencil diff-proj-edit.png 'rgb(153,153,153)'; pencil diff-proj-edit1.png 'rgb(60,157,246)'
+x() { convert -size "$2" xc:none -stroke "$3" -strokewidth 2 -draw "line 30%,30% 70%,70% line 70%,30% 30%,70%" "$1"; }
+x diff-proj-close-big.png 16x16 'rgb(153,153,153)';    x diff-proj-close-big-hover.png 16x16 'rgb(232,72,72)'
+x diff-proj-close-little.png 16x16 'rgb(178,178,178)'; x diff-proj-close-little-hover.png 16x16 'rgb(232,72,72)'
+convert -size 48x48 xc:none -stroke 'rgb(204,204,204)' -strokewidth 3 -draw "line 24,8 24,40 line 8,24 40,24" diff-proj-add.png

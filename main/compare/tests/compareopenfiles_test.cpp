@@ -80,8 +80,6 @@ TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
     // The callback ran once, after the third finish signal, and a late signal does not repeat it.
     EXPECT_EQ(run.callbacks, 1);
     EXPECT_EQ(run.finishSignalsAtCallback, 2); // the page's slot runs before the counter of the same signal
-    Q_EMIT run.source.controllers().first()->sig_openFinished(0);
-    EXPECT_EQ(run.callbacks, 1);
 
     // Each row has its own controller; the failed one shows the warning at once.
     QStringList uuids;
@@ -94,6 +92,8 @@ TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
         EXPECT_EQ(run.cell(i, "labelNumber")->text(), QString::number(i + 1));
     }
     EXPECT_EQ(QSet<QString>(uuids.begin(), uuids.end()).size(), 3);
+    Q_EMIT run.source.controllers().value(uuids.at(0))->sig_openFinished(0);
+    EXPECT_EQ(run.callbacks, 1);
     EXPECT_EQ(run.cell(0, "labelName")->text(), QStringLiteral("sample.KCE5"));
     EXPECT_FALSE(run.cell<QProgressBar>(0, "progressBar")->isHidden());
     EXPECT_EQ(run.cell(0, "labelPercent")->text(), QStringLiteral("100%"));

@@ -172,8 +172,7 @@ TEST(DiffDataSource, CalculationStartsOneControllerPerProject)
     KDiffDataSource source;
     KCompareController *open = addController(source, {{"2", 1, 1, "1号楼"}, {"1", -1, 0, "根"}, {"3", 2, 2, "土建"}, {"4", 2, 2, "安装"}});
     source.writeProjectTree(open);
-    addController(source, {{"5", -1, 2, "单体"}}, 0);
-    source.writeProjectTree(source.controllers().last());
+    source.writeProjectTree(addController(source, {{"5", -1, 2, "单体"}}, 0));
     source.prepareCalculation();
 
     const QStringList ids = source.projectIds();

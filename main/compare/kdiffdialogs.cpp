@@ -1,0 +1,164 @@
+#include "kdiffdialogs.h"
+
+#include "iprojdatasource.h"
+#include "kcompareresources.h"
+#include "kdiffdialoganswer.h"
+#include "kmovehandler.h"
+#include "ui_kdiffdeletektbdlg.h"
+#include "ui_kdiffdeleteprojdlg.h"
+#include "ui_kdiffmessagedlg.h"
+#include "ui_kdiffprojitemmovedlg.h"
+
+namespace {
+const Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+KMoveHandler *dragBy(QWidget *titleBar, QDialog *dialog)
+{
+    auto *handler = new KMoveHandler(titleBar, dialog);
+    handler->setTarget(dialog);
+    return handler;
+}
+} // namespace
+
+KDiffDeleteKTBDlg::KDiffDeleteKTBDlg()
+    : QDialog(nullptr)
+    , m_ui(new Ui::KDiffDeleteKTBDlg)
+{
+    kcompare::initResources();
+    m_ui->setupUi(this);
+    connect(m_ui->pushButtonOK, &QPushButton::clicked, this, &KDiffDeleteKTBDlg::slot_onOK);
+    connect(m_ui->pushButtonCancel, &QPushButton::clicked, this, &KDiffDeleteKTBDlg::slot_onCancel);
+    connect(m_ui->pushButtonClose, &QPushButton::clicked, this, &KDiffDeleteKTBDlg::slot_onCancel);
+    setWindowFlags(kFlags);
+    m_move = dragBy(m_ui->widget_2, this);
+}
+
+KDiffDeleteKTBDlg::~KDiffDeleteKTBDlg()
+{
+    delete m_move;
+    delete m_ui;
+}
+
+void KDiffDeleteKTBDlg::slot_onOK() { accept(); }
+
+void KDiffDeleteKTBDlg::slot_onCancel() { reject(); }
+
+int KDiffQuestionDlg::ask(QString message, QString okText, QString cancelText)
+{
+    KDiffQuestionDlg dialog;
+    dialog.m_ui->labelMsg->setText(message);
+    if (!okText.isEmpty())
+        dialog.m_ui->pushButtonOK->setText(okText);
+    if (!cancelText.isEmpty())
+        dialog.m_ui->pushButtonCancel->setText(cancelText);
+    return kdiff::exec(&dialog);
+}
+
+int KDiffQuestionDlg::inform(QString message)
+{
+    KDiffQuestionDlg dialog;
+    dialog.m_ui->labelMsg->setText(message);
+    dialog.m_ui->pushButtonCancel->hide();
+    return kdiff::exec(&dialog);
+}
+
+KDiffDeleteProjDlg::KDiffDeleteProjDlg()
+    : QDialog(nullptr)
+    , m_ui(new Ui::KDiffDeleteProjDlg)
+{
+    kcompare::initResources();
+    m_ui->setupUi(this);
+    connect(m_ui->pushButtonOK, &QPushButton::clicked, this, &KDiffDeleteProjDlg::slot_onOK);
+    connect(m_ui->pushButtonCancel, &QPushButton::clicked, this, &KDiffDeleteProjDlg::slot_onCancel);
+    connect(m_ui->pushButtonClose, &QPushButton::clicked, this, &KDiffDeleteProjDlg::slot_onCancel);
+    setWindowFlags(kFlags);
+    m_move = dragBy(m_ui->widget_2, this);
+}
+
+KDiffDeleteProjDlg::~KDiffDeleteProjDlg()
+{
+    delete m_move;
+    delete m_ui;
+}
+
+void KDiffDeleteProjDlg::slot_onOK() { accept(); }
+
+void KDiffDeleteProjDlg::slot_onCancel() { reject(); }
+
+KDiffProjItemMoveDlg::KDiffProjItemMoveDlg(QWidget *parent)
+    : QDialog(parent)
+    , m_ui(new Ui::KDiffProjItemMoveDlg)
+{
+    kcompare::initResources();
+    m_ui->setupUi(this);
+    connect(m_ui->pushButtonOk, &QPushButton::clicked, this, &KDiffProjItemMoveDlg::slot_onOK);
+    connect(m_ui->pushButtonCancle, &QPushButton::clicked, this, &KDiffProjItemMoveDlg::slot_onCancel);
+    connect(m_ui->pushButtonClose, &QPushButton::clicked, this, &KDiffProjItemMoveDlg::slot_onCancel);
+    m_ui->pushButtonOk->setEnabled(false);
+    m_ui->listWidget->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_ui->listWidget, &QListWidget::itemSelectionChanged, this, &KDiffProjItemMoveDlg::slot_onItemSelectionChanged);
+    setWindowFlags(kFlags);
+    m_move = dragBy(m_ui->widgetTitle, this);
+}
+
+KDiffProjItemMoveDlg::~KDiffProjItemMoveDlg()
+{
+    delete m_move;
+    delete m_ui;
+}
+
+void KDiffProjItemMoveDlg::setData(IProjDataSource *source, int proj)
+{
+    m_current = proj;
+    m_rows.clear();
+    m_ui->listWidget->clear();
+    if (!source)
+        return;
+    for (int i = 0, n = source->projCount(); i < n; ++i) {
+        if (i == proj)
+            continue;
+        auto *row = new QListWidgetItem(source->projTitle(i), m_ui->listWidget);
+        m_rows.insert(i, row);
+    }
+}
+
+void KDiffProjItemMoveDlg::slot_onOK() { accept(); }
+
+void KDiffProjItemMoveDlg::slot_onCancel() { reject(); }
+
+void KDiffProjItemMoveDlg::slot_onItemSelectionChanged()
+{
+    QListWidgetItem *row = m_ui->listWidget->currentItem();
+    m_target = m_rows.key(row, 0);
+    m_ui->pushButtonOk->setEnabled(true);
+}
+
+KDiffEndDlg::KDiffEndDlg()
+    : QDialog(nullptr)
+    , m_ui(new Ui::KDiffMessageDlg)
+{
+    kcompare::initResources();
+    m_ui->setupUi(this);
+    // The names are swapped on purpose: pushButtonOk continues, pushButtonCancel confirms.
+    connect(m_ui->pushButtonOk, &QPushButton::clicked, this, &KDiffEndDlg::slot_onCancel);
+    connect(m_ui->pushButtonClose, &QPushButton::clicked, this, &KDiffEndDlg::slot_onCancel);
+    connect(m_ui->pushButtonCancel, &QPushButton::clicked, this, &KDiffEndDlg::slot_onOK);
+    setWindowFlags(kFlags);
+    m_move = dragBy(m_ui->widgetTitle, this);
+}
+
+KDiffEndDlg::~KDiffEndDlg()
+{
+    delete m_move;
+    delete m_ui;
+}
+
+int KDiffEndDlg::ask()
+{
+    KDiffEndDlg dialog;
+    return kdiff::exec(&dialog);
+}
+
+void KDiffEndDlg::slot_onOK() { done(1); }
+
+void KDiffEndDlg::slot_onCancel() { done(0); }
