@@ -65,9 +65,11 @@ protected:
         delete worker;
         delete thread;
         if (analysis) {
+            // As the opener ends an analysis: freed on its thread, which then quits and goes.
+            QPointer<QThread> runner = analysis->thread();
             QMetaObject::invokeMethod(analysis, "deleteLater");
-            analysis->thread()->quit();
-            waitFor([this] { return analysis.isNull(); });
+            runner->quit();
+            waitFor([&] { return analysis.isNull() && runner.isNull(); });
         }
         g_pNoticeBoard = nullptr;
         centre.reset();
@@ -226,6 +228,7 @@ TEST_F(PricingRoadEndToEnd, TheRawTablesOfBothUnitsWhenTheServiceWantsThem)
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_GT(order.indexOf(QStringLiteral("rawData")), order.indexOf(QStringLiteral("fileData")))
         << "asked for once the file was read";
+    ASSERT_TRUE(standin.waitForRequests(QStringLiteral("api/ndb!projRawData.do")));
     const auto batches = standin.requests(QStringLiteral("api/ndb!projRawData.do"));
     ASSERT_EQ(batches.size(), 1);
     ASSERT_TRUE(batches.first().body.hasJson);
