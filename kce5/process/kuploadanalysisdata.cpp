@@ -5,6 +5,7 @@
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -15,16 +16,19 @@ KUploadAnalysisData::~KUploadAnalysisData() = default;
 void KUploadAnalysisData::uploadData(QJsonDocument document)
 {
     const QByteArray bytes = zipData(document.toJson(QJsonDocument::Compact));
-    // The manager outlives this object and is freed with the reply.
-    auto *manager = new QNetworkAccessManager;
+    QNetworkAccessManager manager;
     QNetworkRequest request = kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!projRawData.do?"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    QNetworkReply *reply = kwebreq::post(manager, request, bytes, manager);
-    QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
-        const kwebreq::Reply read = kwebreq::read(reply);
-        if (read.transportFailure())
-            writeLog(QStringLiteral("projRawData upload failed: error %1, status %2").arg(int(read.error)).arg(read.status));
-        reply->deleteLater();
-        manager->deleteLater();
-    });
+    QNetworkReply *reply = kwebreq::post(&manager, request, bytes, &manager);
+    // Waited for on the caller's thread, bounded by the request's time-out: the analysis that
+    // sent it is finished only once every batch is answered, so ending its thread loses none.
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const kwebreq::Reply read = kwebreq::read(reply);
+    if (read.transportFailure())
+        writeLog(QStringLiteral("projRawData upload failed: error %1, status %2").arg(int(read.error)).arg(read.status));
+    delete reply;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The raw-data upload of a data analysis job: one document posted, zipped, to
-// "api/ndb!projRawData.do?". The request lives on the caller's thread until its reply or its
-// time-out and is then freed; a failure is logged.
+// "api/ndb!projRawData.do?". The caller's thread waits for the reply or the request's time-out;
+// the request is then freed and a failure logged.
 #include "kdokce5file_global.h"
 
 #include <QJsonDocument>
@@ -13,6 +13,6 @@ public:
     explicit KUploadAnalysisData(QObject *parent = nullptr);
     ~KUploadAnalysisData() override;
 
-    // Posts the document; the object may be deleted at once, the request goes on.
+    // Posts the document and returns once it is answered or timed out.
     void uploadData(QJsonDocument document);
 };

@@ -13,13 +13,13 @@
 #include "compare/kdocomparefile.h"
 #include "process/kdodataanalysis.h"
 #include "process/kdokce5file.h"
+#include "shell/readconfigfile.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLockFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -40,18 +40,6 @@ AnalysisMaker &analysisMaker()
 {
     static AnalysisMaker maker;
     return maker;
-}
-
-const char *folderKey(int kind)
-{
-    switch (kind) {
-    case 1:
-        return "SelectFile/KVQPath";
-    case 2:
-        return "SelectFile/KRBPath";
-    default:
-        return "SelectFile/KCEPath";
-    }
 }
 
 // One lock per process, named after the extraction library: a second instance of the program
@@ -84,17 +72,31 @@ QString rebarFilter() { return QStringLiteral("KRB文件(*.KRB11 *.KRB12)"); }
 
 QString storedFolder(int kind)
 {
-    if (g_strConfigFileName.isEmpty())
-        return QString();
-    return QSettings(g_strConfigFileName, QSettings::IniFormat).value(QLatin1String(folderKey(kind))).toString();
+    const ReadConfigFile *config = ReadConfigFile::getInstance();
+    switch (kind) {
+    case 1:
+        return config->kvqPath();
+    case 2:
+        return config->krbPath();
+    default:
+        return config->kcePath();
+    }
 }
 
 void setStoredFolder(int kind, const QString &folder)
 {
-    if (g_strConfigFileName.isEmpty())
-        return;
-    QSettings settings(g_strConfigFileName, QSettings::IniFormat);
-    settings.setValue(QLatin1String(folderKey(kind)), folder);
+    ReadConfigFile *config = ReadConfigFile::getInstance();
+    switch (kind) {
+    case 1:
+        config->setKVQPath(folder);
+        break;
+    case 2:
+        config->setKRBPath(folder);
+        break;
+    default:
+        config->setKCEPath(folder);
+        break;
+    }
 }
 
 // The lock file for the loaded library in the user's runtime folder. False when another live

@@ -44,8 +44,8 @@ QString compareFilter();
 QString civilFilter();
 QString rebarFilter();
 
-// The last folder chosen for each kind of file (0 pricing, 1 civil works, 2 rebar), kept in the
-// configuration file under "SelectFile/KCEPath", "SelectFile/KVQPath", "SelectFile/KRBPath".
+// The last folder chosen for each kind of file (0 pricing, 1 civil works, 2 rebar), as the
+// configuration reader holds it; a new folder is written to the configuration file.
 QString storedFolder(int kind);
 void setStoredFolder(int kind, const QString &folder);
 

@@ -3,6 +3,8 @@
 #include "kpricingtest.h"
 
 #include "process/kdodataanalysis.h"
+#include "process/kuploadanalysisdata.h"
+#include "service/kservicesettings.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -12,8 +14,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -45,7 +49,7 @@ TEST(PricingDataAnalysis, SevenModelsGoUpInBatchesOfFiveAndTwo)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(finishedCount, 1);
     EXPECT_EQ(finished, QStringLiteral("raw-project"));
-    ASSERT_TRUE(standin.waitForRequests(QStringLiteral("api/ndb!projRawData.do"), 2, 10000));
+    // Every batch was answered before the job reported its end, so ending its thread loses none.
     const auto requests = standin.requests(QStringLiteral("api/ndb!projRawData.do"));
     ASSERT_EQ(requests.size(), 2);
     QList<int> sizes;
@@ -67,6 +71,59 @@ TEST(PricingDataAnalysis, SevenModelsGoUpInBatchesOfFiveAndTwo)
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the work folder is removed";
     g_strServerUrl = previous;
     delete job;
+}
+
+TEST(PricingDataAnalysis, AnUploadReturnsOnceAnsweredOrTimedOutAndAFailureIsLogged)
+{
+    kpt::app();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString previousUrl = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
+    const QString previousLog = g_strLogPathFileName;
+    QTemporaryDir logs;
+    const int previousTimeout = kce5settings::requestTimeoutMs();
+    kce5settings::setRequestTimeoutMs(500);
+    const QString path = QStringLiteral("api/ndb!projRawData.do");
+    const struct {
+        const char *name;
+        bool fault;
+        KWsFault kind;
+        bool logged;
+    } rows[] = {{"answered", false, KWsFault::Http500, false},
+                {"refused", true, KWsFault::Http500, true},
+                {"never answered", true, KWsFault::Never, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        standin.clearRequests();
+        if (row.fault)
+            standin.scriptFault(path, row.kind);
+        g_strLogPathFileName = logs.filePath(QString::fromLatin1(row.name) + QStringLiteral(".log"));
+        QThread thread;
+        bool returned = false;
+        auto *upload = new KUploadAnalysisData;
+        upload->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, upload, [&] {
+            upload->uploadData(QJsonDocument(QJsonObject{{"mcisingleprojid", "p"}, {"data", QJsonArray{}}}));
+            returned = true;
+            delete upload;
+            thread.quit();
+        });
+        thread.start();
+        QDeadlineTimer deadline(10000);
+        while (!thread.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(thread.wait(1000));
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(standin.requests(path).size(), 1);
+        QFile log(g_strLogPathFileName);
+        const QByteArray written = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        EXPECT_EQ(written.contains("projRawData upload failed"), row.logged) << written.constData();
+    }
+    standin.clearFaults();
+    kce5settings::setRequestTimeoutMs(previousTimeout);
+    g_strLogPathFileName = previousLog;
+    g_strServerUrl = previousUrl;
 }
 
 TEST(PricingDataAnalysis, FieldsByTheirType)

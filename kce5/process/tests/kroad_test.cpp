@@ -2,7 +2,9 @@
 // by the message-centre signals the windows send, and what the web-service stand-in receives.
 #include "kpricingtest.h"
 
+#include "process/kdodataanalysis.h"
 #include "process/kdokce5file.h"
+#include "service/kactionservice.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
@@ -14,7 +16,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -42,9 +47,9 @@ protected:
         ASSERT_TRUE(standin.start());
         previousUrl = g_strServerUrl;
         g_strServerUrl = standin.productUrl();
-        g_mapProjCity.insert(QStringLiteral("sd"), QString::fromUtf8(kProvince));
         centre = std::make_unique<NoticeBoard>();
         g_pNoticeBoard = centre.get();
+        loadReferenceData();
         previousTenant = g_pUserInfo->m_strTenantId;
         g_pUserInfo->m_strTenantId = QStringLiteral("tenant-7");
         // The web steps report their failures to the centre.
@@ -59,11 +64,39 @@ protected:
         }
         delete worker;
         delete thread;
+        if (analysis) {
+            // As the opener ends an analysis: freed on its thread, which then quits and goes.
+            QPointer<QThread> runner = analysis->thread();
+            QMetaObject::invokeMethod(analysis, "deleteLater");
+            runner->quit();
+            waitFor([&] { return analysis.isNull() && runner.isNull(); });
+        }
         g_pNoticeBoard = nullptr;
         centre.reset();
         g_strServerUrl = previousUrl;
         g_pUserInfo->m_strTenantId = previousTenant;
         g_mapProjCity.clear();
+        g_mapProjSpecialBQItem.clear();
+        g_mapUnitConversion.clear();
+    }
+    // The reference data a pricing job needs, as the job opener has them loaded: the service's
+    // merge data, whose area list here also names the sample's own region key.
+    void loadReferenceData()
+    {
+        g_mapProjCity.clear();
+        QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-init.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonObject body = fixture.value(QLatin1String("body")).toObject();
+        QJsonArray areas = body.value(QLatin1String("kmxarealist")).toArray();
+        areas.append(QJsonObject{{"areakey", QString::fromUtf8(kRegion)}, {"areaname", QString::fromUtf8(kProvince)}});
+        body.insert(QStringLiteral("kmxarealist"), areas);
+        fixture.insert(QStringLiteral("body"), body);
+        QString error;
+        ASSERT_TRUE(standin.addReply(fixture, &error)) << qPrintable(error);
+        KActionService::getInstance()->loadMergeData();
+        ASSERT_TRUE(waitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kRegion)); }));
+        EXPECT_EQ(standin.requests(QStringLiteral("api/ndb!init.do")).size(), 1);
     }
     // The worker for the file on a thread of its own, wired as the job opener wires it.
     void start(const char *container)
@@ -85,6 +118,15 @@ protected:
         QObject::connect(centre.get(), &NoticeBoard::sig_getCheckDatas, centre.get(), note("checks"));
         QObject::connect(centre.get(), QOverload<const QString &>::of(&NoticeBoard::sig_updateWebView), centre.get(),
                          note("updateWebView"));
+        // The opener's part when the service wants the raw tables: a data analysis of the files.
+        QObject::connect(worker, &KDoKCE5File::sig_getBidNodeModel, centre.get(), [this](QString id, QStringList files) {
+            order.append(QStringLiteral("rawData"));
+            analysis = new KDoDataAnalysis(id);
+            QObject::connect(analysis, &KDoDataAnalysis::sig_finished, centre.get(),
+                             [this](const QString &) { order.append(QStringLiteral("rawDataSent")); });
+            analysis->setProjFiles(files);
+            analysis->StartWork();
+        });
         thread->start();
     }
     KThreadData *data() const { return g_pMapThreadData->value(uuid); }
@@ -111,6 +153,7 @@ protected:
     QString previousUrl, previousTenant;
     KDoKCE5File *worker = nullptr;
     QThread *thread = nullptr;
+    QPointer<KDoDataAnalysis> analysis;
     QString uuid;
     QStringList order;
     QList<int> errors;
@@ -169,6 +212,37 @@ TEST_F(PricingRoadEndToEnd, TheBillPricedSample)
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(QString::fromLatin1(problems.first().query).contains(QStringLiteral("tenantid=tenant-7")));
     EXPECT_FALSE(standin.requests(QStringLiteral("mci/userbq!check.do")).isEmpty());
+    EXPECT_FALSE(order.contains(QStringLiteral("rawData"))) << "the service did not ask for the raw tables";
+    EXPECT_TRUE(standin.requests(QStringLiteral("api/ndb!projRawData.do")).isEmpty());
+}
+
+TEST_F(PricingRoadEndToEnd, TheRawTablesOfBothUnitsWhenTheServiceWantsThem)
+{
+    ASSERT_TRUE(standin.addReply(QJsonObject{{"path", "api/ndb!sureetl.do"}, {"body", QJsonObject{{"result", true}}}}));
+    start(kSample);
+    drive(QStringLiteral("01"), QStringLiteral("0101"));
+    ASSERT_TRUE(waitFor([this] {
+        return (order.contains(QStringLiteral("updateWebView")) && order.contains(QStringLiteral("rawDataSent"))) ||
+               !errors.isEmpty();
+    }, 30000)) << qPrintable(order.join(QLatin1Char(',')));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_GT(order.indexOf(QStringLiteral("rawData")), order.indexOf(QStringLiteral("fileData")))
+        << "asked for once the file was read";
+    ASSERT_TRUE(standin.waitForRequests(QStringLiteral("api/ndb!projRawData.do")));
+    const auto batches = standin.requests(QStringLiteral("api/ndb!projRawData.do"));
+    ASSERT_EQ(batches.size(), 1);
+    ASSERT_TRUE(batches.first().body.hasJson);
+    const QJsonObject doc = batches.first().body.json.object();
+    EXPECT_EQ(doc.value(QLatin1String("mcisingleprojid")).toString(), uuid);
+    const QJsonArray models = doc.value(QLatin1String("data")).toArray();
+    ASSERT_EQ(models.size(), 2) << "the two unit models";
+    for (const QJsonValue &model : models) {
+        EXPECT_TRUE(model.toObject().contains(QStringLiteral("Option")));
+        EXPECT_FALSE(model.toObject().contains(QStringLiteral("BidNode")));
+    }
+    // The road itself is the same as without the raw tables.
+    EXPECT_EQ(order.count(QStringLiteral("uploaded")), 1);
+    EXPECT_EQ(standin.requests(QStringLiteral("mci/mci-examine!startExamine.do")).size(), 1);
 }
 
 TEST_F(PricingRoadEndToEnd, TheNormPricedSample)

@@ -1,16 +1,20 @@
 // The job opener driven as a user drives it: file dialogs answered by choosing files and
 // accepting, jobs on their threads, the quit held until every job was told to quit. Civil-works
-// and rebar jobs run the real bridge (here with the extraction library missing); pricing,
-// comparison and analysis jobs run workers that carry the wired names.
+// and rebar jobs run the real bridge (here with the extraction library missing), comparison jobs
+// the pricing library's file jobs against the stand-in; pricing and analysis bookkeeping cases run
+// workers that carry the wired names.
 #include "flows/kextractorbridge.h"
 #include "kflowstestapp.h"
 #include "kflowstestworkers.h"
 #include "flows/kopenprojfile.h"
 #include "kmxreportreceiver.h"
+#include "kwebservicestandin.h"
+#include "shell/readconfigfile.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
+#include "global/kjobdata.h"
 #include "noticeboard/noticeboard.h"
 
 #include <QAbstractItemView>
@@ -18,10 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -290,21 +296,20 @@ TEST(FlowsOpener, ThePricingDialogListsSuffixesInAnyCaseAndOpensOneJobForAllFile
 TEST(FlowsOpener, ThreeFilesInTheComparisonDialogGiveOneWindowWithThreeThreads)
 {
     Opener opener;
-    QList<QPointer<KFlowsTestCompareWorker>> made;
-    kflows::setCompareWorkerMaker([&made](const QStringList &, const QString &windowId) {
-        auto *w = new KFlowsTestCompareWorker(setCommonUuid(), windowId);
-        made.append(w);
-        return kflows::JobWorker{w, w->m_threadId};
-    });
+    // The pricing library's comparison jobs read the files against the stand-in.
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString previousUrl = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
     QTemporaryDir dir;
-    const QStringList names{QStringLiteral("a.KCE5"), QStringLiteral("b.kce5"), QStringLiteral("c.KFJ4")};
-    for (const QString &n : names) {
-        QFile f(dir.filePath(n));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    kflows::setStoredFolder(0, dir.path());
+    const QStringList names{QStringLiteral("a.KCE5"), QStringLiteral("b.kce5"), QStringLiteral("c.KCE5")};
+    for (const QString &n : names)
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), dir.filePath(n)));
+    ReadConfigFile::getInstance()->setKCEPath(dir.path());
     QSignalSpy firsts(g_pNoticeBoard, &NoticeBoard::sig_openCompareFileOk);
     QSignalSpy others(g_pNoticeBoard, &NoticeBoard::sig_startCompareSingleFileOk);
+    QSignalSpy queried(g_pNoticeBoard, &NoticeBoard::sig_getCompareQueryDataOK);
+    QSignalSpy errors(g_pNoticeBoard, &NoticeBoard::sig_popOpenCompareFileError);
     QSignalSpy running(g_pNoticeBoard, &NoticeBoard::sig_isRunningTread);
 
     DialogAnswer answer(names);
@@ -325,6 +330,20 @@ TEST(FlowsOpener, ThreeFilesInTheComparisonDialogGiveOneWindowWithThreeThreads)
     const QHash<QString, QThread *> threads = g_mapCompareThread.value(window);
     ASSERT_EQ(threads.size(), 3);
     EXPECT_EQ(g_mapThread.value(window), threads.value(firsts.at(0).at(1).toString()));
+    EXPECT_EQ(QSet<QString>(threads.keyBegin(), threads.keyEnd()), threadIds);
+
+    // Each job reads its file on its own thread and reports through the centre.
+    ASSERT_TRUE(spinUntil([&] { return queried.count() == 3 || !errors.isEmpty(); }));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.isEmpty() ? QString() : errors.at(0).at(3).toString());
+    QSet<QString> readIds;
+    for (const QList<QVariant> &q : queried) {
+        EXPECT_EQ(q.at(0).toString(), window);
+        readIds << q.at(1).toString();
+    }
+    EXPECT_EQ(readIds, threadIds);
+    const KThreadDataHash *records = g_pMapCompareThreadData->value(window);
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->count(), 3);
 
     // The window's threads all end; asking whether it still runs marks it and answers false.
     for (QThread *t : threads)
@@ -340,14 +359,22 @@ TEST(FlowsOpener, ThreeFilesInTheComparisonDialogGiveOneWindowWithThreeThreads)
     EXPECT_EQ(running.at(0), (QVariantList{window, false}));
     EXPECT_TRUE(g_lstDelThreadID.contains(window));
 
-    // A pricing open leaves the window alone; the comparison clean-up frees it with its workers.
+    // A pricing open leaves the window alone; the comparison clean-up frees it with its jobs, their
+    // records and their work folders.
+    QStringList folders;
+    for (const QString &id : threadIds)
+        folders << g_mapTempDir.value(id);
     opener->deleteFinishedJobs();
     EXPECT_TRUE(g_mapCompareThread.contains(window));
     opener->deleteFinishedComparisons();
     EXPECT_FALSE(g_mapCompareThread.contains(window));
     EXPECT_FALSE(g_mapThread.contains(window));
-    for (const auto &w : made)
-        EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(g_pMapCompareThreadData->contains(window));
+    for (const QString &folder : folders) {
+        EXPECT_FALSE(folder.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(folder)) << qPrintable(folder);
+    }
+    g_strServerUrl = previousUrl;
 }
 
 TEST(FlowsOpener, AnalysesArrivingWhileOneRunsWaitAndOneStartsWhenItEnds)
@@ -377,6 +404,32 @@ TEST(FlowsOpener, AnalysesArrivingWhileOneRunsWaitAndOneStartsWhenItEnds)
     EXPECT_EQ(opener->queuedAnalyses(), 0);
     Q_EMIT started.at(2)->sig_finished(started.at(2)->m_id);
     EXPECT_EQ(opener->runningAnalyses(), 0);
+}
+
+TEST(FlowsOpener, StoredFoldersAreTheConfigurationReadersOfTheirKind)
+{
+    kflowstest::ensureApp();
+    ReadConfigFile *config = ReadConfigFile::getInstance();
+    const struct {
+        int kind;
+        QString (ReadConfigFile::*read)() const;
+        const char *key;
+    } rows[] = {{0, &ReadConfigFile::kcePath, "SelectFile/KCEPath"},
+                {1, &ReadConfigFile::kvqPath, "SelectFile/KVQPath"},
+                {2, &ReadConfigFile::krbPath, "SelectFile/KRBPath"}};
+    for (const auto &row : rows)
+        kflows::setStoredFolder(row.kind, QStringLiteral("/data/kind%1").arg(row.kind));
+    const QSettings file(g_strConfigFileName, QSettings::IniFormat);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.key);
+        const QString folder = QStringLiteral("/data/kind%1").arg(row.kind);
+        EXPECT_EQ((config->*row.read)(), folder);
+        EXPECT_EQ(kflows::storedFolder(row.kind), folder);
+        EXPECT_EQ(file.value(QLatin1String(row.key)).toString(), folder);
+    }
+    // A folder the reader was given elsewhere is the one the opener starts in.
+    config->setKRBPath(QStringLiteral("/data/elsewhere"));
+    EXPECT_EQ(kflows::storedFolder(2), QStringLiteral("/data/elsewhere"));
 }
 
 TEST(FlowsOpener, FreeingTheLibrariesRecordsTheExitEvent)

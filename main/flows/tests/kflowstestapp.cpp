@@ -2,6 +2,7 @@
 
 #include "global/kglobalvars.h"
 #include "noticeboard/noticeboard.h"
+#include "shell/readconfigfile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,6 +33,8 @@ void ensureApp()
         g_strAppPath = QStringLiteral(KMX_BIN);
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
+        // Read at start, as the program does, before the tests set their addresses.
+        ReadConfigFile::getInstance();
         g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
         g_pNoticeBoard = new NoticeBoard;
         return a;
