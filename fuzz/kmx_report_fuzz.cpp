@@ -10,7 +10,7 @@
 #include "noticeboard/noticeboard.h"
 #include "text/kgbkcodec.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QByteArray>
 
 #include <cstddef>
@@ -22,11 +22,11 @@ namespace {
 KGetExtractorMessage *receiver()
 {
     static KGetExtractorMessage *r = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // No widgets here: a core application leaves no platform objects behind.
         static int argc = 1;
         static char arg0[] = "fuzz_kmx_report";
         static char *argv[] = {arg0, nullptr};
-        static QApplication app(argc, argv);
+        static QCoreApplication app(argc, argv);
         g_pNoticeBoard = new NoticeBoard;
         // No job opener: hand-overs fill the record and open nothing.
         return new KGetExtractorMessage;

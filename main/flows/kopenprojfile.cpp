@@ -172,7 +172,7 @@ KOpenProjFile::KOpenProjFile(QObject *parent)
         connect(this, &KOpenProjFile::sig_isRunningTread, board, &NoticeBoard::sig_isRunningTread);
     }
 
-    m_pLoader = new loadExtractorDll;
+    m_pLoader = new loadExtractorDll(this);
     m_hExtractorLib = m_pLoader->extractorHandle();
     m_hCalculatorLib = m_pLoader->calculatorHandle();
 
@@ -191,6 +191,9 @@ KOpenProjFile::~KOpenProjFile()
 {
     if (g_pOpener == this)
         g_pOpener = nullptr;
+    // Only the handle objects go; the libraries stay loaded until the process ends.
+    delete m_hExtractorLib;
+    delete m_hCalculatorLib;
 }
 
 // ---- account check and reference data ----
