@@ -98,9 +98,7 @@ bool CancelTask(const char *projectId)
         const QByteArray id = text(projectId);
         ResumeWork(projectId);
         TTaskInfoPtr task = kmxtasks::Find(id);
-        if (task)
-            task->Cancel();
-        if (!kmxtasks::HasThread(id)) {
+        if (!kmxtasks::CancelState(id, task.get())) {
             if (!task)
                 return false;
             kmxreports::Send(task->Window(), TaskMsgCancelled, id, QJsonObject());

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QWaitCondition>
+#include <algorithm>
 #include <utility>
 
 TTaskInfo::TTaskInfo(const QByteArray &projectId, const QByteArray &kind) : m_kind(kind), m_projectId(projectId)
@@ -181,6 +182,8 @@ struct TRegistry {
     QWaitCondition ThreadsGone;
     std::unique_ptr<TStrKeyObjHash<TTaskHolder>> Tasks;
     std::unique_ptr<std::vector<std::pair<QByteArray, TKMXWork *>>> Threads;
+    // Threads still listed that have handed their state over (see HandOver).
+    std::vector<TKMXWork *> HandedOver;
     bool Shutdown = false;
 };
 
@@ -370,6 +373,7 @@ void RemoveThread(TKMXWork *thread)
             break;
         }
     }
+    r.HandedOver.erase(std::remove(r.HandedOver.begin(), r.HandedOver.end(), thread), r.HandedOver.end());
     if (r.Threads->empty())
         r.ThreadsGone.wakeAll();
 }
@@ -384,6 +388,32 @@ bool HasThread(const QByteArray &projectId)
         return false;
     for (const auto &entry : *r.Threads) {
         if (vastohash::SameText(entry.first, projectId) && !entry.second->Finished())
+            return true;
+    }
+    return false;
+}
+
+bool HandOver(TKMXWork *thread, const TTaskInfo &task)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (task.Stopped())
+        return false;
+    r.HandedOver.push_back(thread);
+    return true;
+}
+
+bool CancelState(const QByteArray &projectId, TTaskInfo *task)
+{
+    TRegistry &r = registry();
+    QMutexLocker lock(&r.Lock);
+    if (task)
+        task->Cancel();
+    if (!r.Threads)
+        return false;
+    for (const auto &entry : *r.Threads) {
+        if (vastohash::SameText(entry.first, projectId)
+            && std::find(r.HandedOver.begin(), r.HandedOver.end(), entry.second) == r.HandedOver.end())
             return true;
     }
     return false;

@@ -124,6 +124,13 @@ void Release(const TTaskInfoPtr &task, bool remove);
 void AddThread(const QByteArray &projectId, TKMXWork *thread);
 void RemoveThread(TKMXWork *thread);
 bool HasThread(const QByteArray &projectId);
+// A check that keeps its state for the extraction hands it over before its final report: from
+// then on a cancel is answered as for a state with no thread. False, and nothing changes, when the
+// state was cancelled first. This and CancelState decide under one lock, so a cancel is either
+// seen by the thread or answered by the caller, never lost between them.
+bool HandOver(TKMXWork *thread, const TTaskInfo &task);
+// Cancels the state (when given); true when a thread of the project still works on it.
+bool CancelState(const QByteArray &projectId, TTaskInfo *task);
 int ThreadCount();
 // Runs action on the first thread of the project, under the lock, so the thread cannot go away.
 bool WithFirstThread(const QByteArray &projectId, const std::function<void(TKMXWork *)> &action);

@@ -219,11 +219,15 @@ void TKMXProjectCheck::Run()
         task.SetReportCode(TaskMsgError);
     }
     ReportProgress("0", "ab", 20);
-    if (task.Stopped()) {
+    ReportProgress("0", "ab", 100); // sends nothing once cancelled
+    // A state kept for the extraction is handed over before its report goes out: a client that
+    // cancels on that report gets its answer from the cancel.
+    const bool cancelled =
+        task.ReportCode() == TaskMsgCheckData ? !kmxtasks::HandOver(this, task) : task.Stopped();
+    if (cancelled) {
         task.SetResult(QJsonObject{{QStringLiteral("projid"), kgbk::decode(ProjectId())}});
         task.SetReportCode(TaskMsgCancelled);
     }
-    ReportProgress("0", "ab", 100);
     const QJsonObject result = task.Result();
     const int code = task.ReportCode();
     // Released before the report: once the window has a final report, the library has forgotten

@@ -58,7 +58,7 @@ TEST(ExtractorCheckEndToEnd, ChecksReportProgressThenTheCheckDataAndACancelForge
         window.clear();
         const QByteArray path = QByteArray(KMX_FIXTURES "/") + c.package;
         ASSERT_TRUE(mx.ProjectCheck(title.constData(), "http://127.0.0.1:9/", c.id, c.kind, path.constData()));
-        ASSERT_TRUE(window.waitFor(5215)) << c.kind;
+        ASSERT_TRUE(window.waitFor(5215, 120000)) << c.kind;
         EXPECT_EQ(window.percents(), c.percents) << c.kind;
         ASSERT_EQ(window.finals(), QList<int>({5215})) << c.kind;
 

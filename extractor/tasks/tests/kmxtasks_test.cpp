@@ -118,15 +118,33 @@ TEST_F(ExtractorTasks, PauseHoldsTheThreadAndCountsNoPauses)
         }
     });
     ASSERT_TRUE(check(*window, "pp", "KRB", fixture("project.KRB")));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return paused; }, 120000));
+    // Held at its next progress report: time for one more report, which must not come.
     KMXReportReceiver::spin(400);
-    // Held at its next progress report.
     EXPECT_EQ(window->reports().size(), 1);
     EXPECT_EQ(kmxtasks::ThreadCount(), 1);
     // Two pauses and one resume leave it running.
     EXPECT_TRUE(kmxexports::PauseWork("pp"));
     EXPECT_TRUE(kmxexports::ResumeWork("pp"));
-    ASSERT_TRUE(window->waitFor(TaskMsgCheckData));
+    ASSERT_TRUE(window->waitFor(TaskMsgCheckData, 120000));
     EXPECT_EQ(window->finals(), QList<int>({TaskMsgCheckData}));
+}
+
+// The cancel comes while the check thread still sends its final report, as a client that cancels
+// on it does: it is answered at once, and the state is forgotten.
+TEST_F(ExtractorTasks, ACancelOnTheCheckDataIsAnsweredAtOnce)
+{
+    auto window = receiver();
+    window->setOnReport([&](const KMXReport &r) {
+        if (r.code == TaskMsgCheckData)
+            EXPECT_TRUE(kmxexports::CancelTask("cc"));
+    });
+    ASSERT_TRUE(check(*window, "cc", "KRB", fixture("project.KRB")));
+    ASSERT_TRUE(KMXReportReceiver::spinUntil([&] { return window->count(TaskMsgCheckData) > 0; }, 120000));
+    EXPECT_EQ(window->finals(), QList<int>({TaskMsgCheckData, TaskMsgCancelled}));
+    ASSERT_TRUE(waitIdle(120000));
+    EXPECT_FALSE(kmxtasks::Find("cc"));
+    EXPECT_FALSE(kmxexports::CancelTask("cc"));
 }
 
 TEST_F(ExtractorTasks, ProgressPercents)
