@@ -166,7 +166,10 @@ int KBillCalculator::calcKind5Indices()
         return 0;
     const KQueryKCEData *q = m_threadData->queryData;
     QMap<QString, KBQItemRecord *> unmatched;
+    // Every item in file order; matched ones leave `unmatched`, ones listed under an element with
+    // keys are remembered aside, so no removal walks the whole list.
     QStringList unmatchedList;
+    QSet<QString> listedUnderKeys;
     QHash<QString, QList<KBQItemRecord *>> items;
     for (KBQItemRecord *item : q->billItems) {
         unmatched.insert(item->uuid, item);
@@ -201,7 +204,6 @@ int KBillCalculator::calcKind5Indices()
                             continue;
                         sum += factor * item->quantity;
                         unmatched.remove(item->uuid);
-                        unmatchedList.removeAll(item->uuid);
                         if (e->hasDetail())
                             addBillRelation(item, e);
                     }
@@ -227,7 +229,7 @@ int KBillCalculator::calcKind5Indices()
                     if (e->hasDetail()) {
                         addBillRelation(item, e);
                         addOtherItemResult(item, e->pbselementcode, number++);
-                        unmatchedList.removeAll(item->uuid);
+                        listedUnderKeys.insert(item->uuid);
                     }
                 }
             if (matched)
@@ -238,7 +240,7 @@ int KBillCalculator::calcKind5Indices()
                 continue;
             int number = 1;
             for (const QString &uuid : qAsConst(unmatchedList))
-                if (KBQItemRecord *item = unmatched.value(uuid)) {
+                if (KBQItemRecord *item = listedUnderKeys.contains(uuid) ? nullptr : unmatched.value(uuid)) {
                     addBillRelation(item, e);
                     addOtherItemResult(item, e->pbselementcode, number++);
                 }
