@@ -378,21 +378,6 @@ void RemoveThread(TKMXWork *thread)
         r.ThreadsGone.wakeAll();
 }
 
-bool HasThread(const QByteArray &projectId)
-{
-    // A thread that has released its task (its final report is on the way or sent) does not
-    // count: a cancel after the report must answer for the task itself.
-    TRegistry &r = registry();
-    QMutexLocker lock(&r.Lock);
-    if (!r.Threads)
-        return false;
-    for (const auto &entry : *r.Threads) {
-        if (vastohash::SameText(entry.first, projectId) && !entry.second->Finished())
-            return true;
-    }
-    return false;
-}
-
 bool HandOver(TKMXWork *thread, const TTaskInfo &task)
 {
     TRegistry &r = registry();

@@ -123,7 +123,6 @@ void Release(const TTaskInfoPtr &task, bool remove);
 // The thread list: appended before a thread runs, left by its destructor.
 void AddThread(const QByteArray &projectId, TKMXWork *thread);
 void RemoveThread(TKMXWork *thread);
-bool HasThread(const QByteArray &projectId);
 // A check that keeps its state for the extraction hands it over before its final report: from
 // then on a cancel is answered as for a state with no thread. False, and nothing changes, when the
 // state was cancelled first. This and CancelState decide under one lock, so a cancel is either

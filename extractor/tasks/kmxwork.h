@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QWaitCondition>
-#include <atomic>
 #include <vector>
 
 // What the pipelines call on the thread that runs them.
@@ -61,8 +60,6 @@ public:
     const TTaskInfoPtr &Task() const { return m_task; }
     IWorkInterface *Work() { return this; }
     int LastPercent() const { return m_lastPercent; }
-    // True once the thread has released its task: it works for it no longer.
-    bool Finished() const { return m_finished.load(); }
 
     void ReportProgress(const QByteArray &phase, const QByteArray &step, int percent) override;
     void SendReport(int code, const QJsonObject *result);
@@ -85,8 +82,7 @@ private:
     QByteArray m_projectId;
     TTaskInfoPtr m_task;
     std::vector<StepRecord> m_steps;
-    // Set once the task was released; read by other threads under the registry lock.
-    std::atomic<bool> m_finished{false};
+    bool m_finished = false;
 
     mutable QMutex m_pauseLock;
     QWaitCondition m_resumed;
