@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -52,10 +54,12 @@ QByteArray partName(int k)
     return QByteArray("ProjData_") + QByteArray::number(k).rightJustified(2, ' ') + ".Qty";
 }
 
-// Loads the library for one call and unloads it afterwards, whatever the call does.
+// Loads the library for one call and unloads it afterwards, whatever the call does. One adapter
+// call at a time in the process: checks of several projects run on threads of their own, and
+// loading and unloading one library through several handles at once lost Qt's record of it.
 class TAdapterLibrary {
 public:
-    explicit TAdapterLibrary(const QString &path) : m_library(path)
+    explicit TAdapterLibrary(const QString &path) : m_lock(&adapterLock()), m_library(path)
     {
         m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     }
@@ -72,6 +76,13 @@ public:
     }
 
 private:
+    static QMutex &adapterLock()
+    {
+        static QMutex lock;
+        return lock;
+    }
+
+    QMutexLocker m_lock; // before the library: released after it is unloaded
     QLibrary m_library;
 };
 
