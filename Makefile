@@ -46,14 +46,9 @@ configure-sanitize: deps
 build-sanitize: configure-sanitize
 	@cmake --build build-sanitize -j $(JOBS)
 
-# Known failure under the sanitizers, to be mended (it passes in the plain tree): the extraction
-# tasks' registry test leaks a library handle's private part now and then at process exit (more
-# often under a loaded parallel run), which points at a task thread still ending while the process
-# ends.
-SANITIZE_KNOWN_FAILURES = ^ExtractorTasks\.RegistryAndExports$$
 # UndefinedBehaviorSanitizer reports and carries on by default, which would pass the test.
 test-sanitize: build-sanitize
-	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2 -E "$(SANITIZE_KNOWN_FAILURES)"
+	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize
