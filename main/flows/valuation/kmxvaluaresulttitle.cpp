@@ -35,8 +35,11 @@ QString safeFileName(const QString &name)
     }
     while (out.contains(QStringLiteral("..")))
         out.replace(QStringLiteral(".."), QStringLiteral("."));
+    // A leading dot would hide the file.
+    while (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char(' ')))
+        out.remove(0, 1);
     out = out.trimmed();
-    if (out.isEmpty() || out == QStringLiteral("."))
+    if (out.isEmpty())
         return QStringLiteral("工程");
     return out;
 }

@@ -104,6 +104,6 @@ private:
 
 namespace kflows {
 // A project name made safe as a proposed file name: no path separators, no "..", no control
-// characters; "工程" when nothing is left.
+// characters, no leading dot; "工程" when nothing is left.
 QString safeFileName(const QString &name);
 }
