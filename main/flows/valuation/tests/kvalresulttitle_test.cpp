@@ -1,0 +1,421 @@
+// The result title bar: its view arrangement and swaps, its counts, and the report download
+// from the stand-in service as a user runs it.
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "kvaltestapp.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A job in g_pMapThreadData for the test's lifetime.
+struct Job {
+    explicit Job(const QString &uuid, int score = 87, int problems = 5, int results = 3)
+    {
+        data = new KThreadData;
+        data->uuid = uuid;
+        data->checkScore = score;
+        data->problemCount = problems;
+        data->matchResult->name = QStringLiteral("示例工程");
+        for (int i = 0; i < results; ++i) {
+            auto *r = new KMatchResultChildRecord;
+            r->modeltype = 5;
+            data->matchResult->results << r;
+        }
+        auto *itemValue = new KMatchResultChildRecord;
+        itemValue->modeltype = 6;
+        data->matchResult->results << itemValue;
+        g_pMapThreadData->insert(uuid, data);
+    }
+    ~Job()
+    {
+        g_pMapThreadData->remove(data->uuid);
+        delete data;
+    }
+    KThreadData *data;
+};
+
+struct Snapshot {
+    int main, left, right;
+    QString mainNumber, leftNumber, rightNumber, leftText, rightText, title;
+    bool exportVisible;
+};
+
+Snapshot snap(const KMXValuaResultTitle &t)
+{
+    return {t.mainView(),
+            t.leftView(),
+            t.rightView(),
+            t.m_iconNumLabel->text(),
+            t.m_leftNumLabel->text(),
+            t.m_rightNumLabel->text(),
+            t.m_leftTextBtn->text(),
+            t.m_rightTextBtn->text(),
+            t.m_titleLabel->text(),
+            t.m_exportBtn->isVisible()};
+}
+
+// Every view is in exactly one place, and each place shows that view's count and texts.
+void expectConsistent(const KMXValuaResultTitle &t)
+{
+    const QList<int> places{t.mainView(), t.leftView(), t.rightView()};
+    EXPECT_EQ(QSet<int>(places.begin(), places.end()).size(), 3);
+    auto count = [&t](int view) {
+        return view == KMXValuaResultTitle::ExamView ? t.examScoreText()
+                                                     : view == KMXValuaResultTitle::ProblemView ? t.problemCountText() : t.resultCountText();
+    };
+    const char *texts[] = {"分体检结果", "个问题指标项", "个造价指标结果"};
+    EXPECT_EQ(t.m_iconNumLabel->text(), count(t.mainView()));
+    EXPECT_EQ(t.m_leftNumLabel->text(), count(t.leftView()));
+    EXPECT_EQ(t.m_rightNumLabel->text(), count(t.rightView()));
+    EXPECT_EQ(t.m_leftTextBtn->text(), QString::fromUtf8(texts[t.leftView()]));
+    EXPECT_EQ(t.m_rightTextBtn->text(), QString::fromUtf8(texts[t.rightView()]));
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(t.isViewMain(KMXValuaResultTitle::View(v)), v == t.mainView());
+    EXPECT_EQ(t.m_exportBtn->isVisible(), t.mainView() != KMXValuaResultTitle::ResultView);
+}
+
+} // namespace
+
+TEST(FlowsValuaResultTitle, ArrangementByTypeAndTheScoreTitle)
+{
+    Job job(QStringLiteral("r-1"), 100, 12, 3);
+    KMXValuaResultTitle title(QStringLiteral("r-1"));
+    title.show();
+    const Snapshot before = snap(title);
+    EXPECT_FALSE(title.setResultType(QStringLiteral("r-2"), 2));
+    const Snapshot after = snap(title);
+    EXPECT_EQ(after.main, before.main);
+    EXPECT_EQ(after.mainNumber, before.mainNumber);
+    EXPECT_EQ(after.title, before.title);
+
+    const struct {
+        int type;
+        int main, left, right;
+    } types[] = {{0, KMXValuaResultTitle::ProblemView, KMXValuaResultTitle::ResultView, KMXValuaResultTitle::ExamView},
+                 {1, KMXValuaResultTitle::ExamView, KMXValuaResultTitle::ProblemView, KMXValuaResultTitle::ResultView},
+                 {2, KMXValuaResultTitle::ResultView, KMXValuaResultTitle::ProblemView, KMXValuaResultTitle::ExamView},
+                 {7, KMXValuaResultTitle::ResultView, KMXValuaResultTitle::ProblemView, KMXValuaResultTitle::ExamView}};
+    for (const auto &c : types) {
+        ASSERT_TRUE(title.setResultType(QStringLiteral("r-1"), c.type));
+        EXPECT_EQ(title.mainView(), c.main) << c.type;
+        EXPECT_EQ(title.leftView(), c.left) << c.type;
+        EXPECT_EQ(title.rightView(), c.right) << c.type;
+        expectConsistent(title);
+    }
+    // Kind-6 results are not index results.
+    EXPECT_EQ(title.resultCountText(), QStringLiteral("3"));
+    EXPECT_EQ(title.m_projLabel->text(), QStringLiteral("示例工程"));
+
+    title.setResultType(QStringLiteral("r-1"), 1);
+    EXPECT_EQ(title.m_titleLabel->text(), QStringLiteral("您的工程很健康"));
+    job.data->checkScore = 99;
+    title.setResultType(QStringLiteral("r-1"), 1);
+    EXPECT_EQ(title.m_titleLabel->text(), QStringLiteral("存在清单组价问题"));
+
+    // With the index results in the middle there is nothing to export.
+    title.setResultType(QStringLiteral("r-1"), 2);
+    EXPECT_FALSE(title.m_exportBtn->isVisible());
+    kvaltest::modalWindows().clear();
+    title.slot_exportExcel();
+    EXPECT_TRUE(kvaltest::modalWindows().isEmpty());
+    EXPECT_FALSE(title.isDownloading());
+}
+
+TEST(FlowsValuaResultTitle, NumbersArePlacedByTheirLength)
+{
+    Job job(QStringLiteral("r-3"), 7, 42, 0);
+    KMXValuaResultTitle title(QStringLiteral("r-3"));
+    title.show();
+    title.setResultType(QStringLiteral("r-3"), 1); // exam "7" middle, problems "42" left, results "0" right
+    EXPECT_EQ(title.m_iconNumLabel->geometry(), QRect(62, 33, 20, 30));
+    EXPECT_EQ(title.m_leftNumLabel->geometry(), QRect(10, 64, 33, 22));
+    EXPECT_EQ(title.m_leftTextBtn->pos(), QPoint(35, 70));
+    EXPECT_EQ(title.m_rightNumLabel->geometry(), QRect(26, 64, 17, 22));
+    EXPECT_EQ(title.m_rightTextBtn->pos(), QPoint(39, 70));
+    job.data->checkScore = 100;
+    title.setResultType(QStringLiteral("r-3"), 1);
+    EXPECT_EQ(title.m_iconNumLabel->geometry(), QRect(40, 33, 60, 30));
+
+    // A four-character count leaves the label where it was; a text that is no number counts 0.
+    title.setResultType(QStringLiteral("r-3"), 0);
+    const QRect placed = title.m_iconNumLabel->geometry();
+    Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(QStringLiteral("r-3"), QStringLiteral("1000"));
+    EXPECT_EQ(title.m_iconNumLabel->text(), QStringLiteral("1000"));
+    EXPECT_EQ(title.m_iconNumLabel->geometry(), placed);
+    EXPECT_EQ(job.data->problemCount, 1000);
+    Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(QStringLiteral("r-3"), QStringLiteral("12x"));
+    EXPECT_EQ(title.m_iconNumLabel->text(), QStringLiteral("12x"));
+    EXPECT_EQ(job.data->problemCount, 0);
+    Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(QStringLiteral("other"), QStringLiteral("5"));
+    EXPECT_EQ(title.m_iconNumLabel->text(), QStringLiteral("12x"));
+    // With the problems on a button, the button's number follows.
+    title.setResultType(QStringLiteral("r-3"), 1);
+    Q_EMIT g_pNoticeBoard->sig_changeResultTitleNum(QStringLiteral("r-3"), QStringLiteral("3"));
+    EXPECT_EQ(title.m_leftNumLabel->text(), QStringLiteral("3"));
+    EXPECT_EQ(title.m_iconNumLabel->text(), QStringLiteral("100"));
+}
+
+TEST(FlowsValuaResultTitle, SwapsKeepEveryViewInOnePlaceWithOneEventAndOneSignalEach)
+{
+    Job job(QStringLiteral("r-4"), 88, 4, 12);
+    KMXValuaResultTitle title(QStringLiteral("r-4"));
+    QSignalSpy changed(&title, &KMXValuaResultTitle::sig_changedWeb);
+    title.show();
+    title.setResultType(QStringLiteral("r-4"), 1); // exam | problem left | result right
+    kvaltest::usageEvents().clear();
+
+    QTest::mouseClick(title.m_leftBtn, Qt::LeftButton);
+    EXPECT_EQ(title.mainView(), KMXValuaResultTitle::ProblemView);
+    EXPECT_EQ(title.leftView(), KMXValuaResultTitle::ExamView);
+    expectConsistent(title);
+    QTest::mouseClick(title.m_rightTextBtn, Qt::LeftButton);
+    EXPECT_EQ(title.mainView(), KMXValuaResultTitle::ResultView);
+    EXPECT_EQ(title.rightView(), KMXValuaResultTitle::ProblemView);
+    expectConsistent(title);
+    QTest::mouseClick(title.m_leftTextBtn, Qt::LeftButton);
+    EXPECT_EQ(title.mainView(), KMXValuaResultTitle::ExamView);
+    expectConsistent(title);
+
+    EXPECT_EQ(kvaltest::usageEvents(),
+              (QStringList{QStringLiteral("kceexam_programitem_l"), QStringLiteral("kceprogram_result_r"),
+                           QStringLiteral("kceresult_exam_l")}));
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(changed.at(1).at(1).toInt(), 2);
+    EXPECT_EQ(changed.at(2).at(1).toInt(), 0);
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("r-4"));
+
+    // Hover swaps the button image and underlines its text; leaving undoes it.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(title.m_leftNumLabel, &enter);
+    EXPECT_TRUE(title.m_leftBtn->styleSheet().contains(QStringLiteral("Enter.png")));
+    EXPECT_TRUE(title.m_leftTextBtn->styleSheet().contains(QStringLiteral("underline")));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(title.m_leftBtn, &leave);
+    EXPECT_TRUE(title.m_leftBtn->styleSheet().contains(QStringLiteral("Normal.png")));
+    EXPECT_FALSE(title.m_leftTextBtn->styleSheet().contains(QStringLiteral("underline")));
+}
+
+TEST(FlowsValuaResultTitle, ProposedFileNamesLoseSeparatorsDotsAndControls)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {{"示例工程-审核报告", "示例工程-审核报告"},
+                 {"../../etc/passwd", "etcpasswd"}, {".hidden", "hidden"},
+                 {"a\\b/c", "abc"},
+                 {"x\ny\tz\x7f", "xyz"},
+                 {"..", "工程"},
+                 {"", "工程"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(kflows::safeFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+namespace {
+
+// Answers the save dialog with path (recording the name it proposed), or cancels it.
+void answerSaveDialog(const QString &path, QString *proposed)
+{
+    kvaltest::setModalHook([path, proposed](QWidget *window) -> int {
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        if (!dialog) {
+            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window))
+                box->Close();
+            return 0;
+        }
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            *proposed = edit->text();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("另存为"));
+        if (path.isEmpty())
+            return QDialog::Rejected;
+        dialog->selectFile(path);
+        return QDialog::Accepted;
+    });
+}
+
+QByteArray call(const QUrl &url, const QByteArray &post = QByteArray())
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = post.isNull() ? manager.get(request) : manager.post(request, post);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return body;
+}
+
+// The stand-in as its own program: its workbooks are written by a library whose zip routines
+// share names with the archive library this program loads, so it cannot serve them in-process.
+struct StandinProgram {
+    bool start()
+    {
+        process.setProgram(QStringLiteral(KWS_PROGRAM));
+        process.setArguments({QStringLiteral("--quiet")});
+        process.start();
+        if (!process.waitForStarted(10000))
+            return false;
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(10000))
+            out += process.readAllStandardOutput();
+        const int at = out.indexOf("listening on ");
+        if (at < 0)
+            return false;
+        address = QString::fromLatin1(out.mid(at + 13, out.indexOf('\n', at) - at - 13)).trimmed();
+        return !address.isEmpty();
+    }
+    ~StandinProgram()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+    QString productUrl() const { return QStringLiteral("http://") + address + QStringLiteral("/kmx/"); }
+    void fail(const QString &path)
+    {
+        call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/fault")),
+             QJsonDocument(QJsonObject{{"path", path}, {"fault", "http500"}}).toJson());
+    }
+    // A reply of a known body for the path, in place of the generated one.
+    void reply(const QString &path, const QString &body)
+    {
+        call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/reply")),
+             QJsonDocument(QJsonObject{{"path", path}, {"contentType", "application/vnd.ms-excel"}, {"body", body}}).toJson());
+    }
+    QJsonArray requests(const QString &path)
+    {
+        QJsonArray found;
+        for (const QJsonValue &v : QJsonDocument::fromJson(call(QUrl(QStringLiteral("http://") + address + QStringLiteral("/_standin/requests")))).array())
+            if (v.toObject().value(QLatin1String("path")).toString() == path)
+                found.append(v);
+        return found;
+    }
+    QProcess process;
+    QString address;
+};
+
+} // namespace
+
+TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileAndFailuresLeaveNoFile)
+{
+    StandinProgram standin;
+    ASSERT_TRUE(standin.start());
+    const QString savedUrl = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
+    g_pUserInfo->m_strTenantId = QStringLiteral("t&1");
+    QTemporaryDir dir;
+    Job job(QStringLiteral("job-x"), 90, 3, 2);
+    job.data->matchResult->name = QStringLiteral("../示例\n工程");
+    KMXValuaResultTitle title(QStringLiteral("job-x"));
+    QSignalSpy finished(&title, &KMXValuaResultTitle::sig_exportFinished);
+    title.show();
+    title.setResultType(QStringLiteral("job-x"), 1);
+
+    // The examination report: a body of many pieces, written as it arrives.
+    QString known;
+    for (int i = 0; i < 20000; ++i)
+        known += QStringLiteral("row %1;").arg(i);
+    standin.reply(QStringLiteral("mci/userbq!exportExcel.do"), known);
+    QString proposed;
+    const QString examPath = dir.filePath(QStringLiteral("exam.xls"));
+    answerSaveDialog(examPath, &proposed);
+    kvaltest::usageEvents().clear();
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    EXPECT_EQ(proposed, QStringLiteral("示例工程-综合单价体检报告"));
+    EXPECT_TRUE(title.isDownloading());
+    EXPECT_FALSE(title.m_exportBtn->isEnabled());
+    title.slot_exportExcel(); // a second export while one runs starts nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(title.m_exportBtn->isEnabled());
+    EXPECT_EQ(kvaltest::usageEvents(), QStringList{QStringLiteral("exportzhdjexcel")});
+    const QJsonArray examRequests = standin.requests(QStringLiteral("mci/userbq!exportExcel.do"));
+    ASSERT_EQ(examRequests.size(), 1);
+    EXPECT_EQ(examRequests.at(0).toObject().value(QLatin1String("rawPath")).toString(), QStringLiteral("/kmx/mci/userbq!exportExcel.do"));
+    EXPECT_EQ(examRequests.at(0).toObject().value(QLatin1String("query")).toString(), QStringLiteral("mcisingleprojid=job-x"));
+    QFile exam(examPath);
+    ASSERT_TRUE(exam.open(QIODevice::ReadOnly));
+    const QByteArray examBody = exam.readAll();
+    EXPECT_EQ(examBody, known.toUtf8());
+
+    // The review report, with the problems in the middle; the tenant id arrives whole.
+    QTest::mouseClick(title.m_leftBtn, Qt::LeftButton);
+    ASSERT_EQ(title.mainView(), KMXValuaResultTitle::ProblemView);
+    const QString reviewPath = dir.filePath(QStringLiteral("review.xls"));
+    answerSaveDialog(reviewPath, &proposed);
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    EXPECT_EQ(proposed, QStringLiteral("示例工程-审核报告"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10000));
+    EXPECT_TRUE(finished.at(1).at(0).toBool());
+    const QJsonArray reviewRequests = standin.requests(QStringLiteral("mci/mci-review!exprotReviewReprot.do"));
+    ASSERT_EQ(reviewRequests.size(), 1);
+    EXPECT_EQ(reviewRequests.at(0).toObject().value(QLatin1String("query")).toString(),
+              QStringLiteral("tenantid=t%261&mcisingleprojid=job-x"));
+    QFile review(reviewPath);
+    ASSERT_TRUE(review.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(review.readAll().startsWith("PK\x03\x04")); // the stand-in's workbook
+    review.close();
+
+    // An error page is no report: nothing is written, an older file stays, the user is told.
+    {
+        QFile old(reviewPath);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older report");
+    }
+    standin.fail(QStringLiteral("mci/mci-review!exprotReviewReprot.do"));
+    kvaltest::modalWindows().clear();
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 3; }, 10000));
+    EXPECT_FALSE(finished.at(2).at(0).toBool());
+    QFile old(reviewPath);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("older report"));
+    const QString failPath = dir.filePath(QStringLiteral("fail.xls"));
+    standin.fail(QStringLiteral("mci/mci-review!exprotReviewReprot.do"));
+    answerSaveDialog(failPath, &proposed);
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 4; }, 10000));
+    EXPECT_FALSE(QFile::exists(failPath));
+    const QStringList boxes = kvaltest::modalWindows().filter(QStringLiteral("KMXBrokenNetWidget"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes.at(0).contains(QStringLiteral("报告导出失败")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+
+    // A dialog cancelled starts nothing.
+    answerSaveDialog(QString(), &proposed);
+    QTest::mouseClick(title.m_exportBtn, Qt::LeftButton);
+    EXPECT_FALSE(title.isDownloading());
+    EXPECT_EQ(standin.requests(QStringLiteral("mci/mci-review!exprotReviewReprot.do")).size(), 3);
+
+    kvaltest::setModalHook(nullptr);
+    g_pUserInfo->m_strTenantId.clear();
+    g_strServerUrl = savedUrl;
+}

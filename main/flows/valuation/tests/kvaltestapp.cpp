@@ -1,0 +1,91 @@
+#include "kvaltestapp.h"
+
+#include "kshellwindows.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace kvaltest {
+
+namespace {
+QTemporaryDir &runtime()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+std::function<int(QWidget *)> &hook()
+{
+    static std::function<int(QWidget *)> h;
+    return h;
+}
+} // namespace
+
+QStringList &modalWindows()
+{
+    static QStringList list;
+    return list;
+}
+
+QStringList &usageEvents()
+{
+    static QStringList list;
+    return list;
+}
+
+void setModalHook(std::function<int(QWidget *)> h) { hook() = std::move(h); }
+
+void ensureApp()
+{
+    static QApplication *app = [] {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_RUNTIME_DIR", runtime().path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (runtime().path() + QStringLiteral("/config")).toUtf8());
+        qputenv("KMX_CONFIG_FILE", (runtime().path() + QStringLiteral("/config.ini")).toUtf8());
+        static int argc = 1;
+        static char arg0[] = "flowsvaluation_tests";
+        static char *argv[] = {arg0, nullptr};
+        auto *a = new QApplication(argc, argv);
+        g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
+        g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
+        g_strServerUrl = QStringLiteral("http://127.0.0.1:9/kmx/");
+        g_pNoticeBoard = new NoticeBoard;
+        kshell::initResources();
+        kshell::setModalAnswerer([](QWidget *window) {
+            QString line = QString::fromLatin1(window->metaObject()->className());
+            auto *box = qobject_cast<KMXBrokenNetWidget *>(window);
+            if (box)
+                line += QLatin1Char('|') + box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+            modalWindows() << line;
+            if (hook())
+                return hook()(window);
+            // A message box is answered with its button, which closes (and frees) it.
+            if (box)
+                box->Close();
+            return 0;
+        });
+        kglobal::setUsageRecorder([](const kglobal::KUsageEvent &e) {
+            usageEvents() << (e.detail.isEmpty() ? e.event : e.event + QLatin1Char('|') + e.detail);
+        });
+        return a;
+    }();
+    Q_UNUSED(app);
+}
+
+} // namespace kvaltest
+
+namespace {
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { kvaltest::ensureApp(); }
+};
+::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+} // namespace
