@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ void ensureApp()
                 return hook()(window);
             // A message box is answered with its button, which closes (and frees) it.
             if (box)
-                box->Close();
+                box->m_firstBtn->click();
             return 0;
         });
         kglobal::setUsageRecorder([](const kglobal::KUsageEvent &e) {
