@@ -1,6 +1,7 @@
 #include "kvaltestapp.h"
 
 #include "kshellwindows.h"
+#include "readconfigfile.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include "global/kglobalfuncs.h"
@@ -57,6 +58,8 @@ void ensureApp()
         auto *a = new QApplication(argc, argv);
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
+        // Read at start, as the program does, before the tests set their addresses.
+        ReadConfigFile::getInstance();
         g_strServerUrl = QStringLiteral("http://127.0.0.1:9/kmx/");
         g_pNoticeBoard = new NoticeBoard;
         kshell::initResources();
