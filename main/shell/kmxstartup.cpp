@@ -6,6 +6,7 @@
 #include "kshellwindows.h"
 #include "readconfigfile.h"
 #include "flows/reports/kgetextractormessage.h"
+#include "flows/valuation/kmxvaluawidget.h"
 #include "widgets/kmxiconlineedit.h"
 
 #include "global/kglobalfuncs.h"
@@ -78,6 +79,7 @@ const ModeEntry kModes[] = {
 void makeNoticeBoard(QApplication &app)
 {
     g_pNoticeBoard = new NoticeBoard;
+    kflows::registerPricingFlowWindow();
     // Queued: the opener may ask to end before the event loop runs (another instance holds the
     // extraction library), and a quit before exec() would be lost.
     QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp, &app, &QCoreApplication::quit,

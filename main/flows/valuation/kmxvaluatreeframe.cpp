@@ -45,6 +45,11 @@ KMXValuaTreeFrame::KMXValuaTreeFrame(const QString &uuid, QWidget *parent) : QFr
 
 KMXValuaTreeFrame::~KMXValuaTreeFrame() = default;
 
+KMXValuaTree *KMXValuaTreeFrame::tree() const { return m_tree; }
+QScrollArea *KMXValuaTreeFrame::scrollArea() const { return m_scrollArea; }
+QFrame *KMXValuaTreeFrame::leftFrame() const { return m_leftFrame; }
+QWidget *KMXValuaTreeFrame::nextButton() const { return m_nextBtn; }
+
 bool KMXValuaTreeFrame::loadTree(const QString &uuid)
 {
     if (uuid == m_strUuid) {

@@ -18,10 +18,10 @@ public:
     // step complete; true in every case.
     bool loadTree(const QString &uuid);
 
-    KMXValuaTree *tree() const { return m_tree; }
-    QScrollArea *scrollArea() const { return m_scrollArea; }
-    QFrame *leftFrame() const { return m_leftFrame; }
-    QWidget *nextButton() const { return m_nextBtn; }
+    KMXValuaTree *tree() const;
+    QScrollArea *scrollArea() const;
+    QFrame *leftFrame() const;
+    QWidget *nextButton() const;
 
 Q_SIGNALS:
     void sig_clickNextBtn(const QString &uuid, int step);

@@ -1,6 +1,7 @@
 #include "kvaltestapp.h"
 
 #include "kshellwindows.h"
+#include "readconfigfile.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include "global/kglobalfuncs.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -56,6 +58,8 @@ void ensureApp()
         auto *a = new QApplication(argc, argv);
         g_strLogPathFileName = runtime().path() + QStringLiteral("/kmx.log");
         g_strConfigFileName = runtime().path() + QStringLiteral("/config.ini");
+        // Read at start, as the program does, before the tests set their addresses.
+        ReadConfigFile::getInstance();
         g_strServerUrl = QStringLiteral("http://127.0.0.1:9/kmx/");
         g_pNoticeBoard = new NoticeBoard;
         kshell::initResources();
@@ -69,7 +73,7 @@ void ensureApp()
                 return hook()(window);
             // A message box is answered with its button, which closes (and frees) it.
             if (box)
-                box->Close();
+                box->m_firstBtn->click();
             return 0;
         });
         kglobal::setUsageRecorder([](const kglobal::KUsageEvent &e) {

@@ -1,0 +1,236 @@
+// Saving from the pricing flow window and its result pages, against the stand-in service.
+#include "flows/valuation/kmxvalloadedtitle.h"
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "kmxclicklabel.h"
+#include "kvaltestapp.h"
+#include "kwebservicestandin.h"
+#include "readconfigfile.h"
+#include "web/kmxsavecomfirmdlg.h"
+#include "web/webframe.h"
+#include "web/webview.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTest>
+#include <QWebFrame>
+#include <QWebView>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ServiceJob {
+    explicit ServiceJob(const QString &uuid)
+    {
+        EXPECT_TRUE(standin.start());
+        savedUrl = g_strServerUrl;
+        g_strServerUrl = standin.productUrl();
+        g_strCheckNetUrl = standin.address();
+        kglobal::checkNetNow();
+        data = new KThreadData;
+        data->uuid = uuid;
+        KMatchResult *m = data->matchResult;
+        m->name = QStringLiteral("示例工程");
+        m->categorycode1 = QStringLiteral("101");
+        m->categorycode2 = QStringLiteral("101001");
+        m->clientversion = QStringLiteral("1.0.0.1");
+        g_pMapThreadData->insert(uuid, data);
+        g_pUserInfo->m_strTenantId = QStringLiteral("tenant-1");
+        g_pUserInfo->m_strAccessToken = QStringLiteral("access-secret");
+        g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-secret");
+        g_pUserInfo->popupwindowstyle = 2;
+        g_pUserInfo->m_bAutoSave = false;
+    }
+    ~ServiceJob()
+    {
+        kvaltest::setModalHook(nullptr);
+        g_pMapThreadData->remove(data->uuid);
+        delete data;
+        g_strServerUrl = savedUrl;
+        g_pUserInfo->m_bAutoSave = false;
+    }
+    // The window at its result, as the job leaves it.
+    void toResult(KMXValuaWidget &window)
+    {
+        window.show();
+        Q_EMIT g_pNoticeBoard->sig_updateWebView(data->uuid);
+        ASSERT_TRUE(window.resultsShown());
+    }
+    QList<KWsRecordedRequest> settings() const { return standin.requests(QStringLiteral("api/ndb!KMXUserSetting.do")); }
+
+    KWebServiceStandin standin;
+    QString savedUrl;
+    KThreadData *data = nullptr;
+};
+
+bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
+
+} // namespace
+
+TEST(FlowsValuaWidgetSave, DontSaveWithTheBoxTickedPostsAutoSaveAndCloses)
+{
+    ServiceJob job(QStringLiteral("s-1"));
+    KMXValuaWidget window(QStringLiteral("s-1"));
+    job.toResult(window);
+    QStringList titles;
+    kvaltest::setModalHook([&](QWidget *w) {
+        auto *box = qobject_cast<KMXBrokenNetWidget *>(w);
+        titles << box->m_popTitleLabel->text();
+        box->m_saveCBox->setChecked(true);
+        box->m_secondBtn->click(); // don't save
+        return 0;
+    });
+    QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("保存提示")});
+    EXPECT_TRUE(window.isAutoSaved());
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return job.settings().size() == 1; }));
+    const KWsRecordedRequest post = job.settings().at(0);
+    EXPECT_EQ(post.method, QByteArray("POST"));
+    EXPECT_EQ(post.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_EQ(post.body.formValue(QStringLiteral("autosaveproject")), QStringLiteral("1"));
+    EXPECT_EQ(post.body.formValue(QStringLiteral("tenantid")), QStringLiteral("tenant-1"));
+    EXPECT_EQ(post.body.formValue(QStringLiteral("popupwindowstyle")), QStringLiteral("2"));
+    EXPECT_TRUE(g_pUserInfo->m_bAutoSave);
+    // After the reply nothing opens.
+    QTest::qWait(100);
+    EXPECT_FALSE(window.saveDialog());
+}
+
+TEST(FlowsValuaWidgetSave, TheSaveButtonPostsOpensTheDialogAndAConfirmedSaveCloses)
+{
+    ServiceJob job(QStringLiteral("s-2"));
+    KMXValuaWidget window(QStringLiteral("s-2"));
+    job.toResult(window);
+    kvaltest::setModalHook([&](QWidget *w) {
+        qobject_cast<KMXBrokenNetWidget *>(w)->m_firstBtn->click(); // save
+        return 0;
+    });
+    QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window.saveDialog() != nullptr; }));
+    ASSERT_EQ(job.settings().size(), 1);
+    EXPECT_EQ(job.settings().at(0).body.formValue(QStringLiteral("autosaveproject")), QStringLiteral("0"));
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !job.standin.requests(QStringLiteral("mci/mci-review!initSaveDialogInfo.do")).isEmpty(); }));
+    const KWsRecordedRequest page = job.standin.requests(QStringLiteral("mci/mci-review!initSaveDialogInfo.do")).at(0);
+    EXPECT_EQ(page.rawPath, QByteArray("/kmx/mci/mci-review!initSaveDialogInfo.do"));
+    EXPECT_EQ(page.queryValue(QStringLiteral("mcisingleprojid")), QStringLiteral("s-2"));
+    EXPECT_EQ(page.queryValue(QStringLiteral("frameid")), QStringLiteral("s-2"));
+
+    // The page confirms: the success box, then the window ends.
+    QStringList boxes;
+    kvaltest::setModalHook([&](QWidget *w) {
+        auto *box = qobject_cast<KMXBrokenNetWidget *>(w);
+        boxes << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().value(0);
+        box->m_firstBtn->click();
+        return 0;
+    });
+    QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_quit);
+    Q_EMIT g_pNoticeBoard->sig_KCE5CloseComfirmDlg(QStringLiteral("other-job"));
+    EXPECT_TRUE(window.isVisible());
+    Q_EMIT g_pNoticeBoard->sig_KCE5CloseComfirmDlg(QStringLiteral("s-2"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("保存成功|本工程已经保存在【我的指标库】，可随时查看")});
+    EXPECT_TRUE(window.isSaved());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(quits.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window.saveDialog());
+}
+
+TEST(FlowsValuaWidgetSave, AFailedSaveKeepsTheWindowAndASuccessfulOneClosesWithoutAPrompt)
+{
+    ServiceJob job(QStringLiteral("s-3"));
+    KMXValuaWidget window(QStringLiteral("s-3"));
+    job.toResult(window);
+    QStringList boxes;
+    kvaltest::setModalHook([&](QWidget *w) {
+        auto *box = qobject_cast<KMXBrokenNetWidget *>(w);
+        boxes << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().value(0);
+        box->m_firstBtn->click();
+        return 0;
+    });
+    Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("s-3"), QStringLiteral("error"));
+    Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("s-3"), QString());
+    Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("s-x"), QStringLiteral("success"));
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("科尔万造价罗盘|您的工程保存失败"), QStringLiteral("科尔万造价罗盘|您的工程保存失败")}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isSaved());
+
+    boxes.clear();
+    QSignalSpy refresh(g_pNoticeBoard, &NoticeBoard::sig_updateWeb);
+    Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("s-3"), QStringLiteral("success"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("保存成功|本工程已经保存在【我的指标库】，可随时查看")});
+    EXPECT_EQ(refresh.count(), 1);
+    EXPECT_TRUE(window.isSaved());
+    EXPECT_TRUE(job.data->indexSaved);
+    boxes.clear();
+    QTest::mouseClick(window.m_closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader)
+{
+    ServiceJob job(QStringLiteral("s-4"));
+    KMXValuaWidget window(QStringLiteral("s-4"));
+    job.toResult(window);
+    const QString reExamine = QStringLiteral("mci/mci-review!reExamine.do");
+    const QString tradeList = QStringLiteral("mci/userbq!tradelist.do");
+    const QString examine = QStringLiteral("mci/mci-examine!examine.do");
+
+    // The problem card: the review page in the first frame, the tokens in the header.
+    QTest::mouseClick(window.resultPage()->m_problemPromptLabel, Qt::LeftButton);
+    EXPECT_EQ(window.currentPage(), window.firstWebFrame());
+    EXPECT_TRUE(window.resultTitle()->isVisible());
+    EXPECT_TRUE(window.returnButton()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return job.standin.requests(reExamine).size() == 1; }));
+    const KWsRecordedRequest review = job.standin.requests(reExamine).at(0);
+    EXPECT_EQ(review.credentialSent, QStringLiteral("bearer"));
+    EXPECT_EQ(review.header("Authorization"), QByteArray("Bearer access-secret"));
+    EXPECT_EQ(review.queryValue(QStringLiteral("tenantid")), QStringLiteral("tenant-1"));
+    EXPECT_EQ(review.queryValue(QStringLiteral("frameid")), QStringLiteral("s-4"));
+
+    // The title's buttons: examination (the trade list), then back to the problems: not reloaded.
+    ASSERT_EQ(window.resultTitle()->rightView(), KMXValuaResultTitle::ExamView);
+    QTest::mouseClick(window.resultTitle()->m_rightBtn, Qt::LeftButton);
+    EXPECT_EQ(window.currentPage(), window.tradeListView());
+    ASSERT_TRUE(waitFor([&] { return job.standin.requests(tradeList).size() == 1; }));
+    QTest::mouseClick(window.resultTitle()->m_rightBtn, Qt::LeftButton);
+    EXPECT_EQ(window.currentPage(), window.firstWebFrame());
+    QTest::qWait(200);
+    EXPECT_EQ(job.standin.requests(reExamine).size(), 1);
+
+    // The index results in the second frame, its first visit told to the page.
+    ReadConfigFile::getInstance()->m_nUsed = 0;
+    QTest::mouseClick(window.resultTitle()->m_leftBtn, Qt::LeftButton);
+    EXPECT_EQ(window.currentPage(), window.secondWebFrame());
+    ASSERT_TRUE(waitFor([&] { return job.standin.requests(examine).size() == 1; }))
+        << job.standin.requests(examine).size() << " " << window.resultTitle()->mainView() << " "
+        << window.secondWebFrame()->view()->url().toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return ReadConfigFile::getInstance()->isUsed() != 0; }));
+
+    // Back to the cards; no request of the run carried a token in its address.
+    kvaltest::usageEvents().clear();
+    QTest::mouseClick(window.returnButton(), Qt::LeftButton);
+    EXPECT_EQ(window.currentPage(), window.resultPage());
+    EXPECT_FALSE(window.resultTitle()->isVisible());
+    EXPECT_TRUE(window.loadedTitle()->isVisible());
+    EXPECT_EQ(kvaltest::usageEvents(), QStringList{QStringLiteral("problemItem_back")});
+    for (const KWsRecordedRequest &r : job.standin.requests()) {
+        EXPECT_FALSE(r.query.contains("access_token")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.query.contains("refresh_token")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.query.contains("secret")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.rawPath.contains("//")) << r.rawPath.toStdString();
+    }
+}
