@@ -173,10 +173,10 @@ TEST(LocatorHostStartsLoader, OnceWithoutArgumentsAndSigtermLeavesItRunning)
     const QJsonArray argv = starts[0].value("argv").toArray();
     ASSERT_EQ(argv.size(), 1);
     EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(argv[0].toString().toLatin1())), scene.folder + "/LocatorLoader");
-    // Not a registered service: the entry goes to standard output too.
-    EXPECT_TRUE(scene.output().contains("Tarvik Service Start Successfully~!"));
-
     EXPECT_EQ(scene.stopHost(), 0);
+    // Not a registered service: the entry goes to standard output too (read in full only once the
+    // host has ended; standard error may be read first).
+    EXPECT_TRUE(scene.output().contains("Tarvik Service Start Successfully~!"));
     EXPECT_TRUE(scene.errors().contains("Service stopped"));
     EXPECT_TRUE(alive(qint64(starts[0].value("pid").toInt())));
 }
