@@ -202,6 +202,10 @@ void KCompareController::slot_getTemplateFinished()
 void KCompareController::slot_calcFinished()
 {
     m_nError = m_pCalculator->error();
+    if (m_nError == 0 && m_bUploadAfterCalc) {
+        doStep(STEP_UPLOAD_RESULT);
+        return;
+    }
     qDebug() << "STEP_CALC_END";
     Q_EMIT sig_workFinished(m_nError);
     setStep(STEP_CALC_END);

@@ -1,6 +1,6 @@
 #pragma once
-// Runs one project file of a comparison: open, query data, template, index calculation (and,
-// reachable only internally, the result upload). The step objects live on the controller's
+// Runs one project file of a comparison: open, query data, template, index calculation and,
+// when asked for, the result upload. The step objects live on the controller's
 // worker thread; completions and progress come back queued to the controller's thread, where
 // the two observers hear the mapped progress.
 #include "kdokce5file_global.h"
@@ -66,6 +66,10 @@ public:
     void setDataSource(KCompareDataSource *dataSource);
     int error() const { return m_nError; }
     int curStepName() const { return m_nStep; }
+    // When set, a calculation that succeeded goes on to the upload step, and the chain ends
+    // after it; off by default, the chain ends after the calculation.
+    void setUploadAfterCalc(bool upload) { m_bUploadAfterCalc = upload; }
+    bool uploadAfterCalc() const { return m_bUploadAfterCalc; }
 
 Q_SIGNALS:
     void sig_stepChanged(int step);
@@ -105,4 +109,5 @@ private:
     int m_nStep = 0;
     work_thread m_thread;
     int m_nError = 0;
+    bool m_bUploadAfterCalc = false;
 };

@@ -12,6 +12,9 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -123,6 +126,50 @@ TEST(ServiceCompareController, RunsAndFailures)
         ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, 20000));
         EXPECT_EQ(steps.opened.front(), 2);
         EXPECT_EQ(controller.error(), 2);
+    }
+    g_mapProjCity.clear();
+    g_pUserInfo->clear();
+}
+
+TEST(ServiceCompareController, UploadAfterCalculationWhenAsked)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    QTemporaryDir root;
+    kcompareopen::setWorkRoot(root.path());
+    g_mapProjCity.insert("sd", "山东");
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
+    for (const bool refused : {false, true}) {
+        service->clearRequests();
+        if (refused)
+            service->scriptFault("api/ndb!insertSingleProj.do", KWsFault::Http500);
+        KCompareController controller;
+        EXPECT_FALSE(controller.uploadAfterCalc());
+        controller.setUploadAfterCalc(true);
+        Observer calc;
+        controller.setCalcObserver(&calc);
+        Steps steps(controller);
+        controller.openCompareFile(fixture("sample.KCE5"));
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.opened.isEmpty(); }, 20000));
+        for (KBidNodeData *node : qAsConst(controller.dataSource()->getFileData()->bidNodes))
+            node->checked = true;
+        controller.dataSource()->getMatchResult()->name = QStringLiteral("楼 A");
+        controller.queryData();
+        ASSERT_TRUE(kst::waitFor([&] { return !steps.worked.isEmpty(); }, 30000));
+        EXPECT_EQ(steps.seen, (QList<int>{1, 3, 2, 4, 5, 6, 7})) << refused;
+        EXPECT_EQ(steps.worked, QList<int>{refused ? 12 : 0}) << refused;
+        const QList<KWsRecordedRequest> sent = service->requests("api/ndb!insertSingleProj.do");
+        ASSERT_EQ(sent.size(), 1) << refused;
+        const QJsonObject project = QJsonDocument::fromJson(sent.front().body.formValue("UpdateContent").toUtf8())
+                                        .object()
+                                        .value("Data")
+                                        .toArray()
+                                        .at(0)
+                                        .toObject();
+        EXPECT_EQ(project.value("mcisingleprojid").toString(), controller.dataSource()->getProjID());
+        EXPECT_FALSE(project.value("pbsarray").toObject().value("Data").toArray().isEmpty());
+        // The upload's own progress comes last, unchanged.
+        EXPECT_EQ(calc.values.mid(calc.values.size() - 2), (QList<int>{50, 100}));
     }
     g_mapProjCity.clear();
     g_pUserInfo->clear();

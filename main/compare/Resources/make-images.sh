@@ -40,3 +40,10 @@ x() { convert -size "$2" xc:none -stroke "$3" -strokewidth 2 -draw "line 30%,30%
 x diff-proj-close-big.png 16x16 'rgb(153,153,153)';    x diff-proj-close-big-hover.png 16x16 'rgb(232,72,72)'
 x diff-proj-close-little.png 16x16 'rgb(178,178,178)'; x diff-proj-close-little-hover.png 16x16 'rgb(232,72,72)'
 convert -size 48x48 xc:none -stroke 'rgb(204,204,204)' -strokewidth 3 -draw "line 24,8 24,40 line 8,24 40,24" diff-proj-add.png
+# The editing page: the title bar's add-project button and the greyed start button.
+addproj() { # file background
+  convert -size 100x30 xc:none -fill "$2" -draw "roundrectangle 0,0 99,29 3,3" -fill white -font "$font" \
+    -pointsize 13 -gravity center -annotate +0+0 "+ 增加工程" "$1"
+}
+addproj addproj.png 'rgb(60,157,246)'; addproj addproj-hover.png 'rgb(40,120,210)'
+convert -size 120x40 xc:none -fill 'rgb(204,204,204)' -draw "roundrectangle 0,0 119,39 3,3" compare-enedit.png

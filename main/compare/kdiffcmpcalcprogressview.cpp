@@ -1,0 +1,165 @@
+#include "kdiffcmpcalcprogressview.h"
+
+#include "kcompareprojitem.h"
+#include "kcompareresources.h"
+#include "kdiffdatasource.h"
+#include "kdiffdialogs.h"
+#include "kdiffeditprojview.h"
+#include "projeditview.h"
+#include "ui_kcompareprojitem.h"
+#include "ui_kdiffcmpcalcprogressview.h"
+
+#include "compare/kcomparecontroller.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+KDiffCmpCalcProgressView::KDiffCmpCalcProgressView(QWidget *parent)
+    : QWidget(parent)
+    , m_ui(new Ui::KDiffCmpCalcProgressView)
+{
+    kcompare::initResources();
+    m_ui->setupUi(this);
+    m_view = new ProjEditView(m_ui->widgetClient, 1);
+    m_view->setStyleSheet(QStringLiteral("QScrollArea{border:0px solid lightgray;}"));
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_ui->widgetClient->setLayout(layout);
+    m_data = new KDiffEditProjViewKtbData(nullptr);
+    connect(m_ui->pushButtonCancel, &QPushButton::clicked, this, &KDiffCmpCalcProgressView::slot_doCancel);
+}
+
+KDiffCmpCalcProgressView::~KDiffCmpCalcProgressView()
+{
+    // The cards read the project data: they go first.
+    delete m_view;
+    delete m_ui;
+    delete m_data;
+}
+
+void KDiffCmpCalcProgressView::reload()
+{
+    if (!m_source)
+        return;
+    m_data->setModel(m_source);
+    m_view->setDataSource(m_data);
+    m_view->refresh();
+}
+
+void KDiffCmpCalcProgressView::startCalc()
+{
+    if (!m_source)
+        return;
+    m_finishReported = false;
+    m_failures.clear();
+    m_source->forEachController([this](KCompareController *controller) { startController(controller); });
+    m_calculating = true;
+}
+
+void KDiffCmpCalcProgressView::startController(KCompareController *controller)
+{
+    connect(controller, &KCompareController::sig_workFinished, this, &KDiffCmpCalcProgressView::slot_doCompreEnd);
+    connect(controller, &KCompareController::sig_openFinished, this, &KDiffCmpCalcProgressView::slot_onQueryFinished);
+    controller->setOpenObserver(this);
+    controller->setCalcObserver(this);
+    // The comparison's results go to the service as the chain's last step.
+    controller->setUploadAfterCalc(true);
+    controller->queryData();
+}
+
+void KDiffCmpCalcProgressView::onProgress(const QString &projectId, int value)
+{
+    qDebug().noquote() << projectId + QStringLiteral("---") + QString::number(value);
+    if (!m_source || m_source->controllers().isEmpty() || !m_source->controllers().contains(projectId))
+        return;
+    const int proj = m_data->indexOfCtrlUUID(projectId);
+    if (proj < 0)
+        return;
+    m_data->setProjPercent(proj, value);
+    m_view->refreshProj(proj);
+}
+
+void KDiffCmpCalcProgressView::slot_doCompreEnd(int nErr) { projectEnded(sender(), nErr); }
+
+void KDiffCmpCalcProgressView::slot_onQueryFinished(int nErr)
+{
+    // Success here is only the open step's; the calculation goes on.
+    if (nErr != 0)
+        projectEnded(sender(), nErr);
+}
+
+void KDiffCmpCalcProgressView::projectEnded(QObject *from, int error)
+{
+    if (m_cancelled || !from)
+        return;
+    QString key;
+    if (m_source) {
+        const KDiffDataSource::ControllerMap &controllers = m_source->controllers();
+        for (auto it = controllers.cbegin(); it != controllers.cend(); ++it)
+            if (it.value() == from) {
+                key = it.key();
+                break;
+            }
+    }
+    const int proj = key.isEmpty() ? -1 : m_data->indexOfCtrlUUID(key);
+    if (proj >= 0) {
+        m_data->setProjFinished(proj, true);
+        if (error != 0) {
+            m_failures.insert(key, error);
+            showFailure(proj);
+        }
+    }
+    if (m_finishReported || !m_data->allProjsFinished())
+        return;
+    m_finishReported = true;
+    m_calculating = false;
+    // A failed project must not pass for a result: the user hears of it before the results.
+    if (!m_failures.isEmpty()) {
+        QStringList names;
+        for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it)
+            names << m_data->projTitle(m_data->indexOfCtrlUUID(it.key()));
+        KDiffQuestionDlg::inform(QStringLiteral("%1 计算失败，对比结果中没有其指标").arg(names.join(QStringLiteral("、"))));
+    }
+    if (m_onFinished)
+        m_onFinished();
+}
+
+void KDiffCmpCalcProgressView::showFailure(int proj)
+{
+    KCompareProjItem *card = m_view->card(proj);
+    if (!card)
+        return;
+    card->ui->label_4->setText(QStringLiteral("计算失败"));
+    card->ui->label_4->setStyleSheet(QStringLiteral("color: rgb(255, 51, 51);"));
+}
+
+void KDiffCmpCalcProgressView::cancelAll()
+{
+    m_cancelled = true;
+    if (m_source)
+        m_source->cancelAll();
+}
+
+void KDiffCmpCalcProgressView::slot_doCancel()
+{
+    m_closeConfirmed = false;
+    if (KDiffEndDlg::ask() != 1)
+        return;
+    cancelAll();
+    m_closeConfirmed = true;
+    Q_EMIT sig_calcEnd();
+}
+
+bool KDiffCmpCalcProgressView::confirmClose()
+{
+    if (m_closeConfirmed)
+        return true;
+    if (KDiffEndDlg::ask() != 1)
+        return false;
+    cancelAll();
+    return true;
+}
