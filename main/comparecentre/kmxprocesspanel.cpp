@@ -26,7 +26,7 @@ static void initCentreResourceData()
     Q_INIT_RESOURCE(kmxcomparecentre);
 }
 
-namespace {
+namespace kprocess {
 
 void initResources()
 {
@@ -35,6 +35,12 @@ void initResources()
     // The progress bar's groove and the scroll bar's page come with the comparison's images.
     kcompare::initResources();
 }
+
+} // namespace kprocess
+
+namespace {
+
+using kprocess::initResources;
 
 const QString kAreaNotNumber = QStringLiteral("建筑面积只能为数字");
 const QString kAreaZero = QStringLiteral("建筑面积不能为0");

@@ -19,6 +19,8 @@ class QTimer;
 class QVBoxLayout;
 
 namespace kprocess {
+// Registers the comparison centre's images; safe to call many times.
+void initResources();
 // The floor-area entry's rule on focus loss: a plain decimal number with at most 15 decimals.
 bool isAreaText(const QString &text);
 // The text as a number rounded up to two decimals, on its decimal digits: "12.341" gives 12.35
