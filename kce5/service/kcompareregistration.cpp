@@ -126,8 +126,10 @@ void KCompareResult::evaluate(const kwebreq::Reply &reply)
         return;
     }
     const QJsonObject object = document.object();
-    if (kwebreq::isSuccess(document)) {
-        QString url = g_strServerUrl + kwebreq::text(object, QStringLiteral("url"));
+    const QString address = kwebreq::text(object, QStringLiteral("url"));
+    // A success without the result page's address leaves nothing to show: it is no success.
+    if (kwebreq::isSuccess(document) && !address.isEmpty()) {
+        QString url = g_strServerUrl + address;
         if (!url.endsWith(QLatin1Char('?')))
             url += QLatin1Char('?');
         url += QStringLiteral("tenantid=") + kwebreq::encode(tenantId()) + QStringLiteral("&compareid=")

@@ -442,7 +442,9 @@ TEST(ServiceCompareRegistration, RequestsAndReplies)
         int code;
     };
     const Case cases[] = {{kwebreq::Reply::ok(""), 10}, {kwebreq::Reply::ok("[]"), 19}, {kwebreq::Reply::ok("{}", 204), 12},
-                          {kwebreq::Reply::failed(), 12}};
+                          {kwebreq::Reply::failed(), 12},
+                          {kwebreq::Reply::ok("{\"result\": \"success\"}"), 19},
+                          {kwebreq::Reply::ok("{\"result\": \"success\", \"url\": \"\"}"), 19}};
     for (const Case &c : cases) {
         KCompareResult request("c", {"a", "b"});
         QSignalSpy errors(&request, &KCompareResult::sig_uploadError);

@@ -1,0 +1,262 @@
+#include "kmxfirstpanelwidget.h"
+
+#include "kdiffdialoganswer.h"
+#include "kmxhxcalculateframe.h"
+#include "kmxprocesspanel.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "noticeboard.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace {
+const QString kProductTitle = QStringLiteral("科尔万造价罗盘");
+
+KThreadData *jobData(const QString &windowId, const QString &projectId)
+{
+    if (!g_pMapCompareThreadData)
+        return nullptr;
+    KThreadDataHash *jobs = g_pMapCompareThreadData->value(windowId, nullptr);
+    return jobs ? jobs->value(projectId, nullptr) : nullptr;
+}
+
+// Runs a confirmation dialog modally; it deletes itself when closed, and goes as well when it
+// was answered without closing.
+void runDialog(KMXHXDBConfirmDlg *dialog)
+{
+    QPointer<KMXHXDBConfirmDlg> guard = dialog;
+    kdiff::exec(dialog);
+    if (guard)
+        guard->deleteLater();
+}
+} // namespace
+
+KMXFirstPanelWidget::KMXFirstPanelWidget(const QString &windowId, QWidget *parent)
+    : QFrame(parent)
+    , m_strWindowId(windowId)
+{
+    setObjectName(QStringLiteral("firstPanelwidget"));
+    setStyleSheet(QStringLiteral("QFrame#firstPanelwidget{background-color: rgb(255, 255, 255);padding:0px;}"));
+    m_pPanel = new KMXProcessPanel(this);
+    m_pPanel->setPanelSize(990, 400);
+    m_pPanel->setEditIcon(QStringLiteral("editprojname.png"));
+    m_pPanel->setDeleteIcon(QStringLiteral("deleteitem.png"));
+    m_pPanel->setAreaCaption(m_strAreaCaption);
+    m_pPanel->setUnit(m_strUnit);
+    m_pPanel->move(0, 0);
+    if (g_pNoticeBoard) {
+        connect(g_pNoticeBoard, &NoticeBoard::sig_startCompareProjThread, this, &KMXFirstPanelWidget::slot_startCompareProjThread);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_startCompareSingleFileOk, this, &KMXFirstPanelWidget::slot_CompareProjThread);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_openCompareSingleFileOk, this, &KMXFirstPanelWidget::slot_CompareProjThread);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_selectProName, this, &KMXFirstPanelWidget::slot_selectProName);
+        connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenCompareFileError, this,
+                &KMXFirstPanelWidget::slot_popOpenCompareFileError);
+        connect(this, &KMXFirstPanelWidget::sig_quitCompareSingleThread, g_pNoticeBoard,
+                &NoticeBoard::sig_quitCompareSingleThread);
+        connect(this, &KMXFirstPanelWidget::sig_compareAllAnalysisEnd, g_pNoticeBoard, &NoticeBoard::sig_compareAllAnalysisEnd);
+        connect(this, &KMXFirstPanelWidget::sig_endCompareDlg, g_pNoticeBoard, &NoticeBoard::sig_endCopmpareWidget);
+        connect(this, &KMXFirstPanelWidget::sig_endCompareDlg, g_pNoticeBoard, &NoticeBoard::sig_quitCompareThread);
+    }
+    connect(m_pPanel, &KMXProcessPanel::sig_delete, this, &KMXFirstPanelWidget::slot_deleteChildThread);
+    connect(m_pPanel, &KMXProcessPanel::sig_isValid, this, &KMXFirstPanelWidget::slot_isValid);
+}
+
+KMXFirstPanelWidget::~KMXFirstPanelWidget() = default;
+
+void KMXFirstPanelWidget::setState(const QString &id, int state)
+{
+    m_states.remove(id);
+    m_states.insert(id, state);
+}
+
+int KMXFirstPanelWidget::count(int state) const
+{
+    int n = 0;
+    for (const int s : m_states)
+        n += s == state ? 1 : 0;
+    return n;
+}
+
+void KMXFirstPanelWidget::place(QWidget *dialog)
+{
+    const QPoint at = mapToGlobal(QPoint(0, 0));
+    dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - 110);
+}
+
+void KMXFirstPanelWidget::focusProcessPanel() { m_pPanel->setFocus(Qt::OtherFocusReason); }
+
+void KMXFirstPanelWidget::slot_selectProName(const QString &strUUID, const QString &strName, const QString &strParentName)
+{
+    Q_UNUSED(strName);
+    doUserBehavior(QStringLiteral("compareselectcategory"), QString());
+    if (strUUID != m_strWindowId)
+        return;
+    const QString code = g_mapProjCategoryLevel1.key(strParentName);
+    m_strAreaCaption = categoryInfo(code, m_strUnit);
+    m_pPanel->setAreaCaption(m_strAreaCaption);
+    m_pPanel->setUnit(m_strUnit);
+}
+
+void KMXFirstPanelWidget::addRow(const QString &id, const QString &fileName)
+{
+    m_pPanel->sot_AddTaskItem(id, fileName);
+    m_pPanel->showItemRunning(id);
+    setState(id, Opening);
+}
+
+void KMXFirstPanelWidget::slot_startCompareProjThread(const QString &strUUid, const QString &strthreadid,
+                                                      const QString &strfilename, int nSelectFileNum)
+{
+    if (strUUid != m_strWindowId)
+        return;
+    addRow(strthreadid, strfilename);
+    Q_EMIT sig_changedWarningText(nSelectFileNum == 1);
+}
+
+void KMXFirstPanelWidget::slot_CompareProjThread(const QString &strUUid, const QString &strthreadid, const QString &strfilename)
+{
+    if (strUUid != m_strWindowId)
+        return;
+    addRow(strthreadid, strfilename);
+    Q_EMIT sig_changedWarningText(false);
+}
+
+void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int percent)
+{
+    if (!m_states.contains(projectId))
+        return;
+    const int n = step == 0 ? int(percent * 0.4) : int(percent * 0.6 + 40);
+    if (n < 100)
+        m_pPanel->sot_complutepercent(projectId, n);
+    if (n != 100)
+        return;
+    const KThreadData *data = jobData(m_strWindowId, projectId);
+    if (!data)
+        return;
+    QString name;
+    QList<double> areas;
+    for (const KKCEFileData *file : data->fileDatas) {
+        if (!file)
+            continue;
+        if (name.isEmpty())
+            name = file->projectName;
+        for (const KBidNodeData *node : file->bidNodes)
+            if (node && !areas.contains(node->floorArea))
+                areas << node->floorArea;
+    }
+    double area = 0;
+    for (const double a : qAsConst(areas))
+        area += a;
+    m_pPanel->showItemFinished(projectId, name, area);
+    setState(projectId, Opened);
+    if (count(Opening) == 0) {
+        Q_EMIT sig_compareAllAnalysisEnd(m_strWindowId);
+        if (count(Opened) == 1)
+            Q_EMIT sig_changedWarningText(true);
+    }
+}
+
+void KMXFirstPanelWidget::slot_popOpenCompareFileError(const QString &strWinUuid, const QString &strThreadUUID, int nStepCode,
+                                                       int nErrorType)
+{
+    Q_UNUSED(nErrorType);
+    if (strWinUuid != m_strWindowId || nStepCode != 0)
+        return;
+    m_pPanel->showItemError(strThreadUUID, QStringLiteral("解析失败，请检查文件格式"));
+    if (m_states.contains(strThreadUUID))
+        setState(strThreadUUID, Failed);
+    Q_EMIT sig_quitCompareSingleThread(m_strWindowId, strThreadUUID);
+    if (count(Opening) == 0) {
+        Q_EMIT sig_compareAllAnalysisEnd(m_strWindowId);
+        if (count(Opened) < 2)
+            Q_EMIT sig_changedWarningText(true);
+    }
+    if (count(Opened) == 0 && count(Opening) == 0) {
+        auto *dialog = new KMXHXDBConfirmDlg(m_strWindowId, strThreadUUID, nullptr);
+        dialog->setTitle(kProductTitle);
+        dialog->setTexts(QStringLiteral("文件解析失败，无法进行对比"), QStringLiteral("建议您更换文件重试"));
+        place(dialog);
+        connect(dialog, &KMXHXDBConfirmDlg::sig_comfirmClick, this, &KMXFirstPanelWidget::slot_confirmNewSelect);
+        connect(dialog, &KMXHXDBConfirmDlg::sig_cancelClick, this, &KMXFirstPanelWidget::slot_close);
+        runDialog(dialog);
+    }
+}
+
+void KMXFirstPanelWidget::slot_deleteChildThread(const QString &strProjID)
+{
+    doUserBehavior(QStringLiteral("deletecomparefile"), QString());
+    if (m_states.value(strProjID, -1) == Failed) {
+        setState(strProjID, Removed);
+        if (count(Opening) + count(Failed) + count(Opened) == 0)
+            Q_EMIT sig_endCompareDlg(m_strWindowId);
+        m_pPanel->removeItem(strProjID);
+        return;
+    }
+    auto *dialog = new KMXHXDBConfirmDlg(m_strWindowId, strProjID, nullptr);
+    dialog->setTitle(kProductTitle);
+    const int k = count(Opening) + count(Opened);
+    if (k == 2)
+        dialog->setTexts(QStringLiteral("少于两个工程无法进行对比，确认删除？"), QStringLiteral("删除后可点击增加工程再次加入对比"));
+    else if (k == 1)
+        dialog->setTexts(QStringLiteral("删除工程将结束对比，确认删除？"), QString());
+    place(dialog);
+    connect(dialog, &KMXHXDBConfirmDlg::sig_comfirmClick, this, &KMXFirstPanelWidget::slot_confirmDelete);
+    runDialog(dialog);
+}
+
+void KMXFirstPanelWidget::slot_isValid(bool bIsValid) { Q_EMIT sig_compareok(bIsValid); }
+
+void KMXFirstPanelWidget::slot_confirmDelete(const QString &strUUid, const QString &strthreadid)
+{
+    if (strUUid != m_strWindowId)
+        return;
+    const int k = count(Opening) + count(Opened);
+    if (k == 1) {
+        Q_EMIT sig_endCompareDlg(m_strWindowId);
+        return;
+    }
+    m_pPanel->removeItem(strthreadid);
+    Q_EMIT sig_quitCompareSingleThread(m_strWindowId, strthreadid);
+    setState(strthreadid, Removed);
+    if (k == 2)
+        Q_EMIT sig_changedWarningText(true);
+}
+
+void KMXFirstPanelWidget::slot_confirmNewSelect(const QString &strUUid, const QString &strthreadid)
+{
+    Q_UNUSED(strthreadid);
+    if (strUUid == m_strWindowId)
+        Q_EMIT sig_addProject();
+}
+
+void KMXFirstPanelWidget::slot_close(const QString &struuid, const QString &strthread)
+{
+    Q_UNUSED(strthread);
+    if (struuid == m_strWindowId)
+        Q_EMIT sig_endCompareDlg(struuid);
+}
+
+QMap<QString, QString> KMXFirstPanelWidget::collectConfirmedProjects(const QString &categoryCode1, const QString &categoryCode2)
+{
+    QMap<QString, QString> out;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
+        if (it.value() != Opened)
+            continue;
+        KThreadData *data = jobData(m_strWindowId, it.key());
+        QString name;
+        double area = 0;
+        m_pPanel->itemInfo(it.key(), name, area);
+        if (!data || !data->matchResult)
+            break;
+        data->matchResult->floorarea = area;
+        data->matchResult->name = name;
+        data->matchResult->categorycode1 = categoryCode1;
+        data->matchResult->categorycode2 = categoryCode2;
+        out.insert(it.key(), name);
+    }
+    return out;
+}

@@ -1,0 +1,215 @@
+// The first panel driven through the message centre, with job data in the comparison's
+// thread-data map and its dialogs answered through the comparison views' hook.
+#include "kmxcharttestsupport.h"
+
+#include "comparecentre/kmxfirstpanelwidget.h"
+#include "comparecentre/kmxhxcalculateframe.h"
+#include "comparecentre/kmxprocesspanel.h"
+#include "kdiffdialoganswer.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "noticeboard.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kWin = QStringLiteral("first-win");
+
+struct First {
+    std::unique_ptr<KMXFirstPanelWidget> page;
+    KThreadDataHash *jobs = new KThreadDataHash;
+    QStringList dialogs; // "title|description" of each dialog
+    const char *click = nullptr; // "ok", "cancel" or none
+    std::unique_ptr<QSignalSpy> ended, warnings, addProject, quits, allEnd;
+
+    First()
+    {
+        charttest::initApplication();
+        if (!g_pNoticeBoard)
+            g_pNoticeBoard = new NoticeBoard;
+        g_pMapCompareThreadData->insert(kWin, jobs);
+        page = std::make_unique<KMXFirstPanelWidget>(kWin, nullptr);
+        ended = std::make_unique<QSignalSpy>(page.get(), &KMXFirstPanelWidget::sig_endCompareDlg);
+        warnings = std::make_unique<QSignalSpy>(page.get(), &KMXFirstPanelWidget::sig_changedWarningText);
+        addProject = std::make_unique<QSignalSpy>(page.get(), &KMXFirstPanelWidget::sig_addProject);
+        quits = std::make_unique<QSignalSpy>(page.get(), &KMXFirstPanelWidget::sig_quitCompareSingleThread);
+        allEnd = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_compareAllAnalysisEnd);
+        kdiff::setAnswerHook([this](QDialog *d) {
+            auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d);
+            if (!dlg)
+                return 0;
+            dialogs << dlg->askTitle()->text() + QLatin1Char('|') + dlg->askDesc()->text();
+            if (click && QByteArray(click) == "ok")
+                dlg->okButton()->click();
+            else if (click)
+                dlg->cancelButton()->click();
+            return 1;
+        });
+    }
+    ~First()
+    {
+        kdiff::setAnswerHook({});
+        page.reset();
+        g_pMapCompareThreadData->remove(kWin);
+        for (KThreadData *d : jobs->values())
+            delete d;
+        delete jobs;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A job whose files hold the names and bid-node areas given.
+    KThreadData *job(const QString &id, const QString &name, const QList<double> &areas)
+    {
+        auto *data = new KThreadData;
+        auto *file = new KKCEFileData;
+        file->projectName = name;
+        for (int i = 0; i < areas.size(); ++i) {
+            auto *node = new KBidNodeData;
+            node->floorArea = areas.at(i);
+            file->bidNodes.insert(QString::number(i), node);
+        }
+        data->fileDatas.insert(QStringLiteral("/p/") + id, file);
+        jobs->insert(id, data);
+        return data;
+    }
+    void open(const QStringList &ids)
+    {
+        for (const QString &id : ids)
+            Q_EMIT g_pNoticeBoard->sig_startCompareProjThread(kWin, id, id + QStringLiteral(".KCE5"), ids.size());
+    }
+    void finish(const QString &id) { page->updateProgress(id, 1, 100); }
+    void fail(const QString &id) { Q_EMIT g_pNoticeBoard->sig_popOpenCompareFileError(kWin, id, 0, 2); }
+    KMXProcessItem *row(const QString &id) const { return page->panel()->item(id); }
+};
+
+const QString kAllFailed = QStringLiteral("文件解析失败，无法进行对比|建议您更换文件重试");
+
+} // namespace
+
+TEST(CompareFirstPanel, ProgressFillsTheRowAndTheJobDataFinishesIt)
+{
+    First f;
+    f.job("a", QStringLiteral("住宅楼"), {120, 120, 80});
+    f.open({"a", "b"});
+    Q_EMIT g_pNoticeBoard->sig_startCompareProjThread(QStringLiteral("other"), "x", "x", 1);
+    EXPECT_EQ(f.page->panel()->itemCount(), 2);
+    EXPECT_EQ(f.warnings->last().at(0).toBool(), false);
+    f.page->updateProgress("a", 0, 50);
+    EXPECT_EQ(f.row("a")->percent(), 20);
+    f.page->updateProgress("a", 1, 50);
+    EXPECT_EQ(f.row("a")->percent(), 70);
+    f.page->updateProgress("zzz", 1, 100);
+    // Without job data a row only counts percent.
+    f.finish("b");
+    EXPECT_EQ(f.page->states().value("b"), 0);
+    f.finish("a");
+    EXPECT_EQ(f.page->states().value("a"), 3);
+    EXPECT_EQ(f.row("a")->projectName(), QStringLiteral("住宅楼"));
+    // The distinct areas: 120 and 80.
+    EXPECT_EQ(f.row("a")->floorArea(), 200.0);
+    EXPECT_FALSE(f.row("a")->floorAreaFrame()->isHidden());
+    EXPECT_EQ(f.allEnd->count(), 0);
+}
+
+TEST(CompareFirstPanel, OneFailedOfTwoEndsTheAnalysisWithAWarning)
+{
+    First f;
+    f.job("a", QStringLiteral("A"), {100});
+    f.open({"a", "b"});
+    f.warnings->clear();
+    f.fail("b");
+    EXPECT_TRUE(f.row("b")->hasError());
+    EXPECT_EQ(f.row("b")->errorMessageLabel()->text(), QStringLiteral("解析失败，请检查文件格式"));
+    EXPECT_EQ(f.quits->count(), 1);
+    EXPECT_EQ(f.allEnd->count(), 0);
+    f.finish("a");
+    EXPECT_EQ(f.allEnd->count(), 1);
+    ASSERT_EQ(f.warnings->count(), 1);
+    EXPECT_TRUE(f.warnings->at(0).at(0).toBool());
+    EXPECT_TRUE(f.dialogs.isEmpty());
+    // Deleting the failed row removes it at once, without a dialog.
+    f.row("b")->deleteButton()->click();
+    EXPECT_EQ(f.row("b"), nullptr);
+    EXPECT_TRUE(f.dialogs.isEmpty());
+    EXPECT_EQ(f.page->states().value("b"), 2);
+}
+
+TEST(CompareFirstPanel, EveryFileFailedAsksForAnotherOrEnds)
+{
+    for (const char *click : {"ok", "cancel"}) {
+        First f;
+        f.click = click;
+        f.open({"a", "b"});
+        f.fail("a");
+        EXPECT_TRUE(f.dialogs.isEmpty());
+        f.fail("b");
+        EXPECT_EQ(f.dialogs, QStringList{kAllFailed}) << click;
+        EXPECT_EQ(f.addProject->count(), QByteArray(click) == "ok" ? 1 : 0) << click;
+        EXPECT_EQ(f.ended->count(), QByteArray(click) == "ok" ? 0 : 1) << click;
+    }
+}
+
+TEST(CompareFirstPanel, DeletingGoodRowsAsksAndTheLastOneEndsTheComparison)
+{
+    First f;
+    f.click = "ok";
+    for (const char *id : {"a", "b", "c"})
+        f.job(id, QString::fromLatin1(id), {50});
+    f.open({"a", "b", "c"});
+    for (const char *id : {"a", "b", "c"})
+        f.finish(id);
+    f.row("a")->deleteButton()->click();
+    EXPECT_EQ(f.dialogs.last(), QStringLiteral("确认将该工程移除对比吗?|删除后可点击增加工程再次加入对比"));
+    EXPECT_EQ(f.row("a"), nullptr);
+    f.warnings->clear();
+    f.row("b")->deleteButton()->click();
+    EXPECT_EQ(f.dialogs.last(), QStringLiteral("少于两个工程无法进行对比，确认删除？|删除后可点击增加工程再次加入对比"));
+    EXPECT_EQ(f.row("b"), nullptr);
+    ASSERT_EQ(f.warnings->count(), 1);
+    EXPECT_TRUE(f.warnings->at(0).at(0).toBool());
+    EXPECT_EQ(f.ended->count(), 0);
+    f.row("c")->deleteButton()->click();
+    EXPECT_EQ(f.dialogs.last(), QStringLiteral("删除工程将结束对比，确认删除？|"));
+    EXPECT_EQ(f.ended->count(), 1);
+    EXPECT_NE(f.row("c"), nullptr); // the row stays: the comparison ends instead
+    // Cancel removes nothing.
+    First g;
+    g.click = "cancel";
+    g.job("a", "A", {1});
+    g.open({"a"});
+    g.finish("a");
+    g.row("a")->deleteButton()->click();
+    EXPECT_NE(g.row("a"), nullptr);
+    EXPECT_EQ(g.ended->count(), 0);
+}
+
+TEST(CompareFirstPanel, ConfirmedProjectsGoIntoTheMatchResults)
+{
+    First f;
+    KThreadData *a = f.job("a", QStringLiteral("A"), {300});
+    KThreadData *b = f.job("b", QStringLiteral("B"), {400});
+    f.open({"a", "b", "c"});
+    f.finish("a");
+    f.finish("b");
+    f.fail("c");
+    const QMap<QString, QString> projects = f.page->collectConfirmedProjects(QStringLiteral("101"), QStringLiteral("101001"));
+    EXPECT_EQ(projects, (QMap<QString, QString>{{"a", "A"}, {"b", "B"}}));
+    EXPECT_EQ(a->matchResult->name, QStringLiteral("A"));
+    EXPECT_EQ(a->matchResult->floorarea, 300.0);
+    EXPECT_EQ(b->matchResult->categorycode2, QStringLiteral("101001"));
+    // A category whose parent is not in the level-1 map gives the text for an empty code.
+    Q_EMIT g_pNoticeBoard->sig_selectProName(kWin, QStringLiteral("住宅"), QStringLiteral("不存在的分类"));
+    QString unit;
+    EXPECT_EQ(f.page->areaCaption(), categoryInfo(QString(), unit));
+    EXPECT_EQ(f.page->unit(), unit);
+}

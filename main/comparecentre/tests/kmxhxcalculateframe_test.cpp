@@ -1,0 +1,234 @@
+// The calculation frame with its process rows, the comparison worker against the stand-in, and
+// the failure dialog answered through the comparison views' hook.
+#include "kmxcharttestsupport.h"
+
+#include "comparecentre/kmxhxcalculateframe.h"
+#include "comparecentre/kmxprocesspanel.h"
+#include "kdiffdialoganswer.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "kwebservicestandin.h"
+#include "noticeboard.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWin = QStringLiteral("win-1");
+
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct Frame {
+    KWebServiceStandin standin;
+    std::unique_ptr<KMXHXCalculateFrame> frame;
+    QStringList dialogs; // title|description of each failure dialog
+    bool clickOk = false;
+    std::unique_ptr<QSignalSpy> warnings, results, ends, quits, centreEnds;
+
+    explicit Frame(const QStringList &ids)
+    {
+        charttest::initApplication();
+        if (!g_pNoticeBoard)
+            g_pNoticeBoard = new NoticeBoard;
+        QString error;
+        EXPECT_TRUE(standin.start(&error)) << error.toStdString();
+        g_strServerUrl = standin.productUrl();
+        g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
+        frame = std::make_unique<KMXHXCalculateFrame>(kWin, nullptr);
+        warnings = std::make_unique<QSignalSpy>(frame.get(), &KMXHXCalculateFrame::sig_showWarningText);
+        results = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);
+        ends = std::make_unique<QSignalSpy>(frame.get(), &KMXHXCalculateFrame::sig_endCompareDlg);
+        quits = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_quitCompareSingleThread);
+        centreEnds = std::make_unique<QSignalSpy>(g_pNoticeBoard, &NoticeBoard::sig_endCopmpareWidget);
+        kdiff::setAnswerHook([this](QDialog *d) {
+            auto *dlg = qobject_cast<KMXHXDBConfirmDlg *>(d);
+            if (!dlg)
+                return 0;
+            EXPECT_TRUE(dlg->cancelButton()->isHidden());
+            dialogs << dlg->askTitle()->text() + QLatin1Char('|') + dlg->askDesc()->text();
+            if (clickOk)
+                dlg->okButton()->click();
+            return 1;
+        });
+        QMap<QString, QString> projects;
+        for (const QString &id : ids)
+            projects.insert(id, QStringLiteral("工程 ") + id);
+        frame->startProjects(projects);
+    }
+    ~Frame()
+    {
+        kdiff::setAnswerHook({});
+        frame.reset();
+        g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+        g_pUserInfo->clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void fail(const QString &id, int type, int step = 1) { Q_EMIT g_pNoticeBoard->sig_popOpenCompareFileError(kWin, id, step, type); }
+    QList<KWsRecordedRequest> posts() const { return standin.requests(QStringLiteral("api/ndb!insertCompareProjids.do")); }
+};
+
+const QString kBroken = QStringLiteral("您的文件可能被破坏，无法计算|建议您更换文件重试");
+const QString kNetwork = QStringLiteral("网络中断，计算失败|请检查您的网络连接是否正常,返回重试");
+
+} // namespace
+
+TEST(CompareCalculateFrame, AllFinishedRegistersTheComparisonOnce)
+{
+    Frame f({"c", "a", "b"});
+    KMXProcessPanel *panel = f.frame->panel();
+    ASSERT_EQ(panel->itemCount(), 3);
+    EXPECT_EQ(panel->item("a")->index(), 1); // key order
+    EXPECT_TRUE(panel->item("a")->deleteButton()->isHidden());
+    EXPECT_EQ(panel->item("b")->projectName(), QStringLiteral("工程 b"));
+    f.frame->updateProgress("a", 3, 40);
+    EXPECT_EQ(panel->item("a")->percent(), 40);
+    f.frame->updateProgress("zzz", 3, 100); // never started
+    EXPECT_EQ(f.quits->count(), 0);
+    EXPECT_EQ(f.frame->states().size(), 3);
+    for (const char *id : {"b", "c", "a"})
+        f.frame->updateProgress(id, 4, 100);
+    EXPECT_EQ(f.quits->count(), 3);
+    EXPECT_EQ(f.frame->finishedProjectIds(), (QStringList{"a", "b", "c"}));
+    ASSERT_TRUE(waitFor([&] { return f.results->count() == 1; }));
+    const QList<KWsRecordedRequest> posts = f.posts();
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts.front().body.formValue("projids"), QStringLiteral("a_b_c"));
+    EXPECT_EQ(posts.front().body.formValue("compareid"), kWin);
+    EXPECT_EQ(f.results->at(0).at(0).toString(), kWin);
+    EXPECT_EQ(f.results->at(0).at(1).toString(),
+              f.standin.productUrl() + QStringLiteral("mci/mci-compare!compareResult.do?tenantid=t-1&compareid=win-1"));
+    EXPECT_TRUE(f.dialogs.isEmpty());
+    // The worker went once it had told.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.frame->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size() > 0);
+}
+
+TEST(CompareCalculateFrame, OneFailedOfThreeWarnsTwiceAndRegistersNothing)
+{
+    Frame f({"a", "b", "c"});
+    f.fail("b", 6);
+    EXPECT_EQ(f.warnings->count(), 1);
+    EXPECT_TRUE(f.frame->panel()->item("b")->hasError());
+    EXPECT_EQ(f.frame->panel()->item("b")->errorMessageLabel()->text(), QStringLiteral("计算失败，该工程无法加入对比"));
+    // Other windows and other steps are not this frame's.
+    Q_EMIT g_pNoticeBoard->sig_popOpenCompareFileError(QStringLiteral("other"), "a", 1, 3);
+    f.fail("a", 3, 0);
+    f.frame->updateProgress("a", 3, 100);
+    f.frame->updateProgress("c", 3, 100);
+    EXPECT_EQ(f.warnings->count(), 2);
+    waitFor([] { return false; }, 100);
+    EXPECT_TRUE(f.posts().isEmpty());
+    EXPECT_TRUE(f.dialogs.isEmpty());
+    EXPECT_EQ(f.frame->finishedProjectIds(), (QStringList{"a", "c"}));
+}
+
+TEST(CompareCalculateFrame, TooFewFinishedEndsInTheBrokenFileDialog)
+{
+    {
+        Frame f({"a", "b"});
+        f.fail("a", 6);
+        EXPECT_TRUE(f.dialogs.isEmpty()); // b still calculates
+        f.frame->updateProgress("b", 3, 100);
+        EXPECT_EQ(f.dialogs, QStringList{kBroken});
+    }
+    // The last project failing shows it as well.
+    Frame g({"a", "b"});
+    g.frame->updateProgress("a", 3, 100);
+    g.fail("b", 6);
+    EXPECT_EQ(g.dialogs, QStringList{kBroken});
+}
+
+TEST(CompareCalculateFrame, NetworkErrorsShowAtOnceAndOkEndsTheComparison)
+{
+    Frame f({"a", "b", "c"});
+    f.clickOk = true;
+    f.fail("a", 3);
+    EXPECT_EQ(f.dialogs, QStringList{kNetwork});
+    ASSERT_EQ(f.ends->count(), 1);
+    EXPECT_EQ(f.ends->at(0).at(0).toString(), kWin);
+    EXPECT_EQ(f.centreEnds->count(), 1);
+    // OK listens again for errors.
+    f.fail("b", 3);
+    EXPECT_EQ(f.dialogs.size(), 2);
+}
+
+TEST(CompareCalculateFrame, EveryFailedRegistrationShowsTheNetworkDialog)
+{
+    const struct {
+        const char *what;
+        KWebServiceStandin::Fault fault;
+    } faults[] = {{"status 500", KWebServiceStandin::Fault::Http500},
+                  {"HTML reply", KWebServiceStandin::Fault::Html},
+                  {"empty reply", KWebServiceStandin::Fault::Empty},
+                  {"closed connection", KWebServiceStandin::Fault::CloseBeforeReply}};
+    for (const auto &c : faults) {
+        Frame f({"a", "b"});
+        // Qt sends a request again once when the connection closes before the reply.
+        f.standin.scriptFault(QStringLiteral("api/ndb!insertCompareProjids.do"), c.fault, 3);
+        f.frame->updateProgress("a", 3, 100);
+        f.frame->updateProgress("b", 3, 100);
+        ASSERT_TRUE(waitFor([&] { return !f.dialogs.isEmpty(); })) << c.what;
+        EXPECT_EQ(f.dialogs, QStringList{kNetwork}) << c.what;
+        EXPECT_EQ(f.results->count(), 0) << c.what;
+    }
+    // A refusal with its message, and a reply without an address.
+    for (const QJsonObject &body : {QJsonObject{{"result", "fail"}, {"msg", "no"}}, QJsonObject{{"result", "success"}}}) {
+        Frame f({"a", "b"});
+        f.standin.addReply(QJsonObject{{"path", "api/ndb!insertCompareProjids.do"}, {"method", "POST"}, {"body", body}});
+        f.frame->updateProgress("a", 3, 100);
+        f.frame->updateProgress("b", 3, 100);
+        ASSERT_TRUE(waitFor([&] { return !f.dialogs.isEmpty() || f.results->count() > 0; }));
+        EXPECT_EQ(f.dialogs, QStringList{kNetwork});
+    }
+}
+
+TEST(CompareConfirmDialog, ButtonsReportWithTheWindowAndParameter)
+{
+    charttest::initApplication();
+    auto *dlg = new KMXHXDBConfirmDlg(kWin, QStringLiteral("p7"), nullptr);
+    EXPECT_EQ(dlg->okButton()->objectName(), QStringLiteral("m_pOk"));
+    EXPECT_EQ(dlg->cancelButton()->objectName(), QStringLiteral("m_pOk"));
+    EXPECT_EQ(dlg->askTitle()->text(), QStringLiteral("确认将该工程移除对比吗?"));
+    EXPECT_TRUE(dlg->testAttribute(Qt::WA_DeleteOnClose));
+    QSignalSpy ok(dlg, &KMXHXDBConfirmDlg::sig_comfirmClick);
+    QSignalSpy cancel(dlg, &KMXHXDBConfirmDlg::sig_cancelClick);
+    QPointer<KMXHXDBConfirmDlg> guard = dlg;
+    dlg->show();
+    dlg->cancelButton()->click();
+    ASSERT_EQ(cancel.count(), 1);
+    EXPECT_EQ(cancel.at(0), (QList<QVariant>{kWin, QStringLiteral("p7")}));
+    EXPECT_EQ(ok.count(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+
+    auto *single = new KMXHXDBConfirmDlg(kWin, QString(), nullptr);
+    single->setSingleButton(2);
+    EXPECT_FALSE(single->cancelButton()->isHidden());
+    single->setSingleButton(1);
+    EXPECT_TRUE(single->cancelButton()->isHidden());
+    EXPECT_EQ(single->okButton()->pos(), QPoint(113, 14));
+    QSignalSpy singleOk(single, &KMXHXDBConfirmDlg::sig_comfirmClick);
+    single->show();
+    single->okButton()->click();
+    EXPECT_EQ(singleOk.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
