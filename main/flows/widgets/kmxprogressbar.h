@@ -17,7 +17,7 @@ public:
     // The job the bar follows (the constructor's uuid until then).
     void addJob(const QString &uuid);
     // 1 pricing, 2 civil works, anything else rebar: the logo, colour and step images.
-    void setMode(int type);
+    virtual void setMode(int type);
 
     QString uuid() const { return m_strUuid; }
     int mode() const { return m_nType; }
@@ -30,15 +30,16 @@ Q_SIGNALS:
     void sig_changeCalculation(const QString &uuid, int nstep);
 
 public Q_SLOTS:
-    void slot_sendCalStepNum(const QString &uuid, int nStep, int nPercent);
+    // Virtual, so the pop-up's copy of the bar shows its own stages.
+    virtual void slot_sendCalStepNum(const QString &uuid, int nStep, int nPercent);
     void slot_nextGetQueryData(const QString &uuid);
-    void slot_startGetTemplate(const QString &uuid);
+    virtual void slot_startGetTemplate(const QString &uuid);
     void slot_stopCalculation();
     void slot_stopCalculation(const QString &uuid);
     void slot_calStartThreat(const QString &uuid);
     void slot_goOn(const QString &uuid);
 
-private:
+protected:
     void setImage(QLabel *label, const QString &image);
     void setChunkColour(const QString &rgb);
 

@@ -214,6 +214,7 @@ void KMXFeedbackForm::slot_Result()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool networkError = reply->error() != QNetworkReply::NoError;
     const QByteArray body = networkError ? QByteArray() : reply->read(kMaxReplyBytes);
+    Q_EMIT sig_replyRead(status, networkError, body);
     // Every ending shows its texts: a network error or another status is a failure too.
     showResult(kshell::feedbackOutcome(status, networkError, body) == kshell::FeedbackOutcome::Success);
 }

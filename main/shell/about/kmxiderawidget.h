@@ -50,6 +50,8 @@ Q_SIGNALS:
     void sig_cancel();
     // The result page shows the outcome.
     void sig_resultShown(bool success);
+    // A reply was read (the body empty after a network error), just before its outcome shows.
+    void sig_replyRead(int status, bool networkError, const QByteArray &body);
 
 public Q_SLOTS:
     void slot_submit();

@@ -91,15 +91,19 @@ private:
     WebFrame *m_frame;
 };
 
-WebFrame::WebFrame(const QString &url, QWidget *parent) : QFrame(parent), m_strUrl(url)
+WebFrame::WebFrame(const QString &url, QWidget *parent) : WebFrame(url, new WebPage, new WebView, parent) {}
+
+WebFrame::WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *parent) : QFrame(parent), m_strUrl(url)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_page = new WebPage(this);
+    m_page = page;
+    m_page->setParent(this);
     m_network = new KTimedNetworkAccessManager(this);
     m_page->setNetworkAccessManager(m_network);
-    m_view = new WebView(this);
+    m_view = view;
+    m_view->setParent(this);
     m_view->setPage(m_page);
     layout->addWidget(m_view);
     m_view->settings()->setUserStyleSheetUrl(
@@ -269,7 +273,7 @@ void WebFrame::slot_openUrl(const QUrl &url)
         return;
     }
     const QString marker = QStringLiteral("jumpUrl=");
-    if (text.contains(QStringLiteral("/cas!clientToWebByLoginToken.do?jumpUrl=")) && text.split(marker).size() == 2
+    if (handsOffLoginToken() && text.contains(QStringLiteral("/cas!clientToWebByLoginToken.do?jumpUrl=")) && text.split(marker).size() == 2
         && kshellweb::isConfiguredHost(url)) {
         // The login token goes only to the configured service; the access token that buys it
         // travels in a header, never in an address.

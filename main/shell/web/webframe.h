@@ -39,7 +39,7 @@ public:
     bool isTokenRequestPending() const { return m_bTokenPending; }
 
     // Carries out one command text as a page of the service sends it.
-    void runPageCommand(const QString &text);
+    virtual void runPageCommand(const QString &text);
 
 Q_SIGNALS:
     void sig_loadwebfinished(bool ok);
@@ -66,9 +66,15 @@ private Q_SLOTS:
     void slot_httpReadyRead();
     void slot_getLoginTokenSCC();
 
-private:
+protected:
+    // For frames with a page and view of their own (made without parent; the frame takes them).
+    WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *parent);
     void execute(const KPageCommand &command);
     void startDownload(const QString &address, const QString &proposedName);
+    // Whether the token-login address is handed to the browser with a login token.
+    virtual bool handsOffLoginToken() const { return true; }
+
+private:
     // Stops the running download, keeps nothing and tells the user.
     void failDownload();
     bool downloadReplyAcceptable() const;

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Draws the pop-up's plain images (committed; run again only to change them). Needs ImageMagick
+# and a CJK font.
+set -euo pipefail
+cd "$(dirname "$0")"
+font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}
+kce='rgb(67,184,228)'
+dark='rgb(40,140,190)'
+# The soft shadow: 20-pixel pieces fading outwards.
+convert -size 20x20 radial-gradient:'rgba(0,0,0,0.35)'-'rgba(0,0,0,0)' -crop 10x10+10+10 +repage -resize 20x20! c.png
+convert c.png -flip -flop shadow_corner1.png; convert c.png -flip shadow_corner2.png
+convert c.png -flop shadow_corner3.png; cp c.png shadow_corner4.png; rm c.png
+convert -size 20x20 gradient:'rgba(0,0,0,0)'-'rgba(0,0,0,0.35)' shadow_top.png
+convert shadow_top.png -flip shadow_bottom.png
+convert shadow_top.png -rotate -90 shadow_left.png
+convert shadow_top.png -rotate 90 shadow_right.png
+glyph() { # file size background draw
+  convert -size "$2" "xc:$3" -stroke white -strokewidth 2 -fill none -draw "$4" "$1"
+}
+for s in "" -hover -click; do
+  bg=$kce; [ -n "$s" ] && bg=$dark
+  glyph "KCE5-close$s.png" 22x26 "$bg" "line 6,8 16,18 line 16,8 6,18"
+  glyph "KCE5-min$s.png" 22x26 "$bg" "line 6,13 16,13"
+done
+glyph KCE5-MaxzEnter.png 22x26 "$kce" "rectangle 6,8 16,18"
+glyph KCE5-MaxEnter-hover.png 22x26 "$dark" "rectangle 6,8 16,18"
+glyph KCE5-MaxzEnter-click.png 22x26 "$dark" "rectangle 6,8 16,18"
+for s in "" -hover -clickl; do
+  bg=$kce; [ -n "$s" ] && bg=$dark
+  glyph "KCE5-MaxRestore$s.png" 22x26 "$bg" "rectangle 5,10 13,18 line 8,7 17,7 line 17,7 17,15"
+done
+convert -size 16x10 xc:none -fill white -draw "polygon 0,10 8,0 16,10" KCE5-logo.png
+convert -size 57x57 xc:none -fill white -draw "circle 28,28 28,4" -fill "$kce" -draw "circle 28,28 28,14" KCE5-valuation.png
+step() { # file colour
+  convert -size 43x26 xc:none -fill "$2" -draw "roundrectangle 0,0 42,25 12,12" "$1"
+}
+step KCE5-progress2.png 'rgb(200,230,245)'; step KCE5-progress2-stop.png white; step KCE5-progress2-ok.png 'rgb(121,189,35)'
+button() { # file text background size
+  convert -size "${4:-107x35}" "xc:$3" -fill white -font "$font" -pointsize 13 -gravity center -annotate +0+0 "$2" "$1"
+}
+button KCE5-submit.png 提交 "$kce" 74x30; button KCE5-submit-hover.png 提交 "$dark" 74x30
+button KCE5-idear-cal.png 取消 'rgb(153,153,153)' 74x30; button KCE5-idear-cal-hover.png 取消 'rgb(120,120,120)' 74x30
