@@ -1,3 +1,4 @@
+#include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxstartup.h"
 
 #include "kmxmain.h"
@@ -213,6 +214,8 @@ QStringList localArguments(int argc, char **argv)
 
 int startNormal(QApplication &app)
 {
+    // A later hand-over by the launcher may still open the pop-up flow.
+    kpopup::registerPopupPricingWindow();
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     DeleteTempDir(kWorkFolder);
     makeNoticeBoard(app);
@@ -252,6 +255,7 @@ int startNormal(QApplication &app)
 int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
 {
     takePricingArguments(arguments, g_pFromOtherAppArg);
+    kpopup::registerPopupPricingWindow();
     DeleteTempDir(kWorkFolder);
     makeNoticeBoard(app);
     ReadConfigFile::getInstance();
