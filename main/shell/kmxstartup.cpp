@@ -1,7 +1,7 @@
-#include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxstartup.h"
 
 #include "kmxmain.h"
+#include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"

@@ -261,6 +261,17 @@ void KMXKCE5ValuaWidget::showPage(int page)
         return;
     const bool kce = kpopup::isKceMode();
     if (kce && page == 1) {
+        // No tree page here: the whole file is queried.
+        if (KThreadData *job = jobOf(m_strUuid)) {
+            for (KKCEFileData *file : qAsConst(job->fileDatas)) {
+                if (!file)
+                    continue;
+                for (KBidNodeData *node : qAsConst(file->bidNodes)) {
+                    if (node)
+                        node->checked = file->fileKind == 1 || node->nodeType == 2;
+                }
+            }
+        }
         m_pStackLayout->setCurrentIndex(0);
         Q_EMIT sig_sendCalStepNum(m_strUuid, 1, 18);
         Q_EMIT sig_nextGetQueryData(m_strUuid);
