@@ -22,6 +22,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 namespace kflows {
 
@@ -228,6 +229,10 @@ void KOpenProjFile::continueOpen(int nType, bool fromCityEntry)
             if (fromCityEntry)
                 service->loadCity();
             service->loadMergeData();
+            // The merge data end without a notice, and a handed-over file has no user to ask
+            // again: its open goes on once the area list has arrived.
+            if (!m_strHandedOverFile.isEmpty())
+                waitForAreas(nType, 300);
             return;
         }
         if (g_mapProjCategory.count() < 1)
@@ -252,6 +257,16 @@ void KOpenProjFile::slot_ProjSpecialBQItem()
     if (g_mapProjCategory.count() < 1)
         KActionService::getInstance()->loadCategory();
     slot_openKCE5File();
+}
+
+void KOpenProjFile::waitForAreas(int nType, int triesLeft)
+{
+    QTimer::singleShot(100, this, [this, nType, triesLeft] {
+        if (!g_mapProjCity.isEmpty())
+            continueOpen(nType, false);
+        else if (triesLeft > 1)
+            waitForAreas(nType, triesLeft - 1);
+    });
 }
 
 void KOpenProjFile::checkAndOpenKCE5File(const QString &path) { checkAndOpenFile(path, 0); }

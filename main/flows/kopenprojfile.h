@@ -126,6 +126,8 @@ private:
     QStringList askForFiles(const QString &caption, const QString &filter, int storedKind);
     void markForDeletion(const QString &id);
     void continueOpen(int nType, bool fromCityEntry);
+    // Polls every 100 ms for the area list, then goes on with the open.
+    void waitForAreas(int nType, int triesLeft);
     void emitFinalQuitWhenDone();
 
     QLibrary *m_hExtractorLib = nullptr;

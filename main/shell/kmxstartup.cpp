@@ -1,6 +1,7 @@
 #include "kmxstartup.h"
 
 #include "kmxmain.h"
+#include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
@@ -215,6 +216,8 @@ QStringList localArguments(int argc, char **argv)
 
 int startNormal(QApplication &app)
 {
+    // A later hand-over by the launcher may still open the pop-up flow.
+    kpopup::registerPopupPricingWindow();
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     DeleteTempDir(kWorkFolder);
     makeNoticeBoard(app);
@@ -254,6 +257,7 @@ int startNormal(QApplication &app)
 int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
 {
     takePricingArguments(arguments, g_pFromOtherAppArg);
+    kpopup::registerPopupPricingWindow();
     DeleteTempDir(kWorkFolder);
     makeNoticeBoard(app);
     ReadConfigFile::getInstance();
