@@ -1,5 +1,7 @@
 #include "calc/kbillcalculator.h"
 
+#include "calc/kcodeprefixindex.h"
+
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "global/kindexrecords.h"
@@ -8,6 +10,9 @@
 
 #include <QMap>
 #include <QSet>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,14 +25,6 @@ QStringList keysOf(const KPbElementRecord *e) { return e->dimoptionvalue.split(Q
 
 // The element's unit before the first "/", lower-cased.
 QString unitHead(const QString &unit) { return unit.section(QLatin1Char('/'), 0, 0).toLower(); }
-
-double factorOf(const KBQItemRecord *item, const QString &head)
-{
-    const QString unit = item->unit.toLower();
-    if (unit == head)
-        return 1.0;
-    return g_mapUnitConversion.value(unit + QLatin1Char('-') + head, 0.0);
-}
 
 // A number of a project index row: "1,234.5" is 1234.5, anything else 0.
 double indexValue(const QString &text)
@@ -47,6 +44,56 @@ QStringList databaseIds(const QString &otherdim)
 }
 
 QString threeDigits(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
+
+// The bill items of one model with their code index and their lower-case units numbered, so an
+// element's conversion factors are looked up once per unit instead of once per item.
+struct ItemGroup {
+    kce5::KCodePrefixIndex index;
+    std::vector<int> unitOf;
+    QStringList units;
+
+    explicit ItemGroup(const QList<KBQItemRecord *> &list) : index(list)
+    {
+        QHash<QString, int> numbers;
+        unitOf.reserve(size_t(list.size()));
+        for (const KBQItemRecord *item : list) {
+            const QString unit = item->unit.toLower();
+            auto it = numbers.constFind(unit);
+            if (it == numbers.constEnd()) {
+                it = numbers.insert(unit, units.size());
+                units.append(unit);
+            }
+            unitOf.push_back(it.value());
+        }
+    }
+};
+
+// The conversion factors to one unit head for the units of a group, found when first asked: 1 for
+// the head itself, else the conversion table's entry "unit-head", 0 without one.
+class Factors {
+public:
+    Factors(const ItemGroup &group, const QString &head)
+        : m_group(group), m_head(head), m_factors(size_t(group.units.size()), 0.0),
+          m_known(size_t(group.units.size()), 0)
+    {
+    }
+    double at(int position)
+    {
+        const size_t unit = size_t(m_group.unitOf[size_t(position)]);
+        if (!m_known[unit]) {
+            const QString &lower = m_group.units.at(int(unit));
+            m_factors[unit] = lower == m_head ? 1.0 : g_mapUnitConversion.value(lower + QLatin1Char('-') + m_head, 0.0);
+            m_known[unit] = 1;
+        }
+        return m_factors[unit];
+    }
+
+private:
+    const ItemGroup &m_group;
+    const QString m_head;
+    std::vector<double> m_factors;
+    std::vector<char> m_known;
+};
 
 } // namespace
 
@@ -87,6 +134,9 @@ int KBillCalculator::calcKind6Indices()
             continue;
         QHash<QString, double> totals;
         QList<KPbElementRecord *> withKeys, withoutKeys;
+        kce5::KCodePrefixIndex index(*group);
+        // Items of the group already taken from `remaining`, so later matches skip the hash.
+        std::vector<char> taken(size_t(group->size()), 0);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             double sum = 0;
             const QStringList keys = keysOf(e);
@@ -99,14 +149,18 @@ int KBillCalculator::calcKind6Indices()
                 addElementResult(e, sum, 1);
                 totals.insert(e->pbselementcode, sum);
             } else if (e->dimname == kBillCode) {
+                const bool detail = e->hasDetail();
                 for (const QString &key : keys)
-                    for (KBQItemRecord *item : *group)
-                        if (item->code.startsWith(key)) {
-                            sum += item->amount;
+                    for (int at : index.matches(key)) {
+                        KBQItemRecord *item = group->at(at);
+                        sum += item->amount;
+                        if (!taken[size_t(at)]) {
                             remaining.remove(item->uuid);
-                            if (e->hasDetail())
-                                addBillRelation(item, e);
+                            taken[size_t(at)] = 1;
                         }
+                        if (detail)
+                            addBillRelation(item, e);
+                    }
                 if (sum > 0) {
                     addElementResult(e, sum, 1);
                     totals.insert(e->pbselementcode, sum);
@@ -130,21 +184,26 @@ void KBillCalculator::addOtherCodeResults(const QList<KPbElementRecord *> &eleme
                                           QHash<QString, KBQItemRecord *> *remaining)
 {
     QSet<QString> noted;
+    // The remaining items in hash order with their index, made for the first element with keys;
+    // nothing leaves `remaining` before the end of the list.
+    QList<KBQItemRecord *> inOrder;
+    std::unique_ptr<kce5::KCodePrefixIndex> index;
     for (KPbElementRecord *e : elements) {
         if (!e->hasDetail())
             continue;
         double value = 0;
         if (!e->dimoptionvalue.isEmpty()) {
-            const QStringList keys = keysOf(e);
-            for (KBQItemRecord *item : qAsConst(*remaining))
-                for (const QString &key : keys)
-                    if (item->code.startsWith(key)) {
-                        if (!noted.contains(item->uuid)) {
-                            noted.insert(item->uuid);
-                            addBillRelation(item, e);
-                        }
-                        break;
-                    }
+            if (!index) {
+                inOrder = remaining->values();
+                index = std::make_unique<kce5::KCodePrefixIndex>(inOrder);
+            }
+            index->forEachAny(keysOf(e), [&](int at) {
+                KBQItemRecord *item = inOrder.at(at);
+                if (!noted.contains(item->uuid)) {
+                    noted.insert(item->uuid);
+                    addBillRelation(item, e);
+                }
+            });
         } else {
             for (KBQItemRecord *item : qAsConst(*remaining)) {
                 value += item->amount;
@@ -186,27 +245,31 @@ int KBillCalculator::calcKind5Indices()
         QStringList parents;
         QHash<QString, KPbElementRecord *> plain;
         QList<KPbElementRecord *> withKeys, withoutKeys;
+        ItemGroup items(*group);
+        // Items of the group already taken from `unmatched`, so later matches skip the map.
+        std::vector<char> taken(size_t(group->size()), 0);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimname == kOtherCode) {
                 (e->dimoptionvalue.isEmpty() ? withoutKeys : withKeys).append(e);
             } else if (!e->dimoptionvalue.isEmpty() && !e->dimname.isEmpty()) {
                 if (e->dimname != kBillCode)
                     continue;
-                const QString head = unitHead(e->unit);
-                const QStringList keys = keysOf(e);
+                Factors factors(items, unitHead(e->unit));
+                const bool detail = e->hasDetail();
                 double sum = 0;
-                for (KBQItemRecord *item : *group)
-                    for (const QString &key : keys) {
-                        if (!item->code.startsWith(key))
-                            continue;
-                        const double factor = factorOf(item, head);
-                        if (factor == 0)
-                            continue;
-                        sum += factor * item->quantity;
+                items.index.forEachByCode(keysOf(e), [&](int at, int) {
+                    const double factor = factors.at(at);
+                    if (factor == 0)
+                        return;
+                    KBQItemRecord *item = group->at(at);
+                    sum += factor * item->quantity;
+                    if (!taken[size_t(at)]) {
                         unmatched.remove(item->uuid);
-                        if (e->hasDetail())
-                            addBillRelation(item, e);
+                        taken[size_t(at)] = 1;
                     }
+                    if (detail)
+                        addBillRelation(item, e);
+                });
                 if (sum > 0) {
                     addElementResult(e, sum, 2);
                     const QString parent = kce5::parentCode(e->pbselementcode);
@@ -217,33 +280,47 @@ int KBillCalculator::calcKind5Indices()
                 plain.insert(e->pbselementcode, e);
             }
         }
+        // `unmatched` stays as it is from here to the end of the template: its items in map order
+        // are indexed once for the elements with keys.
+        QList<KBQItemRecord *> unmatchedItems;
+        std::unique_ptr<kce5::KCodePrefixIndex> unmatchedIndex;
+        if (!withKeys.isEmpty()) {
+            unmatchedItems = unmatched.values();
+            unmatchedIndex = std::make_unique<kce5::KCodePrefixIndex>(unmatchedItems);
+        }
         for (KPbElementRecord *e : qAsConst(withKeys)) {
             int number = 1;
             bool matched = false;
-            const QStringList keys = keysOf(e);
-            for (KBQItemRecord *item : qAsConst(unmatched))
-                for (const QString &key : keys) {
-                    if (!item->code.startsWith(key))
-                        continue;
-                    matched = true;
-                    if (e->hasDetail()) {
-                        addBillRelation(item, e);
-                        addOtherItemResult(item, e->pbselementcode, number++);
-                        listedUnderKeys.insert(item->uuid);
-                    }
+            const bool detail = e->hasDetail();
+            unmatchedIndex->forEachByCode(keysOf(e), [&](int at, int) {
+                KBQItemRecord *item = unmatchedItems.at(at);
+                matched = true;
+                if (detail) {
+                    addBillRelation(item, e);
+                    addOtherItemResult(item, e->pbselementcode, number++);
+                    listedUnderKeys.insert(item->uuid);
                 }
+            });
             if (matched)
                 addElementResult(e, 0.0, 2);
         }
+        // The items every element without keys lists, the same for each of them.
+        QList<KBQItemRecord *> leftOver;
+        bool leftOverMade = false;
         for (KPbElementRecord *e : qAsConst(withoutKeys)) {
             if (!e->hasDetail())
                 continue;
+            if (!leftOverMade) {
+                for (const QString &uuid : qAsConst(unmatchedList))
+                    if (KBQItemRecord *item = listedUnderKeys.contains(uuid) ? nullptr : unmatched.value(uuid))
+                        leftOver.append(item);
+                leftOverMade = true;
+            }
             int number = 1;
-            for (const QString &uuid : qAsConst(unmatchedList))
-                if (KBQItemRecord *item = listedUnderKeys.contains(uuid) ? nullptr : unmatched.value(uuid)) {
-                    addBillRelation(item, e);
-                    addOtherItemResult(item, e->pbselementcode, number++);
-                }
+            for (KBQItemRecord *item : qAsConst(leftOver)) {
+                addBillRelation(item, e);
+                addOtherItemResult(item, e->pbselementcode, number++);
+            }
             if (!unmatched.isEmpty())
                 addElementResult(e, 0.0, 2);
         }
@@ -294,28 +371,33 @@ int KBillCalculator::calcLabourIndices()
             continue;
         QHash<QString, double> totals;
         QHash<QString, QPair<double, double>> levelTwo;
+        kce5::KCodePrefixIndex index(*group);
+        // Per item of the group, the labour pairs of its norm items in their order, found once.
+        std::vector<std::vector<QPair<double, double>>> pairsOf(size_t(group->size()));
+        std::vector<char> hasNorms(size_t(group->size()), 0);
+        for (int i = 0; i < group->size(); ++i) {
+            const auto norms = normsOfItem.constFind(group->at(i)->uuid);
+            if (norms == normsOfItem.constEnd())
+                continue;
+            hasNorms[size_t(i)] = 1;
+            for (const KNormalItemRecord *n : *norms) {
+                const auto p = labour.constFind(n->uuid);
+                if (p != labour.constEnd())
+                    pairsOf[size_t(i)].push_back(*p);
+            }
+        }
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimname != kBillCode)
                 continue;
             double days = 0, cost = 0;
-            const QStringList keys = keysOf(e);
-            for (const KBQItemRecord *item : *group) {
-                const auto norms = normsOfItem.constFind(item->uuid);
-                if (norms == normsOfItem.constEnd())
-                    continue;
-                for (const QString &key : keys) {
-                    if (!item->code.startsWith(key))
-                        continue;
-                    for (const KNormalItemRecord *n : *norms) {
-                        const auto p = labour.constFind(n->uuid);
-                        if (p != labour.constEnd()) {
-                            days += p->first;
-                            cost += p->second;
-                        }
-                    }
-                    break;
+            index.forEachAny(keysOf(e), [&](int at) {
+                if (!hasNorms[size_t(at)])
+                    return;
+                for (const QPair<double, double> &p : pairsOf[size_t(at)]) {
+                    days += p.first;
+                    cost += p.second;
                 }
-            }
+            });
             if (days > 0 || cost > 0) {
                 addLabourResult(e, days, cost);
                 const QString key = e->pbselementcode.mid(3);
@@ -469,8 +551,8 @@ int KBillCalculator::calcKind9Indices()
     if (!hasTemplates(9) || !m_threadData->queryData)
         return 0;
     const KQueryKCEData *q = m_threadData->queryData;
-    QHash<QString, QList<const KBQItemRecord *>> items;
-    for (const KBQItemRecord *item : q->billItems) {
+    QHash<QString, QList<KBQItemRecord *>> items;
+    for (KBQItemRecord *item : q->billItems) {
         const auto model = m_modelIds9.constFind(item->bidNodeUuid);
         if (model != m_modelIds9.constEnd())
             items[model.value()].append(item);
@@ -483,24 +565,19 @@ int KBillCalculator::calcKind9Indices()
     }
     const auto templates = templatesOf(9);
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
-        const QList<const KBQItemRecord *> group = items.value(t.key());
+        const QList<KBQItemRecord *> group = items.value(t.key());
         const QList<const KSummaryRecord *> sums = summaries.value(t.key());
+        ItemGroup indexed(group);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimoptionvalue.isEmpty())
                 continue;
             const QStringList keys = e->dimoptionvalue.simplified().split(QLatin1Char(','));
-            const QString head = unitHead(e->unit);
             double sum = 0;
             if (e->measurecode == QStringLiteral("工程量")) {
-                for (const KBQItemRecord *item : group)
-                    for (const QString &key : keys)
-                        if (item->code.startsWith(key))
-                            sum += factorOf(item, head) * item->quantity;
+                Factors factors(indexed, unitHead(e->unit));
+                indexed.index.forEachByCode(keys, [&](int at, int) { sum += factors.at(at) * group.at(at)->quantity; });
             } else if (e->dimname == kBillCode) {
-                for (const KBQItemRecord *item : group)
-                    for (const QString &key : keys)
-                        if (item->code.startsWith(key))
-                            sum += item->amount;
+                indexed.index.forEachByCode(keys, [&](int at, int) { sum += group.at(at)->amount; });
             } else if (e->dimname == kFeeItem) {
                 for (const KSummaryRecord *s : sums)
                     for (const QString &key : keys)

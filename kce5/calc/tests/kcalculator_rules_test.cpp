@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -307,6 +308,129 @@ TEST(PricingBillRules, CostValuesAndQuantities)
         ASSERT_EQ(calculate<KBillCalculator>(job), 0);
         c.check(job);
     }
+}
+
+// Codes that prefix each other, repeat, are empty or null, against keys that overlap, repeat or
+// are empty: sums, relations and their order as the walk over the model's items gives them, and
+// the other-code elements after them.
+TEST(PricingBillRules, PrefixMatchesFollowTheWalk)
+{
+    kpt::app();
+    const QStringList codes{"0101", "01", QString(), "010101", "", "0102", "011", "0101", "1", "t01", "1t"};
+    const QList<QStringList> optionSets{{"01,0101", "0101,01", "0101,0101", "9", "011", "01010101"},
+                                        {"", QString(), "01,,1", "0102"}};
+    const QStringList otherKeys{"t", "1", "0102"};
+    using Relation = QPair<QString, QString>; // element id, item uuid
+    for (int kind : {6, 5})
+        for (const QStringList &options : optionSets) {
+            SCOPED_TRACE(QStringLiteral("kind %1, %2").arg(kind).arg(options.join(QLatin1Char('|'))).toStdString());
+            Job job;
+            const KBidnodeRecord *node = kct::unit(job.q(), QStringLiteral("T"), 99);
+            const KBidnodeRecord *elsewhere = kct::unit(job.q(), QStringLiteral("U"), 99);
+            for (int i = 0; i < codes.size(); ++i) {
+                // Powers of two: a missed or doubled item changes the sum.
+                const QString unit = codes.at(i).startsWith(QLatin1Char('t')) ? QStringLiteral("t")
+                                     : i % 2                                   ? QStringLiteral("m3")
+                                                                               : QStringLiteral("M3");
+                item(job, node, codes.at(i), unit, double(1 << i), double(1 << (i + 12)));
+            }
+            item(job, elsewhere, QStringLiteral("0101"), QStringLiteral("m3"), 1, 1);
+            item(job, elsewhere, QStringLiteral("1"), QStringLiteral("m3"), 1, 1);
+            KSingleTemplateData *t = kct::templateOf(&job.data, kind, QStringLiteral("T"));
+            QList<KPbElementRecord *> billElements;
+            for (int i = 0; i < options.size(); ++i) {
+                KPbElementRecord *e = kct::element(QStringLiteral("001%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                                   QStringLiteral("清单编码"), options.at(i), QStringLiteral("m3/m2"),
+                                                   QStringLiteral("FBFX:1"));
+                e->pbselementid = e->pbselementcode;
+                t->elements.append(e);
+                billElements.append(e);
+            }
+            KPbElementRecord *other = kct::element(QStringLiteral("009"), QStringLiteral("其他编码"),
+                                                   otherKeys.join(QLatin1Char(',')), QStringLiteral("m3/m2"),
+                                                   QStringLiteral("FBFX:1"));
+            other->pbselementid = QStringLiteral("009");
+            t->elements.append(other);
+
+            // The walk: kind 6 takes keys outside and items inside, kind 5 items outside and
+            // keys inside with a factor (1 for m3, 0 for t here).
+            QList<KBQItemRecord *> group;
+            for (KBQItemRecord *i : qAsConst(job.q()->billItems))
+                if (i->bidNodeUuid == node->uuid)
+                    group.append(i);
+            QList<Relation> walk;
+            QSet<QString> taken;
+            QHash<QString, double> sums;
+            for (const KPbElementRecord *e : qAsConst(billElements)) {
+                if (kind == 5 && e->dimoptionvalue.isEmpty())
+                    continue; // a plain element in kind 5
+                const QStringList keys = e->dimoptionvalue.split(QLatin1Char(','));
+                double sum = 0;
+                auto take = [&](const KBQItemRecord *i, double value) {
+                    sum += value;
+                    taken.insert(i->uuid);
+                    walk.append({e->pbselementid, i->uuid});
+                };
+                if (kind == 6) {
+                    for (const QString &key : keys)
+                        for (const KBQItemRecord *i : qAsConst(group))
+                            if (i->code.startsWith(key))
+                                take(i, i->amount);
+                } else {
+                    for (const KBQItemRecord *i : qAsConst(group))
+                        for (const QString &key : keys)
+                            if (i->code.startsWith(key) && i->unit != QStringLiteral("t"))
+                                take(i, i->quantity);
+                }
+                sums.insert(e->pbselementcode, sum);
+            }
+            ASSERT_EQ(calculate<KBillCalculator>(job), 0);
+
+            const int resultKind = kind == 6 ? 1 : 2;
+            for (auto s = sums.cbegin(); s != sums.cend(); ++s) {
+                SCOPED_TRACE(s.key().toStdString());
+                const KMatchResultChildRecord *r = result(job, resultKind, s.key());
+                if (s.value() > 0) {
+                    ASSERT_TRUE(r);
+                    EXPECT_EQ(r->measurevalue, s.value());
+                } else {
+                    EXPECT_FALSE(r);
+                }
+            }
+            QList<Relation> made, madeOther;
+            for (const KMatchBQRelationRecord *r : qAsConst(job.data.matchResult->bqRelations))
+                (r->mciprojpbselementid == QStringLiteral("009") ? madeOther : made).append({r->mciprojpbselementid, r->bqItemUuid});
+            EXPECT_EQ(made, walk);
+
+            // The other-code element relates the items no bill code took, once each; kind 5 walks
+            // them by uuid and numbers one result per key they start with.
+            QStringList left;
+            for (const KBQItemRecord *i : qAsConst(job.q()->billItems))
+                if (!taken.contains(i->uuid))
+                    left.append(i->uuid);
+            left.sort();
+            QList<Relation> otherWalk;
+            for (const QString &uuid : qAsConst(left)) {
+                const KBQItemRecord *i = job.q()->billItems.value(uuid);
+                for (const QString &key : otherKeys)
+                    if (i->code.startsWith(key)) {
+                        otherWalk.append({QStringLiteral("009"), uuid});
+                        if (kind == 6)
+                            break;
+                    }
+            }
+            if (kind == 5) {
+                EXPECT_EQ(madeOther, otherWalk);
+                int numbered = 0;
+                for (const KMatchResultChildRecord *r : results(job, 2))
+                    numbered += r->remark == QStringLiteral("other");
+                EXPECT_EQ(numbered, otherWalk.size());
+            } else {
+                std::sort(madeOther.begin(), madeOther.end());
+                EXPECT_EQ(madeOther, otherWalk);
+            }
+            EXPECT_FALSE(otherWalk.isEmpty());
+        }
 }
 
 TEST(PricingBillRules, TitlesVersionsAndZeroParents)

@@ -1,0 +1,75 @@
+// The code-prefix index against the walk it replaces: every key gives the codes startsWith gives,
+// in their order, also for codes that prefix each other, repeat, are empty or null.
+#include "calc/kcodeprefixindex.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QStringList &codes()
+{
+    static const QStringList list{QStringLiteral("0101"),   QStringLiteral("01"),     QString(),
+                                  QStringLiteral("010101"), QStringLiteral(""),       QStringLiteral("0102"),
+                                  QStringLiteral("011"),    QStringLiteral("0101"),   QStringLiteral("1"),
+                                  QStringLiteral("0"),      QString::fromUtf8("é01"), QString::fromUtf8("𝟘1"),
+                                  QStringLiteral("01\uffff"), QStringLiteral("010")};
+    return list;
+}
+
+std::vector<int> scan(const QString &key)
+{
+    std::vector<int> out;
+    for (int i = 0; i < codes().size(); ++i)
+        if (codes().at(i).startsWith(key))
+            out.push_back(i);
+    return out;
+}
+
+} // namespace
+
+TEST(PricingCodePrefixIndex, KeysMatchAsStartsWith)
+{
+    kce5::KCodePrefixIndex index(codes());
+    QStringList keys = codes();
+    keys << QString() << QStringLiteral("") << QStringLiteral("02") << QStringLiteral("01010101") << QStringLiteral("01\uffff0")
+         << QString(QChar(0xD835)) << QString::fromUtf8("é") << QStringLiteral("0 ");
+    for (int round = 0; round < 2; ++round) // the second round answers from the kept lists
+        for (const QString &key : keys)
+            EXPECT_EQ(index.matches(key), scan(key)) << key.toStdString() << (key.isNull() ? " (null)" : "");
+    // The null key takes the null code too, the empty one does not.
+    EXPECT_EQ(index.matches(QString()).size(), size_t(codes().size()));
+    EXPECT_EQ(index.matches(QStringLiteral("")).size(), size_t(codes().size() - 1));
+
+    kce5::KCodePrefixIndex empty{QStringList()};
+    EXPECT_TRUE(empty.matches(QStringLiteral("0")).empty());
+    EXPECT_TRUE(empty.matches(QString()).empty());
+}
+
+TEST(PricingCodePrefixIndex, KeyListsInTheWalksOrder)
+{
+    const QList<QStringList> lists{{"01", "0101"}, {"0101", "01"}, {"01", "01"}, {"", "01"}, {QString(), "1"},
+                                   {"9"},          {"0", "01", "010"}, {"010101", "02", ""}};
+    for (const QStringList &keys : lists) {
+        kce5::KCodePrefixIndex index(codes());
+        // Codes outside, keys inside; a code that two keys take comes twice.
+        std::vector<std::pair<int, int>> walk, got;
+        std::vector<int> walkAny, gotAny;
+        for (int i = 0; i < codes().size(); ++i) {
+            bool any = false;
+            for (int k = 0; k < keys.size(); ++k)
+                if (codes().at(i).startsWith(keys.at(k))) {
+                    walk.emplace_back(i, k);
+                    any = true;
+                }
+            if (any)
+                walkAny.push_back(i);
+        }
+        index.forEachByCode(keys, [&](int at, int k) { got.emplace_back(at, k); });
+        index.forEachAny(keys, [&](int at) { gotAny.push_back(at); });
+        EXPECT_EQ(got, walk) << keys.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(gotAny, walkAny) << keys.join(QLatin1Char('|')).toStdString();
+    }
+}
