@@ -6,6 +6,7 @@
 #include "flows/quantity/kquantityflow.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/widgets/kmxprogressbar.h"
+#include "about/kmxtouchwidget.h"
 #include "kshellwindows.h"
 #include "pages/kflowwindows.h"
 #include "web/webframe.h"
@@ -433,7 +434,7 @@ void KMXCaluaWidget::slot_popExtractorError(const QString &uuid, int nCode)
     runPopup(box);
 }
 
-void KMXCaluaWidget::slot_openQQ() { kflows::openSupportContact(); }
+void KMXCaluaWidget::slot_openQQ() { kshell::openSupportChat(); }
 
 void KMXCaluaWidget::slot_closeChildCancelDlg(const QString &uuid, QList<QString> listUUID)
 {

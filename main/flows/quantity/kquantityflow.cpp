@@ -14,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
-#include <QSettings>
 #include <QUrl>
 #include <QWidget>
 
@@ -155,16 +154,6 @@ ExtractorErrorLook rebarErrorLook(int code)
 {
     return lookOf(code, QStringLiteral("非法文件"), QStringLiteral("钢筋算量没有汇总"), QStringLiteral("网络连接失败"),
                   QStringLiteral("土建算量没有汇总"), QStringLiteral("未知计算错误"));
-}
-
-void openSupportContact()
-{
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
-    const QString messenger = ini.value(QStringLiteral("Url/SupportMessengerUrl")).toString();
-    if (!messenger.isEmpty() && kshell::openInBrowser(QUrl(messenger)))
-        return;
-    const QString chat = ini.value(QStringLiteral("Url/SupportWebChatUrl"), g_strZbUrl + QStringLiteral("webchat.html")).toString();
-    kshell::openInBrowser(QUrl(chat));
 }
 
 } // namespace kflows

@@ -56,8 +56,4 @@ struct ExtractorErrorLook {
 ExtractorErrorLook civilErrorLook(int code);
 ExtractorErrorLook rebarErrorLook(int code);
 
-// Opens the support contact: the messenger's own link, else its web chat page (both settings
-// of the configuration file, group "Support").
-void openSupportContact();
-
 } // namespace kflows

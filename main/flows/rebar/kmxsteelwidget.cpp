@@ -6,6 +6,7 @@
 #include "flows/quantity/kquantityflow.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/widgets/kmxprogressbar.h"
+#include "about/kmxtouchwidget.h"
 #include "kshellwindows.h"
 #include "pages/kflowwindows.h"
 #include "web/webframe.h"
@@ -427,7 +428,7 @@ void KMXSteelWidget::slot_popExtractorError(const QString &uuid, int nCode)
     runPopup(box);
 }
 
-void KMXSteelWidget::slot_openQQ() { kflows::openSupportContact(); }
+void KMXSteelWidget::slot_openQQ() { kshell::openSupportChat(); }
 
 void KMXSteelWidget::slot_closeChildCancelDlg(const QString &uuid, QList<QString> listUUID)
 {

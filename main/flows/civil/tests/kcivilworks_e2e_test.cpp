@@ -110,7 +110,9 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     EXPECT_TRUE(shown.query().contains(QStringLiteral("qtyprojid=") + uuid));
     EXPECT_TRUE(window->titleFrame()->isVisible());
     EXPECT_TRUE(window->progressBar()->isHidden());
-    EXPECT_FALSE(standin.uploads(uuid).isEmpty());
+    // The extraction's indices arrived for the job; the bar had followed its progress.
+    EXPECT_FALSE(standin.rows(uuid, QStringLiteral("tb_projqtyelement")).isEmpty());
+    EXPECT_GT(window->progressBar()->value(), 0);
 
     // The strip's save button stores the project in the index library.
     clearModals();
