@@ -322,7 +322,7 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
     ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); },
                           20000));
     EXPECT_EQ(window->webFrame()->page()->mainFrame()->url().path(), QStringLiteral("/kmx/krb/krb-proj!rfmframe.do"));
-    EXPECT_FALSE(standin.rows(window->uuid(), QStringLiteral("krb_projelement")).isEmpty());
+    EXPECT_FALSE(standin.uploads(window->uuid()).isEmpty());
     EXPECT_GT(window->progressBar()->value(), 0);
 
     clearModals();
