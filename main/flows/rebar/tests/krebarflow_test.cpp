@@ -344,6 +344,8 @@ TEST(FlowsRebarWindowUser, ClosingAJobOfTheRebarProgramCancelsTheLibrarysTask)
     ASSERT_TRUE(standin.start());
     ASSERT_TRUE(logInAgainst(standin));
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    // After the receiver, so this log sees the reports before the receiver takes them.
+    kflows::installExtractorMessageFilter();
     ReportLog reports;
     QPointer<KMXSteelWidget> window =
         qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
