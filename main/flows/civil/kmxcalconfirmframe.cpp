@@ -16,6 +16,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -294,6 +295,12 @@ void KMXCalConfirmFrame::slot_checkInfo()
     Q_EMIT sig_clickNextBtn(m_strUUID, 2);
     Q_EMIT sig_startGetTemplate(m_strUUID);
     Q_EMIT sig_startExtractorKRBCalculate(m_strUUID, json);
+}
+
+void KMXCalConfirmFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    setFocus(Qt::OtherFocusReason);
+    QFrame::mouseReleaseEvent(event);
 }
 
 bool KMXCalConfirmFrame::eventFilter(QObject *watched, QEvent *event)

@@ -54,6 +54,8 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A click on the page takes the focus, so an edited field loses it and formats its value.
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void fill();

@@ -16,6 +16,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -291,6 +292,12 @@ void KMXSteelConfirmFrame::slot_checkInfo()
     Q_EMIT sig_clickNextBtn(m_strUUID, 2);
     Q_EMIT sig_startGetTemplate(m_strUUID);
     Q_EMIT sig_startExtractorKRBCalculate(m_strUUID, json);
+}
+
+void KMXSteelConfirmFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    setFocus(Qt::OtherFocusReason);
+    QFrame::mouseReleaseEvent(event);
 }
 
 bool KMXSteelConfirmFrame::eventFilter(QObject *watched, QEvent *event)

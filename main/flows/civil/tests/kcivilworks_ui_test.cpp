@@ -24,6 +24,7 @@
 #include "kwinmsg.h"
 #include "noticeboard/noticeboard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +80,8 @@ struct Page {
         page->resize(1000, 600);
         page->setData(uuid);
         window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     ~Page() { clearModals(); }
     void pick(const QString &level2, const QString &level1)
@@ -170,11 +173,14 @@ TEST(FlowsCivilWorksUi, FloorsWithoutAreasHideTheTableAndOpenBothFields)
     QTest::mouseClick(editor, Qt::LeftButton);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     typeKeys(editor, QStringLiteral("1234.5"));
-    editor->clearFocus();
+    // A click on the page takes the focus: the field shows its value with the unit.
+    QTest::mouseClick(p.page, Qt::LeftButton, {}, QPoint(950, 40));
+    EXPECT_FALSE(editor->hasFocus());
+    EXPECT_EQ(editor->text(), QStringLiteral("1234.500m2"));
     p.pick(QStringLiteral("办公"), QStringLiteral("B"));
     p.next();
     ASSERT_EQ(sent.tasks.size(), 1) << boxText(lastBox());
-    EXPECT_EQ(sent.tasks.first().value("floorarea").toString(), QStringLiteral("1234.5"));
+    EXPECT_EQ(sent.tasks.first().value("floorarea").toString(), QStringLiteral("1234.500"));
     EXPECT_EQ(sent.tasks.first().value("categorycode").toString(), QStringLiteral("0201"));
 }
 
