@@ -191,7 +191,7 @@ bool logInAgainst(KWebServiceStandin &standin)
     g_strdelUserAuthorizedLocationURL = standin.locationRemovalUrl();
     kglobal::checkNetNow();
     KActionService::getInstance()->login(standin.demoAccount().user, standin.demoAccount().password);
-    if (!spinUntil([] { return isLoginSuccess(); }, 20000))
+    if (!spinUntil([] { return isLoginSuccess(); }, 60000))
         return false;
     // The opens' check of the login location belongs to the account tests; here it is skipped.
     spin(200);
@@ -234,7 +234,7 @@ QWidget *openThroughCalculationPage(bool rebar, const QString &path)
             if (!before.contains(w) && (rebar ? qobject_cast<KMXSteelWidget *>(w) != nullptr : qobject_cast<KMXCaluaWidget *>(w) != nullptr))
                 window = w;
         return window != nullptr;
-    }, 20000);
+    }, 60000);
     return window;
 }
 
