@@ -360,6 +360,10 @@ TEST(FlowsCivilWorksUi, CloseChainsEndWithTheMainWindowOrPassOn)
         Window win(QStringLiteral("cw-saved"));
         win.w->setstep(QStringLiteral("cw-saved"), 2);
         ASSERT_EQ(win.w->currentPage(), 2);
+        // A page's save answer for another job changes nothing here.
+        Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("cw-another"), QStringLiteral("success"));
+        EXPECT_TRUE(openBoxes().isEmpty());
+        EXPECT_FALSE(win.w->isSaved());
         Q_EMIT g_pNoticeBoard->sig_saveIndex(QStringLiteral("cw-saved"), QStringLiteral("success"));
         EXPECT_EQ(boxText(lastBox()), QStringLiteral("保存成功|本工程已经保存在【我的指标库】，可随时查看|保存指标数据可快速形成经验区间，方便审核"));
         clearModals();
