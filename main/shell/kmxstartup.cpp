@@ -6,6 +6,8 @@
 #include "kshellservices.h"
 #include "kshellwindows.h"
 #include "readconfigfile.h"
+#include "flows/civil/kmxcaluawidget.h"
+#include "flows/rebar/kmxsteelwidget.h"
 #include "flows/reports/kgetextractormessage.h"
 #include "flows/valuation/kmxvaluawidget.h"
 #include "widgets/kmxiconlineedit.h"
@@ -90,6 +92,8 @@ void makeNoticeBoard(QApplication &app)
 void installExtractorMessageFilter()
 {
     kflows::installExtractorMessageFilter();
+    kflows::registerCivilWorksWindow();
+    kflows::registerRebarWindow();
 }
 
 // Without a job opener no job thread can run, so a quit request is the final quit.

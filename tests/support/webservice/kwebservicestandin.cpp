@@ -339,6 +339,7 @@ bool KWebServiceStandin::waitForRequests(const QString &path, int count, int tim
 
 QStringList KWebServiceStandin::logLines() const { return m_core->logLines(); }
 QStringList KWebServiceStandin::projectIds() const { return m_core->projectIds(); }
+QStringList KWebServiceStandin::indexLibrary() const { return m_core->indexLibrary(); }
 
 QList<KWebServiceStandin::Upload> KWebServiceStandin::uploads(const QString &projectId) const
 {

@@ -123,6 +123,9 @@ public:
     // What was uploaded, by project id ("mcisingleprojid", "projid", "qtyprojid", "krbprojid",
     // "kceprojid" of the rows).
     QStringList projectIds() const;
+    // Projects a result page's saveProjectForKMXClient(id) stored in the account's index
+    // library ("api/ndb!saveIndexLibrary.do"; script a fault there to make the save fail).
+    QStringList indexLibrary() const;
     QList<Upload> uploads(const QString &projectId) const;
     QList<kws::UploadedRow> rows(const QString &projectId, const QString &table = QString()) const;
     void clearUploads();

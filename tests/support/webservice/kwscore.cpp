@@ -841,3 +841,16 @@ QString KWsCore::avatarUrl(const Account &account) const
 {
     return url(KWsService::Static, QStringLiteral("avatar/%1.png").arg(account.globalId));
 }
+
+void KWsCore::addToIndexLibrary(const QString &projectId)
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_indexLibrary.contains(projectId))
+        m_indexLibrary.append(projectId);
+}
+
+QStringList KWsCore::indexLibrary() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_indexLibrary;
+}

@@ -92,6 +92,10 @@ public:
     void setComparison(const QString &id, const QStringList &projectIds);
     QStringList comparison(const QString &id) const;
 
+    // The account's index library: projects saved from a result page, in order of arrival.
+    void addToIndexLibrary(const QString &projectId);
+    QStringList indexLibrary() const;
+
 private:
     struct FaultEntry {
         KWsService service;
@@ -137,6 +141,7 @@ private:
     QHash<QString, Token> m_loginTokens;
     QHash<QString, QStringList> m_locations;
     QHash<QString, QStringList> m_comparisons;
+    QStringList m_indexLibrary;
 };
 
 // The code routes of the account service and the login chain (kwsaccountroutes.cpp).

@@ -66,7 +66,18 @@ function refreshBaseInfo(n) {
   if (shown) shown.textContent = String(kwsRefreshes);
   return n;
 }
-function saveProjectForKMXClient(id) { return kwsSend("success|@||@|" + id); }
+function saveProjectForKMXClient(id) {
+  if (typeof kwsSaveUrl === "undefined") return kwsSend("success|@||@|" + id);
+  var ok = false;
+  try {
+    var request = new XMLHttpRequest();
+    request.open("POST", kwsSaveUrl, false);
+    request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.send("projid=" + encodeURIComponent(id));
+    ok = request.status == 200 && JSON.parse(request.responseText).result == "success";
+  } catch (e) { ok = false; }
+  return kwsSend((ok ? "success" : "error") + "|@||@|" + id);
+}
 </script>
 )";
 

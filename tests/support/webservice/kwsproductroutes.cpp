@@ -204,11 +204,23 @@ void kwsAddProductRoutes(KWsCore &core)
             const QList<kws::UploadedRow> rows = rowsOf(*c, id);
             Page page{key == QLatin1String("qtyprojid") ? QStringLiteral("土建指标") : QStringLiteral("钢筋指标"), id, QString(), {}};
             page.bodyHtml = projectBody(rows, id);
+            // saveProjectForKMXClient(id) stores the project through the service, and the page
+            // reports what the service answered.
+            page.bodyHtml += QStringLiteral("<script>var kwsSaveUrl = ") +
+                             kwspage::script(c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"))) +
+                             QStringLiteral(";</script>");
             if (!rows.isEmpty())
                 page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id});
             return pageReply(page);
         }));
     }
+    core.addCodeRoute(route("api/ndb!saveIndexLibrary.do", "POST", [c](const KWsRecordedRequest &r) {
+        const QString id = r.body.formValue(QStringLiteral("projid"));
+        if (id.isEmpty())
+            return KWsReply::json(QJsonObject{{"result", "fail"}, {"msg", "no project"}});
+        c->addToIndexLibrary(id);
+        return KWsReply::json(QJsonObject{{"result", "success"}});
+    }, KWsCredential::None, KWsBodyExpectation::Form));
 
     // The personal pages: every project that arrived, and the navigation strip.
     auto personal = [c](bool loggedIn) {

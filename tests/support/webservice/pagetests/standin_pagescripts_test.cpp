@@ -114,4 +114,30 @@ TEST(StandinPageScripts, ResultPageTalksThroughTheBridge)
     EXPECT_EQ(bridge.commands[2], QString("saveMciOk1|@||@||@|p1"));
 }
 
+TEST(StandinPageScripts, QuantityResultPagesSaveIntoTheIndexLibraryAndReportTheOutcome)
+{
+    ensureApplication();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+
+    QWebView view;
+    QWebFrame *frame = view.page()->mainFrame();
+    Bridge bridge(frame);
+    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, &bridge,
+                     [&] { frame->addToJavaScriptWindowObject("QtWindow", &bridge); });
+    ASSERT_TRUE(load(view, standin.productUrl() + "krb/krb-proj!rfmframe.do?krbprojid=k1&tenantid=t-2001"));
+    frame->evaluateJavaScript("saveProjectForKMXClient(\"k1\")");
+    ASSERT_EQ(bridge.commands.size(), 1);
+    EXPECT_EQ(bridge.commands[0], QString("success|@||@|k1"));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{"k1"});
+
+    // A refused save is reported as such and stores nothing.
+    ASSERT_TRUE(load(view, standin.productUrl() + "qty/proj-examine!toProjExamineForClient2.do?qtyprojid=q1"));
+    standin.scriptFault("api/ndb!saveIndexLibrary.do", KWsFault::Http500);
+    frame->evaluateJavaScript("saveProjectForKMXClient(\"q1\")");
+    ASSERT_EQ(bridge.commands.size(), 2);
+    EXPECT_EQ(bridge.commands[1], QString("error|@||@|q1"));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{"k1"});
+}
+
 #include "standin_pagescripts_test.moc"

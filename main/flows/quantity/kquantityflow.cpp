@@ -1,0 +1,159 @@
+#include "kquantityflow.h"
+
+#include "flows/kflowurl.h"
+
+#include "kshellwindows.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QUrl>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kflows {
+
+namespace {
+constexpr int kSettingTimeoutMs = 30000;
+const QString kImages = QStringLiteral(":/images/Resources/");
+} // namespace
+
+QPoint popupPosition(const QWidget *owner)
+{
+    if (!owner)
+        return QPoint();
+    return QPoint(owner->x() + owner->width() / 2 - 177, owner->y() + owner->height() / 2 - 110);
+}
+
+QString imageButtonStyle(const QString &normal, const QString &hover)
+{
+    return QStringLiteral("QPushButton{border-image:url(%1%2);}QPushButton:hover{border-image:url(%1%3);}")
+        .arg(kImages, normal, hover);
+}
+
+KMXBrokenNetWidget *makeFlowMessageBox(QWidget *owner, const QString &title, const QStringList &lines, int buttons)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(title);
+    box->setTextList(lines);
+    box->setButtonCount(2);
+    if (buttons < 2)
+        box->m_secondBtn->hide();
+    box->move(popupPosition(owner));
+    return box;
+}
+
+QNetworkReply *postAutoSaveSetting(bool autoSave)
+{
+    const QUrl url = serverUrl(QStringLiteral("api/ndb!KMXUserSetting.do"));
+    if (!url.isValid() || url.scheme().isEmpty())
+        return nullptr;
+    const QByteArray form = encodeItems(
+        {{QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()},
+         {QStringLiteral("popupwindowstyle"), QString::number(g_pUserInfo ? g_pUserInfo->popupwindowstyle : 0)},
+         {QStringLiteral("autosaveproject"), autoSave ? QStringLiteral("1") : QStringLiteral("0")}});
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(kSettingTimeoutMs);
+    // The manager belongs to no window: the post still goes out when the window closes at once.
+    auto *manager = new QNetworkAccessManager;
+    QNetworkReply *reply = manager->post(request, form);
+    QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200)
+            writeLog(QStringLiteral("KMXUserSetting.do failed: %1 (%2)").arg(reply->errorString()).arg(status));
+        reply->deleteLater();
+        manager->deleteLater();
+    });
+    return reply;
+}
+
+QString chosenLevel2Name(const QString &selectedText, const QString &level1Name)
+{
+    const QString prefix = level1Name + QLatin1Char('-');
+    if (!selectedText.startsWith(prefix))
+        return QString();
+    return selectedText.mid(prefix.size());
+}
+
+QString level2CategoryCode(const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    return g_mapProjCategoryLevel2.key(name);
+}
+
+QJsonArray startRequestFloors(const QHash<int, QString> &areas, const QHash<int, QString> &kindById)
+{
+    // In floor ID order, so the request does not depend on the hash's order.
+    QList<int> ids = areas.keys();
+    std::sort(ids.begin(), ids.end());
+    QJsonArray floors;
+    for (int id : ids) {
+        QJsonObject floor{{QStringLiteral("ID"), id}, {QStringLiteral("area"), areas.value(id)}};
+        const auto kind = kindById.constFind(id);
+        if (kind != kindById.constEnd())
+            floor.insert(QStringLiteral("pos"), *kind);
+        floors.append(floor);
+    }
+    return floors;
+}
+
+QString withoutUnit(const QString &text)
+{
+    const int unit = text.indexOf(QLatin1Char('m'));
+    return unit < 0 ? text : text.left(unit);
+}
+
+QString areaDisplayText(const QString &area, bool *missing)
+{
+    bool ok = false;
+    const double value = area.toDouble(&ok);
+    const bool none = !ok || !std::isfinite(value) || value < 0.01;
+    if (missing)
+        *missing = none;
+    return (none ? QStringLiteral("0.000") : QString::number(value, 'f', 3)) + QStringLiteral("m2");
+}
+
+namespace {
+ExtractorErrorLook lookOf(int code, const QString &fileError, const QString &rebarNotSummed, const QString &network,
+                          const QString &civilNotSummed, const QString &unknown)
+{
+    switch (code) {
+    case 1:
+        return {QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png"), true, fileError};
+    case 2:
+        return {QStringLiteral("oksub.png"), QStringLiteral("oksub-hove.png"), false, rebarNotSummed};
+    case 3:
+        return {QStringLiteral("returnfirst.png"), QStringLiteral("returnfirst-hover.png"), false, network};
+    case 4:
+        return {QStringLiteral("oksub.png"), QStringLiteral("oksub-hove.png"), false, civilNotSummed};
+    case 99:
+        return {QStringLiteral("qq-hover.png"), QStringLiteral("qq-bluehover.png"), true, unknown};
+    default:
+        return {};
+    }
+}
+} // namespace
+
+ExtractorErrorLook civilErrorLook(int code)
+{
+    return lookOf(code, QStringLiteral("文件错误"), QStringLiteral("钢筋算量文件没做汇总"), QStringLiteral("网络连接失败"),
+                  QStringLiteral("土建算量文件没做汇总"), QStringLiteral("未知错误"));
+}
+
+ExtractorErrorLook rebarErrorLook(int code)
+{
+    return lookOf(code, QStringLiteral("非法文件"), QStringLiteral("钢筋算量没有汇总"), QStringLiteral("网络连接失败"),
+                  QStringLiteral("土建算量没有汇总"), QStringLiteral("未知计算错误"));
+}
+
+} // namespace kflows

@@ -1,0 +1,59 @@
+#pragma once
+// What the civil-works and rebar flow windows and their confirmation pages share: the message
+// boxes, the user-setting post, the category code of a pick, the start request's floor list and
+// the error pop-ups' looks.
+#include <QHash>
+#include <QJsonArray>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class KMXBrokenNetWidget;
+class QNetworkReply;
+class QWidget;
+
+namespace kflows {
+
+// Where a 354 x 220 pop-up sits over its owner: the owner's centre less half the pop-up.
+QPoint popupPosition(const QWidget *owner);
+// The look of an image button: normal image, hover image (both under ":/images/Resources/").
+QString imageButtonStyle(const QString &normal, const QString &hover);
+
+// A message box over owner (not its child: a pop-up deletes itself when closed) with the title
+// and lines; buttons 2 adds the second button, 1 hides it. Placed, not yet shown.
+KMXBrokenNetWidget *makeFlowMessageBox(QWidget *owner, const QString &title, const QStringList &lines, int buttons);
+
+// Posts the account's pop-up style and the auto-save choice to "api/ndb!KMXUserSetting.do" as a
+// form. The request has a time-out and outlives the window that made it; the reply and its
+// manager delete themselves after finished(), a failure is logged. Null when the address is
+// not usable.
+QNetworkReply *postAutoSaveSetting(bool autoSave);
+
+// The level-2 name of a category chooser's text ("<level-1>-<level-2>") given the level-1 name
+// the chooser kept from the pick; empty when the text does not begin with it and "-" (names
+// may hold "-" themselves, so the text is never split).
+QString chosenLevel2Name(const QString &selectedText, const QString &level1Name);
+// The code of a level-2 name in g_mapProjCategoryLevel2, or empty.
+QString level2CategoryCode(const QString &name);
+
+// The floors of a start request: one object per table area (floor ID to area text), with "ID"
+// (integer), "area" and, when known, "pos" (the floor's kind as text).
+QJsonArray startRequestFloors(const QHash<int, QString> &areas, const QHash<int, QString> &kindById);
+
+// The text of a fact field without its unit: everything before its first "m".
+QString withoutUnit(const QString &text);
+// An area as the pages show it: below 0.01 (or no number) "0.000m2" and missing, else three
+// decimals and "m2".
+QString areaDisplayText(const QString &area, bool *missing);
+
+// The look of an extraction error pop-up's button and the reason the cancel statistics record.
+struct ExtractorErrorLook {
+    QString normal; // button images, empty for codes outside the table
+    QString hover;
+    bool support = false; // the button also opens the support contact
+    QString reason;
+};
+ExtractorErrorLook civilErrorLook(int code);
+ExtractorErrorLook rebarErrorLook(int code);
+
+} // namespace kflows

@@ -1,0 +1,65 @@
+#pragma once
+// What the civil-works and rebar flow tests share: the offscreen application with the message
+// centre and the shell's images, pop-ups answered by showing them (the test then clicks), usage
+// events, project checks stored as the receiver stores them, and the category tables.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <ostream>
+
+class KMXBrokenNetWidget;
+class KWebServiceStandin;
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']'; }
+inline std::ostream &operator<<(std::ostream &os, const QString &text) { return os << text.toStdString(); }
+
+namespace kqtytest {
+
+void ensureApp();
+// The private run-time folder of this test program (window titles and locks stay inside it).
+QString runtimeDir();
+// The program's log so far.
+QString logText();
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000);
+void spin(int ms);
+
+// Every window run modally since the last clear, in order; each was shown without a modal loop.
+QList<QPointer<QWidget>> &modals();
+void clearModals();
+// Their classes, in order (the floor table's warning also with its text).
+QStringList modalClasses();
+// The message boxes among them, and the last one still open.
+QList<KMXBrokenNetWidget *> openBoxes();
+KMXBrokenNetWidget *lastBox();
+// Title and lines of a box, "title|line1|line2".
+QString boxText(const KMXBrokenNetWidget *box);
+
+// Usage events since the last call: "event" or "event detail" for the cancel records.
+QStringList takeUsage();
+
+// Stores a project check as the report receiver does (JSON of report 5215).
+void storeCheck(const QString &uuid, const QString &json);
+// Two first-level categories with their second-level entries: "A" (code "01") holds "住宅" ("0101")
+// and "高层-住宅" ("0102"), "B" ("02") holds "办公" ("0201").
+void fillCategories();
+
+// Points the program at the stand-in (service, account, network check) and logs the demo
+// account in through the action service; false when the login does not succeed.
+bool logInAgainst(KWebServiceStandin &standin);
+
+// The main program's side of a job run end to end: the global job opener and the report
+// receiver; clicking the calculation page's entry answers the opener's file dialog with path.
+// Returns the flow window the page opened, or null.
+QWidget *openThroughCalculationPage(bool rebar, const QString &path);
+// Ends every job thread the opener started and frees the opener.
+void endJobs();
+
+// Types the text into the widget as key presses (any characters).
+void typeKeys(QWidget *widget, const QString &text);
+
+} // namespace kqtytest
