@@ -129,6 +129,9 @@ WebFrame::WebFrame(const QString &url, QWidget *parent) : QFrame(parent), m_strU
 
 WebFrame::~WebFrame()
 {
+    // The view's page finishes its load while it is taken down: that must not reach this frame.
+    if (m_view)
+        m_view->disconnect(this);
     // A running download keeps nothing.
     if (m_downloadReply) {
         m_downloadReply->disconnect(this);
