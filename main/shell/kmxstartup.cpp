@@ -18,6 +18,8 @@
 #include "noticeboard.h"
 #include "text/kgbkcodec.h"
 
+#include "flows/modelviewer/kkcemainview.h"
+
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QDir>
@@ -55,6 +57,15 @@ int runYgz(QApplication &, const QStringList &arguments)
     return notBuilt(arguments.value(1).toLower(), "LibTaxReform");
 }
 
+int runModelViewer(QApplication &app, const QStringList &)
+{
+    auto view = std::make_unique<KKCEMainView>();
+    view->show();
+    const int result = app.exec();
+    view.reset();
+    return result;
+}
+
 int runAd(QApplication &app, const QStringList &)
 {
     app.setQuitOnLastWindowClosed(true);
@@ -70,7 +81,7 @@ const ModeEntry kModes[] = {
     {"-rate", nullptr, "LibTaxReform", nullptr},
     {"-form", nullptr, "LibTaxReform", nullptr},
     {"-w", "--workbench", "LibTaxReform", nullptr},
-    {"-kce", nullptr, "the model-table viewer", nullptr},
+    {"-kce", nullptr, "the model-table viewer", runModelViewer},
     {"-diff", nullptr, "the multi-project comparison views", nullptr},
     {"-ad", nullptr, "KAdWindow", runAd},
 };
@@ -275,10 +286,8 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
     return result;
 }
 
-int startFromQuantityProgram(QApplication &, const QStringList &arguments)
-{
-    return notBuilt(arguments.value(1), "the quantity-program start");
-}
+void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
+void installReportReceiver() { installExtractorMessageFilter(); }
 
 int runMain(int argc, char **argv)
 {
