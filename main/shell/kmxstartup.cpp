@@ -21,6 +21,8 @@
 #include "noticeboard.h"
 #include "text/kgbkcodec.h"
 
+#include "flows/modelviewer/kkcemainview.h"
+
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QDir>
@@ -58,6 +60,15 @@ int runYgz(QApplication &, const QStringList &arguments)
     return notBuilt(arguments.value(1).toLower(), "LibTaxReform");
 }
 
+int runModelViewer(QApplication &app, const QStringList &)
+{
+    auto view = std::make_unique<KKCEMainView>();
+    view->show();
+    const int result = app.exec();
+    view.reset();
+    return result;
+}
+
 int runAd(QApplication &app, const QStringList &)
 {
     app.setQuitOnLastWindowClosed(true);
@@ -73,7 +84,7 @@ const ModeEntry kModes[] = {
     {"-rate", nullptr, "LibTaxReform", nullptr},
     {"-form", nullptr, "LibTaxReform", nullptr},
     {"-w", "--workbench", "LibTaxReform", nullptr},
-    {"-kce", nullptr, "the model-table viewer", nullptr},
+    {"-kce", nullptr, "the model-table viewer", runModelViewer},
     {"-diff", nullptr, "the multi-project comparison views", nullptr},
     {"-ad", nullptr, "KAdWindow", runAd},
 };
@@ -283,10 +294,8 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
     return result;
 }
 
-int startFromQuantityProgram(QApplication &, const QStringList &arguments)
-{
-    return notBuilt(arguments.value(1), "the quantity-program start");
-}
+void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
+void installReportReceiver() { installExtractorMessageFilter(); }
 
 int runMain(int argc, char **argv)
 {

@@ -48,8 +48,14 @@ StartRoute routeOf(const QString &argument1);
 // 8-bit program arguments as the producing programs pass them.
 QStringList localArguments(int argc, char **argv);
 
+// What the interactive starts share: the message centre, whose final quit ends the event loop,
+// and the receiver of the extraction library's reports with the flow windows it reaches.
+void makeMessageCentre(QApplication &app);
+void installReportReceiver();
+
 int startNormal(QApplication &app);
 int startBesidePricingProgram(QApplication &app, const QStringList &arguments);
+// In quantitystart/kquantitystart.cpp.
 int startFromQuantityProgram(QApplication &app, const QStringList &arguments);
 
 // The whole program: returns its exit code.
