@@ -173,8 +173,19 @@ void KDiffExcelDatasource::cellFormat(KXlsxFormat *format, KXlsxFont *font, int 
     }
 }
 
+bool KDiffExcelDatasource::modelHasChild(const QString &name)
+{
+    const auto known = m_modelHasChild.constFind(name);
+    if (known != m_modelHasChild.cend())
+        return known.value();
+    const bool answer = model()->hasChild(name);
+    m_modelHasChild.insert(name, answer);
+    return answer;
+}
+
 void KDiffExcelDatasource::clearItems()
 {
+    m_modelHasChild.clear();
     m_nameBase.clear();
     m_columnKeys.clear();
     m_priceRows.clear();
@@ -236,6 +247,8 @@ void KDiffExcelDatasource::reload()
 void KDiffExcelDatasource::addFbfxIndexValue(const Records &records, double floorArea, int category, Values &values)
 {
     m_path.clear();
+    m_hasChild.clear();
+    m_sums.clear();
     m_path.insert(QString::fromUtf8(kRoot));
     addSubIndex(QString::fromUtf8(kRoot), records, floorArea, category, values);
 }
@@ -287,7 +300,12 @@ QStringList KDiffExcelDatasource::getChildList(const QString &name, const Record
 
 bool KDiffExcelDatasource::hasChild(const QString &code, const Records &records, int category)
 {
-    return hasChildAt(code, records, category, 0);
+    const auto known = m_hasChild.constFind(code);
+    if (known != m_hasChild.cend())
+        return known.value();
+    const bool answer = hasChildAt(code, records, category, 0);
+    m_hasChild.insert(code, answer);
+    return answer;
 }
 
 bool KDiffExcelDatasource::hasChildAt(const QString &code, const Records &records, int category, int depth)
@@ -301,7 +319,7 @@ bool KDiffExcelDatasource::hasChildAt(const QString &code, const Records &record
         if (withoutLastGroup(standardCode) != code || standardCode.size() < 3)
             continue;
         const QString standard = model()->getStandElementName(record->pbselementname, 1, category);
-        return model()->hasChild(standard) ? hasChildAt(standardCode, records, category, depth + 1) : true;
+        return modelHasChild(standard) ? hasChildAt(standardCode, records, category, depth + 1) : true;
     }
     return false;
 }
@@ -315,6 +333,18 @@ double KDiffExcelDatasource::calcIndexValue(const QString &code, const Records &
 
 double KDiffExcelDatasource::sumUnder(const QString &code, const Records &records, int category, bool &found, int depth)
 {
+    const auto known = m_sums.constFind(code);
+    if (known != m_sums.cend()) {
+        found = known->second;
+        return known->first;
+    }
+    const double total = sumBelow(code, records, category, found, depth);
+    m_sums.insert(code, qMakePair(total, found));
+    return total;
+}
+
+double KDiffExcelDatasource::sumBelow(const QString &code, const Records &records, int category, bool &found, int depth)
+{
     found = false;
     double total = 0;
     if (depth > kDeepest)
@@ -326,7 +356,7 @@ double KDiffExcelDatasource::sumUnder(const QString &code, const Records &record
         const QString standardCode = model()->getElementCode(standard);
         if (standard.isEmpty() || standardCode.isEmpty())
             continue;
-        const bool children = model()->hasChild(standard);
+        const bool children = modelHasChild(standard);
         if (standardCode.size() >= 3 && withoutLastGroup(standardCode) == code) {
             if (children) {
                 bool below = false;

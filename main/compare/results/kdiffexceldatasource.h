@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,7 @@ private:
     KMatchResult *matchOfColumn(int column) const;
     // The sum below a code before the division by the floor area.
     double sumUnder(const QString &code, const Records &records, int category, bool &found, int depth);
+    double sumBelow(const QString &code, const Records &records, int category, bool &found, int depth);
     bool hasChildAt(const QString &code, const Records &records, int category, int depth);
 
     QString m_nameBase;
@@ -73,4 +75,10 @@ private:
     // The names on the way down of addSubIndex: a model that makes a name its own descendant
     // would never end.
     QSet<QString> m_path;
+    // hasChild and the sums depend only on the code while one project is read.
+    QHash<QString, bool> m_hasChild;
+    QHash<QString, QPair<double, bool>> m_sums;
+    // The model's own answer walks all its entries; it is asked for the same names again and again.
+    bool modelHasChild(const QString &name);
+    QHash<QString, bool> m_modelHasChild;
 };
