@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QApplication;
+class QWidget;
 class QByteArray;
 class KFromOtherAppArgument;
 
@@ -38,6 +39,9 @@ struct ModeEntry {
     const char *library;
     int (*run)(QApplication &app, const QStringList &arguments);
 };
+// The comparison switch's window (test bar shown), after the comparison model's request has
+// started; the switch then runs the event loop until it closes.
+QWidget *startDiffWindow(const QStringList &arguments);
 // The entry of argument 1 (lower-cased), or null for no switch.
 const ModeEntry *findMode(const QString &argument1);
 
