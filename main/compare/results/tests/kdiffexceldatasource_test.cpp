@@ -153,12 +153,13 @@ TEST(DiffExcelDatasource, WorkbookAsASpreadsheetReaderSeesIt)
     usualModel();
     Match a("甲工程", 100, 1234.5);
     a.add(1, "土方工程", "0101", 1000).add(2, "混凝土", "010001", 0, 0.45, "m3/m2");
-    auto *source = new KDiffExcelDatasource;
+    // The exporter does not own its data source.
+    std::unique_ptr<KDiffExcelDatasource> source(new KDiffExcelDatasource);
     source->setMatchResults({a.match.get()});
     source->reload();
     QTemporaryDir dir;
     KExportCompareResult exporter(nullptr, true);
-    exporter.setDatasource(source);
+    exporter.setDatasource(source.get());
     ASSERT_TRUE(exporter.exportTo(dir.path() + QStringLiteral("/book.xlsx")));
     const QJsonObject book = kxr::read(exporter.lastPath());
     ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
