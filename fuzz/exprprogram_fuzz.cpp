@@ -100,11 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         engine->setAnsiNulls(((data[0] >> 4) + s) & 1);
         host.scenario = uint32_t(data[0]) * 2654435761u + uint32_t(s);
         host.valueShift = s;
+        // The compiled evaluation between two of the tree: when the clock moved meanwhile
+        // there is nothing to compare.
         const kxpdiff::Outcome tree = pair.evaluateTree();
-        // Random numbers and the clock answer differently each time: nothing to compare.
+        const kxpdiff::Outcome compiled = pair.evaluateCompiled();
         if (!(tree == pair.evaluateTree()))
             break;
-        const kxpdiff::Outcome compiled = pair.evaluateCompiled();
         if (!(tree == compiled))
             mismatch(text, tree, compiled);
     }

@@ -206,6 +206,8 @@ std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSour
         program->m_rootWrite = lrInt64Data;
     else
         return nullptr;
+    for (const Step &step : program->m_constants)
+        step.node->markInProgram();
     for (const Step &step : program->m_steps) {
         if (step.node)
             step.node->markInProgram();
@@ -248,9 +250,14 @@ int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read)
     reg.type = readType(read);
     step.dst = int32_t(m_regs.size());
     step.a = read;
+    step.skipTo = -1;
+    step.skipReg = -1;
     step.node = node;
     m_regs.push_back(reg);
-    m_steps.push_back(step);
+    if (step.code == scLeafRead)
+        m_constants.push_back(step);
+    else
+        m_steps.push_back(step);
     return step.dst;
 }
 
@@ -298,22 +305,24 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     else if (center != m_center)
         return -1;
 
-    const size_t steps = m_steps.size(), regs = m_regs.size();
+    const size_t steps = m_steps.size(), regs = m_regs.size(), constants = m_constants.size();
     const int kernels = m_kernels;
     auto rollback = [&]() {
         m_steps.resize(steps);
         m_regs.resize(regs);
+        m_constants.resize(constants);
         m_kernels = kernels;
         return -1;
     };
     auto operand = [&](CKXPCustomNode *child) {
-        const size_t s = m_steps.size(), r = m_regs.size();
+        const size_t s = m_steps.size(), r = m_regs.size(), c = m_constants.size();
         const int k = m_kernels;
         const int reg = compileNode(child, depth + 1);
         if (reg >= 0 && regReads(m_regs[size_t(reg)].type, info.read))
             return reg;
         m_steps.resize(s);
         m_regs.resize(r);
+        m_constants.resize(c);
         m_kernels = k;
         return addLeaf(child, info.read);
     };
@@ -328,11 +337,18 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
         CKXPCustomNode *right = operands[1];
         const bool plainConstant = right->nodeType() == ntConst && typeid(*right) == typeid(CKXPConstNode);
         if (!plainConstant) {
-            jump = int(m_steps.size());
-            Step step{};
-            step.code = scJumpInvalid;
-            step.a = a;
-            m_steps.push_back(step);
+            // The step that computed the left operand skips; a constant has none, so a step
+            // of its own tests it.
+            if (m_steps.size() == steps || m_steps.back().dst != a) {
+                Step step{};
+                step.code = scJumpInvalid;
+                step.a = a;
+                step.dst = a;
+                step.skipTo = -1;
+                step.skipReg = -1;
+                m_steps.push_back(step);
+            }
+            jump = int(m_steps.size()) - 1;
         }
     }
     int b = -1;
@@ -351,10 +367,12 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     step.a = a;
     step.b = b;
     step.node = node;
+    step.skipTo = -1;
+    step.skipReg = -1;
     m_steps.push_back(step);
     if (jump >= 0) {
-        m_steps[size_t(jump)].dst = dst;
-        m_steps[size_t(jump)].b = int32_t(m_steps.size());
+        m_steps[size_t(jump)].skipReg = dst;
+        m_steps[size_t(jump)].skipTo = int32_t(m_steps.size());
     }
     ++m_kernels;
     return dst;
@@ -383,6 +401,18 @@ void KXPProgram::run(KXPVarReader *reader)
 {
     const bool ansi = m_center && m_center->ansiNulls();
     Reg *regs = m_regs.data();
+    // Constants are read as they are now: their values may change in place.
+    for (const Step &c : m_constants) {
+        CKXPCustomData *data = c.node->dataObj();
+        Reg &d = regs[c.dst];
+        const uint8_t how = uint8_t(c.a);
+        switch (c.read) {
+        case lrIntegerData: readScalar(static_cast<CKXPIntegerData *>(data), d, how); break;
+        case lrInt64Data: readScalar(static_cast<CKXPInt64Data *>(data), d, how); break;
+        case lrFloatData: readScalar(static_cast<CKXPFloatData *>(data), d, how); break;
+        default: readVirtual(data, d, how); break;
+        }
+    }
     const Step *steps = m_steps.data();
     const int count = int(m_steps.size());
     for (int pc = 0; pc < count; ++pc) {
@@ -423,72 +453,89 @@ void KXPProgram::run(KXPVarReader *reader)
             break;
         }
         case scJumpInvalid:
-            if (regs[s.a].action == actInvalid) {
-                d.action = actInvalid;
-                pc = s.b - 1;
-            }
             break;
-        default: {
-            const Reg &x = regs[s.a];
-            const int32_t kernel = s.code - scKernel;
-            if (kKernels[kernel].arity == 1) {
-                if (x.action == actInvalid) {
-                    d.action = actInvalid;
-                    break;
-                }
-                if (ansi && x.action == actNull) {
-                    d.action = actNull;
-                    d.i = 0;
-                    break;
-                }
-                d.action = actValue;
-                switch (kernel) {
-                case kxkNegF: d.f = -readF(x); break;
-                case kxkPosF: d.f = readF(x); break;
-                case kxkNegI: d.i = sub32(0, readI(x)); break;
-                case kxkPosI: d.i = readI(x); break;
-                case kxkNegL: d.i = sub64(0, readL(x)); break;
-                default: d.i = readL(x); break;
-                }
-                break;
-            }
-            const Reg &y = regs[s.b];
-            if (x.action == actInvalid || y.action == actInvalid) {
-                d.action = actInvalid;
-                break;
-            }
-            if (ansi && (x.action == actNull || y.action == actNull)) {
-                d.action = actNull;
-                d.i = 0;
-                break;
-            }
-            switch (kernel) {
-            case kxkAddF: d.f = readF(x) + readF(y); break;
-            case kxkSubF: d.f = readF(x) - readF(y); break;
-            case kxkMulF: d.f = readF(x) * readF(y); break;
-            case kxkDivF: {
-                const double divisor = readF(y);
-                if (isZero(divisor, 0))
-                    raiseDivideByZero();
-                d.f = readF(x) / divisor;
-                break;
-            }
-            case kxkAddI: d.i = add32(readI(x), readI(y)); break;
-            case kxkSubI: d.i = sub32(readI(x), readI(y)); break;
-            case kxkMulI: {
-                const int64_t l = readL(x), r = readL(y);
-                if (productOverflows(l, r))
-                    raiseOverflow();
-                d.i = l * r;
-                break;
-            }
-            case kxkAddL: d.i = add64(readL(x), readL(y)); break;
-            case kxkSubL: d.i = sub64(readL(x), readL(y)); break;
-            default: d.i = mul64(readL(x), readL(y)); break;
-            }
-            d.action = actValue;
+        // Unary kernels: an invalid operand makes the result invalid, a null one under ANSI
+        // nulls makes it null; else the operand is read (a null one as 0).
+#define K_UNARY(Kernel, Expr)                                                                      \
+    case scKernel + Kernel: {                                                                      \
+        const Reg &x = regs[s.a];                                                                  \
+        if (x.action) {                                                                            \
+            if (x.action == actInvalid) {                                                          \
+                d.action = actInvalid;                                                             \
+                break;                                                                             \
+            }                                                                                      \
+            if (ansi) {                                                                            \
+                d.action = actNull;                                                                \
+                d.i = 0;                                                                           \
+                break;                                                                             \
+            }                                                                                      \
+        }                                                                                          \
+        Expr;                                                                                      \
+        d.action = actValue;                                                                       \
+        break;                                                                                     \
+    }
+        K_UNARY(kxkNegF, d.f = -readF(x))
+        K_UNARY(kxkPosF, d.f = readF(x))
+        K_UNARY(kxkNegI, d.i = sub32(0, readI(x)))
+        K_UNARY(kxkPosI, d.i = readI(x))
+        K_UNARY(kxkNegL, d.i = sub64(0, readL(x)))
+        K_UNARY(kxkPosL, d.i = readL(x))
+#undef K_UNARY
+        // Binary kernels: either operand invalid, then either null under ANSI nulls, decide
+        // before the operands are read.
+#define K_BINARY(Kernel, Body)                                                                     \
+    case scKernel + Kernel: {                                                                      \
+        const Reg &x = regs[s.a];                                                                  \
+        const Reg &y = regs[s.b];                                                                  \
+        if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
+            if (acts & actInvalid) {                                                               \
+                d.action = actInvalid;                                                             \
+                break;                                                                             \
+            }                                                                                      \
+            if (ansi) {                                                                            \
+                d.action = actNull;                                                                \
+                d.i = 0;                                                                           \
+                break;                                                                             \
+            }                                                                                      \
+        }                                                                                          \
+        Body;                                                                                      \
+        d.action = actValue;                                                                       \
+        break;                                                                                     \
+    }
+        K_BINARY(kxkAddF, d.f = readF(x) + readF(y))
+        K_BINARY(kxkSubF, d.f = readF(x) - readF(y))
+        K_BINARY(kxkMulF, d.f = readF(x) * readF(y))
+        K_BINARY(kxkDivF, {
+            const double divisor = readF(y);
+            if (isZero(divisor, 0))
+                raiseDivideByZero();
+            d.f = readF(x) / divisor;
+        })
+        K_BINARY(kxkAddI, d.i = add32(readI(x), readI(y)))
+        K_BINARY(kxkSubI, d.i = sub32(readI(x), readI(y)))
+        K_BINARY(kxkMulI, {
+            const int64_t l = readL(x);
+            const int64_t r = readL(y);
+            if (productOverflows(l, r))
+                raiseOverflow();
+            d.i = l * r;
+        })
+        K_BINARY(kxkAddL, d.i = add64(readL(x), readL(y)))
+        K_BINARY(kxkSubL, d.i = sub64(readL(x), readL(y)))
+        K_BINARY(kxkMulL, d.i = mul64(readL(x), readL(y)))
+#undef K_BINARY
+        default:
             break;
         }
+        // An invalid left operand makes its kernel invalid unevaluated, which may be the left
+        // operand of the next kernel up, and so on.
+        if (s.skipTo >= 0 && d.action == actInvalid) {
+            const Step *t = &s;
+            do {
+                regs[t->skipReg].action = actInvalid;
+                pc = t->skipTo - 1;
+                t = &steps[pc];
+            } while (t->skipTo >= 0);
         }
     }
     writeRoot();

@@ -70,6 +70,10 @@ public:
         int32_t dst;
         int32_t a;
         int32_t b;          // jumps: the step to continue at
+        // When this step's result is invalid, so is skipReg's, and the run goes on at skipTo
+        // (the right operand of a binary kernel is not evaluated after an invalid left one).
+        int32_t skipTo;
+        int32_t skipReg;
         CKXPCustomNode *node;
         CKXPCustomData *data;
     };
@@ -81,6 +85,8 @@ private:
     void writeRoot();
 
     std::vector<Step> m_steps;
+    // Plain constants are read into their registers before the steps run.
+    std::vector<Step> m_constants;
     std::vector<Reg> m_regs;
     CKXPCustomNode *m_root = nullptr;
     CKXPCustomData *m_rootData = nullptr;

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace kflows {
 
 namespace {
@@ -320,8 +322,10 @@ void KOpenProjFile::slot_openKRBFile() { openExtractorWithDialog(2); }
 void KOpenProjFile::openExtractorWithDialog(int kind)
 {
     const QString handedKind = kind == 1 ? QStringLiteral("KVQ") : QStringLiteral("KRB");
-    if (g_pFromOtherAppArg->m_strAppType == handedKind) {
-        openExtractorFile(m_strHandedOverFile, handedKind);
+    // The handed-over file opens once. A hand-over that opened its file directly left none
+    // pending, and then the user's own choice is asked for rather than a stale or empty path.
+    if (g_pFromOtherAppArg->m_strAppType == handedKind && !m_strHandedOverFile.isEmpty()) {
+        openExtractorFile(std::exchange(m_strHandedOverFile, QString()), handedKind);
         return;
     }
     const QStringList files = askForFiles(kind == 1 ? QStringLiteral("打开KVQ文件") : QStringLiteral("打开KRB文件"),

@@ -1,5 +1,8 @@
 #include "ksavethreaddata.h"
 
+#include "kmxdatafolder.h"
+
+#include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
@@ -27,6 +30,11 @@ void KSaveThreadData::saveThreadData()
 {
     if (!m_pSource || m_pSource->getModel(QString()).isNull())
         return;
+    // The tables are replaced wholesale: only a working copy may take them.
+    if (kflows::isProgramModelFile(m_pSource->getModelPath(QString()))) {
+        writeLog(QStringLiteral("job data not saved: the program's index model is not a working copy"));
+        return;
+    }
     writeKmxData();
     if (!g_pMapThreadData->snapshot().isEmpty()) {
         writePbsElements();

@@ -10,8 +10,11 @@
 #include "flows/rebar/kmxsteelwidget.h"
 #include "flows/reports/kgetextractormessage.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "kdiffviewtest.h"
+#include "kmxhxdbmainwidget.h"
 #include "widgets/kmxiconlineedit.h"
 
+#include "compare/kcomparemodelmanager.h"
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
@@ -19,7 +22,10 @@
 #include "kregistry.h"
 #include "kwinmsg.h"
 #include "noticeboard.h"
+#include "service/kactionservice.h"
 #include "text/kgbkcodec.h"
+
+#include "flows/modelviewer/kkcemainview.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -58,6 +64,22 @@ int runYgz(QApplication &, const QStringList &arguments)
     return notBuilt(arguments.value(1).toLower(), "LibTaxReform");
 }
 
+int runModelViewer(QApplication &app, const QStringList &)
+{
+    auto view = std::make_unique<KKCEMainView>();
+    view->show();
+    const int result = app.exec();
+    view.reset();
+    return result;
+}
+
+int runDiff(QApplication &app, const QStringList &arguments)
+{
+    startDiffWindow(arguments);
+    app.setQuitOnLastWindowClosed(true);
+    return app.exec();
+}
+
 int runAd(QApplication &app, const QStringList &)
 {
     app.setQuitOnLastWindowClosed(true);
@@ -73,8 +95,8 @@ const ModeEntry kModes[] = {
     {"-rate", nullptr, "LibTaxReform", nullptr},
     {"-form", nullptr, "LibTaxReform", nullptr},
     {"-w", "--workbench", "LibTaxReform", nullptr},
-    {"-kce", nullptr, "the model-table viewer", nullptr},
-    {"-diff", nullptr, "the multi-project comparison views", nullptr},
+    {"-kce", nullptr, "the model-table viewer", runModelViewer},
+    {"-diff", nullptr, "the multi-project comparison views", runDiff},
     {"-ad", nullptr, "KAdWindow", runAd},
 };
 
@@ -83,6 +105,7 @@ void makeNoticeBoard(QApplication &app)
 {
     g_pNoticeBoard = new NoticeBoard;
     kflows::registerPricingFlowWindow();
+    KMXHXDBMainWidget::registerFlowWindow();
     // Queued: the opener may ask to end before the event loop runs (another instance holds the
     // extraction library), and a quit before exec() would be lost.
     QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp, &app, &QCoreApplication::quit,
@@ -103,6 +126,19 @@ void quitWithoutOpener(QApplication &app)
 }
 
 } // namespace
+
+QWidget *startDiffWindow(const QStringList &)
+{
+    if (!g_pNoticeBoard)
+        g_pNoticeBoard = new NoticeBoard;
+    // The export groups the results by the comparison model the service sends.
+    KActionService *service = KActionService::getInstance();
+    service->addCompareModelObserver(KCompareModelManager::getInstance());
+    service->loadCompareModel();
+    auto *window = new KDiffViewTest(nullptr, true);
+    window->show();
+    return window;
+}
 
 bool parseFactsText(const QString &facts, KFromOtherAppArgument *record)
 {
@@ -283,10 +319,8 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
     return result;
 }
 
-int startFromQuantityProgram(QApplication &, const QStringList &arguments)
-{
-    return notBuilt(arguments.value(1), "the quantity-program start");
-}
+void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
+void installReportReceiver() { installExtractorMessageFilter(); }
 
 int runMain(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QApplication;
+class QWidget;
 class QByteArray;
 class KFromOtherAppArgument;
 
@@ -38,6 +39,9 @@ struct ModeEntry {
     const char *library;
     int (*run)(QApplication &app, const QStringList &arguments);
 };
+// The comparison switch's window (test bar shown), after the comparison model's request has
+// started; the switch then runs the event loop until it closes.
+QWidget *startDiffWindow(const QStringList &arguments);
 // The entry of argument 1 (lower-cased), or null for no switch.
 const ModeEntry *findMode(const QString &argument1);
 
@@ -48,8 +52,14 @@ StartRoute routeOf(const QString &argument1);
 // 8-bit program arguments as the producing programs pass them.
 QStringList localArguments(int argc, char **argv);
 
+// What the interactive starts share: the message centre, whose final quit ends the event loop,
+// and the receiver of the extraction library's reports with the flow windows it reaches.
+void makeMessageCentre(QApplication &app);
+void installReportReceiver();
+
 int startNormal(QApplication &app);
 int startBesidePricingProgram(QApplication &app, const QStringList &arguments);
+// In quantitystart/kquantitystart.cpp.
 int startFromQuantityProgram(QApplication &app, const QStringList &arguments);
 
 // The whole program: returns its exit code.

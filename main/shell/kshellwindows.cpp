@@ -9,6 +9,7 @@
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
 #include "pages/kyjcenterwidget.h"
+#include "quantitystart/kmxminiwindow.h"
 #include "widgets/kmxbrokennetwidget.h"
 
 #include <QDesktopServices>
@@ -108,7 +109,7 @@ void runOfflineDialog(int source)
 
 void raiseFlowWindow(const QString &kind)
 {
-    reportMissing(QStringLiteral("raise flow window (%1)").arg(kind), QStringLiteral("the quantity flow window"));
+    bringFlowWindowForward(kind);
 }
 
 void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt)

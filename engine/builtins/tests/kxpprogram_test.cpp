@@ -22,7 +22,7 @@ protected:
 
     // Evaluates text in both modes through a run of scenarios on the same parsers (so a value
     // left by one evaluation meets the next); false when the text does not bind. Texts whose
-    // tree gives different answers to the same scenario (random numbers, the clock) are skipped.
+    // tree gives different answers to the same scenario (the clock) are skipped.
     bool same(const QString &text, int scenarios = 6)
     {
         kxpdiff::Host host;
@@ -35,11 +35,11 @@ protected:
             for (int s = 0; s < scenarios; ++s) {
                 host.scenario = uint32_t(s * 2654435761u);
                 host.valueShift = s;
+                // The compiled evaluation between two of the tree: a clock that moved shows.
                 const kxpdiff::Outcome tree = pair.evaluateTree();
-                const kxpdiff::Outcome again = pair.evaluateTree();
-                if (!(tree == again))
-                    return true;
                 const kxpdiff::Outcome compiled = pair.evaluateCompiled();
+                if (!(tree == pair.evaluateTree()))
+                    return true;
                 EXPECT_EQ(tree.describe(), compiled.describe())
                     << text.toStdString() << " ansi=" << ansi << " scenario=" << s;
                 if (!(tree == compiled))

@@ -113,7 +113,9 @@ void KFrozenTableSetting::refresh()
 
 bool KFrozenTableSetting::eventFilter(QObject *object, QEvent *event)
 {
-    if (object == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent))
+    // The type test comes first: a view being destroyed still sends events
+    // here, and reading the QPointer then would downcast a dying object.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent) && object == m_view)
         updateFrozenTableGeometry();
     return QObject::eventFilter(object, event);
 }

@@ -406,6 +406,36 @@ TEST(FlowsOpener, AnalysesArrivingWhileOneRunsWaitAndOneStartsWhenItEnds)
     EXPECT_EQ(opener->runningAnalyses(), 0);
 }
 
+TEST(FlowsOpener, AHandedOverCivilWorksFileOpensOnceAndTheEntryThenAsksForAFile)
+{
+    Opener opener;
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKVQFileOk);
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("KVQ");
+    g_pUserInfo->m_strLoginLocation.clear();
+    struct Cases {
+        const char *what;
+        std::function<void()> handOver;
+    } cases[] = {
+        // The quantity start: after the account check (answered at once without a location).
+        {"checked", [&] { opener->checkAndOpenFile(fixture("project.KVQ9"), 1); }},
+        // The launcher's hand-over opens its file directly and leaves nothing pending.
+        {"direct", [&] { opener->openKVQFile(fixture("project.KVQ9")); }},
+    };
+    for (const Cases &c : cases) {
+        opened.clear();
+        c.handOver();
+        ASSERT_EQ(opened.count(), 1) << c.what;
+        EXPECT_EQ(g_hashExtractorFile.value(opened.at(0).at(0).toString())->kind(), QStringLiteral("KVQ"));
+        DialogAnswer cancel({});
+        opener->slot_openKVQFile();
+        EXPECT_TRUE(cancel.answered) << c.what;
+        EXPECT_EQ(cancel.caption, QStringLiteral("打开KVQ文件"));
+        EXPECT_EQ(opened.count(), 1) << c.what;
+        clearJobs(*opener.opener);
+    }
+    g_pFromOtherAppArg->m_strAppType.clear();
+}
+
 TEST(FlowsOpener, StoredFoldersAreTheConfigurationReadersOfTheirKind)
 {
     kflowstest::ensureApp();

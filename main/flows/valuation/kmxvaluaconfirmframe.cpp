@@ -221,7 +221,9 @@ void KMXValuaConfirmFrame::mouseReleaseEvent(QMouseEvent *event)
 
 bool KMXValuaConfirmFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_categoryField) {
+    // The event's kind first: the fields' own removal events arrive while they are half destroyed.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && m_categoryField) {
         if (event->type() == QEvent::MouseButtonPress && watched != m_categoryField && m_bClassificationShown &&
             (watched == this || watched == m_categoryCaption))
             m_categoryField->collapse();

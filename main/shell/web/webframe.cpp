@@ -133,6 +133,9 @@ WebFrame::WebFrame(const QString &url, WebPage *page, WebView *view, QWidget *pa
 
 WebFrame::~WebFrame()
 {
+    // The view's page finishes its load while it is taken down: that must not reach this frame.
+    if (m_view)
+        m_view->disconnect(this);
     // A running download keeps nothing.
     if (m_downloadReply) {
         m_downloadReply->disconnect(this);

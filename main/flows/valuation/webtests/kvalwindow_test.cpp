@@ -194,8 +194,9 @@ TEST(FlowsValuaWidget, ErrorCodesOfferChoosingAgainOrOnlyClose)
         kvaltest::setModalHook(nullptr);
         EXPECT_EQ(style.contains(QStringLiteral("newselect.png")), c.chooseAgain) << c.code;
         EXPECT_EQ(reopen.count(), c.chooseAgain ? 1 : 0) << c.code;
-        if (c.chooseAgain)
+        if (c.chooseAgain) {
             EXPECT_EQ(lines.value(0), QStringLiteral("您同时选择了不同计价规则的文件"));
+        }
         EXPECT_FALSE(window.isVisible()) << c.code;
         // 6 and 7 only close; the others end the job.
         EXPECT_EQ(quits.count() > 0, c.code != 6 && c.code != 7) << c.code;

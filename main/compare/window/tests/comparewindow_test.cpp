@@ -1,0 +1,172 @@
+// The comparison window's page flow and closing, its frameless host and the comparison switch.
+#include "comparetestsupport.h"
+#include "kdiffcmpcalcprogressview.h"
+#include "kdiffdialoganswer.h"
+#include "kdiffopenfileprogressview.h"
+#include "kdiffresultview.h"
+#include "kdiffviewtest.h"
+#include "kmxhxdbmainwidget.h"
+#include "kmxmain.h"
+#include "kmxstartup.h"
+#include "resulttestsupport.h"
+
+#include "pages/kflowwindows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every dialog with a fixed answer and keeps the class and texts of each.
+struct Answers {
+    QStringList seen;
+    int answer = 1;
+    Answers()
+    {
+        kdiff::setAnswerHook([this](QDialog *dialog) {
+            QStringList labels{QString::fromLatin1(dialog->metaObject()->className())};
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    labels << label->text();
+            seen << labels.join(QLatin1Char('|'));
+            return answer;
+        });
+    }
+    ~Answers() { kdiff::setAnswerHook({}); }
+};
+
+} // namespace
+
+TEST(DiffViewTest, TestBarWrapsThroughThePages)
+{
+    kresulttest::App app;
+    QPointer<KDiffViewTest> hidden = new KDiffViewTest(nullptr, false);
+    hidden->show();
+    EXPECT_FALSE(hidden->testBar()->isVisible());
+    EXPECT_TRUE(hidden->testAttribute(Qt::WA_DeleteOnClose));
+    hidden->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hidden.isNull());
+
+    KDiffViewTest *view = new KDiffViewTest(nullptr, true);
+    view->show();
+    ASSERT_TRUE(view->testBar()->isVisible());
+    EXPECT_EQ(view->testBar()->findChildren<QPushButton *>().size(), 4);
+    QStackedLayout *stack = view->pageStack();
+    ASSERT_EQ(stack->count(), 4);
+    EXPECT_EQ(stack->currentWidget(), view->openPage());
+    view->testBar()->findChild<QPushButton *>("pushButtonPre")->click();
+    EXPECT_EQ(stack->currentWidget(), view->resultPage());
+    view->testBar()->findChild<QPushButton *>("pushButton_Next")->click();
+    EXPECT_EQ(stack->currentWidget(), view->openPage());
+    view->slot_onNext();
+    view->slot_onNext();
+    EXPECT_EQ(stack->currentWidget(), view->calcPage());
+    view->testBar()->findChild<QPushButton *>("pushButton_Test")->click();
+    EXPECT_EQ(stack->currentWidget(), view->calcPage());
+    EXPECT_EQ(KDiffViewTest::openFileFilter(), QStringLiteral("*.KCE4 *.KHN4 *.KFJ4 *.KCE5 *.kce4 *.khn4 *.kfj4 *.kce5"));
+
+    // Closing asks on the calculation page while it does not calculate, and on the results.
+    Answers answers;
+    answers.answer = 0;
+    EXPECT_FALSE(view->confirmClose());
+    view->slot_onNext();
+    answers.answer = 1;
+    EXPECT_TRUE(view->confirmClose());
+    ASSERT_EQ(answers.seen.size(), 2);
+    for (const QString &s : answers.seen)
+        EXPECT_TRUE(s.contains(QStringLiteral("是否关闭?"))) << s.toStdString();
+    delete view;
+}
+
+TEST(DiffViewTest, OpenDialogStartsTheFilesAndAnEmptyChoiceNothing)
+{
+    kresulttest::App app;
+    KDiffViewTest view(nullptr, true);
+    QString filter;
+    KDiffViewTest::setOpenFilesHook([&](QWidget *, const QString &f) {
+        filter = f;
+        return QStringList();
+    });
+    view.testBar()->findChild<QPushButton *>("pushButton_Open")->click();
+    EXPECT_EQ(filter, KDiffViewTest::openFileFilter());
+    EXPECT_TRUE(view.dataSource()->controllers().isEmpty());
+    KDiffViewTest::setOpenFilesHook([&](QWidget *, const QString &) { return QStringList{QStringLiteral("/no/such/file.KCE5")}; });
+    view.slot_onOpen();
+    EXPECT_EQ(view.pageStack()->currentWidget(), view.openPage());
+    KDiffViewTest::setOpenFilesHook({});
+}
+
+TEST(HXDBMainWidget, TitleClosingAndTheMainWindow)
+{
+    kresulttest::App app;
+    kresulttest::UsageEvents usage;
+    Answers answers;
+    auto *main = new KMXMain;
+    main->show();
+    QPointer<KMXHXDBMainWidget> host = new KMXHXDBMainWidget(nullptr);
+    host->show();
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("造价罗盘-横向对比计算"));
+    EXPECT_EQ(host->m_titleLabel->text(), QStringLiteral("科尔万造价罗盘—横向对比计算"));
+    EXPECT_EQ(host->m_titleBar->height(), 28);
+    EXPECT_FALSE(host->m_setBtn->isVisible());
+    EXPECT_FALSE(host->m_maxBtn->isVisible());
+    EXPECT_EQ(host->size(), QSize(1002, 704));
+    ASSERT_NE(host->diffView(), nullptr);
+    EXPECT_FALSE(host->diffView()->testBar()->isVisible());
+    EXPECT_EQ(host->mainWindow(), main);
+
+    // A refusing comparison keeps the host; the close is recorded either way.
+    answers.answer = 0;
+    host->m_closeBtn->click();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(usage.count("diff_close"), 1);
+    answers.answer = 1;
+    host->m_closeBtn->click();
+    EXPECT_EQ(usage.count("diff_close"), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.isNull());
+
+    // Closing the main window closes the host without a question.
+    host = new KMXHXDBMainWidget(nullptr);
+    host->show();
+    const int asked = answers.seen.size();
+    main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.isNull());
+    EXPECT_EQ(answers.seen.size(), asked);
+    delete main;
+}
+
+TEST(HXDBMainWidget, TheCalculationPageOpensItThroughTheRegistry)
+{
+    kresulttest::App app;
+    KMXHXDBMainWidget::registerFlowWindow();
+    QWidget *window = kshell::createFlowWindow(kshell::FlowKind::Comparison, {QStringLiteral("/no/such/file.KCE5")});
+    auto *host = qobject_cast<KMXHXDBMainWidget *>(window);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->diffView()->pageStack()->currentWidget(), host->diffView()->openPage());
+    delete host;
+    kshell::registerFlowWindow(kshell::FlowKind::Comparison, {});
+}
+
+TEST(ShellStartupModes, DiffSwitchOpensTheComparisonWindow)
+{
+    kresulttest::App app;
+    const kshell::ModeEntry *mode = kshell::findMode(QStringLiteral("-DIFF"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_NE(mode->run, nullptr);
+    QWidget *window = kshell::startDiffWindow({QStringLiteral("KMXMain"), QStringLiteral("-diff")});
+    auto *view = qobject_cast<KDiffViewTest *>(window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->testBar()->isVisible());
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    delete view;
+}

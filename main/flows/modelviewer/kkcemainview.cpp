@@ -1,0 +1,170 @@
+#include "kkcemainview.h"
+
+#include "kkcedataview.h"
+#include "kkcetemplateview.h"
+
+#include "flows/kmxdatafolder.h"
+#include "shell/kshellwindows.h"
+
+#include "global/kglobalfuncs.h"
+#include "ktb/ktbengine.h"
+#include "ktb/ktbexceptions.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStackedLayout>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+const QString kBarStyle = QStringLiteral("background-color: rgb(170, 255, 255);");
+
+// The chosen files of a multi-file dialog; empty when it was not accepted.
+QStringList chooseFiles(QWidget *parent, const QString &filter)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, QString(), QString(), filter);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The products' suffixes come in any letter case.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    const int answer = kshell::runModal(dialog);
+    const QStringList files = dialog && answer == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    delete dialog;
+    return files;
+}
+} // namespace
+
+KKCEMainView::KKCEMainView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("KKCEMainView"));
+    setWindowTitle(objectName());
+    resize(576, 414);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *title = new QWidget(this);
+    title->setObjectName(QStringLiteral("widgetTitle"));
+    title->setFixedHeight(50);
+    title->setStyleSheet(kBarStyle);
+    auto *titleLayout = new QHBoxLayout(title);
+    titleLayout->setSpacing(6);
+    titleLayout->setContentsMargins(11, 11, 11, 11);
+    m_openFileButton = new QPushButton(tr("打开文件"), title);
+    m_openFileButton->setObjectName(QStringLiteral("pushButton"));
+    titleLayout->addWidget(m_openFileButton);
+    m_templateButton = new QPushButton(tr("查看模板"), title);
+    m_templateButton->setObjectName(QStringLiteral("pushButtonCheckTemplate"));
+    titleLayout->addWidget(m_templateButton);
+    titleLayout->addItem(new QSpacerItem(562, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_memoryButton = new QPushButton(tr("获取内存数据"), title);
+    m_memoryButton->setObjectName(QStringLiteral("pushButton_Memory"));
+    titleLayout->addWidget(m_memoryButton);
+    m_quitButton = new QPushButton(tr("退出"), title);
+    m_quitButton->setObjectName(QStringLiteral("pushButton_2"));
+    titleLayout->addWidget(m_quitButton);
+    layout->addWidget(title);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("widgetClient"));
+    layout->addWidget(client, 1);
+    m_pPageLayout = new QStackedLayout(client);
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("widget"));
+    bottom->setFixedHeight(50);
+    bottom->setStyleSheet(kBarStyle);
+    layout->addWidget(bottom);
+
+    connect(m_quitButton, &QPushButton::clicked, qApp, &QCoreApplication::quit);
+    connect(m_openFileButton, &QPushButton::clicked, this, &KKCEMainView::slot_onOpenKCEFile);
+    connect(m_templateButton, &QPushButton::clicked, this, &KKCEMainView::slot_onOpenKCETemplate);
+    connect(m_memoryButton, &QPushButton::clicked, this, &KKCEMainView::slot_onMemory);
+}
+
+KKCEMainView::~KKCEMainView()
+{
+    // The data view reads this view's model while it goes.
+    delete m_pCurrentPage;
+}
+
+KTBModel KKCEMainView::getModel(const QString &)
+{
+    if (m_model.isNull()) {
+        const QString copy = kflows::modelCopyPath(QTime::currentTime());
+        // An existing target is kept as it is.
+        QFile::copy(kflows::programModelFile(), copy);
+        if (!getKTBModel1(m_model, copy, false)) {
+            try {
+                m_model = ktbEngine().createModel(false);
+            } catch (const KVNException &error) {
+                qDebug().noquote() << error.message();
+            }
+        }
+        m_strCopyPath = copy;
+    }
+    return m_model;
+}
+
+QString KKCEMainView::getModelPath(const QString &) { return m_strCopyPath; }
+
+void KKCEMainView::slot_onQuit() { QCoreApplication::quit(); }
+
+void KKCEMainView::slot_onOpenKCEFile()
+{
+    // The choice is not used yet: the viewer has no view of pricing files.
+    chooseFiles(this, QStringLiteral("*.KCE4 *.KHN4 *.KFJ4 *.KCE5"));
+}
+
+void KKCEMainView::slot_onOpenKCETemplate()
+{
+    const QStringList files = chooseFiles(this, QStringLiteral("*.KTB"));
+    if (files.isEmpty())
+        return;
+    auto *page = new KKCETemplateView;
+    page->setDataSource(new KKCETemplateDataSource(files.first()));
+    page->load();
+    replacePage(page);
+}
+
+void KKCEMainView::slot_onMemory()
+{
+    KSaveThreadData saver(this, this);
+    try {
+        saver.saveThreadData();
+    } catch (const KVNException &error) {
+        qDebug().noquote() << error.message();
+    }
+    {
+        QMessageBox box(QMessageBox::NoIcon, QString(), tr("获取数据完成!"), QMessageBox::Ok);
+        kshell::runModal(&box);
+    }
+
+    auto *page = new KKCEDataView;
+    page->setDataSource(this);
+    page->loadTemplateTree();
+    replacePage(page);
+}
+
+void KKCEMainView::replacePage(QWidget *page)
+{
+    if (m_pCurrentPage) {
+        m_pPageLayout->removeWidget(m_pCurrentPage);
+        delete m_pCurrentPage;
+    }
+    m_pPageLayout->addWidget(page);
+    m_pCurrentPage = page;
+}
+
+void KKCEMainView::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QCoreApplication::quit();
+}

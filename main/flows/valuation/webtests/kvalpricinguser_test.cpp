@@ -1,0 +1,230 @@
+// The pricing flow as a user runs it: sample.KCE5 opened by the job opener, the real pricing job
+// on its own thread, the window's tree, confirmation and result pages, the stand-in service.
+#include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxprotyframes.h"
+#include "flows/valuation/kmxvalloadedtitle.h"
+#include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
+#include "flows/valuation/kmxvaluatree.h"
+#include "flows/valuation/kmxvaluatreeframe.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kpricingfixtures.h"
+#include "kvaltestapp.h"
+#include "kwebservicestandin.h"
+#include "pages/kflowwindows.h"
+#include "service/kactionservice.h"
+#include "web/kmxsavecomfirmdlg.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "widgets/kmxtreeframe.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "global/kjobdata.h"
+#include "global/kmatchresult.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include "kmxclicklabel.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+
+QTreeWidgetItem *item(QTreeWidget *tree, const char *name)
+{
+    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
+{
+    ASSERT_TRUE(it);
+    tree->scrollToItem(it);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(it);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+} // namespace
+
+TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
+{
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString savedUrl = g_strServerUrl;
+    g_strServerUrl = standin.productUrl();
+    g_strCheckNetUrl = standin.address();
+    kglobal::checkNetNow();
+    g_strAppPath = QStringLiteral(KMX_BIN);
+    // The program's version, as the start-up reads it; the calculation reports it.
+    const QString savedVersion = g_strVersion;
+    g_strVersion = QStringLiteral("1.0.0.1");
+    g_pUserInfo->m_strTenantId = QStringLiteral("tenant-7");
+    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    g_pUserInfo->m_strKCECategory = QStringLiteral("0101");
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel1.insert(QStringLiteral("01"), QStringLiteral("民用建筑"));
+    g_mapProjCategoryLevel2.insert(QStringLiteral("0101"), QStringLiteral("住宅"));
+    g_mapProjCategory.insert(QStringLiteral("0-民用建筑"), {QStringLiteral("住宅")});
+
+    // The reference data the job needs, with the sample's region in the area list.
+    {
+        QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-init.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonObject body = fixture.value(QLatin1String("body")).toObject();
+        QJsonArray areas = body.value(QLatin1String("kmxarealist")).toArray();
+        areas.append(QJsonObject{{"areakey", QString::fromUtf8(kpricing::kRegion)}, {"areaname", QString::fromUtf8(kpricing::kProvince)}});
+        body.insert(QStringLiteral("kmxarealist"), areas);
+        fixture.insert(QStringLiteral("body"), body);
+        QString error;
+        ASSERT_TRUE(standin.addReply(fixture, &error)) << qPrintable(error);
+        g_mapProjCity.clear();
+        KActionService::getInstance()->loadMergeData();
+        ASSERT_TRUE(waitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }));
+    }
+
+    g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
+    KOpenProjFile opener;
+    g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
+    kflows::registerPricingFlowWindow();
+    QList<int> errors;
+    auto errorConnection = QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popOpenKCE5FileError,
+                                            [&](const QString &, const QString &, int code) { errors << code; });
+    std::unique_ptr<KMXValuaWidget> window;
+    // As the calculation page does: the window is made when the job is opened.
+    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+
+    // The tree: the user clears the ticks, then ticks both units.
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage() || !errors.isEmpty(); })) << errors.size();
+    ASSERT_TRUE(errors.isEmpty()) << errors.value(0);
+    KMXTreeFrame *frame = window->treePage()->tree()->trees().value(0);
+    ASSERT_TRUE(frame);
+    QTreeWidget *tree = frame->treeWidget();
+    clickCheck(tree, tree->topLevelItem(0));
+    clickCheck(tree, item(tree, kpricing::kUnitAName));
+    clickCheck(tree, item(tree, kpricing::kUnitBName));
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+
+    // The confirmation: name from the file, the user's category, the area typed.
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage() || !errors.isEmpty(); }));
+    ASSERT_TRUE(errors.isEmpty()) << errors.value(0);
+    KMXValuaConfirmFrame *confirm = window->confirmPage();
+    EXPECT_EQ(confirm->nameField()->valueText(), QString::fromUtf8(kpricing::kProjectName));
+    EXPECT_EQ(confirm->categoryField()->selectedText(), QStringLiteral("民用建筑-住宅"));
+    EXPECT_EQ(confirm->computedAreaText(), QStringLiteral("1200.00m2"));
+    QApplication::setActiveWindow(window.get());
+    KMXProLineEdit *area = confirm->areaField()->editor();
+    QTest::mouseClick(area, Qt::LeftButton);
+    area->selectAll();
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClicks(area, QStringLiteral("1200"));
+    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+    const KThreadData *data = g_pMapThreadData->value(uuid);
+    ASSERT_TRUE(data);
+    EXPECT_DOUBLE_EQ(data->matchResult->floorarea, 1200.0);
+    EXPECT_EQ(data->matchResult->categorycode2, QStringLiteral("0101"));
+
+    // The calculation, upload and examination run; the result page shows.
+    QSignalSpy updates(g_pNoticeBoard, qOverload<const QString &>(&NoticeBoard::sig_updateWebView));
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown() || !errors.isEmpty(); }, 60000))
+        << "requests " << [&] {
+               QStringList paths;
+               for (const KWsRecordedRequest &r : standin.requests())
+                   paths << QString::fromUtf8(r.rawPath) + QLatin1Char(' ') + QString::number(r.status);
+               return paths.join(QLatin1Char(',')).toStdString();
+           }() << " version '" << data->matchResult->clientversion.toStdString() << "' updates " << updates.count();
+    ASSERT_TRUE(errors.isEmpty()) << errors.value(0);
+    EXPECT_EQ(window->currentPage(), window->resultPage());
+    int indexResults = 0;
+    for (const KMatchResultChildRecord *r : data->matchResult->results)
+        indexResults += r->modeltype != 6 ? 1 : 0;
+    EXPECT_GT(indexResults, 0);
+    EXPECT_EQ(window->resultPage()->m_resultNumLabel->text(), QString::number(indexResults));
+
+    // The index-results card: its page from the stand-in, for this project.
+    QTest::mouseClick(window->resultPage()->m_resultPromptLabel, Qt::LeftButton);
+    EXPECT_EQ(window->currentPage(), window->secondWebFrame());
+    ASSERT_TRUE(waitFor([&] { return !standin.requests(QStringLiteral("mci/mci-examine!examine.do")).isEmpty(); }));
+    const KWsRecordedRequest examine = standin.requests(QStringLiteral("mci/mci-examine!examine.do")).last();
+    EXPECT_EQ(examine.queryValue(QStringLiteral("mcisingleprojid")), uuid);
+    EXPECT_EQ(examine.queryValue(QStringLiteral("refcodecategory")), QStringLiteral("01"));
+    ASSERT_TRUE(waitFor([&] {
+        return window->secondWebFrame()->page()->mainFrame()->toHtml().contains(QString::fromUtf8(kpricing::kProjectName));
+    }));
+
+    // Saving: the save page's own button, through the script bridge.
+    QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
+    ASSERT_TRUE(window->saveDialog());
+    WebFrame *savePage = window->saveDialog()->m_webFrame;
+    ASSERT_TRUE(waitFor([&] { return savePage->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1")); }));
+    QStringList boxes;
+    kvaltest::setModalHook([&](QWidget *w) {
+        auto *box = qobject_cast<KMXBrokenNetWidget *>(w);
+        boxes << box->m_popTitleLabel->text();
+        box->m_firstBtn->click();
+        return 0;
+    });
+    savePage->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
+                                       "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("保存成功")});
+
+    // Saved: the window closes without a prompt and the job ends.
+    boxes.clear();
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    kvaltest::setModalHook(nullptr);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
+    opener.deleteFinishedJobs();
+
+    // No request of the run carried a token in its address.
+    for (const KWsRecordedRequest &r : standin.requests()) {
+        EXPECT_FALSE(r.query.contains("access-token-7")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.query.contains("refresh-token-7")) << r.rawPath.toStdString();
+        EXPECT_FALSE(r.query.contains("access_token")) << r.rawPath.toStdString();
+    }
+
+    QObject::disconnect(errorConnection);
+    QObject::disconnect(openConnection);
+    window.reset();
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+    g_mapProjCategory.clear();
+    g_mapProjCity.clear();
+    g_lstDelThreadID.clear();
+    g_pUserInfo->m_strKCECategory.clear();
+    g_strServerUrl = savedUrl;
+    g_strVersion = savedVersion;
+}

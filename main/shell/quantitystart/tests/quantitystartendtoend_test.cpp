@@ -1,0 +1,212 @@
+// The whole start from the civil-works quantity program, in this test's own process: the notice,
+// the background login against the stand-in with the demo account, the hidden main window, the
+// real job opener with the extraction library of the build checking a generated package, and the
+// flow window brought forward by the notice's button.
+#include "kministeppedclock.h"
+#include "quantitystart/kmxminiwindow.h"
+#include "quantitystart/kquantitystart.h"
+#include "shelltestsupport.h"
+
+#include "flows/kextractorbridge.h"
+#include "kmxmain.h"
+#include "kmxstartup.h"
+#include "kwebservicestandin.h"
+#include "pages/kflowwindows.h"
+#include "readconfigfile.h"
+#include "service/kservicesettings.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The civil-works window as the calculation page makes it. Where the flow's own window is not in
+// this build, this one stands in: the flow window's title, its job's check data on its page.
+class CivilStandIn : public QWidget {
+public:
+    explicit CivilStandIn(const QString &uuid) : m_uuid(uuid)
+    {
+        setWindowTitle(kflows::civilFlowTitle());
+        resize(980, 640);
+        auto *layout = new QVBoxLayout(this);
+        m_page = new QLabel(this);
+        layout->addWidget(m_page);
+        QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_extractorCheckData, this, [this](const QString &id) {
+            if (id != m_uuid)
+                return;
+            const KFloorFromExtractor *floors = g_mapFloorFromExtractor.value(id);
+            if (!floors)
+                return;
+            QStringList lines{floors->m_strProjName, floors->m_strFloorArea, floors->m_strUnderArea};
+            for (const KFloorRecord &floor : floors->m_lstFloors)
+                lines << floor.m_strName;
+            m_page->setText(lines.join(QLatin1Char('\n')));
+        });
+    }
+    QString pageText() const { return m_page->text(); }
+
+private:
+    QString m_uuid;
+    QLabel *m_page = nullptr;
+};
+
+TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheckedProjectForward)
+{
+    shelltest::init();
+    shelltest::takeUsageEvents();
+    // The extraction library and its adapters are loaded from the build's program folder.
+    g_strAppPath = QStringLiteral(KMX_BIN);
+    QTemporaryDir logs;
+    g_strLogPathFileName = logs.filePath(QStringLiteral("log.txt"));
+    shelltest::writeConfig("");
+    // Read first, as the program does, so the addresses below stay.
+    ReadConfigFile::getInstance();
+
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    g_strServerUrl = g_strZbUrl = standin.productUrl();
+    g_strAccountServiceUrl = standin.accountUrl();
+    g_strSSOBaseUrl = standin.signOnTokenUrl();
+    g_strUserAuthorizedLocationURL = standin.locationUrl();
+    g_strdelUserAuthorizedLocationURL = standin.locationRemovalUrl();
+    g_strgetLoginToken = standin.loginTokenUrl();
+    g_strClientKey = standin.clientKey();
+    g_strClientSecret = standin.clientSecret();
+    kce5settings::setAccountServiceUrl(standin.accountUrl());
+    const KWebServiceStandin::Account demo = standin.demoAccount();
+
+    const bool standIn = !kshell::isFlowWindowRegistered(kshell::FlowKind::CivilWorks);
+    QPointer<QWidget> flow;
+    if (standIn) {
+        kshell::registerFlowWindow(kshell::FlowKind::CivilWorks, [&flow](const QStringList &arguments) {
+            auto *window = new CivilStandIn(arguments.value(0));
+            flow = window;
+            return window;
+        });
+    }
+
+    // The notice must not fade while the extraction runs; the test steps nothing.
+    KMiniSteppedClock clock;
+    const QString package = QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KVQ9");
+    ASSERT_TRUE(QFile::exists(package));
+    const QStringList arguments{QStringLiteral("KMXMain"), QStringLiteral("KVQ"), QStringLiteral("tag7"), package,
+                                demo.user, demo.password};
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QString failure;
+    bool offScreen = false;
+    bool centred = false;
+    QString page;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (elapsed.elapsed() > 60000) {
+            failure = QStringLiteral("timed out: flow %1, page \"%2\"").arg(flow ? "made" : "missing", page);
+            QCoreApplication::exit(99);
+            return;
+        }
+        KMiniWindow *notice = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *n = qobject_cast<KMiniWindow *>(w))
+                notice = n;
+        if (!flow) {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->windowTitle() == kflows::civilFlowTitle() && w->isVisible())
+                    flow = w;
+        }
+        if (!flow || !notice)
+            return;
+        // The flow's own window, once it is in the build, fills its page from the same check data.
+        if (auto *standInWindow = dynamic_cast<CivilStandIn *>(flow.data()))
+            page = standInWindow->pageText();
+        if (!centred) {
+            if (g_mapFloorFromExtractor.isEmpty() || (dynamic_cast<CivilStandIn *>(flow.data()) && page.isEmpty()))
+                return;
+            offScreen = flow->pos() == QPoint(area.width(), area.height()) && notice->isVisible();
+            const KMXMain *main = WorkOfKVQKRB::getInstance()->m_pMainWindow;
+            if (!main || main->isVisible())
+                failure = QStringLiteral("the main window is missing or shown");
+            QTest::mouseClick(notice->m_calcButton, Qt::LeftButton);
+            centred = flow->pos() == QPoint((area.width() - flow->width()) / 2, (area.height() - flow->height()) / 2)
+                      && flow->isVisible() && !notice->isVisible();
+            QCoreApplication::quit();
+        }
+    });
+    driver.start(50);
+
+    QApplication &app = *static_cast<QApplication *>(QCoreApplication::instance());
+    const int result = kshell::startFromQuantityProgram(app, arguments);
+    driver.stop();
+
+    if (result != 0) {
+        // What the run did, for the reader of a failure.
+        QStringList paths;
+        for (const KWsRecordedRequest &r : standin.requests())
+            paths << QString::number(r.status) + QLatin1Char(' ') + r.path;
+        ADD_FAILURE() << "requests: " << qPrintable(paths.join(QStringLiteral(", "))) << "\nlog:\n"
+                      << qPrintable(readAll(g_strLogPathFileName));
+    }
+    EXPECT_EQ(result, 0) << qPrintable(failure);
+    EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
+    EXPECT_TRUE(offScreen);
+    EXPECT_TRUE(centred);
+    EXPECT_TRUE(g_pUserInfo->m_bLoginSuccess);
+    EXPECT_EQ(standin.requests(QStringLiteral("oauth/token"), KWsService::Account).size(), 1);
+    if (standIn && dynamic_cast<CivilStandIn *>(flow.data())) {
+        // The check data of the package: its name, both areas and its floors.
+        const QStringList lines = page.split(QLatin1Char('\n'));
+        EXPECT_GE(lines.size(), 4) << qPrintable(page);
+        EXPECT_FALSE(lines.value(0).isEmpty());
+    }
+    EXPECT_EQ(g_pFromOtherAppArg->m_strAppType, QStringLiteral("KVQ"));
+    EXPECT_EQ(g_pFromOtherAppArg->m_strStartTag, QStringLiteral("tag7"));
+    const QStringList events = shelltest::takeUsageEvents();
+    EXPECT_TRUE(events.contains(QStringLiteral("KVQ_tag7"))) << qPrintable(events.join(' '));
+    EXPECT_TRUE(events.contains(QStringLiteral("ninimsg_calc")));
+
+    // The password went to the login only.
+    const QString log = readAll(g_strLogPathFileName);
+    EXPECT_FALSE(log.contains(demo.password));
+    EXPECT_FALSE(readAll(kglobal::usageLogFile()).contains(demo.password));
+    for (const QString &line : standin.logLines())
+        EXPECT_FALSE(line.contains(demo.password)) << qPrintable(line);
+    EXPECT_FALSE(readAll(g_strConfigFileName).contains(demo.password));
+    QDir folder(logs.path());
+    for (const QString &name : folder.entryList(QDir::Files))
+        EXPECT_FALSE(readAll(folder.filePath(name)).contains(demo.password)) << qPrintable(name);
+
+    if (standIn)
+        kshell::registerFlowWindow(kshell::FlowKind::CivilWorks, {});
+    delete flow.data();
+    // The job's thread waits for the flow's next step; end it before the process does.
+    for (QThread *thread : g_mapThread.values()) {
+        thread->quit();
+        thread->wait(10000);
+    }
+}
+
+} // namespace
