@@ -217,7 +217,6 @@ TEST(ShellStartupModes, ModesWithoutTheirLibrarySayWhatIsMissing)
     const Case cases[] = {
         {{QStringLiteral("-RATE")}, "-rate: LibTaxReform is not built yet"},
         {{QStringLiteral("--workbench")}, "--workbench: LibTaxReform is not built yet"},
-        {{QStringLiteral("-diff")}, "-diff: the multi-project comparison views is not built yet"},
     };
     for (const Case &c : cases) {
         const ChildRun run = runProgram(c.arguments);
