@@ -1,6 +1,5 @@
 #include "kxpfunction.h"
 #include "kxpdata.h"
-#include "kxpprogram.h"
 
 CKXPFunctionBase::~CKXPFunctionBase()
 {
@@ -33,8 +32,6 @@ void CKXPFunctionBase::setDataTypeCenterObj(IKXPDataTypeCenter *center)
 {
     if (center == m_dataTypeCenter)
         return;
-    // Compiled programs hold the centre whose null rule they read.
-    kxpProgramsOutdated();
     if (center)
         center->AddRef();
     IKXPDataTypeCenter *old = m_dataTypeCenter;

@@ -245,7 +245,6 @@ void CKXPBinaryOperatorNode::setBinaryOperatorObj(CKXPCustomBinaryOperator *op)
 {
     if (op == m_operator)
         return;
-    shapeChanged();
     m_operator = op;
     if (op)
         kxpNewResultValue(this, op);
@@ -354,7 +353,6 @@ void CKXPUnaryOperatorNode::setUnaryOperator(IKXPUnaryOperator *op)
 
 void CKXPUnaryOperatorNode::setUnaryOperatorObj(CKXPCustomUnaryOperator *op)
 {
-    shapeChanged();
     m_operator = op;
     if (op)
         kxpNewResultValue(this, op);
