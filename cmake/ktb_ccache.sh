@@ -3,6 +3,8 @@
 # sees a precompiled header on that header's bytes, which differ from build to build; a header
 # being rebuilt would see its own previous output, so that goes first, and every tree then gets
 # the same cached header and hits for the sources that use it.
+# Paths are taken relative to the checkout (this script's parent folder), so worktrees and fresh
+# clones elsewhere share one cache, also when the build is started with cmake instead of make.
 # Usage: ktb_ccache.sh <ccache> <compiler> <arguments>...
 ccache=$1
 shift
@@ -13,6 +15,11 @@ for a in "$@"; do
   fi
   prev=$a
 done
+if [ -z "${CCACHE_BASEDIR:-}" ]; then
+  CCACHE_BASEDIR=$(cd "$(dirname "$0")/.." && pwd)
+  export CCACHE_BASEDIR
+fi
+CCACHE_NOHASHDIR=1
 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_SLOPPINESS
+export CCACHE_NOHASHDIR CCACHE_SLOPPINESS
 exec "$ccache" "$@"
