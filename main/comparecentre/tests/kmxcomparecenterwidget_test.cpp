@@ -322,6 +322,28 @@ TEST(CompareCentre, EachClickOnSeeResultsRegistersOnceAndItsWorkerGoes)
     EXPECT_TRUE(c.dialogs.isEmpty());
 }
 
+TEST(CompareCentre, AllCalculatedRegisterFromTheFrameAndTheCentreStaysCalculating)
+{
+    Centre c;
+    for (const char *id : {"a", "b"})
+        c.job(QString::fromLatin1(id), QString::fromLatin1(id), 50);
+    c.openAll({"a", "b"});
+    c.chooseCategory();
+    c.start()->click();
+    QSignalSpy results(g_pNoticeBoard, &NoticeBoard::sig_startResultWidget);
+    WorkerDeletions deletions;
+    Q_EMIT g_pNoticeBoard->sig_sendCompareCalStepNum(kWin, "a", 3, 100);
+    Q_EMIT g_pNoticeBoard->sig_sendCompareCalStepNum(kWin, "b", 3, 100);
+    ASSERT_TRUE(waitFor([&] { return results.count() == 1; }));
+    EXPECT_EQ(c.posts().size(), 1);
+    EXPECT_TRUE(c.start()->isHidden());
+    EXPECT_TRUE(c.warning()->isHidden());
+    EXPECT_EQ(c.centre->currentPage(), 1);
+    // The frame's own worker goes as well once it has told.
+    ASSERT_TRUE(waitFor([&] { return deletions.seen.size() == 1; }));
+    EXPECT_TRUE(deletions.seen.front().isNull());
+}
+
 TEST(CompareCentre, AFailedRegistrationReachesTheFrame)
 {
     const struct {
