@@ -336,7 +336,7 @@ void KMXCompareCenterWidget::slot_openFinished(int)
 
 void KMXCompareCenterWidget::onProgressValueChanged(const QString &projectId, int value)
 {
-    qDebug() << QThread::currentThreadId() << projectId << "--" << value;
+    qDebug().noquote() << QThread::currentThreadId() << projectId << "--" << value;
     if (KCompareProcessPanelDataSourceHXDB::Entry *entry = m_processDataSource.findEntry(projectId))
         entry->percent = value;
     if (m_pProcessPanel)
