@@ -1,5 +1,7 @@
 #include "compare/kcomparemodelmanager.h"
 
+#include "service/kactionservice.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
@@ -46,7 +48,12 @@ KCompareModelManager::KCompareModelManager(QObject *parent)
 {
 }
 
-KCompareModelManager::~KCompareModelManager() = default;
+KCompareModelManager::~KCompareModelManager()
+{
+    // A lookup still waiting for its reply must not fill a freed manager.
+    if (KActionService *service = KActionService::existingInstance())
+        service->forgetCompareModelObserver(this);
+}
 
 KCompareModelManager *KCompareModelManager::getInstance()
 {

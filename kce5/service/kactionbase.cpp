@@ -23,8 +23,12 @@ KActionBase::KActionBase(QNetworkAccessManager *manager, QObject *parent)
 KActionBase::~KActionBase()
 {
     // A reply still in flight belongs to the manager; stop it so it cannot outlive its purpose.
-    if (m_pReply && m_pReply->isRunning())
-        m_pReply->abort();
+    // Its finished signal comes at once from abort, and must not reach this half-destroyed action.
+    if (m_pReply) {
+        QObject::disconnect(m_pReply, nullptr, this, nullptr);
+        if (m_pReply->isRunning())
+            m_pReply->abort();
+    }
 }
 
 void KActionBase::setObservers(const QList<IActonObserver *> &observers)

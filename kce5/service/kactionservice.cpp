@@ -30,6 +30,11 @@ KActionService::KActionService(QObject *parent)
 
 KActionService::~KActionService()
 {
+    {
+        QMutexLocker lock(&m_oMutex);
+        if (m_pInstance == this)
+            m_pInstance = nullptr;
+    }
     if (m_pProbe) {
         m_pProbe->stop();
         delete m_pProbe;
@@ -51,6 +56,12 @@ KActionService *KActionService::getInstance()
     static KActionServiceInstance instance;
     instance.m_pManager = new QNetworkAccessManager();
     m_pInstance = &instance;
+    return m_pInstance;
+}
+
+KActionService *KActionService::existingInstance()
+{
+    QMutexLocker lock(&m_oMutex);
     return m_pInstance;
 }
 
@@ -124,6 +135,8 @@ void KActionService::loadCompareModel()
     auto *action = new KLoadCompareModel(m_pManager, nullptr);
     connect(action, &KActionBase::finished, action, &QObject::deleteLater);
     action->setObserverList(m_lstCompareModelObservers);
+    m_lstModelLookups.removeAll(nullptr);
+    m_lstModelLookups.append(action);
     start(action);
 }
 
@@ -169,6 +182,19 @@ void KActionService::addCompareModelObserver(ILoadCompareModelObserver *observer
 void KActionService::removeCompareModelObserver(ILoadCompareModelObserver *observer)
 {
     m_lstCompareModelObservers.removeOne(observer);
+    // A lookup already sent must not report to an observer that asked to be left.
+    if (!m_lstCompareModelObservers.contains(observer))
+        for (const QPointer<KLoadCompareModel> &lookup : qAsConst(m_lstModelLookups))
+            if (lookup)
+                lookup->removeModelObserver(observer);
+}
+
+void KActionService::forgetCompareModelObserver(ILoadCompareModelObserver *observer)
+{
+    m_lstCompareModelObservers.removeAll(observer);
+    for (const QPointer<KLoadCompareModel> &lookup : qAsConst(m_lstModelLookups))
+        if (lookup)
+            lookup->removeModelObserver(observer);
 }
 
 void KActionService::addNetworkAvailableObserver(INetworkAvailableObserver *observer)

@@ -7,17 +7,21 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
 class QNetworkAccessManager;
 class KNetworkAvailableAction;
 class KCompareDataSource;
+class KLoadCompareModel;
 
 class KDOKCE5FILE_EXPORT KActionService : public QObject {
     Q_OBJECT
 public:
     static KActionService *getInstance();
+    // The instance when it exists, else null; never makes one.
+    static KActionService *existingInstance();
     // The instance lives until the process ends; this does nothing.
     static void freeInstance();
 
@@ -40,6 +44,9 @@ public:
     void removeStatusCheckerObserver(IStatusCheckerObserver *observer);
     void addCompareModelObserver(ILoadCompareModelObserver *observer);
     void removeCompareModelObserver(ILoadCompareModelObserver *observer);
+    // For an observer that is destroyed: every registration here and in the lookups still waiting
+    // for their reply.
+    void forgetCompareModelObserver(ILoadCompareModelObserver *observer);
     void addNetworkAvailableObserver(INetworkAvailableObserver *observer);
 
     QNetworkAccessManager *networkManager() const { return m_pManager; }
@@ -61,6 +68,8 @@ private:
     QList<ILoginActionObserver *> m_lstLoginObservers;
     QList<IStatusCheckerObserver *> m_lstStatusObservers;
     QList<ILoadCompareModelObserver *> m_lstCompareModelObservers;
+    // The comparison-model lookups whose reply has not been handled yet.
+    QList<QPointer<KLoadCompareModel>> m_lstModelLookups;
     KNetworkAvailableAction *m_pProbe = nullptr;
     QList<INetworkAvailableObserver *> m_lstNetworkObservers;
     std::function<void(KActionBase *)> m_startHook;

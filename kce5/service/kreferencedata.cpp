@@ -275,8 +275,11 @@ void KLoadCompareModel::evaluate(const kwebreq::Reply &reply)
     if (!reply.transportFailure())
         arrayOf(reply, result);
     const QList<ILoadCompareModelObserver *> observers = m_lstModelObservers;
-    for (ILoadCompareModelObserver *observer : observers)
-        observer->onLoadModelStatus(result);
+    for (ILoadCompareModelObserver *observer : observers) {
+        // One observer's handling may remove (and free) another.
+        if (m_lstModelObservers.contains(observer))
+            observer->onLoadModelStatus(result);
+    }
 }
 
 // ---- KGetCategoryFeature ----

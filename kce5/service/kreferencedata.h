@@ -58,6 +58,8 @@ class KDOKCE5FILE_EXPORT KLoadCompareModel : public KActionBase {
 public:
     KLoadCompareModel(QNetworkAccessManager *manager, QObject *parent);
     void setObserverList(const QList<ILoadCompareModelObserver *> &observers) { m_lstModelObservers = observers; }
+    // Every registration of an observer that goes away before the reply.
+    void removeModelObserver(ILoadCompareModelObserver *observer) { m_lstModelObservers.removeAll(observer); }
     int onStart() override;
     void onReplyFinished() override;
     void evaluate(const kwebreq::Reply &reply);

@@ -2,6 +2,7 @@
 // stand-in.
 #include "kservicetest.h"
 
+#include "compare/kcomparemodelmanager.h"
 #include "service/kactionservice.h"
 #include "service/kreferencedata.h"
 
@@ -9,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -325,4 +327,52 @@ TEST(ServiceReferenceDataEndToEnd, EveryTableFromTheStandin)
     EXPECT_EQ(service->requests("api/ndb!keywordlist.do").front().queryValue("usessource"), "0");
     // The category-feature path begins with a slash and is appended as it is.
     EXPECT_TRUE(service->requests("api/ndb!getKmxCategoryFeature.do").front().rawPath.endsWith("/kmx//api/ndb!getKmxCategoryFeature.do"));
+}
+
+// The comparison-model lookup outliving what it reports to: observers removed or freed, and the
+// manager freed, before the reply comes; and the lookup itself freed while its reply is on the way.
+TEST(ServiceCompareModelLookup, ObserversGoneBeforeTheReplyAreLeftAlone)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    KActionService *actions = KActionService::getInstance();
+    QPointer<KActionBase> lookup;
+    actions->setActionStartHook([&](KActionBase *action) { lookup = action; });
+    ModelObserver stays;
+    ModelObserver leaves;
+    auto *freed = new ModelObserver;
+    actions->addCompareModelObserver(&stays);
+    actions->addCompareModelObserver(&leaves);
+    actions->addCompareModelObserver(freed);
+    KCompareModelManager::freeInstance();
+    actions->addCompareModelObserver(KCompareModelManager::getInstance());
+    actions->loadCompareModel();
+    actions->setActionStartHook({});
+    ASSERT_TRUE(lookup);
+
+    // All of it before the reply is read.
+    actions->removeCompareModelObserver(&leaves);
+    actions->forgetCompareModelObserver(freed);
+    delete freed;
+    KCompareModelManager::freeInstance();
+    ASSERT_TRUE(kst::waitFor([&] { return lookup.isNull(); }));
+    EXPECT_EQ(stays.arrays.size(), 1);
+    EXPECT_TRUE(leaves.arrays.isEmpty());
+    // A manager made afterwards is filled only by a lookup of its own.
+    EXPECT_TRUE(KCompareModelManager::getInstance()->getTradeList().isEmpty());
+    actions->removeCompareModelObserver(&stays);
+    KCompareModelManager::freeInstance();
+}
+
+TEST(ServiceCompareModelLookup, ALookupFreedWhileItsReplyRunsCallsNothing)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    ModelObserver observer;
+    auto *lookup = new KLoadCompareModel(KActionService::getInstance()->networkManager(), nullptr);
+    lookup->setObserverList({&observer});
+    lookup->onStart();
+    delete lookup;
+    kst::spin(300);
+    EXPECT_TRUE(observer.arrays.isEmpty());
 }
