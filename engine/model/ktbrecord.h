@@ -24,6 +24,7 @@ class CKTBRefInfo;
 class CKTBParser;
 class CKTBRecordModifyRuleObjectList;
 class CKTBRecord;
+class CKTBRecordInput;
 
 // Status bits of a value slot.
 namespace KTBSlot {
@@ -195,9 +196,12 @@ public:
     // fieldPositions: current positions in stream order; storedKinds: the kinds they were written with.
     void loadFromDevice(QIODevice *device, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
                         const QVector<int32_t> &storedKinds, bool unicode);
-    void readValue(QIODevice *device, uint8_t *slot, int dataType, bool unicode);
+    // The same from a source that stays open over the records of a block.
+    void loadFromInput(CKTBRecordInput &input, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
+                       const QVector<int32_t> &storedKinds, bool unicode);
+    void readValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode);
     void writeValue(QIODevice *device, const uint8_t *slot, int dataType, bool unicode);
-    void readFlagsAndValue(QIODevice *device, uint8_t *slot, int dataType, bool unicode);
+    void readFlagsAndValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode);
 
     // IKTBRecord
     IKTBField *fieldByPath(const QString &path) override;

@@ -2,6 +2,7 @@
 // the value is present, the value in its data type's stream form.
 #include "ktbrecordstream.h"
 #include "ktbrecord.h"
+#include "ktbrecordinput.h"
 
 #include "kbinaryio.h"
 #include "kconvert.h"
@@ -20,45 +21,6 @@ namespace {
 {
     ktbErrorFmt(QString::fromUtf8(KTBMsg::TableStreamReadError), table ? table->fullName() : QString(),
                 KTBCode::Unnumbered);
-}
-
-// Exactly n bytes, or the stream is broken.
-void readExact(QIODevice *device, void *data, qint64 n, CKTBTable *table)
-{
-    char *p = static_cast<char *>(data);
-    qint64 got = 0;
-    while (got < n) {
-        const qint64 r = device->read(p + got, n - got);
-        if (r <= 0) {
-            if (r == 0 && device->waitForReadyRead(0))
-                continue;
-            streamError(table);
-        }
-        got += r;
-    }
-}
-
-template <class T> T readLE(QIODevice *device, CKTBTable *table)
-{
-    unsigned char bytes[sizeof(T)];
-    readExact(device, bytes, sizeof(T), table);
-    return qFromLittleEndian<T>(bytes);
-}
-
-// n bytes whose count came from the stream: never more memory than the stream can fill.
-QByteArray readChecked(QIODevice *device, qint64 n, CKTBTable *table)
-{
-    if (!device->isSequential() && n > device->size() - device->pos())
-        streamError(table);
-    QByteArray bytes;
-    const qint64 piece = 1 << 16;
-    while (bytes.size() < n) {
-        const int start = bytes.size();
-        const int take = int(std::min<qint64>(piece, n - start));
-        bytes.resize(start + take);
-        readExact(device, bytes.data() + start, take, table);
-    }
-    return bytes;
 }
 
 inline uint8_t writtenStatus(const uint8_t *slot) { return uint8_t(slot[0] & ~(WorkMark | Bound)); }
@@ -94,23 +56,21 @@ void CKTBRecord::writeValue(QIODevice *device, const uint8_t *s, int dataType, b
     }
 }
 
-void CKTBRecord::readValue(QIODevice *device, uint8_t *s, int dataType, bool unicode)
+void CKTBRecord::readValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode)
 {
-    if (!device)
-        return;
     switch (dataType) {
-    case dtString: setTextAt(s + 1, readShortStrFromStream(device, unicode)); break;
-    case dtText: setTextAt(s + 1, readStrFromStream(device, unicode)); break;
+    case dtString: setTextAt(s + 1, in.shortStr(unicode)); break;
+    case dtText: setTextAt(s + 1, in.str(unicode)); break;
     case dtBoolean:
-    case dtByte: setValueAt<uint8_t>(s, readLE<uint8_t>(device, m_table)); break;
-    case dtShortInt: setValueAt<int16_t>(s, int16_t(readLE<int8_t>(device, m_table))); break;
-    case dtLongInt: setValueAt<int32_t>(s, readLE<int32_t>(device, m_table)); break;
+    case dtByte: setValueAt<uint8_t>(s, in.fixed<uint8_t>()); break;
+    case dtShortInt: setValueAt<int16_t>(s, int16_t(in.fixed<int8_t>())); break;
+    case dtLongInt: setValueAt<int32_t>(s, in.fixed<int32_t>()); break;
     case dtSmallInt:
-    case dtWord: setValueAt<int16_t>(s, readLE<int16_t>(device, m_table)); break;
+    case dtWord: setValueAt<int16_t>(s, in.fixed<int16_t>()); break;
     case dtDouble:
     case dtDecimal:
     case dtDateTime: {
-        const uint64_t bits = readLE<uint64_t>(device, m_table);
+        const uint64_t bits = in.fixed<uint64_t>();
         double v;
         std::memcpy(&v, &bits, sizeof(v));
         setValueAt<double>(s, v);
@@ -119,21 +79,21 @@ void CKTBRecord::readValue(QIODevice *device, uint8_t *s, int dataType, bool uni
     case dtBlob: {
         freeBlob(s);
         // The length is checked against what the device still holds before anything is
-        // allocated (readBytes raises for more).
-        const int32_t length = readLE<int32_t>(device, m_table);
+        // allocated.
+        const int32_t length = in.fixed<int32_t>();
         if (length < 0)
             streamError(m_table);
         if (length > 0) {
-            const QByteArray bytes = readChecked(device, length, m_table);
+            const QByteArray bytes = in.blob(length);
             storeBlobBytes(s, bytes.constData(), length);
         }
         break;
     }
     case dtInt64:
-    case dtUInt64: setValueAt<int64_t>(s, readLE<int64_t>(device, m_table)); break;
+    case dtUInt64: setValueAt<int64_t>(s, in.fixed<int64_t>()); break;
     case dtGUID: {
         // The 16 bytes, or the braced text form of older writers.
-        const QByteArray bytes = readByteArrayFromStream(device);
+        const QByteArray bytes = in.byteArray();
         GUID g{};
         if (bytes.size() == int(sizeof(GUID)))
             std::memcpy(&g, bytes.constData(), sizeof(GUID));
@@ -146,13 +106,11 @@ void CKTBRecord::readValue(QIODevice *device, uint8_t *s, int dataType, bool uni
     }
 }
 
-void CKTBRecord::readFlagsAndValue(QIODevice *device, uint8_t *s, int dataType, bool unicode)
+void CKTBRecord::readFlagsAndValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode)
 {
-    if (!device)
-        return;
-    s[0] = readLE<uint8_t>(device, m_table);
+    s[0] = in.fixed<uint8_t>();
     if (hasValue(s[0]))
-        readValue(device, s, dataType, unicode);
+        readValue(in, s, dataType, unicode);
 }
 
 int CKTBRecord::saveToDevice(QIODevice *device, bool withComputed, bool unicode)
@@ -220,8 +178,17 @@ int CKTBRecord::saveToDevice(QIODevice *device, bool withComputed, bool unicode)
 void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
                                 const QVector<int32_t> &storedKinds, bool unicode)
 {
+    if (!device)
+        return;
+    CKTBRecordInput in(device, m_table);
+    loadFromInput(in, withComputed, split, fieldPositions, storedKinds, unicode);
+}
+
+void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
+                               const QVector<int32_t> &storedKinds, bool unicode)
+{
     CKTBTableSchema *ts = tableSchema();
-    if (!device || !ts || !m_values)
+    if (!ts || !m_values)
         return;
     const int count = schemaCount(ts);
     if (storedKinds.size() < fieldPositions.size())
@@ -239,9 +206,9 @@ void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split
         try {
             switch (stored) {
             case fkEnum: {
-                s[0] = readLE<uint8_t>(device, m_table);
+                s[0] = in.fixed<uint8_t>();
                 if (hasValue(s[0])) {
-                    const int32_t code = readLE<int32_t>(device, m_table);
+                    const int32_t code = in.fixed<int32_t>();
                     // Only a 32-bit slot takes the code; another layout would be overwritten.
                     if (type == dtLongInt)
                         setValueAt<int32_t>(s, code);
@@ -252,10 +219,10 @@ void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split
             }
             case fkExpr: {
                 if (withComputed)
-                    readFlagsAndValue(device, s, type, unicode);
+                    readFlagsAndValue(in, s, type, unicode);
                 else
-                    s[0] = readLE<uint8_t>(device, m_table);
-                const QString text = readStrFromStream(device, unicode);
+                    s[0] = in.fixed<uint8_t>();
+                const QString text = in.str(unicode);
                 if (split) {
                     if (next && holdsText(next)) {
                         uint8_t *ns = m_values + next->recordOffset();
@@ -272,12 +239,12 @@ void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split
             }
             case fkCalc:
                 if (withComputed)
-                    readFlagsAndValue(device, s, type, unicode);
+                    readFlagsAndValue(in, s, type, unicode);
                 break;
             case fkNullExprData: {
-                s[0] = readLE<uint8_t>(device, m_table);
+                s[0] = in.fixed<uint8_t>();
                 if (hasValue(s[0]) && (!(s[0] & DataNull) || withComputed))
-                    readValue(device, s, type, unicode);
+                    readValue(in, s, type, unicode);
                 if (split) {
                     const int nextType = next ? slotType(next) : -1;
                     if (nextType == dtBoolean || nextType == dtByte) {
@@ -290,20 +257,20 @@ void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split
                 break;
             }
             case fkNestedTable: {
-                s[0] = readLE<uint8_t>(device, m_table);
+                s[0] = in.fixed<uint8_t>();
                 if (!(s[0] & Null)) {
                     CKTBTable *nested = nestedTable(fs);
                     // The block cannot be stepped over without its table.
                     if (!nested)
                         streamError(m_table);
-                    nested->loadRecordsFromStream(device, withComputed);
+                    nested->loadRecordsFromStream(in.device(), withComputed);
                 }
                 break;
             }
             default:
-                s[0] = readLE<uint8_t>(device, m_table);
+                s[0] = in.fixed<uint8_t>();
                 if (hasValue(s[0]))
-                    readValue(device, s, type, unicode);
+                    readValue(in, s, type, unicode);
                 break;
             }
         } catch (...) {

@@ -17,6 +17,7 @@
 
 class CKTBTableModifyRuleObjectList;
 class CKTBRecord;
+class CKTBRecordInput;
 class CKTBTableSchema;
 class CKTBFieldSchema;
 class CKTBTables;
@@ -289,6 +290,10 @@ public:
     CKTBRecord *readRecordFromStream(QIODevice *device, bool withComputed, bool split,
                                      const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
                                      bool unicode);
+    // The same from a source kept open over the records of a block.
+    CKTBRecord *readRecordFromInput(CKTBRecordInput &input, bool withComputed, bool split,
+                                    const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
+                                    bool unicode);
 
     // Events; the before operations answer whether the change is accepted.
     bool fireBeforeInsert(CKTBRecord *record, int32_t position);

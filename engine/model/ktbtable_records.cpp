@@ -21,6 +21,7 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordinput.h"
 #include "ktbrecordidhash.h"
 #include "ktbrecordproxy.h"
 #include "ktbtableschema.h"
@@ -1041,11 +1042,12 @@ void CKTBTable::readRecordBlock(QIODevice *device, bool simpleDataIntf)
     QVector<int32_t> kinds;
     recordBlockLayout(simpleDataIntf, positions, kinds);
     int64_t read = 0;
-    while (device->pos() < end && (expected < 0 || read < expected)) {
+    CKTBRecordInput in(device, this);
+    while (in.pos() < end && (expected < 0 || read < expected)) {
         CKTBRecord *record = createRecord();
         try {
-            record->loadFromDevice(device, withComputed, simpleDataIntf, positions, kinds, unicode);
-            if (device->pos() > end)
+            record->loadFromInput(in, withComputed, simpleDataIntf, positions, kinds, unicode);
+            if (in.pos() > end)
                 streamReadError(this);
             attachRecord(-1, record);
         } catch (...) {
@@ -1058,7 +1060,7 @@ void CKTBTable::readRecordBlock(QIODevice *device, bool simpleDataIntf)
     // A header that promises more records than the stream holds is a damaged block.
     if (expected >= 0 && read < expected)
         streamReadError(this);
-    if (expected < 0 && device->pos() != end)
+    if (expected < 0 && in.pos() != end)
         streamReadError(this);
 }
 
@@ -1066,11 +1068,19 @@ CKTBRecord *CKTBTable::readRecordFromStream(QIODevice *device, bool withComputed
                                             const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
                                             bool unicode)
 {
+    CKTBRecordInput in(device, this);
+    return readRecordFromInput(in, withComputed, split, fieldPositions, storedKinds, unicode);
+}
+
+CKTBRecord *CKTBTable::readRecordFromInput(CKTBRecordInput &in, bool withComputed, bool split,
+                                           const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
+                                           bool unicode)
+{
     CKTBRecord *record = createRecord();
     m_records.append(record);
     record->Release();
     try {
-        record->loadFromDevice(device, withComputed, split, fieldPositions, storedKinds, unicode);
+        record->loadFromInput(in, withComputed, split, fieldPositions, storedKinds, unicode);
     } catch (...) {
         m_records.Delete(m_records.count() - 1);
         throw;

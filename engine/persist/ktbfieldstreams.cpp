@@ -7,6 +7,7 @@
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordinput.h"
 #include "ktbrecordstream.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
@@ -74,7 +75,10 @@ bool writable(CKTBRecord *record)
 // The stored value goes into the slot; a null or invalid mark keeps the slot empty.
 void readInto(QIODevice *device, CKTBRecord *record, CKTBFieldSchema *fs, bool unicode)
 {
-    record->readValue(device, record->slot(fs), ktbslot::slotType(fs), unicode);
+    if (!device)
+        return;
+    CKTBRecordInput in(device, record->ownerTable());
+    record->readValue(in, record->slot(fs), ktbslot::slotType(fs), unicode);
 }
 
 // Marks of the state byte the field keeps: null (bit 0), invalid (bit 1), flag 5.

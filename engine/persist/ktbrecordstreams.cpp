@@ -13,6 +13,7 @@
 #include "ktbmodelcommands.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordinput.h"
 #include "ktbschemarecords.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
@@ -119,11 +120,14 @@ void CKTBTableStreamBuilder::loadRecordStream(QIODevice *device, CKTBTable *tabl
     const bool withComputed = readExactly(device, 1, table).at(0) != 0;
     const KTBFieldMap map = buildFieldMap(table, true);
     qint64 read = 0;
-    while (device->pos() < end && (expected < 0 || read < expected)) {
-        table->readRecordFromStream(device, withComputed, true, map.indexes, map.kinds, textFlag);
-        if (device->pos() > end)
-            streamReadError(table);
-        ++read;
+    {
+        CKTBRecordInput in(device, table);
+        while (in.pos() < end && (expected < 0 || read < expected)) {
+            table->readRecordFromInput(in, withComputed, true, map.indexes, map.kinds, textFlag);
+            if (in.pos() > end)
+                streamReadError(table);
+            ++read;
+        }
     }
     if (expected >= 0 && read < expected)
         streamReadError(table);
@@ -228,9 +232,10 @@ void CKTBRecordBlocks::loadRecordChunks(QIODevice *device, CKTBTable *table, boo
         packedDevice.open(QIODevice::ReadOnly);
         std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
         const qint64 end = plain->size();
-        while (plain->pos() < end) {
-            table->readRecordFromStream(plain.get(), true, simpleDataIntf, map.indexes, map.kinds, unicode);
-            if (plain->pos() > end)
+        CKTBRecordInput in(plain.get(), table);
+        while (in.pos() < end) {
+            table->readRecordFromInput(in, true, simpleDataIntf, map.indexes, map.kinds, unicode);
+            if (in.pos() > end)
                 streamReadError(table);
         }
     }

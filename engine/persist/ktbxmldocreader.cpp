@@ -24,6 +24,7 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordinput.h"
 #include "ktbrecordproxy.h"
 #include "ktbrecordtext.h"
 #include "ktbruledefs.h"
@@ -691,10 +692,11 @@ void CKTBFormatVersion::readRecordChunks(const KVNXMLNode &records, CKTBTable *t
         packedDevice.open(QIODevice::ReadOnly);
         std::unique_ptr<QIODevice> plain(uncompressStream(&packedDevice));
         const qint64 end = plain->size();
-        while (plain->pos() < end) {
-            const qint64 before = plain->pos();
-            table->readRecordFromStream(plain.get(), true, m_simpleDataIntf, map.indexes, map.kinds, true);
-            if (plain->pos() <= before || plain->pos() > end)
+        CKTBRecordInput in(plain.get(), table);
+        while (in.pos() < end) {
+            const qint64 before = in.pos();
+            table->readRecordFromInput(in, true, m_simpleDataIntf, map.indexes, map.kinds, true);
+            if (in.pos() <= before || in.pos() > end)
                 ktbErrorFmt(getKTBi18nStr(KTBMsg::TableStreamReadError), table->name(), KTBCode::Unnumbered);
         }
     });

@@ -24,6 +24,7 @@
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
 #include "ktbrecord.h"
+#include "ktbrecordinput.h"
 #include "ktbrecordproxy.h"
 #include "ktbrecordstreams.h"
 #include "ktbruledefs.h"
@@ -42,6 +43,7 @@
 #include <QDate>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -112,15 +114,32 @@ bool fastDateTime(const QString &text, double &value)
 
 // The element boundaries of the document: start tags by qualified name, end tags by local
 // name; every other token is passed over. A malformed document raises.
+//
+// The structure pass feeds the pull reader itself, so that it can step over the content of a
+// table's data without tokenizing it (stepOverData); the data pass tokenizes that content, and
+// any failure sends the load back to the two plain passes, whose outcome is the one that counts.
 class Cursor {
 public:
     explicit Cursor(QIODevice *device) : m_device(device) {}
 
-    void restart()
+    // feeding: the structure pass of the fast load.
+    void restart(bool feeding = false)
     {
         m_device->seek(0);
         m_reader.clear();
-        m_reader.setDevice(m_device);
+        m_feeding = feeding && !m_device->isSequential();
+        m_pending.clear();
+        m_pendingAt = 0;
+        m_inject.clear();
+        m_charsFed = 0;
+        m_deviceDone = false;
+        m_cutAtOpenTag = false;
+        m_dtd = false;
+        m_skipData = false;
+        if (m_feeding)
+            m_pendingAt = m_device->pos();
+        else
+            m_reader.setDevice(m_device);
         m_reader.setNamespaceProcessing(false);
         m_depth = 0;
         next(); // the root start tag
@@ -131,10 +150,12 @@ public:
     bool next()
     {
         while (!m_reader.atEnd()) {
-            const QXmlStreamReader::TokenType t = m_reader.readNext();
+            const QXmlStreamReader::TokenType t = readToken();
             if (t == QXmlStreamReader::StartElement) {
                 cacheNames();
                 opened();
+                if (m_skipData && m_cutAtOpenTag && m_local == QLatin1String("TableData"))
+                    stepOverData();
                 return true;
             }
             if (t == QXmlStreamReader::EndElement) {
@@ -142,10 +163,12 @@ public:
                 closed();
                 return true;
             }
+            if (t == QXmlStreamReader::DTD)
+                m_dtd = true; // declared entities may hold markup: nothing is stepped over
             if (t == QXmlStreamReader::Invalid)
                 fail();
         }
-        m_qname.clear();
+        m_startQName.clear();
         m_local.clear();
         return false;
     }
@@ -159,9 +182,9 @@ public:
     }
     bool atEnd() const { return m_reader.atEnd(); }
     bool isStart() const { return m_reader.isStartElement(); }
-    const QString &qname() const { return m_qname; }
+    const QString &qname() const { return m_atStart ? m_startQName : m_local; }
     const QString &local() const { return m_local; }
-    bool is(const char *qualified) const { return same(m_qname, qualified); }
+    bool is(const char *qualified) const { return same(qname(), qualified); }
     bool isLocal(const char *name) const { return same(m_local, name); }
     // The text of the current start tag with that of every element inside it; the reader stays
     // on its end tag.
@@ -172,7 +195,7 @@ public:
         const int depth = m_depth;
         QString value;
         while (!m_reader.atEnd()) {
-            switch (m_reader.readNext()) {
+            switch (readToken()) {
             case QXmlStreamReader::Characters:
             case QXmlStreamReader::EntityReference:
                 if (value.isEmpty())
@@ -222,14 +245,186 @@ public:
                 return;
         fail();
     }
+    // While on, a table's data met by next() is stepped over (seen as an empty element).
+    void setSkipData(bool on) { m_skipData = on && m_feeding && !m_dtd; }
+    // True when some data was stepped over since the last restart.
+    bool steppedOver() const { return m_stepped; }
 
 private:
+    static constexpr int kFeedBytes = 64 * 1024;
+
+    QXmlStreamReader::TokenType readToken()
+    {
+        for (;;) {
+            const QXmlStreamReader::TokenType t = m_reader.readNext();
+            if (!m_feeding || t != QXmlStreamReader::Invalid ||
+                m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed())
+                return t;
+        }
+    }
+    bool readMore()
+    {
+        if (m_deviceDone)
+            return false;
+        const int old = m_pending.size();
+        m_pending.resize(old + kFeedBytes);
+        const qint64 got = m_device->read(m_pending.data() + old, kFeedBytes);
+        m_pending.resize(old + int(std::max<qint64>(got, 0)));
+        if (got <= 0)
+            m_deviceDone = true;
+        return got > 0;
+    }
+    void discard(int n)
+    {
+        m_pending.remove(0, n);
+        m_pendingAt += n;
+    }
+    void give(const QByteArray &bytes)
+    {
+        // UTF-16 units of UTF-8 text, which is what the reader's offset counts.
+        qint64 units = 0;
+        for (const char ch : bytes) {
+            const uchar b = uchar(ch);
+            units += (b & 0xC0) != 0x80;
+            units += b >= 0xF0;
+        }
+        m_charsFed += units;
+        m_reader.addData(bytes);
+    }
+    // Hands the reader its next piece; a piece ends right after a start tag of a table's data,
+    // so that the reader holds nothing beyond it when it reports the tag.
+    bool feed()
+    {
+        m_cutAtOpenTag = false;
+        if (!m_inject.isEmpty()) {
+            give(m_inject);
+            m_inject.clear();
+            return true;
+        }
+        while (m_pending.size() < kFeedBytes && readMore()) {
+        }
+        if (m_pending.isEmpty())
+            return false;
+        int cut = m_pending.size();
+        const int at = m_pending.indexOf("TableData");
+        if (at >= 0) {
+            const int close = m_pending.indexOf('>', at);
+            if (close >= 0) {
+                cut = close + 1;
+                m_cutAtOpenTag = m_pending.at(close - 1) != '/';
+            } else if (at > 0) {
+                cut = at;
+            }
+        } else if (!m_deviceDone && cut > 16) {
+            cut -= 16; // the name may straddle two pieces
+        }
+        give(m_pending.left(cut));
+        discard(cut);
+        return true;
+    }
+    // The index of the '>' ending the tag that starts at lt (outside quotes), -1 when the
+    // buffer ends first.
+    int tagEnd(int lt) const
+    {
+        char quote = 0;
+        for (int i = lt + 1; i < m_pending.size(); ++i) {
+            const char ch = m_pending.at(i);
+            if (quote) {
+                if (ch == quote)
+                    quote = 0;
+            } else if (ch == '"' || ch == '\'') {
+                quote = ch;
+            } else if (ch == '>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+    static bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+    // Steps over the content of the table data whose start tag the reader just gave, when the
+    // reader holds nothing beyond that tag and the content is plain elements and text; the
+    // reader then sees the element empty. Anything else leaves the content to the reader.
+    void stepOverData()
+    {
+        if (m_reader.characterOffset() != m_charsFed || !m_inject.isEmpty())
+            return;
+        const qint64 contentAt = m_pendingAt;
+        const QByteArray endName = m_reader.qualifiedName().toUtf8();
+        const int room = kMaxXMLNestingDepth - m_depth;
+        int depth = 0;
+        int from = 0;
+        for (;;) {
+            int lt = m_pending.indexOf('<', from);
+            if (lt < 0) {
+                discard(m_pending.size());
+                from = 0;
+                if (!readMore())
+                    return rewind(contentAt);
+                continue;
+            }
+            int gt;
+            while ((gt = tagEnd(lt)) < 0) {
+                discard(lt);
+                lt = 0;
+                if (!readMore())
+                    return rewind(contentAt);
+            }
+            if (gt - lt < 2)
+                return rewind(contentAt);
+            const char kind = m_pending.at(lt + 1);
+            if (kind == '!' || kind == '?')
+                return rewind(contentAt); // comments, sections and instructions are the reader's
+            if (kind == '/') {
+                if (depth-- > 0) {
+                    from = gt + 1;
+                    continue;
+                }
+                int nameEnd = lt + 2;
+                while (nameEnd < gt && !isBlank(m_pending.at(nameEnd)))
+                    ++nameEnd;
+                for (int i = nameEnd; i < gt; ++i)
+                    if (!isBlank(m_pending.at(i)))
+                        return rewind(contentAt);
+                if (QByteArray::fromRawData(m_pending.constData() + lt + 2, nameEnd - lt - 2) != endName)
+                    return rewind(contentAt);
+                m_inject = m_pending.mid(lt, gt + 1 - lt);
+                discard(gt + 1);
+                m_stepped = true;
+                return;
+            }
+            // Tables and databases met inside would be the structure pass's business.
+            int nameEnd = lt + 1;
+            while (nameEnd < gt && !isBlank(m_pending.at(nameEnd)) && m_pending.at(nameEnd) != '/')
+                ++nameEnd;
+            QByteArray name = m_pending.mid(lt + 1, nameEnd - lt - 1);
+            const int colon = name.indexOf(':');
+            if (colon >= 0)
+                name.remove(0, colon + 1);
+            if (qstricmp(name.constData(), "Table") == 0 || qstricmp(name.constData(), "Database") == 0)
+                return rewind(contentAt);
+            if (m_pending.at(gt - 1) != '/' && ++depth > room)
+                return rewind(contentAt);
+            from = gt + 1;
+        }
+    }
+    void rewind(qint64 contentAt)
+    {
+        m_device->seek(contentAt);
+        m_pending.clear();
+        m_pendingAt = contentAt;
+        m_deviceDone = false;
+    }
     void cacheNames()
     {
-        const QString q = m_reader.qualifiedName().toString();
+        // Names are kept while they repeat, so that runs of equal tags allocate nothing.
+        const QStringRef q = m_reader.qualifiedName();
         const int colon = q.indexOf(QLatin1Char(':'));
-        m_local = colon < 0 ? q : q.mid(colon + 1);
-        m_qname = m_reader.isStartElement() ? q : m_local;
+        const QStringRef local = colon < 0 ? q : q.mid(colon + 1);
+        if (m_local != local)
+            m_local = local.toString();
+        m_atStart = m_reader.isStartElement();
+        if (m_atStart && m_startQName != q)
+            m_startQName = q.toString();
     }
     void opened()
     {
@@ -251,8 +446,20 @@ private:
 
     QIODevice *m_device;
     QXmlStreamReader m_reader;
-    QString m_qname;
+    QString m_startQName;
     QString m_local;
+    bool m_atStart = false;
+
+    bool m_feeding = false;
+    bool m_skipData = false;
+    bool m_stepped = false;
+    bool m_dtd = false;
+    bool m_deviceDone = false;
+    bool m_cutAtOpenTag = false; // the last piece ended with a start tag of a table's data
+    QByteArray m_pending;         // read from the device, not yet given to the reader
+    qint64 m_pendingAt = 0;       // the device offset of m_pending's first byte
+    QByteArray m_inject;          // the end tag of data stepped over, given next
+    qint64 m_charsFed = 0;
 };
 
 struct MasterEntry {
@@ -264,7 +471,9 @@ class Reader {
 public:
     Reader(QIODevice *device, CKTBModel *model) : c(device), m_model(model) {}
 
-    void run(int requestedMode);
+    // fast: the structure pass steps over the tables' data, which only the data pass tokenizes.
+    void run(int requestedMode, bool fast);
+    bool steppedOver() const { return c.steppedOver(); }
 
 private:
     const KTBFormatVersions &v = ktbFormatVersions();
@@ -569,9 +778,11 @@ void Reader::database(CKTBDatabase *db)
                 throw;
             }
             t->Release();
+            c.setSkipData(true);
             while ((more = c.next()))
                 if (c.isStart() && (c.is(Table) || c.is(Database)))
                     break;
+            c.setSkipData(false);
         }
     }
     // Whatever ended the tables, the model level goes on at the next database.
@@ -1204,10 +1415,11 @@ void Reader::compressedRecordBlocks(CKTBTable *t)
         std::unique_ptr<QIODevice> plain(uncompressStream(&device, true));
         plain->seek(0);
         const qint64 end = plain->size();
-        while (plain->pos() < end) {
-            const qint64 at = plain->pos();
-            t->readRecordFromStream(plain.get(), true, false, map.indexes, map.kinds, true);
-            if (plain->pos() <= at || plain->pos() > end)
+        CKTBRecordInput in(plain.get(), t);
+        while (in.pos() < end) {
+            const qint64 at = in.pos();
+            t->readRecordFromInput(in, true, false, map.indexes, map.kinds, true);
+            if (in.pos() <= at || in.pos() > end)
                 throw KTBException(format(QString::fromUtf8(KTBMsg::TableStreamReadError), t->fullName(),
                                           QStringLiteral("%s")),
                                    -1);
@@ -1403,14 +1615,19 @@ void Reader::setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QSt
 
 // ---- the two passes ----
 
-void Reader::run(int requestedMode)
+void Reader::run(int requestedMode, bool fast)
 {
     const int savedMode = m_model->mode();
-    c.restart();
+    c.restart(fast);
     header();
     body();
     c.finish();
     if (m_targetMode == 0) {
+        // What the structure pass stepped over must still be well formed.
+        if (c.steppedOver()) {
+            c.restart();
+            c.finish();
+        }
         m_model->setMode(requestedMode != -1 ? requestedMode : mDesign);
         return;
     }
@@ -1433,6 +1650,8 @@ void Reader::run(int requestedMode)
     c.restart();
     for (int i = 0; i < m_model->databaseCount(); ++i)
         tableData(m_model->databaseAt(i));
+    if (c.steppedOver())
+        c.finish();
     int finalMode = savedMode;
     if (requestedMode != -1)
         finalMode = requestedMode;
@@ -1443,6 +1662,16 @@ void Reader::run(int requestedMode)
 } // namespace
 
 void CKTBModelSAXReader::readModel(QIODevice *device, CKTBModel *model, int requestedMode, bool)
+{
+    read(device, model, requestedMode, true);
+}
+
+void CKTBModelSAXReader::readModelTwoPass(QIODevice *device, CKTBModel *model, int requestedMode)
+{
+    read(device, model, requestedMode, false);
+}
+
+void CKTBModelSAXReader::read(QIODevice *device, CKTBModel *model, int requestedMode, bool fast)
 {
     if (!device || !model)
         return;
@@ -1457,16 +1686,35 @@ void CKTBModelSAXReader::readModel(QIODevice *device, CKTBModel *model, int requ
     } catch (const KVNException &) {
         imaged = false;
     }
-    try {
-        Reader(device, model).run(requestedMode);
-    } catch (...) {
+    auto restore = [&] {
         if (imaged) {
             try {
-                Reader(&image, model).run(mode);
+                Reader(&image, model).run(mode, false);
             } catch (const KVNException &) {
                 // The load's own error is the one the caller needs.
             }
         }
+    };
+    try {
+        Reader reader(device, model);
+        try {
+            reader.run(requestedMode, fast && imaged);
+            return;
+        } catch (...) {
+            if (!reader.steppedOver())
+                throw;
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    // The fast load stepped over data and failed: the two plain passes decide what the
+    // document gives, error or model.
+    restore();
+    try {
+        Reader(device, model).run(requestedMode, false);
+    } catch (...) {
+        restore();
         throw;
     }
 }

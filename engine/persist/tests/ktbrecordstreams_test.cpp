@@ -10,8 +10,10 @@
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "kvnexception.h"
+#include "kzlibdevice.h"
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -218,3 +220,68 @@ TEST(RecordStreams, TableImageThroughCommandSlots)
 }
 
 } // namespace
+
+// Record blocks are read from a window of the device's bytes; a device that expands as it is read
+// is read value by value. Both give the same records, and the same error for a stream cut
+// anywhere, also where values straddle the window's refills.
+TEST(RecordStreams, WindowedReadsMatchValueByValueReads)
+{
+    auto addFields = [](Table &t) {
+        t.table->setMode(CKTBTable::mdDesign);
+        t.add("Code", fkNormalData, dtString);
+        t.add("Data", fkNormalData, dtBlob);
+        t.add("Big", fkNormalData, dtInt64);
+        t.table->setMode(CKTBTable::mdLoading);
+    };
+    Table source;
+    addFields(source);
+    const int lengths[] = {0, 1, 7, 4000, 16000, 32764, 32767, 40000, 70000, 3};
+    int id = 0;
+    for (int n : lengths) {
+        ++id;
+        source.append(id, QString(n, QChar(id % 2 ? 0x4E59 : 'a')), id * 0.5);
+        CKTBRecord *r = source.table->recordAt(id - 1);
+        r->storeString(source.field(3), QStringLiteral("C%1").arg(id));
+        r->storeBlob(source.field(4), QByteArray(n, char('0' + id)));
+        r->storeInt64(source.field(5), int64_t(id) << 40);
+    }
+    auto read = [&](const QByteArray &bytes, bool windowed) -> QByteArray {
+        Table target;
+        addFields(target);
+        QByteArray copy = bytes;
+        QBuffer plain(&copy);
+        plain.open(QIODevice::ReadOnly);
+        std::unique_ptr<QIODevice> device;
+        if (windowed) {
+            device.reset(new QBuffer(&copy));
+            device->open(QIODevice::ReadOnly);
+        } else {
+            device.reset(new KInflateDevice(compressStream(&plain, false), true));
+        }
+        try {
+            CKTBTableStreamBuilder(true).loadRecords(device.get(), target.table, -1, false);
+        } catch (const KVNException &e) {
+            return "error: " + e.message().toUtf8();
+        }
+        Buffer again;
+        CKTBTableStreamBuilder(true).saveRecords(&again.device, target.table, true);
+        return again.bytes + " at " + QByteArray::number(device->pos());
+    };
+    for (bool unicode : {true, false}) {
+        Buffer out;
+        CKTBTableStreamBuilder(unicode).saveRecords(&out.device, source.table, true);
+        const QByteArray whole = out.bytes + "tail";
+        QVector<int> cuts = {whole.size(), whole.size() - 4};
+        for (int at = 1; at < whole.size(); at += whole.size() / 97)
+            for (int d : {0, 1, 3, 5, 8})
+                cuts << std::min(at + d, whole.size());
+        for (int cut : cuts) {
+            const QByteArray bytes = whole.left(cut);
+            EXPECT_EQ(read(bytes, true), read(bytes, false)) << unicode << " cut at " << cut;
+        }
+        // Every record read, and the device left right behind the block.
+        Buffer expected;
+        CKTBTableStreamBuilder(true).saveRecords(&expected.device, source.table, true);
+        EXPECT_EQ(read(whole, true), expected.bytes + " at " + QByteArray::number(out.bytes.size())) << unicode;
+    }
+}

@@ -495,3 +495,85 @@ TEST(XmlReader, StructureEdgeCases)
     EXPECT_EQ(t->tableKind(), tkNormalTable);
     EXPECT_EQ(dynamic_cast<IKTBEnumFieldSchema *>(t->schema()->fieldSchemaAt(1))->enumNames(), QStringLiteral("A\rB\rC"));
 }
+
+namespace {
+// The model's tables and records as one text, or the load's error.
+QByteArray outcome(const QByteArray &text, bool twoPass)
+{
+    Model m(false);
+    QByteArray bytes = text;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        if (twoPass)
+            CKTBModelSAXReader::readModelTwoPass(&buffer, m.model, -1);
+        else
+            CKTBModelSAXReader::readModel(&buffer, m.model, -1, false);
+    } catch (const KVNException &e) {
+        return "error: " + e.message().toUtf8();
+    }
+    QByteArray out = m.model->name().toUtf8() + " mode " + QByteArray::number(m.model->mode());
+    for (int d = 0; d < m.model->databaseCount(); ++d)
+        for (int t = 0; t < m.model->databaseAt(d)->tableList()->count(); ++t) {
+            CKTBTable *table = tableOf(m.model, d, t);
+            out += "\n" + table->name().toUtf8() + ": " + xmlfix::recordStream(table).toHex();
+        }
+    return out;
+}
+} // namespace
+
+// The structure pass steps over the tables' data; whatever the data holds, a load gives what
+// two passes that tokenize everything give: the same model, or the same error.
+TEST(XmlReader, SteppingOverDataGivesWhatTwoFullPassesGive)
+{
+    Model m;
+    CKTBTable *second = m.addBill(QStringLiteral("Second"));
+    m.model->setMode(mLoading);
+    m.fillBill(800); // the document spans many pieces of the reader's feed
+    std::swap(m.bill, second);
+    m.fillBill(300);
+    m.model->setMode(mOperating);
+    QByteArray saved;
+    QBuffer out(&saved);
+    out.open(QIODevice::WriteOnly);
+    CKTBModelXMLWriter(true, true).saveToDevice(&out, m.model, false, false);
+    out.close();
+    ASSERT_GT(saved.size(), 3 * 65536);
+    const int firstRecord = saved.indexOf("</o:Record>");
+    ASSERT_GT(firstRecord, 0);
+    auto insertAt = [&](int at, const QByteArray &what) { return QByteArray(saved).insert(at, what); };
+    auto replaced = [&](const char *from, const QByteArray &to) { return QByteArray(saved).replace(from, to); };
+    const QByteArray deep = QByteArray("<x>").repeated(1100) + QByteArray("</x>").repeated(1100);
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"as saved", saved},
+        {"comment among the records", insertAt(firstRecord + 11, "<!-- </o:TableData> -->")},
+        {"section among the records", insertAt(firstRecord + 11, "<![CDATA[</o:TableData>]]>")},
+        {"instruction among the records", insertAt(firstRecord + 11, "<?note </o:TableData>?>")},
+        {"a table inside the data", insertAt(firstRecord + 11, "<o:Table TableKind=\"0\"/>")},
+        {"a database inside the data", insertAt(firstRecord + 11, "<o:Database><a:Name>X</a:Name></o:Database>")},
+        {"empty elements inside the data", insertAt(firstRecord + 11, "<x/><y a='>'/>")},
+        {"data names in another case", replaced("o:TableData", "o:tabledata")},
+        {"blank in the end tag", replaced("</o:TableData>", "</o:TableData >")},
+        {"attribute on the data", replaced("<o:TableData>", "<o:TableData a=\"1>2\">")},
+        {"empty data", replaced("<o:TableData>", "<o:TableData/><o:TableData>")},
+        {"non-ASCII before the data", replaced("<a:Name>Cost</a:Name>", QString::fromUtf8("<a:Name>成本𝄞</a:Name>").toUtf8())},
+        {"byte order mark", "\xEF\xBB\xBF" + saved},
+        {"declared entity", replaced("<KTBModel ", "<!DOCTYPE KTBModel [<!ENTITY e \"</o:TableData>\">]><KTBModel ")},
+        {"mismatched tags in the data", replaced("</o:Record>", "</o:Recor>")},
+        {"data end tag misspelt", replaced("</o:TableData>", "</o:TableDatum>")},
+        {"too deep inside the data", insertAt(firstRecord + 11, deep)},
+        {"undeclared entity in the data", insertAt(firstRecord + 11, "<o:Record>&bogus;</o:Record>")},
+        {"data never closed", saved.left(saved.lastIndexOf("</o:TableData>"))},
+        {"bad record line", replaced("<o:Record>1,", "<o:Record>1,2,")},
+        {"bad record line and a tag mismatch after it", QByteArray(saved).replace("<o:Record>1,", "<o:Record>1,2,").replace("</o:TableData>", "</o:TableDatum>")},
+    };
+    for (const auto &c : cases) {
+        const QByteArray expected = outcome(c.text, true);
+        EXPECT_EQ(outcome(c.text, false), expected) << c.name;
+    }
+    EXPECT_EQ(outcome(saved, false).count("\n"), 2);
+    EXPECT_TRUE(outcome(cases[14].text, false).startsWith("error: Invalid XML model document: ")) << cases[14].name;
+}

@@ -1,0 +1,184 @@
+#include "ktbrecordinput.h"
+
+#include "kbinaryio.h"
+#include "kconvert.h"
+#include "text/kgbkcodec.h"
+#include "ktbmessages.h"
+#include "ktbtable.h"
+#include "kzlibdevice.h"
+#include <QIODevice>
+#include <algorithm>
+
+namespace {
+constexpr int kWindowBytes = 64 * 1024;
+
+[[noreturn]] void streamError(CKTBTable *table)
+{
+    ktbErrorFmt(QString::fromUtf8(KTBMsg::TableStreamReadError), table ? table->fullName() : QString(),
+                KTBCode::Unnumbered);
+}
+} // namespace
+
+CKTBRecordInput::CKTBRecordInput(QIODevice *device, CKTBTable *table) : m_device(device), m_table(table)
+{
+    // A device that expands as it is read restarts its expansion on every step back, so the
+    // window would cost more than it saves there.
+    m_windowed = device && !device->isSequential() && !dynamic_cast<KInflateDevice *>(device);
+    if (m_windowed) {
+        m_window.reset(new uchar[kWindowBytes]);
+        m_cur = m_end = m_window.get();
+        m_windowPos = device->pos();
+    }
+}
+
+CKTBRecordInput::~CKTBRecordInput() { sync(); }
+
+// An empty window means the device itself is at the position: readers of the device (the
+// fallbacks, nested blocks) may have moved it since the last sync.
+qint64 CKTBRecordInput::pos() const
+{
+    if (!m_windowed || m_end == m_window.get())
+        return m_device ? m_device->pos() : 0;
+    return m_windowPos + (m_cur - m_window.get());
+}
+
+QIODevice *CKTBRecordInput::device() { return sync(); }
+
+QIODevice *CKTBRecordInput::sync()
+{
+    if (m_windowed && m_end != m_window.get()) {
+        const qint64 at = pos();
+        m_device->seek(at);
+        m_windowPos = at;
+        m_cur = m_end = m_window.get();
+    }
+    return m_device;
+}
+
+bool CKTBRecordInput::fill(int n)
+{
+    if (!m_windowed || n > kWindowBytes)
+        return false;
+    uchar *base = m_window.get();
+    const int kept = int(m_end - m_cur);
+    if (kept >= n)
+        return true;
+    if (m_end == base)
+        m_windowPos = m_device->pos();
+    std::memmove(base, m_cur, size_t(kept));
+    m_windowPos += m_cur - base;
+    m_cur = base;
+    m_end = base + kept;
+    while (m_end - m_cur < n) {
+        // Reads grow from small ones, so that a block of a few records (a nested table's) does
+        // not fetch a whole window it must step back over.
+        const qint64 room = kWindowBytes - (m_end - base);
+        const qint64 want = std::min<qint64>(room, std::max<qint64>(n - (m_end - m_cur), m_readSize));
+        m_readSize = std::min(m_readSize * 2, kWindowBytes);
+        const qint64 got = m_device->read(reinterpret_cast<char *>(const_cast<uchar *>(m_end)), want);
+        if (got <= 0)
+            return false;
+        m_end += got;
+    }
+    return true;
+}
+
+void CKTBRecordInput::readExact(void *data, qint64 n)
+{
+    QIODevice *device = sync();
+    if (!device)
+        streamError(m_table);
+    char *p = static_cast<char *>(data);
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = device->read(p + got, n - got);
+        if (r <= 0) {
+            if (r == 0 && device->waitForReadyRead(0))
+                continue;
+            streamError(m_table);
+        }
+        got += r;
+    }
+}
+
+QString CKTBRecordInput::textFromWindow(int32_t count, bool unicode)
+{
+    if (count <= 0)
+        return QString();
+    if (!unicode)
+        return kgbk::decode(reinterpret_cast<const char *>(m_cur), count);
+    QString text(count, Qt::Uninitialized);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    qFromLittleEndian<quint16>(m_cur, count, text.data());
+#else
+    std::memcpy(text.data(), m_cur, size_t(count) * 2);
+#endif
+    return text;
+}
+
+QString CKTBRecordInput::str(bool unicode)
+{
+    if (fill(4)) {
+        const int32_t count = qFromLittleEndian<int32_t>(m_cur);
+        const qint64 bytes = unicode ? qint64(count) * 2 : qint64(count);
+        if (count >= 0 && bytes <= kWindowBytes - 4 && fill(int(4 + bytes))) {
+            m_cur += 4;
+            QString text = textFromWindow(count, unicode);
+            m_cur += bytes;
+            return text;
+        }
+    }
+    return readStrFromStream(sync(), unicode);
+}
+
+QString CKTBRecordInput::shortStr(bool unicode)
+{
+    if (unicode)
+        return str(true);
+    if (fill(1)) {
+        const int length = *m_cur;
+        if (fill(1 + length)) {
+            m_cur += 1;
+            QString text = textFromWindow(length, false);
+            m_cur += length;
+            return text;
+        }
+    }
+    return readShortStrFromStream(sync(), false);
+}
+
+QByteArray CKTBRecordInput::byteArray()
+{
+    if (fill(4)) {
+        const int32_t count = qFromLittleEndian<int32_t>(m_cur);
+        if (count >= 0 && count <= kWindowBytes - 4 && fill(4 + count)) {
+            const QByteArray bytes =
+                count > 0 ? QByteArray(reinterpret_cast<const char *>(m_cur + 4), count) : QByteArray();
+            m_cur += 4 + count;
+            return bytes;
+        }
+    }
+    return readByteArrayFromStream(sync());
+}
+
+QByteArray CKTBRecordInput::blob(int32_t length)
+{
+    if (fill(length)) {
+        const QByteArray bytes(reinterpret_cast<const char *>(m_cur), length);
+        m_cur += length;
+        return bytes;
+    }
+    // Never more memory than the device can fill.
+    QIODevice *device = sync();
+    if (!device->isSequential() && length > device->size() - device->pos())
+        streamError(m_table);
+    QByteArray bytes;
+    const qint64 piece = 1 << 16;
+    while (bytes.size() < length) {
+        const int start = bytes.size();
+        const int take = int(std::min<qint64>(piece, length - start));
+        bytes.resize(start + take);
+        readExact(bytes.data() + start, take);
+    }
+    return bytes;
+}
