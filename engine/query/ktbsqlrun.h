@@ -8,6 +8,7 @@ class CKTBTempTable;
 class CKTBTableSchema;
 class CKTBFieldSchema;
 class CKTBRecord;
+class CKTBRecordObjectList;
 
 // Evaluates a compiled expression of the record's table with the record's fields as values;
 // the result belongs to the parser.
@@ -18,7 +19,6 @@ CKTBParser *sqlCompileExpression(CKTBTable *table, const QString &text);
 CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text);
 // Marks in first the first record of each class of records equal on the fields (as the field
 // comparison finds them); false when a field's values have no key form.
-class CKTBRecordObjectList;
 bool sqlFirstOfEqualRecords(const CKTBRecordObjectList &records, const std::vector<CKTBFieldSchema *> &fields,
                             std::vector<bool> &first);
 // Stores a value into a record outside the operating period, converting by the field's type.
@@ -39,7 +39,13 @@ struct CSQLSelectRunner {
     void compileSelectFields(KTBSelectFieldInfos &infos, CSQLSelectInfo *member, CKTBTable *source);
     void buildResultSchema(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source,
                            int &keyMode);
-    void fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source);
+    // True when it grouped the rows as well (see groupSourceRecords).
+    bool fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source);
+    // Builds the grouped result straight from the selected source records, one record per group,
+    // when every column is a plain copy of a source field or a Count; false, with nothing done,
+    // when the rows must be copied and grouped.
+    bool groupSourceRecords(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source,
+                            const CKTBRecordObjectList &selected);
     static void applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &infos, CKTBRecord *source,
                                 CKTBRecord *target);
     static void copyFieldSchema(CKTBFieldSchema *source, CKTBTable *target, const QString &name);

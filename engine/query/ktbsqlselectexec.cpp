@@ -290,8 +290,8 @@ CKTBTable *CSQLSelectRunner::runSelectPart(CKTBTable *source, CSQLSelectInfo *me
         result->schema()->setCommandEnable(false);
         buildResultSchema(infos, result, member, source, keyMode);
         if (!executor->m_schemaOnly) {
-            fillResult(infos, result, member, source);
-            groupResult(result, infos, member);
+            if (!fillResult(infos, result, member, source))
+                groupResult(result, infos, member);
             filterHaving(result, member);
             removeDuplicates(result, member);
             orderResult(result, member);
@@ -636,7 +636,7 @@ std::vector<bool> distinctSourceRows(KTBSelectFieldInfos &infos, CKTBTable *resu
 }
 } // namespace
 
-void CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
+bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
                                   CKTBTable *source)
 {
     std::unique_ptr<CKTBRecordObjectList> selected;
@@ -653,8 +653,12 @@ void CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
     CKTBTempProviderList *held = result->context() ? result->context()->tempProviders() : nullptr;
     if (held)
         held->beginHold();
+    bool grouped = false;
     try {
-        for (int i = 0; i < selected->count(); ++i) {
+        grouped = groupSourceRecords(infos, result, member, source, *selected);
+        if (!grouped)
+            result->recordVector().reserve(result->recordCount() + selected->count());
+        for (int i = 0; i < selected->count() && !grouped; ++i) {
             if (!first.empty() && !first[size_t(i)])
                 continue;
             CKTBRecord *record = result->createRecord();
@@ -674,4 +678,5 @@ void CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
     }
     if (held)
         held->endHold();
+    return grouped;
 }

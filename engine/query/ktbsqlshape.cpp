@@ -17,6 +17,8 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktextfuncs.h"
+#include "kxpinterfaces.h"
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -69,6 +71,30 @@ struct Accumulator {
             i = record->fieldAsInt64(field);
         else
             d = record->fieldAsFloat(field);
+    }
+
+    // Count over an evaluated expression: only whether each value is null matters.
+    void startCounted(bool null, int32_t value)
+    {
+        allNull = true;
+        count = 0;
+        d = 0;
+        i = 0;
+        u = 0;
+        overflow = false;
+        if (null)
+            return;
+        allNull = false;
+        count = 1;
+        i = value;
+    }
+
+    void addCounted(bool null)
+    {
+        if (null)
+            return;
+        ++count;
+        allNull = false;
     }
 
     void add(CKTBRecord *record, CKTBFieldSchema *field)
@@ -325,6 +351,140 @@ bool sqlFirstOfEqualRecords(const CKTBRecordObjectList &records, const std::vect
     first.assign(size_t(records.count()), false);
     for (int head : classes.heads)
         first[size_t(head)] = true;
+    return true;
+}
+
+namespace {
+// A column filled by a plain copy of a field of the source's own table that reads back unchanged.
+bool isOwnPlainCopy(const KTBSelectFieldInfo &info, CKTBTable *source)
+{
+    CKTBFieldSchema *from = info.sourceField, *to = info.targetField;
+    return info.kind == 1 && info.rawCopy && from && to && info.sourceSchema == source->schema() &&
+           from->dataType() == to->dataType() && from->caseSensitive() == to->caseSensitive() &&
+           from->fieldKind() != fkNestedTable && !isComputedKind(from->fieldKind());
+}
+} // namespace
+
+bool CSQLSelectRunner::groupSourceRecords(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
+                                          CKTBTable *source, const CKTBRecordObjectList &selected)
+{
+    const QStringList &names = member->groupBy.items;
+    if (names.isEmpty() || result->mode() == 2 || result->hasRowRefMacros() || needsOperatingMode(result, &names))
+        return false;
+    CKTBTableSchema *schema = result->schema();
+    // Keys and defaults would be given to every copied row and show in the kept ones.
+    if (schema->primaryKeyFieldSchema() || !schema->defaultFieldIndexes().isEmpty() ||
+        int(infos.size()) != schema->fieldCount())
+        return false;
+    std::vector<KTBSelectFieldInfo *> copies, counts;
+    for (const auto &info : infos) {
+        if (isOwnPlainCopy(*info, source))
+            copies.push_back(info.get());
+        else if (info->kind == 0 && info->aggregate == 5 && info->expression && info->targetField)
+            counts.push_back(info.get());
+        else
+            return false;
+    }
+    KStringObjectList sortKeys;
+    try {
+        parseSortFields(names.join(QLatin1Char(';')), result, sortKeys);
+    } catch (const KVNException &) {
+        return false; // the grouping of the copied rows raises it in its turn
+    }
+    std::vector<CKTBFieldSchema *> targets, keyFields;
+    std::vector<bool> descending;
+    if (!keyFieldsOf(sortKeys, targets, descending))
+        return false;
+    for (CKTBFieldSchema *target : targets) {
+        auto it = std::find_if(copies.begin(), copies.end(),
+                               [target](KTBSelectFieldInfo *info) { return info->targetField == target; });
+        if (it == copies.end() || (*it)->aggregate != 0)
+            return false;
+        keyFields.push_back((*it)->sourceField);
+    }
+    const int n = selected.count();
+    RowClasses classes;
+    if (!classifyRecords(
+            n, [&selected](int i) { return selected[i]; }, keyFields, descending, classes))
+        return false;
+
+    // The counted expressions, row by row as the copy of every row would have evaluated them.
+    struct Counted {
+        bool null;
+        int32_t value;
+    };
+    std::vector<Counted> counted(size_t(n) * counts.size());
+    for (int r = 0; r < n; ++r)
+        for (size_t c = 0; c < counts.size(); ++c) {
+            IKXPData *value = sqlEvaluateOnRecord(counts[c]->expression, selected[r]);
+            const bool null = !value || value->isNull();
+            counted[size_t(r) * counts.size() + c] = Counted{null, null ? 0 : value->asInteger()};
+        }
+
+    // Each class starts from its first record and takes the others from the last one back, as
+    // the grouping of the copied rows does.
+    std::vector<KTBSelectFieldInfo *> columns;
+    std::vector<Accumulator> base;
+    for (const auto &info : infos) {
+        if (!info->aggregate)
+            continue;
+        Accumulator a;
+        a.aggregate = info->aggregate;
+        const int type = info->targetField->dataType();
+        a.category = dataTypeCategory(KTBDataType(type));
+        a.unsignedType = type == dtUInt64;
+        base.push_back(a);
+        columns.push_back(info.get());
+    }
+    auto countedAt = [&](int row, KTBSelectFieldInfo *info) -> const Counted & {
+        const size_t c = size_t(std::find(counts.begin(), counts.end(), info) - counts.begin());
+        return counted[size_t(row) * counts.size() + c];
+    };
+    const size_t classCount = classes.heads.size(), width = columns.size();
+    std::vector<Accumulator> sums(classCount * width);
+    for (size_t k = 0; k < classCount; ++k)
+        for (size_t c = 0; c < width; ++c) {
+            Accumulator &a = sums[k * width + c];
+            a = base[c];
+            const int head = classes.heads[k];
+            if (columns[c]->kind == 0) {
+                const Counted &v = countedAt(head, columns[c]);
+                a.startCounted(v.null, v.value);
+            } else {
+                a.start(selected[head], columns[c]->sourceField);
+            }
+        }
+    for (int r = n - 1; r >= 0; --r) {
+        const size_t k = size_t(classes.classOf[size_t(r)]);
+        if (classes.heads[k] == r)
+            continue;
+        for (size_t c = 0; c < width; ++c) {
+            if (columns[c]->kind == 0)
+                sums[k * width + c].addCounted(countedAt(r, columns[c]).null);
+            else
+                sums[k * width + c].add(selected[r], columns[c]->sourceField);
+        }
+    }
+    for (size_t k = 0; k < classCount; ++k) {
+        CKTBRecord *head = selected[classes.heads[k]];
+        CKTBRecord *record = result->createRecord();
+        try {
+            for (KTBSelectFieldInfo *info : copies)
+                copyFieldValue(head, record, info->sourceField, info->targetField);
+            for (size_t c = 0; c < width; ++c) {
+                Accumulator &a = sums[k * width + c];
+                if (classes.sizes[k] > 1 || a.aggregate == 5)
+                    a.write(record, columns[c]->targetField, columns[c]->name);
+                columns[c]->allNull = a.allNull;
+                columns[c]->accumulator = a.asDouble();
+            }
+        } catch (...) {
+            record->Release();
+            throw;
+        }
+        result->attachRecord(-1, record);
+        record->Release();
+    }
     return true;
 }
 

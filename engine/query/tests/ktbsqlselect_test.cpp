@@ -128,6 +128,39 @@ TEST_F(SqlModel, GroupDistinctAndOrderFollowTheFieldComparison)
                     "c1|0"}));
 }
 
+// Grouping that reads the source rows must give what grouping copies of every row gives; an extra
+// computed column (last, left out of the comparison) sends the same statement the copying way.
+TEST_F(SqlModel, GroupingSourceRowsAgreesWithGroupingCopies)
+{
+    build({{"c1", 1, 1.0},
+           {"C1", 2, 1.0 + 1e-13},
+           {"stra\xc3\x9f" "e", 3, 2.0},
+           {"STRASSE", QVariant(), 3.0},
+           {nullptr, 5, 4.0},
+           {"b", 6, 1.0},
+           {nullptr, QVariant(), 6.0},
+           {"c1", 8, 7.0},
+           {"b", -2, 2.0}});
+    const char *cases[] = {
+        "select Cat, Sum(Qty) As S, Count(*) As N, Count(Qty) As C%1 from T group by Cat",
+        "select Cat, Max(Price) As M, Min(Qty) As L, Sum(Price) As P%1 from T where Qty < 8 group by Cat",
+        "select Price, Cat, Qty%1 from T group by Price, Cat",
+        "select Cat As K, Count(*) As N, Max(Qty) As M%1 from T group by K",
+        "select Cat, Sum(Qty) As S%1 from T where Qty > 2 group by Cat",
+        "select Qty, Sum(Price) As S%1 from T where Qty > 100 group by Qty",
+    };
+    for (const char *text : cases) {
+        const QString statement = QString::fromLatin1(text);
+        const QByteArray direct = statement.arg(QString()).toUtf8();
+        const QByteArray copied = statement.arg(QStringLiteral(", ID * 1 As Z")).toUtf8();
+        Rows expected = select(copied.constData());
+        for (QString &row : expected)
+            row.truncate(row.lastIndexOf(QLatin1Char('|')));
+        EXPECT_EQ(select(direct.constData()), expected) << text;
+    }
+    EXPECT_EQ(select("select Cat, Count(*) As N from T group by Cat").size(), 4u);
+}
+
 // Simple integer comparisons are answered from the slot; joined with a second condition the same
 // comparison goes through the expression. Both must select the same rows, a null Qty included.
 TEST_F(SqlModel, IntegerComparisonsAnswerAsTheExpression)
