@@ -11,12 +11,29 @@
 #include "kxpoperatornodeinterfaces.h"
 #include "kxpparser.h"
 #include <benchmark/benchmark.h>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 #ifdef KXP_BENCH_MUPARSER
 #include <muParser.h>
 #endif
+
+// Every operator new of the process is counted, so that the evaluate case can show it makes none.
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void *operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -121,28 +138,40 @@ void BM_EngineEvaluate(benchmark::State &state)
     fx.parser->setOnQueryVarValue(&x);
     // A wrong overload or a failed bind would make the timing meaningless.
     x.value = 2.5;
+    // The second evaluation compiles the expression: both forms must be right.
+    fx.parser->evaluate(nullptr, nullptr, nullptr);
+    IKXPData *first = fx.parser->result();
+    const double treeValue = first->asFloat();
+    first->Release();
     fx.parser->evaluate(nullptr, nullptr, nullptr);
     const double v = x.value, expected = -(v + 1) * (v - 2) + (v * 3 - 4) * (v + 5) - v;
     IKXPData *check = fx.parser->result();
-    const bool right = !check->isNull() && check->asFloat() == expected;
+    const bool right = !check->isNull() && check->asFloat() == expected && treeValue == expected;
     check->Release();
     if (!right) {
         state.SkipWithError("the engine evaluates the expression wrongly");
         return;
     }
     double sum = 0;
+    long allocations = 0;
     for (auto _ : state) {
         sum = 0;
         IKXPData *result = fx.parser->result();
+        const long before = g_allocations.load();
         for (int i = 0; i < kEvalCount; ++i) {
             x.value = i * 0.001;
             fx.parser->evaluate(nullptr, nullptr, nullptr);
             sum += result->asFloat();
         }
+        allocations += g_allocations.load() - before;
         result->Release();
     }
     if (!closeToExpectedEvalSum(sum))
         state.SkipWithError("the engine evaluates the expression wrongly");
+    // Evaluations allocate nothing.
+    state.counters["allocations"] = double(allocations);
+    if (allocations != 0)
+        state.SkipWithError("the engine allocates while evaluating");
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 

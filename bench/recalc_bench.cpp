@@ -116,6 +116,10 @@ struct Chain {
     }
 };
 
+// Out of line so that an instruction count can take exactly the changes
+// (bench/callgrind_recalc.sh).
+[[gnu::noinline]] void changeMaster(CKTBRecord *master, int value) { master->setValue(QStringLiteral("V"), value); }
+
 void BM_OneMasterChange(benchmark::State &state)
 {
     const int records = int(state.range(0));
@@ -128,7 +132,7 @@ void BM_OneMasterChange(benchmark::State &state)
     CKTBRecord *first = chain.master->recordAt(0);
     int value = 0;
     for (auto _ : state)
-        first->setValue(QStringLiteral("V"), ++value);
+        changeMaster(first, ++value);
     // Details 0 .. dependents - 1 belong to master 0 and have Qty equal to their position.
     for (int i : {0, dependents - 1}) {
         CKTBRecord *detail = chain.detail->recordAt(i);

@@ -111,6 +111,15 @@ void exprparserSeeds()
     writeSeed("exprparser", "is_null", optionsAndText(0, "a Is Null Or Abs(-2.5) == 2.5"));
 }
 
+// The program target builds its expression from the bytes themselves: a depth byte, then
+// choices of operators, functions and operands.
+void exprprogramSeeds()
+{
+    writeSeed("exprprogram", "arithmetic", QByteArray::fromHex("0503020104010002060503070802"));
+    writeSeed("exprprogram", "functions", QByteArray::fromHex("04030011020300a1010503000700"));
+    writeSeed("exprprogram", "nulls", QByteArray::fromHex("13040a15020400150b0313"));
+}
+
 void binaryioSeeds()
 {
     writeSeed("binaryio", "unicode_text", written([](QIODevice *d) { writeStrToStream(d, kChinese, true); }));
@@ -1062,6 +1071,7 @@ int main(int argc, char **argv)
     g_root = args.size() > 1 ? args.at(1) : QStringLiteral("fuzz/seeds");
     tokenizerSeeds();
     exprparserSeeds();
+    exprprogramSeeds();
     binaryioSeeds();
     zlibSeeds();
     desSeeds();

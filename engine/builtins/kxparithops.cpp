@@ -1,6 +1,8 @@
 #include "kxparithops.h"
 #include "knumeric.h"
 #include "kxpexception.h"
+#include "kxpprogram.h"
+#include <typeinfo>
 #include <QByteArray>
 #include <cmath>
 #include <limits>
@@ -262,6 +264,36 @@ void CKXPPowerOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res)
 
 int32_t CKXPConcatOperator::matchParamObj(IKXPNode *l, IKXPNode *r) { return doMatchParams(edtString, edtString, l, r); }
 void CKXPConcatOperator::doExecute(IKXPNode *l, IKXPNode *r, CKXPCustomData *res) { res->setAsString(l->asString() + r->asString()); }
+
+// Kernels of compiled programs: only the members themselves, not classes derived from them.
+#define K_XP_KERNEL(Class, Kernel)                                                                 \
+    int32_t Class::programKernel() { return typeid(*this) == typeid(Class) ? int32_t(Kernel) : 0; }
+
+K_XP_KERNEL(CKXPPlusIOperator, kxkPosI)
+K_XP_KERNEL(CKXPPlusInt64Operator, kxkPosL)
+K_XP_KERNEL(CKXPPlusFOperator, kxkPosF)
+K_XP_KERNEL(CKXPMinusIOperator, kxkNegI)
+K_XP_KERNEL(CKXPMinusInt64Operator, kxkNegL)
+K_XP_KERNEL(CKXPMinusFOperator, kxkNegF)
+K_XP_KERNEL(CKXPAddIOperator, kxkAddI)
+K_XP_KERNEL(CKXPAddInt64Operator, kxkAddL)
+K_XP_KERNEL(CKXPAddFOperator, kxkAddF)
+K_XP_KERNEL(CKXPSubtractIOperator, kxkSubI)
+K_XP_KERNEL(CKXPSubtractInt64Operator, kxkSubL)
+K_XP_KERNEL(CKXPSubtractFOperator, kxkSubF)
+K_XP_KERNEL(CKXPMultiplyIOperator, kxkMulI)
+K_XP_KERNEL(CKXPMultiplyInt64Operator, kxkMulL)
+K_XP_KERNEL(CKXPMultiplyFOperator, kxkMulF)
+K_XP_KERNEL(CKXPDivideFOperator, kxkDivF)
+// Date, unsigned and byte-string members are computed by their objects.
+K_XP_KERNEL(CKXPAddDOperator, kxkNone)
+K_XP_KERNEL(CKXPAddUInt64Operator, kxkNone)
+K_XP_KERNEL(CKXPAddBlobOperator, kxkNone)
+K_XP_KERNEL(CKXPSubtractD2Operator, kxkNone)
+K_XP_KERNEL(CKXPSubtractD1Operator, kxkNone)
+K_XP_KERNEL(CKXPSubtractUInt64Operator, kxkNone)
+K_XP_KERNEL(CKXPMultiplyUInt64Operator, kxkNone)
+#undef K_XP_KERNEL
 
 K_REGISTER_BUILTIN(CKXPPlusIOperator)
 K_REGISTER_BUILTIN(CKXPPlusInt64Operator)

@@ -87,6 +87,7 @@ public:
         K_BUILTIN_RESULT(Result)                                                                   \
         int32_t matchParamObj(IKXPNode *operand) override;                                         \
         void doExecute(IKXPNode *operand, CKXPCustomData *result) override;                        \
+        int32_t programKernel() override;                                                          \
     };
 
 K_XP_UNARY_MEMBER(CKXPPlusIOperator, CKXPPlusOperator, edtInteger)
@@ -103,6 +104,7 @@ K_XP_UNARY_MEMBER(CKXPMinusFOperator, CKXPMinusOperator, edtFloat)
         K_BUILTIN_RESULT(Result)                                                                   \
         int32_t matchParamObj(IKXPNode *left, IKXPNode *right) override;                           \
         void doExecute(IKXPNode *left, IKXPNode *right, CKXPCustomData *result) override;          \
+        int32_t programKernel() override;                                                          \
     };
 
 K_XP_BINARY_MEMBER(CKXPAddDOperator, CKXPAddOperator, edtDateTime)

@@ -1,5 +1,6 @@
 #include "kxpfunction.h"
 #include "kxpdata.h"
+#include "kxpprogram.h"
 
 CKXPFunctionBase::~CKXPFunctionBase()
 {
@@ -32,6 +33,8 @@ void CKXPFunctionBase::setDataTypeCenterObj(IKXPDataTypeCenter *center)
 {
     if (center == m_dataTypeCenter)
         return;
+    // Compiled programs hold the centre whose null rule they read.
+    kxpProgramsOutdated();
     if (center)
         center->AddRef();
     IKXPDataTypeCenter *old = m_dataTypeCenter;

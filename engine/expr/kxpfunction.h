@@ -30,6 +30,9 @@ public:
     void setDataTypeCenterObj(IKXPDataTypeCenter *center);
 
     virtual bool checkAnsiNulls();
+    // The compiled program's kernel that computes exactly what this object's execute does
+    // (kxpprogram.h), or 0 when programs must call the object.
+    virtual int32_t programKernel() { return 0; }
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

@@ -4,6 +4,7 @@
 #include "ktextfuncs.h"
 #include "kxpdata.h"
 #include "kxpexception.h"
+#include "kxpprogram.h"
 
 // CKXPCustomNode
 
@@ -136,10 +137,17 @@ CKXPCustomNode *CKXPCustomNode::cloneNode()
     return result;
 }
 
+void CKXPCustomNode::shapeChanged()
+{
+    if (m_inProgram)
+        kxpProgramsOutdated();
+}
+
 void CKXPCustomNode::setDataObj(CKXPCustomData *value)
 {
     if (value == m_data)
         return;
+    shapeChanged();
     if (value)
         value->AddRef();
     CKXPCustomData *old = m_data;
@@ -152,6 +160,7 @@ void CKXPCustomNode::setChildObj(CKXPCustomNode *&slot, CKXPCustomNode *child)
 {
     if (child == slot)
         return;
+    shapeChanged();
     if (child) {
         child->AddRef();
         child->m_parent = this;

@@ -78,10 +78,17 @@ public:
     // The node object behind any IKXPNode view of it (null for null or a foreign node).
     static CKXPCustomNode *fromInterface(IKXPNode *node);
 
+    // A compiled program reads this node: a later change of its operands, operator or value
+    // object makes every program compile again (kxpprogram.h).
+    void markInProgram() { m_inProgram = true; }
+    bool inProgram() const { return m_inProgram; }
+
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
     // Stores child in slot (one reference taken, the old one released) and parents it here.
     void setChildObj(CKXPCustomNode *&slot, CKXPCustomNode *child);
+    // Tells the compiled programs when this node is one they read.
+    void shapeChanged();
 
 private:
     // The result value; raises when the node has none.
@@ -90,6 +97,7 @@ private:
     CKXPCustomNode *m_parent = nullptr;
     CKXPCustomData *m_data = nullptr;
     int32_t m_tag = 0;
+    bool m_inProgram = false;
 };
 
 class CKXPConstNode : public CKXPCustomNode {

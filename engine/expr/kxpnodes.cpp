@@ -245,6 +245,7 @@ void CKXPBinaryOperatorNode::setBinaryOperatorObj(CKXPCustomBinaryOperator *op)
 {
     if (op == m_operator)
         return;
+    shapeChanged();
     m_operator = op;
     if (op)
         kxpNewResultValue(this, op);
@@ -353,6 +354,7 @@ void CKXPUnaryOperatorNode::setUnaryOperator(IKXPUnaryOperator *op)
 
 void CKXPUnaryOperatorNode::setUnaryOperatorObj(CKXPCustomUnaryOperator *op)
 {
+    shapeChanged();
     m_operator = op;
     if (op)
         kxpNewResultValue(this, op);

@@ -1,4 +1,6 @@
 #include "kxpparser.h"
+#include "kxpprogram.h"
+#include <atomic>
 
 #include "kconvert.h"
 #include "ki18n.h"
@@ -926,7 +928,19 @@ void KXPTextParser::insertNode(Level &level, CKXPCustomNode *node, bool isOperan
 
 CKXPCustomParser::~CKXPCustomParser() = default;
 
-CKXPParser::CKXPParser(CKXPEngine *engine) : m_engine(engine)
+namespace {
+std::atomic<int> g_defaultEvaluationMode{CKXPParser::emAuto};
+} // namespace
+
+void CKXPParser::setDefaultEvaluationMode(EvaluationMode mode) { g_defaultEvaluationMode.store(mode); }
+
+CKXPParser::EvaluationMode CKXPParser::defaultEvaluationMode()
+{
+    return EvaluationMode(g_defaultEvaluationMode.load(std::memory_order_relaxed));
+}
+
+CKXPParser::CKXPParser(CKXPEngine *engine)
+    : m_engine(engine), m_evaluationMode(defaultEvaluationMode())
 {
     if (m_engine)
         m_engine->AddRef();
@@ -965,6 +979,7 @@ CKXPParser *CKXPParser::clone()
         copy->m_notePrefix = m_notePrefix;
         copy->m_noteSuffix = m_noteSuffix;
         copy->m_typesResolved = m_typesResolved;
+        copy->m_evaluationMode = m_evaluationMode;
         copy->m_ignorePairCount = m_ignorePairCount;
         for (int k = 0; k < m_ignorePairCount; ++k)
             copy->m_ignorePairs[k] = m_ignorePairs[k];
@@ -1029,6 +1044,7 @@ void CKXPParser::setExpression(const QString &text, IKXPQueryVarDataTypeEvent *v
                                IKXPNodeMapInfos *nodeMapInfos, IKXPQueryFunctionEvent *functionEvent)
 {
     setRootObj(nullptr);
+    dropProgram();
     m_typesResolved = false;
     CKXPCustomNode *tree = nullptr;
     {
@@ -1191,6 +1207,7 @@ void visitTree(CKXPCustomNode *node, int32_t order, IKXPNodeVisitor *visitor, in
 
 void CKXPParser::bindTree(IKXPQueryVarDataTypeEvent *event, void *context, IKXPNodeMapInfos *nodeMapInfos)
 {
+    dropProgram();
     Binder binder{m_engine->functionCenterObj(), m_engine->dataTypeCenterObj(), event, context, nodeMapInfos};
     binder.bind(m_root);
 }
@@ -1207,12 +1224,59 @@ void CKXPParser::evaluate(IKXPQueryVarDataTypeEvent *varDataTypeEvent, void *con
     if (value)
         value->setIsInvalid(false);
     try {
-        m_root->calc();
+        KXPProgram *compiled = program();
+        m_ranCompiled = compiled != nullptr;
+        if (compiled)
+            compiled->run(m_varReader);
+        else
+            m_root->calc();
     } catch (...) {
         if (CKXPCustomData *v = m_root->dataObj())
             v->setIsInvalid(true);
         throw;
     }
+}
+
+void CKXPParser::setEvaluationMode(EvaluationMode mode)
+{
+    m_evaluationMode = mode;
+    dropProgram();
+}
+
+void CKXPParser::setVarSource(KXPVarSource *source)
+{
+    if (source == m_varSource)
+        return;
+    m_varSource = source;
+    dropProgram();
+}
+
+void CKXPParser::dropProgram()
+{
+    m_program.reset();
+    m_treeEvaluations = 0;
+    m_programRefused = false;
+}
+
+KXPProgram *CKXPParser::program()
+{
+    if (m_evaluationMode == emTree)
+        return nullptr;
+    if (m_program) {
+        if (m_program->current())
+            return m_program.get();
+        // A node the program reads has changed: compile the tree as it is now.
+        m_program.reset();
+        m_programRefused = false;
+    }
+    if (m_programRefused)
+        return nullptr;
+    // A tree evaluated once is not worth compiling.
+    if (m_evaluationMode == emAuto && ++m_treeEvaluations < 2)
+        return nullptr;
+    m_program = KXPProgram::compile(m_root, m_varSource);
+    m_programRefused = !m_program;
+    return m_program.get();
 }
 
 void CKXPParser::traverse(int32_t order, IKXPNodeVisitor *visitor, int32_t userData)
@@ -1226,6 +1290,7 @@ void CKXPParser::optimize()
     if (!m_root)
         return;
     NodeRef keep(m_root);
+    dropProgram();
     KXPOptimizer optimizer(m_engine->functionCenterObj(), m_engine->dataTypeCenterObj(), m_engine->ansiNulls());
     CKXPCustomNode *simplified = optimizer.optimize(m_root);
     setRootObj(simplified);
@@ -1260,6 +1325,7 @@ void CKXPParser::setRootObj(CKXPCustomNode *node)
 {
     if (node == m_root)
         return;
+    dropProgram();
     if (node) {
         node->AddRef();
         node->setParentObj(nullptr);

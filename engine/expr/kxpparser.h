@@ -6,10 +6,14 @@
 #include "kxpparserinterfaces.h"
 #include <QChar>
 #include <QString>
+#include <memory>
 
 class CKXPEngine;
 class CKXPCustomNode;
 class CKXPCustomData;
+class KXPProgram;
+class KXPVarSource;
+class KXPVarReader;
 
 class CKXPCustomParser : public KInterfaceObject {
 public:
@@ -62,6 +66,24 @@ public:
     CKXPCustomNode *rootObj() const { return m_root; }
     bool typesResolved() const { return m_typesResolved; }
 
+    // How evaluate computes the tree: compiled from the second evaluation of a bound tree on
+    // (the default), always through the nodes, or compiled from the first evaluation on.
+    enum EvaluationMode { emAuto = 0, emTree = 1, emCompiled = 2 };
+    void setEvaluationMode(EvaluationMode mode);
+    EvaluationMode evaluationMode() const { return m_evaluationMode; }
+    // The mode parsers made from now on start with (emAuto unless a test changes it).
+    static void setDefaultEvaluationMode(EvaluationMode mode);
+    static EvaluationMode defaultEvaluationMode();
+    // Whether the last evaluation ran a compiled program.
+    bool ranCompiled() const { return m_ranCompiled; }
+    // The binder of variables to the places their values live for programs compiled from now
+    // on (not counted, not copied by clone), and the reader of those places for the
+    // evaluations until it is set again (not counted).
+    void setVarSource(KXPVarSource *source);
+    KXPVarSource *varSource() const { return m_varSource; }
+    KXPVarReader *varReader() const { return m_varReader; }
+    void setVarReader(KXPVarReader *reader) { m_varReader = reader; }
+
     // Deepest nesting of parentheses and argument lists a text may have; deeper texts, and texts
     // whose tree would be taller than the node walks accept, are refused.
     static constexpr int maxNestingDepth = 256;
@@ -77,6 +99,9 @@ private:
     };
 
     void bindTree(IKXPQueryVarDataTypeEvent *event, void *context, IKXPNodeMapInfos *nodeMapInfos);
+    // The program to run for the present tree, compiled when it is due; null for the tree.
+    KXPProgram *program();
+    void dropProgram();
 
     CKXPEngine *m_engine = nullptr;
     CKXPCustomNode *m_root = nullptr;
@@ -87,4 +112,11 @@ private:
     QChar m_notePrefix;
     QChar m_noteSuffix;
     bool m_typesResolved = false;
+    std::unique_ptr<KXPProgram> m_program;
+    KXPVarSource *m_varSource = nullptr;
+    KXPVarReader *m_varReader = nullptr;
+    EvaluationMode m_evaluationMode = emAuto;
+    int m_treeEvaluations = 0;
+    bool m_programRefused = false;
+    bool m_ranCompiled = false;
 };

@@ -41,6 +41,9 @@ public:
     CKXPCustomData *createNewData() override { return new CKXPIntegerData; }
     bool doCompareEqual(CKXPCustomData *other) override;
 
+    // The stored payload whatever the flags say, for compiled programs.
+    int64_t payload() const { return m_value; }
+
 private:
     int64_t m_value = 0;
 };
@@ -61,6 +64,9 @@ public:
     void assignObj(CKXPCustomData *source) override;
     CKXPCustomData *createNewData() override { return new CKXPInt64Data; }
     bool doCompareEqual(CKXPCustomData *other) override;
+
+    // The stored payload whatever the flags say, for compiled programs.
+    int64_t payload() const { return m_value; }
 
 private:
     int64_t m_value = 0;
@@ -100,6 +106,9 @@ public:
     void assignObj(CKXPCustomData *source) override;
     CKXPCustomData *createNewData() override { return new CKXPFloatData; }
     bool doCompareEqual(CKXPCustomData *other) override;
+
+    // The stored payload whatever the flags say, for compiled programs.
+    double payload() const { return m_value; }
 
 private:
     double m_value = 0.0;

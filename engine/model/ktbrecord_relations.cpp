@@ -29,7 +29,9 @@
 #include "ktbmacrodefs.h"
 #include "ktbmacroconditionparser.h"
 #include "ktbvariables.h"
+#include "kxpparser.h"
 #include "kxpparserinterfaces.h"
+#include "kxpprogram.h"
 #include "kxpoperatornodeinterfaces.h"
 #include <QSet>
 #include <memory>
@@ -367,6 +369,67 @@ bool CKTBRecord::isAncestorOf(IKTBRecord *other, const QString &path)
 // ---------------------------------------------------------------------------------------------
 // Evaluation
 
+namespace {
+// Reads the fields an expression's compiled program binds straight from the records they
+// live in, as the provider values the record would hand the expression would read them: no
+// field object, provider binding or lock per variable.
+class RecordFieldReader final : public KXPVarReader {
+public:
+    RecordFieldReader(CKTBRecord *record, CKTBParser *parser) : m_record(record), m_parser(parser) {}
+
+    bool readVar(int32_t slot, uint8_t varType, uint8_t read, KXPProgram::Reg &r) override
+    {
+        if (slot < 0 || slot >= m_parser->refInfoCount())
+            return false;
+        CKTBRefVarInfo *ref = m_parser->refVarInfos(slot);
+        if (ref->kind() != rkField)
+            return false;
+        CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+        CKTBRecord *record = m_record->resolveRecord(ref);
+        if (!record || !fs) {
+            // The value stays without a provider: null.
+            r.action = KXPProgram::actNull;
+            r.i = 0;
+            return true;
+        }
+        // Anything else the record's field object would answer differently is left to it.
+        if (fs->dataType() == dtTable || fs->tableSchemaObject() != record->tableSchema() ||
+            !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(fs->dataType())), read))
+            return false;
+        if (record->isInvalid(fs)) {
+            r.action = KXPProgram::actInvalid;
+            return true;
+        }
+        if (record->isFieldNull(fs)) {
+            r.action = KXPProgram::actNull;
+            r.i = 0;
+            return true;
+        }
+        r.action = KXPProgram::actValue;
+        const bool wide = varType == edtInt64Provider;
+        switch (read) {
+        case KXPProgram::rdFloat:
+            if (varType == edtIntegerProvider)
+                r.f = double(record->fieldAsInteger(fs));
+            else if (wide)
+                r.f = double(record->fieldAsInt64(fs));
+            else
+                r.f = record->fieldAsFloat(fs);
+            break;
+        case KXPProgram::rdInteger:
+            r.i = wide ? int64_t(int32_t(record->fieldAsInt64(fs))) : int64_t(record->fieldAsInteger(fs));
+            break;
+        default: r.i = record->fieldAsInt64(fs); break;
+        }
+        return true;
+    }
+
+private:
+    CKTBRecord *m_record;
+    CKTBParser *m_parser;
+};
+} // namespace
+
 IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
 {
     IKXPParser *engineParser = parser ? parser->engineParser() : nullptr;
@@ -384,16 +447,24 @@ IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
     CKTBTempProviderList *held = context && !ktbThreadProviderHold() ? context->tempProviders() : nullptr;
     if (held)
         held->beginHold();
+    // A compiled program reads the parser's plain field references through the reader.
+    CKXPParser *engineObject = parser->engineParserObj();
+    engineObject->setVarSource(parser);
+    RecordFieldReader reader(this, parser);
+    KXPVarReader *previousReader = engineObject->varReader();
+    engineObject->setVarReader(&reader);
     try {
         engineParser->setOnQueryVarValue(static_cast<IKXPQueryVarValueEvent *>(this));
         engineParser->setQueryVarValueContext(parser);
         engineParser->evaluate(nullptr, nullptr, nullptr);
     } catch (...) {
+        engineObject->setVarReader(previousReader);
         engineParser->setOnQueryVarValue(nullptr);
         if (held)
             held->endHold();
         throw;
     }
+    engineObject->setVarReader(previousReader);
     engineParser->setOnQueryVarValue(nullptr);
     if (held)
         held->endHold();

@@ -591,6 +591,31 @@ void CKTBParser::queryVarValue(IKXPVarNode *node, void *context)
     node->setAsVariant(provider->asVariant());
 }
 
+bool CKTBParser::providerFieldReads(uint8_t type, int category, uint8_t read)
+{
+    const bool integer = category == dcInteger, wide = category == dcInteger || category == dcInt64;
+    switch (type) {
+    case edtIntegerProvider: return read == KXPProgram::rdInt64 ? wide : integer;
+    case edtInt64Provider: return wide;
+    case edtFloatProvider:
+    case edtDateTimeProvider:
+        return read == KXPProgram::rdFloat && (wide || category == dcFloat || category == dcDateTime);
+    default: return false;
+    }
+}
+
+int32_t CKTBParser::bindVar(CKXPVarNode *node, uint8_t read)
+{
+    CKTBRefVarInfo *ref = nodeRef(static_cast<IKXPNode *>(static_cast<CKXPCustomNode *>(node)));
+    if (!ref || ref->kind() != rkField)
+        return -1;
+    CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+    if (!field || field->dataType() == dtTable)
+        return -1;
+    const int category = dataTypeCategory(KTBDataType(field->dataType()));
+    return providerFieldReads(node->dataType(), category, read) ? node->tag() : -1;
+}
+
 void CKTBParser::translateToken(IKXPNode *node, QString &token, int32_t)
 {
     CKTBRefVarInfo *ref = nodeRef(node);

@@ -4,6 +4,7 @@
 #include "kinterfaceobject.h"
 #include "kxpnodeinterfaces.h"
 #include "kxpparserinterfaces.h"
+#include "kxpprogram.h"
 #include <QMutex>
 #include <QString>
 #include <utility>
@@ -58,7 +59,8 @@ class CKTBParser : public CKTBExprParser,
                    public IKXPQueryConstValueEvent,
                    public IKXPTransTokenEvent,
                    public IKXPQueryVarDataTypeEvent,
-                   public IKXPQueryVarValueEvent {
+                   public IKXPQueryVarValueEvent,
+                   public KXPVarSource {
 public:
     explicit CKTBParser(IKXPEngine *engine);
     CKTBParser();
@@ -111,6 +113,14 @@ public:
     void onTransToken(IKXPNode *node, QString &token, int32_t argument) override;
     void onQueryVarDataType(IKXPVarNode *node, uint8_t &dataType, void *context) override;
     void onQueryVarValue(IKXPVarNode *node, void *context) override;
+
+    // KXPVarSource: a field reference read as a provider of a type its field's value reads as
+    // without conversion errors is bound to its reference index, for record evaluations to
+    // read the field's stored value in place of a provider object.
+    int32_t bindVar(CKXPVarNode *node, uint8_t read) override;
+    // Whether a provider value of type reads a field of the value category with the kernel's
+    // getter read without raising.
+    static bool providerFieldReads(uint8_t type, int category, uint8_t read);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

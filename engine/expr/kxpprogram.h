@@ -1,0 +1,121 @@
+#pragma once
+// The compiled form of a bound expression tree: the operator nodes whose operators declare a
+// kernel become typed steps over a register array, chosen once from the operand types; every
+// other node (variables, constants, functions, operators without a kernel) stays a leaf the
+// program asks for its value through the tree. Results, null and invalid rules, the order in
+// which operands are evaluated and the errors are those of the tree; only the intermediate
+// values live in the program instead of the nodes, and the root's value object receives the
+// result.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CKXPCustomNode;
+class CKXPCustomData;
+class CKXPVarNode;
+class KXPVarSource;
+class KXPVarReader;
+struct IKXPDataTypeCenter;
+
+// Kernels an operator may declare through CKXPFunctionBase::programKernel. F: Float operands
+// read as asFloat; I: Integer read as asInteger (Multiply as asInt64); L: Int64 read as asInt64.
+enum KXPKernel : int32_t {
+    kxkNone = 0,
+    kxkAddF, kxkSubF, kxkMulF, kxkDivF, kxkNegF, kxkPosF,
+    kxkAddI, kxkSubI, kxkMulI, kxkNegI, kxkPosI,
+    kxkAddL, kxkSubL, kxkMulL, kxkNegL, kxkPosL,
+    kxkCount
+};
+
+// Every compiled program made before this call compiles again before it runs next: a node it
+// reads changed its operands, operator or value object, or an operator changed its centre.
+void kxpProgramsOutdated();
+
+class KXPProgram {
+public:
+    // What a register's last step did, and how a kernel reads its operands (the getter the
+    // tree's operator calls: asFloat, asInteger or asInt64).
+    enum Action : uint8_t { actValue = 0, actNull = 1, actInvalid = 2 };
+    enum Read : uint8_t { rdFloat = 1, rdInteger = 2, rdInt64 = 3 };
+
+    // The program of the tree under root, or null when the root itself has no kernel (the
+    // tree is as fast) or the tree is too deep. Variables source binds are read through the
+    // reader run is given, the others through their nodes.
+    static std::unique_ptr<KXPProgram> compile(CKXPCustomNode *root, KXPVarSource *source = nullptr);
+    ~KXPProgram();
+
+    // False once a node the program reads has changed; such a program must not run.
+    bool current() const;
+    // Evaluates the tree; the root's value object holds the result. Raises what the tree raises.
+    void run(KXPVarReader *reader = nullptr);
+
+    // The number of steps and of kernel steps (for tests).
+    int stepCount() const { return int(m_steps.size()); }
+    int kernelCount() const { return m_kernels; }
+
+    struct Reg {
+        union {
+            double f;
+            int64_t i;
+        };
+        uint8_t type;       // edtFloat, edtInteger or edtInt64
+        uint8_t action;     // an Action
+        bool unassigned;    // a leaf read whose node had no value assigned
+    };
+    struct Step {
+        uint8_t code;
+        uint8_t read;       // leaves: how the value object is read
+        uint8_t varType;    // bound variables: the node's type
+        int32_t slot;       // bound variables: the source's slot
+        int32_t dst;
+        int32_t a;
+        int32_t b;          // jumps: the step to continue at
+        // When this step's result is invalid, so is skipReg's, and the run goes on at skipTo
+        // (the right operand of a binary kernel is not evaluated after an invalid left one).
+        int32_t skipTo;
+        int32_t skipReg;
+        CKXPCustomNode *node;
+        CKXPCustomData *data;
+    };
+
+private:
+    KXPProgram() = default;
+    int compileNode(CKXPCustomNode *node, int depth);
+    int addLeaf(CKXPCustomNode *node, uint8_t read);
+    void writeRoot();
+
+    std::vector<Step> m_steps;
+    // Plain constants are read into their registers before the steps run.
+    std::vector<Step> m_constants;
+    std::vector<Reg> m_regs;
+    CKXPCustomNode *m_root = nullptr;
+    CKXPCustomData *m_rootData = nullptr;
+    uint8_t m_rootWrite = 0;
+    IKXPDataTypeCenter *m_center = nullptr; // the kernels' centre, not counted
+    KXPVarSource *m_source = nullptr;
+    uint64_t m_generation = 0;
+    int m_kernels = 0;
+    bool m_failed = false;
+};
+
+// Binds variables of a tree to the places their values live, when the program is compiled.
+class KXPVarSource {
+public:
+    // The slot of a variable node the source's readers read directly for a kernel reading it
+    // with read, or -1: the program asks the node.
+    virtual int32_t bindVar(CKXPVarNode *node, uint8_t read) = 0;
+
+protected:
+    ~KXPVarSource() = default;
+};
+
+// Reads bound variables during one evaluation.
+class KXPVarReader {
+public:
+    // Fills r as the variable's node would be read after its evaluation (flags, and the
+    // answer of the getter read names when valid); false leaves the variable to its node.
+    virtual bool readVar(int32_t slot, uint8_t varType, uint8_t read, KXPProgram::Reg &r) = 0;
+
+protected:
+    ~KXPVarReader() = default;
+};
