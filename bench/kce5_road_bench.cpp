@@ -2,7 +2,14 @@
 // engine loading the same 21 model files: unpacking and the project tree, the query of every
 // unit, the template reply of thousands of elements read, the bill calculator and the zipped
 // upload bodies, without network. Fixture: make bench writes build/fixtures/pricing/large.KCE5
-// and large-reply.json.
+// and its two replies.
+//   engine:large           the reply as a real template is: each bill element's keys select a
+//                          bounded share of the items (220 of 50,000), some ten thousand relations.
+//   engine:large-allitems  every bill element's keys also select every item (the key "0"), so
+//                          millions of relations and about a gigabyte of upload text.
+// The first iteration of each case also checks, outside the timing, that the bodies are the
+// job's documents as QJsonDocument writes them (only the relations' fresh ids differ); for the
+// all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes.
 #include "benchratio.h"
 
 #include "calc/kcalculator.h"
@@ -22,6 +29,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -29,6 +37,7 @@ namespace {
 
 const QString kLarge = QStringLiteral(KMX_FIXTURE_DIR "/pricing/large.KCE5");
 const QString kReply = QStringLiteral(KMX_FIXTURE_DIR "/pricing/large-reply.json");
+const QString kReplyAllItems = QStringLiteral(KMX_FIXTURE_DIR "/pricing/large-reply-allitems.json");
 
 QCoreApplication &app()
 {
@@ -39,19 +48,33 @@ QCoreApplication &app()
     return instance;
 }
 
-void road(benchmark::State &state)
+QByteArray withoutFreshIds(const QByteArray &text)
+{
+    static const QRegularExpression id(QStringLiteral("\"bqindexid\":\"[0-9a-f-]{36}\""));
+    return QString::fromUtf8(text).replace(id, QStringLiteral("\"bqindexid\":\"\"")).toUtf8();
+}
+
+// False when a body is not its document's text.
+bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
+{
+    return withoutFreshIds(results.body(false)) ==
+               withoutFreshIds(QJsonDocument(results.document()).toJson(QJsonDocument::Compact)) &&
+           project.body(false) == QJsonDocument(project.document()).toJson(QJsonDocument::Compact);
+}
+
+void road(benchmark::State &state, const QString &replyPath, bool check)
 {
     app();
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
     // is never waited for.
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
-    QFile replyFile(kReply);
+    QFile replyFile(replyPath);
     if (!replyFile.open(QIODevice::ReadOnly)) {
         state.SkipWithError("make bench writes the large fixture");
         return;
     }
     const QJsonObject reply = QJsonDocument::fromJson(replyFile.readAll()).object();
-    qint64 bodyBytes = 0;
+    qint64 bodyBytes = 0, results = 0, relations = 0;
     for (auto _ : state) {
         auto worker = std::make_unique<KDoKCE5File>(QStringList{kLarge});
         const QString uuid = worker->uuid();
@@ -70,10 +93,20 @@ void road(benchmark::State &state)
         }
         job->matchResult->floorarea = 50000;
         std::unique_ptr<KCalculator>(createCalculator(uuid))->run();
-        KMatchingCalcResults results(uuid);
+        KMatchingCalcResults matched(uuid);
         KUploadDatas project(uuid, kwebreq::NoRequest());
-        bodyBytes = zipData(QJsonDocument(results.document()).toJson(QJsonDocument::Compact)).size() +
-                    zipData(QJsonDocument(project.document()).toJson(QJsonDocument::Compact)).size();
+        bodyBytes = matched.body().size() + project.body().size();
+        results = job->matchResult->results.size();
+        relations = job->matchResult->bqRelations.size();
+        if (check) {
+            state.PauseTiming();
+            if (!sameAsDocuments(matched, project)) {
+                state.SkipWithError("an upload body is not its document");
+                return;
+            }
+            check = false;
+            state.ResumeTiming();
+        }
         const QString folder = worker->tempDir();
         worker.reset();
         QCoreApplication::processEvents();
@@ -83,6 +116,8 @@ void road(benchmark::State &state)
         g_lstBQNormal.clear();
     }
     state.counters["upload_bytes"] = double(bodyBytes);
+    state.counters["results"] = double(results);
+    state.counters["relations"] = double(relations);
 }
 
 void load(benchmark::State &state)
@@ -114,7 +149,12 @@ void load(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(road)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, realistic, kReply, true)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(load)->Name("loadfiles:large")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"))
+    ->Name("engine:large-allitems")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(load)->Name("loadfiles:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) { return benchratio::main(argc, argv); }

@@ -3,6 +3,7 @@
 #include "compare/kcomparedatasource.h"
 #include "compare/kcompareprogress.h"
 #include "service/kcentrerelay.h"
+#include "service/kjsontext.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
@@ -73,6 +74,44 @@ QJsonObject elementRow(const KMatchResultChildRecord *e, const QString &projectI
     if (withRemark)
         row.insert(QStringLiteral("remark"), e->remark);
     return row;
+}
+
+// The rows below as text, keys in the sorted order of the QJsonObject forms above.
+void writeElement(kce5::KJsonText &w, const KMatchResultChildRecord *e, const QString &categoryCode2)
+{
+    w.beginObject();
+    w.field("commonprojcategoryid", categoryCode2);
+    w.field("denominator", e->denominator);
+    w.field("denominatorvalue", e->denominatorvalue);
+    w.field("mciprojpbselementid", e->mciprojpbselementid);
+    w.field("mcisingleprojid", e->mcisingleprojid);
+    w.field("measurecode", e->measurecode);
+    w.field("measurevalue", e->measurevalue);
+    w.field("modeltype", e->modeltype);
+    w.field("othervalue1", e->othervalue1);
+    w.field("othervalue2", e->othervalue2);
+    w.field("pbselementcode", e->pbselementcode);
+    w.field("pbselementname", e->pbselementname);
+    w.field("percent", e->percent);
+    w.field("remark", e->remark);
+    w.field("tradeflag", e->tradeflag);
+    w.field("unit", e->unit);
+    w.field("unitindex", e->unitindex);
+    w.endObject();
+}
+
+void beginTable(kce5::KJsonText &w)
+{
+    w.beginObject();
+    w.key(QLatin1String("data"));
+    w.beginArray();
+}
+
+void endTable(kce5::KJsonText &w, const char *name)
+{
+    w.endArray();
+    w.field("tbname", QString::fromLatin1(name));
+    w.endObject();
 }
 
 } // namespace
@@ -218,14 +257,94 @@ QJsonArray KMatchingCalcResults::document()
                       table("kmxbqindex", relations), table("kmxcsxmitem", items)};
 }
 
+QByteArray KMatchingCalcResults::body(bool zipped)
+{
+    m_pThreadData = threadData(m_strUUID);
+    if (!m_pThreadData || !m_pThreadData->matchResult || !m_pThreadData->queryData)
+        return QByteArray();
+    KMatchResult *m = m_pThreadData->matchResult;
+    m_strCategoryCode2 = m->categorycode2;
+    QString unit;
+    const QString denominator = categoryInfo(m->categorycode1, unit);
+    const bool save = autoSave();
+    m_pThreadData->autoSave = save;
+
+    kce5::KJsonText w(zipped);
+    w.beginArray();
+    beginTable(w);
+    w.beginObject();
+    w.field("bqcalcrulename", m->bqcalcrulename);
+    w.field("bqversion", m->bqversion);
+    w.field("categorycode1", m->categorycode1);
+    w.field("categorycode2", m->categorycode2);
+    w.field("clientversion", m->clientversion);
+    w.field("datasource", 0);
+    w.field("denominator", denominator);
+    w.field("denominatorunit", unit);
+    w.field("entersource", 1);
+    w.field("filetype", m->filetype);
+    w.field("floorarea", m->floorarea);
+    w.field("mcisingleprojid", m->mcisingleprojid);
+    w.field("modelid5", m->modelid5);
+    w.field("modelid6", m->modelid6);
+    w.field("name", changeHttpCode(m->name));
+    w.field("normcalcrulename", m->normcalcrulename);
+    w.field("projecttype", m->projecttype);
+    w.field("projstatus", save ? 2 : 1);
+    w.field("province", changeHttpCode(m->province));
+    w.field("tenantid", tenantId());
+    w.field("unitprice", m->unitprice);
+    w.field("usecompare", 0);
+    w.endObject();
+    endTable(w, "tb_mcisingleproj");
+
+    beginTable(w);
+    for (const KMatchResultChildRecord *e : qAsConst(m->results))
+        if (e)
+            writeElement(w, e, m_strCategoryCode2);
+    endTable(w, "tb_mciprojpbselement");
+
+    beginTable(w);
+    for (const KMatchBQRelationRecord *r : qAsConst(m->bqRelations))
+        if (r) {
+            w.beginObject();
+            w.field("bqindexid", setCommonUuid());
+            w.field("bqitemid", r->bqItemUuid);
+            w.field("mciprojpbselementid", r->mciprojpbselementid);
+            w.endObject();
+        }
+    endTable(w, "kmxbqindex");
+
+    beginTable(w);
+    for (const KMeasureItemRecord *i : qAsConst(m_pThreadData->queryData->measureItems))
+        if (i) {
+            w.beginObject();
+            w.field("NormAmount", i->normAmount);
+            w.field("amount", i->amount);
+            w.field("code", i->code);
+            w.field("description", changeHttpCode(i->description));
+            w.field("elementcode", i->levelCode);
+            w.field("itemid", i->uuid);
+            w.field("projid", m_strUUID);
+            w.field("quantity", i->quantity);
+            w.field("rate", i->rate);
+            w.field("spec", i->spec);
+            w.field("unit", i->unit);
+            w.endObject();
+        }
+    endTable(w, "kmxcsxmitem");
+    w.endArray();
+    return w.finish();
+}
+
 void KMatchingCalcResults::uploadData()
 {
-    const QJsonArray tables = document();
-    if (tables.isEmpty()) {
+    KThreadData *data = threadData(m_strUUID);
+    if (!data || !data->matchResult || !data->queryData) {
         done();
         return;
     }
-    const QByteArray body = zipData(QJsonDocument(tables).toJson(QJsonDocument::Compact));
+    const QByteArray body = this->body();
     m_pManager = new QNetworkAccessManager(this);
     QNetworkReply *reply =
         kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")), body, this);
@@ -313,6 +432,49 @@ QJsonArray KUploadDatas::document() const
     return QJsonArray{table("user_kcestructnode", nodes), table("user_kcebqitem", items)};
 }
 
+QByteArray KUploadDatas::body(bool zipped) const
+{
+    KThreadData *data = threadData(m_strUUID);
+    if (!data || !data->queryData)
+        return QByteArray();
+    kce5::KJsonText w(zipped);
+    w.beginArray();
+    beginTable(w);
+    for (const KBidnodeRecord *n : qAsConst(data->queryData->bidNodeRecords))
+        if (n) {
+            w.beginObject();
+            w.field("amount", n->amount);
+            w.field("kceprojid", m_strUUID);
+            w.field("kcestructnodeid", n->uuid);
+            w.field("nodename", n->nodeName);
+            w.field("nodetype", n->nodeType);
+            w.field("normdbid", n->normDbId);
+            w.endObject();
+        }
+    endTable(w, "user_kcestructnode");
+    beginTable(w);
+    for (const KBQItemRecord *b : qAsConst(data->queryData->billItems))
+        if (b) {
+            w.beginObject();
+            w.field("amount", b->amount);
+            w.field("bqitemcode", b->code9);
+            w.field("bqitemtype", b->bqItemType);
+            w.field("code", b->code);
+            w.field("description", b->description);
+            w.field("kcebqitemid", b->uuid);
+            w.field("kceprojid", m_strUUID);
+            w.field("kcestructnodeid", b->bidNodeUuid);
+            w.field("quantity", b->quantity);
+            w.field("rate", b->rate);
+            w.field("spec", b->spec);
+            w.field("unit", b->unit);
+            w.endObject();
+        }
+    endTable(w, "user_kcebqitem");
+    w.endArray();
+    return w.finish();
+}
+
 void KUploadDatas::UploadDatas()
 {
     KThreadData *data = threadData(m_strUUID);
@@ -328,7 +490,7 @@ void KUploadDatas::UploadDatas()
         done();
         return;
     }
-    const QByteArray body = zipData(QJsonDocument(document()).toJson(QJsonDocument::Compact));
+    const QByteArray body = this->body();
     m_pManager = new QNetworkAccessManager(this);
     m_pReply =
         kwebreq::post(m_pManager, kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")), body, this);

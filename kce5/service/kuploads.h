@@ -49,9 +49,12 @@ public:
     explicit KMatchingCalcResults(const QString &uuid, QObject *parent = nullptr);
     ~KMatchingCalcResults() override;
     void uploadData();
-    // The four tables as uploadData sends them (before compression); empty without the job's
+    // The four tables, the form uploadData's body is written in; empty without the job's
     // records.
     QJsonArray document();
+    // What uploadData sends: the four tables written as compact JSON text, zipped unless asked
+    // otherwise; empty without the job's records. Every call gives the relations fresh ids.
+    QByteArray body(bool zipped = true);
     void evaluate(const kwebreq::Reply &reply);
 
 Q_SIGNALS:
@@ -82,8 +85,11 @@ public:
     // Makes no request (tests and fuzz targets).
     KUploadDatas(const QString &uuid, kwebreq::NoRequest, QObject *parent = nullptr);
     ~KUploadDatas() override;
-    // The two tables as sent (before compression).
+    // The two tables, the form the body is written in.
     QJsonArray document() const;
+    // What the upload sends: the two tables as compact JSON text, zipped unless asked otherwise;
+    // empty without the job's query data.
+    QByteArray body(bool zipped = true) const;
     void evaluate(const kwebreq::Reply &reply);
 
 Q_SIGNALS:

@@ -19,12 +19,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -133,6 +138,28 @@ std::string withoutFreshIds(QJsonArray tables)
         tables[t] = table;
     }
     return QJsonDocument(tables).toJson(QJsonDocument::Indented).toStdString();
+}
+
+// The text with the relations' fresh ids blanked; each must be a version-4 uuid of its own.
+QByteArray withoutFreshIds(QByteArray text, int *count)
+{
+    static const QRegularExpression id(QStringLiteral(
+        "\"bqindexid\":\"([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})\""));
+    QSet<QString> ids;
+    QString s = QString::fromUtf8(text);
+    for (auto it = id.globalMatch(s); it.hasNext();)
+        ids.insert(it.next().captured(1));
+    *count = s.count(QStringLiteral("\"bqindexid\":"));
+    EXPECT_EQ(ids.size(), *count);
+    return s.replace(id, QStringLiteral("\"bqindexid\":\"\"")).toUtf8();
+}
+
+QByteArray unzipped(const QByteArray &zipped, int size)
+{
+    QByteArray framed(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        framed[i] = char(uint(size) >> (24 - 8 * i));
+    return qUncompress(framed + zipped);
 }
 
 } // namespace
@@ -303,6 +330,53 @@ TEST(ServiceUploads, ProjectData)
         kst::spin(50);
         EXPECT_EQ(next.count(), 1);
     }
+}
+
+// The bodies are their documents as Qt would write them (fields, order, escapes, numbers), zipped
+// or not; the relations get fresh ids.
+TEST(ServiceUploads, BodiesAreTheirDocumentsAsText)
+{
+    kst::app();
+    Tenant tenant(QStringLiteral("t-\"1\""), true);
+    kst::Job job;
+    fillResults(job);
+    KMatchResult *m = job.data()->matchResult;
+    m->name = QStringLiteral("A\t\"B\"\n\\ \x01 ") + QString::fromUcs4(U"\U0001F600") + QChar(0xd800);
+    m->unitprice = 1e20;
+    m->floorarea = std::numeric_limits<double>::quiet_NaN();
+    m->results.at(0)->measurevalue = 9007199254740993.0;
+    m->results.at(0)->percent = std::numeric_limits<double>::infinity();
+    m->results.at(1)->remark = QStringLiteral("FBFX:1\x1f\u2028");
+    m->results.at(1)->othervalue1 = -0.0;
+    m->results.at(1)->othervalue2 = 1e-7;
+    for (KMeasureItemRecord *i : qAsConst(job.data()->queryData->measureItems))
+        i->description = QStringLiteral("脚手架 \"/\" \x7f");
+    for (KBQItemRecord *b : qAsConst(job.data()->queryData->billItems)) {
+        b->spec = QString(QChar(0xdc00)) + QStringLiteral("\r\b\f");
+        b->amount = 18446744073709551616.0;
+        b->rate = 1.0 / 3;
+    }
+    (*job.data()->queryData->bidNodeRecords.begin())->nodeName = QStringLiteral("单位\\工程");
+
+    KMatchingCalcResults match(job.uuid());
+    const QByteArray expected = QJsonDocument(match.document()).toJson(QJsonDocument::Compact);
+    int relations = 0, sent = 0;
+    const QByteArray text = match.body(false);
+    EXPECT_EQ(withoutFreshIds(text, &sent), withoutFreshIds(expected, &relations));
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(relations, 2);
+    const QByteArray zipped = match.body();
+    EXPECT_EQ(withoutFreshIds(unzipped(zipped, text.size()), &sent), withoutFreshIds(expected, &relations));
+    EXPECT_TRUE(job.data()->autoSave);
+
+    KUploadDatas project(job.uuid(), kwebreq::NoRequest{});
+    const QByteArray projectText = QJsonDocument(project.document()).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(project.body(false), projectText);
+    EXPECT_EQ(project.body(), zipData(projectText));
+
+    KMatchingCalcResults none(QStringLiteral("no-such-job"));
+    EXPECT_TRUE(none.body().isEmpty());
+    EXPECT_TRUE(KUploadDatas(QStringLiteral("no-such-job"), kwebreq::NoRequest{}).body().isEmpty());
 }
 
 TEST(ServiceUploads, SingleProjectForm)

@@ -1,0 +1,61 @@
+#pragma once
+// Compact JSON text written as it is made, byte for byte what QJsonDocument::toJson(Compact)
+// gives for the same values: the large upload bodies never become QJsonObjects, and zipped they
+// never exist whole as text. QJsonObject keeps its keys sorted, so callers give keys in that
+// order.
+#include "kdokce5file_global.h"
+
+#include <QByteArray>
+#include <QLatin1String>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QString;
+
+namespace kce5 {
+
+class KDOKCE5FILE_EXPORT KJsonText {
+public:
+    // Zipped, the text goes through one zlib stream as it grows (the bytes zipData gives for the
+    // whole text); otherwise it is kept.
+    explicit KJsonText(bool zipped = false);
+    ~KJsonText();
+    KJsonText(const KJsonText &) = delete;
+    KJsonText &operator=(const KJsonText &) = delete;
+
+    void beginArray();
+    void endArray();
+    void beginObject();
+    void endObject();
+    // A plain ASCII key (no escaping).
+    void key(QLatin1String name);
+    void value(const QString &text);
+    // Numbers go through double as in QJsonValue: above 2^53 integers lose their low digits.
+    void value(double number);
+    void value(int number) { value(double(number)); }
+
+    template <typename T>
+    void field(const char *name, const T &v)
+    {
+        key(QLatin1String(name));
+        value(v);
+    }
+
+    // The text or the zlib stream; empty when compression failed. Ends the writer.
+    QByteArray finish();
+
+private:
+    void separate();
+    void drain(bool last);
+
+    std::string m_text;
+    // One entry per open container: whether it holds a value yet.
+    std::vector<char> m_filled;
+    bool m_afterKey = false;
+    struct Zip;
+    std::unique_ptr<Zip> m_zip;
+};
+
+} // namespace kce5
