@@ -35,7 +35,10 @@ inline void initApplication()
         QDir().mkpath(scratch.filePath(QStringLiteral("run")));
         QFile::setPermissions(scratch.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    static QApplication app(argc, argv);
+    // Never destroyed: the platform's font caches are freed with the process, not with the
+    // application, and would read as leaks.
+    static QApplication *app = new QApplication(argc, argv);
+    Q_UNUSED(app);
 }
 
 // The body of the stand-in's comparison-model reply.
