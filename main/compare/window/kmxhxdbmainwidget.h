@@ -20,6 +20,8 @@ public:
 
     KDiffViewTest *diffView() const { return m_diff; }
     QWidget *mainWindow() const { return m_main; }
+    // The host belongs to no comparison of the centre: its id is empty.
+    QString compareWinId() const { return QString(); }
 
     // Makes the comparison a window kind of the calculation page.
     static void registerFlowWindow();

@@ -1,0 +1,336 @@
+// The detail charts over the job data of a real comparison: three pricing files opened through the
+// job owner as comparison jobs, read, given their templates and calculated against the web-service
+// stand-in, then shown in the bar widget, the index detail and its quantity histogram.
+#include "kmxdetailtestsupport.h"
+
+#include "comparecentre/charts/kmxbarchart.h"
+#include "comparecentre/charts/kmxbarchartitem.h"
+#include "comparecentre/charts/kmxcharthistogramlayout.h"
+#include "comparecentre/charts/kmxcharttitlebar.h"
+#include "comparecentre/charts/kmxhistogramitem.h"
+#include "comparecentre/detail/kmxcomparebarwidget.h"
+#include "comparecentre/detail/kmxcompareindexdetail.h"
+#include "comparecentre/detail/kmxindexitem.h"
+#include "comparecentre/detail/kmxtradedatasource.h"
+#include "flows/kopenprojfile.h"
+#include "kpricingfixtures.h"
+#include "kwebservicestandin.h"
+#include "shell/readconfigfile.h"
+
+#include "compare/kcompareopen.h"
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "noticeboard/noticeboard.h"
+#include "service/kactionservice.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+using namespace detailtest;
+
+namespace {
+
+// The trade that the calculated price element and its quantity index belong to in the model the
+// stand-in serves for this test: its own fixtures, with both added under 建筑工程.
+const QString kTrade = QStringLiteral("建筑工程");
+const QString kQuantity = QStringLiteral("土方工程量");
+
+QString fixturesWithQuantities(const QTemporaryDir &dir)
+{
+    const QString from = QStringLiteral(KWS_FIXTURE_DIR);
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString to = dir.path() + path.mid(from.size());
+        QDir().mkpath(QFileInfo(to).path());
+        QFile::copy(path, to);
+    }
+    QFile file(dir.path() + QStringLiteral("/product/ndb-comparemodel.json"));
+    file.open(QIODevice::ReadOnly);
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray body = root.value("body").toArray();
+    // The calculated price element under the name and code the "13" bill standard gives it.
+    body.append(QJsonObject{{"pname", kTrade}, {"pbsname", "土石方工程"}, {"remark", ""}, {"modeltype", 1}, {"elementcode", "001001"},
+                            {"pbsname08", "土石方工程"}, {"pbsname13", "土石方工程"}, {"pbselementcode08", "0101"},
+                            {"pbselementcode13", "001001"}, {"ord", 2}});
+    body.append(QJsonObject{{"pname", kTrade}, {"pbsname", kQuantity}, {"remark", ""}, {"modeltype", 2}, {"elementcode", "001009"},
+                            {"pbsname08", kQuantity}, {"pbsname13", kQuantity}, {"pbselementcode08", "001001"},
+                            {"pbselementcode13", "001001"}, {"ord", 7}});
+    root.insert("body", body);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(QJsonDocument(root).toJson());
+    return dir.path();
+}
+
+bool spinUntil(const std::function<bool()> &done, int ms = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Answers the job owner's file dialog, once it lists every name, with those names.
+struct DialogAnswer {
+    bool answered = false;
+    explicit DialogAnswer(const QStringList &names)
+    {
+        auto *timer = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, names, tries] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QStringList listed;
+            if (auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView")); view && view->model())
+                for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                    listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+            bool all = true;
+            for (const QString &n : names)
+                all = all && listed.contains(n);
+            if (!all && ++*tries < 250)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            answered = true;
+            if (!all) {
+                dialog->reject();
+                return;
+            }
+            QStringList quoted;
+            for (const QString &n : names)
+                quoted << QLatin1Char('"') + n + QLatin1Char('"');
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        timer->start(20);
+    }
+};
+
+struct Owner {
+    KOpenProjFile *opener;
+    Owner()
+    {
+        // No extraction library is needed by comparison jobs.
+        g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
+        opener = new KOpenProjFile;
+        g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
+    }
+    ~Owner()
+    {
+        for (const QString &id : g_mapThread.keys()) {
+            if (QThread *t = g_mapThread.value(id))
+                t->quit();
+            g_lstDelThreadID.appendIfAbsent(id);
+        }
+        spinUntil([] {
+            for (QThread *t : g_mapThread.values())
+                if (t && !t->isFinished())
+                    return false;
+            return true;
+        }, 10000);
+        opener->deleteFinishedJobs();
+        opener->deleteFinishedComparisons();
+        g_lstDelThreadID.clear();
+        delete opener;
+    }
+};
+
+// The expected cells, from the records themselves: a trade's sum is that of the price records of
+// its elements.
+double priceSum(const KMatchResult *result, const QString &trade)
+{
+    KCompareModelManager *model = KCompareModelManager::getInstance();
+    double sum = 0;
+    for (const KMatchResultChildRecord *r : result->results) {
+        if (r->modeltype != 1)
+            continue;
+        const QString standard = model->getStandElementName(r->pbselementname, 1, result->bqEstiStyle);
+        if (model->getTradeNameByStdName(standard, 1) == trade)
+            sum += r->unitindex;
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
+{
+    initApplication();
+    if (!g_pNoticeBoard)
+        g_pNoticeBoard = new NoticeBoard;
+    QTemporaryDir scratch;
+    kcompareopen::setWorkRoot(scratch.filePath("calc"));
+    const QString savedAppPath = g_strAppPath;
+    // The jobs read the program's data beside it; no first-use files are there.
+    g_strAppPath = QCoreApplication::applicationDirPath();
+    // Read at start, as the program does, before the addresses point at the stand-in.
+    ReadConfigFile::getInstance();
+    QTemporaryDir fixtures;
+    KWebServiceStandin::Options options;
+    options.fixtureDir = fixturesWithQuantities(fixtures);
+    KWebServiceStandin standin(options);
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    g_strServerUrl = standin.productUrl();
+    g_strCheckNetUrl = g_strServerUrl;
+    kglobal::checkNetNow();
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-1");
+    g_mapProjCity.insert(kpricing::kRegion, kpricing::kProvince);
+
+    // The comparison model as the program loads it.
+    KCompareModelManager::freeInstance();
+    KCompareModelManager *model = KCompareModelManager::getInstance();
+    KActionService::getInstance()->addCompareModelObserver(model);
+    KActionService::getInstance()->loadCompareModel();
+    ASSERT_TRUE(spinUntil([&] { return !model->getTradeList().isEmpty(); }, 10000));
+    KActionService::getInstance()->removeCompareModelObserver(model);
+
+    // Three pricing files opened as one comparison by the job owner.
+    QTemporaryDir inputs;
+    const QStringList names{"甲.KCE5", "乙.KCE5", "丙.KCE5"};
+    const char *sources[] = {kpricing::kSample, kpricing::kSampleSingle, kpricing::kSample};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/") + QString::fromLatin1(sources[i]).section('/', -1),
+                                inputs.filePath(names.at(i))));
+    ReadConfigFile::getInstance()->setKCEPath(inputs.path());
+    QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openCompareFileOk);
+    QSignalSpy queried(g_pNoticeBoard, &NoticeBoard::sig_getCompareQueryDataOK);
+    QSignalSpy errors(g_pNoticeBoard, &NoticeBoard::sig_popOpenCompareFileError);
+    QSignalSpy steps(g_pNoticeBoard, &NoticeBoard::sig_sendCompareCalStepNum);
+    Owner owner;
+    {
+        DialogAnswer answer(names);
+        owner.opener->slot_openCompareFile();
+        ASSERT_TRUE(answer.answered);
+    }
+    ASSERT_EQ(opened.count(), 1);
+    const QString window = opened.at(0).at(0).toString();
+    ASSERT_TRUE(spinUntil([&] { return queried.count() == 3 || !errors.isEmpty(); }));
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.at(0).at(3).toString());
+
+    // The centre ticks every unit project, has the data read again, names the projects and gives
+    // their areas, then starts each calculation.
+    const KThreadDataHash *table = g_pMapCompareThreadData->value(window);
+    ASSERT_TRUE(table);
+    const QStringList jobIds = table->keys();
+    ASSERT_EQ(jobIds.size(), 3);
+    for (const QString &id : jobIds) {
+        for (KKCEFileData *file : qAsConst(table->value(id)->fileDatas))
+            for (KBidNodeData *node : qAsConst(file->bidNodes))
+                node->checked = true;
+        Q_EMIT g_pNoticeBoard->sig_nextGetCompareQueryData(window, id);
+    }
+    ASSERT_TRUE(spinUntil([&] { return queried.count() == 6 || !errors.isEmpty(); }));
+    ASSERT_TRUE(errors.isEmpty()) << "step " << errors.at(0).at(2).toInt() << " error " << errors.at(0).at(3).toInt();
+    for (int i = 0; i < 3; ++i) {
+        KMatchResult *result = table->value(jobIds.at(i))->matchResult;
+        result->name = QStringLiteral("项目%1").arg(i + 1);
+        result->floorarea = kpricing::kFloorArea;
+    }
+    for (const QString &id : jobIds)
+        Q_EMIT g_pNoticeBoard->sig_startGetCompareTemplate(window, id);
+    auto calculated = [&] {
+        QSet<QString> done;
+        for (const QList<QVariant> &s : steps)
+            if (s.at(2).toInt() == 3 && s.at(3).toInt() == 100)
+                done << s.at(1).toString();
+        return done.size();
+    };
+    ASSERT_TRUE(spinUntil([&] { return calculated() == 3 || !errors.isEmpty(); }));
+    if (!errors.isEmpty())
+        for (const QString &line : standin.logLines())
+            std::cerr << line.toStdString() << "\n";
+    ASSERT_TRUE(errors.isEmpty()) << "step " << errors.at(0).at(2).toInt() << " error " << errors.at(0).at(3).toInt();
+
+    // The bar widget: one row per project with records, the top-level trades in model order.
+    QStringList withRecords;
+    for (const QString &id : jobIds)
+        if (!table->value(id)->matchResult->results.isEmpty())
+            withRecords << id;
+    ASSERT_FALSE(withRecords.isEmpty());
+    KMXCompareBarWidget bars(nullptr, window, true);
+    bars.resize(990, 461);
+    bars.show();
+    bars.showTrade("分部分项");
+    bars.resize(991, 461);
+    KMXBarChart *chart = bars.chart();
+    ASSERT_EQ(chart->builtRows(), withRecords.size());
+    QStringList columns;
+    for (int s = 0; s < chart->builtSeries(); ++s)
+        columns << bars.tradeDataSource()->seriesName(s);
+    ASSERT_FALSE(columns.isEmpty());
+    QStringList inModelOrder;
+    for (const QString &trade : model->getTradeList())
+        if (columns.contains(trade))
+            inModelOrder << trade;
+    EXPECT_EQ(columns, inModelOrder);
+    for (int r = 0; r < chart->builtRows(); ++r) {
+        const KMatchResult *result = table->value(bars.tradeDataSource()->rows().at(r))->matchResult;
+        EXPECT_EQ(chart->rowName(r)->text(), result->name);
+        for (int s = 0; s < chart->builtSeries(); ++s)
+            EXPECT_NEAR(chart->bar(r, s)->value(), priceSum(result, columns.at(s)), 1e-9) << qPrintable(columns.at(s));
+    }
+
+    // A bar click selects its trade in the detail.
+    KMXCompareIndexDetail detail(nullptr, window);
+    detail.resize(990, 461);
+    detail.show();
+    QObject::connect(&bars, &KMXCompareBarWidget::itemSelected, &detail, &KMXCompareIndexDetail::selectItem);
+    const int column = columns.indexOf(kTrade);
+    ASSERT_GE(column, 0) << qPrintable(columns.join(' '));
+    auto *item = qobject_cast<IndexItem *>(chart->bar(0, column));
+    ASSERT_TRUE(item);
+    QTest::mouseClick(item->bar(), Qt::LeftButton);
+    EXPECT_EQ(detail.stack()->currentIndex(), 0);
+    EXPECT_EQ(detail.fbfxWindow()->titleBar()->titleLabel()->text(), kTrade + "分部指标对比");
+    EXPECT_EQ(detail.fbfxWindow()->chart()->builtRows(), withRecords.size());
+    EXPECT_TRUE(detail.fbfxWindow()->switcher()->isVisible());
+
+    // The selector's first index draws each project's unit index of it.
+    KMXCompareKVQWindow *quantities = detail.kvqWindow();
+    ASSERT_FALSE(quantities->indexList()->nodes().isEmpty());
+    const QString first = quantities->indexList()->nodes().first()->code();
+    EXPECT_EQ(first, kQuantity);
+    EXPECT_EQ(quantities->titleBar()->titleLabel()->text(), first + "单方含量对比");
+    KMXChartHistogramLayout *histogram = quantities->histogramLayout();
+    ASSERT_EQ(histogram->barCount(), withRecords.size());
+    for (int i = 0; i < histogram->barCount(); ++i) {
+        const KMatchResult *result = nullptr;
+        for (const QString &id : withRecords)
+            if (table->value(id)->matchResult->name == histogram->nameItem(i)->name())
+                result = table->value(id)->matchResult;
+        ASSERT_TRUE(result) << qPrintable(histogram->nameItem(i)->name());
+        double expected = -1;
+        for (const KMatchResultChildRecord *r : result->results)
+            if (expected == -1 && r->modeltype == 2 && model->getStandElementName(r->pbselementname, 2, result->bqEstiStyle) == first)
+                expected = r->unitindex;
+        ASSERT_NE(expected, -1);
+        EXPECT_EQ(histogram->numberItem(i)->number()->text(), QString::number(expected, 'f', 3));
+    }
+
+    g_strAppPath = savedAppPath;
+    g_mapProjCity.clear();
+    g_pUserInfo->clear();
+    KCompareModelManager::freeInstance();
+}

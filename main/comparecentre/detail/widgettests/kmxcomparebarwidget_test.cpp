@@ -1,0 +1,155 @@
+// The cost-profession bar widget over a comparison's job data, read back from its chart and legend.
+#include "kmxdetailtestsupport.h"
+
+#include "comparecentre/charts/kmxbarchart.h"
+#include "comparecentre/charts/kmxbarchartitem.h"
+#include "comparecentre/charts/kmxchartlegend.h"
+#include "comparecentre/charts/kmxcharttitlebar.h"
+#include "comparecentre/detail/kmxcomparebarwidget.h"
+#include "comparecentre/detail/kmxcomparemask.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace detailtest;
+
+namespace {
+
+struct BarWidget : ::testing::Test {
+    std::unique_ptr<Jobs> jobs;
+    QString savedAppPath;
+
+    void SetUp() override
+    {
+        initApplication();
+        loadModel(tradeModel());
+        // No first-use files: no guide comes in the way.
+        savedAppPath = g_strAppPath;
+        g_strAppPath = QStringLiteral("/nonexistent");
+        jobs = std::make_unique<Jobs>();
+        jobs->add("甲工程", 1000, {record(1, "0101", "土石方工程", 10), record(1, "0102", "主体", 7), record(1, "010201", "梁", 4),
+                                   record(1, "0201", "电气", 2)});
+        jobs->add("乙工程", 1000, {record(1, "0201", "电气", 5)});
+        jobs->add("丙工程", 1000, {});
+    }
+    void TearDown() override
+    {
+        jobs.reset();
+        KCompareModelManager::freeInstance();
+        g_strAppPath = savedAppPath;
+    }
+};
+
+// Row name → (column → value) of every bar the chart built.
+QMap<QString, QMap<QString, double>> readBack(KMXBarChart *chart)
+{
+    QMap<QString, QMap<QString, double>> rows;
+    for (int r = 0; r < chart->builtRows(); ++r) {
+        QMap<QString, double> row;
+        for (int s = 0; s < chart->builtSeries(); ++s) {
+            KMXBarChartItem *item = chart->bar(r, s);
+            if (auto *index = qobject_cast<IndexItem *>(item))
+                row.insert(index->name(), index->value());
+            else if (auto *zero = qobject_cast<IndexZeroItem *>(item))
+                row.insert(zero->name(), zero->hasValue() ? 0 : -1);
+        }
+        rows.insert(chart->rowName(r)->text(), row);
+    }
+    return rows;
+}
+
+QLabel *barOf(KMXBarChart *chart, int row, int series)
+{
+    KMXBarChartItem *item = chart->bar(row, series);
+    if (auto *index = qobject_cast<IndexItem *>(item))
+        return index->bar();
+    if (auto *zero = qobject_cast<IndexZeroItem *>(item))
+        return zero->box();
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(BarWidget, TopLevelTradesPerProjectWithTheirSums)
+{
+    KMXCompareBarWidget widget(nullptr, jobs->window(), true);
+    widget.resize(990, 461);
+    widget.show();
+    widget.showTrade("分部分项");
+    EXPECT_EQ(widget.titleBar()->titleLabel()->text(), "造价专业指标对比");
+    EXPECT_EQ(widget.titleBar()->unitLabel()->text(), "(元/m2)");
+    // 丙工程 has no records: two rows. A project without a column's records shows a dash there.
+    EXPECT_EQ(readBack(widget.chart()), (QMap<QString, QMap<QString, double>>{{"甲工程", {{"建筑工程", 14}, {"安装工程", 2}}},
+                                                                              {"乙工程", {{"建筑工程", -1}, {"安装工程", 5}}}}));
+    ASSERT_EQ(widget.legend()->entryCount(), 2);
+    EXPECT_EQ(widget.legend()->label(0)->text(), "建筑工程");
+    EXPECT_EQ(widget.chart()->geometry(), QRect(QPoint(20, 110), QPoint(990 - 21, 461 - 1)));
+}
+
+TEST_F(BarWidget, TheFirstShowWaitsForAResizeLaterOnesLayOutAtOnce)
+{
+    KMXCompareBarWidget widget(nullptr, jobs->window(), true);
+    widget.resize(990, 461);
+    widget.show();
+    widget.showTrade("分部分项");
+    ASSERT_EQ(widget.chart()->builtSeries(), 2);
+    EXPECT_FALSE(barOf(widget.chart(), 0, 0)->isVisible());
+    EXPECT_FALSE(widget.legend()->label(0)->isVisible());
+    widget.resize(900, 461);
+    EXPECT_TRUE(barOf(widget.chart(), 0, 0)->isVisible());
+    EXPECT_TRUE(widget.legend()->label(0)->isVisible());
+
+    widget.showTrade("建筑工程");
+    ASSERT_EQ(widget.chart()->builtSeries(), 2);
+    EXPECT_TRUE(barOf(widget.chart(), 0, 0)->isVisible());
+    EXPECT_TRUE(widget.legend()->label(0)->isVisible());
+    EXPECT_EQ(widget.legend()->label(0)->text(), "土石方工程");
+}
+
+TEST_F(BarWidget, ALegendEntryHidesAndShowsItsColumnAndColoursFollowTheSeries)
+{
+    KMXCompareBarWidget widget(nullptr, jobs->window(), true);
+    widget.resize(990, 461);
+    widget.show();
+    widget.showTrade("分部分项");
+    widget.resize(991, 461);
+    // Stored colours draw blue first: series 1 (1493ff... of the palette's second entry).
+    const QString second = barOf(widget.chart(), 0, 1)->styleSheet();
+    EXPECT_TRUE(second.contains("rgb(101,209,222)")) << qPrintable(second);
+
+    QTest::mousePress(widget.legend()->label(0), Qt::LeftButton);
+    ASSERT_EQ(widget.chart()->builtSeries(), 1);
+    EXPECT_EQ(readBack(widget.chart()).value("甲工程").keys(), QStringList{"安装工程"});
+    // The remaining column keeps its own colour.
+    EXPECT_EQ(barOf(widget.chart(), 0, 0)->styleSheet(), second);
+    EXPECT_EQ(widget.legend()->currentColour(0), KMXChartLegend::offColour());
+
+    QTest::mousePress(widget.legend()->label(0), Qt::LeftButton);
+    ASSERT_EQ(widget.chart()->builtSeries(), 2);
+    EXPECT_EQ(barOf(widget.chart(), 0, 1)->styleSheet(), second);
+    EXPECT_TRUE(barOf(widget.chart(), 0, 0)->styleSheet().contains("rgb(0,96,146)"));
+}
+
+TEST_F(BarWidget, BarClicksNameTheColumnOnlyWhenClickable)
+{
+    for (bool clickable : {true, false}) {
+        KMXCompareBarWidget widget(nullptr, jobs->window(), clickable);
+        widget.resize(990, 461);
+        widget.show();
+        widget.showTrade("分部分项");
+        widget.resize(991, 461);
+        QSignalSpy selected(&widget, &KMXCompareBarWidget::itemSelected);
+        QTest::mouseClick(barOf(widget.chart(), 0, 1), Qt::LeftButton);
+        if (clickable) {
+            ASSERT_EQ(selected.count(), 1);
+            EXPECT_EQ(selected.at(0).at(0).toString(), "安装工程");
+        } else {
+            EXPECT_EQ(selected.count(), 0);
+        }
+    }
+}
