@@ -93,6 +93,13 @@ void KDoCompareFile::slot_openCurCompareFile()
         failOpen(result);
         return;
     }
+    // No tree lets the user pick units here: a compared file takes part with every unit, and the
+    // query reads only picked ones.
+    if (file) {
+        for (KBidNodeData *node : qAsConst(file->bidNodes))
+            if (node)
+                node->checked = true;
+    }
     step(0, 80);
     GetUploadFlag();
     slot_nextGetQueryData(m_strWinUuid, m_strUUID);
@@ -102,6 +109,12 @@ void KDoCompareFile::slot_nextGetQueryData(const QString &strWinID, const QStrin
 {
     if (!isMine(strWinID, strUUID))
         return;
+    // The reader adds to the container, so a query again (the units picked anew) starts empty
+    // rather than counting the file twice.
+    if (KThreadData *data = threadData()) {
+        delete data->queryData;
+        data->queryData = new KQueryKCEData;
+    }
     KGetCompareQueryKCEData query(m_strWinUuid, m_strUUID, m_strFilePath, m_strMainModel, m_strUnzipDir);
     const int result = query.run();
     if (result <= 0) {

@@ -83,15 +83,23 @@ TEST(ServiceCompareEndToEnd, AFileJobRunsItsFourPhases)
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->fileDatas.contains(job.filePath()));
     EXPECT_EQ(data->fileDatas.value(job.filePath())->projectName, "示例工程");
+    // Without a tree to pick from, the open takes every unit of the file into the query.
+    for (const KBidNodeData *node : qAsConst(data->fileDatas.value(job.filePath())->bidNodes))
+        EXPECT_TRUE(node->checked) << node->bidNodeId.toStdString();
+    const int units = data->queryData->bidNodeRecords.size();
+    const int items = data->queryData->billItems.size();
+    EXPECT_GT(units, 0);
+    EXPECT_GT(items, 0);
 
-    // The user ticks the units in the tree, and the window queries again.
+    // The units ticked anew and queried again: the new reading replaces the first.
     KKCEFileData *file = data->fileDatas.value(job.filePath());
     ASSERT_FALSE(file->bidNodes.isEmpty());
     for (KBidNodeData *node : qAsConst(file->bidNodes))
         node->checked = true;
     job.slot_nextGetQueryData(window, job.jobId());
     EXPECT_EQ(events.queried, 2);
-    EXPECT_FALSE(data->queryData->bidNodeRecords.isEmpty());
+    EXPECT_EQ(data->queryData->bidNodeRecords.size(), units);
+    EXPECT_EQ(data->queryData->billItems.size(), items);
 
     // Calls for another window or job do nothing.
     job.slot_nextGetQueryData("other", job.jobId());
