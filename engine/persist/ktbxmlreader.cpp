@@ -257,6 +257,10 @@ private:
     {
         for (;;) {
             const QXmlStreamReader::TokenType t = m_reader.readNext();
+            // A fed reader ends the document where its data ends; what the device still holds
+            // behind it is left to the plain passes to judge.
+            if (m_feeding && t == QXmlStreamReader::EndDocument && (!m_pending.isEmpty() || readMore()))
+                fail(QStringLiteral("content after the document"));
             if (!m_feeding || t != QXmlStreamReader::Invalid ||
                 m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed())
                 return t;
@@ -473,7 +477,6 @@ public:
 
     // fast: the structure pass steps over the tables' data, which only the data pass tokenizes.
     void run(int requestedMode, bool fast);
-    bool steppedOver() const { return c.steppedOver(); }
 
 private:
     const KTBFormatVersions &v = ktbFormatVersions();
@@ -1695,22 +1698,17 @@ void CKTBModelSAXReader::read(QIODevice *device, CKTBModel *model, int requested
             }
         }
     };
+    const bool stepping = fast && imaged && !device->isSequential();
     try {
-        Reader reader(device, model);
-        try {
-            reader.run(requestedMode, fast && imaged);
-            return;
-        } catch (...) {
-            if (!reader.steppedOver())
-                throw;
-        }
+        Reader(device, model).run(requestedMode, stepping);
+        return;
     } catch (...) {
         restore();
-        throw;
+        if (!stepping)
+            throw;
     }
-    // The fast load stepped over data and failed: the two plain passes decide what the
-    // document gives, error or model.
-    restore();
+    // A fast load that fails leaves the verdict to the two plain passes: the same error, or
+    // the model, as they give it.
     try {
         Reader(device, model).run(requestedMode, false);
     } catch (...) {

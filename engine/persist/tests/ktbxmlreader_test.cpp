@@ -567,6 +567,10 @@ TEST(XmlReader, SteppingOverDataGivesWhatTwoFullPassesGive)
         {"too deep inside the data", insertAt(firstRecord + 11, deep)},
         {"undeclared entity in the data", insertAt(firstRecord + 11, "<o:Record>&bogus;</o:Record>")},
         {"data never closed", saved.left(saved.lastIndexOf("</o:TableData>"))},
+        {"garbage after the model", saved + "garbage"},
+        {"garbage far behind a model read whole",
+         replaced("o:TableData", "o:tabledata") + QByteArray(70000, ' ') + "garbage"},
+        {"blanks and a comment far behind the model", saved + QByteArray(70000, ' ') + "<!-- x -->\r\n"},
         {"bad record line", replaced("<o:Record>1,", "<o:Record>1,2,")},
         {"bad record line and a tag mismatch after it", QByteArray(saved).replace("<o:Record>1,", "<o:Record>1,2,").replace("</o:TableData>", "</o:TableDatum>")},
     };
@@ -575,5 +579,7 @@ TEST(XmlReader, SteppingOverDataGivesWhatTwoFullPassesGive)
         EXPECT_EQ(outcome(c.text, false), expected) << c.name;
     }
     EXPECT_EQ(outcome(saved, false).count("\n"), 2);
-    EXPECT_TRUE(outcome(cases[14].text, false).startsWith("error: Invalid XML model document: ")) << cases[14].name;
+    for (const auto &c : cases)
+        if (QByteArray(c.name).startsWith("garbage") || QByteArray(c.name).startsWith("mismatched"))
+            EXPECT_TRUE(outcome(c.text, false).startsWith("error: Invalid XML model document: ")) << c.name;
 }
