@@ -18,7 +18,7 @@ if [ -x "$expr" ]; then
         local file="$out/expr-$1-$2.out"
         KXP_BENCH_EVAL_COUNT=$2 KXP_BENCH_PARSE_COUNT=1 valgrind --tool=callgrind --callgrind-out-file="$file" \
             --collect-atstart=no --toggle-collect="*BM_${3}Evaluate*" \
-            "$expr" --benchmark_filter="^$1:evaluate$" >/dev/null 2>&1
+            "$expr" --benchmark_filter="^$1:evaluate(/|$)" >/dev/null 2>&1
         total "$file"
     }
     printf "%-24s %12s\n" "expression" "Ir/evaluation"
@@ -36,8 +36,8 @@ if [ -x "$recalc" ]; then
         file="$out/recalc-$records.out"
         log=$(KTB_BENCH_REPETITIONS=1 valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
             --toggle-collect='*changeMaster*' "$recalc" --benchmark_filter="^BM_OneMasterChange/$records/100\$" \
-            --benchmark_min_time=0.05 2>/dev/null)
-        iterations=$(echo "$log" | awk '/^BM_OneMasterChange/ {print $(NF-2); exit}')
+            --benchmark_min_time=1 2>/dev/null)
+        iterations=$(echo "$log" | awk '/^BM_OneMasterChange/ {print $6; exit}')
         ir=$(total "$file")
         printf "%-24s %12s %12.0f\n" "$records records" "$iterations" "$(echo "$ir / $iterations / 100" | bc -l)"
     done

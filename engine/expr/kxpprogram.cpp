@@ -21,6 +21,9 @@ std::atomic<uint64_t> g_generation{1};
 constexpr int kMaxProgramDepth = 200;
 
 constexpr uint8_t actValue = KXPProgram::actValue, actNull = KXPProgram::actNull, actInvalid = KXPProgram::actInvalid;
+// A leaf read whose node had no value assigned: kept in the action beside actNull, so that a
+// kernel tells every operand that needs a closer look from one byte.
+constexpr uint8_t actUnassigned = 4;
 constexpr uint8_t rdFloat = KXPProgram::rdFloat, rdInteger = KXPProgram::rdInteger, rdInt64 = KXPProgram::rdInt64;
 
 struct KernelInfo {
@@ -79,24 +82,29 @@ uint8_t readType(uint8_t read)
 [[noreturn]] void raiseDivideByZero() { kxpError(getKXPi18nStr("Divide by Zero"), -1); }
 [[noreturn]] void raiseOverflow() { kxpError(getKXPi18nStr("The results overflow"), -1); }
 
+// The operand getters of the kernels' checked bodies; the fast bodies read the same without
+// the check, as no operand is unassigned there.
 inline double readF(const KXPProgram::Reg &r)
 {
-    if (r.unassigned)
+    if (r.action & actUnassigned)
         raiseUnassigned();
     return r.type == edtFloat ? r.f : double(r.i);
 }
 inline int32_t readI(const KXPProgram::Reg &r)
 {
-    if (r.unassigned)
+    if (r.action & actUnassigned)
         raiseUnassigned();
     return int32_t(r.i);
 }
 inline int64_t readL(const KXPProgram::Reg &r)
 {
-    if (r.unassigned)
+    if (r.action & actUnassigned)
         raiseUnassigned();
     return r.i;
 }
+inline double plainF(const KXPProgram::Reg &r) { return r.type == edtFloat ? r.f : double(r.i); }
+inline int32_t plainI(const KXPProgram::Reg &r) { return int32_t(r.i); }
+inline int64_t plainL(const KXPProgram::Reg &r) { return r.i; }
 
 inline int32_t add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
@@ -125,8 +133,8 @@ template <class D> inline void readScalar(D *d, KXPProgram::Reg &r, uint8_t read
         return;
     }
     r.action = d->isNull() ? actNull : actValue;
-    r.unassigned = !d->isAssigned();
-    if (r.unassigned) {
+    if (!d->isAssigned()) {
+        r.action |= actUnassigned;
         r.i = 0;
         return;
     }
@@ -147,8 +155,8 @@ void readVirtual(IKXPData *d, KXPProgram::Reg &r, uint8_t read)
         return;
     }
     r.action = d->isNull() ? actNull : actValue;
-    r.unassigned = !d->isAssigned();
-    if (r.unassigned) {
+    if (!d->isAssigned()) {
+        r.action |= actUnassigned;
         r.i = 0;
         return;
     }
@@ -163,9 +171,10 @@ void readVirtual(IKXPData *d, KXPProgram::Reg &r, uint8_t read)
 // What CKXPVarNode::calc does, with the value's final class known: the flag calls are direct.
 template <class D> void calcVariable(CKXPVarNode *node, D *value)
 {
+    // The flags end as the tree's four calls leave them; for these final classes clearing null
+    // clears invalid too, so that call is left out.
     value->clearData();
     value->setIsNull(false);
-    value->setIsInvalid(false);
     value->setIsAssigned(false);
     if (CKXPParser *parser = node->parserObj()) {
         if (IKXPQueryVarValueEvent *event = parser->CKXPParser::onQueryVarValue())
@@ -414,22 +423,19 @@ void KXPProgram::run(KXPVarReader *reader)
         }
     }
     const Step *steps = m_steps.data();
-    const int count = int(m_steps.size());
-    for (int pc = 0; pc < count; ++pc) {
-        const Step &s = steps[pc];
-        Reg &d = regs[s.dst];
-        switch (s.code) {
+    const Step *const end = steps + m_steps.size();
+    for (const Step *s = steps; s < end; ++s) {
+        Reg &d = regs[s->dst];
+        switch (s->code) {
         case scLeafBound:
-            if (reader && reader->readVar(s.slot, s.varType, uint8_t(s.a), d)) {
-                d.unassigned = false;
+            if (reader && reader->readVar(s->slot, s->varType, uint8_t(s->a), d))
                 break;
-            }
             // The node asks for its value.
             [[fallthrough]];
         case scLeafVar: {
-            auto *var = static_cast<CKXPVarNode *>(s.node);
+            auto *var = static_cast<CKXPVarNode *>(s->node);
             CKXPCustomData *data = var->dataObj();
-            switch (s.read) {
+            switch (s->read) {
             case lrFloatData: calcVariable(var, static_cast<CKXPFloatData *>(data)); break;
             case lrIntegerData: calcVariable(var, static_cast<CKXPIntegerData *>(data)); break;
             case lrInt64Data: calcVariable(var, static_cast<CKXPInt64Data *>(data)); break;
@@ -438,13 +444,13 @@ void KXPProgram::run(KXPVarReader *reader)
             goto read;
         }
         case scLeafCalc:
-            s.node->calc();
+            s->node->calc();
             goto read;
         case scLeafRead:
         read : {
-            CKXPCustomData *data = s.node->dataObj();
-            const uint8_t how = uint8_t(s.a);
-            switch (s.read) {
+            CKXPCustomData *data = s->node->dataObj();
+            const uint8_t how = uint8_t(s->a);
+            switch (s->read) {
             case lrIntegerData: readScalar(static_cast<CKXPIntegerData *>(data), d, how); break;
             case lrInt64Data: readScalar(static_cast<CKXPInt64Data *>(data), d, how); break;
             case lrFloatData: readScalar(static_cast<CKXPFloatData *>(data), d, how); break;
@@ -456,85 +462,111 @@ void KXPProgram::run(KXPVarReader *reader)
             break;
         // Unary kernels: an invalid operand makes the result invalid, a null one under ANSI
         // nulls makes it null; else the operand is read (a null one as 0).
-#define K_UNARY(Kernel, Expr)                                                                      \
+#define K_UNARY(Kernel, Checked, Fast)                                                             \
     case scKernel + Kernel: {                                                                      \
-        const Reg &x = regs[s.a];                                                                  \
-        if (x.action) {                                                                            \
-            if (x.action == actInvalid) {                                                          \
+        const Reg &x = regs[s->a];                                                                 \
+        if (const uint8_t act = x.action) {                                                        \
+            if (act & actInvalid) {                                                                \
                 d.action = actInvalid;                                                             \
                 break;                                                                             \
             }                                                                                      \
-            if (ansi) {                                                                            \
+            if (ansi && (act & actNull)) {                                                         \
                 d.action = actNull;                                                                \
                 d.i = 0;                                                                           \
                 break;                                                                             \
             }                                                                                      \
+            Checked;                                                                               \
+        } else {                                                                                   \
+            Fast;                                                                                  \
         }                                                                                          \
-        Expr;                                                                                      \
         d.action = actValue;                                                                       \
         break;                                                                                     \
     }
-        K_UNARY(kxkNegF, d.f = -readF(x))
-        K_UNARY(kxkPosF, d.f = readF(x))
-        K_UNARY(kxkNegI, d.i = sub32(0, readI(x)))
-        K_UNARY(kxkPosI, d.i = readI(x))
-        K_UNARY(kxkNegL, d.i = sub64(0, readL(x)))
-        K_UNARY(kxkPosL, d.i = readL(x))
+        K_UNARY(kxkNegF, d.f = -readF(x), d.f = -plainF(x))
+        K_UNARY(kxkPosF, d.f = readF(x), d.f = plainF(x))
+        K_UNARY(kxkNegI, d.i = sub32(0, readI(x)), d.i = sub32(0, plainI(x)))
+        K_UNARY(kxkPosI, d.i = readI(x), d.i = plainI(x))
+        K_UNARY(kxkNegL, d.i = sub64(0, readL(x)), d.i = sub64(0, plainL(x)))
+        K_UNARY(kxkPosL, d.i = readL(x), d.i = plainL(x))
 #undef K_UNARY
         // Binary kernels: either operand invalid, then either null under ANSI nulls, decide
         // before the operands are read.
 #define K_BINARY(Kernel, Body)                                                                     \
     case scKernel + Kernel: {                                                                      \
-        const Reg &x = regs[s.a];                                                                  \
-        const Reg &y = regs[s.b];                                                                  \
+        const Reg &x = regs[s->a];                                                                 \
+        const Reg &y = regs[s->b];                                                                 \
         if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
             if (acts & actInvalid) {                                                               \
                 d.action = actInvalid;                                                             \
                 break;                                                                             \
             }                                                                                      \
-            if (ansi) {                                                                            \
+            if (ansi && (acts & actNull)) {                                                        \
                 d.action = actNull;                                                                \
                 d.i = 0;                                                                           \
                 break;                                                                             \
             }                                                                                      \
+            Body(readF, readI, readL);                                                             \
+        } else {                                                                                   \
+            Body(plainF, plainI, plainL);                                                          \
         }                                                                                          \
-        Body;                                                                                      \
         d.action = actValue;                                                                       \
         break;                                                                                     \
     }
-        K_BINARY(kxkAddF, d.f = readF(x) + readF(y))
-        K_BINARY(kxkSubF, d.f = readF(x) - readF(y))
-        K_BINARY(kxkMulF, d.f = readF(x) * readF(y))
-        K_BINARY(kxkDivF, {
-            const double divisor = readF(y);
-            if (isZero(divisor, 0))
-                raiseDivideByZero();
-            d.f = readF(x) / divisor;
-        })
-        K_BINARY(kxkAddI, d.i = add32(readI(x), readI(y)))
-        K_BINARY(kxkSubI, d.i = sub32(readI(x), readI(y)))
-        K_BINARY(kxkMulI, {
-            const int64_t l = readL(x);
-            const int64_t r = readL(y);
-            if (productOverflows(l, r))
-                raiseOverflow();
-            d.i = l * r;
-        })
-        K_BINARY(kxkAddL, d.i = add64(readL(x), readL(y)))
-        K_BINARY(kxkSubL, d.i = sub64(readL(x), readL(y)))
-        K_BINARY(kxkMulL, d.i = mul64(readL(x), readL(y)))
+#define B_ADDF(F, I, L) d.f = F(x) + F(y)
+#define B_SUBF(F, I, L) d.f = F(x) - F(y)
+#define B_MULF(F, I, L) d.f = F(x) * F(y)
+#define B_DIVF(F, I, L)                                                                            \
+    do {                                                                                           \
+        const double divisor = F(y);                                                               \
+        if (isZero(divisor, 0))                                                                    \
+            raiseDivideByZero();                                                                   \
+        d.f = F(x) / divisor;                                                                      \
+    } while (0)
+#define B_ADDI(F, I, L) d.i = add32(I(x), I(y))
+#define B_SUBI(F, I, L) d.i = sub32(I(x), I(y))
+#define B_MULI(F, I, L)                                                                            \
+    do {                                                                                           \
+        const int64_t l = L(x);                                                                    \
+        const int64_t r = L(y);                                                                    \
+        if (productOverflows(l, r))                                                                \
+            raiseOverflow();                                                                       \
+        d.i = l * r;                                                                               \
+    } while (0)
+#define B_ADDL(F, I, L) d.i = add64(L(x), L(y))
+#define B_SUBL(F, I, L) d.i = sub64(L(x), L(y))
+#define B_MULL(F, I, L) d.i = mul64(L(x), L(y))
+        K_BINARY(kxkAddF, B_ADDF)
+        K_BINARY(kxkSubF, B_SUBF)
+        K_BINARY(kxkMulF, B_MULF)
+        K_BINARY(kxkDivF, B_DIVF)
+        K_BINARY(kxkAddI, B_ADDI)
+        K_BINARY(kxkSubI, B_SUBI)
+        K_BINARY(kxkMulI, B_MULI)
+        K_BINARY(kxkAddL, B_ADDL)
+        K_BINARY(kxkSubL, B_SUBL)
+        K_BINARY(kxkMulL, B_MULL)
+#undef B_ADDF
+#undef B_SUBF
+#undef B_MULF
+#undef B_DIVF
+#undef B_ADDI
+#undef B_SUBI
+#undef B_MULI
+#undef B_ADDL
+#undef B_SUBL
+#undef B_MULL
 #undef K_BINARY
         default:
             break;
         }
         // An invalid left operand makes its kernel invalid unevaluated, which may be the left
         // operand of the next kernel up, and so on.
-        if (s.skipTo >= 0 && d.action == actInvalid) {
-            const Step *t = &s;
+        if (s->skipTo >= 0 && d.action == actInvalid) {
+            const Step *t = s;
             do {
                 regs[t->skipReg].action = actInvalid;
-                pc = t->skipTo - 1;
-                t = &steps[pc];
+                s = steps + (t->skipTo - 1);
+                t = s;
             } while (t->skipTo >= 0);
         }
     }
