@@ -5,15 +5,24 @@
 #include "kjobdata.h"
 #include "kmatchresult.h"
 
-#include <QSet>
-
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// Moves the values of a hash of owned pointers into the set and empties the hash.
+// What a release deletes, each object once however often it was listed: sorted and made unique
+// at the end, which for the hundreds of thousands of records of a large job costs far less than
+// a hash set.
+struct Owned {
+    std::vector<QObject *> objects;
+    void insert(QObject *object) { objects.push_back(object); }
+    void remove(QObject *object) { objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end()); }
+};
+
+// Moves the values of a hash of owned pointers into the list and empties the hash.
 template <class K, class T>
-void collect(QHash<K, T *> &hash, QSet<QObject *> &owned)
+void collect(QHash<K, T *> &hash, Owned &owned)
 {
     for (T *value : qAsConst(hash))
         if (value)
@@ -22,7 +31,7 @@ void collect(QHash<K, T *> &hash, QSet<QObject *> &owned)
 }
 
 template <class T>
-void collect(QList<T *> &list, QSet<QObject *> &owned)
+void collect(QList<T *> &list, Owned &owned)
 {
     for (T *value : qAsConst(list))
         if (value)
@@ -30,13 +39,13 @@ void collect(QList<T *> &list, QSet<QObject *> &owned)
     list.clear();
 }
 
-void collect(KKCEFileData *file, QSet<QObject *> &owned)
+void collect(KKCEFileData *file, Owned &owned)
 {
     collect(file->bidNodes, owned);
     owned.insert(file);
 }
 
-void collect(KQueryKCEData *query, QSet<QObject *> &owned)
+void collect(KQueryKCEData *query, Owned &owned)
 {
     collect(query->bidNodeRecords, owned);
     collect(query->billItems, owned);
@@ -52,7 +61,7 @@ void collect(KQueryKCEData *query, QSet<QObject *> &owned)
     owned.insert(query);
 }
 
-void collect(KSingleTemplateData *tpl, QSet<QObject *> &owned)
+void collect(KSingleTemplateData *tpl, Owned &owned)
 {
     collect(tpl->elements, owned);
     collect(tpl->modelDetailList, owned);
@@ -62,7 +71,7 @@ void collect(KSingleTemplateData *tpl, QSet<QObject *> &owned)
     owned.insert(tpl);
 }
 
-void collect(KMatchResult *result, QSet<QObject *> &owned)
+void collect(KMatchResult *result, Owned &owned)
 {
     collect(result->results, owned);
     collect(result->bqRelations, owned);
@@ -70,10 +79,13 @@ void collect(KMatchResult *result, QSet<QObject *> &owned)
 }
 
 // Deletes what was collected: the containers are empty by now, so none frees anything twice.
-void release(QSet<QObject *> &owned)
+void release(Owned &owned)
 {
-    const QSet<QObject *> all = std::exchange(owned, QSet<QObject *>());
-    qDeleteAll(all);
+    std::vector<QObject *> all = std::exchange(owned.objects, std::vector<QObject *>());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (QObject *object : all)
+        delete object;
 }
 
 // "IsTrade:n" / "FBFX:n": the number after the one ":", 0 for any other remark.
@@ -94,7 +106,7 @@ KKCEFileData::KKCEFileData(QObject *parent) : QObject(parent) {}
 
 KKCEFileData::~KKCEFileData()
 {
-    QSet<QObject *> owned;
+    Owned owned;
     collect(bidNodes, owned);
     release(owned);
 }
@@ -103,7 +115,7 @@ KQueryKCEData::KQueryKCEData(QObject *parent) : QObject(parent) {}
 
 KQueryKCEData::~KQueryKCEData()
 {
-    QSet<QObject *> owned;
+    Owned owned;
     collect(this, owned);
     owned.remove(this);
     release(owned);
@@ -116,7 +128,7 @@ KThreadData::KThreadData(QObject *parent)
 
 KThreadData::~KThreadData()
 {
-    QSet<QObject *> owned;
+    Owned owned;
     for (KKCEFileData *file : qAsConst(fileDatas))
         if (file)
             collect(file, owned);
@@ -172,7 +184,7 @@ KMatchResult::KMatchResult(QObject *parent) : QObject(parent) {}
 
 KMatchResult::~KMatchResult()
 {
-    QSet<QObject *> owned;
+    Owned owned;
     collect(results, owned);
     collect(bqRelations, owned);
     release(owned);
@@ -203,7 +215,7 @@ KSingleTemplateData::KSingleTemplateData(QObject *parent) : QObject(parent) {}
 
 KSingleTemplateData::~KSingleTemplateData()
 {
-    QSet<QObject *> owned;
+    Owned owned;
     collect(this, owned);
     owned.remove(this);
     release(owned);
