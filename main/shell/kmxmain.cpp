@@ -3,6 +3,7 @@
 #include "kmxstartup.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
+#include "pages/kyjcenterwidget.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
@@ -96,7 +97,7 @@ QString KMXMain::mainWindowTitle() { return kTitle; }
 bool KMXMain::isFirstShowPending() { return g_firstShow; }
 void KMXMain::resetFirstShowForTest() { g_firstShow = true; }
 
-KMXMain::KMXMain(QWidget *parent) : KMXProjAnalysisBaseWidget(parent, false)
+KMXMain::KMXMain(QWidget *parent) : KMXNMain(parent, false)
 {
     // Reachable by the second start and the launcher for exactly as long as this window lives.
     m_msgWindow = std::make_unique<KWinMsgWindow>(handOverWindowTitle());
@@ -118,14 +119,16 @@ void KMXMain::slot_updataDlg()
     setWindowTitle(kTitle);
     g_strReceiveMsgWindowName = kTitle;
 
-    auto *layout = new QVBoxLayout(m_centerWidget);
+    // The home pages with their bottom links; a comparison's page takes their place whole.
+    auto *home = new QWidget;
+    auto *layout = new QVBoxLayout(home);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (m_centre)
         layout->addWidget(m_centre);
     else
         layout->addStretch();
-    auto *bottom = new QFrame(m_centerWidget);
+    auto *bottom = new QFrame(home);
     bottom->setFixedSize(1002, 30);
     bottom->setStyleSheet(QStringLiteral("background-color: rgb(247, 250, 253);"));
     m_touchmeBtn = new QPushButton(QStringLiteral("联系我们"), bottom);
@@ -139,6 +142,7 @@ void KMXMain::slot_updataDlg()
     m_viewBtn->setCursor(Qt::PointingHandCursor);
     m_viewBtn->setStyleSheet(linkStyle(QStringLiteral("m_viewBtn")));
     layout->addWidget(bottom);
+    installCenterBase(home);
 
     if (g_pNoticeBoard) {
         connect(g_pNoticeBoard, QOverload<>::of(&NoticeBoard::sig_updateWebView), this, &KMXMain::slot_updateWebView);
@@ -284,7 +288,13 @@ void KMXMain::showEvent(QShowEvent *event)
             kshell::openHandedFile(arguments.at(1));
         g_firstShow = false;
     }
-    KMXProjAnalysisBaseWidget::showEvent(event);
+    KMXNMain::showEvent(event);
+}
+
+int KMXMain::homeNavigationState() const
+{
+    const auto *centre = qobject_cast<const KYJCenterWidget *>(m_centre);
+    return centre ? centre->currentPage() : 0;
 }
 
 void KMXMain::slot_TrayIcon_Activated(QSystemTrayIcon::ActivationReason reason)

@@ -2,7 +2,7 @@
 // The main window: the base's title bar, the centre widget with its pages, the bottom links,
 // the tray icon, the hand-over of files from a second start or the launcher, and the close chain
 // over the running jobs.
-#include "kmxprojanalysisbasewidget.h"
+#include "kmxnmain.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>
@@ -14,7 +14,7 @@ class KWinMsgWindow;
 class QAction;
 class QMenu;
 
-class KMXMain : public KMXProjAnalysisBaseWidget, public QAbstractNativeEventFilter {
+class KMXMain : public KMXNMain, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit KMXMain(QWidget *parent = nullptr);
@@ -59,6 +59,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    int homeNavigationState() const override;
 
 private:
     void buildTray();
