@@ -83,7 +83,9 @@ void arm(QNetworkReply *reply, QObject *owner)
         }
     });
     if (owner) {
-        QObject::connect(owner, &QObject::destroyed, reply, [reply] {
+        QObject::connect(owner, &QObject::destroyed, reply, [reply, owner] {
+            // The owner is half destroyed: its slots must not hear the finished of the abort.
+            QObject::disconnect(reply, nullptr, owner, nullptr);
             if (reply->isRunning())
                 reply->abort();
         });

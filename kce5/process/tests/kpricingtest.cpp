@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,7 +27,14 @@ std::unique_ptr<QCoreApplication> g_app;
 
 class AppEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { g_app.reset(); }
+    void TearDown() override
+    {
+        // Objects a test left to deleteLater (a request's network manager among them) go before
+        // the application: the manager's HTTP thread must not outlive it.
+        if (g_app)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_app.reset();
+    }
 };
 [[maybe_unused]] const auto *g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 

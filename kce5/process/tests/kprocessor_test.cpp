@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,6 +39,8 @@ struct Opened {
         const QString uuid = worker ? worker->uuid() : QString();
         worker.reset();
         QCoreApplication::processEvents();
+        // The upload-flag checker goes with the worker through deleteLater.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!uuid.isEmpty()) {
             g_pMapThreadData->remove(uuid);
             g_mapTempDir.remove(uuid);

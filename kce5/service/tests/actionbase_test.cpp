@@ -153,10 +153,14 @@ TEST(ServiceRequest, EveryRequestEndsByTimeOutSizeCapOrItsOwner)
 
     // The owner goes first: its reply is aborted rather than left waiting.
     service->scriptFault("api/ndb!kmxarealist.do", KWsFault::Delay, 1, 3000);
+    // Nothing connected to the half-destroyed owner hears the abort.
     auto *owner = new QObject;
     QNetworkReply *reply = kwebreq::get(&manager, kwebreq::request(address), owner);
+    int heard = 0;
+    QObject::connect(reply, &QNetworkReply::finished, owner, [&heard] { ++heard; });
     kst::spin(50);
     delete owner;
+    EXPECT_EQ(heard, 0);
     EXPECT_TRUE(reply->isFinished());
     EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
     delete reply;
