@@ -17,6 +17,7 @@
 #include "ktbmodelenums.h"
 #include "ktbmodelstreams2.h"
 #include "ktbrecord.h"
+#include "ktbrecordheap.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
@@ -147,18 +148,25 @@ struct LoadResult {
     std::string wrong;
 };
 
+// malloc's small and mapped blocks and the engine's record heap.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd) + double(ktbheap::bytesInUse());
+}
+
 LoadResult loadEngine(const QString &path, int records)
 {
     CKTBModel *model = newModel();
     LoadResult result;
-    const size_t before = mallinfo2().uordblks;
+    const double before = heapInUse();
     const double start = now();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, mLoading, false);
     file.close();
     result.seconds = now() - start;
-    result.heapBytes = double(mallinfo2().uordblks) - double(before);
+    result.heapBytes = heapInUse() - before;
     result.wrong = checkModel(model, records);
     model->Release();
     return result;

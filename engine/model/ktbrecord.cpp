@@ -19,10 +19,12 @@
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
 #include "ktbrecordcompare.h"
+#include "ktbrecordheap.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "ktextfuncs.h"
 #include <QMutexLocker>
+#include <new>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +82,9 @@ void CKTBRecordObjectList::sortByRecNo()
 // ---------------------------------------------------------------------------------------------
 // Construction, owner, position
 
+void *CKTBRecord::operator new(size_t size) { return ktbheap::allocate(size); }
+void CKTBRecord::operator delete(void *p, size_t size) noexcept { ktbheap::deallocate(p, size); }
+
 CKTBRecord::CKTBRecord(CKTBTable *table)
 {
     setTable(table);
@@ -91,6 +96,8 @@ CKTBRecord::CKTBRecord(CKTBTable *table)
             unregisterUnlinked();
         release();
         m_table = nullptr;
+        delete m_extra;
+        m_extra = nullptr;
         throw;
     }
 }
@@ -118,22 +125,31 @@ void CKTBRecord::initialise()
             ktbTableError(format(message, QString::number(i), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);
         }
     }
-    m_valuesSize = size;
-    m_values = static_cast<uint8_t *>(std::calloc(size > 0 ? size : 1, 1));
-    m_refMaskCount = std::max(0, ts->optimalFieldCount());
-    if (m_refMaskCount > 0)
-        m_refMasks = static_cast<quintptr *>(std::calloc(m_refMaskCount, sizeof(quintptr)));
+    int textCount = 0, blobCount = 0;
     for (int i = 0; i < count; ++i) {
         CKTBFieldSchema *fs = schemaItem(ts, i);
         if (fs->fieldKind() == fkNestedTable)
             continue;
-        m_textCount += (holdsText(fs) ? 1 : 0) + (fs->fieldKind() == fkExpr ? 1 : 0);
-        m_blobCount += slotType(fs) == dtBlob ? 1 : 0;
+        textCount += (holdsText(fs) ? 1 : 0) + (fs->fieldKind() == fkExpr ? 1 : 0);
+        blobCount += slotType(fs) == dtBlob ? 1 : 0;
     }
-    if (m_textCount > 0)
-        m_texts = new QString[size_t(m_textCount)];
-    if (m_blobCount > 0)
-        m_blobs = new char *[size_t(m_blobCount)]();
+    const int maskCount = std::max(0, ts->optimalFieldCount());
+    // The counts live in 16 bits; a schema beyond them has no room in a record.
+    if (textCount > 0xFFFF || blobCount > 0xFFFF || maskCount > 0xFFFF) {
+        QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
+        ktbTableError(format(message, QString::number(count - 1), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);
+    }
+    m_textCount = uint16_t(textCount);
+    m_blobCount = uint16_t(blobCount);
+    m_refMaskCount = uint16_t(maskCount);
+    m_valuesSize = size;
+    const size_t cells = cellBytes();
+    const size_t bytes = cells + size_t(size > 0 ? size : 1);
+    uint8_t *block = static_cast<uint8_t *>(ktbheap::allocate(bytes));
+    std::memset(block, 0, bytes);
+    m_values = block + cells;
+    for (int i = 0; i < m_textCount; ++i)
+        new (texts() + i) QString();
     int texts = 0, blobs = 0;
     for (int i = 0; i < count; ++i) {
         CKTBFieldSchema *fs = schemaItem(ts, i);
@@ -169,6 +185,41 @@ CKTBRecord::~CKTBRecord()
         release();
         m_table = nullptr;
     }
+    freeBlock();
+    delete m_extra;
+}
+
+CKTBRecord::Extra &CKTBRecord::ensureExtra()
+{
+    if (Extra *e = extra())
+        return *e;
+    QMutexLocker lock(mutex());
+    if (!m_extra)
+        __atomic_store_n(&m_extra, new Extra, __ATOMIC_RELEASE);
+    return *m_extra;
+}
+
+QMutex *CKTBRecord::mutex() const { return m_table ? m_table->mutex() : nullptr; }
+
+void CKTBRecord::freeBlock()
+{
+    if (!m_values)
+        return;
+    for (int i = 0; i < m_textCount; ++i)
+        texts()[i].~QString();
+    for (int i = 0; i < m_blobCount; ++i)
+        std::free(blobs()[i]);
+    uint8_t *block = blockStart();
+    const size_t bytes = cellBytes() + size_t(m_valuesSize > 0 ? m_valuesSize : 1);
+    m_values = nullptr;
+    m_valuesSize = 0;
+    m_textCount = m_blobCount = m_refMaskCount = 0;
+    ktbheap::deallocate(block, bytes);
+}
+
+quintptr *CKTBRecord::refMasks() const
+{
+    return m_values && m_refMaskCount > 0 ? reinterpret_cast<quintptr *>(blobs() + m_blobCount) : nullptr;
 }
 
 HRESULT CKTBRecord::_QueryInterface(REFIID iid, void **out)
@@ -219,7 +270,6 @@ void CKTBRecord::setTable(CKTBTable *table)
             unregisterUnlinked();
         release();
         m_table = nullptr;
-        m_mutex = nullptr;
         return;
     }
     if (m_recNo == -1)
@@ -227,7 +277,6 @@ void CKTBRecord::setTable(CKTBTable *table)
     m_table = table;
     if (m_recNo == -1)
         registerUnlinked();
-    m_mutex = table->mutex();
 }
 
 void CKTBRecord::setRecNo(int64_t n)
@@ -236,25 +285,29 @@ void CKTBRecord::setRecNo(int64_t n)
         return;
     if (m_recNo == -1)
         unregisterUnlinked();
-    m_recNo = n;
+    m_recNo = int32_t(n);
     if (n == -1) {
         registerUnlinked();
-        delete m_detailList;
-        m_detailList = nullptr;
+        if (m_extra) {
+            delete m_extra->detailList;
+            m_extra->detailList = nullptr;
+        }
     }
 }
 
 void CKTBRecord::setDetailList(CKTBRecordDetailList *list)
 {
-    if (list == m_detailList)
+    if (list == detailList())
         return;
-    delete m_detailList;
-    m_detailList = list;
+    Extra &e = ensureExtra();
+    delete e.detailList;
+    e.detailList = list;
 }
 
 void CKTBRecord::setTag(int32_t value)
 {
-    m_tag = value;
+    if (value != 0 || m_extra)
+        ensureExtra().tag = value;
     if (m_recNo == -1 || !m_table)
         return;
     KStringObjectList &sortFields = m_table->sortFields();
@@ -271,8 +324,8 @@ void CKTBRecord::bindAll()
         if (schemaItem(ts, index))
             fieldAt(index)->bind();
     {
-        QMutexLocker lock(m_mutex);
-        if (m_fieldObjects && m_fieldObjectCount == 0)
+        QMutexLocker lock(mutex());
+        if (m_extra && m_extra->fieldObjects && m_extra->fieldObjectCount == 0)
             freeFieldObjects();
     }
     CKTBContext *context = m_table->context();
@@ -286,7 +339,7 @@ void CKTBRecord::bindAll()
             }
     }
     CKTBModifyRuleDefs *rules = ts->modifyRuleDefsObject();
-    if (rules && rules->ruleCount() > 0 && !m_modifyRules) {
+    if (rules && rules->ruleCount() > 0 && !modifyRules()) {
         auto *list = new CKTBRecordModifyRuleObjectList();
         try {
             for (int32_t i = 0; i < rules->ruleCount(); ++i) {
@@ -298,7 +351,7 @@ void CKTBRecord::bindAll()
             releaseModifyRules(list, false);
             throw;
         }
-        m_modifyRules = list;
+        ensureExtra().modifyRules = list;
     }
     for (int index : ts->nestedFieldPositions()) {
         CKTBFieldSchema *fs = schemaItem(ts, index);
@@ -331,9 +384,9 @@ void CKTBRecord::unbindAll(bool full)
     CKTBTableSchema *ts = tableSchema();
     if (!ts || !m_values)
         return;
-    if (full) {
-        delete m_detailList;
-        m_detailList = nullptr;
+    if (full && m_extra) {
+        delete m_extra->detailList;
+        m_extra->detailList = nullptr;
     }
     for (int index : ts->exprFieldIndexes()) {
         CKTBFieldSchema *fs = schemaItem(ts, index);
@@ -350,14 +403,15 @@ void CKTBRecord::unbindAll(bool full)
     }
     // Heap blocks of masks beyond one machine word belong to the expression layer that
     // allocated them; the record only clears its cells.
-    if (full && m_refMasks)
-        std::memset(m_refMasks, 0, sizeof(quintptr) * size_t(m_refMaskCount));
+    if (full && refMasks())
+        std::memset(refMasks(), 0, sizeof(quintptr) * size_t(m_refMaskCount));
     if (CKTBContext *context = m_table ? m_table->context() : nullptr)
         if (CKTBMacroSet *set = context->customMacros()->find(this))
             for (int i = 0; i < set->count(); ++i)
                 set->items(i)->unbind();
-    CKTBRecordModifyRuleObjectList *rules = m_modifyRules;
-    m_modifyRules = nullptr;
+    CKTBRecordModifyRuleObjectList *rules = modifyRules();
+    if (rules)
+        m_extra->modifyRules = nullptr;
     releaseModifyRules(rules, full);
     for (int index : ts->nestedFieldPositions()) {
         CKTBFieldSchema *fs = schemaItem(ts, index);
@@ -370,46 +424,39 @@ void CKTBRecord::unbindAll(bool full)
 
 void CKTBRecord::release()
 {
-    delete m_detailList;
-    m_detailList = nullptr;
-    CKTBRecordModifyRuleObjectList *rules = m_modifyRules;
-    m_modifyRules = nullptr;
-    releaseModifyRules(rules, false);
-    std::free(m_refMasks);
-    m_refMasks = nullptr;
-    m_refMaskCount = 0;
-    delete[] m_texts;
-    m_texts = nullptr;
-    m_textCount = 0;
-    for (int i = 0; i < m_blobCount; ++i)
-        std::free(m_blobs[i]);
-    delete[] m_blobs;
-    m_blobs = nullptr;
-    m_blobCount = 0;
-    if (m_fieldObjects) {
-        for (int i = 0; i < m_fieldObjectSlots; ++i) {
-            CKTBField *f = m_fieldObjects[i];
-            if (!f)
-                continue;
-            m_fieldObjects[i] = nullptr;
-            f->detachRecord();
-            if (f->refCount() == 0)
-                delete f;
+    Extra *e = m_extra;
+    if (e) {
+        delete e->detailList;
+        e->detailList = nullptr;
+        CKTBRecordModifyRuleObjectList *rules = e->modifyRules;
+        e->modifyRules = nullptr;
+        releaseModifyRules(rules, false);
+        if (e->fieldObjects) {
+            for (int i = 0; i < e->fieldObjectSlots; ++i) {
+                CKTBField *f = e->fieldObjects[i];
+                if (!f)
+                    continue;
+                e->fieldObjects[i] = nullptr;
+                f->detachRecord();
+                if (f->refCount() == 0)
+                    delete f;
+            }
         }
+        e->fieldObjectCount = 0;
     }
-    m_fieldObjectCount = 0;
-    std::free(m_values);
-    m_values = nullptr;
-    m_valuesSize = 0;
-    delete[] m_fieldObjects;
-    m_fieldObjects = nullptr;
-    m_fieldObjectSlots = 0;
+    freeBlock();
+    if (e) {
+        delete[] e->fieldObjects;
+        __atomic_store_n(&e->fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
+        __atomic_store_n(&e->fieldObjectSlots, 0, __ATOMIC_RELEASE);
+    }
     releaseNestedTables();
 }
 
 quintptr *CKTBRecord::refMask(int maskIndex) const
 {
-    return m_refMasks && maskIndex >= 0 && maskIndex < m_refMaskCount ? m_refMasks + maskIndex : nullptr;
+    quintptr *masks = refMasks();
+    return masks && maskIndex >= 0 && maskIndex < m_refMaskCount ? masks + maskIndex : nullptr;
 }
 
 CKTBTable *CKTBRecord::nestedTable(CKTBFieldSchema *) { return nullptr; }
@@ -484,27 +531,33 @@ CKTBField *CKTBRecord::fieldAt(int index)
     // A field object that exists is read without the lock: the threads of a refresh read the
     // same master fields over and over. The array and its entries are published after they
     // are set up, and none of them goes while those threads run.
-    if (CKTBField **objects = __atomic_load_n(&m_fieldObjects, __ATOMIC_ACQUIRE))
-        if (index < m_fieldObjectSlots)
-            if (CKTBField *existing = __atomic_load_n(&objects[index], __ATOMIC_ACQUIRE))
-                return existing;
-    QMutexLocker lock(m_mutex);
-    if (!m_fieldObjects) {
-        m_fieldObjectSlots = schemaCount(ts);
-        __atomic_store_n(&m_fieldObjects, new CKTBField *[size_t(m_fieldObjectSlots)](), __ATOMIC_RELEASE);
+    if (Extra *e = extra())
+        if (CKTBField **objects = __atomic_load_n(&e->fieldObjects, __ATOMIC_ACQUIRE))
+            if (index < __atomic_load_n(&e->fieldObjectSlots, __ATOMIC_ACQUIRE))
+                if (CKTBField *existing = __atomic_load_n(&objects[index], __ATOMIC_ACQUIRE))
+                    return existing;
+    Extra &e = ensureExtra();
+    QMutexLocker lock(mutex());
+    if (!e.fieldObjects) {
+        const int slots = schemaCount(ts);
+        CKTBField **objects = new CKTBField *[size_t(slots)]();
+        __atomic_store_n(&e.fieldObjectSlots, slots, __ATOMIC_RELEASE);
+        __atomic_store_n(&e.fieldObjects, objects, __ATOMIC_RELEASE);
     }
-    CKTBField *entry = m_fieldObjects[index];
+    if (index >= e.fieldObjectSlots)
+        ktbRecordError(getKTBi18nStr(KTBMsg::IndexOutOfBound), this, KTBCode::IndexOutOfBound);
+    CKTBField *entry = e.fieldObjects[index];
     if (!entry) {
         entry = createFieldObject(index);
-        ++m_fieldObjectCount;
-        __atomic_store_n(&m_fieldObjects[index], entry, __ATOMIC_RELEASE);
+        ++e.fieldObjectCount;
+        __atomic_store_n(&e.fieldObjects[index], entry, __ATOMIC_RELEASE);
     }
     return entry;
 }
 
 CKTBField *CKTBRecord::fieldRef(int index)
 {
-    QMutexLocker lock(m_mutex);
+    QMutexLocker lock(mutex());
     CKTBField *f = fieldAt(index);
     static_cast<IKTBField *>(f)->AddRef();
     return f;
@@ -522,9 +575,10 @@ CKTBField *CKTBRecord::fieldRefByName(const QString &name)
 
 CKTBField *CKTBRecord::acquireField(int index, bool)
 {
-    if (m_fieldObjects && index >= 0 && index < m_fieldObjectSlots) {
-        QMutexLocker lock(m_mutex);
-        if (CKTBField *f = m_fieldObjects[index])
+    Extra *e = extra();
+    if (e && e->fieldObjects && index >= 0 && index < e->fieldObjectSlots) {
+        QMutexLocker lock(mutex());
+        if (CKTBField *f = e->fieldObjects[index])
             return f;
     }
     // The table keeps no shared field objects: the record makes its own, which no other
@@ -536,31 +590,34 @@ void CKTBRecord::releaseSharedField(CKTBTable *, int) {}
 
 CKTBField *CKTBRecord::fieldObject(int index) const
 {
-    if (!m_fieldObjects || index < 0 || index >= m_fieldObjectSlots)
+    Extra *e = extra();
+    if (!e || !e->fieldObjects || index < 0 || index >= e->fieldObjectSlots)
         return nullptr;
-    QMutexLocker lock(m_mutex);
-    return m_fieldObjects[index];
+    QMutexLocker lock(mutex());
+    return e->fieldObjects[index];
 }
 
 void CKTBRecord::forgetFieldObject(int index)
 {
-    if (!m_fieldObjects || index < 0 || index >= m_fieldObjectSlots)
+    Extra *e = extra();
+    if (!e || !e->fieldObjects || index < 0 || index >= e->fieldObjectSlots)
         return;
-    QMutexLocker lock(m_mutex);
-    if (m_fieldObjects[index]) {
-        __atomic_store_n(&m_fieldObjects[index], static_cast<CKTBField *>(nullptr), __ATOMIC_RELEASE);
-        --m_fieldObjectCount;
+    QMutexLocker lock(mutex());
+    if (e->fieldObjects[index]) {
+        __atomic_store_n(&e->fieldObjects[index], static_cast<CKTBField *>(nullptr), __ATOMIC_RELEASE);
+        --e->fieldObjectCount;
     }
 }
 
 void CKTBRecord::freeFieldObjects()
 {
-    QMutexLocker lock(m_mutex);
-    if (m_fieldObjectCount != 0 || !m_fieldObjects)
+    QMutexLocker lock(mutex());
+    Extra *e = extra();
+    if (!e || e->fieldObjectCount != 0 || !e->fieldObjects)
         return;
-    CKTBField **objects = m_fieldObjects;
-    __atomic_store_n(&m_fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
-    m_fieldObjectSlots = 0;
+    CKTBField **objects = e->fieldObjects;
+    __atomic_store_n(&e->fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
+    __atomic_store_n(&e->fieldObjectSlots, 0, __ATOMIC_RELEASE);
     delete[] objects;
 }
 

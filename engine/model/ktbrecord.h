@@ -60,6 +60,10 @@ class CKTBRecord : public KInterfaceObject, public IKTBRecord, public IKXPQueryV
 public:
     explicit CKTBRecord(CKTBTable *table);
     ~CKTBRecord() override;
+    // Record objects come from the record heap; the sized form is what a virtual destructor
+    // calls with the size of the object's own class.
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size) noexcept;
     K_FORWARD_IUNKNOWN(KInterfaceObject)
 
     // Class operations of the record; the nested-table subclass overrides the nested ones.
@@ -75,7 +79,7 @@ public:
     void setTable(CKTBTable *table);
     int64_t recNo64() const { return m_recNo; }
     void setRecNo(int64_t n);
-    CKTBRecordDetailList *detailList() const { return m_detailList; }
+    CKTBRecordDetailList *detailList() const { return m_extra ? m_extra->detailList : nullptr; }
     void setDetailList(CKTBRecordDetailList *list);
     CKTBModel *ownerModel() const;
     // Binds the record's expression fields, the macros the context keeps for it, its modify
@@ -84,7 +88,7 @@ public:
     void unbindAll(bool full);
     uint8_t deleteMark() const { return m_deleteMark; }
     void setDeleteMark(uint8_t mark) { m_deleteMark = mark; }
-    CKTBRecordModifyRuleObjectList *modifyRules() const { return m_modifyRules; }
+    CKTBRecordModifyRuleObjectList *modifyRules() const { return m_extra ? m_extra->modifyRules : nullptr; }
 
     // Relations: the master a foreign key names (null for a null key or a missing master), the
     // parent key of a tree (null when the table has none; an unknown name raises 5009), and the
@@ -119,7 +123,7 @@ public:
     uint8_t *values() const { return m_values; }
     int valuesSize() const { return m_valuesSize; }
     uint8_t *slot(const CKTBFieldSchema *fieldSchema) const;
-    quintptr *refMasks() const { return m_refMasks; }
+    quintptr *refMasks() const;
     quintptr *refMask(int maskIndex) const;
 
     // Field objects (no reference added except by fieldRef / fieldRefByName).
@@ -135,7 +139,7 @@ public:
     // Used by the field objects: the entry of a dying field object, the live count.
     CKTBField *fieldObject(int index) const;
     void forgetFieldObject(int index);
-    int fieldObjectCount() const { return m_fieldObjectCount; }
+    int fieldObjectCount() const { return m_extra ? m_extra->fieldObjectCount : 0; }
     void freeFieldObjects();
 
     // Typed reads of a slot.
@@ -260,7 +264,7 @@ public:
     bool isInvalid(const QString &name) override;
     bool flag5(const QString &name) override;
     void setFlag5(const QString &name, bool value) override;
-    int32_t tag() override { return m_tag; }
+    int32_t tag() override { return m_extra ? m_extra->tag : 0; }
     void setTag(int32_t value) override;
     QString asStringOf(int32_t index) override;
     QString asTextOf(int32_t index) override;
@@ -314,22 +318,33 @@ private:
     CKTBField *createFieldObject(int index);
     CKTBFieldSchema *primaryKeySchema() const;
 
-    int32_t m_fieldObjectCount = 0;
+    // What few records need: field objects, relations, rules, the tag. Made on first use and
+    // kept until the record goes; the field objects' part is published for lock-free reads.
+    struct Extra {
+        CKTBField **fieldObjects = nullptr;
+        int fieldObjectSlots = 0;
+        int32_t fieldObjectCount = 0;
+        int32_t tag = 0;
+        CKTBRecordModifyRuleObjectList *modifyRules = nullptr;
+        CKTBRecordDetailList *detailList = nullptr;
+    };
+    Extra *extra() const { return __atomic_load_n(&m_extra, __ATOMIC_ACQUIRE); }
+    Extra &ensureExtra();
+    QMutex *mutex() const;
+    // The value block: text cells, blob cells and mask cells (8 bytes each), then the slots.
+    uint8_t *blockStart() const { return m_values - cellBytes(); }
+    size_t cellBytes() const { return 8 * (size_t(m_textCount) + m_blobCount + m_refMaskCount); }
+    QString *texts() const { return reinterpret_cast<QString *>(blockStart()); }
+    char **blobs() const { return reinterpret_cast<char **>(blockStart() + 8 * size_t(m_textCount)); }
+    void freeBlock();
+
     CKTBTable *m_table = nullptr;
-    CKTBField **m_fieldObjects = nullptr;
-    int m_fieldObjectSlots = 0;
     uint8_t *m_values = nullptr;
-    int m_valuesSize = 0;
-    quintptr *m_refMasks = nullptr;
-    int m_refMaskCount = 0;
-    CKTBRecordModifyRuleObjectList *m_modifyRules = nullptr;
+    Extra *m_extra = nullptr;
+    int32_t m_recNo = -1;
+    int32_t m_valuesSize = 0;
+    uint16_t m_textCount = 0;
+    uint16_t m_blobCount = 0;
+    uint16_t m_refMaskCount = 0;
     uint8_t m_deleteMark = 0;
-    int32_t m_tag = 0;
-    CKTBRecordDetailList *m_detailList = nullptr;
-    QMutex *m_mutex = nullptr;
-    int64_t m_recNo = -1;
-    QString *m_texts = nullptr;
-    int m_textCount = 0;
-    char **m_blobs = nullptr;
-    int m_blobCount = 0;
 };

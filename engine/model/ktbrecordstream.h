@@ -74,7 +74,7 @@ inline QString &CKTBRecord::textCell(const uint8_t *p) const
     const int32_t n = ktbslot::cellNumber(p);
     if (n < 0 || n >= m_textCount)
         throw std::out_of_range("record text cell");
-    return m_texts[n];
+    return texts()[n];
 }
 
 inline char *&CKTBRecord::blobCell(const uint8_t *slot) const
@@ -82,7 +82,7 @@ inline char *&CKTBRecord::blobCell(const uint8_t *slot) const
     const int32_t n = ktbslot::cellNumber(slot + 5);
     if (n < 0 || n >= m_blobCount)
         throw std::out_of_range("record blob cell");
-    return m_blobs[n];
+    return blobs()[n];
 }
 
 inline const QString &CKTBRecord::textAt(const uint8_t *p) const { return textCell(p); }
