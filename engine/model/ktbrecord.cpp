@@ -96,6 +96,8 @@ CKTBRecord::CKTBRecord(CKTBTable *table)
             unregisterUnlinked();
         release();
         m_table = nullptr;
+        if (m_extra)
+            delete m_extra->varValueEvent;
         delete m_extra;
         m_extra = nullptr;
         throw;
@@ -149,7 +151,7 @@ void CKTBRecord::initialise()
     std::memset(block, 0, bytes);
     m_values = block + cells;
     for (int i = 0; i < m_textCount; ++i)
-        new (texts() + i) QString();
+        new (textCells() + 8 * size_t(i)) QString();
     int texts = 0, blobs = 0;
     for (int i = 0; i < count; ++i) {
         CKTBFieldSchema *fs = schemaItem(ts, i);
@@ -186,8 +188,15 @@ CKTBRecord::~CKTBRecord()
         m_table = nullptr;
     }
     freeBlock();
+    if (m_extra)
+        delete m_extra->varValueEvent;
     delete m_extra;
 }
+
+HRESULT CKTBRecordVarValueEvent::QueryInterface(REFIID iid, void **out) { return m_record->QueryInterface(iid, out); }
+ULONG CKTBRecordVarValueEvent::AddRef() { return m_record->AddRef(); }
+ULONG CKTBRecordVarValueEvent::Release() { return m_record->Release(); }
+void CKTBRecordVarValueEvent::onQueryVarValue(IKXPVarNode *node, void *context) { m_record->onQueryVarValue(node, context); }
 
 CKTBRecord::Extra &CKTBRecord::ensureExtra()
 {
@@ -205,16 +214,84 @@ void CKTBRecord::freeBlock()
 {
     if (!m_values)
         return;
-    for (int i = 0; i < m_textCount; ++i)
-        texts()[i].~QString();
+    for (int i = 0; i < m_textCount; ++i) {
+        uint8_t *cell = textCells() + 8 * size_t(i);
+        if (!packedCell(cellWord(cell)))
+            reinterpret_cast<QString *>(cell)->~QString();
+    }
     for (int i = 0; i < m_blobCount; ++i)
         std::free(blobs()[i]);
     uint8_t *block = blockStart();
-    const size_t bytes = cellBytes() + size_t(m_valuesSize > 0 ? m_valuesSize : 1);
+    const size_t bytes = blockBytes();
     m_values = nullptr;
     m_valuesSize = 0;
     m_textCount = m_blobCount = m_refMaskCount = 0;
+    m_tailBytes = 0;
     ktbheap::deallocate(block, bytes);
+}
+
+void CKTBRecord::packTexts()
+{
+    if (!m_values || m_textCount == 0 || m_tailBytes != 0)
+        return;
+    const size_t base = blockBytes();
+    // Which texts go into the tail: what fits in the 8-bit tail length, in cell order.
+    struct Packed {
+        int cell;
+        size_t offset;
+        bool latin1;
+    };
+    Packed packed[32];
+    int count = 0;
+    size_t end = base;
+    for (int i = 0; i < m_textCount && count < 32; ++i) {
+        const uint8_t *cell = textCells() + 8 * size_t(i);
+        if (packedCell(cellWord(cell)))
+            continue;
+        const QString &text = *reinterpret_cast<const QString *>(cell);
+        const int n = text.size();
+        if (n == 0)
+            continue;
+        bool latin1 = true;
+        for (const QChar c : text)
+            if (c.unicode() > 0xFF) {
+                latin1 = false;
+                break;
+            }
+        const size_t at = latin1 ? end : (end + 1) & ~size_t(1);
+        const size_t next = at + size_t(n) * (latin1 ? 1 : 2);
+        if (((next + 7) & ~size_t(7)) - base > 255)
+            continue;
+        packed[count++] = {i, at, latin1};
+        end = next;
+    }
+    if (count == 0)
+        return;
+    const size_t total = (end + 7) & ~size_t(7);
+    uint8_t *old = blockStart();
+    uint8_t *block = static_cast<uint8_t *>(ktbheap::allocate(total));
+    // The cells' QStrings move with their bytes; the old block is given back unread.
+    std::memcpy(block, old, base);
+    std::memset(block + base, 0, total - base);
+    for (int k = 0; k < count; ++k) {
+        uint8_t *cell = block + 8 * size_t(packed[k].cell);
+        QString *text = reinterpret_cast<QString *>(cell);
+        const int n = text->size();
+        uint8_t *to = block + packed[k].offset;
+        if (packed[k].latin1) {
+            const QChar *from = text->constData();
+            for (int c = 0; c < n; ++c)
+                to[c] = uint8_t(from[c].unicode());
+        } else {
+            std::memcpy(to, text->constData(), size_t(n) * 2);
+        }
+        text->~QString();
+        const uint64_t v = (uint64_t(packed[k].offset) << 32) | (uint64_t(n) << 2) | (packed[k].latin1 ? 2u : 0u) | 1u;
+        std::memcpy(cell, &v, 8);
+    }
+    m_values = block + cellBytes();
+    m_tailBytes = uint8_t(total - base);
+    ktbheap::deallocate(old, base);
 }
 
 quintptr *CKTBRecord::refMasks() const
@@ -232,7 +309,13 @@ HRESULT CKTBRecord::_QueryInterface(REFIID iid, void **out)
         return S_OK;
     }
     if (iid == IID_IKXPQueryVarValueEvent) {
-        *out = static_cast<IKXPQueryVarValueEvent *>(this);
+        Extra &e = ensureExtra();
+        {
+            QMutexLocker lock(mutex());
+            if (!e.varValueEvent)
+                e.varValueEvent = new CKTBRecordVarValueEvent(this);
+        }
+        *out = static_cast<IKXPQueryVarValueEvent *>(e.varValueEvent);
         _AddRef();
         return S_OK;
     }

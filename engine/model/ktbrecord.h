@@ -56,7 +56,21 @@ public:
     void sortByRecNo();
 };
 
-class CKTBRecord : public KInterfaceObject, public IKTBRecord, public IKXPQueryVarValueEvent {
+// The record as the variable source of an expression it evaluates; references and answers
+// are the record's.
+class CKTBRecordVarValueEvent : public IKXPQueryVarValueEvent {
+public:
+    explicit CKTBRecordVarValueEvent(CKTBRecord *record) : m_record(record) {}
+    HRESULT QueryInterface(REFIID iid, void **out) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    void onQueryVarValue(IKXPVarNode *node, void *context) override;
+
+private:
+    CKTBRecord *m_record;
+};
+
+class CKTBRecord : public KInterfaceObject, public IKTBRecord {
 public:
     explicit CKTBRecord(CKTBTable *table);
     ~CKTBRecord() override;
@@ -206,6 +220,9 @@ public:
     void readValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode);
     void writeValue(QIODevice *device, const uint8_t *slot, int dataType, bool unicode);
     void readFlagsAndValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode);
+    // Moves the texts of a record just loaded into its value block (as far as they fit), so
+    // they cost no allocation of their own; later writes store texts as before.
+    void packTexts();
 
     // IKTBRecord
     IKTBField *fieldByPath(const QString &path) override;
@@ -282,8 +299,8 @@ public:
     bool isInvalidOf(int32_t index) override;
     bool flag5Of(int32_t index) override;
 
-    // IKXPQueryVarValueEvent
-    void onQueryVarValue(IKXPVarNode *node, void *context) override;
+    // Answers the expression's variables (as IKXPQueryVarValueEvent).
+    void onQueryVarValue(IKXPVarNode *node, void *context);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
@@ -298,14 +315,14 @@ private:
     // Side cells of texts and blob blocks, numbered by the 32-bit cell number in the slot.
     void initText(uint8_t *p);
     void destroyText(uint8_t *p);
-    const QString &textAt(const uint8_t *p) const;
+    QString textAt(const uint8_t *p) const;
+    uint8_t *textCellAt(const uint8_t *p) const;
     void setTextAt(uint8_t *p, const QString &text);
     void initBlob(uint8_t *slot);
     char *blobBlock(const uint8_t *slot) const;
     void setBlob(uint8_t *slot, int32_t length, char *block);
     void freeBlob(uint8_t *slot);
     void storeBlobBytes(uint8_t *slot, const char *data, int32_t length);
-    QString &textCell(const uint8_t *p) const;
     char *&blobCell(const uint8_t *slot) const;
 
     void initialise();
@@ -327,14 +344,19 @@ private:
         int32_t tag = 0;
         CKTBRecordModifyRuleObjectList *modifyRules = nullptr;
         CKTBRecordDetailList *detailList = nullptr;
+        CKTBRecordVarValueEvent *varValueEvent = nullptr;
     };
     Extra *extra() const { return __atomic_load_n(&m_extra, __ATOMIC_ACQUIRE); }
     Extra &ensureExtra();
     QMutex *mutex() const;
-    // The value block: text cells, blob cells and mask cells (8 bytes each), then the slots.
+    // The value block: text cells, blob cells and mask cells (8 bytes each), the slots, then
+    // the tail of texts packed after a load. A text cell holds a QString, or, with its low bit
+    // set, where its text lies in the tail: the offset from the block's start in bits 32..63,
+    // the length in bits 2..31, bit 1 set for Latin-1 (else UTF-16).
     uint8_t *blockStart() const { return m_values - cellBytes(); }
     size_t cellBytes() const { return 8 * (size_t(m_textCount) + m_blobCount + m_refMaskCount); }
-    QString *texts() const { return reinterpret_cast<QString *>(blockStart()); }
+    size_t blockBytes() const { return cellBytes() + size_t(m_valuesSize > 0 ? m_valuesSize : 1) + m_tailBytes; }
+    uint8_t *textCells() const { return blockStart(); }
     char **blobs() const { return reinterpret_cast<char **>(blockStart() + 8 * size_t(m_textCount)); }
     void freeBlock();
 
@@ -347,4 +369,5 @@ private:
     uint16_t m_blobCount = 0;
     uint16_t m_refMaskCount = 0;
     uint8_t m_deleteMark = 0;
+    uint8_t m_tailBytes = 0;
 };

@@ -453,8 +453,9 @@ IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
     RecordFieldReader reader(this, parser);
     KXPVarReader *previousReader = engineObject->varReader();
     engineObject->setVarReader(&reader);
+    CKTBRecordVarValueEvent varValues(this);
     try {
-        engineParser->setOnQueryVarValue(static_cast<IKXPQueryVarValueEvent *>(this));
+        engineParser->setOnQueryVarValue(&varValues);
         engineParser->setQueryVarValueContext(parser);
         engineParser->evaluate(nullptr, nullptr, nullptr);
     } catch (...) {

@@ -291,4 +291,5 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
             s[0] |= Null;
         s[0] &= uint8_t(~(WorkMark | DeferredCheck));
     }
+    packTexts();
 }

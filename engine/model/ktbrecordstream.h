@@ -69,12 +69,12 @@ inline CKTBFieldSchema *schemaFind(CKTBTableSchema *ts, const QString &name)
 
 // Cell access of the record; a cell number outside the record's cells means the slot bytes were
 // overwritten by something else, which must not turn into a wild read.
-inline QString &CKTBRecord::textCell(const uint8_t *p) const
+inline uint8_t *CKTBRecord::textCellAt(const uint8_t *p) const
 {
     const int32_t n = ktbslot::cellNumber(p);
     if (n < 0 || n >= m_textCount)
         throw std::out_of_range("record text cell");
-    return texts()[n];
+    return textCells() + 8 * size_t(n);
 }
 
 inline char *&CKTBRecord::blobCell(const uint8_t *slot) const
@@ -85,9 +85,40 @@ inline char *&CKTBRecord::blobCell(const uint8_t *slot) const
     return blobs()[n];
 }
 
-inline const QString &CKTBRecord::textAt(const uint8_t *p) const { return textCell(p); }
-inline void CKTBRecord::setTextAt(uint8_t *p, const QString &text) { textCell(p) = text; }
-inline void CKTBRecord::destroyText(uint8_t *p) { textCell(p) = QString(); }
+namespace ktbslot {
+inline uint64_t cellWord(const uint8_t *cell)
+{
+    uint64_t v;
+    std::memcpy(&v, cell, 8);
+    return v;
+}
+inline bool packedCell(uint64_t v) { return v & 1u; }
+} // namespace ktbslot
+
+inline QString CKTBRecord::textAt(const uint8_t *p) const
+{
+    const uint8_t *cell = textCellAt(p);
+    const uint64_t v = ktbslot::cellWord(cell);
+    if (!ktbslot::packedCell(v))
+        return *reinterpret_cast<const QString *>(cell);
+    const uint8_t *text = blockStart() + (v >> 32);
+    const int n = int((v >> 2) & 0x3FFFFFFFu);
+    if (v & 2u)
+        return QString::fromLatin1(reinterpret_cast<const char *>(text), n);
+    return QString(reinterpret_cast<const QChar *>(text), n);
+}
+
+inline void CKTBRecord::setTextAt(uint8_t *p, const QString &text)
+{
+    uint8_t *cell = textCellAt(p);
+    // A packed text's bytes stay in the tail unused; the cell becomes a QString again.
+    if (ktbslot::packedCell(ktbslot::cellWord(cell)))
+        new (cell) QString(text);
+    else
+        *reinterpret_cast<QString *>(cell) = text;
+}
+
+inline void CKTBRecord::destroyText(uint8_t *p) { setTextAt(p, QString()); }
 inline char *CKTBRecord::blobBlock(const uint8_t *slot) const { return blobCell(slot); }
 
 inline void CKTBRecord::setBlob(uint8_t *slot, int32_t length, char *block)

@@ -1475,8 +1475,10 @@ CKTBRecord *Reader::recordFor(CKTBTable *t)
 
 void Reader::appendRecord(CKTBTable *t, CKTBRecord *record)
 {
-    if (t->tableKind() != tkPropTable)
+    if (t->tableKind() != tkPropTable) {
+        record->packTexts();
         t->append(static_cast<IKTBRecord *>(record));
+    }
 }
 
 void Reader::fieldElementRecords(CKTBTable *t)

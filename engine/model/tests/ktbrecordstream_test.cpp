@@ -223,3 +223,38 @@ TEST(KTBRecordStream, NullDeviceWritesNothingButCounts)
     RecordRef r(t.newRecord());
     EXPECT_EQ(r->saveToDevice(nullptr, true, false), 3);
 }
+
+// Texts a load moved into the record's own block read back as written (Latin-1 with high
+// characters, wider characters, too long for the block), write the same image again, and take
+// new values one by one without touching their neighbours.
+TEST(KTBRecordStream, LoadedTextsReadBackAndTakeNewValues)
+{
+    TableFixture t({{"A", fkNormalData, dtString},
+                    {"B", fkNormalData, dtText},
+                    {"C", fkNormalData, dtText},
+                    {"D", fkNormalData, dtString}});
+    const QString a = QString::fromUtf8("Caf\xc3\xa9 12"), b = QString::fromUtf8("甲乙丙 x"), c(300, QLatin1Char('c'));
+    RecordRef r(t.newRecord());
+    r->storeString(t.fs("A"), a);
+    r->storeText(t.fs("B"), b);
+    r->storeText(t.fs("C"), c);
+    for (bool unicode : {true, false}) {
+        const QByteArray image = save(r.r, unicode);
+        RecordRef back(t.newRecord());
+        ASSERT_EQ(loadCode(t, back.r, image, unicode), 0);
+        EXPECT_EQ(back->fieldAsString(t.fs("A")), a);
+        EXPECT_EQ(back->fieldAsString(t.fs("B")), b);
+        EXPECT_EQ(back->fieldAsString(t.fs("C")), c);
+        EXPECT_TRUE(back->isFieldNull(t.fs("D")));
+        EXPECT_EQ(save(back.r, unicode), image);
+
+        back->storeString(t.fs("A"), QStringLiteral("new"));
+        back->storeString(t.fs("D"), QStringLiteral("d"));
+        EXPECT_EQ(back->fieldAsString(t.fs("A")), QStringLiteral("new"));
+        EXPECT_EQ(back->fieldAsString(t.fs("B")), b);
+        EXPECT_EQ(back->fieldAsString(t.fs("D")), QStringLiteral("d"));
+        back->storeText(t.fs("B"), QString());
+        EXPECT_TRUE(back->isFieldNull(t.fs("B")));
+        EXPECT_EQ(back->fieldAsString(t.fs("C")), c);
+    }
+}
