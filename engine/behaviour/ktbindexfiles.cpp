@@ -1132,6 +1132,8 @@ HRESULT CKTBIndexFiles::_QueryInterface(REFIID iid, void **out)
 
 void CKTBIndexFiles::clear()
 {
+    m_stale.store(false, std::memory_order_release);
+    m_pending.clear();
     // A file a caller still holds must not reach this set or its records any more.
     for (CKTBIndexFile *file : m_files)
         file->detach();
@@ -1142,19 +1144,79 @@ void CKTBIndexFiles::clear()
 void CKTBIndexFiles::rebuild()
 {
     clear();
+    if (!m_deferred || !m_table) {
+        build();
+        return;
+    }
+    const int32_t n = m_source->fieldCount();
+    std::vector<bool> pending(static_cast<size_t>(std::max(n, 0)), false);
+    bool any = false;
+    CKTBTableSchema *schema = m_table->schema();
+    for (int32_t i = 0; i < n; ++i) {
+        if (!m_source->fieldInfo(i).indexed)
+            continue;
+        // A key the build could not read raises now, as the build itself would.
+        CKTBFieldSchema *fs = schema->fieldSchemaAt(i);
+        for (int32_t r = 0, count = m_source->recordCount(); r < count; ++r)
+            if (m_source->recordAt(r)->statusByte(fs) & KTBSlot::Invalid) {
+                build();
+                return;
+            }
+        pending[static_cast<size_t>(i)] = true;
+        any = true;
+    }
+    if (!any)
+        return;
+    m_pending.swap(pending);
+    m_stale.store(true, std::memory_order_release);
+}
+
+void CKTBIndexFiles::build()
+{
     const int32_t n = m_source->fieldCount();
     m_map.assign(static_cast<size_t>(std::max(n, 0)), nullptr);
     for (int32_t i = 0; i < n; ++i)
         if (m_source->fieldInfo(i).indexed)
-            createIndexFile(i);
+            addIndexFile(i);
     if (m_files.isEmpty())
         m_map.clear();
 }
 
+void CKTBIndexFiles::buildPending()
+{
+    std::lock_guard<std::mutex> lock(m_buildLock);
+    if (!m_stale.load(std::memory_order_acquire))
+        return;
+    m_pending.clear();
+    try {
+        build();
+    } catch (...) {
+        for (CKTBIndexFile *file : m_files)
+            file->detach();
+        m_files.clear();
+        m_map.clear();
+        m_stale.store(false, std::memory_order_release);
+        throw;
+    }
+    m_stale.store(false, std::memory_order_release);
+}
+
+bool CKTBIndexFiles::pendingField(int32_t fieldIndex) const
+{
+    return fieldIndex >= 0 && static_cast<size_t>(fieldIndex) < m_pending.size() &&
+           m_pending[static_cast<size_t>(fieldIndex)];
+}
+
 CKTBIndexFile *CKTBIndexFiles::createIndexFile(int32_t fieldIndex)
 {
+    ensureBuilt();
+    return addIndexFile(fieldIndex);
+}
+
+CKTBIndexFile *CKTBIndexFiles::addIndexFile(int32_t fieldIndex)
+{
     const QString fieldName = m_source->fieldInfo(fieldIndex).name;
-    if (indexOf(fieldName) >= 0) {
+    if (positionOf(fieldName) >= 0) {
         QString message = format(getKTBi18nStr(IndexFileExists), m_source->tableName(), QStringLiteral("%s"));
         message = format(message, fieldName, QStringLiteral("%s"));
         throw KTBIndexFilesException(message, this, IndexFileExistsCode);
@@ -1168,12 +1230,24 @@ CKTBIndexFile *CKTBIndexFiles::createIndexFile(int32_t fieldIndex)
 
 CKTBIndexFile *CKTBIndexFiles::find(int32_t fieldIndex) const
 {
+    // Stores into fields without an index ask too; they need no build.
+    if (m_stale.load(std::memory_order_acquire)) {
+        if (!pendingField(fieldIndex))
+            return nullptr;
+        ensureBuilt();
+    }
     if (fieldIndex < 0 || static_cast<size_t>(fieldIndex) >= m_map.size())
         return nullptr;
     return m_map[static_cast<size_t>(fieldIndex)];
 }
 
 int32_t CKTBIndexFiles::indexOf(const QString &fieldName)
+{
+    ensureBuilt();
+    return positionOf(fieldName);
+}
+
+int32_t CKTBIndexFiles::positionOf(const QString &fieldName) const
 {
     if (fieldName.isEmpty())
         return -1;
@@ -1185,6 +1259,7 @@ int32_t CKTBIndexFiles::indexOf(const QString &fieldName)
 
 CKTBIndexFile *CKTBIndexFiles::findFile(const QString &fieldName) const
 {
+    ensureBuilt();
     return m_map.empty() ? nullptr : find(m_source->fieldIndexOf(fieldName));
 }
 
@@ -1198,6 +1273,7 @@ IKTBIndexFile *CKTBIndexFiles::findByName(const QString &fieldName)
 
 CKTBIndexFile *CKTBIndexFiles::itemAt(int32_t index) const
 {
+    ensureBuilt();
     if (index < 0 || index >= m_files.count())
         throw KTBIndexFilesException(getKTBi18nStr(KTBMsg::IndexOutOfBound),
                                      const_cast<CKTBIndexFiles *>(this), KTBCode::IndexOutOfBound);
@@ -1213,12 +1289,16 @@ IKTBIndexFile *CKTBIndexFiles::items(int32_t index)
 
 void CKTBIndexFiles::addRecord(CKTBRecord *record)
 {
+    if (m_stale.load(std::memory_order_acquire))
+        return; // the deferred build reads the records as they are then
     for (CKTBIndexFile *file : m_files)
         file->addRecord(record);
 }
 
 void CKTBIndexFiles::removeRecord(CKTBRecord *record)
 {
+    if (m_stale.load(std::memory_order_acquire))
+        return; // the deferred build reads the records as they are then
     for (CKTBIndexFile *file : m_files)
         file->removeRecord(record);
 }
@@ -1235,6 +1315,8 @@ void CKTBIndexFiles::afterRecordMove(CKTBRecord *record)
 
 void CKTBIndexFiles::sortChanged()
 {
+    if (m_stale.load(std::memory_order_acquire))
+        return;
     for (CKTBIndexFile *file : m_files)
         file->rebuild();
 }

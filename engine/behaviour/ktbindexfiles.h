@@ -8,6 +8,8 @@
 #include "kvnexception.h"
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 class CKTBTable;
@@ -257,7 +259,11 @@ public:
     // IKTBIndexFiles
     int32_t indexOf(const QString &fieldName) override;
     IKTBIndexFile *findByName(const QString &fieldName) override;
-    int32_t count() override { return m_files.count(); }
+    int32_t count() override
+    {
+        ensureBuilt();
+        return m_files.count();
+    }
     IKTBIndexFile *items(int32_t index) override;
     int32_t tag() override { return m_tag; }
     void setTag(int32_t value) override { m_tag = value; }
@@ -265,6 +271,12 @@ public:
     void rebuild();
     // Releases every index file; lookups fail until the next rebuild.
     void clear();
+    // With deferred builds, rebuild only notes which fields are indexed and the trees are built
+    // from the records on first use; a table that is filled, read and dropped never pays for
+    // them. Records that would make the build raise are checked at once, so rebuild still
+    // raises where it did.
+    void setDeferredBuild(bool deferred) { m_deferred = deferred; }
+    // Builds what a deferred build still owes first.
     CKTBIndexFile *createIndexFile(int32_t fieldIndex);
     CKTBIndexFile *find(int32_t fieldIndex) const;
     CKTBIndexFile *findFile(const QString &fieldName) const;
@@ -287,8 +299,24 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
+    void build();
+    // Readers of a table may share it across threads, so the first use builds under a lock.
+    void ensureBuilt() const
+    {
+        if (m_stale.load(std::memory_order_acquire))
+            const_cast<CKTBIndexFiles *>(this)->buildPending();
+    }
+    void buildPending();
+    bool pendingField(int32_t fieldIndex) const;
+    int32_t positionOf(const QString &fieldName) const;
+    CKTBIndexFile *addIndexFile(int32_t fieldIndex);
+
     CKTBTable *m_table;
     CKTBIndexSource *m_source; // owned
+    bool m_deferred = false;
+    std::atomic<bool> m_stale{false};
+    std::mutex m_buildLock;
+    std::vector<bool> m_pending; // the indexed fields by position while the build waits
     KInterfaceObjectList<CKTBIndexFile *> m_files{true};
     std::vector<CKTBIndexFile *> m_map; // by field index; empty when nothing is indexed
     int32_t m_tag = 0;

@@ -253,6 +253,39 @@ void KTBKeyGroups::grow()
     m_slots.swap(slots);
 }
 
+namespace {
+// A stable sort of rows by 64-bit keys, least significant byte first; passes in which every
+// key has the same byte are skipped, so small integers take one or two.
+struct KeyedRow {
+    uint64_t key;
+    int row;
+};
+
+void radixSort(std::vector<KeyedRow> &items)
+{
+    const size_t n = items.size();
+    std::vector<size_t> counts(8 * 256, 0);
+    for (const KeyedRow &item : items)
+        for (int b = 0; b < 8; ++b)
+            ++counts[size_t(b) * 256 + ((item.key >> (8 * b)) & 0xFF)];
+    std::vector<KeyedRow> other(n);
+    for (int b = 0; b < 8; ++b) {
+        size_t *count = counts.data() + size_t(b) * 256;
+        if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
+            continue;
+        size_t at = 0;
+        for (int v = 0; v < 256; ++v) {
+            const size_t c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (const KeyedRow &item : items)
+            other[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+        items.swap(other);
+    }
+}
+} // namespace
+
 std::vector<int> KTBRecordKeys::sortedRows() const
 {
     std::vector<int> rows(static_cast<size_t>(m_rows));
@@ -274,6 +307,34 @@ std::vector<int> KTBRecordKeys::sortedRows() const
                 return (down ? -r : r) < 0;
             };
         };
+        if (c.kind != Float && m_rows >= 64) {
+            // Integers in an order-keeping unsigned form; nulls stand before every value, and
+            // after them going down.
+            std::vector<KeyedRow> items;
+            items.reserve(size_t(m_rows));
+            std::vector<int> nulls;
+            for (int i = 0; i < m_rows; ++i) {
+                const Part &x = parts[i];
+                if (x.null) {
+                    nulls.push_back(i);
+                    continue;
+                }
+                uint64_t key = c.kind == Unsigned ? x.u : uint64_t(x.i) ^ (uint64_t(1) << 63);
+                items.push_back(KeyedRow{down ? ~key : key, i});
+            }
+            if (!items.empty())
+                radixSort(items);
+            size_t at = 0;
+            if (!down)
+                for (int i : nulls)
+                    rows[at++] = i;
+            for (const KeyedRow &item : items)
+                rows[at++] = item.row;
+            if (down)
+                for (int i : nulls)
+                    rows[at++] = i;
+            return rows;
+        }
         switch (c.kind) {
         case Boolean:
         case Signed:

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QUuid>
 #include <QVariant>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace ktbrecordid {
 // The ID of an item: the item's own id()/idValue(), or those of the record it carries (an insert
@@ -19,6 +21,117 @@ template <class P> inline auto variantID(P item, long) -> decltype(item->record-
 {
     return item->record->idValue();
 }
+} // namespace ktbrecordid
+
+// A map from 32-bit keys to pointers in one flat array with open addressing: an index of a
+// large table makes no allocation per record, and frees its entries at once. Offers the part
+// of QHash that the ID indexes use.
+template <class T> class KTBFlatIntMap {
+public:
+    bool isEmpty() const { return m_size == 0; }
+    int size() const { return m_size; }
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_size = m_used = 0;
+    }
+    bool contains(int key) const { return at(key) >= 0; }
+    T value(int key) const
+    {
+        const long i = at(key);
+        return i < 0 ? T() : m_slots[size_t(i)].value;
+    }
+    void insert(int key, T item) { slotFor(key) = item; }
+    T &operator[](int key) { return slotFor(key); }
+    int remove(int key)
+    {
+        const long i = at(key);
+        if (i < 0)
+            return 0;
+        m_slots[size_t(i)].state = Gone;
+        m_slots[size_t(i)].value = T();
+        --m_size;
+        return 1;
+    }
+    template <class F> void forEachValue(F f) const
+    {
+        for (const Slot &s : m_slots)
+            if (s.state == Full)
+                f(s.value);
+    }
+
+private:
+    enum : uint8_t { Free, Full, Gone };
+    struct Slot {
+        T value;
+        int key;
+        uint8_t state;
+    };
+    static size_t hashOf(int key) { return size_t((uint64_t(uint32_t(key)) * 0x9E3779B97F4A7C15ull) >> 20); }
+    long at(int key) const
+    {
+        if (m_size == 0)
+            return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+            const Slot &s = m_slots[i];
+            if (s.state == Free)
+                return -1;
+            if (s.state == Full && s.key == key)
+                return long(i);
+        }
+    }
+    T &slotFor(int key)
+    {
+        const long found = at(key);
+        if (found >= 0)
+            return m_slots[size_t(found)].value;
+        // Free and gone slots together stay under three quarters of the array.
+        if ((m_used + 1) * 4 > m_slots.size() * 3)
+            rehash(size_t(m_size + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size());
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hashOf(key) & mask;
+        while (m_slots[i].state == Full)
+            i = (i + 1) & mask;
+        Slot &s = m_slots[i];
+        if (s.state == Free)
+            ++m_used;
+        s.state = Full;
+        s.key = key;
+        s.value = T();
+        ++m_size;
+        return s.value;
+    }
+    void rehash(size_t capacity)
+    {
+        if (capacity < 16)
+            capacity = 16;
+        std::vector<Slot> old(capacity, Slot{T(), 0, Free});
+        old.swap(m_slots);
+        const size_t mask = capacity - 1;
+        for (const Slot &s : old) {
+            if (s.state != Full)
+                continue;
+            size_t i = hashOf(s.key) & mask;
+            while (m_slots[i].state == Full)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+        m_used = m_size;
+    }
+
+    std::vector<Slot> m_slots; // a power of two long, or empty
+    int m_size = 0;            // full slots
+    size_t m_used = 0;         // full and gone slots
+};
+
+namespace ktbrecordid {
+template <class K, class T, class F> void forEachValue(const QHash<K, T> &hash, F f)
+{
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        f(it.value());
+}
+template <class T, class F> void forEachValue(const KTBFlatIntMap<T> &map, F f) { map.forEachValue(f); }
 } // namespace ktbrecordid
 
 template <class T> class CKTBRecordIDHash {
@@ -53,7 +166,8 @@ public:
 
 // The shared body of the four key kinds. Conv converts a variant key (keyOf) and reads an
 // item's key (itemKey).
-template <class T, class Key, class Conv> class CKTBRecordIDHashImpl : public CKTBRecordIDHash<T> {
+template <class T, class Key, class Conv, class Map = QHash<Key, T>>
+class CKTBRecordIDHashImpl : public CKTBRecordIDHash<T> {
 public:
     using CKTBRecordIDHash<T>::remove;
     using CKTBRecordIDHash<T>::contains;
@@ -82,20 +196,19 @@ public:
     {
         QSet<T> deleted;
         deleted.reserve(m_hash.size());
-        for (auto it = m_hash.cbegin(); it != m_hash.cend(); ++it) {
-            T item = it.value();
+        ktbrecordid::forEachValue(m_hash, [&deleted](T item) {
             if (item && !deleted.contains(item)) {
                 deleted.insert(item);
                 delete item;
             }
-        }
+        });
     }
 
 protected:
     // No hashing at all on an empty index.
     T lookup(const QVariant &key) const { return m_hash.isEmpty() ? T() : m_hash.value(Conv::keyOf(key)); }
 
-    QHash<Key, T> m_hash;
+    Map m_hash;
 };
 
 namespace ktbrecordid {
@@ -118,8 +231,9 @@ struct StringKey {
 };
 } // namespace ktbrecordid
 
-template <class T> class CKTBRecordIDIntHash : public CKTBRecordIDHashImpl<T, int, ktbrecordid::IntKey> {
-    using Base = CKTBRecordIDHashImpl<T, int, ktbrecordid::IntKey>;
+template <class T>
+class CKTBRecordIDIntHash : public CKTBRecordIDHashImpl<T, int, ktbrecordid::IntKey, KTBFlatIntMap<T>> {
+    using Base = CKTBRecordIDHashImpl<T, int, ktbrecordid::IntKey, KTBFlatIntMap<T>>;
 
 public:
     using Base::contains;

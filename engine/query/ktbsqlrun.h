@@ -46,6 +46,12 @@ struct CSQLSelectRunner {
     // when the rows must be copied and grouped.
     bool groupSourceRecords(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member, CKTBTable *source,
                             const CKTBRecordObjectList &selected);
+    // The order in which to copy the selected source records so that the result stands in the
+    // order asked for without a sort of its own: when every column is a plain copy of a source
+    // field, the order keys among them, and nothing the copy does depends on the order. Empty
+    // when that does not hold.
+    std::vector<int> sourceOrder(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
+                                 CKTBTable *source, const CKTBRecordObjectList &selected);
     static void applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &infos, CKTBRecord *source,
                                 CKTBRecord *target);
     static void copyFieldSchema(CKTBFieldSchema *source, CKTBTable *target, const QString &name);
@@ -64,4 +70,6 @@ struct CSQLSelectRunner {
                                     CSQLCreateTableInfo *statement);
 
     CSQLExecutor *executor;
+    // The member's result was filled in its order-by order.
+    bool resultOrdered = false;
 };

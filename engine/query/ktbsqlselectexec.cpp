@@ -283,6 +283,7 @@ CKTBTable *CSQLExecutor::runSelectHeld(CSQLSelectInfos &statement, bool forceKey
 CKTBTable *CSQLSelectRunner::runSelectPart(CKTBTable *source, CSQLSelectInfo *member, int &keyMode)
 {
     KTBSelectFieldInfos infos;
+    resultOrdered = false;
     compileSelectFields(infos, member, source);
     CKTBTempTable *result = newTempTable(executor->model(), executor->model()->engineObj());
     result->AddRef();
@@ -650,6 +651,8 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
     for (const auto &info : infos)
         plain.push_back(info.get());
     const std::vector<bool> first = distinctSourceRows(infos, result, member, source, *selected);
+    const std::vector<int> order = first.empty() ? sourceOrder(infos, result, member, source, *selected)
+                                                 : std::vector<int>();
     CKTBTempProviderList *held = result->context() ? result->context()->tempProviders() : nullptr;
     if (held)
         held->beginHold();
@@ -661,9 +664,10 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
         for (int i = 0; i < selected->count() && !grouped; ++i) {
             if (!first.empty() && !first[size_t(i)])
                 continue;
+            CKTBRecord *from = (*selected)[order.empty() ? i : order[size_t(i)]];
             CKTBRecord *record = result->createRecord();
             try {
-                applyFieldInfos(plain, (*selected)[i], record);
+                applyFieldInfos(plain, from, record);
             } catch (...) {
                 record->Release();
                 throw;
@@ -678,5 +682,6 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
     }
     if (held)
         held->endHold();
+    resultOrdered = !grouped && !order.empty();
     return grouped;
 }

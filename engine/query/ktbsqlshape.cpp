@@ -488,6 +488,56 @@ bool CSQLSelectRunner::groupSourceRecords(KTBSelectFieldInfos &infos, CKTBTable 
     return true;
 }
 
+std::vector<int> CSQLSelectRunner::sourceOrder(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
+                                               CKTBTable *source, const CKTBRecordObjectList &selected)
+{
+    std::vector<int> order;
+    const QStringList &items = member->orderBy.items;
+    if (items.isEmpty() || !member->groupBy.items.isEmpty() || member->distinct || !trim(member->having).isEmpty() ||
+        selected.count() < 2 || result->mode() == 2 || result->hasRowRefMacros() || needsOperatingMode(result, &items))
+        return order;
+    CKTBTableSchema *schema = result->schema();
+    // Keys and defaults are given to each record as it is made, so they follow the order.
+    if (schema->primaryKeyFieldSchema() || !schema->defaultFieldIndexes().isEmpty() ||
+        int(infos.size()) != schema->fieldCount())
+        return order;
+    for (const auto &info : infos)
+        if (info->aggregate != 0 || !isOwnPlainCopy(*info, source))
+            return order;
+    KStringObjectList sortKeys;
+    try {
+        parseSortFields(items.join(QLatin1Char(';')), result, sortKeys);
+    } catch (const KVNException &) {
+        return order; // the sort of the result raises it in its turn
+    }
+    std::vector<CKTBFieldSchema *> targets, keyFields;
+    std::vector<bool> descending;
+    if (!keyFieldsOf(sortKeys, targets, descending))
+        return order;
+    for (CKTBFieldSchema *target : targets) {
+        auto it = std::find_if(infos.begin(), infos.end(), [target](const std::unique_ptr<KTBSelectFieldInfo> &info) {
+            return info->targetField == target;
+        });
+        if (it == infos.end())
+            return order;
+        keyFields.push_back((*it)->sourceField);
+    }
+    // The copies hold the same values as their sources and compare alike, so the stable sort
+    // of the sources is the stable sort of the rows they become.
+    KTBRecordKeys keys(keyFields, descending);
+    const int n = selected.count();
+    keys.reserve(n);
+    try {
+        for (int i = 0; i < n; ++i)
+            if (!keys.append(selected[i]))
+                return order;
+    } catch (const KVNException &) {
+        return order; // a value that cannot be read fails the copy or the sort as before
+    }
+    order = sortedKeyRows(keys);
+    return order;
+}
+
 void CSQLSelectRunner::groupResult(CKTBTable *result, KTBSelectFieldInfos &infos, CSQLSelectInfo *member)
 {
     const QStringList &names = member->groupBy.items;
@@ -611,6 +661,11 @@ void CSQLSelectRunner::orderResult(CKTBTable *result, CSQLSelectInfo *member)
     const QStringList &items = member->orderBy.items;
     if (items.isEmpty())
         return;
+    if (resultOrdered) {
+        // Filled in this order already: only the table's sort keys are left to set.
+        parseSortFields(items.join(QLatin1Char(';')), result, result->sortFields());
+        return;
+    }
     if (needsOperatingMode(result, &items))
         setModeIfNeeded(result, 2);
     sortBy(result, items.join(QLatin1Char(';')), true);

@@ -4,6 +4,7 @@
 #include "ktbdatabase.h"
 #include "ktbfieldschema.h"
 #include "ktbforeignkeyschema.h"
+#include "ktbindexfiles.h"
 #include "ktbmessages.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
@@ -37,6 +38,9 @@ CKTBTempTable::CKTBTempTable(CKTBDatabase *, IKXPEngine *engine, CKTBModel *mode
     m_model = model ? model : newPrivateModel(engine, mDesign);
     m_context = m_model->context();
     m_model->registerTempTable(this);
+    // Query results are mostly read once and dropped; their key trees wait for a lookup.
+    if (CKTBIndexFiles *files = indexFileList())
+        files->setDeferredBuild(true);
 }
 
 CKTBTempTable::~CKTBTempTable()

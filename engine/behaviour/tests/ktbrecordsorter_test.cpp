@@ -1,5 +1,6 @@
 #include "ktbrecordsorter.h"
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace {
@@ -230,6 +231,36 @@ TEST(RecordSorter, SortsByKeysStablyWithNullsFirst)
     std::vector<CKTBFieldSchema *> onName = {table.fs("Name")};
     EXPECT_TRUE(recordsEqualOnFields(v[2], v[3], onName));   // "b" and "B"
     EXPECT_FALSE(recordsEqualOnFields(v[1], v[2], onName));  // "a" and "b"
+}
+
+TEST(RecordSorter, IntegerKeysSortAsTheRecordComparisonDoes)
+{
+    // Enough rows for the bulk path: repeated values, nulls and both ends of the range.
+    Table table(kFields);
+    std::vector<CKTBRecord *> v;
+    std::mt19937 rng(7);
+    const int64_t edges[] = {std::numeric_limits<int64_t>::min(), -1, 0, 1, std::numeric_limits<int64_t>::max()};
+    for (int i = 0; i < 300; ++i) {
+        CKTBRecord *r = table.add(i);
+        v.push_back(r);
+        const unsigned pick = rng() % 10;
+        if (pick == 0)
+            continue; // Big and Flag stay null
+        r->storeInt64(table.fs("Big"), pick < 3 ? edges[rng() % 5] : int64_t(rng() % 40) - 20);
+        r->setNull(table.fs("Big"), false);
+        r->storeBoolean(table.fs("Flag"), rng() % 2);
+        r->setNull(table.fs("Flag"), false);
+    }
+    std::shuffle(v.begin(), v.end(), rng);
+    for (const char *text : {"Big", "Big DESC", "Flag DESC;Big", "Flag", "ID DESC"}) {
+        KStringObjectList keys;
+        parseSortFields(text, table.t, keys);
+        std::vector<CKTBRecord *> want = v, got = v;
+        CKTBRecordsSorter sorter(&keys);
+        mergeSortRecords(want.data(), static_cast<int>(want.size()), &sorter, true);
+        sortRecordsByKeys(got.data(), static_cast<int>(got.size()), keys);
+        EXPECT_EQ(ids(got), ids(want)) << text;
+    }
 }
 
 TEST(RecordSorter, SearchValuesMustFitTheirKeys)

@@ -1,5 +1,6 @@
 #include "ktbrecordidhash.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -155,4 +156,45 @@ TEST(KTBRecordIDHashTest, LargeTables)
     g_destroyed = 0;
     records.clear();
     EXPECT_EQ(g_destroyed, N);
+}
+
+// Integer keys live in one open-addressed array: growth, removals and re-insertions over many
+// keys must keep every lookup what a plain map gives.
+TEST(KTBRecordIDHashTest, IntegerKeysThroughGrowthAndRemovals)
+{
+    std::vector<FakeRecord> records;
+    records.reserve(64);
+    for (int i = 0; i < 64; ++i)
+        records.emplace_back(QVariant(i));
+    CKTBRecordIDIntHash<FakeRecord *> ints;
+    std::map<int, FakeRecord *> want;
+    uint32_t state = 99;
+    auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int step = 0; step < 20000; ++step) {
+        // Keys cluster in a small range, with a few far out, so slots collide and are reused.
+        const int key = next() % 8 == 0 ? int(next()) - (1 << 23) : int(next() % 3000) - 1500;
+        FakeRecord *item = &records[next() % 64];
+        switch (next() % 4) {
+        case 0:
+        case 1:
+            ints.insert(key, item);
+            want[key] = item;
+            break;
+        case 2:
+            EXPECT_EQ(ints.remove(key), int(want.erase(key)));
+            break;
+        default: {
+            auto it = want.find(key);
+            EXPECT_EQ(ints.find(key), it == want.end() ? nullptr : it->second);
+            EXPECT_EQ(ints.contains(key), it != want.end());
+        }
+        }
+        ASSERT_EQ(ints.count(), int(want.size())) << step;
+    }
+    for (const auto &entry : want)
+        EXPECT_EQ(ints.find(entry.first), entry.second);
+    for (const auto &entry : want)
+        ints.remove(entry.first);
+    EXPECT_TRUE(ints.isEmpty());
+    EXPECT_EQ(ints.find(0), nullptr);
 }

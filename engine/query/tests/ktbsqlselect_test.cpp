@@ -1,4 +1,5 @@
 #include "ktbsqltestmodel.h"
+#include "ktbindexinterfaces.h"
 #include "ktbtemptable.h"
 
 using namespace ktbsqltest;
@@ -159,6 +160,73 @@ TEST_F(SqlModel, GroupingSourceRowsAgreesWithGroupingCopies)
         EXPECT_EQ(select(direct.constData()), expected) << text;
     }
     EXPECT_EQ(select("select Cat, Count(*) As N from T group by Cat").size(), 4u);
+}
+
+// Ordering the source rows before they are copied must give what sorting the copies gives; the
+// extra computed column sends the same statement the sorting way. The result keeps its sort keys.
+TEST_F(SqlModel, OrderingSourceRowsAgreesWithSortingCopies)
+{
+    std::vector<Row> source;
+    for (int i = 0; i < 150; ++i) {
+        const char *cats[] = {"b", "B", "a", nullptr, "c"};
+        source.push_back({cats[i % 5], i % 7 == 0 ? QVariant() : QVariant((i * 37) % 23 - 11), double(i % 4) / 2});
+    }
+    build(source);
+    const char *cases[] = {
+        "select Cat, Qty%1 from T order by Qty",
+        "select Cat, Qty%1 from T where Qty > -5 order by Qty DESC",
+        "select Qty, Cat%1 from T order by Cat DESC, Qty",
+        "select Cat, Price, Qty%1 from T order by Price, Cat DESC top 40",
+        "select Cat As K, Qty%1 from T order by K, Qty DESC",
+    };
+    for (const char *text : cases) {
+        const QString statement = QString::fromLatin1(text);
+        const QByteArray direct = statement.arg(QString()).toUtf8();
+        const QByteArray copied = statement.arg(QStringLiteral(", ID * 1 As Z")).toUtf8();
+        Rows expected = select(copied.constData());
+        for (QString &row : expected)
+            row.truncate(row.lastIndexOf(QLatin1Char('|')));
+        EXPECT_EQ(select(direct.constData()), expected) << text;
+    }
+    IKTBTable *t = sql("select Cat, Qty from T where Qty > 0 order by Qty");
+    ASSERT_NE(t, nullptr);
+    int32_t index = -1;
+    EXPECT_TRUE(t->findIndex(QVariant(3), index, 0));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(rows(t)[size_t(index)].section(QLatin1Char('|'), 1), QStringLiteral("3"));
+    t->Release();
+}
+
+// A result's key index is built on its first use: records added and deleted before then are
+// found, and not found, as with an index kept current all along.
+TEST_F(SqlModel, ResultKeyIndexFollowsChangesBeforeItsFirstUse)
+{
+    build(kRows);
+    IKTBTable *t = sql("select * from T where Qty > 1");
+    ASSERT_NE(t, nullptr);
+    IKTBRecord *added = t->newRecord();
+    added->setAsInteger(QStringLiteral("Qty"), 9);
+    t->append(added);
+    const int32_t addedID = added->id();
+    added->Release();
+    IKTBRecord *gone = t->records(0); // ID 1
+    gone->Delete();
+    gone->Release();
+    IKTBIndexFiles *files = t->indexFiles();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->count(), 1);
+    IKTBIndexFile *byID = files->findByName(QStringLiteral("ID"));
+    ASSERT_NE(byID, nullptr);
+    for (int32_t id : {2, 4, addedID}) {
+        IKTBRecord *r = byID->findRecord(QVariant(id));
+        ASSERT_NE(r, nullptr) << id;
+        EXPECT_EQ(r->id(), id);
+        r->Release();
+    }
+    EXPECT_EQ(byID->findRecord(QVariant(1)), nullptr);
+    byID->Release();
+    files->Release();
+    t->Release();
 }
 
 // Simple integer comparisons are answered from the slot; joined with a second condition the same
