@@ -62,19 +62,6 @@ IUnknown *CKXPCustomData::asInterface()
     return result;
 }
 
-void CKXPCustomData::setIsNull(bool value)
-{
-    m_null = value;
-    m_invalid = false;
-    m_assigned = true;
-}
-
-void CKXPCustomData::setIsInvalid(bool value)
-{
-    m_invalid = value;
-    m_assigned = true;
-}
-
 void CKXPCustomData::assignObj(CKXPCustomData *source)
 {
     m_invalid = source->m_invalid;

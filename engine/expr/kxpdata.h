@@ -39,9 +39,19 @@ public:
     QVariant asVariant() override;
     void setAsVariant(const QVariant &value) override;
     bool isNull() override { return m_null; }
-    void setIsNull(bool value) override;
+    // Inline: set around every variable read and every result.
+    void setIsNull(bool value) override
+    {
+        m_null = value;
+        m_invalid = false;
+        m_assigned = true;
+    }
     bool isInvalid() override { return m_invalid; }
-    void setIsInvalid(bool value) override;
+    void setIsInvalid(bool value) override
+    {
+        m_invalid = value;
+        m_assigned = true;
+    }
     bool isAssigned() override { return m_assigned; }
     void setIsAssigned(bool value) override { m_assigned = value; }
     bool ansiNulls() override { return m_ansiNulls; }

@@ -1224,7 +1224,7 @@ void CKXPParser::evaluate(IKXPQueryVarDataTypeEvent *varDataTypeEvent, void *con
     if (value)
         value->setIsInvalid(false);
     try {
-        KXPProgram *compiled = program();
+        KXPProgram *compiled = m_program && m_program->current() ? m_program.get() : program();
         m_ranCompiled = compiled != nullptr;
         if (compiled)
             compiled->run(m_varReader);

@@ -9,13 +9,10 @@
 #include "kxpparser.h"
 #include "kxpparserinterfaces.h"
 #include "kxpscalardata.h"
-#include <atomic>
 #include <limits>
 #include <typeinfo>
 
 namespace {
-
-std::atomic<uint64_t> g_generation{1};
 
 // Deepest nesting of kernel steps; deeper operator chains stay in the tree below that level.
 constexpr int kMaxProgramDepth = 200;
@@ -42,9 +39,22 @@ constexpr KernelInfo kKernels[kxkCount] = {
     {1, rdInt64, edtInt64},
 };
 
-// Step codes: leaves, the invalid-left jump of binary kernels, then one code per kernel.
-enum : uint8_t { scLeafRead = 0, scLeafCalc = 1, scLeafVar = 2, scJumpInvalid = 3, scLeafBound = 4, scKernel = 16 };
-// How a leaf's value object is read: through its final class, or through the interface.
+// Step codes: leaves, jumps and conversions, then one code per kernel in KXPKernel's order.
+#define KXP_LEAF_CODES(X) X(End) X(VarFloat) X(VarInteger) X(VarInt64) X(VarVirtual) X(Bound) X(Calc) X(JumpInvalid) X(ToFloat)
+#define KXP_KERNEL_CODES(X)                                                                        \
+    X(AddF) X(SubF) X(MulF) X(DivF) X(NegF) X(PosF) X(AddI) X(SubI) X(MulI) X(NegI) X(PosI) X(AddL) X(SubL) X(MulL)  \
+    X(NegL) X(PosL)
+enum : uint8_t {
+#define KXP_CODE(name) sc##name,
+    KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
+#undef KXP_CODE
+    scCount
+};
+constexpr uint8_t scKernel = scAddF - kxkAddF;
+static_assert(scKernel + kxkCount == scCount, "one step code per kernel");
+static_assert(scKernel + kxkMulL == scMulL && scKernel + kxkPosF == scPosF, "kernel codes follow KXPKernel");
+
+// The final class of a leaf's value object, which tells how it is read.
 enum : uint8_t { lrIntegerData = 1, lrInt64Data, lrFloatData, lrVirtual };
 
 // The value types whose getter for a read never raises on a valid, assigned value.
@@ -65,7 +75,7 @@ bool leafTypeReads(uint8_t type, uint8_t read)
     }
 }
 
-// A native operand of type from feeds a kernel reading read.
+// A native operand of type from feeds a kernel reading read (a Float kernel converts first).
 bool regReads(uint8_t from, uint8_t read)
 {
     if (read == rdFloat)
@@ -83,12 +93,12 @@ uint8_t readType(uint8_t read)
 [[noreturn]] void raiseOverflow() { kxpError(getKXPi18nStr("The results overflow"), -1); }
 
 // The operand getters of the kernels' checked bodies; the fast bodies read the same without
-// the check, as no operand is unassigned there.
+// the check, as no operand is unassigned there. A Float kernel's operands are Float registers.
 inline double readF(const KXPProgram::Reg &r)
 {
     if (r.action & actUnassigned)
         raiseUnassigned();
-    return r.type == edtFloat ? r.f : double(r.i);
+    return r.f;
 }
 inline int32_t readI(const KXPProgram::Reg &r)
 {
@@ -102,7 +112,7 @@ inline int64_t readL(const KXPProgram::Reg &r)
         raiseUnassigned();
     return r.i;
 }
-inline double plainF(const KXPProgram::Reg &r) { return r.type == edtFloat ? r.f : double(r.i); }
+inline double plainF(const KXPProgram::Reg &r) { return r.f; }
 inline int32_t plainI(const KXPProgram::Reg &r) { return int32_t(r.i); }
 inline int64_t plainL(const KXPProgram::Reg &r) { return r.i; }
 
@@ -125,6 +135,19 @@ bool productOverflows(int64_t a, int64_t b)
     return a != -1 && b > minV / a;
 }
 
+// A valid, assigned value as the operator reads it; a null Integer, Int64 or Float value reads 0.
+template <class D> inline void readAssigned(D *d, KXPProgram::Reg &r, uint8_t read)
+{
+    const bool null = d->isNull();
+    r.action = null ? actNull : actValue;
+    if (read == rdFloat)
+        r.f = null ? 0.0 : double(d->payload());
+    else if (read == rdInteger)
+        r.i = null ? 0 : int64_t(int32_t(d->payload()));
+    else
+        r.i = null ? 0 : int64_t(d->payload());
+}
+
 // The value object's state as the operator reads it: flags, and the getter's answer.
 template <class D> inline void readScalar(D *d, KXPProgram::Reg &r, uint8_t read)
 {
@@ -132,20 +155,12 @@ template <class D> inline void readScalar(D *d, KXPProgram::Reg &r, uint8_t read
         r.action = actInvalid;
         return;
     }
-    r.action = d->isNull() ? actNull : actValue;
     if (!d->isAssigned()) {
-        r.action |= actUnassigned;
+        r.action = uint8_t((d->isNull() ? actNull : actValue) | actUnassigned);
         r.i = 0;
         return;
     }
-    // A null Integer, Int64 or Float value reads 0.
-    const bool null = r.action == actNull;
-    if (read == rdFloat)
-        r.f = null ? 0.0 : double(d->payload());
-    else if (read == rdInteger)
-        r.i = null ? 0 : int64_t(int32_t(d->payload()));
-    else
-        r.i = null ? 0 : int64_t(d->payload());
+    readAssigned(d, r, read);
 }
 
 void readVirtual(IKXPData *d, KXPProgram::Reg &r, uint8_t read)
@@ -168,8 +183,18 @@ void readVirtual(IKXPData *d, KXPProgram::Reg &r, uint8_t read)
         r.i = d->asInt64();
 }
 
+void readData(CKXPCustomData *data, uint8_t kind, KXPProgram::Reg &r, uint8_t read)
+{
+    switch (kind) {
+    case lrIntegerData: readScalar(static_cast<CKXPIntegerData *>(data), r, read); break;
+    case lrInt64Data: readScalar(static_cast<CKXPInt64Data *>(data), r, read); break;
+    case lrFloatData: readScalar(static_cast<CKXPFloatData *>(data), r, read); break;
+    default: readVirtual(data, r, read); break;
+    }
+}
+
 // What CKXPVarNode::calc does, with the value's final class known: the flag calls are direct.
-template <class D> void calcVariable(CKXPVarNode *node, D *value)
+template <class D> inline void calcVariable(CKXPVarNode *node, D *value)
 {
     // The flags end as the tree's four calls leave them; for these final classes clearing null
     // clears invalid too, so that call is left out.
@@ -186,11 +211,11 @@ template <class D> void calcVariable(CKXPVarNode *node, D *value)
 
 } // namespace
 
-void kxpProgramsOutdated() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+std::atomic<uint64_t> g_kxpProgramGeneration{1};
+
+void kxpProgramsOutdated() { g_kxpProgramGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 KXPProgram::~KXPProgram() = default;
-
-bool KXPProgram::current() const { return m_generation == g_generation.load(std::memory_order_relaxed); }
 
 std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSource *source)
 {
@@ -198,9 +223,9 @@ std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSour
         return nullptr;
     std::unique_ptr<KXPProgram> program(new KXPProgram);
     program->m_source = source;
-    program->m_generation = g_generation.load(std::memory_order_relaxed);
+    program->m_generation = g_kxpProgramGeneration.load(std::memory_order_relaxed);
     const int reg = program->compileNode(root, 0);
-    if (reg < 0 || program->m_failed || program->m_steps.empty() || program->m_steps.back().dst != reg)
+    if (reg < 0 || program->m_failed || program->m_drafts.empty() || program->m_drafts.back().dst != reg)
         return nullptr;
     program->m_root = root;
     program->m_rootData = root->dataObj();
@@ -215,17 +240,64 @@ std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSour
         program->m_rootWrite = lrInt64Data;
     else
         return nullptr;
-    for (const Step &step : program->m_constants)
+    for (const Draft &step : program->m_constantDrafts)
         step.node->markInProgram();
-    for (const Step &step : program->m_steps) {
+    for (const Draft &step : program->m_drafts) {
         if (step.node)
             step.node->markInProgram();
         // A bound variable's own value would keep what it last held (a provider, its field)
         // for as long as the program reads around it.
-        if (step.code == scLeafBound)
+        if (step.code == scBound)
             step.node->dataObj()->clearData();
     }
+    program->link();
+    program->m_result = &program->m_regs[size_t(reg)];
     return program;
+}
+
+void KXPProgram::link()
+{
+    // The registers do not move from here on.
+    Reg *regs = m_regs.data();
+    m_steps.resize(m_drafts.size() + 1);
+    for (size_t k = 0; k < m_drafts.size(); ++k) {
+        const Draft &d = m_drafts[k];
+        Step &s = m_steps[k];
+        s.code = d.code;
+        s.read = d.read;
+        s.dataKind = d.dataKind;
+        s.varType = d.varType;
+        s.slot = d.slot;
+        s.dst = d.dst >= 0 ? regs + d.dst : nullptr;
+        s.a = d.a >= 0 ? regs + d.a : nullptr;
+        s.b = d.b >= 0 ? regs + d.b : nullptr;
+        s.skipTo = d.skipTo >= 0 ? m_steps.data() + d.skipTo : nullptr;
+        s.skipReg = d.skipReg >= 0 ? regs + d.skipReg : nullptr;
+        s.node = d.node;
+    }
+    m_steps.back() = Step{};
+    m_steps.back().code = scEnd;
+    // Constants by the class of their values, so that each group is read by one loop.
+    m_constants.clear();
+    for (uint8_t kind = lrIntegerData; kind <= lrVirtual; ++kind) {
+        for (const Draft &d : m_constantDrafts)
+            if (d.dataKind == kind)
+                m_constants.push_back(Constant{d.node->dataObj(), regs + d.dst, d.read, d.dataKind});
+    }
+    const Constant *c = m_constants.data();
+    for (uint8_t kind = lrIntegerData; kind <= lrVirtual; ++kind) {
+        while (c < m_constants.data() + m_constants.size() && c->dataKind == kind)
+            ++c;
+        m_constantEnds[kind - lrIntegerData] = c;
+    }
+    m_drafts.clear();
+    m_drafts.shrink_to_fit();
+}
+
+int KXPProgram::addStep(const Draft &draft)
+{
+    m_drafts.push_back(draft);
+    return draft.dst;
 }
 
 int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read)
@@ -233,40 +305,45 @@ int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read)
     CKXPCustomData *data = node->dataObj();
     if (!data || !leafTypeReads(data->dataType(), read))
         return -1;
-    Step step{};
-    const std::type_info &nodeType = typeid(*node);
-    if (node->nodeType() == ntConst && nodeType == typeid(CKXPConstNode))
-        step.code = scLeafRead;
-    else if (node->nodeType() == ntVariable && nodeType == typeid(CKXPVarNode)) {
-        step.code = scLeafVar;
-        step.slot = m_source ? m_source->bindVar(static_cast<CKXPVarNode *>(node), read) : -1;
-        if (step.slot >= 0) {
-            step.code = scLeafBound;
-            step.varType = data->dataType();
-        }
-    } else
-        step.code = scLeafCalc;
+    Draft step{};
     const std::type_info &dataType = typeid(*data);
     if (dataType == typeid(CKXPIntegerData))
-        step.read = lrIntegerData;
+        step.dataKind = lrIntegerData;
     else if (dataType == typeid(CKXPInt64Data))
-        step.read = lrInt64Data;
+        step.dataKind = lrInt64Data;
     else if (dataType == typeid(CKXPFloatData) && read == rdFloat)
-        step.read = lrFloatData;
+        step.dataKind = lrFloatData;
     else
-        step.read = lrVirtual;
+        step.dataKind = lrVirtual;
+    const std::type_info &nodeType = typeid(*node);
+    bool constant = false;
+    if (node->nodeType() == ntConst && nodeType == typeid(CKXPConstNode))
+        constant = true;
+    else if (node->nodeType() == ntVariable && nodeType == typeid(CKXPVarNode)) {
+        step.slot = m_source ? m_source->bindVar(static_cast<CKXPVarNode *>(node), read) : -1;
+        if (step.slot >= 0) {
+            step.code = scBound;
+            step.varType = data->dataType();
+        } else {
+            static const uint8_t codes[] = {scVarVirtual, scVarInteger, scVarInt64, scVarFloat, scVarVirtual};
+            step.code = codes[step.dataKind];
+        }
+    } else
+        step.code = scCalc;
     Reg reg{};
     reg.type = readType(read);
     step.dst = int32_t(m_regs.size());
-    step.a = read;
+    step.read = read;
+    step.a = -1;
+    step.b = -1;
     step.skipTo = -1;
     step.skipReg = -1;
     step.node = node;
     m_regs.push_back(reg);
-    if (step.code == scLeafRead)
-        m_constants.push_back(step);
+    if (constant)
+        m_constantDrafts.push_back(step);
     else
-        m_steps.push_back(step);
+        m_drafts.push_back(step);
     return step.dst;
 }
 
@@ -309,29 +386,44 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     IKXPDataTypeCenter *center = op->dataTypeCenter();
     if (center)
         center->Release();
-    if (m_kernels == 0 && m_steps.empty())
+    if (m_kernels == 0 && m_drafts.empty())
         m_center = center;
     else if (center != m_center)
         return -1;
 
-    const size_t steps = m_steps.size(), regs = m_regs.size(), constants = m_constants.size();
+    const size_t steps = m_drafts.size(), regs = m_regs.size(), constants = m_constantDrafts.size();
     const int kernels = m_kernels;
     auto rollback = [&]() {
-        m_steps.resize(steps);
+        m_drafts.resize(steps);
         m_regs.resize(regs);
-        m_constants.resize(constants);
+        m_constantDrafts.resize(constants);
         m_kernels = kernels;
         return -1;
     };
     auto operand = [&](CKXPCustomNode *child) {
-        const size_t s = m_steps.size(), r = m_regs.size(), c = m_constants.size();
+        const size_t s = m_drafts.size(), r = m_regs.size(), c = m_constantDrafts.size();
         const int k = m_kernels;
         const int reg = compileNode(child, depth + 1);
-        if (reg >= 0 && regReads(m_regs[size_t(reg)].type, info.read))
-            return reg;
-        m_steps.resize(s);
+        if (reg >= 0 && regReads(m_regs[size_t(reg)].type, info.read)) {
+            if (info.read != rdFloat || m_regs[size_t(reg)].type == edtFloat)
+                return reg;
+            // A Float kernel reads its operands as Float registers: an Integer or Int64
+            // result is converted once, with its flags.
+            Reg converted{};
+            converted.type = edtFloat;
+            Draft step{};
+            step.code = scToFloat;
+            step.dst = int32_t(m_regs.size());
+            step.a = reg;
+            step.b = -1;
+            step.skipTo = -1;
+            step.skipReg = -1;
+            m_regs.push_back(converted);
+            return addStep(step);
+        }
+        m_drafts.resize(s);
         m_regs.resize(r);
-        m_constants.resize(c);
+        m_constantDrafts.resize(c);
         m_kernels = k;
         return addLeaf(child, info.read);
     };
@@ -348,16 +440,17 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
         if (!plainConstant) {
             // The step that computed the left operand skips; a constant has none, so a step
             // of its own tests it.
-            if (m_steps.size() == steps || m_steps.back().dst != a) {
-                Step step{};
+            if (m_drafts.size() == steps || m_drafts.back().dst != a) {
+                Draft step{};
                 step.code = scJumpInvalid;
                 step.a = a;
+                step.b = -1;
                 step.dst = a;
                 step.skipTo = -1;
                 step.skipReg = -1;
-                m_steps.push_back(step);
+                m_drafts.push_back(step);
             }
-            jump = int(m_steps.size()) - 1;
+            jump = int(m_drafts.size()) - 1;
         }
     }
     int b = -1;
@@ -370,7 +463,7 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     reg.type = info.result;
     const int dst = int(m_regs.size());
     m_regs.push_back(reg);
-    Step step{};
+    Draft step{};
     step.code = uint8_t(scKernel + kernel);
     step.dst = dst;
     step.a = a;
@@ -378,139 +471,246 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     step.node = node;
     step.skipTo = -1;
     step.skipReg = -1;
-    m_steps.push_back(step);
+    m_drafts.push_back(step);
     if (jump >= 0) {
-        m_steps[size_t(jump)].skipReg = dst;
-        m_steps[size_t(jump)].skipTo = int32_t(m_steps.size());
+        m_drafts[size_t(jump)].skipReg = dst;
+        m_drafts[size_t(jump)].skipTo = int32_t(m_drafts.size());
     }
     ++m_kernels;
     return dst;
 }
 
-void KXPProgram::writeRoot()
+bool KXPProgram::ansiNulls() const { return m_center && m_center->ansiNulls(); }
+
+// Plain constants are read as they are now: their values may change in place.
+inline void KXPProgram::readConstants()
 {
-    const Reg &r = m_regs.back();
-    CKXPCustomData *data = m_rootData;
-    if (r.action == actInvalid) {
-        data->setIsInvalid(true);
-        return;
+    const Constant *c = m_constants.data();
+    for (const Constant *end = m_constantEnds[0]; c < end; ++c)
+        readScalar(static_cast<CKXPIntegerData *>(c->data), *c->dst, c->read);
+    for (const Constant *end = m_constantEnds[1]; c < end; ++c)
+        readScalar(static_cast<CKXPInt64Data *>(c->data), *c->dst, c->read);
+    for (const Constant *end = m_constantEnds[2]; c < end; ++c)
+        readScalar(static_cast<CKXPFloatData *>(c->data), *c->dst, c->read);
+    for (const Constant *end = m_constantEnds[3]; c < end; ++c)
+        readVirtual(c->data, *c->dst, c->read);
+}
+
+// A variable left to its node, or a leaf the tree computes: evaluated, then read.
+void KXPProgram::readLeaf(const Step *s)
+{
+    CKXPCustomNode *node = s->node;
+    if (s->code == scCalc) {
+        node->calc();
+    } else {
+        auto *var = static_cast<CKXPVarNode *>(node);
+        CKXPCustomData *data = var->dataObj();
+        switch (s->dataKind) {
+        case lrFloatData: calcVariable(var, static_cast<CKXPFloatData *>(data)); break;
+        case lrIntegerData: calcVariable(var, static_cast<CKXPIntegerData *>(data)); break;
+        case lrInt64Data: calcVariable(var, static_cast<CKXPInt64Data *>(data)); break;
+        default: var->CKXPVarNode::calc(); break;
+        }
     }
-    if (r.action == actNull) {
-        data->setIsNull(true);
-        return;
-    }
-    switch (m_rootWrite) {
-    case lrFloatData: static_cast<CKXPFloatData *>(data)->setAsFloat(r.f); break;
-    case lrIntegerData: static_cast<CKXPIntegerData *>(data)->setAsInt64(r.i); break;
-    default: static_cast<CKXPInt64Data *>(data)->setAsInt64(r.i); break;
+    readData(node->dataObj(), s->dataKind, *s->dst, s->read);
+}
+
+// s made its result invalid: so are the kernels it is the left operand of, up the chain, and
+// the run goes on after the last of them.
+void KXPProgram::skipInvalid(const Step *&s)
+{
+    const Step *t = s;
+    while (t->skipTo) {
+        t->skipReg->action = actInvalid;
+        s = t->skipTo - 1;
+        t = s;
     }
 }
 
+// Steps are threaded where the compiler takes label addresses: each step jumps to the next.
+#if defined(__GNUC__)
+#define K_STEP(name) L_##name:
+#define K_NEXT goto *kLabels[(++s)->code]
+#define K_BEGIN goto *kLabels[s->code];
+#define K_END
+#else
+#define K_STEP(name) case sc##name:
+#define K_NEXT continue
+#define K_BEGIN                                                                                    \
+    for (;; ++s)                                                                                   \
+        switch (s->code) {
+#define K_END                                                                                      \
+    default: return;                                                                               \
+        }
+#endif
+
 void KXPProgram::run(KXPVarReader *reader)
 {
-    const bool ansi = m_center && m_center->ansiNulls();
-    Reg *regs = m_regs.data();
-    // Constants are read as they are now: their values may change in place.
-    for (const Step &c : m_constants) {
-        CKXPCustomData *data = c.node->dataObj();
-        Reg &d = regs[c.dst];
-        const uint8_t how = uint8_t(c.a);
-        switch (c.read) {
-        case lrIntegerData: readScalar(static_cast<CKXPIntegerData *>(data), d, how); break;
-        case lrInt64Data: readScalar(static_cast<CKXPInt64Data *>(data), d, how); break;
-        case lrFloatData: readScalar(static_cast<CKXPFloatData *>(data), d, how); break;
-        default: readVirtual(data, d, how); break;
-        }
+#if defined(__GNUC__)
+    static void *const kLabels[] = {
+#define KXP_CODE(name) &&L_##name,
+        KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
+#undef KXP_CODE
+    };
+#endif
+    readConstants();
+    const Step *s = m_steps.data();
+    K_BEGIN
+    K_STEP(End)
+    {
+        const Reg &r = *m_result;
+        CKXPCustomData *data = m_rootData;
+        if (r.action == actInvalid)
+            data->setIsInvalid(true);
+        else if (r.action == actNull)
+            data->setIsNull(true);
+        else if (m_rootWrite == lrFloatData)
+            static_cast<CKXPFloatData *>(data)->setAsFloat(r.f);
+        else if (m_rootWrite == lrIntegerData)
+            static_cast<CKXPIntegerData *>(data)->setAsInt64(r.i);
+        else
+            static_cast<CKXPInt64Data *>(data)->setAsInt64(r.i);
+        return;
     }
-    const Step *steps = m_steps.data();
-    const Step *const end = steps + m_steps.size();
-    for (const Step *s = steps; s < end; ++s) {
-        Reg &d = regs[s->dst];
-        switch (s->code) {
-        case scLeafBound:
-            if (reader && reader->readVar(s->slot, s->varType, uint8_t(s->a), d))
-                break;
-            // The node asks for its value.
-            [[fallthrough]];
-        case scLeafVar: {
-            auto *var = static_cast<CKXPVarNode *>(s->node);
-            CKXPCustomData *data = var->dataObj();
-            switch (s->read) {
-            case lrFloatData: calcVariable(var, static_cast<CKXPFloatData *>(data)); break;
-            case lrIntegerData: calcVariable(var, static_cast<CKXPIntegerData *>(data)); break;
-            case lrInt64Data: calcVariable(var, static_cast<CKXPInt64Data *>(data)); break;
-            default: var->CKXPVarNode::calc(); break;
-            }
-            goto read;
+    K_STEP(VarFloat)
+    {
+        auto *var = static_cast<CKXPVarNode *>(s->node);
+        auto *value = static_cast<CKXPFloatData *>(var->dataObj());
+        calcVariable(var, value);
+        value = static_cast<CKXPFloatData *>(var->dataObj());
+        Reg &d = *s->dst;
+        if (value->isInvalid()) {
+            d.action = actInvalid;
+            if (s->skipTo)
+                skipInvalid(s);
+            K_NEXT;
         }
-        case scLeafCalc:
-            s->node->calc();
-            goto read;
-        case scLeafRead:
-        read : {
-            CKXPCustomData *data = s->node->dataObj();
-            const uint8_t how = uint8_t(s->a);
-            switch (s->read) {
-            case lrIntegerData: readScalar(static_cast<CKXPIntegerData *>(data), d, how); break;
-            case lrInt64Data: readScalar(static_cast<CKXPInt64Data *>(data), d, how); break;
-            case lrFloatData: readScalar(static_cast<CKXPFloatData *>(data), d, how); break;
-            default: readVirtual(data, d, how); break;
-            }
-            break;
-        }
-        case scJumpInvalid:
-            break;
-        // Unary kernels: an invalid operand makes the result invalid, a null one under ANSI
-        // nulls makes it null; else the operand is read (a null one as 0).
-#define K_UNARY(Kernel, Checked, Fast)                                                             \
-    case scKernel + Kernel: {                                                                      \
-        const Reg &x = regs[s->a];                                                                 \
+        const bool null = value->isNull();
+        d.action = null ? actNull : actValue;
+        d.f = null ? 0.0 : value->payload();
+        K_NEXT;
+    }
+#define K_VAR(name, Data)                                                                          \
+    K_STEP(name)                                                                                   \
+    {                                                                                              \
+        auto *var = static_cast<CKXPVarNode *>(s->node);                                           \
+        calcVariable(var, static_cast<Data *>(var->dataObj()));                                    \
+        auto *value = static_cast<Data *>(var->dataObj());                                         \
+        Reg &d = *s->dst;                                                                          \
+        if (value->isInvalid()) {                                                                  \
+            d.action = actInvalid;                                                                 \
+            if (s->skipTo)                                                                         \
+                skipInvalid(s);                                                                    \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        readAssigned(value, d, s->read);                                                           \
+        K_NEXT;                                                                                    \
+    }
+    K_VAR(VarInteger, CKXPIntegerData)
+    K_VAR(VarInt64, CKXPInt64Data)
+#undef K_VAR
+    K_STEP(VarVirtual)
+    {
+        auto *var = static_cast<CKXPVarNode *>(s->node);
+        var->CKXPVarNode::calc();
+        Reg &d = *s->dst;
+        readVirtual(var->dataObj(), d, s->read);
+        if (d.action == actInvalid && s->skipTo)
+            skipInvalid(s);
+        K_NEXT;
+    }
+    K_STEP(Bound)
+    {
+        Reg &d = *s->dst;
+        // The node asks for its value when the reader leaves it.
+        if (!reader || !reader->readVar(s->slot, s->varType, s->read, d))
+            readLeaf(s);
+        if (d.action == actInvalid && s->skipTo)
+            skipInvalid(s);
+        K_NEXT;
+    }
+    K_STEP(Calc)
+    {
+        readLeaf(s);
+        if (s->dst->action == actInvalid && s->skipTo)
+            skipInvalid(s);
+        K_NEXT;
+    }
+    K_STEP(JumpInvalid)
+    {
+        if (s->a->action == actInvalid)
+            skipInvalid(s);
+        K_NEXT;
+    }
+    K_STEP(ToFloat)
+    {
+        const Reg &x = *s->a;
+        Reg &d = *s->dst;
+        d.action = x.action;
+        d.f = double(x.i);
+        if (d.action == actInvalid && s->skipTo)
+            skipInvalid(s);
+        K_NEXT;
+    }
+    // Unary kernels: an invalid operand makes the result invalid, a null one under ANSI
+    // nulls makes it null; else the operand is read (a null one as 0).
+#define K_UNARY(Name, Checked, Fast)                                                               \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = *s->a;                                                                      \
+        Reg &d = *s->dst;                                                                          \
         if (const uint8_t act = x.action) {                                                        \
             if (act & actInvalid) {                                                                \
                 d.action = actInvalid;                                                             \
-                break;                                                                             \
+                if (s->skipTo)                                                                     \
+                    skipInvalid(s);                                                                \
+                K_NEXT;                                                                            \
             }                                                                                      \
-            if (ansi && (act & actNull)) {                                                         \
+            if ((act & actNull) && ansiNulls()) {                                                  \
                 d.action = actNull;                                                                \
                 d.i = 0;                                                                           \
-                break;                                                                             \
+                K_NEXT;                                                                            \
             }                                                                                      \
             Checked;                                                                               \
         } else {                                                                                   \
             Fast;                                                                                  \
         }                                                                                          \
         d.action = actValue;                                                                       \
-        break;                                                                                     \
+        K_NEXT;                                                                                    \
     }
-        K_UNARY(kxkNegF, d.f = -readF(x), d.f = -plainF(x))
-        K_UNARY(kxkPosF, d.f = readF(x), d.f = plainF(x))
-        K_UNARY(kxkNegI, d.i = sub32(0, readI(x)), d.i = sub32(0, plainI(x)))
-        K_UNARY(kxkPosI, d.i = readI(x), d.i = plainI(x))
-        K_UNARY(kxkNegL, d.i = sub64(0, readL(x)), d.i = sub64(0, plainL(x)))
-        K_UNARY(kxkPosL, d.i = readL(x), d.i = plainL(x))
+    K_UNARY(NegF, d.f = -readF(x), d.f = -plainF(x))
+    K_UNARY(PosF, d.f = readF(x), d.f = plainF(x))
+    K_UNARY(NegI, d.i = sub32(0, readI(x)), d.i = sub32(0, plainI(x)))
+    K_UNARY(PosI, d.i = readI(x), d.i = plainI(x))
+    K_UNARY(NegL, d.i = sub64(0, readL(x)), d.i = sub64(0, plainL(x)))
+    K_UNARY(PosL, d.i = readL(x), d.i = plainL(x))
 #undef K_UNARY
-        // Binary kernels: either operand invalid, then either null under ANSI nulls, decide
-        // before the operands are read.
-#define K_BINARY(Kernel, Body)                                                                     \
-    case scKernel + Kernel: {                                                                      \
-        const Reg &x = regs[s->a];                                                                 \
-        const Reg &y = regs[s->b];                                                                 \
+    // Binary kernels: either operand invalid, then either null under ANSI nulls, decide
+    // before the operands are read.
+#define K_BINARY(Name, Body)                                                                       \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = *s->a;                                                                      \
+        const Reg &y = *s->b;                                                                      \
+        Reg &d = *s->dst;                                                                          \
         if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
             if (acts & actInvalid) {                                                               \
                 d.action = actInvalid;                                                             \
-                break;                                                                             \
+                if (s->skipTo)                                                                     \
+                    skipInvalid(s);                                                                \
+                K_NEXT;                                                                            \
             }                                                                                      \
-            if (ansi && (acts & actNull)) {                                                        \
+            if ((acts & actNull) && ansiNulls()) {                                                 \
                 d.action = actNull;                                                                \
                 d.i = 0;                                                                           \
-                break;                                                                             \
+                K_NEXT;                                                                            \
             }                                                                                      \
             Body(readF, readI, readL);                                                             \
         } else {                                                                                   \
             Body(plainF, plainI, plainL);                                                          \
         }                                                                                          \
         d.action = actValue;                                                                       \
-        break;                                                                                     \
+        K_NEXT;                                                                                    \
     }
 #define B_ADDF(F, I, L) d.f = F(x) + F(y)
 #define B_SUBF(F, I, L) d.f = F(x) - F(y)
@@ -535,16 +735,16 @@ void KXPProgram::run(KXPVarReader *reader)
 #define B_ADDL(F, I, L) d.i = add64(L(x), L(y))
 #define B_SUBL(F, I, L) d.i = sub64(L(x), L(y))
 #define B_MULL(F, I, L) d.i = mul64(L(x), L(y))
-        K_BINARY(kxkAddF, B_ADDF)
-        K_BINARY(kxkSubF, B_SUBF)
-        K_BINARY(kxkMulF, B_MULF)
-        K_BINARY(kxkDivF, B_DIVF)
-        K_BINARY(kxkAddI, B_ADDI)
-        K_BINARY(kxkSubI, B_SUBI)
-        K_BINARY(kxkMulI, B_MULI)
-        K_BINARY(kxkAddL, B_ADDL)
-        K_BINARY(kxkSubL, B_SUBL)
-        K_BINARY(kxkMulL, B_MULL)
+    K_BINARY(AddF, B_ADDF)
+    K_BINARY(SubF, B_SUBF)
+    K_BINARY(MulF, B_MULF)
+    K_BINARY(DivF, B_DIVF)
+    K_BINARY(AddI, B_ADDI)
+    K_BINARY(SubI, B_SUBI)
+    K_BINARY(MulI, B_MULI)
+    K_BINARY(AddL, B_ADDL)
+    K_BINARY(SubL, B_SUBL)
+    K_BINARY(MulL, B_MULL)
 #undef B_ADDF
 #undef B_SUBF
 #undef B_MULF
@@ -556,19 +756,5 @@ void KXPProgram::run(KXPVarReader *reader)
 #undef B_SUBL
 #undef B_MULL
 #undef K_BINARY
-        default:
-            break;
-        }
-        // An invalid left operand makes its kernel invalid unevaluated, which may be the left
-        // operand of the next kernel up, and so on.
-        if (s->skipTo >= 0 && d.action == actInvalid) {
-            const Step *t = s;
-            do {
-                regs[t->skipReg].action = actInvalid;
-                s = steps + (t->skipTo - 1);
-                t = s;
-            } while (t->skipTo >= 0);
-        }
-    }
-    writeRoot();
+    K_END
 }

@@ -6,6 +6,7 @@
 // which operands are evaluated and the errors are those of the tree; only the intermediate
 // values live in the program instead of the nodes, and the root's value object receives the
 // result.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,6 +31,8 @@ enum KXPKernel : int32_t {
 // Every compiled program made before this call compiles again before it runs next: a node it
 // reads changed its operands, operator or value object, or an operator changed its centre.
 void kxpProgramsOutdated();
+// Counts kxpProgramsOutdated calls; a program is current while it has not moved.
+extern std::atomic<uint64_t> g_kxpProgramGeneration;
 
 class KXPProgram {
 public:
@@ -45,12 +48,12 @@ public:
     ~KXPProgram();
 
     // False once a node the program reads has changed; such a program must not run.
-    bool current() const;
+    bool current() const { return m_generation == g_kxpProgramGeneration.load(std::memory_order_relaxed); }
     // Evaluates the tree; the root's value object holds the result. Raises what the tree raises.
     void run(KXPVarReader *reader = nullptr);
 
     // The number of steps and of kernel steps (for tests).
-    int stepCount() const { return int(m_steps.size()); }
+    int stepCount() const { return m_steps.empty() ? 0 : int(m_steps.size()) - 1; }
     int kernelCount() const { return m_kernels; }
 
     struct Reg {
@@ -60,36 +63,68 @@ public:
         };
         uint8_t type;       // edtFloat, edtInteger or edtInt64
         uint8_t action;     // an Action
-        bool unassigned;    // a leaf read whose node had no value assigned
     };
-    struct Step {
+
+private:
+    // A step as it is compiled: registers and steps by index, until the program is final.
+    struct Draft {
         uint8_t code;
         uint8_t read;       // leaves: how the value object is read
+        uint8_t dataKind;   // leaves: the value object's final class
         uint8_t varType;    // bound variables: the node's type
         int32_t slot;       // bound variables: the source's slot
         int32_t dst;
         int32_t a;
-        int32_t b;          // jumps: the step to continue at
+        int32_t b;
         // When this step's result is invalid, so is skipReg's, and the run goes on at skipTo
         // (the right operand of a binary kernel is not evaluated after an invalid left one).
         int32_t skipTo;
         int32_t skipReg;
         CKXPCustomNode *node;
+    };
+    // A step as it runs.
+    struct Step {
+        uint8_t code;
+        uint8_t read;
+        uint8_t dataKind;
+        uint8_t varType;
+        int32_t slot;
+        Reg *dst;
+        const Reg *a;
+        const Reg *b;
+        const Step *skipTo;
+        Reg *skipReg;
+        CKXPCustomNode *node;
         CKXPCustomData *data;
     };
+    // A plain constant, read into its register before the steps run.
+    struct Constant {
+        CKXPCustomData *data;
+        Reg *dst;
+        uint8_t read;
+        uint8_t dataKind;
+    };
 
-private:
     KXPProgram() = default;
     int compileNode(CKXPCustomNode *node, int depth);
     int addLeaf(CKXPCustomNode *node, uint8_t read);
-    void writeRoot();
+    int addStep(const Draft &draft);
+    void link();
+    bool ansiNulls() const;
+    void readConstants();
+    void readLeaf(const Step *s);
+    void skipInvalid(const Step *&s);
 
+    std::vector<Draft> m_drafts;
+    std::vector<Draft> m_constantDrafts;
     std::vector<Step> m_steps;
-    // Plain constants are read into their registers before the steps run.
-    std::vector<Step> m_constants;
+    // Constants grouped by the class of their value objects.
+    std::vector<Constant> m_constants;
+    const Constant *m_constantEnds[4] = {nullptr, nullptr, nullptr, nullptr};
     std::vector<Reg> m_regs;
     CKXPCustomNode *m_root = nullptr;
     CKXPCustomData *m_rootData = nullptr;
+    const Reg *m_result = nullptr;
     uint8_t m_rootWrite = 0;
     IKXPDataTypeCenter *m_center = nullptr; // the kernels' centre, not counted
     KXPVarSource *m_source = nullptr;

@@ -65,12 +65,6 @@ void CKXPIntegerData::setAsInteger(int32_t value)
     markWritten(this);
 }
 
-void CKXPIntegerData::setAsInt64(int64_t value)
-{
-    m_value = value;
-    markWritten(this);
-}
-
 void CKXPIntegerData::setAsString(const QString &value)
 {
     if (!blankTextMakesNull(this, value))
@@ -102,12 +96,6 @@ double CKXPInt64Data::asFloat() { return static_cast<double>(asInt64()); }
 QString CKXPInt64Data::asString() { return readsNull(this) ? QString() : int64ToStr(m_value); }
 
 void CKXPInt64Data::setAsInteger(int32_t value)
-{
-    m_value = value;
-    markWritten(this);
-}
-
-void CKXPInt64Data::setAsInt64(int64_t value)
 {
     m_value = value;
     markWritten(this);
@@ -179,12 +167,6 @@ bool CKXPUInt64Data::doCompareEqual(CKXPCustomData *other) { return asUInt64() =
 
 double CKXPFloatData::asFloat() { return readsNull(this) ? 0.0 : m_value; }
 QString CKXPFloatData::asString() { return readsNull(this) ? QString() : floatToStr(m_value); }
-
-void CKXPFloatData::setAsFloat(double value)
-{
-    m_value = value;
-    markWritten(this);
-}
 
 void CKXPFloatData::setAsString(const QString &value)
 {

@@ -35,7 +35,11 @@ public:
     int32_t asInteger() override;
     void setAsInteger(int32_t value) override;
     int64_t asInt64() override;
-    void setAsInt64(int64_t value) override;
+    void setAsInt64(int64_t value) override
+    {
+        m_value = value;
+        setIsNull(false);
+    }
     uint64_t asUInt64() override;
     void assignObj(CKXPCustomData *source) override;
     CKXPCustomData *createNewData() override { return new CKXPIntegerData; }
@@ -59,7 +63,11 @@ public:
     int32_t asInteger() override;
     void setAsInteger(int32_t value) override;
     int64_t asInt64() override;
-    void setAsInt64(int64_t value) override;
+    void setAsInt64(int64_t value) override
+    {
+        m_value = value;
+        setIsNull(false);
+    }
     uint64_t asUInt64() override;
     void assignObj(CKXPCustomData *source) override;
     CKXPCustomData *createNewData() override { return new CKXPInt64Data; }
@@ -100,7 +108,11 @@ public:
     QString asString() override;
     void setAsString(const QString &value) override;
     double asFloat() override;
-    void setAsFloat(double value) override;
+    void setAsFloat(double value) override
+    {
+        m_value = value;
+        setIsNull(false);
+    }
     void setAsInteger(int32_t value) override { setAsFloat(static_cast<double>(value)); }
     void setAsInt64(int64_t value) override { setAsFloat(static_cast<double>(value)); }
     void assignObj(CKXPCustomData *source) override;
