@@ -34,10 +34,14 @@ if [ -x "$recalc" ]; then
     printf "%-24s %12s %12s\n" "recalculation" "iterations" "Ir/dependent"
     for records in 100000 1000000; do
         file="$out/recalc-$records.out"
-        log=$(KTB_BENCH_REPETITIONS=1 valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
+        KTB_BENCH_REPETITIONS=1 valgrind --tool=callgrind --callgrind-out-file="$file" --collect-atstart=no \
             --toggle-collect='*changeMaster*' "$recalc" --benchmark_filter="^BM_OneMasterChange/$records/100\$" \
-            --benchmark_min_time=1 2>/dev/null)
-        iterations=$(echo "$log" | awk '/^BM_OneMasterChange/ {print $6; exit}')
+            --benchmark_min_time=1 >/dev/null 2>&1
+        # Every run of the benchmark is counted, not only the last one it prints.
+        iterations=$(awk '/^c?fn=\([0-9]+\) .*changeMaster/ {match($0, /\([0-9]+\)/); id = substr($0, RSTART, RLENGTH)}
+            /^cfn=/ {c = id != "" && index($0, "cfn=" id) == 1; next}
+            c && /^calls=/ {split($0, a, /[= ]/); n += a[2]; c = 0}
+            END {print n}' "$file")
         ir=$(total "$file")
         printf "%-24s %12s %12.0f\n" "$records records" "$iterations" "$(echo "$ir / $iterations / 100" | bc -l)"
     done

@@ -131,6 +131,11 @@ void BM_OneMasterChange(benchmark::State &state)
     }
     CKTBRecord *first = chain.master->recordAt(0);
     int value = 0;
+    // The first changes after loading meet what building the model left to the allocator (freed
+    // blocks it merges once) and grow the lists a change reuses; they are not what a change
+    // costs, and stay out of the count.
+    for (int warm = 0; warm < 3; ++warm)
+        first->setValue(QStringLiteral("V"), --value);
     for (auto _ : state)
         changeMaster(first, ++value);
     // Details 0 .. dependents - 1 belong to master 0 and have Qty equal to their position.

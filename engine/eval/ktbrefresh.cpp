@@ -31,6 +31,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbtempproviders.h"
+#include "kpointerset.h"
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -102,23 +103,213 @@ bool ktbFieldCanCompute(CKTBField *field)
 }
 
 // ---------------------------------------------------------------------------------------------
-// CKTBDynamicRefVertice, CKTBDynamicRefGraph
+// CKTBDynamicRefGraph
 
-CKTBDynamicRefVertice::CKTBDynamicRefVertice(IKTBProvider *provider) : m_provider(provider) { m_provider->AddRef(); }
-
-CKTBDynamicRefVertice::~CKTBDynamicRefVertice() { m_provider->Release(); }
-
-CKTBCustomVertice *CKTBDynamicRefGraph::createVertice(KTBGraphKey key)
+namespace {
+size_t addressHash(const void *p)
 {
-    return new CKTBDynamicRefVertice(reinterpret_cast<IKTBProvider *>(key));
+    auto v = reinterpret_cast<uintptr_t>(p);
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    return size_t(v ^ (v >> 33));
+}
+
+enum : uint8_t { vxEntered = 1, vxFinished = 2 };
+// A graph that grew past this many vertices gives its storage back when cleared.
+constexpr size_t kKeptVertices = 65536;
+} // namespace
+
+CKTBDynamicRefGraph::~CKTBDynamicRefGraph() { clear(); }
+
+size_t CKTBDynamicRefGraph::slotOf(IKTBProvider *provider) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = addressHash(provider) & mask;
+    while (m_slots[i] != 0 && m_vertices[size_t(m_slots[i] - 1)].provider != provider)
+        i = (i + 1) & mask;
+    return i;
+}
+
+int CKTBDynamicRefGraph::findVertice(IKTBProvider *provider) const
+{
+    if (m_slots.empty())
+        return -1;
+    return m_slots[slotOf(provider)] - 1;
+}
+
+void CKTBDynamicRefGraph::rehash(size_t slots)
+{
+    m_slots.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t v = 0; v < m_vertices.size(); ++v) {
+        size_t i = addressHash(m_vertices[v].provider) & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = int(v) + 1;
+        m_vertices[v].slot = uint32_t(i);
+    }
+}
+
+int CKTBDynamicRefGraph::addVertice(IKTBProvider *provider)
+{
+    if ((m_vertices.size() + 1) * 2 > m_slots.size())
+        rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
+    const size_t i = slotOf(provider);
+    if (m_slots[i] != 0)
+        return m_slots[i] - 1;
+    const int v = int(m_vertices.size());
+    m_vertices.push_back(Vertex{provider, uint32_t(i), -1, -1, 0});
+    m_slots[i] = v + 1;
+    provider->AddRef();
+    return v;
 }
 
 void CKTBDynamicRefGraph::addDependency(IKTBProvider *from, IKTBProvider *to)
 {
-    CKTBCustomVertice *a = addVertice(reinterpret_cast<quintptr>(from));
-    CKTBCustomVertice *b = addVertice(reinterpret_cast<quintptr>(to));
-    doAddEdge(a, b);
+    const int a = addVertice(from);
+    const int b = addVertice(to);
+    m_edges.push_back(Link{b, m_vertices[size_t(a)].firstEdge});
+    m_vertices[size_t(a)].firstEdge = int(m_edges.size()) - 1;
+    m_refs.push_back(Link{a, m_vertices[size_t(b)].firstRef});
+    m_vertices[size_t(b)].firstRef = int(m_refs.size()) - 1;
 }
+
+// Depth first in post-order, iterative so that long chains cannot exhaust the stack. The newest
+// edge of a vertex is followed first.
+void CKTBDynamicRefGraph::sortFrom(const std::vector<int> &start, std::vector<int> &out)
+{
+    struct Frame {
+        int vertex;
+        int edge; // the next edge to follow
+    };
+    std::vector<Frame> stack;
+    const size_t first = out.size();
+    auto reset = [&] {
+        for (const Frame &f : stack)
+            m_vertices[size_t(f.vertex)].flags = 0;
+        for (size_t i = first; i < out.size(); ++i)
+            m_vertices[size_t(out[i])].flags = 0;
+    };
+    try {
+        for (int s : start) {
+            if (m_vertices[size_t(s)].flags & vxEntered)
+                continue;
+            m_vertices[size_t(s)].flags |= vxEntered;
+            stack.push_back({s, m_vertices[size_t(s)].firstEdge});
+            while (!stack.empty()) {
+                Frame &f = stack.back();
+                if (f.edge >= 0) {
+                    const Link &link = m_edges[size_t(f.edge)];
+                    f.edge = link.next;
+                    Vertex &w = m_vertices[size_t(link.vertex)];
+                    if (!(w.flags & vxEntered)) {
+                        w.flags |= vxEntered;
+                        stack.push_back({link.vertex, w.firstEdge});
+                    } else if (!(w.flags & vxFinished)) {
+                        throw KTBGraphCircularRefException(getKTBi18nStr("Loop Reference"), -1,
+                                                           reinterpret_cast<quintptr>(w.provider),
+                                                           reinterpret_cast<quintptr>(m_vertices[size_t(f.vertex)].provider));
+                    }
+                    continue;
+                }
+                m_vertices[size_t(f.vertex)].flags |= vxFinished;
+                out.push_back(f.vertex);
+                stack.pop_back();
+            }
+        }
+    } catch (...) {
+        reset();
+        throw;
+    }
+    reset();
+}
+
+void CKTBDynamicRefGraph::clear()
+{
+    // Out of the graph first: a release that deletes a provider must not meet a half-cleared graph.
+    std::vector<Vertex> vertices;
+    vertices.swap(m_vertices);
+    for (const Vertex &v : vertices)
+        m_slots[v.slot] = 0;
+    m_edges.clear();
+    m_refs.clear();
+    for (const Vertex &v : vertices)
+        v.provider->Release();
+    vertices.clear();
+    if (vertices.capacity() > kKeptVertices) {
+        std::vector<Vertex>().swap(vertices);
+        std::vector<Link>().swap(m_edges);
+        std::vector<Link>().swap(m_refs);
+        std::vector<int>().swap(m_slots);
+    }
+    if (m_vertices.empty())
+        m_vertices.swap(vertices);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The workspace of a refresh
+
+// What one refresh builds and throws away, kept per thread for the next one: a refresh run from
+// inside another (a value set by a rule) takes a second workspace.
+struct CKTBRefreshWorkspace {
+    CKTBDynamicRefGraph graph;
+    KPointerSet<IKTBProvider *> visited;
+    // The (source, vertex) pairs a macro expansion has walked: vertices of macros that reach
+    // each other are walked once.
+    KPointerSet<std::pair<IKTBProvider *, CKTBSchemaRefVertice *>> expanded;
+    KPointerSet<IKTBProvider *> seen;
+    std::vector<int> start;
+    std::vector<int> sorted;
+    std::vector<int> order;
+    CKTBProviderObjectList providers{true};
+
+    void clear()
+    {
+        visited.clear();
+        expanded.clear();
+        seen.clear();
+        start.clear();
+        sorted.clear();
+        order.clear();
+        providers.clear();
+        graph.clear();
+        if (order.capacity() > kKeptVertices) {
+            std::vector<int>().swap(sorted);
+            std::vector<int>().swap(order);
+        }
+    }
+};
+
+namespace {
+struct WorkspacePool {
+    std::vector<CKTBRefreshWorkspace *> spares;
+    ~WorkspacePool()
+    {
+        for (CKTBRefreshWorkspace *w : spares)
+            delete w;
+    }
+};
+thread_local WorkspacePool t_workspaces;
+
+CKTBRefreshWorkspace *takeWorkspace()
+{
+    if (t_workspaces.spares.empty())
+        return new CKTBRefreshWorkspace;
+    CKTBRefreshWorkspace *w = t_workspaces.spares.back();
+    t_workspaces.spares.pop_back();
+    return w;
+}
+
+void giveBack(CKTBRefreshWorkspace *w)
+{
+    w->clear();
+    // A few spares cover the refreshes that run inside others.
+    if (t_workspaces.spares.size() < 4)
+        t_workspaces.spares.push_back(w);
+    else
+        delete w;
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CKTBProviderRefresher: collecting
@@ -138,15 +329,17 @@ CKTBTableSchema *schemaOfVertex(CKTBSchemaRefVertice *v) { return v->tableSchema
 } // namespace
 
 CKTBProviderRefresher::CKTBProviderRefresher(CKTBContext *context)
-    : m_context(context), m_graph(new CKTBDynamicRefGraph()), m_collected(new CKTBProviderObjectList(true))
+    : m_context(context), m_space(takeWorkspace()), m_collected(new CKTBProviderObjectList(true))
 {
 }
 
 CKTBProviderRefresher::~CKTBProviderRefresher()
 {
     delete m_collected;
-    delete m_graph;
+    giveBack(m_space);
 }
+
+CKTBDynamicRefGraph *CKTBProviderRefresher::graph() const { return &m_space->graph; }
 
 void CKTBProviderRefresher::collect()
 {
@@ -155,9 +348,8 @@ void CKTBProviderRefresher::collect()
     try {
         for (int i = 0; i < pending.count(); ++i) {
             IKTBProvider *p = pending[i];
-            if (!p || m_visited.contains(p))
+            if (!p || !m_space->visited.insert(p))
                 continue;
-            m_visited.insert(p);
             switch (p->providerKind()) {
             case pkField:
                 collectField(static_cast<CKTBField *>(p));
@@ -197,12 +389,12 @@ void CKTBProviderRefresher::collect()
             }
         }
     } catch (...) {
-        m_visited.clear();
-        m_expanded.clear();
+        m_space->visited.clear();
+        m_space->expanded.clear();
         throw;
     }
-    m_visited.clear();
-    m_expanded.clear();
+    m_space->visited.clear();
+    m_space->expanded.clear();
 }
 
 void CKTBProviderRefresher::collectField(CKTBField *field)
@@ -235,11 +427,7 @@ void CKTBProviderRefresher::expandFieldVertices(CKTBField *field)
 
 bool CKTBProviderRefresher::firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex)
 {
-    const QPair<IKTBProvider *, CKTBSchemaRefVertice *> walked(source, vertex);
-    if (m_expanded.contains(walked))
-        return false;
-    m_expanded.insert(walked);
-    return true;
+    return m_space->expanded.insert(std::make_pair(source, vertex));
 }
 
 void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *vertex)
@@ -269,7 +457,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
         case CKTBSchemaRefVertice::vtConditionMacro: {
             auto *macro = dynamic_cast<CKTBConditionMacro *>(target->object());
             if (macro && macro->matches(record)) {
-                m_graph->addDependency(source, macro);
+                m_space->graph.addDependency(source, macro);
                 expandConditionMacro(macro, target);
             }
             break;
@@ -286,7 +474,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
                     matched.push_back(macro);
             });
             for (CKTBConditionMacro *macro : matched) {
-                m_graph->addDependency(source, macro);
+                m_space->graph.addDependency(source, macro);
                 if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
                     expandConditionMacro(macro, own);
             }
@@ -294,7 +482,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
         }
         case CKTBSchemaRefVertice::vtKeyValueMacro:
             if (auto *macro = dynamic_cast<IKTBProvider *>(target->object())) {
-                m_graph->addDependency(source, macro);
+                m_space->graph.addDependency(source, macro);
                 expandRowRefMacro(macro, target);
             }
             break;
@@ -302,7 +490,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
             auto *macro = dynamic_cast<CKTBRowRefMacro *>(target->object());
             if (macro && macro->definitionObject() &&
                 macro->definitionObject()->params()->containsRow(int32_t(record->recNo64()) + 1)) {
-                m_graph->addDependency(source, macro);
+                m_space->graph.addDependency(source, macro);
                 expandRowRefMacro(macro, target);
             }
             break;
@@ -317,7 +505,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
                     reached.push_back(macro);
             }
             for (CKTBRowRefMacro *macro : reached) {
-                m_graph->addDependency(source, macro);
+                m_space->graph.addDependency(source, macro);
                 if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
                     expandRowRefMacro(macro, own);
             }
@@ -361,6 +549,12 @@ void CKTBProviderRefresher::expandCommonEdge(IKTBProvider *source, CKTBSchemaRef
     switch (target->verticeType()) {
     case CKTBSchemaRefVertice::vtFieldSchema: {
         auto *fs = static_cast<CKTBFieldSchema *>(target->object());
+        // A field of the record's own reached without a path: no walk needed.
+        CKTBTableSchema *own = ownerRecord ? ownerRecord->tableSchema() : nullptr;
+        if (own && ref && ref->stepCount() == 0 && own == fs->tableSchemaObject()) {
+            addFieldOfRecord(source, ownerRecord, target, refIndex);
+            break;
+        }
         visitRecords(fs->tableSchemaObject(), nullptr, [&](CKTBRecord *r) {
             addFieldOfRecord(source, r, target, refIndex);
             return true;
@@ -385,7 +579,7 @@ void CKTBProviderRefresher::expandCommonEdge(IKTBProvider *source, CKTBSchemaRef
         break;
     }
     case CKTBSchemaRefVertice::vtExprEvaluator:
-        m_graph->addDependency(source, dynamic_cast<IKTBProvider *>(target->object()));
+        m_space->graph.addDependency(source, dynamic_cast<IKTBProvider *>(target->object()));
         break;
     case CKTBSchemaRefVertice::vtModifyRuleDef: {
         auto *rule = static_cast<CKTBModifyRuleDef *>(target->object());
@@ -458,7 +652,7 @@ void CKTBProviderRefresher::expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRef
             addField(macro, static_cast<CKTBField *>(target->object()));
             break;
         case CKTBSchemaRefVertice::vtExprEvaluator:
-            m_graph->addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
+            m_space->graph.addDependency(macro, dynamic_cast<IKTBProvider *>(target->object()));
             break;
         case CKTBSchemaRefVertice::vtDynamicView: {
             auto *view = static_cast<CKTBDynamicView *>(target->object());
@@ -480,11 +674,9 @@ void CKTBProviderRefresher::addField(IKTBProvider *source, CKTBField *field)
 {
     if (!field)
         return;
-    m_graph->addDependency(source, field);
-    if (m_visited.contains(field))
-        return;
-    m_visited.insert(field);
-    expandFieldVertices(field);
+    m_space->graph.addDependency(source, field);
+    if (m_space->visited.insert(field))
+        expandFieldVertices(field);
 }
 
 void CKTBProviderRefresher::addFieldOfRecord(IKTBProvider *source, CKTBRecord *record, CKTBSchemaRefVertice *target,
@@ -498,11 +690,9 @@ void CKTBProviderRefresher::addFieldOfRecord(IKTBProvider *source, CKTBRecord *r
     if (!field)
         return;
     if (ktbFieldExpression(field) && ktbFieldUsesRef(field, refIndex)) {
-        m_graph->addDependency(source, field);
-        if (!m_visited.contains(field)) {
-            m_visited.insert(field);
+        m_space->graph.addDependency(source, field);
+        if (m_space->visited.insert(field))
             expandFieldVertices(field);
-        }
         return;
     }
     if (madeHere) {
@@ -520,10 +710,9 @@ void CKTBProviderRefresher::addCustomMacroOf(IKTBProvider *source, const void *o
     if (!macro || (refIndex != -1 && !macro->isRefUsed(refIndex)))
         return;
     IKTBProvider *p = macro;
-    m_graph->addDependency(source, p);
-    if (m_visited.contains(p))
+    m_space->graph.addDependency(source, p);
+    if (!m_space->visited.insert(p))
         return;
-    m_visited.insert(p);
     expandCustomMacro(p, target);
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
         expandCustomMacro(p, own);
@@ -531,10 +720,9 @@ void CKTBProviderRefresher::addCustomMacroOf(IKTBProvider *source, const void *o
 
 void CKTBProviderRefresher::addConditionMacro(IKTBProvider *source, IKTBProvider *macro)
 {
-    m_graph->addDependency(source, macro);
-    if (m_visited.contains(macro))
+    m_space->graph.addDependency(source, macro);
+    if (!m_space->visited.insert(macro))
         return;
-    m_visited.insert(macro);
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
         expandConditionMacro(macro, own);
     auto *condition = dynamic_cast<CKTBConditionMacro *>(macro);
@@ -548,7 +736,7 @@ void CKTBProviderRefresher::addRuleOf(IKTBProvider *source, CKTBModifyRuleDef *d
 {
     CKTBModifyRule *rule = ktbModifyRuleOf(definition, table, record);
     if (rule && (refIndex == -1 || rule->isRefUsed(refIndex)))
-        m_graph->addDependency(source, rule);
+        m_space->graph.addDependency(source, rule);
 }
 
 void CKTBProviderRefresher::addTriggerOf(IKTBProvider *source, CKTBDynamicView *view, CKTBRecord *record,
@@ -557,7 +745,7 @@ void CKTBProviderRefresher::addTriggerOf(IKTBProvider *source, CKTBDynamicView *
     CKTBViewFilterTriggers *triggers = view ? view->triggers() : nullptr;
     CKTBViewFilterTrigger *trigger = triggers ? triggers->find(record) : nullptr;
     if (trigger && (refIndex == -1 || trigger->isRefUsed(refIndex)))
-        m_graph->addDependency(source, trigger);
+        m_space->graph.addDependency(source, trigger);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -567,10 +755,16 @@ namespace {
 // What a refresh changed, so that a failure can put every value back.
 class CKTBRefreshUndoLog {
 public:
+    // The entries' storage is the thread's spare one, given back at the end: a refresh saves
+    // every value it computes, and growing the list anew for each refresh was a cost of its own.
+    CKTBRefreshUndoLog() { m_entries.swap(spareEntries()); }
     ~CKTBRefreshUndoLog()
     {
         for (Entry &e : m_entries)
             release(e);
+        m_entries.clear();
+        if (m_entries.capacity() <= kKeptEntries && spareEntries().capacity() < m_entries.capacity())
+            m_entries.swap(spareEntries());
     }
 
     void save(IKTBProvider *p)
@@ -641,6 +835,12 @@ private:
         IKXPData *data = nullptr;
         bool isNull = false;
     };
+    static constexpr size_t kKeptEntries = 16384;
+    static std::vector<Entry> &spareEntries()
+    {
+        static thread_local std::vector<Entry> spare;
+        return spare;
+    }
     static void release(Entry &e)
     {
         if (e.data)
@@ -820,8 +1020,10 @@ private:
 class CKTBRefreshProvidersHandler {
 public:
     CKTBRefreshProvidersHandler(CKTBContext *context, CKTBProviderObjectList &providers, int loneCount,
-                                const std::vector<CKTBDynamicRefVertice *> &order, CKTBRefreshUndoLog &log)
-        : m_context(context), m_providers(providers), m_loneCount(loneCount), m_order(order), m_log(log)
+                                const CKTBDynamicRefGraph &graph, const std::vector<int> &order,
+                                CKTBRefreshUndoLog &log)
+        : m_context(context), m_providers(providers), m_loneCount(loneCount), m_graph(graph), m_order(order),
+          m_log(log)
     {
     }
 
@@ -847,7 +1049,7 @@ public:
                 return;
             CKTBTable *table = field->ownerTable();
             std::unique_ptr<KMemoryStream> before(
-                appliesUpdates(field) && table->commandEnabled() ? field->saveValueToStream() : nullptr);
+                table->commandEnabled() && appliesUpdates(field) ? field->saveValueToStream() : nullptr);
             m_log.save(p);
             field->calculate();
             if (before)
@@ -875,7 +1077,7 @@ public:
 
 private:
     struct Item {
-        CKTBDynamicRefVertice *vertex;
+        int vertex;
         int level;
     };
 
@@ -886,17 +1088,17 @@ private:
     {
         // A level is the longest path from the start: a provider never shares its level with
         // one it depends on. The order puts every vertex after those it depends on.
-        // The levels live in the vertices: a hash of 100000 of them cost more than a level of
-        // fields takes to compute. The graph is the refresher's own, so every level starts at 0.
+        // The levels go by vertex number: a hash of 100000 of them cost more than a level of
+        // fields takes to compute.
+        std::vector<int> levels(size_t(m_graph.verticeCount()), 0);
         std::vector<Item> items;
         items.reserve(m_order.size());
-        for (CKTBDynamicRefVertice *v : m_order) {
-            if (v->level() != 0)
+        for (int v : m_order) {
+            if (levels[size_t(v)] != 0)
                 continue;
             int level = 1;
-            for (int j = 0; j < v->refVerticeCount(); ++j)
-                level = std::max(level, static_cast<CKTBDynamicRefVertice *>(v->refVertices(j))->level() + 1);
-            v->setLevel(level);
+            m_graph.forEachDependency(v, [&](int d) { level = std::max(level, levels[size_t(d)] + 1); });
+            levels[size_t(v)] = level;
             items.push_back(Item{v, level});
         }
         sortByCompareEvent(items, [](const Item &a, const Item &b) {
@@ -909,7 +1111,7 @@ private:
         std::vector<char> parallel(items.size(), 0);
         CKTBParserCopies copies;
         for (size_t i = 0; i < items.size(); ++i) {
-            CKTBField *field = asField(items[i].vertex->provider());
+            CKTBField *field = asField(m_graph.provider(items[i].vertex));
             if (!skipFields && field && parallelField(field, checked)) {
                 parallel[i] = 1;
                 copies.prepare(field->compiledExpression());
@@ -923,7 +1125,7 @@ private:
                 ++end;
             batch.clear();
             for (size_t i = first; i < end; ++i) {
-                IKTBProvider *p = items[i].vertex->provider();
+                IKTBProvider *p = m_graph.provider(items[i].vertex);
                 if (!parallel[i]) {
                     refreshProvider(p);
                     continue;
@@ -939,7 +1141,8 @@ private:
     CKTBContext *m_context;
     CKTBProviderObjectList &m_providers;
     int m_loneCount;
-    const std::vector<CKTBDynamicRefVertice *> &m_order;
+    const CKTBDynamicRefGraph &m_graph;
+    const std::vector<int> &m_order;
     CKTBRefreshUndoLog &m_log;
 };
 
@@ -1003,31 +1206,29 @@ void CKTBProviderRefresher::refresh()
 {
     // The order: providers without dependants first, then every vertex after everything it
     // depends on. Each provider occurs once.
-    CKTBProviderObjectList providers(true);
-    std::vector<CKTBDynamicRefVertice *> order;
-    CKTBCustomGraph::VerticeVector start;
-    QSet<IKTBProvider *> seen;
+    CKTBRefreshWorkspace &space = *m_space;
+    CKTBDynamicRefGraph &graph = space.graph;
+    CKTBProviderObjectList &providers = space.providers;
+    std::vector<int> &order = space.order;
     for (IKTBProvider *p : *m_collected) {
-        if (seen.contains(p))
+        if (!p || !space.seen.insert(p))
             continue;
-        seen.insert(p);
-        if (CKTBDynamicRefVertice *v = m_graph->findVertice(p))
-            start.append(v);
+        const int v = graph.findVertice(p);
+        if (v >= 0)
+            space.start.push_back(v);
         else
             providers.append(p);
     }
     const int loneCount = providers.count();
-    if (start.count() > 0) {
-        CKTBCustomGraph::VerticeVector out;
+    if (!space.start.empty()) {
         try {
-            m_graph->sortFrom(start, out);
+            graph.sortFrom(space.start, space.sorted);
         } catch (const KTBGraphCircularRefException &e) {
             raiseCircular(e);
         }
-        for (int i = out.count() - 1; i >= 0; --i) {
-            auto *v = static_cast<CKTBDynamicRefVertice *>(out[i]);
-            order.push_back(v);
-            providers.append(v->provider());
+        for (auto it = space.sorted.rbegin(); it != space.sorted.rend(); ++it) {
+            order.push_back(*it);
+            providers.append(graph.provider(*it));
         }
     }
     m_context->refreshOrderCount = providers.count();
@@ -1041,7 +1242,7 @@ void CKTBProviderRefresher::refresh()
     t_activeContext = m_context;
     try {
         CKTBTempProviderHold hold(m_context->tempProviders());
-        CKTBRefreshProvidersHandler handler(m_context, providers, loneCount, order, log);
+        CKTBRefreshProvidersHandler handler(m_context, providers, loneCount, graph, order, log);
         handler.execute();
         m_context->runDeferredRules();
         notifyFieldChanges(m_context, providers);

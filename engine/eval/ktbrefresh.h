@@ -26,36 +26,59 @@ class CKTBModifyRuleDef;
 class CKTBDynamicView;
 struct IKTBProvider;
 
-// One provider instance of one refresh; holds one reference on it.
-class CKTBDynamicRefVertice : public CKTBCustomVertice {
+// The providers of one refresh and which depends on which. Vertices and edges live in flat
+// arrays that a refresh after the first reuses: one change can reach thousands of providers, and
+// a heap object per vertex and edge cost more than refreshing them.
+class CKTBDynamicRefGraph {
 public:
-    explicit CKTBDynamicRefVertice(IKTBProvider *provider);
-    ~CKTBDynamicRefVertice() override;
-    KTBGraphKey key() const override { return reinterpret_cast<quintptr>(m_provider); }
-    IKTBProvider *provider() const { return m_provider; }
-    // Its level in a threaded refresh (the longest path from the start); 0 until given.
-    int level() const { return m_level; }
-    void setLevel(int level) { m_level = level; }
+    CKTBDynamicRefGraph() = default;
+    ~CKTBDynamicRefGraph();
+    CKTBDynamicRefGraph(const CKTBDynamicRefGraph &) = delete;
+    CKTBDynamicRefGraph &operator=(const CKTBDynamicRefGraph &) = delete;
 
-private:
-    IKTBProvider *m_provider;
-    int m_level = 0;
-};
-
-class CKTBDynamicRefGraph : public CKTBCustomGraph {
-public:
-    // from -> to: to depends on from. No duplicate check.
+    // from -> to: to depends on from. No duplicate check. The graph holds one reference on each
+    // provider it has a vertex for.
     void addDependency(IKTBProvider *from, IKTBProvider *to);
-    CKTBDynamicRefVertice *findVertice(IKTBProvider *provider) const
+    // The vertex of a provider, or -1.
+    int findVertice(IKTBProvider *provider) const;
+    int verticeCount() const { return int(m_vertices.size()); }
+    IKTBProvider *provider(int vertex) const { return m_vertices[size_t(vertex)].provider; }
+    // Calls f(vertex) for each vertex the given one depends on.
+    template <class F> void forEachDependency(int vertex, F f) const
     {
-        return static_cast<CKTBDynamicRefVertice *>(CKTBCustomGraph::findVertice(reinterpret_cast<quintptr>(provider)));
+        for (int e = m_vertices[size_t(vertex)].firstRef; e >= 0; e = m_refs[size_t(e)].next)
+            f(m_refs[size_t(e)].vertex);
     }
     // Post-order from the start vertices along the dependents; a cycle raises "Loop Reference".
-    void sortFrom(const VerticeVector &start, VerticeVector &out) { levelSort(start, out, tsdAlongEdges, false); }
+    void sortFrom(const std::vector<int> &start, std::vector<int> &out);
+    // Releases every provider; the storage stays for the next refresh unless it grew very large.
+    void clear();
 
-protected:
-    CKTBCustomVertice *createVertice(KTBGraphKey key) override;
+private:
+    struct Vertex {
+        IKTBProvider *provider;
+        uint32_t slot;
+        int firstEdge;
+        int firstRef;
+        uint8_t flags;
+    };
+    struct Link {
+        int vertex;
+        int next;
+    };
+    int addVertice(IKTBProvider *provider);
+    size_t slotOf(IKTBProvider *provider) const;
+    void rehash(size_t slots);
+
+    std::vector<Vertex> m_vertices;
+    // Dependents (along the edges) and dependencies (against them), newest first.
+    std::vector<Link> m_edges;
+    std::vector<Link> m_refs;
+    // Vertex number + 1 by provider address; 0 is free.
+    std::vector<int> m_slots;
 };
+
+struct CKTBRefreshWorkspace;
 
 // The builder and runner of one refresh.
 class CKTBProviderRefresher {
@@ -69,7 +92,7 @@ public:
     void collect();
     void refresh();
 
-    CKTBDynamicRefGraph *graph() const { return m_graph; }
+    CKTBDynamicRefGraph *graph() const;
     CKTBProviderObjectList &collected() { return *m_collected; }
 
 private:
@@ -95,11 +118,9 @@ private:
     void addTriggerOf(IKTBProvider *source, CKTBDynamicView *view, CKTBRecord *record, int32_t refIndex);
 
     CKTBContext *m_context;
-    QSet<IKTBProvider *> m_visited;
-    // The (source, vertex) pairs a macro expansion has walked: vertices of macros that reach
-    // each other are walked once.
-    QSet<QPair<IKTBProvider *, CKTBSchemaRefVertice *>> m_expanded;
-    CKTBDynamicRefGraph *m_graph;
+    // The graph, the sets of what was visited and walked and the lists of the refresh, taken
+    // from the thread's spares and given back empty.
+    CKTBRefreshWorkspace *m_space;
     CKTBProviderObjectList *m_collected;
 };
 

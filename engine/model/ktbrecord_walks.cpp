@@ -13,6 +13,7 @@
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
+#include "kpointerset.h"
 #include <QSet>
 #include <memory>
 
@@ -61,25 +62,83 @@ void appendAll(CKTBTable *table, std::vector<CKTBRecord *> &out)
         out.push_back(table->recordAt(i));
 }
 
-// The records of the schema a path starts on that reach one of start (records of the schema the
-// path ends on) along steps [0, steps).
-std::vector<CKTBRecord *> walkBack(CKTBRefInfo *ref, const std::vector<CKTBTableSchema *> &schemas, int32_t steps,
-                                   std::vector<CKTBRecord *> current, bool &wholeTarget)
+// Scratch objects of the walks, kept per thread and handed out one per user: a walk's visitor
+// may start another walk, and a list or set made and freed for every walk cost more than the walk.
+template <class T> class Scratch {
+public:
+    Scratch()
+    {
+        std::vector<T *> &spares = pool().spares;
+        if (spares.empty()) {
+            m_item = new T;
+        } else {
+            m_item = spares.back();
+            spares.pop_back();
+        }
+    }
+    ~Scratch()
+    {
+        m_item->clear();
+        std::vector<T *> &spares = pool().spares;
+        if (spares.size() < 8)
+            spares.push_back(m_item);
+        else
+            delete m_item;
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    T &operator*() const { return *m_item; }
+    T *operator->() const { return m_item; }
+
+private:
+    struct Pool {
+        std::vector<T *> spares;
+        ~Pool()
+        {
+            for (T *t : spares)
+                delete t;
+        }
+    };
+    static Pool &pool()
+    {
+        static thread_local Pool p;
+        return p;
+    }
+    T *m_item;
+};
+
+// A list of records that gives back storage it grew very large for.
+struct RecordScratch : std::vector<CKTBRecord *> {
+    void clear()
+    {
+        if (capacity() > 65536)
+            std::vector<CKTBRecord *>().swap(*this);
+        else
+            std::vector<CKTBRecord *>::clear();
+    }
+};
+using RecordSet = KPointerSet<CKTBRecord *>;
+
+// The records of the schema a path starts on that reach one of current (records of the schema
+// the path ends on) along steps [0, steps), in place of current.
+void walkBack(CKTBRefInfo *ref, const std::vector<CKTBTableSchema *> &schemas, int32_t steps,
+              std::vector<CKTBRecord *> &current, bool &wholeTarget)
 {
     wholeTarget = false;
+    Scratch<RecordScratch> nextList;
+    std::vector<CKTBRecord *> &next = *nextList;
     for (int32_t d = steps - 1; d >= 0 && !current.empty(); --d) {
-        std::vector<CKTBRecord *> next;
+        next.clear();
         CKTBTableSchema *readOn = schemas[static_cast<size_t>(d)];
         if (CKTBFieldSchema *key = stepKey(ref, d)) {
-            QSet<CKTBRecord *> seen;
+            Scratch<RecordScratch> foundList;
+            Scratch<RecordSet> seen;
             for (CKTBRecord *master : current) {
-                std::vector<CKTBRecord *> found;
-                KTBRelations::detailRecords(key, master->idValue(), found);
-                for (CKTBRecord *r : found)
-                    if (!seen.contains(r)) {
-                        seen.insert(r);
+                foundList->clear();
+                KTBRelations::detailRecords(key, master->idValue(), *foundList);
+                for (CKTBRecord *r : *foundList)
+                    if (seen->insert(r))
                         next.push_back(r);
-                    }
             }
         } else if (ref->pathField(d)) {
             // A step that is no foreign key leads nowhere.
@@ -89,13 +148,13 @@ std::vector<CKTBRecord *> walkBack(CKTBRefInfo *ref, const std::vector<CKTBTable
         } else {
             // A jump to a property table: whatever record it starts on reaches the table's record.
             wholeTarget = d == 0;
+            current.clear();
             if (!wholeTarget)
-                appendAll(tableOfSchema(readOn), next);
-            return wholeTarget ? std::vector<CKTBRecord *>() : next;
+                appendAll(tableOfSchema(readOn), current);
+            return;
         }
         current.swap(next);
     }
-    return current;
 }
 
 // The records the walk from record starts with: the record itself, or the owner record when the
@@ -164,11 +223,12 @@ void CKTBRecord::walkRefRecords(CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
     const std::vector<CKTBTableSchema *> schemas = pathSchemas(ref, targetSchema);
     if (static_cast<int32_t>(schemas.size()) != n + 1)
         return;
-    std::vector<CKTBRecord *> start;
-    if (!startRecords(this, schemas.back(), start))
+    Scratch<RecordScratch> reachedList;
+    std::vector<CKTBRecord *> &reached = *reachedList;
+    if (!startRecords(this, schemas.back(), reached))
         return;
     bool wholeTarget = false;
-    const std::vector<CKTBRecord *> reached = walkBack(ref, schemas, n, start, wholeTarget);
+    walkBack(ref, schemas, n, reached, wholeTarget);
     if (wholeTarget) {
         visitTableRecords(targetSchema, table, visitor);
         return;
@@ -206,14 +266,14 @@ void CKTBRecord::walkRefTables(CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
     std::vector<CKTBTableSchema *> schemas = pathSchemas(ref, targetSchema);
     if (static_cast<int32_t>(schemas.size()) != ref->stepCount() + 1)
         return;
-    std::vector<CKTBRecord *> start;
-    if (!startRecords(this, schemas.back(), start))
+    Scratch<RecordScratch> holderList;
+    std::vector<CKTBRecord *> &holders = *holderList;
+    if (!startRecords(this, schemas.back(), holders))
         return;
     bool wholeTarget = false;
-    std::vector<CKTBRecord *> holders;
     if (ref->pathField(0)) {
         // The path leaves the nested schema by a foreign key: the nested records themselves.
-        holders = walkBack(ref, schemas, ref->stepCount(), start, wholeTarget);
+        walkBack(ref, schemas, ref->stepCount(), holders, wholeTarget);
         QSet<CKTBTable *> seen;
         auto visitTable = [&](CKTBTable *t) {
             if (!t || seen.contains(t))
@@ -237,7 +297,7 @@ void CKTBRecord::walkRefTables(CKTBRefInfo *ref, CKTBTableSchema *targetSchema,
     tail->setSchema(ref->schema());
     for (int32_t i = 1; i < ref->stepCount(); ++i)
         tail->addStep(ref->pathField(i));
-    holders = walkBack(tail.get(), rest, tail->stepCount(), start, wholeTarget);
+    walkBack(tail.get(), rest, tail->stepCount(), holders, wholeTarget);
     if (wholeTarget) {
         visitTableRecords(owner->tableSchemaObject(), nullptr, [&](CKTBRecord *h) {
             CKTBTable *nested = h->nestedTable(owner);

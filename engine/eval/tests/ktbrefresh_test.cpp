@@ -148,12 +148,11 @@ TEST_F(Refresh, OrderPutsEachProviderAfterWhatItDependsOn)
     g.addDependency(s, a);
     g.addDependency(a, b);
     g.addDependency(s, a); // a duplicate edge changes nothing
-    CKTBCustomGraph::VerticeVector start, out;
-    start.append(g.findVertice(s));
+    std::vector<int> start{g.findVertice(s)}, out;
     g.sortFrom(start, out);
     std::vector<IKTBProvider *> order;
-    for (int i = out.count() - 1; i >= 0; --i)
-        order.push_back(static_cast<CKTBDynamicRefVertice *>(out[i])->provider());
+    for (auto it = out.rbegin(); it != out.rend(); ++it)
+        order.push_back(g.provider(*it));
     EXPECT_EQ(order, (std::vector<IKTBProvider *>{s, a, b}));
     g.addDependency(b, s);
     out.clear();
