@@ -92,8 +92,14 @@ void CKTBSchemaDefs::clear()
 
 int32_t CKTBSchemaDefs::indexOf(const QString &name)
 {
-    if (!m_nameIndex.isEmpty())
+    if (!m_nameIndex.isEmpty()) {
+        // Callers nearly always spell a name as it was defined: that spelling is a key of its
+        // own, so the case-folded copy is made only on a miss.
+        const auto exact = m_nameIndex.constFind(name);
+        if (exact != m_nameIndex.constEnd())
+            return exact.value();
         return m_nameIndex.value(name.toLower(), -1);
+    }
     const int32_t n = m_items.count();
     for (int32_t i = 0; i < n; ++i) {
         CKTBSchemaDef *item = m_items[i];
@@ -133,6 +139,14 @@ void CKTBSchemaDefs::rebuildNameIndex()
                     nameError(12, item);
                 m_nameIndex.insert(alias, i);
             }
+        }
+        // The defined spellings, each answering what its case-folded key answers (the last of
+        // equal names wins there).
+        for (int32_t i = 0; i < n; ++i) {
+            CKTBSchemaDef *item = m_items[i];
+            for (const QString &spelling : {item->name(), item->aliasName()})
+                if (!spelling.isEmpty())
+                    m_nameIndex.insert(spelling, m_nameIndex.value(spelling.toLower(), -1));
         }
     } catch (...) {
         m_nameIndex.clear();

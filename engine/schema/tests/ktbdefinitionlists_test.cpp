@@ -82,8 +82,11 @@ TEST_F(FieldSchemasTest, LookupByNameOrAlias)
     EXPECT_EQ(m_fields->indexOf("bEE"), 1);
     EXPECT_EQ(m_fields->indexOf("a"), 0);
     EXPECT_EQ(m_fields->indexOf("x"), -1);
-    m_fields->rebuildNameIndex(); // the same answers through the index
-    EXPECT_EQ(m_fields->indexOf("BEE"), 1);
+    m_fields->rebuildNameIndex(); // the same answers through the index, in any spelling
+    for (const char *name : {"BEE", "Bee", "bee", "B", "b"})
+        EXPECT_EQ(m_fields->indexOf(name), 1) << name;
+    EXPECT_EQ(m_fields->indexOf("A"), 0);
+    EXPECT_EQ(m_fields->indexOf("a"), 0);
     EXPECT_EQ(m_fields->indexOf("x"), -1);
     IKTBFieldSchema *f = m_fields->find("b");
     ASSERT_NE(f, nullptr);
