@@ -65,6 +65,14 @@ public:
         uint8_t action;     // an Action
     };
 
+    // A plain constant, read into its register before the steps run.
+    struct Constant {
+        CKXPCustomData *data;
+        Reg *dst;
+        uint8_t read;
+        uint8_t dataKind;
+    };
+
 private:
     // A step as it is compiled: registers and steps by index, until the program is final.
     struct Draft {
@@ -81,6 +89,7 @@ private:
         int32_t skipTo;
         int32_t skipReg;
         CKXPCustomNode *node;
+        CKXPCustomNode *constant; // a right operand the kernel reads itself
     };
     // A step as it runs.
     struct Step {
@@ -95,16 +104,10 @@ private:
         const Step *skipTo;
         Reg *skipReg;
         CKXPCustomNode *node;
-        CKXPCustomData *data;
+        // The value of a constant right operand the kernel reads itself; b is its register
+        // when it is not a plain value.
+        CKXPCustomData *constant;
     };
-    // A plain constant, read into its register before the steps run.
-    struct Constant {
-        CKXPCustomData *data;
-        Reg *dst;
-        uint8_t read;
-        uint8_t dataKind;
-    };
-
     KXPProgram() = default;
     int compileNode(CKXPCustomNode *node, int depth);
     int addLeaf(CKXPCustomNode *node, uint8_t read);
@@ -118,9 +121,13 @@ private:
     std::vector<Draft> m_drafts;
     std::vector<Draft> m_constantDrafts;
     std::vector<Step> m_steps;
-    // Constants grouped by the class of their value objects.
+    // Runs of constants of one value class read one way, each read by a loop of its own.
+    struct ConstantRun {
+        uint8_t how;              // the value class times four plus the read
+        const Constant *end;
+    };
     std::vector<Constant> m_constants;
-    const Constant *m_constantEnds[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::vector<ConstantRun> m_constantRuns;
     std::vector<Reg> m_regs;
     CKXPCustomNode *m_root = nullptr;
     CKXPCustomData *m_rootData = nullptr;
