@@ -615,7 +615,8 @@ void KXPProgram::run(KXPVarReader *reader)
 #undef KXP_CODE
     };
 #endif
-    readConstants();
+    if (!m_constantRuns.empty())
+        readConstants();
     const Step *s = m_steps.data();
     K_BEGIN
     K_STEP(End)
