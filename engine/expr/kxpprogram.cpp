@@ -590,8 +590,8 @@ void KXPProgram::skipInvalid(const Step *&s)
 // Steps are threaded where the compiler takes label addresses: each step jumps to the next.
 #if defined(__GNUC__)
 #define K_STEP(name) L_##name:
-#define K_NEXT goto *kLabels[(++s)->code]
-#define K_BEGIN goto *kLabels[s->code];
+#define K_NEXT goto *(++s)->label
+#define K_BEGIN goto *s->label;
 #define K_END
 #else
 #define K_STEP(name)                                                                               \
@@ -614,6 +614,12 @@ void KXPProgram::run(KXPVarReader *reader)
         KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
 #undef KXP_CODE
     };
+    // Each step jumps to the next one's code directly.
+    if (!m_threaded) {
+        for (Step &step : m_steps)
+            step.label = kLabels[step.code];
+        m_threaded = true;
+    }
 #endif
     if (!m_constantRuns.empty())
         readConstants();

@@ -93,6 +93,7 @@ private:
     };
     // A step as it runs.
     struct Step {
+        const void *label;  // where the run continues for this step's code, once it has run
         uint8_t code;
         uint8_t read;
         uint8_t dataKind;
@@ -138,6 +139,7 @@ private:
     uint64_t m_generation = 0;
     int m_kernels = 0;
     bool m_failed = false;
+    bool m_threaded = false;
 };
 
 // Binds variables of a tree to the places their values live, when the program is compiled.
