@@ -1205,7 +1205,8 @@ void visitTree(CKXPCustomNode *node, int32_t order, IKXPNodeVisitor *visitor, in
 
 } // namespace
 
-void CKXPParser::bindTree(IKXPQueryVarDataTypeEvent *event, void *context, IKXPNodeMapInfos *nodeMapInfos)
+// Kept out of evaluate, whose every call after the first takes the compiled path.
+Q_NEVER_INLINE void CKXPParser::bindTree(IKXPQueryVarDataTypeEvent *event, void *context, IKXPNodeMapInfos *nodeMapInfos)
 {
     dropProgram();
     Binder binder{m_engine->functionCenterObj(), m_engine->dataTypeCenterObj(), event, context, nodeMapInfos};

@@ -40,7 +40,11 @@ constexpr KernelInfo kKernels[kxkCount] = {
 };
 
 // Step codes: leaves, jumps and conversions, then one code per kernel in KXPKernel's order.
-#define KXP_LEAF_CODES(X) X(End) X(VarFloat) X(VarInteger) X(VarInt64) X(VarVirtual) X(Bound) X(Calc) X(JumpInvalid) X(ToFloat)
+// Kernels whose names end in Ki or Kf read a right operand that is a constant Integer or Float
+// value themselves.
+#define KXP_LEAF_CODES(X)                                                                          \
+    X(End) X(VarFloat) X(VarInteger) X(VarInt64) X(VarVirtual) X(Bound) X(Calc) X(JumpInvalid) X(ToFloat)  \
+    X(AddFKi) X(SubFKi) X(MulFKi) X(DivFKi) X(AddFKf) X(SubFKf) X(MulFKf) X(DivFKf)
 #define KXP_KERNEL_CODES(X)                                                                        \
     X(AddF) X(SubF) X(MulF) X(DivF) X(NegF) X(PosF) X(AddI) X(SubI) X(MulI) X(NegI) X(PosI) X(AddL) X(SubL) X(MulL)  \
     X(NegL) X(PosL)
@@ -86,6 +90,21 @@ bool regReads(uint8_t from, uint8_t read)
 uint8_t readType(uint8_t read)
 {
     return read == rdFloat ? uint8_t(edtFloat) : read == rdInteger ? uint8_t(edtInteger) : uint8_t(edtInt64);
+}
+
+// The kernel reading a constant right operand of value class kind itself, or scEnd.
+uint8_t foldedCode(int32_t kernel, uint8_t kind)
+{
+    if (kind != lrIntegerData && kind != lrFloatData)
+        return scEnd;
+    const bool i = kind == lrIntegerData;
+    switch (kernel) {
+    case kxkAddF: return i ? scAddFKi : scAddFKf;
+    case kxkSubF: return i ? scSubFKi : scSubFKf;
+    case kxkMulF: return i ? scMulFKi : scMulFKf;
+    case kxkDivF: return i ? scDivFKi : scDivFKf;
+    default: return scEnd;
+    }
 }
 
 [[noreturn]] void raiseUnassigned() { kxpError(getKTBi18nStr("Node is not assigned a value"), -1); }
@@ -245,6 +264,8 @@ std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSour
     for (const Draft &step : program->m_drafts) {
         if (step.node)
             step.node->markInProgram();
+        if (step.constant)
+            step.constant->markInProgram();
         // A bound variable's own value would keep what it last held (a provider, its field)
         // for as long as the program reads around it.
         if (step.code == scBound)
@@ -274,21 +295,22 @@ void KXPProgram::link()
         s.skipTo = d.skipTo >= 0 ? m_steps.data() + d.skipTo : nullptr;
         s.skipReg = d.skipReg >= 0 ? regs + d.skipReg : nullptr;
         s.node = d.node;
+        s.constant = d.constant ? d.constant->dataObj() : nullptr;
     }
     m_steps.back() = Step{};
     m_steps.back().code = scEnd;
-    // Constants by the class of their values, so that each group is read by one loop.
+    // Constants by the class of their values and the read, so that each run is one loop.
     m_constants.clear();
+    m_constantRuns.clear();
+    m_constants.reserve(m_constantDrafts.size());
     for (uint8_t kind = lrIntegerData; kind <= lrVirtual; ++kind) {
-        for (const Draft &d : m_constantDrafts)
-            if (d.dataKind == kind)
-                m_constants.push_back(Constant{d.node->dataObj(), regs + d.dst, d.read, d.dataKind});
-    }
-    const Constant *c = m_constants.data();
-    for (uint8_t kind = lrIntegerData; kind <= lrVirtual; ++kind) {
-        while (c < m_constants.data() + m_constants.size() && c->dataKind == kind)
-            ++c;
-        m_constantEnds[kind - lrIntegerData] = c;
+        for (uint8_t read = rdFloat; read <= rdInt64; ++read) {
+            for (const Draft &d : m_constantDrafts)
+                if (d.dataKind == kind && d.read == read)
+                    m_constants.push_back(Constant{d.node->dataObj(), regs + d.dst, d.read, d.dataKind});
+            if (m_constantRuns.empty() ? !m_constants.empty() : m_constantRuns.back().end != m_constants.data() + m_constants.size())
+                m_constantRuns.push_back(ConstantRun{uint8_t(kind * 4 + read), m_constants.data() + m_constants.size()});
+        }
     }
     m_drafts.clear();
     m_drafts.shrink_to_fit();
@@ -465,6 +487,17 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     m_regs.push_back(reg);
     Draft step{};
     step.code = uint8_t(scKernel + kernel);
+    // A Float kernel reads a constant right operand itself; the constant's register is
+    // filled only when its value is not plain.
+    if (arity == 2 && info.read == rdFloat && !m_constantDrafts.empty() && m_constantDrafts.back().dst == b) {
+        const Draft &c = m_constantDrafts.back();
+        const uint8_t folded = foldedCode(kernel, c.dataKind);
+        if (folded != scEnd) {
+            step.code = folded;
+            step.constant = c.node;
+            m_constantDrafts.pop_back();
+        }
+    }
     step.dst = dst;
     step.a = a;
     step.b = b;
@@ -483,17 +516,44 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
 bool KXPProgram::ansiNulls() const { return m_center && m_center->ansiNulls(); }
 
 // Plain constants are read as they are now: their values may change in place.
+template <class D, uint8_t read> inline void readConstantRun(const KXPProgram::Constant *c, const KXPProgram::Constant *end)
+{
+    for (; c < end; ++c) {
+        auto *d = static_cast<D *>(c->data);
+        KXPProgram::Reg &r = *c->dst;
+        if (!d->isInvalid() && !d->isNull() && d->isAssigned()) {
+            r.action = actValue;
+            if (read == rdFloat)
+                r.f = double(d->payload());
+            else if (read == rdInteger)
+                r.i = int64_t(int32_t(d->payload()));
+            else
+                r.i = int64_t(d->payload());
+        } else {
+            readScalar(d, r, read);
+        }
+    }
+}
+
 inline void KXPProgram::readConstants()
 {
     const Constant *c = m_constants.data();
-    for (const Constant *end = m_constantEnds[0]; c < end; ++c)
-        readScalar(static_cast<CKXPIntegerData *>(c->data), *c->dst, c->read);
-    for (const Constant *end = m_constantEnds[1]; c < end; ++c)
-        readScalar(static_cast<CKXPInt64Data *>(c->data), *c->dst, c->read);
-    for (const Constant *end = m_constantEnds[2]; c < end; ++c)
-        readScalar(static_cast<CKXPFloatData *>(c->data), *c->dst, c->read);
-    for (const Constant *end = m_constantEnds[3]; c < end; ++c)
-        readVirtual(c->data, *c->dst, c->read);
+    for (const ConstantRun &run : m_constantRuns) {
+        switch (run.how) {
+        case lrIntegerData * 4 + rdFloat: readConstantRun<CKXPIntegerData, rdFloat>(c, run.end); break;
+        case lrIntegerData * 4 + rdInteger: readConstantRun<CKXPIntegerData, rdInteger>(c, run.end); break;
+        case lrIntegerData * 4 + rdInt64: readConstantRun<CKXPIntegerData, rdInt64>(c, run.end); break;
+        case lrInt64Data * 4 + rdFloat: readConstantRun<CKXPInt64Data, rdFloat>(c, run.end); break;
+        case lrInt64Data * 4 + rdInteger: readConstantRun<CKXPInt64Data, rdInteger>(c, run.end); break;
+        case lrInt64Data * 4 + rdInt64: readConstantRun<CKXPInt64Data, rdInt64>(c, run.end); break;
+        case lrFloatData * 4 + rdFloat: readConstantRun<CKXPFloatData, rdFloat>(c, run.end); break;
+        default:
+            for (; c < run.end; ++c)
+                readVirtual(c->data, *c->dst, c->read);
+            break;
+        }
+        c = run.end;
+    }
 }
 
 // A variable left to its node, or a leaf the tree computes: evaluated, then read.
@@ -530,11 +590,13 @@ void KXPProgram::skipInvalid(const Step *&s)
 // Steps are threaded where the compiler takes label addresses: each step jumps to the next.
 #if defined(__GNUC__)
 #define K_STEP(name) L_##name:
-#define K_NEXT goto *kLabels[(++s)->code]
-#define K_BEGIN goto *kLabels[s->code];
+#define K_NEXT goto *(++s)->label
+#define K_BEGIN goto *s->label;
 #define K_END
 #else
-#define K_STEP(name) case sc##name:
+#define K_STEP(name)                                                                               \
+    case sc##name:                                                                                 \
+    L_##name:
 #define K_NEXT continue
 #define K_BEGIN                                                                                    \
     for (;; ++s)                                                                                   \
@@ -552,8 +614,15 @@ void KXPProgram::run(KXPVarReader *reader)
         KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
 #undef KXP_CODE
     };
+    // Each step jumps to the next one's code directly.
+    if (!m_threaded) {
+        for (Step &step : m_steps)
+            step.label = kLabels[step.code];
+        m_threaded = true;
+    }
 #endif
-    readConstants();
+    if (!m_constantRuns.empty())
+        readConstants();
     const Step *s = m_steps.data();
     K_BEGIN
     K_STEP(End)
@@ -735,6 +804,37 @@ void KXPProgram::run(KXPVarReader *reader)
 #define B_ADDL(F, I, L) d.i = add64(L(x), L(y))
 #define B_SUBL(F, I, L) d.i = sub64(L(x), L(y))
 #define B_MULL(F, I, L) d.i = mul64(L(x), L(y))
+    // A constant right operand with a plain value is read in place; otherwise its register is
+    // filled and the kernel's own body decides.
+#define K_FOLDED(Name, Kernel, Data, Body)                                                         \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = *s->a;                                                                      \
+        auto *k = static_cast<Data *>(s->constant);                                                \
+        if (x.action == actValue && !k->isInvalid() && !k->isNull() && k->isAssigned()) {          \
+            Reg &d = *s->dst;                                                                      \
+            const double y = double(k->payload());                                                 \
+            Body;                                                                                  \
+            d.action = actValue;                                                                   \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        readScalar(k, *const_cast<Reg *>(s->b), rdFloat);                                          \
+        goto L_##Kernel;                                                                           \
+    }
+#define F_DIV                                                                                      \
+    if (isZero(y, 0))                                                                              \
+        raiseDivideByZero();                                                                       \
+    d.f = x.f / y
+    K_FOLDED(AddFKi, AddF, CKXPIntegerData, d.f = x.f + y)
+    K_FOLDED(SubFKi, SubF, CKXPIntegerData, d.f = x.f - y)
+    K_FOLDED(MulFKi, MulF, CKXPIntegerData, d.f = x.f * y)
+    K_FOLDED(DivFKi, DivF, CKXPIntegerData, F_DIV)
+    K_FOLDED(AddFKf, AddF, CKXPFloatData, d.f = x.f + y)
+    K_FOLDED(SubFKf, SubF, CKXPFloatData, d.f = x.f - y)
+    K_FOLDED(MulFKf, MulF, CKXPFloatData, d.f = x.f * y)
+    K_FOLDED(DivFKf, DivF, CKXPFloatData, F_DIV)
+#undef F_DIV
+#undef K_FOLDED
     K_BINARY(AddF, B_ADDF)
     K_BINARY(SubF, B_SUBF)
     K_BINARY(MulF, B_MULF)

@@ -65,6 +65,14 @@ public:
         uint8_t action;     // an Action
     };
 
+    // A plain constant, read into its register before the steps run.
+    struct Constant {
+        CKXPCustomData *data;
+        Reg *dst;
+        uint8_t read;
+        uint8_t dataKind;
+    };
+
 private:
     // A step as it is compiled: registers and steps by index, until the program is final.
     struct Draft {
@@ -81,9 +89,11 @@ private:
         int32_t skipTo;
         int32_t skipReg;
         CKXPCustomNode *node;
+        CKXPCustomNode *constant; // a right operand the kernel reads itself
     };
     // A step as it runs.
     struct Step {
+        const void *label;  // where the run continues for this step's code, once it has run
         uint8_t code;
         uint8_t read;
         uint8_t dataKind;
@@ -95,16 +105,10 @@ private:
         const Step *skipTo;
         Reg *skipReg;
         CKXPCustomNode *node;
-        CKXPCustomData *data;
+        // The value of a constant right operand the kernel reads itself; b is its register
+        // when it is not a plain value.
+        CKXPCustomData *constant;
     };
-    // A plain constant, read into its register before the steps run.
-    struct Constant {
-        CKXPCustomData *data;
-        Reg *dst;
-        uint8_t read;
-        uint8_t dataKind;
-    };
-
     KXPProgram() = default;
     int compileNode(CKXPCustomNode *node, int depth);
     int addLeaf(CKXPCustomNode *node, uint8_t read);
@@ -118,9 +122,13 @@ private:
     std::vector<Draft> m_drafts;
     std::vector<Draft> m_constantDrafts;
     std::vector<Step> m_steps;
-    // Constants grouped by the class of their value objects.
+    // Runs of constants of one value class read one way, each read by a loop of its own.
+    struct ConstantRun {
+        uint8_t how;              // the value class times four plus the read
+        const Constant *end;
+    };
     std::vector<Constant> m_constants;
-    const Constant *m_constantEnds[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::vector<ConstantRun> m_constantRuns;
     std::vector<Reg> m_regs;
     CKXPCustomNode *m_root = nullptr;
     CKXPCustomData *m_rootData = nullptr;
@@ -131,6 +139,7 @@ private:
     uint64_t m_generation = 0;
     int m_kernels = 0;
     bool m_failed = false;
+    bool m_threaded = false;
 };
 
 // Binds variables of a tree to the places their values live, when the program is compiled.

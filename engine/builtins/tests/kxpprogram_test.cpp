@@ -4,6 +4,7 @@
 // variables in the same order.
 #include "kxpprogram.h"
 #include "kxpnode.h"
+#include "kxpnodes.h"
 #include "kxpprogramdiff.h"
 #include "kxpregistration.h"
 #include <QSet>
@@ -208,6 +209,55 @@ TEST_F(ProgramTest, ChangedTreeCompilesAgain)
     other->Release();
     EXPECT_EQ(pair.evaluateCompiled().value, QStringLiteral("125"));
     EXPECT_TRUE(parser->ranCompiled());
+}
+
+// The rightmost constant under node (every text below has one).
+CKXPCustomNode *lastConstant(CKXPCustomNode *node)
+{
+    if (!node || node->nodeType() == ntConst)
+        return node;
+    if (auto *unary = dynamic_cast<CKXPUnaryOperatorNode *>(node))
+        return lastConstant(unary->operandObj());
+    if (CKXPCustomNode *right = lastConstant(node->rightNodeObj()))
+        return right;
+    return lastConstant(node->leftNodeObj());
+}
+
+TEST_F(ProgramTest, ConstantOperandsChangedInPlaceMatchTheTree)
+{
+    // A constant's value object made null, invalid or unassigned after compiling, on either
+    // side of Float, Integer and Int64 kernels, with operands valid, null and invalid.
+    const char *const texts[] = {"f1 + 2", "f1 - 2.5", "(f1 * 3) * 2", "f1 / 2", "f1 / 2.5", "2 - f1",
+                                 "i1 + 2", "l1 * 2", "-(f1 + 1) * (f1 - 2) + (f1 * 3 - 4)"};
+    for (const char *text : texts)
+        for (int state = kxpdiff::stValue; state <= kxpdiff::stInvalid; ++state)
+            for (int change = 0; change < 4; ++change)
+                for (int ansi = 0; ansi < 2; ++ansi) {
+                    m_engine->setAnsiNulls(ansi != 0);
+                    kxpdiff::Host host;
+                    host.forcedState = state;
+                    kxpdiff::Pair pair(m_engine, QString::fromLatin1(text), &host);
+                    ASSERT_TRUE(pair.bound()) << text;
+                    // Both evaluated once (the compiled one compiles), so the results start alike.
+                    pair.evaluateTree();
+                    pair.evaluateCompiled();
+                    for (CKXPParser *parser : {pair.tree(), pair.compiled()}) {
+                        CKXPCustomData *value = lastConstant(parser->rootObj())->dataObj();
+                        switch (change) {
+                        case 0: value->setAsInteger(0); break;
+                        case 1: value->setIsNull(true); break;
+                        case 2: value->setIsInvalid(true); break;
+                        default: value->setIsAssigned(false); break;
+                        }
+                    }
+                    for (int run = 0; run < 2; ++run) {
+                        const kxpdiff::Outcome tree = pair.evaluateTree(), compiled = pair.evaluateCompiled();
+                        EXPECT_EQ(tree.describe(), compiled.describe())
+                            << text << " state=" << state << " change=" << change << " ansi=" << ansi;
+                    }
+                    EXPECT_TRUE(pair.compiled()->ranCompiled()) << text;
+                }
+    m_engine->setAnsiNulls(false);
 }
 
 } // namespace
