@@ -166,7 +166,9 @@ int CKTBDynamicRefGraph::addVertice(IKTBProvider *provider)
 
 void CKTBDynamicRefGraph::addDependency(IKTBProvider *from, IKTBProvider *to)
 {
-    const int a = addVertice(from);
+    // A provider's dependents are mostly added one after another.
+    const int a = m_lastFrom >= 0 && m_vertices[size_t(m_lastFrom)].provider == from ? m_lastFrom : addVertice(from);
+    m_lastFrom = a;
     const int b = addVertice(to);
     m_edges.push_back(Link{b, m_vertices[size_t(a)].firstEdge});
     m_vertices[size_t(a)].firstEdge = int(m_edges.size()) - 1;
@@ -227,6 +229,7 @@ void CKTBDynamicRefGraph::sortFrom(const std::vector<int> &start, std::vector<in
 void CKTBDynamicRefGraph::clear()
 {
     // Out of the graph first: a release that deletes a provider must not meet a half-cleared graph.
+    m_lastFrom = -1;
     std::vector<Vertex> vertices;
     vertices.swap(m_vertices);
     for (const Vertex &v : vertices)
@@ -258,24 +261,33 @@ struct CKTBRefreshWorkspace {
     // each other are walked once.
     KPointerSet<std::pair<IKTBProvider *, CKTBSchemaRefVertice *>> expanded;
     KPointerSet<IKTBProvider *> seen;
+    std::vector<std::pair<CKTBFieldSchema *, CKTBSchemaRefVertice *>> schemaVertices;
     std::vector<int> start;
     std::vector<int> sorted;
     std::vector<int> order;
-    CKTBProviderObjectList providers{true};
+    // Every provider of the order is held by the collected list or the graph until the end.
+    CKTBProviderObjectList providers{false};
+    std::vector<CKTBField *> fields;
+    // What the refresh's evaluations make, kept to its end (see CKTBProviderRefresher::refresh).
+    CKTBProviderObjectList made{true};
 
     void clear()
     {
         visited.clear();
         expanded.clear();
         seen.clear();
+        schemaVertices.clear();
         start.clear();
         sorted.clear();
         order.clear();
+        fields.clear();
         providers.clear();
+        made.clear();
         graph.clear();
         if (order.capacity() > kKeptVertices) {
             std::vector<int>().swap(sorted);
             std::vector<int>().swap(order);
+            std::vector<CKTBField *>().swap(fields);
         }
     }
 };
@@ -405,13 +417,26 @@ void CKTBProviderRefresher::collectField(CKTBField *field)
     m_collected->append(field);
 }
 
-void CKTBProviderRefresher::expandFieldVertices(CKTBField *field)
+// The main graph's vertex of a field schema: the fields of a refresh share a few schemas, so
+// the vertices found are kept for the refresh (the ones found only: a vertex may yet be made).
+CKTBSchemaRefVertice *CKTBProviderRefresher::schemaVertexOf(CKTBFieldSchema *schema)
 {
-    CKTBSchemaRefGraph *main = m_context->mainRefGraph;
-    CKTBSchemaRefVertice *schemaVertex = main->findVertice(field->schema());
+    auto &known = m_space->schemaVertices;
+    for (const auto &entry : known)
+        if (entry.first == schema)
+            return entry.second;
+    CKTBSchemaRefVertice *v = m_context->mainRefGraph->findVertice(schema);
+    if (v && known.size() < 16)
+        known.emplace_back(schema, v);
+    return v;
+}
+
+void CKTBProviderRefresher::expandFieldVertices(CKTBField *field, bool fresh)
+{
+    CKTBSchemaRefVertice *schemaVertex = schemaVertexOf(field->schema());
     if (schemaVertex && schemaVertex->hasEdges())
         expandField(field, schemaVertex);
-    CKTBSchemaRefVertice *own = main->findVertice(field);
+    CKTBSchemaRefVertice *own = fresh ? nullptr : m_context->mainRefGraph->findVertice(field);
     if (own && own->hasEdges())
         expandField(field, own);
     // One-field modify rules stay out of the graph; the field schema lists them instead.
@@ -683,16 +708,17 @@ void CKTBProviderRefresher::addFieldOfRecord(IKTBProvider *source, CKTBRecord *r
                                              int32_t refIndex)
 {
     auto *fs = static_cast<CKTBFieldSchema *>(target->object());
-    CKTBField *field = record->fieldObject(fs->index());
-    const bool madeHere = !field;
-    if (madeHere)
-        field = record->fieldAt(fs->index());
+    // Whether the record made the object just now, told by its count: collecting runs on one
+    // thread, and asking the record first would take its lock twice.
+    const int objects = record->fieldObjectCount();
+    CKTBField *field = record->fieldAt(fs->index());
     if (!field)
         return;
+    const bool madeHere = record->fieldObjectCount() != objects;
     if (ktbFieldExpression(field) && ktbFieldUsesRef(field, refIndex)) {
         m_space->graph.addDependency(source, field);
         if (m_space->visited.insert(field))
-            expandFieldVertices(field);
+            expandFieldVertices(field, madeHere);
         return;
     }
     if (madeHere) {
@@ -767,16 +793,29 @@ public:
             m_entries.swap(spareEntries());
     }
 
+    void saveField(CKTBField *field)
+    {
+        m_entries.emplace_back();
+        Entry &e = m_entries.back();
+        CKTBRecord *record = field->ownerRecord();
+        CKTBFieldSchema *fs = field->schema();
+        e.status = record->statusByte(fs);
+        if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid)))
+            e.value = record->fieldAsVariant(fs);
+        e.provider = field;
+        e.held = m_holdProviders;
+        if (e.held)
+            static_cast<IKTBProvider *>(field)->AddRef();
+    }
+
     void save(IKTBProvider *p)
     {
-        Entry e;
         if (CKTBField *field = asField(p)) {
-            CKTBRecord *record = field->ownerRecord();
-            CKTBFieldSchema *fs = field->schema();
-            e.status = record->statusByte(fs);
-            if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid)))
-                e.value = record->fieldAsVariant(fs);
-        } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(p)) {
+            saveField(field);
+            return;
+        }
+        Entry e;
+        if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(p)) {
             // The value itself: the evaluator's value object is its parser's result, computed
             // over again in place.
             e.data = evaluator->valueObject();
@@ -794,9 +833,16 @@ public:
             return;
         }
         e.provider = p;
-        p->AddRef();
-        m_entries.push_back(e);
+        e.held = m_holdProviders;
+        if (e.held)
+            p->AddRef();
+        m_entries.push_back(std::move(e));
     }
+
+    // The refresh that owns the log holds its providers itself until the log is done with them;
+    // the entries of a refresh run inside it hold theirs.
+    bool holdsProviders() const { return m_holdProviders; }
+    void setHoldsProviders(bool value) { m_holdProviders = value; }
 
     // Newest first, so a provider refreshed twice ends with its first saved state.
     void restore(CKTBContext *context) noexcept
@@ -830,6 +876,7 @@ public:
 private:
     struct Entry {
         IKTBProvider *provider = nullptr;
+        bool held = false;
         uint8_t status = 0;
         QVariant value;
         IKXPData *data = nullptr;
@@ -845,9 +892,10 @@ private:
     {
         if (e.data)
             e.data->Release();
-        if (e.provider)
+        if (e.provider && e.held)
             e.provider->Release();
     }
+    bool m_holdProviders = false;
     std::vector<Entry> m_entries;
     CKTBProviderObjectList m_stale{true};
 };
@@ -932,6 +980,7 @@ public:
         }
         m_start.notify_one();
         std::exception_ptr failure;
+        CKTBProviderObjectList *previousHold = ktbThreadProviderHold();
         ktbSetThreadProviderHold(&m_mainMade);
         try {
             computeShare(batch);
@@ -939,7 +988,7 @@ public:
             failure = std::current_exception();
             m_next.store(batch.size()); // the worker takes nothing more
         }
-        ktbSetThreadProviderHold(nullptr);
+        ktbSetThreadProviderHold(previousHold);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return !m_workerBusy; });
         m_batch = nullptr;
@@ -1050,7 +1099,7 @@ public:
             CKTBTable *table = field->ownerTable();
             std::unique_ptr<KMemoryStream> before(
                 table->commandEnabled() && appliesUpdates(field) ? field->saveValueToStream() : nullptr);
-            m_log.save(p);
+            m_log.saveField(field);
             field->calculate();
             if (before)
                 field->logUpdateCommand(before.release());
@@ -1163,13 +1212,13 @@ private:
     throw KTBGraphCircularRefException(message, -1, e.reachedKey(), e.fromKey());
 }
 
-void notifyFieldChanges(CKTBContext *context, CKTBProviderObjectList &providers)
+// fields: the refresh's providers that are fields, null for the others.
+void notifyFieldChanges(CKTBContext *context, const std::vector<CKTBField *> &fields)
 {
     if (context->switchingMode())
         return;
     QSet<CKTBField *> assigned;
-    for (IKTBProvider *p : providers) {
-        CKTBField *field = asField(p);
+    for (CKTBField *field : fields) {
         if (!field || field->fieldKind() != fkExpr || !field->ownerRecord())
             continue;
         CKTBRecord *record = field->ownerRecord();
@@ -1179,24 +1228,23 @@ void notifyFieldChanges(CKTBContext *context, CKTBProviderObjectList &providers)
             record->setStatusByte(field->schema(), status & ~KTBSlot::WorkMark);
         }
     }
-    for (IKTBProvider *p : providers) {
-        CKTBField *field = asField(p);
+    for (CKTBField *field : fields) {
         if (!inTable(field))
             continue;
-        if (assigned.contains(field))
-            field->ownerTable()->fireAfterUpdateField(field, 1);
-        field->ownerTable()->fireAfterUpdateField(field, 0);
+        CKTBTable *table = field->ownerTable();
+        if (!assigned.isEmpty() && assigned.contains(field))
+            table->fireAfterUpdateField(field, 1);
+        table->fireAfterUpdateField(field, 0);
     }
 }
 // The computed fields of the refresh reach the observers of their tables; a changed data field
 // told them when it changed.
-void notifyTableObservers(CKTBContext *context, CKTBProviderObjectList &providers)
+void notifyTableObservers(CKTBContext *context, const std::vector<CKTBField *> &fields)
 {
     if (context->switchingMode())
         return;
-    for (IKTBProvider *p : providers) {
-        CKTBField *field = asField(p);
-        if (inTable(field) && ktbFieldCanCompute(field) && field->ownerTable()->viewObserverList())
+    for (CKTBField *field : fields) {
+        if (inTable(field) && field->ownerTable()->viewObserverList() && ktbFieldCanCompute(field))
             ktbViewsFieldChanged(field);
     }
 }
@@ -1240,24 +1288,47 @@ void CKTBProviderRefresher::refresh()
     CKTBContext *outerContext = t_activeContext;
     t_activeLog = &log;
     t_activeContext = m_context;
+    const bool outerHolds = log.holdsProviders();
+    if (!outermost)
+        log.setHoldsProviders(true);
+    // The evaluations run inside the refresh's hold on the temporary providers: unless the thread
+    // keeps a list of its own already, what they make goes to the refresh's list, so that no
+    // evaluation takes the shared list's lock; the list goes when the hold would let it go.
+    const bool ownThreadHold = !ktbThreadProviderHold();
+    auto endThreadHold = [&] {
+        if (!ownThreadHold)
+            return;
+        ktbSetThreadProviderHold(nullptr);
+        space.made.clear();
+    };
     try {
         CKTBTempProviderHold hold(m_context->tempProviders());
+        if (ownThreadHold)
+            ktbSetThreadProviderHold(&space.made);
         CKTBRefreshProvidersHandler handler(m_context, providers, loneCount, graph, order, log);
         handler.execute();
         m_context->runDeferredRules();
-        notifyFieldChanges(m_context, providers);
+        std::vector<CKTBField *> &fields = space.fields;
+        fields.reserve(size_t(providers.count()));
         for (IKTBProvider *p : providers)
-            if (p->providerKind() == pkExprEvaluator)
-                if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(p))
+            fields.push_back(asField(p));
+        notifyFieldChanges(m_context, fields);
+        for (int i = 0; i < providers.count(); ++i)
+            if (!fields[size_t(i)] && providers[i]->providerKind() == pkExprEvaluator)
+                if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(providers[i]))
                     evaluator->fireRefreshValue();
-        notifyTableObservers(m_context, providers);
+        notifyTableObservers(m_context, fields);
+        endThreadHold();
     } catch (...) {
+        endThreadHold();
+        log.setHoldsProviders(outerHolds);
         t_activeLog = outerLog;
         t_activeContext = outerContext;
         if (outermost)
             log.restore(m_context);
         throw;
     }
+    log.setHoldsProviders(outerHolds);
     t_activeLog = outerLog;
     t_activeContext = outerContext;
 }

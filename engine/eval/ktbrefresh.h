@@ -76,6 +76,7 @@ private:
     std::vector<Link> m_refs;
     // Vertex number + 1 by provider address; 0 is free.
     std::vector<int> m_slots;
+    int m_lastFrom = -1;
 };
 
 struct CKTBRefreshWorkspace;
@@ -97,7 +98,9 @@ public:
 
 private:
     void collectField(CKTBField *field);
-    void expandFieldVertices(CKTBField *field);
+    // fresh: the record made the field object for this refresh, so no graph knows it.
+    void expandFieldVertices(CKTBField *field, bool fresh = false);
+    CKTBSchemaRefVertice *schemaVertexOf(CKTBFieldSchema *schema);
     void expandField(CKTBField *field, CKTBSchemaRefVertice *vertex);
     void expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     void expandConditionMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);

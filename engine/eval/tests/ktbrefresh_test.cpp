@@ -159,6 +159,89 @@ TEST_F(Refresh, OrderPutsEachProviderAfterWhatItDependsOn)
     EXPECT_EQ(messageOf([&] { g.sortFrom(start, out); }), QStringLiteral("Loop Reference"));
 }
 
+TEST_F(Refresh, AClearedGraphReleasesItsProvidersAndStartsOver)
+{
+    struct Watched : TestProvider {
+        explicit Watched(int *count) : gone(count) {}
+        ~Watched() override { ++*gone; }
+        int *gone;
+    };
+    int gone = 0;
+    auto *s = new Watched(&gone), *a = new Watched(&gone), *b = new Watched(&gone);
+    CKTBDynamicRefGraph g;
+    g.addDependency(s, a);
+    g.addDependency(a, b);
+    g.addDependency(b, s);
+    std::vector<int> start{g.findVertice(s)}, out;
+    EXPECT_EQ(messageOf([&] { g.sortFrom(start, out); }), QStringLiteral("Loop Reference"));
+    g.clear();
+    EXPECT_EQ(gone, 3) << "the graph held the only references";
+    EXPECT_EQ(g.verticeCount(), 0);
+
+    // A failed sort leaves no marks behind in the storage the next providers get.
+    auto *x = new TestProvider, *y = new TestProvider, *z = new TestProvider;
+    g.addDependency(x, z);
+    g.addDependency(x, y);
+    g.addDependency(y, z);
+    start = {g.findVertice(x)};
+    out.clear();
+    g.sortFrom(start, out);
+    std::vector<IKTBProvider *> order;
+    for (auto it = out.rbegin(); it != out.rend(); ++it)
+        order.push_back(g.provider(*it));
+    EXPECT_EQ(order, (std::vector<IKTBProvider *>{x, y, z}));
+}
+
+TEST(RefreshThroughKeys, ChangesReachTheDetailsOfTheirMasterAlsoAfterAFailedRefresh)
+{
+    RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                   {"D",
+                    {{"MRef", fkForeignKey, dtLongInt, "M"},
+                     {"Qty", fkNormalData},
+                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                     {"C2", fkCalc, dtLongInt, "C1 * 2"},
+                     {"C3", fkCalc, dtLongInt, "C2 + C1"}}},
+                   {"T", {{"X", fkNormalData}, {"Y", fkNormalData}}}}};
+    m.run();
+    m.insert("M", {{10}, {20}});
+    std::vector<std::vector<QVariant>> details;
+    for (int i = 0; i < 40; ++i)
+        details.push_back({i % 2, i});
+    m.insert("D", details);
+    m.insert("T", {{0, 0}});
+    CKTBTable *masters = m.table("M"), *d = m.table("D");
+    auto valueOf = [&](CKTBRecord *r, const char *table, const char *name) {
+        return r->fieldAsVariant(m.fs(table, name)).toInt();
+    };
+    auto detailsFollow = [&] {
+        for (int i = 0; i < d->recordCount(); ++i) {
+            CKTBRecord *r = d->recordAt(i);
+            const int c1 = valueOf(masters->recordAt(i % 2), "M", "V") + i;
+            if (valueOf(r, "D", "C1") != c1 || valueOf(r, "D", "C2") != 2 * c1 || valueOf(r, "D", "C3") != 3 * c1)
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_EQ(detailsFollow(), -1);
+    // Each refresh reuses what the one before built.
+    for (int round = 0; round < 3; ++round) {
+        masters->recordAt(0)->setValue(QStringLiteral("V"), 100 + round);
+        EXPECT_EQ(detailsFollow(), -1) << round;
+        masters->recordAt(1)->setValue(QStringLiteral("V"), -round);
+        EXPECT_EQ(detailsFollow(), -1) << round;
+    }
+
+    CKTBContext *c = m.context();
+    CKTBField *x = m.field("T", 0, "X");
+    CKTBField *y = m.field("T", 0, "Y");
+    registerProviderRef(c->mainRefGraph, c->conditionRefGraph, c->branchRefGraph, nullptr, x, y, false);
+    registerProviderRef(c->mainRefGraph, c->conditionRefGraph, c->branchRefGraph, nullptr, y, x, false);
+    EXPECT_FALSE(messageOf([&] { m.table("T")->recordAt(0)->setValue(QStringLiteral("X"), 3); }).isEmpty());
+    masters->recordAt(0)->setValue(QStringLiteral("V"), 7);
+    EXPECT_EQ(detailsFollow(), -1);
+    EXPECT_EQ(valueOf(d->recordAt(2), "D", "C3"), 27);
+}
+
 TEST_F(Refresh, PendingProvidersOutsideTablesAreNotCollected)
 {
     CKTBRecord *detached = m.table("T")->createRecord();
