@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,7 +46,16 @@ private:
     template <class Visit>
     void merge(const QStringList &keys, Visit visit);
 
+    std::u16string_view code(int at) const
+    {
+        return std::u16string_view(m_text.data() + m_start[size_t(at)], m_start[size_t(at) + 1] - m_start[size_t(at)]);
+    }
+
     std::vector<QString> m_codes;
+    // The codes' text side by side (code i from m_start[i] to m_start[i + 1]): the sort and the
+    // searches compare in one block instead of chasing every string's own buffer.
+    std::u16string m_text;
+    std::vector<size_t> m_start;
     // Positions ordered by code, then position.
     std::vector<int> m_sorted;
     QHash<QString, std::vector<int>> m_cache;
