@@ -27,6 +27,9 @@ public:
     explicit KCodePrefixIndex(const QStringList &codes);
 
     int size() const { return int(m_codes.size()); }
+    // Every position, ordered by code (code-unit order, as QString's operator< compares), equal
+    // codes by position.
+    const std::vector<int> &order() const { return m_sorted; }
 
     // Positions, ascending, of the codes that start with the key, exactly as
     // code.startsWith(key) decides (a null key also takes null codes, an empty one does not).

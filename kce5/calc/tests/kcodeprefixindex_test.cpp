@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -91,6 +92,12 @@ TEST(PricingCodePrefixIndex, ManyCodesOfFewUnitsMatchAsStartsWith)
     for (int i = 0; i < 3000; ++i)
         list << (i % 97 == 0 ? QString() : QStringLiteral("0101") + text(7));
     kce5::KCodePrefixIndex index(list);
+    // The positions by code as QString orders them, equal codes by position.
+    std::vector<int> sorted(size_t(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        sorted[size_t(i)] = i;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return list.at(a) < list.at(b); });
+    EXPECT_EQ(index.order(), sorted);
     for (int i = 0; i < 300; ++i) {
         const QString key = i % 3 == 0 ? text(4) : QStringLiteral("0101") + text(4);
         std::vector<int> expected;
