@@ -8,7 +8,6 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
-#include <QMap>
 #include <QSet>
 
 #include <memory>
@@ -45,6 +44,10 @@ QStringList databaseIds(const QString &otherdim)
 
 QString threeDigits(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
 
+} // namespace
+
+namespace kce5 {
+
 // The bill items of one model with their code index and their lower-case units numbered, so an
 // element's conversion factors are looked up once per unit instead of once per item.
 struct ItemGroup {
@@ -68,11 +71,53 @@ struct ItemGroup {
     }
 };
 
+} // namespace kce5
+
+// The indexed item groups of a calculator. The steps of one job mostly take the same items (one
+// model id for several index kinds), and sorting their codes was much of the calculation: a group
+// is made once and taken again for the same items while their codes and units are unchanged.
+struct KBillCalculator::ItemGroups {
+    struct Entry {
+        QList<KBQItemRecord *> items;
+        std::vector<QString> codes, units;
+        std::unique_ptr<kce5::ItemGroup> group;
+    };
+    std::vector<Entry> entries;
+
+    kce5::ItemGroup &of(const QList<KBQItemRecord *> &items)
+    {
+        for (Entry &e : entries)
+            if (e.items == items && unchanged(e, items))
+                return *e.group;
+        Entry e;
+        e.items = items;
+        e.codes.reserve(size_t(items.size()));
+        e.units.reserve(size_t(items.size()));
+        for (const KBQItemRecord *item : items) {
+            e.codes.push_back(item->code);
+            e.units.push_back(item->unit);
+        }
+        e.group = std::make_unique<kce5::ItemGroup>(items);
+        entries.push_back(std::move(e));
+        return *entries.back().group;
+    }
+
+    static bool unchanged(const Entry &e, const QList<KBQItemRecord *> &items)
+    {
+        for (int i = 0; i < items.size(); ++i)
+            if (items.at(i)->code != e.codes[size_t(i)] || items.at(i)->unit != e.units[size_t(i)])
+                return false;
+        return true;
+    }
+};
+
+namespace {
+
 // The conversion factors to one unit head for the units of a group, found when first asked: 1 for
 // the head itself, else the conversion table's entry "unit-head", 0 without one.
 class Factors {
 public:
-    Factors(const ItemGroup &group, const QString &head)
+    Factors(const kce5::ItemGroup &group, const QString &head)
         : m_group(group), m_head(head), m_factors(size_t(group.units.size()), 0.0),
           m_known(size_t(group.units.size()), 0)
     {
@@ -89,7 +134,7 @@ public:
     }
 
 private:
-    const ItemGroup &m_group;
+    const kce5::ItemGroup &m_group;
     const QString m_head;
     std::vector<double> m_factors;
     std::vector<char> m_known;
@@ -97,7 +142,7 @@ private:
 
 } // namespace
 
-KBillCalculator::KBillCalculator(QObject *parent) : KCalculator(parent) {}
+KBillCalculator::KBillCalculator(QObject *parent) : KCalculator(parent), m_groups(std::make_unique<ItemGroups>()) {}
 
 KBillCalculator::~KBillCalculator() = default;
 
@@ -134,7 +179,7 @@ int KBillCalculator::calcKind6Indices()
             continue;
         QHash<QString, double> totals;
         QList<KPbElementRecord *> withKeys, withoutKeys;
-        kce5::KCodePrefixIndex index(*group);
+        kce5::KCodePrefixIndex &index = m_groups->of(*group).index;
         // Items of the group already taken from `remaining`, so later matches skip the hash.
         std::vector<char> taken(size_t(group->size()), 0);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
@@ -224,30 +269,35 @@ int KBillCalculator::calcKind5Indices()
     if (!hasTemplates(5) || !m_threadData->queryData)
         return 0;
     const KQueryKCEData *q = m_threadData->queryData;
-    QMap<QString, KBQItemRecord *> unmatched;
-    // Every item in file order; matched ones leave `unmatched`, ones listed under an element with
-    // keys are remembered aside, so no removal walks the whole list.
-    QStringList unmatchedList;
-    QSet<QString> listedUnderKeys;
+    // Every item in file order with two marks: matched by an element (no longer unmatched) and
+    // listed under an element with keys. The unmatched ones are indexed in the text order of their
+    // uuids, found once when first needed: no map of tens of thousands of uuids is kept.
+    std::vector<KBQItemRecord *> fileOrder;
+    fileOrder.reserve(size_t(q->billItems.size()));
     QHash<QString, QList<KBQItemRecord *>> items;
+    QHash<QString, std::vector<int>> fileIndexes; // beside `items`: each item's place in file order
     for (KBQItemRecord *item : q->billItems) {
-        unmatched.insert(item->uuid, item);
-        unmatchedList.append(item->uuid);
         const auto model = m_modelIds5.constFind(item->bidNodeUuid);
-        if (model != m_modelIds5.constEnd())
+        if (model != m_modelIds5.constEnd()) {
             items[model.value()].append(item);
+            fileIndexes[model.value()].push_back(int(fileOrder.size()));
+        }
+        fileOrder.push_back(item);
     }
+    std::vector<char> matchedItem(fileOrder.size(), 0), listedUnderKeys(fileOrder.size(), 0);
+    size_t unmatchedCount = fileOrder.size();
+    std::vector<int> uuidOrder;
+    bool uuidOrderMade = false;
     const auto templates = templatesOf(5);
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         const auto group = items.constFind(t.key());
         if (group == items.constEnd())
             continue;
+        const std::vector<int> &fileIndex = fileIndexes[t.key()];
         QStringList parents;
         QHash<QString, KPbElementRecord *> plain;
         QList<KPbElementRecord *> withKeys, withoutKeys;
-        ItemGroup items(*group);
-        // Items of the group already taken from `unmatched`, so later matches skip the map.
-        std::vector<char> taken(size_t(group->size()), 0);
+        kce5::ItemGroup &items = m_groups->of(*group);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimname == kOtherCode) {
                 (e->dimoptionvalue.isEmpty() ? withoutKeys : withKeys).append(e);
@@ -263,9 +313,10 @@ int KBillCalculator::calcKind5Indices()
                         return;
                     KBQItemRecord *item = group->at(at);
                     sum += factor * item->quantity;
-                    if (!taken[size_t(at)]) {
-                        unmatched.remove(item->uuid);
-                        taken[size_t(at)] = 1;
+                    char &matched = matchedItem[size_t(fileIndex[size_t(at)])];
+                    if (!matched) {
+                        matched = 1;
+                        --unmatchedCount;
                     }
                     if (detail)
                         addBillRelation(item, e);
@@ -280,12 +331,25 @@ int KBillCalculator::calcKind5Indices()
                 plain.insert(e->pbselementcode, e);
             }
         }
-        // `unmatched` stays as it is from here to the end of the template: its items in map order
-        // are indexed once for the elements with keys.
+        // The unmatched items stay as they are from here to the end of the template: in uuid
+        // order they are indexed once for the elements with keys.
         QList<KBQItemRecord *> unmatchedItems;
+        std::vector<int> unmatchedFileIndex;
         std::unique_ptr<kce5::KCodePrefixIndex> unmatchedIndex;
         if (!withKeys.isEmpty()) {
-            unmatchedItems = unmatched.values();
+            if (!uuidOrderMade) {
+                QStringList uuids;
+                uuids.reserve(int(fileOrder.size()));
+                for (const KBQItemRecord *item : fileOrder)
+                    uuids.append(item->uuid);
+                uuidOrder = kce5::KCodePrefixIndex(uuids).order();
+                uuidOrderMade = true;
+            }
+            for (int at : uuidOrder)
+                if (!matchedItem[size_t(at)]) {
+                    unmatchedItems.append(fileOrder[size_t(at)]);
+                    unmatchedFileIndex.push_back(at);
+                }
             unmatchedIndex = std::make_unique<kce5::KCodePrefixIndex>(unmatchedItems);
         }
         for (KPbElementRecord *e : qAsConst(withKeys)) {
@@ -298,7 +362,7 @@ int KBillCalculator::calcKind5Indices()
                 if (detail) {
                     addBillRelation(item, e);
                     addOtherItemResult(item, e->pbselementcode, number++);
-                    listedUnderKeys.insert(item->uuid);
+                    listedUnderKeys[size_t(unmatchedFileIndex[size_t(at)])] = 1;
                 }
             });
             if (matched)
@@ -311,9 +375,9 @@ int KBillCalculator::calcKind5Indices()
             if (!e->hasDetail())
                 continue;
             if (!leftOverMade) {
-                for (const QString &uuid : qAsConst(unmatchedList))
-                    if (KBQItemRecord *item = listedUnderKeys.contains(uuid) ? nullptr : unmatched.value(uuid))
-                        leftOver.append(item);
+                for (size_t at = 0; at < fileOrder.size(); ++at)
+                    if (!listedUnderKeys[at] && !matchedItem[at])
+                        leftOver.append(fileOrder[at]);
                 leftOverMade = true;
             }
             int number = 1;
@@ -321,7 +385,7 @@ int KBillCalculator::calcKind5Indices()
                 addBillRelation(item, e);
                 addOtherItemResult(item, e->pbselementcode, number++);
             }
-            if (!unmatched.isEmpty())
+            if (unmatchedCount > 0)
                 addElementResult(e, 0.0, 2);
         }
         addZeroResults(parents, plain);
@@ -371,7 +435,7 @@ int KBillCalculator::calcLabourIndices()
             continue;
         QHash<QString, double> totals;
         QHash<QString, QPair<double, double>> levelTwo;
-        kce5::KCodePrefixIndex index(*group);
+        kce5::KCodePrefixIndex &index = m_groups->of(*group).index;
         // Per item of the group, the labour pairs of its norm items in their order, found once.
         std::vector<std::vector<QPair<double, double>>> pairsOf(size_t(group->size()));
         std::vector<char> hasNorms(size_t(group->size()), 0);
@@ -567,7 +631,7 @@ int KBillCalculator::calcKind9Indices()
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         const QList<KBQItemRecord *> group = items.value(t.key());
         const QList<const KSummaryRecord *> sums = summaries.value(t.key());
-        ItemGroup indexed(group);
+        kce5::ItemGroup &indexed = m_groups->of(group);
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimoptionvalue.isEmpty())
                 continue;

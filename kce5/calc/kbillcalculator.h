@@ -3,6 +3,8 @@
 // titles, summaries, project index rows and unit projects.
 #include "calc/kcalculator.h"
 
+#include <memory>
+
 class KBQItemTitleRecord;
 
 class KDOKCE5FILE_EXPORT KBillCalculator : public KCalculator {
@@ -27,4 +29,7 @@ private:
     void addTitleCostTree(KBQItemTitleRecord *title, const QString &code, double percent,
                           const QHash<QString, QList<KBQItemTitleRecord *>> &children);
     void addTitleItemCosts(const QString &titleUuid, const QString &code, double titleAmount, const QString &bidNodeUuid);
+
+    struct ItemGroups;
+    std::unique_ptr<ItemGroups> m_groups;
 };

@@ -18,11 +18,36 @@ KCodePrefixIndex::KCodePrefixIndex(const QStringList &codes) : m_codes(codes.cbe
 
 void KCodePrefixIndex::build()
 {
-    m_sorted.resize(m_codes.size());
-    for (size_t i = 0; i < m_sorted.size(); ++i)
+    const size_t n = m_codes.size();
+    m_start.resize(n + 1);
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        m_start[i] = total;
+        total += size_t(m_codes[i].size());
+    }
+    m_start[n] = total;
+    m_text.resize(total);
+    // The first four code units of each code, the first in the high bits and missing ones 0: when
+    // two of them differ, they order the codes as the whole texts do.
+    std::vector<quint64> head(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const ushort *units = m_codes[i].utf16();
+        const size_t size = m_start[i + 1] - m_start[i];
+        std::copy(units, units + size, m_text.begin() + std::ptrdiff_t(m_start[i]));
+        for (size_t k = 0; k < 4; ++k)
+            head[i] = head[i] << 16 | (k < size ? units[k] : 0u);
+    }
+    m_sorted.resize(n);
+    for (size_t i = 0; i < n; ++i)
         m_sorted[i] = int(i);
-    // Code-unit order, as startsWith compares: the codes with a prefix form one run.
-    std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return m_codes[a] < m_codes[b]; });
+    // Code-unit order, as startsWith compares: the codes with a prefix form one run. Equal codes
+    // keep their positions' order.
+    std::sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+        if (head[size_t(a)] != head[size_t(b)])
+            return head[size_t(a)] < head[size_t(b)];
+        const int order = code(a).compare(code(b));
+        return order != 0 ? order < 0 : a < b;
+    });
 }
 
 const std::vector<int> &KCodePrefixIndex::matches(const QString &key)
@@ -42,10 +67,11 @@ const std::vector<int> &KCodePrefixIndex::matches(const QString &key)
     auto cached = m_cache.find(key);
     if (cached != m_cache.end())
         return cached.value();
+    const std::u16string_view k(reinterpret_cast<const char16_t *>(key.utf16()), size_t(key.size()));
     std::vector<int> found;
-    auto it = std::lower_bound(m_sorted.cbegin(), m_sorted.cend(), key,
-                               [this](int at, const QString &k) { return m_codes[at] < k; });
-    for (; it != m_sorted.cend() && m_codes[*it].startsWith(key); ++it)
+    auto it = std::lower_bound(m_sorted.cbegin(), m_sorted.cend(), k,
+                               [this](int at, std::u16string_view text) { return code(at) < text; });
+    for (; it != m_sorted.cend() && code(*it).substr(0, k.size()) == k; ++it)
         found.push_back(*it);
     std::sort(found.begin(), found.end());
     return m_cache.insert(key, std::move(found)).value();

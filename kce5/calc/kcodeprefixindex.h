@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,9 @@ public:
     explicit KCodePrefixIndex(const QStringList &codes);
 
     int size() const { return int(m_codes.size()); }
+    // Every position, ordered by code (code-unit order, as QString's operator< compares), equal
+    // codes by position.
+    const std::vector<int> &order() const { return m_sorted; }
 
     // Positions, ascending, of the codes that start with the key, exactly as
     // code.startsWith(key) decides (a null key also takes null codes, an empty one does not).
@@ -44,7 +49,16 @@ private:
     template <class Visit>
     void merge(const QStringList &keys, Visit visit);
 
+    std::u16string_view code(int at) const
+    {
+        return std::u16string_view(m_text.data() + m_start[size_t(at)], m_start[size_t(at) + 1] - m_start[size_t(at)]);
+    }
+
     std::vector<QString> m_codes;
+    // The codes' text side by side (code i from m_start[i] to m_start[i + 1]): the sort and the
+    // searches compare in one block instead of chasing every string's own buffer.
+    std::u16string m_text;
+    std::vector<size_t> m_start;
     // Positions ordered by code, then position.
     std::vector<int> m_sorted;
     QHash<QString, std::vector<int>> m_cache;

@@ -20,26 +20,29 @@ KTBTable table(const KTBModel &model, const char *name)
     return model.findTable(kDb, QString::fromLatin1(name));
 }
 
-bool has(const KTBRecord &r, const QString &field) { return r.findField(field).isValid(); }
+// Fields are read by position, found once per table (-1 for an absent field): every record of a
+// table shares its schema, and finding each name again for every record was most of the reading.
+// A required field that is absent raises at its first read, as reading it by name did.
+int column(const KTBTable &t, const char *name) { return t.fieldIndex(QString::fromLatin1(name)); }
 
 // A number, 0 when the value is invalid (testInvalid) or the field is absent (optional).
-double number(const KTBRecord &r, const QString &field, bool testInvalid)
+double number(const KTBRecord &r, int field, bool testInvalid)
 {
-    if (testInvalid && r.isInvalid(field))
+    if (testInvalid && r.isInvalidOf(field))
         return 0.0;
-    return r.asFloat(field);
+    return r.asFloatOf(field);
 }
 
-double numberIfPresent(const KTBRecord &r, const QString &field, bool testInvalid)
+double numberIfPresent(const KTBRecord &r, int field, bool testInvalid)
 {
-    return has(r, field) ? number(r, field, testInvalid) : 0.0;
+    return field >= 0 ? number(r, field, testInvalid) : 0.0;
 }
 
-QString textIfPresent(const KTBRecord &r, const QString &field, bool testInvalid)
+QString textIfPresent(const KTBRecord &r, int field, bool testInvalid)
 {
-    if (!has(r, field) || (testInvalid && r.isInvalid(field)))
+    if (field < 0 || (testInvalid && r.isInvalidOf(field)))
         return QString();
-    return r.asString(field);
+    return r.asStringOf(field);
 }
 
 template <class Hash, class Record>
@@ -92,6 +95,8 @@ int KPricingTableReader::readBillItemTitles(const KTBModel &model, const QString
         return 0;
     // Parent IDs of this unit's titles, kept at their full width for the second pass.
     QList<QPair<KBQItemTitleRecord *, qint64>> children;
+    const int cPid = column(t, "PID"), cDescription = column(t, "Description"), cAmount = column(t, "Amount"),
+              cId = column(t, "BQItemTitleID");
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
@@ -99,16 +104,16 @@ int KPricingTableReader::readBillItemTitles(const KTBModel &model, const QString
         title->uuid = setCommonUuid();
         title->bidNodeUuid = bidNodeUuid;
         qint64 pid = -1;
-        if (!r.isNull(QStringLiteral("PID"))) {
-            pid = r.asInt64(QStringLiteral("PID"));
+        if (!r.isNullOf(cPid)) {
+            pid = r.asInt64Of(cPid);
             title->parentTitleId = int(pid);
-            title->description = r.asString(QStringLiteral("Description"));
+            title->description = r.asStringOf(cDescription);
         } else {
             title->rootSeq = titleSeq++;
             title->description = nodeName;
         }
-        title->amount = r.asFloat(QStringLiteral("Amount"));
-        const qint64 id = r.asInt64(QStringLiteral("BQItemTitleID"));
+        title->amount = r.asFloatOf(cAmount);
+        const qint64 id = r.asInt64Of(cId);
         const QString uuid = title->uuid;
         if (insertIfAbsent(m_container->billItemTitles, title)) {
             g_lstBQNormal.append(uuid);
@@ -137,38 +142,42 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
     QMap<QString, QString> special;
     if (m_rules.specialBillPrefixes)
         special = g_mapProjSpecialBQItem.snapshot();
+    const int cId = column(t, "BQItemID"), cCode = column(t, "Code"), cAddiCode = column(t, "AddiCode"),
+              cUnit = column(t, "Unit"), cQuantity = column(t, "Quantity"), cAmount = column(t, "Amount"),
+              cTitleId = column(t, "BQItemTitleID"), cDescription = column(t, "Description"), cSpec = column(t, "Spec"),
+              cType = column(t, "BQItemType"), cRate = column(t, "Rate");
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto *item = new KBQItemRecord;
         item->uuid = setCommonUuid();
         item->bidNodeUuid = bidNodeUuid;
-        billItemIds.insert(r.asInt64(QStringLiteral("BQItemID")), item->uuid);
-        const QString code = r.asString(QStringLiteral("Code"));
+        billItemIds.insert(r.asInt64Of(cId), item->uuid);
+        const QString code = r.asStringOf(cCode);
         item->code = code;
         if (m_rules.specialBillPrefixes) {
             // Ascending key order: the last (greatest) matching prefix wins.
             for (auto it = special.cbegin(); it != special.cend(); ++it)
                 if (code.startsWith(it.key()))
                     item->code = it.value();
-        } else if (has(r, QStringLiteral("AddiCode")) && !r.isNull(QStringLiteral("AddiCode"))) {
-            item->code = r.asString(QStringLiteral("AddiCode")) + code;
+        } else if (cAddiCode >= 0 && !r.isNullOf(cAddiCode)) {
+            item->code = r.asStringOf(cAddiCode) + code;
         }
-        item->unit = r.asString(QStringLiteral("Unit"));
-        item->quantity = r.asFloat(QStringLiteral("Quantity"));
-        item->amount = r.asFloat(QStringLiteral("Amount"));
+        item->unit = r.asStringOf(cUnit);
+        item->quantity = r.asFloatOf(cQuantity);
+        item->amount = r.asFloatOf(cAmount);
         if (m_rules.titleMembership) {
-            const auto title = titleIds.constFind(r.asInt64(QStringLiteral("BQItemTitleID")));
+            const auto title = titleIds.constFind(r.asInt64Of(cTitleId));
             if (title != titleIds.constEnd())
                 m_container->bqItemsOfTitle[title.value()].append(item->uuid);
         }
         item->code9 = item->code.left(9);
-        item->description = textIfPresent(r, QStringLiteral("Description"), false);
-        item->spec = textIfPresent(r, QStringLiteral("Spec"), false);
-        if (has(r, QStringLiteral("BQItemType")))
-            item->bqItemType = int(r.asInt64(QStringLiteral("BQItemType")));
-        if (has(r, QStringLiteral("Rate")))
-            item->rate = r.asFloat(QStringLiteral("Rate"));
+        item->description = textIfPresent(r, cDescription, false);
+        item->spec = textIfPresent(r, cSpec, false);
+        if (cType >= 0)
+            item->bqItemType = int(r.asInt64Of(cType));
+        if (cRate >= 0)
+            item->rate = r.asFloatOf(cRate);
         insertIfAbsent(m_container->billItems, item);
     }
     return 0;
@@ -207,25 +216,29 @@ int KPricingTableReader::readMeasureItems(const KTBModel &model, const QString &
     m_container->measureItems.insert(root->uuid, root);
 
     QHash<qint64, QList<KMeasureItemRecord *>> children;
+    const int cAmount = column(t, "Amount"), cQuantity = column(t, "Quantity"), cNormAmount = column(t, "NormAmount"),
+              cRate = column(t, "Rate"), cCode = column(t, "Code"), cDescription = column(t, "Description"),
+              cUnit = column(t, "unit"), cId = column(t, "MeasureItemID"), cPid = column(t, "PID"),
+              cSpec = column(t, "Spec");
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto *item = new KMeasureItemRecord;
-        item->amount = r.asFloat(QStringLiteral("Amount"));
-        item->quantity = r.asFloat(QStringLiteral("Quantity"));
-        item->normAmount = r.asFloat(QStringLiteral("NormAmount"));
-        item->rate = r.asFloat(QStringLiteral("Rate"));
-        item->code = r.asString(QStringLiteral("Code"));
-        item->description = r.asString(QStringLiteral("Description"));
+        item->amount = r.asFloatOf(cAmount);
+        item->quantity = r.asFloatOf(cQuantity);
+        item->normAmount = r.asFloatOf(cNormAmount);
+        item->rate = r.asFloatOf(cRate);
+        item->code = r.asStringOf(cCode);
+        item->description = r.asStringOf(cDescription);
         item->bidNodeUuid = bidNodeUuid;
-        item->unit = r.asString(QStringLiteral("unit")).toLower();
-        item->measureItemId = int(r.asInt64(QStringLiteral("MeasureItemID")));
-        const bool pidNull = r.isNull(QStringLiteral("PID"));
-        if (has(r, QStringLiteral("Spec")) && !pidNull)
-            item->spec = r.asString(QStringLiteral("Spec"));
+        item->unit = r.asStringOf(cUnit).toLower();
+        item->measureItemId = int(r.asInt64Of(cId));
+        const bool pidNull = r.isNullOf(cPid);
+        if (cSpec >= 0 && !pidNull)
+            item->spec = r.asStringOf(cSpec);
         qint64 pid = -1;
         if (!pidNull) {
-            pid = r.asInt64(QStringLiteral("PID"));
+            pid = r.asInt64Of(cPid);
             item->parentId = int(pid);
         }
         // Keyed by the record's own uuid; a measure item replaces an entry of its key.
@@ -248,23 +261,27 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
     if (t.isNull())
         return -2;
     resourceIds.clear();
+    const int cId = column(t, "ResID"), cCostType = column(t, "CostTypeID"), cDbId = column(t, "DBID"),
+              cDbItemId = column(t, "DBItemID"), cCode = column(t, "Code"), cUnit = column(t, "Unit"),
+              cQuantity = column(t, "Quantity"), cDescription = column(t, "Description"),
+              cMarketRate = column(t, "MarketRate");
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto *res = new KResourceRecord;
         res->uuid = setCommonUuid();
         res->bidNodeUuid = bidNodeUuid;
-        const qint64 resId = r.asInt64(QStringLiteral("ResID"));
+        const qint64 resId = r.asInt64Of(cId);
         resourceIds.insert(resId, res->uuid);
         res->resId = QString::number(resId);
-        res->costTypeId = int(r.asInt64(QStringLiteral("CostTypeID")));
-        res->dbId = QString::number(r.asInt64(QStringLiteral("DBID")));
-        res->dbItemId = QString::number(r.asInt64(QStringLiteral("DBItemID")));
-        res->code = r.asString(QStringLiteral("Code"));
-        res->unit = r.asString(QStringLiteral("Unit"));
-        res->quantity = number(r, QStringLiteral("Quantity"), true);
-        res->description = r.isInvalid(QStringLiteral("Description")) ? QString() : r.asString(QStringLiteral("Description"));
-        res->marketRate = number(r, QStringLiteral("MarketRate"), true);
+        res->costTypeId = int(r.asInt64Of(cCostType));
+        res->dbId = QString::number(r.asInt64Of(cDbId));
+        res->dbItemId = QString::number(r.asInt64Of(cDbItemId));
+        res->code = r.asStringOf(cCode);
+        res->unit = r.asStringOf(cUnit);
+        res->quantity = number(r, cQuantity, true);
+        res->description = r.isInvalidOf(cDescription) ? QString() : r.asStringOf(cDescription);
+        res->marketRate = number(r, cMarketRate, true);
         const bool labour = res->unit.contains(kLabourUnit) && res->costTypeId == 1;
         const QString uuid = res->uuid;
         if (insertIfAbsent(m_container->resources, res) && labour && !m_container->labourResources.contains(uuid))
@@ -273,28 +290,41 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
     return 0;
 }
 
-void KPricingTableReader::readNormCommon(const KTBRecord &r, KNormalItemRecord *norm, bool fbfx)
+struct KPricingTableReader::NormColumns {
+    explicit NormColumns(const KTBTable &t, bool fbfx)
+        : id(column(t, "NormItemID")), owner(column(t, fbfx ? "BQItemID" : "MeasureItemID")), resId(column(t, "ResID")),
+          dbId(column(t, "DBID")), dbItemId(column(t, "DBItemID")), code(column(t, "Code")), unit(column(t, "Unit")),
+          quantity(column(t, "Quantity")), equipment(column(t, "NormEquipmentAmount")),
+          normAmount(column(t, "NormAmount")), material(column(t, "NormPrimaryMaterialAmount")),
+          amount(column(t, "Amount")), specialCode(column(t, "_Code")), description(column(t, "Description")),
+          rate(column(t, "Rate")), usage(column(t, "Usage"))
+    {
+    }
+    int id, owner, resId, dbId, dbItemId, code, unit, quantity, equipment, normAmount, material, amount, specialCode,
+        description, rate, usage;
+};
+
+void KPricingTableReader::readNormCommon(const KTBRecord &r, const NormColumns &c, KNormalItemRecord *norm, bool fbfx)
 {
-    const auto res = resourceIds.constFind(r.asInt64(QStringLiteral("ResID")));
+    const auto res = resourceIds.constFind(r.asInt64Of(c.resId));
     if (res != resourceIds.constEnd())
         norm->resourceUuid = res.value();
-    norm->dbId = QString::number(r.asInt64(QStringLiteral("DBID")));
-    norm->dbItemId = QString::number(r.asInt64(QStringLiteral("DBItemID")));
-    norm->code = r.asString(QStringLiteral("Code"));
-    norm->unit = r.asString(QStringLiteral("Unit"));
-    norm->quantity = number(r, QStringLiteral("Quantity"), true);
+    norm->dbId = QString::number(r.asInt64Of(c.dbId));
+    norm->dbItemId = QString::number(r.asInt64Of(c.dbItemId));
+    norm->code = r.asStringOf(c.code);
+    norm->unit = r.asStringOf(c.unit);
+    norm->quantity = number(r, c.quantity, true);
     if (fbfx)
-        norm->amount = number(r, QStringLiteral("NormEquipmentAmount"), true) + number(r, QStringLiteral("NormAmount"), true) +
-                       number(r, QStringLiteral("NormPrimaryMaterialAmount"), true);
+        norm->amount = number(r, c.equipment, true) + number(r, c.normAmount, true) + number(r, c.material, true);
     else
-        norm->amount = number(r, QStringLiteral("Amount"), true);
-    norm->specialCode = textIfPresent(r, QStringLiteral("_Code"), false);
+        norm->amount = number(r, c.amount, true);
+    norm->specialCode = textIfPresent(r, c.specialCode, false);
     // The index flow tests the description of measure norms; the comparison forms that of bill norms.
     const bool descriptionTest = m_rules.compareValidity ? fbfx : !fbfx;
-    norm->description = textIfPresent(r, QStringLiteral("Description"), descriptionTest);
-    norm->rate = numberIfPresent(r, QStringLiteral("Rate"), true);
+    norm->description = textIfPresent(r, c.description, descriptionTest);
+    norm->rate = numberIfPresent(r, c.rate, true);
     const bool usageTest = fbfx || m_rules.compareValidity;
-    norm->usage = numberIfPresent(r, QStringLiteral("Usage"), usageTest);
+    norm->usage = numberIfPresent(r, c.usage, usageTest);
 }
 
 int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bidNodeUuid)
@@ -305,39 +335,41 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
     if (csxm.isNull())
         return -2;
     csxmNormItemIds.clear();
+    const NormColumns measure(csxm, false);
     for (int i = 0, n = csxm.recordCount(); i < n; ++i) {
         const KTBRecord r = csxm.records(i);
         auto *norm = new KNormalItemRecord;
         norm->uuid = setCommonUuid();
-        csxmNormItemIds.insert(r.asInt64(QStringLiteral("NormItemID")), norm->uuid);
+        csxmNormItemIds.insert(r.asInt64Of(measure.id), norm->uuid);
         norm->bidNodeUuid = bidNodeUuid;
         norm->ownerKind = 2;
-        const auto owner = measureItemIds.constFind(r.asInt64(QStringLiteral("MeasureItemID")));
+        const auto owner = measureItemIds.constFind(r.asInt64Of(measure.owner));
         if (owner != measureItemIds.constEnd())
             norm->parentUuid = owner.value();
-        readNormCommon(r, norm, false);
+        readNormCommon(r, measure, norm, false);
         insertIfAbsent(m_container->normItems, norm);
     }
     const KTBTable fbfx = table(model, "FBFX:NormItem");
     if (fbfx.isNull())
         return 0;
     fbfxNormItemIds.clear();
+    const NormColumns bill(fbfx, true);
     for (int i = 0, n = fbfx.recordCount(); i < n; ++i) {
         const KTBRecord r = fbfx.records(i);
         auto *norm = new KNormalItemRecord;
         norm->uuid = setCommonUuid();
-        fbfxNormItemIds.insert(r.asInt64(QStringLiteral("NormItemID")), norm->uuid);
+        fbfxNormItemIds.insert(r.asInt64Of(bill.id), norm->uuid);
         norm->bidNodeUuid = bidNodeUuid;
         norm->ownerKind = 1;
-        if (has(r, QStringLiteral("BQItemID"))) {
-            const auto owner = billItemIds.constFind(r.asInt64(QStringLiteral("BQItemID")));
+        if (bill.owner >= 0) {
+            const auto owner = billItemIds.constFind(r.asInt64Of(bill.owner));
             if (owner != billItemIds.constEnd()) {
                 norm->parentUuid = owner.value();
                 if (const KBQItemRecord *item = m_container->billItems.value(owner.value()))
                     norm->bqCode9 = item->code9;
             }
         }
-        readNormCommon(r, norm, true);
+        readNormCommon(r, bill, norm, true);
         insertIfAbsent(m_container->normItems, norm);
     }
     return 0;
@@ -350,25 +382,27 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
     // the comparison forms read the bill detail amounts untested.
     const bool quantityTest = m_rules.compareValidity ? !fbfx : fbfx;
     const bool amountTest = !(m_rules.compareValidity && fbfx);
+    const int cNorm = column(t, "NormItemID"), cRes = column(t, "ResID"), cQuantity = column(t, "Quantity"),
+              cMarket = column(t, "MarketAmount"), cBudget = column(t, "BudgetAmount"), cUsage = column(t, "Usage");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto *detail = new KLMMDetailRecord;
         detail->uuid = setCommonUuid();
         detail->bidNodeUuid = bidNodeUuid;
-        const auto norm = norms.constFind(r.asInt64(QStringLiteral("NormItemID")));
+        const auto norm = norms.constFind(r.asInt64Of(cNorm));
         if (norm != norms.constEnd()) {
             detail->normItemUuid = norm.value();
             const KNormalItemRecord *item = m_container->normItems.value(norm.value());
             if (item && !item->bqCode9.isEmpty())
                 detail->bqCode9 = item->bqCode9;
         }
-        const auto res = resourceIds.constFind(r.asInt64(QStringLiteral("ResID")));
+        const auto res = resourceIds.constFind(r.asInt64Of(cRes));
         if (res != resourceIds.constEnd())
             detail->resourceUuid = res.value();
-        detail->quantity = number(r, QStringLiteral("Quantity"), quantityTest);
-        detail->marketAmount = numberIfPresent(r, QStringLiteral("MarketAmount"), amountTest);
-        detail->budgetAmount = numberIfPresent(r, QStringLiteral("BudgetAmount"), amountTest);
-        detail->usage = numberIfPresent(r, QStringLiteral("Usage"), amountTest);
+        detail->quantity = number(r, cQuantity, quantityTest);
+        detail->marketAmount = numberIfPresent(r, cMarket, amountTest);
+        detail->budgetAmount = numberIfPresent(r, cBudget, amountTest);
+        detail->usage = numberIfPresent(r, cUsage, amountTest);
         if (const KResourceRecord *labour = m_container->labourResources.value(detail->resourceUuid)) {
             detail->isLabour = true;
             detail->labourRate = labour->marketRate;
@@ -409,36 +443,40 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
     if (summary.isNull())
         return -2;
     QSet<QString> seen;
+    const int cType = column(summary, "GrossRateTypeID"), cAmount = column(summary, "Amount"),
+              cCostCode = column(summary, "CostCode"), cDescription = column(summary, "Description");
     for (int i = 0, n = summary.recordCount(); i < n; ++i) {
         const KTBRecord r = summary.records(i);
         auto *s = new KSummaryRecord;
         s->uuid = setCommonUuid();
         s->bidNodeUuid = bidNodeUuid;
-        s->grossRateTypeId = r.asString(QStringLiteral("GrossRateTypeID"));
+        s->grossRateTypeId = r.asStringOf(cType);
         seen.insert(s->grossRateTypeId);
-        s->amount = number(r, QStringLiteral("Amount"), true);
-        s->costCode = textIfPresent(r, QStringLiteral("CostCode"), false);
-        s->description = textIfPresent(r, QStringLiteral("Description"), true);
+        s->amount = number(r, cAmount, true);
+        s->costCode = textIfPresent(r, cCostCode, false);
+        s->description = textIfPresent(r, cDescription, true);
         insertIfAbsent(m_container->summaries, s);
     }
     const KTBTable trade = table(model, "TradeSummary");
     if (trade.isNull())
         return 0;
+    const int cReferred = column(trade, "IsRefered"), cDetail = column(trade, "SummaryDetail");
     for (int i = 0, n = trade.recordCount(); i < n; ++i) {
         const KTBRecord r = trade.records(i);
-        if (has(r, QStringLiteral("IsRefered"))) {
-            if (m_rules.compareValidity && r.isInvalid(QStringLiteral("IsRefered")))
+        if (cReferred >= 0) {
+            if (m_rules.compareValidity && r.isInvalidOf(cReferred))
                 continue;
-            if (!r.asBoolean(QStringLiteral("IsRefered")))
+            if (!r.asBooleanOf(cReferred))
                 continue;
         }
-        if (!has(r, QStringLiteral("SummaryDetail")) || r.isInvalid(QStringLiteral("SummaryDetail")))
+        if (cDetail < 0 || r.isInvalidOf(cDetail))
             continue;
-        const KTBTable nested = r.asTable(QStringLiteral("SummaryDetail"));
+        const KTBTable nested = r.asTableOf(cDetail);
+        const int cNestedType = column(nested, "GrossRateTypeID"), cNestedAmount = column(nested, "Amount");
         QSet<QString> used;
         for (int j = 0, m = nested.recordCount(); j < m; ++j) {
             const KTBRecord d = nested.records(j);
-            const QString type = d.asString(QStringLiteral("GrossRateTypeID"));
+            const QString type = d.asStringOf(cNestedType);
             if (seen.contains(type) || used.contains(type))
                 continue;
             used.insert(type);
@@ -446,7 +484,7 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
             s->uuid = setCommonUuid();
             s->bidNodeUuid = bidNodeUuid;
             s->grossRateTypeId = type;
-            s->amount = number(d, QStringLiteral("Amount"), true);
+            s->amount = number(d, cNestedAmount, true);
             insertIfAbsent(m_container->summaries, s);
         }
     }
@@ -460,15 +498,16 @@ int KPricingTableReader::readIndexInfo(const KTBModel &model, const QString &bid
     const KTBTable t = table(model, "ProjectIndexInfo");
     if (t.isNull())
         return 0;
+    const int cName = column(t, "Name"), cId = column(t, "ProjectIndexInfoID"), cValue = column(t, "_Index_Value"),
+              cIndex = column(t, "Index");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto *info = new KIndexInfo;
         info->uuid = setCommonUuid();
-        info->name = r.asString(QStringLiteral("Name"));
+        info->name = r.asStringOf(cName);
         info->bidNodeUuid = bidNodeUuid;
-        info->indexInfoId = int(r.asInt64(QStringLiteral("ProjectIndexInfoID")));
-        info->value = has(r, QStringLiteral("_Index_Value")) ? r.asString(QStringLiteral("_Index_Value"))
-                                                            : r.asString(QStringLiteral("Index"));
+        info->indexInfoId = int(r.asInt64Of(cId));
+        info->value = cValue >= 0 ? r.asStringOf(cValue) : r.asStringOf(cIndex);
         delete m_container->indexInfos.value(info->uuid);
         m_container->indexInfos.insert(info->uuid, info);
     }
@@ -483,25 +522,26 @@ int KPricingTableReader::readNormItemTitles(const KTBModel &model, const QString
     const KTBTable t = table(model, "FBFX:NormItemTitle");
     if (t.isNull())
         return 0;
+    const int cId = column(t, "NormItemTitleID"), cDescription = column(t, "Description"), cPid = column(t, "PID"),
+              cNormAmount = column(t, "NormAmount"), cEquipment = column(t, "NormEquipmentAmount"),
+              cMaterial = column(t, "NormPrimaryMaterialAmount");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto *title = new KNormalItemTitleRecord;
         title->uuid = setCommonUuid();
-        title->normItemTitleId = r.asString(QStringLiteral("NormItemTitleID"));
+        title->normItemTitleId = r.asStringOf(cId);
         title->bidNodeUuid = bidNodeUuid;
         title->bidNodeId = bidNodeId;
-        const QString description = m_rules.normTitleDescriptionValidity
-                                        ? textIfPresent(r, QStringLiteral("Description"), true)
-                                        : r.asString(QStringLiteral("Description"));
-        if (r.isNull(QStringLiteral("PID"))) {
+        const QString description = m_rules.normTitleDescriptionValidity ? textIfPresent(r, cDescription, true)
+                                                                          : r.asStringOf(cDescription);
+        if (r.isNullOf(cPid)) {
             title->parentId = -1;
             title->description = m_rules.topNormTitleOwnDescription ? description : nodeName;
         } else {
-            title->parentId = int(r.asInt64(QStringLiteral("PID")));
+            title->parentId = int(r.asInt64Of(cPid));
             title->description = description;
         }
-        title->normAmount = number(r, QStringLiteral("NormAmount"), true) + number(r, QStringLiteral("NormEquipmentAmount"), true) +
-                            number(r, QStringLiteral("NormPrimaryMaterialAmount"), true);
+        title->normAmount = number(r, cNormAmount, true) + number(r, cEquipment, true) + number(r, cMaterial, true);
         insertIfAbsent(m_container->normItemTitles, title);
     }
     return 0;

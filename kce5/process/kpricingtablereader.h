@@ -91,7 +91,8 @@ public:
                             const QHash<qint64, QList<KMeasureItemRecord *>> &children, QSet<qint64> &numbered);
 
 private:
-    void readNormCommon(const KTBRecord &r, KNormalItemRecord *norm, bool fbfx);
+    struct NormColumns;
+    void readNormCommon(const KTBRecord &r, const NormColumns &columns, KNormalItemRecord *norm, bool fbfx);
     int readDetailTable(const KTBTable &t, const QString &bidNodeUuid, bool fbfx);
 
     KQueryKCEData *m_container;

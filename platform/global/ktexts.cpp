@@ -203,7 +203,29 @@ QString setUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// QUuid::toString(QUuid::WithoutBraces), written straight into the text: a pricing job makes one
+// for each of its hundreds of thousands of records, and the general form was most of the cost.
 QString setCommonUuid()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QUuid id = QUuid::createUuid();
+    static const char digits[] = "0123456789abcdef";
+    QString text(36, Qt::Uninitialized);
+    QChar *out = text.data();
+    auto put = [&out](uint value, int count) {
+        for (int i = count - 1; i >= 0; --i, value >>= 4)
+            out[i] = QLatin1Char(digits[value & 15]);
+        out += count;
+    };
+    const QLatin1Char dash('-');
+    put(id.data1, 8);
+    *out++ = dash;
+    put(id.data2, 4);
+    *out++ = dash;
+    put(id.data3, 4);
+    *out++ = dash;
+    put(uint(id.data4[0]) << 8 | id.data4[1], 4);
+    *out++ = dash;
+    for (int i = 2; i < 8; ++i)
+        put(id.data4[i], 2);
+    return text;
 }

@@ -374,6 +374,21 @@ KTBTableSchema KTBTable::schema() const
 
 KTBTableSchema KTBTable::tableSchema() const { return schema(); }
 
+int KTBTable::fieldIndex(const QString &name) const
+{
+    if (!m_object)
+        return -1;
+    int index = -1;
+    if (IKTBTableSchema *schema = m_object->tableSchema()) {
+        if (IKTBFieldSchemas *fields = schema->fieldSchemas()) {
+            index = fields->indexOf(name);
+            fields->Release();
+        }
+        schema->Release();
+    }
+    return index;
+}
+
 // ---- KTBRecord ----
 
 int KTBRecord::id() const { return m_object ? m_object->id() : 0; }
@@ -428,6 +443,17 @@ KTBTable KTBRecord::asTable(const QString &name) const
 
 bool KTBRecord::isNull(const QString &name) const { return m_object ? m_object->isNull(name) : true; }
 bool KTBRecord::isInvalid(const QString &name) const { return m_object ? m_object->isInvalid(name) : true; }
+
+QString KTBRecord::asStringOf(int index) const { return m_object ? m_object->asStringOf(index) : QString(); }
+int64_t KTBRecord::asInt64Of(int index) const { return m_object ? m_object->asInt64Of(index) : 0; }
+double KTBRecord::asFloatOf(int index) const { return m_object ? m_object->asFloatOf(index) : 0.0; }
+bool KTBRecord::asBooleanOf(int index) const { return m_object ? m_object->asBooleanOf(index) : false; }
+KTBTable KTBRecord::asTableOf(int index) const
+{
+    return m_object ? A::adopt<KTBTable>(m_object->asTableOf(index), m_model) : KTBTable();
+}
+bool KTBRecord::isNullOf(int index) const { return m_object ? m_object->isNullOf(index) : true; }
+bool KTBRecord::isInvalidOf(int index) const { return m_object ? m_object->isInvalidOf(index) : true; }
 
 void KTBRecord::setAsString(const QString &name, const QString &value) const
 {

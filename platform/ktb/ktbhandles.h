@@ -173,6 +173,9 @@ class KTB_EXPORT KTBTable {
 
     KTBTableSchema schema() const;
     KTBTableSchema tableSchema() const; // the same as schema()
+    // The position of a field in the records (letter case ignored), -1 when absent: found once
+    // for a table, it spares its records the look-up of the name (the ...Of getters below).
+    int fieldIndex(const QString &name) const;
 };
 
 // Getters and setters take the field name (letter case ignored). An absent field raises the
@@ -196,6 +199,15 @@ class KTB_EXPORT KTBRecord {
     KTBTable asTable(const QString &name) const;
     bool isNull(const QString &name) const; // the field holds no value
     bool isInvalid(const QString &name) const;
+
+    // By position (KTBTable::fieldIndex); a position out of range raises as an absent name does.
+    QString asStringOf(int index) const;
+    int64_t asInt64Of(int index) const;
+    double asFloatOf(int index) const;
+    bool asBooleanOf(int index) const;
+    KTBTable asTableOf(int index) const;
+    bool isNullOf(int index) const;
+    bool isInvalidOf(int index) const;
 
     // A record in a table changes there at once.
     void setAsString(const QString &name, const QString &value) const;

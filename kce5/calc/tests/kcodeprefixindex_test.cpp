@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -71,5 +73,37 @@ TEST(PricingCodePrefixIndex, KeyListsInTheWalksOrder)
         index.forEachAny(keys, [&](int at) { gotAny.push_back(at); });
         EXPECT_EQ(got, walk) << keys.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(gotAny, walkAny) << keys.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST(PricingCodePrefixIndex, ManyCodesOfFewUnitsMatchAsStartsWith)
+{
+    // Long shared beginnings, NUL and high units, nulls and repeats, enough codes for the sort's
+    // own paths.
+    const QChar units[] = {QLatin1Char('0'), QLatin1Char('1'), QChar(0), QChar(0xe9), QChar(0xffff)};
+    std::mt19937 random(7);
+    auto text = [&](int maxSize) {
+        QString s;
+        for (int i = 0, n = int(random() % unsigned(maxSize + 1)); i < n; ++i)
+            s.append(units[random() % 5]);
+        return s;
+    };
+    QStringList list;
+    for (int i = 0; i < 3000; ++i)
+        list << (i % 97 == 0 ? QString() : QStringLiteral("0101") + text(7));
+    kce5::KCodePrefixIndex index(list);
+    // The positions by code as QString orders them, equal codes by position.
+    std::vector<int> sorted(size_t(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        sorted[size_t(i)] = i;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return list.at(a) < list.at(b); });
+    EXPECT_EQ(index.order(), sorted);
+    for (int i = 0; i < 300; ++i) {
+        const QString key = i % 3 == 0 ? text(4) : QStringLiteral("0101") + text(4);
+        std::vector<int> expected;
+        for (int at = 0; at < list.size(); ++at)
+            if (list.at(at).startsWith(key))
+                expected.push_back(at);
+        EXPECT_EQ(index.matches(key), expected) << i;
     }
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -201,6 +202,12 @@ TEST(GlobalTexts, LinksCaptionsAndIds)
     EXPECT_NE(a, b);
     EXPECT_NE(setUuid(), a);
     EXPECT_FALSE(a.contains(QLatin1Char('{')));
+    // The job ids read back as the uuid they spell, in QUuid's own text.
+    for (int i = 0; i < 50; ++i) {
+        const QString id = setCommonUuid();
+        EXPECT_EQ(QUuid(id).toString(QUuid::WithoutBraces), id);
+        EXPECT_EQ(QUuid(id).version(), QUuid::Random);
+    }
 
     const QFont font(QStringLiteral("Sans"), 10);
     const QString longText(200, QLatin1Char('W'));

@@ -199,6 +199,30 @@ TEST(KtbEndToEnd, SixtyFourBitValuesAndNullsReadExactly)
     EXPECT_FALSE(r.isNull(QStringLiteral("Big")));
 }
 
+TEST(KtbEndToEnd, FieldsByPositionReadAsByName)
+{
+    const KTBModel model = makeModel();
+    const KTBTable bid = model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    const int name = bid.fieldIndex(QStringLiteral("nodename"));
+    const int area = bid.fieldIndex(QStringLiteral("FloorArea"));
+    const int pid = bid.fieldIndex(QStringLiteral("PID"));
+    EXPECT_EQ(name, bid.fieldIndex(QStringLiteral("NodeName")));
+    EXPECT_EQ(bid.fieldIndex(QStringLiteral("Nope")), -1);
+    EXPECT_EQ(KTBTable().fieldIndex(QStringLiteral("NodeName")), -1);
+    for (int i = 0; i < bid.recordCount(); ++i) {
+        const KTBRecord r = bid.records(i);
+        EXPECT_EQ(r.asStringOf(name), r.asString(QStringLiteral("NodeName")));
+        EXPECT_EQ(r.asFloatOf(area), r.asFloat(QStringLiteral("FloorArea")));
+        EXPECT_EQ(r.asInt64Of(bid.fieldIndex(QStringLiteral("NodeType"))), r.asInt64(QStringLiteral("NodeType")));
+        EXPECT_TRUE(r.isNullOf(pid));
+        EXPECT_EQ(r.isInvalidOf(area), r.isInvalid(QStringLiteral("FloorArea")));
+    }
+    // An absent field's position raises as its name does.
+    EXPECT_THROW(bid.records(0).asStringOf(-1), KTBException);
+    EXPECT_THROW(bid.records(0).isNullOf(99), KTBException);
+    EXPECT_EQ(KTBRecord().asFloatOf(area), 0.0);
+}
+
 TEST(KtbEndToEnd, SavedModelsLoadBackTheSame)
 {
     const KTBModel model = makeModel();
