@@ -3,6 +3,12 @@
 # another source of the same target also defines or calls, so in one batch the two would clash or,
 # worse, one would silently call the other's helper. Renaming the clash lets a source leave this
 # list; a new clash shows as a redefinition or ambiguity error in a unity build.
+ktb_unity_skip(global_tests
+  platform/global/tests/kglobaltest.cpp
+  platform/global/tests/knetwork_test.cpp
+  platform/global/tests/krecords_test.cpp
+  platform/global/tests/ktexts_test.cpp
+)
 ktb_unity_skip(winmsg_tests
   platform/winmsg/tests/kwinmsg_test.cpp
 )
@@ -18,6 +24,7 @@ ktb_unity_skip(ktbengine_core
   engine/eval/ktbproviderdata.cpp
   engine/eval/ktbrefresh.cpp
   engine/eval/ktbschemarefgraph.cpp
+  engine/expr/kxpcustomlib.cpp
   engine/expr/kxpdatafactory.cpp
   engine/expr/kxplistdata.cpp
   engine/expr/kxpnode.cpp
@@ -26,6 +33,7 @@ ktb_unity_skip(ktbengine_core
   engine/expr/kxpparser.cpp
   engine/foundation/kbinaryio.cpp
   engine/foundation/kdescipher.cpp
+  engine/foundation/kinterfaceobject.cpp
   engine/foundation/knumeric.cpp
   engine/foundation/kstringobjectlist.cpp
   engine/foundation/kxmldocument.cpp
@@ -44,7 +52,9 @@ ktb_unity_skip(ktbengine_core
   engine/model/ktbrecordstream.cpp
   engine/model/ktbsubmodelcompile.cpp
   engine/model/ktbsubmodelfilefields.cpp
+  engine/model/ktbtable.cpp
   engine/model/ktbtable_records.cpp
+  engine/model/ktbtable_refs.cpp
   engine/model/ktbtables.cpp
   engine/persist/ktbexprrewrite.cpp
   engine/persist/ktbfieldstreams.cpp
@@ -80,6 +90,7 @@ ktb_unity_skip(ktbengine_core
   engine/schema/ktbtableschema.cpp
 )
 ktb_unity_skip(ktbengine_builtins
+  engine/builtins/kxpbuiltinbase.cpp
   engine/builtins/kxpdatefuncs.cpp
   engine/builtins/kxpmathfuncs.cpp
   engine/builtins/kxpmembershipops.cpp
@@ -108,18 +119,20 @@ ktb_unity_skip(expr_tests
   engine/expr/tests/kxpparser_test.cpp
 )
 ktb_unity_skip(model_tests
-  engine/model/tests/ktbadjustexpr_test.cpp
   engine/model/tests/ktbenginesvr_test.cpp
   engine/model/tests/ktbextprops_test.cpp
+  engine/model/tests/ktbfield_test.cpp
   engine/model/tests/ktbfieldchecks_test.cpp
+  engine/model/tests/ktbjsonvalues_test.cpp
   engine/model/tests/ktbmessages_test.cpp
   engine/model/tests/ktbmodel_test.cpp
   engine/model/tests/ktbmodelenums_test.cpp
   engine/model/tests/ktbmodelrecords_test.cpp
   engine/model/tests/ktbnames_test.cpp
   engine/model/tests/ktbpropertytable_test.cpp
+  engine/model/tests/ktbrecord_test.cpp
+  engine/model/tests/ktbrecordcompare_test.cpp
   engine/model/tests/ktbrecordrelations_test.cpp
-  engine/model/tests/ktbrecordstream_test.cpp
   engine/model/tests/ktbrecordwalks_test.cpp
   engine/model/tests/ktbsubmodelcompile_test.cpp
   engine/model/tests/ktbsubmodelfields_test.cpp
@@ -149,11 +162,12 @@ ktb_unity_skip(persist_tests
   engine/persist/tests/ktbfieldstreams_test.cpp
   engine/persist/tests/ktbfileforms_test.cpp
   engine/persist/tests/ktbhostilefiles_test.cpp
+  engine/persist/tests/ktbmodelpersist_test.cpp
   engine/persist/tests/ktbmodelstreams2_test.cpp
   engine/persist/tests/ktbmodelstreams_test.cpp
   engine/persist/tests/ktbrecordstreams_test.cpp
   engine/persist/tests/ktbschemarecords_test.cpp
-  engine/persist/tests/ktbtabledocs_test.cpp
+  engine/persist/tests/ktbsubmodelsupport_test.cpp
   engine/persist/tests/ktbxmldocreader_test.cpp
   engine/persist/tests/ktbxmlreader_test.cpp
 )
@@ -223,6 +237,7 @@ ktb_unity_skip(metricextractor_core
   extractor/rebar/krbindexcalc.cpp
   extractor/tasks/kmxprojchecker.cpp
   extractor/utils/vastohashutils.cpp
+  extractor/zip/vastozipfile.cpp
 )
 ktb_unity_skip(extractor_civil_tests
   extractor/civil/tests/kvqdataloader_test.cpp
