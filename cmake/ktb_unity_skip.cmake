@@ -212,6 +212,7 @@ ktb_unity_skip(builtins_tests
   engine/builtins/tests/kxpwholemonthfuncs_test.cpp
 )
 ktb_unity_skip(interchange_transfer_tests
+  interchange/transfer/tests/interchangeimport_endtoend_test.cpp
   interchange/transfer/tests/interchangeimport_rules_test.cpp
   interchange/transfer/tests/interchangeimport_values_test.cpp
 )
