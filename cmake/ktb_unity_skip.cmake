@@ -35,6 +35,7 @@ ktb_unity_skip(ktbengine_core
   engine/foundation/kdescipher.cpp
   engine/foundation/kinterfaceobject.cpp
   engine/foundation/knumeric.cpp
+  engine/foundation/ksavefile.cpp
   engine/foundation/kstringobjectlist.cpp
   engine/foundation/kxmldocument.cpp
   engine/foundation/kxmldocwriter.cpp
@@ -52,13 +53,13 @@ ktb_unity_skip(ktbengine_core
   engine/model/ktbrecordstream.cpp
   engine/model/ktbsubmodelcompile.cpp
   engine/model/ktbsubmodelfilefields.cpp
+  engine/model/ktbsubmodelinfo.cpp
   engine/model/ktbtable.cpp
   engine/model/ktbtable_records.cpp
   engine/model/ktbtable_refs.cpp
   engine/model/ktbtables.cpp
   engine/persist/ktbexprrewrite.cpp
   engine/persist/ktbfieldstreams.cpp
-  engine/persist/ktbfileforms.cpp
   engine/persist/ktbjsonmodel.cpp
   engine/persist/ktbmodelstreams.cpp
   engine/persist/ktbmodelstreams2.cpp
