@@ -1,0 +1,366 @@
+# Sources that compile alone in a unity build (KTB_UNITY): each defines a file-local name (an
+# anonymous-namespace or static helper, a constant, a macro left defined, a using-directive) that
+# another source of the same target also defines or calls, so in one batch the two would clash or,
+# worse, one would silently call the other's helper. Renaming the clash lets a source leave this
+# list; a new clash shows as a redefinition or ambiguity error in a unity build.
+ktb_unity_skip(global_tests
+  platform/global/tests/kglobaltest.cpp
+  platform/global/tests/knetwork_test.cpp
+  platform/global/tests/krecords_test.cpp
+  platform/global/tests/ktexts_test.cpp
+)
+ktb_unity_skip(winmsg_tests
+  platform/winmsg/tests/kwinmsg_test.cpp
+)
+ktb_unity_skip(ktbengine_core
+  engine/behaviour/ktbcommandcenter.cpp
+  engine/behaviour/ktbindexfiles.cpp
+  engine/behaviour/ktbmodelcommands.cpp
+  engine/behaviour/ktbruledefs.cpp
+  engine/behaviour/ktbviews.cpp
+  engine/eval/ktbmacrobridge.cpp
+  engine/eval/ktbmacros.cpp
+  engine/eval/ktbmodelfunctions.cpp
+  engine/eval/ktbproviderdata.cpp
+  engine/eval/ktbrefresh.cpp
+  engine/eval/ktbschemarefgraph.cpp
+  engine/expr/kxpcustomlib.cpp
+  engine/expr/kxpdatafactory.cpp
+  engine/expr/kxplistdata.cpp
+  engine/expr/kxpnode.cpp
+  engine/expr/kxpnodes.cpp
+  engine/expr/kxpoptimizer.cpp
+  engine/expr/kxpparser.cpp
+  engine/foundation/kbinaryio.cpp
+  engine/foundation/kdescipher.cpp
+  engine/foundation/kinterfaceobject.cpp
+  engine/foundation/knumeric.cpp
+  engine/foundation/ksavefile.cpp
+  engine/foundation/kstringobjectlist.cpp
+  engine/foundation/kxmldocument.cpp
+  engine/foundation/kxmldocwriter.cpp
+  engine/foundation/kzlibdevice.cpp
+  engine/model/ktbadjustexpr.cpp
+  engine/model/ktbextprops.cpp
+  engine/model/ktbkeyvalues.cpp
+  engine/model/ktbliststrings.cpp
+  engine/model/ktbmodel.cpp
+  engine/model/ktbnames.cpp
+  engine/model/ktbrecord_relations.cpp
+  engine/model/ktbrecord_values.cpp
+  engine/model/ktbrecordcompare.cpp
+  engine/model/ktbrecordinput.cpp
+  engine/model/ktbrecordstream.cpp
+  engine/model/ktbsubmodelcompile.cpp
+  engine/model/ktbsubmodelfilefields.cpp
+  engine/model/ktbsubmodelinfo.cpp
+  engine/model/ktbtable.cpp
+  engine/model/ktbtable_records.cpp
+  engine/model/ktbtable_refs.cpp
+  engine/model/ktbtables.cpp
+  engine/persist/ktbexprrewrite.cpp
+  engine/persist/ktbfieldstreams.cpp
+  engine/persist/ktbjsonmodel.cpp
+  engine/persist/ktbmodelstreams.cpp
+  engine/persist/ktbmodelstreams2.cpp
+  engine/persist/ktbrecordstreams.cpp
+  engine/persist/ktbschemarecords.cpp
+  engine/persist/ktbsubmodelsupport.cpp
+  engine/persist/ktbxmldocreader.cpp
+  engine/persist/ktbxmlreader.cpp
+  engine/persist/ktbxmlwriter.cpp
+  engine/query/ktblogicalopt.cpp
+  engine/query/ktbqlmodify.cpp
+  engine/query/ktbqlselect.cpp
+  engine/query/ktbqlstatement.cpp
+  engine/query/ktbqltable.cpp
+  engine/query/ktbsqlexecutor.cpp
+  engine/query/ktbsqlselectexec.cpp
+  engine/query/ktbsqlshape.cpp
+  engine/query/ktbtemptable.cpp
+  engine/schema/ktbconstants.cpp
+  engine/schema/ktbdatafieldschema.cpp
+  engine/schema/ktbenumfieldschema.cpp
+  engine/schema/ktbexprfieldschema.cpp
+  engine/schema/ktbfieldschema.cpp
+  engine/schema/ktbforeignkeyschema.cpp
+  engine/schema/ktblazynodes.cpp
+  engine/schema/ktbmodelparser.cpp
+  engine/schema/ktbnestedtableschema.cpp
+  engine/schema/ktbparserfactory.cpp
+  engine/schema/ktbtableschema.cpp
+)
+ktb_unity_skip(ktbengine_builtins
+  engine/builtins/kxpbuiltinbase.cpp
+  engine/builtins/kxpdatefuncs.cpp
+  engine/builtins/kxpmathfuncs.cpp
+  engine/builtins/kxpmembershipops.cpp
+  engine/builtins/kxpnullorfuncs.cpp
+  engine/builtins/kxpstringfuncs.cpp
+)
+ktb_unity_skip(foundation_tests
+  engine/foundation/tests/kinterfaceobjectlist_test.cpp
+  engine/foundation/tests/kmemorystream_test.cpp
+  engine/foundation/tests/ktextfuncs_test.cpp
+  engine/foundation/tests/kxmldocument_test.cpp
+  engine/foundation/tests/kxmldocwriter_test.cpp
+  engine/foundation/tests/kxmlparser_test.cpp
+  engine/foundation/tests/kxmlstreamreader_test.cpp
+  engine/foundation/tests/kxmlstreamwriter_test.cpp
+  engine/foundation/tests/kzipcrypt_test.cpp
+  engine/foundation/tests/kzlibdevice_test.cpp
+)
+ktb_unity_skip(expr_tests
+  engine/expr/tests/kxpdatatypecenter_test.cpp
+  engine/expr/tests/kxpfunctioncenter_test.cpp
+  engine/expr/tests/kxpfunctionnode_test.cpp
+  engine/expr/tests/kxplistdata_test.cpp
+  engine/expr/tests/kxpnodes_test.cpp
+  engine/expr/tests/kxpoptimizer_test.cpp
+  engine/expr/tests/kxpparser_test.cpp
+)
+ktb_unity_skip(model_tests
+  engine/model/tests/ktbenginesvr_test.cpp
+  engine/model/tests/ktbextprops_test.cpp
+  engine/model/tests/ktbfield_test.cpp
+  engine/model/tests/ktbfieldchecks_test.cpp
+  engine/model/tests/ktbjsonvalues_test.cpp
+  engine/model/tests/ktbmessages_test.cpp
+  engine/model/tests/ktbmodel_test.cpp
+  engine/model/tests/ktbmodelenums_test.cpp
+  engine/model/tests/ktbmodelrecords_test.cpp
+  engine/model/tests/ktbnames_test.cpp
+  engine/model/tests/ktbpropertytable_test.cpp
+  engine/model/tests/ktbrecord_test.cpp
+  engine/model/tests/ktbrecordcompare_test.cpp
+  engine/model/tests/ktbrecordrelations_test.cpp
+  engine/model/tests/ktbrecordwalks_test.cpp
+  engine/model/tests/ktbsubmodelcompile_test.cpp
+  engine/model/tests/ktbsubmodelfields_test.cpp
+  engine/model/tests/ktbsubmodelfile_test.cpp
+  engine/model/tests/ktbsubmodelinfo_test.cpp
+  engine/model/tests/ktbsubmodelrules_test.cpp
+  engine/model/tests/ktbtable_test.cpp
+  engine/model/tests/ktbtableclasses_test.cpp
+  engine/model/tests/ktbtablelevels_test.cpp
+  engine/model/tests/ktbtables_test.cpp
+  engine/model/tests/ktbtablesearch_test.cpp
+  engine/model/tests/ktbvalidatedata_test.cpp
+)
+ktb_unity_skip(schema_tests
+  engine/schema/tests/ktbenumfieldschema_test.cpp
+  engine/schema/tests/ktbexprfieldschema_test.cpp
+  engine/schema/tests/ktbfieldschema_test.cpp
+  engine/schema/tests/ktbforeignkeyschema_test.cpp
+  engine/schema/tests/ktbmacrodefs_test.cpp
+  engine/schema/tests/ktbnestedtableschema_test.cpp
+  engine/schema/tests/ktbrefpaths_test.cpp
+  engine/schema/tests/ktbrename_test.cpp
+  engine/schema/tests/ktbschemacompile_test.cpp
+  engine/schema/tests/ktbtableschema_test.cpp
+)
+ktb_unity_skip(persist_tests
+  engine/persist/tests/ktbfieldstreams_test.cpp
+  engine/persist/tests/ktbfileforms_test.cpp
+  engine/persist/tests/ktbhostilefiles_test.cpp
+  engine/persist/tests/ktbmodelpersist_test.cpp
+  engine/persist/tests/ktbmodelstreams2_test.cpp
+  engine/persist/tests/ktbmodelstreams_test.cpp
+  engine/persist/tests/ktbrecordstreams_test.cpp
+  engine/persist/tests/ktbschemarecords_test.cpp
+  engine/persist/tests/ktbsubmodelsupport_test.cpp
+  engine/persist/tests/ktbxmldocreader_test.cpp
+  engine/persist/tests/ktbxmlreader_test.cpp
+)
+ktb_unity_skip(query_tests
+  engine/query/tests/ktblogicalopt_test.cpp
+  engine/query/tests/ktbqlmodify_test.cpp
+  engine/query/tests/ktbqlselect_test.cpp
+  engine/query/tests/ktbqltable_test.cpp
+  engine/query/tests/ktbsqlchanges_test.cpp
+  engine/query/tests/ktbsqlcontrol_test.cpp
+  engine/query/tests/ktbsqlloops_test.cpp
+  engine/query/tests/ktbsqlselect_test.cpp
+)
+ktb_unity_skip(eval_tests
+  engine/eval/tests/ktbcontext_test.cpp
+  engine/eval/tests/ktbmacros_test.cpp
+  engine/eval/tests/ktbmodeldata_test.cpp
+  engine/eval/tests/ktbmodelfunctions_test.cpp
+  engine/eval/tests/ktbproviders_test.cpp
+  engine/eval/tests/ktbrecordproxy_test.cpp
+  engine/eval/tests/ktbrefresh_test.cpp
+)
+ktb_unity_skip(behaviour_tests
+  engine/behaviour/tests/ktbcommandfactories_test.cpp
+  engine/behaviour/tests/ktbeventlists_test.cpp
+  engine/behaviour/tests/ktbindexfiles_test.cpp
+  engine/behaviour/tests/ktbviews_test.cpp
+)
+ktb_unity_skip(builtins_tests
+  engine/builtins/tests/kxpcastfuncs_test.cpp
+  engine/builtins/tests/kxpchinesetextfuncs_test.cpp
+  engine/builtins/tests/kxpconditionalfuncs_test.cpp
+  engine/builtins/tests/kxplistfuncs_test.cpp
+  engine/builtins/tests/kxplistorderfuncs_test.cpp
+  engine/builtins/tests/kxplogicalops_test.cpp
+  engine/builtins/tests/kxpmathfuncs_test.cpp
+  engine/builtins/tests/kxpmembershipops_test.cpp
+  engine/builtins/tests/kxpnullorfuncs_test.cpp
+  engine/builtins/tests/kxprandomfuncs_test.cpp
+  engine/builtins/tests/kxpstatfuncs_test.cpp
+  engine/builtins/tests/kxpstringfuncs_test.cpp
+  engine/builtins/tests/kxpwholemonthfuncs_test.cpp
+)
+ktb_unity_skip(interchange_transfer_tests
+  interchange/transfer/tests/interchangeimport_endtoend_test.cpp
+  interchange/transfer/tests/interchangeimport_rules_test.cpp
+  interchange/transfer/tests/interchangeimport_values_test.cpp
+)
+ktb_unity_skip(interchange_xml2ktb_tests
+  interchange/xml2ktb/tests/interchangebid_roundtrip_test.cpp
+)
+ktb_unity_skip(adapters_store_tests
+  adapters/store/tests/pagestore_test.cpp
+  adapters/store/tests/qtytable_test.cpp
+)
+ktb_unity_skip(adapters_rebar_tests
+  adapters/rebar/tests/krbreader_test.cpp
+)
+ktb_unity_skip(adapters_tests
+  adapters/tests/krbadapter_test.cpp
+  adapters/tests/kvqadapter_test.cpp
+)
+ktb_unity_skip(metricextractor_core
+  extractor/civil/kvqdatauploader.cpp
+  extractor/civil/kvqetlexecutor.cpp
+  extractor/civil/kvqfileextractor.cpp
+  extractor/rebar/krbcalculators.cpp
+  extractor/rebar/krbindexcalc.cpp
+  extractor/tasks/kmxprojchecker.cpp
+  extractor/utils/vastohashutils.cpp
+  extractor/zip/vastozipfile.cpp
+)
+ktb_unity_skip(extractor_civil_tests
+  extractor/civil/tests/kvqdataloader_test.cpp
+  extractor/civil/tests/kvqetlexecutor_test.cpp
+  extractor/civil/tests/kvqfileextractor_test.cpp
+  extractor/civil/tests/kvqindexcalculator_test.cpp
+)
+ktb_unity_skip(extractor_library_tests
+  extractor/library/tests/kvqendtoend_test.cpp
+)
+ktb_unity_skip(extractor_packages_tests
+  extractor/packages/tests/kmxtestpackages.cpp
+)
+ktb_unity_skip(extractor_rebar_tests
+  extractor/rebar/tests/krbindexcalc_test.cpp
+  extractor/rebar/tests/krbuploadservice_test.cpp
+)
+ktb_unity_skip(extractor_tasks_tests
+  extractor/tasks/tests/kmxcivilpipeline_test.cpp
+  extractor/tasks/tests/kmxtasks_test.cpp
+  extractor/tasks/tests/kmxtasktestsupport.cpp
+)
+ktb_unity_skip(extractor_zip_tests
+  extractor/zip/tests/vastozipfile_test.cpp
+)
+ktb_unity_skip(KDoKCE5File
+  kce5/calc/kcomparesteps.cpp
+  kce5/calc/knormcalculator.cpp
+  kce5/compare/kcomparemodelmanager.cpp
+  kce5/process/kdokce5file.cpp
+  kce5/service/kexamination.cpp
+  kce5/service/ktemplatefetch.cpp
+  kce5/service/kuploads.cpp
+)
+ktb_unity_skip(kce5_service_tests
+  kce5/service/tests/comparefile_test.cpp
+  kce5/service/tests/referencedata_test.cpp
+  kce5/service/tests/uploads_test.cpp
+)
+ktb_unity_skip(pricing_process_tests
+  kce5/process/tests/kdataanalysis_test.cpp
+  kce5/process/tests/kfixtures_test.cpp
+  kce5/process/tests/kpricingtest.cpp
+  kce5/process/tests/kprocessor_test.cpp
+  kce5/process/tests/kquery_test.cpp
+  kce5/process/tests/kroad_test.cpp
+)
+ktb_unity_skip(pricing_calc_tests
+  kce5/calc/tests/kcalculator_sample_test.cpp
+  kce5/calc/tests/kcompare_rules_test.cpp
+  kce5/calc/tests/kcompare_test.cpp
+)
+ktb_unity_skip(kmxmain_core
+  main/compare/kdiffdatasource.cpp
+  main/compare/results/kdiffexceldatasource.cpp
+  main/comparecentre/charts/kmxbarchartitem.cpp
+  main/flows/modelviewer/kkcedataview.cpp
+  main/flows/modelviewer/kkcemainview.cpp
+  main/flows/popup/kmxkce5valloadedtitle.cpp
+  main/flows/popup/kmxkce5valuaconfirmframe.cpp
+  main/flows/popup/kmxkce5valuationbasewidget.cpp
+  main/flows/rebar/kmxsteelconfirmframe.cpp
+  main/flows/rebar/kmxsteelwidget.cpp
+  main/flows/valuation/kmxvaluaconfirmframe.cpp
+  main/flows/valuation/kmxvaluaresultwidget.cpp
+  main/flows/valuation/kmxvaluawidget.cpp
+  main/flows/widgets/kmxfacteditors.cpp
+  main/shell/about/kmxtouchwidget.cpp
+  main/shell/kmxprojanalysisbasewidget.cpp
+  main/shell/kmxuserloadwidget.cpp
+  main/shell/settings/kmxsettingwidget.cpp
+)
+ktb_unity_skip(shellweb_tests
+  main/shell/web/tests/shellwebtestsupport.cpp
+  main/shell/web/tests/webframe_test.cpp
+)
+ktb_unity_skip(shellpages_tests
+  main/shell/web/tests/shellwebtestsupport.cpp
+)
+ktb_unity_skip(flows_tests
+  main/flows/tests/kflowsopener_test.cpp
+)
+ktb_unity_skip(flowsvaluation_tests
+  main/flows/valuation/tests/kvaltree_test.cpp
+)
+ktb_unity_skip(flowsvaluationweb_tests
+  main/flows/valuation/webtests/kvalsave_test.cpp
+)
+ktb_unity_skip(flowspopup_tests
+  main/flows/popup/tests/kpopuppricing_test.cpp
+)
+ktb_unity_skip(compare_tests
+  main/compare/tests/comparesetupcalc_test.cpp
+  main/compare/tests/kdiffcmpcalcprogress_test.cpp
+  main/compare/tests/kdiffdatasource_test.cpp
+  main/compare/tests/kdiffeditprojview_test.cpp
+  main/compare/tests/projeditview_test.cpp
+)
+ktb_unity_skip(compareresults_tests
+  main/compare/results/tests/kdiffresultfbfxview_test.cpp
+  main/compare/results/tests/kdiffresultkvqview_test.cpp
+  main/compare/results/tests/kdiffresultview_test.cpp
+)
+ktb_unity_skip(comparecentre_tests
+  main/comparecentre/tests/comparechartsrender_test.cpp
+  main/comparecentre/tests/comparetab_endtoend_test.cpp
+  main/comparecentre/tests/kmxbarchart_test.cpp
+  main/comparecentre/tests/kmxchartlegend_test.cpp
+  main/comparecentre/tests/kmxcomparecenterwidget_test.cpp
+  main/comparecentre/tests/kmxcomparetabwidget_test.cpp
+  main/comparecentre/tests/kmxfirstpanelwidget_test.cpp
+  main/comparecentre/tests/kmxhistogramview_test.cpp
+  main/comparecentre/tests/kmxhxcalculateframe_test.cpp
+  main/comparecentre/tests/kmxtabbar_test.cpp
+)
+ktb_unity_skip(comparedetail_tests
+  main/comparecentre/detail/tests/kmxhistogramsources_test.cpp
+  main/comparecentre/detail/tests/kmxindexitem_test.cpp
+  main/comparecentre/detail/tests/kmxtradedatasource_test.cpp
+)
+ktb_unity_skip(comparedetailwidgets_tests
+  main/comparecentre/detail/widgettests/kmxcomparebarwidget_test.cpp
+  main/comparecentre/detail/widgettests/kmxcompareindexdetail_test.cpp
+)
