@@ -1187,7 +1187,7 @@ void CKTBIndexFiles::buildPending()
     std::lock_guard<std::mutex> lock(m_buildLock);
     if (!m_stale.load(std::memory_order_acquire))
         return;
-    m_pending.clear();
+    // m_pending stays as it is: readers on other threads may still be consulting it.
     try {
         build();
     } catch (...) {

@@ -263,24 +263,28 @@ struct KeyedRow {
 
 void radixSort(std::vector<KeyedRow> &items)
 {
-    const size_t n = items.size();
-    std::vector<size_t> counts(8 * 256, 0);
+    // Only the bytes in which some key differs from the first need a pass.
+    uint64_t differ = 0;
+    const uint64_t first = items[0].key;
     for (const KeyedRow &item : items)
-        for (int b = 0; b < 8; ++b)
-            ++counts[size_t(b) * 256 + ((item.key >> (8 * b)) & 0xFF)];
-    std::vector<KeyedRow> other(n);
-    for (int b = 0; b < 8; ++b) {
-        size_t *count = counts.data() + size_t(b) * 256;
-        if (count[(items[0].key >> (8 * b)) & 0xFF] == n)
+        differ |= item.key ^ first;
+    std::vector<KeyedRow> other;
+    size_t count[256];
+    for (int shift = 0; shift < 64 && (differ >> shift) != 0; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0)
             continue;
-        size_t at = 0;
-        for (int v = 0; v < 256; ++v) {
-            const size_t c = count[v];
-            count[v] = at;
-            at += c;
-        }
+        std::fill(count, count + 256, size_t(0));
         for (const KeyedRow &item : items)
-            other[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+            ++count[(item.key >> shift) & 0xFF];
+        size_t at = 0;
+        for (size_t &c : count) {
+            const size_t n = c;
+            c = at;
+            at += n;
+        }
+        other.resize(items.size());
+        for (const KeyedRow &item : items)
+            other[count[(item.key >> shift) & 0xFF]++] = item;
         items.swap(other);
     }
 }
