@@ -9,6 +9,22 @@ namespace {
 const std::vector<Row> kRows = {
     {"a", 1, 1.5}, {"b", 2, 2.0}, {"a", 3, 0.5}, {"c", QVariant(), 4.0}, {"b", 5, 1.0},
 };
+
+// Each statement ("%1" marks where a column may go) run as it stands and again with an extra
+// computed column, which sends it the general way; without that column the rows must agree.
+template <size_t N>
+void expectAsWithComputedColumn(SqlModel &model, const char *const (&cases)[N])
+{
+    for (const char *text : cases) {
+        const QString statement = QString::fromLatin1(text);
+        const QByteArray direct = statement.arg(QString()).toUtf8();
+        const QByteArray copied = statement.arg(QStringLiteral(", ID * 1 As Z")).toUtf8();
+        Rows expected = model.select(copied.constData());
+        for (QString &row : expected)
+            row.truncate(row.lastIndexOf(QLatin1Char('|')));
+        EXPECT_EQ(model.select(direct.constData()), expected) << text;
+    }
+}
 }
 
 TEST_F(SqlModel, SelectFiltersAndCopiesColumns)
@@ -150,15 +166,7 @@ TEST_F(SqlModel, GroupingSourceRowsAgreesWithGroupingCopies)
         "select Cat, Sum(Qty) As S%1 from T where Qty > 2 group by Cat",
         "select Qty, Sum(Price) As S%1 from T where Qty > 100 group by Qty",
     };
-    for (const char *text : cases) {
-        const QString statement = QString::fromLatin1(text);
-        const QByteArray direct = statement.arg(QString()).toUtf8();
-        const QByteArray copied = statement.arg(QStringLiteral(", ID * 1 As Z")).toUtf8();
-        Rows expected = select(copied.constData());
-        for (QString &row : expected)
-            row.truncate(row.lastIndexOf(QLatin1Char('|')));
-        EXPECT_EQ(select(direct.constData()), expected) << text;
-    }
+    expectAsWithComputedColumn(*this, cases);
     EXPECT_EQ(select("select Cat, Count(*) As N from T group by Cat").size(), 4u);
 }
 
@@ -179,15 +187,7 @@ TEST_F(SqlModel, OrderingSourceRowsAgreesWithSortingCopies)
         "select Cat, Price, Qty%1 from T order by Price, Cat DESC top 40",
         "select Cat As K, Qty%1 from T order by K, Qty DESC",
     };
-    for (const char *text : cases) {
-        const QString statement = QString::fromLatin1(text);
-        const QByteArray direct = statement.arg(QString()).toUtf8();
-        const QByteArray copied = statement.arg(QStringLiteral(", ID * 1 As Z")).toUtf8();
-        Rows expected = select(copied.constData());
-        for (QString &row : expected)
-            row.truncate(row.lastIndexOf(QLatin1Char('|')));
-        EXPECT_EQ(select(direct.constData()), expected) << text;
-    }
+    expectAsWithComputedColumn(*this, cases);
     IKTBTable *t = sql("select Cat, Qty from T where Qty > 0 order by Qty");
     ASSERT_NE(t, nullptr);
     int32_t index = -1;
