@@ -294,6 +294,19 @@ void CKTBRecord::packTexts()
     ktbheap::deallocate(old, base);
 }
 
+void CKTBRecord::prefetchTexts() const
+{
+    if (!m_values)
+        return;
+    for (int i = 0; i < m_textCount; ++i) {
+        const uint8_t *cell = textCells() + 8 * size_t(i);
+        const uint64_t v = cellWord(cell);
+        // A QString cell holds its data pointer; a packed one lies in the block already asked for.
+        if (v && !packedCell(v))
+            __builtin_prefetch(reinterpret_cast<const void *>(uintptr_t(v)));
+    }
+}
+
 quintptr *CKTBRecord::refMasks() const
 {
     return m_values && m_refMaskCount > 0 ? reinterpret_cast<quintptr *>(blobs() + m_blobCount) : nullptr;

@@ -137,6 +137,16 @@ public:
     uint8_t *values() const { return m_values; }
     int valuesSize() const { return m_valuesSize; }
     uint8_t *slot(const CKTBFieldSchema *fieldSchema) const;
+    // Hints for walks over records in an order of their own (a sort): each asks the processor
+    // for what a later step reads, so the walk does not wait on every record in turn. The first
+    // reads nothing, the second reads the object, the third the text cells.
+    void prefetchObject() const { __builtin_prefetch(&m_values); }
+    void prefetchBlock() const
+    {
+        if (m_values)
+            __builtin_prefetch(blockStart());
+    }
+    void prefetchTexts() const;
     quintptr *refMasks() const;
     quintptr *refMask(int maskIndex) const;
 

@@ -637,6 +637,25 @@ std::vector<bool> distinctSourceRows(KTBSelectFieldInfos &infos, CKTBTable *resu
 }
 } // namespace
 
+namespace {
+// A sorted order jumps about the source table, and each copy would wait on the memory of its
+// record; the records a few steps ahead are asked for in stages instead (the list entry, the
+// object, its value block, its texts), each stage reading only what the one before fetched.
+inline void prefetchSources(const CKTBRecordObjectList &selected, const std::vector<int> &order, int i)
+{
+    constexpr int kAhead = 8;
+    const int n = int(order.size());
+    if (i + 4 * kAhead < n)
+        __builtin_prefetch(&selected[order[size_t(i + 4 * kAhead)]]);
+    if (i + 3 * kAhead < n)
+        selected[order[size_t(i + 3 * kAhead)]]->prefetchObject();
+    if (i + 2 * kAhead < n)
+        selected[order[size_t(i + 2 * kAhead)]]->prefetchBlock();
+    if (i + kAhead < n)
+        selected[order[size_t(i + kAhead)]]->prefetchTexts();
+}
+} // namespace
+
 bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
                                   CKTBTable *source)
 {
@@ -661,9 +680,12 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
         grouped = groupSourceRecords(infos, result, member, source, *selected);
         if (!grouped)
             result->recordVector().reserve(result->recordCount() + selected->count());
-        for (int i = 0; i < selected->count() && !grouped; ++i) {
+        const int n = selected->count();
+        for (int i = 0; i < n && !grouped; ++i) {
             if (!first.empty() && !first[size_t(i)])
                 continue;
+            if (!order.empty())
+                prefetchSources(*selected, order, i);
             CKTBRecord *from = (*selected)[order.empty() ? i : order[size_t(i)]];
             CKTBRecord *record = result->createRecord();
             try {
