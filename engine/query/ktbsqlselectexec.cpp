@@ -690,6 +690,10 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
             CKTBRecord *record = result->createRecord();
             try {
                 applyFieldInfos(plain, from, record);
+                // Copies in a sorted order would share texts spread over the source's memory, so
+                // every later read or release of them waits on it; they move into the record.
+                if (!order.empty())
+                    record->packTexts();
             } catch (...) {
                 record->Release();
                 throw;

@@ -197,6 +197,35 @@ TEST_F(SqlModel, OrderingSourceRowsAgreesWithSortingCopies)
     t->Release();
 }
 
+// Rows copied in a sorted order keep their texts whatever their characters and length (one longer
+// than a record keeps beside its values); a text changed in the result later is the result's own.
+TEST_F(SqlModel, OrderedCopiesKeepTheirTexts)
+{
+    const QByteArray longText(300, 'x');
+    const QString han = QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87"), accented = QString::fromUtf8("b\xc3\xa9");
+    build({{"\xe4\xb8\xad\xe6\x96\x87", 3, 1.0},
+           {longText.constData(), 1, 2.0},
+           {"b\xc3\xa9", 2, 3.0},
+           {nullptr, 4, 4.0},
+           {"a", 0, 5.0}});
+    const char *cases[] = {"select Cat, Qty%1 from T order by Qty", "select Cat, Qty%1 from T where Qty > 0 order by Cat DESC"};
+    expectAsWithComputedColumn(*this, cases);
+    const QString longCat = QString::fromLatin1(longText);
+    EXPECT_EQ(select("select Cat, Qty from T order by Qty"),
+              (Rows{"a|0", longCat + "|1", accented + "|2", han + "|3", "~|4"}));
+    IKTBTable *t = sql("select Cat, Qty from T order by Qty");
+    ASSERT_NE(t, nullptr);
+    for (int32_t i : {0, 2, 3}) {
+        IKTBRecord *r = t->records(i);
+        r->setAsString(QStringLiteral("Cat"), r->asString(QStringLiteral("Cat")) + QStringLiteral("\u0416z"));
+        r->Release();
+    }
+    EXPECT_EQ(rows(t), (Rows{QStringLiteral("a\u0416z|0"), longCat + "|1", accented + QStringLiteral("\u0416z|2"),
+                             han + QStringLiteral("\u0416z|3"), "~|4"}));
+    t->Release();
+    EXPECT_EQ(select("select Cat from T where Qty < 4"), (Rows{han, longCat, accented, "a"}));
+}
+
 // A result's key index is built on its first use: records added and deleted before then are
 // found, and not found, as with an index kept current all along.
 TEST_F(SqlModel, ResultKeyIndexFollowsChangesBeforeItsFirstUse)
