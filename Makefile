@@ -41,7 +41,7 @@ run: build
 	@bash tests/support/webservice/kmx-run.sh $(BUILD_DIR)
 
 configure-sanitize: deps
-	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKTB_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_SANITIZE=ON >/dev/null
 
 build-sanitize: configure-sanitize
 	@cmake --build build-sanitize -j $(JOBS)

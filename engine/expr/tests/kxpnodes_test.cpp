@@ -103,11 +103,10 @@ struct Env {
     CKXPCustomNode *var(const char *name) { return new CKXPVarNode(QString::fromLatin1(name), nullptr); }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kWorkerStack = size_t(16) << 20; // instrumented frames are several times larger
-#else
-constexpr size_t kWorkerStack = size_t(4) << 20;
-#endif
+// Present when the process runs under AddressSanitizer: the engine's instrumented frames are
+// several times larger (this file itself is compiled without it).
+extern "C" void __asan_init() __attribute__((weak));
+const size_t kWorkerStack = &__asan_init != nullptr ? size_t(16) << 20 : size_t(4) << 20;
 
 // Runs f on a thread with the given stack size.
 void runWithStack(size_t bytes, const std::function<void()> &f)
