@@ -45,14 +45,17 @@ QString textIfPresent(const KTBRecord &r, int field, bool testInvalid)
     return r.asStringOf(field);
 }
 
+// One lookup of the key: a large job's hashes hold hundreds of thousands of records, and finding
+// the key a second time to insert it was a good part of the reading.
 template <class Hash, class Record>
 bool insertIfAbsent(Hash &hash, Record *record)
 {
-    if (hash.contains(record->uuid)) {
+    auto &slot = hash[record->uuid];
+    if (slot) {
         delete record;
         return false;
     }
-    hash.insert(record->uuid, record);
+    slot = record;
     return true;
 }
 
