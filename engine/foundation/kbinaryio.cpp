@@ -64,21 +64,33 @@ template <class T> void writeRaw(QIODevice *device, T value)
 }
 
 // Exactly byteCount bytes of the device, for a length prefix that read `length` (the value named
-// in errors). A random-access device that holds them gives them in one piece; otherwise memory
-// grows only with what actually arrives and running out raises, so a corrupt length never sizes
-// an allocation.
+// in errors). Up to one piece is read without asking the device its size (for a file that is a
+// system call, and a model holds hundreds of thousands of short texts): a short read tells what
+// was left. A random-access device that holds a longer run gives it in one piece once its size
+// vouches for it; otherwise memory grows only with what actually arrives and running out raises,
+// so a corrupt length never sizes an allocation beyond one piece.
 QByteArray readBytes(QIODevice *device, qint64 byteCount, qint64 length)
 {
     QByteArray bytes;
-    checkStreamLength(device, length, length > 0 ? byteCount / length : 1);
+    if (length < 0)
+        kvnErrorFmt(getKVNi18nStr(LengthNegativeMsg), QString::number(length), -1);
     if (byteCount <= 0)
         return bytes;
+    if (byteCount <= SequentialPiece) {
+        bytes.resize(int(byteCount));
+        const qint64 got = readFully(device, bytes.data(), byteCount);
+        if (got < byteCount)
+            lengthTooLarge(length, QString::number(got), -1);
+        return bytes;
+    }
+    checkStreamLength(device, length, length > 0 ? byteCount / length : 1);
     if (byteCount > INT_MAX - 1)
         kvnErrorFmt(getKVNi18nStr(LengthUnsupportedMsg), QString::number(length), -1);
-    if (!device->isSequential() && device->size() > 0) {
+    const qint64 size = device->isSequential() ? 0 : device->size();
+    if (size > 0) {
         bytes.resize(int(byteCount));
         if (readFully(device, bytes.data(), byteCount) < byteCount)
-            lengthTooLarge(length, QString::number(std::max<qint64>(device->size() - device->pos(), 0)), -1);
+            lengthTooLarge(length, QString::number(std::max<qint64>(size - device->pos(), 0)), -1);
         return bytes;
     }
     while (bytes.size() < byteCount) {
@@ -458,9 +470,12 @@ void checkStreamLength(QIODevice *device, qint64 length, qint64 unitBytes)
     if (length < 0)
         kvnErrorFmt(getKVNi18nStr(LengthNegativeMsg), QString::number(length), -1);
     // A random-access device of size 0 may be one that cannot tell its size: its reads decide.
-    if (!device || device->isSequential() || device->size() <= 0)
+    if (!device || device->isSequential())
         return;
-    const qint64 left = std::max<qint64>(device->size() - device->pos(), 0);
+    const qint64 size = device->size();
+    if (size <= 0)
+        return;
+    const qint64 left = std::max<qint64>(size - device->pos(), 0);
     if (length > left / std::max<qint64>(unitBytes, 1))
         lengthTooLarge(length, QString::number(left), -1);
 }

@@ -5,8 +5,8 @@
 //
 // Readers loop until the device has delivered what they asked for. A length or count taken from
 // the device that is negative or larger than what the device can still deliver raises
-// KVNException naming the length read, before anything is allocated; a write the device does not
-// take in full raises KVNException too.
+// KVNException naming the length read and the bytes left, before more than 64 KiB is allocated
+// for it; a write the device does not take in full raises KVNException too.
 #include "com/kcombase.h"
 #include <QByteArray>
 #include <QIODevice>

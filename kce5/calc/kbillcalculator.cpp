@@ -57,16 +57,21 @@ struct ItemGroup {
 
     explicit ItemGroup(const QList<KBQItemRecord *> &list) : index(list)
     {
-        QHash<QString, int> numbers;
+        // By the unit as written too, so each spelling is lower-cased once, not once per item.
+        QHash<QString, int> numbers, written;
         unitOf.reserve(size_t(list.size()));
         for (const KBQItemRecord *item : list) {
-            const QString unit = item->unit.toLower();
-            auto it = numbers.constFind(unit);
-            if (it == numbers.constEnd()) {
-                it = numbers.insert(unit, units.size());
-                units.append(unit);
+            auto known = written.constFind(item->unit);
+            if (known == written.constEnd()) {
+                const QString unit = item->unit.toLower();
+                auto it = numbers.constFind(unit);
+                if (it == numbers.constEnd()) {
+                    it = numbers.insert(unit, units.size());
+                    units.append(unit);
+                }
+                known = written.insert(item->unit, it.value());
             }
-            unitOf.push_back(it.value());
+            unitOf.push_back(known.value());
         }
     }
 };
@@ -417,10 +422,6 @@ int KBillCalculator::calcLabourIndices()
         if (model != m_modelIds6.constEnd())
             items[model.value()].append(item);
     }
-    QHash<QString, QList<const KNormalItemRecord *>> normsOfItem;
-    for (const KNormalItemRecord *n : q->normItems)
-        if (n->ownerKind == 1)
-            normsOfItem[n->parentUuid].append(n);
     QHash<QString, QPair<double, double>> labour;
     for (const KLMMDetailRecord *d : q->lmmDetails)
         if (d->isLabour) {
@@ -428,6 +429,16 @@ int KBillCalculator::calcLabourIndices()
             p.first += d->quantity;
             p.second += d->labourRate * d->quantity;
         }
+    // Per bill item, the labour pairs of its norm items in their order. Only norms with labour
+    // are kept: the others add nothing, and most norms of a large job have none.
+    QHash<QString, std::vector<QPair<double, double>>> pairsOfItem;
+    if (!labour.isEmpty())
+        for (const KNormalItemRecord *n : q->normItems)
+            if (n->ownerKind == 1) {
+                const auto p = labour.constFind(n->uuid);
+                if (p != labour.constEnd())
+                    pairsOfItem[n->parentUuid].push_back(*p);
+            }
     const auto templates = templatesOf(6);
     for (auto t = templates.cbegin(); t != templates.cend(); ++t) {
         const auto group = items.constFind(t.key());
@@ -436,28 +447,22 @@ int KBillCalculator::calcLabourIndices()
         QHash<QString, double> totals;
         QHash<QString, QPair<double, double>> levelTwo;
         kce5::KCodePrefixIndex &index = m_groups->of(*group).index;
-        // Per item of the group, the labour pairs of its norm items in their order, found once.
-        std::vector<std::vector<QPair<double, double>>> pairsOf(size_t(group->size()));
-        std::vector<char> hasNorms(size_t(group->size()), 0);
-        for (int i = 0; i < group->size(); ++i) {
-            const auto norms = normsOfItem.constFind(group->at(i)->uuid);
-            if (norms == normsOfItem.constEnd())
-                continue;
-            hasNorms[size_t(i)] = 1;
-            for (const KNormalItemRecord *n : *norms) {
-                const auto p = labour.constFind(n->uuid);
-                if (p != labour.constEnd())
-                    pairsOf[size_t(i)].push_back(*p);
+        // Per item of the group, its labour pairs, found once.
+        std::vector<const std::vector<QPair<double, double>> *> pairsOf(size_t(group->size()), nullptr);
+        if (!pairsOfItem.isEmpty())
+            for (int i = 0; i < group->size(); ++i) {
+                const auto pairs = pairsOfItem.constFind(group->at(i)->uuid);
+                if (pairs != pairsOfItem.constEnd())
+                    pairsOf[size_t(i)] = &pairs.value();
             }
-        }
         for (KPbElementRecord *e : qAsConst(t.value()->elements)) {
             if (e->dimname != kBillCode)
                 continue;
             double days = 0, cost = 0;
             index.forEachAny(keysOf(e), [&](int at) {
-                if (!hasNorms[size_t(at)])
+                if (!pairsOf[size_t(at)])
                     return;
-                for (const QPair<double, double> &p : pairsOf[size_t(at)]) {
+                for (const QPair<double, double> &p : *pairsOf[size_t(at)]) {
                     days += p.first;
                     cost += p.second;
                 }

@@ -45,14 +45,17 @@ QString textIfPresent(const KTBRecord &r, int field, bool testInvalid)
     return r.asStringOf(field);
 }
 
+// One lookup of the key: a large job's hashes hold hundreds of thousands of records, and finding
+// the key a second time to insert it was a good part of the reading.
 template <class Hash, class Record>
 bool insertIfAbsent(Hash &hash, Record *record)
 {
-    if (hash.contains(record->uuid)) {
+    auto &slot = hash[record->uuid];
+    if (slot) {
         delete record;
         return false;
     }
-    hash.insert(record->uuid, record);
+    slot = record;
     return true;
 }
 
@@ -353,12 +356,14 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
     if (fbfx.isNull())
         return 0;
     fbfxNormItemIds.clear();
+    m_fbfxNormCode9.clear();
     const NormColumns bill(fbfx, true);
     for (int i = 0, n = fbfx.recordCount(); i < n; ++i) {
         const KTBRecord r = fbfx.records(i);
         auto *norm = new KNormalItemRecord;
         norm->uuid = setCommonUuid();
-        fbfxNormItemIds.insert(r.asInt64Of(bill.id), norm->uuid);
+        const qint64 id = r.asInt64Of(bill.id);
+        fbfxNormItemIds.insert(id, norm->uuid);
         norm->bidNodeUuid = bidNodeUuid;
         norm->ownerKind = 1;
         if (bill.owner >= 0) {
@@ -370,7 +375,11 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
             }
         }
         readNormCommon(r, bill, norm, true);
-        insertIfAbsent(m_container->normItems, norm);
+        const QString uuid = norm->uuid;
+        QString code9 = norm->bqCode9;
+        if (!insertIfAbsent(m_container->normItems, norm))
+            code9 = m_container->normItems.value(uuid)->bqCode9;
+        m_fbfxNormCode9.insert(id, code9);
     }
     return 0;
 }
@@ -389,12 +398,15 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
         auto *detail = new KLMMDetailRecord;
         detail->uuid = setCommonUuid();
         detail->bidNodeUuid = bidNodeUuid;
-        const auto norm = norms.constFind(r.asInt64Of(cNorm));
+        const qint64 normId = r.asInt64Of(cNorm);
+        const auto norm = norms.constFind(normId);
         if (norm != norms.constEnd()) {
             detail->normItemUuid = norm.value();
-            const KNormalItemRecord *item = m_container->normItems.value(norm.value());
-            if (item && !item->bqCode9.isEmpty())
-                detail->bqCode9 = item->bqCode9;
+            if (fbfx) {
+                const QString code9 = m_fbfxNormCode9.value(normId);
+                if (!code9.isEmpty())
+                    detail->bqCode9 = code9;
+            }
         }
         const auto res = resourceIds.constFind(r.asInt64Of(cRes));
         if (res != resourceIds.constEnd())

@@ -97,6 +97,9 @@ private:
 
     KQueryKCEData *m_container;
     KReadRules m_rules;
+    // The bill code9 of each bill norm ID, beside fbfxNormItemIds: the bill details take it from
+    // their norm without a look-up of its uuid. Measure norms have none.
+    KIdMap m_fbfxNormCode9;
 };
 
 // The Content of the "ProjectInfo" row whose "Description" is the text; found is false when the

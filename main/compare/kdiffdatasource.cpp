@@ -268,7 +268,7 @@ void KDiffDataSource::addBidNodeData(KKCEFileData *fileData, const KTBRecord &re
 {
     if (!fileData || record.isNull())
         return;
-    auto *node = new KBidNodeData(nullptr);
+    auto *node = new KBidNodeData;
     node->modelPath = record.asString(QStringLiteral("KTBFilePath"));
     node->nodeType = record.asInteger(QStringLiteral("NodeType"));
     node->parentId = record.isNull(QStringLiteral("PID")) ? -1 : record.asInteger(QStringLiteral("PID"));

@@ -1,17 +1,15 @@
 #pragma once
-// The records read from a job's pricing models into its query container (KQueryKCEData). Each is
-// a QObject made with a null parent; fields are public and read and written directly. Every
-// record but the bid-node record names the bid node it belongs to in bidNodeUuid. The container
-// owns the records it holds.
-#include "kglobalexport.h"
+// The records read from a job's pricing models into its query container (KQueryKCEData). Fields
+// are public and read and written directly. Every record but the bid-node record names the bid
+// node it belongs to in bidNodeUuid. The container owns the records it holds.
+#include "kjobobject.h"
 
-#include <QObject>
 #include <QString>
 
 // One unit project (table "BidNode", or the single unit itself).
-class KGLOBAL_EXPORT KBidnodeRecord : public QObject {
+class KGLOBAL_EXPORT KBidnodeRecord : public KJobObject {
 public:
-    explicit KBidnodeRecord(QObject *parent = nullptr);
+    KBidnodeRecord();
     ~KBidnodeRecord() override;
 
     QString uuid;
@@ -34,9 +32,9 @@ public:
 };
 
 // A bill title ("FBFX:BQItemTitle").
-class KGLOBAL_EXPORT KBQItemTitleRecord : public QObject {
+class KGLOBAL_EXPORT KBQItemTitleRecord : public KJobObject {
 public:
-    explicit KBQItemTitleRecord(QObject *parent = nullptr);
+    KBQItemTitleRecord();
     ~KBQItemTitleRecord() override;
 
     QString uuid;
@@ -51,9 +49,9 @@ public:
 };
 
 // A bill item ("FBFX:BQItem").
-class KGLOBAL_EXPORT KBQItemRecord : public QObject {
+class KGLOBAL_EXPORT KBQItemRecord : public KJobObject {
 public:
-    explicit KBQItemRecord(QObject *parent = nullptr);
+    KBQItemRecord();
     ~KBQItemRecord() override;
 
     QString uuid;
@@ -71,9 +69,9 @@ public:
 
 // A measure item ("CSXM:MeasureItem", plus one root per unit). The reader keys it by the uuid it
 // gets here, a fresh one for every record.
-class KGLOBAL_EXPORT KMeasureItemRecord : public QObject {
+class KGLOBAL_EXPORT KMeasureItemRecord : public KJobObject {
 public:
-    explicit KMeasureItemRecord(QObject *parent = nullptr);
+    KMeasureItemRecord();
     ~KMeasureItemRecord() override;
 
     QString uuid;
@@ -93,9 +91,9 @@ public:
 };
 
 // A resource ("Resource").
-class KGLOBAL_EXPORT KResourceRecord : public QObject {
+class KGLOBAL_EXPORT KResourceRecord : public KJobObject {
 public:
-    explicit KResourceRecord(QObject *parent = nullptr);
+    KResourceRecord();
     ~KResourceRecord() override;
 
     QString uuid;
@@ -113,9 +111,9 @@ public:
 };
 
 // A norm item ("CSXM:NormItem", "FBFX:NormItem").
-class KGLOBAL_EXPORT KNormalItemRecord : public QObject {
+class KGLOBAL_EXPORT KNormalItemRecord : public KJobObject {
 public:
-    explicit KNormalItemRecord(QObject *parent = nullptr);
+    KNormalItemRecord();
     ~KNormalItemRecord() override;
 
     QString uuid;
@@ -138,9 +136,9 @@ public:
 };
 
 // A labour, material or machine row ("CSXM:LMMDetail", "FBFX:LMMDetail").
-class KGLOBAL_EXPORT KLMMDetailRecord : public QObject {
+class KGLOBAL_EXPORT KLMMDetailRecord : public KJobObject {
 public:
-    explicit KLMMDetailRecord(QObject *parent = nullptr);
+    KLMMDetailRecord();
     ~KLMMDetailRecord() override;
 
     QString uuid;
@@ -157,9 +155,9 @@ public:
 };
 
 // A summary row ("Summary", "TradeSummary").
-class KGLOBAL_EXPORT KSummaryRecord : public QObject {
+class KGLOBAL_EXPORT KSummaryRecord : public KJobObject {
 public:
-    explicit KSummaryRecord(QObject *parent = nullptr);
+    KSummaryRecord();
     ~KSummaryRecord() override;
 
     QString uuid;
@@ -171,9 +169,9 @@ public:
 };
 
 // A project index ("ProjectIndexInfo").
-class KGLOBAL_EXPORT KIndexInfo : public QObject {
+class KGLOBAL_EXPORT KIndexInfo : public KJobObject {
 public:
-    explicit KIndexInfo(QObject *parent = nullptr);
+    KIndexInfo();
     ~KIndexInfo() override;
 
     QString uuid;
@@ -184,9 +182,9 @@ public:
 };
 
 // A norm title ("FBFX:NormItemTitle").
-class KGLOBAL_EXPORT KNormalItemTitleRecord : public QObject {
+class KGLOBAL_EXPORT KNormalItemTitleRecord : public KJobObject {
 public:
-    explicit KNormalItemTitleRecord(QObject *parent = nullptr);
+    KNormalItemTitleRecord();
     ~KNormalItemTitleRecord() override;
 
     QString uuid;

@@ -15,9 +15,9 @@ namespace {
 // at the end, which for the hundreds of thousands of records of a large job costs far less than
 // a hash set.
 struct Owned {
-    std::vector<QObject *> objects;
-    void insert(QObject *object) { objects.push_back(object); }
-    void remove(QObject *object) { objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end()); }
+    std::vector<KJobObject *> objects;
+    void insert(KJobObject *object) { objects.push_back(object); }
+    void remove(KJobObject *object) { objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end()); }
 };
 
 // Moves the values of a hash of owned pointers into the list and empties the hash.
@@ -81,10 +81,10 @@ void collect(KMatchResult *result, Owned &owned)
 // Deletes what was collected: the containers are empty by now, so none frees anything twice.
 void release(Owned &owned)
 {
-    std::vector<QObject *> all = std::exchange(owned.objects, std::vector<QObject *>());
+    std::vector<KJobObject *> all = std::exchange(owned.objects, std::vector<KJobObject *>());
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
-    for (QObject *object : all)
+    for (KJobObject *object : all)
         delete object;
 }
 
@@ -99,10 +99,12 @@ int remarkNumber(const QString &remark, const QLatin1String &key)
 
 } // namespace
 
-KBidNodeData::KBidNodeData(QObject *parent) : QObject(parent) {}
+KJobObject::~KJobObject() = default;
+
+KBidNodeData::KBidNodeData() {}
 KBidNodeData::~KBidNodeData() = default;
 
-KKCEFileData::KKCEFileData(QObject *parent) : QObject(parent) {}
+KKCEFileData::KKCEFileData() {}
 
 KKCEFileData::~KKCEFileData()
 {
@@ -111,7 +113,7 @@ KKCEFileData::~KKCEFileData()
     release(owned);
 }
 
-KQueryKCEData::KQueryKCEData(QObject *parent) : QObject(parent) {}
+KQueryKCEData::KQueryKCEData() {}
 
 KQueryKCEData::~KQueryKCEData()
 {
@@ -121,8 +123,7 @@ KQueryKCEData::~KQueryKCEData()
     release(owned);
 }
 
-KThreadData::KThreadData(QObject *parent)
-    : QObject(parent), queryData(new KQueryKCEData), matchResult(new KMatchResult)
+KThreadData::KThreadData() : queryData(new KQueryKCEData), matchResult(new KMatchResult)
 {
 }
 
@@ -154,33 +155,33 @@ KKCEFileData *KThreadData::getKCEFileData(const QString &path) const
     return fileDatas.value(key, nullptr);
 }
 
-KBidnodeRecord::KBidnodeRecord(QObject *parent) : QObject(parent) {}
+KBidnodeRecord::KBidnodeRecord() {}
 KBidnodeRecord::~KBidnodeRecord() = default;
-KBQItemTitleRecord::KBQItemTitleRecord(QObject *parent) : QObject(parent) {}
+KBQItemTitleRecord::KBQItemTitleRecord() {}
 KBQItemTitleRecord::~KBQItemTitleRecord() = default;
-KBQItemRecord::KBQItemRecord(QObject *parent) : QObject(parent) {}
+KBQItemRecord::KBQItemRecord() {}
 KBQItemRecord::~KBQItemRecord() = default;
-KMeasureItemRecord::KMeasureItemRecord(QObject *parent) : QObject(parent), uuid(setCommonUuid()) {}
+KMeasureItemRecord::KMeasureItemRecord() : uuid(setCommonUuid()) {}
 KMeasureItemRecord::~KMeasureItemRecord() = default;
-KResourceRecord::KResourceRecord(QObject *parent) : QObject(parent) {}
+KResourceRecord::KResourceRecord() {}
 KResourceRecord::~KResourceRecord() = default;
-KNormalItemRecord::KNormalItemRecord(QObject *parent) : QObject(parent) {}
+KNormalItemRecord::KNormalItemRecord() {}
 KNormalItemRecord::~KNormalItemRecord() = default;
-KLMMDetailRecord::KLMMDetailRecord(QObject *parent) : QObject(parent) {}
+KLMMDetailRecord::KLMMDetailRecord() {}
 KLMMDetailRecord::~KLMMDetailRecord() = default;
-KSummaryRecord::KSummaryRecord(QObject *parent) : QObject(parent) {}
+KSummaryRecord::KSummaryRecord() {}
 KSummaryRecord::~KSummaryRecord() = default;
-KIndexInfo::KIndexInfo(QObject *parent) : QObject(parent) {}
+KIndexInfo::KIndexInfo() {}
 KIndexInfo::~KIndexInfo() = default;
-KNormalItemTitleRecord::KNormalItemTitleRecord(QObject *parent) : QObject(parent) {}
+KNormalItemTitleRecord::KNormalItemTitleRecord() {}
 KNormalItemTitleRecord::~KNormalItemTitleRecord() = default;
 
-KMatchResultChildRecord::KMatchResultChildRecord(QObject *parent) : QObject(parent) {}
+KMatchResultChildRecord::KMatchResultChildRecord() {}
 KMatchResultChildRecord::~KMatchResultChildRecord() = default;
-KMatchBQRelationRecord::KMatchBQRelationRecord(QObject *parent) : QObject(parent) {}
+KMatchBQRelationRecord::KMatchBQRelationRecord() {}
 KMatchBQRelationRecord::~KMatchBQRelationRecord() = default;
 
-KMatchResult::KMatchResult(QObject *parent) : QObject(parent) {}
+KMatchResult::KMatchResult() {}
 
 KMatchResult::~KMatchResult()
 {
@@ -190,7 +191,7 @@ KMatchResult::~KMatchResult()
     release(owned);
 }
 
-KPbElementRecord::KPbElementRecord(QObject *parent) : QObject(parent), pbselementid(setCommonUuid()) {}
+KPbElementRecord::KPbElementRecord() : pbselementid(setCommonUuid()) {}
 KPbElementRecord::~KPbElementRecord() = default;
 
 void KPbElementRecord::setRemark(const QString &text)
@@ -208,10 +209,10 @@ bool KPbElementRecord::hasDetail() const
     return remarkNumber(remark, QLatin1String("FBFX")) != 0;
 }
 
-KKMXModelDetailRecord::KKMXModelDetailRecord(QObject *parent) : QObject(parent) {}
+KKMXModelDetailRecord::KKMXModelDetailRecord() {}
 KKMXModelDetailRecord::~KKMXModelDetailRecord() = default;
 
-KSingleTemplateData::KSingleTemplateData(QObject *parent) : QObject(parent) {}
+KSingleTemplateData::KSingleTemplateData() {}
 
 KSingleTemplateData::~KSingleTemplateData()
 {

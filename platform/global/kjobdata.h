@@ -1,16 +1,14 @@
 #pragma once
 // The data of one index job: KThreadData (registered under the job uuid in g_pMapThreadData or
 // g_pMapCompareThreadData) with its opened files and their project trees, the query container,
-// the index templates and the match result. Each class is a QObject made with a null parent;
-// fields are public and read and written directly.
+// the index templates and the match result. Fields are public and read and written directly.
 //
 // Ownership: a KThreadData owns everything it holds (file data, bid nodes, the query container
 // with its records, templates, the match result). Deleting it frees each of them exactly once,
 // also a record that sits in two of its hashes. Delete the KThreadData only, not its parts first.
-#include "kglobalexport.h"
+#include "kjobobject.h"
 
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -28,9 +26,9 @@ class KSingleTemplateData;
 class KMatchResult;
 
 // One node of a pricing file's project tree.
-class KGLOBAL_EXPORT KBidNodeData : public QObject {
+class KGLOBAL_EXPORT KBidNodeData : public KJobObject {
 public:
-    explicit KBidNodeData(QObject *parent = nullptr);
+    KBidNodeData();
     ~KBidNodeData() override;
 
     int recordId = 0;
@@ -47,9 +45,9 @@ public:
 };
 
 // One opened pricing file. Owns its bid nodes.
-class KGLOBAL_EXPORT KKCEFileData : public QObject {
+class KGLOBAL_EXPORT KKCEFileData : public KJobObject {
 public:
-    explicit KKCEFileData(QObject *parent = nullptr);
+    KKCEFileData();
     ~KKCEFileData() override;
 
     // True once made.
@@ -69,9 +67,9 @@ public:
 };
 
 // The query container of a job: every record read from its models, by record uuid. Owns them.
-class KGLOBAL_EXPORT KQueryKCEData : public QObject {
+class KGLOBAL_EXPORT KQueryKCEData : public KJobObject {
 public:
-    explicit KQueryKCEData(QObject *parent = nullptr);
+    KQueryKCEData();
     ~KQueryKCEData() override;
 
     QHash<QString, KBidnodeRecord *> bidNodeRecords;
@@ -93,10 +91,10 @@ public:
 };
 
 // The data of one job.
-class KGLOBAL_EXPORT KThreadData : public QObject {
+class KGLOBAL_EXPORT KThreadData : public KJobObject {
 public:
     // The query container and an empty match result are there from the start.
-    explicit KThreadData(QObject *parent = nullptr);
+    KThreadData();
     ~KThreadData() override;
 
     QString uuid;

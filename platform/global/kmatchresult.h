@@ -1,18 +1,17 @@
 #pragma once
 // A job's match result (what the calculators compute and the uploads send) and its index
 // templates (what the template step fetched). Fields are named by the keys the uploads send them
-// under; each class is a QObject made with a null parent, and frees the records in its lists.
-#include "kglobalexport.h"
+// under; each class frees the records in its lists.
+#include "kjobobject.h"
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QString>
 
 // One index element result.
-class KGLOBAL_EXPORT KMatchResultChildRecord : public QObject {
+class KGLOBAL_EXPORT KMatchResultChildRecord : public KJobObject {
 public:
-    explicit KMatchResultChildRecord(QObject *parent = nullptr);
+    KMatchResultChildRecord();
     ~KMatchResultChildRecord() override;
 
     QString mciprojpbselementid;
@@ -38,9 +37,9 @@ public:
 };
 
 // A bill item counted into a template element.
-class KGLOBAL_EXPORT KMatchBQRelationRecord : public QObject {
+class KGLOBAL_EXPORT KMatchBQRelationRecord : public KJobObject {
 public:
-    explicit KMatchBQRelationRecord(QObject *parent = nullptr);
+    KMatchBQRelationRecord();
     ~KMatchBQRelationRecord() override;
 
     QString mciprojpbselementid;
@@ -48,9 +47,9 @@ public:
 };
 
 // The match result of one job.
-class KGLOBAL_EXPORT KMatchResult : public QObject {
+class KGLOBAL_EXPORT KMatchResult : public KJobObject {
 public:
-    explicit KMatchResult(QObject *parent = nullptr);
+    KMatchResult();
     // Frees every result and relation (each once).
     ~KMatchResult() override;
 
@@ -78,10 +77,10 @@ public:
 };
 
 // One index element of a template.
-class KGLOBAL_EXPORT KPbElementRecord : public QObject {
+class KGLOBAL_EXPORT KPbElementRecord : public KJobObject {
 public:
     // The element id is a fresh uuid: results and bill relations refer to the element by it.
-    explicit KPbElementRecord(QObject *parent = nullptr);
+    KPbElementRecord();
     ~KPbElementRecord() override;
 
     QString commonpbsmodelid;
@@ -104,9 +103,9 @@ public:
 };
 
 // One matching detail of a template.
-class KGLOBAL_EXPORT KKMXModelDetailRecord : public QObject {
+class KGLOBAL_EXPORT KKMXModelDetailRecord : public KJobObject {
 public:
-    explicit KKMXModelDetailRecord(QObject *parent = nullptr);
+    KKMXModelDetailRecord();
     ~KKMXModelDetailRecord() override;
 
     QString pbsmodeltypeid;
@@ -115,9 +114,9 @@ public:
 };
 
 // One index template.
-class KGLOBAL_EXPORT KSingleTemplateData : public QObject {
+class KGLOBAL_EXPORT KSingleTemplateData : public KJobObject {
 public:
-    explicit KSingleTemplateData(QObject *parent = nullptr);
+    KSingleTemplateData();
     // Frees its elements and model details (each once, though a detail sits in both lists).
     ~KSingleTemplateData() override;
 

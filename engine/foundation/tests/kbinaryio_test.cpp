@@ -228,6 +228,24 @@ TEST(BinaryIO, LengthsBeyondTheDataRaiseBeforeAllocating)
             }
         }
     }
+    // Short and long runs name the bytes that were left, whether the device tells its size or not.
+    QByteArray longRun = ktest::hex("00000200");
+    longRun.append(QByteArray(70000, 'a'));
+    for (const QByteArray &bytes : {ktest::hex("05000000 616263"), ktest::hex("03000000 610062"), longRun}) {
+        for (bool sequential : {false, true}) {
+            Pipe device(bytes, sequential);
+            Source buffered(bytes);
+            QIODevice *d = sequential ? static_cast<QIODevice *>(&device) : &buffered.buffer;
+            const bool unicode = bytes.size() == 7;
+            try {
+                readStrFromStream(d, unicode);
+                ADD_FAILURE() << bytes.size() << " was accepted";
+            } catch (const KVNException &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral(" %1 bytes left").arg(bytes.size() - 4)))
+                    << e.message().toStdString();
+            }
+        }
+    }
     for (const char *hex : {"FFFFFFFF 41", "00000080"}) {
         Source negative(ktest::hex(hex));
         EXPECT_THROW(readByteArrayFromStream(&negative.buffer), KVNException) << hex;

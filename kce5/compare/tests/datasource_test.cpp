@@ -5,7 +5,6 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
-#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -33,11 +32,23 @@ TEST(CompareDataSource, StartsEmptyWithAnIdOfItsOwn)
     EXPECT_EQ(ids.size(), 3u);
 }
 
+namespace {
+
+// A template that clears its flag when it is freed.
+struct WatchedTemplate final : KSingleTemplateData {
+    explicit WatchedTemplate(bool *alive) : m_alive(alive) { *alive = true; }
+    ~WatchedTemplate() override { *m_alive = false; }
+    bool *m_alive;
+};
+
+} // namespace
+
 TEST(CompareDataSource, ASecondMapForAKindFreesTheFirst)
 {
     auto *source = new KCompareDataSource;
     auto *first = new KCompareDataSource::TemplateMap;
-    QPointer<KSingleTemplateData> old = new KSingleTemplateData;
+    bool oldAlive = false, keptAlive = false;
+    auto *old = new WatchedTemplate(&oldAlive);
     first->insert("a", old);
     // The same record under two keys is freed once.
     first->insert("b", old);
@@ -45,18 +56,18 @@ TEST(CompareDataSource, ASecondMapForAKindFreesTheFirst)
     ASSERT_EQ(source->getTemplateData(7), first);
 
     auto *second = new KCompareDataSource::TemplateMap;
-    QPointer<KSingleTemplateData> kept = new KSingleTemplateData;
+    auto *kept = new WatchedTemplate(&keptAlive);
     second->insert("c", kept);
     source->addTemplate(7, second);
-    EXPECT_TRUE(old.isNull());
+    EXPECT_FALSE(oldAlive);
     EXPECT_EQ(source->templateKeys(), QList<int>{7});
     EXPECT_EQ(source->getTemplateData(7), second);
-    EXPECT_FALSE(kept.isNull());
+    EXPECT_TRUE(keptAlive);
 
     source->addTemplate(5, new KCompareDataSource::TemplateMap);
     EXPECT_EQ(source->templateKeys().size(), 2);
     delete source;
-    EXPECT_TRUE(kept.isNull());
+    EXPECT_FALSE(keptAlive);
 }
 
 namespace {

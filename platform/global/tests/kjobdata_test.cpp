@@ -12,14 +12,19 @@ namespace {
 
 // Counts each object's destruction, so a second free or a leak shows without a sanitizer too.
 struct Deaths {
-    QHash<QObject *, int> seen;
+    template <class T>
+    struct Tracked final : T {
+        explicit Tracked(Deaths *owner) : deaths(owner) {}
+        ~Tracked() override { ++deaths->seen[this]; }
+        Deaths *deaths;
+    };
+    QHash<const void *, int> seen;
     int made = 0;
     template <class T>
-    T *track(T *object)
+    T *make()
     {
         ++made;
-        QObject::connect(object, &QObject::destroyed, [this](QObject *o) { ++seen[o]; });
-        return object;
+        return new Tracked<T>(this);
     }
 };
 
@@ -34,7 +39,6 @@ TEST(GlobalJobData, ConstructorsGiveTheInitialValues)
     EXPECT_TRUE(job.jobActive);
     EXPECT_FALSE(job.indexSaved);
     EXPECT_EQ(job.getKCEFileData(QStringLiteral("/no/such.KCE5")), nullptr);
-    EXPECT_EQ(job.parent(), nullptr);
 
     EXPECT_TRUE(KKCEFileData().valid);
     EXPECT_EQ(KBidNodeData().parentId, -1);
@@ -79,21 +83,22 @@ TEST(GlobalJobData, RemarksMarkTradesAndDetails)
 TEST(GlobalJobData, DeletingTheJobFreesEverythingOnce)
 {
     Deaths deaths;
-    auto *job = deaths.track(new KThreadData);
-    deaths.track(job->queryData);
+    auto *job = deaths.make<KThreadData>();
+    delete job->queryData;
+    job->queryData = deaths.make<KQueryKCEData>();
     job->uuid = QStringLiteral("job-1");
     g_pMapThreadData->insert(job->uuid, job);
 
     // Two files; the second also under a back-slash spelling of its path.
     for (const char *path : {"/data/a.KCE5", "/data/b.KCE5"}) {
-        auto *file = deaths.track(new KKCEFileData);
+        auto *file = deaths.make<KKCEFileData>();
         file->fileKind = 2;
-        auto *root = deaths.track(new KBidNodeData);
+        auto *root = deaths.make<KBidNodeData>();
         root->bidNodeId = QStringLiteral("1");
         root->nodeType = 0;
         file->bidNodes.insert(root->bidNodeId, root);
         for (int i = 2; i <= 4; ++i) {
-            auto *unit = deaths.track(new KBidNodeData);
+            auto *unit = deaths.make<KBidNodeData>();
             unit->bidNodeId = QString::number(i);
             unit->parentId = 1;
             unit->nodeType = 2;
@@ -105,45 +110,45 @@ TEST(GlobalJobData, DeletingTheJobFreesEverythingOnce)
     EXPECT_EQ(job->getKCEFileData(QStringLiteral("/data/c.KCE5")), nullptr);
 
     KQueryKCEData *query = job->queryData;
-    auto *node = deaths.track(new KBidnodeRecord);
+    auto *node = deaths.make<KBidnodeRecord>();
     node->uuid = QStringLiteral("n1");
     query->bidNodeRecords.insert(node->uuid, node);
     for (int i = 0; i < 10; ++i) {
-        auto *item = deaths.track(new KBQItemRecord);
+        auto *item = deaths.make<KBQItemRecord>();
         item->uuid = QStringLiteral("bq%1").arg(i);
         query->billItems.insert(item->uuid, item);
     }
-    auto *title = deaths.track(new KBQItemTitleRecord);
+    auto *title = deaths.make<KBQItemTitleRecord>();
     title->uuid = QStringLiteral("t1");
     query->billItemTitles.insert(title->uuid, title);
     query->bqItemsOfTitle.insert(title->uuid, {QStringLiteral("bq0"), QStringLiteral("bq1")});
     // A labour resource sits in both resource hashes.
-    auto *labour = deaths.track(new KResourceRecord);
+    auto *labour = deaths.make<KResourceRecord>();
     labour->uuid = QStringLiteral("r1");
     query->resources.insert(labour->uuid, labour);
     query->labourResources.insert(labour->uuid, labour);
-    auto *measure = deaths.track(new KMeasureItemRecord);
+    auto *measure = deaths.make<KMeasureItemRecord>();
     query->measureItems.insert(measure->uuid, measure);
-    auto *norm = deaths.track(new KNormalItemRecord);
+    auto *norm = deaths.make<KNormalItemRecord>();
     query->normItems.insert(QStringLiteral("nm"), norm);
-    auto *detail = deaths.track(new KLMMDetailRecord);
+    auto *detail = deaths.make<KLMMDetailRecord>();
     query->lmmDetails.insert(QStringLiteral("d"), detail);
-    auto *summary = deaths.track(new KSummaryRecord);
+    auto *summary = deaths.make<KSummaryRecord>();
     query->summaries.insert(QStringLiteral("s"), summary);
-    auto *info = deaths.track(new KIndexInfo);
+    auto *info = deaths.make<KIndexInfo>();
     query->indexInfos.insert(QStringLiteral("i"), info);
-    auto *normTitle = deaths.track(new KNormalItemTitleRecord);
+    auto *normTitle = deaths.make<KNormalItemTitleRecord>();
     query->normItemTitles.insert(QStringLiteral("nt"), normTitle);
 
     // A template whose details sit both in its list and in its table; the same template under
     // two kinds.
-    auto *tpl = deaths.track(new KSingleTemplateData);
+    auto *tpl = deaths.make<KSingleTemplateData>();
     tpl->templateId = QStringLiteral("m5");
     for (int i = 0; i < 3; ++i) {
-        auto *element = deaths.track(new KPbElementRecord);
+        auto *element = deaths.make<KPbElementRecord>();
         element->pbselementcode = QStringLiteral("001%1").arg(i, 3, 10, QLatin1Char('0'));
         tpl->elements << element;
-        auto *md = deaths.track(new KKMXModelDetailRecord);
+        auto *md = deaths.make<KKMXModelDetailRecord>();
         md->pbsmodeltypeid = QStringLiteral("type%1").arg(i % 2);
         tpl->modelDetailList << md;
         tpl->modelDetails[md->pbsmodeltypeid] << md;
@@ -153,12 +158,12 @@ TEST(GlobalJobData, DeletingTheJobFreesEverythingOnce)
 
     // A match result made again, as the calculators do when it is missing.
     delete job->matchResult;
-    job->matchResult = deaths.track(new KMatchResult);
+    job->matchResult = deaths.make<KMatchResult>();
     for (int i = 0; i < 4; ++i) {
-        auto *child = deaths.track(new KMatchResultChildRecord);
+        auto *child = deaths.make<KMatchResultChildRecord>();
         child->mciprojpbselementid = tpl->elements.value(i % 3)->pbselementid;
         job->matchResult->results << child;
-        auto *relation = deaths.track(new KMatchBQRelationRecord);
+        auto *relation = deaths.make<KMatchBQRelationRecord>();
         relation->mciprojpbselementid = child->mciprojpbselementid;
         relation->bqItemUuid = QStringLiteral("bq%1").arg(i);
         job->matchResult->bqRelations << relation;
@@ -174,24 +179,24 @@ TEST(GlobalJobData, DeletingTheJobFreesEverythingOnce)
 TEST(GlobalJobData, PartsFreeTheirOwnWhenDeletedAlone)
 {
     Deaths deaths;
-    auto *query = deaths.track(new KQueryKCEData);
-    auto *shared = deaths.track(new KResourceRecord);
+    auto *query = deaths.make<KQueryKCEData>();
+    auto *shared = deaths.make<KResourceRecord>();
     query->resources.insert(QStringLiteral("r"), shared);
     query->labourResources.insert(QStringLiteral("r"), shared);
     delete query;
 
-    auto *tpl = deaths.track(new KSingleTemplateData);
-    auto *md = deaths.track(new KKMXModelDetailRecord);
+    auto *tpl = deaths.make<KSingleTemplateData>();
+    auto *md = deaths.make<KKMXModelDetailRecord>();
     tpl->modelDetailList << md;
     tpl->modelDetails[QStringLiteral("t")] << md << md;
     delete tpl;
 
-    auto *file = deaths.track(new KKCEFileData);
-    file->bidNodes.insert(QStringLiteral("1"), deaths.track(new KBidNodeData));
+    auto *file = deaths.make<KKCEFileData>();
+    file->bidNodes.insert(QStringLiteral("1"), deaths.make<KBidNodeData>());
     delete file;
 
-    auto *result = deaths.track(new KMatchResult);
-    auto *child = deaths.track(new KMatchResultChildRecord);
+    auto *result = deaths.make<KMatchResult>();
+    auto *child = deaths.make<KMatchResultChildRecord>();
     result->results << child << child;
     delete result;
 
