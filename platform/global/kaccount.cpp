@@ -12,14 +12,20 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,10 +70,43 @@ bool reachable(const QString &target, int timeoutMs)
     const QUrl url = QUrl::fromUserInput(target.trimmed());
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    QTcpSocket socket;
-    socket.connectToHost(url.host(), quint16(url.port(80)));
-    const bool ok = socket.waitForConnected(timeoutMs);
-    socket.abort();
+    // Plain sockets, not QTcpSocket: the check may still run while the process exits, when Qt's
+    // network globals (proxy and host lookup) are already destroyed under it.
+    const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    const QByteArray port = QByteArray::number(url.port(80));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0 || !found)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool ok = false;
+    for (addrinfo *a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            ok = true;
+        } else if (errno == EINPROGRESS) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            pollfd p{fd, POLLOUT, 0};
+            int rc;
+            do {
+                rc = ::poll(&p, 1, int(qMax<qint64>(0, left)));
+            } while (rc < 0 && errno == EINTR);
+            if (rc == 1) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+            }
+        }
+        ::close(fd);
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    freeaddrinfo(found);
     return ok;
 }
 

@@ -6,8 +6,15 @@
 #include "kglobaltest.h"
 
 #include <QNetworkProxy>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QThread>
 #include <QUrl>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +58,34 @@ TEST(GlobalNetwork, IsNetOKFollowsALoopbackListener)
         EXPECT_FALSE(kglobal::checkNetNow(200)) << target;
     }
     g_strCheckNetUrl = kglobal::defaultCheckNetUrl();
+}
+
+// A program may end while the background check is still connecting: the check must not crash
+// the exit (it used Qt's network classes, whose globals the exit destroys under it).
+TEST(GlobalNetwork, AProgramEndingDuringACheckEndsCleanly)
+{
+    kgt::app();
+    if (qEnvironmentVariableIsSet("KTB_NETCHECK_CHILD")) {
+        // Each child ends a little later than the one before, so some end mid-connection.
+        g_strCheckNetUrl = kglobal::defaultCheckNetUrl();
+        isNetOK();
+        QThread::usleep(qEnvironmentVariableIntValue("KTB_NETCHECK_CHILD") * 250);
+        std::exit(0);
+    }
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 16; ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KTB_NETCHECK_CHILD"), QString::number(i));
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->setProcessEnvironment(env);
+        children.back()->start(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--gtest_filter=GlobalNetwork.AProgramEndingDuringACheckEndsCleanly")});
+    }
+    for (auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(30000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0);
+    }
 }
 
 TEST(GlobalNetwork, TheProxyTakesEffectAndAnswersThroughTheCentre)
