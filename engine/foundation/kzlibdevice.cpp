@@ -246,17 +246,11 @@ QIODevice *compressStream(QIODevice *device)
     return compressStream(device, true);
 }
 
-QIODevice *uncompressStream(QIODevice *device, bool allowTempFile)
+qint64 uncompressStreamLimit(qint64 inputSize, bool allowTempFile)
 {
-    if (!device)
-        kvnError(getKVNi18nStr(kUncompressFailed), -1);
-    const qint64 inputSize = device->size();
-    const bool toFile = isTempChoice(inputSize, allowTempFile);
-    QIODevice *output = newZlibOutputDevice(inputSize, allowTempFile);
-
     // Beyond the expansion limit, the output also stops before the disk or the memory is used up.
     qint64 limit = zlibExpansionLimit(inputSize);
-    if (toFile) {
+    if (isTempChoice(inputSize, allowTempFile)) {
         const qint64 free = QStorageInfo(QDir::tempPath()).bytesAvailable();
         if (free >= 0)
             limit = qMin(limit, qMax<qint64>(0, free - kDiskReserve));
@@ -265,6 +259,16 @@ QIODevice *uncompressStream(QIODevice *device, bool allowTempFile)
         if (memory > 0)
             limit = qMin(limit, memory);
     }
+    return limit;
+}
+
+QIODevice *uncompressStream(QIODevice *device, bool allowTempFile)
+{
+    if (!device)
+        kvnError(getKVNi18nStr(kUncompressFailed), -1);
+    const qint64 inputSize = device->size();
+    const qint64 limit = uncompressStreamLimit(inputSize, allowTempFile);
+    QIODevice *output = newZlibOutputDevice(inputSize, allowTempFile);
 
     const InflateResult result = inflateDevice(device, output, QByteArray(), limit);
     if (result != InflateResult::Ok) {
@@ -291,6 +295,98 @@ bool compressWithoutHeader(QIODevice *source, QIODevice *destination)
         destination->seek(0);
     return ok;
 }
+
+// ---- one pass into the caller's buffers ----
+
+struct KInflateReader::Private {
+    QIODevice *source = nullptr;
+    qint64 left = 0; // compressed bytes not yet read from the source
+    qint64 limit = 0;
+    qint64 produced = 0;
+    z_stream zs{};
+    bool initialised = false;
+    bool sawInput = false;
+    bool ended = false;
+    bool failed = false;
+    std::unique_ptr<char[]> in{new char[kInflateChunk]};
+};
+
+KInflateReader::KInflateReader(QIODevice *source, qint64 length, qint64 limit) : d(new Private)
+{
+    d->source = source;
+    d->left = qMax<qint64>(length, 0);
+    d->limit = limit;
+    d->initialised = inflateInit_(&d->zs, ZLIB_VERSION, int(sizeof(z_stream))) == Z_OK;
+    d->failed = !source || !d->initialised;
+}
+
+KInflateReader::~KInflateReader()
+{
+    if (d->initialised)
+        inflateEnd(&d->zs);
+}
+
+qint64 KInflateReader::read(char *data, qint64 maxSize)
+{
+    if (d->failed || d->ended || maxSize <= 0)
+        return 0;
+    z_stream &zs = d->zs;
+    zs.next_out = reinterpret_cast<Bytef *>(data);
+    zs.avail_out = uInt(qMin<qint64>(maxSize, 1 << 30));
+    const uInt room = zs.avail_out;
+    while (zs.avail_out > 0) {
+        if (zs.avail_in == 0) {
+            const qint64 want = qMin<qint64>(d->left, kInflateChunk);
+            const qint64 got = want > 0 ? d->source->read(d->in.get(), want) : 0;
+            if (got < 0 || (got == 0 && want > 0)) {
+                d->failed = true;
+                return 0;
+            }
+            if (got == 0) {
+                // Input used up: an empty input is an empty expansion, anything else is cut short.
+                if (d->sawInput)
+                    d->failed = true;
+                else
+                    d->ended = true;
+                break;
+            }
+            d->left -= got;
+            d->sawInput = true;
+            zs.next_in = reinterpret_cast<const Bytef *>(d->in.get());
+            zs.avail_in = uInt(got);
+        }
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            d->failed = true;
+            return 0;
+        }
+        if (status == Z_STREAM_END) {
+            d->ended = true; // whatever follows the zlib data is ignored
+            break;
+        }
+        if (status == Z_BUF_ERROR && zs.avail_in > 0) {
+            d->failed = true;
+            return 0;
+        }
+    }
+    const qint64 made = qint64(room - zs.avail_out);
+    d->produced += made;
+    if (d->produced > d->limit) {
+        d->failed = true;
+        return 0;
+    }
+    return made;
+}
+
+bool KInflateReader::finish()
+{
+    std::unique_ptr<char[]> scratch(new char[kInflateChunk]);
+    while (read(scratch.get(), kInflateChunk) > 0) {
+    }
+    return d->ended && !d->failed;
+}
+
+bool KInflateReader::failed() const { return d->failed; }
 
 // ---- expansion as it is read ----
 

@@ -36,6 +36,10 @@ qint64 zlibExpansionLimit(qint64 compressedSize);
 // Size above which the output may go to a temporary file instead of memory.
 constexpr qint64 kZlibTempFileThreshold = 16777216;
 
+// The most uncompressStream lets an input of inputSize bytes expand to: the expansion limit, and
+// no more than the memory (or, above the threshold, the temporary disk) can take.
+qint64 uncompressStreamLimit(qint64 inputSize, bool allowTempFile);
+
 // A new device for the output of an input of inputSize bytes: a temporary file above the
 // threshold when allowed, else a block memory stream. Raises when the file cannot be opened.
 QIODevice *newZlibOutputDevice(qint64 inputSize, bool allowTempFile);
@@ -50,6 +54,27 @@ QIODevice *uncompressStream(QIODevice *device, bool allowTempFile);
 QIODevice *uncompressStream(QIODevice *device);
 
 bool compressWithoutHeader(QIODevice *source, QIODevice *destination);
+
+// Inflates the zlib data of the next length bytes of a device into the caller's buffers, one
+// pass forward, holding only its input area. The data fail as they do in uncompressStream with
+// the same limit: corrupt, cut short, or expanding beyond it.
+class KInflateReader {
+public:
+    KInflateReader(QIODevice *source, qint64 length, qint64 limit);
+    ~KInflateReader();
+    KInflateReader(const KInflateReader &) = delete;
+    KInflateReader &operator=(const KInflateReader &) = delete;
+
+    // Up to maxSize bytes of the expansion; 0 at its end and after a failure.
+    qint64 read(char *data, qint64 maxSize);
+    // Inflates what is left unread; true when the data ended properly within the limit.
+    bool finish();
+    bool failed() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // A read-only random-access view of the expansion of the zlib data in a source device, inflated
 // as it is read: only the work areas are held, never the expansion. Seeking back restarts the

@@ -121,4 +121,12 @@ void deallocate(void *block, size_t bytes) noexcept
 
 size_t bytesInUse() noexcept { return g_inUse.load(std::memory_order_relaxed); }
 
+void adviseHugePages(void *block, size_t bytes) noexcept
+{
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+    if (block && end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
 } // namespace ktbheap

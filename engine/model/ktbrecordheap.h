@@ -14,5 +14,8 @@ void deallocate(void *block, size_t bytes) noexcept;
 // Bytes of the chunks handed out and not yet given back (sizes rounded up to their class);
 // blocks from malloc are malloc's to count.
 size_t bytesInUse() noexcept;
+// Asks for huge pages under a large block about to be filled (a long record list), so that
+// filling it takes a page fault per 2 MB instead of per 4 KB. Only advice: nothing moves.
+void adviseHugePages(void *block, size_t bytes) noexcept;
 
 } // namespace ktbheap

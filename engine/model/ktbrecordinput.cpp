@@ -31,12 +31,25 @@ CKTBRecordInput::CKTBRecordInput(QIODevice *device, CKTBTable *table) : m_device
     }
 }
 
-CKTBRecordInput::~CKTBRecordInput() { sync(); }
+CKTBRecordInput::CKTBRecordInput(KInflateReader *source, CKTBTable *table)
+    : m_device(nullptr), m_source(source), m_table(table), m_windowed(true)
+{
+    m_window.reset(new uchar[kWindowBytes]);
+    m_cur = m_end = m_window.get();
+}
+
+CKTBRecordInput::~CKTBRecordInput()
+{
+    if (!m_source)
+        sync();
+}
 
 // An empty window means the device itself is at the position: readers of the device (the
 // fallbacks, nested blocks) may have moved it since the last sync.
 qint64 CKTBRecordInput::pos() const
 {
+    if (m_source)
+        return m_windowPos + (m_cur - m_window.get());
     if (!m_windowed || m_end == m_window.get())
         return m_device ? m_device->pos() : 0;
     return m_windowPos + (m_cur - m_window.get());
@@ -46,6 +59,8 @@ QIODevice *CKTBRecordInput::device() { return sync(); }
 
 QIODevice *CKTBRecordInput::sync()
 {
+    if (m_source)
+        throw Unanswered();
     if (m_windowed && m_end != m_window.get()) {
         const qint64 at = pos();
         m_device->seek(at);
@@ -63,7 +78,7 @@ bool CKTBRecordInput::fill(int n)
     const int kept = int(m_end - m_cur);
     if (kept >= n)
         return true;
-    if (m_end == base)
+    if (m_end == base && !m_source)
         m_windowPos = m_device->pos();
     std::memmove(base, m_cur, size_t(kept));
     m_windowPos += m_cur - base;
@@ -75,7 +90,9 @@ bool CKTBRecordInput::fill(int n)
         const qint64 room = kWindowBytes - (m_end - base);
         const qint64 want = std::min<qint64>(room, std::max<qint64>(n - (m_end - m_cur), m_readSize));
         m_readSize = std::min(m_readSize * 2, kWindowBytes);
-        const qint64 got = m_device->read(reinterpret_cast<char *>(const_cast<uchar *>(m_end)), want);
+        char *to = reinterpret_cast<char *>(const_cast<uchar *>(m_end));
+        // An inflating source fills what room there is: it costs nothing to step back over.
+        const qint64 got = m_source ? m_source->read(to, room) : m_device->read(to, want);
         if (got <= 0)
             return false;
         m_end += got;

@@ -3,7 +3,8 @@
 // values are taken from that memory; a value that does not lie whole in the window, or a length
 // the window cannot vouch for, is read from the device at the same position by the device
 // readers, so damaged streams fail exactly as they do there. A sequential device is read value
-// by value.
+// by value. An inflating source is read forward only: what its window cannot answer ends the
+// read with CKTBRecordInput::Unanswered, for the caller to read the block another way.
 #include <QByteArray>
 #include <QString>
 #include <QtEndian>
@@ -13,16 +14,22 @@
 
 class QIODevice;
 class CKTBTable;
+class KInflateReader;
 
 class CKTBRecordInput {
 public:
+    struct Unanswered {};
+
     CKTBRecordInput(QIODevice *device, CKTBTable *table);
+    CKTBRecordInput(KInflateReader *source, CKTBTable *table);
     // The device is left at pos().
     ~CKTBRecordInput();
     CKTBRecordInput(const CKTBRecordInput &) = delete;
     CKTBRecordInput &operator=(const CKTBRecordInput &) = delete;
 
     qint64 pos() const;
+    // No byte left (only asked of an inflating source, whose size is not known before its end).
+    bool atEnd() { return m_cur == m_end && !fill(1); }
     // The device at pos(), for readers of their own (nested record blocks); the window starts
     // again from where they leave it.
     QIODevice *device();
@@ -59,6 +66,7 @@ private:
     QString textFromWindow(int32_t count, bool unicode);
 
     QIODevice *m_device;
+    KInflateReader *m_source = nullptr;
     CKTBTable *m_table;
     std::unique_ptr<uchar[]> m_window;
     const uchar *m_cur = nullptr;

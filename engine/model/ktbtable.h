@@ -18,6 +18,7 @@
 class CKTBTableModifyRuleObjectList;
 class CKTBRecord;
 class CKTBRecordInput;
+class KInflateReader;
 class CKTBTableSchema;
 class CKTBFieldSchema;
 class CKTBTables;
@@ -286,6 +287,10 @@ public:
     // Record block stream: the header form (unicode texts) or the length form.
     void saveRecordsToStream(QIODevice *device, bool withComputed, bool unicode);
     void loadRecordsFromStream(QIODevice *device, bool simpleDataIntf);
+    // The same from a record block as it is inflated, for a table in the loading level that
+    // holds no records yet. False, with the table as it was, when the block is damaged or needs
+    // more than a forward read: the caller then reads it whole, which fails as it should.
+    bool loadRecordsInflating(KInflateReader &reader);
     // Appends one record read from a stream laid out by the given stored fields.
     CKTBRecord *readRecordFromStream(QIODevice *device, bool withComputed, bool split,
                                      const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
@@ -390,6 +395,10 @@ protected:
     bool replaying();
     bool undoReplaying();
     void readRecordBlock(QIODevice *device, bool simpleDataIntf);
+    // Room in the record list for the count a block header gives.
+    void reserveRecords(int64_t expected);
+    // Drops what an inflating load read and restores the next key; answers false.
+    bool restoreAfterAttempt(const QVariant &nextID);
     void renumberRange(int32_t fromIndex, int32_t toIndex);
     // Places records at the positions of the model's insertion (-1 appends, else the key of
     // the record to stand before), entering them in the ID index and the field indexes.

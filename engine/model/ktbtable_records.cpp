@@ -22,13 +22,16 @@
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
 #include "ktbrecordinput.h"
+#include "ktbrecordheap.h"
 #include "ktbrecordidhash.h"
 #include "ktbrecordproxy.h"
 #include "ktbtableschema.h"
+#include "kzlibdevice.h"
 #include "ktextfuncs.h"
 #include <QIODevice>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -1042,6 +1045,7 @@ void CKTBTable::readRecordBlock(QIODevice *device, bool simpleDataIntf)
     QVector<int32_t> kinds;
     recordBlockLayout(simpleDataIntf, positions, kinds);
     int64_t read = 0;
+    reserveRecords(expected);
     CKTBRecordInput in(device, this);
     while (in.pos() < end && (expected < 0 || read < expected)) {
         CKTBRecord *record = createRecord();
@@ -1062,6 +1066,90 @@ void CKTBTable::readRecordBlock(QIODevice *device, bool simpleDataIntf)
         streamReadError(this);
     if (expected < 0 && in.pos() != end)
         streamReadError(this);
+}
+
+void CKTBTable::reserveRecords(int64_t expected)
+{
+    // A header can promise any count; beyond this the list grows as records come.
+    constexpr int64_t most = int64_t(1) << 22;
+    if (expected <= 0)
+        return;
+    const int count = int(std::min(expected, most));
+    m_records.reserve(count);
+    ktbheap::adviseHugePages(m_records.data(), size_t(count) * sizeof(CKTBRecord *));
+}
+
+bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
+{
+    // Whatever a failed attempt touched is put back, so that reading the block whole after it
+    // fails exactly as it would have alone: the table holds no records, and key generators and
+    // nested tables (which read on their own) are left to that reader.
+    if (m_mode != mdLoading || m_records.count() != 0 || m_idGenerator || !m_schema->nestedFieldPositions().isEmpty())
+        return false;
+    const QVariant nextID = m_nextID;
+    try {
+        CKTBRecordInput in(&reader, this);
+        const int32_t head = in.fixed<int32_t>();
+        bool unicode = false;
+        int64_t end = -1;
+        int64_t expected = -1;
+        if (head == -1) {
+            in.fixed<int32_t>(); // engine version
+            in.fixed<int32_t>(); // code page
+            expected = in.fixed<int32_t>();
+            if (expected < 0)
+                return restoreAfterAttempt(nextID);
+            unicode = true;
+        } else if (head < 0) {
+            return restoreAfterAttempt(nextID);
+        } else {
+            end = in.pos() + head;
+        }
+        if (end >= 0 && in.pos() + 1 > end)
+            return restoreAfterAttempt(nextID);
+        const bool withComputed = in.fixed<uint8_t>() != 0;
+        QVector<int32_t> positions;
+        QVector<int32_t> kinds;
+        recordBlockLayout(false, positions, kinds);
+        if (kinds.contains(fkNestedTable))
+            return restoreAfterAttempt(nextID);
+        int64_t read = 0;
+        reserveRecords(expected);
+        // The header form runs to the end of the expansion, the length form to its length.
+        while ((end < 0 ? !in.atEnd() : in.pos() < end) && (expected < 0 || read < expected)) {
+            CKTBRecord *record = createRecord();
+            try {
+                record->loadFromInput(in, withComputed, false, positions, kinds, unicode);
+                if (end >= 0 && in.pos() > end)
+                    throw CKTBRecordInput::Unanswered();
+                attachRecord(-1, record);
+            } catch (...) {
+                record->Release();
+                throw;
+            }
+            record->Release();
+            ++read;
+        }
+        if ((expected >= 0 && read < expected) || (expected < 0 && in.pos() != end) || !reader.finish())
+            return restoreAfterAttempt(nextID);
+    } catch (...) {
+        return restoreAfterAttempt(nextID);
+    }
+    if (tableKind() == tkPropTable && m_records.count() == 0) {
+        CKTBRecord *record = createRecord();
+        attachRecord(-1, record);
+        record->Release();
+    }
+    return true;
+}
+
+bool CKTBTable::restoreAfterAttempt(const QVariant &nextID)
+{
+    for (int i = m_records.count() - 1; i >= 0; --i)
+        m_records[i]->setRecNo(-1);
+    m_records.clear();
+    m_nextID = nextID;
+    return false;
 }
 
 CKTBRecord *CKTBTable::readRecordFromStream(QIODevice *device, bool withComputed, bool split,

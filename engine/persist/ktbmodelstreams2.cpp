@@ -20,7 +20,9 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
+#include "kzlibdevice.h"
 #include <QFile>
+#include <QtEndian>
 #include <memory>
 
 namespace {
@@ -133,6 +135,29 @@ CKTBTable *tableNamed(CKTBDatabase *database, const QString &name)
         if (tables->tableAt(i)->name() == name)
             return tables->tableAt(i);
     return nullptr;
+}
+
+// Reads a table's record block as it inflates, so its expansion is never held whole; false, with
+// the device back at the block, when the block must be read the whole way (which also reports
+// what is wrong with it).
+bool loadBlockInflating(QIODevice *device, CKTBTable *table)
+{
+    if (device->isSequential())
+        return false;
+    const qint64 at = device->pos();
+    uchar bytes[8];
+    bool loaded = false;
+    if (device->read(reinterpret_cast<char *>(bytes), 8) == 8) {
+        const qint64 length = qFromLittleEndian<qint64>(bytes);
+        const qint64 body = device->pos();
+        if (length >= 0 && length <= device->size() - body) {
+            KInflateReader reader(device, length, uncompressStreamLimit(length, true));
+            loaded = table->loadRecordsInflating(reader) && device->seek(body + length);
+        }
+    }
+    if (!loaded)
+        device->seek(at);
+    return loaded;
 }
 
 // A detached database of the model, one reference for the caller.
@@ -370,6 +395,8 @@ void CKTBDatabaseStreamBuilder2::loadTableData(QIODevice *device, CKTBTable *tab
         if (tag == SecRecords) {
             CKTBTableStreamBuilder records(textFlag);
             if (block) {
+                if (!simpleDataIntf && loadBlockInflating(device, table))
+                    return true;
                 std::unique_ptr<QIODevice> image(readStreamBlock(device, false));
                 records.loadRecords(image.get(), table, -1, simpleDataIntf);
             } else {

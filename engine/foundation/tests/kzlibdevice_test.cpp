@@ -354,3 +354,61 @@ TEST(Zlib, InflateDeviceEndsEarlyAndTellsWhyOnBadOrOversizedData)
         EXPECT_EQ(failureOf([&] { device.raiseIfFailed(); }), QStringLiteral("Internal Error: uncompress failed!"));
     }
 }
+
+// The one-pass reader succeeds exactly where uncompressStream does, with the same bytes, and
+// reads no further than its length.
+TEST(Zlib, InflateReaderAgreesWithTheWholeExpansion)
+{
+    const QByteArray data = sample(300000);
+    const QByteArray good = zlibCompress(data);
+    QByteArray flipped = good;
+    flipped[good.size() / 3] = char(flipped[good.size() / 3] ^ 0x5A);
+    QByteArray badSum = good;
+    badSum[good.size() - 1] = char(badSum[good.size() - 1] ^ 1);
+    const struct {
+        const char *name;
+        QByteArray input;
+        qint64 limit;
+        bool prefix; // what a failed read delivered is the start of the data
+    } cases[] = {
+        {"good", good, 1 << 20, true},
+        {"trailing bytes", good + "tail", 1 << 20, true},
+        {"empty", QByteArray(), 1 << 20, true},
+        {"cut", good.left(good.size() - 5), 1 << 20, true},
+        {"flipped", flipped, 1 << 20, false},
+        {"checksum", badSum, 1 << 20, true},
+        {"not zlib", QByteArray("not zlib data at all"), 1 << 20, false},
+        {"limit", good, data.size() - 1, true},
+        {"exact limit", good, data.size(), true},
+    };
+    for (const auto &c : cases) {
+        Device whole(c.input);
+        bool wholeOk = true;
+        QByteArray expected;
+        try {
+            QBuffer limited;
+            limited.open(QIODevice::ReadWrite);
+            wholeOk = CKVNZlib::uncompress(&whole.buffer, &limited, QByteArray(), c.limit);
+            expected = limited.data();
+        } catch (...) {
+            wholeOk = false;
+        }
+        // The reader's input sits behind other bytes and is followed by more.
+        Device in(QByteArray("head") + c.input + QByteArray("next"));
+        in.buffer.seek(4);
+        KInflateReader reader(&in.buffer, c.input.size(), c.limit);
+        QByteArray got;
+        char piece[777];
+        qint64 n;
+        while ((n = reader.read(piece, sizeof piece)) > 0)
+            got.append(piece, int(n));
+        const bool ok = reader.finish();
+        EXPECT_EQ(ok, wholeOk) << c.name;
+        EXPECT_EQ(reader.failed(), !ok) << c.name;
+        EXPECT_LE(in.buffer.pos(), 4 + c.input.size()) << c.name;
+        if (ok && wholeOk)
+            EXPECT_EQ(got, expected) << c.name;
+        else if (c.prefix)
+            EXPECT_EQ(got, data.left(got.size())) << c.name;
+    }
+}

@@ -7,7 +7,10 @@
 #include "ktbrecord.h"
 #include "ktbtablecompanions.h"
 #include "ktbtableschema.h"
+#include "kzlibdevice.h"
 #include <QBuffer>
+#include <QStringList>
+#include <memory>
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -409,6 +412,105 @@ TEST(TableStream, DamagedBlocksLeaveAnEmptyTable)
     }
     Table designed(kIntKeyed, CKTBTable::mdDesign);
     EXPECT_EQ(codeOf([&] { designed.t->loadRecordsFromStream(&headerForm, false); }), 44);
+}
+
+// A block read as it inflates holds what the whole read holds, or, when that read fails or the
+// block needs more than a forward read (values longer than the reader's window), it declines
+// and leaves the table as it found it.
+TEST(TableStream, InflatingLoadAgreesWithTheWholeRead)
+{
+    const std::vector<FieldDef> defs = {{"ID", fkPrimaryKey, dtLongInt},
+                                        {"Name", fkNormalData, dtString},
+                                        {"Memo", fkNormalData, dtText},
+                                        {"Data", fkNormalData, dtBlob},
+                                        {"Amount", fkNormalData, dtDouble}};
+    auto dump = [](Table &table) {
+        QStringList rows;
+        CKTBFieldSchemas *fields = table.t->schema()->fieldSchemaList();
+        for (int r = 0; r < table.t->recordCount(); ++r) {
+            QStringList values;
+            for (int f = 0; f < fields->count(); ++f) {
+                const QVariant v = table.t->recordAt(r)->fieldAsVariant(fields->fieldAt(f));
+                values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            rows << values.join('|');
+        }
+        return rows.join('\n') + QStringLiteral(" next ") + table.t->nextID().toString();
+    };
+    auto compress = [](const QByteArray &plain) {
+        QByteArray copy = plain;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        std::unique_ptr<QIODevice> out(compressStream(&in));
+        out->seek(0);
+        return out->readAll();
+    };
+    Table fresh(defs);
+    const QString untouched = dump(fresh);
+    for (const char *variant : {"plain", "long text", "long blob"}) {
+        Table source(defs);
+        for (int i = 0; i < 3000; ++i) {
+            CKTBRecord *r = source.add();
+            r->storeString(source.fs("Name"), QStringLiteral("Item %1").arg(i));
+            if (i % 7)
+                r->storeText(source.fs("Memo"), QString::fromUtf8("备注 %1").arg(i));
+            r->storeFloat(source.fs("Amount"), i * 0.5, false);
+            if (i % 11 == 0)
+                r->storeBlob(source.fs("Data"), QByteArray(i % 50, char(i)));
+        }
+        if (variant[5] == 't')
+            source.t->recordAt(1500)->storeText(source.fs("Memo"), QString(40000, QChar(0x4E2D)));
+        if (variant[5] == 'b')
+            source.t->recordAt(2000)->storeBlob(source.fs("Data"), QByteArray(70000, 'x'));
+        for (bool unicode : {true, false}) {
+            QBuffer image;
+            image.open(QIODevice::ReadWrite);
+            source.t->saveRecordsToStream(&image, true, unicode);
+            const QByteArray plain = image.data();
+            std::vector<std::pair<std::string, QByteArray>> blocks = {
+                {"whole", compress(plain)},
+                {"cut short", compress(plain.left(plain.size() - 3))},
+                {"cut in the header", compress(plain.left(9))},
+                {"one more byte", compress(plain + "x")},
+            };
+            QByteArray counted = plain;
+            counted[unicode ? 12 : 0] = char(counted.at(unicode ? 12 : 0) + 1); // one record or byte more
+            blocks.push_back({"count past the data", compress(counted)});
+            QByteArray flipped = compress(plain);
+            flipped[flipped.size() / 2] = char(flipped.at(flipped.size() / 2) ^ 0x21);
+            blocks.push_back({"flipped compressed byte", flipped});
+            const QByteArray whole = compress(plain);
+            blocks.push_back({"compressed data cut", whole.left(whole.size() - 2)});
+            for (const auto &block : blocks) {
+                const std::string what = std::string(variant) + (unicode ? ", header form, " : ", length form, ") + block.first;
+                Table expected(defs);
+                bool wholeOk = true;
+                try {
+                    QByteArray z = block.second;
+                    QBuffer zin(&z);
+                    zin.open(QIODevice::ReadOnly);
+                    std::unique_ptr<QIODevice> expanded(uncompressStream(&zin));
+                    expected.t->loadRecordsFromStream(expanded.get(), false);
+                } catch (...) {
+                    wholeOk = false;
+                }
+                Table target(defs);
+                QByteArray z = block.second;
+                QBuffer zin(&z);
+                zin.open(QIODevice::ReadOnly);
+                KInflateReader reader(&zin, z.size(), 1 << 30);
+                const bool ok = target.t->loadRecordsInflating(reader);
+                if (ok) {
+                    EXPECT_TRUE(wholeOk) << what;
+                    EXPECT_EQ(dump(target), dump(expected)) << what;
+                } else {
+                    EXPECT_EQ(dump(target), untouched) << what;
+                }
+                if (variant[0] == 'p' && block.first == "whole")
+                    EXPECT_TRUE(ok) << what;
+            }
+        }
+    }
 }
 
 TEST(TableDesign, RecordsSurviveADesignPeriod)

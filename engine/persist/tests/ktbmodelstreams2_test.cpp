@@ -4,6 +4,8 @@
 #include "ktbdefrecords.h"
 #include "ktbmodelfixture.h"
 #include "ktbmodelstreams.h"
+#include "ktbrecordstreams.h"
+#include "kzlibdevice.h"
 #include "kvnexception.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -237,4 +239,56 @@ TEST_F(ModelStream2, SaveFileSeeksBackThroughTheBuffer)
     EXPECT_EQ(dumpModel(copy), dumpModel(model));
     copy->Release();
     EXPECT_EQ(codeOf([&] { CKTBModelStreamBuilder2().saveFile(dir.filePath("no/such"), model, true, true); }), -1);
+}
+
+// A table's record block is read as it inflates; a damaged one fails as reading it whole does,
+// with the same code and message.
+TEST_F(ModelStream2, DamagedRecordBlocksFailAsTheWholeExpansionDoes)
+{
+    CKTBTable *bill = model->databaseAt(0)->tableList()->tableAt(0);
+    for (int i = 3; i < 4000; ++i)
+        row(bill, {i, QStringLiteral("Item %1").arg(i), i % 9, i * 0.25, QString()});
+    CKTBModelStreamBuilder2 builder;
+    Bytes out;
+    builder.saveToDevice(&out.device, model, true, true);
+    const QByteArray bytes = out.bytes;
+    CKTBModel *copy = load(bytes);
+    EXPECT_EQ(dumpModel(copy), dumpModel(model));
+
+    // Behind the data mark and the properties section: the records section and its block.
+    Bytes at(bytes);
+    at.device.seek(builder.directory()[0].tables[0].dataBegin);
+    readShortStrFromStream(&at.device, false);
+    readIntFromStream(&at.device);
+    ASSERT_EQ(ktbReadSectionTag(&at.device), 2);
+    ktbSkipSection(&at.device, ktbReadSectionLength(&at.device));
+    ASSERT_EQ(ktbReadSectionTag(&at.device), 3);
+    ktbReadSectionLength(&at.device);
+    const qint64 block = at.device.pos();
+    const qint64 length = readInt64FromStream(&at.device);
+    ASSERT_GT(length, 100);
+
+    CKTBTable *target = copy->databaseAt(0)->tableList()->tableAt(0);
+    auto expectSameFailure = [&](const QByteArray &broken, const std::string &what) {
+        QString message, expected;
+        const int code = codeOf([&] { load(broken)->Release(); }, &message);
+        Bytes in(broken);
+        in.device.seek(block);
+        const int expectedCode = codeOf([&] {
+            std::unique_ptr<QIODevice> image(readStreamBlock(&in.device, false));
+            CKTBTableStreamBuilder(true).loadRecords(image.get(), target, -1, false);
+        }, &expected);
+        EXPECT_NE(code, 0) << what;
+        EXPECT_EQ(code, expectedCode) << what;
+        EXPECT_EQ(message, expected) << what;
+    };
+    for (qint64 offset : {block + 8 + 10, block + 8 + length / 2, block + 8 + length - 1}) {
+        QByteArray broken = bytes;
+        broken[int(offset)] = char(broken.at(int(offset)) ^ 0x10);
+        expectSameFailure(broken, "byte " + std::to_string(offset - block - 8));
+    }
+    setZlibExpansionCap(length * 2);
+    expectSameFailure(bytes, "expansion beyond the cap");
+    setZlibExpansionCap(0);
+    copy->Release();
 }
