@@ -294,6 +294,21 @@ void CKTBRecord::packTexts()
     ktbheap::deallocate(old, base);
 }
 
+void CKTBRecord::ownTexts()
+{
+    if (!m_values)
+        return;
+    for (int i = 0; i < m_textCount; ++i) {
+        uint8_t *cell = textCells() + 8 * size_t(i);
+        if (packedCell(cellWord(cell)))
+            continue;
+        QString &text = *reinterpret_cast<QString *>(cell);
+        // The shared empty string would be copied too.
+        if (!text.isEmpty())
+            text.detach();
+    }
+}
+
 void CKTBRecord::prefetchTexts() const
 {
     if (!m_values)

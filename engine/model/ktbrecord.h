@@ -233,6 +233,9 @@ public:
     // Moves the texts of a record just loaded into its value block (as far as they fit), so
     // they cost no allocation of their own; later writes store texts as before.
     void packTexts();
+    // Gives the record its own copy of every text it shares with another record, so that its
+    // reads and its release do not touch the other's memory.
+    void ownTexts();
 
     // IKTBRecord
     IKTBField *fieldByPath(const QString &path) override;

@@ -691,9 +691,9 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
             try {
                 applyFieldInfos(plain, from, record);
                 // Copies in a sorted order would share texts spread over the source's memory, so
-                // every later read or release of them waits on it; they move into the record.
+                // every later read or release of them would wait on it; they get texts of their own.
                 if (!order.empty())
-                    record->packTexts();
+                    record->ownTexts();
             } catch (...) {
                 record->Release();
                 throw;

@@ -197,8 +197,8 @@ TEST_F(SqlModel, OrderingSourceRowsAgreesWithSortingCopies)
     t->Release();
 }
 
-// Rows copied in a sorted order keep their texts whatever their characters and length (one longer
-// than a record keeps beside its values); a text changed in the result later is the result's own.
+// Rows copied in a sorted order keep their texts whatever their characters and length; a text
+// changed in the result later is the result's own, and the source keeps its text.
 TEST_F(SqlModel, OrderedCopiesKeepTheirTexts)
 {
     const QByteArray longText(300, 'x');
