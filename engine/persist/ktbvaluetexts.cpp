@@ -141,6 +141,41 @@ QString vtDequoted(QStringView text)
     return out;
 }
 
+// The Base64 decoding of QByteArray::fromBase64 (characters outside the alphabet are passed
+// over) into out, without the Latin-1 copy of the text; false when out has no room.
+bool vtBase64(QStringView text, char *out, int room, int &size)
+{
+    uint buf = 0;
+    int nbits = 0;
+    size = 0;
+    for (const QChar c : text) {
+        const ushort ch = c.unicode();
+        int d;
+        if (ch >= 'A' && ch <= 'Z')
+            d = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            d = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            d = ch - '0' + 52;
+        else if (ch == '+')
+            d = 62;
+        else if (ch == '/')
+            d = 63;
+        else
+            continue;
+        buf = (buf << 6) | uint(d);
+        nbits += 6;
+        if (nbits >= 8) {
+            if (size == room)
+                return false;
+            nbits -= 8;
+            out[size++] = char(buf >> nbits);
+            buf &= (1u << nbits) - 1;
+        }
+    }
+    return true;
+}
+
 bool vtDirectKind(int kind) { return kind == fkPrimaryKey || kind == fkForeignKey || kind == fkNormalData; }
 
 } // namespace
@@ -297,6 +332,15 @@ void KTBValueTexts::setLineValue(CKTBRecord *r, int index, QStringView text)
         return;
     }
     case dtBlob: {
+        char small[256];
+        int size = 0;
+        if (c.blobDirect && unchecked(r) && vtBase64(text, small, int(sizeof small), size)) {
+            if (size == 0)
+                r->setNull(c.fs, true);
+            else
+                r->storeBlob(c.fs, QByteArray::fromRawData(small, size));
+            return;
+        }
         const QByteArray bytes = base64Decode(text.toLatin1());
         if (!c.blobDirect || !unchecked(r))
             field(r, index)->setAsVariant(QVariant(bytes));

@@ -154,15 +154,17 @@ const QStringList kEdgeTexts = {
     "1e5", "1E+020", "1.0e-3", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072014e-308",
     "1e5.000", "12.345", "0.125", "1,5", "1 5", "0x10", "inf", "nan", "１２", "T", "t", "true", "TRUE", "F", "false",
     "FALSE", "yes", "fa\u017fe", "2023-03-12", "2023-03-12 06:30:15", "2023-02-30", "2023-03-12 24:00:00",
-    "2023-3-12", "12/03/2023", "45000.25", "'quoted'", "'it''s'", "''", "'", "a''b", "YmxvYg==", "!!!", "A", "B", "Z",
+    "2023-3-12", "12/03/2023", "45000.25", "'quoted'", "'it''s'", "''", "'", "a''b", "YmxvYg==", "Ym xv\nYg==", "YmxvYh==", "=Ym=xvYg", "Y", "YW\u00e9Jj", "YWJj\u4e2d", "!!!", "A", "B", "Z",
     "  padded  ", "toolong", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "\u4e2d\u6587",
 };
 
 TEST_F(ValueTextsTest, StoringTextsStraightIntoSlotsMatchesTheFieldObjects)
 {
-    expectSame(0, kEdgeTexts); // setString
-    expectSame(1, kEdgeTexts); // setLineValue
-    expectSame(2, kEdgeTexts); // setInteger
+    QStringList texts = kEdgeTexts;
+    texts << QString(400, QLatin1Char('Q')); // a blob beyond the decoder's own room
+    expectSame(0, texts); // setString
+    expectSame(1, texts); // setLineValue
+    expectSame(2, texts); // setInteger
 }
 
 TEST_F(ValueTextsTest, PrimaryKeysRaiseTheNextIdAsTheFieldDoes)
