@@ -87,14 +87,23 @@ bool CKTBPrimaryKeyField::validate(const QVariant &value, int mode, bool deferre
     return false;
 }
 
+void CKTBPrimaryKeyField::keyStored(CKTBTable *t, int32_t value)
+{
+    if (!t)
+        return;
+    const QVariant next = t->nextID();
+    // Loads store keys in rising order: an integer next ID is compared without the general rule.
+    const bool past = next.userType() == QMetaType::Int ? value >= next.toInt()
+                                                        : !next.isValid() || next.isNull() ||
+                                                              ::compareVariant(QVariant(value), next) >= 0;
+    if (past)
+        t->setNextID(QVariant(value + 1));
+}
+
 void CKTBPrimaryKeyField::doSetAsInteger(int32_t value)
 {
     CKTBField::doSetAsInteger(value);
-    if (CKTBTable *t = ownerTable()) {
-        const QVariant next = t->nextID();
-        if (!next.isValid() || next.isNull() || ::compareVariant(QVariant(value), next) >= 0)
-            t->setNextID(QVariant(value + 1));
-    }
+    keyStored(ownerTable(), value);
 }
 
 void CKTBPrimaryKeyField::doSetAsVariant(const QVariant &value)

@@ -27,6 +27,8 @@ public:
     using CKTBField::isReadOnly;
     bool isReadOnly(QString &reason) override;
     bool validate(const QVariant &value, int mode, bool deferred, QString &message, int &code) override;
+    // After an integer key is stored: the table's next ID moves past it when it is not below it.
+    static void keyStored(CKTBTable *table, int32_t value);
 
 protected:
     void doSetAsInteger(int32_t value) override;

@@ -393,22 +393,20 @@ double CKTBRecord::roundForField(CKTBFieldSchema *fs, double value)
 {
     try {
         const int type = slotType(fs);
-        if (type == dtDecimal) {
-            int digits = fs->precision();
-            int32_t n = -1;
+        if (type != dtDecimal && type != dtDouble)
+            return value;
+        // Only a schema that supplies per-field decimal places asks them of a field object.
+        int32_t n = -1;
+        bool given = false;
+        if (fs->precisionFlag()) {
             CKTBField *f = fieldRef(fs->index());
             FieldRef guard(f);
-            if (fs->decimalPlaces(static_cast<IKTBField *>(f), n) && n >= 0 && n <= 8)
-                digits = n;
-            return roundToDigits(value, digits);
+            given = fs->decimalPlaces(static_cast<IKTBField *>(f), n) && n >= 0 && n <= 8;
         }
-        if (type == dtDouble) {
-            int32_t n = -1;
-            CKTBField *f = fieldRef(fs->index());
-            FieldRef guard(f);
-            if (fs->decimalPlaces(static_cast<IKTBField *>(f), n) && n >= 0 && n <= 8)
-                return roundToDigits(value, n);
-        }
+        if (type == dtDecimal)
+            return roundToDigits(value, given ? n : fs->precision());
+        if (given)
+            return roundToDigits(value, n);
     } catch (...) {
         // A value that cannot be rounded is stored as it came.
     }

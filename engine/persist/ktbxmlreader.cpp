@@ -33,6 +33,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbxmlnames.h"
+#include "ktbvaluetexts.h"
 #include "ktbxmlwriter.h"
 #include "kmemorystream.h"
 #include "kxmldocument.h"
@@ -76,40 +77,6 @@ int plainInt(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : 0;
-}
-
-// The field's own text form of a date ("yyyy-MM-dd" and an optional " hh:mm:ss") read without
-// the general parser, which consults the time zone for every value; false for any other text.
-bool fastDateTime(const QString &text, double &value)
-{
-    const int n = text.size();
-    if (n != 10 && n != 19)
-        return false;
-    auto digits = [&](int at, int count, int &out) {
-        out = 0;
-        for (int i = at; i < at + count; ++i) {
-            const ushort ch = text.at(i).unicode();
-            if (ch < '0' || ch > '9')
-                return false;
-            out = out * 10 + (ch - '0');
-        }
-        return true;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0;
-    if (!digits(0, 4, y) || text.at(4) != QLatin1Char('-') || !digits(5, 2, mo) || text.at(7) != QLatin1Char('-')
-        || !digits(8, 2, d))
-        return false;
-    if (n == 19 && (text.at(10) != QLatin1Char(' ') || !digits(11, 2, h) || text.at(13) != QLatin1Char(':')
-                    || !digits(14, 2, mi) || text.at(16) != QLatin1Char(':') || !digits(17, 2, sec)))
-        return false;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    const int days = dateToDays(date);
-    const double t = timeToDouble(time);
-    value = days >= 0 ? days + t : days - t;
-    return true;
 }
 
 // The element boundaries of the document: start tags by qualified name, end tags by local
@@ -190,36 +157,12 @@ public:
     // on its end tag.
     QString text()
     {
-        if (!m_reader.isStartElement())
-            return QString();
-        const int depth = m_depth;
         QString value;
-        while (!m_reader.atEnd()) {
-            switch (readToken()) {
-            case QXmlStreamReader::Characters:
-            case QXmlStreamReader::EntityReference:
-                if (value.isEmpty())
-                    value = m_reader.text().toString();
-                else
-                    value += m_reader.text();
-                break;
-            case QXmlStreamReader::StartElement:
-                opened();
-                break;
-            case QXmlStreamReader::EndElement:
-                if (--m_depth < depth) {
-                    cacheNames();
-                    return value;
-                }
-                break;
-            case QXmlStreamReader::Invalid:
-                fail();
-            default:
-                break;
-            }
-        }
-        fail();
+        readText(value, false);
+        return value;
     }
+    // The same into a buffer whose room is kept from one element to the next.
+    void textInto(QString &buffer) { readText(buffer, true); }
     QString attribute(const char *name) const
     {
         if (!m_reader.isStartElement())
@@ -252,6 +195,40 @@ public:
 
 private:
     static constexpr int kFeedBytes = 64 * 1024;
+
+    void readText(QString &value, bool reuse)
+    {
+        if (reuse)
+            value.resize(0);
+        if (!m_reader.isStartElement())
+            return;
+        const int depth = m_depth;
+        while (!m_reader.atEnd()) {
+            switch (readToken()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (value.isEmpty() && !reuse)
+                    value = m_reader.text().toString();
+                else
+                    value += m_reader.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                opened();
+                break;
+            case QXmlStreamReader::EndElement:
+                if (--m_depth < depth) {
+                    cacheNames();
+                    return;
+                }
+                break;
+            case QXmlStreamReader::Invalid:
+                fail();
+            default:
+                break;
+            }
+        }
+        fail();
+    }
 
     QXmlStreamReader::TokenType readToken()
     {
@@ -398,13 +375,15 @@ private:
             }
             // Tables and databases met inside would be the structure pass's business.
             int nameEnd = lt + 1;
-            while (nameEnd < gt && !isBlank(m_pending.at(nameEnd)) && m_pending.at(nameEnd) != '/')
+            int nameStart = lt + 1;
+            while (nameEnd < gt && !isBlank(m_pending.at(nameEnd)) && m_pending.at(nameEnd) != '/') {
+                if (m_pending.at(nameEnd) == ':' && nameStart == lt + 1)
+                    nameStart = nameEnd + 1;
                 ++nameEnd;
-            QByteArray name = m_pending.mid(lt + 1, nameEnd - lt - 1);
-            const int colon = name.indexOf(':');
-            if (colon >= 0)
-                name.remove(0, colon + 1);
-            if (qstricmp(name.constData(), "Table") == 0 || qstricmp(name.constData(), "Database") == 0)
+            }
+            const QLatin1String name(m_pending.constData() + nameStart, nameEnd - nameStart);
+            if (name.compare(QLatin1String("Table"), Qt::CaseInsensitive) == 0 ||
+                name.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
                 return rewind(contentAt);
             if (m_pending.at(gt - 1) != '/' && ++depth > room)
                 return rewind(contentAt);
@@ -523,10 +502,8 @@ private:
     void valueLineRecords(CKTBTable *t);
     CKTBRecord *recordFor(CKTBTable *t); // one reference for the caller
     void appendRecord(CKTBTable *t, CKTBRecord *record);
-    void parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text);
-    void setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text);
+    void parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchema *fs, int index, QStringView text);
     // The field objects of the table being read, pointed at one record after another.
-    CKTBField *field(CKTBRecord *r, CKTBFieldSchema *fs);
     CKTBRecordProxy *m_proxy = nullptr;
 
     Cursor c;
@@ -1447,16 +1424,6 @@ struct ProxyScope {
     }
 };
 
-CKTBField *Reader::field(CKTBRecord *r, CKTBFieldSchema *fs)
-{
-    if (m_proxy && m_proxy->tableSchema() == r->ownerTable()->schema()) {
-        if (m_proxy->currentRecord() != r)
-            m_proxy->setCurrentRecord(r);
-        return m_proxy->fieldAt(fs->index());
-    }
-    return r->fieldAt(fs->index());
-}
-
 CKTBRecord *Reader::recordFor(CKTBTable *t)
 {
     if (t->tableKind() == tkPropTable) {
@@ -1487,6 +1454,8 @@ void Reader::fieldElementRecords(CKTBTable *t)
     if (CKTBContext *context = m_model->context())
         context->setSkipFieldRefresh(false);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    KTBValueTexts values(t->schema(), m_proxy);
+    QString text;
     c.next();
     while (c.isStart() && c.is(Record)) {
         CKTBRecord *r = recordFor(t);
@@ -1508,11 +1477,13 @@ void Reader::fieldElementRecords(CKTBTable *t)
                 } else if (kind == fkExpr) {
                     r->storeExpressionText(fs, c.text());
                 } else if (kind == fkEnum && !below(v.v1_10_18)) {
-                    field(r, fs)->setAsInteger(strToInt(c.text()));
+                    c.textInto(text);
+                    values.setInteger(r, i, text);
                 } else if (fs->dataType() == dtBlob && !below(v.v1_14_25)) {
-                    field(r, fs)->setAsVariant(QVariant(c.text()));
+                    values.field(r, i)->setAsVariant(QVariant(c.text()));
                 } else {
-                    field(r, fs)->setAsString(c.text());
+                    c.textInto(text);
+                    values.setString(r, i, text);
                 }
                 c.next();
             }
@@ -1530,16 +1501,19 @@ void Reader::valueLineRecords(CKTBTable *t)
 {
     ProxyScope proxy(m_proxy, t);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+    KTBValueTexts values(t->schema(), m_proxy);
+    QString line;
+    QVector<QStringView> parts;
     while (c.next() && c.isStart() && c.is(Record)) {
         CKTBRecord *r = recordFor(t);
         try {
-            const QString line = c.text();
+            c.textInto(line);
             if (!line.isEmpty()) {
-                const QStringList parts = splitOutsideBrackets(line, QLatin1Char(','));
+                ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
                 if (parts.size() != fields->count())
                     throw KTBException(fill(kFieldCountMismatch, t->name()), -1);
                 for (int i = 0; i < parts.size(); ++i)
-                    parseFieldText(r, fields->fieldAt(i), parts.at(i));
+                    parseFieldText(r, values, fields->fieldAt(i), i, parts.at(i));
             }
             appendRecord(t, r);
         } catch (...) {
@@ -1550,19 +1524,19 @@ void Reader::valueLineRecords(CKTBTable *t)
     }
 }
 
-void Reader::parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text)
+void Reader::parseFieldText(CKTBRecord *r, KTBValueTexts &values, CKTBFieldSchema *fs, int index, QStringView text)
 {
     switch (fs->fieldKind()) {
     case fkNullExprData:
         if (text.startsWith(QLatin1String("1:"))) {
-            setFieldValueFromText(r, fs, text.mid(2));
+            values.setLineValue(r, index, text.mid(2));
             r->setNullFlag(fs, true);
         } else {
-            setFieldValueFromText(r, fs, text);
+            values.setLineValue(r, index, text);
         }
         return;
     case fkExpr: {
-        const QStringList parts = splitOutsideBrackets(text, QLatin1Char(':'));
+        const QStringList parts = splitOutsideBrackets(text.toString(), QLatin1Char(':'));
         if (parts.isEmpty()) {
             r->setNull(fs, true);
             r->storeExpressionText(fs, QString());
@@ -1573,7 +1547,7 @@ void Reader::parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &t
         if (parts.size() < 2)
             throw KTBException(fill(kExprContent, r->ownerTable()->name(), fs->fieldName()), -1);
         const QString value = QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char(':'));
-        setFieldValueFromText(r, fs, value);
+        values.setLineValue(r, index, value);
         r->storeExpressionText(fs, dequotedStr(parts.last(), '\''));
         return;
     }
@@ -1587,34 +1561,10 @@ void Reader::parseFieldText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &t
     switch (fs->fieldKind()) {
     case fkNestedTable:
         if (CKTBTable *nested = r->nestedTable(fs))
-            compressedRecords(nested, stripOuterBrackets(text.trimmed()));
+            compressedRecords(nested, stripOuterBrackets(text.trimmed().toString()));
         return;
-    case fkEnum: field(r, fs)->setAsInteger(strToInt(text)); return;
-    default: setFieldValueFromText(r, fs, text); return;
-    }
-}
-
-void Reader::setFieldValueFromText(CKTBRecord *r, CKTBFieldSchema *fs, const QString &text)
-{
-    if (text.isEmpty()) {
-        r->setNull(fs, true);
-        return;
-    }
-    CKTBField *f = field(r, fs);
-    double day = 0;
-    switch (fs->dataType()) {
-    case dtString:
-    case dtText: f->setAsString(dequotedStr(text, '\'')); return;
-    case dtBlob: f->setAsVariant(QVariant(base64Decode(text.toLatin1()))); return;
-    case dtBoolean: f->setAsBoolean(text == QLatin1String("1")); return;
-    case dtDateTime:
-        if (fastDateTime(text, day)) {
-            f->setAsFloat(day);
-            return;
-        }
-        f->setAsString(text);
-        return;
-    default: f->setAsString(text); return;
+    case fkEnum: values.setInteger(r, index, text); return;
+    default: values.setLineValue(r, index, text); return;
     }
 }
 

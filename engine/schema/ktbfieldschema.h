@@ -173,7 +173,8 @@ public:
     CKTBTableSchema *masterTableSchema() { return masterTableSchemaObject(); }
     virtual CKTBTableSchema *masterTableSchemaObject() { return nullptr; }
     virtual bool cascadeDelete() { return false; }
-    // Per-field decimal places for floating fields: false when the schema supplies none.
+    // Per-field decimal places for floating fields: false when the schema supplies none (the
+    // records ask decimalPlaces only of a schema whose precisionFlag is set).
     virtual bool precisionFlag() { return false; }
     virtual bool decimalPlaces(IKTBField *, int32_t &) { return false; }
 

@@ -1,0 +1,62 @@
+#pragma once
+// Value texts of the model's text forms stored into records. Each column gets one routine,
+// chosen once from its field schema; while a record takes values unchecked (its table is
+// loading or the record is detached) the texts a routine reads as plain go straight into the
+// record's slots. Every other text, and every record on the checked road, goes through the
+// column's field object, whose rules and errors are the ones that count.
+#include <QStringView>
+#include <QVector>
+#include <cstdint>
+
+class CKTBRecord;
+class CKTBField;
+class CKTBFieldSchema;
+class CKTBTableSchema;
+class CKTBRecordProxy;
+class QString;
+
+class KTBValueTexts {
+public:
+    // proxy: the field objects that texts not read here go through, when it serves the
+    // record's schema; otherwise the record's own. direct false sends every text through the
+    // field objects.
+    KTBValueTexts(CKTBTableSchema *schema, CKTBRecordProxy *proxy, bool direct = true);
+
+    // What the field's setAsString does with the text.
+    void setString(CKTBRecord *r, int index, QStringView text);
+    // A value of a record line: an empty text is null, strings are quoted, blobs are Base64,
+    // "1" is true, dates may be "yyyy-MM-dd" with an optional " hh:mm:ss"; everything else as
+    // setString.
+    void setLineValue(CKTBRecord *r, int index, QStringView text);
+    // The stored integer of an enumeration: the text as a decimal integer.
+    void setInteger(CKTBRecord *r, int index, QStringView text);
+
+    CKTBField *field(CKTBRecord *r, int index);
+
+private:
+    enum Op : uint8_t { Fallback, String, Text, Skip, Boolean, Integer, Float, DateTime, Int64, Blob };
+    struct Column {
+        CKTBFieldSchema *fs = nullptr;
+        Op op = Fallback;
+        bool trimSpace = false;
+        bool primaryKey = false; // integers also raise the table's next ID
+        bool blobDirect = false; // Base64 lines may be stored without the field
+        bool integerCategory = false;
+    };
+    bool unchecked(CKTBRecord *r) const;
+    void storeInteger(CKTBRecord *r, const Column &c, int32_t value);
+    void setStringFallback(CKTBRecord *r, int index, QStringView text);
+
+    CKTBRecordProxy *m_proxy;
+    CKTBTableSchema *m_schema;
+    bool m_direct;
+    QVector<Column> m_columns;
+};
+
+// The field's own text form of a date ("yyyy-MM-dd" and an optional " hh:mm:ss") as a day
+// number, read without the general parser; false for any other text.
+bool ktbFastDateTime(QStringView text, double &value);
+
+// The value-line pieces of a text split at the separator outside quotes, brackets and
+// parentheses, each trimmed, as splitOutsideBrackets gives them; parts point into text.
+void ktbSplitOutsideBrackets(QStringView text, QChar separator, QVector<QStringView> &parts);
