@@ -56,7 +56,7 @@ clean:
 # The tests that run work on several threads, under ThreadSanitizer. Qt is not instrumented, so a
 # preloaded shim tells the sanitizer about its mutex and wait-condition hand-overs.
 TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests
-TSAN_TESTS := RefreshChains\..*Thread|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp
+TSAN_TESTS := RefreshChains\..*Thread|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target ktbtsanshim $(TSAN_PROGRAMS)

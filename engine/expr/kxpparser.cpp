@@ -1280,6 +1280,20 @@ KXPProgram *CKXPParser::program()
     return m_program.get();
 }
 
+std::shared_ptr<KXPProgram> CKXPParser::sharedProgram()
+{
+    if (!m_root || !m_typesResolved || m_evaluationMode == emTree)
+        return nullptr;
+    if (!m_program || !m_program->current()) {
+        m_program.reset();
+        if (m_programRefused)
+            return nullptr;
+        m_program = KXPProgram::compile(m_root, m_varSource);
+        m_programRefused = !m_program;
+    }
+    return m_program && m_program->shareable() ? m_program : nullptr;
+}
+
 void CKXPParser::traverse(int32_t order, IKXPNodeVisitor *visitor, int32_t userData)
 {
     if (visitor && order >= toPreOrder && order <= toPostOrder)

@@ -76,6 +76,10 @@ public:
     static EvaluationMode defaultEvaluationMode();
     // Whether the last evaluation ran a compiled program.
     bool ranCompiled() const { return m_ranCompiled; }
+    // The program of the bound tree, compiled now unless the tree is evaluated through its nodes,
+    // when other threads may run it at once (KXPProgram::shareable); else null. The caller's
+    // reference keeps it alive after the parser drops it.
+    std::shared_ptr<KXPProgram> sharedProgram();
     // The binder of variables to the places their values live for programs compiled from now
     // on (not counted, not copied by clone), and the reader of those places for the
     // evaluations until it is set again (not counted).
@@ -112,7 +116,7 @@ private:
     QChar m_notePrefix;
     QChar m_noteSuffix;
     bool m_typesResolved = false;
-    std::unique_ptr<KXPProgram> m_program;
+    std::shared_ptr<KXPProgram> m_program;
     KXPVarSource *m_varSource = nullptr;
     KXPVarReader *m_varReader = nullptr;
     EvaluationMode m_evaluationMode = emAuto;

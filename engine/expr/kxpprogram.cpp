@@ -271,15 +271,23 @@ std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSour
         if (step.code == scBound)
             step.node->dataObj()->clearData();
     }
+    // Steps that ask a node for its value write into the tree: such a program runs on one
+    // thread at a time.
+    program->m_shareable = true;
+    for (const Draft &step : program->m_drafts)
+        if (step.code == scCalc || step.code == scVarFloat || step.code == scVarInteger || step.code == scVarInt64 ||
+            step.code == scVarVirtual)
+            program->m_shareable = false;
     program->link();
-    program->m_result = &program->m_regs[size_t(reg)];
+    program->m_result = int32_t(size_t(reg) * sizeof(Reg));
+    // Labels are written once here, before any thread runs the program.
+    program->exec(nullptr, nullptr, nullptr, false);
     return program;
 }
 
 void KXPProgram::link()
 {
-    // The registers do not move from here on.
-    Reg *regs = m_regs.data();
+    auto offset = [](int32_t reg) { return reg >= 0 ? int32_t(size_t(reg) * sizeof(Reg)) : -1; };
     m_steps.resize(m_drafts.size() + 1);
     for (size_t k = 0; k < m_drafts.size(); ++k) {
         const Draft &d = m_drafts[k];
@@ -289,11 +297,11 @@ void KXPProgram::link()
         s.dataKind = d.dataKind;
         s.varType = d.varType;
         s.slot = d.slot;
-        s.dst = d.dst >= 0 ? regs + d.dst : nullptr;
-        s.a = d.a >= 0 ? regs + d.a : nullptr;
-        s.b = d.b >= 0 ? regs + d.b : nullptr;
+        s.dst = offset(d.dst);
+        s.a = offset(d.a);
+        s.b = offset(d.b);
         s.skipTo = d.skipTo >= 0 ? m_steps.data() + d.skipTo : nullptr;
-        s.skipReg = d.skipReg >= 0 ? regs + d.skipReg : nullptr;
+        s.skipReg = offset(d.skipReg);
         s.node = d.node;
         s.constant = d.constant ? d.constant->dataObj() : nullptr;
     }
@@ -307,7 +315,7 @@ void KXPProgram::link()
         for (uint8_t read = rdFloat; read <= rdInt64; ++read) {
             for (const Draft &d : m_constantDrafts)
                 if (d.dataKind == kind && d.read == read)
-                    m_constants.push_back(Constant{d.node->dataObj(), regs + d.dst, d.read, d.dataKind});
+                    m_constants.push_back(Constant{d.node->dataObj(), offset(d.dst), d.read, d.dataKind});
             if (m_constantRuns.empty() ? !m_constants.empty() : m_constantRuns.back().end != m_constants.data() + m_constants.size())
                 m_constantRuns.push_back(ConstantRun{uint8_t(kind * 4 + read), m_constants.data() + m_constants.size()});
         }
@@ -516,11 +524,17 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
 bool KXPProgram::ansiNulls() const { return m_center && m_center->ansiNulls(); }
 
 // Plain constants are read as they are now: their values may change in place.
-template <class D, uint8_t read> inline void readConstantRun(const KXPProgram::Constant *c, const KXPProgram::Constant *end)
+static inline KXPProgram::Reg &kxpRegAt(char *regs, int32_t offset)
+{
+    return *reinterpret_cast<KXPProgram::Reg *>(regs + offset);
+}
+
+template <class D, uint8_t read>
+inline void readConstantRun(const KXPProgram::Constant *c, const KXPProgram::Constant *end, char *regs)
 {
     for (; c < end; ++c) {
         auto *d = static_cast<D *>(c->data);
-        KXPProgram::Reg &r = *c->dst;
+        KXPProgram::Reg &r = kxpRegAt(regs, c->dst);
         if (!d->isInvalid() && !d->isNull() && d->isAssigned()) {
             r.action = actValue;
             if (read == rdFloat)
@@ -535,21 +549,21 @@ template <class D, uint8_t read> inline void readConstantRun(const KXPProgram::C
     }
 }
 
-inline void KXPProgram::readConstants()
+inline void KXPProgram::readConstants(char *regs) const
 {
     const Constant *c = m_constants.data();
     for (const ConstantRun &run : m_constantRuns) {
         switch (run.how) {
-        case lrIntegerData * 4 + rdFloat: readConstantRun<CKXPIntegerData, rdFloat>(c, run.end); break;
-        case lrIntegerData * 4 + rdInteger: readConstantRun<CKXPIntegerData, rdInteger>(c, run.end); break;
-        case lrIntegerData * 4 + rdInt64: readConstantRun<CKXPIntegerData, rdInt64>(c, run.end); break;
-        case lrInt64Data * 4 + rdFloat: readConstantRun<CKXPInt64Data, rdFloat>(c, run.end); break;
-        case lrInt64Data * 4 + rdInteger: readConstantRun<CKXPInt64Data, rdInteger>(c, run.end); break;
-        case lrInt64Data * 4 + rdInt64: readConstantRun<CKXPInt64Data, rdInt64>(c, run.end); break;
-        case lrFloatData * 4 + rdFloat: readConstantRun<CKXPFloatData, rdFloat>(c, run.end); break;
+        case lrIntegerData * 4 + rdFloat: readConstantRun<CKXPIntegerData, rdFloat>(c, run.end, regs); break;
+        case lrIntegerData * 4 + rdInteger: readConstantRun<CKXPIntegerData, rdInteger>(c, run.end, regs); break;
+        case lrIntegerData * 4 + rdInt64: readConstantRun<CKXPIntegerData, rdInt64>(c, run.end, regs); break;
+        case lrInt64Data * 4 + rdFloat: readConstantRun<CKXPInt64Data, rdFloat>(c, run.end, regs); break;
+        case lrInt64Data * 4 + rdInteger: readConstantRun<CKXPInt64Data, rdInteger>(c, run.end, regs); break;
+        case lrInt64Data * 4 + rdInt64: readConstantRun<CKXPInt64Data, rdInt64>(c, run.end, regs); break;
+        case lrFloatData * 4 + rdFloat: readConstantRun<CKXPFloatData, rdFloat>(c, run.end, regs); break;
         default:
             for (; c < run.end; ++c)
-                readVirtual(c->data, *c->dst, c->read);
+                readVirtual(c->data, kxpRegAt(regs, c->dst), c->read);
             break;
         }
         c = run.end;
@@ -557,7 +571,7 @@ inline void KXPProgram::readConstants()
 }
 
 // A variable left to its node, or a leaf the tree computes: evaluated, then read.
-void KXPProgram::readLeaf(const Step *s)
+void KXPProgram::readLeaf(const Step *s, char *regs)
 {
     CKXPCustomNode *node = s->node;
     if (s->code == scCalc) {
@@ -572,16 +586,16 @@ void KXPProgram::readLeaf(const Step *s)
         default: var->CKXPVarNode::calc(); break;
         }
     }
-    readData(node->dataObj(), s->dataKind, *s->dst, s->read);
+    readData(node->dataObj(), s->dataKind, kxpRegAt(regs, s->dst), s->read);
 }
 
 // s made its result invalid: so are the kernels it is the left operand of, up the chain, and
 // the run goes on after the last of them.
-void KXPProgram::skipInvalid(const Step *&s)
+void KXPProgram::skipInvalid(const Step *&s, char *regs)
 {
     const Step *t = s;
     while (t->skipTo) {
-        t->skipReg->action = actInvalid;
+        kxpRegAt(regs, t->skipReg).action = actInvalid;
         s = t->skipTo - 1;
         t = s;
     }
@@ -602,11 +616,35 @@ void KXPProgram::skipInvalid(const Step *&s)
     for (;; ++s)                                                                                   \
         switch (s->code) {
 #define K_END                                                                                      \
-    default: return;                                                                               \
+    default: return true;                                                                          \
         }
 #endif
 
-void KXPProgram::run(KXPVarReader *reader)
+void KXPProgram::run(KXPVarReader *reader) { exec(reader, m_regs.data(), m_rootData, false); }
+
+bool KXPProgram::runShared(KXPVarReader *reader, Scratch &scratch) const
+{
+    // The result's flags go as the parser's evaluation takes the root's value through them.
+    CKXPCustomData *out = scratch.m_result;
+    out->setIsInvalid(false);
+    try {
+        return exec(reader, scratch.m_regs.data(), out, true);
+    } catch (...) {
+        out->setIsInvalid(true);
+        throw;
+    }
+}
+
+KXPProgram::Scratch::Scratch(const KXPProgram &program) : m_regs(program.m_regs)
+{
+    m_result = program.m_rootData->createNewData();
+    m_result->AddRef();
+    m_result->setAnsiNulls(program.m_rootData->ansiNulls());
+}
+
+KXPProgram::Scratch::~Scratch() { m_result->Release(); }
+
+bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, bool shared) const
 {
 #if defined(__GNUC__)
     static void *const kLabels[] = {
@@ -615,20 +653,24 @@ void KXPProgram::run(KXPVarReader *reader)
 #undef KXP_CODE
     };
     // Each step jumps to the next one's code directly.
-    if (!m_threaded) {
-        for (Step &step : m_steps)
-            step.label = kLabels[step.code];
-        m_threaded = true;
+    if (!regBase) {
+        for (const Step &step : m_steps)
+            const_cast<Step &>(step).label = kLabels[step.code];
+        return true;
     }
+#else
+    if (!regBase)
+        return true;
 #endif
+    char *const regs = reinterpret_cast<char *>(regBase);
     if (!m_constantRuns.empty())
-        readConstants();
+        readConstants(regs);
     const Step *s = m_steps.data();
     K_BEGIN
     K_STEP(End)
     {
-        const Reg &r = *m_result;
-        CKXPCustomData *data = m_rootData;
+        const Reg &r = kxpRegAt(regs, m_result);
+        CKXPCustomData *data = out;
         if (r.action == actInvalid)
             data->setIsInvalid(true);
         else if (r.action == actNull)
@@ -639,7 +681,7 @@ void KXPProgram::run(KXPVarReader *reader)
             static_cast<CKXPIntegerData *>(data)->setAsInt64(r.i);
         else
             static_cast<CKXPInt64Data *>(data)->setAsInt64(r.i);
-        return;
+        return true;
     }
     K_STEP(VarFloat)
     {
@@ -647,11 +689,11 @@ void KXPProgram::run(KXPVarReader *reader)
         auto *value = static_cast<CKXPFloatData *>(var->dataObj());
         calcVariable(var, value);
         value = static_cast<CKXPFloatData *>(var->dataObj());
-        Reg &d = *s->dst;
+        Reg &d = kxpRegAt(regs, s->dst);
         if (value->isInvalid()) {
             d.action = actInvalid;
             if (s->skipTo)
-                skipInvalid(s);
+                skipInvalid(s, regs);
             K_NEXT;
         }
         const bool null = value->isNull();
@@ -665,11 +707,11 @@ void KXPProgram::run(KXPVarReader *reader)
         auto *var = static_cast<CKXPVarNode *>(s->node);                                           \
         calcVariable(var, static_cast<Data *>(var->dataObj()));                                    \
         auto *value = static_cast<Data *>(var->dataObj());                                         \
-        Reg &d = *s->dst;                                                                          \
+        Reg &d = kxpRegAt(regs, s->dst);                                                                          \
         if (value->isInvalid()) {                                                                  \
             d.action = actInvalid;                                                                 \
             if (s->skipTo)                                                                         \
-                skipInvalid(s);                                                                    \
+                skipInvalid(s, regs);                                                                    \
             K_NEXT;                                                                                \
         }                                                                                          \
         readAssigned(value, d, s->read);                                                           \
@@ -682,43 +724,46 @@ void KXPProgram::run(KXPVarReader *reader)
     {
         auto *var = static_cast<CKXPVarNode *>(s->node);
         var->CKXPVarNode::calc();
-        Reg &d = *s->dst;
+        Reg &d = kxpRegAt(regs, s->dst);
         readVirtual(var->dataObj(), d, s->read);
         if (d.action == actInvalid && s->skipTo)
-            skipInvalid(s);
+            skipInvalid(s, regs);
         K_NEXT;
     }
     K_STEP(Bound)
     {
-        Reg &d = *s->dst;
+        Reg &d = kxpRegAt(regs, s->dst);
         // The node asks for its value when the reader leaves it.
-        if (!reader || !reader->readVar(s->slot, s->varType, s->read, d))
-            readLeaf(s);
+        if (!reader || !reader->readVar(s->slot, s->varType, s->read, d)) {
+            if (shared)
+                return false;
+            readLeaf(s, regs);
+        }
         if (d.action == actInvalid && s->skipTo)
-            skipInvalid(s);
+            skipInvalid(s, regs);
         K_NEXT;
     }
     K_STEP(Calc)
     {
-        readLeaf(s);
-        if (s->dst->action == actInvalid && s->skipTo)
-            skipInvalid(s);
+        readLeaf(s, regs);
+        if (kxpRegAt(regs, s->dst).action == actInvalid && s->skipTo)
+            skipInvalid(s, regs);
         K_NEXT;
     }
     K_STEP(JumpInvalid)
     {
-        if (s->a->action == actInvalid)
-            skipInvalid(s);
+        if (kxpRegAt(regs, s->a).action == actInvalid)
+            skipInvalid(s, regs);
         K_NEXT;
     }
     K_STEP(ToFloat)
     {
-        const Reg &x = *s->a;
-        Reg &d = *s->dst;
+        const Reg &x = kxpRegAt(regs, s->a);
+        Reg &d = kxpRegAt(regs, s->dst);
         d.action = x.action;
         d.f = double(x.i);
         if (d.action == actInvalid && s->skipTo)
-            skipInvalid(s);
+            skipInvalid(s, regs);
         K_NEXT;
     }
     // Unary kernels: an invalid operand makes the result invalid, a null one under ANSI
@@ -726,13 +771,13 @@ void KXPProgram::run(KXPVarReader *reader)
 #define K_UNARY(Name, Checked, Fast)                                                               \
     K_STEP(Name)                                                                                   \
     {                                                                                              \
-        const Reg &x = *s->a;                                                                      \
-        Reg &d = *s->dst;                                                                          \
+        const Reg &x = kxpRegAt(regs, s->a);                                                                      \
+        Reg &d = kxpRegAt(regs, s->dst);                                                                          \
         if (const uint8_t act = x.action) {                                                        \
             if (act & actInvalid) {                                                                \
                 d.action = actInvalid;                                                             \
                 if (s->skipTo)                                                                     \
-                    skipInvalid(s);                                                                \
+                    skipInvalid(s, regs);                                                                \
                 K_NEXT;                                                                            \
             }                                                                                      \
             if ((act & actNull) && ansiNulls()) {                                                  \
@@ -759,14 +804,14 @@ void KXPProgram::run(KXPVarReader *reader)
 #define K_BINARY(Name, Body)                                                                       \
     K_STEP(Name)                                                                                   \
     {                                                                                              \
-        const Reg &x = *s->a;                                                                      \
-        const Reg &y = *s->b;                                                                      \
-        Reg &d = *s->dst;                                                                          \
+        const Reg &x = kxpRegAt(regs, s->a);                                                                      \
+        const Reg &y = kxpRegAt(regs, s->b);                                                                      \
+        Reg &d = kxpRegAt(regs, s->dst);                                                                          \
         if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
             if (acts & actInvalid) {                                                               \
                 d.action = actInvalid;                                                             \
                 if (s->skipTo)                                                                     \
-                    skipInvalid(s);                                                                \
+                    skipInvalid(s, regs);                                                                \
                 K_NEXT;                                                                            \
             }                                                                                      \
             if ((acts & actNull) && ansiNulls()) {                                                 \
@@ -809,16 +854,16 @@ void KXPProgram::run(KXPVarReader *reader)
 #define K_FOLDED(Name, Kernel, Data, Body)                                                         \
     K_STEP(Name)                                                                                   \
     {                                                                                              \
-        const Reg &x = *s->a;                                                                      \
+        const Reg &x = kxpRegAt(regs, s->a);                                                                      \
         auto *k = static_cast<Data *>(s->constant);                                                \
         if (x.action == actValue && !k->isInvalid() && !k->isNull() && k->isAssigned()) {          \
-            Reg &d = *s->dst;                                                                      \
+            Reg &d = kxpRegAt(regs, s->dst);                                                                      \
             const double y = double(k->payload());                                                 \
             Body;                                                                                  \
             d.action = actValue;                                                                   \
             K_NEXT;                                                                                \
         }                                                                                          \
-        readScalar(k, *const_cast<Reg *>(s->b), rdFloat);                                          \
+        readScalar(k, kxpRegAt(regs, s->b), rdFloat);                                              \
         goto L_##Kernel;                                                                           \
     }
 #define F_DIV                                                                                      \

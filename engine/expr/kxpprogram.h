@@ -4,8 +4,9 @@
 // other node (variables, constants, functions, operators without a kernel) stays a leaf the
 // program asks for its value through the tree. Results, null and invalid rules, the order in
 // which operands are evaluated and the errors are those of the tree; only the intermediate
-// values live in the program instead of the nodes, and the root's value object receives the
-// result.
+// values live in registers instead of the nodes, and the root's value object receives the
+// result. A program whose leaves are constants and bound variables alone also runs on other
+// threads at the same time, each on registers of its own (KXPProgram::Scratch).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,15 @@ public:
     // Evaluates the tree; the root's value object holds the result. Raises what the tree raises.
     void run(KXPVarReader *reader = nullptr);
 
+    class Scratch;
+    // Whether every step reads registers, plain constants and bound variables alone: such a
+    // program runs on several threads at once, each with a scratch of its own.
+    bool shareable() const { return m_shareable; }
+    // Runs a shareable program on scratch's registers; the result goes to scratch.result() and
+    // nothing of the tree is written. False as soon as the reader leaves a variable to its node:
+    // the caller evaluates through nodes of its own. Raises what the tree raises.
+    bool runShared(KXPVarReader *reader, Scratch &scratch) const;
+
     // The number of steps and of kernel steps (for tests).
     int stepCount() const { return m_steps.empty() ? 0 : int(m_steps.size()) - 1; }
     int kernelCount() const { return m_kernels; }
@@ -68,7 +78,7 @@ public:
     // A plain constant, read into its register before the steps run.
     struct Constant {
         CKXPCustomData *data;
-        Reg *dst;
+        int32_t dst;        // byte offset of the register
         uint8_t read;
         uint8_t dataKind;
     };
@@ -91,7 +101,8 @@ private:
         CKXPCustomNode *node;
         CKXPCustomNode *constant; // a right operand the kernel reads itself
     };
-    // A step as it runs.
+    // A step as it runs. Registers are byte offsets into the register array of the run, so
+    // that runs on several threads each have their own.
     struct Step {
         const void *label;  // where the run continues for this step's code, once it has run
         uint8_t code;
@@ -99,11 +110,11 @@ private:
         uint8_t dataKind;
         uint8_t varType;
         int32_t slot;
-        Reg *dst;
-        const Reg *a;
-        const Reg *b;
+        int32_t dst;
+        int32_t a;
+        int32_t b;
+        int32_t skipReg;
         const Step *skipTo;
-        Reg *skipReg;
         CKXPCustomNode *node;
         // The value of a constant right operand the kernel reads itself; b is its register
         // when it is not a plain value.
@@ -115,9 +126,12 @@ private:
     int addStep(const Draft &draft);
     void link();
     bool ansiNulls() const;
-    void readConstants();
-    void readLeaf(const Step *s);
-    void skipInvalid(const Step *&s);
+    // The steps' run on regs; the result goes to out. Null regs only threads the steps. A
+    // shared run returns false where a variable is left to its node.
+    bool exec(KXPVarReader *reader, Reg *regs, CKXPCustomData *out, bool shared) const;
+    void readConstants(char *regs) const;
+    static void readLeaf(const Step *s, char *regs);
+    static void skipInvalid(const Step *&s, char *regs);
 
     std::vector<Draft> m_drafts;
     std::vector<Draft> m_constantDrafts;
@@ -132,14 +146,31 @@ private:
     std::vector<Reg> m_regs;
     CKXPCustomNode *m_root = nullptr;
     CKXPCustomData *m_rootData = nullptr;
-    const Reg *m_result = nullptr;
+    int32_t m_result = 0;   // byte offset of the result's register
     uint8_t m_rootWrite = 0;
     IKXPDataTypeCenter *m_center = nullptr; // the kernels' centre, not counted
     KXPVarSource *m_source = nullptr;
     uint64_t m_generation = 0;
     int m_kernels = 0;
     bool m_failed = false;
-    bool m_threaded = false;
+    bool m_shareable = false;
+};
+
+// What one run of a program changes, for a thread that runs a program others run at once:
+// registers, and a value object of the root value's class for the result. Made on the thread
+// that owns the program, or while no one runs it.
+class KXPProgram::Scratch {
+public:
+    explicit Scratch(const KXPProgram &program);
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    CKXPCustomData *result() const { return m_result; }
+
+private:
+    friend class KXPProgram;
+    std::vector<Reg> m_regs;
+    CKXPCustomData *m_result = nullptr;
 };
 
 // Binds variables of a tree to the places their values live, when the program is compiled.

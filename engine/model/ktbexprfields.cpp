@@ -65,6 +65,13 @@ void CKTBCustomExprField::calculate()
         return;
     }
     try {
+        // A second refresh thread runs the expression's own program where it can.
+        if (CKTBSharedProgram *shared = ktbSharedProgram(p)) {
+            if (IKXPData *value = m_record->evaluateShared(p, shared)) {
+                storeResult(value);
+                return;
+            }
+        }
         storeResult(m_record->evaluateParser(ktbEvaluationParser(p)));
     } catch (...) {
         markInvalid();

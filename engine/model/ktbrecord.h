@@ -22,6 +22,7 @@ class CKTBField;
 class CKTBModel;
 class CKTBRefInfo;
 class CKTBParser;
+class CKTBSharedProgram;
 class CKTBRecordModifyRuleObjectList;
 class CKTBRecord;
 class CKTBRecordInput;
@@ -127,6 +128,9 @@ public:
     // Evaluates a compiled expression with this record as variable source; the result belongs
     // to the parser.
     IKXPData *evaluateParser(CKTBParser *parser);
+    // Runs parser's program through the calling thread's own registers: the result belongs to
+    // program; null where the parser must evaluate instead (nothing was written).
+    IKXPData *evaluateShared(CKTBParser *parser, CKTBSharedProgram *program);
     bool matches(CKTBParser *condition);
     // Gathers into list this record and what its deletion takes along (cascading details,
     // nested rows), marking each; raises when a restricting detail or a delete rule refuses,

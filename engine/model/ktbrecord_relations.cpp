@@ -472,6 +472,17 @@ IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
     return parser->value();
 }
 
+IKXPData *CKTBRecord::evaluateShared(CKTBParser *parser, CKTBSharedProgram *program)
+{
+    CKTBTable *table = ownerTable();
+    CKTBContext *context = table ? table->context() : nullptr;
+    // The last result a model that does not recalculate answers with is the parser's own.
+    if (context && context->isRecalcDisabled() && !context->switchingMode())
+        return nullptr;
+    RecordFieldReader reader(this, parser);
+    return ktbRunShared(program, &reader);
+}
+
 bool CKTBRecord::matches(CKTBParser *condition) { return isTrue(evaluateParser(condition)); }
 
 void CKTBRecord::onQueryVarValue(IKXPVarNode *node, void *context)

@@ -170,28 +170,69 @@ bool parallelSafeNode(CKXPCustomNode *node)
 }
 } // namespace
 
+class CKTBSharedProgram {
+public:
+    explicit CKTBSharedProgram(std::shared_ptr<KXPProgram> program)
+        : m_program(std::move(program)), m_scratch(*m_program)
+    {
+    }
+    IKXPData *run(KXPVarReader *reader)
+    {
+        return m_program->runShared(reader, m_scratch) ? static_cast<IKXPData *>(m_scratch.result()) : nullptr;
+    }
+
+private:
+    // Kept even if the parser compiles afresh while the thread runs it.
+    std::shared_ptr<KXPProgram> m_program;
+    KXPProgram::Scratch m_scratch;
+};
+
 CKTBParserCopies::~CKTBParserCopies()
 {
-    for (auto &entry : m_copies)
-        delete entry.second;
+    for (Entry &entry : m_copies) {
+        delete entry.shared;
+        delete entry.copy;
+    }
 }
 
 void CKTBParserCopies::prepare(CKTBParser *parser)
 {
     auto at = std::lower_bound(m_copies.begin(), m_copies.end(), parser,
-                               [](const std::pair<CKTBParser *, CKTBParser *> &e, CKTBParser *p) { return e.first < p; });
-    if (at != m_copies.end() && at->first == parser)
+                               [](const Entry &e, CKTBParser *p) { return e.original < p; });
+    if (at != m_copies.end() && at->original == parser)
         return;
     std::unique_ptr<CKTBParser> copy(parser->clone());
-    at = m_copies.insert(at, {parser, copy.get()});
+    // Compiled as the record evaluations bind it.
+    std::unique_ptr<CKTBSharedProgram> shared;
+    if (CKXPParser *engineParser = parser->engineParserObj()) {
+        engineParser->setVarSource(parser);
+        if (std::shared_ptr<KXPProgram> program = engineParser->sharedProgram())
+            shared.reset(new CKTBSharedProgram(std::move(program)));
+    }
+    m_copies.insert(at, Entry{parser, copy.get(), shared.get()});
     copy.release();
+    shared.release();
 }
+
+namespace {
+template <class Entries> auto ktbFindParserCopy(const Entries &copies, CKTBParser *parser) -> decltype(copies.begin())
+{
+    auto at = std::lower_bound(copies.begin(), copies.end(), parser,
+                               [](const typename Entries::value_type &e, CKTBParser *p) { return e.original < p; });
+    return at != copies.end() && at->original == parser ? at : copies.end();
+}
+} // namespace
 
 CKTBParser *CKTBParserCopies::copyOf(CKTBParser *parser) const
 {
-    auto at = std::lower_bound(m_copies.begin(), m_copies.end(), parser,
-                               [](const std::pair<CKTBParser *, CKTBParser *> &e, CKTBParser *p) { return e.first < p; });
-    return at != m_copies.end() && at->first == parser ? at->second : nullptr;
+    auto at = ktbFindParserCopy(m_copies, parser);
+    return at != m_copies.end() ? at->copy : nullptr;
+}
+
+CKTBSharedProgram *CKTBParserCopies::sharedOf(CKTBParser *parser) const
+{
+    auto at = ktbFindParserCopy(m_copies, parser);
+    return at != m_copies.end() ? at->shared : nullptr;
 }
 
 void ktbUseParserCopies(const CKTBParserCopies *copies) { t_parserCopies = copies; }
@@ -203,6 +244,13 @@ CKTBParser *ktbEvaluationParser(CKTBParser *parser)
     CKTBParser *copy = t_parserCopies->copyOf(parser);
     return copy ? copy : parser;
 }
+
+CKTBSharedProgram *ktbSharedProgram(CKTBParser *parser)
+{
+    return t_parserCopies && parser ? t_parserCopies->sharedOf(parser) : nullptr;
+}
+
+IKXPData *ktbRunShared(CKTBSharedProgram *program, KXPVarReader *reader) { return program->run(reader); }
 
 bool ktbParallelSafeExpression(CKTBParser *parser)
 {

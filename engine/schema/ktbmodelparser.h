@@ -142,27 +142,47 @@ protected:
     IKTBProvider *const *m_values = nullptr;
 };
 
+// An expression's compiled program with registers of its own, for a thread that runs it while
+// the thread owning the expression runs it too.
+class CKTBSharedProgram;
+
 // A refresh on two threads gives the extra thread its own copies of the compiled expressions it
-// evaluates: an expression keeps its intermediate values in its nodes.
+// evaluates: an expression keeps its intermediate values in its nodes. Where the expression's
+// program keeps them all in its registers, that thread runs the same program instead, with
+// registers of its own, and evaluates the copy only where the program leaves a variable to its
+// node. The copies serve one thread.
 class CKTBParserCopies {
 public:
     CKTBParserCopies() = default;
     ~CKTBParserCopies();
     CKTBParserCopies(const CKTBParserCopies &) = delete;
     CKTBParserCopies &operator=(const CKTBParserCopies &) = delete;
-    // Makes the copy of parser; before the threads start, on the thread that owns the model.
+    // Makes the copy of parser and compiles its program; before the threads start, on the
+    // thread that owns the model.
     void prepare(CKTBParser *parser);
     // Null when parser has no copy.
     CKTBParser *copyOf(CKTBParser *parser) const;
+    // The program the thread runs for parser, or null: it evaluates the copy.
+    CKTBSharedProgram *sharedOf(CKTBParser *parser) const;
 
 private:
-    std::vector<std::pair<CKTBParser *, CKTBParser *>> m_copies; // sorted by original
+    struct Entry {
+        CKTBParser *original;
+        CKTBParser *copy;
+        CKTBSharedProgram *shared;
+    };
+    std::vector<Entry> m_copies; // sorted by original
 };
 
 // The copies the calling thread evaluates with; null for the compiled expressions themselves.
 void ktbUseParserCopies(const CKTBParserCopies *copies);
 // The parser the calling thread evaluates in place of parser.
 CKTBParser *ktbEvaluationParser(CKTBParser *parser);
+// The program the calling thread runs in place of parser's copy, or null.
+CKTBSharedProgram *ktbSharedProgram(CKTBParser *parser);
+// Runs program with reader: the result, or null when the reader left a variable to its node
+// (nothing is written then; the copy evaluates). Raises what the expression raises.
+IKXPData *ktbRunShared(CKTBSharedProgram *program, KXPVarReader *reader);
 // Whether the expression can be evaluated on two threads at once, each through its own copy: it
 // reads stored and computed field values alone, through no macro, variable, parameter or
 // model-aware function, whose values are computed on demand or kept in shared places.

@@ -9,6 +9,10 @@
 #include "kxpregistration.h"
 #include <QSet>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -258,6 +262,192 @@ TEST_F(ProgramTest, ConstantOperandsChangedInPlaceMatchTheTree)
                     EXPECT_TRUE(pair.compiled()->ranCompiled()) << text;
                 }
     m_engine->setAnsiNulls(false);
+}
+
+// Records the bound variables of a shared-program test read: each variable's state and value.
+struct ProgramRow {
+    uint8_t action[4];
+    double value[4];
+    bool declines[4];
+};
+const char *const kRowVars[] = {"f1", "f2", "i1", "l1"};
+
+class RowSource : public KXPVarSource {
+public:
+    int32_t bindVar(CKXPVarNode *node, uint8_t) override
+    {
+        for (int32_t i = 0; i < 4; ++i)
+            if (node->name() == QLatin1String(kRowVars[i]))
+                return i;
+        return -1;
+    }
+};
+
+// Both threads' first reads wait for the other one, so that their runs overlap.
+struct ProgramMeeting {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int count = 0;
+    bool met = false;
+    void arrive()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++count;
+        arrived.notify_all();
+        if (arrived.wait_for(lock, std::chrono::seconds(10), [this] { return count >= 2; }))
+            met = true;
+    }
+};
+
+class RowReader : public KXPVarReader {
+public:
+    bool readVar(int32_t slot, uint8_t, uint8_t read, KXPProgram::Reg &r) override
+    {
+        if (meeting) {
+            meeting->arrive();
+            meeting = nullptr;
+        }
+        if (row->declines[slot])
+            return false;
+        r.action = row->action[slot];
+        // A null value reads 0, as the node's getters read it.
+        const double v = r.action == KXPProgram::actValue ? row->value[slot] : 0.0;
+        if (read == KXPProgram::rdFloat)
+            r.f = v;
+        else if (read == KXPProgram::rdInteger)
+            r.i = int64_t(int32_t(v));
+        else
+            r.i = int64_t(v);
+        return true;
+    }
+    const ProgramRow *row = nullptr;
+    ProgramMeeting *meeting = nullptr;
+};
+
+QString describeResult(CKXPCustomData *d, const QString &error)
+{
+    if (!error.isEmpty())
+        return QStringLiteral("raises ") + error;
+    // An invalid result keeps the null flag of the one before: not part of this record's result.
+    return d->isInvalid() ? QStringLiteral("invalid") : d->isNull() ? QStringLiteral("null") : kxpdiff::readValue(d);
+}
+
+TEST_F(ProgramTest, TwoThreadsRunOneProgramOverTheirOwnRecords)
+{
+    // The owning thread evaluates through the parser while another runs the same program with
+    // its own registers, over different records: each record gets the single-thread result,
+    // errors (division by zero, the Integer product's overflow) included.
+    std::vector<ProgramRow> rows(600);
+    for (size_t k = 0; k < rows.size(); ++k)
+        for (int v = 0; v < 4; ++v) {
+            const int pick = int(((uint32_t(k + 1) * 2654435761u + uint32_t(v) * 40503u) >> 16) % 13);
+            ProgramRow &row = rows[k];
+            row.action[v] = pick == 11   ? KXPProgram::actNull
+                            : pick == 12 ? KXPProgram::actInvalid
+                                         : KXPProgram::actValue;
+            // f2 is 1 now and then (a zero divisor), i1 2e9 (an overflowing product).
+            const double values[] = {pick * 0.75 - 2, double(pick % 4), pick == 5 ? 2e9 : pick - 4.0, pick * 1e17};
+            row.value[v] = values[v];
+            row.declines[v] = false;
+        }
+    const char *const texts[] = {"(f1 + i1 * 3) / (f2 - 1) - -f2 * 2.5", "i1 * i1 * 4 - (i1 + 7)",
+                                 "l1 * 3 - (l1 + 7) + -l1"};
+    for (int run = 0; run < 6; ++run) {
+        const int ansi = run / 3;
+        const char *text = texts[run % 3];
+        // Int64 kernels wrap around: only the others raise.
+        const bool raises = text[0] != 'l';
+        m_engine->setAnsiNulls(ansi != 0);
+        kxpdiff::Host host;
+        host.forcedState = kxpdiff::stValue;
+        kxpdiff::Pair pair(m_engine, QString::fromLatin1(text), &host);
+        ASSERT_TRUE(pair.bound()) << text;
+        CKXPParser *parser = pair.compiled();
+        RowSource source;
+        parser->setVarSource(&source);
+        std::shared_ptr<KXPProgram> program = parser->sharedProgram();
+        ASSERT_TRUE(program && program->shareable()) << text;
+        RowReader ownerReader;
+        parser->setVarReader(&ownerReader);
+        auto owner = [&](size_t k) {
+            ownerReader.row = &rows[k];
+            QString error;
+            try {
+                parser->evaluate(nullptr, nullptr, nullptr);
+            } catch (const KVNException &e) {
+                error = e.message();
+            }
+            return describeResult(parser->resultObj(), error);
+        };
+        KXPProgram::Scratch scratch(*program);
+        RowReader otherReader;
+        auto other = [&](size_t k) {
+            otherReader.row = &rows[k];
+            QString error;
+            try {
+                EXPECT_TRUE(program->runShared(&otherReader, scratch));
+            } catch (const KVNException &e) {
+                error = e.message();
+            }
+            return describeResult(scratch.result(), error);
+        };
+        std::vector<QString> expected, got(rows.size());
+        QSet<QString> kinds;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            expected.push_back(owner(k));
+            kinds.insert(expected.back().left(4));
+        }
+        EXPECT_TRUE(parser->ranCompiled());
+        EXPECT_TRUE(kinds.contains(QStringLiteral("inva")) && kinds.contains(QStringLiteral("rais")) == raises &&
+                    kinds.contains(QStringLiteral("null")) == (ansi != 0))
+            << text << " ansi=" << ansi;
+        ProgramMeeting meeting;
+        ownerReader.meeting = otherReader.meeting = &meeting;
+        std::thread second([&] {
+            for (size_t k = 1; k < rows.size(); k += 2)
+                got[k] = other(k);
+        });
+        for (size_t k = 0; k < rows.size(); k += 2)
+            got[k] = owner(k);
+        second.join();
+        EXPECT_TRUE(meeting.met) << "both threads run the program at once";
+        for (size_t k = 0; k < rows.size(); ++k)
+            EXPECT_EQ(got[k].toStdString(), expected[k].toStdString()) << text << " record " << k;
+        parser->setVarReader(nullptr);
+    }
+    m_engine->setAnsiNulls(false);
+    if (::testing::Test::HasFailure())
+        return;
+
+    // A variable the reader leaves to its node stops the shared run before it writes anything.
+    kxpdiff::Host host;
+    host.forcedState = kxpdiff::stValue;
+    kxpdiff::Pair pair(m_engine, QStringLiteral("f1 * 2 + f2"), &host);
+    RowSource source;
+    pair.compiled()->setVarSource(&source);
+    std::shared_ptr<KXPProgram> program = pair.compiled()->sharedProgram();
+    ASSERT_TRUE(program);
+    KXPProgram::Scratch scratch(*program);
+    RowReader reader;
+    ProgramRow row = rows[0];
+    row.action[0] = row.action[1] = KXPProgram::actValue;
+    row.value[0] = 4;
+    reader.row = &row;
+    ASSERT_TRUE(program->runShared(&reader, scratch));
+    const QString before = describeResult(scratch.result(), QString());
+    row.declines[1] = true;
+    row.value[0] = 5;
+    EXPECT_FALSE(program->runShared(&reader, scratch));
+    EXPECT_EQ(describeResult(scratch.result(), QString()), before);
+
+    // Programs that ask nodes for values are not shared, nor are trees that are not compiled.
+    for (const char *text : {"Abs(f1) + 1", "f1 * 2 + f9"}) {
+        kxpdiff::Pair leaves(m_engine, QString::fromLatin1(text), &host);
+        leaves.compiled()->setVarSource(&source);
+        EXPECT_FALSE(leaves.compiled()->sharedProgram()) << text;
+    }
+    pair.tree()->setVarSource(&source);
+    EXPECT_FALSE(pair.tree()->sharedProgram());
 }
 
 } // namespace

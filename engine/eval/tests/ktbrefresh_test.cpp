@@ -679,3 +679,62 @@ TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
             EXPECT_TRUE(values == expected);
     }
 }
+
+TEST(RefreshChains, CompiledFieldsComputedOnTwoThreadsGetTheSingleThreadValues)
+{
+    // Expressions compiled whole to programs, which the worker runs itself beside the calling
+    // thread: a full refresh and one master change (just over 100000 ordered providers), with
+    // nulls, zero divisors and a missing master, against the same model on one thread.
+    constexpr int details = 50100;
+    std::vector<QStringList> expected;
+    for (int bits : {0, 3}) {
+        RecalcModel m{{{"M", {{"V", fkNormalData}, {"W", fkNormalData, dtDouble}}},
+                       {"D",
+                        {{"MRef", fkForeignKey, dtLongInt, "M"},
+                         {"Qty", fkNormalData},
+                         {"Price", fkNormalData, dtDouble},
+                         {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                         {"C2", fkCalc, dtLongInt, "C1 * 2 - 1"},
+                         {"Ratio", fkCalc, dtDouble, "Price / Qty - M.W"}}}}};
+        m.model->setOption(1, bits);
+        m.run();
+        m.insert("M", {{10, 0.5}});
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < details; ++i)
+            rows.push_back({i % 997 == 5 ? 4 : 0, i % 13 == 3 ? QVariant() : QVariant(i % 11),
+                            i % 17 == 1 ? QVariant() : QVariant(i * 0.25)});
+        m.insert("D", rows);
+        auto snapshot = [&] {
+            QStringList out;
+            CKTBTable *d = m.table("D");
+            for (int row = 0; row < details; ++row) {
+                CKTBRecord *r = d->recordAt(row);
+                for (const char *name : {"C1", "C2", "Ratio"}) {
+                    CKTBFieldSchema *fs = m.fs("D", name);
+                    out << (r->isInvalid(fs)     ? QStringLiteral("illegal")
+                            : r->isFieldNull(fs) ? QStringLiteral("null")
+                                                 : r->fieldAsVariant(fs).toString());
+                }
+            }
+            return out;
+        };
+        refreshAllValues(m.model);
+        std::vector<QStringList> got{snapshot()};
+        m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), 100);
+        got.push_back(snapshot());
+        EXPECT_TRUE(got[1].contains(QStringLiteral("illegal")));
+        EXPECT_EQ(got[1][3], QStringLiteral("101")) << "C1 of the second detail";
+        if (bits == 0) {
+            expected = got;
+            continue;
+        }
+        for (size_t k = 0; k < got.size(); ++k) {
+            int wrong = 0;
+            for (int i = 0; i < got[k].size(); ++i)
+                if (got[k][i] != expected[k][i] && ++wrong < 4)
+                    ADD_FAILURE() << "pass " << k << " value " << i << ": " << got[k][i].toStdString() << " instead of "
+                                  << expected[k][i].toStdString();
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
