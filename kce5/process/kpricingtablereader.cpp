@@ -142,6 +142,7 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
     if (t.isNull())
         return -2;
     billItemIds.clear();
+    m_billCode9.clear();
     QMap<QString, QString> special;
     if (m_rules.specialBillPrefixes)
         special = g_mapProjSpecialBQItem.snapshot();
@@ -155,7 +156,8 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
         auto *item = new KBQItemRecord;
         item->uuid = setCommonUuid();
         item->bidNodeUuid = bidNodeUuid;
-        billItemIds.insert(r.asInt64Of(cId), item->uuid);
+        const qint64 id = r.asInt64Of(cId);
+        billItemIds.insert(id, item->uuid);
         const QString code = r.asStringOf(cCode);
         item->code = code;
         if (m_rules.specialBillPrefixes) {
@@ -181,7 +183,11 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
             item->bqItemType = int(r.asInt64Of(cType));
         if (cRate >= 0)
             item->rate = r.asFloatOf(cRate);
-        insertIfAbsent(m_container->billItems, item);
+        const QString uuid = item->uuid;
+        QString code9 = item->code9;
+        if (!insertIfAbsent(m_container->billItems, item))
+            code9 = m_container->billItems.value(uuid)->code9;
+        m_billCode9.insert(id, code9);
     }
     return 0;
 }
@@ -305,15 +311,28 @@ struct KPricingTableReader::NormColumns {
     }
     int id, owner, resId, dbId, dbItemId, code, unit, quantity, equipment, normAmount, material, amount, specialCode,
         description, rate, usage;
+    // Database ids repeat from norm to norm: their text is made again only when the id changes.
+    struct NumberText {
+        qint64 value = 0;
+        QString text;
+        const QString &of(qint64 v)
+        {
+            if (text.isNull() || v != value) {
+                value = v;
+                text = QString::number(v);
+            }
+            return text;
+        }
+    } dbIdText, dbItemIdText;
 };
 
-void KPricingTableReader::readNormCommon(const KTBRecord &r, const NormColumns &c, KNormalItemRecord *norm, bool fbfx)
+void KPricingTableReader::readNormCommon(const KTBRecord &r, NormColumns &c, KNormalItemRecord *norm, bool fbfx)
 {
     const auto res = resourceIds.constFind(r.asInt64Of(c.resId));
     if (res != resourceIds.constEnd())
         norm->resourceUuid = res.value();
-    norm->dbId = QString::number(r.asInt64Of(c.dbId));
-    norm->dbItemId = QString::number(r.asInt64Of(c.dbItemId));
+    norm->dbId = c.dbIdText.of(r.asInt64Of(c.dbId));
+    norm->dbItemId = c.dbItemIdText.of(r.asInt64Of(c.dbItemId));
     norm->code = r.asStringOf(c.code);
     norm->unit = r.asStringOf(c.unit);
     norm->quantity = number(r, c.quantity, true);
@@ -338,7 +357,7 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
     if (csxm.isNull())
         return -2;
     csxmNormItemIds.clear();
-    const NormColumns measure(csxm, false);
+    NormColumns measure(csxm, false);
     for (int i = 0, n = csxm.recordCount(); i < n; ++i) {
         const KTBRecord r = csxm.records(i);
         auto *norm = new KNormalItemRecord;
@@ -357,7 +376,7 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
         return 0;
     fbfxNormItemIds.clear();
     m_fbfxNormCode9.clear();
-    const NormColumns bill(fbfx, true);
+    NormColumns bill(fbfx, true);
     for (int i = 0, n = fbfx.recordCount(); i < n; ++i) {
         const KTBRecord r = fbfx.records(i);
         auto *norm = new KNormalItemRecord;
@@ -367,11 +386,11 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
         norm->bidNodeUuid = bidNodeUuid;
         norm->ownerKind = 1;
         if (bill.owner >= 0) {
-            const auto owner = billItemIds.constFind(r.asInt64Of(bill.owner));
+            const qint64 ownerId = r.asInt64Of(bill.owner);
+            const auto owner = billItemIds.constFind(ownerId);
             if (owner != billItemIds.constEnd()) {
                 norm->parentUuid = owner.value();
-                if (const KBQItemRecord *item = m_container->billItems.value(owner.value()))
-                    norm->bqCode9 = item->code9;
+                norm->bqCode9 = m_billCode9.value(ownerId);
             }
         }
         readNormCommon(r, bill, norm, true);

@@ -92,14 +92,15 @@ public:
 
 private:
     struct NormColumns;
-    void readNormCommon(const KTBRecord &r, const NormColumns &columns, KNormalItemRecord *norm, bool fbfx);
+    void readNormCommon(const KTBRecord &r, NormColumns &columns, KNormalItemRecord *norm, bool fbfx);
     int readDetailTable(const KTBTable &t, const QString &bidNodeUuid, bool fbfx);
 
     KQueryKCEData *m_container;
     KReadRules m_rules;
-    // The bill code9 of each bill norm ID, beside fbfxNormItemIds: the bill details take it from
-    // their norm without a look-up of its uuid. Measure norms have none.
-    KIdMap m_fbfxNormCode9;
+    // The code9 of each bill item ID beside billItemIds, and of each bill norm ID beside
+    // fbfxNormItemIds: norms and bill details take it without a look-up by uuid. Measure norms
+    // have none.
+    KIdMap m_billCode9, m_fbfxNormCode9;
 };
 
 // The Content of the "ProjectInfo" row whose "Description" is the text; found is false when the
