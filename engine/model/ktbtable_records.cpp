@@ -1115,6 +1115,7 @@ bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
             return restoreAfterAttempt(nextID);
         int64_t read = 0;
         reserveRecords(expected);
+        CKTBRecordLayoutScope layout(m_schema);
         // The header form runs to the end of the expansion, the length form to its length.
         while ((end < 0 ? !in.atEnd() : in.pos() < end) && (expected < 0 || read < expected)) {
             CKTBRecord *record = createRecord();
