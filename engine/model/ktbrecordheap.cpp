@@ -103,6 +103,7 @@ struct Heap {
     char *end = nullptr;
     char *next = nullptr; // mapped ahead, being faulted in
     int grown = 0;
+    bool bulk = false;
     Prefetcher *prefetcher = nullptr;
 
     void grow()
@@ -113,10 +114,18 @@ struct Heap {
             throw std::bad_alloc();
         cur = chunk;
         end = cur + kChunk;
-        if (++grown < 2)
+        if (++grown >= 2 || bulk)
+            prepareNext();
+    }
+    void prepareNext()
+    {
+        if (next)
             return;
-        if (!prefetcher)
-            prefetcher = new Prefetcher; // never destroyed, as the heap
+        if (!prefetcher) {
+            prefetcher = new (std::nothrow) Prefetcher; // never destroyed, as the heap
+            if (!prefetcher)
+                return;
+        }
         if (prefetcher->usable && (next = mapChunk()))
             prefetcher->prefetch(next);
     }
@@ -185,6 +194,20 @@ void deallocate(void *block, size_t bytes) noexcept
 }
 
 size_t bytesInUse() noexcept { return g_inUse.load(std::memory_order_relaxed); }
+
+void expect(size_t bytes) noexcept
+{
+#ifndef KTB_HEAP_PASSTHROUGH
+    Heap &h = heap();
+    std::lock_guard<std::mutex> guard(h.lock);
+    if (bytes <= size_t(h.end - h.cur))
+        return;
+    h.bulk = true;
+    h.prepareNext();
+#else
+    (void)bytes;
+#endif
+}
 
 void adviseHugePages(void *block, size_t bytes) noexcept
 {
