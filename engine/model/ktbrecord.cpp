@@ -20,6 +20,7 @@
 #include "ktbmodelenums.h"
 #include "ktbrecordcompare.h"
 #include "ktbrecordheap.h"
+#include "ktbrecordinput.h"
 #include "ktbtable.h"
 #include "ktbtableschema.h"
 #include "ktextfuncs.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace ktbslot;
 using namespace KTBSlot;
@@ -36,6 +38,30 @@ namespace {
 // {01B41BC1-8343-5DC3-EDB7-B4B2ADC0090E}
 constexpr GUID IID_IKXPQueryVarValueEvent = {0x01B41BC1, 0x8343, 0x5DC3, {0xED, 0xB7, 0xB4, 0xB2, 0xAD, 0xC0, 0x09, 0x0E}};
 } // namespace
+
+struct CKTBRecordLayout {
+    CKTBTableSchema *schema = nullptr;
+    bool ready = false;
+    int32_t valuesSize = 0;
+    uint16_t texts = 0, blobs = 0, masks = 0;
+    std::vector<uint8_t> image; // cells and slots of a new record before its defaults
+};
+
+namespace {
+thread_local CKTBRecordLayout *t_layout = nullptr;
+} // namespace
+
+CKTBRecordLayoutScope::CKTBRecordLayoutScope(CKTBTableSchema *schema) : m_layout(new CKTBRecordLayout), m_outer(t_layout)
+{
+    m_layout->schema = schema;
+    t_layout = m_layout;
+}
+
+CKTBRecordLayoutScope::~CKTBRecordLayoutScope()
+{
+    t_layout = m_outer;
+    delete m_layout;
+}
 
 int ktbSlotSize(int dataType)
 {
@@ -109,62 +135,87 @@ void CKTBRecord::initialise()
     CKTBTableSchema *ts = tableSchema();
     if (!ts)
         return;
-    const int size = std::max(0, ts->recordSize());
-    const int count = schemaCount(ts);
-    // The layout comes from the schema; a slot that cannot hold its value on this platform
-    // would be written past its end (into the next field's slot or off the buffer), so such a
-    // layout is refused before anything is stored.
-    for (int i = 0; i < count; ++i) {
-        CKTBFieldSchema *fs = schemaItem(ts, i);
-        const int need = fs->fieldKind() == fkNestedTable ? 1 : ktbSlotSize(slotType(fs));
-        const int offset = fs->recordOffset();
-        const int end = offset + fs->cachedStorageSize();
-        bool fits = offset >= 0 && end <= size && offset + need <= end;
-        if (fs->fieldKind() == fkExpr)
-            fits = fits && fs->auxiliaryOffset() >= offset + need && fs->auxiliaryOffset() + 4 <= end;
-        if (!fits) {
-            QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
-            ktbTableError(format(message, QString::number(i), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);
+    CKTBRecordLayout *shared = t_layout && t_layout->schema == ts ? t_layout : nullptr;
+    if (shared && shared->ready) {
+        m_textCount = shared->texts;
+        m_blobCount = shared->blobs;
+        m_refMaskCount = shared->masks;
+        m_valuesSize = shared->valuesSize;
+        const size_t bytes = shared->image.size();
+        uint8_t *block = static_cast<uint8_t *>(ktbheap::allocate(bytes));
+        // The image's text cells hold empty strings, which own nothing.
+        std::memcpy(block, shared->image.data(), bytes);
+        m_values = block + cellBytes();
+    } else {
+        const int size = std::max(0, ts->recordSize());
+        const int count = schemaCount(ts);
+        // The layout comes from the schema; a slot that cannot hold its value on this platform
+        // would be written past its end (into the next field's slot or off the buffer), so such a
+        // layout is refused before anything is stored.
+        for (int i = 0; i < count; ++i) {
+            CKTBFieldSchema *fs = schemaItem(ts, i);
+            const int need = fs->fieldKind() == fkNestedTable ? 1 : ktbSlotSize(slotType(fs));
+            const int offset = fs->recordOffset();
+            const int end = offset + fs->cachedStorageSize();
+            bool fits = offset >= 0 && end <= size && offset + need <= end;
+            if (fs->fieldKind() == fkExpr)
+                fits = fits && fs->auxiliaryOffset() >= offset + need && fs->auxiliaryOffset() + 4 <= end;
+            if (!fits) {
+                QString message =
+                    format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
+                ktbTableError(format(message, QString::number(i), QStringLiteral("%s")), m_table,
+                              KTBCode::FieldIndexInvalid);
+            }
         }
-    }
-    int textCount = 0, blobCount = 0;
-    for (int i = 0; i < count; ++i) {
-        CKTBFieldSchema *fs = schemaItem(ts, i);
-        if (fs->fieldKind() == fkNestedTable)
-            continue;
-        textCount += (holdsText(fs) ? 1 : 0) + (fs->fieldKind() == fkExpr ? 1 : 0);
-        blobCount += slotType(fs) == dtBlob ? 1 : 0;
-    }
-    const int maskCount = std::max(0, ts->optimalFieldCount());
-    // The counts live in 16 bits; a schema beyond them has no room in a record.
-    if (textCount > 0xFFFF || blobCount > 0xFFFF || maskCount > 0xFFFF) {
-        QString message = format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
-        ktbTableError(format(message, QString::number(count - 1), QStringLiteral("%s")), m_table, KTBCode::FieldIndexInvalid);
-    }
-    m_textCount = uint16_t(textCount);
-    m_blobCount = uint16_t(blobCount);
-    m_refMaskCount = uint16_t(maskCount);
-    m_valuesSize = size;
-    const size_t cells = cellBytes();
-    const size_t bytes = cells + size_t(size > 0 ? size : 1);
-    uint8_t *block = static_cast<uint8_t *>(ktbheap::allocate(bytes));
-    std::memset(block, 0, bytes);
-    m_values = block + cells;
-    for (int i = 0; i < m_textCount; ++i)
-        new (textCells() + 8 * size_t(i)) QString();
-    int texts = 0, blobs = 0;
-    for (int i = 0; i < count; ++i) {
-        CKTBFieldSchema *fs = schemaItem(ts, i);
-        uint8_t *s = m_values + fs->recordOffset();
-        if (fs->fieldKind() == fkNestedTable)
-            continue;
-        s[0] = Null | DataNull;
-        if (holdsText(fs))
-            setCellNumber(s + 1, texts++);
-        else if (slotType(fs) == dtBlob)
-            setCellNumber(s + 5, blobs++);
-        if (fs->fieldKind() == fkExpr)
-            setCellNumber(m_values + fs->auxiliaryOffset(), texts++);
+        int textCount = 0, blobCount = 0;
+        for (int i = 0; i < count; ++i) {
+            CKTBFieldSchema *fs = schemaItem(ts, i);
+            if (fs->fieldKind() == fkNestedTable)
+                continue;
+            textCount += (holdsText(fs) ? 1 : 0) + (fs->fieldKind() == fkExpr ? 1 : 0);
+            blobCount += slotType(fs) == dtBlob ? 1 : 0;
+        }
+        const int maskCount = std::max(0, ts->optimalFieldCount());
+        // The counts live in 16 bits; a schema beyond them has no room in a record.
+        if (textCount > 0xFFFF || blobCount > 0xFFFF || maskCount > 0xFFFF) {
+            QString message =
+                format(getKTBi18nStr(KTBMsg::FieldIndexInvalid), m_table->fullName(), QStringLiteral("%s"));
+            ktbTableError(format(message, QString::number(count - 1), QStringLiteral("%s")), m_table,
+                          KTBCode::FieldIndexInvalid);
+        }
+        m_textCount = uint16_t(textCount);
+        m_blobCount = uint16_t(blobCount);
+        m_refMaskCount = uint16_t(maskCount);
+        m_valuesSize = size;
+        const size_t cells = cellBytes();
+        const size_t bytes = cells + size_t(size > 0 ? size : 1);
+        uint8_t *block = static_cast<uint8_t *>(ktbheap::allocate(bytes));
+        std::memset(block, 0, bytes);
+        m_values = block + cells;
+        for (int i = 0; i < m_textCount; ++i)
+            new (textCells() + 8 * size_t(i)) QString();
+        int texts = 0, blobs = 0;
+        for (int i = 0; i < count; ++i) {
+            CKTBFieldSchema *fs = schemaItem(ts, i);
+            uint8_t *s = m_values + fs->recordOffset();
+            if (fs->fieldKind() == fkNestedTable)
+                continue;
+            s[0] = Null | DataNull;
+            if (holdsText(fs))
+                setCellNumber(s + 1, texts++);
+            else if (slotType(fs) == dtBlob)
+                setCellNumber(s + 5, blobs++);
+            if (fs->fieldKind() == fkExpr)
+                setCellNumber(m_values + fs->auxiliaryOffset(), texts++);
+        }
+        if (shared) {
+            shared->image.assign(block, block + bytes);
+            shared->texts = m_textCount;
+            shared->blobs = m_blobCount;
+            shared->masks = m_refMaskCount;
+            shared->valuesSize = m_valuesSize;
+            shared->ready = true;
+        }
     }
     CKTBModel *model = ownerModel();
     CKTBContext *context = model ? model->context() : nullptr;

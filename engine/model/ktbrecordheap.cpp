@@ -1,11 +1,15 @@
 #include "ktbrecordheap.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <dlfcn.h>
+#include <semaphore.h>
 #include <sys/mman.h>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KTB_HEAP_PASSTHROUGH 1
@@ -31,29 +35,99 @@ struct FreeBlock {
     FreeBlock *next;
 };
 
+// A chunk aligned to a huge page, so the kernel can back it with them; null when refused.
+char *mapChunk()
+{
+    void *raw = mmap(nullptr, kChunk + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const uintptr_t tail = aligned + kChunk;
+    const uintptr_t rawEnd = start + kChunk + kHugePage;
+    if (rawEnd > tail)
+        munmap(reinterpret_cast<void *>(tail), rawEnd - tail);
+    madvise(reinterpret_cast<void *>(aligned), kChunk, MADV_HUGEPAGE);
+    return reinterpret_cast<char *>(aligned);
+}
+
+// The kernel clears every fresh page on its first write, which is most of what a large load
+// pays for its memory. Once a process fills its second chunk it is loading in bulk: from then
+// on the chunk after the one in use is mapped ahead and a helper thread has the kernel fault it
+// in (without writing to it), so the loading thread finds its pages ready. Handing over is a
+// pointer and a semaphore, so a child forked at any moment finds no lock held.
+struct Prefetcher {
+    sem_t wake;
+    std::atomic<char *> pending{nullptr};
+    std::atomic<bool> usable{true};
+
+    Prefetcher()
+    {
+        // The thread runs this library's code until the process ends: the library stays loaded.
+        Dl_info self;
+        if (dladdr(reinterpret_cast<void *>(&mapChunk), &self) && self.dli_fname)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
+        if (sem_init(&wake, 0, 0) != 0) {
+            usable = false;
+            return;
+        }
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (...) {
+            usable = false;
+        }
+    }
+    void run()
+    {
+        for (;;) {
+            while (sem_wait(&wake) != 0) {
+            }
+            if (char *chunk = pending.exchange(nullptr))
+                if (madvise(chunk, kChunk, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+                    usable = false; // a kernel without it: the loading thread faults as before
+        }
+    }
+    void prefetch(char *chunk)
+    {
+        pending.store(chunk);
+        sem_post(&wake);
+    }
+};
+
 struct Heap {
     std::mutex lock;
     FreeBlock *free[kClasses] = {};
     char *cur = nullptr;
     char *end = nullptr;
+    char *next = nullptr; // mapped ahead, being faulted in
+    int grown = 0;
+    bool bulk = false;
+    Prefetcher *prefetcher = nullptr;
 
-    // A new chunk aligned to a huge page, so the kernel can back it with them.
     void grow()
     {
-        void *raw = mmap(nullptr, kChunk + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
+        char *chunk = next;
+        next = nullptr;
+        if (!chunk && !(chunk = mapChunk()))
             throw std::bad_alloc();
-        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-        if (aligned > start)
-            munmap(raw, aligned - start);
-        const uintptr_t tail = aligned + kChunk;
-        const uintptr_t rawEnd = start + kChunk + kHugePage;
-        if (rawEnd > tail)
-            munmap(reinterpret_cast<void *>(tail), rawEnd - tail);
-        madvise(reinterpret_cast<void *>(aligned), kChunk, MADV_HUGEPAGE);
-        cur = reinterpret_cast<char *>(aligned);
+        cur = chunk;
         end = cur + kChunk;
+        if (++grown >= 2 || bulk)
+            prepareNext();
+    }
+    void prepareNext()
+    {
+        if (next)
+            return;
+        if (!prefetcher) {
+            prefetcher = new (std::nothrow) Prefetcher; // never destroyed, as the heap
+            if (!prefetcher)
+                return;
+        }
+        if (prefetcher->usable && (next = mapChunk()))
+            prefetcher->prefetch(next);
     }
 };
 
@@ -120,6 +194,20 @@ void deallocate(void *block, size_t bytes) noexcept
 }
 
 size_t bytesInUse() noexcept { return g_inUse.load(std::memory_order_relaxed); }
+
+void expect(size_t bytes) noexcept
+{
+#ifndef KTB_HEAP_PASSTHROUGH
+    Heap &h = heap();
+    std::lock_guard<std::mutex> guard(h.lock);
+    if (bytes <= size_t(h.end - h.cur))
+        return;
+    h.bulk = true;
+    h.prepareNext();
+#else
+    (void)bytes;
+#endif
+}
 
 void adviseHugePages(void *block, size_t bytes) noexcept
 {

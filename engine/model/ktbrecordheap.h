@@ -14,6 +14,10 @@ void deallocate(void *block, size_t bytes) noexcept;
 // Bytes of the chunks handed out and not yet given back (sizes rounded up to their class);
 // blocks from malloc are malloc's to count.
 size_t bytesInUse() noexcept;
+// A bulk load is about to allocate about this many bytes: when that is more than the current
+// chunk holds, the chunks it will need are faulted in ahead from now on, not only from the
+// second chunk on.
+void expect(size_t bytes) noexcept;
 // Asks for huge pages under a large block about to be filled (a long record list), so that
 // filling it takes a page fault per 2 MB instead of per 4 KB. Only advice: nothing moves.
 void adviseHugePages(void *block, size_t bytes) noexcept;

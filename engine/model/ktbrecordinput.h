@@ -14,7 +14,24 @@
 
 class QIODevice;
 class CKTBTable;
+class CKTBTableSchema;
 class KInflateReader;
+struct CKTBRecordLayout;
+
+// While one lives, the records this thread makes of the schema copy the slot layout the first
+// of them was checked and laid out with: the records of a block share one schema that does not
+// change while they are read.
+class CKTBRecordLayoutScope {
+public:
+    explicit CKTBRecordLayoutScope(CKTBTableSchema *schema);
+    ~CKTBRecordLayoutScope();
+    CKTBRecordLayoutScope(const CKTBRecordLayoutScope &) = delete;
+    CKTBRecordLayoutScope &operator=(const CKTBRecordLayoutScope &) = delete;
+
+private:
+    CKTBRecordLayout *m_layout;
+    CKTBRecordLayout *m_outer;
+};
 
 class CKTBRecordInput {
 public:

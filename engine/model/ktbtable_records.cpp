@@ -1115,6 +1115,10 @@ bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
             return restoreAfterAttempt(nextID);
         int64_t read = 0;
         reserveRecords(expected);
+        // Records and their value blocks, texts aside: the heap can get ready for them.
+        if (expected > 0)
+            ktbheap::expect(size_t(expected) * (sizeof(CKTBRecord) + size_t(std::max(0, m_schema->recordSize()))));
+        CKTBRecordLayoutScope layout(m_schema);
         // The header form runs to the end of the expansion, the length form to its length.
         while ((end < 0 ? !in.atEnd() : in.pos() < end) && (expected < 0 || read < expected)) {
             CKTBRecord *record = createRecord();

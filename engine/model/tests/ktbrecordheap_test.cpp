@@ -50,3 +50,22 @@ TEST(RecordHeap, LiveBlocksKeepTheirBytesWhileOthersComeAndGo)
     }
     EXPECT_EQ(ktbheap::bytesInUse(), before);
 }
+
+// A bulk load fills chunk after chunk while the chunks ahead are faulted in beside it; what was
+// written stays written.
+TEST(RecordHeap, BlocksFilledAcrossManyChunksKeepTheirBytes)
+{
+    const size_t size = 504;
+    std::vector<Block> live;
+    for (int i = 0; i < 160000; ++i) { // about five chunks
+        Block b{static_cast<uint8_t *>(ktbheap::allocate(size)), size, uint8_t(i * 13)};
+        std::memset(b.p, b.mark, size);
+        live.push_back(b);
+    }
+    size_t broken = 0;
+    for (const Block &b : live) {
+        broken += intact(b) ? 0 : 1;
+        ktbheap::deallocate(b.p, b.size);
+    }
+    EXPECT_EQ(broken, 0u);
+}
