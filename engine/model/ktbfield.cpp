@@ -17,6 +17,7 @@
 #include "ktbnames.h"
 #include "ktbrecord.h"
 #include "ktbrecordcompare.h"
+#include "ktbrecordheap.h"
 #include "ktbrecordcommands.h"
 #include "ktbrefresh.h"
 #include "ktbruledefs.h"
@@ -117,6 +118,9 @@ struct FieldHold {
 
 // ---- construction ----
 
+void *CKTBField::operator new(size_t size) { return ktbheap::allocateShortLived(size); }
+void CKTBField::operator delete(void *p, size_t size) noexcept { ktbheap::deallocateShortLived(p, size); }
+
 CKTBField::CKTBField(CKTBRecord *record, int index) : m_record(record), m_fieldSchema(nullptr)
 {
     if (record && record->tableSchema())
@@ -127,8 +131,6 @@ CKTBField::~CKTBField()
 {
     if (m_record && m_record->ownerTable() && m_fieldSchema) {
         m_record->forgetFieldObject(m_fieldSchema->index());
-        if (m_record->fieldObjectCount() == 0)
-            m_record->freeFieldObjects();
     }
 }
 

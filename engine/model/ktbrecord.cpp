@@ -85,6 +85,23 @@ void CKTBRecordObjectList::sortByRecNo()
 void *CKTBRecord::operator new(size_t size) { return ktbheap::allocate(size); }
 void CKTBRecord::operator delete(void *p, size_t size) noexcept { ktbheap::deallocate(p, size); }
 
+namespace {
+// The record's table of field objects, made and dropped as often as the objects themselves.
+CKTBField **newObjectArray(int slots)
+{
+    const size_t bytes = size_t(slots) * sizeof(CKTBField *);
+    auto **objects = static_cast<CKTBField **>(ktbheap::allocateShortLived(bytes));
+    std::memset(objects, 0, bytes);
+    return objects;
+}
+
+void freeObjectArray(CKTBField **objects, int slots)
+{
+    if (objects)
+        ktbheap::deallocateShortLived(objects, size_t(slots) * sizeof(CKTBField *));
+}
+} // namespace
+
 CKTBRecord::CKTBRecord(CKTBTable *table)
 {
     setTable(table);
@@ -542,7 +559,7 @@ void CKTBRecord::release()
     }
     freeBlock();
     if (e) {
-        delete[] e->fieldObjects;
+        freeObjectArray(e->fieldObjects, e->fieldObjectSlots);
         __atomic_store_n(&e->fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
         __atomic_store_n(&e->fieldObjectSlots, 0, __ATOMIC_RELEASE);
     }
@@ -636,7 +653,7 @@ CKTBField *CKTBRecord::fieldAt(int index)
     QMutexLocker lock(mutex());
     if (!e.fieldObjects) {
         const int slots = schemaCount(ts);
-        CKTBField **objects = new CKTBField *[size_t(slots)]();
+        CKTBField **objects = newObjectArray(slots);
         __atomic_store_n(&e.fieldObjectSlots, slots, __ATOMIC_RELEASE);
         __atomic_store_n(&e.fieldObjects, objects, __ATOMIC_RELEASE);
     }
@@ -703,6 +720,9 @@ void CKTBRecord::forgetFieldObject(int index)
         __atomic_store_n(&e->fieldObjects[index], static_cast<CKTBField *>(nullptr), __ATOMIC_RELEASE);
         --e->fieldObjectCount;
     }
+    // The table goes with the last object, under the same lock.
+    if (e->fieldObjectCount == 0)
+        freeFieldObjects();
 }
 
 void CKTBRecord::freeFieldObjects()
@@ -712,9 +732,10 @@ void CKTBRecord::freeFieldObjects()
     if (!e || e->fieldObjectCount != 0 || !e->fieldObjects)
         return;
     CKTBField **objects = e->fieldObjects;
+    const int slots = e->fieldObjectSlots;
     __atomic_store_n(&e->fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
     __atomic_store_n(&e->fieldObjectSlots, 0, __ATOMIC_RELEASE);
-    delete[] objects;
+    freeObjectArray(objects, slots);
 }
 
 IKTBField *CKTBRecord::fields(int32_t index)

@@ -121,4 +121,81 @@ void deallocate(void *block, size_t bytes) noexcept
 
 size_t bytesInUse() noexcept { return g_inUse.load(std::memory_order_relaxed); }
 
+namespace {
+#ifndef KTB_HEAP_PASSTHROUGH
+constexpr size_t kShortGrain = 16;
+constexpr size_t kShortLargest = 256;
+constexpr size_t kShortClasses = kShortLargest / kShortGrain;
+constexpr int kShortKept = 256; // blocks kept per class and thread
+
+// Plain data, so it stays usable while the thread's other objects are destroyed; the flusher
+// (registered for the thread when the first block is kept) gives the blocks back at thread exit,
+// and frees after that go straight to free.
+struct ShortCache {
+    FreeBlock *free[kShortClasses];
+    int count[kShortClasses];
+    bool closed;
+};
+thread_local ShortCache t_short;
+
+struct ShortCacheFlusher {
+    bool armed = false;
+    ~ShortCacheFlusher()
+    {
+        t_short.closed = true;
+        for (size_t c = 0; c < kShortClasses; ++c)
+            while (FreeBlock *f = t_short.free[c]) {
+                t_short.free[c] = f->next;
+                std::free(f);
+            }
+    }
+};
+thread_local ShortCacheFlusher t_shortFlusher;
+#endif
+} // namespace
+
+void *allocateShortLived(size_t bytes)
+{
+#ifndef KTB_HEAP_PASSTHROUGH
+    const size_t size = (bytes + kShortGrain - 1) & ~(kShortGrain - 1);
+    if (size > 0 && size <= kShortLargest) {
+        const size_t c = size / kShortGrain - 1;
+        if (FreeBlock *f = t_short.free[c]) {
+            t_short.free[c] = f->next;
+            --t_short.count[c];
+            return f;
+        }
+        void *block = std::malloc(size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+#endif
+    void *block = std::malloc(bytes ? bytes : 1);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void deallocateShortLived(void *block, size_t bytes) noexcept
+{
+    if (!block)
+        return;
+#ifndef KTB_HEAP_PASSTHROUGH
+    const size_t size = (bytes + kShortGrain - 1) & ~(kShortGrain - 1);
+    if (size > 0 && size <= kShortLargest && !t_short.closed) {
+        const size_t c = size / kShortGrain - 1;
+        if (t_short.count[c] < kShortKept) {
+            t_shortFlusher.armed = true;
+            auto *f = static_cast<FreeBlock *>(block);
+            f->next = t_short.free[c];
+            t_short.free[c] = f;
+            ++t_short.count[c];
+            return;
+        }
+    }
+#endif
+    std::free(block);
+}
+
 } // namespace ktbheap
