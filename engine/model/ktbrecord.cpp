@@ -89,16 +89,13 @@ namespace {
 // The record's table of field objects, made and dropped as often as the objects themselves.
 CKTBField **newObjectArray(int slots)
 {
-    const size_t bytes = size_t(slots) * sizeof(CKTBField *);
-    auto **objects = static_cast<CKTBField **>(ktbheap::allocateShortLived(bytes));
-    std::memset(objects, 0, bytes);
-    return objects;
+    return new CKTBField *[size_t(slots)]();
 }
 
 void freeObjectArray(CKTBField **objects, int slots)
 {
-    if (objects)
-        ktbheap::deallocateShortLived(objects, size_t(slots) * sizeof(CKTBField *));
+    (void)slots;
+    delete[] objects;
 }
 } // namespace
 

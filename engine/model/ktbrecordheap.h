@@ -15,10 +15,4 @@ void deallocate(void *block, size_t bytes) noexcept;
 // blocks from malloc are malloc's to count.
 size_t bytesInUse() noexcept;
 
-// Blocks that live briefly and are made again and again on the same thread (the field objects
-// of a refresh): a small cache per thread in front of malloc, taking no lock. A block may be
-// given back on another thread than the one it came from. Plain malloc in sanitizer builds.
-void *allocateShortLived(size_t bytes);
-void deallocateShortLived(void *block, size_t bytes) noexcept;
-
 } // namespace ktbheap
