@@ -1228,10 +1228,33 @@ void notifyFieldChanges(CKTBContext *context, const std::vector<CKTBField *> &fi
             record->setStatusByte(field->schema(), status & ~KTBSlot::WorkMark);
         }
     }
+    // Most refreshes have no handler to tell: whether one listens is asked once per table and
+    // field schema, and asked again after a handler ran (it may have added or removed others).
+    struct Heard {
+        CKTBTable *table;
+        CKTBFieldSchema *schema;
+        bool heard;
+    };
+    Heard known[16];
+    int knownCount = 0;
+    auto heard = [&](CKTBTable *table, CKTBFieldSchema *schema) {
+        for (int i = 0; i < knownCount; ++i)
+            if (known[i].table == table && known[i].schema == schema)
+                return known[i].heard;
+        const bool answer = table->afterUpdateFieldHeard(schema);
+        if (knownCount < 16)
+            known[knownCount++] = Heard{table, schema, answer};
+        return answer;
+    };
     for (CKTBField *field : fields) {
         if (!inTable(field))
             continue;
         CKTBTable *table = field->ownerTable();
+        if (!heard(table, field->schema())) {
+            table->forgetSortField(field->schema());
+            continue;
+        }
+        knownCount = 0;
         if (!assigned.isEmpty() && assigned.contains(field))
             table->fireAfterUpdateField(field, 1);
         table->fireAfterUpdateField(field, 0);

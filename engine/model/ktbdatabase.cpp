@@ -685,6 +685,17 @@ bool CKTBDatabase::fireBeforeUpdateField(CKTBField *field, QVariant *newValue, i
                        accept, [&](CKTBBeforeUpdateFieldEventList *l) { l->doEvent(intf(field), newValue, reserved, &accept); });
 }
 
+bool CKTBDatabase::afterUpdateFieldHeard()
+{
+    if (!eventsActive())
+        return false;
+    auto listens = [](CKTBFieldEventContainer *events) {
+        CKTBAfterUpdateFieldEventList *list = events ? events->afterUpdateFieldList() : nullptr;
+        return list && list->count() > 0;
+    };
+    return listens(m_fieldEvents) || listens(m_model->fieldEventContainer());
+}
+
 void CKTBDatabase::fireAfterUpdateField(CKTBField *field, int32_t mark)
 {
     if (!eventsActive())

@@ -155,6 +155,8 @@ public:
     void fireAfterMoveRecord(CKTBTable *table, int32_t fromIndex, int32_t toIndex);
     bool fireBeforeUpdateField(CKTBField *field, QVariant *newValue, int32_t reserved);
     void fireAfterUpdateField(CKTBField *field, int32_t mark);
+    // Whether fireAfterUpdateField would reach a handler now.
+    bool afterUpdateFieldHeard();
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

@@ -17,6 +17,8 @@
 #include "ktbnames.h"
 #include "ktbrecord.h"
 #include "ktbrecordcompare.h"
+#include <cstdlib>
+#include <new>
 #include "ktbrecordcommands.h"
 #include "ktbrefresh.h"
 #include "ktbruledefs.h"
@@ -117,6 +119,104 @@ struct FieldHold {
 
 // ---- construction ----
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KTB_FIELD_CACHE_PASSTHROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KTB_FIELD_CACHE_PASSTHROUGH 1
+#endif
+#endif
+#ifndef KTB_FIELD_CACHE_PASSTHROUGH
+struct ShortBlock {
+    ShortBlock *next;
+};
+#endif
+} // namespace
+
+// Field objects live briefly and are made again and again on the same thread: a small cache per
+// thread in front of malloc, taking no lock. A block may be given back on another thread than
+// the one it came from. Plain malloc in sanitizer builds.
+namespace {
+#ifndef KTB_FIELD_CACHE_PASSTHROUGH
+constexpr size_t kShortGrain = 16;
+constexpr size_t kShortLargest = 256;
+constexpr size_t kShortClasses = kShortLargest / kShortGrain;
+constexpr int kShortKept = 256; // blocks kept per class and thread
+
+// Plain data, so it stays usable while the thread's other objects are destroyed; the flusher
+// (registered for the thread when the first block is kept) gives the blocks back at thread exit,
+// and frees after that go straight to free.
+struct ShortCache {
+    ShortBlock *free[kShortClasses];
+    int count[kShortClasses];
+    bool closed;
+};
+thread_local ShortCache t_short;
+
+struct ShortCacheFlusher {
+    bool armed = false;
+    ~ShortCacheFlusher()
+    {
+        t_short.closed = true;
+        for (size_t c = 0; c < kShortClasses; ++c)
+            while (ShortBlock *f = t_short.free[c]) {
+                t_short.free[c] = f->next;
+                std::free(f);
+            }
+    }
+};
+thread_local ShortCacheFlusher t_shortFlusher;
+#endif
+
+void *allocateShortLived(size_t bytes)
+{
+#ifndef KTB_FIELD_CACHE_PASSTHROUGH
+    const size_t size = (bytes + kShortGrain - 1) & ~(kShortGrain - 1);
+    if (size > 0 && size <= kShortLargest) {
+        const size_t c = size / kShortGrain - 1;
+        if (ShortBlock *f = t_short.free[c]) {
+            t_short.free[c] = f->next;
+            --t_short.count[c];
+            return f;
+        }
+        void *block = std::malloc(size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+#endif
+    void *block = std::malloc(bytes ? bytes : 1);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void deallocateShortLived(void *block, size_t bytes) noexcept
+{
+    if (!block)
+        return;
+#ifndef KTB_FIELD_CACHE_PASSTHROUGH
+    const size_t size = (bytes + kShortGrain - 1) & ~(kShortGrain - 1);
+    if (size > 0 && size <= kShortLargest && !t_short.closed) {
+        const size_t c = size / kShortGrain - 1;
+        if (t_short.count[c] < kShortKept) {
+            t_shortFlusher.armed = true;
+            auto *f = static_cast<ShortBlock *>(block);
+            f->next = t_short.free[c];
+            t_short.free[c] = f;
+            ++t_short.count[c];
+            return;
+        }
+    }
+#endif
+    std::free(block);
+}
+} // namespace
+
+void *CKTBField::operator new(size_t size) { return allocateShortLived(size); }
+void CKTBField::operator delete(void *p, size_t size) noexcept { deallocateShortLived(p, size); }
+
 CKTBField::CKTBField(CKTBRecord *record, int index) : m_record(record), m_fieldSchema(nullptr)
 {
     if (record && record->tableSchema())
@@ -127,8 +227,6 @@ CKTBField::~CKTBField()
 {
     if (m_record && m_record->ownerTable() && m_fieldSchema) {
         m_record->forgetFieldObject(m_fieldSchema->index());
-        if (m_record->fieldObjectCount() == 0)
-            m_record->freeFieldObjects();
     }
 }
 

@@ -21,6 +21,10 @@ public:
 
     CKTBField(CKTBRecord *record, int index);
     ~CKTBField() override;
+    // A refresh makes and drops a field object for every computed field it reaches: they come
+    // from a per-thread cache rather than malloc.
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size) noexcept;
 
     // Owner links, no reference added.
     CKTBRecord *ownerRecord() const { return m_record; }

@@ -111,6 +111,20 @@ void CKTBRecordObjectList::sortByRecNo()
 void *CKTBRecord::operator new(size_t size) { return ktbheap::allocate(size); }
 void CKTBRecord::operator delete(void *p, size_t size) noexcept { ktbheap::deallocate(p, size); }
 
+namespace {
+// The record's table of field objects, made and dropped as often as the objects themselves.
+CKTBField **newObjectArray(int slots)
+{
+    return new CKTBField *[size_t(slots)]();
+}
+
+void freeObjectArray(CKTBField **objects, int slots)
+{
+    (void)slots;
+    delete[] objects;
+}
+} // namespace
+
 CKTBRecord::CKTBRecord(CKTBTable *table)
 {
     setTable(table);
@@ -608,7 +622,7 @@ void CKTBRecord::release()
     }
     freeBlock();
     if (e) {
-        delete[] e->fieldObjects;
+        freeObjectArray(e->fieldObjects, e->fieldObjectSlots);
         __atomic_store_n(&e->fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
         __atomic_store_n(&e->fieldObjectSlots, 0, __ATOMIC_RELEASE);
     }
@@ -702,7 +716,7 @@ CKTBField *CKTBRecord::fieldAt(int index)
     QMutexLocker lock(mutex());
     if (!e.fieldObjects) {
         const int slots = schemaCount(ts);
-        CKTBField **objects = new CKTBField *[size_t(slots)]();
+        CKTBField **objects = newObjectArray(slots);
         __atomic_store_n(&e.fieldObjectSlots, slots, __ATOMIC_RELEASE);
         __atomic_store_n(&e.fieldObjects, objects, __ATOMIC_RELEASE);
     }
@@ -769,6 +783,9 @@ void CKTBRecord::forgetFieldObject(int index)
         __atomic_store_n(&e->fieldObjects[index], static_cast<CKTBField *>(nullptr), __ATOMIC_RELEASE);
         --e->fieldObjectCount;
     }
+    // The table goes with the last object, under the same lock.
+    if (e->fieldObjectCount == 0)
+        freeFieldObjects();
 }
 
 void CKTBRecord::freeFieldObjects()
@@ -778,9 +795,10 @@ void CKTBRecord::freeFieldObjects()
     if (!e || e->fieldObjectCount != 0 || !e->fieldObjects)
         return;
     CKTBField **objects = e->fieldObjects;
+    const int slots = e->fieldObjectSlots;
     __atomic_store_n(&e->fieldObjects, static_cast<CKTBField **>(nullptr), __ATOMIC_RELEASE);
     __atomic_store_n(&e->fieldObjectSlots, 0, __ATOMIC_RELEASE);
-    delete[] objects;
+    freeObjectArray(objects, slots);
 }
 
 IKTBField *CKTBRecord::fields(int32_t index)

@@ -19,6 +19,7 @@
 #include "ktbpropertytable.h"
 #include "ktbrecord.h"
 #include "ktbrecordrelations.h"
+#include "ktbrecordstream.h"
 #include "ktbrefchecks.h"
 #include "ktbruledefs.h"
 #include "ktbsymbolrefs.h"
@@ -105,7 +106,7 @@ CKTBRecord *stepFrom(CKTBRecord *record, CKTBSchemaDef *step)
         CKTBTable *table = record->ownerTable();
         return table ? table->ownerRecord() : nullptr;
     }
-    auto *key = dynamic_cast<CKTBFieldSchema *>(step);
+    CKTBFieldSchema *key = step->asFieldSchema();
     return key && key->fieldKind() == fkForeignKey ? record->masterRecordOf(key) : nullptr;
 }
 
@@ -385,7 +386,10 @@ public:
         if (ref->kind() != rkField)
             return false;
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-        CKTBRecord *record = m_record->resolveRecord(ref);
+        // A field of the record's own is the common case and needs no route.
+        CKTBTableSchema *own = m_record->tableSchema();
+        CKTBRecord *record = ref->stepCount() == 0 && own && ref->schema() == own ? m_record
+                                                                                  : m_record->resolveRecord(ref);
         if (!record || !fs) {
             // The value stays without a provider: null.
             r.action = KXPProgram::actNull;
@@ -393,9 +397,13 @@ public:
             return true;
         }
         // Anything else the record's field object would answer differently is left to it.
-        if (fs->dataType() == dtTable || fs->tableSchemaObject() != record->tableSchema() ||
-            !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(fs->dataType())), read))
+        const int dataType = fs->dataType();
+        if (dataType == dtTable || fs->tableSchemaObject() != record->tableSchema() ||
+            !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(dataType)), read))
             return false;
+        if (const uint8_t *s = record->slot(fs))
+            if (readSlot(s, fs, varType, read, r))
+                return true;
         if (record->isInvalid(fs)) {
             r.action = KXPProgram::actInvalid;
             return true;
@@ -425,6 +433,54 @@ public:
     }
 
 private:
+    // The stored value straight from the slot, as the record's typed readers give it, for the
+    // slot forms where that is plain; false leaves the read to them (they raise what they raise).
+    static bool readSlot(const uint8_t *s, CKTBFieldSchema *fs, uint8_t varType, uint8_t read, KXPProgram::Reg &r)
+    {
+        using ktbslot::valueAt;
+        if (s[0] & KTBSlot::Invalid) {
+            r.action = KXPProgram::actInvalid;
+            return true;
+        }
+        if (s[0] & KTBSlot::Null) {
+            r.action = KXPProgram::actNull;
+            r.i = 0;
+            return true;
+        }
+        int64_t whole = 0;
+        double real = 0;
+        bool isReal = false;
+        switch (ktbslot::slotType(fs)) {
+        case dtLongInt: whole = valueAt<int32_t>(s); break;
+        case dtShortInt:
+        case dtSmallInt: whole = valueAt<int16_t>(s); break;
+        case dtByte: whole = valueAt<uint8_t>(s); break;
+        case dtWord: whole = valueAt<uint16_t>(s); break;
+        case dtInt64:
+            // An integer provider reads only integer-category fields (the record would refuse).
+            if (varType == edtIntegerProvider)
+                return false;
+            whole = valueAt<int64_t>(s);
+            break;
+        case dtDouble:
+        case dtDecimal:
+        case dtDateTime:
+            if (varType == edtIntegerProvider || varType == edtInt64Provider || read != KXPProgram::rdFloat)
+                return false;
+            real = valueAt<double>(s);
+            isReal = true;
+            break;
+        default: return false;
+        }
+        r.action = KXPProgram::actValue;
+        switch (read) {
+        case KXPProgram::rdFloat: r.f = isReal ? real : double(whole); break;
+        case KXPProgram::rdInteger: r.i = int64_t(int32_t(whole)); break;
+        default: r.i = whole; break;
+        }
+        return true;
+    }
+
     CKTBRecord *m_record;
     CKTBParser *m_parser;
 };

@@ -265,11 +265,11 @@ QVariant CKTBRecord::fieldAsVariant(CKTBFieldSchema *fs)
     case dtString:
     case dtText: return QVariant(fieldAsString(fs));
     case dtBoolean: return QVariant(valueAt<uint8_t>(s) != 0);
-    case dtLongInt:
+    case dtLongInt: return QVariant(int(valueAt<int32_t>(s)));
     case dtShortInt:
-    case dtByte:
-    case dtSmallInt:
-    case dtWord: return QVariant(int(fieldAsInteger(fs)));
+    case dtSmallInt: return QVariant(int(valueAt<int16_t>(s)));
+    case dtByte: return QVariant(int(valueAt<uint8_t>(s)));
+    case dtWord: return QVariant(int(valueAt<uint16_t>(s)));
     case dtDouble:
     case dtDecimal:
     case dtDateTime: return QVariant(valueAt<double>(s));

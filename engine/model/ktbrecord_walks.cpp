@@ -24,7 +24,8 @@ CKTBFieldSchema *ownerFieldOf(CKTBTableSchema *schema) { return schema ? schema-
 
 CKTBFieldSchema *stepKey(CKTBRefInfo *ref, int32_t index)
 {
-    auto *key = dynamic_cast<CKTBFieldSchema *>(ref->pathField(index));
+    CKTBSchemaDef *step = ref->pathField(index);
+    CKTBFieldSchema *key = step ? step->asFieldSchema() : nullptr;
     return key && key->fieldKind() == fkForeignKey ? key : nullptr;
 }
 
@@ -39,7 +40,7 @@ std::vector<CKTBTableSchema *> pathSchemas(CKTBRefInfo *ref, CKTBTableSchema *st
     for (int32_t i = 0; i < n && current; ++i) {
         CKTBSchemaDef *step = ref->pathField(i);
         if (step) {
-            auto *key = dynamic_cast<CKTBFieldSchema *>(step);
+            CKTBFieldSchema *key = step->asFieldSchema();
             current = key ? key->masterTableSchema() : nullptr;
         } else if (CKTBFieldSchema *owner = ownerFieldOf(current)) {
             current = owner->tableSchemaObject();
@@ -324,7 +325,7 @@ void walkMasters(CKTBRecord *record, CKTBRefInfo *ref, int32_t from, CKTBRecordO
             CKTBTable *table = record->ownerTable();
             record = table ? table->ownerRecord() : nullptr;
         } else {
-            auto *key = dynamic_cast<CKTBFieldSchema *>(step);
+            CKTBFieldSchema *key = step->asFieldSchema();
             record = key && key->fieldKind() == fkForeignKey ? record->masterRecordOf(key) : nullptr;
         }
         if (record)

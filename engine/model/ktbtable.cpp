@@ -1040,10 +1040,28 @@ bool CKTBTable::fireBeforeUpdateField(CKTBField *field, QVariant *value, int32_t
     return accept;
 }
 
+void CKTBTable::forgetSortField(CKTBFieldSchema *fs)
+{
+    if (m_sortFields.count() > 0 && fs && m_sortFields.indexOfObject(fs) >= 0)
+        m_sortFields.clear();
+}
+
+bool CKTBTable::afterUpdateFieldHeard(CKTBFieldSchema *fs)
+{
+    if (eventsSuspended())
+        return false;
+    auto listens = [](CKTBFieldEventContainer *events) {
+        return events && events->afterUpdateFieldList() && events->afterUpdateFieldList()->count() > 0;
+    };
+    if (listens(fs ? fs->fieldEventsObject() : nullptr) || listens(m_schema->fieldEventsObject()))
+        return true;
+    CKTBDatabase *db = ownerDatabase();
+    return db && db->afterUpdateFieldHeard();
+}
+
 void CKTBTable::fireAfterUpdateField(CKTBField *field, int32_t option)
 {
-    if (m_sortFields.count() > 0 && field->schema() && m_sortFields.indexOfObject(field->schema()) >= 0)
-        m_sortFields.clear();
+    forgetSortField(field->schema());
     if (eventsSuspended())
         return;
     IKTBField *intf = static_cast<IKTBField *>(field);

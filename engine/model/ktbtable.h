@@ -309,6 +309,11 @@ public:
     void fireAfterMove(int32_t fromIndex, int32_t toIndex);
     bool fireBeforeUpdateField(CKTBField *field, QVariant *value, int32_t option);
     void fireAfterUpdateField(CKTBField *field, int32_t option);
+    // Whether an after-update notification of a field of the schema would reach a handler now;
+    // when none would, the notification comes down to forgetSortField.
+    bool afterUpdateFieldHeard(CKTBFieldSchema *fs);
+    // A sort over the field no longer holds once its value changed.
+    void forgetSortField(CKTBFieldSchema *fs);
     bool beforeInsertRecord(int32_t position, CKTBRecord *record) { return fireBeforeInsert(record, position); }
     bool beforeDeleteRecord(CKTBRecord *record) { return fireBeforeDelete(record); }
     void afterInsertRecord(CKTBRecord *record) { fireAfterInsert(record); }

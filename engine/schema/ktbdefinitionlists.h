@@ -19,6 +19,9 @@ public:
     virtual QString name() = 0;
     virtual QString aliasName() { return QString(); }
     virtual void compile() = 0;
+    // The field schema this definition is, or null: path steps are read on every evaluation,
+    // and a dynamic_cast across the interface parts cost more than the step.
+    virtual CKTBFieldSchema *asFieldSchema() { return nullptr; }
 
     CKTBSchemaDefs *list() const { return m_list; }
     CKTBTableSchema *ownerTableSchema() const;

@@ -52,6 +52,8 @@ public:
 
     K_FORWARD_IUNKNOWN(CKTBSchemaDef)
 
+    CKTBFieldSchema *asFieldSchema() final { return this; }
+
     // IKTBFieldSchema
     bool hasLookup() override { return false; }
     bool markFlag() override { return m_markFlag; }

@@ -1,5 +1,7 @@
 #include "ktbrecalcfixture.h"
 #include "ktbcontainers.h"
+#include "ktbeventcontainers.h"
+#include "ktbeventlists.h"
 #include "ktbexception.h"
 #include "ktbexprevaluator.h"
 #include "ktbrefresh.h"
@@ -582,6 +584,59 @@ TEST(RefreshChains, CalculatedFieldsFollowTheirMasterThroughItsKey)
     EXPECT_EQ(c2(0), 202);
     EXPECT_EQ(c2(2), 206);
     EXPECT_EQ(c2(1), 44) << "a detail of another master keeps its value";
+}
+
+namespace {
+struct AfterUpdateHandler : IKTBAfterUpdateFieldEvent {
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void onEvent(IKTBField *field, int32_t) override
+    {
+        names << (field ? field->fieldName() : QString());
+        if (onFirst) {
+            auto first = onFirst;
+            onFirst = nullptr;
+            first();
+        }
+    }
+    QStringList names;
+    std::function<void()> onFirst;
+};
+} // namespace
+
+TEST(RefreshChains, ComputedFieldsReachAfterUpdateHandlersAddedWhileTheRefreshRuns)
+{
+    RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                   {"D",
+                    {{"MRef", fkForeignKey, dtLongInt, "M"},
+                     {"Qty", fkNormalData},
+                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                     {"C2", fkCalc, dtLongInt, "C1 * 2"}}}}};
+    m.run();
+    m.insert("M", {{10}});
+    m.insert("D", {{0, 1}, {0, 2}, {0, 3}, {0, 4}});
+    refreshAllValues(m.model);
+    // The model's handler hears everything; the first C2 its own handler hears adds one to the
+    // database, which must hear every notification from there on, whatever field it is for.
+    AfterUpdateHandler all, own, late;
+    int heardBefore = -1;
+    own.onFirst = [&] {
+        heardBefore = all.names.size();
+        m.db->fieldEventContainer()->afterUpdateFieldList()->add(&late, QStringLiteral("late"), false);
+    };
+    m.model->fieldEventContainer()->afterUpdateFieldList()->add(&all, QStringLiteral("all"), false);
+    m.fs("D", "C2")->fieldEventsObject()->afterUpdateFieldList()->add(&own, QStringLiteral("own"), false);
+    m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), 100);
+    EXPECT_EQ(all.names.count(QStringLiteral("C1")), 4);
+    EXPECT_EQ(all.names.count(QStringLiteral("C2")), 4);
+    EXPECT_EQ(own.names, (QStringList{QStringLiteral("C2"), QStringLiteral("C2"), QStringLiteral("C2"), QStringLiteral("C2")}));
+    ASSERT_GE(heardBefore, 0);
+    EXPECT_EQ(late.names, all.names.mid(heardBefore));
+    EXPECT_EQ(m.table("D")->recordAt(3)->fieldAsVariant(m.fs("D", "C2")).toInt(), 208);
+    m.db->fieldEventContainer()->afterUpdateFieldList()->remove(&late);
+    m.fs("D", "C2")->fieldEventsObject()->afterUpdateFieldList()->remove(&own);
+    m.model->fieldEventContainer()->afterUpdateFieldList()->remove(&all);
 }
 
 TEST(RefreshChains, ADynamicViewFollowsTheMasterValuesItsFilterReads)
