@@ -565,14 +565,22 @@ TEST(RefreshOrder, LevelSortIsAStableMergeSort)
     }
 }
 
+namespace {
+// A master M with V, and details D whose C1 reads the master's V through MRef and C2 reads C1.
+std::vector<TableSpec> masterAndComputedDetails()
+{
+    return {{"M", {{"V", fkNormalData}}},
+            {"D",
+             {{"MRef", fkForeignKey, dtLongInt, "M"},
+              {"Qty", fkNormalData},
+              {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+              {"C2", fkCalc, dtLongInt, "C1 * 2"}}}};
+}
+} // namespace
+
 TEST(RefreshChains, CalculatedFieldsFollowTheirMasterThroughItsKey)
 {
-    RecalcModel m{{{"M", {{"V", fkNormalData}}},
-                   {"D",
-                    {{"MRef", fkForeignKey, dtLongInt, "M"},
-                     {"Qty", fkNormalData},
-                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
-                     {"C2", fkCalc, dtLongInt, "C1 * 2"}}}}};
+    RecalcModel m(masterAndComputedDetails());
     m.run();
     m.insert("M", {{10}, {20}});
     m.insert("D", {{0, 1}, {1, 2}, {0, 3}});
@@ -607,12 +615,7 @@ struct AfterUpdateHandler : IKTBAfterUpdateFieldEvent {
 
 TEST(RefreshChains, ComputedFieldsReachAfterUpdateHandlersAddedWhileTheRefreshRuns)
 {
-    RecalcModel m{{{"M", {{"V", fkNormalData}}},
-                   {"D",
-                    {{"MRef", fkForeignKey, dtLongInt, "M"},
-                     {"Qty", fkNormalData},
-                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
-                     {"C2", fkCalc, dtLongInt, "C1 * 2"}}}}};
+    RecalcModel m(masterAndComputedDetails());
     m.run();
     m.insert("M", {{10}});
     m.insert("D", {{0, 1}, {0, 2}, {0, 3}, {0, 4}});
