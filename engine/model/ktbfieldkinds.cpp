@@ -96,8 +96,9 @@ void CKTBPrimaryKeyField::keyStored(CKTBTable *t, int32_t value)
     const bool past = next.userType() == QMetaType::Int ? value >= next.toInt()
                                                         : !next.isValid() || next.isNull() ||
                                                               ::compareVariant(QVariant(value), next) >= 0;
+    // The largest key wraps to the smallest, as 32-bit keys always did; unsigned, so it is defined.
     if (past)
-        t->setNextID(QVariant(value + 1));
+        t->setNextID(QVariant(int32_t(uint32_t(value) + 1u)));
 }
 
 void CKTBPrimaryKeyField::doSetAsInteger(int32_t value)
