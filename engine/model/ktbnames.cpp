@@ -222,10 +222,10 @@ QString joinQualifiedName(const QString &prefix, const QString &name)
     return p + QLatin1Char('.') + name;
 }
 
-int quotedLength(const QString &text, int position, bool forward)
+int quotedLength(QStringView text, int position, bool forward)
 {
     const QChar quote(QLatin1Char('\''));
-    const int n = text.size();
+    const int n = int(text.size());
     if (forward) {
         int i = position + 1;
         while (i < n) {

@@ -3,6 +3,7 @@
 // walks statement text word by word. Positions are 0-based character indexes.
 #include <QChar>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 // Name checks. nameKind is one of the KTBMsg name-kind labels, used as given.
@@ -17,7 +18,11 @@ QString joinQualifiedName(const QString &prefix, const QString &name);
 
 // Lengths of groups and comments, counted in characters. Unterminated groups run to the end
 // (forward) or to the start (backward) of the text.
-int quotedLength(const QString &text, int position, bool forward);
+int quotedLength(QStringView text, int position, bool forward);
+inline int quotedLength(const QString &text, int position, bool forward)
+{
+    return quotedLength(QStringView(text), position, forward);
+}
 int parenGroupLength(const QString &text, int position, bool forward);
 int bracketGroupLength(const QString &text, int position, bool forward);
 int lineCommentLength(const QString &text, int start);

@@ -5,6 +5,7 @@
 #include "ktbfieldkinds.h"
 #include "ktbfieldschema.h"
 #include "ktbmodelenums.h"
+#include "ktbnames.h"
 #include "ktbrecord.h"
 #include "ktbrecordproxy.h"
 #include "ktbtable.h"
@@ -418,24 +419,6 @@ bool ktbFastDateTime(QStringView text, double &value)
 
 namespace {
 
-int vtQuotedRun(QStringView text, int position)
-{
-    const QChar quote(QLatin1Char('\''));
-    const int n = int(text.size());
-    int i = position + 1;
-    while (i < n) {
-        if (text.at(i) == quote) {
-            if (i + 1 < n && text.at(i + 1) == quote) {
-                i += 2;
-                continue;
-            }
-            break;
-        }
-        ++i;
-    }
-    return qMin(i, n) - position - 1;
-}
-
 int vtGroupRun(QStringView text, int position, QChar open, QChar close)
 {
     const int n = int(text.size());
@@ -445,7 +428,7 @@ int vtGroupRun(QStringView text, int position, QChar open, QChar close)
     while (i < n) {
         const QChar c = text.at(i);
         if (c == quote) {
-            i += vtQuotedRun(text, i) + 2;
+            i += quotedLength(text, i, true) + 2;
             continue;
         }
         if (c == open)
@@ -470,7 +453,7 @@ void ktbSplitOutsideBrackets(QStringView text, QChar separator, QVector<QStringV
     while (i < n) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('\'')) {
-            i += vtQuotedRun(text, i) + 2;
+            i += quotedLength(text, i, true) + 2;
         } else if (c == QLatin1Char('[')) {
             i += vtGroupRun(text, i, QLatin1Char('['), QLatin1Char(']')) + 2;
         } else if (c == QLatin1Char('(')) {
