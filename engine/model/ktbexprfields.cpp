@@ -92,12 +92,13 @@ void CKTBCustomExprField::storeResult(IKXPData *value)
     CKTBFieldSchema *fs = m_fieldSchema;
     if (!m_record || !fs)
         return;
-    if (!value || value->isNull()) {
-        m_record->setNull(fs, true);
+    // An invalid result keeps the null flag of the evaluation before it: invalid wins.
+    if (value && value->isInvalid()) {
+        markInvalid();
         return;
     }
-    if (value->isInvalid()) {
-        markInvalid();
+    if (!value || value->isNull()) {
+        m_record->setNull(fs, true);
         return;
     }
     switch (fs->dataType()) {

@@ -6,6 +6,7 @@
 #include "ktbfield.h"
 #include "ktbmodelparser.h"
 #include "ktbrefresh.h"
+#include "kxpengineinterfaces.h"
 #include "kxpparser.h"
 
 namespace {
@@ -103,4 +104,40 @@ TEST(CompiledRecalc, FieldsMatchTheTreeAfterEveryChange)
     EXPECT_TRUE(c1->engineParserObj()->ranCompiled());
     CKTBParser *treeC1 = ktbFieldExpression(tree.model->field("D", 0, "C1"));
     EXPECT_FALSE(treeC1->engineParserObj()->ranCompiled());
+}
+
+TEST(CompiledRecalc, InvalidInputAfterANullResultStaysIllegal)
+{
+    // C2 of record 0 gives a null, then C2 of record 1 reads an illegal C1: that result is
+    // illegal, not null (and a refresh tries it again), in both evaluation modes.
+    for (CKXPParser::EvaluationMode mode : {CKXPParser::emTree, CKXPParser::emCompiled}) {
+        CKXPParser::setDefaultEvaluationMode(mode);
+        RecalcModel m{{{"D",
+                        {{"Qty", fkNormalData},
+                         {"C1", fkCalc, dtDouble, "100 / Qty"},
+                         {"C2", fkCalc, dtDouble, "C1 * 2"}}}}};
+        IKXPEngine *engine = m.model->engine();
+        engine->setAnsiNulls(true);
+        m.run();
+        m.insert("D", {{QVariant()}, {0}, {4}});
+        CKTBTable *d = m.table("D");
+        CKTBFieldSchema *c1 = m.fs("D", "C1"), *c2 = m.fs("D", "C2");
+        auto state = [&](int row, CKTBFieldSchema *fs) {
+            CKTBRecord *r = d->recordAt(row);
+            return r->isInvalid(fs) ? QStringLiteral("illegal")
+                   : r->isFieldNull(fs) ? QStringLiteral("null")
+                                        : r->fieldAsVariant(fs).toString();
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(state(1, c1), QStringLiteral("illegal")) << "mode " << mode << " pass " << pass;
+            const QStringList got{state(0, c2), state(1, c2), state(2, c2)};
+            EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(), "null illegal 50") << "mode " << mode << " pass " << pass;
+            refreshAllValues(m.model);
+        }
+        if (mode == CKXPParser::emCompiled)
+            EXPECT_TRUE(ktbFieldExpression(m.field("D", 0, "C2"))->engineParserObj()->ranCompiled());
+        engine->setAnsiNulls(false);
+        engine->Release();
+    }
+    CKXPParser::setDefaultEvaluationMode(CKXPParser::emAuto);
 }
