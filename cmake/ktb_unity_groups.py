@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Groups of the sources of cmake/ktb_unity_skip.cmake that can share a unity translation unit.
+Two sources conflict when either mentions (as a token, other than after `.`, `->` or `X::`) a
+name the other defines file-locally (static or anonymous-namespace function, variable, type,
+unscoped enumerator, macro; in a test program also its free functions): in one unit a call could
+otherwise reach the other's helper without an error. A source with a file-scope using-directive,
+unbalanced braces (a namespace a header opens) or a name in ALONE stays alone.
+usage: ktb_unity_groups.py <checkout> cmake/ktb_unity_skip.cmake [target...] > cmake/ktb_unity_groups.cmake"""
+import sys, os, re, json, subprocess, collections
+root, skipf = sys.argv[1], sys.argv[2]
+want = set(sys.argv[3:])
+skips = collections.OrderedDict(); cur = None
+for l in open(skipf):
+    m = re.match(r'ktb_unity_skip\((\S+)', l)
+    if m: cur = m.group(1); skips[cur] = []; continue
+    if cur and l.startswith('  ') and l.strip() and not l.strip().startswith('#'):
+        skips[cur].append(l.strip())
+    if l.startswith(')'): cur = None
+# Sources whose file-local names clash with a header another source includes (found by building).
+ALONE = {
+    'engine/persist/ktbsubmodelsupport.cpp',  # intf: zlib's typedef
+}
+# what ctags takes for function definitions in test sources
+GTEST = {'TEST', 'TEST_F', 'TEST_P', 'TYPED_TEST', 'INSTANTIATE_TEST_SUITE_P', 'SetUp', 'TearDown'}
+tok_re = re.compile(r'[A-Za-z_]\w*')
+def strip_comments(s):
+    s = re.sub(r'//[^\n]*', '', s)
+    return re.sub(r'/\*.*?\*/', '', s, flags=re.S)
+def info(path, test):
+    full = os.path.join(root, path)
+    text = open(full, encoding='utf-8', errors='replace').read()
+    code = strip_comments(text)
+    # Names reached through an object or a class (a.f, p->f, C::f) do not see file-local names.
+    bare = re.sub(r'"(\\.|[^"\\])*"', '""', code)
+    bare = re.sub(r'(\.|->)\s*~?[A-Za-z_]\w*', ' ', bare)
+    bare = re.sub(r'(\w)\s*::\s*~?[A-Za-z_]\w*', r'\1 ', bare)
+    toks = set(tok_re.findall(bare))
+    out = subprocess.run(['ctags', '--fields=+KZs', '--kinds-C++=+l-p', '--language-force=C++',
+                          '--output-format=json', '-f', '-', full], capture_output=True, text=True).stdout
+    local = set()
+    for l in out.splitlines():
+        try: t = json.loads(l)
+        except Exception: continue
+        sc = t.get('scope', '')
+        k = t.get('kind')
+        if k in ('prototype', 'externvar', 'local', 'parameter', 'namespace') or t['name'] in GTEST:
+            continue
+        # members of a file's classes are reached through them; unscoped enumerators are not
+        owner = sc.rsplit('::', 1)[0] if k == 'enumerator' and '::' in sc else ('' if k == 'enumerator' else sc)
+        if owner and not re.fullmatch(r'__anon\w+', owner):
+            continue
+        # a test source's own free functions (PrintTo, helpers) are file-level in intent
+        if k == 'macro' or t.get('file') or sc or (test and k in ('function', 'variable')):
+            local.add(t['name'])
+    # file-scope using-directives leak into the sources after this one
+    # and so do namespaces a header opens for the sources that include it (the first one only)
+    alone = bool(re.search(r'^using namespace\b', code, re.M)) or bare.count('{') != bare.count('}') \
+        or path in ALONE
+    # where its PrintTo overloads for GoogleTest come from: two origins in one unit redefine them
+    printers = set()
+    if re.search(r'^(inline\s+)?void\s+PrintTo\s*\(', code, re.M):
+        printers.add(path)
+    for h in re.findall(r'^#\s*include\s+"([^"]+)"', text, re.M):
+        hp = os.path.join(os.path.dirname(full), h)
+        if os.path.exists(hp) and re.search(r'^(inline\s+)?void\s+PrintTo\s*\(', open(hp, errors='replace').read(), re.M):
+            printers.add(os.path.normpath(hp))
+    return toks, local, alone, printers
+result = {}
+for tgt, srcs in skips.items():
+    if want and tgt not in want: continue
+    test = tgt.endswith('_tests') or tgt.endswith('_test')
+    inf = {s: info(s, test) for s in srcs if os.path.exists(os.path.join(root, s))}
+    def clash(a, b):
+        ta, la, _, pa = inf[a]; tb, lb, _, pb = inf[b]
+        return bool(la & tb) or bool(lb & ta) or bool(pa and pb and pa != pb)
+    cap = 24 if test else 12
+    groups = []
+    for s in srcs:
+        if s not in inf: continue
+        if inf[s][2]: continue
+        for g in groups:
+            if len(g) < cap and not any(clash(s, o) for o in g):
+                g.append(s); break
+        else:
+            groups.append([s])
+    groups = [g for g in groups if len(g) > 1]
+    result[tgt] = groups
+    n = sum(len(g) for g in groups)
+    print(f'# {tgt}: {len(srcs)} alone before, {n} in {len(groups)} groups, {len(srcs)-n} stay alone', file=sys.stderr)
+print('# Written by cmake/ktb_unity_groups.py from cmake/ktb_unity_skip.cmake: sources that clash with\n# a batch-mate of their target but not with each other (see ktb_unity_group). Run it again after\n# changing the skip list or the file-local names of a listed source.')
+for tgt, groups in result.items():
+    for i, g in enumerate(groups):
+        print(f'ktb_unity_group({tgt} s{i}')
+        for s in g: print('  ' + s)
+        print(')')
