@@ -35,6 +35,15 @@ public:
         std::vector<Slot>().swap(m_slots);
         m_size = m_used = 0;
     }
+    // Room for count keys without growing on the way.
+    void reserve(int count)
+    {
+        size_t capacity = 16;
+        while (size_t(count) * 4 > capacity * 3)
+            capacity *= 2;
+        if (capacity > m_slots.size())
+            rehash(capacity);
+    }
     bool contains(int key) const { return at(key) >= 0; }
     T value(int key) const
     {
@@ -156,6 +165,8 @@ public:
     virtual void insert(int key, T item) { insert(QVariant(key), item); }
     virtual void insert(const QVariant &key, T item) = 0;
     virtual void clear() = 0;
+    // A hint: about count items are about to be added.
+    virtual void reserve(int count) = 0;
     virtual bool isEmpty() = 0;
     virtual bool empty() = 0;
     virtual int count() = 0;
@@ -189,6 +200,7 @@ public:
     T &operator[](const QVariant &key) override { return m_hash[Conv::keyOf(key)]; }
     void insert(const QVariant &key, T item) override { m_hash.insert(Conv::keyOf(key), item); }
     void clear() override { m_hash.clear(); }
+    void reserve(int count) override { m_hash.reserve(count); }
     bool isEmpty() override { return m_hash.isEmpty(); }
     bool empty() override { return m_hash.isEmpty(); }
     int count() override { return m_hash.size(); }

@@ -86,6 +86,8 @@ CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables)
         m_context = tables->model()->context();
     m_indexFiles = new CKTBIndexFiles(this);
     m_indexFiles->AddRef();
+    // A loaded table's key trees wait for their first lookup: a load pays for its records only.
+    m_indexFiles->setDeferredBuild(true);
     m_rowRefMacroDefs = new CKTBRowRefMacroDefs();
     m_keyValueMacroDefs = new CKTBKeyValueMacroDefs();
 }
@@ -736,6 +738,7 @@ void CKTBTable::buildIDHash()
         return; // keys of this category are searched linearly
     }
     const bool integerKeys = dataTypeCategory(static_cast<KTBDataType>(pk->dataType())) == dcInteger;
+    m_idHash->reserve(m_records.count());
     for (int i = 0; i < m_records.count(); ++i) {
         CKTBRecord *record = m_records[i];
         const bool present = integerKeys ? m_idHash->contains(record->id()) : m_idHash->contains(record->idValue());

@@ -1455,6 +1455,8 @@ void Reader::fieldElementRecords(CKTBTable *t)
         context->setSkipFieldRefresh(false);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
     KTBValueTexts values(t->schema(), m_proxy);
+    // The slot layout is checked with the first record only.
+    CKTBRecordLayoutScope layout(t->schema());
     QString text;
     c.next();
     while (c.isStart() && c.is(Record)) {
@@ -1502,6 +1504,7 @@ void Reader::valueLineRecords(CKTBTable *t)
     ProxyScope proxy(m_proxy, t);
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
     KTBValueTexts values(t->schema(), m_proxy);
+    CKTBRecordLayoutScope layout(t->schema());
     QString line;
     QVector<QStringView> parts;
     while (c.next() && c.isStart() && c.is(Record)) {

@@ -567,3 +567,48 @@ TEST(IndexFiles, TableIndexesFollowMovesAndSorts)
     EXPECT_EQ(as[2]->fieldAsInteger(id), 5);
     t->Release();
 }
+
+// A table's key trees are built from its records on their first use: what happened to the
+// records since the table entered operating (a move, a key edit, a new record) is in them.
+TEST(IndexFiles, TableIndexesBuiltOnFirstUseHoldEarlierChanges)
+{
+    CKTBTable *t = new CKTBTable(nullptr);
+    t->AddRef();
+    t->createSchema();
+    t->schema()->setName(QStringLiteral("Bill"));
+    CKTBFieldSchemas *list = t->schema()->fieldSchemaList();
+    CKTBFieldSchema *id = list->insertField(0, fkPrimaryKey);
+    id->setFieldName(QStringLiteral("ID"));
+    CKTBFieldSchema *name = list->insertField(1, fkNormalData);
+    name->setFieldName(QStringLiteral("Name"));
+    name->setDataType(dtString);
+    name->setIsIndexField(true);
+    t->setMode(1);
+    const char *names[] = {"C", "A", "B", "A"};
+    for (int i = 0; i < 4; ++i) {
+        CKTBRecord *r = t->newRecordChecked();
+        r->storeInteger(id, i + 1);
+        r->storeString(name, QString::fromLatin1(names[i]));
+        t->insertAt(-1, r);
+        r->Release();
+    }
+    t->setMode(2);
+    t->move(3, 0); // 4, 1, 2, 3
+    static_cast<IKTBRecord *>(t->recordAt(1))->setAsString(QStringLiteral("Name"), QStringLiteral("A")); // ID 1
+    CKTBRecord *added = t->newRecordChecked();
+    added->storeInteger(id, 5);
+    added->storeString(name, QStringLiteral("B"));
+    t->insertAt(-1, added);
+    added->Release();
+
+    CKTBIndexFile *ix = t->indexFileList()->findFile(QStringLiteral("Name"));
+    CKTBIndexFile *ids = t->indexFileList()->findFile(QStringLiteral("ID"));
+    ASSERT_NE(ix, nullptr);
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(walkIDs(ix, id), QList<int>({4, 1, 2, 3, 5}));
+    EXPECT_EQ(walkIDs(ids, id), QList<int>({1, 2, 3, 4, 5}));
+    expectEveryRecordLocated(t, ix);
+    expectEveryRecordLocated(t, ids);
+    EXPECT_EQ(ix->find(QStringLiteral("C")), nullptr);
+    t->Release();
+}
