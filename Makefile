@@ -3,6 +3,10 @@
 #   make test  installs what is missing, builds, runs every test
 SHELL := /bin/bash
 BUILD_DIR ?= build
+# The sanitizer tree. CI builds it where the plain tree was (.ci/run), so that compile lines that
+# name build-tree paths (generated headers, fixture folders) match and the compiler cache hands it
+# the test programs' objects.
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -41,17 +45,17 @@ run: build
 	@bash tests/support/webservice/kmx-run.sh $(BUILD_DIR)
 
 configure-sanitize: deps
-	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_SANITIZE=ON >/dev/null
 
 build-sanitize: configure-sanitize
-	@cmake --build build-sanitize -j $(JOBS)
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 # UndefinedBehaviorSanitizer reports and carries on by default, which would pass the test.
 test-sanitize: build-sanitize
-	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
+	@cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
 
 # The tests that run work on several threads, under ThreadSanitizer. Qt is not instrumented, so a
 # preloaded shim tells the sanitizer about its mutex and wait-condition hand-overs.
