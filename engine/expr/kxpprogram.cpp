@@ -4,6 +4,7 @@
 #include "ktbenums.h"
 #include "kxpexception.h"
 #include "kxpfunction.h"
+#include "kxpfunctionnode.h"
 #include "kxpnode.h"
 #include "kxpnodes.h"
 #include "kxpparser.h"
@@ -53,6 +54,9 @@ constexpr KernelInfo kKernels[kxkCount] = {
     {2, rdBoolean, edtBoolean, false}, {2, rdBoolean, edtBoolean, false},
     // And, Or.
     {2, rdBoolean, edtBoolean, false}, {2, rdBoolean, edtBoolean, false},
+    // IIF: the read of its values (a call, not an operator).
+    {0, rdFloat, edtFloat, false},     {0, rdInteger, edtInteger, false}, {0, rdInt64, edtInt64, false},
+    {0, rdBoolean, edtBoolean, false},
 };
 
 // Step codes: leaves, jumps and conversions, then one code per kernel in KXPKernel's order.
@@ -60,11 +64,12 @@ constexpr KernelInfo kKernels[kxkCount] = {
 // value themselves. AndTest and OrTest decide from the left operand whether the right one runs.
 #define KXP_LEAF_CODES(X)                                                                          \
     X(End) X(VarFloat) X(VarInteger) X(VarInt64) X(VarVirtual) X(Bound) X(Calc) X(JumpInvalid) X(ToFloat)  \
-    X(AddFKi) X(SubFKi) X(MulFKi) X(DivFKi) X(AddFKf) X(SubFKf) X(MulFKf) X(DivFKf) X(AndTest) X(OrTest)
+    X(AddFKi) X(SubFKi) X(MulFKi) X(DivFKi) X(AddFKf) X(SubFKf) X(MulFKf) X(DivFKf) X(AndTest) X(OrTest)     \
+    X(IifTest)
 #define KXP_KERNEL_CODES(X)                                                                        \
     X(AddF) X(SubF) X(MulF) X(DivF) X(NegF) X(PosF) X(AddI) X(SubI) X(MulI) X(NegI) X(PosI) X(AddL) X(SubL) X(MulL)  \
     X(NegL) X(PosL) X(EqF) X(NeF) X(GtF) X(GeF) X(LtF) X(LeF) X(EqD) X(NeD) X(GeD) X(LeD) X(EqI) X(NeI) X(GtI)    \
-    X(GeI) X(LtI) X(LeI) X(EqL) X(NeL) X(GtL) X(GeL) X(LtL) X(LeL) X(EqB) X(NeB) X(And) X(Or)
+    X(GeI) X(LtI) X(LeI) X(EqL) X(NeL) X(GtL) X(GeL) X(LtL) X(LeL) X(EqB) X(NeB) X(And) X(Or) X(IifF) X(IifI) X(IifL) X(IifB)
 enum : uint8_t {
 #define KXP_CODE(name) sc##name,
     KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
@@ -75,7 +80,7 @@ constexpr uint8_t scKernel = scAddF - kxkAddF;
 static_assert(scKernel + kxkCount == scCount, "one step code per kernel");
 static_assert(scKernel + kxkMulL == scMulL && scKernel + kxkPosF == scPosF, "kernel codes follow KXPKernel");
 static_assert(scKernel + kxkEqF == scEqF && scKernel + kxkLeD == scLeD && scKernel + kxkNeB == scNeB &&
-                  scKernel + kxkOr == scOr,
+                  scKernel + kxkOr == scOr && scKernel + kxkIifB == scIifB,
               "kernel codes follow KXPKernel");
 
 // The final class of a leaf's value object, which tells how it is read (Boolean values only
@@ -427,6 +432,129 @@ int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read, bool signedOnly)
     return step.dst;
 }
 
+int KXPProgram::compileOperand(CKXPCustomNode *child, uint8_t read, bool signedOnly, int depth)
+{
+    const size_t s = m_drafts.size(), r = m_regs.size(), c = m_constantDrafts.size();
+    const int k = m_kernels;
+    const int reg = compileNode(child, depth + 1);
+    if (reg >= 0 && regReads(m_regs[size_t(reg)].type, read)) {
+        if (read != rdFloat || m_regs[size_t(reg)].type == edtFloat)
+            return reg;
+        // A Float kernel reads its operands as Float registers: an Integer or Int64
+        // result is converted once, with its flags.
+        Reg converted{};
+        converted.type = edtFloat;
+        Draft step{};
+        step.code = scToFloat;
+        step.dst = int32_t(m_regs.size());
+        step.a = reg;
+        step.b = -1;
+        step.skipTo = -1;
+        step.skipReg = -1;
+        m_regs.push_back(converted);
+        return addStep(step);
+    }
+    m_drafts.resize(s);
+    m_regs.resize(r);
+    m_constantDrafts.resize(c);
+    m_kernels = k;
+    return addLeaf(child, read, signedOnly);
+}
+
+// IIF(condition, value, ..., default): each condition's test goes on with its value when the
+// condition holds and else with the next condition; each value's pick gives the result and goes
+// on after the last pick, whose own skip applies to an invalid result.
+int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
+{
+    if (typeid(*node) != typeid(CKXPFuncNode))
+        return -1;
+    auto *call = static_cast<CKXPFuncNode *>(node);
+    CKXPCustomFunction *function = call->functionObj();
+    CKXPCustomData *data = node->dataObj();
+    if (!function || !data)
+        return -1;
+    const int32_t kernel = function->programKernel();
+    if (kernel < kxkIifF || kernel > kxkIifB)
+        return -1;
+    const KernelInfo &info = kKernels[kernel];
+    if (data->dataType() != info.result)
+        return -1;
+    IKXPDataTypeCenter *center = function->dataTypeCenter();
+    if (center)
+        center->Release();
+    if (m_kernels == 0 && m_drafts.empty())
+        m_center = center;
+    else if (center != m_center)
+        return -1;
+    CKXPNodeList *params = call->paramsObj();
+    const int32_t count = call->paramCount();
+    const int32_t n = !params || count <= 0 ? 0 : count < params->count() ? count : params->count();
+    // Other counts make the call invalid: the tree says so.
+    if (n < 3 || n % 2 == 0)
+        return -1;
+    for (int32_t i = 0; i < n; ++i)
+        if (!params->itemObjs(i))
+            return -1;
+    const size_t steps = m_drafts.size(), regs = m_regs.size(), constants = m_constantDrafts.size();
+    const int kernels = m_kernels;
+    auto rollback = [&]() {
+        m_drafts.resize(steps);
+        m_regs.resize(regs);
+        m_constantDrafts.resize(constants);
+        m_kernels = kernels;
+        return -1;
+    };
+    Reg reg{};
+    reg.type = info.result;
+    const int dst = int(m_regs.size());
+    m_regs.push_back(reg);
+    std::vector<size_t> branches;
+    auto pick = [&](int value, CKXPCustomNode *owner) {
+        Draft step{};
+        step.code = uint8_t(scKernel + kernel);
+        step.dst = dst;
+        step.a = value;
+        step.b = -1;
+        step.skipTo = -1;
+        step.skipReg = -1;
+        step.node = owner;
+        branches.push_back(m_drafts.size());
+        m_drafts.push_back(step);
+    };
+    for (int32_t p = 0; p + 1 < n; p += 2) {
+        const int condition = compileOperand(params->itemObjs(p), rdBoolean, false, depth);
+        if (condition < 0)
+            return rollback();
+        Draft test{};
+        test.code = scIifTest;
+        test.dst = dst;
+        test.a = condition;
+        test.b = -1;
+        test.skipTo = -1;
+        test.skipReg = -1;
+        const size_t at = m_drafts.size();
+        branches.push_back(at);
+        m_drafts.push_back(test);
+        const int value = compileOperand(params->itemObjs(p + 1), info.read, false, depth);
+        if (value < 0)
+            return rollback();
+        pick(value, nullptr);
+        m_drafts[at].skipTo = int32_t(m_drafts.size());
+    }
+    const int value = compileOperand(params->itemObjs(n - 1), info.read, false, depth);
+    if (value < 0)
+        return rollback();
+    pick(value, node);
+    const int32_t last = int32_t(m_drafts.size()) - 1;
+    for (size_t at : branches)
+        m_drafts[at].slot = last;
+    // A null result leaves the value cleared, as the function does.
+    if (depth == 0)
+        m_rootClears = true;
+    ++m_kernels;
+    return dst;
+}
+
 int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
 {
     if (depth > kMaxProgramDepth)
@@ -450,6 +578,8 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
         op = unary->unaryOperatorObj();
         operands[0] = unary->operandObj();
         arity = 1;
+    } else if (kind == ntFunction) {
+        return compileCall(node, depth);
     } else {
         return -1;
     }
@@ -457,7 +587,7 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     if (!op || !data || !operands[0] || (arity == 2 && !operands[1]))
         return -1;
     const int32_t kernel = op->programKernel();
-    if (kernel <= kxkNone || kernel >= kxkCount)
+    if (kernel <= kxkNone || kernel >= kxkCount || kKernels[kernel].arity == 0)
         return -1;
     const KernelInfo &info = kKernels[kernel];
     if (info.arity != arity || data->dataType() != info.result)
@@ -480,33 +610,7 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
         m_kernels = kernels;
         return -1;
     };
-    auto operand = [&](CKXPCustomNode *child) {
-        const size_t s = m_drafts.size(), r = m_regs.size(), c = m_constantDrafts.size();
-        const int k = m_kernels;
-        const int reg = compileNode(child, depth + 1);
-        if (reg >= 0 && regReads(m_regs[size_t(reg)].type, info.read)) {
-            if (info.read != rdFloat || m_regs[size_t(reg)].type == edtFloat)
-                return reg;
-            // A Float kernel reads its operands as Float registers: an Integer or Int64
-            // result is converted once, with its flags.
-            Reg converted{};
-            converted.type = edtFloat;
-            Draft step{};
-            step.code = scToFloat;
-            step.dst = int32_t(m_regs.size());
-            step.a = reg;
-            step.b = -1;
-            step.skipTo = -1;
-            step.skipReg = -1;
-            m_regs.push_back(converted);
-            return addStep(step);
-        }
-        m_drafts.resize(s);
-        m_regs.resize(r);
-        m_constantDrafts.resize(c);
-        m_kernels = k;
-        return addLeaf(child, info.read, info.signedOnly);
-    };
+    auto operand = [&](CKXPCustomNode *child) { return compileOperand(child, info.read, info.signedOnly, depth); };
 
     const int a = operand(operands[0]);
     if (a < 0)
@@ -755,9 +859,11 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         CKXPCustomData *data = out;
         if (r.action == actInvalid)
             data->setIsInvalid(true);
-        else if (r.action == actNull)
+        else if (r.action == actNull) {
+            if (m_rootClears)
+                data->clearData();
             data->setIsNull(true);
-        else if (m_rootWrite == lrFloatData)
+        } else if (m_rootWrite == lrFloatData)
             static_cast<CKXPFloatData *>(data)->setAsFloat(r.f);
         else if (m_rootWrite == lrIntegerData)
             static_cast<CKXPIntegerData *>(data)->setAsInt64(r.i);
@@ -1169,5 +1275,48 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
     K_LOGICAL(And, false)
     K_LOGICAL(Or, true)
 #undef K_LOGICAL
+    // IIF: a condition that holds (valid, not null, true) goes on with its value; else the next
+    // condition's test runs, or the default's steps. An invalid condition or value makes the
+    // result invalid.
+    K_STEP(IifTest)
+    {
+        const Reg &x = kxpRegAt(regs, s->a);
+        if (x.action & actInvalid) {
+            kxpRegAt(regs, s->dst).action = actInvalid;
+            s = m_steps.data() + s->slot;
+            if (s->skipTo)
+                skipInvalid(s, regs);
+            K_NEXT;
+        }
+        if ((x.action & actNull) || !readB(x))
+            s = s->skipTo - 1;
+        K_NEXT;
+    }
+#define K_PICK(Name, Take)                                                                         \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = kxpRegAt(regs, s->a);                                                       \
+        Reg &d = kxpRegAt(regs, s->dst);                                                           \
+        s = m_steps.data() + s->slot;                                                              \
+        if (x.action & actInvalid) {                                                               \
+            d.action = actInvalid;                                                                 \
+            if (s->skipTo)                                                                         \
+                skipInvalid(s, regs);                                                              \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        if (x.action & actNull) {                                                                  \
+            d.action = actNull;                                                                    \
+            d.i = 0;                                                                               \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        Take;                                                                                      \
+        d.action = actValue;                                                                       \
+        K_NEXT;                                                                                    \
+    }
+    K_PICK(IifF, d.f = readF(x))
+    K_PICK(IifI, d.i = readI(x))
+    K_PICK(IifL, d.i = readL(x))
+    K_PICK(IifB, d.i = readB(x) ? 1 : 0)
+#undef K_PICK
     K_END
 }

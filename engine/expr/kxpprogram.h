@@ -22,7 +22,7 @@ struct IKXPDataTypeCenter;
 // Kernels an operator may declare through CKXPFunctionBase::programKernel. F: Float operands
 // read as asFloat; I: Integer read as asInteger (Multiply as asInt64); L: Int64 read as asInt64;
 // D: DateTime read as asFloat (equality within a millisecond); B: Boolean read as asBoolean.
-// Comparisons and And/Or give Boolean results.
+// Comparisons and And/Or give Boolean results; IIF's kernels are named by their result.
 enum KXPKernel : int32_t {
     kxkNone = 0,
     kxkAddF, kxkSubF, kxkMulF, kxkDivF, kxkNegF, kxkPosF,
@@ -34,6 +34,7 @@ enum KXPKernel : int32_t {
     kxkEqL, kxkNeL, kxkGtL, kxkGeL, kxkLtL, kxkLeL,
     kxkEqB, kxkNeB,
     kxkAnd, kxkOr,
+    kxkIifF, kxkIifI, kxkIifL, kxkIifB,
     kxkCount
 };
 
@@ -131,6 +132,8 @@ private:
     KXPProgram() = default;
     int compileNode(CKXPCustomNode *node, int depth);
     int addLeaf(CKXPCustomNode *node, uint8_t read, bool signedOnly);
+    int compileOperand(CKXPCustomNode *child, uint8_t read, bool signedOnly, int depth);
+    int compileCall(CKXPCustomNode *node, int depth);
     int addStep(const Draft &draft);
     void link();
     bool ansiNulls() const;
@@ -156,6 +159,7 @@ private:
     CKXPCustomData *m_rootData = nullptr;
     int32_t m_result = 0;   // byte offset of the result's register
     uint8_t m_rootWrite = 0;
+    bool m_rootClears = false; // a null result clears the root's value first
     IKXPDataTypeCenter *m_center = nullptr; // the kernels' centre, not counted
     KXPVarSource *m_source = nullptr;
     uint64_t m_generation = 0;

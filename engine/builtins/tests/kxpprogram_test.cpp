@@ -217,6 +217,39 @@ TEST_F(ProgramTest, AndOrAskTheRightOperandOnlyWhenItCounts)
     m_engine->setAnsiNulls(false);
 }
 
+TEST_F(ProgramTest, IifKernelsMatchTheTree)
+{
+    // Conditions from variables, constants and kernels; values of every register type, with
+    // errors the untaken branches must not raise.
+    const char *const conditions[] = {"b1", "True", "(f1 > 2)", "(i1 = 7)", "(b2 And (l1 < 0))"};
+    const char *const values[] = {"f1", "i1", "l1", "u1", "2", "2.5", "(f2 * 2)", "(i2 - 1)", "b3", "(f3 / 0)", "(f4 >= 1)"};
+    int compiled = 0;
+    for (const char *c : conditions)
+        for (const char *a : values)
+            for (const char *b : values) {
+                const QString text = QStringLiteral("IIF(%1, %2, %3)").arg(QLatin1String(c), QLatin1String(a), QLatin1String(b));
+                if (same(text, 12) && compiles(text))
+                    ++compiled;
+            }
+    EXPECT_GT(compiled, 200);
+    for (const char *text : {"IIF(b1, f1, (f2 > 1), f3, 0)", "IIF(b1, i1, b2, l1, i2 * 3) + 1", "IIF(f1 > 0, f1, -f1) * 2",
+                             "(IIF(b1, 1, 2) = i1) Or b2", "IIF(b1, IIF(b2, f1, f2), f3 / 0)", "2 * IIF(b1, f1 / 0, f2)"})
+        EXPECT_TRUE(same(QString::fromLatin1(text), 24) && compiles(QString::fromLatin1(text))) << text;
+    // Strings and date-times stay in the tree.
+    EXPECT_FALSE(compiles(QStringLiteral("IIF(b1, s1, s2)")));
+    // Only the branch taken is asked and evaluated.
+    kxpdiff::Host host;
+    host.forcedState = kxpdiff::stValue;
+    kxpdiff::Pair pair(m_engine, QStringLiteral("IIF(f1 > 5, f2 / 0, f1 < 1, f3, f4 * 2)"), &host);
+    for (int run = 0; run < 2; ++run) {
+        const kxpdiff::Outcome tree = pair.evaluateTree(), result = pair.evaluateCompiled();
+        EXPECT_EQ(tree.describe(), result.describe());
+        EXPECT_EQ(result.asked.join(QLatin1Char(',')), QStringLiteral("f1,f1,f4"));
+        EXPECT_EQ(result.value, QStringLiteral("5"));
+    }
+    EXPECT_TRUE(pair.compiled()->ranCompiled());
+}
+
 TEST_F(ProgramTest, ErrorsOfKernelsAreTheTreesErrors)
 {
     // Division by zero, the Integer product's overflow, a variable without a value, and an
