@@ -21,7 +21,7 @@ private:
     size_t m_pos = 0;
 };
 
-const char *const kLeaves[] = {"i1", "i2", "l1", "l2", "u1", "f1", "f2", "f3", "d1", "s1", "b1",
+const char *const kLeaves[] = {"i1", "i2", "l1", "l2", "u1", "f1", "f2", "f3", "d1", "d2", "s1", "b1", "b2",
                                "0", "1", "2", "3", "2.5", "-1", "0.0", "4294967296", "'7'", "True", "Null"};
 const char *const kBinary[] = {"+", "-", "*", "/", "+", "-", "*", "/", "div", "mod", "^", "=", "<>", ">", "<",
                                ">=", "<=", "And", "Or"};

@@ -17,6 +17,7 @@
 #include "kxpfunctioncenterinterfaces.h"
 #include "kxpparserinterfaces.h"
 #include "kxpregistration.h"
+#include "kxptolerance.h"
 #include <QString>
 #include <QVariant>
 #include <cmath>
@@ -224,21 +225,6 @@ template <> struct KXPType<edtBlob> {
 
 // ---------------------------------------------------------------------------------------------
 // Numbers and texts
-
-// Absolute tolerance of float equality.
-constexpr double kKXPFloatTolerance = 1e-12;
-// One millisecond in days: the tolerance of date-time equality.
-constexpr double kKXPDateTimeTolerance = 1.0 / 86400000.0;
-
-// Equal when the absolute difference is below the tolerance.
-inline bool kxpSameFloat(double a, double b, double tolerance) { return std::fabs(a - b) < tolerance; }
-// 0 within the tolerance, else 1 when a is the greater, else -1.
-inline int kxpCompareFloat(double a, double b, double tolerance)
-{
-    if (std::fabs(a - b) < tolerance)
-        return 0;
-    return a > b ? 1 : -1;
-}
 
 // Text identity, code unit for code unit.
 inline bool kxpSameStr(const QString &a, const QString &b) { return a == b; }

@@ -1,4 +1,6 @@
 #include "kxpcompareops.h"
+#include "kxpprogram.h"
+#include <typeinfo>
 
 // ---------------------------------------------------------------------------------------------
 // Operator bases
@@ -255,6 +257,38 @@ K_INSTANTIATE_ORDERED(KXPGreaterThanMember)
 K_INSTANTIATE_ORDERED(KXPGreaterEqualMember)
 K_INSTANTIATE_ORDERED(KXPLessThanMember)
 K_INSTANTIATE_ORDERED(KXPLessEqualMember)
+
+// Kernels of compiled programs: only the members themselves, not classes derived from them.
+#define K_XP_COMPARE_KERNEL(Class, Kernel)                                                         \
+    int32_t Class::programKernel() { return typeid(*this) == typeid(Class) ? int32_t(Kernel) : 0; }
+
+K_XP_COMPARE_KERNEL(CKXPEqualFOperator, kxkEqF)
+K_XP_COMPARE_KERNEL(CKXPEqualDOperator, kxkEqD)
+K_XP_COMPARE_KERNEL(CKXPEqualIOperator, kxkEqI)
+K_XP_COMPARE_KERNEL(CKXPEqualInt64Operator, kxkEqL)
+K_XP_COMPARE_KERNEL(CKXPEqualBOperator, kxkEqB)
+K_XP_COMPARE_KERNEL(CKXPNotEqualFOperator, kxkNeF)
+K_XP_COMPARE_KERNEL(CKXPNotEqualDOperator, kxkNeD)
+K_XP_COMPARE_KERNEL(CKXPNotEqualIOperator, kxkNeI)
+K_XP_COMPARE_KERNEL(CKXPNotEqualInt64Operator, kxkNeL)
+K_XP_COMPARE_KERNEL(CKXPNotEqualBOperator, kxkNeB)
+K_XP_COMPARE_KERNEL(CKXPGreaterThanFOperator, kxkGtF)
+K_XP_COMPARE_KERNEL(CKXPGreaterThanDOperator, kxkGtF)
+K_XP_COMPARE_KERNEL(CKXPGreaterThanIOperator, kxkGtI)
+K_XP_COMPARE_KERNEL(CKXPGreaterThanInt64Operator, kxkGtL)
+K_XP_COMPARE_KERNEL(CKXPGreaterEqualFOperator, kxkGeF)
+K_XP_COMPARE_KERNEL(CKXPGreaterEqualDOperator, kxkGeD)
+K_XP_COMPARE_KERNEL(CKXPGreaterEqualIOperator, kxkGeI)
+K_XP_COMPARE_KERNEL(CKXPGreaterEqualInt64Operator, kxkGeL)
+K_XP_COMPARE_KERNEL(CKXPLessThanFOperator, kxkLtF)
+K_XP_COMPARE_KERNEL(CKXPLessThanDOperator, kxkLtF)
+K_XP_COMPARE_KERNEL(CKXPLessThanIOperator, kxkLtI)
+K_XP_COMPARE_KERNEL(CKXPLessThanInt64Operator, kxkLtL)
+K_XP_COMPARE_KERNEL(CKXPLessEqualFOperator, kxkLeF)
+K_XP_COMPARE_KERNEL(CKXPLessEqualDOperator, kxkLeD)
+K_XP_COMPARE_KERNEL(CKXPLessEqualIOperator, kxkLeI)
+K_XP_COMPARE_KERNEL(CKXPLessEqualInt64Operator, kxkLeL)
+#undef K_XP_COMPARE_KERNEL
 
 K_REGISTER_BUILTIN(CKXPEqualIOperator)
 K_REGISTER_BUILTIN(CKXPEqualInt64Operator)

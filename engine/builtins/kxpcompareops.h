@@ -108,48 +108,57 @@ public:
     };                                                                                             \
     K_DECLARE_BUILTIN_FACTORY(Class)
 
-K_DECLARE_COMPARE_MEMBER(CKXPEqualIOperator, KXPEqualMember, edtInteger)
-K_DECLARE_COMPARE_MEMBER(CKXPEqualInt64Operator, KXPEqualMember, edtInt64)
+// A member compiled programs run as a kernel of their own.
+#define K_DECLARE_COMPARE_KERNEL_MEMBER(Class, Template, Code)                                     \
+    class Class : public Template<Code> {                                                          \
+    public:                                                                                        \
+        Class() { setClassName(QStringLiteral(#Class)); }                                          \
+        int32_t programKernel() override;                                                          \
+    };                                                                                             \
+    K_DECLARE_BUILTIN_FACTORY(Class)
+
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPEqualIOperator, KXPEqualMember, edtInteger)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPEqualInt64Operator, KXPEqualMember, edtInt64)
 K_DECLARE_COMPARE_MEMBER(CKXPEqualUInt64Operator, KXPEqualMember, edtUInt64)
-K_DECLARE_COMPARE_MEMBER(CKXPEqualFOperator, KXPEqualMember, edtFloat)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPEqualFOperator, KXPEqualMember, edtFloat)
 K_DECLARE_COMPARE_MEMBER(CKXPEqualSOperator, KXPEqualMember, edtString)
-K_DECLARE_COMPARE_MEMBER(CKXPEqualBOperator, KXPEqualMember, edtBoolean)
-K_DECLARE_COMPARE_MEMBER(CKXPEqualDOperator, KXPEqualMember, edtDateTime)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPEqualBOperator, KXPEqualMember, edtBoolean)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPEqualDOperator, KXPEqualMember, edtDateTime)
 K_DECLARE_COMPARE_MEMBER(CKXPEqualNOperator, KXPEqualMember, edtNull)
 
-K_DECLARE_COMPARE_MEMBER(CKXPNotEqualIOperator, KXPNotEqualMember, edtInteger)
-K_DECLARE_COMPARE_MEMBER(CKXPNotEqualInt64Operator, KXPNotEqualMember, edtInt64)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPNotEqualIOperator, KXPNotEqualMember, edtInteger)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPNotEqualInt64Operator, KXPNotEqualMember, edtInt64)
 K_DECLARE_COMPARE_MEMBER(CKXPNotEqualUInt64Operator, KXPNotEqualMember, edtUInt64)
-K_DECLARE_COMPARE_MEMBER(CKXPNotEqualFOperator, KXPNotEqualMember, edtFloat)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPNotEqualFOperator, KXPNotEqualMember, edtFloat)
 K_DECLARE_COMPARE_MEMBER(CKXPNotEqualSOperator, KXPNotEqualMember, edtString)
-K_DECLARE_COMPARE_MEMBER(CKXPNotEqualBOperator, KXPNotEqualMember, edtBoolean)
-K_DECLARE_COMPARE_MEMBER(CKXPNotEqualDOperator, KXPNotEqualMember, edtDateTime)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPNotEqualBOperator, KXPNotEqualMember, edtBoolean)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPNotEqualDOperator, KXPNotEqualMember, edtDateTime)
 K_DECLARE_COMPARE_MEMBER(CKXPNotEqualNOperator, KXPNotEqualMember, edtNull)
 
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterThanIOperator, KXPGreaterThanMember, edtInteger)
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterThanInt64Operator, KXPGreaterThanMember, edtInt64)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterThanIOperator, KXPGreaterThanMember, edtInteger)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterThanInt64Operator, KXPGreaterThanMember, edtInt64)
 K_DECLARE_COMPARE_MEMBER(CKXPGreaterThanUInt64Operator, KXPGreaterThanMember, edtUInt64)
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterThanFOperator, KXPGreaterThanMember, edtFloat)
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterThanDOperator, KXPGreaterThanMember, edtDateTime)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterThanFOperator, KXPGreaterThanMember, edtFloat)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterThanDOperator, KXPGreaterThanMember, edtDateTime)
 K_DECLARE_COMPARE_MEMBER(CKXPGreaterThanSOperator, KXPGreaterThanMember, edtString)
 
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterEqualIOperator, KXPGreaterEqualMember, edtInteger)
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterEqualInt64Operator, KXPGreaterEqualMember, edtInt64)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterEqualIOperator, KXPGreaterEqualMember, edtInteger)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterEqualInt64Operator, KXPGreaterEqualMember, edtInt64)
 K_DECLARE_COMPARE_MEMBER(CKXPGreaterEqualUInt64Operator, KXPGreaterEqualMember, edtUInt64)
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterEqualFOperator, KXPGreaterEqualMember, edtFloat)
-K_DECLARE_COMPARE_MEMBER(CKXPGreaterEqualDOperator, KXPGreaterEqualMember, edtDateTime)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterEqualFOperator, KXPGreaterEqualMember, edtFloat)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPGreaterEqualDOperator, KXPGreaterEqualMember, edtDateTime)
 K_DECLARE_COMPARE_MEMBER(CKXPGreaterEqualSOperator, KXPGreaterEqualMember, edtString)
 
-K_DECLARE_COMPARE_MEMBER(CKXPLessThanIOperator, KXPLessThanMember, edtInteger)
-K_DECLARE_COMPARE_MEMBER(CKXPLessThanInt64Operator, KXPLessThanMember, edtInt64)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessThanIOperator, KXPLessThanMember, edtInteger)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessThanInt64Operator, KXPLessThanMember, edtInt64)
 K_DECLARE_COMPARE_MEMBER(CKXPLessThanUInt64Operator, KXPLessThanMember, edtUInt64)
-K_DECLARE_COMPARE_MEMBER(CKXPLessThanFOperator, KXPLessThanMember, edtFloat)
-K_DECLARE_COMPARE_MEMBER(CKXPLessThanDOperator, KXPLessThanMember, edtDateTime)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessThanFOperator, KXPLessThanMember, edtFloat)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessThanDOperator, KXPLessThanMember, edtDateTime)
 K_DECLARE_COMPARE_MEMBER(CKXPLessThanSOperator, KXPLessThanMember, edtString)
 
-K_DECLARE_COMPARE_MEMBER(CKXPLessEqualIOperator, KXPLessEqualMember, edtInteger)
-K_DECLARE_COMPARE_MEMBER(CKXPLessEqualInt64Operator, KXPLessEqualMember, edtInt64)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessEqualIOperator, KXPLessEqualMember, edtInteger)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessEqualInt64Operator, KXPLessEqualMember, edtInt64)
 K_DECLARE_COMPARE_MEMBER(CKXPLessEqualUInt64Operator, KXPLessEqualMember, edtUInt64)
-K_DECLARE_COMPARE_MEMBER(CKXPLessEqualFOperator, KXPLessEqualMember, edtFloat)
-K_DECLARE_COMPARE_MEMBER(CKXPLessEqualDOperator, KXPLessEqualMember, edtDateTime)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessEqualFOperator, KXPLessEqualMember, edtFloat)
+K_DECLARE_COMPARE_KERNEL_MEMBER(CKXPLessEqualDOperator, KXPLessEqualMember, edtDateTime)
 K_DECLARE_COMPARE_MEMBER(CKXPLessEqualSOperator, KXPLessEqualMember, edtString)

@@ -1,4 +1,6 @@
 #include "kxpconditionalfuncs.h"
+#include "kxpprogram.h"
+#include <typeinfo>
 #include "kxpdata.h"
 #include "kxplistfuncs.h"
 #include "kxpparserinterfaces.h"
@@ -120,6 +122,19 @@ void CKXPIIFFunc::executeObj(int32_t count, IKXPNodeList *params, CKXPCustomData
         p += 2;
     }
 }
+
+// Kernels of compiled programs for the results registers hold: only the members themselves, not
+// classes derived from them.
+#define K_XP_IIF_KERNEL(Class, Kernel)                                                             \
+    int32_t Class::programKernel() { return typeid(*this) == typeid(Class) ? int32_t(Kernel) : 0; }
+K_XP_IIF_KERNEL(CKXPIIFFFunc, kxkIifF)
+K_XP_IIF_KERNEL(CKXPIIFIFunc, kxkIifI)
+K_XP_IIF_KERNEL(CKXPIIFInt64Func, kxkIifL)
+K_XP_IIF_KERNEL(CKXPIIFBFunc, kxkIifB)
+K_XP_IIF_KERNEL(CKXPIIFUInt64Func, kxkNone)
+K_XP_IIF_KERNEL(CKXPIIFSFunc, kxkNone)
+K_XP_IIF_KERNEL(CKXPIIFBlobFunc, kxkNone)
+#undef K_XP_IIF_KERNEL
 
 template <uint8_t Code> struct KXPIIFListItem {
     static QVariant read(IKXPListData *list, int32_t i) { return KXPType<Code>::variant(KXPListItems<Code>::item(list, i)); }

@@ -55,6 +55,7 @@ protected:
     class Class : public KXPIIFMember<Code> {                                                      \
     public:                                                                                        \
         K_BUILTIN_PARAMS(Params)                                                                   \
+        int32_t programKernel() override;                                                          \
     };                                                                                             \
     K_DECLARE_BUILTIN_FACTORY(Class)
 

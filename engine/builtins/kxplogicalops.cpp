@@ -1,4 +1,6 @@
 #include "kxplogicalops.h"
+#include "kxpprogram.h"
+#include <typeinfo>
 
 // Logical
 
@@ -78,6 +80,10 @@ void CKXPOrOperator::execute(IKXPNode *left, IKXPNode *right, IKXPData *result)
     else
         result->setAsBoolean(right->asBoolean());
 }
+
+// Kernels of compiled programs: only these classes, not classes derived from them.
+int32_t CKXPAndOperator::programKernel() { return typeid(*this) == typeid(CKXPAndOperator) ? int32_t(kxkAnd) : 0; }
+int32_t CKXPOrOperator::programKernel() { return typeid(*this) == typeid(CKXPOrOperator) ? int32_t(kxkOr) : 0; }
 
 void CKXPXorOperator::doExecuteObj(IKXPNode *left, IKXPNode *right, CKXPCustomData *result)
 {

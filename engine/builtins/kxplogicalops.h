@@ -20,6 +20,7 @@ public:
     K_BUILTIN_DESCRIPTION("Logical AND operator")
     K_BUILTIN_PRIORITY(40)
     void execute(IKXPNode *left, IKXPNode *right, IKXPData *result) override;
+    int32_t programKernel() override;
 };
 
 class CKXPOrOperator : public CKXPCustomLogicalOperator {
@@ -29,6 +30,7 @@ public:
     K_BUILTIN_DESCRIPTION("Logical OR operator")
     K_BUILTIN_PRIORITY(20)
     void execute(IKXPNode *left, IKXPNode *right, IKXPData *result) override;
+    int32_t programKernel() override;
 };
 
 class CKXPXorOperator : public CKXPCustomLogicalOperator {

@@ -125,6 +125,7 @@ void CKXPFuncNode::setFunctionObj(CKXPCustomFunction *function)
 {
     if (function == m_function)
         return;
+    shapeChanged();
     if (function)
         function->AddRef();
     CKXPCustomFunction *old = m_function;
@@ -137,6 +138,8 @@ void CKXPFuncNode::setFunctionObj(CKXPCustomFunction *function)
 
 IKXPNodeList *CKXPFuncNode::params()
 {
+    // The caller may change the list: compiled programs that read it compile again.
+    shapeChanged();
     return withRef<IKXPNodeList>(m_params);
 }
 
@@ -147,6 +150,7 @@ void CKXPFuncNode::setParam(int32_t index, IKXPNode *node)
 
 int32_t CKXPFuncNode::addParam(CKXPCustomNode *node)
 {
+    shapeChanged();
     const int32_t index = m_params->add(nodeView(node));
     ++m_paramCount;
     if (node)
@@ -161,6 +165,7 @@ void CKXPFuncNode::setParamObj(int32_t index, CKXPCustomNode *node)
     CKXPCustomNode *old = m_params->itemObjs(index);
     if (old == node)
         return;
+    shapeChanged();
     KXPDeferredReleaseScope scope;
     if (old) {
         old->AddRef();
@@ -179,6 +184,7 @@ void CKXPFuncNode::deleteParams(int32_t index, int32_t count)
     const int32_t n = qMin(m_paramCount, m_params->count());
     if (index < 0 || index >= n || count < 0 || int64_t(index) + count > n)
         raiseIndexOutOfBound(index);
+    shapeChanged();
     auto *kept = new CKXPNodeList;
     kept->AddRef();
     for (int32_t i = 0; i < n; ++i) {

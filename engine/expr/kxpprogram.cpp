@@ -4,11 +4,13 @@
 #include "ktbenums.h"
 #include "kxpexception.h"
 #include "kxpfunction.h"
+#include "kxpfunctionnode.h"
 #include "kxpnode.h"
 #include "kxpnodes.h"
 #include "kxpparser.h"
 #include "kxpparserinterfaces.h"
 #include "kxpscalardata.h"
+#include "kxptolerance.h"
 #include <limits>
 #include <typeinfo>
 
@@ -21,33 +23,53 @@ constexpr uint8_t actValue = KXPProgram::actValue, actNull = KXPProgram::actNull
 // A leaf read whose node had no value assigned: kept in the action beside actNull, so that a
 // kernel tells every operand that needs a closer look from one byte.
 constexpr uint8_t actUnassigned = 4;
-constexpr uint8_t rdFloat = KXPProgram::rdFloat, rdInteger = KXPProgram::rdInteger, rdInt64 = KXPProgram::rdInt64;
+constexpr uint8_t rdFloat = KXPProgram::rdFloat, rdInteger = KXPProgram::rdInteger, rdInt64 = KXPProgram::rdInt64,
+                  rdBoolean = KXPProgram::rdBoolean;
 
 struct KernelInfo {
     uint8_t arity;
     uint8_t read;
     uint8_t result;
+    // The operator reads an unsigned operand at full width: such leaves stay in the tree.
+    bool signedOnly;
 };
 
 constexpr KernelInfo kKernels[kxkCount] = {
-    {0, 0, 0},
-    {2, rdFloat, edtFloat},   {2, rdFloat, edtFloat},   {2, rdFloat, edtFloat},   {2, rdFloat, edtFloat},
-    {1, rdFloat, edtFloat},   {1, rdFloat, edtFloat},
-    {2, rdInteger, edtInteger}, {2, rdInteger, edtInteger}, {2, rdInt64, edtInteger}, {1, rdInteger, edtInteger},
-    {1, rdInteger, edtInteger},
-    {2, rdInt64, edtInt64},   {2, rdInt64, edtInt64},   {2, rdInt64, edtInt64},   {1, rdInt64, edtInt64},
-    {1, rdInt64, edtInt64},
+    {0, 0, 0, false},
+    {2, rdFloat, edtFloat, false},     {2, rdFloat, edtFloat, false},     {2, rdFloat, edtFloat, false},
+    {2, rdFloat, edtFloat, false},     {1, rdFloat, edtFloat, false},     {1, rdFloat, edtFloat, false},
+    {2, rdInteger, edtInteger, false}, {2, rdInteger, edtInteger, false}, {2, rdInt64, edtInteger, false},
+    {1, rdInteger, edtInteger, false}, {1, rdInteger, edtInteger, false},
+    {2, rdInt64, edtInt64, false},     {2, rdInt64, edtInt64, false},     {2, rdInt64, edtInt64, false},
+    {1, rdInt64, edtInt64, false},     {1, rdInt64, edtInt64, false},
+    // Comparisons: Float, DateTime, Integer, Int64, Boolean.
+    {2, rdFloat, edtBoolean, false},   {2, rdFloat, edtBoolean, false},   {2, rdFloat, edtBoolean, false},
+    {2, rdFloat, edtBoolean, false},   {2, rdFloat, edtBoolean, false},   {2, rdFloat, edtBoolean, false},
+    {2, rdFloat, edtBoolean, false},   {2, rdFloat, edtBoolean, false},   {2, rdFloat, edtBoolean, false},
+    {2, rdFloat, edtBoolean, false},
+    {2, rdInteger, edtBoolean, true},  {2, rdInteger, edtBoolean, true},  {2, rdInteger, edtBoolean, true},
+    {2, rdInteger, edtBoolean, true},  {2, rdInteger, edtBoolean, true},  {2, rdInteger, edtBoolean, true},
+    {2, rdInt64, edtBoolean, false},   {2, rdInt64, edtBoolean, false},   {2, rdInt64, edtBoolean, false},
+    {2, rdInt64, edtBoolean, false},   {2, rdInt64, edtBoolean, false},   {2, rdInt64, edtBoolean, false},
+    {2, rdBoolean, edtBoolean, false}, {2, rdBoolean, edtBoolean, false},
+    // And, Or.
+    {2, rdBoolean, edtBoolean, false}, {2, rdBoolean, edtBoolean, false},
+    // IIF: the read of its values (a call, not an operator).
+    {0, rdFloat, edtFloat, false},     {0, rdInteger, edtInteger, false}, {0, rdInt64, edtInt64, false},
+    {0, rdBoolean, edtBoolean, false},
 };
 
 // Step codes: leaves, jumps and conversions, then one code per kernel in KXPKernel's order.
 // Kernels whose names end in Ki or Kf read a right operand that is a constant Integer or Float
-// value themselves.
+// value themselves. AndTest and OrTest decide from the left operand whether the right one runs.
 #define KXP_LEAF_CODES(X)                                                                          \
     X(End) X(VarFloat) X(VarInteger) X(VarInt64) X(VarVirtual) X(Bound) X(Calc) X(JumpInvalid) X(ToFloat)  \
-    X(AddFKi) X(SubFKi) X(MulFKi) X(DivFKi) X(AddFKf) X(SubFKf) X(MulFKf) X(DivFKf)
+    X(AddFKi) X(SubFKi) X(MulFKi) X(DivFKi) X(AddFKf) X(SubFKf) X(MulFKf) X(DivFKf) X(AndTest) X(OrTest)     \
+    X(IifTest)
 #define KXP_KERNEL_CODES(X)                                                                        \
     X(AddF) X(SubF) X(MulF) X(DivF) X(NegF) X(PosF) X(AddI) X(SubI) X(MulI) X(NegI) X(PosI) X(AddL) X(SubL) X(MulL)  \
-    X(NegL) X(PosL)
+    X(NegL) X(PosL) X(EqF) X(NeF) X(GtF) X(GeF) X(LtF) X(LeF) X(EqD) X(NeD) X(GeD) X(LeD) X(EqI) X(NeI) X(GtI)    \
+    X(GeI) X(LtI) X(LeI) X(EqL) X(NeL) X(GtL) X(GeL) X(LtL) X(LeL) X(EqB) X(NeB) X(And) X(Or) X(IifF) X(IifI) X(IifL) X(IifB)
 enum : uint8_t {
 #define KXP_CODE(name) sc##name,
     KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
@@ -57,13 +79,19 @@ enum : uint8_t {
 constexpr uint8_t scKernel = scAddF - kxkAddF;
 static_assert(scKernel + kxkCount == scCount, "one step code per kernel");
 static_assert(scKernel + kxkMulL == scMulL && scKernel + kxkPosF == scPosF, "kernel codes follow KXPKernel");
+static_assert(scKernel + kxkEqF == scEqF && scKernel + kxkLeD == scLeD && scKernel + kxkNeB == scNeB &&
+                  scKernel + kxkOr == scOr && scKernel + kxkIifB == scIifB,
+              "kernel codes follow KXPKernel");
 
-// The final class of a leaf's value object, which tells how it is read.
-enum : uint8_t { lrIntegerData = 1, lrInt64Data, lrFloatData, lrVirtual };
+// The final class of a leaf's value object, which tells how it is read (Boolean values only
+// as the root's: their leaves are read through the interface).
+enum : uint8_t { lrIntegerData = 1, lrInt64Data, lrFloatData, lrVirtual, lrBooleanData };
 
 // The value types whose getter for a read never raises on a valid, assigned value.
 bool leafTypeReads(uint8_t type, uint8_t read)
 {
+    if (read == rdBoolean)
+        return type == edtBoolean;
     switch (type) {
     case edtInteger:
     case edtInt64:
@@ -82,6 +110,8 @@ bool leafTypeReads(uint8_t type, uint8_t read)
 // A native operand of type from feeds a kernel reading read (a Float kernel converts first).
 bool regReads(uint8_t from, uint8_t read)
 {
+    if (read == rdBoolean || from == edtBoolean)
+        return read == rdBoolean && from == edtBoolean;
     if (read == rdFloat)
         return true;
     return from == edtInteger || from == edtInt64;
@@ -89,7 +119,12 @@ bool regReads(uint8_t from, uint8_t read)
 
 uint8_t readType(uint8_t read)
 {
-    return read == rdFloat ? uint8_t(edtFloat) : read == rdInteger ? uint8_t(edtInteger) : uint8_t(edtInt64);
+    switch (read) {
+    case rdFloat: return edtFloat;
+    case rdInteger: return edtInteger;
+    case rdBoolean: return edtBoolean;
+    default: return edtInt64;
+    }
 }
 
 // The kernel reading a constant right operand of value class kind itself, or scEnd.
@@ -131,7 +166,21 @@ inline int64_t readL(const KXPProgram::Reg &r)
         raiseUnassigned();
     return r.i;
 }
+inline bool readB(const KXPProgram::Reg &r)
+{
+    if (r.action & actUnassigned)
+        raiseUnassigned();
+    return r.i != 0;
+}
 inline double plainF(const KXPProgram::Reg &r) { return r.f; }
+inline bool plainB(const KXPProgram::Reg &r) { return r.i != 0; }
+
+// The comparison rules of the operators: Float within its tolerance, DateTime equal within a
+// millisecond (its orders are Float's).
+inline bool sameF(double a, double b) { return kxpSameFloat(a, b, kKXPFloatTolerance); }
+inline bool sameD(double a, double b) { return kxpSameFloat(a, b, kKXPDateTimeTolerance); }
+inline bool greaterF(double a, double b) { return kxpCompareFloat(a, b, kKXPFloatTolerance) == 1; }
+inline bool lessF(double a, double b) { return kxpCompareFloat(a, b, kKXPFloatTolerance) == -1; }
 inline int32_t plainI(const KXPProgram::Reg &r) { return int32_t(r.i); }
 inline int64_t plainL(const KXPProgram::Reg &r) { return r.i; }
 
@@ -198,6 +247,8 @@ void readVirtual(IKXPData *d, KXPProgram::Reg &r, uint8_t read)
         r.f = d->asFloat();
     else if (read == rdInteger)
         r.i = int64_t(d->asInteger());
+    else if (read == rdBoolean)
+        r.i = d->asBoolean() ? 1 : 0;
     else
         r.i = d->asInt64();
 }
@@ -257,6 +308,8 @@ std::unique_ptr<KXPProgram> KXPProgram::compile(CKXPCustomNode *root, KXPVarSour
         program->m_rootWrite = lrIntegerData;
     else if (result == edtInt64 && type == typeid(CKXPInt64Data))
         program->m_rootWrite = lrInt64Data;
+    else if (result == edtBoolean && type == typeid(CKXPBooleanData))
+        program->m_rootWrite = lrBooleanData;
     else
         return nullptr;
     for (const Draft &step : program->m_constantDrafts)
@@ -312,12 +365,12 @@ void KXPProgram::link()
     m_constantRuns.clear();
     m_constants.reserve(m_constantDrafts.size());
     for (uint8_t kind = lrIntegerData; kind <= lrVirtual; ++kind) {
-        for (uint8_t read = rdFloat; read <= rdInt64; ++read) {
+        for (uint8_t read = rdFloat; read <= rdBoolean; ++read) {
             for (const Draft &d : m_constantDrafts)
                 if (d.dataKind == kind && d.read == read)
                     m_constants.push_back(Constant{d.node->dataObj(), offset(d.dst), d.read, d.dataKind});
             if (m_constantRuns.empty() ? !m_constants.empty() : m_constantRuns.back().end != m_constants.data() + m_constants.size())
-                m_constantRuns.push_back(ConstantRun{uint8_t(kind * 4 + read), m_constants.data() + m_constants.size()});
+                m_constantRuns.push_back(ConstantRun{uint8_t(kind * 8 + read), m_constants.data() + m_constants.size()});
         }
     }
     m_drafts.clear();
@@ -330,10 +383,12 @@ int KXPProgram::addStep(const Draft &draft)
     return draft.dst;
 }
 
-int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read)
+int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read, bool signedOnly)
 {
     CKXPCustomData *data = node->dataObj();
     if (!data || !leafTypeReads(data->dataType(), read))
+        return -1;
+    if (signedOnly && (data->dataType() == edtUInt64 || data->dataType() == edtUInt64Provider))
         return -1;
     Draft step{};
     const std::type_info &dataType = typeid(*data);
@@ -377,6 +432,129 @@ int KXPProgram::addLeaf(CKXPCustomNode *node, uint8_t read)
     return step.dst;
 }
 
+int KXPProgram::compileOperand(CKXPCustomNode *child, uint8_t read, bool signedOnly, int depth)
+{
+    const size_t s = m_drafts.size(), r = m_regs.size(), c = m_constantDrafts.size();
+    const int k = m_kernels;
+    const int reg = compileNode(child, depth + 1);
+    if (reg >= 0 && regReads(m_regs[size_t(reg)].type, read)) {
+        if (read != rdFloat || m_regs[size_t(reg)].type == edtFloat)
+            return reg;
+        // A Float kernel reads its operands as Float registers: an Integer or Int64
+        // result is converted once, with its flags.
+        Reg converted{};
+        converted.type = edtFloat;
+        Draft step{};
+        step.code = scToFloat;
+        step.dst = int32_t(m_regs.size());
+        step.a = reg;
+        step.b = -1;
+        step.skipTo = -1;
+        step.skipReg = -1;
+        m_regs.push_back(converted);
+        return addStep(step);
+    }
+    m_drafts.resize(s);
+    m_regs.resize(r);
+    m_constantDrafts.resize(c);
+    m_kernels = k;
+    return addLeaf(child, read, signedOnly);
+}
+
+// IIF(condition, value, ..., default): each condition's test goes on with its value when the
+// condition holds and else with the next condition; each value's pick gives the result and goes
+// on after the last pick, whose own skip applies to an invalid result.
+int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
+{
+    if (typeid(*node) != typeid(CKXPFuncNode))
+        return -1;
+    auto *call = static_cast<CKXPFuncNode *>(node);
+    CKXPCustomFunction *function = call->functionObj();
+    CKXPCustomData *data = node->dataObj();
+    if (!function || !data)
+        return -1;
+    const int32_t kernel = function->programKernel();
+    if (kernel < kxkIifF || kernel > kxkIifB)
+        return -1;
+    const KernelInfo &info = kKernels[kernel];
+    if (data->dataType() != info.result)
+        return -1;
+    IKXPDataTypeCenter *center = function->dataTypeCenter();
+    if (center)
+        center->Release();
+    if (m_kernels == 0 && m_drafts.empty())
+        m_center = center;
+    else if (center != m_center)
+        return -1;
+    CKXPNodeList *params = call->paramsObj();
+    const int32_t count = call->paramCount();
+    const int32_t n = !params || count <= 0 ? 0 : count < params->count() ? count : params->count();
+    // Other counts make the call invalid: the tree says so.
+    if (n < 3 || n % 2 == 0)
+        return -1;
+    for (int32_t i = 0; i < n; ++i)
+        if (!params->itemObjs(i))
+            return -1;
+    const size_t steps = m_drafts.size(), regs = m_regs.size(), constants = m_constantDrafts.size();
+    const int kernels = m_kernels;
+    auto rollback = [&]() {
+        m_drafts.resize(steps);
+        m_regs.resize(regs);
+        m_constantDrafts.resize(constants);
+        m_kernels = kernels;
+        return -1;
+    };
+    Reg reg{};
+    reg.type = info.result;
+    const int dst = int(m_regs.size());
+    m_regs.push_back(reg);
+    std::vector<size_t> branches;
+    auto pick = [&](int value, CKXPCustomNode *owner) {
+        Draft step{};
+        step.code = uint8_t(scKernel + kernel);
+        step.dst = dst;
+        step.a = value;
+        step.b = -1;
+        step.skipTo = -1;
+        step.skipReg = -1;
+        step.node = owner;
+        branches.push_back(m_drafts.size());
+        m_drafts.push_back(step);
+    };
+    for (int32_t p = 0; p + 1 < n; p += 2) {
+        const int condition = compileOperand(params->itemObjs(p), rdBoolean, false, depth);
+        if (condition < 0)
+            return rollback();
+        Draft test{};
+        test.code = scIifTest;
+        test.dst = dst;
+        test.a = condition;
+        test.b = -1;
+        test.skipTo = -1;
+        test.skipReg = -1;
+        const size_t at = m_drafts.size();
+        branches.push_back(at);
+        m_drafts.push_back(test);
+        const int value = compileOperand(params->itemObjs(p + 1), info.read, false, depth);
+        if (value < 0)
+            return rollback();
+        pick(value, nullptr);
+        m_drafts[at].skipTo = int32_t(m_drafts.size());
+    }
+    const int value = compileOperand(params->itemObjs(n - 1), info.read, false, depth);
+    if (value < 0)
+        return rollback();
+    pick(value, node);
+    const int32_t last = int32_t(m_drafts.size()) - 1;
+    for (size_t at : branches)
+        m_drafts[at].slot = last;
+    // A null result leaves the value cleared, as the function does.
+    if (depth == 0)
+        m_rootClears = true;
+    ++m_kernels;
+    return dst;
+}
+
 int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
 {
     if (depth > kMaxProgramDepth)
@@ -400,6 +578,8 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
         op = unary->unaryOperatorObj();
         operands[0] = unary->operandObj();
         arity = 1;
+    } else if (kind == ntFunction) {
+        return compileCall(node, depth);
     } else {
         return -1;
     }
@@ -407,7 +587,7 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
     if (!op || !data || !operands[0] || (arity == 2 && !operands[1]))
         return -1;
     const int32_t kernel = op->programKernel();
-    if (kernel <= kxkNone || kernel >= kxkCount)
+    if (kernel <= kxkNone || kernel >= kxkCount || kKernels[kernel].arity == 0)
         return -1;
     const KernelInfo &info = kKernels[kernel];
     if (info.arity != arity || data->dataType() != info.result)
@@ -430,37 +610,43 @@ int KXPProgram::compileNode(CKXPCustomNode *node, int depth)
         m_kernels = kernels;
         return -1;
     };
-    auto operand = [&](CKXPCustomNode *child) {
-        const size_t s = m_drafts.size(), r = m_regs.size(), c = m_constantDrafts.size();
-        const int k = m_kernels;
-        const int reg = compileNode(child, depth + 1);
-        if (reg >= 0 && regReads(m_regs[size_t(reg)].type, info.read)) {
-            if (info.read != rdFloat || m_regs[size_t(reg)].type == edtFloat)
-                return reg;
-            // A Float kernel reads its operands as Float registers: an Integer or Int64
-            // result is converted once, with its flags.
-            Reg converted{};
-            converted.type = edtFloat;
-            Draft step{};
-            step.code = scToFloat;
-            step.dst = int32_t(m_regs.size());
-            step.a = reg;
-            step.b = -1;
-            step.skipTo = -1;
-            step.skipReg = -1;
-            m_regs.push_back(converted);
-            return addStep(step);
-        }
-        m_drafts.resize(s);
-        m_regs.resize(r);
-        m_constantDrafts.resize(c);
-        m_kernels = k;
-        return addLeaf(child, info.read);
-    };
+    auto operand = [&](CKXPCustomNode *child) { return compileOperand(child, info.read, info.signedOnly, depth); };
 
     const int a = operand(operands[0]);
     if (a < 0)
         return rollback();
+    if (kernel == kxkAnd || kernel == kxkOr) {
+        // A test after the left operand either decides the result and goes on after the
+        // kernel, or lets the right operand run; the kernel then combines both.
+        Reg reg{};
+        reg.type = edtBoolean;
+        const int dst = int(m_regs.size());
+        m_regs.push_back(reg);
+        Draft test{};
+        test.code = kernel == kxkAnd ? scAndTest : scOrTest;
+        test.dst = dst;
+        test.a = a;
+        test.b = -1;
+        test.skipTo = -1;
+        test.skipReg = -1;
+        const size_t at = m_drafts.size();
+        m_drafts.push_back(test);
+        const int b = operand(operands[1]);
+        if (b < 0)
+            return rollback();
+        Draft step{};
+        step.code = uint8_t(scKernel + kernel);
+        step.dst = dst;
+        step.a = a;
+        step.b = b;
+        step.node = node;
+        step.skipTo = -1;
+        step.skipReg = -1;
+        m_drafts.push_back(step);
+        m_drafts[at].skipTo = int32_t(m_drafts.size());
+        ++m_kernels;
+        return dst;
+    }
     int jump = -1;
     if (arity == 2) {
         // The right operand is not evaluated when the left one is invalid; a plain constant
@@ -554,13 +740,13 @@ inline void KXPProgram::readConstants(char *regs) const
     const Constant *c = m_constants.data();
     for (const ConstantRun &run : m_constantRuns) {
         switch (run.how) {
-        case lrIntegerData * 4 + rdFloat: readConstantRun<CKXPIntegerData, rdFloat>(c, run.end, regs); break;
-        case lrIntegerData * 4 + rdInteger: readConstantRun<CKXPIntegerData, rdInteger>(c, run.end, regs); break;
-        case lrIntegerData * 4 + rdInt64: readConstantRun<CKXPIntegerData, rdInt64>(c, run.end, regs); break;
-        case lrInt64Data * 4 + rdFloat: readConstantRun<CKXPInt64Data, rdFloat>(c, run.end, regs); break;
-        case lrInt64Data * 4 + rdInteger: readConstantRun<CKXPInt64Data, rdInteger>(c, run.end, regs); break;
-        case lrInt64Data * 4 + rdInt64: readConstantRun<CKXPInt64Data, rdInt64>(c, run.end, regs); break;
-        case lrFloatData * 4 + rdFloat: readConstantRun<CKXPFloatData, rdFloat>(c, run.end, regs); break;
+        case lrIntegerData * 8 + rdFloat: readConstantRun<CKXPIntegerData, rdFloat>(c, run.end, regs); break;
+        case lrIntegerData * 8 + rdInteger: readConstantRun<CKXPIntegerData, rdInteger>(c, run.end, regs); break;
+        case lrIntegerData * 8 + rdInt64: readConstantRun<CKXPIntegerData, rdInt64>(c, run.end, regs); break;
+        case lrInt64Data * 8 + rdFloat: readConstantRun<CKXPInt64Data, rdFloat>(c, run.end, regs); break;
+        case lrInt64Data * 8 + rdInteger: readConstantRun<CKXPInt64Data, rdInteger>(c, run.end, regs); break;
+        case lrInt64Data * 8 + rdInt64: readConstantRun<CKXPInt64Data, rdInt64>(c, run.end, regs); break;
+        case lrFloatData * 8 + rdFloat: readConstantRun<CKXPFloatData, rdFloat>(c, run.end, regs); break;
         default:
             for (; c < run.end; ++c)
                 readVirtual(c->data, kxpRegAt(regs, c->dst), c->read);
@@ -673,12 +859,16 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         CKXPCustomData *data = out;
         if (r.action == actInvalid)
             data->setIsInvalid(true);
-        else if (r.action == actNull)
+        else if (r.action == actNull) {
+            if (m_rootClears)
+                data->clearData();
             data->setIsNull(true);
-        else if (m_rootWrite == lrFloatData)
+        } else if (m_rootWrite == lrFloatData)
             static_cast<CKXPFloatData *>(data)->setAsFloat(r.f);
         else if (m_rootWrite == lrIntegerData)
             static_cast<CKXPIntegerData *>(data)->setAsInt64(r.i);
+        else if (m_rootWrite == lrBooleanData)
+            static_cast<CKXPBooleanData *>(data)->setAsBoolean(r.i != 0);
         else
             static_cast<CKXPInt64Data *>(data)->setAsInt64(r.i);
         return true;
@@ -901,5 +1091,232 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
 #undef B_SUBL
 #undef B_MULL
 #undef K_BINARY
+    // Comparisons: either operand invalid, then either null under ANSI nulls, decide first;
+    // Body(read) gives the result from the operands' flags and values, read through read.
+#define K_COMPARE(Name, Body)                                                                      \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = kxpRegAt(regs, s->a);                                                       \
+        const Reg &y = kxpRegAt(regs, s->b);                                                       \
+        Reg &d = kxpRegAt(regs, s->dst);                                                           \
+        if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
+            if (acts & actInvalid) {                                                               \
+                d.action = actInvalid;                                                             \
+                if (s->skipTo)                                                                     \
+                    skipInvalid(s, regs);                                                          \
+                K_NEXT;                                                                            \
+            }                                                                                      \
+            if ((acts & actNull) && ansiNulls()) {                                                 \
+                d.action = actNull;                                                                \
+                d.i = 0;                                                                           \
+                K_NEXT;                                                                            \
+            }                                                                                      \
+            const bool xNull = (x.action & actNull) != 0, yNull = (y.action & actNull) != 0;       \
+            (void)xNull;                                                                           \
+            (void)yNull;                                                                           \
+            d.i = Body(readF, readI, readL, readB) ? 1 : 0;                                        \
+        } else {                                                                                   \
+            const bool xNull = false, yNull = false;                                               \
+            (void)xNull;                                                                           \
+            (void)yNull;                                                                           \
+            d.i = Body(plainF, plainI, plainL, plainB) ? 1 : 0;                                    \
+        }                                                                                          \
+        d.action = actValue;                                                                       \
+        K_NEXT;                                                                                    \
+    }
+    // "=" and "<>" outside ANSI nulls: a null equals only a null, before any value is read.
+#define C_EQUAL(R, Same) (xNull ? yNull : yNull ? false : Same(R(x), R(y)))
+    // ">=" and "<=" read the values for the strict order before any null test.
+#define C_OR_EQUAL(R, Order, Same) (Order(R(x), R(y)) || C_EQUAL(R, Same))
+#define C_EQ_NUM(a, b) ((a) == (b))
+#define C_GT_NUM(a, b) ((a) > (b))
+#define C_LT_NUM(a, b) ((a) < (b))
+#define B_EQF(F, I, L, B) C_EQUAL(F, sameF)
+#define B_NEF(F, I, L, B) !C_EQUAL(F, sameF)
+#define B_GTF(F, I, L, B) greaterF(F(x), F(y))
+#define B_GEF(F, I, L, B) C_OR_EQUAL(F, greaterF, sameF)
+#define B_LTF(F, I, L, B) lessF(F(x), F(y))
+#define B_LEF(F, I, L, B) C_OR_EQUAL(F, lessF, sameF)
+#define B_EQD(F, I, L, B) C_EQUAL(F, sameD)
+#define B_NED(F, I, L, B) !C_EQUAL(F, sameD)
+#define B_GED(F, I, L, B) C_OR_EQUAL(F, greaterF, sameD)
+#define B_LED(F, I, L, B) C_OR_EQUAL(F, lessF, sameD)
+#define B_EQI(F, I, L, B) C_EQUAL(I, C_EQ_NUM)
+#define B_NEI(F, I, L, B) !C_EQUAL(I, C_EQ_NUM)
+#define B_GTI(F, I, L, B) (I(x) > I(y))
+#define B_GEI(F, I, L, B) C_OR_EQUAL(I, C_GT_NUM, C_EQ_NUM)
+#define B_LTI(F, I, L, B) (I(x) < I(y))
+#define B_LEI(F, I, L, B) C_OR_EQUAL(I, C_LT_NUM, C_EQ_NUM)
+#define B_EQL(F, I, L, B) C_EQUAL(L, C_EQ_NUM)
+#define B_NEL(F, I, L, B) !C_EQUAL(L, C_EQ_NUM)
+#define B_GTL(F, I, L, B) (L(x) > L(y))
+#define B_GEL(F, I, L, B) C_OR_EQUAL(L, C_GT_NUM, C_EQ_NUM)
+#define B_LTL(F, I, L, B) (L(x) < L(y))
+#define B_LEL(F, I, L, B) C_OR_EQUAL(L, C_LT_NUM, C_EQ_NUM)
+#define B_EQB(F, I, L, B) C_EQUAL(B, C_EQ_NUM)
+#define B_NEB(F, I, L, B) !C_EQUAL(B, C_EQ_NUM)
+    K_COMPARE(EqF, B_EQF)
+    K_COMPARE(NeF, B_NEF)
+    K_COMPARE(GtF, B_GTF)
+    K_COMPARE(GeF, B_GEF)
+    K_COMPARE(LtF, B_LTF)
+    K_COMPARE(LeF, B_LEF)
+    K_COMPARE(EqD, B_EQD)
+    K_COMPARE(NeD, B_NED)
+    K_COMPARE(GeD, B_GED)
+    K_COMPARE(LeD, B_LED)
+    K_COMPARE(EqI, B_EQI)
+    K_COMPARE(NeI, B_NEI)
+    K_COMPARE(GtI, B_GTI)
+    K_COMPARE(GeI, B_GEI)
+    K_COMPARE(LtI, B_LTI)
+    K_COMPARE(LeI, B_LEI)
+    K_COMPARE(EqL, B_EQL)
+    K_COMPARE(NeL, B_NEL)
+    K_COMPARE(GtL, B_GTL)
+    K_COMPARE(GeL, B_GEL)
+    K_COMPARE(LtL, B_LTL)
+    K_COMPARE(LeL, B_LEL)
+    K_COMPARE(EqB, B_EQB)
+    K_COMPARE(NeB, B_NEB)
+#undef B_EQF
+#undef B_NEF
+#undef B_GTF
+#undef B_GEF
+#undef B_LTF
+#undef B_LEF
+#undef B_EQD
+#undef B_NED
+#undef B_GED
+#undef B_LED
+#undef B_EQI
+#undef B_NEI
+#undef B_GTI
+#undef B_GEI
+#undef B_LTI
+#undef B_LEI
+#undef B_EQL
+#undef B_NEL
+#undef B_GTL
+#undef B_GEL
+#undef B_LTL
+#undef B_LEL
+#undef B_EQB
+#undef B_NEB
+#undef C_EQ_NUM
+#undef C_GT_NUM
+#undef C_LT_NUM
+#undef C_OR_EQUAL
+#undef C_EQUAL
+#undef K_COMPARE
+    // And and Or: the test after the left operand. An invalid left operand makes the result
+    // invalid; a left operand that decides (false for And, true for Or; under ANSI nulls only a
+    // value that is not null) gives the result; either goes on after the kernel, whose own
+    // skip then applies. Otherwise the right operand runs.
+#define K_LOGICAL_TEST(Name, Decides)                                                              \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = kxpRegAt(regs, s->a);                                                       \
+        Reg &d = kxpRegAt(regs, s->dst);                                                           \
+        if (x.action & actInvalid) {                                                               \
+            d.action = actInvalid;                                                                 \
+            s = s->skipTo - 1;                                                                     \
+            if (s->skipTo)                                                                         \
+                skipInvalid(s, regs);                                                              \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        if (!(x.action & actNull) || !ansiNulls()) {                                               \
+            if (readB(x) == Decides) {                                                             \
+                d.action = actValue;                                                               \
+                d.i = Decides ? 1 : 0;                                                             \
+                s = s->skipTo - 1;                                                                 \
+                K_NEXT;                                                                            \
+            }                                                                                      \
+        }                                                                                          \
+        K_NEXT;                                                                                    \
+    }
+    K_LOGICAL_TEST(AndTest, false)
+    K_LOGICAL_TEST(OrTest, true)
+#undef K_LOGICAL_TEST
+    // The right operand ran: it gives the result, except that under ANSI nulls a null left
+    // operand with a right one that would not decide alone (true for And, false for Or)
+    // makes it null.
+#define K_LOGICAL(Name, Decides)                                                                   \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = kxpRegAt(regs, s->a);                                                       \
+        const Reg &y = kxpRegAt(regs, s->b);                                                       \
+        Reg &d = kxpRegAt(regs, s->dst);                                                           \
+        if (y.action & actInvalid) {                                                               \
+            d.action = actInvalid;                                                                 \
+            if (s->skipTo)                                                                         \
+                skipInvalid(s, regs);                                                              \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        if (ansiNulls()) {                                                                         \
+            if (y.action & actNull) {                                                              \
+                d.action = actNull;                                                                \
+                d.i = 0;                                                                           \
+                K_NEXT;                                                                            \
+            }                                                                                      \
+            const bool v = readB(y);                                                               \
+            if ((x.action & actNull) && v != Decides) {                                            \
+                d.action = actNull;                                                                \
+                d.i = 0;                                                                           \
+                K_NEXT;                                                                            \
+            }                                                                                      \
+            d.i = v ? 1 : 0;                                                                       \
+        } else {                                                                                   \
+            d.i = readB(y) ? 1 : 0;                                                                \
+        }                                                                                          \
+        d.action = actValue;                                                                       \
+        K_NEXT;                                                                                    \
+    }
+    K_LOGICAL(And, false)
+    K_LOGICAL(Or, true)
+#undef K_LOGICAL
+    // IIF: a condition that holds (valid, not null, true) goes on with its value; else the next
+    // condition's test runs, or the default's steps. An invalid condition or value makes the
+    // result invalid.
+    K_STEP(IifTest)
+    {
+        const Reg &x = kxpRegAt(regs, s->a);
+        if (x.action & actInvalid) {
+            kxpRegAt(regs, s->dst).action = actInvalid;
+            s = m_steps.data() + s->slot;
+            if (s->skipTo)
+                skipInvalid(s, regs);
+            K_NEXT;
+        }
+        if ((x.action & actNull) || !readB(x))
+            s = s->skipTo - 1;
+        K_NEXT;
+    }
+#define K_PICK(Name, Take)                                                                         \
+    K_STEP(Name)                                                                                   \
+    {                                                                                              \
+        const Reg &x = kxpRegAt(regs, s->a);                                                       \
+        Reg &d = kxpRegAt(regs, s->dst);                                                           \
+        s = m_steps.data() + s->slot;                                                              \
+        if (x.action & actInvalid) {                                                               \
+            d.action = actInvalid;                                                                 \
+            if (s->skipTo)                                                                         \
+                skipInvalid(s, regs);                                                              \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        if (x.action & actNull) {                                                                  \
+            d.action = actNull;                                                                    \
+            d.i = 0;                                                                               \
+            K_NEXT;                                                                                \
+        }                                                                                          \
+        Take;                                                                                      \
+        d.action = actValue;                                                                       \
+        K_NEXT;                                                                                    \
+    }
+    K_PICK(IifF, d.f = readF(x))
+    K_PICK(IifI, d.i = readI(x))
+    K_PICK(IifL, d.i = readL(x))
+    K_PICK(IifB, d.i = readB(x) ? 1 : 0)
+#undef K_PICK
     K_END
 }

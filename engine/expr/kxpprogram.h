@@ -20,12 +20,21 @@ class KXPVarReader;
 struct IKXPDataTypeCenter;
 
 // Kernels an operator may declare through CKXPFunctionBase::programKernel. F: Float operands
-// read as asFloat; I: Integer read as asInteger (Multiply as asInt64); L: Int64 read as asInt64.
+// read as asFloat; I: Integer read as asInteger (Multiply as asInt64); L: Int64 read as asInt64;
+// D: DateTime read as asFloat (equality within a millisecond); B: Boolean read as asBoolean.
+// Comparisons and And/Or give Boolean results; IIF's kernels are named by their result.
 enum KXPKernel : int32_t {
     kxkNone = 0,
     kxkAddF, kxkSubF, kxkMulF, kxkDivF, kxkNegF, kxkPosF,
     kxkAddI, kxkSubI, kxkMulI, kxkNegI, kxkPosI,
     kxkAddL, kxkSubL, kxkMulL, kxkNegL, kxkPosL,
+    kxkEqF, kxkNeF, kxkGtF, kxkGeF, kxkLtF, kxkLeF,
+    kxkEqD, kxkNeD, kxkGeD, kxkLeD,
+    kxkEqI, kxkNeI, kxkGtI, kxkGeI, kxkLtI, kxkLeI,
+    kxkEqL, kxkNeL, kxkGtL, kxkGeL, kxkLtL, kxkLeL,
+    kxkEqB, kxkNeB,
+    kxkAnd, kxkOr,
+    kxkIifF, kxkIifI, kxkIifL, kxkIifB,
     kxkCount
 };
 
@@ -38,9 +47,9 @@ extern std::atomic<uint64_t> g_kxpProgramGeneration;
 class KXPProgram {
 public:
     // What a register's last step did, and how a kernel reads its operands (the getter the
-    // tree's operator calls: asFloat, asInteger or asInt64).
+    // tree's operator calls: asFloat, asInteger, asInt64 or asBoolean).
     enum Action : uint8_t { actValue = 0, actNull = 1, actInvalid = 2 };
-    enum Read : uint8_t { rdFloat = 1, rdInteger = 2, rdInt64 = 3 };
+    enum Read : uint8_t { rdFloat = 1, rdInteger = 2, rdInt64 = 3, rdBoolean = 4 };
 
     // The program of the tree under root, or null when the root itself has no kernel (the
     // tree is as fast) or the tree is too deep. Variables source binds are read through the
@@ -71,7 +80,7 @@ public:
             double f;
             int64_t i;
         };
-        uint8_t type;       // edtFloat, edtInteger or edtInt64
+        uint8_t type;       // edtFloat, edtInteger, edtInt64 or edtBoolean (i is 0 or 1)
         uint8_t action;     // an Action
     };
 
@@ -122,7 +131,9 @@ private:
     };
     KXPProgram() = default;
     int compileNode(CKXPCustomNode *node, int depth);
-    int addLeaf(CKXPCustomNode *node, uint8_t read);
+    int addLeaf(CKXPCustomNode *node, uint8_t read, bool signedOnly);
+    int compileOperand(CKXPCustomNode *child, uint8_t read, bool signedOnly, int depth);
+    int compileCall(CKXPCustomNode *node, int depth);
     int addStep(const Draft &draft);
     void link();
     bool ansiNulls() const;
@@ -138,7 +149,7 @@ private:
     std::vector<Step> m_steps;
     // Runs of constants of one value class read one way, each read by a loop of its own.
     struct ConstantRun {
-        uint8_t how;              // the value class times four plus the read
+        uint8_t how;              // the value class times eight plus the read
         const Constant *end;
     };
     std::vector<Constant> m_constants;
@@ -148,6 +159,7 @@ private:
     CKXPCustomData *m_rootData = nullptr;
     int32_t m_result = 0;   // byte offset of the result's register
     uint8_t m_rootWrite = 0;
+    bool m_rootClears = false; // a null result clears the root's value first
     IKXPDataTypeCenter *m_center = nullptr; // the kernels' centre, not counted
     KXPVarSource *m_source = nullptr;
     uint64_t m_generation = 0;

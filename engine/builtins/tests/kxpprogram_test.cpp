@@ -102,6 +102,154 @@ TEST_F(ProgramTest, KernelsCompileAndMatchTheTree)
     EXPECT_FALSE(compiles(QStringLiteral("Abs(f1)")));
 }
 
+TEST_F(ProgramTest, ComparisonAndLogicalKernelsCompileAndMatchTheTree)
+{
+    // Every comparison over numbers, dates and Booleans from variables, constants and kernel
+    // results; And and Or over them, where the variables asked show the short-circuits.
+    const char *const compare[] = {"=", "<>", ">", ">=", "<", "<="};
+    const char *const operands[] = {"i1", "l1", "u1", "f1", "f2", "d1", "d2", "b1", "b2", "0", "2", "2.5", "True",
+                                    "(i2 * 3)", "(f2 - 1)", "-l2", "(f3 > 0)", "(i3 = l3)"};
+    int kernels = 0;
+    for (const char *op : compare)
+        for (const char *a : operands)
+            for (const char *b : operands) {
+                const QString text = QStringLiteral("%1 %2 %3").arg(QLatin1String(a), QLatin1String(op), QLatin1String(b));
+                if (same(text, 12) && compiles(text))
+                    ++kernels;
+            }
+    EXPECT_GT(kernels, 600);
+    const char *const logical[] = {"b1", "b2", "True", "Null", "(f1 > 2)", "(i1 <> 7)", "(f2 / 0 > 1)",
+                                   "(b3 And b4)", "(b3 Or (f3 >= 0))", "(Not b5)"};
+    int logicals = 0;
+    for (const char *op : {"And", "Or"})
+        for (const char *a : logical)
+            for (const char *b : logical) {
+                const QString text = QStringLiteral("%1 %2 %3").arg(QLatin1String(a), QLatin1String(op), QLatin1String(b));
+                if (same(text, 12) && compiles(text))
+                    ++logicals;
+            }
+    EXPECT_GT(logicals, 120);
+    // Booleans and comparisons under other kernels, and kernels under them.
+    // And and Or bind tighter than comparisons.
+    for (const char *text : {"((f1 > 0) And (i1 <> 7)) Or (b1 = b2)", "b1 = (f1 + 1 > f2 * 2)", "(i1 + 1 >= l1) <> (d1 < d2)",
+                             "f1 * 2 - 1 <= (i1 - l1) * 0.5", "(Not (f1 > 1)) And ((f2 < 1) Or b1)"})
+        EXPECT_TRUE(same(QString::fromLatin1(text), 24) && compiles(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(compiles(QStringLiteral("s1 = s2")));
+    EXPECT_FALSE(compiles(QStringLiteral("u1 > i1")));
+}
+
+TEST_F(ProgramTest, ComparisonsKeepTheToleranceOfTheirType)
+{
+    // f1 is 2.5 and d1 equals d2 here. Floats are equal within 1e-12; date-times within a
+    // millisecond (1e-9 days is less), while their strict orders keep the float tolerance.
+    const struct {
+        const char *text;
+        const char *value;
+    } cases[] = {
+        {"f1 = 2.5000000000001", "true"},        {"f1 <> 2.5000000000001", "false"},
+        {"f1 > 2.4999999999999", "false"},       {"f1 >= 2.5000000000001", "true"},
+        {"f1 < 2.5000000000001", "false"},       {"f1 <= 2.4999999999999", "true"},
+        {"f1 = 2.500000000002", "false"},        {"f1 < 2.500000000002", "true"},
+        {"d1 = d2 + 0.000000001", "true"},       {"d1 <> d2 - 0.000000001", "false"},
+        {"d1 < d2 + 0.000000001", "true"},       {"d1 >= d2 + 0.000000001", "true"},
+        {"d1 <= d2 - 0.000000001", "true"},      {"d1 > d2 - 0.000000001", "true"},
+        {"d1 = d2 + 0.0000001", "false"},        {"d1 <= d2 - 0.0000001", "false"},
+    };
+    for (const auto &c : cases) {
+        kxpdiff::Host host;
+        host.forcedState = kxpdiff::stValue;
+        kxpdiff::Pair pair(m_engine, QString::fromLatin1(c.text), &host);
+        ASSERT_TRUE(pair.bound()) << c.text;
+        const kxpdiff::Outcome tree = pair.evaluateTree(), compiled = pair.evaluateCompiled();
+        EXPECT_EQ(tree.value, QLatin1String(c.value)) << c.text << " " << tree.describe().toStdString();
+        EXPECT_EQ(tree.describe(), compiled.describe()) << c.text;
+        EXPECT_TRUE(pair.compiled()->ranCompiled()) << c.text;
+    }
+}
+
+TEST_F(ProgramTest, AndOrAskTheRightOperandOnlyWhenItCounts)
+{
+    // With every variable in one state: which variables are asked, and the result, under
+    // ANSI nulls off and on.
+    const struct {
+        const char *text;
+        int state;
+        bool ansi;
+        const char *asked;
+        const char *result;
+    } cases[] = {
+        {"(f1 > 5) And (f2 / 0 > 1)", kxpdiff::stValue, false, "f1", "false"},
+        {"(f1 > 1) Or (f2 / 0 > 1)", kxpdiff::stValue, false, "f1", "true"},
+        {"(f1 > 1) And (f2 / 0 > 1)", kxpdiff::stValue, false, "f1,f2", "raises"},
+        {"b1 And b2", kxpdiff::stInvalid, false, "b1", "invalid"},
+        {"(b1 Or b2) And b3", kxpdiff::stInvalid, true, "b1", "invalid"},
+        {"b1 And b2", kxpdiff::stNull, false, "b1", "false"},
+        {"b1 And b2", kxpdiff::stNull, true, "b1,b2", "null"},
+        {"b1 Or (f1 > 1)", kxpdiff::stNull, true, "b1,f1", "null"},
+        {"b1 Or b2", kxpdiff::stUnassigned, false, "b1", "raises"},
+        // fz is null while the others have values.
+        {"(fz > 1) And (f1 > 1)", kxpdiff::stValue, true, "fz,f1", "null"},
+        {"(fz > 1) And (f1 > 5)", kxpdiff::stValue, true, "fz,f1", "false"},
+        {"(fz > 1) Or (f1 > 1)", kxpdiff::stValue, true, "fz,f1", "true"},
+        {"(fz > 1) Or (f1 > 5)", kxpdiff::stValue, true, "fz,f1", "null"},
+        {"(fz > 1) Or (f1 > 5)", kxpdiff::stValue, false, "fz,f1", "false"},
+        {"(f1 > 1) And (fz < 1)", kxpdiff::stValue, true, "f1,fz", "null"},
+    };
+    for (const auto &c : cases) {
+        m_engine->setAnsiNulls(c.ansi);
+        kxpdiff::Host host;
+        host.forcedState = c.state;
+        host.stateOf.insert(QStringLiteral("fz"), kxpdiff::stNull);
+        kxpdiff::Pair pair(m_engine, QString::fromLatin1(c.text), &host);
+        ASSERT_TRUE(pair.bound()) << c.text;
+        for (int run = 0; run < 2; ++run) {
+            const kxpdiff::Outcome tree = pair.evaluateTree(), compiled = pair.evaluateCompiled();
+            EXPECT_EQ(tree.describe(), compiled.describe()) << c.text;
+            EXPECT_EQ(tree.asked.join(QLatin1Char(',')), QLatin1String(c.asked)) << c.text;
+            const QString result = !tree.error.isEmpty() ? QStringLiteral("raises")
+                                   : tree.isInvalid      ? QStringLiteral("invalid")
+                                   : tree.isNull         ? QStringLiteral("null")
+                                                         : tree.value;
+            EXPECT_EQ(result, QLatin1String(c.result)) << c.text;
+        }
+        EXPECT_TRUE(pair.compiled()->ranCompiled()) << c.text;
+    }
+    m_engine->setAnsiNulls(false);
+}
+
+TEST_F(ProgramTest, IifKernelsMatchTheTree)
+{
+    // Conditions from variables, constants and kernels; values of every register type, with
+    // errors the untaken branches must not raise.
+    const char *const conditions[] = {"b1", "True", "(f1 > 2)", "(i1 = 7)", "(b2 And (l1 < 0))"};
+    const char *const values[] = {"f1", "i1", "l1", "u1", "2", "2.5", "(f2 * 2)", "(i2 - 1)", "b3", "(f3 / 0)", "(f4 >= 1)"};
+    int compiled = 0;
+    for (const char *c : conditions)
+        for (const char *a : values)
+            for (const char *b : values) {
+                const QString text = QStringLiteral("IIF(%1, %2, %3)").arg(QLatin1String(c), QLatin1String(a), QLatin1String(b));
+                if (same(text, 12) && compiles(text))
+                    ++compiled;
+            }
+    EXPECT_GT(compiled, 200);
+    for (const char *text : {"IIF(b1, f1, (f2 > 1), f3, 0)", "IIF(b1, i1, b2, l1, i2 * 3) + 1", "IIF(f1 > 0, f1, -f1) * 2",
+                             "(IIF(b1, 1, 2) = i1) Or b2", "IIF(b1, IIF(b2, f1, f2), f3 / 0)", "2 * IIF(b1, f1 / 0, f2)"})
+        EXPECT_TRUE(same(QString::fromLatin1(text), 24) && compiles(QString::fromLatin1(text))) << text;
+    // Strings and date-times stay in the tree.
+    EXPECT_FALSE(compiles(QStringLiteral("IIF(b1, s1, s2)")));
+    // Only the branch taken is asked and evaluated.
+    kxpdiff::Host host;
+    host.forcedState = kxpdiff::stValue;
+    kxpdiff::Pair pair(m_engine, QStringLiteral("IIF(f1 > 5, f2 / 0, f1 < 1, f3, f4 * 2)"), &host);
+    for (int run = 0; run < 2; ++run) {
+        const kxpdiff::Outcome tree = pair.evaluateTree(), result = pair.evaluateCompiled();
+        EXPECT_EQ(tree.describe(), result.describe());
+        EXPECT_EQ(result.asked.join(QLatin1Char(',')), QStringLiteral("f1,f1,f4"));
+        EXPECT_EQ(result.value, QStringLiteral("5"));
+    }
+    EXPECT_TRUE(pair.compiled()->ranCompiled());
+}
+
 TEST_F(ProgramTest, ErrorsOfKernelsAreTheTreesErrors)
 {
     // Division by zero, the Integer product's overflow, a variable without a value, and an
@@ -232,7 +380,8 @@ TEST_F(ProgramTest, ConstantOperandsChangedInPlaceMatchTheTree)
     // A constant's value object made null, invalid or unassigned after compiling, on either
     // side of Float, Integer and Int64 kernels, with operands valid, null and invalid.
     const char *const texts[] = {"f1 + 2", "f1 - 2.5", "(f1 * 3) * 2", "f1 / 2", "f1 / 2.5", "2 - f1",
-                                 "i1 + 2", "l1 * 2", "-(f1 + 1) * (f1 - 2) + (f1 * 3 - 4)"};
+                                 "i1 + 2", "l1 * 2", "-(f1 + 1) * (f1 - 2) + (f1 * 3 - 4)", "f1 >= 2", "i1 <> 2",
+                                 "l1 < 2 * l2", "(f1 > 1) And (i1 = 2)"};
     for (const char *text : texts)
         for (int state = kxpdiff::stValue; state <= kxpdiff::stInvalid; ++state)
             for (int change = 0; change < 4; ++change)

@@ -11,6 +11,7 @@
 #include "kxpnodeinterfaces.h"
 #include "kxpparser.h"
 #include "kxpparserinterfaces.h"
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -94,7 +95,10 @@ public:
         log << name;
         // Each variable's state and value follow from the scenario and its name.
         const uint32_t h = uint32_t(qHash(name)) ^ scenario;
-        const int state = forcedState >= 0 ? forcedState : int((h >> 3) % 7) < 4 ? stValue : int((h >> 5) % stStateCount);
+        const int state = stateOf.contains(name) ? stateOf.value(name)
+                          : forcedState >= 0     ? forcedState
+                          : int((h >> 3) % 7) < 4 ? stValue
+                                                  : int((h >> 5) % stStateCount);
         switch (state) {
         case stValue: setValue(node, typeOfName(name), forcedState >= 0 ? valueShift : int(h % 97) + valueShift); break;
         case stNull: node->setIsNull(true); break;
@@ -104,6 +108,8 @@ public:
     }
     uint32_t scenario = 0;
     int forcedState = -1;
+    // States of single variables, before the others'.
+    QHash<QString, int> stateOf;
     int valueShift = 0;
     QStringList log;
 };
