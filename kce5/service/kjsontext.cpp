@@ -5,7 +5,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kce5 {
 
@@ -27,48 +35,151 @@ char *escape(char *out, ushort c)
     return out;
 }
 
-// The quoted, escaped UTF-8 form of UTF-16 text; returns the end.
+#if defined(__SSE2__)
+// Eight units that are all printable ASCII other than '"' and '\\' are written as their bytes;
+// false (nothing written) otherwise.
+inline bool plainBlock(char *out, const ushort *in)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    // Unsigned saturation: nonzero above 0x7f, nonzero below 0x20.
+    __m128i bad = _mm_or_si128(_mm_subs_epu16(v, _mm_set1_epi16(0x7f)), _mm_subs_epu16(_mm_set1_epi16(0x20), v));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('"')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(v, _mm_set1_epi16('\\')));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xffff)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
+    return true;
+}
+#endif
+
+// The quoted, escaped UTF-8 form of UTF-16 text; returns the end. Most upload texts are ids and
+// codes, so runs of plain ASCII go eight units at a time.
 char *encode(char *out, const ushort *in, int length)
 {
     *out++ = '"';
-    for (int i = 0; i < length; ++i) {
-        const ushort c = in[i];
-        if (c < 0x80) {
-            if (c >= 0x20 && c != '"' && c != '\\') {
-                *out++ = char(c);
-                continue;
+    int i = 0;
+    while (i < length) {
+#if defined(__SSE2__)
+        if (length - i >= 8 && plainBlock(out, in + i)) {
+            out += 8;
+            i += 8;
+            continue;
+        }
+#endif
+        // The block (or the tail) unit by unit.
+        const int stop = std::min(length, i + 8);
+        for (; i < stop; ++i) {
+            const ushort c = in[i];
+            if (c < 0x80) {
+                if (c >= 0x20 && c != '"' && c != '\\') {
+                    *out++ = char(c);
+                    continue;
+                }
+                *out++ = '\\';
+                switch (c) {
+                case '"': *out++ = '"'; break;
+                case '\\': *out++ = '\\'; break;
+                case '\b': *out++ = 'b'; break;
+                case '\f': *out++ = 'f'; break;
+                case '\n': *out++ = 'n'; break;
+                case '\r': *out++ = 'r'; break;
+                case '\t': *out++ = 't'; break;
+                default:
+                    out = escape(out - 1, c);
+                }
+            } else if (c < 0x800) {
+                *out++ = char(0xc0 | (c >> 6));
+                *out++ = char(0x80 | (c & 0x3f));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(in[i + 1])) {
+                const uint u = QChar::surrogateToUcs4(c, in[++i]);
+                *out++ = char(0xf0 | (u >> 18));
+                *out++ = char(0x80 | ((u >> 12) & 0x3f));
+                *out++ = char(0x80 | ((u >> 6) & 0x3f));
+                *out++ = char(0x80 | (u & 0x3f));
+            } else if (QChar::isSurrogate(c)) {
+                // A lone surrogate has no UTF-8 form: Qt writes its escape.
+                out = escape(out, c);
+            } else {
+                *out++ = char(0xe0 | (c >> 12));
+                *out++ = char(0x80 | ((c >> 6) & 0x3f));
+                *out++ = char(0x80 | (c & 0x3f));
             }
-            *out++ = '\\';
-            switch (c) {
-            case '"': *out++ = '"'; break;
-            case '\\': *out++ = '\\'; break;
-            case '\b': *out++ = 'b'; break;
-            case '\f': *out++ = 'f'; break;
-            case '\n': *out++ = 'n'; break;
-            case '\r': *out++ = 'r'; break;
-            case '\t': *out++ = 't'; break;
-            default:
-                out = escape(out - 1, c);
-            }
-        } else if (c < 0x800) {
-            *out++ = char(0xc0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3f));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(in[i + 1])) {
-            const uint u = QChar::surrogateToUcs4(c, in[++i]);
-            *out++ = char(0xf0 | (u >> 18));
-            *out++ = char(0x80 | ((u >> 12) & 0x3f));
-            *out++ = char(0x80 | ((u >> 6) & 0x3f));
-            *out++ = char(0x80 | (u & 0x3f));
-        } else if (QChar::isSurrogate(c)) {
-            // A lone surrogate has no UTF-8 form: Qt writes its escape.
-            out = escape(out, c);
-        } else {
-            *out++ = char(0xe0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3f));
-            *out++ = char(0x80 | (c & 0x3f));
         }
     }
     *out++ = '"';
+    return out;
+}
+
+// QByteArray::number(number, 'g', QLocale::FloatingPointShortest) of a finite number, without
+// its allocation: the shortest digits that read back as the number, in decimal form unless the
+// exponent form is shorter (always below 1e-4), exponents of at least two digits.
+char *shortestGeneral(char *out, double number)
+{
+    char scientific[40];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, number, std::chars_format::scientific);
+    const char *p = scientific, *end = written.ptr;
+    if (*p == '-') {
+        *out++ = '-';
+        ++p;
+    }
+    char digits[24];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    ++p;
+    const bool negativeExponent = *p++ == '-';
+    int exponent = 0;
+    for (; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    const int point = (negativeExponent ? -exponent : exponent) + 1;
+    // Qt's choice of form: the decimal one while it is no wider than the exponent one.
+    int cutoff = 6;
+    if (point > 0) {
+        cutoff = count + 4 + (point > 100 ? 2 : 1);
+        if (count > point)
+            ++cutoff;
+    }
+    if (point != count && (point <= -4 || point > cutoff)) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + 1, size_t(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'e';
+        int e = point - 1;
+        *out++ = e < 0 ? '-' : '+';
+        e = std::abs(e);
+        char reversed[4];
+        int n = 0;
+        do {
+            reversed[n++] = char('0' + e % 10);
+            e /= 10;
+        } while (e);
+        if (n == 1)
+            *out++ = '0';
+        while (n)
+            *out++ = reversed[--n];
+    } else if (point <= 0) {
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', size_t(-point));
+        out += -point;
+        std::memcpy(out, digits, size_t(count));
+        out += count;
+    } else if (point >= count) {
+        std::memcpy(out, digits, size_t(count));
+        out += count;
+        std::memset(out, '0', size_t(point - count));
+        out += point - count;
+    } else {
+        std::memcpy(out, digits, size_t(point));
+        out += point;
+        *out++ = '.';
+        std::memcpy(out, digits + point, size_t(count - point));
+        out += count - point;
+    }
     return out;
 }
 
@@ -82,7 +193,7 @@ struct KJsonText::Zip {
 
 KJsonText::KJsonText(bool zipped)
 {
-    m_text.reserve(zipped ? 2 * kDrainAt : 4096);
+    room(zipped ? 2 * kDrainAt : 4096);
     if (zipped) {
         m_zip = std::make_unique<Zip>();
         // The settings compress2 uses, so the stream equals zipData of the whole text.
@@ -96,6 +207,31 @@ KJsonText::~KJsonText()
         deflateEnd(&m_zip->stream);
 }
 
+char *KJsonText::room(size_t extra)
+{
+    if (m_capacity - m_size < extra) {
+        const size_t capacity = std::max({m_size + extra, 2 * m_capacity, size_t(4096)});
+        std::unique_ptr<char[]> text(new char[capacity]);
+        if (m_size)
+            std::memcpy(text.get(), m_text.get(), m_size);
+        m_text = std::move(text);
+        m_capacity = capacity;
+    }
+    return m_text.get() + m_size;
+}
+
+inline void KJsonText::put(char c)
+{
+    *room(1) = c;
+    ++m_size;
+}
+
+inline void KJsonText::put(const char *bytes, size_t count)
+{
+    std::memcpy(room(count), bytes, count);
+    m_size += count;
+}
+
 void KJsonText::separate()
 {
     if (m_afterKey) {
@@ -104,7 +240,7 @@ void KJsonText::separate()
     }
     if (!m_filled.empty()) {
         if (m_filled.back())
-            m_text += ',';
+            put(',');
         m_filled.back() = 1;
     }
 }
@@ -112,39 +248,44 @@ void KJsonText::separate()
 void KJsonText::beginArray()
 {
     separate();
-    m_text += '[';
+    put('[');
     m_filled.push_back(0);
 }
 
 void KJsonText::endArray()
 {
-    m_text += ']';
+    put(']');
     m_filled.pop_back();
-    if (m_zip && m_text.size() >= kDrainAt)
+    if (m_zip && m_size >= kDrainAt)
         drain(false);
 }
 
 void KJsonText::beginObject()
 {
     separate();
-    m_text += '{';
+    put('{');
     m_filled.push_back(0);
 }
 
 void KJsonText::endObject()
 {
-    m_text += '}';
+    put('}');
     m_filled.pop_back();
-    if (m_zip && m_text.size() >= kDrainAt)
+    if (m_zip && m_size >= kDrainAt)
         drain(false);
 }
 
 void KJsonText::key(QLatin1String name)
 {
     separate();
-    m_text += '"';
-    m_text.append(name.data(), size_t(name.size()));
-    m_text += "\":";
+    const size_t length = size_t(name.size());
+    char *out = room(length + 3);
+    *out++ = '"';
+    std::memcpy(out, name.data(), length);
+    out += length;
+    *out++ = '"';
+    *out++ = ':';
+    m_size += length + 3;
     m_afterKey = true;
 }
 
@@ -152,25 +293,16 @@ void KJsonText::value(const QString &text)
 {
     separate();
     const int length = text.size();
-    // At most six bytes per unit (an escape), and the quotes; short texts go through the stack
-    // so the buffer is not cleared ahead of every write.
-    const size_t most = 6 * size_t(length) + 2;
-    if (length <= 256) {
-        char buffer[6 * 256 + 2];
-        m_text.append(buffer, size_t(encode(buffer, text.utf16(), length) - buffer));
-        return;
-    }
-    const size_t start = m_text.size();
-    m_text.resize(start + most);
-    char *end = encode(&m_text[start], text.utf16(), length);
-    m_text.resize(size_t(end - m_text.data()));
+    // At most six bytes per unit (an escape), and the quotes.
+    char *start = room(6 * size_t(length) + 2);
+    m_size += size_t(encode(start, text.utf16(), length) - start);
 }
 
 void KJsonText::value(double number)
 {
     separate();
     if (!std::isfinite(number)) {
-        m_text += "null";
+        put("null", 4);
         return;
     }
     const double magnitude = std::fabs(number);
@@ -188,44 +320,52 @@ void KJsonText::value(double number)
         } while (u);
         if (negative)
             *--p = '-';
-        m_text.append(p, size_t(end - p));
+        put(p, size_t(end - p));
         return;
     }
-    // Qt's writer: fixed notation for integers up to 2^64, otherwise the shortest general form.
-    const QByteArray text = QByteArray::number(number, integral && magnitude <= 18446744073709551615.0 ? 'f' : 'g',
-                                               QLocale::FloatingPointShortest);
-    m_text.append(text.constData(), size_t(text.size()));
+    if (integral && magnitude <= 18446744073709551615.0) {
+        // Qt's writer gives such integers in fixed notation.
+        const QByteArray text = QByteArray::number(number, 'f', QLocale::FloatingPointShortest);
+        put(text.constData(), size_t(text.size()));
+        return;
+    }
+    char *start = room(32);
+    m_size += size_t(shortestGeneral(start, number) - start);
 }
 
 void KJsonText::drain(bool last)
 {
     Zip &zip = *m_zip;
     if (!zip.ok) {
-        m_text.clear();
+        m_size = 0;
         return;
     }
-    zip.stream.next_in = reinterpret_cast<Bytef *>(&m_text[0]);
-    zip.stream.avail_in = uInt(m_text.size());
-    char buffer[64 * 1024];
+    zip.stream.next_in = reinterpret_cast<Bytef *>(m_text.get());
+    zip.stream.avail_in = uInt(m_size);
     int result = Z_OK;
     do {
-        zip.stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        zip.stream.avail_out = sizeof buffer;
+        // Straight into the body: its room grows as a QByteArray does when appended to.
+        const int at = zip.out.size();
+        const int free = std::max(64 * 1024, at / 2);
+        zip.out.resize(at + free);
+        zip.stream.next_out = reinterpret_cast<Bytef *>(zip.out.data() + at);
+        zip.stream.avail_out = uInt(free);
         result = deflate(&zip.stream, last ? Z_FINISH : Z_NO_FLUSH);
+        zip.out.resize(at + free - int(zip.stream.avail_out));
         if (result == Z_STREAM_ERROR) {
             zip.ok = false;
             break;
         }
-        zip.out.append(buffer, int(sizeof buffer - zip.stream.avail_out));
     } while (zip.stream.avail_out == 0 || (last && result != Z_STREAM_END));
-    m_text.clear();
+    m_size = 0;
 }
 
 QByteArray KJsonText::finish()
 {
     if (!m_zip) {
-        QByteArray text(m_text.data(), int(m_text.size()));
-        std::string().swap(m_text);
+        QByteArray text(m_text.get(), int(m_size));
+        m_text.reset();
+        m_size = m_capacity = 0;
         return text;
     }
     drain(true);

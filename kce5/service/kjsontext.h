@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QLatin1String>
 
+#include <cstddef>
 #include <memory>
-#include <string>
 #include <vector>
 
 class QString;
@@ -49,8 +49,16 @@ public:
 private:
     void separate();
     void drain(bool last);
+    // Room for at least `extra` more bytes; returns where the text ends.
+    char *room(size_t extra);
+    void put(char c);
+    void put(const char *bytes, size_t count);
 
-    std::string m_text;
+    // The text not yet drained, written in place (std::string's appends checked and copied too
+    // much for text made a few bytes at a time).
+    std::unique_ptr<char[]> m_text;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
     // One entry per open container: whether it holds a value yet.
     std::vector<char> m_filled;
     bool m_afterKey = false;

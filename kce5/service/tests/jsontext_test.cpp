@@ -69,6 +69,21 @@ TEST(JsonText, StringsAsQtWritesThem)
         EXPECT_EQ(ourText(s), qtText(s));
     }
 
+    // Long plain runs go eight units at a time: each special unit at every place of the runs
+    // around it, and a surrogate pair across a run's edge.
+    const ushort specials[] = {0, 0x1f, 0x20, '"', '\\', 0x7e, 0x7f, 0x80, 0xff, 0x5c71, 0xd800, 0xdfff, 0xffff};
+    for (ushort special : specials)
+        for (int at = 0; at < 20; ++at) {
+            QString s = QStringLiteral("0123456789abcdefghij");
+            s[at] = QChar(special);
+            ASSERT_EQ(ourText(s), qtText(s)) << qtText(s).toStdString();
+        }
+    for (int at = 0; at < 18; ++at) {
+        QString s = QStringLiteral("abcdefghijklmnopqr");
+        s.insert(at, QString::fromUcs4(U"\U0001F600"));
+        ASSERT_EQ(ourText(s), qtText(s)) << qtText(s).toStdString();
+    }
+
     // Random texts over the characters that need care.
     std::mt19937 random(65);
     const ushort pool[] = {0, 0x1f, '"', '\\', '/', 'a', 0x7f, 0x80, 0x7ff, 0x800, 0x5c71, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xe000, 0xfffe, 0xffff};
@@ -97,6 +112,12 @@ TEST(JsonText, NumbersAsQtWritesThem)
         EXPECT_EQ(ourText(i), qtText(i));
     // 64-bit values reach the text through double, as QJsonValue stores them.
     EXPECT_EQ(ourText(double(qint64(9007199254740993LL))), qtText(qint64(9007199254740993LL)));
+
+    // Where Qt turns from the decimal to the exponent form: every decade with short and long digits.
+    for (int e = -330; e <= 310; ++e)
+        for (double m : {1.0, 1.5, 1.0 / 7, 123456789.125, 9.999999999999999})
+            for (double d : {m * std::pow(10.0, e), -m * std::pow(10.0, e)})
+                ASSERT_EQ(ourText(d), qtText(d)) << qtText(d).toStdString();
 
     std::mt19937_64 random(65);
     for (int n = 0; n < 20000; ++n) {
