@@ -39,17 +39,18 @@ namespace {
 constexpr GUID IID_IKXPQueryVarValueEvent = {0x01B41BC1, 0x8343, 0x5DC3, {0xED, 0xB7, 0xB4, 0xB2, 0xAD, 0xC0, 0x09, 0x0E}};
 } // namespace
 
-struct CKTBRecordLayout {
-    CKTBTableSchema *schema = nullptr;
-    bool ready = false;
-    int32_t valuesSize = 0;
-    uint16_t texts = 0, blobs = 0, masks = 0;
-    std::vector<uint8_t> image; // cells and slots of a new record before its defaults
-};
-
 namespace {
 thread_local CKTBRecordLayout *t_layout = nullptr;
+thread_local CKTBTable *t_attaching = nullptr;
 } // namespace
+
+CKTBRecordLayout *ktbSharedLayout(CKTBTableSchema *schema)
+{
+    return t_layout && t_layout->schema == schema ? t_layout : nullptr;
+}
+
+CKTBRecordAttachScope::CKTBRecordAttachScope(CKTBTable *table) : m_outer(t_attaching) { t_attaching = table; }
+CKTBRecordAttachScope::~CKTBRecordAttachScope() { t_attaching = m_outer; }
 
 CKTBRecordLayoutScope::CKTBRecordLayoutScope(CKTBTableSchema *schema) : m_layout(new CKTBRecordLayout), m_outer(t_layout)
 {
@@ -127,7 +128,10 @@ void freeObjectArray(CKTBField **objects, int slots)
 
 CKTBRecord::CKTBRecord(CKTBTable *table)
 {
-    setTable(table);
+    if (table && table == t_attaching)
+        m_table = table;
+    else
+        setTable(table);
     // A refused layout or a failing default must not leave the table holding a dead record.
     try {
         initialise();
@@ -149,7 +153,7 @@ void CKTBRecord::initialise()
     CKTBTableSchema *ts = tableSchema();
     if (!ts)
         return;
-    CKTBRecordLayout *shared = t_layout && t_layout->schema == ts ? t_layout : nullptr;
+    CKTBRecordLayout *shared = ktbSharedLayout(ts);
     if (shared && shared->ready) {
         m_textCount = shared->texts;
         m_blobCount = shared->blobs;
@@ -299,64 +303,66 @@ void CKTBRecord::packTexts()
 {
     if (!m_values || m_textCount == 0 || m_tailBytes != 0)
         return;
-    const size_t base = blockBytes();
-    // Which texts go into the tail: what fits in the 8-bit tail length, in cell order.
-    struct Packed {
-        int cell;
-        size_t offset;
-        bool latin1;
-    };
-    Packed packed[32];
-    int count = 0;
-    size_t end = base;
-    for (int i = 0; i < m_textCount && count < 32; ++i) {
-        const uint8_t *cell = textCells() + 8 * size_t(i);
+    CKTBTextTail tail(blockBytes());
+    commitTail(tail);
+}
+
+void CKTBRecord::commitTail(CKTBTextTail &tail)
+{
+    const size_t base = tail.base;
+    for (int i = 0; i < m_textCount; ++i) {
+        uint8_t *cell = textCells() + 8 * size_t(i);
         if (packedCell(cellWord(cell)))
             continue;
-        const QString &text = *reinterpret_cast<const QString *>(cell);
-        const int n = text.size();
-        if (n == 0)
-            continue;
-        bool latin1 = true;
-        for (const QChar c : text)
-            if (c.unicode() > 0xFF) {
-                latin1 = false;
-                break;
-            }
-        const size_t at = latin1 ? end : (end + 1) & ~size_t(1);
-        const size_t next = at + size_t(n) * (latin1 ? 1 : 2);
-        if (((next + 7) & ~size_t(7)) - base > 255)
-            continue;
-        packed[count++] = {i, at, latin1};
-        end = next;
-    }
-    if (count == 0)
-        return;
-    const size_t total = (end + 7) & ~size_t(7);
-    uint8_t *old = blockStart();
-    uint8_t *block = static_cast<uint8_t *>(ktbheap::allocate(total));
-    // The cells' QStrings move with their bytes; the old block is given back unread.
-    std::memcpy(block, old, base);
-    std::memset(block + base, 0, total - base);
-    for (int k = 0; k < count; ++k) {
-        uint8_t *cell = block + 8 * size_t(packed[k].cell);
         QString *text = reinterpret_cast<QString *>(cell);
         const int n = text->size();
-        uint8_t *to = block + packed[k].offset;
-        if (packed[k].latin1) {
-            const QChar *from = text->constData();
+        if (n == 0)
+            continue;
+        const QChar *from = text->constData();
+        bool latin1 = true;
+        for (int c = 0; c < n && latin1; ++c)
+            latin1 = from[c].unicode() <= 0xFF;
+        uint64_t word = 0;
+        uint8_t *to = tail.take(n, latin1, word);
+        if (!to)
+            continue;
+        if (latin1) {
             for (int c = 0; c < n; ++c)
                 to[c] = uint8_t(from[c].unicode());
         } else {
-            std::memcpy(to, text->constData(), size_t(n) * 2);
+            std::memcpy(to, from, size_t(n) * 2);
         }
         text->~QString();
-        const uint64_t v = (uint64_t(packed[k].offset) << 32) | (uint64_t(n) << 2) | (packed[k].latin1 ? 2u : 0u) | 1u;
-        std::memcpy(cell, &v, 8);
+        std::memcpy(cell, &word, 8);
     }
+    if (tail.end == base)
+        return;
+    const size_t total = (tail.end + 7) & ~size_t(7);
+    std::memset(tail.bytes + (tail.end - base), 0, total - tail.end);
+    uint8_t *old = blockStart();
+    uint8_t *block = old;
+    // A block just made by a bulk load's run grows in place; another moves (the cells'
+    // QStrings move with their bytes, and the old block is given back unread).
+    if (!ktbheap::extendLast(old, base, total)) {
+        block = static_cast<uint8_t *>(ktbheap::allocate(total));
+        std::memcpy(block, old, base);
+    }
+    std::memcpy(block + base, tail.bytes, total - base);
     m_values = block + cellBytes();
     m_tailBytes = uint8_t(total - base);
-    ktbheap::deallocate(old, base);
+    if (block != old)
+        ktbheap::deallocate(old, base);
+}
+
+void CKTBRecord::dropTail()
+{
+    if (!m_values || m_tailBytes != 0)
+        return;
+    for (int i = 0; i < m_textCount; ++i) {
+        uint8_t *cell = textCells() + 8 * size_t(i);
+        if (packedCell(cellWord(cell)))
+            new (cell) QString();
+    }
 }
 
 void CKTBRecord::ownTexts()

@@ -26,6 +26,8 @@ class CKTBSharedProgram;
 class CKTBRecordModifyRuleObjectList;
 class CKTBRecord;
 class CKTBRecordInput;
+struct CKTBTextTail;
+struct CKTBFieldStep;
 
 // Status bits of a value slot.
 namespace KTBSlot {
@@ -232,12 +234,20 @@ public:
     // The same from a source that stays open over the records of a block.
     void loadFromInput(CKTBRecordInput &input, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
                        const QVector<int32_t> &storedKinds, bool unicode);
-    void readValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode);
+    // With a tail, texts that fit go into it (see commitTail).
+    void readValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode, CKTBTextTail *tail = nullptr);
     void writeValue(QIODevice *device, const uint8_t *slot, int dataType, bool unicode);
-    void readFlagsAndValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode);
+    void readFlagsAndValue(CKTBRecordInput &input, uint8_t *slot, int dataType, bool unicode,
+                           CKTBTextTail *tail = nullptr);
     // Moves the texts of a record just loaded into its value block (as far as they fit), so
     // they cost no allocation of their own; later writes store texts as before.
     void packTexts();
+    // The same for a record whose texts were read into tail (made from blockBytes() before the
+    // first): the texts still held as strings join them as far as they fit, and the block
+    // takes the tail. dropTail instead turns the texts read into the tail back into empty
+    // strings (a read that broke off).
+    void commitTail(CKTBTextTail &tail);
+    void dropTail();
     // Gives the record its own copy of every text it shares with another record, so that its
     // reads and its release do not touch the other's memory.
     void ownTexts();
@@ -336,6 +346,8 @@ private:
     QString textAt(const uint8_t *p) const;
     uint8_t *textCellAt(const uint8_t *p) const;
     void setTextAt(uint8_t *p, const QString &text);
+    // Points the text cell at a text of the tail being read (word from CKTBTextTail::take).
+    void setTextWordAt(uint8_t *p, uint64_t word);
     void initBlob(uint8_t *slot);
     char *blobBlock(const uint8_t *slot) const;
     void setBlob(uint8_t *slot, int32_t length, char *block);
@@ -343,6 +355,8 @@ private:
     void storeBlobBytes(uint8_t *slot, const char *data, int32_t length);
     char *&blobCell(const uint8_t *slot) const;
 
+    void readFields(CKTBRecordInput &input, bool withComputed, bool split, const CKTBFieldStep *steps, int count,
+                    bool unicode, CKTBTextTail *tail);
     void initialise();
     void registerUnlinked();
     void unregisterUnlinked();

@@ -1,5 +1,6 @@
 #include "ktbrecordheap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -96,9 +97,15 @@ struct Prefetcher {
     }
 };
 
+// Bytes a run takes from its chunk at a time; above this many bytes in the free lists (a model
+// released before) a new run leaves them to be reused instead.
+constexpr size_t kRunBytes = size_t(256) << 10;
+constexpr size_t kReuseFirst = size_t(4) << 20;
+
 struct Heap {
     std::mutex lock;
     FreeBlock *free[kClasses] = {};
+    size_t freeBytes = 0;
     char *cur = nullptr;
     char *end = nullptr;
     char *next = nullptr; // mapped ahead, being faulted in
@@ -129,6 +136,62 @@ struct Heap {
         if (prefetcher->usable && (next = mapChunk()))
             prefetcher->prefetch(next);
     }
+    // Under the lock. Blocks of a size class, whole bytes.
+    void pushFree(char *p, size_t size)
+    {
+        auto *f = reinterpret_cast<FreeBlock *>(p);
+        const size_t c = size / kGrain - 1;
+        f->next = free[c];
+        free[c] = f;
+        freeBytes += size;
+    }
+    // Under the lock: the rest of a run goes back to the chunk when nothing was taken after
+    // it, else into the free lists.
+    void giveBack(Run &run)
+    {
+        size_t rest = size_t(run.end - run.cur);
+        if (rest == 0)
+            return;
+        g_inUse.fetch_sub(rest, std::memory_order_relaxed);
+        if (run.end == cur) {
+            cur = run.cur;
+        } else {
+            for (char *p = run.cur; rest > 0;) {
+                const size_t piece = rest < kLargest ? rest : kLargest;
+                pushFree(p, piece);
+                p += piece;
+                rest -= piece;
+            }
+        }
+        run.cur = run.end = nullptr;
+    }
+    // Under the lock: a run that ends where the chunk's unused part begins grows by what it
+    // takes; false when the chunk has less than size bytes left there.
+    bool extend(Run &run, size_t size)
+    {
+        if (run.end != cur || size_t(end - cur) < size)
+            return false;
+        const size_t take = std::max(size, std::min(kRunBytes, size_t(end - cur)));
+        g_inUse.fetch_add(take, std::memory_order_relaxed);
+        run.end = cur + take;
+        cur += take;
+        return true;
+    }
+    // A run with room for size bytes more.
+    void refill(Run &run, size_t size)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (run.end != cur || size_t(end - cur) + size_t(run.end - run.cur) < size) {
+            giveBack(run);
+            if (size_t(end - cur) < size)
+                grow(); // the rest of the old chunk is left unused
+            run.cur = run.end = cur;
+        }
+        const size_t take = std::min(kRunBytes, size_t(end - cur));
+        g_inUse.fetch_add(take, std::memory_order_relaxed);
+        run.end = cur + take;
+        cur += take;
+    }
 };
 
 // Never destroyed: records freed during exit still give their blocks back.
@@ -141,6 +204,10 @@ Heap &heap()
 
 inline size_t rounded(size_t bytes) { return (bytes + kGrain - 1) & ~(kGrain - 1); }
 
+#ifndef KTB_HEAP_PASSTHROUGH
+thread_local Run *t_run = nullptr;
+#endif
+
 } // namespace
 
 void *allocate(size_t bytes)
@@ -150,11 +217,19 @@ void *allocate(size_t bytes)
     if (size <= kLargest) {
         Heap &h = heap();
         const size_t c = size / kGrain - 1;
+        if (Run *run = t_run) {
+            if (size_t(run->end - run->cur) < size)
+                h.refill(*run, size);
+            void *block = run->cur;
+            run->cur += size;
+            return block;
+        }
         void *block;
         {
             std::lock_guard<std::mutex> guard(h.lock);
             if (FreeBlock *f = h.free[c]) {
                 h.free[c] = f->next;
+                h.freeBytes -= size;
                 block = f;
             } else {
                 if (size_t(h.end - h.cur) < size)
@@ -182,11 +257,8 @@ void deallocate(void *block, size_t bytes) noexcept
     if (size <= kLargest) {
         g_inUse.fetch_sub(size, std::memory_order_relaxed);
         Heap &h = heap();
-        const size_t c = size / kGrain - 1;
         std::lock_guard<std::mutex> guard(h.lock);
-        auto *f = static_cast<FreeBlock *>(block);
-        f->next = h.free[c];
-        h.free[c] = f;
+        h.pushFree(static_cast<char *>(block), size);
         return;
     }
 #endif
@@ -194,6 +266,17 @@ void deallocate(void *block, size_t bytes) noexcept
 }
 
 size_t bytesInUse() noexcept { return g_inUse.load(std::memory_order_relaxed); }
+
+size_t bytesFree() noexcept
+{
+#ifndef KTB_HEAP_PASSTHROUGH
+    Heap &h = heap();
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.freeBytes;
+#else
+    return 0;
+#endif
+}
 
 void expect(size_t bytes) noexcept
 {
@@ -216,5 +299,48 @@ void adviseHugePages(void *block, size_t bytes) noexcept
     if (block && end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
+
+#ifndef KTB_HEAP_PASSTHROUGH
+Run::Run() noexcept : outer(t_run)
+{
+    Heap &h = heap();
+    std::lock_guard<std::mutex> guard(h.lock);
+    if (h.freeBytes <= kReuseFirst)
+        t_run = this;
+}
+
+Run::~Run()
+{
+    if (t_run != this)
+        return;
+    t_run = outer;
+    if (cur != end) {
+        Heap &h = heap();
+        std::lock_guard<std::mutex> guard(h.lock);
+        h.giveBack(*this);
+    }
+}
+
+bool extendLast(void *block, size_t bytes, size_t newBytes) noexcept
+{
+    Run *run = t_run;
+    char *start = static_cast<char *>(block);
+    const size_t from = rounded(bytes ? bytes : 1), to = rounded(newBytes);
+    if (!run || !block || to < from || to > kLargest || start + from != run->cur)
+        return false;
+    if (size_t(run->end - start) < to) {
+        Heap &h = heap();
+        std::lock_guard<std::mutex> guard(h.lock);
+        if (!h.extend(*run, to - size_t(run->end - start)))
+            return false;
+    }
+    run->cur = start + to;
+    return true;
+}
+#else
+Run::Run() noexcept : outer(nullptr) {}
+Run::~Run() = default;
+bool extendLast(void *, size_t, size_t) noexcept { return false; }
+#endif
 
 } // namespace ktbheap

@@ -148,6 +148,85 @@ QString CKTBRecordInput::str(bool unicode)
     return readStrFromStream(sync(), unicode);
 }
 
+namespace {
+// The bytes ORed together, in the places they take in a little-endian 64-bit word.
+inline uint64_t orOfBytes(const uchar *p, size_t n)
+{
+    uint64_t all = 0;
+    for (; n >= 8; p += 8, n -= 8)
+        all |= qFromLittleEndian<quint64>(p);
+    for (size_t i = 0; i < n; ++i)
+        all |= uint64_t(p[i]) << (8 * i);
+    return all;
+}
+} // namespace
+
+uint64_t CKTBRecordInput::textToTail(const uchar *text, int32_t count, bool unicode, CKTBTextTail &tail)
+{
+    uint64_t word = 0;
+    if (!unicode) {
+        // Only ASCII reads the same in the code page and as Latin-1.
+        uint8_t *to = (orOfBytes(text, size_t(count)) & 0x8080808080808080ull) == 0 ? tail.take(count, true, word) : nullptr;
+        if (!to)
+            return 0;
+        std::memcpy(to, text, size_t(count));
+        return word;
+    }
+    // UTF-16 units whose high bytes are all zero are Latin-1.
+    const bool narrow = (orOfBytes(text, size_t(count) * 2) & 0xFF00FF00FF00FF00ull) == 0;
+    uint8_t *to = tail.take(count, narrow, word);
+    if (!to)
+        return 0;
+    if (narrow) {
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const quint64 units = qFromLittleEndian<quint64>(text + 2 * i);
+            to[i] = uint8_t(units);
+            to[i + 1] = uint8_t(units >> 16);
+            to[i + 2] = uint8_t(units >> 32);
+            to[i + 3] = uint8_t(units >> 48);
+        }
+        for (; i < count; ++i)
+            to[i] = text[2 * i];
+    } else {
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        qFromLittleEndian<quint16>(text, count, to);
+#else
+        std::memcpy(to, text, size_t(count) * 2);
+#endif
+    }
+    return word;
+}
+
+uint64_t CKTBRecordInput::strToTail(bool unicode, CKTBTextTail &tail)
+{
+    if (!fill(4))
+        return 0;
+    const int32_t count = qFromLittleEndian<int32_t>(m_cur);
+    const qint64 bytes = unicode ? qint64(count) * 2 : qint64(count);
+    if (count <= 0 || bytes > qint64(CKTBTextTail::kMost) || !fill(int(4 + bytes)))
+        return 0;
+    const uint64_t word = textToTail(m_cur + 4, count, unicode, tail);
+    if (word)
+        m_cur += 4 + bytes;
+    return word;
+}
+
+uint64_t CKTBRecordInput::shortStrToTail(bool unicode, CKTBTextTail &tail)
+{
+    if (unicode)
+        return strToTail(true, tail);
+    if (!fill(1))
+        return 0;
+    const int length = *m_cur;
+    if (length == 0 || !fill(1 + length))
+        return 0;
+    const uint64_t word = textToTail(m_cur + 1, length, false, tail);
+    if (word)
+        m_cur += 1 + length;
+    return word;
+}
+
 QString CKTBRecordInput::shortStr(bool unicode)
 {
     if (unicode)

@@ -33,6 +33,43 @@ private:
     CKTBRecordLayout *m_outer;
 };
 
+// While one lives, the records this thread makes for the table are not listed among its
+// unlinked records: the caller attaches or releases each of them before the scope ends.
+class CKTBRecordAttachScope {
+public:
+    explicit CKTBRecordAttachScope(CKTBTable *table);
+    ~CKTBRecordAttachScope();
+    CKTBRecordAttachScope(const CKTBRecordAttachScope &) = delete;
+    CKTBRecordAttachScope &operator=(const CKTBRecordAttachScope &) = delete;
+
+private:
+    CKTBTable *m_outer;
+};
+
+// The texts of a record being read, laid out as the tail of its value block is to hold them: a
+// text that fits is written here straight from the stream instead of becoming a string first.
+struct CKTBTextTail {
+    // The tail's length lives in 8 bits.
+    static constexpr size_t kMost = 255;
+    explicit CKTBTextTail(size_t blockBytes) : base(blockBytes), end(blockBytes) {}
+    // Room for a text of n characters, one byte each (latin1) or two: where to write them and
+    // the cell word that finds them; null when the tail has no room left for it.
+    uint8_t *take(int n, bool latin1, uint64_t &word)
+    {
+        const size_t at = latin1 ? end : (end + 1) & ~size_t(1);
+        const size_t next = at + size_t(n) * (latin1 ? 1 : 2);
+        if (n <= 0 || ((next + 7) & ~size_t(7)) - base > kMost)
+            return nullptr;
+        word = (uint64_t(at) << 32) | (uint64_t(n) << 2) | (latin1 ? 2u : 0u) | 1u;
+        end = next;
+        return bytes + (at - base);
+    }
+
+    size_t base; // bytes of the block before the tail
+    size_t end;  // base and what was taken
+    uint8_t bytes[kMost + 8];
+};
+
 class CKTBRecordInput {
 public:
     struct Unanswered {};
@@ -63,6 +100,10 @@ public:
     // array with a 32-bit length.
     QString str(bool unicode);
     QString shortStr(bool unicode);
+    // The same texts into the tail when they are not empty, lie whole in the window, fit the
+    // tail and need no decoding beyond narrowing: the cell word, or 0 with nothing read.
+    uint64_t strToTail(bool unicode, CKTBTextTail &tail);
+    uint64_t shortStrToTail(bool unicode, CKTBTextTail &tail);
     QByteArray byteArray();
     // A blob body of length bytes (length >= 0), checked against what the device holds.
     QByteArray blob(int32_t length);
@@ -81,6 +122,7 @@ private:
     // Drops the window and puts the device at the logical position.
     QIODevice *sync();
     QString textFromWindow(int32_t count, bool unicode);
+    uint64_t textToTail(const uchar *text, int32_t count, bool unicode, CKTBTextTail &tail);
 
     QIODevice *m_device;
     KInflateReader *m_source = nullptr;

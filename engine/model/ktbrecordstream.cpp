@@ -10,6 +10,7 @@
 #include "ktbmessages.h"
 #include "ktbtable.h"
 #include <QIODevice>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 
@@ -56,11 +57,21 @@ void CKTBRecord::writeValue(QIODevice *device, const uint8_t *s, int dataType, b
     }
 }
 
-void CKTBRecord::readValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode)
+void CKTBRecord::readValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode, CKTBTextTail *tail)
 {
     switch (dataType) {
-    case dtString: setTextAt(s + 1, in.shortStr(unicode)); break;
-    case dtText: setTextAt(s + 1, in.str(unicode)); break;
+    case dtString:
+        if (const uint64_t word = tail ? in.shortStrToTail(unicode, *tail) : 0)
+            setTextWordAt(s + 1, word);
+        else
+            setTextAt(s + 1, in.shortStr(unicode));
+        break;
+    case dtText:
+        if (const uint64_t word = tail ? in.strToTail(unicode, *tail) : 0)
+            setTextWordAt(s + 1, word);
+        else
+            setTextAt(s + 1, in.str(unicode));
+        break;
     case dtBoolean:
     case dtByte: setValueAt<uint8_t>(s, in.fixed<uint8_t>()); break;
     case dtShortInt: setValueAt<int16_t>(s, int16_t(in.fixed<int8_t>())); break;
@@ -106,11 +117,11 @@ void CKTBRecord::readValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool u
     }
 }
 
-void CKTBRecord::readFlagsAndValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode)
+void CKTBRecord::readFlagsAndValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode, CKTBTextTail *tail)
 {
     s[0] = in.fixed<uint8_t>();
     if (hasValue(s[0]))
-        readValue(in, s, dataType, unicode);
+        readValue(in, s, dataType, unicode, tail);
 }
 
 int CKTBRecord::saveToDevice(QIODevice *device, bool withComputed, bool unicode)
@@ -175,6 +186,26 @@ int CKTBRecord::saveToDevice(QIODevice *device, bool withComputed, bool unicode)
     return count;
 }
 
+namespace {
+void storedFieldSteps(CKTBTableSchema *ts, const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
+                CKTBFieldStep *steps)
+{
+    const int count = schemaCount(ts);
+    for (int n = 0; n < fieldPositions.size(); ++n) {
+        CKTBFieldStep &step = steps[n];
+        const int p = fieldPositions[n];
+        step.stored = storedKinds[n];
+        if (p < 0 || p >= count)
+            continue;
+        step.fs = schemaItem(ts, p);
+        step.offset = step.fs->recordOffset();
+        step.type = slotType(step.fs);
+        step.kind = step.fs->fieldKind();
+        step.next = p + 1 < count ? schemaItem(ts, p + 1) : nullptr;
+    }
+}
+} // namespace
+
 void CKTBRecord::loadFromDevice(QIODevice *device, bool withComputed, bool split, const QVector<int32_t> &fieldPositions,
                                 const QVector<int32_t> &storedKinds, bool unicode)
 {
@@ -190,19 +221,53 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
     CKTBTableSchema *ts = tableSchema();
     if (!ts || !m_values)
         return;
-    const int count = schemaCount(ts);
     if (storedKinds.size() < fieldPositions.size())
         streamError(m_table);
-    for (int n = 0; n < fieldPositions.size(); ++n) {
-        const int p = fieldPositions[n];
-        if (p < 0 || p >= count)
+    // The records of a block share their steps.
+    const int n = fieldPositions.size();
+    const CKTBFieldStep *steps;
+    QVarLengthArray<CKTBFieldStep, 16> own;
+    CKTBRecordLayout *shared = ktbSharedLayout(ts);
+    if (shared && shared->stepPositions.constData() == fieldPositions.constData() &&
+        shared->stepKinds.constData() == storedKinds.constData() && int(shared->steps.size()) == n) {
+        steps = shared->steps.data();
+    } else {
+        own.resize(n);
+        storedFieldSteps(ts, fieldPositions, storedKinds, own.data());
+        steps = own.constData();
+        if (shared) {
+            shared->steps.assign(own.constData(), own.constData() + n);
+            shared->stepPositions = fieldPositions;
+            shared->stepKinds = storedKinds;
+        }
+    }
+    // Texts go straight into the value block's tail; a record read again keeps the tail it has.
+    CKTBTextTail tailSpace(blockBytes());
+    CKTBTextTail *tail = m_textCount > 0 && m_tailBytes == 0 ? &tailSpace : nullptr;
+    try {
+        readFields(in, withComputed, split, steps, n, unicode, tail);
+    } catch (...) {
+        if (tail)
+            dropTail();
+        throw;
+    }
+    if (tail)
+        commitTail(*tail);
+}
+
+void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, const CKTBFieldStep *steps, int count,
+                            bool unicode, CKTBTextTail *tail)
+{
+    for (int n = 0; n < count; ++n) {
+        const CKTBFieldStep &step = steps[n];
+        CKTBFieldSchema *fs = step.fs;
+        if (!fs)
             streamError(m_table);
-        const int stored = storedKinds[n];
-        CKTBFieldSchema *fs = schemaItem(ts, p);
-        uint8_t *s = m_values + fs->recordOffset();
-        const int type = slotType(fs);
-        const int kind = fs->fieldKind();
-        CKTBFieldSchema *next = p + 1 < count ? schemaItem(ts, p + 1) : nullptr;
+        const int stored = step.stored;
+        uint8_t *s = m_values + step.offset;
+        const int type = step.type;
+        const int kind = step.kind;
+        CKTBFieldSchema *next = step.next;
         try {
             switch (stored) {
             case fkEnum: {
@@ -219,7 +284,7 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
             }
             case fkExpr: {
                 if (withComputed)
-                    readFlagsAndValue(in, s, type, unicode);
+                    readFlagsAndValue(in, s, type, unicode, tail);
                 else
                     s[0] = in.fixed<uint8_t>();
                 const QString text = in.str(unicode);
@@ -239,12 +304,12 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
             }
             case fkCalc:
                 if (withComputed)
-                    readFlagsAndValue(in, s, type, unicode);
+                    readFlagsAndValue(in, s, type, unicode, tail);
                 break;
             case fkNullExprData: {
                 s[0] = in.fixed<uint8_t>();
                 if (hasValue(s[0]) && (!(s[0] & DataNull) || withComputed))
-                    readValue(in, s, type, unicode);
+                    readValue(in, s, type, unicode, tail);
                 if (split) {
                     const int nextType = next ? slotType(next) : -1;
                     if (nextType == dtBoolean || nextType == dtByte) {
@@ -270,7 +335,7 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
             default:
                 s[0] = in.fixed<uint8_t>();
                 if (hasValue(s[0]))
-                    readValue(in, s, type, unicode);
+                    readValue(in, s, type, unicode, tail);
                 break;
             }
         } catch (...) {
@@ -291,5 +356,4 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
             s[0] |= Null;
         s[0] &= uint8_t(~(WorkMark | DeferredCheck));
     }
-    packTexts();
 }

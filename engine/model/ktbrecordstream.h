@@ -8,10 +8,12 @@
 #include "ktbtableschema.h"
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace ktbslot {
 
@@ -67,6 +69,31 @@ inline CKTBFieldSchema *schemaFind(CKTBTableSchema *ts, const QString &name)
 
 } // namespace ktbslot
 
+// What reading one stored field of a record block takes, worked out once for the block.
+struct CKTBFieldStep {
+    CKTBFieldSchema *fs = nullptr;   // null for a position outside the schema
+    CKTBFieldSchema *next = nullptr; // the field after it (the split forms write there)
+    int32_t stored = 0;              // the kind it was written with
+    int32_t offset = 0;
+    int32_t type = 0;
+    int32_t kind = 0;
+};
+
+// The layout records of one schema share while a CKTBRecordLayoutScope lives.
+struct CKTBRecordLayout {
+    CKTBTableSchema *schema = nullptr;
+    bool ready = false;
+    int32_t valuesSize = 0;
+    uint16_t texts = 0, blobs = 0, masks = 0;
+    std::vector<uint8_t> image; // cells and slots of a new record before its defaults
+    // The steps of the stored fields last read, for the positions and kinds they were made of
+    // (copies, so their data cannot be reused for other lists while they are kept).
+    QVector<int32_t> stepPositions, stepKinds;
+    std::vector<CKTBFieldStep> steps;
+};
+// The calling thread's shared layout for the schema, or null.
+CKTBRecordLayout *ktbSharedLayout(CKTBTableSchema *schema);
+
 // Cell access of the record; a cell number outside the record's cells means the slot bytes were
 // overwritten by something else, which must not turn into a wild read.
 inline uint8_t *CKTBRecord::textCellAt(const uint8_t *p) const
@@ -116,6 +143,14 @@ inline void CKTBRecord::setTextAt(uint8_t *p, const QString &text)
         new (cell) QString(text);
     else
         *reinterpret_cast<QString *>(cell) = text;
+}
+
+inline void CKTBRecord::setTextWordAt(uint8_t *p, uint64_t word)
+{
+    uint8_t *cell = textCellAt(p);
+    if (!ktbslot::packedCell(ktbslot::cellWord(cell)))
+        reinterpret_cast<QString *>(cell)->~QString();
+    std::memcpy(cell, &word, 8);
 }
 
 inline void CKTBRecord::destroyText(uint8_t *p) { setTextAt(p, QString()); }

@@ -404,6 +404,10 @@ protected:
     void reserveRecords(int64_t expected);
     // Drops what an inflating load read and restores the next key; answers false.
     bool restoreAfterAttempt(const QVariant &nextID);
+    // createRecord and attachRecord(-1, ...) of a bulk load into a table with a 32-bit integer
+    // key it does not generate and no defaults, the next key kept in nextKey meanwhile.
+    CKTBRecord *createLoadingRecord(CKTBFieldSchema *key, int32_t &nextKey);
+    void appendLoadedRecord(CKTBRecord *record, CKTBFieldSchema *key, int32_t &nextKey);
     void renumberRange(int32_t fromIndex, int32_t toIndex);
     // Places records at the positions of the model's insertion (-1 appends, else the key of
     // the record to stand before), entering them in the ID index and the field indexes.

@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -1119,14 +1120,23 @@ bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
         if (expected > 0)
             ktbheap::expect(size_t(expected) * (sizeof(CKTBRecord) + size_t(std::max(0, m_schema->recordSize()))));
         CKTBRecordLayoutScope layout(m_schema);
+        CKTBRecordAttachScope attaching(this);
+        ktbheap::Run run;
+        // A plain integer key is counted here, as createRecord and attachRecord would count it.
+        CKTBFieldSchema *pk = m_schema->primaryKeyFieldSchema();
+        const bool plainKeys = pk && pk->dataType() == dtLongInt && m_schema->defaultFieldIndexes().isEmpty();
+        int32_t nextKey = m_nextID.isValid() ? m_nextID.toInt() : 0;
         // The header form runs to the end of the expansion, the length form to its length.
         while ((end < 0 ? !in.atEnd() : in.pos() < end) && (expected < 0 || read < expected)) {
-            CKTBRecord *record = createRecord();
+            CKTBRecord *record = plainKeys ? createLoadingRecord(pk, nextKey) : createRecord();
             try {
                 record->loadFromInput(in, withComputed, false, positions, kinds, unicode);
                 if (end >= 0 && in.pos() > end)
                     throw CKTBRecordInput::Unanswered();
-                attachRecord(-1, record);
+                if (plainKeys)
+                    appendLoadedRecord(record, pk, nextKey);
+                else
+                    attachRecord(-1, record);
             } catch (...) {
                 record->Release();
                 throw;
@@ -1136,6 +1146,8 @@ bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
         }
         if ((expected >= 0 && read < expected) || (expected < 0 && in.pos() != end) || !reader.finish())
             return restoreAfterAttempt(nextID);
+        if (plainKeys && read > 0)
+            m_nextID = nextKey;
     } catch (...) {
         return restoreAfterAttempt(nextID);
     }
@@ -1145,6 +1157,26 @@ bool CKTBTable::loadRecordsInflating(KInflateReader &reader)
         record->Release();
     }
     return true;
+}
+
+CKTBRecord *CKTBTable::createLoadingRecord(CKTBFieldSchema *key, int32_t &nextKey)
+{
+    CKTBRecord *record = new CKTBRecord(this);
+    record->AddRef();
+    uint8_t *s = record->slot(key);
+    std::memcpy(s + 1, &nextKey, 4);
+    s[0] &= uint8_t(~(KTBSlot::Null | KTBSlot::Invalid | KTBSlot::DataNull));
+    nextKey = nextIntegerID(nextKey);
+    return record;
+}
+
+void CKTBTable::appendLoadedRecord(CKTBRecord *record, CKTBFieldSchema *key, int32_t &nextKey)
+{
+    m_records.append(record);
+    record->setRecNo(m_records.count() - 1);
+    const int32_t id = record->fieldAsInteger(key);
+    if (id >= nextKey)
+        nextKey = nextIntegerID(id);
 }
 
 bool CKTBTable::restoreAfterAttempt(const QVariant &nextID)

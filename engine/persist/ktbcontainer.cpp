@@ -7,7 +7,6 @@
 #include "kmemorystream.h"
 #include "kvnexception.h"
 #include "kzlibdevice.h"
-#include "text/kgbkcodec.h"
 
 #include <QIODevice>
 #include <memory>
@@ -42,7 +41,9 @@ void copyAll(QIODevice *source, QIODevice *destination)
 
 QByteArray ktbDefaultContainerKey()
 {
-    static const QByteArray key = kgbk::encode(QString::fromUtf8("木桥边有三棵松树"));
+    // The code-page form of the text "木桥边有三棵松树", written out: encoding it would build the
+    // whole code page table (and load its converter) in every process that opens a model.
+    static const QByteArray key = QByteArray::fromHex("c4bec7c5b1dfd3d0c8fdbfc3cbc9caf7");
     return key;
 }
 

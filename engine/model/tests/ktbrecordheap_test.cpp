@@ -1,9 +1,14 @@
 #include "ktbrecordheap.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
+
+extern "C" void __asan_init() __attribute__((weak));
+extern "C" void __tsan_init() __attribute__((weak));
 
 namespace {
 struct Block {
@@ -68,4 +73,83 @@ TEST(RecordHeap, BlocksFilledAcrossManyChunksKeepTheirBytes)
         ktbheap::deallocate(b.p, b.size);
     }
     EXPECT_EQ(broken, 0u);
+}
+
+// A run hands out blocks one after another without the lock; only the block it handed out last
+// grows in place, and the run's end gives back what it did not hand out, whether or not other
+// blocks were taken from the heap meanwhile. Without the heap's own chunks (a sanitizer build)
+// nothing grows in place and the blocks come from malloc.
+TEST(RecordHeap, ARunsBlocksKeepTheirBytesAndOnlyTheLastGrowsInPlace)
+{
+    const size_t before = ktbheap::bytesInUse();
+    // Far below what makes a run leave the free lists to be reused.
+    const bool runs = !&__asan_init && !&__tsan_init && ktbheap::bytesFree() < (size_t(1) << 20);
+    std::vector<Block> live;
+    bool grew = false;
+    {
+        ktbheap::Run run;
+        for (int i = 0; i < 40000; ++i) { // several runs' worth
+            const size_t size = 24 + size_t(i % 5) * 40;
+            Block b{static_cast<uint8_t *>(ktbheap::allocate(size)), size, uint8_t(i * 7)};
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(b.p) % 8, 0u);
+            if (i % 3 == 0 && ktbheap::extendLast(b.p, size, size + 100)) {
+                grew = true;
+                b.size += 100;
+            }
+            std::memset(b.p, b.mark, b.size);
+            if (!live.empty())
+                EXPECT_FALSE(ktbheap::extendLast(live.back().p, live.back().size, live.back().size + 8)) << i;
+            if (i % 1000 == 0) {
+                // Another thread takes from the heap beside the run.
+                Block other{nullptr, 64, 0x5A};
+                std::thread([&other] { other.p = static_cast<uint8_t *>(ktbheap::allocate(other.size)); }).join();
+                std::memset(other.p, other.mark, other.size);
+                live.push_back(other);
+            }
+            live.push_back(b);
+        }
+        EXPECT_FALSE(ktbheap::extendLast(live.back().p, live.back().size, 4000)); // beyond the largest size
+    }
+    {
+        // After the run, blocks come from the heap as before.
+        Block b{static_cast<uint8_t *>(ktbheap::allocate(40)), 40, 0x33};
+        std::memset(b.p, b.mark, b.size);
+        EXPECT_FALSE(ktbheap::extendLast(b.p, b.size, 48));
+        live.push_back(b);
+    }
+    size_t broken = 0;
+    for (const Block &b : live) {
+        broken += intact(b) ? 0 : 1;
+        ktbheap::deallocate(b.p, b.size);
+    }
+    EXPECT_EQ(broken, 0u);
+    EXPECT_EQ(ktbheap::bytesInUse(), before);
+    if (runs)
+        EXPECT_TRUE(grew);
+}
+
+// After a large release (a model closed), a run leaves the freed blocks to be reused rather than
+// taking new memory beside them.
+TEST(RecordHeap, ARunAfterALargeReleaseReusesTheFreedBlocks)
+{
+    if (&__asan_init || &__tsan_init)
+        GTEST_SKIP() << "blocks come from malloc here";
+    std::vector<uint8_t *> freed;
+    for (int i = 0; i < 200000; ++i) // about 10 MB
+        freed.push_back(static_cast<uint8_t *>(ktbheap::allocate(48)));
+    for (uint8_t *p : freed)
+        ktbheap::deallocate(p, 48);
+    std::sort(freed.begin(), freed.end());
+    std::vector<uint8_t *> again;
+    {
+        ktbheap::Run run;
+        for (int i = 0; i < 1000; ++i)
+            again.push_back(static_cast<uint8_t *>(ktbheap::allocate(48)));
+    }
+    int reused = 0;
+    for (uint8_t *p : again) {
+        reused += std::binary_search(freed.begin(), freed.end(), p) ? 1 : 0;
+        ktbheap::deallocate(p, 48);
+    }
+    EXPECT_EQ(reused, 1000);
 }

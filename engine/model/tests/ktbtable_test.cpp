@@ -8,6 +8,7 @@
 #include "ktbtablecompanions.h"
 #include "ktbtableschema.h"
 #include "kzlibdevice.h"
+#include "text/kgbkcodec.h"
 #include <QBuffer>
 #include <QStringList>
 #include <memory>
@@ -508,6 +509,82 @@ TEST(TableStream, InflatingLoadAgreesWithTheWholeRead)
                 }
                 if (variant[0] == 'p' && block.first == "whole")
                     EXPECT_TRUE(ok) << what;
+            }
+        }
+    }
+}
+
+// Texts are read straight into their record's block where they fit, one byte a character when
+// they can be, and as strings of their own where they do not; each must read back as written,
+// whichever reader and stream form, also where the room runs out half way through a record.
+TEST(TableStream, TextsOfEveryFormReadBackAsWritten)
+{
+    const std::vector<FieldDef> defs = {{"ID", fkPrimaryKey, dtLongInt},
+                                        {"Name", fkNormalData, dtString, 40},
+                                        {"Memo", fkNormalData, dtText},
+                                        {"Note", fkNormalData, dtText}};
+    const struct {
+        const char *what;
+        QString name, memo, note;
+    } rows[] = {
+        {"empty", QString(), QString(), QString()},
+        {"ASCII", QStringLiteral("a"), QStringLiteral("memo"), QStringLiteral("x y")},
+        {"one byte a character", QString::fromUtf8("café"), QString::fromUtf8("ÿ end"), QString::fromUtf8("é")},
+        {"two bytes a character", QString::fromUtf8("中文"), QString::fromUtf8("€ 5"), QString::fromUtf8("备注 ÿ")},
+        {"the room runs out", QStringLiteral("n"), QString(250, QLatin1Char('m')), QStringLiteral("no room")},
+        {"wide text runs out", QStringLiteral("n"), QString(120, QLatin1Char('m')), QString(70, QChar(0x4E2D))},
+        {"too long for the room", QString(), QString(300, QLatin1Char('z')), QStringLiteral("fits")},
+    };
+    auto compress = [](const QByteArray &plain) {
+        QByteArray copy = plain;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        std::unique_ptr<QIODevice> out(compressStream(&in));
+        out->seek(0);
+        return out->readAll();
+    };
+    Table source(defs);
+    for (const auto &row : rows) {
+        CKTBRecord *r = source.add();
+        if (!row.name.isNull())
+            r->storeString(source.fs("Name"), row.name);
+        if (!row.memo.isNull())
+            r->storeText(source.fs("Memo"), row.memo);
+        r->storeText(source.fs("Note"), row.note);
+    }
+    for (bool unicode : {true, false}) {
+        QBuffer image;
+        image.open(QIODevice::ReadWrite);
+        source.t->saveRecordsToStream(&image, true, unicode);
+        const QByteArray plain = image.data();
+        for (bool inflating : {true, false}) {
+            Table target(defs);
+            if (inflating) {
+                QByteArray z = compress(plain);
+                QBuffer zin(&z);
+                zin.open(QIODevice::ReadOnly);
+                KInflateReader reader(&zin, z.size(), 1 << 30);
+                ASSERT_TRUE(target.t->loadRecordsInflating(reader));
+            } else {
+                QByteArray copy = plain;
+                QBuffer in(&copy);
+                in.open(QIODevice::ReadOnly);
+                target.t->loadRecordsFromStream(&in, false);
+            }
+            ASSERT_EQ(target.t->recordCount(), int(sizeof rows / sizeof rows[0]));
+            for (int i = 0; i < target.t->recordCount(); ++i) {
+                CKTBRecord *r = target.t->recordAt(i);
+                CKTBRecord *written = source.t->recordAt(i);
+                for (const char *field : {"Name", "Memo", "Note"}) {
+                    // The code page form carries what it can encode.
+                    QString expected = written->fieldAsString(source.fs(field));
+                    if (!unicode)
+                        expected = kgbk::decode(kgbk::encode(expected));
+                    EXPECT_EQ(r->fieldAsString(target.fs(field)), expected)
+                        << rows[i].what << ", " << field << (unicode ? ", header form" : ", length form")
+                        << (inflating ? ", inflating" : ", whole");
+                    EXPECT_EQ(r->isFieldNull(target.fs(field)), written->isFieldNull(source.fs(field))) << rows[i].what;
+                }
             }
         }
     }
