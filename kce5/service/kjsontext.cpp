@@ -110,6 +110,40 @@ char *encode(char *out, const ushort *in, int length)
     return out;
 }
 
+// Amounts and rates mostly have a few decimals. Between 1e-4 and 1e9 doubles lie closer together
+// than 1e-4, so at most one text of k decimals reads back as a given one, and the fewest decimals
+// that do are its shortest form, which Qt writes in decimal. Returns the end, or null when one to
+// four decimals do not give the number.
+char *fewDecimals(char *out, double number, double magnitude)
+{
+    if (!(magnitude >= 1e-4 && magnitude < 1e9))
+        return nullptr;
+    static const double scale[] = {10, 100, 1000, 10000};
+    static const quint64 tens[] = {10, 100, 1000, 10000};
+    for (int k = 0; k < 4; ++k) {
+        const double scaled = std::nearbyint(magnitude * scale[k]);
+        if (scaled / scale[k] != magnitude)
+            continue;
+        const quint64 digits = quint64(scaled);
+        quint64 whole = digits / tens[k], fraction = digits % tens[k];
+        if (number < 0)
+            *out++ = '-';
+        char reversed[12];
+        int n = 0;
+        do {
+            reversed[n++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        while (n)
+            *out++ = reversed[--n];
+        *out++ = '.';
+        for (int i = k; i >= 0; --i, fraction /= 10)
+            out[i] = char('0' + fraction % 10);
+        return out + k + 1;
+    }
+    return nullptr;
+}
+
 // QByteArray::number(number, 'g', QLocale::FloatingPointShortest) of a finite number, without
 // its allocation: the shortest digits that read back as the number, in decimal form unless the
 // exponent form is shorter (always below 1e-4), exponents of at least two digits.
@@ -330,7 +364,10 @@ void KJsonText::value(double number)
         return;
     }
     char *start = room(32);
-    m_size += size_t(shortestGeneral(start, number) - start);
+    char *end = fewDecimals(start, number, magnitude);
+    if (!end)
+        end = shortestGeneral(start, number);
+    m_size += size_t(end - start);
 }
 
 void KJsonText::drain(bool last)
@@ -344,9 +381,10 @@ void KJsonText::drain(bool last)
     zip.stream.avail_in = uInt(m_size);
     int result = Z_OK;
     do {
-        // Straight into the body: its room grows as a QByteArray does when appended to.
+        // Straight into the body, its room growing by half (by 64 KiB steps past 1 GiB, so the
+        // size stays an int until QByteArray's own limit).
         const int at = zip.out.size();
-        const int free = std::max(64 * 1024, at / 2);
+        const int free = at < (1 << 30) ? std::max(64 * 1024, at / 2) : 64 * 1024;
         zip.out.resize(at + free);
         zip.stream.next_out = reinterpret_cast<Bytef *>(zip.out.data() + at);
         zip.stream.avail_out = uInt(free);

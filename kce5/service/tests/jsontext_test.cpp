@@ -119,6 +119,17 @@ TEST(JsonText, NumbersAsQtWritesThem)
             for (double d : {m * std::pow(10.0, e), -m * std::pow(10.0, e)})
                 ASSERT_EQ(ourText(d), qtText(d)) << qtText(d).toStdString();
 
+    // Amounts of one to five decimals around the edges of their short form, and their neighbours.
+    for (double edge : {1e-4, 1e-3, 0.5, 1.0, 1e6, 999999999.0, 1e9, 4e9}) {
+        for (double step : {1e-1, 1e-2, 1e-3, 1e-4, 1e-5}) {
+            for (int k = -3; k <= 3; ++k) {
+                const double d = std::round((edge + k * step) / step) * step;
+                for (double v : {d, -d, std::nextafter(d, 0.0), std::nextafter(d, 1e300)})
+                    ASSERT_EQ(ourText(v), qtText(v)) << qtText(v).toStdString();
+            }
+        }
+    }
+
     std::mt19937_64 random(65);
     for (int n = 0; n < 20000; ++n) {
         double d;
