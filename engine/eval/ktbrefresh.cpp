@@ -8,6 +8,7 @@
 #include "ktbcontext.h"
 #include "ktbdatabase.h"
 #include "ktbexprevaluator.h"
+#include "ktbexprfields.h"
 #include "ktbexprfieldschema.h"
 #include "ktbfield.h"
 #include "ktbfieldschema.h"
@@ -121,20 +122,50 @@ constexpr size_t kKeptVertices = 65536;
 
 CKTBDynamicRefGraph::~CKTBDynamicRefGraph() { clear(); }
 
-size_t CKTBDynamicRefGraph::slotOf(IKTBProvider *provider) const
+namespace {
+const void *keyOf(const CKTBRefreshNode &node)
+{
+    return node.record ? static_cast<const void *>(node.record) : static_cast<const void *>(node.provider);
+}
+} // namespace
+
+size_t CKTBDynamicRefGraph::slotOf(const void *key, int32_t field) const
 {
     const size_t mask = m_slots.size() - 1;
-    size_t i = addressHash(provider) & mask;
-    while (m_slots[i] != 0 && m_vertices[size_t(m_slots[i] - 1)].provider != provider)
+    size_t i = (addressHash(key) + size_t(field + 1) * 0x9e3779b97f4a7c15ULL) & mask;
+    for (;;) {
+        const int v = m_slots[i];
+        if (v == 0)
+            return i;
+        const Vertex &x = m_vertices[size_t(v - 1)];
+        if (x.key == key && x.field == field)
+            return i;
         i = (i + 1) & mask;
-    return i;
+    }
 }
 
-int CKTBDynamicRefGraph::findVertice(IKTBProvider *provider) const
+int CKTBDynamicRefGraph::findVertice(const CKTBRefreshNode &node) const
 {
     if (m_slots.empty())
         return -1;
-    return m_slots[slotOf(provider)] - 1;
+    return m_slots[slotOf(keyOf(node), node.record ? node.field : -1)] - 1;
+}
+
+CKTBRecord *CKTBDynamicRefGraph::record(int vertex) const
+{
+    const Vertex &x = m_vertices[size_t(vertex)];
+    return x.field >= 0 ? static_cast<CKTBRecord *>(const_cast<void *>(x.key)) : nullptr;
+}
+
+IKTBProvider *CKTBDynamicRefGraph::providerObject(int vertex)
+{
+    Vertex &x = m_vertices[size_t(vertex)];
+    if (!x.object) {
+        CKTBField *field = record(vertex)->fieldAt(x.field);
+        static_cast<IKTBProvider *>(field)->AddRef();
+        x.object = field;
+    }
+    return x.object;
 }
 
 void CKTBDynamicRefGraph::rehash(size_t slots)
@@ -142,7 +173,8 @@ void CKTBDynamicRefGraph::rehash(size_t slots)
     m_slots.assign(slots, 0);
     const size_t mask = slots - 1;
     for (size_t v = 0; v < m_vertices.size(); ++v) {
-        size_t i = addressHash(m_vertices[v].provider) & mask;
+        const Vertex &x = m_vertices[v];
+        size_t i = (addressHash(x.key) + size_t(x.field + 1) * 0x9e3779b97f4a7c15ULL) & mask;
         while (m_slots[i] != 0)
             i = (i + 1) & mask;
         m_slots[i] = int(v) + 1;
@@ -150,24 +182,32 @@ void CKTBDynamicRefGraph::rehash(size_t slots)
     }
 }
 
-int CKTBDynamicRefGraph::addVertice(IKTBProvider *provider)
+int CKTBDynamicRefGraph::addVertice(const CKTBRefreshNode &node)
 {
     if ((m_vertices.size() + 1) * 2 > m_slots.size())
         rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
-    const size_t i = slotOf(provider);
+    const void *key = keyOf(node);
+    const int32_t field = node.record ? node.field : -1;
+    const size_t i = slotOf(key, field);
     if (m_slots[i] != 0)
         return m_slots[i] - 1;
     const int v = int(m_vertices.size());
-    m_vertices.push_back(Vertex{provider, uint32_t(i), -1, -1, 0});
+    m_vertices.push_back(Vertex{key, field, uint32_t(i), node.record ? nullptr : node.provider, node.schema, -1, -1, 0});
     m_slots[i] = v + 1;
-    provider->AddRef();
+    if (node.record)
+        node.record->AddRef();
+    else
+        node.provider->AddRef();
     return v;
 }
 
-void CKTBDynamicRefGraph::addDependency(IKTBProvider *from, IKTBProvider *to)
+void CKTBDynamicRefGraph::addDependency(const CKTBRefreshNode &from, const CKTBRefreshNode &to)
 {
     // A provider's dependents are mostly added one after another.
-    const int a = m_lastFrom >= 0 && m_vertices[size_t(m_lastFrom)].provider == from ? m_lastFrom : addVertice(from);
+    int a = m_lastFrom;
+    if (a < 0 || m_vertices[size_t(a)].key != keyOf(from) ||
+        m_vertices[size_t(a)].field != (from.record ? from.field : -1))
+        a = addVertice(from);
     m_lastFrom = a;
     const int b = addVertice(to);
     m_edges.push_back(Link{b, m_vertices[size_t(a)].firstEdge});
@@ -208,9 +248,11 @@ void CKTBDynamicRefGraph::sortFrom(const std::vector<int> &start, std::vector<in
                         w.flags |= vxEntered;
                         stack.push_back({link.vertex, w.firstEdge});
                     } else if (!(w.flags & vxFinished)) {
+                        // The exception names providers: a record's fields get their objects.
+                        const int reached = link.vertex, from = f.vertex;
                         throw KTBGraphCircularRefException(getKTBi18nStr("Loop Reference"), -1,
-                                                           reinterpret_cast<quintptr>(w.provider),
-                                                           reinterpret_cast<quintptr>(m_vertices[size_t(f.vertex)].provider));
+                                                           reinterpret_cast<quintptr>(providerObject(reached)),
+                                                           reinterpret_cast<quintptr>(providerObject(from)));
                     }
                     continue;
                 }
@@ -236,8 +278,13 @@ void CKTBDynamicRefGraph::clear()
         m_slots[v.slot] = 0;
     m_edges.clear();
     m_refs.clear();
-    for (const Vertex &v : vertices)
-        v.provider->Release();
+    for (const Vertex &v : vertices) {
+        // A field object goes before its record.
+        if (v.object)
+            v.object->Release();
+        if (v.field >= 0)
+            static_cast<CKTBRecord *>(const_cast<void *>(v.key))->Release();
+    }
     vertices.clear();
     if (vertices.capacity() > kKeptVertices) {
         std::vector<Vertex>().swap(vertices);
@@ -254,9 +301,18 @@ void CKTBDynamicRefGraph::clear()
 
 // What one refresh builds and throws away, kept per thread for the next one: a refresh run from
 // inside another (a value set by a rule) takes a second workspace.
+// One entry of a refresh's order: a provider, or a record's field; its graph vertex or -1.
+struct CKTBRefreshStep {
+    IKTBProvider *provider;
+    CKTBRecord *record;
+    CKTBFieldSchema *schema;
+    int vertex;
+};
+
 struct CKTBRefreshWorkspace {
     CKTBDynamicRefGraph graph;
-    KPointerSet<IKTBProvider *> visited;
+    // Providers, and records' fields by (record, index + 1).
+    KPointerSet<std::pair<const void *, const void *>> visited;
     // The (source, vertex) pairs a macro expansion has walked: vertices of macros that reach
     // each other are walked once.
     KPointerSet<std::pair<IKTBProvider *, CKTBSchemaRefVertice *>> expanded;
@@ -265,9 +321,9 @@ struct CKTBRefreshWorkspace {
     std::vector<int> start;
     std::vector<int> sorted;
     std::vector<int> order;
-    // Every provider of the order is held by the collected list or the graph until the end.
-    CKTBProviderObjectList providers{false};
-    std::vector<CKTBField *> fields;
+    // Every provider and record of the order is held by the collected list or the graph until
+    // the end.
+    std::vector<CKTBRefreshStep> steps;
     // What the refresh's evaluations make, kept to its end (see CKTBProviderRefresher::refresh).
     CKTBProviderObjectList made{true};
 
@@ -280,14 +336,13 @@ struct CKTBRefreshWorkspace {
         start.clear();
         sorted.clear();
         order.clear();
-        fields.clear();
-        providers.clear();
+        steps.clear();
         made.clear();
         graph.clear();
         if (order.capacity() > kKeptVertices) {
             std::vector<int>().swap(sorted);
             std::vector<int>().swap(order);
-            std::vector<CKTBField *>().swap(fields);
+            std::vector<CKTBRefreshStep>().swap(steps);
         }
     }
 };
@@ -337,6 +392,25 @@ CKTBRecord *ownerRecordOf(IKTBProvider *p)
 
 KInterfaceObject *objectOf(IKTBProvider *p) { return dynamic_cast<KInterfaceObject *>(p); }
 
+// Calculated and null-expression data fields are computed from the record and the schema
+// alone: a refresh names them by record and index and makes no field object for them.
+bool byRecord(CKTBFieldSchema *fs)
+{
+    const int kind = fs->fieldKind();
+    return kind == fkCalc || kind == fkNullExprData;
+}
+
+CKTBRefreshNode nodeOf(IKTBProvider *p)
+{
+    if (CKTBField *field = asField(p)) {
+        CKTBRecord *record = field->ownerRecord();
+        CKTBFieldSchema *fs = field->schema();
+        if (record && fs && byRecord(fs))
+            return CKTBRefreshNode(record, fs, fs->index());
+    }
+    return CKTBRefreshNode(p);
+}
+
 CKTBTableSchema *schemaOfVertex(CKTBSchemaRefVertice *v) { return v->tableSchema(); }
 } // namespace
 
@@ -360,7 +434,7 @@ void CKTBProviderRefresher::collect()
     try {
         for (int i = 0; i < pending.count(); ++i) {
             IKTBProvider *p = pending[i];
-            if (!p || !m_space->visited.insert(p))
+            if (!p || !firstVisit(nodeOf(p)))
                 continue;
             switch (p->providerKind()) {
             case pkField:
@@ -413,8 +487,16 @@ void CKTBProviderRefresher::collectField(CKTBField *field)
 {
     if (!inTable(field))
         return;
-    expandFieldVertices(field);
+    expandFieldVertices(nodeOf(field), field->ownerRecord(), field->schema(), field);
     m_collected->append(field);
+}
+
+bool CKTBProviderRefresher::firstVisit(const Node &node)
+{
+    if (node.record)
+        return m_space->visited.insert(std::make_pair(static_cast<const void *>(node.record),
+                                                      reinterpret_cast<const void *>(intptr_t(node.field) + 1)));
+    return m_space->visited.insert(std::make_pair(static_cast<const void *>(node.provider), nullptr));
 }
 
 // The main graph's vertex of a field schema: the fields of a refresh share a few schemas, so
@@ -431,23 +513,24 @@ CKTBSchemaRefVertice *CKTBProviderRefresher::schemaVertexOf(CKTBFieldSchema *sch
     return v;
 }
 
-void CKTBProviderRefresher::expandFieldVertices(CKTBField *field, bool fresh)
+void CKTBProviderRefresher::expandFieldVertices(const Node &self, CKTBRecord *record, CKTBFieldSchema *schema,
+                                                CKTBField *object)
 {
-    CKTBSchemaRefVertice *schemaVertex = schemaVertexOf(field->schema());
+    CKTBSchemaRefVertice *schemaVertex = schemaVertexOf(schema);
     if (schemaVertex && schemaVertex->hasEdges())
-        expandField(field, schemaVertex);
-    CKTBSchemaRefVertice *own = fresh ? nullptr : m_context->mainRefGraph->findVertice(field);
+        expandField(self, record, schema, schemaVertex);
+    // Only a field object that exists can have a vertex of its own.
+    CKTBSchemaRefVertice *own = object ? m_context->mainRefGraph->findVertice(object) : nullptr;
     if (own && own->hasEdges())
-        expandField(field, own);
+        expandField(self, record, schema, own);
     // One-field modify rules stay out of the graph; the field schema lists them instead.
-    CKTBFieldSchema *schema = field->schema();
     CKTBTableSchema *tableSchema = schema ? schema->tableSchemaObject() : nullptr;
     CKTBModifyRuleDefs *rules = tableSchema ? tableSchema->modifyRuleDefsObject() : nullptr;
     if (!rules)
         return;
     for (int32_t position : schema->modifyRules())
         if (position >= 0 && position < rules->ruleCount())
-            addRuleOf(field, rules->modifyRuleAt(position), nullptr, field->ownerRecord(), -1);
+            addRuleOf(self, rules->modifyRuleAt(position), nullptr, record, -1);
 }
 
 bool CKTBProviderRefresher::firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex)
@@ -455,11 +538,10 @@ bool CKTBProviderRefresher::firstWalk(IKTBProvider *source, CKTBSchemaRefVertice
     return m_space->expanded.insert(std::make_pair(source, vertex));
 }
 
-void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *vertex)
+void CKTBProviderRefresher::expandField(const Node &source, CKTBRecord *record, CKTBFieldSchema *fs,
+                                        CKTBSchemaRefVertice *vertex)
 {
-    CKTBRecord *record = field->ownerRecord();
     CKTBTable *table = record->ownerTable();
-    IKTBProvider *source = field;
     for (int i = 0; i < vertex->edgeCount(); ++i) {
         auto *target = static_cast<CKTBSchemaRefVertice *>(vertex->edges(i));
         switch (target->verticeType()) {
@@ -494,7 +576,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
             std::vector<CKTBConditionMacro *> matched;
             set->forEach([&](CKTBContainedMacro *contained) {
                 auto *macro = dynamic_cast<CKTBConditionMacro *>(contained);
-                if (macro && macro->definitionObject() && macro->definitionObject()->field() == field->schema() &&
+                if (macro && macro->definitionObject() && macro->definitionObject()->field() == fs &&
                     macro->matches(record))
                     matched.push_back(macro);
             });
@@ -525,7 +607,7 @@ void CKTBProviderRefresher::expandField(CKTBField *field, CKTBSchemaRefVertice *
             std::vector<CKTBRowRefMacro *> reached;
             for (int k = 0, n = set ? set->count() : 0; k < n; ++k) {
                 auto *macro = dynamic_cast<CKTBRowRefMacro *>(set->items(k));
-                if (macro && macro->definitionObject() && macro->definitionObject()->field() == field->schema() &&
+                if (macro && macro->definitionObject() && macro->definitionObject()->field() == fs &&
                     macro->definitionObject()->params()->containsRow(int32_t(record->recNo64()) + 1))
                     reached.push_back(macro);
             }
@@ -555,7 +637,7 @@ void CKTBProviderRefresher::expandCustomMacro(IKTBProvider *macro, CKTBSchemaRef
 // The edge kinds every source follows alike: fields and field schemas, custom-macro definitions,
 // evaluators, modify-rule definitions and dynamic views, walked from the record or the table that
 // owns the source; other kinds are left to the caller.
-void CKTBProviderRefresher::expandCommonEdge(IKTBProvider *source, CKTBSchemaRefVertice *target, CKTBRefInfo *ref,
+void CKTBProviderRefresher::expandCommonEdge(const Node &source, CKTBSchemaRefVertice *target, CKTBRefInfo *ref,
                                              int32_t refIndex, CKTBRecord *ownerRecord, CKTBTable *ownerTable)
 {
     auto visitRecords = [&](CKTBTableSchema *schema, CKTBTable *targetTable,
@@ -695,19 +777,30 @@ void CKTBProviderRefresher::expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRef
     }
 }
 
-void CKTBProviderRefresher::addField(IKTBProvider *source, CKTBField *field)
+void CKTBProviderRefresher::addField(const Node &source, CKTBField *field)
 {
     if (!field)
         return;
-    m_space->graph.addDependency(source, field);
-    if (m_space->visited.insert(field))
-        expandFieldVertices(field);
+    const Node node = nodeOf(field);
+    m_space->graph.addDependency(source, node);
+    if (firstVisit(node))
+        expandFieldVertices(node, field->ownerRecord(), field->schema(), field);
 }
 
-void CKTBProviderRefresher::addFieldOfRecord(IKTBProvider *source, CKTBRecord *record, CKTBSchemaRefVertice *target,
+void CKTBProviderRefresher::addFieldOfRecord(const Node &source, CKTBRecord *record, CKTBSchemaRefVertice *target,
                                              int32_t refIndex)
 {
     auto *fs = static_cast<CKTBFieldSchema *>(target->object());
+    if (byRecord(fs)) {
+        // Their expression is the schema's and they keep no mask of the references they use.
+        if (!ktbRecordFieldExpression(record, fs))
+            return;
+        const Node node(record, fs, fs->index());
+        m_space->graph.addDependency(source, node);
+        if (firstVisit(node))
+            expandFieldVertices(node, record, fs, record->existingFieldObject(fs->index()));
+        return;
+    }
     // Whether the record made the object just now, told by its count: collecting runs on one
     // thread, and asking the record first would take its lock twice.
     const int objects = record->fieldObjectCount();
@@ -716,9 +809,10 @@ void CKTBProviderRefresher::addFieldOfRecord(IKTBProvider *source, CKTBRecord *r
         return;
     const bool madeHere = record->fieldObjectCount() != objects;
     if (ktbFieldExpression(field) && ktbFieldUsesRef(field, refIndex)) {
-        m_space->graph.addDependency(source, field);
-        if (m_space->visited.insert(field))
-            expandFieldVertices(field, madeHere);
+        const Node node = nodeOf(field);
+        m_space->graph.addDependency(source, node);
+        if (firstVisit(node))
+            expandFieldVertices(node, record, fs, madeHere ? nullptr : field);
         return;
     }
     if (madeHere) {
@@ -728,7 +822,7 @@ void CKTBProviderRefresher::addFieldOfRecord(IKTBProvider *source, CKTBRecord *r
     }
 }
 
-void CKTBProviderRefresher::addCustomMacroOf(IKTBProvider *source, const void *owner, CKTBSchemaRefVertice *target,
+void CKTBProviderRefresher::addCustomMacroOf(const Node &source, const void *owner, CKTBSchemaRefVertice *target,
                                              int32_t refIndex)
 {
     CKTBContainedMacro *contained = m_context->customMacros()->findMacro(owner, target->object());
@@ -737,17 +831,17 @@ void CKTBProviderRefresher::addCustomMacroOf(IKTBProvider *source, const void *o
         return;
     IKTBProvider *p = macro;
     m_space->graph.addDependency(source, p);
-    if (!m_space->visited.insert(p))
+    if (!firstVisit(p))
         return;
     expandCustomMacro(p, target);
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
         expandCustomMacro(p, own);
 }
 
-void CKTBProviderRefresher::addConditionMacro(IKTBProvider *source, IKTBProvider *macro)
+void CKTBProviderRefresher::addConditionMacro(const Node &source, IKTBProvider *macro)
 {
     m_space->graph.addDependency(source, macro);
-    if (!m_space->visited.insert(macro))
+    if (!firstVisit(macro))
         return;
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
         expandConditionMacro(macro, own);
@@ -757,7 +851,7 @@ void CKTBProviderRefresher::addConditionMacro(IKTBProvider *source, IKTBProvider
         expandConditionMacro(macro, v);
 }
 
-void CKTBProviderRefresher::addRuleOf(IKTBProvider *source, CKTBModifyRuleDef *definition, CKTBTable *table,
+void CKTBProviderRefresher::addRuleOf(const Node &source, CKTBModifyRuleDef *definition, CKTBTable *table,
                                       CKTBRecord *record, int32_t refIndex)
 {
     CKTBModifyRule *rule = ktbModifyRuleOf(definition, table, record);
@@ -765,7 +859,7 @@ void CKTBProviderRefresher::addRuleOf(IKTBProvider *source, CKTBModifyRuleDef *d
         m_space->graph.addDependency(source, rule);
 }
 
-void CKTBProviderRefresher::addTriggerOf(IKTBProvider *source, CKTBDynamicView *view, CKTBRecord *record,
+void CKTBProviderRefresher::addTriggerOf(const Node &source, CKTBDynamicView *view, CKTBRecord *record,
                                          int32_t refIndex)
 {
     CKTBViewFilterTriggers *triggers = view ? view->triggers() : nullptr;
@@ -778,6 +872,38 @@ void CKTBProviderRefresher::addTriggerOf(IKTBProvider *source, CKTBDynamicView *
 // Refreshing
 
 namespace {
+CKTBRefreshStep stepOf(const CKTBDynamicRefGraph &graph, int v)
+{
+    CKTBRecord *record = graph.record(v);
+    return CKTBRefreshStep{record ? nullptr : graph.provider(v), record, graph.fieldSchema(v), v};
+}
+
+// The record and schema of a step that is a field, and its field object when it has one.
+struct StepField {
+    CKTBRecord *record = nullptr;
+    CKTBFieldSchema *schema = nullptr;
+    CKTBField *object = nullptr;
+
+    explicit StepField(const CKTBRefreshStep &step)
+    {
+        if (step.record) {
+            record = step.record;
+            schema = step.schema;
+        } else if ((object = asField(step.provider))) {
+            record = object->ownerRecord();
+            schema = object->schema();
+        }
+    }
+    bool inTable() const { return record && record->ownerTable() && record->recNo64() != -1; }
+    // The field object, made for a record's field; the graph holds it to the end of the refresh.
+    CKTBField *objectOf(const CKTBRefreshStep &step, CKTBDynamicRefGraph &graph)
+    {
+        if (!object)
+            object = static_cast<CKTBField *>(graph.providerObject(step.vertex));
+        return object;
+    }
+};
+
 // What a refresh changed, so that a failure can put every value back.
 class CKTBRefreshUndoLog {
 public:
@@ -793,20 +919,20 @@ public:
             m_entries.swap(spareEntries());
     }
 
-    void saveField(CKTBField *field)
+    void saveField(CKTBRecord *record, CKTBFieldSchema *fs)
     {
         m_entries.emplace_back();
         Entry &e = m_entries.back();
-        CKTBRecord *record = field->ownerRecord();
-        CKTBFieldSchema *fs = field->schema();
         e.status = record->statusByte(fs);
         if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid)))
             e.value = record->fieldAsVariant(fs);
-        e.provider = field;
+        e.record = record;
+        e.schema = fs;
         e.held = m_holdProviders;
         if (e.held)
-            static_cast<IKTBProvider *>(field)->AddRef();
+            record->AddRef();
     }
+    void saveField(CKTBField *field) { saveField(field->ownerRecord(), field->schema()); }
 
     void save(IKTBProvider *p)
     {
@@ -854,12 +980,9 @@ public:
         }
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
             try {
-                if (CKTBField *field = asField(it->provider)) {
-                    CKTBRecord *record = field->ownerRecord();
-                    if (!record)
-                        continue;
-                    record->storeVariant(field->schema(), it->value);
-                    record->setStatusByte(field->schema(), it->status);
+                if (CKTBRecord *record = it->record) {
+                    record->storeVariant(it->schema, it->value);
+                    record->setStatusByte(it->schema, it->status);
                 } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(it->provider)) {
                     evaluator->setValue(it->data);
                     if (it->data && it->isNull)
@@ -875,7 +998,10 @@ public:
 
 private:
     struct Entry {
+        // A provider, or a record's field.
         IKTBProvider *provider = nullptr;
+        CKTBRecord *record = nullptr;
+        CKTBFieldSchema *schema = nullptr;
         bool held = false;
         uint8_t status = 0;
         QVariant value;
@@ -892,8 +1018,10 @@ private:
     {
         if (e.data)
             e.data->Release();
-        if (e.provider && e.held)
+        if (e.held && e.provider)
             e.provider->Release();
+        if (e.held && e.record)
+            e.record->Release();
     }
     bool m_holdProviders = false;
     std::vector<Entry> m_entries;
@@ -905,10 +1033,9 @@ private:
 thread_local CKTBRefreshUndoLog *t_activeLog = nullptr;
 thread_local CKTBContext *t_activeContext = nullptr;
 
-bool appliesUpdates(CKTBField *field)
+bool appliesUpdates(CKTBFieldSchema *fs)
 {
-    CKTBFieldSchema *fs = field->schema();
-    switch (field->fieldKind()) {
+    switch (fs->fieldKind()) {
     case fkCalc: {
         auto *calc = dynamic_cast<CKTBCalcFieldSchema *>(fs);
         return calc && calc->calcResultApplyUpdateEnabled();
@@ -928,7 +1055,7 @@ bool parallelField(CKTBField *field, QHash<CKTBParser *, bool> &checked)
     const int kind = field->fieldKind();
     if ((kind != fkCalc && kind != fkNullExprData) || !inTable(field) || !ktbFieldCanCompute(field))
         return false;
-    if (appliesUpdates(field) && field->ownerTable()->commandEnabled())
+    if (appliesUpdates(field->schema()) && field->ownerTable()->commandEnabled())
         return false;
     CKTBParser *expression = field->compiledExpression();
     auto at = checked.constFind(expression);
@@ -1068,25 +1195,51 @@ private:
 // for a large order level by level on it and one worker thread.
 class CKTBRefreshProvidersHandler {
 public:
-    CKTBRefreshProvidersHandler(CKTBContext *context, CKTBProviderObjectList &providers, int loneCount,
-                                const CKTBDynamicRefGraph &graph, const std::vector<int> &order,
-                                CKTBRefreshUndoLog &log)
-        : m_context(context), m_providers(providers), m_loneCount(loneCount), m_graph(graph), m_order(order),
-          m_log(log)
+    CKTBRefreshProvidersHandler(CKTBContext *context, const std::vector<CKTBRefreshStep> &steps, int loneCount,
+                                CKTBDynamicRefGraph &graph, const std::vector<int> &order, CKTBRefreshUndoLog &log)
+        : m_context(context), m_steps(steps), m_loneCount(loneCount), m_graph(graph), m_order(order), m_log(log)
     {
     }
 
     void execute()
     {
         for (int i = 0; i < m_loneCount; ++i)
-            refreshProvider(m_providers[i]);
+            refreshStep(m_steps[size_t(i)]);
         CKTBModel *model = m_context->model();
         if (model && model->providerRefreshThreads() && int(m_order.size()) >= kThreadedOrder) {
             executeThreaded();
             return;
         }
-        for (int i = m_loneCount; i < m_providers.count(); ++i)
-            refreshProvider(m_providers[i]);
+        for (size_t i = size_t(m_loneCount); i < m_steps.size(); ++i)
+            refreshStep(m_steps[i]);
+    }
+
+    void refreshStep(const CKTBRefreshStep &step)
+    {
+        if (step.record)
+            refreshRecordField(step);
+        else
+            refreshProvider(step.provider);
+    }
+
+    // A record's field in place, as its field object would compute it.
+    void refreshRecordField(const CKTBRefreshStep &step)
+    {
+        CKTBRecord *record = step.record;
+        CKTBTable *table = record->ownerTable();
+        if (m_context->skipFieldRefresh() || !table || record->recNo64() == -1)
+            return;
+        CKTBFieldSchema *fs = step.schema;
+        CKTBParser *expression = ktbRecordFieldExpression(record, fs);
+        if (!expression || expression->refInfoCount() == 0)
+            return;
+        if (table->commandEnabled() && appliesUpdates(fs)) {
+            // The update command is logged through the field object.
+            refreshProvider(m_graph.providerObject(step.vertex));
+            return;
+        }
+        m_log.saveField(record, fs);
+        ktbCalculateRecordField(record, fs, expression);
     }
 
     void refreshProvider(IKTBProvider *p)
@@ -1098,7 +1251,7 @@ public:
                 return;
             CKTBTable *table = field->ownerTable();
             std::unique_ptr<KMemoryStream> before(
-                table->commandEnabled() && appliesUpdates(field) ? field->saveValueToStream() : nullptr);
+                table->commandEnabled() && appliesUpdates(field->schema()) ? field->saveValueToStream() : nullptr);
             m_log.saveField(field);
             field->calculate();
             if (before)
@@ -1160,8 +1313,12 @@ private:
         std::vector<char> parallel(items.size(), 0);
         CKTBParserCopies copies;
         for (size_t i = 0; i < items.size(); ++i) {
-            CKTBField *field = asField(m_graph.provider(items[i].vertex));
-            if (!skipFields && field && parallelField(field, checked)) {
+            const int v = items[i].vertex;
+            // The worker computes through field objects: a record's field gets its object here.
+            CKTBField *field = skipFields ? nullptr
+                               : m_graph.record(v) ? static_cast<CKTBField *>(m_graph.providerObject(v))
+                                                   : asField(m_graph.provider(v));
+            if (field && parallelField(field, checked)) {
                 parallel[i] = 1;
                 copies.prepare(field->compiledExpression());
             }
@@ -1174,11 +1331,12 @@ private:
                 ++end;
             batch.clear();
             for (size_t i = first; i < end; ++i) {
-                IKTBProvider *p = m_graph.provider(items[i].vertex);
+                const int v = items[i].vertex;
                 if (!parallel[i]) {
-                    refreshProvider(p);
+                    refreshStep(stepOf(m_graph, v));
                     continue;
                 }
+                IKTBProvider *p = m_graph.provider(v);
                 m_log.save(p);
                 batch.push_back(static_cast<CKTBField *>(p));
             }
@@ -1188,9 +1346,9 @@ private:
     }
 
     CKTBContext *m_context;
-    CKTBProviderObjectList &m_providers;
+    const std::vector<CKTBRefreshStep> &m_steps;
     int m_loneCount;
-    const CKTBDynamicRefGraph &m_graph;
+    CKTBDynamicRefGraph &m_graph;
     const std::vector<int> &m_order;
     CKTBRefreshUndoLog &m_log;
 };
@@ -1212,13 +1370,14 @@ private:
     throw KTBGraphCircularRefException(message, -1, e.reachedKey(), e.fromKey());
 }
 
-// fields: the refresh's providers that are fields, null for the others.
-void notifyFieldChanges(CKTBContext *context, const std::vector<CKTBField *> &fields)
+void notifyFieldChanges(CKTBContext *context, const std::vector<CKTBRefreshStep> &steps, CKTBDynamicRefGraph &graph)
 {
     if (context->switchingMode())
         return;
     QSet<CKTBField *> assigned;
-    for (CKTBField *field : fields) {
+    for (const CKTBRefreshStep &step : steps) {
+        // Expression fields are always steps of their objects.
+        CKTBField *field = step.record ? nullptr : asField(step.provider);
         if (!field || field->fieldKind() != fkExpr || !field->ownerRecord())
             continue;
         CKTBRecord *record = field->ownerRecord();
@@ -1246,15 +1405,17 @@ void notifyFieldChanges(CKTBContext *context, const std::vector<CKTBField *> &fi
             known[knownCount++] = Heard{table, schema, answer};
         return answer;
     };
-    for (CKTBField *field : fields) {
-        if (!inTable(field))
+    for (const CKTBRefreshStep &step : steps) {
+        StepField f(step);
+        if (!f.inTable())
             continue;
-        CKTBTable *table = field->ownerTable();
-        if (!heard(table, field->schema())) {
-            table->forgetSortField(field->schema());
+        CKTBTable *table = f.record->ownerTable();
+        if (!heard(table, f.schema)) {
+            table->forgetSortField(f.schema);
             continue;
         }
         knownCount = 0;
+        CKTBField *field = f.objectOf(step, graph);
         if (!assigned.isEmpty() && assigned.contains(field))
             table->fireAfterUpdateField(field, 1);
         table->fireAfterUpdateField(field, 0);
@@ -1262,13 +1423,20 @@ void notifyFieldChanges(CKTBContext *context, const std::vector<CKTBField *> &fi
 }
 // The computed fields of the refresh reach the observers of their tables; a changed data field
 // told them when it changed.
-void notifyTableObservers(CKTBContext *context, const std::vector<CKTBField *> &fields)
+void notifyTableObservers(CKTBContext *context, const std::vector<CKTBRefreshStep> &steps, CKTBDynamicRefGraph &graph)
 {
     if (context->switchingMode())
         return;
-    for (CKTBField *field : fields) {
-        if (inTable(field) && field->ownerTable()->viewObserverList() && ktbFieldCanCompute(field))
-            ktbViewsFieldChanged(field);
+    for (const CKTBRefreshStep &step : steps) {
+        StepField f(step);
+        if (!f.inTable() || !f.record->ownerTable()->viewObserverList())
+            continue;
+        const bool computes = f.object ? ktbFieldCanCompute(f.object) : [&] {
+            CKTBParser *expression = ktbRecordFieldExpression(f.record, f.schema);
+            return expression && expression->refInfoCount() > 0;
+        }();
+        if (computes)
+            ktbViewsFieldChanged(f.objectOf(step, graph));
     }
 }
 } // namespace
@@ -1279,30 +1447,31 @@ void CKTBProviderRefresher::refresh()
     // depends on. Each provider occurs once.
     CKTBRefreshWorkspace &space = *m_space;
     CKTBDynamicRefGraph &graph = space.graph;
-    CKTBProviderObjectList &providers = space.providers;
+    std::vector<CKTBRefreshStep> &steps = space.steps;
     std::vector<int> &order = space.order;
     for (IKTBProvider *p : *m_collected) {
         if (!p || !space.seen.insert(p))
             continue;
-        const int v = graph.findVertice(p);
+        const int v = graph.findVertice(nodeOf(p));
         if (v >= 0)
             space.start.push_back(v);
         else
-            providers.append(p);
+            steps.push_back(CKTBRefreshStep{p, nullptr, nullptr, -1});
     }
-    const int loneCount = providers.count();
+    const int loneCount = int(steps.size());
     if (!space.start.empty()) {
         try {
             graph.sortFrom(space.start, space.sorted);
         } catch (const KTBGraphCircularRefException &e) {
             raiseCircular(e);
         }
+        steps.reserve(steps.size() + space.sorted.size());
         for (auto it = space.sorted.rbegin(); it != space.sorted.rend(); ++it) {
             order.push_back(*it);
-            providers.append(graph.provider(*it));
+            steps.push_back(stepOf(graph, *it));
         }
     }
-    m_context->refreshOrderCount = providers.count();
+    m_context->refreshOrderCount = int(steps.size());
 
     const bool outermost = !(t_activeLog && t_activeContext == m_context);
     CKTBRefreshUndoLog ownLog;
@@ -1328,19 +1497,15 @@ void CKTBProviderRefresher::refresh()
         CKTBTempProviderHold hold(m_context->tempProviders());
         if (ownThreadHold)
             ktbSetThreadProviderHold(&space.made);
-        CKTBRefreshProvidersHandler handler(m_context, providers, loneCount, graph, order, log);
+        CKTBRefreshProvidersHandler handler(m_context, steps, loneCount, graph, order, log);
         handler.execute();
         m_context->runDeferredRules();
-        std::vector<CKTBField *> &fields = space.fields;
-        fields.reserve(size_t(providers.count()));
-        for (IKTBProvider *p : providers)
-            fields.push_back(asField(p));
-        notifyFieldChanges(m_context, fields);
-        for (int i = 0; i < providers.count(); ++i)
-            if (!fields[size_t(i)] && providers[i]->providerKind() == pkExprEvaluator)
-                if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(providers[i]))
+        notifyFieldChanges(m_context, steps, graph);
+        for (const CKTBRefreshStep &step : steps)
+            if (!step.record && step.provider->providerKind() == pkExprEvaluator)
+                if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(step.provider))
                     evaluator->fireRefreshValue();
-        notifyTableObservers(m_context, fields);
+        notifyTableObservers(m_context, steps, graph);
         endThreadHold();
     } catch (...) {
         endThreadHold();

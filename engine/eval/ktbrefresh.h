@@ -26,6 +26,19 @@ class CKTBModifyRuleDef;
 class CKTBDynamicView;
 struct IKTBProvider;
 
+// What a refresh computes: a provider, or a computed field of a record by its index, which needs
+// no field object (record set, provider null).
+struct CKTBRefreshNode {
+    IKTBProvider *provider = nullptr;
+    CKTBRecord *record = nullptr;
+    CKTBFieldSchema *schema = nullptr;
+    int32_t field = -1;
+
+    CKTBRefreshNode() = default;
+    CKTBRefreshNode(IKTBProvider *p) : provider(p) {}
+    CKTBRefreshNode(CKTBRecord *r, CKTBFieldSchema *fs, int32_t index) : record(r), schema(fs), field(index) {}
+};
+
 // The providers of one refresh and which depends on which. Vertices and edges live in flat
 // arrays that a refresh after the first reuses: one change can reach thousands of providers, and
 // a heap object per vertex and edge cost more than refreshing them.
@@ -37,12 +50,19 @@ public:
     CKTBDynamicRefGraph &operator=(const CKTBDynamicRefGraph &) = delete;
 
     // from -> to: to depends on from. No duplicate check. The graph holds one reference on each
-    // provider it has a vertex for.
-    void addDependency(IKTBProvider *from, IKTBProvider *to);
-    // The vertex of a provider, or -1.
-    int findVertice(IKTBProvider *provider) const;
+    // provider, or record, it has a vertex for.
+    void addDependency(const CKTBRefreshNode &from, const CKTBRefreshNode &to);
+    // The vertex of a node, or -1.
+    int findVertice(const CKTBRefreshNode &node) const;
     int verticeCount() const { return int(m_vertices.size()); }
-    IKTBProvider *provider(int vertex) const { return m_vertices[size_t(vertex)].provider; }
+    // The provider of a vertex; for a record's field, its field object if one was asked for.
+    IKTBProvider *provider(int vertex) const { return m_vertices[size_t(vertex)].object; }
+    // The record of a record's field vertex (else null) and the field's index.
+    CKTBRecord *record(int vertex) const;
+    int32_t fieldIndex(int vertex) const { return m_vertices[size_t(vertex)].field; }
+    CKTBFieldSchema *fieldSchema(int vertex) const { return m_vertices[size_t(vertex)].schema; }
+    // The provider of a vertex, making the field object of a record's field; the graph holds it.
+    IKTBProvider *providerObject(int vertex);
     // Calls f(vertex) for each vertex the given one depends on.
     template <class F> void forEachDependency(int vertex, F f) const
     {
@@ -56,8 +76,12 @@ public:
 
 private:
     struct Vertex {
-        IKTBProvider *provider;
+        // The provider, or the record of a record's field.
+        const void *key;
+        int32_t field;
         uint32_t slot;
+        IKTBProvider *object;
+        CKTBFieldSchema *schema;
         int firstEdge;
         int firstRef;
         uint8_t flags;
@@ -66,15 +90,15 @@ private:
         int vertex;
         int next;
     };
-    int addVertice(IKTBProvider *provider);
-    size_t slotOf(IKTBProvider *provider) const;
+    int addVertice(const CKTBRefreshNode &node);
+    size_t slotOf(const void *key, int32_t field) const;
     void rehash(size_t slots);
 
     std::vector<Vertex> m_vertices;
     // Dependents (along the edges) and dependencies (against them), newest first.
     std::vector<Link> m_edges;
     std::vector<Link> m_refs;
-    // Vertex number + 1 by provider address; 0 is free.
+    // Vertex number + 1 by key; 0 is free.
     std::vector<int> m_slots;
     int m_lastFrom = -1;
 };
@@ -97,14 +121,15 @@ public:
     CKTBProviderObjectList &collected() { return *m_collected; }
 
 private:
+    using Node = CKTBRefreshNode;
     void collectField(CKTBField *field);
-    // fresh: the record made the field object for this refresh, so no graph knows it.
-    void expandFieldVertices(CKTBField *field, bool fresh = false);
+    // A field's own vertex, its schema's and its modify rules; object: the field's object, if any.
+    void expandFieldVertices(const Node &self, CKTBRecord *record, CKTBFieldSchema *fs, CKTBField *object);
     CKTBSchemaRefVertice *schemaVertexOf(CKTBFieldSchema *schema);
-    void expandField(CKTBField *field, CKTBSchemaRefVertice *vertex);
+    void expandField(const Node &self, CKTBRecord *record, CKTBFieldSchema *fs, CKTBSchemaRefVertice *vertex);
     void expandCustomMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     void expandConditionMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
-    void expandCommonEdge(IKTBProvider *source, CKTBSchemaRefVertice *target, CKTBRefInfo *ref, int32_t refIndex,
+    void expandCommonEdge(const Node &source, CKTBSchemaRefVertice *target, CKTBRefInfo *ref, int32_t refIndex,
                           CKTBRecord *ownerRecord, CKTBTable *ownerTable);
     void expandMacroEdges(IKTBProvider *macro, CKTBSchemaRefVertice *vertex, CKTBRecord *ownerRecord,
                           CKTBTable *ownerTable, bool customMacros);
@@ -112,13 +137,15 @@ private:
     void expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     // Whether the source has not walked the vertex yet (and marks it walked).
     bool firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex);
-    void addField(IKTBProvider *source, CKTBField *field);
-    void addFieldOfRecord(IKTBProvider *source, CKTBRecord *record, CKTBSchemaRefVertice *target, int32_t refIndex);
-    void addCustomMacroOf(IKTBProvider *source, const void *owner, CKTBSchemaRefVertice *target, int32_t refIndex);
-    void addConditionMacro(IKTBProvider *source, IKTBProvider *macro);
-    void addRuleOf(IKTBProvider *source, CKTBModifyRuleDef *definition, CKTBTable *table, CKTBRecord *record,
+    // Whether the node was not visited yet (and marks it visited).
+    bool firstVisit(const Node &node);
+    void addField(const Node &source, CKTBField *field);
+    void addFieldOfRecord(const Node &source, CKTBRecord *record, CKTBSchemaRefVertice *target, int32_t refIndex);
+    void addCustomMacroOf(const Node &source, const void *owner, CKTBSchemaRefVertice *target, int32_t refIndex);
+    void addConditionMacro(const Node &source, IKTBProvider *macro);
+    void addRuleOf(const Node &source, CKTBModifyRuleDef *definition, CKTBTable *table, CKTBRecord *record,
                    int32_t refIndex);
-    void addTriggerOf(IKTBProvider *source, CKTBDynamicView *view, CKTBRecord *record, int32_t refIndex);
+    void addTriggerOf(const Node &source, CKTBDynamicView *view, CKTBRecord *record, int32_t refIndex);
 
     CKTBContext *m_context;
     // The graph, the sets of what was visited and walked and the lists of the refresh, taken

@@ -35,7 +35,99 @@ struct Hold {
     CKTBField *field;
 };
 
+// The stored value of an expression's result, by the field's data type.
+void storeValue(CKTBRecord *record, CKTBFieldSchema *fs, IKXPData *value)
+{
+    // An invalid result keeps the null flag of the evaluation before it: invalid wins.
+    if (value && value->isInvalid()) {
+        record->setInvalid(fs, true);
+        return;
+    }
+    if (!value || value->isNull()) {
+        record->setNull(fs, true);
+        return;
+    }
+    switch (fs->dataType()) {
+    case dtString:
+    case dtText: record->storeString(fs, value->asString()); break;
+    case dtBoolean: record->storeBoolean(fs, value->asBoolean() ? 1 : 0); break;
+    case dtLongInt:
+    case dtShortInt:
+    case dtByte:
+    case dtSmallInt:
+    case dtWord: record->storeInteger(fs, value->asInteger()); break;
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime: record->storeFloat(fs, value->asFloat(), true); break;
+    case dtBlob: record->storeBlob(fs, value->asVariant().toByteArray()); break;
+    case dtInt64: record->storeInt64(fs, value->asInt64()); break;
+    case dtUInt64: record->storeUInt64(fs, value->asUInt64()); break;
+    case dtGUID: record->storeGUID(fs, value->asGUID()); break;
+    default: break;
+    }
+}
+
+// A null-expression data field keeps its data null whatever the result was.
+void storeNullExprValue(CKTBRecord *record, CKTBFieldSchema *fs, IKXPData *value)
+{
+    struct DataNullAfter {
+        CKTBRecord *record;
+        CKTBFieldSchema *fs;
+        ~DataNullAfter() { record->setStatusByte(fs, record->statusByte(fs) | KTBSlot::DataNull); }
+    } after{record, fs};
+    storeValue(record, fs, value);
+}
+
+// Evaluates an expression with the record as variable source and stores the result; a failing
+// evaluation marks the value illegal instead of raising.
+template <class Store> void computeField(CKTBRecord *record, CKTBFieldSchema *fs, CKTBParser *p, Store store)
+{
+    if (!p) {
+        record->setInvalid(fs, false);
+        return;
+    }
+    try {
+        if (p->refInfoCount() == 0) {
+            store(ktbEvaluationParser(p)->evaluate(nullptr));
+            return;
+        }
+        // A second refresh thread runs the expression's own program where it can.
+        if (CKTBSharedProgram *shared = ktbSharedProgram(p)) {
+            if (IKXPData *value = record->evaluateShared(p, shared)) {
+                store(value);
+                return;
+            }
+        }
+        store(record->evaluateParser(ktbEvaluationParser(p)));
+    } catch (...) {
+        record->setInvalid(fs, true);
+    }
+}
+
 } // namespace
+
+CKTBParser *ktbRecordFieldExpression(CKTBRecord *record, CKTBFieldSchema *fs)
+{
+    switch (fs->fieldKind()) {
+    case fkCalc: return fs->exprParser();
+    case fkNullExprData:
+        return isSet(record, fs, KTBSlot::Invalid | KTBSlot::DataNull) ? fs->exprParser() : nullptr;
+    default: return nullptr;
+    }
+}
+
+void ktbCalculateRecordField(CKTBRecord *record, CKTBFieldSchema *fs, CKTBParser *expression)
+{
+    switch (fs->fieldKind()) {
+    case fkCalc:
+        computeField(record, fs, expression, [&](IKXPData *value) { storeValue(record, fs, value); });
+        break;
+    case fkNullExprData:
+        computeField(record, fs, expression, [&](IKXPData *value) { storeNullExprValue(record, fs, value); });
+        break;
+    default: break;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // CKTBCustomExprField
@@ -56,26 +148,7 @@ void CKTBCustomExprField::calculate()
 {
     if (!m_record || !m_fieldSchema)
         return;
-    CKTBParser *p = compiledExpression();
-    if (!p || p->refInfoCount() == 0) {
-        if (p)
-            storeConstant(p);
-        else
-            m_record->setInvalid(m_fieldSchema, false);
-        return;
-    }
-    try {
-        // A second refresh thread runs the expression's own program where it can.
-        if (CKTBSharedProgram *shared = ktbSharedProgram(p)) {
-            if (IKXPData *value = m_record->evaluateShared(p, shared)) {
-                storeResult(value);
-                return;
-            }
-        }
-        storeResult(m_record->evaluateParser(ktbEvaluationParser(p)));
-    } catch (...) {
-        markInvalid();
-    }
+    computeField(m_record, m_fieldSchema, compiledExpression(), [this](IKXPData *value) { storeResult(value); });
 }
 
 void CKTBCustomExprField::storeConstant(CKTBParser *parser)
@@ -89,36 +162,8 @@ void CKTBCustomExprField::storeConstant(CKTBParser *parser)
 
 void CKTBCustomExprField::storeResult(IKXPData *value)
 {
-    CKTBFieldSchema *fs = m_fieldSchema;
-    if (!m_record || !fs)
-        return;
-    // An invalid result keeps the null flag of the evaluation before it: invalid wins.
-    if (value && value->isInvalid()) {
-        markInvalid();
-        return;
-    }
-    if (!value || value->isNull()) {
-        m_record->setNull(fs, true);
-        return;
-    }
-    switch (fs->dataType()) {
-    case dtString:
-    case dtText: m_record->storeString(fs, value->asString()); break;
-    case dtBoolean: m_record->storeBoolean(fs, value->asBoolean() ? 1 : 0); break;
-    case dtLongInt:
-    case dtShortInt:
-    case dtByte:
-    case dtSmallInt:
-    case dtWord: m_record->storeInteger(fs, value->asInteger()); break;
-    case dtDouble:
-    case dtDecimal:
-    case dtDateTime: m_record->storeFloat(fs, value->asFloat(), true); break;
-    case dtBlob: m_record->storeBlob(fs, value->asVariant().toByteArray()); break;
-    case dtInt64: m_record->storeInt64(fs, value->asInt64()); break;
-    case dtUInt64: m_record->storeUInt64(fs, value->asUInt64()); break;
-    case dtGUID: m_record->storeGUID(fs, value->asGUID()); break;
-    default: break;
-    }
+    if (m_record && m_fieldSchema)
+        storeValue(m_record, m_fieldSchema, value);
 }
 
 bool CKTBCustomExprField::isCalculated()
@@ -209,23 +254,13 @@ int32_t CKTBNullExprDataField::fieldKind() { return fkNullExprData; }
 
 CKTBParser *CKTBNullExprDataField::compiledExpression()
 {
-    if (!m_record || !m_fieldSchema)
-        return nullptr;
-    return isSet(m_record, m_fieldSchema, KTBSlot::Invalid | KTBSlot::DataNull) ? m_fieldSchema->exprParser() : nullptr;
+    return m_record && m_fieldSchema ? ktbRecordFieldExpression(m_record, m_fieldSchema) : nullptr;
 }
 
 void CKTBNullExprDataField::storeResult(IKXPData *value)
 {
-    struct DataNullAfter {
-        CKTBRecord *record;
-        CKTBFieldSchema *fs;
-        ~DataNullAfter()
-        {
-            if (record && fs)
-                record->setStatusByte(fs, record->statusByte(fs) | KTBSlot::DataNull);
-        }
-    } after{m_record, m_fieldSchema};
-    CKTBCustomExprField::storeResult(value);
+    if (m_record && m_fieldSchema)
+        storeNullExprValue(m_record, m_fieldSchema, value);
 }
 
 void CKTBNullExprDataField::validateStored(int mode)

@@ -8,6 +8,13 @@
 class CKTBOptimalFuncNodes;
 class CKTBMacro;
 
+// A calculated or null-expression data field of a record by its schema, as its field object
+// would answer and compute it, without one: the expression the recalculation evaluates (null
+// for other kinds, and for a null-expression field holding data), and the computation in place
+// with that expression.
+CKTBParser *ktbRecordFieldExpression(CKTBRecord *record, CKTBFieldSchema *fs);
+void ktbCalculateRecordField(CKTBRecord *record, CKTBFieldSchema *fs, CKTBParser *expression);
+
 class CKTBCustomExprField : public CKTBField {
 public:
     using CKTBField::CKTBField;

@@ -713,11 +713,8 @@ CKTBField *CKTBRecord::fieldAt(int index)
     // A field object that exists is read without the lock: the threads of a refresh read the
     // same master fields over and over. The array and its entries are published after they
     // are set up, and none of them goes while those threads run.
-    if (Extra *e = extra())
-        if (CKTBField **objects = __atomic_load_n(&e->fieldObjects, __ATOMIC_ACQUIRE))
-            if (index < __atomic_load_n(&e->fieldObjectSlots, __ATOMIC_ACQUIRE))
-                if (CKTBField *existing = __atomic_load_n(&objects[index], __ATOMIC_ACQUIRE))
-                    return existing;
+    if (CKTBField *existing = existingFieldObject(index))
+        return existing;
     Extra &e = ensureExtra();
     QMutexLocker lock(mutex());
     if (!e.fieldObjects) {
@@ -735,6 +732,15 @@ CKTBField *CKTBRecord::fieldAt(int index)
         __atomic_store_n(&e.fieldObjects[index], entry, __ATOMIC_RELEASE);
     }
     return entry;
+}
+
+CKTBField *CKTBRecord::existingFieldObject(int index) const
+{
+    if (Extra *e = extra())
+        if (CKTBField **objects = __atomic_load_n(&e->fieldObjects, __ATOMIC_ACQUIRE))
+            if (index >= 0 && index < __atomic_load_n(&e->fieldObjectSlots, __ATOMIC_ACQUIRE))
+                return __atomic_load_n(&objects[index], __ATOMIC_ACQUIRE);
+    return nullptr;
 }
 
 CKTBField *CKTBRecord::fieldRef(int index)

@@ -168,6 +168,8 @@ public:
     QVariant valuesOf(const QString &fieldNames);
     // Used by the field objects: the entry of a dying field object, the live count.
     CKTBField *fieldObject(int index) const;
+    // The field object of the index if the record has one, read without the lock as fieldAt does.
+    CKTBField *existingFieldObject(int index) const;
     // Frees the table of field objects with the last of them.
     void forgetFieldObject(int index);
     int fieldObjectCount() const { return m_extra ? m_extra->fieldObjectCount : 0; }
