@@ -25,6 +25,7 @@
 #include "ktbviews.h"
 #include "ktbproviders.h"
 #include "ktbrecord.h"
+#include "ktbrecordstream.h"
 #include "ktbschemarefgraph.h"
 #include "ktbsymbolrefs.h"
 #include "ktbtable.h"
@@ -115,7 +116,7 @@ size_t addressHash(const void *p)
     return size_t(v ^ (v >> 33));
 }
 
-enum : uint8_t { vxEntered = 1, vxFinished = 2 };
+enum : uint8_t { vxEntered = 1, vxFinished = 2, vxVisited = 4 };
 // A graph that grew past this many vertices gives its storage back when cleared.
 constexpr size_t kKeptVertices = 65536;
 } // namespace
@@ -201,10 +202,19 @@ int CKTBDynamicRefGraph::addVertice(const CKTBRefreshNode &node)
     return v;
 }
 
-void CKTBDynamicRefGraph::addDependency(const CKTBRefreshNode &from, const CKTBRefreshNode &to)
+bool CKTBDynamicRefGraph::markVisited(int vertex)
+{
+    uint8_t &flags = m_vertices[size_t(vertex)].flags;
+    if (flags & vxVisited)
+        return false;
+    flags |= vxVisited;
+    return true;
+}
+
+int CKTBDynamicRefGraph::addDependency(const CKTBRefreshNode &from, const CKTBRefreshNode &to)
 {
     // A provider's dependents are mostly added one after another.
-    int a = m_lastFrom;
+    int a = from.vertex >= 0 ? from.vertex : m_lastFrom;
     if (a < 0 || m_vertices[size_t(a)].key != keyOf(from) ||
         m_vertices[size_t(a)].field != (from.record ? from.field : -1))
         a = addVertice(from);
@@ -214,6 +224,7 @@ void CKTBDynamicRefGraph::addDependency(const CKTBRefreshNode &from, const CKTBR
     m_vertices[size_t(a)].firstEdge = int(m_edges.size()) - 1;
     m_refs.push_back(Link{a, m_vertices[size_t(b)].firstRef});
     m_vertices[size_t(b)].firstRef = int(m_refs.size()) - 1;
+    return b;
 }
 
 // Depth first in post-order, iterative so that long chains cannot exhaust the stack. The newest
@@ -228,9 +239,9 @@ void CKTBDynamicRefGraph::sortFrom(const std::vector<int> &start, std::vector<in
     const size_t first = out.size();
     auto reset = [&] {
         for (const Frame &f : stack)
-            m_vertices[size_t(f.vertex)].flags = 0;
+            m_vertices[size_t(f.vertex)].flags &= vxVisited;
         for (size_t i = first; i < out.size(); ++i)
-            m_vertices[size_t(out[i])].flags = 0;
+            m_vertices[size_t(out[i])].flags &= vxVisited;
     };
     try {
         for (int s : start) {
@@ -313,6 +324,7 @@ struct CKTBRefreshWorkspace {
     CKTBDynamicRefGraph graph;
     // Providers, and records' fields by (record, index + 1).
     KPointerSet<std::pair<const void *, const void *>> visited;
+    bool pendingRecordFields = false;
     // The (source, vertex) pairs a macro expansion has walked: vertices of macros that reach
     // each other are walked once.
     KPointerSet<std::pair<IKTBProvider *, CKTBSchemaRefVertice *>> expanded;
@@ -330,6 +342,7 @@ struct CKTBRefreshWorkspace {
     void clear()
     {
         visited.clear();
+        pendingRecordFields = false;
         expanded.clear();
         seen.clear();
         schemaVertices.clear();
@@ -476,10 +489,12 @@ void CKTBProviderRefresher::collect()
         }
     } catch (...) {
         m_space->visited.clear();
+        m_space->pendingRecordFields = false;
         m_space->expanded.clear();
         throw;
     }
     m_space->visited.clear();
+    m_space->pendingRecordFields = false;
     m_space->expanded.clear();
 }
 
@@ -493,10 +508,31 @@ void CKTBProviderRefresher::collectField(CKTBField *field)
 
 bool CKTBProviderRefresher::firstVisit(const Node &node)
 {
-    if (node.record)
+    // Reached already from another pending provider?
+    const int v = m_space->graph.findVertice(node);
+    if (v >= 0 && !m_space->graph.markVisited(v))
+        return false;
+    if (node.record) {
+        m_space->pendingRecordFields = true;
         return m_space->visited.insert(std::make_pair(static_cast<const void *>(node.record),
                                                       reinterpret_cast<const void *>(intptr_t(node.field) + 1)));
+    }
     return m_space->visited.insert(std::make_pair(static_cast<const void *>(node.provider), nullptr));
+}
+
+bool CKTBProviderRefresher::firstVisit(int vertex, const Node &node)
+{
+    if (!m_space->graph.markVisited(vertex))
+        return false;
+    // The pending providers are in the set; those that are records' fields are rare.
+    const auto &pending = m_space->visited;
+    if (pending.empty())
+        return true;
+    if (node.record)
+        return !m_space->pendingRecordFields ||
+               !pending.contains(std::make_pair(static_cast<const void *>(node.record),
+                                                reinterpret_cast<const void *>(intptr_t(node.field) + 1)));
+    return !pending.contains(std::make_pair(static_cast<const void *>(node.provider), nullptr));
 }
 
 // The main graph's vertex of a field schema: the fields of a refresh share a few schemas, so
@@ -781,9 +817,9 @@ void CKTBProviderRefresher::addField(const Node &source, CKTBField *field)
 {
     if (!field)
         return;
-    const Node node = nodeOf(field);
-    m_space->graph.addDependency(source, node);
-    if (firstVisit(node))
+    Node node = nodeOf(field);
+    node.vertex = m_space->graph.addDependency(source, node);
+    if (firstVisit(node.vertex, node))
         expandFieldVertices(node, field->ownerRecord(), field->schema(), field);
 }
 
@@ -795,9 +831,9 @@ void CKTBProviderRefresher::addFieldOfRecord(const Node &source, CKTBRecord *rec
         // Their expression is the schema's and they keep no mask of the references they use.
         if (!ktbRecordFieldExpression(record, fs))
             return;
-        const Node node(record, fs, fs->index());
-        m_space->graph.addDependency(source, node);
-        if (firstVisit(node))
+        Node node(record, fs, fs->index());
+        node.vertex = m_space->graph.addDependency(source, node);
+        if (firstVisit(node.vertex, node))
             expandFieldVertices(node, record, fs, record->existingFieldObject(fs->index()));
         return;
     }
@@ -809,9 +845,9 @@ void CKTBProviderRefresher::addFieldOfRecord(const Node &source, CKTBRecord *rec
         return;
     const bool madeHere = record->fieldObjectCount() != objects;
     if (ktbFieldExpression(field) && ktbFieldUsesRef(field, refIndex)) {
-        const Node node = nodeOf(field);
-        m_space->graph.addDependency(source, node);
-        if (firstVisit(node))
+        Node node = nodeOf(field);
+        node.vertex = m_space->graph.addDependency(source, node);
+        if (firstVisit(node.vertex, node))
             expandFieldVertices(node, record, fs, madeHere ? nullptr : field);
         return;
     }
@@ -830,8 +866,7 @@ void CKTBProviderRefresher::addCustomMacroOf(const Node &source, const void *own
     if (!macro || (refIndex != -1 && !macro->isRefUsed(refIndex)))
         return;
     IKTBProvider *p = macro;
-    m_space->graph.addDependency(source, p);
-    if (!firstVisit(p))
+    if (!firstVisit(m_space->graph.addDependency(source, p), p))
         return;
     expandCustomMacro(p, target);
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(macro))
@@ -840,8 +875,7 @@ void CKTBProviderRefresher::addCustomMacroOf(const Node &source, const void *own
 
 void CKTBProviderRefresher::addConditionMacro(const Node &source, IKTBProvider *macro)
 {
-    m_space->graph.addDependency(source, macro);
-    if (!firstVisit(macro))
+    if (!firstVisit(m_space->graph.addDependency(source, macro), macro))
         return;
     if (CKTBSchemaRefVertice *own = m_context->mainRefGraph->findVertice(objectOf(macro)))
         expandConditionMacro(macro, own);
@@ -904,6 +938,25 @@ struct StepField {
     }
 };
 
+// The size of the value of a slot that holds a plain number, else 0.
+int rawSlotSize(CKTBFieldSchema *fs)
+{
+    switch (ktbslot::slotType(fs)) {
+    case dtBoolean:
+    case dtByte: return 1;
+    case dtShortInt:
+    case dtSmallInt:
+    case dtWord: return 2;
+    case dtLongInt: return 4;
+    case dtInt64:
+    case dtUInt64:
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime: return 8;
+    default: return 0;
+    }
+}
+
 // What a refresh changed, so that a failure can put every value back.
 class CKTBRefreshUndoLog {
 public:
@@ -924,8 +977,14 @@ public:
         m_entries.emplace_back();
         Entry &e = m_entries.back();
         e.status = record->statusByte(fs);
-        if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid)))
-            e.value = record->fieldAsVariant(fs);
+        if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid))) {
+            // A number is kept as the slot's bytes, which is all putting it back writes.
+            e.rawSize = uint8_t(rawSlotSize(fs));
+            if (e.rawSize)
+                std::memcpy(&e.raw, record->slot(fs) + 1, e.rawSize);
+            else
+                e.value = record->fieldAsVariant(fs);
+        }
         e.record = record;
         e.schema = fs;
         e.held = m_holdProviders;
@@ -981,7 +1040,10 @@ public:
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
             try {
                 if (CKTBRecord *record = it->record) {
-                    record->storeVariant(it->schema, it->value);
+                    if (it->rawSize)
+                        std::memcpy(record->slot(it->schema) + 1, &it->raw, it->rawSize);
+                    else
+                        record->storeVariant(it->schema, it->value);
                     record->setStatusByte(it->schema, it->status);
                 } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(it->provider)) {
                     evaluator->setValue(it->data);
@@ -1002,6 +1064,8 @@ private:
         IKTBProvider *provider = nullptr;
         CKTBRecord *record = nullptr;
         CKTBFieldSchema *schema = nullptr;
+        uint64_t raw = 0;
+        uint8_t rawSize = 0;
         bool held = false;
         uint8_t status = 0;
         QVariant value;

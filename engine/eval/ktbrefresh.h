@@ -33,6 +33,8 @@ struct CKTBRefreshNode {
     CKTBRecord *record = nullptr;
     CKTBFieldSchema *schema = nullptr;
     int32_t field = -1;
+    // Its vertex in the graph being built, when known: spares the lookup of an edge's source.
+    int vertex = -1;
 
     CKTBRefreshNode() = default;
     CKTBRefreshNode(IKTBProvider *p) : provider(p) {}
@@ -49,9 +51,11 @@ public:
     CKTBDynamicRefGraph(const CKTBDynamicRefGraph &) = delete;
     CKTBDynamicRefGraph &operator=(const CKTBDynamicRefGraph &) = delete;
 
-    // from -> to: to depends on from. No duplicate check. The graph holds one reference on each
-    // provider, or record, it has a vertex for.
-    void addDependency(const CKTBRefreshNode &from, const CKTBRefreshNode &to);
+    // from -> to: to depends on from; returns the vertex of to. No duplicate check. The graph
+    // holds one reference on each provider, or record, it has a vertex for.
+    int addDependency(const CKTBRefreshNode &from, const CKTBRefreshNode &to);
+    // Marks a vertex visited by the collection; false if it was already (sorting clears the marks).
+    bool markVisited(int vertex);
     // The vertex of a node, or -1.
     int findVertice(const CKTBRefreshNode &node) const;
     int verticeCount() const { return int(m_vertices.size()); }
@@ -137,8 +141,10 @@ private:
     void expandRowRefMacro(IKTBProvider *macro, CKTBSchemaRefVertice *vertex);
     // Whether the source has not walked the vertex yet (and marks it walked).
     bool firstWalk(IKTBProvider *source, CKTBSchemaRefVertice *vertex);
-    // Whether the node was not visited yet (and marks it visited).
+    // Whether a pending provider was not visited yet, and whether a vertex just reached was not
+    // (and marks them visited).
     bool firstVisit(const Node &node);
+    bool firstVisit(int vertex, const Node &node);
     void addField(const Node &source, CKTBField *field);
     void addFieldOfRecord(const Node &source, CKTBRecord *record, CKTBSchemaRefVertice *target, int32_t refIndex);
     void addCustomMacroOf(const Node &source, const void *owner, CKTBSchemaRefVertice *target, int32_t refIndex);
