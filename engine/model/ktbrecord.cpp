@@ -289,7 +289,7 @@ void CKTBRecord::freeBlock()
             reinterpret_cast<QString *>(cell)->~QString();
     }
     for (int i = 0; i < m_blobCount; ++i)
-        std::free(blobs()[i]);
+        freeBlobBlock(blobs()[i]);
     uint8_t *block = blockStart();
     const size_t bytes = blockBytes();
     m_values = nullptr;

@@ -2,6 +2,7 @@
 // Hash indexes from a record's ID (its primary-key value) to an item: the table's own records,
 // or the nodes of a pending insertion. The index neither owns nor counts its items (except in
 // deleteAll) and has no lock; its owner serializes access. Lookups are O(1) on average.
+#include "ktbrecordheap.h"
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -115,7 +116,11 @@ private:
     {
         if (capacity < 16)
             capacity = 16;
-        std::vector<Slot> old(capacity, Slot{T(), 0, Free});
+        // A large index is filled at random places: on huge pages that takes few page faults.
+        std::vector<Slot> old;
+        old.reserve(capacity);
+        ktbheap::adviseHugePages(old.data(), capacity * sizeof(Slot));
+        old.assign(capacity, Slot{T(), 0, Free});
         old.swap(m_slots);
         const size_t mask = capacity - 1;
         for (const Slot &s : old) {

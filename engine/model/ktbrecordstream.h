@@ -5,6 +5,7 @@
 #include "ktbfieldschema.h"
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
+#include "ktbrecordheap.h"
 #include "ktbtableschema.h"
 #include <QByteArray>
 #include <QString>
@@ -162,10 +163,25 @@ inline void CKTBRecord::setBlob(uint8_t *slot, int32_t length, char *block)
     blobCell(slot) = block;
 }
 
+namespace ktbslot {
+// Blob blocks come from the record heap, like the records that own them, so that a load does
+// not leave one small block per record among the allocator's short-lived ones. The block's
+// length stands in the 8 bytes before what the cell points at, for giving it back.
+constexpr size_t kBlobHeader = 8;
+inline void freeBlobBlock(char *data)
+{
+    if (!data)
+        return;
+    int32_t length;
+    std::memcpy(&length, data - kBlobHeader, 4);
+    ktbheap::deallocate(data - kBlobHeader, kBlobHeader + size_t(length) + 1);
+}
+} // namespace ktbslot
+
 inline void CKTBRecord::freeBlob(uint8_t *slot)
 {
     char *&cell = blobCell(slot);
-    std::free(cell);
+    ktbslot::freeBlobBlock(cell);
     cell = nullptr;
     const int32_t zero = 0;
     std::memcpy(slot + 1, &zero, 4);
@@ -174,9 +190,9 @@ inline void CKTBRecord::freeBlob(uint8_t *slot)
 // A block of length + 1 bytes, the last one 0.
 inline void CKTBRecord::storeBlobBytes(uint8_t *slot, const char *data, int32_t length)
 {
-    char *block = static_cast<char *>(std::malloc(size_t(length) + 1));
-    if (!block)
-        throw std::bad_alloc();
+    char *head = static_cast<char *>(ktbheap::allocate(ktbslot::kBlobHeader + size_t(length) + 1));
+    std::memcpy(head, &length, 4);
+    char *block = head + ktbslot::kBlobHeader;
     if (length > 0)
         std::memcpy(block, data, size_t(length));
     block[length] = 0;

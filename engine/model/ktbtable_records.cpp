@@ -339,6 +339,11 @@ void CKTBTable::attachRecord(int32_t position, CKTBRecord *record)
 {
     int32_t at = position;
     if (position < 0 || position >= m_records.count()) {
+        // A long list grows as a reserved one does, on huge pages where it can: at the counts
+        // where a list grown one record at a time doubles.
+        const int n = m_records.count();
+        if (n >= (1 << 16) && (n & (n - 1)) == 0)
+            reserveRecords(int64_t(n) * 2);
         m_records.append(record);
         at = m_records.count() - 1;
     } else {

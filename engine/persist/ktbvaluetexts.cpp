@@ -22,6 +22,18 @@ namespace {
 
 bool vtDigit(ushort ch) { return ch >= '0' && ch <= '9'; }
 
+// trimmed(), asked only of a text that starts or ends with something other than a visible
+// ASCII character (every white space is such a thing).
+inline QStringView vtTrimmed(QStringView text)
+{
+    if (text.isEmpty())
+        return text;
+    const ushort first = text.front().unicode(), last = text.back().unicode();
+    if (first > 0x20 && first < 0x7f && last > 0x20 && last < 0x7f)
+        return text;
+    return text.trimmed();
+}
+
 // A decimal integer of at most maxDigits digits with an optional minus sign and nothing else;
 // longer or other texts are left to the field's own conversion.
 bool vtPlainInteger(QStringView text, int maxDigits, int64_t &value)
@@ -255,7 +267,7 @@ void KTBValueTexts::setString(CKTBRecord *r, int index, QStringView text)
         return setStringFallback(r, index, text);
     switch (c.op) {
     case String: {
-        const QStringView value = c.trimSpace ? text.trimmed() : text;
+        const QStringView value = c.trimSpace ? vtTrimmed(text) : text;
         if (value.isEmpty())
             r->setNull(c.fs, true);
         else
@@ -271,7 +283,7 @@ void KTBValueTexts::setString(CKTBRecord *r, int index, QStringView text)
     case Skip: return;
     default: break;
     }
-    const QStringView trimmed = text.trimmed();
+    const QStringView trimmed = vtTrimmed(text);
     if (trimmed.isEmpty()) {
         r->setNull(c.fs, true);
         return;
@@ -460,11 +472,11 @@ void ktbSplitOutsideBrackets(QStringView text, QChar separator, QVector<QStringV
             i += vtGroupRun(text, i, QLatin1Char('('), QLatin1Char(')')) + 2;
         } else {
             if (c == separator) {
-                parts.append(text.mid(partStart, i - partStart).trimmed());
+                parts.append(vtTrimmed(text.mid(partStart, i - partStart)));
                 partStart = i + 1;
             }
             ++i;
         }
     }
-    parts.append(text.mid(qMin(partStart, n)).trimmed());
+    parts.append(vtTrimmed(text.mid(qMin(partStart, n))));
 }

@@ -45,6 +45,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -69,7 +70,28 @@ QString fill(const char *message, const QString &a, const QString &b = QString()
     return text;
 }
 
-bool same(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+// Tag names are ASCII nearly always: those compare without the general case folding, which
+// only a text with other characters needs (some of them fold to ASCII letters).
+bool same(const QString &a, const char *b)
+{
+    const int n = a.size();
+    const QChar *p = a.constData();
+    for (int i = 0; i < n; ++i) {
+        ushort x = p[i].unicode();
+        if (x >= 0x80)
+            return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+        ushort y = uchar(b[i]);
+        if (y == 0 || y >= 0x80)
+            return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x = ushort(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = ushort(y + 32);
+        if (x != y)
+            return false;
+    }
+    return b[n] == 0;
+}
 bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 int plainInt(const QString &text)
@@ -322,6 +344,15 @@ private:
         return -1;
     }
     static bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+    // indexOf over the pending bytes through memchr: the data stepped over is most of a file.
+    int findByte(char ch, int from) const
+    {
+        if (from >= m_pending.size())
+            return -1;
+        const char *start = m_pending.constData();
+        const void *at = std::memchr(start + from, ch, size_t(m_pending.size() - from));
+        return at ? int(static_cast<const char *>(at) - start) : -1;
+    }
     // Steps over the content of the table data whose start tag the reader just gave, when the
     // reader holds nothing beyond that tag and the content is plain elements and text; the
     // reader then sees the element empty. Anything else leaves the content to the reader.
@@ -335,7 +366,7 @@ private:
         int depth = 0;
         int from = 0;
         for (;;) {
-            int lt = m_pending.indexOf('<', from);
+            int lt = findByte('<', from);
             if (lt < 0) {
                 discard(m_pending.size());
                 from = 0;

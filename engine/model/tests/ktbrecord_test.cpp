@@ -1,4 +1,5 @@
 #include "ktbrecord.h"
+#include "ktbrecordheap.h"
 #include "kconvert.h"
 #include "ktbdefinitionlists.h"
 #include "ktbfield.h"
@@ -178,6 +179,30 @@ TEST(KTBRecord, TextStoresTrimLimitAndNull)
     EXPECT_EQ(r->asString(QStringLiteral("S5")), QStringLiteral("ab"));
     r->setAsText(QStringLiteral("T"), QString());
     EXPECT_TRUE(r->isNull(QStringLiteral("T")));
+}
+
+// Blob blocks of every size (empty, around the record heap's largest class, beyond it) keep
+// their bytes while the other field's block is replaced and nulled, and everything goes back
+// with the record.
+TEST(KTBRecord, BlobBlocksOfEverySizeKeepTheirBytesAndGoBackWithTheRecord)
+{
+    TableFixture t({{"A", fkNormalData, dtBlob}, {"B", fkNormalData, dtBlob}});
+    CKTBFieldSchema *a = t.fs("A");
+    CKTBFieldSchema *b = t.fs("B");
+    const size_t before = ktbheap::bytesInUse();
+    for (int size : {0, 1, 7, 8, 100, 502, 503, 504, 511, 512, 4000}) {
+        RecordRef r(t.newRecord());
+        const QByteArray kept(size, char('a' + size % 26));
+        r->storeBlob(a, kept);
+        for (int other : {size, 1, 600, 0, 3})
+            r->storeBlob(b, QByteArray(other, 'x'));
+        r->setNull(b, true);
+        r->storeBlob(b, QByteArray(size, 'y'));
+        EXPECT_EQ(r->fieldAsByteArray(a), kept) << size;
+        EXPECT_EQ(r->fieldAsByteArray(b), QByteArray(size, 'y')) << size;
+        EXPECT_EQ(r->isFieldNull(a), size == 0) << size;
+    }
+    EXPECT_EQ(ktbheap::bytesInUse(), before);
 }
 
 TEST(KTBRecord, VariantBlobAndNullStores)
