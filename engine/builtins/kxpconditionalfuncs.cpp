@@ -136,6 +136,26 @@ K_XP_IIF_KERNEL(CKXPIIFSFunc, kxkNone)
 K_XP_IIF_KERNEL(CKXPIIFBlobFunc, kxkNone)
 #undef K_XP_IIF_KERNEL
 
+int32_t kxpCaseProgramKernel(uint8_t result, uint8_t selector)
+{
+    int32_t kernel = 0;
+    switch (result) {
+    case edtFloat: kernel = kxkCaseF; break;
+    case edtInteger: kernel = kxkCaseI; break;
+    case edtInt64: kernel = kxkCaseL; break;
+    case edtBoolean: kernel = kxkCaseB; break;
+    default: return 0;
+    }
+    switch (selector) {
+    case edtFloat: return kxpCaseKernel(kernel, kxcFloat);
+    case edtInteger: return kxpCaseKernel(kernel, kxcInteger);
+    case edtInt64: return kxpCaseKernel(kernel, kxcInt64);
+    case edtBoolean: return kxpCaseKernel(kernel, kxcBoolean);
+    case edtDateTime: return kxpCaseKernel(kernel, kxcDateTime);
+    default: return 0;
+    }
+}
+
 template <uint8_t Code> struct KXPIIFListItem {
     static QVariant read(IKXPListData *list, int32_t i) { return KXPType<Code>::variant(KXPListItems<Code>::item(list, i)); }
 };

@@ -4,6 +4,7 @@
 // and ContainText. IIF and Case evaluate only the operands they need.
 #include "kxpbuiltinbase.h"
 #include "kxpcasematchinterfaces.h"
+#include <typeinfo>
 
 class CKXPCustomData;
 
@@ -190,8 +191,18 @@ protected:
     }
 };
 
+// The kernel compiled programs run for a Case member of this result and selector type, or 0.
+int32_t kxpCaseProgramKernel(uint8_t result, uint8_t selector);
+
+// Only the members themselves have kernels, not classes derived from them.
 #define K_DECLARE_CASE_MEMBER(Class, ResultBase, Selector)                                         \
-    class Class : public KXPCaseMember<ResultBase, Selector> {};                                   \
+    class Class : public KXPCaseMember<ResultBase, Selector> {                                     \
+    public:                                                                                        \
+        int32_t programKernel() override                                                           \
+        {                                                                                          \
+            return typeid(*this) == typeid(Class) ? kxpCaseProgramKernel(this->resultDataType(), Selector) : 0; \
+        }                                                                                          \
+    };                                                                                             \
     K_DECLARE_BUILTIN_FACTORY(Class)
 
 K_DECLARE_CASE_MEMBER(CKXPCaseIIFunc, CKXPCaseIFunc, edtInteger)

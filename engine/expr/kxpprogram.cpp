@@ -57,6 +57,9 @@ constexpr KernelInfo kKernels[kxkCount] = {
     // IIF: the read of its values (a call, not an operator).
     {0, rdFloat, edtFloat, false},     {0, rdInteger, edtInteger, false}, {0, rdInt64, edtInt64, false},
     {0, rdBoolean, edtBoolean, false},
+    // Case: the same.
+    {0, rdFloat, edtFloat, false},     {0, rdInteger, edtInteger, false}, {0, rdInt64, edtInt64, false},
+    {0, rdBoolean, edtBoolean, false},
 };
 
 // Step codes: leaves, jumps and conversions, then one code per kernel in KXPKernel's order.
@@ -65,11 +68,12 @@ constexpr KernelInfo kKernels[kxkCount] = {
 #define KXP_LEAF_CODES(X)                                                                          \
     X(End) X(VarFloat) X(VarInteger) X(VarInt64) X(VarVirtual) X(Bound) X(Calc) X(JumpInvalid) X(ToFloat)  \
     X(AddFKi) X(SubFKi) X(MulFKi) X(DivFKi) X(AddFKf) X(SubFKf) X(MulFKf) X(DivFKf) X(AndTest) X(OrTest)     \
-    X(IifTest)
+    X(IifTest) X(CaseGuard) X(CaseTest)
 #define KXP_KERNEL_CODES(X)                                                                        \
     X(AddF) X(SubF) X(MulF) X(DivF) X(NegF) X(PosF) X(AddI) X(SubI) X(MulI) X(NegI) X(PosI) X(AddL) X(SubL) X(MulL)  \
     X(NegL) X(PosL) X(EqF) X(NeF) X(GtF) X(GeF) X(LtF) X(LeF) X(EqD) X(NeD) X(GeD) X(LeD) X(EqI) X(NeI) X(GtI)    \
-    X(GeI) X(LtI) X(LeI) X(EqL) X(NeL) X(GtL) X(GeL) X(LtL) X(LeL) X(EqB) X(NeB) X(And) X(Or) X(IifF) X(IifI) X(IifL) X(IifB)
+    X(GeI) X(LtI) X(LeI) X(EqL) X(NeL) X(GtL) X(GeL) X(LtL) X(LeL) X(EqB) X(NeB) X(And) X(Or) X(IifF) X(IifI) X(IifL) X(IifB)    \
+    X(CaseF) X(CaseI) X(CaseL) X(CaseB)
 enum : uint8_t {
 #define KXP_CODE(name) sc##name,
     KXP_LEAF_CODES(KXP_CODE) KXP_KERNEL_CODES(KXP_CODE)
@@ -80,7 +84,8 @@ constexpr uint8_t scKernel = scAddF - kxkAddF;
 static_assert(scKernel + kxkCount == scCount, "one step code per kernel");
 static_assert(scKernel + kxkMulL == scMulL && scKernel + kxkPosF == scPosF, "kernel codes follow KXPKernel");
 static_assert(scKernel + kxkEqF == scEqF && scKernel + kxkLeD == scLeD && scKernel + kxkNeB == scNeB &&
-                  scKernel + kxkOr == scOr && scKernel + kxkIifB == scIifB,
+                  scKernel + kxkOr == scOr && scKernel + kxkIifB == scIifB &&
+                  scKernel + kxkCaseB == scCaseB,
               "kernel codes follow KXPKernel");
 
 // The final class of a leaf's value object, which tells how it is read (Boolean values only
@@ -463,7 +468,8 @@ int KXPProgram::compileOperand(CKXPCustomNode *child, uint8_t read, bool signedO
 
 // IIF(condition, value, ..., default): each condition's test goes on with its value when the
 // condition holds and else with the next condition; each value's pick gives the result and goes
-// on after the last pick, whose own skip applies to an invalid result.
+// on after the last pick, whose own skip applies to an invalid result. Case(selector, match,
+// value, ..., default) likewise, with a test of the selector against each match.
 int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
 {
     if (typeid(*node) != typeid(CKXPFuncNode))
@@ -473,9 +479,14 @@ int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
     CKXPCustomData *data = node->dataObj();
     if (!function || !data)
         return -1;
-    const int32_t kernel = function->programKernel();
-    if (kernel < kxkIifF || kernel > kxkIifB)
+    const int32_t declared = function->programKernel();
+    const int32_t kernel = declared & 0xff, selector = declared >> 8;
+    const bool isCase = kernel >= kxkCaseF && kernel <= kxkCaseB;
+    if (!(kernel >= kxkIifF && kernel <= kxkIifB && selector == 0) &&
+        !(isCase && selector >= kxcFloat && selector <= kxcDateTime))
         return -1;
+    static const uint8_t selectorReads[] = {0, rdFloat, rdInteger, rdInt64, rdBoolean, rdFloat};
+    const uint8_t selectorRead = isCase ? selectorReads[selector] : 0;
     const KernelInfo &info = kKernels[kernel];
     if (data->dataType() != info.result)
         return -1;
@@ -490,7 +501,7 @@ int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
     const int32_t count = call->paramCount();
     const int32_t n = !params || count <= 0 ? 0 : count < params->count() ? count : params->count();
     // Other counts make the call invalid: the tree says so.
-    if (n < 3 || n % 2 == 0)
+    if (isCase ? n < 4 || n % 2 != 0 : n < 3 || n % 2 == 0)
         return -1;
     for (int32_t i = 0; i < n; ++i)
         if (!params->itemObjs(i))
@@ -521,7 +532,38 @@ int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
         branches.push_back(m_drafts.size());
         m_drafts.push_back(step);
     };
-    for (int32_t p = 0; p + 1 < n; p += 2) {
+    auto test = [&](uint8_t code, int a, int b) {
+        Draft step{};
+        step.code = code;
+        step.read = uint8_t(selector);
+        step.dst = dst;
+        step.a = a;
+        step.b = b;
+        step.skipTo = -1;
+        step.skipReg = -1;
+        branches.push_back(m_drafts.size());
+        m_drafts.push_back(step);
+        return m_drafts.size() - 1;
+    };
+    if (isCase) {
+        // An invalid selector makes the result invalid before any match is evaluated.
+        const int chosen = compileOperand(params->itemObjs(0), selectorRead, false, depth);
+        if (chosen < 0)
+            return rollback();
+        test(scCaseGuard, chosen, -1);
+        for (int32_t p = 1; p + 1 < n; p += 2) {
+            const int match = compileOperand(params->itemObjs(p), selectorRead, false, depth);
+            if (match < 0)
+                return rollback();
+            const size_t at = test(scCaseTest, chosen, match);
+            const int value = compileOperand(params->itemObjs(p + 1), info.read, false, depth);
+            if (value < 0)
+                return rollback();
+            pick(value, nullptr);
+            m_drafts[at].skipTo = int32_t(m_drafts.size());
+        }
+    }
+    for (int32_t p = 0; !isCase && p + 1 < n; p += 2) {
         const int condition = compileOperand(params->itemObjs(p), rdBoolean, false, depth);
         if (condition < 0)
             return rollback();
@@ -548,8 +590,8 @@ int KXPProgram::compileCall(CKXPCustomNode *node, int depth)
     const int32_t last = int32_t(m_drafts.size()) - 1;
     for (size_t at : branches)
         m_drafts[at].slot = last;
-    // A null result leaves the value cleared, as the function does.
-    if (depth == 0)
+    // A null result of IIF leaves the value cleared, as the function does.
+    if (depth == 0 && !isCase)
         m_rootClears = true;
     ++m_kernels;
     return dst;
@@ -1317,6 +1359,51 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
     K_PICK(IifI, d.i = readI(x))
     K_PICK(IifL, d.i = readL(x))
     K_PICK(IifB, d.i = readB(x) ? 1 : 0)
+    K_PICK(CaseF, d.f = readF(x))
+    K_PICK(CaseI, d.i = readI(x))
+    K_PICK(CaseL, d.i = readL(x))
+    K_PICK(CaseB, d.i = readB(x) ? 1 : 0)
 #undef K_PICK
+    // Case: an invalid selector or match makes the result invalid. A null selector or match
+    // matches only when both are null outside ANSI nulls; else the values are compared as the
+    // selector's type compares them.
+    K_STEP(CaseGuard)
+    {
+        if (kxpRegAt(regs, s->a).action & actInvalid) {
+            kxpRegAt(regs, s->dst).action = actInvalid;
+            s = m_steps.data() + s->slot;
+            if (s->skipTo)
+                skipInvalid(s, regs);
+        }
+        K_NEXT;
+    }
+    K_STEP(CaseTest)
+    {
+        const Reg &x = kxpRegAt(regs, s->a);
+        const Reg &y = kxpRegAt(regs, s->b);
+        if (y.action & actInvalid) {
+            kxpRegAt(regs, s->dst).action = actInvalid;
+            s = m_steps.data() + s->slot;
+            if (s->skipTo)
+                skipInvalid(s, regs);
+            K_NEXT;
+        }
+        const bool xNull = (x.action & actNull) != 0, yNull = (y.action & actNull) != 0;
+        bool matched;
+        if (xNull || yNull) {
+            matched = xNull && yNull && !ansiNulls();
+        } else {
+            switch (s->read) {
+            case kxcFloat: matched = sameF(readF(x), readF(y)); break;
+            case kxcDateTime: matched = sameD(readF(x), readF(y)); break;
+            case kxcInteger: matched = readI(x) == readI(y); break;
+            case kxcInt64: matched = readL(x) == readL(y); break;
+            default: matched = readB(x) == readB(y); break;
+            }
+        }
+        if (!matched)
+            s = s->skipTo - 1;
+        K_NEXT;
+    }
     K_END
 }

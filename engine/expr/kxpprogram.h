@@ -22,7 +22,7 @@ struct IKXPDataTypeCenter;
 // Kernels an operator may declare through CKXPFunctionBase::programKernel. F: Float operands
 // read as asFloat; I: Integer read as asInteger (Multiply as asInt64); L: Int64 read as asInt64;
 // D: DateTime read as asFloat (equality within a millisecond); B: Boolean read as asBoolean.
-// Comparisons and And/Or give Boolean results; IIF's kernels are named by their result.
+// Comparisons and And/Or give Boolean results; IIF's and Case's kernels are named by their result.
 enum KXPKernel : int32_t {
     kxkNone = 0,
     kxkAddF, kxkSubF, kxkMulF, kxkDivF, kxkNegF, kxkPosF,
@@ -35,8 +35,15 @@ enum KXPKernel : int32_t {
     kxkEqB, kxkNeB,
     kxkAnd, kxkOr,
     kxkIifF, kxkIifI, kxkIifL, kxkIifB,
+    kxkCaseF, kxkCaseI, kxkCaseL, kxkCaseB,
     kxkCount
 };
+
+// How a Case kernel's selector and match values are compared: F Float (within its tolerance),
+// I Integer, L Int64, B Boolean, D DateTime (within a millisecond). A Case member declares its
+// kernel with the comparison as kxpCaseKernel(kernel, selector).
+enum KXPCaseCompare : int32_t { kxcFloat = 1, kxcInteger, kxcInt64, kxcBoolean, kxcDateTime };
+constexpr int32_t kxpCaseKernel(int32_t kernel, int32_t selector) { return kernel | selector << 8; }
 
 // Every compiled program made before this call compiles again before it runs next: a node it
 // reads changed its operands, operator or value object, or an operator changed its centre.

@@ -250,6 +250,43 @@ TEST_F(ProgramTest, IifKernelsMatchTheTree)
     EXPECT_TRUE(pair.compiled()->ranCompiled());
 }
 
+TEST_F(ProgramTest, CaseKernelsMatchTheTree)
+{
+    // Selectors of every type registers compare, against matches from variables, constants and
+    // kernels (nulls match nulls only outside ANSI nulls), choosing values of every register type.
+    const char *const selectors[] = {"i1", "l1", "f1", "d1", "b1", "(f2 * 2)", "(i2 > 3)"};
+    const char *const matches[] = {"i3", "f3", "d3", "b3", "2", "2.5", "True", "(l3 - 1)"};
+    const char *const values[] = {"f4", "i4", "l4", "b4", "3", "(f5 / 0)"};
+    int compiled = 0;
+    for (const char *sel : selectors)
+        for (const char *m : matches)
+            for (const char *v : values) {
+                const QString text = QStringLiteral("Case(%1, %2, %3, %4)").arg(QLatin1String(sel), QLatin1String(m), QLatin1String(v), QLatin1String(v));
+                const QString longer = QStringLiteral("Case(%1, %2, %3, %2 * 2, 7, %3)").arg(QLatin1String(sel), QLatin1String(m), QLatin1String(v));
+                if (same(text, 12) && compiles(text))
+                    ++compiled;
+                if (same(longer, 12) && compiles(longer))
+                    ++compiled;
+            }
+    EXPECT_GT(compiled, 150);
+    for (const char *text : {"Case(f1, 2.5, f2, 2.5000000000001, f3, f4) + 1", "Case(d1, d2 + 0.000000001, 1, 2)",
+                             "Case(i1, 7, i2, 0, i3 * 2, -i4) > 3", "Case(b1, b2, 1.5, Not b3, 2, 3.5)",
+                             "IIF(Case(l1, 7, b1, b2), 1, 2)"})
+        EXPECT_TRUE(same(QString::fromLatin1(text), 24) && compiles(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(compiles(QStringLiteral("Case(s1, 'a', 1, 2)")));
+    // The selector is read once; each match only until one matches.
+    kxpdiff::Host host;
+    host.forcedState = kxpdiff::stValue;
+    kxpdiff::Pair pair(m_engine, QStringLiteral("Case(f1, f2 * 0, f3 / 0, f4, f5, f6 / 0)"), &host);
+    for (int run = 0; run < 2; ++run) {
+        const kxpdiff::Outcome tree = pair.evaluateTree(), result = pair.evaluateCompiled();
+        EXPECT_EQ(tree.describe(), result.describe());
+        EXPECT_EQ(result.asked.join(QLatin1Char(',')), QStringLiteral("f1,f2,f4,f5"));
+        EXPECT_EQ(result.value, QStringLiteral("2.5"));
+    }
+    EXPECT_TRUE(pair.compiled()->ranCompiled());
+}
+
 TEST_F(ProgramTest, ErrorsOfKernelsAreTheTreesErrors)
 {
     // Division by zero, the Integer product's overflow, a variable without a value, and an
