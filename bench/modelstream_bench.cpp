@@ -7,7 +7,9 @@
 //
 // For peak memory: "bench_modelstream --write-model FILE" writes the model file, and
 // "/usr/bin/time -v bench_modelstream --load-once engine FILE" loads it once and prints the
-// seconds and the heap bytes the loaded model holds.
+// seconds and the heap bytes the loaded model holds. "--write-sqlite FILE" writes the peer's
+// database, which "--load-once sqlite FILE" and "--load-once sqlite-memory FILE" read
+// (bench/callgrind_modelstream.sh counts their instructions).
 #include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbengineinterfaces.h"
@@ -173,27 +175,32 @@ LoadResult loadEngine(const QString &path, int records)
 }
 
 #ifdef KTB_BENCH_SQLITE
+void writeSqlite(const QString &file, int records)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_exec(db, "CREATE TABLE Bill(ID INTEGER PRIMARY KEY, Name TEXT, Amount REAL)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Bill VALUES(?, ?, ?)", -1, &insert, nullptr);
+    for (int i = 0; i < records; ++i) {
+        const QByteArray name = itemName(i).toUtf8();
+        sqlite3_bind_int(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 3, i * 0.5);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 QString sqliteFile()
 {
     static const QString path = [] {
         const QString file = folder().filePath(QStringLiteral("bench.sqlite"));
-        sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(file).constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE Bill(ID INTEGER PRIMARY KEY, Name TEXT, Amount REAL)", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO Bill VALUES(?, ?, ?)", -1, &insert, nullptr);
-        for (int i = 0; i < recordCount(); ++i) {
-            const QByteArray name = itemName(i).toUtf8();
-            sqlite3_bind_int(insert, 1, i + 1);
-            sqlite3_bind_text(insert, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
-            sqlite3_bind_double(insert, 3, i * 0.5);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        writeSqlite(file, recordCount());
         return file;
     }();
     return path;
@@ -371,6 +378,12 @@ int main(int argc, char **argv)
         writeModel(QFile::decodeName(argv[2]), argc >= 4 ? std::atoi(argv[3]) : recordCount());
         return 0;
     }
+#ifdef KTB_BENCH_SQLITE
+    if (argc >= 3 && std::strcmp(argv[1], "--write-sqlite") == 0) {
+        writeSqlite(QFile::decodeName(argv[2]), argc >= 4 ? std::atoi(argv[3]) : recordCount());
+        return 0;
+    }
+#endif
     if (argc >= 4 && std::strcmp(argv[1], "--load-once") == 0) {
         const LoadResult r = runOnce(argv[2], QFile::decodeName(argv[3]), argc >= 5 ? std::atoi(argv[4]) : recordCount());
         if (!r.wrong.empty()) {

@@ -235,12 +235,14 @@ void CKTBRecord::initialise()
             shared->ready = true;
         }
     }
-    CKTBModel *model = ownerModel();
-    CKTBContext *context = model ? model->context() : nullptr;
-    const bool skipDefaults = context && context->skipFieldRefresh() && context->suspendDeferredRules();
-    if (!skipDefaults) {
-        for (int index : ts->defaultFieldIndexes())
-            acquireField(index, false)->applyDefault();
+    if (!ts->defaultFieldIndexes().isEmpty()) {
+        CKTBModel *model = ownerModel();
+        CKTBContext *context = model ? model->context() : nullptr;
+        const bool skipDefaults = context && context->skipFieldRefresh() && context->suspendDeferredRules();
+        if (!skipDefaults) {
+            for (int index : ts->defaultFieldIndexes())
+                acquireField(index, false)->applyDefault();
+        }
     }
     if (m_table->mode() == CKTBTable::mdOperating) {
         if (CKTBFieldSchema *pk = primaryKeySchema())
@@ -338,7 +340,8 @@ void CKTBRecord::commitTail(CKTBTextTail &tail)
     if (tail.end == base)
         return;
     const size_t total = (tail.end + 7) & ~size_t(7);
-    std::memset(tail.bytes + (tail.end - base), 0, total - tail.end);
+    for (size_t at = tail.end - base; at < total - base; ++at)
+        tail.bytes[at] = 0;
     uint8_t *old = blockStart();
     uint8_t *block = old;
     // A block just made by a bulk load's run grows in place; another moves (the cells'
@@ -347,7 +350,13 @@ void CKTBRecord::commitTail(CKTBTextTail &tail)
         block = static_cast<uint8_t *>(ktbheap::allocate(total));
         std::memcpy(block, old, base);
     }
-    std::memcpy(block + base, tail.bytes, total - base);
+    // Tails are short: copied a word at a time.
+    const size_t length = total - base;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8)
+        std::memcpy(block + base + at, tail.bytes + at, 8);
+    for (; at < length; ++at)
+        block[base + at] = tail.bytes[at];
     m_values = block + cellBytes();
     m_tailBytes = uint8_t(total - base);
     if (block != old)

@@ -210,36 +210,54 @@ thread_local Run *t_run = nullptr;
 
 } // namespace
 
+#ifndef KTB_HEAP_PASSTHROUGH
+namespace {
+// The slow ways, kept out of allocate so that a run's block costs a few instructions.
+__attribute__((noinline)) void *takeFromRefilledRun(Run &run, size_t size)
+{
+    heap().refill(run, size);
+    void *block = run.cur;
+    run.cur += size;
+    return block;
+}
+
+__attribute__((noinline)) void *takeUnderLock(size_t size)
+{
+    Heap &h = heap();
+    const size_t c = size / kGrain - 1;
+    void *block;
+    {
+        std::lock_guard<std::mutex> guard(h.lock);
+        if (FreeBlock *f = h.free[c]) {
+            h.free[c] = f->next;
+            h.freeBytes -= size;
+            block = f;
+        } else {
+            if (size_t(h.end - h.cur) < size)
+                h.grow(); // the rest of the old chunk is left unused
+            block = h.cur;
+            h.cur += size;
+        }
+    }
+    g_inUse.fetch_add(size, std::memory_order_relaxed);
+    return block;
+}
+} // namespace
+#endif
+
 void *allocate(size_t bytes)
 {
     const size_t size = rounded(bytes ? bytes : 1);
 #ifndef KTB_HEAP_PASSTHROUGH
     if (size <= kLargest) {
-        Heap &h = heap();
-        const size_t c = size / kGrain - 1;
         if (Run *run = t_run) {
             if (size_t(run->end - run->cur) < size)
-                h.refill(*run, size);
+                return takeFromRefilledRun(*run, size);
             void *block = run->cur;
             run->cur += size;
             return block;
         }
-        void *block;
-        {
-            std::lock_guard<std::mutex> guard(h.lock);
-            if (FreeBlock *f = h.free[c]) {
-                h.free[c] = f->next;
-                h.freeBytes -= size;
-                block = f;
-            } else {
-                if (size_t(h.end - h.cur) < size)
-                    h.grow(); // the rest of the old chunk is left unused
-                block = h.cur;
-                h.cur += size;
-            }
-        }
-        g_inUse.fetch_add(size, std::memory_order_relaxed);
-        return block;
+        return takeUnderLock(size);
     }
 #endif
     void *block = std::malloc(size);
@@ -321,6 +339,15 @@ Run::~Run()
     }
 }
 
+namespace {
+__attribute__((noinline)) bool extendRun(Run &run, size_t size) noexcept
+{
+    Heap &h = heap();
+    std::lock_guard<std::mutex> guard(h.lock);
+    return h.extend(run, size);
+}
+} // namespace
+
 bool extendLast(void *block, size_t bytes, size_t newBytes) noexcept
 {
     Run *run = t_run;
@@ -328,12 +355,8 @@ bool extendLast(void *block, size_t bytes, size_t newBytes) noexcept
     const size_t from = rounded(bytes ? bytes : 1), to = rounded(newBytes);
     if (!run || !block || to < from || to > kLargest || start + from != run->cur)
         return false;
-    if (size_t(run->end - start) < to) {
-        Heap &h = heap();
-        std::lock_guard<std::mutex> guard(h.lock);
-        if (!h.extend(*run, to - size_t(run->end - start)))
-            return false;
-    }
+    if (size_t(run->end - start) < to && !extendRun(*run, to - size_t(run->end - start)))
+        return false;
     run->cur = start + to;
     return true;
 }

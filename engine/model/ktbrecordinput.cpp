@@ -172,39 +172,38 @@ uint64_t CKTBRecordInput::textToTail(const uchar *text, int32_t count, bool unic
         std::memcpy(to, text, size_t(count));
         return word;
     }
-    // UTF-16 units whose high bytes are all zero are Latin-1.
-    const bool narrow = (orOfBytes(text, size_t(count) * 2) & 0xFF00FF00FF00FF00ull) == 0;
-    uint8_t *to = tail.take(count, narrow, word);
+    // Most texts are Latin-1: narrowed on the way, and laid out again two bytes a character
+    // when a unit turns out wider.
+    const size_t mark = tail.end;
+    uint8_t *to = tail.take(count, true, word);
     if (!to)
         return 0;
-    if (narrow) {
-        int32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const quint64 units = qFromLittleEndian<quint64>(text + 2 * i);
-            to[i] = uint8_t(units);
-            to[i + 1] = uint8_t(units >> 16);
-            to[i + 2] = uint8_t(units >> 32);
-            to[i + 3] = uint8_t(units >> 48);
-        }
-        for (; i < count; ++i)
-            to[i] = text[2 * i];
-    } else {
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-        qFromLittleEndian<quint16>(text, count, to);
-#else
-        std::memcpy(to, text, size_t(count) * 2);
-#endif
+    unsigned high = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        to[i] = text[2 * i];
+        high |= text[2 * i + 1];
     }
+    if (high == 0)
+        return word;
+    tail.end = mark;
+    to = tail.take(count, false, word);
+    if (!to)
+        return 0;
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    qFromLittleEndian<quint16>(text, count, to);
+#else
+    std::memcpy(to, text, size_t(count) * 2);
+#endif
     return word;
 }
 
 uint64_t CKTBRecordInput::strToTail(bool unicode, CKTBTextTail &tail)
 {
-    if (!fill(4))
+    if (m_end - m_cur < 4 && !fill(4))
         return 0;
     const int32_t count = qFromLittleEndian<int32_t>(m_cur);
     const qint64 bytes = unicode ? qint64(count) * 2 : qint64(count);
-    if (count <= 0 || bytes > qint64(CKTBTextTail::kMost) || !fill(int(4 + bytes)))
+    if (count <= 0 || bytes > qint64(CKTBTextTail::kMost) || (m_end - m_cur < 4 + bytes && !fill(int(4 + bytes))))
         return 0;
     const uint64_t word = textToTail(m_cur + 4, count, unicode, tail);
     if (word)
@@ -216,10 +215,10 @@ uint64_t CKTBRecordInput::shortStrToTail(bool unicode, CKTBTextTail &tail)
 {
     if (unicode)
         return strToTail(true, tail);
-    if (!fill(1))
+    if (m_end == m_cur && !fill(1))
         return 0;
     const int length = *m_cur;
-    if (length == 0 || !fill(1 + length))
+    if (length == 0 || (m_end - m_cur < 1 + length && !fill(1 + length)))
         return 0;
     const uint64_t word = textToTail(m_cur + 1, length, false, tail);
     if (word)

@@ -334,8 +334,17 @@ void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, 
             }
             default:
                 s[0] = in.fixed<uint8_t>();
-                if (hasValue(s[0]))
+                if (!hasValue(s[0]))
+                    break;
+                // The common fixed forms without a call.
+                if (type == dtLongInt) {
+                    setValueAt<int32_t>(s, in.fixed<int32_t>());
+                } else if (type == dtDouble || type == dtDecimal || type == dtDateTime) {
+                    const uint64_t bits = in.fixed<uint64_t>();
+                    std::memcpy(s + 1, &bits, sizeof(bits));
+                } else {
                     readValue(in, s, type, unicode, tail);
+                }
                 break;
             }
         } catch (...) {

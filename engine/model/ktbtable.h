@@ -342,7 +342,11 @@ public:
 
     // Unlinked records: detached records that still point at this table.
     void addUnlinkedRecord(CKTBRecord *record) { m_unlinkedRecords.insert(record, true); }
-    void removeUnlinkedRecord(CKTBRecord *record) { m_unlinkedRecords.remove(record); }
+    void removeUnlinkedRecord(CKTBRecord *record)
+    {
+        if (!m_unlinkedRecords.isEmpty())
+            m_unlinkedRecords.remove(record);
+    }
     bool isUnlinkedRecord(CKTBRecord *record) const { return m_unlinkedRecords.contains(record); }
 
     // Expression maintenance, parsers and views: the services of the layers above.

@@ -1179,7 +1179,13 @@ void CKTBTable::appendLoadedRecord(CKTBRecord *record, CKTBFieldSchema *key, int
 {
     m_records.append(record);
     record->setRecNo(m_records.count() - 1);
-    const int32_t id = record->fieldAsInteger(key);
+    // The key as fieldAsInteger reads it; an illegal one raises there.
+    const uint8_t *s = record->values() + key->recordOffset();
+    int32_t id = 0;
+    if (s[0] & KTBSlot::Invalid)
+        id = record->fieldAsInteger(key);
+    else if (!(s[0] & KTBSlot::Null))
+        std::memcpy(&id, s + 1, 4);
     if (id >= nextKey)
         nextKey = nextIntegerID(id);
 }
