@@ -974,14 +974,15 @@ public:
 
     void saveField(CKTBRecord *record, CKTBFieldSchema *fs)
     {
+        const uint8_t *s = record->slot(fs);
         m_entries.emplace_back();
         Entry &e = m_entries.back();
-        e.status = record->statusByte(fs);
+        e.status = s ? s[0] : record->statusByte(fs);
         if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid))) {
             // A number is kept as the slot's bytes, which is all putting it back writes.
             e.rawSize = uint8_t(rawSlotSize(fs));
             if (e.rawSize)
-                std::memcpy(&e.raw, record->slot(fs) + 1, e.rawSize);
+                std::memcpy(&e.raw, s + 1, e.rawSize);
             else
                 e.value = record->fieldAsVariant(fs);
         }

@@ -376,7 +376,10 @@ namespace {
 // field object, provider binding or lock per variable.
 class RecordFieldReader final : public KXPVarReader {
 public:
-    RecordFieldReader(CKTBRecord *record, CKTBParser *parser) : m_record(record), m_parser(parser) {}
+    RecordFieldReader(CKTBRecord *record, CKTBParser *parser)
+        : m_record(record), m_parser(parser), m_own(record->tableSchema())
+    {
+    }
 
     bool readVar(int32_t slot, uint8_t varType, uint8_t read, KXPProgram::Reg &r) override
     {
@@ -387,7 +390,7 @@ public:
             return false;
         CKTBFieldSchema *fs = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
         // A field of the record's own is the common case and needs no route.
-        CKTBTableSchema *own = m_record->tableSchema();
+        CKTBTableSchema *own = m_own;
         CKTBRecord *record = ref->stepCount() == 0 && own && ref->schema() == own ? m_record
                                                                                   : m_record->resolveRecord(ref);
         if (!record || !fs) {
@@ -398,7 +401,7 @@ public:
         }
         // Anything else the record's field object would answer differently is left to it.
         const int dataType = fs->dataType();
-        if (dataType == dtTable || fs->tableSchemaObject() != record->tableSchema() ||
+        if (dataType == dtTable || fs->tableSchemaObject() != (record == m_record ? own : record->tableSchema()) ||
             !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(dataType)), read))
             return false;
         if (const uint8_t *s = record->slot(fs))
@@ -483,6 +486,8 @@ private:
 
     CKTBRecord *m_record;
     CKTBParser *m_parser;
+    // The record's table schema, asked once per evaluation.
+    CKTBTableSchema *m_own;
 };
 } // namespace
 
