@@ -30,12 +30,12 @@ QString composeNameError(const QString &name, const QString &nameKind, const cha
     return format(getKTBi18nStr(KTBMsg::NameError) + nameKind + getKTBi18nStr(reason), name, QStringLiteral("%s"));
 }
 
-inline int clampEnd(const QString &text, int position) { return position > text.size() ? text.size() : position; }
+inline int clampEnd(QStringView text, int position) { return position > int(text.size()) ? int(text.size()) : position; }
 
 // Group length over open/close, skipping quoted strings whole.
-int groupLength(const QString &text, int position, bool forward, QChar open, QChar close)
+int groupLength(QStringView text, int position, bool forward, QChar open, QChar close)
 {
-    const int n = text.size();
+    const int n = int(text.size());
     const QChar quote(QLatin1Char('\''));
     int depth = 1;
     if (forward) {
@@ -254,12 +254,12 @@ int quotedLength(QStringView text, int position, bool forward)
     return position - qMax(i, -1) - 1;
 }
 
-int parenGroupLength(const QString &text, int position, bool forward)
+int parenGroupLength(QStringView text, int position, bool forward)
 {
     return groupLength(text, position, forward, QLatin1Char('('), QLatin1Char(')'));
 }
 
-int bracketGroupLength(const QString &text, int position, bool forward)
+int bracketGroupLength(QStringView text, int position, bool forward)
 {
     return groupLength(text, position, forward, QLatin1Char('['), QLatin1Char(']'));
 }

@@ -23,8 +23,16 @@ inline int quotedLength(const QString &text, int position, bool forward)
 {
     return quotedLength(QStringView(text), position, forward);
 }
-int parenGroupLength(const QString &text, int position, bool forward);
-int bracketGroupLength(const QString &text, int position, bool forward);
+int parenGroupLength(QStringView text, int position, bool forward);
+inline int parenGroupLength(const QString &text, int position, bool forward)
+{
+    return parenGroupLength(QStringView(text), position, forward);
+}
+int bracketGroupLength(QStringView text, int position, bool forward);
+inline int bracketGroupLength(const QString &text, int position, bool forward)
+{
+    return bracketGroupLength(QStringView(text), position, forward);
+}
 int lineCommentLength(const QString &text, int start);
 int blockCommentLength(const QString &text, int start); // start is the position after "/*"
 

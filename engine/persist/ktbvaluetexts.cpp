@@ -429,31 +429,6 @@ bool ktbFastDateTime(QStringView text, double &value)
     return true;
 }
 
-namespace {
-
-int vtGroupRun(QStringView text, int position, QChar open, QChar close)
-{
-    const int n = int(text.size());
-    const QChar quote(QLatin1Char('\''));
-    int depth = 1;
-    int i = position + 1;
-    while (i < n) {
-        const QChar c = text.at(i);
-        if (c == quote) {
-            i += quotedLength(text, i, true) + 2;
-            continue;
-        }
-        if (c == open)
-            ++depth;
-        else if (c == close && --depth == 0)
-            break;
-        ++i;
-    }
-    return qMin(i, n) - position - 1;
-}
-
-} // namespace
-
 void ktbSplitOutsideBrackets(QStringView text, QChar separator, QVector<QStringView> &parts)
 {
     parts.resize(0);
@@ -467,9 +442,9 @@ void ktbSplitOutsideBrackets(QStringView text, QChar separator, QVector<QStringV
         if (c == QLatin1Char('\'')) {
             i += quotedLength(text, i, true) + 2;
         } else if (c == QLatin1Char('[')) {
-            i += vtGroupRun(text, i, QLatin1Char('['), QLatin1Char(']')) + 2;
+            i += bracketGroupLength(text, i, true) + 2;
         } else if (c == QLatin1Char('(')) {
-            i += vtGroupRun(text, i, QLatin1Char('('), QLatin1Char(')')) + 2;
+            i += parenGroupLength(text, i, true) + 2;
         } else {
             if (c == separator) {
                 parts.append(vtTrimmed(text.mid(partStart, i - partStart)));
