@@ -3,6 +3,7 @@
 # changing the skip list or the file-local names of a listed source.
 ktb_unity_group(global_tests s0
   platform/global/tests/kglobaltest.cpp
+  platform/global/tests/knetwork_test.cpp
   platform/global/tests/krecords_test.cpp
   platform/global/tests/ktexts_test.cpp
 )
@@ -12,20 +13,19 @@ ktb_unity_group(ktbengine_core s0
   engine/behaviour/ktbruledefs.cpp
   engine/eval/ktbmodelfunctions.cpp
   engine/eval/ktbproviderdata.cpp
-  engine/eval/ktbschemarefgraph.cpp
   engine/expr/kxpcustomlib.cpp
   engine/expr/kxpnode.cpp
   engine/expr/kxpoptimizer.cpp
   engine/foundation/kbinaryio.cpp
   engine/foundation/kinterfaceobject.cpp
   engine/foundation/knumeric.cpp
+  engine/foundation/ksavefile.cpp
 )
 ktb_unity_group(ktbengine_core s1
   engine/behaviour/ktbmodelcommands.cpp
   engine/behaviour/ktbviews.cpp
   engine/eval/ktbrefresh.cpp
   engine/expr/kxpnodes.cpp
-  engine/foundation/ksavefile.cpp
   engine/foundation/kstringobjectlist.cpp
   engine/foundation/kxmldocwriter.cpp
   engine/foundation/kzlibdevice.cpp
@@ -33,84 +33,110 @@ ktb_unity_group(ktbengine_core s1
   engine/model/ktbmodel.cpp
   engine/model/ktbrecordcompare.cpp
   engine/model/ktbsubmodelinfo.cpp
+  engine/model/ktbtable.cpp
 )
 ktb_unity_group(ktbengine_core s2
   engine/eval/ktbmacrobridge.cpp
   engine/eval/ktbmacros.cpp
+  engine/expr/kxpparser.cpp
   engine/foundation/kdescipher.cpp
-  engine/foundation/kxmldocument.cpp
-  engine/model/ktbadjustexpr.cpp
+  engine/model/ktbextprops.cpp
   engine/model/ktbliststrings.cpp
-  engine/model/ktbtable_records.cpp
-  engine/model/ktbtable_refs.cpp
+  engine/persist/ktbexprrewrite.cpp
+  engine/persist/ktbrecordstreams.cpp
   engine/persist/ktbschemarecords.cpp
   engine/query/ktblogicalopt.cpp
   engine/query/ktbqlmodify.cpp
   engine/query/ktbsqlselectexec.cpp
 )
 ktb_unity_group(ktbengine_core s3
+  engine/eval/ktbschemarefgraph.cpp
   engine/expr/kxpdatafactory.cpp
-  engine/model/ktbextprops.cpp
-  engine/model/ktbnames.cpp
+  engine/expr/kxplistdata.cpp
+  engine/foundation/kxmldocument.cpp
+  engine/model/ktbadjustexpr.cpp
   engine/model/ktbrecord_relations.cpp
-  engine/model/ktbtable.cpp
-  engine/persist/ktbjsonmodel.cpp
-  engine/persist/ktbrecordstreams.cpp
+  engine/model/ktbtable_records.cpp
+  engine/model/ktbtable_refs.cpp
+  engine/persist/ktbmodelstreams.cpp
   engine/query/ktbqlselect.cpp
-  engine/query/ktbsqlshape.cpp
   engine/query/ktbtemptable.cpp
   engine/schema/ktbenumfieldschema.cpp
-  engine/schema/ktbfieldschema.cpp
 )
 ktb_unity_group(ktbengine_core s4
+  engine/model/ktbnames.cpp
   engine/model/ktbrecordinput.cpp
   engine/model/ktbsubmodelfilefields.cpp
   engine/model/ktbtables.cpp
-  engine/persist/ktbmodelstreams.cpp
+  engine/persist/ktbmodelstreams2.cpp
   engine/query/ktbqlstatement.cpp
   engine/schema/ktbconstants.cpp
   engine/schema/ktbexprfieldschema.cpp
+  engine/schema/ktbfieldschema.cpp
   engine/schema/ktblazynodes.cpp
-  engine/schema/ktbtableschema.cpp
 )
 ktb_unity_group(ktbengine_core s5
-  engine/persist/ktbmodelstreams2.cpp
+  engine/persist/ktbjsonmodel.cpp
   engine/query/ktbqltable.cpp
+  engine/query/ktbsqlshape.cpp
+  engine/schema/ktbdatafieldschema.cpp
+  engine/schema/ktbparserfactory.cpp
+  engine/schema/ktbtableschema.cpp
+)
+ktb_unity_group(ktbengine_core s6
   engine/query/ktbsqlexecutor.cpp
   engine/schema/ktbforeignkeyschema.cpp
   engine/schema/ktbmodelparser.cpp
-  engine/schema/ktbparserfactory.cpp
 )
 ktb_unity_group(ktbengine_builtins s0
-  engine/builtins/kxpbuiltinbase.cpp
   engine/builtins/kxpdatefuncs.cpp
   engine/builtins/kxpmathfuncs.cpp
   engine/builtins/kxpmembershipops.cpp
   engine/builtins/kxpnullorfuncs.cpp
+  engine/builtins/kxpstringfuncs.cpp
 )
 ktb_unity_group(foundation_tests s0
   engine/foundation/tests/kinterfaceobjectlist_test.cpp
   engine/foundation/tests/kmemorystream_test.cpp
+  engine/foundation/tests/ktextfuncs_test.cpp
+  engine/foundation/tests/kxmldocument_test.cpp
+  engine/foundation/tests/kxmldocwriter_test.cpp
+  engine/foundation/tests/kxmlparser_test.cpp
   engine/foundation/tests/kxmlstreamreader_test.cpp
-  engine/foundation/tests/kxmlstreamwriter_test.cpp
   engine/foundation/tests/kzipcrypt_test.cpp
+)
+ktb_unity_group(foundation_tests s1
+  engine/foundation/tests/kxmlstreamwriter_test.cpp
+  engine/foundation/tests/kzlibdevice_test.cpp
+)
+ktb_unity_group(expr_tests s0
+  engine/expr/tests/kxpdatatypecenter_test.cpp
+  engine/expr/tests/kxpfunctioncenter_test.cpp
+  engine/expr/tests/kxpfunctionnode_test.cpp
+  engine/expr/tests/kxplistdata_test.cpp
+  engine/expr/tests/kxpnodes_test.cpp
+  engine/expr/tests/kxpoptimizer_test.cpp
+  engine/expr/tests/kxpparser_test.cpp
 )
 ktb_unity_group(model_tests s0
   engine/model/tests/ktbenginesvr_test.cpp
+  engine/model/tests/ktbfield_test.cpp
+  engine/model/tests/ktbjsonvalues_test.cpp
   engine/model/tests/ktbmessages_test.cpp
-  engine/model/tests/ktbmodel_test.cpp
-  engine/model/tests/ktbtable_test.cpp
+  engine/model/tests/ktbmodelenums_test.cpp
+  engine/model/tests/ktbrecord_test.cpp
+  engine/model/tests/ktbrecordcompare_test.cpp
 )
 ktb_unity_group(model_tests s1
   engine/model/tests/ktbextprops_test.cpp
-  engine/model/tests/ktbmodelenums_test.cpp
-  engine/model/tests/ktbmodelrecords_test.cpp
+  engine/model/tests/ktbmodel_test.cpp
+  engine/model/tests/ktbpropertytable_test.cpp
   engine/model/tests/ktbsubmodelcompile_test.cpp
   engine/model/tests/ktbvalidatedata_test.cpp
 )
 ktb_unity_group(model_tests s2
   engine/model/tests/ktbfieldchecks_test.cpp
-  engine/model/tests/ktbpropertytable_test.cpp
+  engine/model/tests/ktbmodelrecords_test.cpp
   engine/model/tests/ktbsubmodelfields_test.cpp
 )
 ktb_unity_group(model_tests s3
@@ -120,11 +146,16 @@ ktb_unity_group(model_tests s3
 )
 ktb_unity_group(model_tests s4
   engine/model/tests/ktbrecordrelations_test.cpp
+  engine/model/tests/ktbtable_test.cpp
   engine/model/tests/ktbtableclasses_test.cpp
-  engine/model/tests/ktbtablelevels_test.cpp
 )
 ktb_unity_group(model_tests s5
   engine/model/tests/ktbsubmodelfile_test.cpp
+  engine/model/tests/ktbtablelevels_test.cpp
+)
+ktb_unity_group(model_tests s6
+  engine/model/tests/ktbsubmodelinfo_test.cpp
+  engine/model/tests/ktbtables_test.cpp
   engine/model/tests/ktbtablesearch_test.cpp
 )
 ktb_unity_group(schema_tests s0
@@ -149,6 +180,7 @@ ktb_unity_group(schema_tests s4
 )
 ktb_unity_group(persist_tests s0
   engine/persist/tests/ktbfieldstreams_test.cpp
+  engine/persist/tests/ktbhostilefiles_test.cpp
   engine/persist/tests/ktbrecordstreams_test.cpp
   engine/persist/tests/ktbxmldocreader_test.cpp
 )
@@ -157,13 +189,62 @@ ktb_unity_group(persist_tests s1
   engine/persist/tests/ktbmodelpersist_test.cpp
   engine/persist/tests/ktbsubmodelsupport_test.cpp
 )
+ktb_unity_group(persist_tests s2
+  engine/persist/tests/ktbmodelstreams2_test.cpp
+  engine/persist/tests/ktbmodelstreams_test.cpp
+  engine/persist/tests/ktbschemarecords_test.cpp
+  engine/persist/tests/ktbxmlreader_test.cpp
+)
 ktb_unity_group(query_tests s0
+  engine/query/tests/ktblogicalopt_test.cpp
+  engine/query/tests/ktbsqlchanges_test.cpp
+  engine/query/tests/ktbsqlcontrol_test.cpp
+  engine/query/tests/ktbsqlloops_test.cpp
+  engine/query/tests/ktbsqlselect_test.cpp
+)
+ktb_unity_group(query_tests s1
   engine/query/tests/ktbqlmodify_test.cpp
   engine/query/tests/ktbqltable_test.cpp
 )
 ktb_unity_group(eval_tests s0
   engine/eval/tests/ktbcontext_test.cpp
   engine/eval/tests/ktbmacros_test.cpp
+)
+ktb_unity_group(eval_tests s1
+  engine/eval/tests/ktbmodelfunctions_test.cpp
+  engine/eval/tests/ktbproviders_test.cpp
+  engine/eval/tests/ktbrecordproxy_test.cpp
+)
+ktb_unity_group(behaviour_tests s0
+  engine/behaviour/tests/ktbcommandfactories_test.cpp
+  engine/behaviour/tests/ktbeventlists_test.cpp
+  engine/behaviour/tests/ktbindexfiles_test.cpp
+  engine/behaviour/tests/ktbviews_test.cpp
+)
+ktb_unity_group(builtins_tests s0
+  engine/builtins/tests/kxpcastfuncs_test.cpp
+  engine/builtins/tests/kxpchinesetextfuncs_test.cpp
+  engine/builtins/tests/kxpconditionalfuncs_test.cpp
+  engine/builtins/tests/kxplistfuncs_test.cpp
+  engine/builtins/tests/kxplistorderfuncs_test.cpp
+  engine/builtins/tests/kxplogicalops_test.cpp
+  engine/builtins/tests/kxpmathfuncs_test.cpp
+  engine/builtins/tests/kxpmembershipops_test.cpp
+  engine/builtins/tests/kxprandomfuncs_test.cpp
+  engine/builtins/tests/kxpstringfuncs_test.cpp
+  engine/builtins/tests/kxpwholemonthfuncs_test.cpp
+)
+ktb_unity_group(builtins_tests s1
+  engine/builtins/tests/kxpnullorfuncs_test.cpp
+  engine/builtins/tests/kxpstatfuncs_test.cpp
+)
+ktb_unity_group(adapters_store_tests s0
+  adapters/store/tests/pagestore_test.cpp
+  adapters/store/tests/qtytable_test.cpp
+)
+ktb_unity_group(adapters_tests s0
+  adapters/tests/krbadapter_test.cpp
+  adapters/tests/kvqadapter_test.cpp
 )
 ktb_unity_group(metricextractor_core s0
   extractor/civil/kvqdatauploader.cpp
@@ -174,6 +255,21 @@ ktb_unity_group(metricextractor_core s1
   extractor/rebar/krbcalculators.cpp
   extractor/rebar/krbindexcalc.cpp
 )
+ktb_unity_group(extractor_civil_tests s0
+  extractor/civil/tests/kvqdataloader_test.cpp
+  extractor/civil/tests/kvqetlexecutor_test.cpp
+  extractor/civil/tests/kvqfileextractor_test.cpp
+  extractor/civil/tests/kvqindexcalculator_test.cpp
+)
+ktb_unity_group(extractor_rebar_tests s0
+  extractor/rebar/tests/krbindexcalc_test.cpp
+  extractor/rebar/tests/krbuploadservice_test.cpp
+)
+ktb_unity_group(extractor_tasks_tests s0
+  extractor/tasks/tests/kmxcivilpipeline_test.cpp
+  extractor/tasks/tests/kmxtasks_test.cpp
+  extractor/tasks/tests/kmxtasktestsupport.cpp
+)
 ktb_unity_group(KDoKCE5File s0
   kce5/calc/kcomparesteps.cpp
   kce5/calc/knormcalculator.cpp
@@ -183,6 +279,19 @@ ktb_unity_group(KDoKCE5File s0
 ktb_unity_group(kce5_service_tests s0
   kce5/service/tests/comparefile_test.cpp
   kce5/service/tests/referencedata_test.cpp
+)
+ktb_unity_group(pricing_process_tests s0
+  kce5/process/tests/kdataanalysis_test.cpp
+  kce5/process/tests/kfixtures_test.cpp
+  kce5/process/tests/kpricingtest.cpp
+  kce5/process/tests/kprocessor_test.cpp
+  kce5/process/tests/kquery_test.cpp
+  kce5/process/tests/kroad_test.cpp
+)
+ktb_unity_group(pricing_calc_tests s0
+  kce5/calc/tests/kcalculator_sample_test.cpp
+  kce5/calc/tests/kcompare_rules_test.cpp
+  kce5/calc/tests/kcompare_test.cpp
 )
 ktb_unity_group(kmxmain_core s0
   main/compare/kdiffdatasource.cpp
@@ -206,16 +315,43 @@ ktb_unity_group(kmxmain_core s1
   main/shell/kmxprojanalysisbasewidget.cpp
   main/shell/settings/kmxsettingwidget.cpp
 )
+ktb_unity_group(shellweb_tests s0
+  main/shell/web/tests/shellwebtestsupport.cpp
+  main/shell/web/tests/webframe_test.cpp
+)
 ktb_unity_group(compare_tests s0
+  main/compare/tests/comparesetupcalc_test.cpp
+  main/compare/tests/kdiffeditprojview_test.cpp
+  main/compare/tests/projeditview_test.cpp
+)
+ktb_unity_group(compare_tests s1
   main/compare/tests/kdiffcmpcalcprogress_test.cpp
   main/compare/tests/kdiffdatasource_test.cpp
-  main/compare/tests/projeditview_test.cpp
 )
 ktb_unity_group(compareresults_tests s0
   main/compare/results/tests/kdiffresultfbfxview_test.cpp
   main/compare/results/tests/kdiffresultview_test.cpp
 )
 ktb_unity_group(comparecentre_tests s0
+  main/comparecentre/tests/comparechartsrender_test.cpp
   main/comparecentre/tests/comparetab_endtoend_test.cpp
+  main/comparecentre/tests/kmxbarchart_test.cpp
+  main/comparecentre/tests/kmxchartlegend_test.cpp
   main/comparecentre/tests/kmxcomparetabwidget_test.cpp
+  main/comparecentre/tests/kmxhistogramview_test.cpp
+  main/comparecentre/tests/kmxtabbar_test.cpp
+)
+ktb_unity_group(comparecentre_tests s1
+  main/comparecentre/tests/kmxcomparecenterwidget_test.cpp
+  main/comparecentre/tests/kmxfirstpanelwidget_test.cpp
+  main/comparecentre/tests/kmxhxcalculateframe_test.cpp
+)
+ktb_unity_group(comparedetail_tests s0
+  main/comparecentre/detail/tests/kmxhistogramsources_test.cpp
+  main/comparecentre/detail/tests/kmxindexitem_test.cpp
+  main/comparecentre/detail/tests/kmxtradedatasource_test.cpp
+)
+ktb_unity_group(comparedetailwidgets_tests s0
+  main/comparecentre/detail/widgettests/kmxcomparebarwidget_test.cpp
+  main/comparecentre/detail/widgettests/kmxcompareindexdetail_test.cpp
 )

@@ -3,8 +3,9 @@
 Two sources conflict when either mentions (as a token, other than after `.`, `->` or `X::`) a
 name the other defines file-locally (static or anonymous-namespace function, variable, type,
 unscoped enumerator, macro; in a test program also its free functions): in one unit a call could
-otherwise reach the other's helper without an error. A source with a file-scope using-directive,
-unbalanced braces (a namespace a header opens) or a name in ALONE stays alone.
+otherwise reach the other's helper without an error. Names inside a namespace named after the file
+(`namespace kfoo_test {` in kfoo_test.cpp) belong to that file only. A source with a file-scope
+using-directive, unbalanced braces (a namespace a header opens) or a name in ALONE stays alone.
 usage: ktb_unity_groups.py <checkout> cmake/ktb_unity_skip.cmake [target...] > cmake/ktb_unity_groups.cmake"""
 import sys, os, re, json, subprocess, collections
 root, skipf = sys.argv[1], sys.argv[2]
@@ -23,18 +24,13 @@ ALONE = {
 # what ctags takes for function definitions in test sources
 GTEST = {'TEST', 'TEST_F', 'TEST_P', 'TYPED_TEST', 'INSTANTIATE_TEST_SUITE_P', 'SetUp', 'TearDown'}
 tok_re = re.compile(r'[A-Za-z_]\w*')
+# one pass, so that "//" or "/*" inside a string or character literal is not taken for a comment
+lit_re = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])+\'', re.S)
 def strip_comments(s):
-    s = re.sub(r'//[^\n]*', '', s)
-    return re.sub(r'/\*.*?\*/', '', s, flags=re.S)
-def info(path, test):
-    full = os.path.join(root, path)
-    text = open(full, encoding='utf-8', errors='replace').read()
-    code = strip_comments(text)
-    # Names reached through an object or a class (a.f, p->f, C::f) do not see file-local names.
-    bare = re.sub(r'"(\\.|[^"\\])*"', '""', code)
-    bare = re.sub(r'(\.|->)\s*~?[A-Za-z_]\w*', ' ', bare)
-    bare = re.sub(r'(\w)\s*::\s*~?[A-Za-z_]\w*', r'\1 ', bare)
-    toks = set(tok_re.findall(bare))
+    return lit_re.sub(lambda m: m.group(0) if m.group(0)[0] in 'R"\'' else ' ', s)
+def strip_literals(s):
+    return lit_re.sub(lambda m: "' '" if m.group(0)[0] == "'" else '""', s)
+def file_locals(full, test):
     out = subprocess.run(['ctags', '--fields=+KZs', '--kinds-C++=+l-p', '--language-force=C++',
                           '--output-format=json', '-f', '-', full], capture_output=True, text=True).stdout
     local = set()
@@ -52,9 +48,41 @@ def info(path, test):
         # a test source's own free functions (PrintTo, helpers) are file-level in intent
         if k == 'macro' or t.get('file') or sc or (test and k in ('function', 'variable')):
             local.add(t['name'])
+    return local
+# Test headers (beside the tests, or in tests/support) whose file-local names every includer gets.
+test_headers = collections.defaultdict(list)
+for d, _, files in os.walk(root):
+    if '/build' in d or '/.git' in d: continue
+    if os.path.basename(d) in ('tests', 'support', 'widgettests', 'webtests'):
+        for fn in files:
+            if fn.endswith('.h'): test_headers[fn].append(os.path.join(d, fn))
+header_locals_cache = {}
+def header_locals(src_full, name):
+    cands = [os.path.join(os.path.dirname(src_full), name)] + test_headers.get(os.path.basename(name), [])
+    for h in cands:
+        if os.path.exists(h):
+            h = os.path.normpath(h)
+            if h not in header_locals_cache:
+                header_locals_cache[h] = file_locals(h, False)
+            return h, header_locals_cache[h]
+    return None, set()
+def info(path, test):
+    full = os.path.join(root, path)
+    text = open(full, encoding='utf-8', errors='replace').read()
+    code = strip_comments(text)
+    # Names reached through an object or a class (a.f, p->f, C::f) do not see file-local names.
+    bare = strip_literals(code)
+    bare = re.sub(r'(\.|->)\s*~?[A-Za-z_]\w*', ' ', bare)
+    bare = re.sub(r'(\w)\s*::\s*~?[A-Za-z_]\w*', r'\1 ', bare)
+    toks = set(tok_re.findall(bare))
+    local = file_locals(full, test)
     # file-scope using-directives leak into the sources after this one
     # and so do namespaces a header opens for the sources that include it (the first one only)
-    alone = bool(re.search(r'^using namespace\b', code, re.M)) or bare.count('{') != bare.count('}') \
+    # (a source whose code is in a namespace named after the file keeps its directives to itself)
+    stem = re.sub(r'\W', '_', os.path.basename(path).rsplit('.', 1)[0])
+    sealed = re.search(r'^namespace %s \{' % stem, code, re.M)
+    outside = code[:sealed.start()] if sealed else code
+    alone = bool(re.search(r'^using namespace\b', outside, re.M)) or bare.count('{') != bare.count('}') \
         or path in ALONE
     # where its PrintTo overloads for GoogleTest come from: two origins in one unit redefine them
     printers = set()
@@ -64,15 +92,28 @@ def info(path, test):
         hp = os.path.join(os.path.dirname(full), h)
         if os.path.exists(hp) and re.search(r'^(inline\s+)?void\s+PrintTo\s*\(', open(hp, errors='replace').read(), re.M):
             printers.add(os.path.normpath(hp))
-    return toks, local, alone, printers
+    hdr = {}
+    for h in re.findall(r'^#\s*include\s+"([^"]+)"', text, re.M):
+        hp, names = header_locals(full, h)
+        for n in names: hdr.setdefault(n, hp)
+    return toks, local, alone, printers, hdr
 result = {}
 for tgt, srcs in skips.items():
     if want and tgt not in want: continue
     test = tgt.endswith('_tests') or tgt.endswith('_test')
     inf = {s: info(s, test) for s in srcs if os.path.exists(os.path.join(root, s))}
     def clash(a, b):
-        ta, la, _, pa = inf[a]; tb, lb, _, pb = inf[b]
-        return bool(la & tb) or bool(lb & ta) or bool(pa and pb and pa != pb)
+        ta, la, _, pa, ha = inf[a]; tb, lb, _, pb, hb = inf[b]
+        if la & tb or lb & ta or (pa and pb and pa != pb):
+            return True
+        # names a test header defines file-locally: the same header twice is one copy
+        for n, h in ha.items():
+            if (n in hb and hb[n] != h) or n in lb or (n in tb and hb.get(n) != h):
+                return True
+        for n, h in hb.items():
+            if n in la or (n in ta and ha.get(n) != h):
+                return True
+        return False
     cap = 24 if test else 12
     groups = []
     for s in srcs:

@@ -9,9 +9,6 @@ ktb_unity_skip(global_tests
   platform/global/tests/krecords_test.cpp
   platform/global/tests/ktexts_test.cpp
 )
-ktb_unity_skip(winmsg_tests
-  platform/winmsg/tests/kwinmsg_test.cpp
-)
 ktb_unity_skip(ktbengine_core
   engine/behaviour/ktbcommandcenter.cpp
   engine/behaviour/ktbindexfiles.cpp
@@ -224,9 +221,6 @@ ktb_unity_skip(adapters_store_tests
   adapters/store/tests/pagestore_test.cpp
   adapters/store/tests/qtytable_test.cpp
 )
-ktb_unity_skip(adapters_rebar_tests
-  adapters/rebar/tests/krbreader_test.cpp
-)
 ktb_unity_skip(adapters_tests
   adapters/tests/krbadapter_test.cpp
   adapters/tests/kvqadapter_test.cpp
@@ -327,9 +321,6 @@ ktb_unity_skip(flowsvaluation_tests
 )
 ktb_unity_skip(flowsvaluationweb_tests
   main/flows/valuation/webtests/kvalsave_test.cpp
-)
-ktb_unity_skip(flowspopup_tests
-  main/flows/popup/tests/kpopuppricing_test.cpp
 )
 ktb_unity_skip(compare_tests
   main/compare/tests/comparesetupcalc_test.cpp

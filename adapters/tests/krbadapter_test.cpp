@@ -9,6 +9,9 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbadapter_test {
+
 using namespace kfixture;
 using kadaptertest::errorOf;
 using kadaptertest::Floor;
@@ -258,3 +261,5 @@ TEST(KRBAdapter, AStoreItCannotOpenRaisesAndLeavesTheResult)
         EXPECT_EQ(result.Bars.size(), 1u) << c.label;
     }
 }
+
+} // namespace krbadapter_test

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqadapter_test {
+
 using namespace kfixture;
 using kadaptertest::errorOf;
 using kadaptertest::Library;
@@ -222,3 +225,5 @@ TEST(KVQAdapter, PartFilesBesideTheProjectAreReadAndLeftAsTheyWere)
     EXPECT_TRUE(rows.empty());
     EXPECT_FALSE(QDir(ktest::tempDir() + "/none").exists());
 }
+
+} // namespace kvqadapter_test

@@ -7,6 +7,9 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbreader_test {
+
 using namespace kfixture;
 
 namespace {
@@ -157,3 +160,5 @@ TEST(KRBMerge, SortFieldsAreBarFieldNames)
         EXPECT_EQ(e.message(), "字段 Colour 不存在");
     }
 }
+
+} // namespace krbreader_test

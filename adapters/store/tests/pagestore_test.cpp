@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace pagestore_test {
+
 using kfixture::PageStoreBuilder;
 
 namespace {
@@ -281,3 +284,5 @@ TEST(PageStore, AWriterWaitsForEveryReaderAndReadersShare)
     writer.join();
     EXPECT_TRUE(written);
 }
+
+} // namespace pagestore_test

@@ -11,6 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace qtytable_test {
+
 using kfixture::PageStoreBuilder;
 using kfixture::QtyFields;
 using kfixture::QtyValue;
@@ -215,3 +218,5 @@ TEST(QtyTable, AMillionRecordsWithChainedBlocksComeBackInKeyOrderFromAnUnchanged
     EXPECT_EQ(chained, 200);
     EXPECT_EQ(digest(), before);
 }
+
+} // namespace qtytable_test

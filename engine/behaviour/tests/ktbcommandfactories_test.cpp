@@ -9,6 +9,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcommandfactories_test {
+
 namespace {
 struct Fixture : ::testing::Test {
     void SetUp() override
@@ -130,3 +133,5 @@ TEST_F(Fixture, LongShortTextRaisesAndKeysShowThemselves)
     EXPECT_EQ(update.redoText(),
               QStringLiteral("Table[T] RecordID=%1 Field[F] replace original value by new value").arg(key.toString()));
 }
+
+} // namespace ktbcommandfactories_test

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbeventlists_test {
+
 namespace {
 // A handler of BeforeInsertRecord that logs its calls and may refuse or act on the list.
 class InsertHandler : public KInterfaceObject, public IKTBBeforeInsertRecordEvent {
@@ -257,3 +260,5 @@ TEST(EventList, AnswersItsInterfaces)
     EXPECT_EQ(list->QueryInterface(IID_IKTBBeforeMoveDatabaseEventList, &out), E_NOINTERFACE);
     EXPECT_EQ(list->refCount(), 1);
 }
+
+} // namespace ktbeventlists_test

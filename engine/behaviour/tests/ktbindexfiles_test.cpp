@@ -7,6 +7,14 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include "ktbdefinitionlists.h"
+#include "ktbfieldschema.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbindexfiles_test {
 
 namespace {
 // Records and schema of a table without the table: the index sees them only through its source.
@@ -431,12 +439,6 @@ TEST(IndexFiles, FilesAndCursorsOutlivingTheirOwnersFindNothing)
 
 // ---- the table's own indexes
 
-#include "ktbdefinitionlists.h"
-#include "ktbfieldschema.h"
-#include "ktbrecord.h"
-#include "ktbtable.h"
-#include "ktbtableschema.h"
-
 TEST(IndexFiles, TableIndexesReadItsRecords)
 {
     CKTBTable *t = new CKTBTable(nullptr);
@@ -612,3 +614,5 @@ TEST(IndexFiles, TableIndexesBuiltOnFirstUseHoldEarlierChanges)
     EXPECT_EQ(ix->find(QStringLiteral("C")), nullptr);
     t->Release();
 }
+
+} // namespace ktbindexfiles_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbviews_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -349,3 +352,5 @@ TEST_F(ViewTable, RecordListsHoldWhatAStaticViewWouldShow)
     sorted->Release();
     all->Release();
 }
+
+} // namespace ktbviews_test

@@ -5,6 +5,9 @@
 #include "kxpscalardata.h"
 #include <QElapsedTimer>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpcastfuncs_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -193,3 +196,5 @@ TEST_F(CastFuncs, CastFloatRoundsAndCastStringCuts)
 }
 
 } // namespace
+
+} // namespace kxpcastfuncs_test

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpchinesetextfuncs_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -118,3 +121,5 @@ TEST_F(ChineseTextTest, ParsedExpressions)
 }
 
 } // namespace
+
+} // namespace kxpchinesetextfuncs_test

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpconditionalfuncs_test {
+
 using namespace kxpcondtest;
 
 namespace {
@@ -377,3 +380,5 @@ TEST_F(KXPConditionalTest, RegistersEveryMemberInOrder)
 }
 
 } // namespace
+
+} // namespace kxpconditionalfuncs_test

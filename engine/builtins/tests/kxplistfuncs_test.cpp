@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <climits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxplistfuncs_test {
+
 using namespace kxplisttest;
 
 namespace {
@@ -404,3 +407,5 @@ TEST(KXPListFuncsTest, EngineChoosesTheFittingMember)
 }
 
 } // namespace
+
+} // namespace kxplistfuncs_test

@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <climits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxplistorderfuncs_test {
+
 using namespace kxplisttest;
 
 namespace {
@@ -249,3 +252,5 @@ TEST(KXPListOrderFuncsTest, DistinctKeepsFirstOccurrences)
 }
 
 } // namespace
+
+} // namespace kxplistorderfuncs_test

@@ -2,6 +2,9 @@
 #include "kxpoperatortestkit.h"
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxplogicalops_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -187,3 +190,5 @@ TEST_F(LogicalOpsTest, ParsedExpressions)
         EXPECT_EQ(r.s(), QString::fromLatin1(c.expected));
     }
 }
+
+} // namespace kxplogicalops_test

@@ -5,6 +5,9 @@
 #include <limits>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpmathfuncs_test {
+
 using namespace kxpq;
 
 namespace {
@@ -327,3 +330,5 @@ TEST(MathFuncsRegistration, ParameterTextsAndDescriptions)
 }
 
 } // namespace
+
+} // namespace kxpmathfuncs_test

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <random>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpmembershipops_test {
+
 namespace {
 
 // Variables of scalar and list types; a scalar with an invalid variant is null, a list takes
@@ -330,3 +333,5 @@ TEST(MembershipTexts, FamilyTexts)
 }
 
 } // namespace
+
+} // namespace kxpmembershipops_test

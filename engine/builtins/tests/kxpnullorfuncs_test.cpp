@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpnullorfuncs_test {
+
 using namespace kxpcondtest;
 
 namespace {
@@ -243,3 +246,5 @@ TEST_F(KXPNullOrTest, RegistersEveryMemberInOrder)
 }
 
 } // namespace
+
+} // namespace kxpnullorfuncs_test

@@ -4,6 +4,9 @@
 #include <set>
 #include <thread>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxprandomfuncs_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -152,3 +155,5 @@ TEST_F(RandomFuncsTest, NullAndInvalidOperands)
     EXPECT_FALSE(r.isNull);
     EXPECT_EQ(r.i32(), 0);
 }
+
+} // namespace kxprandomfuncs_test

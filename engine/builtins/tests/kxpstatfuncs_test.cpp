@@ -5,6 +5,9 @@
 #include <limits>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpstatfuncs_test {
+
 using namespace kxpq;
 
 namespace {
@@ -269,3 +272,5 @@ TEST(StatFuncsRegistration, MembersMatchTheirEntriesAndTexts)
 }
 
 } // namespace
+
+} // namespace kxpstatfuncs_test

@@ -3,6 +3,9 @@
 #include "kxpexception.h"
 #include <QElapsedTimer>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpstringfuncs_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -214,3 +217,5 @@ TEST_F(StringFuncs, RegularExpressionsStayBounded)
 }
 
 } // namespace
+
+} // namespace kxpstringfuncs_test

@@ -3,6 +3,9 @@
 #include "kxpexception.h"
 #include "kxpwholemonthfuncs.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpwholemonthfuncs_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -127,3 +130,5 @@ TEST_F(WholeMonthFuncTest, FunctionsReadTheirParameters)
 }
 
 } // namespace
+
+} // namespace kxpwholemonthfuncs_test

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include "../../model/tests/ktbtablefixture.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodeldata_test {
+
+namespace {
+
 template <class T> struct Owned {
     T *p;
     Owned() : p(new T) { p->AddRef(); }
@@ -110,3 +115,5 @@ TEST(KXPModelData, ArraysShareAndFreeOnce)
     Owned<CKXPRecordDynArrayData> records;
     EXPECT_EQ(codeOf([&] { records->assign(b.p); }), 13);
 }
+
+} // namespace ktbmodeldata_test

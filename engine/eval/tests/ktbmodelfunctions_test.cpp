@@ -23,6 +23,9 @@
 #include <memory>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelfunctions_test {
+
 namespace {
 
 // The code of the failure, or -999 when nothing fails.
@@ -273,3 +276,5 @@ TEST(KTBModelFunctions, EngineHoldsThemAheadOfTheBuiltins)
     engine->Release();
     svr->Release();
 }
+
+} // namespace ktbmodelfunctions_test

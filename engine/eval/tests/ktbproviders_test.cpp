@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbproviders_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -148,3 +151,5 @@ TEST(Providers, AttachWithoutReferencesHandsTheConstantOver)
     }
     model->Release();
 }
+
+} // namespace ktbproviders_test

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordproxy_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -101,4 +104,6 @@ TEST(RecordProxyTest, HandsOutTheRecordsOwnFieldOrItsOwnRepointed)
     f0->Release();
     own->Release();
 }
+
+} // namespace ktbrecordproxy_test
 

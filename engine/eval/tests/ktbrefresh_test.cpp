@@ -20,6 +20,9 @@
 #include <set>
 #include <thread>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrefresh_test {
+
 namespace {
 // Meet(x) answers x. The first call on each thread waits (up to ten seconds) until calls of two
 // threads have arrived, so two threads evaluating at the same time meet at once, and one
@@ -796,3 +799,5 @@ TEST(RefreshChains, CompiledFieldsComputedOnTwoThreadsGetTheSingleThreadValues)
         }
     }
 }
+
+} // namespace ktbrefresh_test

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpdatatypecenter_test {
+
 namespace {
 template <class T> struct Held {
     T *p;
@@ -258,3 +261,5 @@ TEST_F(DataTypeCenter, RegistrationFromManyThreads)
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(center->exists(uint8_t(220 + i))) << 220 + i;
 }
+
+} // namespace kxpdatatypecenter_test

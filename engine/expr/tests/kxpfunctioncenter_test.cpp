@@ -7,6 +7,9 @@
 #include "kxptestoperators.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpfunctioncenter_test {
+
 using namespace kxptest;
 
 namespace {
@@ -380,3 +383,5 @@ TEST(FunctionList, EditingOperations)
 }
 
 } // namespace
+
+} // namespace kxpfunctioncenter_test

@@ -5,6 +5,9 @@
 #include "kxptestoperators.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpfunctionnode_test {
+
 namespace {
 
 template <class T> struct Held {
@@ -421,3 +424,5 @@ TEST(KXPFuncNode, DeeplyNestedCallsAreDestroyedWithoutRecursion)
 }
 
 } // namespace
+
+} // namespace kxpfunctionnode_test

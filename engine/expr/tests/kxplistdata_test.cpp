@@ -12,6 +12,9 @@
 // Readable failure output.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxplistdata_test {
+
 namespace {
 template <class T> struct Held {
     T *p;
@@ -632,3 +635,5 @@ TEST(ListData, FactoriesAndClasses)
         EXPECT_EQ(f->matchType(m.target), m.expected);
     }
 }
+
+} // namespace kxplistdata_test

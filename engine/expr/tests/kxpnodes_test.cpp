@@ -8,6 +8,8 @@
 #include <functional>
 #include <pthread.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpnodes_test {
 namespace {
 
 using kxptest::NamedOp;
@@ -529,3 +531,5 @@ TEST(KXPOperatorNodes, DeepTreesFailCleanlyInsteadOfOverflowing)
 }
 
 } // namespace
+
+} // namespace kxpnodes_test

@@ -2,6 +2,9 @@
 #include "kxpexception.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpoptimizer_test {
+
 using namespace kxptest;
 
 namespace {
@@ -104,3 +107,5 @@ TEST_F(KXPOptimizerTest, WithoutTreeDoesNothing)
 }
 
 } // namespace
+
+} // namespace kxpoptimizer_test

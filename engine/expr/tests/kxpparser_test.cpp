@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpparser_test {
+
 using namespace kxptest;
 
 namespace {
@@ -457,3 +460,5 @@ TEST_F(KXPParserTest, RootAccessorsAndInterfaces)
 }
 
 } // namespace
+
+} // namespace kxpparser_test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktextfuncs_test {
+
 namespace {
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 QString l(const char *latin1) { return QString::fromLatin1(latin1); }
@@ -315,3 +318,5 @@ TEST(TextFuncs, StreamReencoding)
     EXPECT_EQ(drain(part.get()), (u("a中") + QChar(0xF7CE)).toUtf8());
     EXPECT_EQ(bg.pos(), 4002);
 }
+
+} // namespace ktextfuncs_test

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxmldocument_test {
+
 using namespace kxmltest;
 
 namespace {
@@ -353,3 +356,5 @@ TEST_F(KXMLNodeTest, CloneCopiesAttributesAndChildren)
 }
 
 } // namespace
+
+} // namespace kxmldocument_test

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <random>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxmldocwriter_test {
+
 using namespace kxmltest;
 
 namespace {
@@ -188,3 +191,5 @@ TEST(KXMLDocWriter, WrittenTreesParseBackUnchanged)
 }
 
 } // namespace
+
+} // namespace kxmldocwriter_test

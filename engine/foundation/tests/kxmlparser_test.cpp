@@ -9,6 +9,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxmlparser_test {
+
 using namespace kxmltest;
 
 namespace {
@@ -248,3 +251,5 @@ TEST(KXMLParser, FilesAndContent)
 }
 
 } // namespace
+
+} // namespace kxmlparser_test

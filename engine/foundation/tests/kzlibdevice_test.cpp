@@ -11,6 +11,9 @@
 #include <memory>
 #include <zlib.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kzlibdevice_test {
+
 namespace {
 
 QByteArray sample(int n)
@@ -412,3 +415,5 @@ TEST(Zlib, InflateReaderAgreesWithTheWholeExpansion)
             EXPECT_EQ(got, data.left(got.size())) << c.name;
     }
 }
+
+} // namespace kzlibdevice_test

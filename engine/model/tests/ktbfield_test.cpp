@@ -15,7 +15,19 @@
 #include <vector>
 
 #include "ktbtablefixture.h"
+#include "kvnexception.h"
+#include "ktbcommandcenter.h"
+#include "ktbdatabase.h"
+#include "ktbeventcontainers.h"
+#include "ktbeventlists.h"
+#include "ktbmodel.h"
+#include "ktbrecordcommands.h"
+#include "ktbtables.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbfield_test {
+
+namespace {
 
 // One record's field by name, with the caller's reference released on every road.
 struct FieldRef {
@@ -75,15 +87,6 @@ TEST(KTBField, EnumerationNamesGiveTheirValues)
 }
 
 // ---- field changes inside a model ----
-
-#include "kvnexception.h"
-#include "ktbcommandcenter.h"
-#include "ktbdatabase.h"
-#include "ktbeventcontainers.h"
-#include "ktbeventlists.h"
-#include "ktbmodel.h"
-#include "ktbrecordcommands.h"
-#include "ktbtables.h"
 
 namespace {
 template <class I> struct StackHandler : I {
@@ -280,3 +283,5 @@ TEST_F(FieldInModel, UniqueFieldWithoutIndexStillRefusesDuplicates)
     table->recordAt(1)->setValue(QStringLiteral("Code"), QStringLiteral("C2"));
     EXPECT_EQ(value(1, "Code").toString(), QStringLiteral("C2"));
 }
+
+} // namespace ktbfield_test

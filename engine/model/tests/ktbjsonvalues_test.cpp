@@ -2,6 +2,11 @@
 #include "ktbfield.h"
 #include "ktbtablefixture.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbjsonvalues_test {
+
+namespace {
+
 struct JsonValues : ::testing::Test {
     TableFixture t{{{"S", fkNormalData, dtString}, {"B", fkNormalData, dtBoolean}, {"L", fkNormalData, dtBlob},
                     {"N", fkNormalData, dtLongInt}, {"X", fkNormalData, dtText}}};
@@ -58,3 +63,5 @@ TEST(JsonVersion, NumberComesFromTheText)
     EXPECT_TRUE(v.flag);
     EXPECT_EQ(v.number, 2 * 65536 + 5 * 256 + 12);
 }
+
+} // namespace ktbjsonvalues_test

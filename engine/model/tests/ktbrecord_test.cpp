@@ -15,6 +15,11 @@
 
 #include "ktbtablefixture.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecord_test {
+
+namespace {
+
 std::vector<FieldDef> allTypes()
 {
     return {
@@ -364,3 +369,5 @@ TEST(KTBRecord, RefusesSlotsThatOverlapTheirNeighbour)
     EXPECT_EQ(r->fieldAsFloat(t.fs("D")), 1.5);
     EXPECT_EQ(r->fieldAsString(t.fs("S")), QStringLiteral("x"));
 }
+
+} // namespace ktbrecord_test

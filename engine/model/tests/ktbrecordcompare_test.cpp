@@ -15,7 +15,8 @@
 
 #include "ktbtablefixture.h"
 
-} // namespace
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordcompare_test {
 
 TEST(KTBRecordCompare, MixedNumericTypesAgreeInBothOrders)
 {
@@ -41,3 +42,5 @@ TEST(KTBRecordCompare, MixedNumericTypesAgreeInBothOrders)
     EXPECT_EQ(KTBRecordCompare::compareFields(a.r, t.fs("L"), b.r, t.fs("D")), -1);
     EXPECT_EQ(KTBRecordCompare::compareFields(b.r, t.fs("D"), a.r, t.fs("L")), 1);
 }
+
+} // namespace ktbrecordcompare_test

@@ -10,6 +10,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelinfo_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -358,3 +361,5 @@ TEST_F(SubModelInfoTest, XMLTextFormsRoundTrip)
     viaVariant->Release();
 }
 } // namespace
+
+} // namespace ktbsubmodelinfo_test

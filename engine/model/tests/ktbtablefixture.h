@@ -90,4 +90,6 @@ struct RecordRef {
         return e.message();
     }
     return QString();
+}
+
 } // namespace

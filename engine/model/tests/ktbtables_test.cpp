@@ -12,6 +12,9 @@
 #include "ktbtableschema.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtables_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -358,3 +361,5 @@ TEST_F(TablesInModel, AddAndRemoveRecordCommandsThatUndoAndRedo)
     EXPECT_EQ(names(), (QStringList{"B", "C"}));
     removal->Release();
 }
+
+} // namespace ktbtables_test

@@ -14,6 +14,9 @@
 #include <functional>
 #include <zlib.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbhostilefiles_test {
+
 namespace {
 
 // The zlib image of `megabytes` MiB of zeros, made without deflating them all: every MiB after a
@@ -199,3 +202,5 @@ TEST(HostileFiles, DocumentsThatAreNotWholeAreRefusedByTheLoad)
         }
     }
 }
+
+} // namespace ktbhostilefiles_test

@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelstreams2_test {
+
 using ktbtest::Bytes;
 using ktbtest::dumpModel;
 
@@ -292,3 +295,5 @@ TEST_F(ModelStream2, DamagedRecordBlocksFailAsTheWholeExpansionDoes)
     setZlibExpansionCap(0);
     copy->Release();
 }
+
+} // namespace ktbmodelstreams2_test

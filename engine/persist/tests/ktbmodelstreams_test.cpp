@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelstreams_test {
+
 using ktbtest::Bytes;
 using ktbtest::dumpModel;
 
@@ -338,3 +341,5 @@ TEST_F(ModelStream1, ApplyingADesignMergesByNameAndOrder)
     EXPECT_EQ(dumpModel(model), dumpModel(design));
     design->Release();
 }
+
+} // namespace ktbmodelstreams_test

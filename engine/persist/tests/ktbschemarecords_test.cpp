@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbschemarecords_test {
+
 namespace {
 
 struct Buffer {
@@ -409,3 +412,5 @@ TEST(SchemaRecords, CopyCarriesRules)
 }
 
 } // namespace
+
+} // namespace ktbschemarecords_test

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbxmlreader_test {
+
 using xmlfix::Model;
 
 namespace {
@@ -583,3 +586,5 @@ TEST(XmlReader, SteppingOverDataGivesWhatTwoFullPassesGive)
         if (QByteArray(c.name).startsWith("garbage") || QByteArray(c.name).startsWith("mismatched"))
             EXPECT_TRUE(outcome(c.text, false).startsWith("error: Invalid XML model document: ")) << c.name;
 }
+
+} // namespace ktbxmlreader_test

@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktblogicalopt_test {
+
 using namespace ktbsqltest;
 
 namespace {
@@ -121,3 +124,5 @@ TEST_F(Logic, RewrittenConditionsSelectTheSameRecords)
     }
     EXPECT_GT(rewritten, 50);
 }
+
+} // namespace ktblogicalopt_test

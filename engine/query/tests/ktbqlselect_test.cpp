@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqlselect_test {
+
 namespace {
 
 struct Raised {
@@ -239,3 +242,5 @@ TEST(SelectCheck, Faults)
 }
 
 } // namespace
+
+} // namespace ktbqlselect_test

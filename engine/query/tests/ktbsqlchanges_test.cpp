@@ -2,6 +2,9 @@
 #include "ktbcommandinterfaces.h"
 #include "ktbextprops.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsqlchanges_test {
+
 using namespace ktbsqltest;
 typedef std::vector<QString> Rows;
 
@@ -83,3 +86,5 @@ TEST_F(SqlModel, TableStatementsCreateAndRemove)
     EXPECT_EQ(db->findTable(QStringLiteral("Copy")), nullptr);
     EXPECT_EQ(raised([&] { sql("remove database D3, D3"); }).code, 1001);
 }
+
+} // namespace ktbsqlchanges_test

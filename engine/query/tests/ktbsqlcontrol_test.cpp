@@ -1,5 +1,8 @@
 #include "ktbsqltestmodel.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsqlcontrol_test {
+
 using namespace ktbsqltest;
 typedef std::vector<QString> Rows;
 
@@ -50,3 +53,5 @@ TEST_F(SqlModel, LoopsBreakContinueAndTableVariables)
     EXPECT_EQ(select("if 1 = 2 then (select Cat from T where Qty = 1) else (select Cat from T where Qty = 2)"),
               (Rows{"b"}));
 }
+
+} // namespace ktbsqlcontrol_test

@@ -7,6 +7,9 @@
 #include "ktbviewinterfaces.h"
 #include "kxpinterfaces.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsqlloops_test {
+
 using namespace ktbsqltest;
 typedef std::vector<QString> Rows;
 
@@ -220,3 +223,5 @@ TEST_F(SqlModel, UpdateRefusedAtTheFifthRecordLeavesTheFirstFourUndone)
     EXPECT_FALSE(model->canFetchCommand()) << "nothing of the refused update reaches the client";
     EXPECT_EQ(model->updateCount(), 0);
 }
+
+} // namespace ktbsqlloops_test

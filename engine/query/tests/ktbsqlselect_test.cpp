@@ -2,6 +2,9 @@
 #include "ktbindexinterfaces.h"
 #include "ktbtemptable.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsqlselect_test {
+
 using namespace ktbsqltest;
 typedef std::vector<QString> Rows;
 
@@ -365,3 +368,5 @@ TEST_F(SqlModel, TempTablesAreFoundAfterDatabases)
     EXPECT_EQ(select("select V from scratch"), (Rows{"42"}));
     temp->Release();
 }
+
+} // namespace ktbsqlselect_test

@@ -15,6 +15,9 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqdataloader_test {
+
 namespace {
 
 QByteArray gbk(const char *utf8) { return kgbk::encode(QString::fromUtf8(utf8)); }
@@ -140,3 +143,5 @@ TEST(ExtractorCivilServerData, FetchedFromTheService)
     index.reset();
     service.stop();
 }
+
+} // namespace kvqdataloader_test

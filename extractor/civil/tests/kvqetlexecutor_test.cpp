@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqetlexecutor_test {
+
 namespace {
 
 QByteArray gbk(const char *utf8) { return kgbk::encode(QString::fromUtf8(utf8)); }
@@ -227,3 +230,5 @@ TEST(ExtractorCivilETLTexts, NormalisedTypesAndProvinces)
         EXPECT_EQ(TETLExcetuor::ProvinceOf(gbk(c.in)), gbk(c.province)) << c.in;
     }
 }
+
+} // namespace kvqetlexecutor_test

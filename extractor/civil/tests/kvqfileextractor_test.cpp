@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqfileextractor_test {
+
 namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -231,3 +234,5 @@ TEST_F(ExtractorCivilModel, MissingTablesRaise)
         EXPECT_THROW(extractor.Run(), EVastoError) << c.rows;
     }
 }
+
+} // namespace kvqfileextractor_test

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqindexcalculator_test {
+
 namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -208,3 +211,5 @@ TEST_F(ExtractorCivilIndices, AQuoteInADimensionValueIsAPlainValue)
     EXPECT_EQ(rows(index.get(), "tb_projqtyelement", {"qtyelementcode", "measurevalue", "billmeasurevalue"}),
               QStringList({"01|5|4"}));
 }
+
+} // namespace kvqindexcalculator_test

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqendtoend_test {
+
 namespace {
 
 void civilApp()
@@ -104,3 +107,5 @@ TEST(ExtractorCivilEndToEnd, ExtractsComputesUploadsAndExamines)
     mx.UnInitilizeData();
     service.stop();
 }
+
+} // namespace kvqendtoend_test

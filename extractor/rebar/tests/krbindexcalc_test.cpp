@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbindexcalc_test {
+
 namespace {
 
 class TContext : public IExtractorTask {
@@ -217,3 +220,5 @@ TEST_F(ExtractorRebarSteps, ACancelDuringTheBarRowsWritesNoProjectRows)
     for (const auto &r : run.Reports)
         EXPECT_EQ(r.first, "ba") << "a calculator ran: " << r.first.constData();
 }
+
+} // namespace krbindexcalc_test

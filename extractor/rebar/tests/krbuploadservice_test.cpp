@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbuploadservice_test {
+
 namespace {
 
 class TContext : public IExtractorTask {
@@ -211,3 +214,5 @@ TEST_F(ExtractorRebarUpload, RefusalsCancelsAndMissingTables)
     TIntf<IKTBModel> civil = TIntf<IKTBModel>::Adopt(TKMXDataStorage::Instance()->LoadWorkModel("KVQFiles/indexcalc.KTB"));
     EXPECT_THROW(TKRBUploadService(&context, civil.get()).Upload(), EVastoError);
 }
+
+} // namespace krbuploadservice_test

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcivilpipeline_test {
+
 using namespace kmxtest;
 
 namespace {
@@ -143,3 +146,5 @@ TEST_F(ExtractorCivilPipeline, AProjectModelWithoutTheCivilTablesFails)
     EXPECT_EQ(window->reports().last().json.value("errorid").toInt(), 99);
     service.stop();
 }
+
+} // namespace kmxcivilpipeline_test

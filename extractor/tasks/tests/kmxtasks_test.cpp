@@ -15,6 +15,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxtasks_test {
+
 using namespace kmxtest;
 
 namespace {
@@ -385,3 +388,5 @@ TEST_F(ExtractorTasks, ASecondThreadKeepsTheSharedStateAlive)
     // The check ended last and succeeded: the state waits for the extraction.
     EXPECT_TRUE(kmxtasks::Find("shared"));
 }
+
+} // namespace kmxtasks_test

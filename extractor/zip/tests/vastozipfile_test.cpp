@@ -16,6 +16,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace vastozipfile_test {
+
 namespace {
 
 const QString kFixtures = QStringLiteral(KMX_ZIP_FIXTURES);
@@ -521,3 +524,5 @@ TEST(ExtractorZipArchive, SignatureProbe)
     }
     EXPECT_FALSE(raisedMessage([&] { IsZipFile(dir.path() + "/missing"); }).isEmpty());
 }
+
+} // namespace vastozipfile_test

@@ -8,6 +8,9 @@
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangeimport_endtoend_test {
+
 namespace {
 
 QStringList rows(IKTBModel *model, const char *table, const QStringList &fields)
@@ -60,3 +63,5 @@ TEST(InterchangeImportEndToEnd, DocumentIntoTemplateAndBackThroughTheEngine)
     EXPECT_NEAR(first->asFloat(QStringLiteral("Formula")), 320.5 * 26.4 * 1.1, 1e-9);
     EXPECT_DOUBLE_EQ(first->asFloat(QStringLiteral("When")), 45418.0); // 2024-05-06
 }
+
+} // namespace interchangeimport_endtoend_test

@@ -9,6 +9,9 @@
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangeimport_rules_test {
+
 namespace {
 
 const QString kTemplate = QStringLiteral(INTERCHANGE_IMPORT_TEMPLATE);
@@ -381,3 +384,5 @@ TEST(InterchangeImportRules, ErrorsOfTheRules)
     }
     EXPECT_THROW(TKCE4XML2KTBTransfer(ktest::tempDir() + QStringLiteral("/missing.xml")), EAssertionFailed);
 }
+
+} // namespace interchangeimport_rules_test

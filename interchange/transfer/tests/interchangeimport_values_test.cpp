@@ -6,6 +6,9 @@
 
 inline void PrintTo(const QByteArray &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangeimport_values_test {
+
 namespace {
 
 QByteArray gbk(const char *utf8) { return toGbk(QString::fromUtf8(utf8)); }
@@ -162,3 +165,5 @@ TEST(InterchangeImportValues, FilterExpressionsOverNodeName)
     // Other names are unknown variables.
     EXPECT_NE(errorOf([] { TXML2KTBNodeFilterParser("Other = 1").Accepts("x"); }), QStringLiteral("(no error)"));
 }
+
+} // namespace interchangeimport_values_test

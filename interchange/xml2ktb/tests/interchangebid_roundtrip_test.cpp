@@ -4,6 +4,9 @@
 #include "ktestsupport.h"
 #include <QTemporaryDir>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangebid_roundtrip_test {
+
 namespace {
 const QString kTool = QStringLiteral(XML2KTB_LIBRARY);
 const QString kToolDir = QFileInfo(QStringLiteral(XML2KTB_LIBRARY)).absolutePath();
@@ -123,3 +126,5 @@ TEST(InterchangeBidRoundTrip, BidDocumentToModelsAndBack)
         EXPECT_EQ(dumpModel(openModel(again + name).get()), dumpModel(openModel(utf8.models + name).get())) << id.toStdString();
     }
 }
+
+} // namespace interchangebid_roundtrip_test

@@ -19,6 +19,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcalculator_sample_test {
+
 namespace {
 
 using namespace kpricing;
@@ -235,3 +238,5 @@ TEST(PricingNormCalculatorSample, TheNormVariant)
 }
 
 } // namespace
+
+} // namespace kcalculator_sample_test

@@ -18,6 +18,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcompare_rules_test {
+
 namespace {
 
 const KMatchResultChildRecord *find(const KMatchResult *m, int kind, const QString &code)
@@ -309,3 +312,5 @@ TEST(PricingCompareRules, TheComparisonNormCalculation)
 }
 
 } // namespace
+
+} // namespace kcompare_rules_test

@@ -25,6 +25,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcompare_test {
+
 namespace {
 
 using namespace kpricing;
@@ -241,3 +244,5 @@ TEST_F(PricingCompareJob, PricingCompareNormSampleCalculatesInsteadOfEndingWithS
 }
 
 } // namespace
+
+} // namespace kcompare_test

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdataanalysis_test {
+
 namespace {
 
 using namespace kpricing;
@@ -158,3 +161,5 @@ TEST(PricingDataAnalysis, FieldsByTheirType)
 }
 
 } // namespace
+
+} // namespace kdataanalysis_test

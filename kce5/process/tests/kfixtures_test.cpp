@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kfixtures_test {
+
 namespace {
 
 using namespace kpricing;
@@ -146,3 +149,5 @@ TEST(PricingFixturesOpen, BrokenContainersAreAsListed)
 }
 
 } // namespace
+
+} // namespace kfixtures_test

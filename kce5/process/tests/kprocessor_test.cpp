@@ -23,6 +23,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kprocessor_test {
+
 namespace {
 
 using namespace kpricing;
@@ -282,3 +285,5 @@ TEST_F(PricingProcessor, TheUploadFlagAndOtherJobs)
 }
 
 } // namespace
+
+} // namespace kprocessor_test

@@ -22,6 +22,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kquery_test {
+
 namespace {
 
 using namespace kpricing;
@@ -385,3 +388,5 @@ TEST(PricingTableReaders, IdsThatDifferAboveBit31StayApart)
 }
 
 } // namespace
+
+} // namespace kquery_test

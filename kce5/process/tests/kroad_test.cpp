@@ -27,6 +27,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kroad_test {
+
 namespace {
 
 using namespace kpricing;
@@ -259,3 +262,5 @@ TEST_F(PricingRoadEndToEnd, TheNormPricedSample)
 }
 
 } // namespace
+
+} // namespace kroad_test

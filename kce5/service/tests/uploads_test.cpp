@@ -31,6 +31,9 @@
 #include <cmath>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace uploads_test {
+
 namespace {
 
 struct Tenant {
@@ -589,3 +592,5 @@ TEST(ServiceUploadsEndToEnd, AJobUploadsThenTwoProjectsAreCompared)
     const QString page = success.at(0).at(1).toString();
     EXPECT_TRUE(page.startsWith(g_strServerUrl + "mci/mci-compare!compareResult.do?tenantid=t-1&compareid=cmp-1"));
 }
+
+} // namespace uploads_test

@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparesetupcalc_test {
+
 namespace {
 
 const QString kDb = QStringLiteral("DB");
@@ -236,3 +239,5 @@ TEST(CompareSetupAndCalculationEndToEnd, AProjectWhoseQueryFailsStillEndsThePage
     // Only the project that was calculated went to the service.
     EXPECT_EQ(run.uploads().keys(), QStringList{ids.at(0)});
 }
+
+} // namespace comparesetupcalc_test

@@ -25,6 +25,9 @@
 #include <cmath>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffeditprojview_test {
+
 namespace {
 
 const QString kId = QStringLiteral("BidNodeID");
@@ -434,3 +437,5 @@ TEST(CompareEditPage, DataWithoutATableIsEmptyAndInert)
     EXPECT_EQ(data.itemName(0, 0), QString());
     EXPECT_EQ(data.itemCount(9), 0);
 }
+
+} // namespace kdiffeditprojview_test

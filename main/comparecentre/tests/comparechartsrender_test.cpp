@@ -17,6 +17,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparechartsrender_test {
+
 using namespace charttest;
 
 namespace {
@@ -119,3 +122,5 @@ TEST(CompareChartsRender, HistogramBarChartAndLegendInOneWindow)
 }
 
 } // namespace
+
+} // namespace comparechartsrender_test

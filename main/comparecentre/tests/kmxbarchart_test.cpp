@@ -17,6 +17,9 @@
 #include <limits>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxbarchart_test {
+
 using namespace charttest;
 
 namespace {
@@ -248,3 +251,5 @@ TEST_F(BarChart, AnOwnedSourceGoesWithTheChartAndANullSourceChangesNothing)
 }
 
 } // namespace
+
+} // namespace kmxbarchart_test

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxchartlegend_test {
+
 using namespace charttest;
 
 namespace {
@@ -206,3 +209,5 @@ TEST_F(ChartLegend, AnOwnedSourceGoesWithTheLegendNotWhenSetAgain)
 }
 
 } // namespace
+
+} // namespace kmxchartlegend_test

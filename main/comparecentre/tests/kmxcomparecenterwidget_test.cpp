@@ -36,6 +36,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcomparecenterwidget_test {
+
 namespace {
 
 const QString kWin = QStringLiteral("centre-win");
@@ -441,3 +444,5 @@ TEST(CompareCentreStandalone, OpensTheSampleThroughAControllerOnceMarked)
     ASSERT_EQ(centre.processPanel()->panel()->itemCount(), 1);
     EXPECT_EQ(centre.processPanel()->panel()->item(id)->projectName(), QStringLiteral("示例工程"));
 }
+
+} // namespace kmxcomparecenterwidget_test

@@ -22,6 +22,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxfirstpanelwidget_test {
+
 namespace {
 
 const QString kWin = QStringLiteral("first-win");
@@ -213,3 +216,5 @@ TEST(CompareFirstPanel, ConfirmedProjectsGoIntoTheMatchResults)
     EXPECT_EQ(f.page->areaCaption(), categoryInfo(QString(), unit));
     EXPECT_EQ(f.page->unit(), unit);
 }
+
+} // namespace kmxfirstpanelwidget_test

@@ -18,6 +18,9 @@
 #include <limits>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxhistogramview_test {
+
 using namespace charttest;
 
 namespace {
@@ -290,3 +293,5 @@ TEST(ChartText, CharactersAreGraphemes)
 }
 
 } // namespace
+
+} // namespace kmxhistogramview_test

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxhxcalculateframe_test {
+
 namespace {
 
 const QString kWin = QStringLiteral("win-1");
@@ -232,3 +235,5 @@ TEST(CompareConfirmDialog, ButtonsReportWithTheWindowAndParameter)
     EXPECT_EQ(singleOk.count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+} // namespace kmxhxcalculateframe_test

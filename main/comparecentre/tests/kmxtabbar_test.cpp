@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxtabbar_test {
+
 namespace {
 
 const QString kIcon = QStringLiteral(":/images/Resources/tab_tb_01.png");
@@ -157,3 +160,5 @@ TEST(TitleFrameTabs, StripShowsWithItsFirstTabAndACloseAsksWhetherTheComparisonR
 }
 
 } // namespace
+
+} // namespace kmxtabbar_test

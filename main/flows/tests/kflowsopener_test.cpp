@@ -37,6 +37,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kflowsopener_test {
+
 namespace {
 
 QString fixture(const char *name) { return QStringLiteral(KMX_EXTRACTOR_FIXTURES "/") + QLatin1String(name); }
@@ -521,3 +524,5 @@ TEST(FlowsOpener, ASecondInstanceFindsTheLibraryLockHeldAndQuits)
     EXPECT_EQ(quits.count(), 1);
     EXPECT_TRUE(QFile::exists(lockPath));
 }
+
+} // namespace kflowsopener_test

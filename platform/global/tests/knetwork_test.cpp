@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace knetwork_test {
+
 namespace {
 
 // Stands in for the message centre: the one signal the proxy test answers with.
@@ -147,5 +150,7 @@ TEST(GlobalNetwork, TheCentresLoginTokenIsKept)
     EXPECT_EQ(getLoginToken(), QStringLiteral("t"));
     kglobal::setLoginToken(QString(), 1);
 }
+
+} // namespace knetwork_test
 
 #include "knetwork_test.moc"

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <unistd.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kwinmsg_test {
+
 using namespace kwin;
 
 namespace {
@@ -295,3 +298,5 @@ TEST(WinMsgFindWindow, OnlyLiveWindowsAreFoundAndAKilledOwnersTitleIsTakenOver)
     ASSERT_EQ(taken.size(), 1);
     EXPECT_EQ(taken[0].value("title").toString(), "Held");
 }
+
+} // namespace kwinmsg_test

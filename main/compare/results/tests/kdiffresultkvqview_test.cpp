@@ -15,6 +15,9 @@
 
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffresultkvqview_test {
+
 using kresulttest::Fixture;
 
 namespace {
@@ -125,3 +128,5 @@ TEST(DiffResultKVQ, NoProjectsAndOutsideRecords)
     page.view.tableView()->selectRow(2);
     EXPECT_DOUBLE_EQ(page.view.histogramSource()->value(0), -1);
 }
+
+} // namespace kdiffresultkvqview_test

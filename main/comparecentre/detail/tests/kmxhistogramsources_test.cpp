@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxhistogramsources_test {
+
 using namespace detailtest;
 
 namespace {
@@ -96,3 +99,5 @@ TEST_F(HistogramSources, AFreedComparisonReadsAsBarsWithoutValues)
     ASSERT_EQ(index.count(), 1);
     EXPECT_EQ(index.value(0), -1);
 }
+
+} // namespace kmxhistogramsources_test

@@ -11,6 +11,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxindexitem_test {
+
 using namespace detailtest;
 
 namespace {
@@ -177,3 +180,5 @@ TEST(QuantityIndexSource, NamesOfTheTradeBySixCharacterCodesInModelOrder)
     EXPECT_EQ(source.count(), 0);
     KCompareModelManager::freeInstance();
 }
+
+} // namespace kmxindexitem_test

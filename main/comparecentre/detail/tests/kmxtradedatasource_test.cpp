@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxtradedatasource_test {
+
 using namespace detailtest;
 
 namespace {
@@ -205,3 +208,5 @@ TEST_F(TradeSource, CyclicModelsEndAndAddNothingOfTheCycle)
     source.loadTrade("分部分项");
     EXPECT_EQ(source.rowCount(), 1);
 }
+
+} // namespace kmxtradedatasource_test

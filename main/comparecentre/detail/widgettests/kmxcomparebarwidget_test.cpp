@@ -16,6 +16,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcomparebarwidget_test {
+
 using namespace detailtest;
 
 namespace {
@@ -153,3 +156,5 @@ TEST_F(BarWidget, BarClicksNameTheColumnOnlyWhenClickable)
         }
     }
 }
+
+} // namespace kmxcomparebarwidget_test

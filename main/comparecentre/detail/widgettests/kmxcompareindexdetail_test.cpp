@@ -15,6 +15,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcompareindexdetail_test {
+
 using namespace detailtest;
 
 namespace {
@@ -101,3 +104,5 @@ TEST_F(IndexDetail, ChoosingAnIndexDrawsItsHistogram)
     EXPECT_EQ(window->titleBar()->unitLabel()->text(), "(kg)");
     EXPECT_EQ(histogram->barCount(), 2);
 }
+
+} // namespace kmxcompareindexdetail_test

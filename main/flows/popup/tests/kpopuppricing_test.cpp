@@ -37,6 +37,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kpopuppricing_test {
+
 namespace {
 
 const QString kJob = QStringLiteral("job-1");
@@ -456,3 +459,5 @@ TEST_F(FlowsPopupPricingUi, ResultAddressAndTheSaveDialogWhosePageConfirms)
     EXPECT_EQ(titles().last(), QStringLiteral("保存成功"));
     EXPECT_TRUE(window.m_pLoadedTitle->m_saveBtn->styleSheet().contains(QLatin1String("KCE5-editProj.png")));
 }
+
+} // namespace kpopuppricing_test

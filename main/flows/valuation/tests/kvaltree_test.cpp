@@ -27,6 +27,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvaltree_test {
+
 namespace {
 
 // A job of files, each with a project, a building and units under it.
@@ -338,3 +341,5 @@ TEST(FlowsValuaResultwidget, CountsAndTheirPlacesFollowTheJob)
     g_pMapThreadData->remove(data->uuid);
     delete data;
 }
+
+} // namespace kvaltree_test

@@ -28,6 +28,9 @@
 #include <QWebView>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalsave_test {
+
 namespace {
 
 struct ServiceJob {
@@ -234,3 +237,5 @@ TEST(FlowsValuaWidgetSave, CardsLoadTheirPagesOnceAndTokensTravelOnlyInTheHeader
         EXPECT_FALSE(r.rawPath.contains("//")) << r.rawPath.toStdString();
     }
 }
+
+} // namespace kvalsave_test

@@ -27,6 +27,9 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace webframe_test {
+
 using namespace shellwebtest;
 
 namespace {
@@ -333,3 +336,5 @@ TEST_F(ShellWebBridge, TheSaveVeilClosesOnThePagesQuitCommand)
     EXPECT_TRUE(spinUntil([&] { return !veil->isVisible(); }));
     EXPECT_EQ(veil->parentWidget(), &owner);
 }
+
+} // namespace webframe_test
