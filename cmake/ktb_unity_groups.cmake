@@ -103,10 +103,8 @@ ktb_unity_group(foundation_tests s0
   engine/foundation/tests/kxmldocwriter_test.cpp
   engine/foundation/tests/kxmlparser_test.cpp
   engine/foundation/tests/kxmlstreamreader_test.cpp
-  engine/foundation/tests/kzipcrypt_test.cpp
-)
-ktb_unity_group(foundation_tests s1
   engine/foundation/tests/kxmlstreamwriter_test.cpp
+  engine/foundation/tests/kzipcrypt_test.cpp
   engine/foundation/tests/kzlibdevice_test.cpp
 )
 ktb_unity_group(expr_tests s0
@@ -120,80 +118,60 @@ ktb_unity_group(expr_tests s0
 )
 ktb_unity_group(model_tests s0
   engine/model/tests/ktbenginesvr_test.cpp
+  engine/model/tests/ktbextprops_test.cpp
   engine/model/tests/ktbfield_test.cpp
+  engine/model/tests/ktbfieldchecks_test.cpp
   engine/model/tests/ktbjsonvalues_test.cpp
   engine/model/tests/ktbmessages_test.cpp
+  engine/model/tests/ktbmodel_test.cpp
   engine/model/tests/ktbmodelenums_test.cpp
+  engine/model/tests/ktbnames_test.cpp
   engine/model/tests/ktbrecord_test.cpp
   engine/model/tests/ktbrecordcompare_test.cpp
-)
-ktb_unity_group(model_tests s1
-  engine/model/tests/ktbextprops_test.cpp
-  engine/model/tests/ktbmodel_test.cpp
-  engine/model/tests/ktbpropertytable_test.cpp
-  engine/model/tests/ktbsubmodelcompile_test.cpp
+  engine/model/tests/ktbrecordrelations_test.cpp
+  engine/model/tests/ktbsubmodelfields_test.cpp
+  engine/model/tests/ktbsubmodelfile_test.cpp
+  engine/model/tests/ktbsubmodelinfo_test.cpp
+  engine/model/tests/ktbsubmodelrules_test.cpp
+  engine/model/tests/ktbtableclasses_test.cpp
+  engine/model/tests/ktbtables_test.cpp
   engine/model/tests/ktbvalidatedata_test.cpp
 )
-ktb_unity_group(model_tests s2
-  engine/model/tests/ktbfieldchecks_test.cpp
+ktb_unity_group(model_tests s1
   engine/model/tests/ktbmodelrecords_test.cpp
-  engine/model/tests/ktbsubmodelfields_test.cpp
-)
-ktb_unity_group(model_tests s3
-  engine/model/tests/ktbnames_test.cpp
+  engine/model/tests/ktbpropertytable_test.cpp
   engine/model/tests/ktbrecordwalks_test.cpp
-  engine/model/tests/ktbsubmodelrules_test.cpp
-)
-ktb_unity_group(model_tests s4
-  engine/model/tests/ktbrecordrelations_test.cpp
+  engine/model/tests/ktbsubmodelcompile_test.cpp
   engine/model/tests/ktbtable_test.cpp
-  engine/model/tests/ktbtableclasses_test.cpp
-)
-ktb_unity_group(model_tests s5
-  engine/model/tests/ktbsubmodelfile_test.cpp
   engine/model/tests/ktbtablelevels_test.cpp
-)
-ktb_unity_group(model_tests s6
-  engine/model/tests/ktbsubmodelinfo_test.cpp
-  engine/model/tests/ktbtables_test.cpp
   engine/model/tests/ktbtablesearch_test.cpp
 )
 ktb_unity_group(schema_tests s0
   engine/schema/tests/ktbenumfieldschema_test.cpp
-  engine/schema/tests/ktbfieldschema_test.cpp
-)
-ktb_unity_group(schema_tests s1
   engine/schema/tests/ktbexprfieldschema_test.cpp
-  engine/schema/tests/ktbmacrodefs_test.cpp
-)
-ktb_unity_group(schema_tests s2
+  engine/schema/tests/ktbfieldschema_test.cpp
   engine/schema/tests/ktbforeignkeyschema_test.cpp
+  engine/schema/tests/ktbmacrodefs_test.cpp
   engine/schema/tests/ktbnestedtableschema_test.cpp
-)
-ktb_unity_group(schema_tests s3
   engine/schema/tests/ktbrefpaths_test.cpp
-  engine/schema/tests/ktbschemacompile_test.cpp
-)
-ktb_unity_group(schema_tests s4
   engine/schema/tests/ktbrename_test.cpp
+  engine/schema/tests/ktbschemacompile_test.cpp
   engine/schema/tests/ktbtableschema_test.cpp
 )
 ktb_unity_group(persist_tests s0
   engine/persist/tests/ktbfieldstreams_test.cpp
+  engine/persist/tests/ktbfileforms_test.cpp
   engine/persist/tests/ktbhostilefiles_test.cpp
   engine/persist/tests/ktbrecordstreams_test.cpp
+  engine/persist/tests/ktbschemarecords_test.cpp
   engine/persist/tests/ktbxmldocreader_test.cpp
+  engine/persist/tests/ktbxmlreader_test.cpp
 )
 ktb_unity_group(persist_tests s1
-  engine/persist/tests/ktbfileforms_test.cpp
   engine/persist/tests/ktbmodelpersist_test.cpp
-  engine/persist/tests/ktbsubmodelsupport_test.cpp
-)
-ktb_unity_group(persist_tests s2
   engine/persist/tests/ktbmodelstreams2_test.cpp
   engine/persist/tests/ktbmodelstreams_test.cpp
-  engine/persist/tests/ktbschemarecords_test.cpp
-  engine/persist/tests/ktbxmlreader_test.cpp
+  engine/persist/tests/ktbsubmodelsupport_test.cpp
 )
 ktb_unity_group(query_tests s0
   engine/query/tests/ktblogicalopt_test.cpp
@@ -204,13 +182,12 @@ ktb_unity_group(query_tests s0
 )
 ktb_unity_group(query_tests s1
   engine/query/tests/ktbqlmodify_test.cpp
+  engine/query/tests/ktbqlselect_test.cpp
   engine/query/tests/ktbqltable_test.cpp
 )
 ktb_unity_group(eval_tests s0
   engine/eval/tests/ktbcontext_test.cpp
   engine/eval/tests/ktbmacros_test.cpp
-)
-ktb_unity_group(eval_tests s1
   engine/eval/tests/ktbmodelfunctions_test.cpp
   engine/eval/tests/ktbproviders_test.cpp
   engine/eval/tests/ktbrecordproxy_test.cpp
@@ -279,6 +256,7 @@ ktb_unity_group(KDoKCE5File s0
 ktb_unity_group(kce5_service_tests s0
   kce5/service/tests/comparefile_test.cpp
   kce5/service/tests/referencedata_test.cpp
+  kce5/service/tests/uploads_test.cpp
 )
 ktb_unity_group(pricing_process_tests s0
   kce5/process/tests/kdataanalysis_test.cpp
@@ -321,15 +299,14 @@ ktb_unity_group(shellweb_tests s0
 )
 ktb_unity_group(compare_tests s0
   main/compare/tests/comparesetupcalc_test.cpp
+  main/compare/tests/kdiffcmpcalcprogress_test.cpp
+  main/compare/tests/kdiffdatasource_test.cpp
   main/compare/tests/kdiffeditprojview_test.cpp
   main/compare/tests/projeditview_test.cpp
 )
-ktb_unity_group(compare_tests s1
-  main/compare/tests/kdiffcmpcalcprogress_test.cpp
-  main/compare/tests/kdiffdatasource_test.cpp
-)
 ktb_unity_group(compareresults_tests s0
   main/compare/results/tests/kdiffresultfbfxview_test.cpp
+  main/compare/results/tests/kdiffresultkvqview_test.cpp
   main/compare/results/tests/kdiffresultview_test.cpp
 )
 ktb_unity_group(comparecentre_tests s0
@@ -337,14 +314,12 @@ ktb_unity_group(comparecentre_tests s0
   main/comparecentre/tests/comparetab_endtoend_test.cpp
   main/comparecentre/tests/kmxbarchart_test.cpp
   main/comparecentre/tests/kmxchartlegend_test.cpp
-  main/comparecentre/tests/kmxcomparetabwidget_test.cpp
-  main/comparecentre/tests/kmxhistogramview_test.cpp
-  main/comparecentre/tests/kmxtabbar_test.cpp
-)
-ktb_unity_group(comparecentre_tests s1
   main/comparecentre/tests/kmxcomparecenterwidget_test.cpp
+  main/comparecentre/tests/kmxcomparetabwidget_test.cpp
   main/comparecentre/tests/kmxfirstpanelwidget_test.cpp
+  main/comparecentre/tests/kmxhistogramview_test.cpp
   main/comparecentre/tests/kmxhxcalculateframe_test.cpp
+  main/comparecentre/tests/kmxtabbar_test.cpp
 )
 ktb_unity_group(comparedetail_tests s0
   main/comparecentre/detail/tests/kmxhistogramsources_test.cpp

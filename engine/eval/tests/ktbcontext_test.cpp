@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcontext_test {
+
 namespace {
 struct Failure {
     int code = 0;
@@ -336,3 +339,5 @@ TEST_F(ContextTest, ViewServicesLeaveTheReplaceableServicesAlone)
     EXPECT_EQ(services.refreshPendingProviders, &refreshHook);
     EXPECT_EQ(services.refreshModifyRule, &ruleHook);
 }
+
+} // namespace ktbcontext_test

@@ -28,6 +28,9 @@
 #include <memory>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmacros_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -404,3 +407,5 @@ TEST_F(MacroTable, CustomMacrosKeepFailuresAsInvalidAndNullsAsNull)
     EXPECT_EQ(codeOf([&] { p->asFloat(); }), 79);
     p->Release();
 }
+
+} // namespace ktbmacros_test

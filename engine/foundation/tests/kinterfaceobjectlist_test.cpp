@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kinterfaceobjectlist_test {
+
 namespace {
 
 // Records every destruction, and what the owning list held at that moment.
@@ -166,3 +169,5 @@ TEST(KVNVector, MoveIndexOfAndCheckedAccess)
 }
 
 } // namespace
+
+} // namespace kinterfaceobjectlist_test

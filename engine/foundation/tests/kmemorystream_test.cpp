@@ -7,6 +7,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmemorystream_test {
+
 namespace {
 QByteArray pattern(int size, int seed = 0)
 {
@@ -226,3 +229,5 @@ TEST(MemoryStream, WrapsOutsideArraysAndNamesItsClasses)
     EXPECT_EQ(qobject_cast<KMemoryStream *>(static_cast<QObject *>(&block)), nullptr);
     EXPECT_TRUE(created->inherits("QBuffer"));
 }
+
+} // namespace kmemorystream_test

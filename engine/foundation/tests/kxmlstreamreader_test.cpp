@@ -5,6 +5,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxmlstreamreader_test {
+
 namespace {
 
 const QByteArray kModel = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -151,3 +154,5 @@ TEST(KVNXMLSAXReader, MalformedInputEnds)
         EXPECT_EQ(reader.nextStartElementName(), QString()) << input.constData();
     }
 }
+
+} // namespace kxmlstreamreader_test

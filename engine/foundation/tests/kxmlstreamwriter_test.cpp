@@ -3,6 +3,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxmlstreamwriter_test {
+
 namespace {
 
 QByteArray written(bool formatted, const std::function<void(KVNXMLWriter &)> &body)
@@ -143,3 +146,5 @@ TEST(KVNXMLWriter, StackAndDeepIndentation)
     EXPECT_TRUE(buffer.data().endsWith("    </e>\r\n</e>\r\n"));
     EXPECT_FALSE(w.convertsEncoding());
 }
+
+} // namespace kxmlstreamwriter_test

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kzipcrypt_test {
+
 namespace {
 
 QByteArray sample(int n)
@@ -204,3 +207,5 @@ TEST(ZipCrypt, DecryptsArchiveMadeByZip)
         }
     }
 }
+
+} // namespace kzipcrypt_test

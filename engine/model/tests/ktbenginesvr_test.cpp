@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbenginesvr_test {
+
 namespace {
 
 template <class F> KVNException raised(F f)
@@ -225,5 +228,7 @@ TEST(KTBEngineSvr, RegistrationWhileOthersLookUp)
     EXPECT_EQ(local.commandFactoryCount(), 300);
     EXPECT_EQ(local.commandFactory(1299), factories.back().get());
 }
+
+} // namespace ktbenginesvr_test
 
 

@@ -5,6 +5,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbextprops_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -282,3 +285,5 @@ TEST(KTBExtPropsTest, EqualsIgnoreCase)
     EXPECT_TRUE(equalsIgnoreCase("ExtPropDef", "extpropdef"));
     EXPECT_FALSE(equalsIgnoreCase("ExtPropDefs", "extpropdef"));
 }
+
+} // namespace ktbextprops_test

@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbfieldchecks_test {
+
 namespace {
 
 struct Raised {
@@ -257,3 +260,5 @@ TEST_F(CheckedModel, SchemaParserIsTheMaskedExpression)
     twice->Release();
     qty->Release();
 }
+
+} // namespace ktbfieldchecks_test

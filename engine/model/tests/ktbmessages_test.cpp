@@ -5,6 +5,9 @@
 #include <functional>
 #include <typeinfo>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmessages_test {
+
 namespace {
 // Distinct addresses standing in for the objects; the exceptions only carry them.
 char gObjects[9];
@@ -142,3 +145,5 @@ TEST(ModelException, CopyKeepsEverythingAndWhatIsTheStandardText)
     EXPECT_STREQ(copy.what(), std::exception().what());
     EXPECT_EQ(KTBException(QStringLiteral("x")).code(), -1);
 }
+
+} // namespace ktbmessages_test

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodel_test {
+
 namespace {
 template <class F> int raisedCode(F f)
 {
@@ -396,3 +399,5 @@ TEST(KTBModel, SortTableSchemasRefusesRepeats)
     b->Release();
     d->Release();
 }
+
+} // namespace ktbmodel_test

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <set>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelenums_test {
+
 namespace {
 int raisedCode(const std::function<void()> &op, QString *message = nullptr)
 {
@@ -274,3 +277,5 @@ TEST(SizeAndRange, SmallHelpers)
     EXPECT_FALSE(isInRange(1, 3, 4));
     EXPECT_FALSE(isInRange(3, 1, 2));
 }
+
+} // namespace ktbmodelenums_test

@@ -18,6 +18,9 @@
 #include <functional>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelrecords_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -358,3 +361,5 @@ TEST_F(ModelTable, DeletionRefusedOrWithoutTableDoesNothing)
     EXPECT_FALSE(model->inTransaction());
     EXPECT_FALSE(model->isLockingObserver());
 }
+
+} // namespace ktbmodelrecords_test

@@ -2,6 +2,9 @@
 #include "ktbnames.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbnames_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -279,3 +282,5 @@ TEST(KTBNamesTest, SplitJoinAndStarLists)
         EXPECT_EQ(names, QStringList({"kept"}) + c.names) << c.text.toStdString();
     }
 }
+
+} // namespace ktbnames_test

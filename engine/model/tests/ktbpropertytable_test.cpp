@@ -15,6 +15,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbpropertytable_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -154,3 +157,5 @@ TEST_F(PropTableFixture, SchemaRefusesAKeyToItself)
     EXPECT_TRUE(message.contains(QStringLiteral("[Project]"))) << message.toStdString();
     f->Release();
 }
+
+} // namespace ktbpropertytable_test

@@ -23,6 +23,9 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordrelations_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -333,3 +336,5 @@ TEST_F(RecordRelationsTest, EvalExprAndVarInfo)
     info->Release();
     EXPECT_EQ(i1->createVarInfo(QStringLiteral("Qty + 1")), nullptr);
 }
+
+} // namespace ktbrecordrelations_test

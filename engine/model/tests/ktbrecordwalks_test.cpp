@@ -27,6 +27,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordwalks_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -384,3 +387,5 @@ TEST_F(Walks, RecordParsersEvaluateForRecordsOfTheirTable)
     EXPECT_EQ(codeOf([&] { parser->evaluate(byID(item, 1)); }), 4085);
     parser->Release();
 }
+
+} // namespace ktbrecordwalks_test

@@ -29,6 +29,9 @@
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelcompile_test {
+
 namespace {
 
 QString messageOf(const std::function<void()> &run, int *code = nullptr)
@@ -575,3 +578,4 @@ TEST_F(SubModels, TheModelEntriesAndTheFitTest)
     EXPECT_FALSE(model->inUpdate());
 }
 
+} // namespace ktbsubmodelcompile_test

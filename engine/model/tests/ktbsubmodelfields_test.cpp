@@ -4,6 +4,9 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelfields_test {
+
 namespace {
 template <class F> int raisedCode(F f)
 {
@@ -308,3 +311,5 @@ TEST(SubModelFieldInfos, StreamRoundTripAndBadStreams)
     EXPECT_EQ(streamOf(*first), single);
 }
 } // namespace
+
+} // namespace ktbsubmodelfields_test

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelfile_test {
+
 namespace {
 
 struct Raised {
@@ -402,3 +405,5 @@ TEST(SubModelFile, SavedFileIsIndentedUtf8)
 }
 
 } // namespace
+
+} // namespace ktbsubmodelfile_test

@@ -4,6 +4,9 @@
 #include "ktestsupport.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelrules_test {
+
 namespace {
 int raisedCode(const std::function<void()> &f)
 {
@@ -176,3 +179,5 @@ TEST(SubModelRuleDefs, BadStreamsRaiseAndKeepTheList)
         EXPECT_EQ(target.item(0)->name(), QStringLiteral("kept"));
     }
 }
+
+} // namespace ktbsubmodelrules_test

@@ -16,6 +16,9 @@
 #include <functional>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtable_test {
+
 namespace {
 
 struct FieldDef {
@@ -673,3 +676,5 @@ TEST(TableCompanions, PositionFilter)
     }
     EXPECT_FALSE(CKTBTableBeforeMatchRecordDelegate::skips(nullptr, 0));
 }
+
+} // namespace ktbtable_test

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtableclasses_test {
+
 namespace {
 
 int raisedCode(const std::function<void()> &f)
@@ -75,3 +78,5 @@ TEST(KTBTableClasses, RegistrationRefusesTakenAndForeignKinds)
     }
     EXPECT_EQ(local.tableClass(0), nullptr);
 }
+
+} // namespace ktbtableclasses_test

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtablelevels_test {
+
 namespace {
 
 int codeOf(const std::function<void()> &f)
@@ -135,3 +138,5 @@ TEST(TableMove, RefusedMoveLeavesRecordsInPlace)
     handler->Release();
     table->Release();
 }
+
+} // namespace ktbtablelevels_test

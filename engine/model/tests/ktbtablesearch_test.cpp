@@ -19,6 +19,9 @@
 #include <memory>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtablesearch_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -289,3 +292,5 @@ TEST(KeyValues, TextsOfKeys)
     model->Release();
 }
 } // namespace
+
+} // namespace ktbtablesearch_test

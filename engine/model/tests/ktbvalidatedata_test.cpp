@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbvalidatedata_test {
+
 namespace {
 
 // Database "D": table "Head" (ID) and table "Bill" (ID, Code unique, HeadRef -> Head, Parent ->
@@ -161,3 +164,5 @@ TEST(ValidateData, ForeignKeysParentChainsAndOwnChecks)
         EXPECT_EQ(m.model->mode(), c.code == 0 ? mOperating : mLoading) << c.label;
     }
 }
+
+} // namespace ktbvalidatedata_test

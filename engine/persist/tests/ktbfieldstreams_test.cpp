@@ -14,6 +14,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbfieldstreams_test {
+
 using ktest::FieldImage;
 
 namespace {
@@ -203,3 +206,5 @@ TEST(FieldImages, OldDocumentsCarryThemInTheirRecordBlocks)
     EXPECT_EQ(table->recordAt(0)->fieldAsString(table->schema()->fieldSchemaAt(1)), QString::fromUtf8("砂浆"));
     EXPECT_EQ(table->recordAt(0)->expressionText(table->schema()->fieldSchemaAt(4)), QStringLiteral("1+2"));
 }
+
+} // namespace ktbfieldstreams_test

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbfileforms_test {
+
 namespace {
 
 QByteArray binaryHeader(const QByteArray &marker, int kind)
@@ -361,3 +364,5 @@ TEST(KTBFileForms, SaveAsChoosesTheWriter)
     EXPECT_THROW(saveModelAs(handler, path, -1), KVNException);
     EXPECT_THROW(saveModelAs(handler, ktest::tempDir() + "/no/such/dir/f.ktb", 7), KVNException);
 }
+
+} // namespace ktbfileforms_test

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelpersist_test {
+
 using ktbtest::Bytes;
 using ktbtest::dumpModel;
 
@@ -279,3 +282,5 @@ TEST_F(ModelPersist, LoadXmlFileReadsThroughTheDocumentReader)
     EXPECT_EQ(message, QStringLiteral("File %1 does not exist").arg(path("none.xml")));
     copy->Release();
 }
+
+} // namespace ktbmodelpersist_test

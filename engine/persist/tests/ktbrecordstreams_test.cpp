@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordstreams_test {
+
 namespace {
 
 struct Buffer {
@@ -285,3 +288,5 @@ TEST(RecordStreams, WindowedReadsMatchValueByValueReads)
         EXPECT_EQ(read(whole, true), expected.bytes + " at " + QByteArray::number(out.bytes.size())) << unicode;
     }
 }
+
+} // namespace ktbrecordstreams_test

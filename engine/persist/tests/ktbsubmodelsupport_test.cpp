@@ -9,6 +9,9 @@
 #include "kvnexception.h"
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelsupport_test {
+
 namespace {
 class Refuser : public KInterfaceObject, public IKTBBeforeGetSubModelEvent {
 public:
@@ -115,3 +118,5 @@ TEST_F(SubModelSupport, StrippingEmptiesRulesAndOnRequestTheMacros)
     EXPECT_TRUE(schema->keyValueMacroSchema()->codeFieldName().isEmpty());
     EXPECT_TRUE(schema->keyValueMacroFriendTableNames().isEmpty());
 }
+
+} // namespace ktbsubmodelsupport_test

@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbxmldocreader_test {
+
 namespace {
 
 QString tempPath(const char *name) { return ktest::tempDir() + QLatin1Char('/') + QString::fromUtf8(name); }
@@ -409,3 +412,5 @@ TEST(XmlDocReader, OldSelfKeysOfNestedTables)
         }
     }
 }
+
+} // namespace ktbxmldocreader_test

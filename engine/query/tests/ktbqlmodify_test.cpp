@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqlmodify_test {
+
 namespace {
 
 struct Raised {
@@ -214,3 +217,5 @@ TEST(DataChangeStatements, ReachedFromScripts)
 }
 
 } // namespace
+
+} // namespace ktbqlmodify_test

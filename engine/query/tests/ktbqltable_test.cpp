@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqltable_test {
+
 namespace {
 using ktbqltest::error;
 using ktbqltest::TestModel;
@@ -194,3 +197,5 @@ TEST(SQLRemove, NamesAndPrint)
     EXPECT_EQ(error([&] { d->check(&model, variables); }).message, QString());
 }
 } // namespace
+
+} // namespace ktbqltable_test

@@ -6,6 +6,9 @@
 #include "ktbtableschema.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbenumfieldschema_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -121,3 +124,5 @@ TEST_F(EnumFieldSchemaTest, TypeIsFixedAndInterfaceAnswers)
     EXPECT_THROW(field->setEnumNames(QStringLiteral("x")), KVNException);
     schema->setMode(0);
 }
+
+} // namespace ktbenumfieldschema_test

@@ -13,6 +13,9 @@
 #include "ktbtableschema.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbexprfieldschema_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -204,3 +207,5 @@ TEST_F(ExprFieldFixture, ExpressionKindDefaultIsAText)
         schema()->setMode(0);
     }
 }
+
+} // namespace ktbexprfieldschema_test

@@ -6,6 +6,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbfieldschema_test {
+
 namespace {
 class FieldSchemaTest : public ::testing::Test {
 protected:
@@ -188,3 +191,5 @@ TEST_F(FieldSchemaTest, AssignCopiesCommonProperties)
     EXPECT_TRUE(b->applyUpdateEnabled());
     EXPECT_EQ(b->storageSize(), 9);
 }
+
+} // namespace ktbfieldschema_test

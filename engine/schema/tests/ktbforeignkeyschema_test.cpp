@@ -11,6 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbforeignkeyschema_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -172,3 +175,5 @@ TEST_F(ForeignKeySchemaTest, AssignCopiesKeyProperties)
     EXPECT_EQ(k->isUniqueErrMsg(), QStringLiteral("dup"));
     EXPECT_EQ(k->masterTableSchemaObject(), nullptr); // the resolved master is not copied
 }
+
+} // namespace ktbforeignkeyschema_test

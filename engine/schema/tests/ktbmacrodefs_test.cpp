@@ -9,6 +9,9 @@
 #include <functional>
 #include <stdexcept>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmacrodefs_test {
+
 namespace {
 template <class E> int codeOf(const std::function<void()> &f, QString *message = nullptr)
 {
@@ -255,3 +258,5 @@ TEST_F(MacroDefsTest, KeyValueSchemaChecksAndMarksItsCodeField)
     EXPECT_FALSE(code->caseSensitive());
     EXPECT_EQ(codeOf<KTBException>([&] { keyValue->setValueFieldName(QString(256, 'x')); }), 27);
 }
+
+} // namespace ktbmacrodefs_test

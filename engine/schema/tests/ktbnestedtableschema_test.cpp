@@ -13,6 +13,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbnestedtableschema_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -138,3 +141,5 @@ TEST_F(NestedFixture, NameClashesWithTablesOfTheDatabase)
     addTable("Lines");
     EXPECT_EQ(codeOf([&] { bill->schema()->setMode(1); }), 8035);
 }
+
+} // namespace ktbnestedtableschema_test

@@ -19,6 +19,9 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrefpaths_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -235,3 +238,5 @@ TEST_F(RefPathTest, FriendTables)
     EXPECT_EQ(item->friendTableSchemas().front(), bill);
     EXPECT_TRUE(item->referencedTables().contains(bill));
 }
+
+} // namespace ktbrefpaths_test

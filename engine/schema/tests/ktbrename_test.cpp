@@ -15,6 +15,9 @@
 #include "ktbtableschema.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrename_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -209,3 +212,5 @@ TEST(RenamePaths, LastStepAndTableSteps)
         EXPECT_EQ(path, QString::fromLatin1(c.expected)) << c.path;
     }
 }
+
+} // namespace ktbrename_test

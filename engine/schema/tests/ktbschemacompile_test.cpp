@@ -7,6 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbschemacompile_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -97,3 +100,5 @@ TEST_F(SchemaCompileTest, ChangeKindKeepsCommonProperties)
     EXPECT_EQ(changed->defaultExpr(), QStringLiteral("0"));
     EXPECT_EQ(changed->dataType(), dtLongInt);
 }
+
+} // namespace ktbschemacompile_test

@@ -11,6 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtableschema_test {
+
 namespace {
 class TableSchemaTest : public ::testing::Test {
 protected:
@@ -253,3 +256,5 @@ TEST_F(TableSchemaTest, DefinitionsAreClearedAndCopied)
     ASSERT_NE(iface, nullptr);
     iface->Release();
 }
+
+} // namespace ktbtableschema_test

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparefile_test {
+
 namespace {
 
 QString fixture(const char *relative)
@@ -200,3 +203,5 @@ TEST(ServiceCompareFile, RulesAndRegistrations)
     }
     cleanWindow(window);
 }
+
+} // namespace comparefile_test

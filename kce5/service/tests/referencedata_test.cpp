@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace referencedata_test {
+
 namespace {
 
 class ModelObserver : public ILoadCompareModelObserver {
@@ -376,3 +379,5 @@ TEST(ServiceCompareModelLookup, ALookupFreedWhileItsReplyRunsCallsNothing)
     kst::spin(300);
     EXPECT_TRUE(observer.arrays.isEmpty());
 }
+
+} // namespace referencedata_test

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffcmpcalcprogress_test {
+
 namespace {
 
 struct App {
@@ -207,3 +210,5 @@ TEST(CompareCalcPage, WithoutADataSourceNothingStarts)
     EXPECT_TRUE(page.projEditView()->cards().isEmpty());
     page.onProgress(QStringLiteral("x"), 5);
 }
+
+} // namespace kdiffcmpcalcprogress_test

@@ -22,6 +22,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffdatasource_test {
+
 using kcomparetest::rows;
 
 namespace {
@@ -378,3 +381,5 @@ TEST(DiffDataSource, AModelWithoutItsTablesDoesNothing)
     EXPECT_TRUE(none.projectIds().isEmpty());
     none.save();
 }
+
+} // namespace kdiffdatasource_test

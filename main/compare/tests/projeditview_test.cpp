@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace projeditview_test {
+
 namespace {
 
 class Source : public IProjDataSource {
@@ -259,3 +262,5 @@ TEST(CompareProjList, SampleListAddsAndDeletesAfterAsking)
     list.setButtonBarVisible(false);
     EXPECT_TRUE(list.form()->widget->isHidden());
 }
+
+} // namespace projeditview_test

@@ -61,6 +61,9 @@
 #include <algorithm>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparetab_endtoend_test {
+
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
@@ -330,3 +333,5 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     g_mapProjCity.clear();
     g_pUserInfo->clear();
 }
+
+} // namespace comparetab_endtoend_test

@@ -24,6 +24,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcomparetabwidget_test {
+
 namespace {
 
 const QString kWin = QStringLiteral("win-tab");
@@ -255,3 +258,5 @@ TEST_F(TabTest, ResultsShownMoveTheTabToItsResultPage)
 }
 
 } // namespace
+
+} // namespace kmxcomparetabwidget_test

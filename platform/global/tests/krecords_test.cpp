@@ -19,6 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krecords_test {
+
 TEST(GlobalRecords, LinesOfSeveralThreadsNeverInterleave)
 {
     kgt::app();
@@ -198,3 +201,5 @@ TEST(GlobalRecords, StartUpIdentity)
     EXPECT_NE(mac, QStringLiteral("00:00:00:00:00:00"));
     EXPECT_FALSE(isLoginSuccess());
 }
+
+} // namespace krecords_test

@@ -17,6 +17,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktexts_test {
+
 namespace {
 
 QString freshCipher(const char *name)
@@ -216,3 +219,5 @@ TEST(GlobalTexts, LinksCaptionsAndIds)
     EXPECT_TRUE(elided.endsWith(QChar(0x2026)));
     EXPECT_EQ(geteElidedText(font, QStringLiteral("ab"), 1000), QStringLiteral("ab"));
 }
+
+} // namespace ktexts_test

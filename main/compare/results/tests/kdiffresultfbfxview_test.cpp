@@ -22,6 +22,9 @@
 
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffresultfbfxview_test {
+
 using kresulttest::Fixture;
 
 namespace {
@@ -277,3 +280,5 @@ TEST(DiffResultFBFX, OutsideValuesStayReadable)
     EXPECT_EQ(line(pages.model(), 1), (QStringList{"x", "-inf", "查看明细"}));
     EXPECT_DOUBLE_EQ(pages.fbfx->histogramSource()->value(0), -1);
 }
+
+} // namespace kdiffresultfbfxview_test

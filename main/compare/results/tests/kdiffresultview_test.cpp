@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffresultview_test {
+
 namespace {
 
 void press(QWidget *target, Qt::MouseButton button = Qt::LeftButton)
@@ -121,3 +124,5 @@ TEST(DiffResultView, ExportEndsWithItsMessage)
     EXPECT_TRUE(answers.texts.last().contains(QStringLiteral("导出失败!"))) << answers.texts.last().toStdString();
     KExportCompareResult::setSaveFileHook({});
 }
+
+} // namespace kdiffresultview_test
