@@ -98,9 +98,23 @@ def info(path, test):
         for n in names: hdr.setdefault(n, hp)
     return toks, local, alone, printers, hdr
 result = {}
+# A test program is its folder's sources (ktb_add_test_dir), but for the files that get a program
+# of their own: its other sources join the sets too, so that it needs fewer units.
+alone_programs = set(re.search(r'set\(KTB_TESTS_ALONE([^)]*)\)',
+                               open(os.path.join(root, 'CMakeLists.txt')).read()).group(1).split())
+def program_sources(srcs):
+    # (a support source another folder's program shares does not tell the folder)
+    dirs = collections.Counter(os.path.dirname(s) for s in srcs if s.endswith('_test.cpp'))
+    if not dirs:
+        return []
+    d = dirs.most_common(1)[0][0]
+    return sorted(os.path.join(d, f) for f in os.listdir(os.path.join(root, d))
+                  if f.endswith('.cpp') and f[:-4] not in alone_programs)
 for tgt, srcs in skips.items():
     if want and tgt not in want: continue
     test = tgt.endswith('_tests') or tgt.endswith('_test')
+    if test and tgt.endswith('_tests'):
+        srcs = srcs + [s for s in program_sources(srcs) if s not in srcs]
     inf = {s: info(s, test) for s in srcs if os.path.exists(os.path.join(root, s))}
     def clash(a, b):
         ta, la, _, pa, ha = inf[a]; tb, lb, _, pb, hb = inf[b]

@@ -15,6 +15,9 @@
 #include <map>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace adaptersendtoend_test {
+
 using namespace kfixture;
 using kadaptertest::errorOf;
 using kadaptertest::FloorTable;
@@ -179,3 +182,5 @@ TEST(AdaptersEndToEnd, ARebarStoreOfTwoFloorsGivesBarAndAnchorRowsWithFloorsAndD
         EXPECT_EQ(a.FloorIndex, int32_t(i / 3) + 1);
     }
 }
+
+} // namespace adaptersendtoend_test

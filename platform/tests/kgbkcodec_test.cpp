@@ -1,6 +1,9 @@
 #include "text/kgbkcodec.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kgbkcodec_test {
+
 TEST(GbkCodec, EveryByteStringRoundTrips)
 {
     QByteArray all;
@@ -60,3 +63,5 @@ TEST(GbkCodec, StreamingDecoderJoinsSplitCharacters)
     s += d.flush();
     EXPECT_EQ(kgbk::encode(s), QByteArray("\x81\x81\xD6\xD0"));
 }
+
+} // namespace kgbkcodec_test

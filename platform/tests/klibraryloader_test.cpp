@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace klibraryloader_test {
+
 TEST(LibraryName, MapsSpecNames)
 {
     const char *cases[][2] = {
@@ -59,3 +62,5 @@ TEST(LibraryLoader, MissingFileNamesThePathAndNeverSearches)
     EXPECT_FALSE(lib);
     EXPECT_TRUE(error.contains(bogus)) << qPrintable(error);
 }
+
+} // namespace klibraryloader_test

@@ -9,6 +9,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbdiamdict_test {
+
 namespace {
 
 QVariant packet(const QStringList &fields, const QList<QVariantList> &rows)
@@ -146,3 +149,5 @@ TEST(KRBDiamDict, TheDataFolderIsASettingBesideTheProgramByDefault)
     EXPECT_EQ(TKRBSysDataSvr::DataFolder(), QString("/srv/rebar/data/"));
     settings.remove("KRBAdapter/DataFolder");
 }
+
+} // namespace krbdiamdict_test

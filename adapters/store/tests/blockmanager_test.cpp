@@ -7,6 +7,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace blockmanager_test {
+
 using kfixture::BlockRef;
 using kfixture::PageStoreBuilder;
 
@@ -134,3 +137,5 @@ TEST(BlockManager, DamagedBlocksRaiseAndLeaveNoBuffer)
     // Every page obtained was released again.
     EXPECT_EQ(store.manager->Cache().UnpinnedCount(), store.manager->Cache().FrameCount() - 2);
 }
+
+} // namespace blockmanager_test

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <set>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace bptree_test {
+
 using kfixture::PageStoreBuilder;
 using kfixture::TreeEntry;
 using kfixture::TreeShape;
@@ -283,3 +286,5 @@ TEST(BPTree, KeyNodeAndResultList)
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
+
+} // namespace bptree_test

@@ -19,6 +19,9 @@
 
 #include <csignal>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kadwindow_test {
+
 namespace {
 
 void initApplication()
@@ -219,3 +222,5 @@ TEST_F(KAdWindowShow, AMainProgramThatCannotStartStillClosesTheWindow)
 }
 
 } // namespace
+
+} // namespace kadwindow_test

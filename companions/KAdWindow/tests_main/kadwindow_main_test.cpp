@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kadwindow_main_test {
+
 namespace {
 
 void initApplication()
@@ -51,3 +54,5 @@ TEST(KAdWindowShowMainProgram, AClickDoesNothingAndTheShowRunsOn)
 }
 
 } // namespace
+
+} // namespace kadwindow_main_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace knoticecounters_test {
+
 using knotice::Popup;
 
 namespace {
@@ -201,3 +204,5 @@ TEST_F(KMXNoticeCounterRules, TheCounterFileLivesInTheUsersDataFolder)
 }
 
 } // namespace
+
+} // namespace knoticecounters_test

@@ -23,6 +23,9 @@
 
 #include <csignal>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxnotice_widgets_test {
+
 namespace {
 
 void initApplication()
@@ -273,3 +276,5 @@ TEST_F(KMXNoticeScreens, NoticeAndAdvertisementForAPerson)
 }
 
 } // namespace
+
+} // namespace kmxnotice_widgets_test

@@ -20,6 +20,9 @@
 #include <csignal>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxstart_test {
+
 namespace {
 
 void initApplication()
@@ -284,3 +287,5 @@ TEST(KMXStartHandOver, AReceiverThatNeverAnswersEndsTheLauncherWithAnError)
     EXPECT_EQ(scene.runLauncher({"KVQ", "p"}), 1);
     ::kill(main, SIGCONT);
 }
+
+} // namespace kmxstart_test

@@ -17,6 +17,9 @@
 #include <csignal>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace locatorhost_test {
+
 namespace {
 
 const char *kAppIdKey = "HKEY_CLASSES_ROOT\\AppID\\{D8204EC3-7198-438D-BE7B-5A9A933F39F3}";
@@ -232,3 +235,5 @@ TEST(LocatorHostStartsLoader, RegistrationsWithAServiceManager)
     ASSERT_EQ(scene.registration("-UnregServerPerUser"), 0);
     EXPECT_FALSE(kreg::contains(kAppIdKey, ""));
 }
+
+} // namespace locatorhost_test

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcommandcenter_test {
+
 namespace {
 constexpr uint16_t TestID = 7;
 
@@ -419,3 +422,5 @@ TEST_F(CommandCenterTest, GroupSavesAndReloads)
     EXPECT_EQ(codeOf([&] { group->loadFromDevice(&in); }), 12003);
     group->Release();
 }
+
+} // namespace ktbcommandcenter_test

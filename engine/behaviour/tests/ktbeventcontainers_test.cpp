@@ -1,5 +1,20 @@
 #include "ktbeventcontainers.h"
 #include <gtest/gtest.h>
+#include "ktbdatabase.h"
+#include "kvnexception.h"
+#include "ktbdefinitionlists.h"
+#include "ktbfieldschema.h"
+#include "ktbmodel.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+#include <QString>
+#include <memory>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbeventcontainers_test {
 
 namespace {
 class FieldHandler : public KInterfaceObject, public IKTBAfterUpdateFieldEvent {
@@ -76,19 +91,6 @@ TEST(EventContainers, EveryLevelHasItsListsInGetterOrder)
 }
 
 // ---- routing through a model, a database, a table schema and a field schema
-
-#include "ktbdatabase.h"
-#include "kvnexception.h"
-#include "ktbdefinitionlists.h"
-#include "ktbfieldschema.h"
-#include "ktbmodel.h"
-#include "ktbmodelenums.h"
-#include "ktbrecord.h"
-#include "ktbtable.h"
-#include "ktbtables.h"
-#include "ktbtableschema.h"
-#include <QString>
-#include <memory>
 
 namespace {
 class UpdateHandler : public KInterfaceObject, public IKTBBeforeUpdateFieldEvent {
@@ -217,3 +219,5 @@ TEST(EventRouting, ATableOutsideADatabaseRaisesOnlyItsSchemaLists)
     r->Release();
     t->Release();
 }
+
+} // namespace ktbeventcontainers_test

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodifyrules_test {
+
 namespace {
 QString ruleMessage(const std::function<void()> &f)
 {
@@ -119,3 +122,5 @@ TEST_F(RuleTable, TableRuleRaisesWithTheTableAsObject)
     }
     static_cast<IKTBProvider *>(rule)->Release();
 }
+
+} // namespace ktbmodifyrules_test

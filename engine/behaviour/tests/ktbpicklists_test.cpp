@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbpicklists_test {
+
 namespace {
 std::string values(CKTBPickItemList &list)
 {
@@ -74,3 +77,5 @@ TEST_F(Abc, RemoveAndClearReleaseButCallersKeepTheirItems)
     EXPECT_EQ(held->description(), QStringLiteral("first"));
     held->Release();
 }
+
+} // namespace ktbpicklists_test

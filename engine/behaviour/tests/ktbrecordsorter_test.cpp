@@ -2,6 +2,19 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include "ktbdefinitionlists.h"
+#include "ktbfieldschema.h"
+#include "ktbmessages.h"
+#include "ktbmodelenums.h"
+#include "ktbrecord.h"
+#include "ktbtable.h"
+#include "ktbtableschema.h"
+#include <QDateTime>
+#include <QUuid>
+#include <functional>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordsorter_test {
 
 namespace {
 // Items compared by their key alone; their address tells equal ones apart.
@@ -76,17 +89,6 @@ TEST(RecordSorter, FailedComparisonKeepsEveryRecordOnce)
 }
 
 // ---- over a real table
-
-#include "ktbdefinitionlists.h"
-#include "ktbfieldschema.h"
-#include "ktbmessages.h"
-#include "ktbmodelenums.h"
-#include "ktbrecord.h"
-#include "ktbtable.h"
-#include "ktbtableschema.h"
-#include <QDateTime>
-#include <QUuid>
-#include <functional>
 
 namespace {
 struct FieldDef {
@@ -347,3 +349,5 @@ TEST(RecordSorter, DeleteOrderingRetriesUntilNoProgress)
         EXPECT_EQ(f.message, "Record of Table [Bill] ID=1 cannot be deleted");
     }
 }
+
+} // namespace ktbrecordsorter_test

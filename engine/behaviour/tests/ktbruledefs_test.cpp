@@ -13,6 +13,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbruledefs_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -211,3 +214,5 @@ TEST_F(RuleDefsTest, ReadonlyRules)
     item->Release();
     iface->Release();
 }
+
+} // namespace ktbruledefs_test

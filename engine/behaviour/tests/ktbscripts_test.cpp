@@ -2,6 +2,9 @@
 #include "ktbscripts.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbscripts_test {
+
 namespace {
 template <class F> int raisedCode(F f)
 {
@@ -115,3 +118,5 @@ TEST_F(ScriptsFixture, QueryInterface)
     static_cast<IKTBScripts *>(out)->Release();
     EXPECT_EQ(scripts->QueryInterface(IID_IKTBScript, &out), E_NOINTERFACE);
 }
+
+} // namespace ktbscripts_test

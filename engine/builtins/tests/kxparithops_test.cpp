@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxparithops_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -233,3 +236,5 @@ TEST_F(ArithOpsTest, ParsedExpressions)
         EXPECT_EQ(r.error.isEmpty() ? r.s() : r.error, QString::fromLatin1(c.expected));
     }
 }
+
+} // namespace kxparithops_test

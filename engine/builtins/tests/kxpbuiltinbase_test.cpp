@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <typeinfo>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpbuiltinbase_test {
+
 namespace {
 
 QByteArray demangled(const std::type_info &type)
@@ -135,3 +138,5 @@ TEST(BuiltinPattern, TypeTable)
 }
 
 } // namespace
+
+} // namespace kxpbuiltinbase_test

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpcompareops_test {
+
 namespace {
 
 // Variables of any scalar type, each with a value or null.
@@ -286,3 +289,5 @@ TEST(CompareTexts, FamilyTexts)
 }
 
 } // namespace
+
+} // namespace kxpcompareops_test

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpconstantfuncs_test {
+
 namespace {
 
 // Names of the functions that must never be folded.
@@ -150,3 +153,5 @@ TEST_F(ConstantFuncTest, OptimisedRandomStillDrawsAtEachEvaluation)
 }
 
 } // namespace
+
+} // namespace kxpconstantfuncs_test

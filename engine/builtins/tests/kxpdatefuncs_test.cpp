@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpdatefuncs_test {
+
 using namespace kxpoptest;
 
 namespace {
@@ -270,3 +273,5 @@ TEST_F(DateFuncTest, NullsAndInvalidOperands)
 }
 
 } // namespace
+
+} // namespace kxpdatefuncs_test

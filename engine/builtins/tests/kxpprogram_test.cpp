@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpprogram_test {
+
 namespace {
 
 class ProgramTest : public ::testing::Test {
@@ -637,3 +640,5 @@ TEST_F(ProgramTest, TwoThreadsRunOneProgramOverTheirOwnRecords)
 }
 
 } // namespace
+
+} // namespace kxpprogram_test

@@ -9,6 +9,9 @@
 #include "kxpengineinterfaces.h"
 #include "kxpparser.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcompiledrecalc_test {
+
 namespace {
 
 struct ModelRun {
@@ -141,3 +144,5 @@ TEST(CompiledRecalc, InvalidInputAfterANullResultStaysIllegal)
     }
     CKXPParser::setDefaultEvaluationMode(CKXPParser::emAuto);
 }
+
+} // namespace ktbcompiledrecalc_test

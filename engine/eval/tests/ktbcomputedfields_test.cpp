@@ -8,6 +8,9 @@
 #include "ktbmessages.h"
 #include "kxpinterfaces.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcomputedfields_test {
+
 namespace {
 struct Computed : ::testing::Test {
     // Qty and Price are stored; the others follow from them.
@@ -370,3 +373,5 @@ TEST(ComputedRowRefs, ExpressionTextsFollowDeletedRows)
         << "a named row that is gone";
     last->Release();
 }
+
+} // namespace ktbcomputedfields_test

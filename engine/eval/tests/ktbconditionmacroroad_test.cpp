@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbconditionmacroroad_test {
+
 namespace {
 struct ConditionMacroRoad : ::testing::Test {
     RecalcModel m{{{"Bill",
@@ -135,3 +138,5 @@ TEST_F(ConditionMacroRoad, RecordsJoinTheMacrosTheyMatchWhenInsertedAndLeaveThem
     for (CKTBMacro *macro : sums)
         macro->release();
 }
+
+} // namespace ktbconditionmacroroad_test

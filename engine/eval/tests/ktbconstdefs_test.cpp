@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbconstdefs_test {
+
 namespace {
 struct Failure {
     int code = 0;
@@ -147,3 +150,5 @@ TEST_F(ConstDefsTest, DatabaseConstantsCompileAgainstTheModelsConstants)
     EXPECT_EQ(failureOf([&] { consts->nameError(7, nullptr); }).code, 0);
     intf->Release();
 }
+
+} // namespace ktbconstdefs_test

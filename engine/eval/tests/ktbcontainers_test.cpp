@@ -1,6 +1,9 @@
 #include "ktbcontainers.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcontainers_test {
+
 namespace {
 // A run-time macro that counts what its container does to it.
 class TestMacro : public CKTBContainedMacro {
@@ -156,3 +159,5 @@ TEST(ConditionMacroContainerTest, ClearAllReleasesUsesAndRemoveDropsTheTable)
     EXPECT_EQ(container.find(tableT), nullptr);
     EXPECT_EQ(m.released, 1);
 }
+
+} // namespace ktbcontainers_test

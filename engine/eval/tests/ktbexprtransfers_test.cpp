@@ -4,6 +4,9 @@
 #include "kxpengine.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbexprtransfers_test {
+
 TEST(KTBExprTransfers, InListsBecomeBracketedLists)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -62,3 +65,5 @@ TEST(KTBExprTransfers, ParsedRewrites)
     EXPECT_EQ(convertRefParentFieldText(nullptr, QStringLiteral("~Qty"), QStringLiteral("PID")), QStringLiteral("~Qty"));
     engine->Release();
 }
+
+} // namespace ktbexprtransfers_test

@@ -9,6 +9,9 @@
 #include <limits>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbproviderdata_test {
+
 namespace {
 
 std::pair<int, QString> failure(const std::function<void()> &f)
@@ -258,3 +261,5 @@ TEST(KXPProviderData, SixtyFourBitValuesReadAsIntegers)
     floatValue->setAsInterface(static_cast<IKTBProvider *>(provider.p));
     EXPECT_EQ(failure([&] { floatValue->asInteger(); }).first, -1) << "other kinds still refuse";
 }
+
+} // namespace ktbproviderdata_test

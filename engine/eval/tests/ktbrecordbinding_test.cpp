@@ -11,6 +11,9 @@
 #include "ktbvariables.h"
 #include "kxpinterfaces.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordbinding_test {
+
 namespace {
 QString ruleMessage(const std::function<void()> &f)
 {
@@ -175,3 +178,5 @@ TEST_F(Binding, ARequiredFieldGetsNoNullItem)
     EXPECT_EQ(itemsOf(r->fieldByName(QStringLiteral("Choice"))->pickList()), (Items{{"x", "x"}}));
     r->Release();
 }
+
+} // namespace ktbrecordbinding_test

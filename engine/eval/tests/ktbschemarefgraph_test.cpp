@@ -5,6 +5,9 @@
 #include "ktbsymbolrefs.h"
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbschemarefgraph_test {
+
 namespace {
 // T(ID, Qty, Price, C = Price + Qty, K = IIF(Qty > 0, Price, 0)); L(ID, TRef -> T, F).
 struct SchemaGraph : ::testing::Test {
@@ -178,3 +181,5 @@ TEST(SchemaGraphModel, DroppedTablesAndTheDesignPeriodEmptyTheGraphs)
     m.model->setMode(mDesign);
     EXPECT_EQ(c->mainRefGraph->verticeCount(), 0);
 }
+
+} // namespace ktbschemarefgraph_test

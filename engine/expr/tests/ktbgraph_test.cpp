@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbgraph_test {
+
 namespace {
 std::vector<int> keysOf(const KVNVector<KTBGraphKey> &v)
 {
@@ -176,3 +179,5 @@ TEST(Graph, MillionVertexChainDoesNotExhaustTheStack)
     EXPECT_EQ(r[0], n - 1);
     EXPECT_EQ(r[n - 1], 0);
 }
+
+} // namespace ktbgraph_test

@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvastotextparser_test {
+
 namespace {
 struct Tok {
     QString text;
@@ -123,3 +126,5 @@ TEST(VastoTextParser, QueryAndCounting)
     itf->Release();
     EXPECT_EQ(itf->Release(), 0u);
 }
+
+} // namespace kvastotextparser_test

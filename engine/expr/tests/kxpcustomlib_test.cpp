@@ -11,6 +11,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpcustomlib_test {
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -242,3 +245,5 @@ TEST_F(KXPLibraryTest, HeldFunctionsKeepTheLibraryLoaded)
 }
 
 } // namespace
+
+} // namespace kxpcustomlib_test

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpdata_test {
+
 namespace {
 // Runs f and returns the message of the KXPException it raises (code checked to be -1).
 QString raised(const std::function<void()> &f)
@@ -365,3 +368,5 @@ TEST(ScalarData, VariantRoundTripPerType)
     back->setAsVariant(gd->asVariant());
     EXPECT_EQ(back->asGUID(), g);
 }
+
+} // namespace kxpdata_test

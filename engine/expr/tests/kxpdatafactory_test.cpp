@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpdatafactory_test {
+
 namespace {
 std::vector<std::unique_ptr<IKXPDataFactoryClass>> allClasses()
 {
@@ -124,3 +127,5 @@ TEST(DataFactory, MatchTable)
             EXPECT_EQ(f->matchType(uint8_t(target)), 1);
     }
 }
+
+} // namespace kxpdatafactory_test

@@ -7,6 +7,9 @@
 #include "kxptestoperators.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpengine_test {
+
 namespace {
 
 class KXPEngineTest : public ::testing::Test {
@@ -169,3 +172,5 @@ TEST_F(KXPEngineTest, DynamicFunctionErrors)
 }
 
 } // namespace
+
+} // namespace kxpengine_test

@@ -3,6 +3,9 @@
 #include "kxptestdoubles.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpfunction_test {
+
 namespace {
 // An integer addition: wants two integers, counts its executions.
 class PlusOp : public CKXPCustomBinaryOperator {
@@ -256,3 +259,5 @@ TEST(FunctionBase, QueryViewsAndCentreReferences)
     }
     EXPECT_EQ(c2->refCount(), 2);
 }
+
+} // namespace kxpfunction_test

@@ -3,6 +3,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpliterals_test {
+
 TEST(Literals, Strings)
 {
     QString v = "untouched";
@@ -139,3 +142,5 @@ TEST(Literals, CharacterAndNameTests)
     EXPECT_TRUE(isBreakChar('('));
     EXPECT_TRUE(isBreakOrVarChar('_'));
 }
+
+} // namespace kxpliterals_test

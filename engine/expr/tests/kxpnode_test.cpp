@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpnode_test {
+
 namespace {
 
 template <class T> struct Held {
@@ -385,3 +388,5 @@ TEST_F(KXPNodeListTest, ClearAndDestructionReleaseLastFirst)
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(log, (std::vector<int>{3, 2, 1, 0}));
 }
+
+} // namespace kxpnode_test

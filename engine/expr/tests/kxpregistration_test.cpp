@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kxpregistration_test {
+
 namespace {
 
 // Stands for a model-side function factory appended before the first engine.
@@ -181,3 +184,5 @@ TEST(KXPRegistration, BuiltinTableEntries)
 }
 
 } // namespace
+
+} // namespace kxpregistration_test

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kbinaryio_test {
+
 namespace {
 const GUID SampleGUID = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
@@ -329,3 +332,5 @@ TEST(BinaryIO, CopyingMovesBoundedPieces)
     EXPECT_EQ(copyLengthPrefixedData(&zero.buffer, &copied), 0);
     EXPECT_EQ(zero.buffer.pos(), 4);
 }
+
+} // namespace kbinaryio_test

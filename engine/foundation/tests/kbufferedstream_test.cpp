@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kbufferedstream_test {
+
 namespace {
 // A buffer that records every transfer the wrapper makes, and can refuse writes.
 class CountingDevice : public QBuffer {
@@ -150,3 +153,5 @@ TEST(WriteBufferedStream, DeviceFailuresAreReported)
     EXPECT_FALSE(s.flush());
     EXPECT_TRUE(s.flush()); // nothing left
 }
+
+} // namespace kbufferedstream_test

@@ -2,6 +2,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kchinesenum_test {
+
 TEST(ChineseNumbers, LowerCaseNumerals)
 {
     const struct { double value; const char *expected; } cases[] = {
@@ -38,3 +41,5 @@ TEST(ChineseNumbers, Below100)
     for (const auto &c : cases)
         EXPECT_EQ(chnNumber99(c.n), QString::fromUtf8(c.expected)) << c.n;
 }
+
+} // namespace kchinesenum_test

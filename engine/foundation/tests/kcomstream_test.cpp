@@ -6,6 +6,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcomstream_test {
+
 namespace {
 // Holds one reference to a new stream over its own block memory stream.
 struct OwnStream {
@@ -161,3 +164,5 @@ TEST(ComStream, FailuresOfTheDeviceShowAsErrors)
     s->Release();
     EXPECT_EQ(bytes, QByteArray("abc"));
 }
+
+} // namespace kcomstream_test

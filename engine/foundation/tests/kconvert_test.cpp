@@ -9,6 +9,9 @@
 #include <limits>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kconvert_test {
+
 namespace {
 QString l(const char *latin1) { return QString::fromLatin1(latin1); }
 
@@ -321,3 +324,5 @@ TEST(Convert, Base64Streams)
     std::unique_ptr<KMemoryStream> d(base64DecodeDevice(e.get()));
     EXPECT_EQ(d->readAll(), raw);
 }
+
+} // namespace kconvert_test

@@ -7,6 +7,9 @@
 #include <limits>
 #include <string>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdatetime_test {
+
 namespace {
 
 QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
@@ -185,3 +188,5 @@ TEST(KDateTime, WallTimesInADaylightSavingGapMoveToItsEnd)
 }
 
 } // namespace
+
+} // namespace kdatetime_test

@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdescipher_test {
+
 namespace {
 
 const quint8 *keyBytes(const QByteArray &key)
@@ -219,3 +222,5 @@ TEST(TripleDes, AgreesWithOpenSsl)
     EXPECT_EQ(tripleDesCryptData(plain.constData(), plain.size(), keyBytes(kKey16), true).toHex(),
               out.toHex());
 }
+
+} // namespace kdescipher_test

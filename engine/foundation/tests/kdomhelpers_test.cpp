@@ -6,6 +6,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdomhelpers_test {
+
 namespace {
 
 QDomElement domRoot(QDomDocument &doc, const char *xml)
@@ -303,3 +306,5 @@ TEST(DomHelpers, RaiseFormattedError)
         EXPECT_EQ(e.code(), -1);
     }
 }
+
+} // namespace kdomhelpers_test

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kfloatformat_test {
+
 TEST(FloatFormat, Masks)
 {
     const struct { double value; const char *mask, *expected; } cases[] = {
@@ -53,3 +56,5 @@ TEST(FloatFormat, NonFiniteAndUnclosedQuotes)
     EXPECT_FALSE(formatFloatWithMask(std::nan(""), "#,##0").isEmpty());
     EXPECT_EQ(formatFloatWithMask(3, "0\"abc"), QString("3abc"));
 }
+
+} // namespace kfloatformat_test

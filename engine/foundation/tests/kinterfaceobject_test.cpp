@@ -3,6 +3,9 @@
 #include "ki18n.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kinterfaceobject_test {
+
 namespace {
 int g_deleted = 0;
 struct Probe : KInterfaceObject {
@@ -99,3 +102,5 @@ TEST(Exceptions, CodesAndMessages)
         EXPECT_EQ(e.code(), 0);
     }
 }
+
+} // namespace kinterfaceobject_test

@@ -6,6 +6,9 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kjsonutils_test {
+
 TEST(JsonUtils, WritersSkipDefaults)
 {
     QJsonObject o;
@@ -121,3 +124,5 @@ TEST(JsonUtils, TextStreams)
     QTextStream bad(&junk);
     EXPECT_TRUE(loadJSONFromTextStream(bad).isNull());
 }
+
+} // namespace kjsonutils_test

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace knumeric_test {
+
 TEST(Numeric, IroundHalvesToEven)
 {
     const struct { double in; qint64 out; } cases[] = {
@@ -227,3 +230,5 @@ TEST(Numeric, NextVariantValue)
     EXPECT_FALSE(QUuid(b.toByteArray()).isNull());
     EXPECT_EQ(b.toByteArray().size(), 38);
 }
+
+} // namespace knumeric_test

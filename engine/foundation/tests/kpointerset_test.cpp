@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kpointerset_test {
+
 namespace {
 int *at(std::vector<int> &cells, size_t i) { return &cells[i]; }
 } // namespace
@@ -58,3 +61,5 @@ TEST(KPointerSet, ASetThatGrewVeryLargeStartsOverWhenCleared)
     EXPECT_TRUE(set.insert(at(cells, 1)));
     EXPECT_TRUE(set.contains(at(cells, 1)));
 }
+
+} // namespace kpointerset_test

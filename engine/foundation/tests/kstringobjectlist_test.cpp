@@ -11,6 +11,9 @@
 #include <random>
 #include <stdexcept>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kstringobjectlist_test {
+
 namespace {
 
 QString S(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -481,3 +484,5 @@ TEST(KStringObjectList, FilesAndDevices)
 }
 
 } // namespace
+
+} // namespace kstringobjectlist_test

@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ksysfuncs_test {
+
 namespace {
 
 QString fresh(const QString &name)
@@ -263,3 +266,5 @@ TEST(SysMachine, RegistryValuesFromSettings)
     EXPECT_EQ(registryPath(key, "Slashed"), QStringLiteral("/opt/prod/"));
     EXPECT_EQ(registryPath(key, "Missing"), QString());
 }
+
+} // namespace ksysfuncs_test

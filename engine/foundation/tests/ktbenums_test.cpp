@@ -2,6 +2,9 @@
 #include "ktbexception.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbenums_test {
+
 TEST(ExprDataTypeNames, TextToCode)
 {
     const struct {
@@ -52,3 +55,5 @@ TEST(ModelException, CarriesMessageAndCodeAndIsCaughtByBase)
         EXPECT_EQ(copy.message(), "x");
     }
 }
+
+} // namespace ktbenums_test

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvnxml_test {
+
 namespace {
 
 int refs(const KVNXMLNode &node) { return CKVNXMLNode::fromInterface(node.ptr())->refCount(); }
@@ -122,3 +125,5 @@ TEST(KVNXMLWrappers, ChildOutlivesItsLastWrapper)
     EXPECT_EQ(again.text(), QStringLiteral("kept"));
     EXPECT_TRUE(again.parentNode() == root.ptr());
 }
+
+} // namespace kvnxml_test

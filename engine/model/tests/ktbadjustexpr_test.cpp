@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbadjustexpr_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -162,3 +165,5 @@ TEST_F(Adjust, FailureLeavesNoFieldEmpty)
     EXPECT_EQ(note(1), QStringLiteral("n1"));
     EXPECT_FALSE(model->isCommandPaused());
 }
+
+} // namespace ktbadjustexpr_test

@@ -6,6 +6,9 @@
 #include "kxpoperatornodeinterfaces.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbconstraint_test {
+
 namespace {
 // Types every symbol of the condition with one value type.
 class TypeAll : public KNoRefInterfaceObject, public IKXPQueryVarDataTypeEvent {
@@ -63,3 +66,5 @@ TEST_F(ConstraintTest, NullOrErroneousResultViolates)
     // The variable-value event is put back after the check.
     EXPECT_EQ(p->onQueryVarValue(), nullptr);
 }
+
+} // namespace ktbconstraint_test

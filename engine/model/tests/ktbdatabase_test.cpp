@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbdatabase_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -246,3 +249,5 @@ TEST_F(DatabaseFixture, RenameRefusedWhileAnotherDatabaseRefersToIt)
     EXPECT_EQ(model->findDatabase(QStringLiteral("Main")), nullptr);
     other->Release();
 }
+
+} // namespace ktbdatabase_test

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbdesignreturn_test {
+
 namespace {
 // Table Bill (ID, Qty) of database Business, prepared by the case and given two records.
 struct DesignReturn {
@@ -168,3 +171,5 @@ TEST(DesignReturn, RunningTablesWithModifyRulesGoBackToDesign)
     if (engine)
         engine->Release();
 }
+
+} // namespace ktbdesignreturn_test

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbinsertedrecords_test {
+
 namespace {
 // A schema-only table whose first field has the given kind and data type.
 struct SchemaField {
@@ -104,3 +107,5 @@ TEST(KTBInsertRecordHash, KeyComparisonOfPositions)
     EXPECT_FALSE(ktbIsAppendKey(QVariant(qulonglong(-1))));
     EXPECT_FALSE(ktbIsAppendKey(QVariant(3)));
 }
+
+} // namespace ktbinsertedrecords_test

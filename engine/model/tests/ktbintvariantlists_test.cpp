@@ -3,6 +3,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbintvariantlists_test {
+
 namespace {
 int raisedCode(const std::function<void()> &f)
 {
@@ -111,3 +114,5 @@ TEST(KTBIntVariantListsTest, InterfaceQueries)
     EXPECT_EQ(ints->Release(), 0u);
     EXPECT_EQ(vars->Release(), 0u);
 }
+
+} // namespace ktbintvariantlists_test

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbliststrings_test {
+
 namespace {
 QStringList entries(CKTBStringList &list)
 {
@@ -135,3 +138,5 @@ TEST(ListText, DelimitedListJoinsWithDelimiterAndBlank)
         EXPECT_EQ(list.text(), QString::fromUtf8(c.expected)) << c.expected;
     }
 }
+
+} // namespace ktbliststrings_test

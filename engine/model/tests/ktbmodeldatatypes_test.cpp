@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <set>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodeldatatypes_test {
+
 namespace {
 void ensureEngine()
 {
@@ -55,3 +58,5 @@ TEST(KTBModelDataTypes, LaterEnginesKnowTheModelTypes)
     EXPECT_EQ(centre->matchDataType(40, 20), dmtExact);
     engine->Release();
 }
+
+} // namespace ktbmodeldatatypes_test

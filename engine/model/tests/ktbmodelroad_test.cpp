@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelroad_test {
+
 namespace {
 // From the engine object to an operating model with table "Bill" (ID key, Name, Qty) in
 // database "Business".
@@ -216,3 +219,5 @@ TEST(RoadCommands, DeleteCommandKeepsItsAdjustments)
     static_cast<IKTBCommand *>(command)->Release();
     model->Release();
 }
+
+} // namespace ktbmodelroad_test

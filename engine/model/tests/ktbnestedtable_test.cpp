@@ -1,6 +1,16 @@
 #include "ktbmodelenums.h"
 #include "ktbnestedtable.h"
 #include <gtest/gtest.h>
+#include "ktbdatabase.h"
+#include "ktbdefinitionlists.h"
+#include "ktbmodel.h"
+#include "ktbrecordproxy.h"
+#include "ktbschemainterfaces.h"
+#include "ktbtables.h"
+#include "ktbtableschema.h"
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbnestedtable_test {
 
 TEST(NestedTable, WithoutOwnerRecord)
 {
@@ -18,14 +28,6 @@ TEST(NestedTable, WithoutOwnerRecord)
     EXPECT_EQ(table->ownerModelOf(), nullptr);
     table->Release();
 }
-
-#include "ktbdatabase.h"
-#include "ktbdefinitionlists.h"
-#include "ktbmodel.h"
-#include "ktbrecordproxy.h"
-#include "ktbschemainterfaces.h"
-#include "ktbtables.h"
-#include "ktbtableschema.h"
 
 namespace {
 CKTBTable *projectTable(CKTBDatabase *db, const char *nameSpace)
@@ -72,3 +74,5 @@ TEST(NestedTable, FullNameNamesOwnerRecordAndField)
     db->Release();
     model->Release();
 }
+
+} // namespace ktbnestedtable_test

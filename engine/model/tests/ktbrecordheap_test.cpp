@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordheap_test {
+
 extern "C" void __asan_init() __attribute__((weak));
 extern "C" void __tsan_init() __attribute__((weak));
 
@@ -153,3 +156,5 @@ TEST(RecordHeap, ARunAfterALargeReleaseReusesTheFreedBlocks)
     }
     EXPECT_EQ(reused, 1000);
 }
+
+} // namespace ktbrecordheap_test

@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordidhash_test {
+
 namespace {
 int g_destroyed = 0;
 
@@ -198,3 +201,5 @@ TEST(KTBRecordIDHashTest, IntegerKeysThroughGrowthAndRemovals)
     EXPECT_TRUE(ints.isEmpty());
     EXPECT_EQ(ints.find(0), nullptr);
 }
+
+} // namespace ktbrecordidhash_test

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordmoves_test {
+
 namespace {
 // An operating model with table "T" (ID, Qty, E) of five records.
 struct Moves : ::testing::Test {
@@ -122,3 +125,5 @@ TEST_F(Moves, ARefusedOrEqualMoveRecordsNothing)
     table->move(2, 2);
     EXPECT_EQ(fetch(), nullptr);
 }
+
+} // namespace ktbrecordmoves_test

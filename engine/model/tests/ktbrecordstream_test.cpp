@@ -11,6 +11,9 @@
 #include <functional>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordstream_test {
+
 namespace {
 
 struct FieldDef {
@@ -258,3 +261,5 @@ TEST(KTBRecordStream, LoadedTextsReadBackAndTakeNewValues)
         EXPECT_EQ(back->fieldAsString(t.fs("C")), c);
     }
 }
+
+} // namespace ktbrecordstream_test

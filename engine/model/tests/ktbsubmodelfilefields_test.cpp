@@ -7,6 +7,9 @@
 #include "kxpengine.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodelfilefields_test {
+
 namespace {
 
 IKXPEngine *engine()
@@ -270,3 +273,5 @@ TEST(SubModelFileFields, ManyDistinctFieldsWriteInOrder)
 }
 
 } // namespace
+
+} // namespace ktbsubmodelfilefields_test

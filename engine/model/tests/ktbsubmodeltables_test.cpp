@@ -7,6 +7,9 @@
 #include "ktestsupport.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsubmodeltables_test {
+
 namespace {
 const QStringList Names = {QStringLiteral("A"), QString(), QStringLiteral("价格")};
 
@@ -331,3 +334,5 @@ TEST(SubModelTableInfo, AssignCopiesEverything)
     copy->setPrimaryKeyMinVal(QVariant(qlonglong(5000000000LL)));
     expectFilled(copy, true);
 }
+
+} // namespace ktbsubmodeltables_test

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtablemodel_test {
+
 namespace {
 // A model with database "Business" and keyed table "Bill" (ID, Name) in operating mode.
 struct TableInModel : ::testing::Test {
@@ -120,3 +123,5 @@ TEST_F(TableInModel, RemoveGoesThroughTheModelAndUndoes)
     EXPECT_EQ(ids(), (std::vector<int>{0, 2}));
     removal->Release();
 }
+
+} // namespace ktbtablemodel_test

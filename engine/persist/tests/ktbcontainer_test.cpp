@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbcontainer_test {
+
 namespace {
 
 QByteArray zlibImage(const QByteArray &data)
@@ -206,3 +209,5 @@ TEST(KTBContainer, BadBlockLengthsRaiseBeforeReading)
             << c.name;
     }
 }
+
+} // namespace ktbcontainer_test

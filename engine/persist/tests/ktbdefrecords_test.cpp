@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbdefrecords_test {
+
 namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
@@ -263,3 +266,5 @@ TEST(DefRecords, KeyValueMacroItemRecord)
 }
 
 } // namespace
+
+} // namespace ktbdefrecords_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbexprrewrite_test {
+
 TEST(KTBExprRewrite, AggregateSuffixes)
 {
     const struct {
@@ -40,3 +43,5 @@ TEST(KTBExprRewrite, BracketListAfterMarker)
                   QString::fromUtf8(c.out))
             << c.text;
 }
+
+} // namespace ktbexprrewrite_test

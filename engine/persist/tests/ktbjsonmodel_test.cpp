@@ -23,6 +23,9 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbjsonmodel_test {
+
 namespace {
 
 QString tempPath(const char *name) { return ktest::tempDir() + QLatin1Char('/') + QString::fromUtf8(name); }
@@ -492,3 +495,5 @@ TEST(JsonModel, LogFileBesideTheModelFile)
     EXPECT_FALSE(target.model->context()->skipFieldRefresh());
     QFile::remove(path + QStringLiteral(".log"));
 }
+
+} // namespace ktbjsonmodel_test

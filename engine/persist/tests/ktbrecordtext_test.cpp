@@ -14,6 +14,9 @@
 #include "ktbpersisttestmodel.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordtext_test {
+
 namespace {
 
 enum Col { ID, S, B, L, E, X, N, D, Count };
@@ -258,3 +261,5 @@ TEST(RecordText, TableBlockRoundTrip)
         EXPECT_EQ(e.message(), QStringLiteral("Internal Error: uncompress failed!"));
     }
 }
+
+} // namespace ktbrecordtext_test

@@ -22,6 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsafesave_test {
+
 namespace {
 
 // A model of one table Bill with `rows` records.
@@ -316,3 +319,5 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, SafeSave, ::testing::ValuesIn(kForms), [](co
             c = '_';
     return name;
 });
+
+} // namespace ktbsafesave_test

@@ -18,6 +18,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtabledocs_test {
+
 namespace {
 QString messageOf(const std::function<void()> &run, int *code = nullptr)
 {
@@ -196,3 +199,5 @@ TEST_F(TableDocs, TableValueTextCarriesTheTemporaryTable)
     restored->Release();
     value->Release();
 }
+
+} // namespace ktbtabledocs_test

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <typeinfo>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbvaluetexts_test {
+
 namespace {
 
 struct Column {
@@ -197,3 +200,5 @@ TEST(ValueTextsSplit, PiecesMatchTheListSplit)
 }
 
 } // namespace
+
+} // namespace ktbvaluetexts_test

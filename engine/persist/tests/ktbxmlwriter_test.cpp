@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include "ktbexprfieldschema.h"
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbxmlwriter_test {
+
 using xmlfix::Model;
 
 namespace {
@@ -325,3 +328,5 @@ TEST(XmlWriter, ItemsLeftOut)
                      .contains(QStringLiteral("ApplyUpdateEnabled")));
     EXPECT_FALSE(text.contains(QStringLiteral("KeyValueMacroDef")));
 }
+
+} // namespace ktbxmlwriter_test

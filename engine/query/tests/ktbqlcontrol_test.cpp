@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqlcontrol_test {
+
 namespace {
 using ktbqltest::error;
 using ktbqltest::TestModel;
@@ -274,3 +277,5 @@ TEST(SQLControlParse, HostileNestingIsRefused)
     }
 }
 } // namespace
+
+} // namespace ktbqlcontrol_test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqlerrors_test {
+
 namespace {
 struct Raised {
     QString message;
@@ -85,3 +88,5 @@ TEST(SQLErrors, TranslatedTextIsCompletedTheSameWay)
     EXPECT_EQ(sqlLabel(SQLError::LabelTableName), QStringLiteral("Table Name"));
 }
 } // namespace
+
+} // namespace ktbqlerrors_test

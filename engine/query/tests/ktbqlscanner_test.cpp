@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqlscanner_test {
+
 namespace {
 struct TextCase {
     const char *input;
@@ -241,3 +244,5 @@ TEST(SQLScript, NestingGuardAllowsUpToItsDepth)
     EXPECT_NO_THROW(CSQLNestingGuard());
 }
 } // namespace
+
+} // namespace ktbqlscanner_test

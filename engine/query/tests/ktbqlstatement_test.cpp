@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbqlstatement_test {
+
 using ktbqltest::error;
 
 namespace {
@@ -243,3 +246,5 @@ TEST(KObjectList, OwningListDeletesWhatItDrops)
     EXPECT_EQ(alive, 1);
 }
 } // namespace
+
+} // namespace ktbqlstatement_test

@@ -11,6 +11,9 @@
 #include <stdexcept>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrecordlist_test {
+
 namespace {
 // Three records a, b, c of a free table in loading level.
 struct Lists : ::testing::Test {
@@ -151,3 +154,5 @@ TEST(RecordListSources, EngineTableAndIndexHandOutLists)
     empty->Release();
     engine->Release();
 }
+
+} // namespace ktbrecordlist_test

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbtemptable_test {
+
 namespace {
 int codeOf(const std::function<void()> &f)
 {
@@ -185,3 +188,5 @@ TEST(TempTable, EngineCreatesTempTables)
     model->Release();
     engine->Release();
 }
+
+} // namespace ktbtemptable_test

@@ -20,6 +20,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbconditionparser_test {
+
 namespace {
 class ConditionTest : public ::testing::Test {
 protected:
@@ -237,3 +240,5 @@ TEST_F(ConditionTest, ConditionMacrosBindOnceWithTheirParameters)
     EXPECT_EQ(condition->expressionText(), "PRICE > Null");
     condition->setParamValues(nullptr);
 }
+
+} // namespace ktbconditionparser_test

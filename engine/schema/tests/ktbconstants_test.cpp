@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbconstants_test {
+
 namespace {
 class ConstantsTest : public ::testing::Test {
 protected:
@@ -95,3 +98,5 @@ TEST(Variables, NamesIgnoreTheMarkAndBlanksButNotCase)
     total->Release();
     model->Release();
 }
+
+} // namespace ktbconstants_test

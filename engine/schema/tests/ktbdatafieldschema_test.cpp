@@ -11,6 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbdatafieldschema_test {
+
 namespace {
 struct Raised {
     int code = 0;
@@ -220,3 +223,5 @@ TEST_F(DataFieldSchemaTest, DesignPeriodSetters)
     EXPECT_EQ(qty->requiredErrMsg(), QStringLiteral(" missing "));
     schema->setMode(0);
 }
+
+} // namespace ktbdatafieldschema_test

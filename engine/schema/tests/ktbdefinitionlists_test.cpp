@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbdefinitionlists_test {
+
 namespace {
 class FieldSchemasTest : public ::testing::Test {
 protected:
@@ -144,3 +147,5 @@ TEST_F(FieldSchemasTest, PathLookupFollowsOnlyTildeSteps)
     EXPECT_EQ(m_fields->findByPath("~A.A", nullptr), nullptr); // A is not a foreign key
     EXPECT_EQ(m_fields->findByPath("X.A", nullptr), nullptr);
 }
+
+} // namespace ktbdefinitionlists_test

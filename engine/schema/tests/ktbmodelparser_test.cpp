@@ -10,6 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbmodelparser_test {
+
 namespace {
 class ModelParserTest : public ::testing::Test {
 protected:
@@ -93,3 +96,5 @@ TEST_F(ModelParserTest, BranchAnalysisRecordsNothingWithoutStoredFields)
     CKTBOptimalFuncNodes nodes(p.get());
     EXPECT_EQ(nodes.count(), 0); // constant branches, and no field decides
 }
+
+} // namespace ktbmodelparser_test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbrowrefparams_test {
+
 namespace {
 // The items of a list as "[F,L]" for ranges and "R" for single rows, joined by spaces.
 std::string shape(const CKTBRowRefParams &params)
@@ -182,3 +185,5 @@ TEST(RowRefMacroDefs, CodeFollowsRowsAndListReentersIt)
     // The definition left the list when it went.
     EXPECT_EQ(list.count(), 0);
 }
+
+} // namespace ktbrowrefparams_test

@@ -2,6 +2,9 @@
 #include "ktbtableschema.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbschemalists_test {
+
 namespace {
 // A counted foreign-key field schema that answers nothing else.
 class FakeKey : public KInterfaceObject, public IKTBForeignKeyFieldSchema {
@@ -179,3 +182,5 @@ TEST(ForeignKeyListTest, HoldsReferences)
     key->Release();
     list->Release();
 }
+
+} // namespace ktbschemalists_test

@@ -1,6 +1,9 @@
 #include "ktbsymbolrefs.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbsymbolrefs_test {
+
 TEST(SymbolRefs, TextSplitsPathNameAndParameterMark)
 {
     struct Case {
@@ -43,3 +46,5 @@ TEST(SymbolRefs, VariableFieldPartAndCloneAndCount)
     EXPECT_EQ(v->release(), 1); // still alive
     EXPECT_EQ(v->release(), 0);
 }
+
+} // namespace ktbsymbolrefs_test

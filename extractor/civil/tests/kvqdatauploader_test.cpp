@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqdatauploader_test {
+
 namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
@@ -179,3 +182,5 @@ TEST_F(ExtractorCivilUpload, RefusalsFailTheTask)
     EXPECT_TRUE(second.Failed);
     EXPECT_TRUE(service.requests("qty/proj-examine!aginExamine.do").isEmpty());
 }
+
+} // namespace kvqdatauploader_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvqindexquery_test {
+
 namespace {
 QByteArray gbk(const char *utf8) { return kgbk::encode(QString::fromUtf8(utf8)); }
 } // namespace
@@ -80,3 +83,5 @@ TEST(ExtractorCivilIndexQuery, Round4)
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(KVQRound4(c.in), c.out) << c.in;
 }
+
+} // namespace kvqindexquery_test

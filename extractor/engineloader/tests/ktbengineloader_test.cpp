@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbengineloader_test {
+
 namespace {
 const QString kEngine = QStringLiteral(KTB_ENGINE_LIBRARY);
 QString testEngine(const char *name) { return QStringLiteral(KTB_TEST_ENGINE_DIR "/libktbtestengine_") + QLatin1String(name) + ".so"; }
@@ -152,3 +155,5 @@ TEST(KTBEngineLoader, TheLastHolderFreesTheLibrary)
     EXPECT_EQ(references(), 0);
     dlclose(handle);
 }
+
+} // namespace ktbengineloader_test

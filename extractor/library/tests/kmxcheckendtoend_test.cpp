@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcheckendtoend_test {
+
 namespace {
 
 QCoreApplication &app()
@@ -114,3 +117,5 @@ TEST(ExtractorCheckEndToEnd, AnExtractionOfACheckedProjectEndsWithOneFinalReport
     EXPECT_FALSE(mx.CancelTask("e2e-x")); // the extraction forgot the state
     mx.UnInitilizeData();
 }
+
+} // namespace kmxcheckendtoend_test

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbendtoend_test {
+
 namespace {
 
 QCoreApplication &rebarApp()
@@ -105,3 +108,5 @@ TEST(ExtractorRebarEndToEnd, ExtractsComputesAndUploadsTheThreeTables)
     mx.UnInitilizeData();
     service.stop();
 }
+
+} // namespace krbendtoend_test

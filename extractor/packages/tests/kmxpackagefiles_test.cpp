@@ -11,6 +11,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxpackagefiles_test {
+
 using namespace kmxtest;
 
 namespace {
@@ -257,3 +260,5 @@ TEST(ExtractorStorageModels, AMissingEngineLibraryIsTheLoadersError)
     }
     TKMXDataStorage::FreeInstance();
 }
+
+} // namespace kmxpackagefiles_test

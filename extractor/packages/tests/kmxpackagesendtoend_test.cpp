@@ -17,6 +17,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxpackagesendtoend_test {
+
 namespace {
 const QString kPackages = QStringLiteral(KMX_FIXTURES);
 
@@ -104,3 +107,5 @@ TEST(ExtractorPackagesEndToEnd, IndexTablesReachTheServiceAsOneEntryOfAsciiJson)
     standin.stop();
     TKMXDataStorage::FreeInstance();
 }
+
+} // namespace kmxpackagesendtoend_test

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbcalculators_test {
+
 namespace {
 
 class TContext : public IExtractorTask {
@@ -190,3 +193,5 @@ TEST_F(ExtractorRebarCalculators, FloorsCategoriesDiametersAndJoints)
     auto joints = rows(5);
     EXPECT_DOUBLE_EQ(joints["J1"]->asFloat("measurevalue"), 3);
 }
+
+} // namespace krbcalculators_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbfilter_test {
+
 namespace {
 const TKRBColumns kColumns{"enttype", "bartype", "diameter", "floorid"};
 } // namespace
@@ -49,3 +52,5 @@ TEST(ExtractorRebarFilter, OnlyColumnsOfTheBarTable)
         EXPECT_EQ(out, "unchanged") << filter;
     }
 }
+
+} // namespace krbfilter_test

@@ -14,6 +14,9 @@
 
 #include <atomic>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxdatastorage_test {
+
 namespace {
 
 TKMXDataStorage *storageFor(const QString &baseUrl, int timeout = 5000)
@@ -139,3 +142,5 @@ TEST(ExtractorStorage, OneInstanceForEveryThread)
     EXPECT_EQ(seen[0]->EngineLibraryPath(), seen[0]->ModuleFolder() + "libKTBEngine.so");
     TKMXDataStorage::FreeInstance();
 }
+
+} // namespace kmxdatastorage_test

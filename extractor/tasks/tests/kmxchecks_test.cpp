@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxchecks_test {
+
 using namespace kmxtest;
 
 namespace {
@@ -148,3 +151,5 @@ TEST(ExtractorCheckNumbers, ShortestFormWithAPoint)
     EXPECT_EQ(TProjChecker::NumberText(123456789012.5), "123456789012.5");
     QLocale::setDefault(QLocale::c());
 }
+
+} // namespace kmxchecks_test

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcivilindices_test {
+
 using namespace kmxtest;
 
 namespace {
@@ -97,3 +100,5 @@ TEST_F(ExtractorCivilIndicesEndToEnd, TheGeneratedPackageGivesTheGoldenIndexTabl
     EXPECT_EQ(service.requests("qty/proj-examine!aginExamine.do").size(), 1);
     service.stop();
 }
+
+} // namespace kmxcivilindices_test

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace vastohashutils_test {
+
 namespace {
 
 QString raisedMessage(const std::function<void()> &action)
@@ -181,3 +184,5 @@ TEST(ExtractorHash, ObjectTableFreesOnlyWhatItOwns)
     }
     EXPECT_EQ(deleted, 4);
 }
+
+} // namespace vastohashutils_test

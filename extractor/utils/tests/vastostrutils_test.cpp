@@ -13,6 +13,9 @@
 #include <QByteArrayList>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace vastostrutils_test {
+
 TEST(ExtractorText, DelimitedField)
 {
     const struct {
@@ -143,3 +146,5 @@ TEST(ExtractorText, AsciiJsonEscapesEverythingOutsideAscii)
     EXPECT_EQ(AsciiJsonText(QJsonValue(-0.125)), QByteArray("-0.125"));
     EXPECT_EQ(AsciiJsonText(QJsonValue(1e21)), QByteArray("1e+21"));
 }
+
+} // namespace vastostrutils_test

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace vastozipenc_test {
+
 namespace {
 
 QByteArray sample(int size)
@@ -148,3 +151,5 @@ TEST(ExtractorZipCipher, WrongCallingOrderRaisesItsAssertion)
     for (const auto &c : cases)
         EXPECT_EQ(raisedMessage(c.action), QString::fromUtf8(c.message));
 }
+
+} // namespace vastozipenc_test

@@ -20,6 +20,9 @@
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList &s, std::ostream *os) { *os << '"' << s.join(QLatin1Char('|')).toStdString() << '"'; }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ledgertally_test {
+
 namespace {
 
 const QString kModels = QStringLiteral(LEDGERTALLY_MODELS);
@@ -443,3 +446,5 @@ TEST(LedgerTallyEndToEnd, RepairProxy)
     EXPECT_EQ(runProgram(p, {QStringLiteral("work"), model}), 255);
     EXPECT_EQ(logLines(p), QStringList({QStringLiteral("解析失败:加载程序库异常：没有找到入口点，请重装相关产品然后再试！")}));
 }
+
+} // namespace ledgertally_test

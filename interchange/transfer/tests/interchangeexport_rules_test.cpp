@@ -8,6 +8,9 @@
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangeexport_rules_test {
+
 namespace {
 
 KTBTablePtr table(IKTBModel *model, const char *name)
@@ -252,3 +255,5 @@ TEST(InterchangeExportRules, ErrorsOfTheRules)
     const QString engine = errorOf(open + bills(QString(), QString(), "<ParentRules><ParentRule Ord=\"0\" MasterPath=\"~Nothing\"/></ParentRules>") + close);
     EXPECT_TRUE(engine.contains(QLatin1String("Nothing")) && engine != QLatin1String("std::exception")) << engine.toStdString();
 }
+
+} // namespace interchangeexport_rules_test

@@ -3,6 +3,9 @@
 #include "vastojson.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangexml_json_test {
+
 namespace {
 KIntfPtr<IXMLDocument> fromJSON(const QByteArray &text)
 {
@@ -135,3 +138,5 @@ TEST(InterchangeXmlJson, DocumentsWithoutATopNode)
     EXPECT_EQ(dumpDocument(doc.get()), QByteArray("bid[id=1]"));
     EXPECT_EQ(json->GetJSON(), QByteArray("{\"bid\":[{\"id\":\"1\"}]}"));
 }
+
+} // namespace interchangexml_json_test

@@ -11,6 +11,9 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangexml_model_test {
+
 namespace {
 KIntfPtr<IXMLNode> element(const QByteArray &name, uint16_t options = 0)
 {
@@ -472,3 +475,5 @@ TEST(InterchangeXmlModel, ChildListsStayInOrderUnderAnyEdits)
     EXPECT_EQ(l->Remove(twice.get()), 1);
     EXPECT_EQ(l->IndexOf(twice.get()), 1);
 }
+
+} // namespace interchangexml_model_test

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <random>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangexml_roundtrip_test {
+
 namespace {
 
 const char *const kNames[] = {"Bill", "bid", "Item", "清单", "项目", "a", "x-y", "n.1", "_u"};
@@ -163,3 +166,5 @@ TEST(InterchangeXmlRoundTrip, IndependentReadersSeeWhatWasWritten)
     EXPECT_EQ(python.exitCode(), 0) << output.left(4000).toStdString();
     EXPECT_TRUE(output.contains("checked 300 trees, 0 differences")) << output.left(4000).toStdString();
 }
+
+} // namespace interchangexml_roundtrip_test

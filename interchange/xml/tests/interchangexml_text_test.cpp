@@ -3,6 +3,9 @@
 #include "vastoxmlparser.h"
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangexml_text_test {
+
 namespace {
 KIntfPtr<IXMLDocument> parsed(const QByteArray &text, uint16_t options = 0)
 {
@@ -229,3 +232,5 @@ TEST(InterchangeXmlText, FixturesRoundTrip)
         EXPECT_EQ(saved(d.get()), fixtureBytes(name)) << name;
     }
 }
+
+} // namespace interchangexml_text_test

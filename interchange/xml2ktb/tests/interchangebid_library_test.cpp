@@ -4,6 +4,9 @@
 #include "interchangebid_testutil.h"
 #include <QTemporaryDir>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace interchangebid_library_test {
+
 namespace {
 const QString kTool = QStringLiteral(XML2KTB_LIBRARY);
 const QString kToolDir = QFileInfo(kTool).absolutePath();
@@ -156,3 +159,5 @@ TEST(InterchangeBidLibrary, ExportFailures)
     EXPECT_EQ(copy.tool->toXML(copy.out, xml, rules + QStringLiteral("BidExportRule.xml"), rules + QStringLiteral("none.xml")), 0);
     EXPECT_TRUE(readFile(xml).contains("<UnitWork Kind=\"2\" ID=\"{7C3A9D10-1B2C-4D5E-8F90-A1B2C3D4E5F6}\" Name=\"" + QStringLiteral("土建工程").toUtf8() + "\" Code=\"DW-01\"/>"));
 }
+
+} // namespace interchangebid_library_test

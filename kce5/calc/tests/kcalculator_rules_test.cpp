@@ -22,6 +22,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcalculator_rules_test {
+
 namespace {
 
 struct Job {
@@ -557,3 +560,5 @@ TEST(PricingNormRules, TemplatesAndTitles)
 }
 
 } // namespace
+
+} // namespace kcalculator_rules_test

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcodeprefixindex_test {
+
 namespace {
 
 const QStringList &codes()
@@ -107,3 +110,5 @@ TEST(PricingCodePrefixIndex, ManyCodesOfFewUnitsMatchAsStartsWith)
         EXPECT_EQ(index.matches(key), expected) << i;
     }
 }
+
+} // namespace kcodeprefixindex_test

@@ -11,6 +11,9 @@
 
 #include <set>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace datasource_test {
+
 TEST(CompareDataSource, StartsEmptyWithAnIdOfItsOwn)
 {
     std::set<QString> ids;
@@ -99,3 +102,5 @@ TEST(CompareProgress, TheDelegateCarriesEveryValue)
     test.onProgressValueChanged("p", 1);
     gTestCompare();
 }
+
+} // namespace datasource_test

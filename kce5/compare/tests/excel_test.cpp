@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace excel_test {
+
 namespace {
 
 // A grid of sheets whose cells name themselves.
@@ -343,3 +346,5 @@ TEST(CompareExcelDatasource, Cases)
     EXPECT_EQ(cell(price, "E8"), "欢迎访问科尔万指标信息平台");
     KCompareModelManager::freeInstance();
 }
+
+} // namespace excel_test

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace extractor_models_test {
+
 namespace {
 
 const QJsonValue Null(QJsonValue::Null);
@@ -138,3 +141,5 @@ TEST(CompareExtractor, ModelCases)
     }
     g_mapProjCity.clear();
 }
+
+} // namespace extractor_models_test

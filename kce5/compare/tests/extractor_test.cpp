@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace extractor_test {
+
 namespace {
 
 QString fixture(const char *relative)
@@ -161,3 +164,5 @@ TEST(CompareExtractor, ArchiveCases)
     EXPECT_EQ(lonely.result(), 20);
     g_mapProjCity.clear();
 }
+
+} // namespace extractor_test

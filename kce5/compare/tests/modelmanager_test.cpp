@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace modelmanager_test {
+
 namespace {
 
 QJsonObject element(const QString &pname, const QString &pbsname, int modelType, int ord, const QString &n08,
@@ -107,3 +110,5 @@ TEST(CompareModelManager, LookupCases)
     EXPECT_EQ(m->getStandElementName("新08", 1, 2), "土石方");
     EXPECT_EQ(m->getTradeList(), QStringList{"市政"});
 }
+
+} // namespace modelmanager_test

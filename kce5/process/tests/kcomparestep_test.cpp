@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcomparestep_test {
+
 namespace {
 
 using namespace kpricing;
@@ -97,3 +100,5 @@ TEST_F(PricingCompareQueryStep, TheErrorIsTheLastRunsOwn)
 }
 
 } // namespace
+
+} // namespace kcomparestep_test

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace actionbase_test {
+
 namespace {
 
 class CountingObserver : public IActonObserver {
@@ -165,3 +168,5 @@ TEST(ServiceRequest, EveryRequestEndsByTimeOutSizeCapOrItsOwner)
     EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
     delete reply;
 }
+
+} // namespace actionbase_test

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace actionservice_test {
+
 namespace {
 
 class NetworkObserver : public INetworkAvailableObserver {
@@ -123,3 +126,5 @@ TEST(ServiceNetworkProbe, ObserversHearOnlyOfChanges)
     EXPECT_TRUE(probe.lastReportedState());
     EXPECT_EQ(first.told.size(), 2);
 }
+
+} // namespace actionservice_test

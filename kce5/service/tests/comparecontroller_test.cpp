@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparecontroller_test {
+
 namespace {
 
 QString fixture(const char *relative)
@@ -174,3 +177,5 @@ TEST(ServiceCompareController, UploadAfterCalculationWhenAsked)
     g_mapProjCity.clear();
     g_pUserInfo->clear();
 }
+
+} // namespace comparecontroller_test

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace compareexcel_test {
+
 namespace {
 
 KThreadData *compared(const QString &name, int scheme, const QString &element, const QString &quantity)
@@ -210,3 +213,5 @@ TEST(ServiceCompareExcelEndToEnd, FileJobsToAWorkbook)
     g_mapProjCity.clear();
     g_pUserInfo->clear();
 }
+
+} // namespace compareexcel_test

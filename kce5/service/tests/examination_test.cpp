@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace examination_test {
+
 namespace {
 
 struct Tenant {
@@ -287,3 +290,5 @@ TEST(ServiceExamination, ComparedProjectThroughTheActionService)
     EXPECT_EQ(seen.queryValue("refcodecategory"), "102");
     EXPECT_EQ(seen.queryValue("tenantid"), "t-2");
 }
+
+} // namespace examination_test

@@ -18,6 +18,9 @@
 #include <limits>
 #include <random>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace jsontext_test {
+
 namespace {
 
 QByteArray qtText(const QJsonValue &v)
@@ -208,3 +211,5 @@ TEST(JsonText, NestingAndTheZlibStream)
     EXPECT_EQ(text, QJsonDocument(rows).toJson(QJsonDocument::Compact));
     EXPECT_EQ(zipped.finish(), zipData(text));
 }
+
+} // namespace jsontext_test

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace login_test {
+
 namespace {
 
 class LoginObserver : public ILoginActionObserver {
@@ -433,3 +436,5 @@ TEST(ServiceLogin, TokenId)
     kst::spin(200);
     EXPECT_EQ(tokens.count(), 2);
 }
+
+} // namespace login_test

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace template_test {
+
 namespace {
 
 // The comparison form from a data source filled like the job.
@@ -269,3 +272,5 @@ TEST(ServiceTemplate, ComparisonStepAgainstTheStandin)
     EXPECT_EQ(lonely.error(), 20);
     EXPECT_EQ(lonelyFinished.count(), 1);
 }
+
+} // namespace template_test

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparemodel_test {
+
 using kcomparetest::rows;
 
 namespace {
@@ -257,3 +260,5 @@ TEST(ComparisonModel, SurvivesItsSaveAndLoad)
     // Keys go on after the largest loaded one.
     EXPECT_GT(Filled::add(back.findTable(QStringLiteral("DB"), QStringLiteral("BidNode")), "new", 1, -1, 0), f.projectB + 1);
 }
+
+} // namespace comparemodel_test

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace compareopenfiles_test {
+
 namespace {
 
 const char *const kFailureText = "软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！";
@@ -165,3 +168,5 @@ TEST(CompareOpenFilesScreens, ProgressPageForAPerson)
     kcomparetest::waitFor([] { return false; }, 300);
     EXPECT_TRUE(run.page.grab().save(shots + QStringLiteral("/compare-open-files.png")));
 }
+
+} // namespace compareopenfiles_test

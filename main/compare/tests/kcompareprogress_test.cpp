@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcompareprogress_test {
+
 namespace {
 
 struct Row {
@@ -178,3 +181,5 @@ TEST(CompareProgressPage, DirectFinishMarksNoRowButEndsWhenAllAre)
     page.slot_onOpenFinished(0);
     EXPECT_EQ(finished, 1);
 }
+
+} // namespace kcompareprogress_test

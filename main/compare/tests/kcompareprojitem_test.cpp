@@ -17,6 +17,9 @@
 
 #include <cmath>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcompareprojitem_test {
+
 namespace {
 
 // A press at a point of the widget (which may lie outside it), as the mouse grab delivers it.
@@ -173,3 +176,5 @@ TEST(CompareProjCard, ProgressFaceShowsTheBar)
     EXPECT_FALSE(card.ui->widget_8->isHidden());
     EXPECT_EQ(card.ui->lineEditProjName_2->text(), QStringLiteral("甲"));
 }
+
+} // namespace kcompareprojitem_test

@@ -15,6 +15,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffdialogs_test {
+
 namespace {
 
 class FourProjects : public IProjDataSource {
@@ -147,3 +150,5 @@ TEST(CompareDialogs, FramelessOnTopAndDraggedByTheTitleBar)
         EXPECT_EQ(dialog->pos(), QPoint(130, 120)) << dialog->metaObject()->className();
     }
 }
+
+} // namespace kdiffdialogs_test

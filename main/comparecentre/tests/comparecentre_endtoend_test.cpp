@@ -46,6 +46,9 @@
 #include <algorithm>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparecentre_endtoend_test {
+
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
@@ -240,3 +243,5 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     g_lstDelThreadID.clear();
     g_pUserInfo->clear();
 }
+
+} // namespace comparecentre_endtoend_test

@@ -22,6 +22,9 @@
 
 #include <map>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcompareresultwidget_test {
+
 namespace {
 
 const QString kWin = QStringLiteral("win-result");
@@ -183,3 +186,5 @@ TEST_F(ResultWidgetTest, HistogramOfAnEndedJobAnswersNoBarAndNoValue)
 }
 
 } // namespace
+
+} // namespace kmxcompareresultwidget_test

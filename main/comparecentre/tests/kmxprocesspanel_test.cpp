@@ -17,6 +17,9 @@
 
 #include <cmath>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxprocesspanel_test {
+
 namespace {
 
 struct Panel {
@@ -339,3 +342,5 @@ TEST(CompareProcessPanel, AdapterAppliesTheStatusOfEachProject)
     EXPECT_EQ(panel->item("e"), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+} // namespace kmxprocesspanel_test

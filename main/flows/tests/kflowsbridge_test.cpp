@@ -15,6 +15,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kflowsbridge_test {
+
 namespace {
 
 QLibrary *library()
@@ -178,3 +181,5 @@ TEST(FlowsBridgeExtractor, WithoutTheLibraryChecksAndStartsReportError99AndCance
     nameless.slot_openKVQFile();
     EXPECT_EQ(errors.count(), 2);
 }
+
+} // namespace kflowsbridge_test

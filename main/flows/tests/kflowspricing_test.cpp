@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kflowspricing_test {
+
 TEST(FlowsOpenerPricingJob, SampleChosenInTheDialogIsReadOnItsOwnThreadAndTheQuitWaitsForIt)
 {
     kflowstest::ensureApp();
@@ -76,3 +79,5 @@ TEST(FlowsOpenerPricingJob, SampleChosenInTheDialogIsReadOnItsOwnThreadAndTheQui
     g_mapProjCity.clear();
     g_lstDelThreadID.clear();
 }
+
+} // namespace kflowspricing_test

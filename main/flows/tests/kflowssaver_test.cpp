@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kflowssaver_test {
+
 namespace {
 
 struct Column {
@@ -190,3 +193,5 @@ TEST(FlowsSaver, TwoJobsGiveTwoJobRowsAndTheFirstJobsElementsAndResults)
     EXPECT_DOUBLE_EQ(results.records(0).asFloat(QStringLiteral("UnitIndex")), 3.5);
     EXPECT_EQ(results.records(0).asInteger(QStringLiteral("ZBModelType")), 2);
 }
+
+} // namespace kflowssaver_test

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace accountdialogs_test {
+
 namespace {
 
 struct AccountDialogsTest : ::testing::Test {
@@ -240,3 +243,5 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsPasswordChangeLinkFromTheTokenRepl
     kshell::setUrlOpener([](const QUrl &) { return true; });
     standin.stop();
 }
+
+} // namespace accountdialogs_test

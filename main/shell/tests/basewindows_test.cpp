@@ -25,6 +25,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace basewindows_test {
+
 namespace {
 
 void pressAndMove(KYJBaseWindow &window, const QPoint &press, const QPoint &globalTarget)
@@ -264,3 +267,5 @@ TEST(ShellSmallWidgets, BalloonShadowAndClickClose)
     QTest::mouseClick(&tip, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
     EXPECT_FALSE(tip.isVisible());
 }
+
+} // namespace basewindows_test

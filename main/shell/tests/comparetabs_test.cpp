@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparetabs_test {
+
 namespace {
 
 struct TestMain : KMXNMain {
@@ -126,3 +129,5 @@ TEST_F(CompareTabsTest, TitleBarPressAsksTheComparisonsToEndTheirEditing)
 }
 
 } // namespace
+
+} // namespace comparetabs_test

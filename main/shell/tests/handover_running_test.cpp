@@ -30,6 +30,9 @@
 
 #include <functional>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace handover_running_test {
+
 namespace {
 
 int runSecondInstance(const QStringList &arguments)
@@ -190,3 +193,5 @@ TEST(ShellHandOverWhileRunning, ProducingProgramsStartsReachTheOpener)
     kshell::setModalAnswerer({});
     g_pUserInfo->clear();
 }
+
+} // namespace handover_running_test

@@ -28,6 +28,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxmain_test {
+
 namespace {
 
 struct MainWindowTest : ::testing::Test {
@@ -387,3 +390,5 @@ TEST_F(MainWindowTest, AccountPopUpStaysWhileThePointerMovesOntoIt)
     EXPECT_EQ(window.pendingCloseTimer(), nullptr);
     g_pUserInfo->m_bLoginSuccess = false;
 }
+
+} // namespace kmxmain_test

@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxstartup_test {
+
 using namespace kshell;
 
 namespace {
@@ -265,3 +268,5 @@ TEST(ShellStartupModes, SecondStartWithoutAMainWindowSendsNothingAndEnds)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
 }
+
+} // namespace kmxstartup_test

@@ -31,6 +31,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxuserloadwidget_test {
+
 namespace {
 
 struct LoginWindowTest : ::testing::Test {
@@ -343,3 +346,5 @@ TEST(ShellLoginUiAgainstTheStandin, DemoAccountWrongPasswordAndNoService)
     EXPECT_EQ(down->messageText(), QStringLiteral("当前网络连接中断，请确定网络连接后再次登陆"));
     KPasswordStore::setInstance(nullptr);
 }
+
+} // namespace kmxuserloadwidget_test

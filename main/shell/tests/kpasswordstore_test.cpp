@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kpasswordstore_test {
+
 TEST(ShellPasswordStore, WithoutAKeyringNothingIsRemembered)
 {
     shelltest::init();
@@ -26,3 +29,5 @@ TEST(ShellPasswordStore, WithoutAKeyringNothingIsRemembered)
     EXPECT_NE(back, KPasswordStore::Result::Ok);
     EXPECT_TRUE(read.isEmpty());
 }
+
+} // namespace kpasswordstore_test

@@ -15,6 +15,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace readconfigfile_test {
+
 namespace {
 
 std::unique_ptr<ReadConfigFile> readConfig(const QByteArray &text)
@@ -143,3 +146,5 @@ TEST(ShellConfigReader, WebDebugSwitchesTheWebFeaturesOnlyWhenAsked)
                            QWebSettings::SpatialNavigationEnabled, QWebSettings::AutoLoadImages})
         EXPECT_TRUE(web->testAttribute(attribute)) << int(attribute);
 }
+
+} // namespace readconfigfile_test

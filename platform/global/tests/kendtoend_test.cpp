@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kendtoend_test {
+
 namespace {
 
 // Database "BusinessDB" with table "BidNode" (BidNodeID key, NodeName, NodeType), three rows.
@@ -162,3 +165,5 @@ TEST(GlobalEndToEnd, SettingsJobsModelCipherAndNetwork)
     g_mapCurKCE5FileNames.clear();
     g_strLogPathFileName.clear();
 }
+
+} // namespace kendtoend_test

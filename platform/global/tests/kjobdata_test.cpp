@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kjobdata_test {
+
 namespace {
 
 // Counts each object's destruction, so a second free or a leak shows without a sanitizer too.
@@ -204,3 +207,5 @@ TEST(GlobalJobData, PartsFreeTheirOwnWhenDeletedAlone)
     for (auto it = deaths.seen.cbegin(); it != deaths.seen.cend(); ++it)
         EXPECT_EQ(it.value(), 1);
 }
+
+} // namespace kjobdata_test

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kjobmaps_test {
+
 namespace {
 
 KThreadData *fakeJob(int i)
@@ -140,3 +143,5 @@ TEST(GlobalJobMapsTwoThreads, ListsAndNestedValuesChangeInOneStep)
     EXPECT_EQ(g_mapProjCategoryLevel2.keys(), (QStringList{QStringLiteral("a1"), QStringLiteral("b2")}));
     g_mapProjCategoryLevel2.clear();
 }
+
+} // namespace kjobmaps_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kinstancelock_test {
+
 namespace {
 
 void privateRuntime(const char *name)
@@ -71,3 +74,5 @@ TEST(InstanceLock, OneHolderPerNameWithinAProcess)
     KInstanceLock c("Name");
     EXPECT_EQ(c.tryLock(), KInstanceLock::HeldElsewhere);
 }
+
+} // namespace kinstancelock_test

@@ -8,6 +8,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krbdatasvr_test {
+
 namespace {
 
 struct Service {
@@ -81,3 +84,5 @@ TEST(KRBDataSvrStandIn, OffersOnlyTheBarInformationClass)
     EXPECT_EQ(factory->CreateInstance(nullptr, krbdatasvr::IID_IKRBCalcRuleDataSvr, &object), E_NOINTERFACE);
     factory->Release();
 }
+
+} // namespace krbdatasvr_test

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace ktbendtoend_test {
+
 namespace {
 
 struct FieldDef {
@@ -388,3 +391,5 @@ TEST(KtbEndToEnd, MissingEngineIsAClearError)
     EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
 }
+
+} // namespace ktbendtoend_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvncommon_test {
+
 namespace {
 
 // A small table: rows of two texts.
@@ -101,5 +104,7 @@ TEST(KVNCommonException, TheEnginesErrorIsCaughtByItsName)
     }
     EXPECT_TRUE(caught);
 }
+
+} // namespace kvncommon_test
 
 #include "kvncommon_test.moc"

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace knoticeboard_test {
+
 namespace {
 
 void app()
@@ -267,5 +270,7 @@ TEST(NoticeBoardSlots, TheLoginTokenAndTheProxyAnswerGoThroughGlobal)
     EXPECT_EQ(answers, QList<bool>{true});
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
 }
+
+} // namespace knoticeboard_test
 
 #include "knoticeboard_test.moc"

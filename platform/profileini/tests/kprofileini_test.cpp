@@ -5,6 +5,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kprofileini_test {
+
 namespace {
 QString write(const char *name, const QByteArray &bytes)
 {
@@ -59,3 +62,5 @@ TEST(ProfileIni, WritesInPlace)
                               kgbk::encode(QStringLiteral("键")) + "=" + kgbk::encode(QStringLiteral("值")) + "\r\n");
     EXPECT_EQ(kprofile::GetPrivateProfileString(QStringLiteral("新"), QStringLiteral("键"), QString(), path), QStringLiteral("值"));
 }
+
+} // namespace kprofileini_test

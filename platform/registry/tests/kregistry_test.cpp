@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kregistry_test {
+
 namespace {
 
 // A configuration folder of the test's own.
@@ -151,3 +154,5 @@ TEST(AutoStart, RefusesNamesOutsideTheFolderAndRelativePrograms)
     f.close();
     EXPECT_FALSE(kreg::isAutoStart("hidden"));
 }
+
+} // namespace kregistry_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kversionsection_test {
+
 namespace {
 
 QByteArray fileBytes(const QString &path)
@@ -72,3 +75,5 @@ TEST(VersionSection, ReadFromProgramsAndRefusedInAnyOtherShape)
     for (const Case &c : cases)
         EXPECT_EQ(readBytes(c.bytes), QString::fromLatin1(c.version)) << c.what;
 }
+
+} // namespace kversionsection_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kwinframe_test {
+
 using namespace kwin;
 
 namespace {
@@ -121,3 +124,5 @@ TEST(WinMsgFrame, ADeclaredLengthReservesNothing)
     shortReader.feed(header.left(kFrameHeaderSize - 1));
     EXPECT_EQ(shortReader.next(f), FrameReader::NeedMore);
 }
+
+} // namespace kwinframe_test

@@ -27,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace compareresultsendtoend_test {
+
 namespace {
 
 // The stand-in's replies, with the whole-project cost element of the price templates marked as a
@@ -213,3 +216,5 @@ TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
     }
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
 }
+
+} // namespace compareresultsendtoend_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcomparemultitabview_test {
+
 namespace {
 
 struct Bar : kresulttest::App {
@@ -146,3 +149,5 @@ TEST(CompareMultiTabView, RebuildWithoutTitlesKeepsTheOldTabs)
     EXPECT_TRUE(bar.view.selected().isEmpty());
     EXPECT_EQ(bar.view.items().at(2)->title(), QStringLiteral("c"));
 }
+
+} // namespace kcomparemultitabview_test

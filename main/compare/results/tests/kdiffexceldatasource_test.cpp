@@ -15,6 +15,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffexceldatasource_test {
+
 namespace {
 
 QJsonObject entry(int type, const char *name, const char *parent, const char *name08, const char *code08, const char *code, int order)
@@ -190,3 +193,5 @@ TEST(DiffExcelDatasource, WorkbookAsASpreadsheetReaderSeesIt)
     EXPECT_EQ(prices.value("heights").toObject().value("2").toDouble(), 45);
     EXPECT_EQ(prices.value("heights").toObject().value("3").toDouble(), 23);
 }
+
+} // namespace kdiffexceldatasource_test

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <limits>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kdiffresultdxgcview_test {
+
 using kresulttest::Fixture;
 
 namespace {
@@ -247,3 +250,5 @@ TEST(DiffResultDXGC, WithoutDataSourceOnlyTheWholeProjectRow)
     EXPECT_EQ(view.tableModel()->columnCount(), 2);
     EXPECT_EQ(cell(view.tableModel(), 0, 1), QStringLiteral("总平米造价"));
 }
+
+} // namespace kdiffresultdxgcview_test

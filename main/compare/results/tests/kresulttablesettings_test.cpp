@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kresulttablesettings_test {
+
 namespace {
 
 void fill(QStandardItemModel &model, int rows, int columns)
@@ -135,3 +138,5 @@ TEST(ResultTableSettings, ASettingOutlivingItsViewsIsHarmless)
     EXPECT_EQ(frozen.frozenTableView(), nullptr);
     frozen.refresh();
 }
+
+} // namespace kresulttablesettings_test

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparewindow_test {
+
 namespace {
 
 // Answers every dialog with a fixed answer and keeps the class and texts of each.
@@ -170,3 +173,5 @@ TEST(ShellStartupModes, DiffSwitchOpensTheComparisonWindow)
     EXPECT_EQ(view->parentWidget(), nullptr);
     delete view;
 }
+
+} // namespace comparewindow_test

@@ -40,6 +40,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparewindowendtoend_test {
+
 namespace {
 
 // The stand-in's replies, with the comparison model also naming the calculated element of the
@@ -152,3 +155,5 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     EXPECT_TRUE(host.isNull());
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
 }
+
+} // namespace comparewindowendtoend_test

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kmxcomparemask_test {
+
 using namespace detailtest;
 
 namespace {
@@ -168,3 +171,5 @@ TEST_F(Guides, WithoutAMatchingHostNothingShowsAndTheFileStays)
     EXPECT_TRUE(pictures.contains(":/images/Resources/hxdb-fbfx-lzb.png")) << qPrintable(pictures.join(' '));
     EXPECT_EQ(read("firstUse1.ini"), QByteArray("first=0"));
 }
+
+} // namespace kmxcomparemask_test

@@ -40,6 +40,9 @@
 #include <iostream>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparedetailcharts_endtoend_test {
+
 using namespace detailtest;
 
 namespace {
@@ -334,3 +337,5 @@ TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
     g_pUserInfo->clear();
     KCompareModelManager::freeInstance();
 }
+
+} // namespace comparedetailcharts_endtoend_test

@@ -33,6 +33,9 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcivilworks_e2e_test {
+
 using namespace kqtytest;
 
 TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtractedExaminedAndSaved)
@@ -130,3 +133,5 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     EXPECT_TRUE(openBoxes().isEmpty());
     endJobs();
 }
+
+} // namespace kcivilworks_e2e_test

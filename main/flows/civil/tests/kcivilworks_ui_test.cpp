@@ -35,6 +35,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcivilworks_ui_test {
+
 using namespace kqtytest;
 
 namespace {
@@ -480,3 +483,5 @@ TEST(FlowsCivilWorksUi, AnEmptyCategoryCodeLeavesThePageWhenTheFinishedReportArr
     EXPECT_TRUE(win.w->isRunning());
     EXPECT_EQ(takeUsage(), QStringList({"cancelkvqcalc", "kvqcalccontinue"}));
 }
+
+} // namespace kcivilworks_ui_test

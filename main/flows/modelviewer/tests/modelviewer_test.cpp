@@ -32,6 +32,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace modelviewer_test {
+
 namespace {
 
 // Two top-level titles (one with a script), their children, the scripts and the elements. With
@@ -326,3 +329,5 @@ TEST_F(FlowsModelTableViewerUi, TheTemplateViewListsTheElementsOfTheFirstChosenF
 }
 
 } // namespace
+
+} // namespace modelviewer_test

@@ -33,6 +33,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kpopupbase_test {
+
 namespace {
 
 struct StartKind {
@@ -347,3 +350,5 @@ TEST_F(FlowsPopupBaseUi, LinksOpenTheCopiesAndFollowEveryZoom)
     other.slot_Maxmized();
     EXPECT_EQ(second.m_viewBtn->pos(), QPoint(1000 - 142, 10));
 }
+
+} // namespace kpopupbase_test

@@ -37,6 +37,9 @@
 
 #include <cstdio>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kpopupe2e_test {
+
 namespace {
 
 void say(const QString &line)
@@ -282,3 +285,5 @@ TEST_F(FlowsPopupPricingEndToEnd, IncompleteFactsShowTheConfirmationWhichTheUser
     EXPECT_FALSE(standin.rows(r.uuid).isEmpty()) << qPrintable(log);
     EXPECT_TRUE(r.lines.contains(QStringLiteral("error %1 10").arg(r.uuid))) << qPrintable(log);
 }
+
+} // namespace kpopupe2e_test

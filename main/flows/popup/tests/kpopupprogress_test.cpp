@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kpopupprogress_test {
+
 namespace {
 
 QString look(const KMXProgressBar &bar, const char *child)
@@ -128,3 +131,5 @@ TEST(FlowsPopupProgressBar, PausedPricingStepIsReplayed)
     EXPECT_EQ(replay.first().at(1).toInt(), 2);
     EXPECT_TRUE(look(bar, "m_secondStepLabel").contains(QLatin1String("KCE5-progress2-stop.png")));
 }
+
+} // namespace kpopupprogress_test

@@ -42,6 +42,9 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krebarflow_test {
+
 using namespace kqtytest;
 
 namespace {
@@ -363,3 +366,5 @@ TEST(FlowsRebarWindowUser, ClosingAJobOfTheRebarProgramCancelsTheLibrarysTask)
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     endJobs();
 }
+
+} // namespace krebarflow_test

@@ -29,6 +29,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kreportreceiver_test {
+
 namespace {
 
 bool spinUntil(const std::function<bool()> &done, int ms = 10000)
@@ -435,3 +438,5 @@ TEST(FlowsReportReceiver, HandOversAndReportsLeaveOneOpenerAndEndAJobOnce)
 }
 
 } // namespace
+
+} // namespace kreportreceiver_test

@@ -6,6 +6,9 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kflowurl_test {
+
 TEST(FlowsUrlHelper, JoinsWithExactlyOneSlashWhateverEitherSideCarries)
 {
     struct Case {
@@ -54,3 +57,5 @@ TEST(FlowsUrlHelper, ServerUrlStartsAtTheConfiguredAddress)
               QStringLiteral("http://127.0.0.1:5/kmx/mci/userbq!exportExcel.do?mcisingleprojid=u-1"));
     g_strServerUrl = saved;
 }
+
+} // namespace kflowurl_test

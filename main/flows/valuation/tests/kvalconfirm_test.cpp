@@ -19,6 +19,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalconfirm_test {
+
 namespace {
 
 // The category list as the service gives it, and a job of one file with two ticked units.
@@ -203,3 +206,5 @@ TEST(FlowsValuaConfirmFrame, TypedAreaAndChosenCategoryReachTheMatchResultAndSta
     EXPECT_FALSE(page.categoryField()->isOpen());
     QTest::mouseRelease(&page, Qt::LeftButton, Qt::NoModifier, QPoint(20, 580));
 }
+
+} // namespace kvalconfirm_test

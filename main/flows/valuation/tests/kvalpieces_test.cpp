@@ -21,6 +21,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalpieces_test {
+
 namespace {
 
 void choose(const QString &id, const QString &name, const QString &parent)
@@ -226,3 +229,5 @@ TEST(FlowsValLoadedTitle, QuantityFlowsTakeTheirNameAndSaveButtonFromTheirTables
     g_hashSteelCalProject.remove(QStringLiteral("q-1"));
     g_hashSteelExtractorWidget.remove(QStringLiteral("q-1"));
 }
+
+} // namespace kvalpieces_test

@@ -30,6 +30,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalresulttitle_test {
+
 namespace {
 
 // A job in g_pMapThreadData for the test's lifetime.
@@ -419,3 +422,5 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileAndFailuresLeave
     g_pUserInfo->m_strTenantId.clear();
     g_strServerUrl = savedUrl;
 }
+
+} // namespace kvalresulttitle_test

@@ -45,6 +45,9 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalpricinguser_test {
+
 namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
@@ -228,3 +231,5 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     g_strServerUrl = savedUrl;
     g_strVersion = savedVersion;
 }
+
+} // namespace kvalpricinguser_test

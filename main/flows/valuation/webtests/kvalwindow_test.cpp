@@ -36,6 +36,9 @@
 #include <QWebView>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalwindow_test {
+
 namespace {
 
 // A job as the window finds it once the job has read, queried and calculated.
@@ -324,3 +327,5 @@ TEST(FlowsValuaWidget, RegisteredAsThePricingWindowOfTheCalculationPage)
     EXPECT_EQ(window->uuid(), QStringLiteral("reg-1"));
     delete w;
 }
+
+} // namespace kvalwindow_test

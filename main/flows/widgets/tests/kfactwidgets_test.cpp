@@ -22,6 +22,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kfactwidgets_test {
+
 namespace {
 
 // A window holding the widget under test and a second field that takes the focus away.
@@ -460,3 +463,5 @@ TEST(FlowsFactWidgetsUi, CategoryPickersTakeRowsByTheirNumber)
 }
 
 } // namespace
+
+} // namespace kfactwidgets_test

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kprogressbar_test {
+
 namespace {
 
 struct Report {
@@ -150,3 +153,5 @@ TEST(FlowsProgressBar, PauseHoldsReportsAndTheRestartReplaysACompletedStep)
 }
 
 } // namespace
+
+} // namespace kprogressbar_test

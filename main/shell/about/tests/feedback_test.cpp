@@ -43,6 +43,9 @@
 
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace feedback_test {
+
 using Fault = KWebServiceStandin::Fault;
 
 // Catches what the desktop would open.
@@ -485,5 +488,7 @@ TEST(ShellAboutScreens, AboutContactAndFeedbackForAPerson)
     result.show();
     QTest::qWait(8000);
 }
+
+} // namespace feedback_test
 
 #include "feedback_test.moc"

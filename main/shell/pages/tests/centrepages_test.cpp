@@ -34,6 +34,9 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace centrepages_test {
+
 using namespace shellwebtest;
 
 namespace {
@@ -318,3 +321,5 @@ TEST_F(ShellCentrePagesUiStack, LoggingOutLoadsTheLoggedOutPages)
     EXPECT_EQ(standin->requests("personal/navigation!nav.do").at(0).queryValue("tenantid"), QString());
     EXPECT_EQ(standin->requests("personal/personal!querypage1.do").at(0).credentialSent, QString("none"));
 }
+
+} // namespace centrepages_test

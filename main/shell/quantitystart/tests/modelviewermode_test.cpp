@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace modelviewermode_test {
+
 TEST(ShellModelViewerMode, TheDebugSwitchShowsTheViewerUntilItsQuitButton)
 {
     shelltest::init();
@@ -34,3 +37,5 @@ TEST(ShellModelViewerMode, TheDebugSwitchShowsTheViewerUntilItsQuitButton)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<KKCEMainView *>(w), nullptr);
 }
+
+} // namespace modelviewermode_test

@@ -34,6 +34,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace quantitystartendtoend_test {
+
 namespace {
 
 QString readAll(const QString &path)
@@ -210,3 +213,5 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
 }
 
 } // namespace
+
+} // namespace quantitystartendtoend_test

@@ -28,6 +28,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace quantitystartui_test {
+
 namespace {
 
 QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -290,3 +293,5 @@ TEST_F(ShellQuantityStartUi, EmptyArgumentsReachTheLoginAndTheOpenerAsEmptyTexts
 }
 
 } // namespace
+
+} // namespace quantitystartui_test

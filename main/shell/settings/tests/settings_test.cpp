@@ -40,6 +40,9 @@
 #include <functional>
 #include <memory>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace settings_test {
+
 using Fault = KWebServiceStandin::Fault;
 
 // Catches what the desktop would open in a browser.
@@ -510,5 +513,7 @@ TEST(ShellSettingsScreens, MenuAndSettingsWindowForAPerson)
     settings.show();
     QTest::qWait(8000);
 }
+
+} // namespace settings_test
 
 #include "settings_test.moc"

@@ -18,6 +18,9 @@
 #include <QWebFrame>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kce5webframe_test {
+
 using namespace shellwebtest;
 
 namespace {
@@ -139,3 +142,5 @@ TEST(ShellKce5WebFrame, BlankStartPageAndNoContextMenuEvenWithWebDebug)
     EXPECT_TRUE(shellFrame.page()->mainFrame()->url().isEmpty());
     EXPECT_STREQ(frame.page()->metaObject()->className(), "KCE5WebPage");
 }
+
+} // namespace kce5webframe_test

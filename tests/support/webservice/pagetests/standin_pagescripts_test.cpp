@@ -14,6 +14,9 @@
 
 #include <zlib.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_pagescripts_test {
+
 namespace {
 
 void ensureApplication()
@@ -139,5 +142,7 @@ TEST(StandinPageScripts, QuantityResultPagesSaveIntoTheIndexLibraryAndReportTheO
     EXPECT_EQ(bridge.commands[1], QString("error|@||@|q1"));
     EXPECT_EQ(standin.indexLibrary(), QStringList{"k1"});
 }
+
+} // namespace standin_pagescripts_test
 
 #include "standin_pagescripts_test.moc"

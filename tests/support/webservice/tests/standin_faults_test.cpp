@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_faults_test {
+
 namespace {
 
 class StandinFaults : public ::testing::Test {
@@ -112,3 +115,5 @@ TEST_F(StandinFaults, DelayAndNeverEndOnTheClientSide)
     EXPECT_EQ(hung.exitCode, 28);
     EXPECT_TRUE(answersNormally());
 }
+
+} // namespace standin_faults_test

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_fixture_test {
+
 namespace {
 
 void write(const QString &path, const QByteArray &text)
@@ -108,3 +111,5 @@ TEST(StandinFixtures, BrokenFixtureFilesStopTheStart)
         EXPECT_FALSE(standin.isRunning());
     }
 }
+
+} // namespace standin_fixture_test

@@ -10,6 +10,9 @@
 
 #include <csignal>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_login_test {
+
 using kwstest::Headers;
 
 namespace {
@@ -218,3 +221,5 @@ TEST_F(StandinLoginChain, ProgramPrintsItsAddressAndAnswersTheChain)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
+
+} // namespace standin_login_test

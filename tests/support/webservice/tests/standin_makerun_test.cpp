@@ -15,6 +15,9 @@
 #include <cerrno>
 #include <csignal>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_makerun_test {
+
 // The run script with a small program in place of the main program: the configuration it
 // writes points at the stand-in, the program's request arrives, the stand-in ends with it.
 TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
@@ -80,3 +83,5 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     EXPECT_EQ(::kill(pid_t(pid.captured(1).toInt()), 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
+
+} // namespace standin_makerun_test

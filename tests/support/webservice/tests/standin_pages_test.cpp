@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_pages_test {
+
 namespace {
 
 class StandinPagesShowUploads : public ::testing::Test {
@@ -201,3 +204,5 @@ TEST_F(StandinPagesShowUploads, SettingsAndComparisonsAreKept)
     EXPECT_NE(refused.value("result").toString(), QString("success"));
     EXPECT_FALSE(refused.value("msg").toString().isEmpty());
 }
+
+} // namespace standin_pages_test

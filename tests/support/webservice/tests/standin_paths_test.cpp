@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_paths_test {
+
 namespace {
 
 // "a.b[0].c:s": the value at that place exists and is a string (s), number (n), bool (b),
@@ -197,3 +200,5 @@ TEST(StandinProductPaths, EveryPathAnswersWhatItsCallerReads)
             EXPECT_TRUE(body.contains(function)) << page << " " << function;
     }
 }
+
+} // namespace standin_paths_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_request_test {
+
 namespace {
 
 struct Parsed {
@@ -144,3 +147,5 @@ TEST(StandinRequestParser, OnTheWireKeepAliveAndRefusals)
     EXPECT_EQ(standin.requests().last().rawBody.size(), 100000);
     EXPECT_EQ(kwstest::get(standin.productUrl() + "ping.do").body, QByteArray("pong"));
 }
+
+} // namespace standin_request_test

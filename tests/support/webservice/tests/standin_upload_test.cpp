@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace standin_upload_test {
+
 namespace {
 
 class StandinUploadDecoding : public ::testing::Test {
@@ -198,3 +201,5 @@ TEST_F(StandinUploadDecoding, ZipDeclaringHugeEntriesIsRefusedWithoutLargeAlloca
     EXPECT_EQ(kwstest::post(small.productUrl() + "api/ndb!insertZlibObjs.do", bomb).status, 400);
     EXPECT_TRUE(small.requests().last().body.error.contains("cap")) << small.requests().last().body.error.toStdString();
 }
+
+} // namespace standin_upload_test
