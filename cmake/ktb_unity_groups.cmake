@@ -1,6 +1,7 @@
 # Written by cmake/ktb_unity_groups.py from cmake/ktb_unity_skip.cmake: sources that clash with
-# a batch-mate of their target but not with each other (see ktb_unity_group). Run it again after
-# changing the skip list or the file-local names of a listed source.
+# a batch-mate of their target but not with each other, and the other sources of their test
+# programs (see ktb_unity_group). Run it again after changing the skip list, adding a test file
+# to such a program or changing the file-local names of a listed source.
 ktb_unity_group(global_tests s0
   platform/global/tests/kglobaltest.cpp
   platform/global/tests/knetwork_test.cpp

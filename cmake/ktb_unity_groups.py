@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Groups of the sources of cmake/ktb_unity_skip.cmake that can share a unity translation unit.
+"""Groups of the sources of cmake/ktb_unity_skip.cmake, and of the other sources of their test
+programs, that can share a unity translation unit.
 Two sources conflict when either mentions (as a token, other than after `.`, `->` or `X::`) a
 name the other defines file-locally (static or anonymous-namespace function, variable, type,
 unscoped enumerator, macro; in a test program also its free functions): in one unit a call could
@@ -88,12 +89,12 @@ def info(path, test):
     printers = set()
     if re.search(r'^(inline\s+)?void\s+PrintTo\s*\(', code, re.M):
         printers.add(path)
+    # and the file-local names of the test headers it includes
+    hdr = {}
     for h in re.findall(r'^#\s*include\s+"([^"]+)"', text, re.M):
         hp = os.path.join(os.path.dirname(full), h)
         if os.path.exists(hp) and re.search(r'^(inline\s+)?void\s+PrintTo\s*\(', open(hp, errors='replace').read(), re.M):
             printers.add(os.path.normpath(hp))
-    hdr = {}
-    for h in re.findall(r'^#\s*include\s+"([^"]+)"', text, re.M):
         hp, names = header_locals(full, h)
         for n in names: hdr.setdefault(n, hp)
     return toks, local, alone, printers, hdr
@@ -141,8 +142,8 @@ for tgt, srcs in skips.items():
     groups = [g for g in groups if len(g) > 1]
     result[tgt] = groups
     n = sum(len(g) for g in groups)
-    print(f'# {tgt}: {len(srcs)} alone before, {n} in {len(groups)} groups, {len(srcs)-n} stay alone', file=sys.stderr)
-print('# Written by cmake/ktb_unity_groups.py from cmake/ktb_unity_skip.cmake: sources that clash with\n# a batch-mate of their target but not with each other (see ktb_unity_group). Run it again after\n# changing the skip list or the file-local names of a listed source.')
+    print(f'# {tgt}: {len(srcs)} sources considered, {n} in {len(groups)} groups, {len(srcs)-n} left', file=sys.stderr)
+print('# Written by cmake/ktb_unity_groups.py from cmake/ktb_unity_skip.cmake: sources that clash with\n# a batch-mate of their target but not with each other, and the other sources of their test\n# programs (see ktb_unity_group). Run it again after changing the skip list, adding a test file\n# to such a program or changing the file-local names of a listed source.')
 for tgt, groups in result.items():
     for i, g in enumerate(groups):
         print(f'ktb_unity_group({tgt} s{i}')
