@@ -998,6 +998,20 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
             skipInvalid(s, regs);
         K_NEXT;
     }
+    // An operand flagged invalid makes the result invalid (skipping what only it feeds), a null
+    // one under ANSI nulls makes it null; either ends the step before any value is read.
+#define K_DECIDE_FLAGS(acts)                                                                       \
+    if ((acts) & actInvalid) {                                                                     \
+        d.action = actInvalid;                                                                     \
+        if (s->skipTo)                                                                             \
+            skipInvalid(s, regs);                                                                  \
+        K_NEXT;                                                                                    \
+    }                                                                                              \
+    if (((acts) & actNull) && ansiNulls()) {                                                       \
+        d.action = actNull;                                                                        \
+        d.i = 0;                                                                                   \
+        K_NEXT;                                                                                    \
+    }
     // Unary kernels: an invalid operand makes the result invalid, a null one under ANSI
     // nulls makes it null; else the operand is read (a null one as 0).
 #define K_UNARY(Name, Checked, Fast)                                                               \
@@ -1006,17 +1020,7 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         const Reg &x = kxpRegAt(regs, s->a);                                                                      \
         Reg &d = kxpRegAt(regs, s->dst);                                                                          \
         if (const uint8_t act = x.action) {                                                        \
-            if (act & actInvalid) {                                                                \
-                d.action = actInvalid;                                                             \
-                if (s->skipTo)                                                                     \
-                    skipInvalid(s, regs);                                                                \
-                K_NEXT;                                                                            \
-            }                                                                                      \
-            if ((act & actNull) && ansiNulls()) {                                                  \
-                d.action = actNull;                                                                \
-                d.i = 0;                                                                           \
-                K_NEXT;                                                                            \
-            }                                                                                      \
+            K_DECIDE_FLAGS(act);                                                                   \
             Checked;                                                                               \
         } else {                                                                                   \
             Fast;                                                                                  \
@@ -1040,17 +1044,7 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         const Reg &y = kxpRegAt(regs, s->b);                                                                      \
         Reg &d = kxpRegAt(regs, s->dst);                                                                          \
         if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
-            if (acts & actInvalid) {                                                               \
-                d.action = actInvalid;                                                             \
-                if (s->skipTo)                                                                     \
-                    skipInvalid(s, regs);                                                                \
-                K_NEXT;                                                                            \
-            }                                                                                      \
-            if ((acts & actNull) && ansiNulls()) {                                                 \
-                d.action = actNull;                                                                \
-                d.i = 0;                                                                           \
-                K_NEXT;                                                                            \
-            }                                                                                      \
+            K_DECIDE_FLAGS(acts);                                                                  \
             Body(readF, readI, readL);                                                             \
         } else {                                                                                   \
             Body(plainF, plainI, plainL);                                                          \
@@ -1142,17 +1136,7 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
         const Reg &y = kxpRegAt(regs, s->b);                                                       \
         Reg &d = kxpRegAt(regs, s->dst);                                                           \
         if (const uint8_t acts = uint8_t(x.action | y.action)) {                                   \
-            if (acts & actInvalid) {                                                               \
-                d.action = actInvalid;                                                             \
-                if (s->skipTo)                                                                     \
-                    skipInvalid(s, regs);                                                          \
-                K_NEXT;                                                                            \
-            }                                                                                      \
-            if ((acts & actNull) && ansiNulls()) {                                                 \
-                d.action = actNull;                                                                \
-                d.i = 0;                                                                           \
-                K_NEXT;                                                                            \
-            }                                                                                      \
+            K_DECIDE_FLAGS(acts);                                                                  \
             const bool xNull = (x.action & actNull) != 0, yNull = (y.action & actNull) != 0;       \
             (void)xNull;                                                                           \
             (void)yNull;                                                                           \
@@ -1251,6 +1235,7 @@ bool KXPProgram::exec(KXPVarReader *reader, Reg *regBase, CKXPCustomData *out, b
 #undef C_OR_EQUAL
 #undef C_EQUAL
 #undef K_COMPARE
+#undef K_DECIDE_FLAGS
     // And and Or: the test after the left operand. An invalid left operand makes the result
     // invalid; a left operand that decides (false for And, true for Or; under ANSI nulls only a
     // value that is not null) gives the result; either goes on after the kernel, whose own
