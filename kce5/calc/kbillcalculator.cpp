@@ -235,7 +235,8 @@ void KBillCalculator::addOtherCodeResults(const QList<KPbElementRecord *> &eleme
 {
     QSet<QString> noted;
     // The remaining items in hash order with their index, made for the first element with keys;
-    // nothing leaves `remaining` before the end of the list.
+    // nothing leaves `remaining` before the end of the list, so every element with keys relates
+    // every remaining item it matches, also one that an earlier element of the list related.
     QList<KBQItemRecord *> inOrder;
     std::unique_ptr<kce5::KCodePrefixIndex> index;
     for (KPbElementRecord *e : elements) {
@@ -249,10 +250,8 @@ void KBillCalculator::addOtherCodeResults(const QList<KPbElementRecord *> &eleme
             }
             index->forEachAny(keysOf(e), [&](int at) {
                 KBQItemRecord *item = inOrder.at(at);
-                if (!noted.contains(item->uuid)) {
-                    noted.insert(item->uuid);
-                    addBillRelation(item, e);
-                }
+                noted.insert(item->uuid);
+                addBillRelation(item, e);
             });
         } else {
             for (KBQItemRecord *item : qAsConst(*remaining)) {

@@ -2,6 +2,7 @@
 #include "kservicejob.h"
 #include "kservicetest.h"
 
+#include "calc/kbillcalculator.h"
 #include "compare/kcomparedatasource.h"
 #include "compare/kcompareprogress.h"
 #include "service/kcompareregistration.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -591,6 +593,82 @@ TEST(ServiceUploadsEndToEnd, AJobUploadsThenTwoProjectsAreCompared)
     ASSERT_TRUE(kst::waitFor([&] { return success.count() == 1; }));
     const QString page = success.at(0).at(1).toString();
     EXPECT_TRUE(page.startsWith(g_strServerUrl + "mci/mci-compare!compareResult.do?tenantid=t-1&compareid=cmp-1"));
+}
+
+// Two other-code elements with keys 01 and 01,0101 over the items 010101, 010201 and 0301: each
+// relates every remaining item it matches (one relation per item), the items leave the remaining
+// ones only after the list, and the element without keys takes what is left; the service receives
+// one kmxbqindex row per relation.
+TEST(KBillCalculatorOtherCodeRelations, EveryElementRelatesItsItemsAndTheServiceGetsEachRow)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    kst::Centre centre;
+    Tenant tenant("t-1");
+    kst::Job job;
+    KQueryKCEData *q = job.data()->queryData;
+    KBidnodeRecord *node = job.node(10);
+    node->modelId6 = QStringLiteral("T6");
+    QHash<QString, QString> codeOf; // item uuid -> code
+    for (const auto &[code, amount] : {std::pair<const char *, double>{"010101", 10}, {"010201", 20}, {"0301", 40}}) {
+        auto *i = new KBQItemRecord;
+        i->uuid = setCommonUuid();
+        i->bidNodeUuid = node->uuid;
+        i->code = QString::fromLatin1(code);
+        i->unit = QStringLiteral("m3");
+        i->quantity = 1;
+        i->amount = amount;
+        q->billItems.insert(i->uuid, i);
+        codeOf.insert(i->uuid, i->code);
+    }
+    auto *t = new KSingleTemplateData;
+    t->templateId = QStringLiteral("T6");
+    job.data()->templates[6].insert(t->templateId, t);
+    for (const auto &[code, keys] : {std::pair<const char *, const char *>{"001", "01"}, {"002", "01,0101"}, {"003", ""}}) {
+        auto *e = new KPbElementRecord;
+        e->pbselementid = QStringLiteral("element-%1").arg(QLatin1String(code));
+        e->pbselementcode = QString::fromLatin1(code);
+        e->pbselementname = QStringLiteral("其他") + e->pbselementcode;
+        e->dimname = QStringLiteral("其他编码");
+        e->dimoptionvalue = QString::fromLatin1(keys);
+        e->unit = QStringLiteral("元/m2");
+        e->setRemark(QStringLiteral("FBFX:1"));
+        t->elements.append(e);
+    }
+    KBillCalculator calculator;
+    calculator.setJob(job.uuid(), job.data());
+    ASSERT_EQ(calculator.run(), 0);
+
+    using Relation = QPair<QString, QString>; // element code, item code
+    const QList<Relation> expected{{"001", "010101"}, {"001", "010201"}, {"002", "010101"},
+                                   {"002", "010201"}, {"003", "0301"}};
+    auto codeOfElement = [](const QString &id) { return id.mid(int(qstrlen("element-"))); };
+    QList<Relation> made;
+    for (const KMatchBQRelationRecord *r : qAsConst(job.data()->matchResult->bqRelations))
+        made.append({codeOfElement(r->mciprojpbselementid), codeOf.value(r->bqItemUuid)});
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, expected);
+    QHash<QString, double> values;
+    for (const KMatchResultChildRecord *r : qAsConst(job.data()->matchResult->results))
+        if (r->modeltype == 1)
+            values.insert(r->pbselementcode, r->measurevalue);
+    EXPECT_EQ(values, (QHash<QString, double>{{"001", 0.0}, {"002", 0.0}, {"003", 40.0}}));
+
+    QPointer<KMatchingCalcResults> upload = new KMatchingCalcResults(job.uuid());
+    upload->uploadData();
+    ASSERT_TRUE(kst::waitFor([&] { return upload.isNull(); }));
+    const QList<KWebServiceStandin::Upload> uploads = service->uploads(job.data()->matchResult->mcisingleprojid);
+    ASSERT_EQ(uploads.size(), 1);
+    QList<Relation> rows;
+    QSet<QString> ids;
+    for (const QJsonValue &row : rowsOf(uploads.front().document.array(), "kmxbqindex")) {
+        const QJsonObject o = row.toObject();
+        rows.append({codeOfElement(o.value("mciprojpbselementid").toString()), codeOf.value(o.value("bqitemid").toString())});
+        ids.insert(o.value("bqindexid").toString());
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(ids.size(), expected.size());
 }
 
 } // namespace uploads_test
