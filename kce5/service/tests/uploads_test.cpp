@@ -256,15 +256,16 @@ TEST(ServiceUploads, MatchResultTables)
     EXPECT_EQ(items.at(0).toObject().value("projid").toString(), job.uuid());
     EXPECT_NE(job.uuid(), project.value("mcisingleprojid").toString());
 
-    // Only the envelope's "success" is a success.
+    // The answer text is not read: status 200 is a success whatever the body says.
     struct Case {
         kwebreq::Reply reply;
         bool ok;
     };
     const Case cases[] = {{kwebreq::Reply::ok(R"({"result":"success"})"), true},
-                          {kwebreq::Reply::ok(R"({"result":"fail"})"), false},
-                          {kwebreq::Reply::ok("<html/>"), false},
-                          {kwebreq::Reply::ok(""), false},
+                          {kwebreq::Reply::ok(R"({"result":"fail"})"), true},
+                          {kwebreq::Reply::ok("<html/>"), true},
+                          {kwebreq::Reply::ok(""), true},
+                          {kwebreq::Reply::ok(R"({"result":"success"})", 500), false},
                           {kwebreq::Reply::failed(), false}};
     for (const Case &c : cases) {
         QSignalSpy ok(&upload, &KMatchingCalcResults::sig_matchCalcResultOK);
@@ -593,6 +594,74 @@ TEST(ServiceUploadsEndToEnd, AJobUploadsThenTwoProjectsAreCompared)
     ASSERT_TRUE(kst::waitFor([&] { return success.count() == 1; }));
     const QString page = success.at(0).at(1).toString();
     EXPECT_TRUE(page.startsWith(g_strServerUrl + "mci/mci-compare!compareResult.do?tenantid=t-1&compareid=cmp-1"));
+}
+
+// What the service is sent and says: every reply of status 200 is the service's acceptance,
+// anything else error 8 without progress, and the upload arrives whole either way.
+TEST(ServiceMatchResultAnyBody, Status200IsAcceptedAndAnythingElseIsError8)
+{
+    kst::Service service;
+    ASSERT_TRUE(service.ok()) << service.error().toStdString();
+    kst::Centre centre;
+    Tenant tenant("t-1");
+    struct Case {
+        const char *name;
+        QJsonObject reply; // a fixture for the path; empty: the stand-in's own
+        bool refused;
+        bool ok;
+    };
+    const QString path = QStringLiteral("api/ndb!insertZlibObjs.do");
+    auto replying = [&](int status, const QByteArray &contentType, const QByteArray &body) {
+        return QJsonObject{{"path", path}, {"method", "POST"}, {"upload", "zlib"}, {"status", status},
+                           {"contentType", QString::fromLatin1(contentType)}, {"body", QString::fromUtf8(body)}};
+    };
+    const Case cases[] = {
+        {"the stand-in's envelope", QJsonObject(), false, true},
+        {"a failure envelope", replying(200, "application/json", R"({"result":"fail"})"), false, true},
+        {"an HTML page", replying(200, "text/html", "<html><body>ok</body></html>"), false, true},
+        {"an empty body", replying(200, "text/plain", ""), false, true},
+        {"status 500 with the envelope", replying(500, "application/json", R"({"result":"success"})"), false, false},
+        {"a refused connection", QJsonObject(), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service->clearRequests();
+        service->clearUploads();
+        if (!c.reply.isEmpty()) {
+            QString error;
+            ASSERT_TRUE(service->addReply(c.reply, &error)) << error.toStdString();
+        }
+        kst::Job job;
+        fillResults(job);
+        QStringList events;
+        QObject sink;
+        QObject::connect(centre.board(), &NoticeBoard::sig_matchCalcResultOK, &sink,
+                         [&](const QString &uuid) { events << "matched " + uuid; });
+        QObject::connect(centre.board(), qOverload<const QString &, int, int>(&NoticeBoard::sig_sendCalStepNum), &sink,
+                         [&](const QString &, int step, int percent) { events << QStringLiteral("%1 %2").arg(step).arg(percent); });
+        QObject::connect(centre.board(), &NoticeBoard::sig_popOpenKCE5FileError, &sink,
+                         [&](const QString &uuid, const QString &text, int code) {
+                             events << QStringLiteral("error %1 %2 %3").arg(uuid, text).arg(code);
+                         });
+        const QString server = g_strServerUrl;
+        if (c.refused)
+            g_strServerUrl = closedAddress();
+        QPointer<KMatchingCalcResults> upload = new KMatchingCalcResults(job.uuid());
+        upload->uploadData();
+        ASSERT_TRUE(kst::waitFor([&] { return upload.isNull(); }));
+        g_strServerUrl = server;
+        kst::spin(20);
+        const QStringList expected = c.ok ? QStringList{"matched " + job.uuid(), "3 85"}
+                                          : QStringList{QStringLiteral("error %1 读取服务器模板错误 8").arg(job.uuid())};
+        EXPECT_EQ(events, expected);
+        if (c.refused)
+            continue;
+        const QList<KWsRecordedRequest> seen = service->requests(path);
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_FALSE(seen.front().hasQuery);
+        EXPECT_EQ(seen.front().body.kind, KWsDecodedBody::Kind::Zlib);
+        EXPECT_EQ(rowsOf(seen.front().body.json.array(), "kmxbqindex").size(), 2);
+    }
 }
 
 // Two other-code elements with keys 01 and 01,0101 over the items 010101, 010201 and 0301: each
