@@ -97,6 +97,7 @@ protected:
 extern "C" KDOKCE5FILE_EXPORT KCalculator *createCalculator(const QString &uuid);
 
 namespace kce5 {
-// A code's parent: the code without its last three characters ("" for a top code).
-inline QString parentCode(const QString &code) { return code.left(code.size() - 3); }
+// A code's parent: the code without its last three characters; none for three characters or
+// fewer (left() of a negative length would give the code itself, and ancestor walks never end).
+inline QString parentCode(const QString &code) { return code.size() <= 3 ? QString() : code.left(code.size() - 3); }
 } // namespace kce5

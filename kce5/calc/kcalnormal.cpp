@@ -140,9 +140,9 @@ void KCalNormal::addZeroParentResult(const Elements &elements, Values &map, cons
 
 void KCalNormal::addZeroAncestors(Values &map, const Elements &elements, const QString &code)
 {
-    for (QString c = kce5::parentCode(code); !c.isEmpty(); c = kce5::parentCode(c))
-        if (!map.contains(c))
-            addZeroParentResult(elements, map, c);
+    // Stops at the first ancestor that has a value; one without an element is passed over.
+    for (QString c = kce5::parentCode(code); !c.isEmpty() && !map.contains(c); c = kce5::parentCode(c))
+        addZeroParentResult(elements, map, c);
 }
 
 void KCalNormal::computeCodePercents(const Values &map, int type)

@@ -14,6 +14,8 @@
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -309,6 +311,59 @@ TEST(PricingCompareRules, TheComparisonNormCalculation)
     ASSERT_TRUE(find(m, 0, "001001"));
     EXPECT_EQ(find(m, 0, "001001")->measurevalue, 90);
     EXPECT_EQ(m->bqversion, QStringLiteral("a"));
+}
+
+// Kind 5: the zero results above a matched code stop at the first ancestor that has a value, and
+// pass over an ancestor that no element carries. Codes of four characters are the only ones
+// whose valued ancestor does not make its own parent's zero result.
+TEST(PricingCompareRules, ZeroAncestorsStopAtTheFirstValue)
+{
+    kpt::app();
+    KThreadData job;
+    auto *file = new KKCEFileData;
+    file->valuationType = 1;
+    job.fileDatas.insert(QStringLiteral("n.KCE5"), file);
+    KQueryKCEData *q = job.queryData;
+    KBidnodeRecord *node = kct::unit(q, QStringLiteral("N-z"), 15);
+    KSingleTemplateData *t5 = kct::templateOf(&job, 5, QStringLiteral("N-z"));
+    auto valued = [&](const char *code, const char *item) {
+        t5->elements.append(kct::element(code, QString(), QString::fromLatin1(item), "m3"));
+        auto *d = new KKMXModelDetailRecord;
+        d->pbsmodeltypeid = QString::fromLatin1(item);
+        d->matchmasterkey = QStringLiteral("12");
+        d->matchslavekey = QString::fromLatin1(item);
+        t5->modelDetailList.append(d);
+        t5->modelDetails[d->pbsmodeltypeid].append(d);
+        auto *n = new KNormalItemRecord;
+        n->uuid = setCommonUuid();
+        n->bidNodeUuid = node->uuid;
+        n->dbId = QStringLiteral("12");
+        n->dbItemId = QString::fromLatin1(item);
+        n->unit = QStringLiteral("m3");
+        n->quantity = 2;
+        q->normItems.insert(n->uuid, n);
+    };
+    auto plain = [&](const char *code) { t5->elements.append(kct::element(code, QString(), QStringLiteral("none"), "m3")); };
+    // 5 <- 5001 (valued) <- 5001001 <- 5001001001 (valued): the walk stops at 5001, so 5 gets nothing.
+    plain("5");
+    valued("5001", "a");
+    plain("5001001");
+    valued("5001001001", "b");
+    // 6 <- 6001 (no element) <- 6001001 <- 6001001001 (valued): 6 gets its zero result.
+    plain("6");
+    plain("6001001");
+    valued("6001001001", "c");
+
+    KCalNormal calc(QStringLiteral("zero-job"), &job);
+    ASSERT_EQ(calc.calculate(), 0);
+    QMap<QString, double> got;
+    for (const KMatchResultChildRecord *r : job.matchResult->results)
+        if (r->modeltype == 2) {
+            EXPECT_FALSE(got.contains(r->pbselementcode)) << r->pbselementcode.toStdString();
+            got.insert(r->pbselementcode, r->measurevalue);
+        }
+    EXPECT_EQ(got, (QMap<QString, double>{{"5001", 2}, {"5001001", 0}, {"5001001001", 2}, {"6", 0}, {"6001001", 0},
+                                          {"6001001001", 2}}));
 }
 
 } // namespace
