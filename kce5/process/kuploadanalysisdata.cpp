@@ -17,8 +17,8 @@ void KUploadAnalysisData::uploadData(QJsonDocument document)
 {
     const QByteArray bytes = zipData(document.toJson(QJsonDocument::Compact));
     QNetworkAccessManager manager;
-    QNetworkRequest request = kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!projRawData.do?"));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    // No header of its own: the body goes out with the client's default form content type.
+    const QNetworkRequest request = kwebreq::request(g_strServerUrl + QStringLiteral("api/ndb!projRawData.do?"));
     QNetworkReply *reply = kwebreq::post(&manager, request, bytes, &manager);
     // Waited for on the caller's thread, bounded by the request's time-out: the analysis that
     // sent it is finished only once every batch is answered, so ending its thread loses none.

@@ -58,6 +58,7 @@ TEST(PricingDataAnalysis, SevenModelsGoUpInBatchesOfFiveAndTwo)
     QList<int> sizes;
     for (const KWsRecordedRequest &r : requests) {
         EXPECT_EQ(r.method, QByteArray("POST"));
+        EXPECT_EQ(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         ASSERT_TRUE(r.body.hasJson);
         const QJsonObject doc = r.body.json.object();
         EXPECT_EQ(doc.value(QLatin1String("mcisingleprojid")).toString(), QStringLiteral("raw-project"));
