@@ -3,6 +3,7 @@
 #include "compare/kcomparedatasource.h"
 #include "compare/kcompareopen.h"
 #include "compare/kcompareprogress.h"
+#include "process/kxmlconverter.h"
 
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
@@ -37,8 +38,18 @@ void KCompareExtractor::openCurCompareFile()
     KKCEFileData *file = m_pDataSource->getFileData();
     const QString path = m_pDataSource->getFileName();
     if (path.endsWith(QLatin1String(".xml"))) {
-        // The bid XML converter is not part of this library yet.
-        m_nResult = -1;
+        // A bid XML document becomes the model files of the work folder; its main model is Bid.KTB.
+        {
+            kce5::KXmlConverter converter;
+            m_nResult = converter.convert(path, m_strWorkFolder);
+        }
+        m_strUnzipFolder = m_strWorkFolder;
+        m_strMainModel = m_strWorkFolder + QStringLiteral("Bid.KTB");
+        if (file) {
+            file->fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+            file->valid = true;
+            file->fileKind = 2;
+        }
     } else {
         const kcompareopen::Unpacked unpacked = kcompareopen::unpack(path, m_strWorkFolder, file);
         m_nResult = unpacked.result;

@@ -4,6 +4,7 @@
 #include "process/kcontainer.h"
 #include "process/kgetquerykcedata.h"
 #include "process/kworkfolders.h"
+#include "process/kxmlconverter.h"
 #include "service/kexamination.h"
 #include "service/ktemplatefetch.h"
 #include "service/kuploads.h"
@@ -14,12 +15,9 @@
 #include "global/kmatchresult.h"
 #include "ktb/ktbexceptions.h"
 #include "ktb/ktbhandles.h"
-#include "lib/klibraryname.h"
-#include "text/kgbkcodec.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 
 #include <quazip/quazip.h>
 
@@ -42,34 +40,6 @@ void fromCentre(const char *signal, QObject *receiver, const char *slot)
     if (QObject *centre = kglobal::noticeBoardObject())
         QObject::connect(centre, signal, receiver, slot);
 }
-
-// The calculator library and the XML conversion tool, loaded beside the program. They stay loaded
-// for the process: the tool keeps engine state that unloading it would lose.
-class XmlLoader {
-public:
-    XmlLoader()
-        : m_numa(g_strAppPath + QLatin1Char('/') + klib::platformLibraryName(QStringLiteral("Calculator\\Numa.dll"))),
-          m_tool(g_strAppPath + QLatin1Char('/') + klib::platformLibraryName(QStringLiteral("XMLParser\\XML2KTBTool.dll")))
-    {
-        m_numa.load();
-        m_tool.load();
-    }
-    int convert(const QString &xml, const QString &outDir)
-    {
-        if (!m_tool.isLoaded())
-            return -1;
-        using Convert = int (*)(const char *, const char *);
-        auto convert = reinterpret_cast<Convert>(m_tool.resolve("gDoXMLFileToKTB"));
-        if (!convert)
-            return 1;
-        QDir().mkpath(outDir);
-        return convert(kgbk::encode(xml).constData(), kgbk::encode(outDir).constData());
-    }
-
-private:
-    QLibrary m_numa;
-    QLibrary m_tool;
-};
 
 } // namespace
 
@@ -270,7 +240,7 @@ int KDoKCE5File::XmlToKtb(QString &file, QString &outDir)
 {
     int result;
     {
-        XmlLoader loader;
+        kce5::KXmlConverter loader;
         QDir().mkpath(outDir);
         result = loader.convert(file, outDir);
     }

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -163,6 +165,52 @@ TEST(CompareExtractor, ArchiveCases)
     lonely.openCurCompareFile();
     EXPECT_EQ(lonely.result(), 20);
     g_mapProjCity.clear();
+}
+
+// A bid XML document goes through the conversion tool into the work folder, whose Bid.KTB is then
+// read as the main model; a conversion failure passes its code on and reads nothing, and -1 says
+// that the tool is missing. The tool's bid model has no "Option" table with an estimate type of
+// 1 (bill pricing), so the read refuses the converted sample with 2 after opening it.
+TEST(CompareXmlFileThroughTheConverter, ConvertsThenReadsTheBidModel)
+{
+    QTemporaryDir root;
+    QTemporaryDir noTools;
+    kcompareopen::setWorkRoot(root.path());
+    const QString previous = g_strAppPath;
+    const QString xml = QStringLiteral(KMX_SOURCE_DIR "/tests/fixtures/interchange/bid.xml");
+    struct Case {
+        const char *name;
+        QString appPath;
+        QString path;
+        int result;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"the sample bid document", QStringLiteral(KMX_BIN_DIR), xml, 2, true},
+        {"a document that is not there", QStringLiteral(KMX_BIN_DIR), noTools.filePath("missing.xml"), 1, false},
+        {"no conversion tool beside the program", noTools.path(), xml, -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_strAppPath = c.appPath;
+        OpenRun run(c.path);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.finishedCount, 1);
+        // The model is read only after a conversion that succeeded.
+        EXPECT_EQ(run.progress, c.converted ? (QList<int>{0, 10, 100}) : QList<int>{0});
+        const KKCEFileData *file = run.source.getFileData();
+        EXPECT_EQ(file->fileName, QFileInfo(c.path).fileName());
+        EXPECT_TRUE(file->valid);
+        EXPECT_EQ(file->fileKind, 2);
+        if (!c.converted)
+            continue;
+        EXPECT_EQ(run.source.getUnzipDirectory(), run.workFolder);
+        EXPECT_EQ(run.source.getKTBFile(), run.workFolder + "Bid.KTB");
+        const QStringList models = QDir(run.workFolder).entryList({"*.KTB"}, QDir::Files);
+        EXPECT_TRUE(models.contains("Bid.KTB")) << models.join(' ').toStdString();
+        EXPECT_GE(models.filter(QRegularExpression("^KCE_.+\\.KTB$", QRegularExpression::CaseInsensitiveOption)).size(), 1) << models.join(' ').toStdString();
+    }
+    g_strAppPath = previous;
 }
 
 } // namespace extractor_test
