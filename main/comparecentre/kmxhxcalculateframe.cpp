@@ -201,6 +201,8 @@ void KMXHXCalculateFrame::updateProgress(const QString &projectId, int step, int
 void KMXHXCalculateFrame::startWorker()
 {
     auto *worker = new KDoCompareWhole;
+    // A reply of another status tells nothing; the frame then still frees its worker.
+    worker->setParent(this);
     worker->SetCompare(m_strWindowId, finishedProjectIds());
     // Connected before the start, which may answer at once; each worker goes once it has told.
     connect(worker, &KDoCompareWhole::sig_CompareError, this, &KMXHXCalculateFrame::slot_CompareError);

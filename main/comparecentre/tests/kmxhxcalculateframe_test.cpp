@@ -9,6 +9,7 @@
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 #include "kwebservicestandin.h"
+#include "service/kcompareregistration.h"
 #include "noticeboard.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,7 @@ TEST(CompareCalculateFrame, AllFinishedRegistersTheComparisonOnce)
     EXPECT_EQ(f.frame->states().size(), 3);
     for (const char *id : {"b", "c", "a"})
         f.frame->updateProgress(id, 4, 100);
+    EXPECT_EQ(f.frame->findChildren<KDoCompareWhole *>().size(), 1) << "one worker, waiting for its answer";
     EXPECT_EQ(f.quits->count(), 3);
     EXPECT_EQ(f.frame->finishedProjectIds(), (QStringList{"a", "b", "c"}));
     ASSERT_TRUE(waitFor([&] { return f.results->count() == 1; }));
@@ -122,7 +124,7 @@ TEST(CompareCalculateFrame, AllFinishedRegistersTheComparisonOnce)
     EXPECT_TRUE(f.dialogs.isEmpty());
     // The worker went once it had told.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(f.frame->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size() > 0);
+    EXPECT_TRUE(f.frame->findChildren<KDoCompareWhole *>().isEmpty());
 }
 
 TEST(CompareCalculateFrame, OneFailedOfThreeWarnsTwiceAndRegistersNothing)
