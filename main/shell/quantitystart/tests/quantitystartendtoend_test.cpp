@@ -7,7 +7,10 @@
 #include "quantitystart/kquantitystart.h"
 #include "shelltestsupport.h"
 
+#include "flows/civil/kmxcalconfirmframe.h"
+#include "flows/civil/kmxcaluawidget.h"
 #include "flows/kextractorbridge.h"
+#include "flows/widgets/kmxfacteditors.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kwebservicestandin.h"
@@ -24,14 +27,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -45,35 +46,20 @@ QString readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The civil-works window as the calculation page makes it. Where the flow's own window is not in
-// this build, this one stands in: the flow window's title, its job's check data on its page.
-class CivilStandIn : public QWidget {
-public:
-    explicit CivilStandIn(const QString &uuid) : m_uuid(uuid)
-    {
-        setWindowTitle(kflows::civilFlowTitle());
-        resize(980, 640);
-        auto *layout = new QVBoxLayout(this);
-        m_page = new QLabel(this);
-        layout->addWidget(m_page);
-        QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_extractorCheckData, this, [this](const QString &id) {
-            if (id != m_uuid)
-                return;
-            const KFloorFromExtractor *floors = g_mapFloorFromExtractor.value(id);
-            if (!floors)
-                return;
-            QStringList lines{floors->m_strProjName, floors->m_strFloorArea, floors->m_strUnderArea};
-            for (const KFloorRecord &floor : floors->m_lstFloors)
-                lines << floor.m_strName;
-            m_page->setText(lines.join(QLatin1Char('\n')));
-        });
-    }
-    QString pageText() const { return m_page->text(); }
-
-private:
-    QString m_uuid;
-    QLabel *m_page = nullptr;
-};
+// What the flow window's confirmation page shows: the project name and the floors in the check's
+// order; empty until the page is filled.
+QStringList pageOf(QWidget *flow)
+{
+    auto *window = qobject_cast<KMXCaluaWidget *>(flow);
+    if (!window || window->currentPage() != 1 || !window->confirmFrame()->nameFrame())
+        return {};
+    KMXCalConfirmFrame *page = window->confirmFrame();
+    QStringList lines{page->nameFrame()->valueText()};
+    const KMXBuildingWidget::FloorMap floors = page->floors();
+    for (int i = 0; i < floors.size(); ++i)
+        lines << floors.value(i).value(0);
+    return lines;
+}
 
 TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheckedProjectForward)
 {
@@ -101,15 +87,8 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
     kce5settings::setAccountServiceUrl(standin.accountUrl());
     const KWebServiceStandin::Account demo = standin.demoAccount();
 
-    const bool standIn = !kshell::isFlowWindowRegistered(kshell::FlowKind::CivilWorks);
+    // startFromQuantityProgram registers the program's own civil-works window.
     QPointer<QWidget> flow;
-    if (standIn) {
-        kshell::registerFlowWindow(kshell::FlowKind::CivilWorks, [&flow](const QStringList &arguments) {
-            auto *window = new CivilStandIn(arguments.value(0));
-            flow = window;
-            return window;
-        });
-    }
 
     // The notice must not fade while the extraction runs; the test steps nothing.
     KMiniSteppedClock clock;
@@ -122,13 +101,13 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
     QString failure;
     bool offScreen = false;
     bool centred = false;
-    QString page;
+    QStringList page;
     QElapsedTimer elapsed;
     elapsed.start();
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (elapsed.elapsed() > 60000) {
-            failure = QStringLiteral("timed out: flow %1, page \"%2\"").arg(flow ? "made" : "missing", page);
+            failure = QStringLiteral("timed out: flow %1, page \"%2\"").arg(flow ? "made" : "missing", page.join('|'));
             QCoreApplication::exit(99);
             return;
         }
@@ -143,11 +122,10 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
         }
         if (!flow || !notice)
             return;
-        // The flow's own window, once it is in the build, fills its page from the same check data.
-        if (auto *standInWindow = dynamic_cast<CivilStandIn *>(flow.data()))
-            page = standInWindow->pageText();
+        // The flow window fills its confirmation page from the check data.
+        page = pageOf(flow);
         if (!centred) {
-            if (g_mapFloorFromExtractor.isEmpty() || (dynamic_cast<CivilStandIn *>(flow.data()) && page.isEmpty()))
+            if (g_mapFloorFromExtractor.isEmpty() || page.isEmpty())
                 return;
             offScreen = flow->pos() == QPoint(area.width(), area.height()) && notice->isVisible();
             const KMXMain *main = WorkOfKVQKRB::getInstance()->m_pMainWindow;
@@ -179,12 +157,16 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
     EXPECT_TRUE(centred);
     EXPECT_TRUE(g_pUserInfo->m_bLoginSuccess);
     EXPECT_EQ(standin.requests(QStringLiteral("oauth/token"), KWsService::Account).size(), 1);
-    if (standIn && dynamic_cast<CivilStandIn *>(flow.data())) {
-        // The check data of the package: its name, both areas and its floors.
-        const QStringList lines = page.split(QLatin1Char('\n'));
-        EXPECT_GE(lines.size(), 4) << qPrintable(page);
-        EXPECT_FALSE(lines.value(0).isEmpty());
-    }
+    // The page shows the package's check: its name and its floors, in the check's order.
+    EXPECT_TRUE(qobject_cast<KMXCaluaWidget *>(flow.data())) << (flow ? flow->metaObject()->className() : "none");
+    ASSERT_EQ(g_mapFloorFromExtractor.size(), 1);
+    const KFloorFromExtractor *check = g_mapFloorFromExtractor.values().value(0);
+    QStringList expected{check->m_strProjName};
+    for (const KFloorRecord &floor : check->m_lstFloors)
+        expected << floor.m_strName;
+    EXPECT_FALSE(check->m_strProjName.isEmpty());
+    EXPECT_GE(expected.size(), 2);
+    EXPECT_EQ(page, expected);
     EXPECT_EQ(g_pFromOtherAppArg->m_strAppType, QStringLiteral("KVQ"));
     EXPECT_EQ(g_pFromOtherAppArg->m_strStartTag, QStringLiteral("tag7"));
     const QStringList events = shelltest::takeUsageEvents();
@@ -202,8 +184,6 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
     for (const QString &name : folder.entryList(QDir::Files))
         EXPECT_FALSE(readAll(folder.filePath(name)).contains(demo.password)) << qPrintable(name);
 
-    if (standIn)
-        kshell::registerFlowWindow(kshell::FlowKind::CivilWorks, {});
     delete flow.data();
     // The job's thread waits for the flow's next step; end it before the process does.
     for (QThread *thread : g_mapThread.values()) {
