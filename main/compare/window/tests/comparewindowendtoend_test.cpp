@@ -1,6 +1,7 @@
 // The comparison as the main window's command runs it: the host opens two generated pricing
-// files, the editing page is confirmed, the calculation runs against the web-service stand-in,
-// the results show and the export writes a workbook that a spreadsheet reader then reads.
+// files, the user types the projects' floor areas and starts, the calculation runs against the
+// web-service stand-in, the results show and the export writes a workbook that a spreadsheet
+// reader then reads: both sheets hold the figures of the files over the areas typed.
 #include "comparetestsupport.h"
 #include "kcomparemultitabview.h"
 #include "kdiffcmpcalcprogressview.h"
@@ -12,6 +13,8 @@
 #include "kmxhxdbmainwidget.h"
 #include "kpricingfixtures.h"
 #include "kxlsxread.h"
+#include "kcompareprojitem.h"
+#include "projeditview.h"
 #include "resulttestsupport.h"
 
 #include "compare/kcomparecontroller.h"
@@ -33,20 +36,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace comparewindowendtoend_test {
 
 namespace {
 
-// The stand-in's replies, with the comparison model also naming the calculated element of the
-// price templates, so that the price sheet has a trade row.
+// The stand-in's replies, with the comparison model also naming the calculated elements of the
+// price and quantity templates, so that both sheets have a trade row and an element row.
 QString fixturesWithAModel(const QTemporaryDir &dir)
 {
     const QString from = QStringLiteral(KWS_FIXTURE_DIR);
@@ -65,11 +74,36 @@ QString fixturesWithAModel(const QTemporaryDir &dir)
     body.append(QJsonObject{{"pname", "建筑工程"}, {"pbsname", "土石方"}, {"remark", ""}, {"modeltype", 1}, {"elementcode", "001009"},
                             {"pbsname08", "土石方工程"}, {"pbsname13", "土石方工程"}, {"pbselementcode08", "001001"},
                             {"pbselementcode13", "001001"}, {"ord", 9}});
+    // The quantity element of the templates' kind 5, under the model's quantity trade.
+    body.append(QJsonObject{{"pname", "主体结构"}, {"pbsname", "土方"}, {"remark", ""}, {"modeltype", 2}, {"elementcode", "Q002"},
+                            {"pbsname08", "土方工程量"}, {"pbsname13", "土方工程量"}, {"pbselementcode08", "0101"},
+                            {"pbselementcode13", "0101"}, {"ord", 3}});
     root.insert("body", body);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(QJsonDocument(root).toJson());
     return dir.path();
 }
+
+// What the fixture files hold, as the stand-in's templates value them (kind 6 "001" the fee
+// total, "001001" the bills of 0101, kind 5 "001001" their quantity), and the area the user types.
+struct Expected {
+    QString name;
+    QString area;
+    double total, bills0101, quantity0101;
+};
+
+QString cell(const QJsonObject &cells, const QString &at) { return cells.value(at).toObject().value("v").toString(); }
+
+// The row whose label column B holds the text; 0 when none does.
+int rowOf(const QJsonObject &cells, const QString &label)
+{
+    for (int r = 3; r < 20; ++r)
+        if (cell(cells, QStringLiteral("B%1").arg(r)) == label)
+            return r;
+    return 0;
+}
+
+QString money(double value) { return QString::number(value, 'f', 2); }
 
 } // namespace
 
@@ -100,8 +134,34 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->editPage(); }));
     EXPECT_FALSE(host->m_maxBtn->isVisible());
 
-    // The user confirms the projects; the calculation page takes over.
-    view->editPage()->findChild<QPushButton *>("pushButtonCmpYes")->click();
+    // The user types each project's floor area into its card; then the start button shows.
+    const Expected expected[] = {
+        {QString::fromUtf8(kpricing::kBuildingName), QStringLiteral("1200"), kpricing::kKind1Total, kpricing::kKind1Bill0101,
+         kpricing::kKind2Quantity},
+        {QString::fromUtf8(kpricing::kSingleName), QStringLiteral("600"), kpricing::kUnitAAmount, kpricing::kUnitAItem1Amount,
+         kpricing::kUnitAItem1Quantity},
+    };
+    KDiffEditProjView *edit = view->editPage();
+    ASSERT_EQ(edit->pageData()->projCount(), 2);
+    EXPECT_FALSE(edit->isReady());
+    QPushButton *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(start->isHidden());
+    for (int p = 0; p < 2; ++p) {
+        const QString name = edit->pageData()->projName(p);
+        const Expected *e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected &x) { return x.name == name; });
+        ASSERT_NE(e, std::end(expected)) << name.toStdString();
+        QLineEdit *area = edit->projView()->editView()->card(p)->findChild<QLineEdit *>(QStringLiteral("lineEditFloorArea"));
+        ASSERT_TRUE(area && area->isVisible());
+        QTest::mouseClick(area, Qt::LeftButton);
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(area, e->area);
+    }
+    ASSERT_TRUE(edit->isReady()) << edit->findChild<QLabel *>(QStringLiteral("labelWarning"))->text().toStdString();
+    ASSERT_TRUE(start->isVisible());
+
+    // The calculation page takes over, then the results.
+    QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(view->pageStack()->currentWidget(), view->calcPage());
     ASSERT_TRUE(kcomparetest::waitFor([&] { return view->pageStack()->currentWidget() == view->resultPage(); }, 60000));
     EXPECT_TRUE(host->m_maxBtn->isVisible());
@@ -121,33 +181,39 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets.at(0).toObject().value("name").toString(), QStringLiteral("价指标"));
     EXPECT_EQ(sheets.at(1).toObject().value("name").toString(), QStringLiteral("量指标"));
-    const QJsonObject cells = sheets.at(0).toObject().value("cells").toObject();
-    EXPECT_EQ(cells.value("B2").toObject().value("v").toString(), QStringLiteral("            工程名称\r\n指标项"));
+    const QJsonObject prices = sheets.at(0).toObject().value("cells").toObject();
+    const QJsonObject quantities = sheets.at(1).toObject().value("cells").toObject();
+    EXPECT_EQ(cell(prices, "B2"), QStringLiteral("            工程名称\r\n指标项"));
+    EXPECT_EQ(cell(prices, "B3"), QStringLiteral("总平米造价"));
+    const int tradeRow = rowOf(prices, QStringLiteral("建筑工程"));
+    const int elementRow = rowOf(prices, QStringLiteral("土石方"));
+    ASSERT_GT(tradeRow, 3) << "no trade row";
+    ASSERT_GT(elementRow, tradeRow) << "no element row under the trade";
+    // The quantity sheet: its trade row without values, then the element with its unit.
+    EXPECT_EQ(cell(quantities, "B3"), QStringLiteral("主体结构"));
+    EXPECT_EQ(cell(quantities, "B4"), QStringLiteral("土方(m3/m2)"));
 
-    // One column per project, in BidNode's order, with the values its records give.
-    KDiffDataSource::Rows projects;
-    view->dataSource()->projectList(projects);
-    ASSERT_EQ(projects.size(), 2u);
-    int row = 0;
-    for (int r = 3; r < 10; ++r)
-        if (cells.value(QStringLiteral("B%1").arg(r)).toObject().value("v").toString() == QStringLiteral("建筑工程"))
-            row = r;
-    ASSERT_GT(row, 0) << "no trade row";
+    // One column per project, each with the figures of its file over the area typed.
+    QStringList columns;
     for (int p = 0; p < 2; ++p) {
         const QString column(QChar('C' + p));
-        EXPECT_EQ(cells.value(column + "2").toObject().value("v").toString(), projects[size_t(p)].at(1));
-        KMatchResult *result = view->dataSource()->controllers().value(projects[size_t(p)].at(0))->dataSource()->getMatchResult();
-        EXPECT_EQ(cells.value(column + "3").toObject().value("v").toString(), QString::number(result->unitprice, 'f', 2));
-        double measure = 0;
-        for (int i = 0; i < match.recordCount(); ++i) {
-            const KTBRecord r = match.records(i);
-            if (r.asString("MciProjPbsElementID") == projects[size_t(p)].at(0) && r.asString("PbsElementName") == QStringLiteral("土石方工程")
-                && r.asInteger("ZBModelType") == 1)
-                measure += r.asFloat("MeasureValue");
-        }
-        EXPECT_EQ(cells.value(column + QString::number(row)).toObject().value("v").toString(),
-                  QString::number(measure / result->floorarea, 'f', 2));
+        const QString name = cell(prices, column + "2");
+        columns << name;
+        const Expected *e = std::find_if(std::begin(expected), std::end(expected), [&](const Expected &x) { return x.name == name; });
+        ASSERT_NE(e, std::end(expected)) << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        const double area = e->area.toDouble();
+        EXPECT_EQ(cell(prices, column + "3"), money(e->total / area));
+        EXPECT_EQ(cell(prices, column + QString::number(tradeRow)), money(e->bills0101 / area));
+        EXPECT_EQ(cell(prices, column + QString::number(elementRow)), money(e->bills0101 / area));
+        EXPECT_EQ(cell(quantities, column + "2"), name);
+        EXPECT_EQ(cell(quantities, column + "3"), QString());
+        EXPECT_EQ(cell(quantities, column + "4"), money(e->quantity0101 / area));
     }
+    QStringList names{expected[0].name, expected[1].name};
+    columns.sort();
+    names.sort();
+    EXPECT_EQ(columns, names) << "each project once";
     EXPECT_TRUE(asked.contains(QStringLiteral("KDiffQuestionDlg")));
     kdiff::setAnswerHook({});
     host->close();
