@@ -5,6 +5,8 @@
 #include "kmxinstallservice.h"
 #include "knoticecounters.h"
 
+#include "kqttranslator.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
@@ -14,6 +16,9 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ktb::installQtTranslator(app);
+    // A window without a title of its own shows the product's.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("科尔万造价罗盘"));
     // The form's families are not installed here; the CJK fonts stand in for them.
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Liberation Serif")});

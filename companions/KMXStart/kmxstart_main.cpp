@@ -6,6 +6,8 @@
 #include "kwinmsg.h"
 #include "text/kgbkcodec.h"
 
+#include "kqttranslator.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -72,6 +74,7 @@ bool handOverArgumentsJson(int argc, bool *notAnswered)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    ktb::installQtTranslator(app);
     // The log holds at most the line of the launcher that started the main program.
     QFile(startLogPath()).open(QIODevice::WriteOnly | QIODevice::Truncate);
 

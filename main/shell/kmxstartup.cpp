@@ -27,6 +27,8 @@
 
 #include "flows/modelviewer/kkcemainview.h"
 
+#include "kqttranslator.h"
+
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QDir>
@@ -325,6 +327,10 @@ void installReportReceiver() { installExtractorMessageFilter(); }
 int runMain(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    ktb::installQtTranslator(app);
+    // A window without a title of its own shows the product's.
+    QGuiApplication::setApplicationDisplayName(KMXMain::mainWindowTitle());
+    initResources();
     // Quitting is decided by the close chain, not by the last window closing.
     app.setQuitOnLastWindowClosed(false);
     getPathOrFileName();

@@ -11,7 +11,7 @@ class QWidget;
 
 namespace kshell {
 
-// Registers the images under ":/images/Resources/" (once).
+// Registers the images of every area of the program under ":/images/Resources/" (once).
 void initResources();
 
 // Runs the window modally (exec() for a dialog, a local loop until it closes otherwise) and

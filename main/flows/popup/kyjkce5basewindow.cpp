@@ -1,5 +1,6 @@
 #include "kyjkce5basewindow.h"
 
+#include "shell/kshellwindows.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 
@@ -15,7 +16,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-static void initPopupQrc() { Q_INIT_RESOURCE(kmxpopup); }
+// The pop-up also shows the flows' and the shell's images: the program's resource hub registers all.
+static void initPopupQrc()
+{
+    Q_INIT_RESOURCE(kmxpopup);
+    kshell::initResources();
+}
 
 namespace kpopup {
 

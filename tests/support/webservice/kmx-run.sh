@@ -1,8 +1,9 @@
 #!/bin/bash
 # make run: starts the web-service stand-in on loopback, writes the main program's configuration
-# pointing at it into the run folder, and runs the main program there (under Xvfb when there is
-# no display). The stand-in stops when the program ends; until the program exists, the stand-in
-# serves until interrupted.
+# pointing at it into the run folder, and runs the main program there. Without a display it starts
+# a virtual one (Xvfb), waits for the program's first window and saves a picture of the screen as
+# RUN_DIR/first-window.png. Ctrl+C stops the program, the display and the stand-in; they also stop
+# when the program ends. Until the program exists, the stand-in serves until interrupted.
 #   kmx-run.sh BUILD_DIR
 #   KMX_RUN_PROGRAM  the program to run (default BUILD_DIR/bin/KMXMain)
 #   KMX_RUN_DIR      the run folder (default BUILD_DIR/run)
@@ -60,14 +61,92 @@ fi
 
 cd "$run"
 name=$(basename "$program")
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: running $name under xvfb-run."
-  QT_QPA_PLATFORM=xcb xvfb-run -a "$program"
+program_pid=
+xvfb_pid=
+stop_all() {
+  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
+    kill -TERM "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    echo "$name stopped"
+  fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill -TERM "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  stop_standin
+}
+trap stop_all EXIT
+trap 'echo "interrupted"; exit 0' INT TERM
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Running $name on display ${DISPLAY:-$WAYLAND_DISPLAY}; Ctrl+C stops it and the stand-in."
+  env -u QT_QPA_PLATFORM "$program" &
+  program_pid=$!
+  wait "$program_pid"
   rc=$?
-else
-  echo "Running $name on display ${DISPLAY:-$WAYLAND_DISPLAY}."
-  env -u QT_QPA_PLATFORM "$program"
-  rc=$?
+  program_pid=
+  echo "$name ended with $rc"
+  exit $rc
 fi
+
+# A display of our own, with a cookie only this run knows. Xvfb picks a free display number and
+# says which; the server takes every cookie of the file, the programs the one of that number.
+cookie=$(mcookie)
+export XAUTHORITY=$run/Xauthority
+: > "$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+: > "$run/xvfb.display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" 3> "$run/xvfb.display" > "$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+number=
+for _ in $(seq 100); do
+  number=$(tr -dc 0-9 < "$run/xvfb.display")
+  [ -n "$number" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$number" ] || { cat "$run/xvfb.log" >&2; echo "kmx-run: Xvfb did not start" >&2; exit 1; }
+xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
+xauth -q -f "$XAUTHORITY" remove :0
+export DISPLAY=:$number
+echo "No display: running $name on the virtual display $DISPLAY (Xvfb)."
+QT_QPA_PLATFORM=xcb "$program" &
+program_pid=$!
+
+# The first top-level window that is mapped: a picture of the screen once it shows.
+first_window() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+picture=$run/first-window.png
+rm -f "$picture"
+window=
+for _ in $(seq 600); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  window=$(first_window) && break
+  sleep 0.1
+done
+if [ -n "$window" ]; then
+  # Let the window paint before the picture is taken.
+  sleep 1
+  if import -display "$DISPLAY" -window root "$picture" 2>> "$run/xvfb.log"; then
+    title=$(xwininfo -id "$window" | sed -n 's/^xwininfo: Window id: [^ ]* //p')
+    echo "first window $title: picture of the screen in $picture"
+  else
+    echo "kmx-run: no picture of the first window (see $run/xvfb.log)" >&2
+  fi
+elif kill -0 "$program_pid" 2>/dev/null; then
+  echo "kmx-run: $name showed no window within 60 s" >&2
+fi
+echo "$name runs on $DISPLAY (pid $program_pid); Ctrl+C stops it, the display and the stand-in."
+wait "$program_pid"
+rc=$?
+program_pid=
 echo "$name ended with $rc"
 exit $rc

@@ -40,3 +40,27 @@ button() { # file text background size
 }
 button KCE5-submit.png 提交 "$kce" 74x30; button KCE5-submit-hover.png 提交 "$dark" 74x30
 button KCE5-idear-cal.png 取消 'rgb(153,153,153)' 74x30; button KCE5-idear-cal-hover.png 取消 'rgb(120,120,120)' 74x30
+# The message boxes' buttons of the pricing-program mode (normal, hover, pressed) and of the box
+# pages (normal, hover): the first choice in colour, the second in grey.
+grey='rgb(153,153,153)'; greydark='rgb(120,120,120)'
+blue='rgb(60,157,246)';  bluedark='rgb(40,120,210)'
+three() { # name text first-background [hover suffix] [pressed suffix] [normal suffix]
+  local bg=$3 hover=${4:--hover} pressed=${5:--click} normal=${6:-}
+  local bgdark=$dark; [ "$bg" = "$grey" ] && bgdark=$greydark
+  button "$1$normal.png" "$2" "$bg"; button "$1$hover.png" "$2" "$bgdark"; button "$1$pressed.png" "$2" "$bgdark"
+}
+three KCE5-savepro 保存 "$kce"
+three KCE5-no-save 不保存 "$grey"
+three KCE5-oksub 确定 "$kce" -hove
+three KCE-Cal 继续计算 "$kce" -hover -clicked -normal
+three KCE-Calcel 确认取消 "$grey" -hover -clicked -normal
+button trysave.png 重新保存 "$blue";  button trysave-hover.png 重新保存 "$bluedark"
+button qq-hover.png 联系客服 "$blue"; button qq-bluehover.png 联系客服 "$bluedark"
+button qq-nol.png 联系客服 "$grey"
+button waitsee.png 稍后查看 "$grey"; button waitsee-hover.png 稍后查看 "$greydark"
+button see.png 立即查看 "$blue";      button see-hover.png 立即查看 "$bluedark"
+# The loaded title's save button in that mode.
+button KCE5-savezb.png 保存指标 "$kce" 107x38;   button KCE5-savezb-select.png 保存指标 "$dark" 107x38
+button KCE5-editProj.png 编辑工程 "$kce" 107x38; button KCE5-editProj-hover.png 编辑工程 "$dark" 107x38
+convert -size 99x42 xc:none -fill white -draw "polygon 4,30 16,10 28,30" -font "$font" -pointsize 16 \
+  -gravity west -annotate +34+0 造价罗盘 KCE-titleLogo.png

@@ -1,6 +1,10 @@
 // A stand-in for the main program in the test of the run script: reads the configuration the
-// script wrote, fetches one product path from the address found there, reports and exits.
+// script wrote, fetches one product path from the address found there, reports and exits. With
+// KMX_PROBE_WINDOW set it then shows a blue window instead and runs until it is stopped.
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QDir>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -11,10 +15,26 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+class ProbeWindow : public QRasterWindow
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(60, 157, 246));
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool showWindow = qEnvironmentVariableIsSet("KMX_PROBE_WINDOW");
+    std::unique_ptr<QCoreApplication> app(showWindow ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     const QString config = qEnvironmentVariable("KMX_CONFIG_FILE");
     const QSettings settings(config, QSettings::IniFormat);
     const QString base = settings.value(QStringLiteral("Url/KMXUrl")).toString();
@@ -32,5 +52,12 @@ int main(int argc, char **argv)
     const QJsonObject merge = QJsonDocument::fromJson(reply->readAll()).object();
     std::printf("probe status=%d popupversion=%s\n", status, qPrintable(merge.value(QStringLiteral("popupversion")).toString()));
     std::fflush(stdout);
+    if (showWindow && status == 200) {
+        ProbeWindow window;
+        window.setTitle(QStringLiteral("probe window"));
+        window.resize(320, 200);
+        window.show();
+        return app->exec();
+    }
     return status == 200 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -28,7 +29,7 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KMX_RUN_PROGRAM", QStringLiteral(KWS_RUNPROBE));
     env.insert("KMX_RUN_DIR", run.path());
-    // No display: the program runs under xvfb-run.
+    // No display: the program runs on a virtual display of the script's own.
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     script.setProcessEnvironment(env);
@@ -41,7 +42,7 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     const QRegularExpressionMatch address = QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)").match(output);
     ASSERT_TRUE(address.hasMatch()) << output.toStdString();
     const QString port = address.captured(1);
-    EXPECT_TRUE(output.contains("xvfb-run")) << output.toStdString();
+    EXPECT_TRUE(output.contains("(Xvfb)")) << output.toStdString();
     EXPECT_TRUE(output.contains("demo account:     demo /")) << output.toStdString();
 
     // The configuration in the run folder points every address at the stand-in.
@@ -81,6 +82,52 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     EXPECT_TRUE(output.contains("stand-in stopped"));
     errno = 0;
     EXPECT_EQ(::kill(pid_t(pid.captured(1).toInt()), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+// Without a display the script waits for the program's first window, saves a picture of it and
+// says how to stop; an interrupt (Ctrl+C) then stops the program and the stand-in.
+TEST(StandinMakeRun, PicturesTheFirstWindowAndStopsEverythingOnInterrupt)
+{
+    const QString build = QFileInfo(QStringLiteral(KWS_PROGRAM)).dir().absoluteFilePath("..");
+    QTemporaryDir run;
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KMX_RUN_PROGRAM", QStringLiteral(KWS_RUNPROBE));
+    env.insert("KMX_RUN_DIR", run.path());
+    env.insert("KMX_PROBE_WINDOW", "1");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build});
+    QString output;
+    const QString stopHint = QStringLiteral("Ctrl+C stops it, the display and the stand-in");
+    while (!output.contains(stopHint) && script.state() != QProcess::NotRunning && script.waitForReadyRead(60000))
+        output += QString::fromUtf8(script.readAll());
+    ASSERT_TRUE(output.contains(stopHint)) << output.toStdString();
+    const QString picture = run.filePath("first-window.png");
+    EXPECT_TRUE(output.contains("first window") && output.contains(picture)) << output.toStdString();
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull()) << picture.toStdString();
+    EXPECT_EQ(image.size(), QSize(1280, 800));
+    // The probe's window is painted on the picture.
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(60, 157, 246));
+
+    const QRegularExpressionMatch program = QRegularExpression("\\(pid (\\d+)\\)").match(output);
+    ASSERT_TRUE(program.hasMatch()) << output.toStdString();
+    ASSERT_EQ(::kill(pid_t(script.processId()), SIGINT), 0);
+    ASSERT_TRUE(script.waitForFinished(60000));
+    output += QString::fromUtf8(script.readAll());
+    EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("stand-in stopped")) << output.toStdString();
+    errno = 0;
+    EXPECT_EQ(::kill(pid_t(program.captured(1).toInt()), 0), -1) << output.toStdString();
+    EXPECT_EQ(errno, ESRCH);
+    const QRegularExpressionMatch standin = QRegularExpression("stand-in pid (\\d+)").match(output);
+    ASSERT_TRUE(standin.hasMatch());
+    errno = 0;
+    EXPECT_EQ(::kill(pid_t(standin.captured(1).toInt()), 0), -1);
     EXPECT_EQ(errno, ESRCH);
 }
 

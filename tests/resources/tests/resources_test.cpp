@@ -1,0 +1,116 @@
+#include "shell/kshellwindows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+// Resource initialisers are declared at file scope: the companions' images, which their programs
+// register in their windows' constructors.
+static void registerCompanionImages()
+{
+    Q_INIT_RESOURCE(kadwindow);
+    Q_INIT_RESOURCE(kmxnotice);
+}
+
+namespace resources_test {
+
+struct NamedImage {
+    QString area;
+    QString path;
+    QString source;
+};
+
+QVector<NamedImage> readNames(const QString &file)
+{
+    QVector<NamedImage> names;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return names;
+    QTextStream text(&in);
+    while (!text.atEnd()) {
+        const QStringList parts = text.readLine().split(QLatin1Char('\t'));
+        if (parts.size() == 3)
+            names.push_back({parts[0], parts[1], parts[2]});
+    }
+    return names;
+}
+
+QGuiApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "resources_tests";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *instance = new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+// The list the build collects names the images of the programs' sources, and each is a picture
+// in the resources the programs register.
+TEST(ResourcesEveryNamedImageExists, InTheProgramsResources)
+{
+    app();
+    kshell::initResources();
+    registerCompanionImages();
+    const QVector<NamedImage> names = readNames(QStringLiteral(KTB_NAMED_IMAGES));
+    ASSERT_GT(names.size(), 200) << KTB_NAMED_IMAGES;
+    int found = 0;
+    for (const NamedImage &n : names) {
+        QImageReader reader(QLatin1Char(':') + n.path);
+        const QImage image = reader.read();
+        EXPECT_FALSE(image.isNull()) << n.path.toStdString() << " named in " << n.source.toStdString() << ": "
+                                     << reader.errorString().toStdString();
+        found += image.isNull() ? 0 : 1;
+        if (!image.isNull())
+            EXPECT_GT(image.width() * image.height(), 1) << n.path.toStdString();
+    }
+    EXPECT_EQ(found, names.size());
+}
+
+// The collecting script finds names in every form the code writes them and leaves test folders out.
+TEST(ResourcesEveryNamedImageExists, TheListFindsEveryFormOfName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *file;
+        const char *text;
+    } sources[] = {
+        {"main/a/one.cpp", "s(\"QPushButton{border-image: url(:/images/Resources/next.png);}\");"},
+        {"main/a/two.cpp", "{\"save\", \"save.png\", \"save-hover.png\", nullptr}, dir + \"-hove.png\""},
+        {"main/a/three.ui", "<normaloff>:/images/Resources/logo.ico</normaloff>"},
+        {"main/a/tests/x_test.cpp", "url(:/images/Resources/onlyintests.png)"},
+        {"companions/KFoo/foo.cpp", "QPixmap(\":/img/ad.jpg\")"},
+        {"platform/p/p.h", "\"Resources/not-a-bare-name.png\""},
+    };
+    for (const auto &s : sources) {
+        const QString path = dir.filePath(QString::fromLatin1(s.file));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(s.text);
+    }
+    const QString out = dir.filePath(QStringLiteral("names.tsv"));
+    const int rc = QProcess::execute(QStringLiteral(KTB_CMAKE), {"-DSOURCE_DIR=" + dir.path(), "-DOUTPUT=" + out, "-P",
+                                                                  QStringLiteral(KTB_RESOURCE_SCRIPT)});
+    ASSERT_EQ(rc, 0);
+    QStringList got;
+    for (const NamedImage &n : readNames(out))
+        got << n.area + QLatin1Char(' ') + n.path + QLatin1Char(' ') + n.source;
+    got.sort();
+    const QStringList expected = {
+        "companions/KFoo /img/ad.jpg companions/KFoo/foo.cpp",
+        "main /images/Resources/logo.ico main/a/three.ui",
+        "main /images/Resources/next.png main/a/one.cpp",
+        "main /images/Resources/save-hover.png main/a/two.cpp",
+        "main /images/Resources/save.png main/a/two.cpp",
+    };
+    EXPECT_EQ(got, expected) << got.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace resources_test
