@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -41,12 +41,12 @@ QVector<NamedImage> readNames(const QString &file)
     return names;
 }
 
-QGuiApplication &app()
+QCoreApplication &app()
 {
     static int argc = 1;
     static char name[] = "resources_tests";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication *instance = new QGuiApplication(argc, argv);
+    static QCoreApplication *instance = new QCoreApplication(argc, argv);
     return *instance;
 }
 
