@@ -94,7 +94,7 @@ fi
 cookie=$(mcookie)
 export XAUTHORITY=$run/Xauthority
 : > "$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+xauth -q -f "$XAUTHORITY" add :65535 . "$cookie"
 : > "$run/xvfb.display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" 3> "$run/xvfb.display" > "$run/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -107,37 +107,35 @@ for _ in $(seq 100); do
 done
 [ -n "$number" ] || { cat "$run/xvfb.log" >&2; echo "kmx-run: Xvfb did not start" >&2; exit 1; }
 xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
-xauth -q -f "$XAUTHORITY" remove :0
+xauth -q -f "$XAUTHORITY" remove :65535
 export DISPLAY=:$number
 echo "No display: running $name on the virtual display $DISPLAY (Xvfb)."
 QT_QPA_PLATFORM=xcb "$program" &
 program_pid=$!
 
-# The first top-level window that is mapped: a picture of the screen once it shows.
-first_window() {
-  local id
+# The top-level windows that are mapped, one title a line; a picture of the screen once one shows.
+shown_windows() {
+  local id info
   for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ {print $1}'); do
-    if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      echo "$id"
-      return 0
-    fi
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<< "$info" && sed -n 's/^xwininfo: Window id: [^ ]* //p' <<< "$info"
   done
-  return 1
 }
 picture=$run/first-window.png
 rm -f "$picture"
 window=
 for _ in $(seq 600); do
   kill -0 "$program_pid" 2>/dev/null || break
-  window=$(first_window) && break
+  window=$(shown_windows)
+  [ -n "$window" ] && break
   sleep 0.1
 done
 if [ -n "$window" ]; then
   # Let the window paint before the picture is taken.
   sleep 1
   if import -display "$DISPLAY" -window root "$picture" 2>> "$run/xvfb.log"; then
-    title=$(xwininfo -id "$window" | sed -n 's/^xwininfo: Window id: [^ ]* //p')
-    echo "first window $title: picture of the screen in $picture"
+    echo "first window shown; picture of the screen in $picture; windows on it:"
+    shown_windows | sed 's/^/  /'
   else
     echo "kmx-run: no picture of the first window (see $run/xvfb.log)" >&2
   fi
