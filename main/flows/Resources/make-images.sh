@@ -24,9 +24,13 @@ button newselect.png 107x35 "$blue" 重新选择;    button newselect-hover.png 
 button confiromok.png 72x28 "$blue" 确定 12;     button confiromok-hover.png 72x28 "$dark" 确定 12
 button calcelbtn-org.png 107x35 "$grey" 取消计算; button cancelbtn-mouse.png 107x35 "$greydark" 取消计算
 button return-first.png 77x20 "$blue" "< 返回首页" 10; button return-first-hover.png 77x20 "$dark" "< 返回首页" 10
-# The loaded title's save button: save the indices, then edit the project.
-button savezb.png 107x38 "$blue" 保存指标;       button savezb-select.png 107x38 "$dark" 保存指标
-button editProj.png 107x38 "$blue" 编辑工程;     button editProj-hover.png 107x38 "$dark" 编辑工程
+# The loaded title's save button, outlined on the blue title: save the indices, then edit the project.
+outlined() { # file background text
+  convert -size 107x38 "xc:$2" -fill none -stroke white -draw "roundrectangle 1,1 105,36 4,4" -stroke none \
+    -fill white -font "$font" -pointsize 14 -gravity center -annotate +0+0 "$3" "$1"
+}
+outlined savezb.png "$blue" 保存指标;   outlined savezb-select.png "$dark" 保存指标
+outlined editProj.png "$blue" 编辑工程; outlined editProj-hover.png "$dark" 编辑工程
 # The next buttons (109 x 139): a round arrow over the words.
 next() { # file colour
   convert -size 109x139 xc:none -fill "$2" -draw "roundrectangle 0,0 108,138 8,8" -fill white \

@@ -60,7 +60,11 @@ button qq-nol.png 联系客服 "$grey"
 button waitsee.png 稍后查看 "$grey"; button waitsee-hover.png 稍后查看 "$greydark"
 button see.png 立即查看 "$blue";      button see-hover.png 立即查看 "$bluedark"
 # The loaded title's save button in that mode.
-button KCE5-savezb.png 保存指标 "$kce" 107x38;   button KCE5-savezb-select.png 保存指标 "$dark" 107x38
-button KCE5-editProj.png 编辑工程 "$kce" 107x38; button KCE5-editProj-hover.png 编辑工程 "$dark" 107x38
+outlined() { # file background text
+  convert -size 107x38 "xc:$2" -fill none -stroke white -draw "roundrectangle 1,1 105,36 4,4" -stroke none \
+    -fill white -font "$font" -pointsize 13 -gravity center -annotate +0+0 "$3" "$1"
+}
+outlined KCE5-savezb.png "$kce" 保存指标;   outlined KCE5-savezb-select.png "$dark" 保存指标
+outlined KCE5-editProj.png "$kce" 编辑工程; outlined KCE5-editProj-hover.png "$dark" 编辑工程
 convert -size 99x42 xc:none -fill white -draw "polygon 4,30 16,10 28,30" -font "$font" -pointsize 16 \
   -gravity west -annotate +34+0 造价罗盘 KCE-titleLogo.png

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -158,7 +159,10 @@ TEST(FlowsFactWidgetsUi, ProjectNameFields)
     EXPECT_EQ(frame->valueText(), QStringLiteral("二号楼"));
     EXPECT_EQ(frame->statusLabel()->text(), QStringLiteral("点击修改工程名称"));
 
-    // A name wider than 390 pixels is shortened while shown; the field keeps it whole.
+    // A name wider than 390 pixels is shortened while shown; the field keeps it whole. Its width
+    // is that of the Chinese font: without one, every character is a fallback box.
+    if (QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty())
+        GTEST_SKIP() << "no font for Chinese texts (package fonts-noto-cjk): the long name cannot be measured";
     const QString longName = QStringLiteral("某市某区某街道某某小区二期工程第十三号住宅楼及地下车库与配套商业用房工程项目");
     auto *named = new lineEditFrame(longName, QStringLiteral("点击修改工程名称"), false, QStringLiteral("工程名称"));
     Window longWindow(named);

@@ -218,8 +218,11 @@ TEST_F(ShellWebBridge, LinksLoadInPlaceOrGoToTheBrowserWithATokenOnlyForTheServi
 
     // A main-frame link loads in the view itself.
     ASSERT_TRUE(load(*frame, links));
+    // Watched from before the click: the load may end while the click is still being delivered.
+    QSignalSpy loaded(&*frame, &WebFrame::sig_loadwebfinished);
     clickElement(*frame, "#in-place");
-    ASSERT_TRUE(waitForLoad(*frame));
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(60000));
+    EXPECT_TRUE(loaded.first().at(0).toBool());
     EXPECT_EQ(frame->view()->url(), QUrl(standin->productUrl() + "bridge/command.html?name=success"));
     EXPECT_EQ(browser.opened.size(), 4);
 }
