@@ -71,6 +71,9 @@ mark() { # file colour
 mark yes-blue.png "$blue"; mark yes-gray.png 'rgb(181,181,181)'
 convert -size 15x15 xc:none -fill 'rgb(255,68,0)' -draw "circle 7,7 7,0" -fill white -font DejaVu-Sans-Bold \
   -pointsize 11 -gravity center -annotate +0+0 "!" infolose.png
+# The floor table's fill cursor: a plus with a light rim.
+convert -size 17x17 xc:none -stroke white -strokewidth 4 -draw "line 8,1 8,15 line 1,8 15,8" \
+  -stroke 'rgb(51,51,51)' -strokewidth 2 -draw "line 8,1 8,15 line 1,8 15,8" +.png
 convert -size 10x159 xc:none -fill "$pale" -draw "roundrectangle 2,0 7,158 3,3" xiala-bar.png
 glyph editDlg-close.png 19x19 none 'rgb(89,89,89)' "line 5,5 14,14 line 14,5 5,14"
 convert -size 30x30 xc:none -fill "$val" -draw "circle 15,15 15,1" -fill white -font DejaVu-Sans-Bold \

@@ -84,6 +84,7 @@ TEST(ResourcesEveryNamedImageExists, TheListFindsEveryFormOfName)
         {"main/a/one.cpp", "s(\"QPushButton{border-image: url(:/images/Resources/next.png);}\");"},
         {"main/a/two.cpp", "{\"save\", \"save.png\", \"save-hover.png\", nullptr}, dir + \"-hove.png\""},
         {"main/a/three.ui", "<normaloff>:/images/Resources/logo.ico</normaloff>"},
+        {"main/b/four.cpp", "QPixmap(QStringLiteral(\":/images/Resources/+.png\")); url(:/images/Resources/%1%2.png)"},
         {"main/a/tests/x_test.cpp", "url(:/images/Resources/onlyintests.png)"},
         {"companions/KFoo/foo.cpp", "QPixmap(\":/img/ad.jpg\")"},
         {"platform/p/p.h", "\"Resources/not-a-bare-name.png\""},
@@ -105,6 +106,7 @@ TEST(ResourcesEveryNamedImageExists, TheListFindsEveryFormOfName)
     got.sort();
     const QStringList expected = {
         "companions/KFoo /img/ad.jpg companions/KFoo/foo.cpp",
+        "main /images/Resources/+.png main/b/four.cpp",
         "main /images/Resources/logo.ico main/a/three.ui",
         "main /images/Resources/next.png main/a/one.cpp",
         "main /images/Resources/save-hover.png main/a/two.cpp",
