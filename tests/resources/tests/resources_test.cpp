@@ -10,12 +10,23 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
-// Resource initialisers are declared at file scope: the companions' images, which their programs
-// register in their windows' constructors.
-static void registerCompanionImages()
+// Resource initialisers are declared at file scope. The companions register their images in
+// their windows' constructors; the notice program shows the advertisement window too.
+static void registerAdImages(bool on)
 {
-    Q_INIT_RESOURCE(kadwindow);
-    Q_INIT_RESOURCE(kmxnotice);
+    if (on)
+        Q_INIT_RESOURCE(kadwindow);
+    else
+        Q_CLEANUP_RESOURCE(kadwindow);
+}
+
+static void registerNoticeImages(bool on)
+{
+    registerAdImages(on);
+    if (on)
+        Q_INIT_RESOURCE(kmxnotice);
+    else
+        Q_CLEANUP_RESOURCE(kmxnotice);
 }
 
 namespace resources_test {
@@ -51,25 +62,43 @@ QCoreApplication &app()
 }
 
 // The list the build collects names the images of the programs' sources, and each is a picture
-// in the resources the programs register.
+// in the resources, registered as the programs register them: the companions' by their windows,
+// the main program's by its start. (The main program's library registers its images when it is
+// loaded, so a companion's name is not told apart from the main program's here.)
 TEST(ResourcesEveryNamedImageExists, InTheProgramsResources)
 {
     app();
-    kshell::initResources();
-    registerCompanionImages();
     const QVector<NamedImage> names = readNames(QStringLiteral(KTB_NAMED_IMAGES));
     ASSERT_GT(names.size(), 200) << KTB_NAMED_IMAGES;
-    int found = 0;
-    for (const NamedImage &n : names) {
-        QImageReader reader(QLatin1Char(':') + n.path);
-        const QImage image = reader.read();
-        EXPECT_FALSE(image.isNull()) << n.path.toStdString() << " named in " << n.source.toStdString() << ": "
-                                     << reader.errorString().toStdString();
-        found += image.isNull() ? 0 : 1;
-        if (!image.isNull())
-            EXPECT_GT(image.width() * image.height(), 1) << n.path.toStdString();
+    const struct {
+        const char *area;
+        void (*registerImages)(bool on);
+    } areas[] = {
+        {"companions/KAdWindow", registerAdImages},
+        {"companions/KMXNotice", registerNoticeImages},
+        {"main", [](bool on) {
+             if (on)
+                 kshell::initResources();
+         }},
+    };
+    int checked = 0;
+    for (const auto &a : areas) {
+        a.registerImages(true);
+        for (const NamedImage &n : names) {
+            if (n.area != QLatin1String(a.area))
+                continue;
+            ++checked;
+            QImageReader reader(QLatin1Char(':') + n.path);
+            const QImage image = reader.read();
+            EXPECT_FALSE(image.isNull()) << n.path.toStdString() << " named in " << n.source.toStdString() << ": "
+                                         << reader.errorString().toStdString();
+            if (!image.isNull())
+                EXPECT_GT(image.width() * image.height(), 1) << n.path.toStdString();
+        }
+        a.registerImages(false);
     }
-    EXPECT_EQ(found, names.size());
+    // A program the table does not know yet needs its resources listed here.
+    EXPECT_EQ(checked, names.size());
 }
 
 // The collecting script finds names in every form the code writes them and leaves test folders out.
