@@ -142,7 +142,8 @@ if [ -n "$window" ]; then
 elif kill -0 "$program_pid" 2>/dev/null; then
   echo "kmx-run: $name showed no window within 60 s" >&2
 fi
-echo "$name runs on $DISPLAY (pid $program_pid); Ctrl+C stops it, the display and the stand-in."
+kill -0 "$program_pid" 2>/dev/null &&
+  echo "$name runs on $DISPLAY (pid $program_pid); Ctrl+C stops it, the display and the stand-in."
 wait "$program_pid"
 rc=$?
 program_pid=
