@@ -19,6 +19,11 @@ enum KXPFuncTypeMask : uint8_t {
     ftmFunction = 8,
 };
 
+// Register accepts the engine's own objects and those of other libraries alike; it adds one
+// reference and raises KXPException when refused: a null object, the same object twice, a
+// function under an operator's name or the reverse. unregister takes the object registered
+// (or the engine's view of it that a lookup gave) and does nothing for one not registered.
+// The lookups answer the engine's views, which carry the object's name and answers.
 struct IKXPFunctionCenter : IUnknown {
     virtual void Register(IKXPCustomFunction *function) = 0;
     virtual void unregister(IKXPCustomFunction *function) = 0;

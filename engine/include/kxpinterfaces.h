@@ -1,6 +1,26 @@
 #pragma once
 // Public interfaces of the expression engine: values, lists, data factories, operators and
 // functions, with the node, node-list and data-type-centre interfaces they compute through.
+//
+// Another library may implement IKXPFunction, IKXPUnaryOperator, IKXPBinaryOperator and
+// IKXPDataFactory (and the IKXPData of its values) itself, against these headers alone
+// (kxpdatatypes.h gives the type codes), and register its objects with an engine's centres:
+// - The centre keeps one reference per registration and releases it on removal; an object
+//   removed, or whose engine is gone, is released once no node uses it any more.
+// - QueryInterface must answer IID_IUnknown and the object's own identifiers. The engine meets
+//   such objects through views of its own: a node's function, a node's value. Those views pass
+//   every identifier they do not know on to the object, so a library finds its own object
+//   again by asking for an identifier of its own.
+// - Calls come on the thread that parses or evaluates, never at the same time for one tree.
+// - execute gets the engine's nodes, unevaluated: it calls calc on the arguments it needs and
+//   screens invalid and null arguments itself (ansiNulls of the data-type centre). It writes
+//   its result into the value given; that value is of the function's resultDataType, or the
+//   library's own value object when that type is one of its factories'.
+// - An engine error raised inside execute (from calc, or a KXPException of the library's own)
+//   passes through unchanged; anything else thrown becomes the engine's evaluation error naming
+//   the function.
+// - Texts handed to the engine are copied; they may point into the library. Values handed to
+//   the engine (assign, isEqual of its values) must be values the engine gave out.
 #include "com/kcombase.h"
 #include <QString>
 #include <QVariant>
@@ -118,6 +138,10 @@ protected:
     ~IKXPListData() = default;
 };
 
+// supportDataType is asked once, at registration. createData gives a new value with one
+// reference for the caller. matchType answers dmtExact, dmtConvertible or dmtNone for a target
+// type code: whether one of its values may stand where that type is wanted, read through the
+// getter of the wanted type (asFloat for edtFloat and so on).
 struct IKXPDataFactory : IUnknown {
     virtual uint8_t supportDataType() = 0;
     virtual IKXPData *createData() = 0;
@@ -127,6 +151,9 @@ protected:
     ~IKXPDataFactory() = default;
 };
 
+// Register takes over the caller's reference on success (the caller keeps it when refused: a
+// null factory, a code already taken). unregister of a library's factory is refused while
+// values it made are alive.
 struct IKXPDataTypeCenter : IUnknown {
     virtual void Register(IKXPDataFactory *factory) = 0;
     virtual void unregister(uint8_t code) = 0;
@@ -199,7 +226,9 @@ protected:
     ~IKXPNodeList() = default;
 };
 
-// Common interface of every built-in or custom operator and function.
+// Common interface of every built-in or custom operator and function. funcType (KXPFuncType)
+// decides which of the three extensions below the object must also answer; setDataTypeCenter
+// is called with the engine's centre when the object is registered (keep a reference).
 struct IKXPCustomFunction : IUnknown {
     virtual QString name() = 0;
     virtual QString aliasName() = 0;
