@@ -69,9 +69,21 @@ public:
     virtual CKXPCustomData *clone();
     virtual CKXPCustomData *createNewData();
     virtual bool doCompareEqual(CKXPCustomData *) { return false; }
+    // What another library's code is handed for this value: its own object behind a view of
+    // one (kxpforeign.h), else this value.
+    virtual IKXPData *foreignValue() { return this; }
+    // Called after such code wrote into foreignValue.
+    virtual void foreignValueChanged() {}
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
+    void setFlags(bool invalid, bool null, bool assigned, bool ansiNulls)
+    {
+        m_invalid = invalid;
+        m_null = null;
+        m_assigned = assigned;
+        m_ansiNulls = ansiNulls;
+    }
 
 private:
     bool m_invalid = false;

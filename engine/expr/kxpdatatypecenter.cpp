@@ -3,6 +3,7 @@
 #include "ki18n.h"
 #include "kxpdata.h"
 #include "kxpexception.h"
+#include "kxpforeign.h"
 
 namespace {
 constexpr int kTypeCodes = 256;
@@ -93,20 +94,32 @@ CKXPCustomDataFactory *CKXPDataTypeCenter::factory(uint8_t code)
 void CKXPDataTypeCenter::Register(IKXPDataFactory *factory)
 {
     if (!factory)
-        return;
-    // The table holds factory objects; one of another make cannot create values here.
+        kxpError(getKTBi18nStr("A null data factory cannot be registered"), -1);
     auto *f = dynamic_cast<CKXPCustomDataFactory *>(factory);
-    if (!f)
-        kxpError(getKTBi18nStr("Invalid data type"), -1);
-    const uint8_t code = f->supportDataType();
+    if (f) {
+        const uint8_t code = f->supportDataType();
+        if (m_factories[code])
+            raiseRegistered(code);
+        m_factories[code] = f;
+        return;
+    }
+    // Another library's factory: a view of it holds the reference the caller hands over.
+    const uint8_t code =
+        kxpForeignCall("Data type [%s] failed: %s", QStringLiteral("?"), [&] { return factory->supportDataType(); });
     if (m_factories[code])
         raiseRegistered(code);
-    m_factories[code] = f;
+    CKXPCustomDataFactory *view = kxpForeignDataFactory(factory, code);
+    view->AddRef();
+    m_factories[code] = view;
+    factory->Release();
 }
 
 void CKXPDataTypeCenter::unregister(uint8_t code)
 {
     CKXPCustomDataFactory *f = factory(code);
+    // Values of another library's type ask its factory for their twins and its code lives on.
+    if (kxpDataFactoryInUse(f))
+        raiseCode("Data type [%d] still has values and cannot be unregistered", code);
     m_factories[code] = nullptr;
     f->Release();
 }

@@ -33,6 +33,8 @@ public:
     // The compiled program's kernel that computes exactly what this object's execute does
     // (kxpprogram.h), or 0 when programs must call the object.
     virtual int32_t programKernel() { return 0; }
+    // The other library's object this one stands for (kxpforeign.h), or null.
+    virtual IKXPCustomFunction *foreignObject() { return nullptr; }
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

@@ -2,6 +2,7 @@
 #include "ki18n.h"
 #include "ktbenums.h"
 #include "kxpexception.h"
+#include "kxpforeign.h"
 #include "kxpfunction.h"
 #include "kxpnode.h"
 #include "kxpregistration.h"
@@ -55,6 +56,18 @@ CKXPFunctionBase *chooseOverload(const QVector<CKXPFunctionBase *> &candidates, 
     }
     return convertible;
 }
+
+// Releases the object it was given when the scope ends, so a refusal frees a view made for it.
+class InterfaceHold {
+public:
+    explicit InterfaceHold(IUnknown *object) : m_object(object) {}
+    ~InterfaceHold() { m_object->Release(); }
+    InterfaceHold(const InterfaceHold &) = delete;
+    InterfaceHold &operator=(const InterfaceHold &) = delete;
+
+private:
+    IUnknown *m_object;
+};
 
 struct StandardEntry {
     KXPStandardOperator index;
@@ -204,6 +217,7 @@ CKXPFunctionCenter::~CKXPFunctionCenter()
     FunctionHash byName;
     byName.swap(m_byName);
     m_byAlias.clear();
+    m_foreign.clear();
     m_standardOperators = KXPStandardOperators();
     for (auto &entries : byName)
         for (CKXPFunctionBase *f : entries)
@@ -235,9 +249,20 @@ void CKXPFunctionCenter::buildStandardOperators()
 void CKXPFunctionCenter::Register(IKXPCustomFunction *function)
 {
     CKXPFunctionBase *f = functionObj(function);
-    if (!f)
-        return;
-    f->setDataTypeCenterObj(m_dataTypeCenter);
+    // Another library's object: its view, found again by identity or made now.
+    IUnknown *foreignIdentity = nullptr;
+    if (!f) {
+        foreignIdentity = kxpIdentityOf(function);
+        f = m_foreign.value(foreignIdentity);
+        if (!f)
+            f = kxpFunctionObjOf(function);
+    }
+    f->AddRef();
+    InterfaceHold hold(static_cast<IKXPCustomFunction *>(f));
+    if (f->foreignObject())
+        f->setDataTypeCenter(m_dataTypeCenter);
+    else
+        f->setDataTypeCenterObj(m_dataTypeCenter);
     const QString name = f->name();
     const QString key = name.toLower();
     const int32_t kind = f->funcType();
@@ -262,11 +287,15 @@ void CKXPFunctionCenter::Register(IKXPCustomFunction *function)
     m_byName[key].append(f);
     if (!alias.isEmpty())
         m_byAlias[alias.toLower()].append(f);
+    if (foreignIdentity)
+        m_foreign.insert(foreignIdentity, f);
 }
 
 void CKXPFunctionCenter::unregister(IKXPCustomFunction *function)
 {
     CKXPFunctionBase *f = functionObj(function);
+    if (!f && function)
+        f = m_foreign.value(kxpIdentityOf(function));
     if (!f)
         return;
     const QString key = f->name().toLower();
@@ -289,6 +318,8 @@ void CKXPFunctionCenter::unregister(IKXPCustomFunction *function)
     for (CKXPFunctionBase *&entry : m_standardOperators.items)
         if (entry == f)
             entry = nullptr;
+    if (IKXPCustomFunction *foreign = f->foreignObject())
+        m_foreign.remove(kxpIdentityOf(foreign));
     f->Release();
 }
 

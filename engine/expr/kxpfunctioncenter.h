@@ -94,6 +94,8 @@ private:
     IKXPDataTypeCenter *m_dataTypeCenter = nullptr;
     FunctionHash m_byName;
     FunctionHash m_byAlias;
+    // Views of other libraries' objects by the objects' identity; no reference of its own.
+    QHash<IUnknown *, CKXPFunctionBase *> m_foreign;
     bool m_ansiNulls = false;
     KXPStandardOperators m_standardOperators;
 };

@@ -10,6 +10,7 @@
 #include "kxpengine.h"
 #include "kxpexception.h"
 #include "kxpfunctioncenter.h"
+#include "kxpforeign.h"
 #include "kxpfunctionnode.h"
 #include "kxpliterals.h"
 #include "kxpnodes.h"
@@ -554,13 +555,13 @@ int KXPTextParser::matchOperatorRun(int pos, int end, bool atTokenStart)
             ++a;
         while (b > a && isBlank(m_s[b - 1]))
             --b;
+        // The longest operator of the run wins, also over gaps: "<+>" may be registered
+        // without "<+".
         const bool found = b > a && m_functions->exists(QString(m_s + a, b - a));
         if (found) {
             matched = len;
             if (!atTokenStart)
                 return matched;
-        } else if (matched > 0) {
-            break;
         }
     }
     return matched;
@@ -696,8 +697,14 @@ CKXPCustomNode *KXPTextParser::makeNode(const QString &token, int pos, int prevK
             m_functionEvent->onQueryFunction(token, m_context, supplied);
             if (supplied) {
                 InterfaceRef<IKXPCustomFunction> hold(supplied);
+                // Another library's function gets a view, which the call node keeps alive.
+                CKXPFunctionBase *object = kxpFunctionObjOf(supplied);
+                object->AddRef();
+                InterfaceRef<CKXPFunctionBase> holdObject(object);
+                if (object->foreignObject())
+                    object->setDataTypeCenter(m_dataTypes);
                 // Only a function: a call node keeps it alive, an operator node would not.
-                auto *function = dynamic_cast<CKXPCustomFunction *>(supplied);
+                auto *function = dynamic_cast<CKXPCustomFunction *>(object);
                 if (!function || function->funcType() != ftFunction)
                     raise(kMsgIdentifier, token, pos);
                 return new CKXPFuncNode(function);
