@@ -1,12 +1,15 @@
 // Expression language throughput with the built-in operators and functions: parsing many
 // expressions, and evaluating one 20-node expression with one variable many times. With
 // KXP_BENCH_MUPARSER defined (and muparser linked) the same work runs through muparser in the
-// same process and the engine/muparser ratios are printed. KXP_BENCH_PARSE_COUNT and
+// same process and the engine/muparser ratios are printed. The same expression with a call of
+// a function that another library implements through the interfaces alone is measured against
+// it with a call of the built-in that does the same work. KXP_BENCH_PARSE_COUNT and
 // KXP_BENCH_EVAL_COUNT in the environment change the amounts of work.
 #include "benchratio.h"
 #include "ktbenums.h"
 #include "kxpengine.h"
 #include "kxpfunctioncenter.h"
+#include "kxpfunctionnodeinterfaces.h"
 #include "kxpnodeinterfaces.h"
 #include "kxpoperatornodeinterfaces.h"
 #include "kxpparser.h"
@@ -48,6 +51,84 @@ const int kParseCount = countFromEnv("KXP_BENCH_PARSE_COUNT", 100000);
 const int kEvalCount = countFromEnv("KXP_BENCH_EVAL_COUNT", 10000000);
 // 10 operands, 9 binary operators and one prefix minus: 20 nodes.
 const char kEvalExpression[] = "-(x + 1) * (x - 2) + (x * 3 - 4) * (x + 5) - x";
+// The same with one operand passed through a call; x is never negative, so the value is the same.
+const char kCallExpression[] = "-(x + 1) * (x - 2) + (%1(x) * 3 - 4) * (x + 5) - x";
+
+// Abs as another library writes it: the engine's interfaces alone, no engine class as a base.
+class OutsideAbs final : public IKXPFunction {
+public:
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IKXPCustomFunction || iid == IID_IKXPFunction) {
+            AddRef();
+            *out = static_cast<IKXPFunction *>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ULONG(++m_refs); }
+    ULONG Release() override
+    {
+        const int left = --m_refs;
+        if (left == 0)
+            delete this;
+        return ULONG(left);
+    }
+    QString name() override { return QStringLiteral("OutsideAbs"); }
+    QString aliasName() override { return QString(); }
+    QString catalog() override { return QString(); }
+    QString description() override { return QString(); }
+    int32_t funcType() override { return ftFunction; }
+    uint8_t priority() override { return 255; }
+    uint8_t resultDataType() override { return edtFloat; }
+    bool isAbstract() override { return false; }
+    IKXPDataTypeCenter *dataTypeCenter() override
+    {
+        if (m_center)
+            m_center->AddRef();
+        return m_center;
+    }
+    void setDataTypeCenter(IKXPDataTypeCenter *center) override
+    {
+        if (center)
+            center->AddRef();
+        if (m_center)
+            m_center->Release();
+        m_center = center;
+    }
+    int32_t matchParam(int32_t count, IKXPNodeList *params) override
+    {
+        if (count != 1)
+            return dmtNone;
+        IKXPNode *node = params->items(0);
+        const int32_t m = m_center->matchDataType(node->dataType(), edtFloat);
+        node->Release();
+        return m;
+    }
+    void execute(int32_t, IKXPNodeList *params, IKXPData *result) override
+    {
+        IKXPNode *node = params->items(0);
+        node->calc();
+        if (node->isInvalid())
+            result->setIsInvalid(true);
+        else if (m_center->ansiNulls() && node->isNull())
+            result->setIsNull(true);
+        else
+            result->setAsFloat(std::fabs(node->asFloat()));
+        node->Release();
+    }
+    QString paramProposal() override { return QString(); }
+
+private:
+    ~OutsideAbs()
+    {
+        if (m_center)
+            m_center->Release();
+    }
+    std::atomic<int> m_refs{1};
+    IKXPDataTypeCenter *m_center = nullptr;
+};
 
 class FloatVariable final : public IKXPQueryVarDataTypeEvent, public IKXPQueryVarValueEvent {
 public:
@@ -130,11 +211,16 @@ void BM_EngineParse(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParseCount);
 }
 
-void BM_EngineEvaluate(benchmark::State &state)
+void evaluateMany(benchmark::State &state, const QString &expression, IKXPCustomFunction *outside)
 {
     EngineFixture fx;
+    if (outside) {
+        IKXPFunctionCenter *center = fx.engine->functionCenter();
+        center->Register(outside);
+        center->Release();
+    }
     FloatVariable x;
-    fx.parser->setExpression(QString::fromLatin1(kEvalExpression), &x, nullptr, nullptr, nullptr, nullptr);
+    fx.parser->setExpression(expression, &x, nullptr, nullptr, nullptr, nullptr);
     fx.parser->setOnQueryVarValue(&x);
     // A wrong overload or a failed bind would make the timing meaningless.
     x.value = 2.5;
@@ -175,8 +261,29 @@ void BM_EngineEvaluate(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kEvalCount);
 }
 
+void BM_EngineEvaluate(benchmark::State &state)
+{
+    evaluateMany(state, QString::fromLatin1(kEvalExpression), nullptr);
+}
+
+// Paired as engine:/builtin: so the ratio line compares the outside function with the built-in.
+void BM_OutsideFunctionEvaluate(benchmark::State &state)
+{
+    auto *outside = new OutsideAbs;
+    evaluateMany(state, QString::fromLatin1(kCallExpression).arg(QLatin1String("OutsideAbs")), outside);
+    outside->Release();
+    state.SetLabel("outside function");
+}
+
+void BM_BuiltinFunctionEvaluate(benchmark::State &state)
+{
+    evaluateMany(state, QString::fromLatin1(kCallExpression).arg(QLatin1String("Abs")), nullptr);
+}
+
 BENCHMARK(BM_EngineParse)->Name("engine:parse")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineEvaluate)->Name("engine:evaluate")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutsideFunctionEvaluate)->Name("engine:evaluate-call")->Iterations(1)->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuiltinFunctionEvaluate)->Name("builtin:evaluate-call")->Iterations(1)->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 
 #ifdef KXP_BENCH_MUPARSER
 void BM_MuParserParse(benchmark::State &state)
