@@ -14,8 +14,8 @@
 namespace {
 
 // What a library sees of the engine while it registers: the engine itself, except that the
-// function centre records what the library registers, so that the library's code stays loaded
-// for as long as any of its operators or functions is held.
+// function and data-type centres record what the library registers, so that the library's code
+// stays loaded for as long as any of its operators, functions or data factories is held.
 class KXPLibrary;
 
 class KXPTrackingFunctionCenter final : public IKXPFunctionCenter {
@@ -67,9 +67,39 @@ private:
     IKXPFunctionCenter *m_target = nullptr;
 };
 
+class KXPTrackingDataTypeCenter final : public IKXPDataTypeCenter {
+public:
+    explicit KXPTrackingDataTypeCenter(KXPLibrary *owner) : m_owner(owner) {}
+    void setTarget(IKXPDataTypeCenter *target) { m_target = target; }
+
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid == IID_IKXPDataTypeCenter || iid == IID_IUnknown) {
+            AddRef();
+            *out = static_cast<IKXPDataTypeCenter *>(this);
+            return S_OK;
+        }
+        return m_target->QueryInterface(iid, out);
+    }
+    ULONG AddRef() override { return m_target->AddRef(); }
+    ULONG Release() override { return m_target->Release(); }
+
+    void Register(IKXPDataFactory *factory) override;
+    void unregister(uint8_t code) override { m_target->unregister(code); }
+    bool exists(uint8_t code) override { return m_target->exists(code); }
+    IKXPData *createData(uint8_t code) override { return m_target->createData(code); }
+    int32_t matchDataType(uint8_t actual, uint8_t wanted) override { return m_target->matchDataType(actual, wanted); }
+    bool ansiNulls() override { return m_target->ansiNulls(); }
+    void setAnsiNulls(bool value) override { m_target->setAnsiNulls(value); }
+
+private:
+    KXPLibrary *m_owner;
+    IKXPDataTypeCenter *m_target = nullptr;
+};
+
 class KXPTrackingEngine final : public IKXPEngine {
 public:
-    explicit KXPTrackingEngine(KXPLibrary *owner) : m_center(owner) {}
+    explicit KXPTrackingEngine(KXPLibrary *owner) : m_center(owner), m_types(owner) {}
     void setTarget(IKXPEngine *target) { m_target = target; }
 
     HRESULT QueryInterface(REFIID iid, void **out) override
@@ -86,7 +116,14 @@ public:
     ULONG Release() override { return m_target->Release(); }
 
     IKXPParser *createParser() override { return m_target->createParser(); }
-    IKXPDataTypeCenter *dataTypeCenter() override { return m_target->dataTypeCenter(); }
+    IKXPDataTypeCenter *dataTypeCenter() override
+    {
+        IKXPDataTypeCenter *center = m_target->dataTypeCenter();
+        if (!center)
+            return nullptr;
+        m_types.setTarget(center);
+        return &m_types;
+    }
     IKXPFunctionCenter *functionCenter() override
     {
         // The reference taken here is the one the library gives back through our Release.
@@ -109,6 +146,7 @@ public:
 private:
     IKXPEngine *m_target = nullptr;
     KXPTrackingFunctionCenter m_center;
+    KXPTrackingDataTypeCenter m_types;
 };
 
 // The library handle: the loaded library, the engine view it was given, and one reference to
@@ -123,18 +161,18 @@ public:
         return &m_engine;
     }
 
-    void track(IKXPCustomFunction *function)
+    void track(IUnknown *object)
     {
-        if (m_trackedSet.insert(function).second) {
-            function->AddRef();
-            m_tracked.push_back(function);
+        if (m_trackedSet.insert(object).second) {
+            object->AddRef();
+            m_tracked.push_back(object);
         }
     }
 
     // Whether anything besides this handle still holds one of the library's objects.
     bool objectsInUse() const
     {
-        for (IKXPCustomFunction *f : m_tracked) {
+        for (IUnknown *f : m_tracked) {
             if (KInterfaceObject *o = dynamic_cast<KInterfaceObject *>(f)) {
                 if (o->refCount() > 1)
                     return true;
@@ -151,18 +189,18 @@ public:
     // Drops the objects while their code is still loaded, then unloads.
     void releaseAndUnload()
     {
-        std::vector<IKXPCustomFunction *> tracked;
+        std::vector<IUnknown *> tracked;
         tracked.swap(m_tracked);
         m_trackedSet.clear();
-        for (IKXPCustomFunction *f : tracked)
+        for (IUnknown *f : tracked)
             f->Release();
         unload();
     }
 
 private:
     KXPTrackingEngine m_engine;
-    std::vector<IKXPCustomFunction *> m_tracked;
-    std::unordered_set<IKXPCustomFunction *> m_trackedSet;
+    std::vector<IUnknown *> m_tracked;
+    std::unordered_set<IUnknown *> m_trackedSet;
 };
 
 void KXPTrackingFunctionCenter::Register(IKXPCustomFunction *function)
@@ -170,6 +208,12 @@ void KXPTrackingFunctionCenter::Register(IKXPCustomFunction *function)
     m_target->Register(function);
     if (function)
         m_owner->track(function);
+}
+
+void KXPTrackingDataTypeCenter::Register(IKXPDataFactory *factory)
+{
+    m_target->Register(factory);
+    m_owner->track(factory);
 }
 
 struct LibraryRegistry {

@@ -6,7 +6,8 @@
 //   Money(x)   Float -> Money (type code 200, values of this library: whole cents)
 //   Boom(x)    Float -> Float, throws a standard exception
 // kxpForeignLibMake gives single objects for the refusal cases; kxpForeignLibLiveObjects counts
-// the objects of this library still alive.
+// the objects of this library still alive. With KXP_FOREIGN_KEEP_FACTORY set, UnRegister leaves
+// the data factory registered, as a careless library would.
 #include "kxpdatatypes.h"
 #include "kxpengineinterfaces.h"
 #include "kxpfunctioncenterinterfaces.h"
@@ -212,6 +213,17 @@ private:
     const uint8_t m_result;
 };
 
+// The argument node with the reference items() gave, released however the call ends: a
+// reference kept by a throwing call would keep the whole tree alive.
+class ParamRef {
+public:
+    ParamRef(IKXPNodeList *params, int32_t index) : node(params->items(index)) {}
+    ~ParamRef() { node->Release(); }
+    ParamRef(const ParamRef &) = delete;
+    ParamRef &operator=(const ParamRef &) = delete;
+    IKXPNode *const node;
+};
+
 // A one-argument Float function; compute gives the result.
 class FloatFunction : public Callable<IKXPFunction> {
 public:
@@ -220,17 +232,14 @@ public:
     {
         if (count != 1)
             return dmtNone;
-        IKXPNode *node = params->items(0);
-        const int32_t m = matchFloat(node);
-        node->Release();
-        return m;
+        ParamRef param(params, 0);
+        return matchFloat(param.node);
     }
     void execute(int32_t, IKXPNodeList *params, IKXPData *result) override
     {
-        IKXPNode *node = params->items(0);
-        if (ready(node, result))
-            compute(node->asFloat(), result);
-        node->Release();
+        ParamRef param(params, 0);
+        if (ready(param.node, result))
+            compute(param.node->asFloat(), result);
     }
     QString paramProposal() override { return QStringLiteral("X:Float"); }
     virtual void compute(double x, IKXPData *result) = 0;
@@ -328,6 +337,8 @@ KXP_FOREIGN_EXPORT void UnRegister(IKXPEngine *engine)
         mine.functions[i]->Release();
     }
     center->Release();
+    if (qEnvironmentVariableIsSet("KXP_FOREIGN_KEEP_FACTORY"))
+        return;
     IKXPDataTypeCenter *types = engine->dataTypeCenter();
     types->unregister(kMoneyType);
     types->Release();
