@@ -4,7 +4,7 @@
 //   Twice(x)   Float -> Float, 2x
 //   a <+> b    Float, Float -> Float, 10a + b
 //   Money(x)   Float -> Money (type code 200, values of this library: whole cents)
-//   Boom(x)    Float -> Float, throws a standard exception
+//   Boom(x)    Float -> Float, x, but throws a standard exception for a negative x
 // kxpForeignLibMake gives single objects for the refusal cases; kxpForeignLibLiveObjects counts
 // the objects of this library still alive. With KXP_FOREIGN_KEEP_FACTORY set, UnRegister leaves
 // the data factory registered, as a careless library would.
@@ -257,7 +257,12 @@ public:
 class BoomFunction final : public FloatFunction {
 public:
     BoomFunction() : FloatFunction("Boom") {}
-    void compute(double, IKXPData *) override { throw std::runtime_error("boom"); }
+    void compute(double x, IKXPData *result) override
+    {
+        if (x < 0)
+            throw std::runtime_error("boom");
+        result->setAsFloat(x);
+    }
 };
 
 class MoneyFunction final : public FloatFunction {
