@@ -3,7 +3,9 @@
 // engine, and it links nothing of the engine. "Register" and "UnRegister" add and remove:
 //   Twice(x)   Float -> Float, 2x
 //   a <+> b    Float, Float -> Float, 10a + b
+//   Halve x    prefix operator, Float -> Float, x / 2
 //   Money(x)   Float -> Money (type code 200, values of this library: whole cents)
+//   Abs(m)     an overload of the built-in for Money -> Float: 1000 + |m|, to tell it apart
 //   Boom(x)    Float -> Float, x, but throws a standard exception for a negative x
 // kxpForeignLibMake gives single objects for the refusal cases; kxpForeignLibLiveObjects counts
 // the objects of this library still alive. With KXP_FOREIGN_KEEP_FACTORY set, UnRegister leaves
@@ -170,7 +172,7 @@ public:
     QString catalog() override { return QStringLiteral("Outside"); }
     QString description() override { return QString(); }
     int32_t funcType() override { return m_kind; }
-    uint8_t priority() override { return m_kind == ftFunction ? 255 : 30; }
+    uint8_t priority() override { return m_kind == ftFunction ? 255 : m_kind == ftBinaryOperator ? 30 : 80; }
     uint8_t resultDataType() override { return m_result; }
     bool isAbstract() override { return false; }
     IKXPDataTypeCenter *dataTypeCenter() override
@@ -279,6 +281,19 @@ public:
     }
 };
 
+class MoneyAbsFunction final : public FloatFunction {
+public:
+    MoneyAbsFunction() : FloatFunction("Abs") {}
+    int32_t matchParam(int32_t count, IKXPNodeList *params) override
+    {
+        if (count != 1)
+            return dmtNone;
+        ParamRef param(params, 0);
+        return param.node->dataType() == kMoneyType ? dmtExact : dmtNone;
+    }
+    void compute(double x, IKXPData *result) override { result->setAsFloat(1000 + std::fabs(x)); }
+};
+
 class ShiftAddOperator final : public Callable<IKXPBinaryOperator> {
 public:
     explicit ShiftAddOperator(const char *name = "<+>") : Callable(name, ftBinaryOperator, edtFloat) {}
@@ -295,6 +310,20 @@ public:
 
 protected:
     bool answers(REFIID iid) override { return iid == IID_IKXPCustomFunction || iid == IID_IKXPBinaryOperator; }
+};
+
+class HalveOperator final : public Callable<IKXPUnaryOperator> {
+public:
+    HalveOperator() : Callable("Halve", ftRightParamUnaryOperator, edtFloat) {}
+    int32_t matchParam(IKXPNode *operand) override { return matchFloat(operand); }
+    void execute(IKXPNode *operand, IKXPData *result) override
+    {
+        if (ready(operand, result))
+            result->setAsFloat(operand->asFloat() / 2);
+    }
+
+protected:
+    bool answers(REFIID iid) override { return iid == IID_IKXPCustomFunction || iid == IID_IKXPUnaryOperator; }
 };
 
 // Says it is a function but answers none of the interfaces of one.
@@ -325,8 +354,10 @@ KXP_FOREIGN_EXPORT void Register(IKXPEngine *engine)
     IKXPFunctionCenter *center = engine->functionCenter();
     for (IKXPCustomFunction *f : {static_cast<IKXPCustomFunction *>(new TwiceFunction),
                                   static_cast<IKXPCustomFunction *>(new ShiftAddOperator),
+                                  static_cast<IKXPCustomFunction *>(new HalveOperator),
                                   static_cast<IKXPCustomFunction *>(new MoneyFunction),
-                                  static_cast<IKXPCustomFunction *>(new BoomFunction)}) {
+                                  static_cast<IKXPCustomFunction *>(new BoomFunction),
+                                  static_cast<IKXPCustomFunction *>(new MoneyAbsFunction)}) {
         center->Register(f);
         mine.functions.append(f);
     }
