@@ -8,7 +8,7 @@
 #include "ktbmodelinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "storage/kmxdatastorage.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 #include "utils/vastostrutils.h"
 #include "text/kgbkcodec.h"
 

@@ -3,7 +3,7 @@
 #include "tasks/kmxexports.h"
 #include "tasks/kmxtasks.h"
 #include "tasks/kmxwork.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QJsonObject>
 #include <cstddef>

@@ -7,9 +7,9 @@
 #include "ktbtypeinterfaces.h"
 #include "storage/kmxdatastorage.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
-#include "utils/vastohashutils.h"
-#include "utils/vastointf.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastohashutils.h"
+#include "vasto/vastointf.h"
 #include "utils/vastostrutils.h"
 
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include "civil/kvqdataloader.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 #include "utils/vastostrutils.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // The second civil-works step: the element-level rows of the extraction's work model become the
 // index-ready rows of the ETL result model (project, owner, floors, area parameters and the
 // quantity rows per element and quantity type, by the service's rules).
-#include "utils/vastohashutils.h"
-#include "utils/vastointf.h"
+#include "vasto/vastohashutils.h"
+#include "vasto/vastointf.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -12,7 +12,7 @@
 #include "tasks/kmxtaskinfo.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 #include "utils/vastostrutils.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // filtered by the service's scope and condition lists and by the rules on rooms and attachments.
 #include "civil/kvqdataloader.h"
 #include "kqtyadapterintf.h"
-#include "utils/vastohashutils.h"
-#include "utils/vastointf.h"
+#include "vasto/vastohashutils.h"
+#include "vasto/vastointf.h"
 
 #include <QByteArray>
 #include <QHash>

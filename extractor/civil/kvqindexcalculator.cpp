@@ -9,7 +9,7 @@
 #include "ktbtypeinterfaces.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 #include "utils/vastoktbfields.h"
 #include "utils/vastostrutils.h"
 

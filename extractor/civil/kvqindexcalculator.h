@@ -2,8 +2,8 @@
 // The third civil-works step: summary, formwork and floor-pivot indices of one project, from the
 // ETL result model's quantity rows and the service's index definitions, into the index model.
 #include "civil/kvqindexquery.h"
-#include "utils/vastohashutils.h"
-#include "utils/vastointf.h"
+#include "vasto/vastohashutils.h"
+#include "vasto/vastointf.h"
 
 #include <QByteArray>
 #include <vector>

@@ -2,7 +2,7 @@
 // Pieces of the civil index calculation that build query texts and round values. Every value
 // from outside reaches a statement only through KVQQuote; column names come only from the
 // dimension map.
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include <QByteArray>
 #include <QList>

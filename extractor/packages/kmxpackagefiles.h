@@ -4,7 +4,7 @@
 // project model from it and has an adapter library beside the extraction library read the
 // quantity files into flat rows.
 #include "kqtyadapterintf.h"
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -3,8 +3,8 @@
 // table over the conditions of its definitions and writes index rows into KRBProjElement.
 #include "packages/kmxpackagefiles.h"
 #include "rebar/krbfilter.h"
-#include "utils/vastohashutils.h"
-#include "utils/vastointf.h"
+#include "vasto/vastohashutils.h"
+#include "vasto/vastointf.h"
 
 #include <QByteArray>
 #include <memory>

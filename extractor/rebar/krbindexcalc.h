@@ -1,7 +1,7 @@
 #pragma once
 // The first rebar step: the service's index definitions, the project's floors and the package's
 // bar rows into the rebar work model, then the five index calculators.
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include <QByteArray>
 

@@ -6,8 +6,8 @@
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
-#include "utils/vastointf.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastointf.h"
 #include "utils/vastoktbfields.h"
 #include "utils/vastostrutils.h"
 

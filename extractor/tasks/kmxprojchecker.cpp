@@ -7,7 +7,7 @@
 #include "packages/kmxpackagefiles.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxwork.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 #include "utils/vastoktbfields.h"
 #include "zip/vastozipfile.h"
 

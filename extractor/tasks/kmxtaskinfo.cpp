@@ -3,8 +3,8 @@
 #include "packages/kmxpackagefiles.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxwork.h"
-#include "utils/vastoerror.h"
-#include "utils/vastohashutils.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastohashutils.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

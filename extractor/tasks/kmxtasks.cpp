@@ -12,7 +12,7 @@
 #include "tasks/kmxprojchecker.h"
 #include "tasks/kmxwork.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QJsonArray>
 #include <QMutexLocker>

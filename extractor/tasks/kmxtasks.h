@@ -2,7 +2,7 @@
 // The work a task thread does: the project check, and the extraction with its extractor, the
 // context every pipeline step reads, and the two drivers that call the steps in order.
 #include "tasks/kmxtaskinfo.h"
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include <QJsonDocument>
 #include <QMutexLocker>

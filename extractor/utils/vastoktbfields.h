@@ -2,7 +2,7 @@
 // Field lookup that tells absence instead of raising, as the engine's findField does.
 #include "ktbfieldinterfaces.h"
 #include "ktbrecordinterfaces.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 
 #include <QString>
 

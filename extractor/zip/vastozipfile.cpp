@@ -2,7 +2,7 @@
 
 #include "text/kgbkcodec.h"
 #include "utils/vastofileutils.h"
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 #include "zip/vastozipenc.h"
 
 #include <QBuffer>

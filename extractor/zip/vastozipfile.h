@@ -3,8 +3,8 @@
 // optional header block in front of the first entry, archive and entry comments. Quantity
 // project packages are opened with it and every upload body is packed with it.
 #include "com/kcombase.h"
-#include "utils/vastoerror.h"
-#include "utils/vastointf.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastointf.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -9,8 +9,8 @@
 #include "kwebservicestandin.h"
 #include "storage/kmxdatastorage.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
-#include "utils/vastointf.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastointf.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

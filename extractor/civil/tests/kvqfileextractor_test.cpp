@@ -10,7 +10,7 @@
 #include "kwebservicestandin.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QHash>
 #include <QJsonDocument>

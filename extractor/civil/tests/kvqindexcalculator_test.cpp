@@ -10,7 +10,7 @@
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "ktbtableinterfaces.h"
 #include "storage/kmxdatastorage.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 
 #include <gtest/gtest.h>
 

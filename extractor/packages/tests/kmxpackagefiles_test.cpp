@@ -5,7 +5,7 @@
 #include "ktbmodelinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "storage/kmxdatastorage.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QDir>
 #include <QFile>

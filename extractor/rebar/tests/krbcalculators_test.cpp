@@ -8,8 +8,8 @@
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
-#include "utils/vastointf.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastointf.h"
 
 #include <gtest/gtest.h>
 #include <map>

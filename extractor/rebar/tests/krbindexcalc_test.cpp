@@ -9,7 +9,7 @@
 #include "packages/kmxpackagefiles.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

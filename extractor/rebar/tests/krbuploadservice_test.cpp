@@ -8,8 +8,8 @@
 #include "kwebservicestandin.h"
 #include "storage/kmxdatastorage.h"
 #include "tasks/kmxtasks.h"
-#include "utils/vastoerror.h"
-#include "utils/vastointf.h"
+#include "vasto/vastoerror.h"
+#include "vasto/vastointf.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -10,7 +10,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "kwebservicestandin.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>

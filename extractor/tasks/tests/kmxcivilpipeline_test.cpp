@@ -8,7 +8,7 @@
 #include "ktbtableinterfaces.h"
 #include "kwebservicestandin.h"
 #include "storage/kmxdatastorage.h"
-#include "utils/vastointf.h"
+#include "vasto/vastointf.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 
 #include "ktbmodelinterfaces.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include <QByteArrayList>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "zip/vastozipenc.h"
 
-#include "utils/vastoerror.h"
+#include "vasto/vastoerror.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,23 +1,25 @@
 #pragma once
-// Chained hash tables for the keyed lookups of the extraction library: task states by project
-// id, code-to-name dictionaries, element and floor lookups. Single-threaded; a caller that
-// shares a table between threads guards it itself.
-#include "utils/vastoerror.h"
+// Chained hash tables shared by the libraries of the second tool chain (the extraction library,
+// the pricing plug-in): text, integer and object keys over one chained design. Single-threaded;
+// a caller that shares a table between threads guards it itself.
+#include "vasto/vastoerror.h"
 
 #include <QByteArray>
 #include <QVector>
 #include <vector>
 
 namespace vastohash {
-// The text key hash: h = h * 95 + b - 31 over the bytes, ASCII letters folded to upper case.
-quint32 HashText(const QByteArray &key);
+// The text key hash: h = h * 95 + b - 31 over the bytes, ASCII letters folded to upper case
+// unless the table is case-sensitive.
+quint32 HashText(const QByteArray &key, bool caseSensitive = false);
 // Keys are equal when their bytes are equal after the same folding, so equal keys always
-// share a bucket.
-bool SameText(const QByteArray &a, const QByteArray &b);
+// share a bucket (a locale-aware comparison could not promise that).
+bool SameText(const QByteArray &a, const QByteArray &b, bool caseSensitive = false);
 [[noreturn]] void RaiseDuplicate(const QString &keyText);
 [[noreturn]] void RaiseMissing(const QString &keyText);
 QString KeyText(const QByteArray &key);
 QString KeyText(qint32 key);
+QString KeyText(const void *key);
 } // namespace vastohash
 
 template <class K, class V>
@@ -46,6 +48,15 @@ public:
         }
         return nullptr;
     }
+    TEntry *Find(const K &key) const { return FindValue(key); }
+    // The link that points at the key's node, or the chain's final null link.
+    TEntry **FindSlot(const K &key)
+    {
+        TEntry **link = &m_buckets[BucketOf(key)];
+        while (*link && !SameKey((*link)->Key, key))
+            link = &(*link)->Next;
+        return link;
+    }
 
     void Clear()
     {
@@ -56,6 +67,11 @@ public:
     quint32 BucketCount() const { return quint32(m_buckets.size()); }
     int Count() const { return m_count; }
     bool AllowDuplicates() const { return m_allowDuplicates; }
+    quint32 InitialSize() const { return m_initialBucketCount; }
+    bool AutoGrow() const { return m_autoGrow; }
+    void SetAutoGrow(bool value) { m_autoGrow = value; }
+    // Bucket by bucket in index order, each chain from its head (the newest first).
+    QVector<TEntry *> GetNodes() const { return EntryList(); }
 
 protected:
     virtual quint32 HashOf(const K &key) const = 0;
@@ -152,6 +168,8 @@ private:
 };
 
 // Text key to a word (an integer, or a pointer held as one).
+// CaseSensitive is false unless a user sets it, and only before the first Add: keys placed under
+// one rule are not found again under the other.
 class TStrKeyHash : public TKeyedHash<QByteArray, qintptr> {
 public:
     explicit TStrKeyHash(quint32 bucketCount = 257, bool allowDuplicates = false)
@@ -162,9 +180,14 @@ public:
     void Remove(const QByteArray &key) { RemoveEntry(key); }
     QVector<TEntry *> Entries() const { return EntryList(); }
 
+    bool CaseSensitive = false;
+
 protected:
-    quint32 HashOf(const QByteArray &key) const override { return vastohash::HashText(key); }
-    bool SameKey(const QByteArray &a, const QByteArray &b) const override { return vastohash::SameText(a, b); }
+    quint32 HashOf(const QByteArray &key) const override { return vastohash::HashText(key, CaseSensitive); }
+    bool SameKey(const QByteArray &a, const QByteArray &b) const override
+    {
+        return vastohash::SameText(a, b, CaseSensitive);
+    }
 };
 
 class TIntKeyHash : public TKeyedHash<qint32, void *> {
@@ -190,6 +213,40 @@ protected:
     quint32 HashOf(const qint32 &key) const override { return quint32(key); }
     bool SameKey(const qint32 &a, const qint32 &b) const override { return a == b; }
 };
+
+// Object reference to a pointer; the hash is the address.
+class TObjKeyHash : public TKeyedHash<const void *, void *> {
+public:
+    explicit TObjKeyHash(quint32 bucketCount = 257, bool allowDuplicates = false)
+        : TKeyedHash(bucketCount, allowDuplicates) {}
+    TEntry *Add(const void *key, void *value) { return AddEntry(key, value); }
+    void Remove(const void *key) { RemoveEntry(key); }
+
+    class Enumerator;
+    Enumerator GetEnumerator() const;
+
+protected:
+    quint32 HashOf(const void *const &key) const override
+    {
+        const quint64 v = quint64(quintptr(key));
+        return quint32(v ^ (v >> 32));
+    }
+    bool SameKey(const void *const &a, const void *const &b) const override { return a == b; }
+};
+
+// Walks a snapshot of the nodes taken at creation, starting before the first.
+class TObjKeyHash::Enumerator {
+public:
+    explicit Enumerator(const TObjKeyHash &hash) : m_nodes(hash.GetNodes()) {}
+    bool MoveNext() { return ++m_index < m_nodes.size(); }
+    TEntry *Current() const { return m_nodes.at(m_index); }
+
+private:
+    QVector<TEntry *> m_nodes;
+    int m_index = -1;
+};
+
+inline TObjKeyHash::Enumerator TObjKeyHash::GetEnumerator() const { return Enumerator(*this); }
 
 class TStrKeyStrHash : public TKeyedHash<QByteArray, QByteArray> {
 public:

@@ -1,4 +1,4 @@
-#include "utils/vastohashutils.h"
+#include "vasto/vastohashutils.h"
 
 #include "text/kgbkcodec.h"
 
@@ -11,20 +11,24 @@ inline quint8 upperAscii(quint8 b)
 }
 } // namespace
 
-quint32 HashText(const QByteArray &key)
+quint32 HashText(const QByteArray &key, bool caseSensitive)
 {
     quint32 h = 0;
     const char *p = key.constData();
-    for (int i = 0, n = key.size(); i < n; ++i)
-        h = h * 95u + upperAscii(quint8(p[i])) - 31u;
+    for (int i = 0, n = key.size(); i < n; ++i) {
+        const quint8 c = caseSensitive ? quint8(p[i]) : upperAscii(quint8(p[i]));
+        h = h * 95u + c - 31u;
+    }
     return h;
 }
 
-bool SameText(const QByteArray &a, const QByteArray &b)
+bool SameText(const QByteArray &a, const QByteArray &b, bool caseSensitive)
 {
     const int n = a.size();
     if (n != b.size())
         return false;
+    if (caseSensitive)
+        return a == b;
     const char *pa = a.constData();
     const char *pb = b.constData();
     for (int i = 0; i < n; ++i) {
@@ -52,6 +56,11 @@ QString KeyText(const QByteArray &key)
 QString KeyText(qint32 key)
 {
     return QString::number(key);
+}
+
+QString KeyText(const void *key)
+{
+    return QString::number(quintptr(key));
 }
 
 } // namespace vastohash
