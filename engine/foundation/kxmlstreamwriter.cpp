@@ -185,6 +185,16 @@ void KVNXMLWriter::writeTextElement(const QByteArray &name, const QString &text,
     writeEndElement(false);
 }
 
+void KVNXMLWriter::writeTextElementKeepingCR(const QByteArray &name, const QString &text)
+{
+    writeStartElement(name);
+    if (!text.isEmpty()) {
+        closeStartTag();
+        writeUtf8(xmlEscape(text, false).replace(QLatin1Char('\r'), QLatin1String("&#xD;")));
+    }
+    writeEndElement(false);
+}
+
 void KVNXMLWriter::writeEmptyElement(const QByteArray &name, const QStringList &attrNames,
                                      const QStringList &attrValues)
 {

@@ -48,6 +48,9 @@ public:
     void writeAttribute(const QString &name, double value);
     void writeAttribute(const QString &name, const QVariant &value);
 
+    // The same, with carriage returns written as references, so that a parser gives them back
+    // instead of turning them into line feeds.
+    void writeTextElementKeepingCR(const QByteArray &name, const QString &text);
     void writeTextElement(const QByteArray &name, const QString &text);
     void writeTextElement(const QByteArray &name, const QString &text, const QStringList &attrNames,
                           const QStringList &attrValues);

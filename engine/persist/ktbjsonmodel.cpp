@@ -997,6 +997,7 @@ QJsonObject CKTBModelJSONWriter::tableDataObject(CKTBTable *table, bool compress
     }
     o.insert(QStringLiteral("RecordsFormat"), 1);
     KTBXmlRecordTexts texts;
+    texts.xmlText = false; // JSON strings carry every character
     texts.domWriter = true;
     QJsonArray records;
     for (int i = 0; i < count; ++i)

@@ -483,7 +483,7 @@ void StreamSink::nestedRecords(CKTBRecord *record)
         if (!t)
             continue;
         for (int i = 0; i < t->recordCount(); ++i)
-            w.writeTextElement(QByteArray(NestRecord), inner.recordText(t->recordAt(i)));
+            w.writeTextElementKeepingCR(QByteArray(NestRecord), inner.recordText(t->recordAt(i)));
     }
 }
 
@@ -500,7 +500,7 @@ void StreamSink::tableData(CKTBTable *table, bool compress)
         attribute(FormatAttr, QStringLiteral("1"));
         for (int i = 0; i < count; ++i) {
             CKTBRecord *record = table->recordAt(i);
-            w.writeTextElement(QByteArray(Record), m_texts.recordText(record));
+            w.writeTextElementKeepingCR(QByteArray(Record), m_texts.recordText(record));
             if (m_texts.nestedRecords)
                 nestedRecords(record);
         }
@@ -613,13 +613,33 @@ void writeTableFragment(QDomElement &element, CKTBTable *table, bool compress)
 
 // ---- record texts ----
 
-QString KTBXmlRecordTexts::valueText(CKTBRecord *record, CKTBFieldSchema *fs, bool domWriter)
+namespace {
+// XML 1.0 carries no control character but tab, line feed and carriage return, and neither
+// U+FFFE nor U+FFFF. A text holding one (8-bit texts with binary records do) is refused rather
+// than written into a file whose reader refuses it.
+bool xmlCarries(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QString KTBXmlRecordTexts::valueText(CKTBRecord *record, CKTBFieldSchema *fs, bool domWriter, bool xmlText)
 {
     if (domWriter && record->isFieldNull(fs))
         return QString();
     switch (fs->dataType()) {
     case dtString:
-    case dtText: return quotedStr(record->fieldAsString(fs), '\'');
+    case dtText: {
+        const QString value = record->fieldAsString(fs);
+        if (xmlText && !xmlCarries(value))
+            illegalValue(record, fs);
+        return quotedStr(value, '\'');
+    }
     case dtBoolean:
         if (record->isFieldNull(fs))
             return QString();
@@ -650,9 +670,9 @@ QString KTBXmlRecordTexts::fieldText(CKTBRecord *record, CKTBFieldSchema *fs) co
             return QString();
         return QString::number(record->fieldAsInteger(fs));
     case fkExpr:
-        return valueText(record, fs, domWriter) + QLatin1Char(':') + quotedStr(record->expressionText(fs), '\'');
+        return valueText(record, fs, domWriter, xmlText) + QLatin1Char(':') + quotedStr(record->expressionText(fs), '\'');
     case fkNullExprData: {
-        const QString value = valueText(record, fs, domWriter);
+        const QString value = valueText(record, fs, domWriter, xmlText);
         return record->dataIsNull(fs) ? QStringLiteral("1:") + value : value;
     }
     case fkNestedTable: {
@@ -667,7 +687,7 @@ QString KTBXmlRecordTexts::fieldText(CKTBRecord *record, CKTBFieldSchema *fs) co
     default:
         if (domWriter && record->isFieldNull(fs))
             return QString();
-        return valueText(record, fs, domWriter);
+        return valueText(record, fs, domWriter, xmlText);
     }
 }
 

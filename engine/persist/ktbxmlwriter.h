@@ -18,8 +18,11 @@ struct KTBXmlRecordTexts {
     bool domWriter = false;     // null and invalid tests of the DOM writer
     bool nestedRecords = false; // nested-table values as "[]"
     bool unicode = true;        // text flag of nested-table blocks
+    bool xmlText = true;        // texts go into an XML document: refuse what XML cannot carry
     // The value text: quoted strings, 1/0 booleans, base64 blobs, the field's text otherwise.
-    static QString valueText(CKTBRecord *record, CKTBFieldSchema *fs, bool domWriter);
+    // With xmlText a string holding a character XML 1.0 cannot carry raises the field's
+    // illegal-value error.
+    static QString valueText(CKTBRecord *record, CKTBFieldSchema *fs, bool domWriter, bool xmlText = false);
     QString fieldText(CKTBRecord *record, CKTBFieldSchema *fs) const;
     // Field texts in field order joined by ",".
     QString recordText(CKTBRecord *record) const;

@@ -33,6 +33,12 @@ TEST(KVNXMLWriter, FormattedDocumentLines)
                               "</a>\r\n"));
 }
 
+TEST(KVNXMLWriter, ElementTextKeepsCarriageReturnsAsReferences)
+{
+    const QByteArray out = written(false, [](KVNXMLWriter &w) { w.writeTextElementKeepingCR("b", QStringLiteral("1\r\n2<")); });
+    EXPECT_EQ(out, QByteArray("<b>1&#xD;\n2&lt;</b>"));
+}
+
 TEST(KVNXMLWriter, FormattedNestingAndEmptyElements)
 {
     const QByteArray out = written(true, [](KVNXMLWriter &w) {
