@@ -1,0 +1,47 @@
+#include "framework/kce4functiontable.h"
+
+#include "functions/kce4keyvaluearrayfunctions.h"
+
+namespace {
+
+template <class T>
+TKXPFunctionBase *Make(IKXPFunctionCenter *)
+{
+    return TVastoRefCntIntfObject::New<T>();
+}
+
+uint8_t MaskOf(KCE4Build build)
+{
+    switch (build) {
+    case KCE4Build::Early:
+        return kInEarly;
+    case KCE4Build::GansuVAT:
+        return kInGansuVAT;
+    case KCE4Build::MultiRegion:
+        break;
+    }
+    return kInMultiRegion;
+}
+
+} // namespace
+
+const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
+{
+    static const std::vector<TKCE4FunctionRow> rows = {
+        {17, "KCE4MultiKeyValueArray", "TKCE4MultiKeyValueArrayFunc", kInAll, Make<TKCE4MultiKeyValueArrayFunc>, false},
+        {18, "KCE4SUMKeyValueArray", "TKCE4SumKeyValueArrayFunc", kInAll, Make<TKCE4SumKeyValueArrayFunc>, false},
+        {19, "KCE4ValueByKey", "TKCE4ValueByKeyFunc", kInAll, Make<TKCE4ValueByKeyFunc>, false},
+        {20, "KCE4KeyValueArray", "TKCE4KCE4KeyValueArrayFunc", kInAll, Make<TKCE4KCE4KeyValueArrayFunc>, false},
+    };
+    return rows;
+}
+
+std::vector<const TKCE4FunctionRow *> KCE4FunctionRows(KCE4Build build)
+{
+    const uint8_t mask = MaskOf(build);
+    std::vector<const TKCE4FunctionRow *> rows;
+    for (const TKCE4FunctionRow &row : KCE4FunctionTable())
+        if (row.Builds & mask)
+            rows.push_back(&row);
+    return rows;
+}
