@@ -2,30 +2,13 @@
 // The roots of every pricing function: the engine sees an IKXPFunction; the virtual operations
 // below are the ones concrete functions fill in (names, result types, argument checks, their
 // own evaluation), with the framework's default answers.
+#include "kxpdatatypes.h"
 #include "kxpinterfaces.h"
 #include "shared/vastoclasses.h"
 #include "vasto/vastointf.h"
 
 #include <QString>
 
-// Engine data-type codes the pricing functions test and answer.
-enum KCE4DataType : uint8_t {
-    kdtInteger = 10,
-    kdtFloat = 11,
-    kdtString = 12,
-    kdtBoolean = 13,
-    kdtIntegerList = 20,
-    kdtFloatList = 21,
-    kdtStringList = 22,
-    kdtIntegerProvider = 30,
-    kdtFloatProvider = 31,
-    kdtStringProvider = 32,
-    kdtIntegerProviderList = 40,
-    kdtFloatProviderList = 41,
-    kdtStringProviderList = 42,
-    kdtBooleanProviderList = 43,
-    kdtRecord = 53,
-};
 
 // Holds the host's data-type centre (one reference) and answers the engine's questions from
 // the virtual operations.

@@ -7,9 +7,9 @@
 
 namespace {
 
-bool IsIntegerArg(uint8_t t) { return t == kdtInteger || t == kdtIntegerProvider; }
-bool IsFloatArg(uint8_t t) { return t == kdtFloat || t == kdtFloatProvider; }
-bool IsTextArg(uint8_t t) { return t == kdtString || t == kdtStringProvider; }
+bool IsIntegerArg(uint8_t t) { return t == edtInteger || t == edtIntegerProvider; }
+bool IsFloatArg(uint8_t t) { return t == edtFloat || t == edtFloatProvider; }
+bool IsTextArg(uint8_t t) { return t == edtString || t == edtStringProvider; }
 
 TIntf<IKXPListData> ListOf(IKXPNode *node)
 {
@@ -42,8 +42,8 @@ uint8_t TKCE4KCE4KeyValueArrayFunc::CheckParams(int32_t count, IKXPNodeList *par
     if (count == 2) {
         const uint8_t keys = ParamType(params, 0);
         const uint8_t values = ParamType(params, 1);
-        if ((keys == kdtIntegerList || keys == kdtIntegerProviderList) &&
-            (values == kdtFloatList || values == kdtFloatProviderList))
+        if ((keys == edtIntegerList || keys == edtIntegerProviderList) &&
+            (values == edtFloatList || values == edtFloatProviderList))
             return 1;
     }
     if (count < 2)
@@ -61,7 +61,7 @@ void TKCE4KCE4KeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params, IK
     TKCE4CustomFunc::Execute(count, params, result);
     TCostItemArr items;
     const uint8_t firstType = count > 0 ? ParamType(params, 0) : 0;
-    if (count == 2 && (firstType == kdtIntegerList || firstType == kdtIntegerProviderList)) {
+    if (count == 2 && (firstType == edtIntegerList || firstType == edtIntegerProviderList)) {
         TIntf<IKXPListData> keys = ListOf(ParamNode(params, 0).get());
         TIntf<IKXPListData> values = ListOf(ParamNode(params, 1).get());
         const int n = (keys && values) ? qMin(keys->count(), values->count()) : 0;
@@ -120,7 +120,7 @@ QString TKCE4SumKeyValueArrayFunc::GetDescription()
 uint8_t TKCE4SumKeyValueArrayFunc::CheckParams(int32_t count, IKXPNodeList *params)
 {
     if (count == 1)
-        return ParamType(params, 0) == kdtStringProviderList ? 1 : 0;
+        return ParamType(params, 0) == edtStringProviderList ? 1 : 0;
     return count >= 2 && IsTextArg(ParamType(params, 0)) ? 1 : 0;
 }
 

@@ -8,7 +8,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TKCE4KCE4KeyValueArrayFunc"); }
     QString GetName() override { return QStringLiteral("KCE4KeyValueArray"); }
     QString GetDescription() override;
-    uint8_t GetResultType() override { return kdtString; }
+    uint8_t GetResultType() override { return edtString; }
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
@@ -18,7 +18,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TKCE4MultiKeyValueArrayFunc"); }
     QString GetName() override { return QStringLiteral("KCE4MultiKeyValueArray"); }
     QString GetDescription() override;
-    uint8_t GetResultType() override { return kdtString; }
+    uint8_t GetResultType() override { return edtString; }
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
@@ -28,7 +28,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TKCE4SumKeyValueArrayFunc"); }
     QString GetName() override { return QStringLiteral("KCE4SUMKeyValueArray"); }
     QString GetDescription() override;
-    uint8_t GetResultType() override { return kdtString; }
+    uint8_t GetResultType() override { return edtString; }
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
@@ -38,7 +38,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TKCE4ValueByKeyFunc"); }
     QString GetName() override { return QStringLiteral("KCE4ValueByKey"); }
     QString GetDescription() override;
-    uint8_t GetResultType() override { return kdtFloat; }
+    uint8_t GetResultType() override { return edtFloat; }
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };

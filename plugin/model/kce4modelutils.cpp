@@ -15,6 +15,7 @@
 #include "shared/textutils.h"
 #include "text/kgbkcodec.h"
 
+#include <QByteArrayList>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
