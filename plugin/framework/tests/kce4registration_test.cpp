@@ -1,0 +1,153 @@
+// Registration bookkeeping seen from a recording host: the order of adds and removals, what a
+// refusal leaves behind, the build columns and the engine path store.
+#include "framework/kce4registration.h"
+#include "framework/kxpcustomfunction.h"
+#include "kxpengineinterfaces.h"
+#include "kxpfunctioncenterinterfaces.h"
+#include "ktbengineutils.h"
+#include "vasto/vastointfhash.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace kce4registration_test {
+
+// A host centre that records what it is asked and can refuse its n-th Register.
+class RecordingCenter : public IKXPFunctionCenter {
+public:
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void Register(IKXPCustomFunction *function) override
+    {
+        if (++registers == refuseAt)
+            throw EVastoError(QStringLiteral("refused"));
+        function->AddRef();
+        held.push_back(function);
+        log.append(QStringLiteral("+") + function->name());
+    }
+    void unregister(IKXPCustomFunction *function) override
+    {
+        log.append(QStringLiteral("-") + function->name());
+        for (size_t i = 0; i < held.size(); ++i)
+            if (held[i] == function) {
+                held.erase(held.begin() + long(i));
+                function->Release();
+                return;
+            }
+    }
+    bool exists(const QString &) override { return false; }
+    IKXPCustomFunction *find(const QString &, uint8_t, uint8_t) override { return nullptr; }
+    IKXPCustomFunction *findByClassName(const QString &, const QString &) override { return nullptr; }
+    IKXPUnaryOperator *findUnaryOperator(const QString &, bool, IKXPNode *) override { return nullptr; }
+    IKXPBinaryOperator *findBinaryOperator(const QString &, IKXPNode *, IKXPNode *) override { return nullptr; }
+    IKXPFunction *findFunction(const QString &, int32_t, IKXPNodeList *) override { return nullptr; }
+    IKXPFunctionList *functions() override { return nullptr; }
+    bool ansiNulls() override { return true; }
+    void setAnsiNulls(bool) override {}
+
+    QStringList log;
+    std::vector<IKXPCustomFunction *> held;
+    int registers = 0;
+    int refuseAt = 0;
+};
+
+class RecordingEngine : public IKXPEngine {
+public:
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    IKXPParser *createParser() override { return nullptr; }
+    IKXPDataTypeCenter *dataTypeCenter() override { return nullptr; }
+    IKXPFunctionCenter *functionCenter() override { return &center; }
+    bool ansiNulls() override { return true; }
+    void setAnsiNulls(bool) override {}
+    IKXPFunction *createDynamicFunction(const QString &, const QString &, const QString &, int32_t, int32_t,
+                                        const QString &) override
+    {
+        return nullptr;
+    }
+
+    RecordingCenter center;
+};
+
+QStringList namesOf(KCE4Build build)
+{
+    QStringList names;
+    for (const TKCE4FunctionRow *row : KCE4FunctionRows(build))
+        names.append(QString::fromLatin1(row->Name));
+    return names;
+}
+
+TEST(PluginFrameworkRegistration, RemovalGoesLastFirstAndFreesTheTable)
+{
+    RecordingEngine engine;
+    kce4::RegisterFunctions(&engine, KCE4Build::MultiRegion);
+    ASSERT_NE(kce4::RegisteredFunctions(), nullptr);
+    IInterfaceList *listed = kce4::RegisteredFunctions()->GetIntfList(kce4::EngineKey(&engine));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->Count(), 4);
+    listed->Release();
+    kce4::UnRegisterFunctions(&engine);
+    const QStringList names = namesOf(KCE4Build::MultiRegion);
+    QStringList expected;
+    for (const QString &n : names)
+        expected.append(QStringLiteral("+") + n);
+    for (int i = names.size() - 1; i >= 0; --i)
+        expected.append(QStringLiteral("-") + names[i]);
+    EXPECT_EQ(engine.center.log, expected);
+    EXPECT_TRUE(engine.center.held.empty());
+    EXPECT_EQ(kce4::RegisteredFunctions(), nullptr);
+}
+
+TEST(PluginFrameworkRegistration, ARefusedAddLeavesTheEarlierOnesAndTheExportReportsIt)
+{
+    RecordingEngine engine;
+    engine.center.refuseAt = 3;
+    bool reached = false;
+    kce4::AtBoundary("Register", [&] {
+        reached = true;
+        kce4::RegisterFunctions(&engine, KCE4Build::MultiRegion);
+    });
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(engine.center.held.size(), 2u);
+    // The refused object is in the table, so UnRegister asks the host for it too.
+    IInterfaceList *listed = kce4::RegisteredFunctions()->GetIntfList(kce4::EngineKey(&engine));
+    EXPECT_EQ(listed->Count(), 3);
+    listed->Release();
+    kce4::UnRegisterFunctions(&engine);
+    EXPECT_EQ(engine.center.log.filter(QStringLiteral("-")).size(), 3);
+    EXPECT_TRUE(engine.center.held.empty());
+    EXPECT_EQ(kce4::RegisteredFunctions(), nullptr);
+}
+
+TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
+{
+    const QStringList keyValue{QStringLiteral("KCE4MultiKeyValueArray"), QStringLiteral("KCE4SUMKeyValueArray"),
+                               QStringLiteral("KCE4ValueByKey"), QStringLiteral("KCE4KeyValueArray")};
+    for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT})
+        EXPECT_EQ(namesOf(build), keyValue) << int(build);
+    int last = 0;
+    for (const TKCE4FunctionRow &row : KCE4FunctionTable()) {
+        EXPECT_GE(row.Entry, last) << row.Name;
+        last = row.Entry;
+    }
+}
+
+TEST(PluginFrameworkRegistration, TheEnginePathIsStoredAbsoluteAndAnEmptyOneClearsIt)
+{
+    const QByteArray saved = qgetenv("KTBEngine");
+    const QString absolute = QDir(QStringLiteral("/tmp")).filePath(QStringLiteral("libKTBEngine.so"));
+    kce4::InitEnginePath(QStringLiteral("/tmp/./x/../libKTBEngine.so"));
+    EXPECT_EQ(qEnvironmentVariable("KTBEngine"), absolute);
+    kce4::InitEnginePath(QString());
+    // The environment stays; only the stored path goes.
+    EXPECT_EQ(qEnvironmentVariable("KTBEngine"), absolute);
+    SetKTBEnginePresetPath(QString());
+    if (saved.isNull())
+        qunsetenv("KTBEngine");
+    else
+        qputenv("KTBEngine", saved);
+}
+
+} // namespace kce4registration_test
