@@ -359,7 +359,10 @@ void TKCE4CostItemArrayUtils::MergeCostItems(const TCostItemArr &a, const TCostI
         result = a;
         return;
     }
-    TCostItemArr merged;
+    // The result's own storage is reused unless it is one of the inputs.
+    TCostItemArr scratch;
+    TCostItemArr &merged = (&result == &a || &result == &b) ? scratch : result;
+    merged.clear();
     merged.reserve(a.size() + b.size());
     size_t i = 0;
     size_t j = 0;
@@ -376,7 +379,8 @@ void TKCE4CostItemArrayUtils::MergeCostItems(const TCostItemArr &a, const TCostI
     }
     merged.insert(merged.end(), a.begin() + long(i), a.end());
     merged.insert(merged.end(), b.begin() + long(j), b.end());
-    result.swap(merged);
+    if (&merged != &result)
+        result.swap(merged);
 }
 
 void TKCE4CostItemArrayUtils::MergeCostItemsInto(TCostItemArr &buffer, const TCostItem *add, int addCount)
