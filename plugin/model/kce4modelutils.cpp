@@ -5,10 +5,8 @@
 #include "ktbconstdefinterfaces.h"
 #include "ktbdatabaseinterfaces.h"
 #include "ktbfieldinterfaces.h"
-#include "ktbindexinterfaces.h"
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
-#include "ktbrecordlistinterfaces.h"
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "shared/kce4convert.h"
@@ -185,44 +183,6 @@ bool TKCE4AddiCostUtils::InSectionScope(int section, const QByteArray &scope)
             return true;
     }
     return false;
-}
-
-void TKCE4AddiCostUtils::CollectTradeAddiCosts(IKTBTable *tradeAddiCost, IKTBTable *option, IKTBRecord *normItem,
-                                               IKTBRecordList *list, bool loadAddiCostRule)
-{
-    const int type = normItem->asInteger(QStringLiteral("NormItemType"));
-    bool useAddiCost;
-    if (type == 3 || type == 5) {
-        TIntf<IKTBRecord> optionRecord = Own(option->records(0));
-        const bool optionLoads = optionRecord->asBoolean(QStringLiteral("LoadAddiCostRule"));
-        useAddiCost = !optionLoads || IsCodedNormItemWithoutDBID(normItem);
-    } else {
-        useAddiCost = IsCodedNormItemWithoutDBID(normItem);
-    }
-    const int trade = normItem->asInteger(useAddiCost ? QStringLiteral("AddiCostTradeID") : QStringLiteral("TradeID"));
-    const int section =
-        normItem->asInteger(useAddiCost ? QStringLiteral("AddiCostSectionID") : QStringLiteral("SectionID"));
-
-    TIntf<IKTBIndexFiles> indexes = Own(tradeAddiCost->indexFiles());
-    TIntf<IKTBIndexFile> byTrade = Own(indexes->findByName(QStringLiteral("TradeID")));
-    if (!byTrade)
-        return;
-    TIntf<IKTBRecordList> candidates = Own(byTrade->findRecords(QVariant(trade)));
-    if (!candidates)
-        return;
-    const bool normHasDBID = !normItem->isNull(QStringLiteral("DBID"));
-    const int normDBID = normHasDBID ? normItem->asInteger(QStringLiteral("DBID")) : 0;
-    for (int i = 0, n = candidates->count(); i < n; ++i) {
-        TIntf<IKTBRecord> record = Own(candidates->records(i));
-        if (normHasDBID && loadAddiCostRule) {
-            TIntf<IKTBRecord> addiCost = Own(record->recordByPath(QStringLiteral("~AddiCostID")));
-            if (!addiCost || addiCost->asInteger(QStringLiteral("DBID")) != normDBID)
-                continue;
-        }
-        const QByteArray scope = kgbk::encode(record->asString(QStringLiteral("SectionScope")));
-        if (scope.isEmpty() || InSectionScope(section, scope))
-            list->add(record.get());
-    }
 }
 
 QByteArray TKCE4AddiCostUtils::AddiCostRecsToStr(const TKCE4AddiCostRecArray &recs)

@@ -14,7 +14,6 @@ struct IKTBModel;
 struct IKTBRecord;
 struct IKTBTable;
 struct IKTBField;
-struct IKTBRecordList;
 
 // Element layouts of the raw image texts: little-endian integers, IEEE doubles, no header.
 struct TCostItem {
@@ -71,8 +70,6 @@ public:
     static bool AddiCostTypeIs2(IKTBRecord *record);
     // A piece of the comma list that is no number raises the conversion error.
     static bool InSectionScope(int section, const QByteArray &scope);
-    static void CollectTradeAddiCosts(IKTBTable *tradeAddiCost, IKTBTable *option, IKTBRecord *normItem,
-                                      IKTBRecordList *list, bool loadAddiCostRule);
     static QByteArray AddiCostRecsToStr(const TKCE4AddiCostRecArray &recs);
     static QByteArray RuleIDMatchesToStr(const TKCE4AddiCostRuleIDMatchArray &matches);
     static void StrToRuleIDMatches(const QByteArray &text, TKCE4AddiCostRuleIDMatchArray &matches);

@@ -204,6 +204,23 @@ TEST(PluginFrameworkModelUtils, OptionAndPrecisionReadersTakeTheModelOrTheirDefa
         option->Release();
     }
 
+    // A coded norm item without a database: no DBID, a type other than 100 and 200, a code.
+    const KTBModel pricing = loadFixture("pricingmodel.KTB");
+    IKTBTable *norms = pricing.intf()->findTable(QStringLiteral("FBFX"), QStringLiteral("NormItem"));
+    const struct {
+        int row;
+        bool coded;
+        bool type2;
+    } normCases[] = {{0, true, true}, {1, false, false}, {2, false, true}, {3, false, false}, {4, false, false},
+                     {5, false, false}}; // the engine keeps an empty text as null
+    for (const auto &c : normCases) {
+        IKTBRecord *norm = norms->records(c.row);
+        EXPECT_EQ(IsCodedNormItemWithoutDBID(norm), c.coded) << c.row;
+        EXPECT_EQ(TKCE4AddiCostUtils::AddiCostTypeIs2(norm), c.type2) << c.row;
+        norm->Release();
+    }
+    norms->Release();
+
     const KTBModel bare = loadFixture("bare.KTB");
     IKTBModel *m = bare.intf();
     // Two records in BusinessDB's Option: not a single-row table.
