@@ -130,6 +130,24 @@ TEST(XmlWriter, FieldTexts)
     } catch (const KVNException &e) {
         EXPECT_EQ(e.code(), 7010);
     }
+    r->setInvalid(s, false);
+    // A character XML cannot carry is refused by the XML writers; the JSON form's texts carry it.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    r->storeString(s, withNul);
+    for (KTBXmlRecordTexts *texts : {&stream, &dom}) {
+        try {
+            texts->fieldText(r, s);
+            ADD_FAILURE();
+        } catch (const KVNException &e) {
+            EXPECT_EQ(e.code(), 7010);
+        }
+    }
+    KTBXmlRecordTexts json;
+    json.domWriter = true;
+    json.xmlText = false;
+    EXPECT_EQ(json.fieldText(r, s), QStringLiteral("'") + withNul + QStringLiteral("'"));
+    r->storeString(s, QStringLiteral("x\ty\r\nz"));
+    EXPECT_EQ(stream.fieldText(r, s), QStringLiteral("'x\ty\r\nz'"));
 }
 
 TEST(XmlWriter, CompressedLayouts)
