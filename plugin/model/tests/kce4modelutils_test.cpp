@@ -299,6 +299,7 @@ TEST(PluginFrameworkSaveReload, CostItemTextsSurviveEveryFormOrAreRefused)
         int format; // -1: the JSON form
         bool isXml;
     } forms[] = {{"m.KTB", ffBinary1, false}, {"m2.KTB", ffBinary2, false}, {"m.xml", ffPlainXml, true},
+                 {"m8.xml", ffPlainXmlNested, true}, {"m0.KTB", ffEnciphered, false},
                  {"m.json", -1, false}};
     const QString folder = ktest::tempDir();
     for (const auto &c : cases) {
