@@ -2,6 +2,7 @@
 // argument screening of Execute with argument nodes the engine built from expressions.
 #include "framework/kce4basecustomfunctions.h"
 #include "kce4testengine.h"
+#include "ktbfieldinterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,20 @@ public:
     {
         ++g_screenedThrough;
         result->setAsFloat(count);
+    }
+};
+
+// Answers the name of the model field behind its argument, or "none".
+class TFieldNameFunc : public TKCE4CustomFunc {
+public:
+    QString GetName() override { return QStringLiteral("KCE4TestFieldName"); }
+    uint8_t GetResultType() override { return edtString; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *) override { return count == 1 ? 1 : 0; }
+    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override
+    {
+        TKCE4CustomFunc::Execute(count, params, result);
+        TIntf<IKTBField> field = GetParamField(ParamNode(params, 0).get());
+        result->setAsString(field ? field->fieldName() : QStringLiteral("none"));
     }
 };
 
@@ -118,7 +133,8 @@ protected:
         for (TKXPFunctionBase *f : {static_cast<TKXPFunctionBase *>(TVastoRefCntIntfObject::New<TMarkFunc>(TMarkFunc::Invalid)),
                                     static_cast<TKXPFunctionBase *>(TVastoRefCntIntfObject::New<TMarkFunc>(TMarkFunc::Null)),
                                     static_cast<TKXPFunctionBase *>(TVastoRefCntIntfObject::New<TMarkFunc>(TMarkFunc::Count)),
-                                    static_cast<TKXPFunctionBase *>(TVastoRefCntIntfObject::New<TScreenFunc>())}) {
+                                    static_cast<TKXPFunctionBase *>(TVastoRefCntIntfObject::New<TScreenFunc>()),
+                                    static_cast<TKXPFunctionBase *>(TVastoRefCntIntfObject::New<TFieldNameFunc>())}) {
             f->AddRef();
             center->Register(static_cast<IKXPFunction *>(f));
             functions.push_back(f);
@@ -168,6 +184,22 @@ TEST_F(PluginFrameworkScreening, InvalidFirstThenNullUnderAnsiNullsAndTheRestUnc
         EXPECT_EQ(g_counted, c.counted) << c.expression << " ansi " << c.ansiNulls;
         EXPECT_EQ(g_screenedThrough, c.through) << c.expression << " ansi " << c.ansiNulls;
     }
+}
+
+// The road into the model: a field-valued argument gives its field, any other value none.
+TEST_F(PluginFrameworkScreening, AFieldArgumentLeadsToItsModelField)
+{
+    engine->setAnsiNulls(false);
+    Sheet sheet(engine.get());
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {{"KCE4TestFieldName(Detail)", "Detail"}, {"KCE4TestFieldName(Qty)", "Qty"},
+                 {"KCE4TestFieldName(1)", "none"}, {"KCE4TestFieldName('Detail')", "none"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(sheet.eval(QString::fromLatin1(c.expression))->asString(), QString::fromLatin1(c.expected))
+            << c.expression;
+    EXPECT_FALSE(ObjectToField(nullptr));
 }
 
 } // namespace kce4framework_test
