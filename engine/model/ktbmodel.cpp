@@ -24,6 +24,7 @@
 #include "ktbeventlists.h"
 #include "ktbjsonmodel.h"
 #include "ktbmessages.h"
+#include "ktbmodeldatatypes.h"
 #include "ktbnames.h"
 #include "ktbsubmodelinfo.h"
 #include "ktbtable.h"
@@ -38,6 +39,10 @@ IKXPEngine *ktbDefaultExpressionEngine()
     static IKXPEngine *engine = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
+        // An engine takes the value types and functions registered at its making: a model's
+        // own must be there, whether or not the engine server has started yet.
+        registerModelDataTypes();
+        registerModelFunctions();
         CKXPEngine *e = new CKXPEngine;
         e->AddRef(); // the process keeps this reference
         engine = static_cast<IKXPEngine *>(e);
