@@ -12,6 +12,7 @@
 #include "kxpengine.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -50,10 +51,8 @@ IKTBEngine *engine()
     return e;
 }
 
-} // namespace
-
-// First in the file: the singleton must not exist yet.
-TEST(KTBEngineSvr, ConcurrentFirstCallsShareOneEngine)
+// The singleton must not exist yet, so the calls run in a fresh process of this program.
+void concurrentFirstCalls()
 {
     ASSERT_EQ(ktbEngineSvr(), nullptr);
     constexpr int Threads = 8;
@@ -81,6 +80,16 @@ TEST(KTBEngineSvr, ConcurrentFirstCallsShareOneEngine)
     for (IKTBEngine *e : got)
         e->Release();
     EXPECT_EQ(svr->refCount(), 1);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+} // namespace
+
+TEST(KTBEngineSvr, ConcurrentFirstCallsShareOneEngine)
+{
+    // "threadsafe" starts the program again instead of forking this process, engine and all.
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(concurrentFirstCalls(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(KTBEngineSvr, EachCallAddsOneReference)

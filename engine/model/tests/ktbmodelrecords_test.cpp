@@ -92,6 +92,10 @@ struct ModelTable : ::testing::Test {
         db->tableList()->add(table);
         table->Release();
         model->setMode(mOperating);
+        // Once the engine is up (a test before this one may have started it), the switch to
+        // operating is itself an undoable command; the cases look at their own.
+        while (model->canFetchCommand())
+            model->fetchCommand()->Release();
     }
     ~ModelTable() override { model->Release(); }
 

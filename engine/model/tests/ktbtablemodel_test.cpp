@@ -39,6 +39,10 @@ struct TableInModel : ::testing::Test {
         db->tableList()->add(table);
         table->Release();
         model->setMode(mOperating);
+        // Once the engine is up (a test before this one may have started it), the switch to
+        // operating is itself an undoable command; the cases undo only their own.
+        while (model->canFetchCommand())
+            model->fetchCommand()->Release();
     }
     ~TableInModel() override { model->Release(); }
 
