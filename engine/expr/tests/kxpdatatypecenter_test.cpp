@@ -1,5 +1,6 @@
 #include "kxpdatatypecenter.h"
 #include "kxpdata.h"
+#include "kxpengine.h"
 #include "kxpexception.h"
 #include "kxplistdata.h"
 #include "kxpscalardata.h"
@@ -39,23 +40,13 @@ QString notRegistered(int code) { return QStringLiteral("Data type [%1] has not 
 
 const std::set<int> kBuiltinCodes = {0, 1, 2, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 29, 70, 71};
 
-// The built-in classes, registered once for this test program as the first engine would.
+// The built-in classes, registered once per process by the first engine (another test of this
+// program may have made it already).
 void registerBuiltins()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (IKXPDataFactoryClass *c : std::initializer_list<IKXPDataFactoryClass *>{
-                 new CKXPNullDataFactoryClass, new CKXPIntegerDataFactoryClass, new CKXPInt64DataFactoryClass,
-                 new CKXPUInt64DataFactoryClass, new CKXPGUIDDataFactoryClass, new CKXPFloatDataFactoryClass,
-                 new CKXPDateTimeDataFactoryClass, new CKXPStringDataFactoryClass, new CKXPBooleanDataFactoryClass,
-                 new CKXPInterfaceDataFactoryClass, new CKXPBlobDataFactoryClass, new CKXPUnknownDataFactoryClass,
-                 new CKXPNullListDataFactoryClass, new CKXPIntegerListDataFactoryClass,
-                 new CKXPInt64ListDataFactoryClass, new CKXPUInt64ListDataFactoryClass,
-                 new CKXPGUIDListDataFactoryClass, new CKXPFloatListDataFactoryClass,
-                 new CKXPDateTimeListDataFactoryClass, new CKXPStringListDataFactoryClass,
-                 new CKXPBooleanListDataFactoryClass, new CKXPInterfaceListDataFactoryClass})
-            registerDataFactoryClass(c);
-    });
+    CKXPEngine *engine = new CKXPEngine;
+    engine->AddRef();
+    engine->Release();
 }
 
 // A factory of a model-side type; counts live instances.

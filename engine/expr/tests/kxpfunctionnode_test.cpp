@@ -37,6 +37,11 @@ struct Env {
     explicit Env(bool ansiNulls = false)
     {
         types->AddRef();
+        // A new centre takes the types an engine made earlier in this process registered; these
+        // tests want exactly their own.
+        for (int code = 0; code < 256; ++code)
+            if (types->exists(uint8_t(code)))
+                types->unregister(uint8_t(code));
         for (CKXPCustomDataFactory *f : std::initializer_list<CKXPCustomDataFactory *>{
                  new CKXPNullDataFactory, new CKXPIntegerDataFactory, new CKXPFloatDataFactory,
                  new CKXPStringDataFactory, new CKXPBooleanDataFactory}) {
