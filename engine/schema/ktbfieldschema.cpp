@@ -534,6 +534,11 @@ void setFieldSchemaCreator(int32_t fieldKind, KTBFieldSchemaCreator creator)
         g_kindCreators[fieldKind].store(creator);
 }
 
+KTBFieldSchemaCreator fieldSchemaCreator(int32_t fieldKind)
+{
+    return fieldKind >= fkExpr && fieldKind <= fkNestedTable ? g_kindCreators[fieldKind].load() : nullptr;
+}
+
 CKTBFieldSchema *createFieldSchemaOfKind(CKTBSchemaDefs *list, int32_t fieldKind)
 {
     switch (fieldKind) {

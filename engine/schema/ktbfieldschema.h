@@ -302,3 +302,4 @@ CKTBFieldSchema *createFieldSchemaOfKind(CKTBSchemaDefs *list, int32_t fieldKind
 // installed the kind gets the stand-in CKTBKindFieldSchema.
 typedef CKTBFieldSchema *(*KTBFieldSchemaCreator)(CKTBSchemaDefs *list);
 void setFieldSchemaCreator(int32_t fieldKind, KTBFieldSchemaCreator creator);
+KTBFieldSchemaCreator fieldSchemaCreator(int32_t fieldKind);

@@ -1,3 +1,4 @@
+#include "ktbbarekinds.h"
 #include "ktbdefinitionlists.h"
 #include "ktbexception.h"
 #include "ktbfieldschema.h"
@@ -12,6 +13,8 @@ namespace ktbfieldschema_test {
 namespace {
 class FieldSchemaTest : public ::testing::Test {
 protected:
+    // These cases test the schema layer's own stand-in kinds.
+    ktbbarekinds::BareFieldKinds m_bareKinds;
     void SetUp() override
     {
         m_schema = new CKTBTableSchema(nullptr);

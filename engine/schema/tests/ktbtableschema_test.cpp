@@ -1,5 +1,6 @@
 #include "kconvert.h"
 #include "ktbconstants.h"
+#include "ktbbarekinds.h"
 #include "ktbdefinitionlists.h"
 #include "ktbmacrodefs.h"
 #include "ktbruledefs.h"
@@ -17,6 +18,8 @@ namespace ktbtableschema_test {
 namespace {
 class TableSchemaTest : public ::testing::Test {
 protected:
+    // These cases test the schema layer's own stand-in kinds.
+    ktbbarekinds::BareFieldKinds m_bareKinds;
     void SetUp() override
     {
         m_schema = new CKTBTableSchema(nullptr);
