@@ -82,7 +82,12 @@ protected:
         QEventLoop loop;
         QTimer::singleShot(0, window, slot);
         QTimer::singleShot(500, &loop, [&loop] { loop.exit(7); });
-        return loop.exec();
+        const int result = loop.exec();
+        // After a quit every new local loop of the thread ends at once until the application's
+        // own loop has run: run it once, so that the next cases' loops work.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        return result;
     }
 };
 

@@ -125,7 +125,9 @@ TEST(CompareCentreToResultAddressEndToEnd, ThreeFilesAreComparedAndTheResultAddr
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     pointConfigurationAt(standin);
     // The program's start-up: configuration, network check, the user's log-in and the categories.
-    ReadConfigFile::getInstance();
+    // The configuration is read again: an earlier test of this process may have read the
+    // program's one object from another file.
+    delete ReadConfigFile::readAgainForTest();
     ASSERT_EQ(g_strServerUrl, standin.productUrl());
     ASSERT_TRUE(kglobal::checkNetNow());
     g_pUserInfo->m_strTenantId = QStringLiteral("t-1");

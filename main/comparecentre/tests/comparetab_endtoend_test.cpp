@@ -155,7 +155,9 @@ TEST(CompareTabEndToEnd, AComparisonRunsAsATabOfTheMainWindowToItsWorkbookAndEnd
     QString error;
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     pointConfigurationAt(standin);
-    ReadConfigFile::getInstance();
+    // The configuration is read again: an earlier test of this process may have read the
+    // program's one object from another file.
+    delete ReadConfigFile::readAgainForTest();
     ASSERT_EQ(g_strServerUrl, standin.productUrl());
     ASSERT_TRUE(kglobal::checkNetNow());
 
