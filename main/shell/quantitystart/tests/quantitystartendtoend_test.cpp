@@ -10,6 +10,7 @@
 #include "flows/civil/kmxcalconfirmframe.h"
 #include "flows/civil/kmxcaluawidget.h"
 #include "flows/kextractorbridge.h"
+#include "flows/kopenprojfile.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
@@ -184,6 +185,9 @@ TEST(ShellQuantityStartEndToEnd, TheNoticeLogsInInTheBackgroundAndBringsTheCheck
     for (const QString &name : folder.entryList(QDir::Files))
         EXPECT_FALSE(readAll(folder.filePath(name)).contains(demo.password)) << qPrintable(name);
 
+    // The start-up tied the opener's clean-up to the application's end; later cases of this
+    // process run the application's loop again.
+    QObject::disconnect(qApp, &QCoreApplication::aboutToQuit, KOpenProjFile::instance(), nullptr);
     delete flow.data();
     // The job's thread waits for the flow's next step; end it before the process does.
     for (QThread *thread : g_mapThread.values()) {
