@@ -19,7 +19,10 @@ inline void initApplication()
     static int argc = 1;
     static char arg0[] = "comparecentre_tests";
     static char *argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    // Kept for the life of the process, as the program's own: destroyed among the other statics
+    // at exit it would leave the widgets' fonts and caches unreachable behind it.
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
 }
 
 struct Histogram : IKMXHistogramDataSource {
