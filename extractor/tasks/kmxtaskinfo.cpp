@@ -189,8 +189,10 @@ struct TRegistry {
 
 TRegistry &registry()
 {
-    static TRegistry r;
-    return r;
+    // Never destroyed: a detached work thread still running when the process ends leaves the
+    // list at its very end, after the statics' destructors may have run.
+    static TRegistry *r = new TRegistry;
+    return *r;
 }
 
 void requireTasks(TRegistry &r)

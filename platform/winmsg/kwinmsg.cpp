@@ -201,8 +201,10 @@ struct Table {
 
 Table &table()
 {
-    static Table t;
-    return t;
+    // Never destroyed: other threads (the extraction library's detached work threads) may still
+    // send while the process ends, after the statics' destructors may have run.
+    static Table *t = new Table;
+    return *t;
 }
 
 // ---- Messages to a window of this process from another thread travel as posted events.
