@@ -36,10 +36,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# A failed test runs once more: a few threaded tests of the extraction library still crash now and
-# then at process exit under a loaded parallel run (tracked; the second run shows whether it is that).
+# Every test runs once: one that fails only now and then is a fault to find, not to retry.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The web-service stand-in on loopback, the main program's configuration in $(BUILD_DIR)/run/
 # pointing at it, and the main program there (under xvfb-run without a display).
@@ -54,7 +53,7 @@ build-sanitize: configure-sanitize
 
 # UndefinedBehaviorSanitizer reports and carries on by default, which would pass the test.
 test-sanitize: build-sanitize
-	@cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
+	@cd $(SANITIZE_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
