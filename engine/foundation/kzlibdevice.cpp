@@ -27,8 +27,6 @@ const char *const kUncompressTooLarge = "Internal Error: uncompress failed! The 
 
 std::atomic<qint64> g_expansionCap{kZlibDefaultExpansionCap};
 std::atomic<qint64> g_expansionRatio{kZlibDefaultExpansionRatio};
-// Covers the zlib header, trailer and block headers of very short data.
-constexpr qint64 kExpansionSlack = 4096;
 
 [[noreturn]] void raiseTooLarge(qint64 limit)
 {
@@ -203,12 +201,10 @@ void setZlibExpansionRatio(qint64 ratio) { g_expansionRatio.store(ratio > 0 ? ra
 
 qint64 zlibExpansionLimit(qint64 compressedSize)
 {
-    const qint64 cap = zlibExpansionCap();
-    const qint64 ratio = zlibExpansionRatio();
-    compressedSize = qMax<qint64>(compressedSize, 0);
-    if (compressedSize >= (cap - kExpansionSlack) / ratio)
-        return cap;
-    return compressedSize * ratio + kExpansionSlack;
+    karchive::KArchiveLimits limits = karchive::archiveLimits();
+    limits.maxEntry = zlibExpansionCap();
+    limits.maxRatio = zlibExpansionRatio();
+    return karchive::entryExpansionLimit(compressedSize, limits);
 }
 
 QIODevice *newZlibOutputDevice(qint64 inputSize, bool allowTempFile)

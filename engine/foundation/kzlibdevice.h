@@ -1,6 +1,8 @@
 #pragma once
 // Whole-device zlib compression and expansion into fresh random-access devices, and a device
 // that expands zlib data as it is read.
+#include "archive/karchivelimits.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -20,11 +22,12 @@ public:
                            const QByteArray &header = QByteArray(), qint64 maxOutput = -1);
 };
 
-// Every expansion is bounded by what its data can honestly expand to: a cap per call, a setting
-// of the process (default 256 MiB), and a ratio to the compressed size (default 1032, the most
-// deflate can produce from one byte). Passing either fails the expansion.
-constexpr qint64 kZlibDefaultExpansionCap = qint64(256) * 1024 * 1024;
-constexpr qint64 kZlibDefaultExpansionRatio = 1032;
+// Every expansion is bounded by what its data can honestly expand to, by the suite's one rule for
+// compressed data (archive/karchivelimits.h): a cap per call, a setting of the process (default
+// 256 MiB), and a ratio to the compressed size (default 200) that applies beyond the rule's grace
+// size. Passing either fails the expansion.
+constexpr qint64 kZlibDefaultExpansionCap = karchive::KArchiveLimits().maxEntry;
+constexpr qint64 kZlibDefaultExpansionRatio = karchive::KArchiveLimits().maxRatio;
 qint64 zlibExpansionCap();
 // A value of 0 or less restores the default.
 void setZlibExpansionCap(qint64 bytes);

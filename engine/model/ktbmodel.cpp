@@ -763,7 +763,7 @@ void CKTBModel::registerCommandFactory(IKTBCommandFactory *factory)
 void CKTBModel::loadJsonFromStream(IStream *stream, bool simpleDataIntf, int32_t delayBuildParser)
 {
     KStreamImpl device(stream, QIODevice::ReadWrite);
-    ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0);
+    loadKeepingOnFailure([&] { ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0); });
 }
 
 void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
@@ -773,7 +773,7 @@ void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
 
 void CKTBModel::loadJsonFromFile(const QString &path, bool simpleDataIntf, int32_t delayBuildParser)
 {
-    ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0);
+    loadKeepingOnFailure([&] { ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0); });
 }
 
 // ---- temporary tables

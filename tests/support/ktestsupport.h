@@ -8,4 +8,21 @@ namespace ktest {
 QByteArray hex(const char *text);
 // A fresh temporary folder path that lives for the process.
 QString tempDir();
+
+// What a piece of work costs the process: wall time, and the growth of the peak resident memory
+// over what was resident when the probe started (the peak is reset first where the kernel
+// allows it, so earlier tests of the same process do not hide the growth).
+class KCostProbe {
+public:
+    KCostProbe();
+    double seconds() const;
+    // Processor time, user and system, from getrusage.
+    double cpuSeconds() const;
+    qint64 peakGrowthBytes() const;
+
+private:
+    qint64 m_startNs = 0;
+    double m_startCpu = 0;
+    qint64 m_startPeak = 0;
+};
 } // namespace ktest

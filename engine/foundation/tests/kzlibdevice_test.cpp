@@ -266,11 +266,13 @@ QString failureOf(const std::function<void()> &run)
 TEST(Zlib, ExpansionIsBoundedByTheCapAndByWhatTheDataCanExpandTo)
 {
     EXPECT_EQ(zlibExpansionCap(), qint64(256) * 1024 * 1024);
-    EXPECT_EQ(zlibExpansionLimit(0), 4096);
-    EXPECT_EQ(zlibExpansionLimit(1000), 1000 * 1032 + 4096);
+    // Up to the grace size any ratio expands; beyond it, no more than 200 bytes per byte.
+    EXPECT_EQ(zlibExpansionLimit(0), 64 << 20);
+    EXPECT_EQ(zlibExpansionLimit(1000), 64 << 20);
+    EXPECT_EQ(zlibExpansionLimit(1 << 20), 200 << 20);
     EXPECT_EQ(zlibExpansionLimit(qint64(1) << 40), zlibExpansionCap());
 
-    // Deflate's own limit is never passed by real data: a long run of one byte still expands.
+    // Within the grace size even a long run of one byte still expands.
     const QByteArray zeros(8 << 20, '\0');
     const QByteArray packed = zlibCompress(zeros);
     {
