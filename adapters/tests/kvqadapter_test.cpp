@@ -163,7 +163,7 @@ TEST(KVQAdapter, TheTwoBuildsDifferInHeaderCheckRecordFormAndKeyOrderCheck)
         {"wrong magic and size", wrongBoth, sizeError, versionError},
         {"wrong size", wrongSize, sizeError, sizeError},
         {"header cut short", civilPart(rows, true).left(10), opening + kqty::sStreamReadError, opening + kqty::sStreamReadError},
-        {"tree out of key order", disordered.build(), "", order},
+        {"tree out of key order", disordered.build(), "", opening + order},
     };
     Civil newer("66468"), older("53030");
     ASSERT_NE(newer.streams, nullptr);

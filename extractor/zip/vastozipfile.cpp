@@ -54,8 +54,13 @@ QString gbkText(const QByteArray &bytes)
 
 [[noreturn]] void raiseRefused(const QByteArray &name, karchive::KVerdict verdict)
 {
-    throw EZipFileException(QStringLiteral("压缩文件已损坏：文件 %1 不能解压（%2）")
-                                .arg(gbkText(name), karchive::verdictText(verdict)));
+    QString why;
+    switch (verdict) {
+    case karchive::KVerdict::TooLarge: why = QStringLiteral("解压后超过大小上限"); break;
+    case karchive::KVerdict::Bomb: why = QStringLiteral("压缩比超出真实数据所能达到的范围"); break;
+    default: why = QStringLiteral("记录的大小与数据不符"); break;
+    }
+    throw EZipFileException(QStringLiteral("压缩文件已损坏：文件 %1 不能解压（%2）").arg(gbkText(name), why));
 }
 
 [[noreturn]] void raiseWriteError()
@@ -1128,8 +1133,14 @@ void TZipFile::LoadFromStream(QIODevice *stream)
     }
 
     for (;;) {
-        if (scanFor(stream, kLocalSignature, kCentralSignature) != Found::First)
+        const qint64 at = stream->pos();
+        const Found next = scanFor(stream, kLocalSignature, kCentralSignature);
+        if (next != Found::First) {
+            // Without central records the end record may still follow: its scan starts here.
+            if (next == Found::None)
+                stream->seek(at);
             break;
+        }
         TIntf<TZipFileEntry> entry = TIntf<TZipFileEntry>::Share(new TZipFileEntry(this));
         entry->ReadLocalRecord(stream);
         entry->SkipDataDescriptor(stream);
