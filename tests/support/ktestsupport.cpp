@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <zlib.h>
 #include <sys/resource.h>
 
 namespace ktest {
@@ -18,6 +19,77 @@ QString tempDir()
 {
     static QTemporaryDir dir;
     return dir.path();
+}
+
+QByteArray deflatedZeros(int mebibytes)
+{
+    static const QByteArray block = [] {
+        const QByteArray zeros(1 << 20, '\0');
+        QByteArray out(64 << 10, Qt::Uninitialized);
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = uInt(zeros.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FULL_FLUSH);
+        out.resize(int(out.size() - z.avail_out));
+        deflateEnd(&z);
+        return out;
+    }();
+    QByteArray data;
+    data.reserve(block.size() * mebibytes + 2);
+    for (int i = 0; i < mebibytes; ++i)
+        data += block;
+    return data + QByteArray("\x03\x00", 2); // an empty final block
+}
+
+QByteArray rawZip(const QList<KRawZipEntry> &entries)
+{
+    QByteArray zip, central;
+    auto put16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto put32 = [&](QByteArray &b, quint32 v) {
+        put16(b, quint16(v & 0xFFFF));
+        put16(b, quint16(v >> 16));
+    };
+    for (const KRawZipEntry &e : entries) {
+        const quint32 offset = quint32(zip.size());
+        auto common = [&](QByteArray &b) {
+            put16(b, 20); // version needed
+            put16(b, 0);  // flags
+            put16(b, e.method);
+            put16(b, 0);
+            put16(b, 0x21); // time, date
+            put32(b, 0);    // check sum
+            put32(b, quint32(e.data.size()));
+            put32(b, e.declared);
+            put16(b, quint16(e.name.size()));
+            put16(b, 0);
+        };
+        zip += QByteArray("PK\x03\x04", 4);
+        common(zip);
+        zip += e.name + e.data;
+        central += QByteArray("PK\x01\x02", 4);
+        put16(central, 20);
+        common(central);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0x20);
+        put32(central, offset);
+        central += e.name;
+    }
+    const quint32 centralStart = quint32(zip.size());
+    zip += central;
+    zip += QByteArray("PK\x05\x06", 4);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, quint16(entries.size()));
+    put16(zip, quint16(entries.size()));
+    put32(zip, quint32(central.size()));
+    put32(zip, centralStart);
+    put16(zip, 0);
+    return zip;
 }
 
 namespace {

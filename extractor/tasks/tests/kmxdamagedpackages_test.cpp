@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kmxdamagedpackages_test {
@@ -136,86 +135,6 @@ QByteArray rebuilt(const QByteArray &package, const std::function<void(QByteArra
     return bytes.data();
 }
 
-// Deflate data of `mebibytes` MiB of zeros: one flushed block of 1 MiB repeated, then the end.
-QByteArray deflatedZeros(int mebibytes)
-{
-    static const QByteArray block = [] {
-        const QByteArray zeros(1 << 20, '\0');
-        QByteArray out(64 << 10, Qt::Uninitialized);
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        z.avail_in = uInt(zeros.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FULL_FLUSH);
-        out.resize(int(out.size() - z.avail_out));
-        deflateEnd(&z);
-        return out;
-    }();
-    QByteArray data;
-    data.reserve(block.size() * mebibytes + 2);
-    for (int i = 0; i < mebibytes; ++i)
-        data += block;
-    return data + QByteArray("\x03\x00", 2); // an empty final block
-}
-
-struct BombEntry {
-    QByteArray name;
-    QByteArray data;     // as stored in the archive
-    quint32 declared;    // the uncompressed size the records claim
-    quint16 method = 8;
-};
-
-// An archive written record by record, so that its sizes may claim anything.
-QByteArray archiveOf(const QList<BombEntry> &entries)
-{
-    QByteArray zip, central;
-    auto put16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto put32 = [&](QByteArray &b, quint32 v) {
-        put16(b, quint16(v & 0xFFFF));
-        put16(b, quint16(v >> 16));
-    };
-    for (const BombEntry &e : entries) {
-        const quint32 offset = quint32(zip.size());
-        auto common = [&](QByteArray &b) {
-            put16(b, 20); // version needed
-            put16(b, 0);  // flags
-            put16(b, e.method);
-            put16(b, 0);
-            put16(b, 0x21); // time, date
-            put32(b, 0);    // check sum
-            put32(b, quint32(e.data.size()));
-            put32(b, e.declared);
-            put16(b, quint16(e.name.size()));
-            put16(b, 0);
-        };
-        zip += QByteArray("PK\x03\x04", 4);
-        common(zip);
-        zip += e.name + e.data;
-        central += QByteArray("PK\x01\x02", 4);
-        put16(central, 20);
-        common(central);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0x20);
-        put32(central, offset);
-        central += e.name;
-    }
-    const quint32 centralStart = quint32(zip.size());
-    zip += central;
-    zip += QByteArray("PK\x05\x06", 4);
-    put16(zip, 0);
-    put16(zip, 0);
-    put16(zip, quint16(entries.size()));
-    put16(zip, quint16(entries.size()));
-    put32(zip, quint32(central.size()));
-    put32(zip, centralStart);
-    put16(zip, 0);
-    return zip;
-}
-
 QByteArray part(int k)
 {
     return QByteArray("ProjData_") + QByteArray::number(k).rightJustified(2, ' ') + ".Qty";
@@ -230,23 +149,23 @@ class AdaptersDamageIsNotEmpty : public DamagedPackages {};
 
 TEST_F(ExtractorZipRefusesBombs, FastAndWithinTheMemoryBound)
 {
-    QList<BombEntry> many;
+    QList<ktest::KRawZipEntry> many;
     for (int k = 0; k < 40; ++k)
-        many << BombEntry{"Qty" + QByteArray::number(k), deflatedZeros(60), 60u << 20};
+        many << ktest::KRawZipEntry{"Qty" + QByteArray::number(k), ktest::deflatedZeros(60), 60u << 20};
     const struct {
         const char *label;
-        QList<BombEntry> entries;
+        QList<ktest::KRawZipEntry> entries;
     } cases[] = {
         {"two parts of 1.5 GB of zeros in 3 MB, sizes declared",
-         {{part(0), deflatedZeros(1500), 1500u << 20}, {part(1), deflatedZeros(1500), 1500u << 20}}},
-        {"200 MiB of zeros at a ratio of a thousand", {{part(0), deflatedZeros(200), 200u << 20}}},
-        {"1.5 GB of zeros that declare 1 MiB", {{part(0), deflatedZeros(1500), 1u << 20}}},
+         {{part(0), ktest::deflatedZeros(1500), 1500u << 20}, {part(1), ktest::deflatedZeros(1500), 1500u << 20}}},
+        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20}}},
+        {"1.5 GB of zeros that declare 1 MiB", {{part(0), ktest::deflatedZeros(1500), 1u << 20}}},
         {"forty parts of 60 MiB, each within the grace size", many},
         {"a stored part that claims more than it holds", {{part(0), QByteArray(16, 'x'), 1u << 30, 0}}},
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
-        const QString path = writeFile(dir, QStringLiteral("bomb.KVQ9"), archiveOf(c.entries));
+        const QString path = writeFile(dir, QStringLiteral("bomb.KVQ9"), ktest::rawZip(c.entries));
         const ktest::KCostProbe probe;
         const Outcome outcome = runCheck(path);
         EXPECT_EQ(outcome.code, TaskMsgError) << c.label;
