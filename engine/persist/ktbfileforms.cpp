@@ -382,11 +382,10 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
         device->seek(0);
         // The streaming reader reads the container's expansion as it is inflated.
         readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
+    } else if (expansion) {
+        // The document reader takes the expansion as it is inflated: no second copy of it is held.
+        readExpansion(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, delayBuildParser); });
     } else {
-        if (expansion) {
-            scope.whole = holdWhole(expansion);
-            device = scope.whole.get();
-        }
         loadDocumentOf(handler, device, -1, delayBuildParser);
     }
 }

@@ -49,7 +49,6 @@ QIODevice *memoryStream(const QByteArray &bytes)
     return stream;
 }
 
-// The part file names "ProjData_%2d.Qty": a blank stands before a one-digit number.
 // A relative entry name without "..", drive or root.
 bool IsPlainEntryName(const QByteArray &name)
 {
@@ -64,6 +63,7 @@ bool IsPlainEntryName(const QByteArray &name)
     return true;
 }
 
+// The part file names "ProjData_%2d.Qty": a blank stands before a one-digit number.
 QByteArray partName(int k)
 {
     return QByteArray("ProjData_") + QByteArray::number(k).rightJustified(2, ' ') + ".Qty";
@@ -310,9 +310,7 @@ void TKVQFileManager::ReadQuantities()
     }
     // No adapter read the parts: the package is damaged, which is not the same as empty.
     if (!failures.isEmpty()) {
-        const QString message = QStringLiteral("package %1 cannot be read: %2")
-                                    .arg(m_packagePath, failures.join(QStringLiteral("; ")));
-        qWarning("%s", qUtf8Printable(message));
-        throw EVastoError(message);
+        throw EVastoError(QStringLiteral("no adapter can read the parts of %1: %2")
+                              .arg(m_packagePath, failures.join(QStringLiteral("; "))));
     }
 }
