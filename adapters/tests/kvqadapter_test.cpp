@@ -112,14 +112,14 @@ TEST(KVQAdapter, RowsComePartAfterPartInKeyOrder)
             std::vector<std::string> rows;
             std::string error;
         } cases[] = {
-            {"no streams", {}, {}},
-            {"two of eight", {p0, p1}, cat(expected0, expected1)},
-            {"reversed", {p1, p0}, cat(expected1, expected0)},
-            {"an empty part between", {p0, empty, p1}, cat(expected0, expected1)},
+            {"no streams", {}, {}, ""},
+            {"two of eight", {p0, p1}, cat(expected0, expected1), ""},
+            {"reversed", {p1, p0}, cat(expected1, expected0), ""},
+            {"an empty part between", {p0, empty, p1}, cat(expected0, expected1), ""},
             // A part that is there but holds nothing is damage, not an empty project.
             {"a zero-length stream is damage", {p1, QByteArray()}, {}, "part stream 1: the part holds no bytes"},
-            {"eight", {empty, empty, empty, empty, empty, empty, empty, p0}, expected0},
-            {"a ninth is not read", {empty, empty, empty, empty, empty, empty, empty, empty, p0}, {}},
+            {"eight", {empty, empty, empty, empty, empty, empty, empty, p0}, expected0, ""},
+            {"a ninth is not read", {empty, empty, empty, empty, empty, empty, empty, empty, p0}, {}, ""},
         };
         for (const auto &c : cases) {
             TKVQQtyRecordDynArray rows;

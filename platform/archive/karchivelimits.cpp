@@ -57,17 +57,6 @@ qint64 archiveExpansionLimit(qint64 archiveBytes, const KArchiveLimits &limits)
     return boundOf(archiveBytes, limits.maxRatio, qMin(limits.ratioGrace, limits.maxArchive), limits.maxArchive);
 }
 
-QString verdictText(KVerdict verdict)
-{
-    switch (verdict) {
-    case KVerdict::Ok: return QString();
-    case KVerdict::Inconsistent: return QStringLiteral("its sizes do not fit the archive");
-    case KVerdict::TooLarge: return QStringLiteral("it expands beyond the size cap");
-    case KVerdict::Bomb: return QStringLiteral("it expands far more than real data can");
-    }
-    return QString();
-}
-
 KArchiveBudget::KArchiveBudget(qint64 archiveBytes, const KArchiveLimits &limits)
     : m_limits(limits), m_archiveBytes(qMax<qint64>(archiveBytes, 0)),
       m_archiveLimit(archiveExpansionLimit(archiveBytes, limits))

@@ -5,7 +5,6 @@
 // never more than the cap per entry; the entries of one archive together obey the same ratio to
 // the archive's size and a cap per archive. A declared size is checked against these before any
 // memory or disk is taken, and an expansion that runs past its declared size is damage.
-#include <QString>
 #include <QtGlobal>
 
 namespace karchive {
@@ -33,9 +32,6 @@ enum class KVerdict {
     TooLarge,     // beyond the cap per entry or per archive
     Bomb,         // beyond the ratio cap
 };
-
-// Why a verdict refuses, in English for logs: "" for Ok.
-QString verdictText(KVerdict verdict);
 
 // The entries of one archive, admitted one by one from their declared sizes before any is
 // inflated. `stored` entries are kept as they are: their size is their compressed size.

@@ -110,8 +110,9 @@ TEST_F(ModelFailedLoadKeepsTheModel, InEveryFormAndSaysWhenTheFileIsNoModel)
                 model->loadFromFile(path("damaged"));
         });
         EXPECT_EQ(failure != QStringLiteral("no exception"), c.raises) << c.label << ": " << failure.toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(failure, c.message) << c.label;
+        }
         EXPECT_EQ(model->databaseCount(), 2) << c.label;
         EXPECT_EQ(rows(), 9) << c.label;
         EXPECT_EQ(dumpModel(model), before) << c.label;
