@@ -44,6 +44,16 @@ QByteArray deflatedZeros(int mebibytes)
     return data + QByteArray("\x03\x00", 2); // an empty final block
 }
 
+quint32 zerosCrc(int mebibytes)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    const uLong block = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    for (int i = 0; i < mebibytes; ++i)
+        crc = crc32_combine(crc, block, z_off_t(zeros.size()));
+    return quint32(crc);
+}
+
 QByteArray rawZip(const QList<KRawZipEntry> &entries)
 {
     QByteArray zip, central;
@@ -60,7 +70,7 @@ QByteArray rawZip(const QList<KRawZipEntry> &entries)
             put16(b, e.method);
             put16(b, 0);
             put16(b, 0x21); // time, date
-            put32(b, 0);    // check sum
+            put32(b, e.crc);
             put32(b, quint32(e.data.size()));
             put32(b, e.declared);
             put16(b, quint16(e.name.size()));

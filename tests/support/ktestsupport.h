@@ -13,6 +13,8 @@ QString tempDir();
 // Raw deflate data of `mebibytes` MiB of zeros, made without deflating them all (one flushed
 // block of a MiB repeated): about a kilobyte per MiB.
 QByteArray deflatedZeros(int mebibytes);
+// The zip check sum of that many MiB of zeros.
+quint32 zerosCrc(int mebibytes);
 
 // One entry of a zip archive written record by record, so that its sizes may claim anything.
 struct KRawZipEntry {
@@ -20,8 +22,9 @@ struct KRawZipEntry {
     QByteArray data;  // as stored in the archive
     quint32 declared; // the uncompressed size the records claim
     quint16 method = 8;
+    quint32 crc = 0;
 };
-// The archive: local records, the central directory and the end record (check sums 0).
+// The archive: local records, the central directory and the end record.
 QByteArray rawZip(const QList<KRawZipEntry> &entries);
 
 // What a piece of work costs the process: wall time, and the growth of the peak resident memory

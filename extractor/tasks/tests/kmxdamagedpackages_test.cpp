@@ -151,14 +151,17 @@ TEST_F(ExtractorZipRefusesBombs, FastAndWithinTheMemoryBound)
 {
     QList<ktest::KRawZipEntry> many;
     for (int k = 0; k < 40; ++k)
-        many << ktest::KRawZipEntry{"Qty" + QByteArray::number(k), ktest::deflatedZeros(60), 60u << 20};
+        many << ktest::KRawZipEntry{"Qty" + QByteArray::number(k), ktest::deflatedZeros(60), 60u << 20, 8, ktest::zerosCrc(60)};
+    // Check sums that fit: only the sizes can tell these from real parts.
+    const quint32 crc1500 = ktest::zerosCrc(1500), crc200 = ktest::zerosCrc(200);
     const struct {
         const char *label;
         QList<ktest::KRawZipEntry> entries;
     } cases[] = {
         {"two parts of 1.5 GB of zeros in 3 MB, sizes declared",
-         {{part(0), ktest::deflatedZeros(1500), 1500u << 20}, {part(1), ktest::deflatedZeros(1500), 1500u << 20}}},
-        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20}}},
+         {{part(0), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500},
+          {part(1), ktest::deflatedZeros(1500), 1500u << 20, 8, crc1500}}},
+        {"200 MiB of zeros at a ratio of a thousand", {{part(0), ktest::deflatedZeros(200), 200u << 20, 8, crc200}}},
         {"1.5 GB of zeros that declare 1 MiB", {{part(0), ktest::deflatedZeros(1500), 1u << 20}}},
         {"forty parts of 60 MiB, each within the grace size", many},
         {"a stored part that claims more than it holds", {{part(0), QByteArray(16, 'x'), 1u << 30, 0}}},
