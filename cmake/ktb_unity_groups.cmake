@@ -332,7 +332,6 @@ ktb_unity_group(adapters_tests s0
 )
 ktb_unity_group(metricextractor_core s0
   extractor/civil/kvqdatauploader.cpp
-  extractor/utils/vastohashutils.cpp
   extractor/zip/vastozipfile.cpp
 )
 ktb_unity_group(metricextractor_core s1
