@@ -36,6 +36,21 @@ void setZlibExpansionRatio(qint64 ratio);
 // The most an expansion of compressedSize bytes may produce under the two settings.
 qint64 zlibExpansionLimit(qint64 compressedSize);
 
+// The expansions of one load together. While a scope lives on a thread, every expansion there
+// (uncompressStream, CKVNZlib::uncompress, KInflateReader) draws on what the loaded source may
+// expand to as a whole, the suite's archive limit of its size; an expansion beyond what is left
+// fails as one beyond its own limit. An inner scope leaves the outer one in force.
+class KExpansionBudgetScope {
+public:
+    explicit KExpansionBudgetScope(qint64 sourceBytes);
+    ~KExpansionBudgetScope();
+    KExpansionBudgetScope(const KExpansionBudgetScope &) = delete;
+    KExpansionBudgetScope &operator=(const KExpansionBudgetScope &) = delete;
+
+private:
+    bool m_active = false;
+};
+
 // Size above which the output may go to a temporary file instead of memory.
 constexpr qint64 kZlibTempFileThreshold = 16777216;
 

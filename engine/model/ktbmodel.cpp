@@ -29,6 +29,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "kxpengine.h"
+#include <QFileInfo>
 #include <QFile>
 #include <QThread>
 #include <mutex>
@@ -763,7 +764,7 @@ void CKTBModel::registerCommandFactory(IKTBCommandFactory *factory)
 void CKTBModel::loadJsonFromStream(IStream *stream, bool simpleDataIntf, int32_t delayBuildParser)
 {
     KStreamImpl device(stream, QIODevice::ReadWrite);
-    loadKeepingOnFailure([&] { ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0); });
+    loadKeepingOnFailure(device.size(), [&] { ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0); });
 }
 
 void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
@@ -773,7 +774,7 @@ void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
 
 void CKTBModel::loadJsonFromFile(const QString &path, bool simpleDataIntf, int32_t delayBuildParser)
 {
-    loadKeepingOnFailure([&] { ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0); });
+    loadKeepingOnFailure(QFileInfo(path).size(), [&] { ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0); });
 }
 
 // ---- temporary tables

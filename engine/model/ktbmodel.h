@@ -388,8 +388,9 @@ public:
     QString fileName() const { return m_fileName; }
     bool stopParserBuild() const { return m_stopParserBuild; }
     // Runs a load so that a failure leaves the model as it was: its content is kept as an image
-    // first and put back when the load raises, and the error passes on.
-    void loadKeepingOnFailure(const std::function<void()> &load);
+    // first and put back when the load raises, and the error passes on. The expansions of the
+    // load together stay within what a source of sourceBytes may expand to.
+    void loadKeepingOnFailure(qint64 sourceBytes, const std::function<void()> &load);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

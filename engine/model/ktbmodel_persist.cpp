@@ -6,6 +6,7 @@
 #include "kvnxml.h"
 #include "kmemorystream.h"
 #include "kvnexception.h"
+#include "kzlibdevice.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontext.h"
 #include "ktbfileforms.h"
@@ -89,7 +90,7 @@ std::unique_ptr<QFile> openForLoad(CKTBModel *model, const QString &path)
 }
 } // namespace
 
-void CKTBModel::loadKeepingOnFailure(const std::function<void()> &load)
+void CKTBModel::loadKeepingOnFailure(qint64 sourceBytes, const std::function<void()> &load)
 {
     // The image is the model's own binary form, the one clone copies a model through.
     KBlockMemoryStream image(QIODevice::ReadWrite);
@@ -105,6 +106,7 @@ void CKTBModel::loadKeepingOnFailure(const std::function<void()> &load)
     const bool loadOption = m_loadOption;
     const bool simple = m_simpleDataIntf;
     try {
+        KExpansionBudgetScope budget(sourceBytes);
         load();
     } catch (...) {
         if (kept) {
@@ -127,7 +129,7 @@ void CKTBModel::loadKeepingOnFailure(const std::function<void()> &load)
 
 void CKTBModel::loadFromDevice(QIODevice *device, bool flag, int32_t extra)
 {
-    loadKeepingOnFailure([&] {
+    loadKeepingOnFailure(device ? device->size() : 0, [&] {
         m_loadOption = flag;
         CommandPause pause(this);
         CKTBModelForms forms(this);
@@ -156,7 +158,7 @@ void CKTBModel::saveXmlToStream(IStream *stream, bool a, bool b)
 void CKTBModel::loadFromFileEx(const QString &path, int32_t x, int32_t y)
 {
     std::unique_ptr<QFile> file = openForLoad(this, path);
-    loadKeepingOnFailure([&] {
+    loadKeepingOnFailure(file->size(), [&] {
         m_loadOption = false;
         CommandPause pause(this);
         CKTBModelForms forms(this);
@@ -196,7 +198,7 @@ void CKTBModel::saveAs(const QString &path, int32_t format)
 
 void CKTBModel::loadXmlFile(const QString &path, bool flag)
 {
-    loadKeepingOnFailure([&] {
+    loadKeepingOnFailure(QFileInfo(path).size(), [&] {
         m_loadOption = flag;
         CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
     });
@@ -212,7 +214,7 @@ void CKTBModel::loadBinaryFile(const QString &path, int32_t extra)
     if (!QFileInfo(path).isFile())
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
-    loadKeepingOnFailure([&] { CKTBModelStreamBuilder2().loadFromDevice(file.get(), this, false, -1, extra != 0); });
+    loadKeepingOnFailure(file->size(), [&] { CKTBModelStreamBuilder2().loadFromDevice(file.get(), this, false, -1, extra != 0); });
 }
 
 void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QStringList> &selection)
@@ -220,7 +222,7 @@ void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QSt
     if (!QFileInfo(path).isFile())
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
-    loadKeepingOnFailure([&] { CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection); });
+    loadKeepingOnFailure(file->size(), [&] { CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection); });
 }
 
 IKTBModel *CKTBModel::clone(bool createFlag, bool schemaOnly)

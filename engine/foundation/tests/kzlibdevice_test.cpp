@@ -293,6 +293,34 @@ TEST(Zlib, ExpansionIsBoundedByTheCapAndByWhatTheDataCanExpandTo)
     EXPECT_TRUE(CKVNZlib::uncompress(&in.buffer, &explicitLimit, QByteArray(), zeros.size()));
 }
 
+// Within one load every expansion draws on what its whole source may expand to, so many blocks
+// that each stay within their own limit cannot add up to a bomb.
+TEST(Zlib, TheExpansionsOfOneLoadShareTheSourcesLimit)
+{
+    const QByteArray packed = zlibCompress(QByteArray(40 << 20, '\0'));
+    auto expand = [&] {
+        Device in(packed);
+        std::unique_ptr<QIODevice> out(uncompressStream(&in.buffer));
+        return out->size();
+    };
+    EXPECT_EQ(expand(), 40 << 20);
+    EXPECT_EQ(expand(), 40 << 20);
+    {
+        KExpansionBudgetScope load(1000); // 64 MiB for the load
+        KExpansionBudgetScope inner(qint64(1) << 30); // leaves the load's in force
+        EXPECT_EQ(expand(), 40 << 20);
+        EXPECT_EQ(failureOf([&] { expand(); }),
+                  QStringLiteral("Internal Error: uncompress failed! The data expand beyond %1 bytes").arg(24 << 20));
+        Device in(packed);
+        KInflateReader reader(&in.buffer, packed.size(), qint64(1) << 30);
+        EXPECT_FALSE(reader.finish());
+        KBlockMemoryStream out;
+        Device again(packed);
+        EXPECT_FALSE(CKVNZlib::uncompress(&again.buffer, &out));
+    }
+    EXPECT_EQ(expand(), 40 << 20);
+}
+
 TEST(Zlib, InflateDeviceReadsSeeksAndSizesWithoutHoldingTheExpansion)
 {
     const QByteArray data = sample(400000);
