@@ -238,6 +238,7 @@ ktb_unity_group(persist_tests s1
   engine/persist/tests/ktbmodelstreams2_test.cpp
   engine/persist/tests/ktbmodelstreams_test.cpp
   engine/persist/tests/ktbsubmodelsupport_test.cpp
+  engine/persist/tests/ktbfailedloads_test.cpp
 )
 ktb_unity_group(query_tests s0
   engine/query/tests/ktblogicalopt_test.cpp
@@ -331,7 +332,6 @@ ktb_unity_group(adapters_tests s0
 )
 ktb_unity_group(metricextractor_core s0
   extractor/civil/kvqdatauploader.cpp
-  extractor/utils/vastohashutils.cpp
   extractor/zip/vastozipfile.cpp
 )
 ktb_unity_group(metricextractor_core s1
@@ -365,6 +365,7 @@ ktb_unity_group(extractor_tasks_tests s0
   extractor/tasks/tests/kmxtasktestsupport.cpp
   extractor/tasks/tests/kmxchecks_test.cpp
   extractor/tasks/tests/kmxcivilindices_test.cpp
+  extractor/tasks/tests/kmxdamagedpackages_test.cpp
 )
 ktb_unity_group(extractor_zip_tests s0
   extractor/zip/tests/vastozipfile_test.cpp

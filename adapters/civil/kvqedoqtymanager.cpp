@@ -147,17 +147,24 @@ void TKVQEDOQtyManager::OpenStreams(const TKVQStreamList &streams)
     Clear();
     try {
         for (int i = 0; i < kParts; ++i) {
-            QByteArray copy;
-            if (size_t(i) < streams.size())
-                copy = readWholeStream(streams[size_t(i)]);
-            if (copy.isEmpty()) {
+            // Only a part the list does not hold is empty; a part stream without bytes is damage,
+            // or a damaged project would read as one without quantities.
+            if (size_t(i) >= streams.size()) {
                 OpenPart(emptyPart());
                 continue;
             }
+            const std::string part = "part stream " + std::to_string(i);
+            const QByteArray copy = readWholeStream(streams[size_t(i)]);
+            if (copy.isEmpty())
+                raise(part + ": the part holds no bytes");
             std::unique_ptr<QBuffer> buffer(new QBuffer);
             buffer->setData(copy);
             buffer->open(QIODevice::ReadOnly);
-            OpenPart(std::unique_ptr<QIODevice>(buffer.release()));
+            try {
+                OpenPart(std::unique_ptr<QIODevice>(buffer.release()));
+            } catch (const std::exception &e) {
+                raise(part + ": " + e.what());
+            }
         }
     } catch (...) {
         Clear();
@@ -178,7 +185,14 @@ void TKVQEDOQtyManager::OpenFiles(const QString &projectFileName)
             std::unique_ptr<QFile> file(new QFile(name));
             if (!file->open(QIODevice::ReadOnly))
                 raise("Cannot open file \"" + name.toStdString() + "\". " + file->errorString().toStdString());
-            OpenPart(std::unique_ptr<QIODevice>(file.release()));
+            const std::string part = "part file \"" + name.toStdString() + "\"";
+            if (file->size() == 0)
+                raise(part + ": the part holds no bytes");
+            try {
+                OpenPart(std::unique_ptr<QIODevice>(file.release()));
+            } catch (const std::exception &e) {
+                raise(part + ": " + e.what());
+            }
         }
     } catch (...) {
         Clear();

@@ -41,9 +41,11 @@ public:
     TKVQEDOQtyManager(const TKVQEDOQtyManager &) = delete;
     TKVQEDOQtyManager &operator=(const TKVQEDOQtyManager &) = delete;
 
-    // The i-th stream is part i; missing parts are empty. The streams stay the caller's.
+    // The i-th stream is part i; missing parts are empty, a stream without bytes or a part that
+    // cannot be opened raises naming the part. The streams stay the caller's.
     void OpenStreams(const TKVQStreamList &streams);
-    // The parts beside a project file, opened for reading; a missing part is empty.
+    // The parts beside a project file, opened for reading; a missing part is empty, a part file
+    // without bytes or one that cannot be opened raises naming the file.
     void OpenFiles(const QString &projectFileName);
     // Parts 0 to 7 in order, each in key order.
     void CollectEntReportQty(std::vector<TKVQEntReportQtyRecord> &records);

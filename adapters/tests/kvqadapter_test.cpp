@@ -110,18 +110,20 @@ TEST(KVQAdapter, RowsComePartAfterPartInKeyOrder)
             const char *label;
             std::vector<QByteArray> parts;
             std::vector<std::string> rows;
+            std::string error;
         } cases[] = {
-            {"no streams", {}, {}},
-            {"two of eight", {p0, p1}, cat(expected0, expected1)},
-            {"reversed", {p1, p0}, cat(expected1, expected0)},
-            {"an empty part between", {p0, empty, p1}, cat(expected0, expected1)},
-            {"a zero-length stream is an empty part", {QByteArray(), p1}, expected1},
-            {"eight", {empty, empty, empty, empty, empty, empty, empty, p0}, expected0},
-            {"a ninth is not read", {empty, empty, empty, empty, empty, empty, empty, empty, p0}, {}},
+            {"no streams", {}, {}, ""},
+            {"two of eight", {p0, p1}, cat(expected0, expected1), ""},
+            {"reversed", {p1, p0}, cat(expected1, expected0), ""},
+            {"an empty part between", {p0, empty, p1}, cat(expected0, expected1), ""},
+            // A part that is there but holds nothing is damage, not an empty project.
+            {"a zero-length stream is damage", {p1, QByteArray()}, {}, "part stream 1: the part holds no bytes"},
+            {"eight", {empty, empty, empty, empty, empty, empty, empty, p0}, expected0, ""},
+            {"a ninth is not read", {empty, empty, empty, empty, empty, empty, empty, empty, p0}, {}, ""},
         };
         for (const auto &c : cases) {
             TKVQQtyRecordDynArray rows;
-            EXPECT_EQ(readStreams(civil, c.parts, rows), "") << c.label;
+            EXPECT_EQ(readStreams(civil, c.parts, rows), c.error) << c.label;
             EXPECT_EQ(describe(rows), c.rows) << c.label;
         }
     }
@@ -146,7 +148,9 @@ TEST(KVQAdapter, TheTwoBuildsDifferInHeaderCheckRecordFormAndKeyOrderCheck)
     const int32_t root = disordered.addTable(80, table, oneKeyLeaves);
     disordered.setInt32(root, 24, 5);
 
-    const std::string sizeError = kqty::sGlobalSizeError, versionError = kqty::sVersionError;
+    // A part that cannot be opened is named in the error; records are read after every part opened.
+    const std::string opening = "part stream 0: ";
+    const std::string sizeError = opening + kqty::sGlobalSizeError, versionError = opening + kqty::sVersionError;
     const std::string past = kqty::sRecordPastBlock, order = "Assertion failed: keys of the B+ tree in order";
     const struct {
         const char *label;
@@ -158,8 +162,8 @@ TEST(KVQAdapter, TheTwoBuildsDifferInHeaderCheckRecordFormAndKeyOrderCheck)
         {"wrong magic", wrongMagic, versionError, versionError},
         {"wrong magic and size", wrongBoth, sizeError, versionError},
         {"wrong size", wrongSize, sizeError, sizeError},
-        {"header cut short", civilPart(rows, true).left(10), kqty::sStreamReadError, kqty::sStreamReadError},
-        {"tree out of key order", disordered.build(), "", order},
+        {"header cut short", civilPart(rows, true).left(10), opening + kqty::sStreamReadError, opening + kqty::sStreamReadError},
+        {"tree out of key order", disordered.build(), "", opening + order},
     };
     Civil newer("66468"), older("53030");
     ASSERT_NE(newer.streams, nullptr);

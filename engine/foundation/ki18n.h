@@ -18,4 +18,6 @@ constexpr const char *InvalidEditFieldName = "Invalid Edit Field Name[%1] of Tab
 constexpr const char *InvalidConfigFile = "Invalid configuration file";
 constexpr const char *XMLNodeFieldNull = "XML Node field cannot be null";
 constexpr const char *InvalidBinFile = "InvalidBinFile";
+// Raised for a file that is neither a binary model nor a model document (empty, plain text).
+constexpr const char *NotModelFile = "The file is not a model file";
 } // namespace KVNMsg

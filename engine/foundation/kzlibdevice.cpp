@@ -27,8 +27,20 @@ const char *const kUncompressTooLarge = "Internal Error: uncompress failed! The 
 
 std::atomic<qint64> g_expansionCap{kZlibDefaultExpansionCap};
 std::atomic<qint64> g_expansionRatio{kZlibDefaultExpansionRatio};
-// Covers the zlib header, trailer and block headers of very short data.
-constexpr qint64 kExpansionSlack = 4096;
+
+// What the expansions of the load on this thread may still produce; negative without a load.
+thread_local qint64 t_budgetLeft = -1;
+
+qint64 budgeted(qint64 limit)
+{
+    return t_budgetLeft < 0 || (limit >= 0 && limit < t_budgetLeft) ? limit : t_budgetLeft;
+}
+
+void charge(qint64 bytes)
+{
+    if (t_budgetLeft >= 0)
+        t_budgetLeft = qMax<qint64>(0, t_budgetLeft - qMax<qint64>(bytes, 0));
+}
 
 [[noreturn]] void raiseTooLarge(qint64 limit)
 {
@@ -193,7 +205,26 @@ bool CKVNZlib::uncompress(QIODevice *source, QIODevice *destination, const QByte
 {
     if (maxOutput < 0 && source)
         maxOutput = zlibExpansionLimit(source->size() + header.size());
-    return inflateDevice(source, destination, header, maxOutput) == InflateResult::Ok;
+    maxOutput = budgeted(maxOutput);
+    const qint64 start = destination ? destination->pos() : 0;
+    const bool ok = inflateDevice(source, destination, header, maxOutput) == InflateResult::Ok;
+    if (destination)
+        charge(destination->pos() - start);
+    return ok;
+}
+
+KExpansionBudgetScope::KExpansionBudgetScope(qint64 sourceBytes)
+{
+    if (t_budgetLeft >= 0)
+        return;
+    m_active = true;
+    t_budgetLeft = karchive::archiveExpansionLimit(sourceBytes);
+}
+
+KExpansionBudgetScope::~KExpansionBudgetScope()
+{
+    if (m_active)
+        t_budgetLeft = -1;
 }
 
 qint64 zlibExpansionCap() { return g_expansionCap.load(); }
@@ -203,12 +234,10 @@ void setZlibExpansionRatio(qint64 ratio) { g_expansionRatio.store(ratio > 0 ? ra
 
 qint64 zlibExpansionLimit(qint64 compressedSize)
 {
-    const qint64 cap = zlibExpansionCap();
-    const qint64 ratio = zlibExpansionRatio();
-    compressedSize = qMax<qint64>(compressedSize, 0);
-    if (compressedSize >= (cap - kExpansionSlack) / ratio)
-        return cap;
-    return compressedSize * ratio + kExpansionSlack;
+    karchive::KArchiveLimits limits = karchive::archiveLimits();
+    limits.maxEntry = zlibExpansionCap();
+    limits.maxRatio = zlibExpansionRatio();
+    return karchive::entryExpansionLimit(compressedSize, limits);
 }
 
 QIODevice *newZlibOutputDevice(qint64 inputSize, bool allowTempFile)
@@ -267,10 +296,11 @@ QIODevice *uncompressStream(QIODevice *device, bool allowTempFile)
     if (!device)
         kvnError(getKVNi18nStr(kUncompressFailed), -1);
     const qint64 inputSize = device->size();
-    const qint64 limit = uncompressStreamLimit(inputSize, allowTempFile);
+    const qint64 limit = budgeted(uncompressStreamLimit(inputSize, allowTempFile));
     QIODevice *output = newZlibOutputDevice(inputSize, allowTempFile);
 
     const InflateResult result = inflateDevice(device, output, QByteArray(), limit);
+    charge(output->pos());
     if (result != InflateResult::Ok) {
         delete output;
         if (result == InflateResult::TooLarge)
@@ -315,13 +345,14 @@ KInflateReader::KInflateReader(QIODevice *source, qint64 length, qint64 limit) :
 {
     d->source = source;
     d->left = qMax<qint64>(length, 0);
-    d->limit = limit;
+    d->limit = budgeted(limit);
     d->initialised = inflateInit_(&d->zs, ZLIB_VERSION, int(sizeof(z_stream))) == Z_OK;
     d->failed = !source || !d->initialised;
 }
 
 KInflateReader::~KInflateReader()
 {
+    charge(d->produced);
     if (d->initialised)
         inflateEnd(&d->zs);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-device zlib compression and expansion into fresh random-access devices, and a device
 // that expands zlib data as it is read.
+#include "archive/karchivelimits.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -20,11 +22,12 @@ public:
                            const QByteArray &header = QByteArray(), qint64 maxOutput = -1);
 };
 
-// Every expansion is bounded by what its data can honestly expand to: a cap per call, a setting
-// of the process (default 256 MiB), and a ratio to the compressed size (default 1032, the most
-// deflate can produce from one byte). Passing either fails the expansion.
-constexpr qint64 kZlibDefaultExpansionCap = qint64(256) * 1024 * 1024;
-constexpr qint64 kZlibDefaultExpansionRatio = 1032;
+// Every expansion is bounded by what its data can honestly expand to, by the suite's one rule for
+// compressed data (archive/karchivelimits.h): a cap per call, a setting of the process (default
+// 256 MiB), and a ratio to the compressed size (default 200) that applies beyond the rule's grace
+// size. Passing either fails the expansion.
+constexpr qint64 kZlibDefaultExpansionCap = karchive::KArchiveLimits().maxEntry;
+constexpr qint64 kZlibDefaultExpansionRatio = karchive::KArchiveLimits().maxRatio;
 qint64 zlibExpansionCap();
 // A value of 0 or less restores the default.
 void setZlibExpansionCap(qint64 bytes);
@@ -32,6 +35,21 @@ qint64 zlibExpansionRatio();
 void setZlibExpansionRatio(qint64 ratio);
 // The most an expansion of compressedSize bytes may produce under the two settings.
 qint64 zlibExpansionLimit(qint64 compressedSize);
+
+// The expansions of one load together. While a scope lives on a thread, every expansion there
+// (uncompressStream, CKVNZlib::uncompress, KInflateReader) draws on what the loaded source may
+// expand to as a whole, the suite's archive limit of its size; an expansion beyond what is left
+// fails as one beyond its own limit. An inner scope leaves the outer one in force.
+class KExpansionBudgetScope {
+public:
+    explicit KExpansionBudgetScope(qint64 sourceBytes);
+    ~KExpansionBudgetScope();
+    KExpansionBudgetScope(const KExpansionBudgetScope &) = delete;
+    KExpansionBudgetScope &operator=(const KExpansionBudgetScope &) = delete;
+
+private:
+    bool m_active = false;
+};
 
 // Size above which the output may go to a temporary file instead of memory.
 constexpr qint64 kZlibTempFileThreshold = 16777216;

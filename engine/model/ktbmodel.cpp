@@ -30,6 +30,7 @@
 #include "ktbtable.h"
 #include "ktbtables.h"
 #include "kxpengine.h"
+#include <QFileInfo>
 #include <QFile>
 #include <QThread>
 #include <mutex>
@@ -768,7 +769,7 @@ void CKTBModel::registerCommandFactory(IKTBCommandFactory *factory)
 void CKTBModel::loadJsonFromStream(IStream *stream, bool simpleDataIntf, int32_t delayBuildParser)
 {
     KStreamImpl device(stream, QIODevice::ReadWrite);
-    ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0);
+    loadKeepingOnFailure(device.size(), [&] { ktbLoadModelJsonDevice(this, &device, simpleDataIntf, delayBuildParser != 0); });
 }
 
 void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
@@ -778,7 +779,7 @@ void CKTBModel::saveJsonToFile(const QString &path, bool compressRecords, bool)
 
 void CKTBModel::loadJsonFromFile(const QString &path, bool simpleDataIntf, int32_t delayBuildParser)
 {
-    ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0);
+    loadKeepingOnFailure(QFileInfo(path).size(), [&] { ktbLoadModelJsonFile(this, path, simpleDataIntf, delayBuildParser != 0); });
 }
 
 // ---- temporary tables

@@ -2,6 +2,7 @@
 // The model object: root of a data model. Owns its databases, the evaluation context (with the
 // command centre), the model constants and extended-property definitions and five event
 // containers; carries the status level and performs the switches between the periods.
+#include <functional>
 #include "kinterfaceobject.h"
 #include "kinterfaceobjectlist.h"
 #include "ktbmodelinterfaces.h"
@@ -386,6 +387,10 @@ public:
     void setIntegerOption(int32_t value) { m_integerOption = value; }
     QString fileName() const { return m_fileName; }
     bool stopParserBuild() const { return m_stopParserBuild; }
+    // Runs a load so that a failure leaves the model as it was: its content is kept as an image
+    // first and put back when the load raises, and the error passes on. The expansions of the
+    // load together stay within what a source of sourceBytes may expand to.
+    void loadKeepingOnFailure(qint64 sourceBytes, const std::function<void()> &load);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

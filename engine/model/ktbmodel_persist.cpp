@@ -5,6 +5,8 @@
 #include "kcomstream.h"
 #include "kvnxml.h"
 #include "kmemorystream.h"
+#include "kvnexception.h"
+#include "kzlibdevice.h"
 #include "ktbcommandcenter.h"
 #include "ktbcontext.h"
 #include "ktbfileforms.h"
@@ -88,12 +90,51 @@ std::unique_ptr<QFile> openForLoad(CKTBModel *model, const QString &path)
 }
 } // namespace
 
+void CKTBModel::loadKeepingOnFailure(qint64 sourceBytes, const std::function<void()> &load)
+{
+    // The image is the model's own binary form, the one clone copies a model through.
+    KBlockMemoryStream image(QIODevice::ReadWrite);
+    bool kept = false;
+    try {
+        CKTBModelStreamBuilder().saveToDevice(&image, this, true, true);
+        kept = true;
+    } catch (const KVNException &) {
+        // A model that cannot be written out is loaded without the safety net.
+    }
+    const int32_t mode = m_mode;
+    const QString fileName = m_fileName;
+    const bool loadOption = m_loadOption;
+    const bool simple = m_simpleDataIntf;
+    try {
+        KExpansionBudgetScope budget(sourceBytes);
+        load();
+    } catch (...) {
+        if (kept) {
+            try {
+                CommandPause pause(this);
+                image.seek(0);
+                CKTBModelStreamBuilder().loadFromDevice(&image, this, simple, -1, false);
+                if (m_mode != mode)
+                    setMode(mode);
+            } catch (...) {
+                // The load's own error says more than the restore's.
+            }
+        }
+        m_fileName = fileName;
+        m_loadOption = loadOption;
+        m_simpleDataIntf = simple;
+        throw;
+    }
+}
+
 void CKTBModel::loadFromDevice(QIODevice *device, bool flag, int32_t extra)
 {
-    m_loadOption = flag;
-    CommandPause pause(this);
-    CKTBModelForms forms(this);
-    loadModelStream(forms, device, flag, extra != 0);
+    loadKeepingOnFailure(device ? device->size() : 0, [&] {
+        m_loadOption = flag;
+        CommandPause pause(this);
+        CKTBModelForms forms(this);
+        loadModelStream(forms, device, flag, extra != 0);
+    });
 }
 
 void CKTBModel::loadFromStream(IStream *stream, bool flag, int32_t extra)
@@ -117,17 +158,25 @@ void CKTBModel::saveXmlToStream(IStream *stream, bool a, bool b)
 void CKTBModel::loadFromFileEx(const QString &path, int32_t x, int32_t y)
 {
     std::unique_ptr<QFile> file = openForLoad(this, path);
-    m_loadOption = false;
-    CommandPause pause(this);
-    CKTBModelForms forms(this);
-    loadModelStreamInMode(forms, file.get(), x, y != 0);
+    loadKeepingOnFailure(file->size(), [&] {
+        m_loadOption = false;
+        CommandPause pause(this);
+        CKTBModelForms forms(this);
+        loadModelStreamInMode(forms, file.get(), x, y != 0);
+    });
 }
 
 void CKTBModel::loadFromFile(const QString &path, bool flag, int32_t extra)
 {
     std::unique_ptr<QFile> file = openForLoad(this, path);
+    const QString previous = m_fileName;
     m_fileName = path;
-    loadFromDevice(file.get(), flag, extra);
+    try {
+        loadFromDevice(file.get(), flag, extra);
+    } catch (...) {
+        m_fileName = previous;
+        throw;
+    }
 }
 
 void CKTBModel::loadFromFile(const QString &path) { loadFromFile(path, false, 0); }
@@ -149,8 +198,10 @@ void CKTBModel::saveAs(const QString &path, int32_t format)
 
 void CKTBModel::loadXmlFile(const QString &path, bool flag)
 {
-    m_loadOption = flag;
-    CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
+    loadKeepingOnFailure(QFileInfo(path).size(), [&] {
+        m_loadOption = flag;
+        CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
+    });
 }
 
 void CKTBModel::saveDomToFile(const QString &path, bool flag)
@@ -163,7 +214,7 @@ void CKTBModel::loadBinaryFile(const QString &path, int32_t extra)
     if (!QFileInfo(path).isFile())
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
-    CKTBModelStreamBuilder2().loadFromDevice(file.get(), this, false, -1, extra != 0);
+    loadKeepingOnFailure(file->size(), [&] { CKTBModelStreamBuilder2().loadFromDevice(file.get(), this, false, -1, extra != 0); });
 }
 
 void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QStringList> &selection)
@@ -171,7 +222,7 @@ void CKTBModel::loadBinarySelection(const QString &path, const QMap<QString, QSt
     if (!QFileInfo(path).isFile())
         ktbModelErrorFmt(getKTBi18nStr(KTBModelMsg::FileNotExist), path, modelIntf(), KTBCode::Unnumbered);
     std::unique_ptr<QIODevice> file(openBinaryModelFile2(path));
-    CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection);
+    loadKeepingOnFailure(file->size(), [&] { CKTBModelStreamBuilder2().loadSelection(file.get(), this, selection); });
 }
 
 IKTBModel *CKTBModel::clone(bool createFlag, bool schemaOnly)

@@ -301,6 +301,45 @@ bool checkModelStreamHeader(QIODevice *device, int &kindOut)
     return true;
 }
 
+namespace {
+
+// Whether the device begins like a text document: after a byte-order mark, blanks (and the zero
+// bytes of a 16-bit text) the first character is "<". An empty file or plain text is no model
+// file, and saying so beats the document reader's "Invalid configuration file".
+bool startsLikeDocument(QIODevice *device)
+{
+    const qint64 position = device->pos();
+    device->seek(0);
+    const QByteArray head = device->read(4096);
+    device->seek(position);
+    int i = 0;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        i = 2;
+    for (; i < head.size(); ++i) {
+        const char c = head.at(i);
+        if (c == '<')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0')
+            return false;
+    }
+    return false;
+}
+
+// Refuses a device that is neither a binary model (checked before) nor a document; an expansion
+// that failed says its own error instead.
+void requireDocument(QIODevice *device, KInflateDevice *expansion)
+{
+    if (startsLikeDocument(device))
+        return;
+    if (expansion)
+        expansion->raiseIfFailed();
+    throw KTBException(getKTBi18nStr(KVNMsg::NotModelFile), -1);
+}
+
+} // namespace
+
 void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf,
                      bool delayBuildParser)
 {
@@ -329,6 +368,7 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
         return;
     }
 
+    requireDocument(device, expansion);
     bool streaming = false;
     if (!simpleDataIntf && !handler.forceDocumentReader()) {
         const qint64 position = device->pos();
@@ -342,11 +382,10 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
         device->seek(0);
         // The streaming reader reads the container's expansion as it is inflated.
         readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
+    } else if (expansion) {
+        // The document reader takes the expansion as it is inflated: no second copy of it is held.
+        readExpansion(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, delayBuildParser); });
     } else {
-        if (expansion) {
-            scope.whole = holdWhole(expansion);
-            device = scope.whole.get();
-        }
         loadDocumentOf(handler, device, -1, delayBuildParser);
     }
 }
@@ -377,8 +416,10 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
         else
             handler.loadBinaryStream2(device, false, mode, delayBuildParser);
     } else if (expansion) {
+        requireDocument(device, expansion);
         readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, mode, delayBuildParser); });
     } else {
+        requireDocument(device, expansion);
         loadDocumentOf(handler, device, mode, delayBuildParser);
     }
 }

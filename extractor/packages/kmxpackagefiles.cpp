@@ -4,6 +4,7 @@
 #include "ktbtableinterfaces.h"
 #include "lib/klibraryname.h"
 #include "storage/kmxdatastorage.h"
+#include "text/kgbkcodec.h"
 #include "utils/vastofileutils.h"
 #include "zip/vastozipfile.h"
 
@@ -46,6 +47,20 @@ QIODevice *memoryStream(const QByteArray &bytes)
     stream->setData(bytes);
     stream->open(QIODevice::ReadOnly);
     return stream;
+}
+
+// A relative entry name without "..", drive or root.
+bool IsPlainEntryName(const QByteArray &name)
+{
+    QByteArray n = name;
+    n.replace('\\', '/');
+    if (n.isEmpty() || n.startsWith('/') || n.contains(':'))
+        return false;
+    for (const QByteArray &part : n.split('/')) {
+        if (part == "..")
+            return false;
+    }
+    return true;
 }
 
 // The part file names "ProjData_%2d.Qty": a blank stands before a one-digit number.
@@ -223,6 +238,10 @@ void TKVQFileManager::Open()
         const bool isModel = vastohash::SameText(name, "ProjData.KTB");
         if (!isModel && !name.contains("Qty"))
             continue;
+        // A part under a name that climbs out of the package is damage, not a missing part.
+        if (!IsPlainEntryName(name))
+            throw EVastoError(QStringLiteral("package %1: entry \"%2\" has a name that leaves the package")
+                                  .arg(m_packagePath, kgbk::decode(name)));
         const QByteArray data = entry->Data();
         if (isModel) {
             IKTBModel *model = storage->LoadModelFromStream(data);
@@ -259,6 +278,7 @@ void TKVQFileManager::ReadQuantities()
     QStringList libraries = AdapterLibraries(AdapterFolder());
     std::stable_sort(libraries.begin(), libraries.end(),
                      [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    QStringList failures;
     for (int i = libraries.size() - 1; i >= 0; --i) {
         TAdapterLibrary library(libraries.at(i));
         auto getRows = reinterpret_cast<TGetQtyStreamRecords>(library.Resolve("GetQtyStreamRecords"));
@@ -266,10 +286,12 @@ void TKVQFileManager::ReadQuantities()
             continue;
         // The parts present, in number order; a missing part moves the later ones up.
         TKVQStreamList parts;
+        QStringList names;
         for (int k = 0; k < 8; ++k) {
             if (QIODevice *part = m_entryStreams.Get(partName(k))) {
                 part->seek(0);
                 parts.push_back(part);
+                names.append(QStringLiteral("part stream %1 is \"%2\"").arg(parts.size() - 1).arg(QString::fromLatin1(partName(k))));
             }
         }
         try {
@@ -277,8 +299,18 @@ void TKVQFileManager::ReadQuantities()
             getRows(&parts, &rows);
             m_qtyRows = std::move(rows);
             return;
-        } catch (...) {
+        } catch (const std::exception &e) {
             // This adapter failed: the one before it in name order tries.
+            failures.append(QStringLiteral("%1: %2 (%3)")
+                                .arg(QFileInfo(libraries.at(i)).fileName(), QString::fromUtf8(e.what()),
+                                     names.join(QStringLiteral(", "))));
+        } catch (...) {
+            failures.append(QStringLiteral("%1: unknown error").arg(QFileInfo(libraries.at(i)).fileName()));
         }
+    }
+    // No adapter read the parts: the package is damaged, which is not the same as empty.
+    if (!failures.isEmpty()) {
+        throw EVastoError(QStringLiteral("no adapter can read the parts of %1: %2")
+                              .arg(m_packagePath, failures.join(QStringLiteral("; "))));
     }
 }

@@ -81,7 +81,8 @@ private:
 
 class TKVQFileManager {
 public:
-    // Opens the package and reads its quantity rows; a package that cannot be read raises.
+    // Opens the package and reads its quantity rows; a package that cannot be read raises: a
+    // damaged or cut archive, a part named outside the package, parts that no adapter reads.
     explicit TKVQFileManager(const QString &packagePath);
     ~TKVQFileManager();
     TKVQFileManager(const TKVQFileManager &) = delete;

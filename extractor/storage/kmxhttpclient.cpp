@@ -7,9 +7,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
 namespace {
+
+constexpr qint64 kDefaultReplyCap = qint64(64) << 20;
+std::atomic<qint64> g_replyCap{kDefaultReplyCap};
 
 TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int timeoutMs,
                   const TKMXCancelTest &cancelled)
@@ -37,7 +41,24 @@ TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int tim
     QEventLoop loop;
     bool timedOut = false;
     bool stopped = false;
+    bool tooLarge = false;
+    const qint64 cap = KMXHttpReplyCap();
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A reply is never held beyond the cap: a declared length above it is refused before the
+    // body comes, a body that grows past it is cut off.
+    auto checkSize = [&](qint64 size) {
+        if (!tooLarge && size > cap) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkSize(length.toLongLong());
+    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64) { checkSize(received); });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
@@ -61,8 +82,13 @@ TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int tim
     poll.stop();
 
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.Body = reply->readAll();
-    if (timedOut)
+    if (!tooLarge)
+        checkSize(reply->bytesAvailable());
+    if (!tooLarge)
+        result.Body = reply->read(cap);
+    if (tooLarge)
+        result.Error = QStringLiteral("reply larger than %1 bytes").arg(cap);
+    else if (timedOut)
         result.Error = QStringLiteral("time-out after %1 ms").arg(timeoutMs);
     else if (stopped)
         result.Error = QStringLiteral("cancelled");
@@ -73,6 +99,16 @@ TKMXHttpReply run(bool post, const QString &url, const QByteArray &body, int tim
 }
 
 } // namespace
+
+qint64 KMXHttpReplyCap()
+{
+    return g_replyCap.load();
+}
+
+void KMXSetHttpReplyCap(qint64 bytes)
+{
+    g_replyCap.store(bytes > 0 ? bytes : kDefaultReplyCap);
+}
 
 TKMXHttpReply KMXHttpGet(const QString &url, int timeoutMs, const TKMXCancelTest &cancelled)
 {

@@ -16,6 +16,11 @@ struct TKMXHttpReply {
 // Answers true once the task is to stop.
 typedef std::function<bool()> TKMXCancelTest;
 
+// Replies above this many bytes (64 MiB unless set; 0 or less sets the default back) fail
+// without being held.
+qint64 KMXHttpReplyCap();
+void KMXSetHttpReplyCap(qint64 bytes);
+
 TKMXHttpReply KMXHttpGet(const QString &url, int timeoutMs, const TKMXCancelTest &cancelled = TKMXCancelTest());
 TKMXHttpReply KMXHttpPost(const QString &url, const QByteArray &body, int timeoutMs,
                           const TKMXCancelTest &cancelled = TKMXCancelTest());

@@ -161,12 +161,19 @@ int TKVQChecker::CheckKind()
     Progress("0", "aa", 60);
     m_task->SetResult(QJsonObject());
     const QString path = m_task->Files().value(0);
-    auto owned = std::make_unique<TKVQFileManager>(path);
+    std::unique_ptr<TKVQFileManager> owned;
+    try {
+        owned = std::make_unique<TKVQFileManager>(path);
+    } catch (const EVastoError &e) {
+        // A damaged package is one that cannot be read, never an unexpected error.
+        qWarning("civil-works package %s cannot be read: %s", qUtf8Printable(path), e.what());
+    }
     TKVQFileManager *manager = owned.get();
-    m_task->AttachCivilManager(std::move(owned));
+    if (owned)
+        m_task->AttachCivilManager(std::move(owned));
     Progress("0", "aa", 70);
     int error = 0;
-    if (!manager->Opened())
+    if (!manager || !manager->Opened())
         error = 1;
     else if (manager->QtyRows().empty())
         error = 4;

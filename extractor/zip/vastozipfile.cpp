@@ -1,5 +1,6 @@
 #include "zip/vastozipfile.h"
 
+#include "archive/karchivelimits.h"
 #include "text/kgbkcodec.h"
 #include "utils/vastofileutils.h"
 #include "vasto/vastohashutils.h"
@@ -44,6 +45,22 @@ QString gbkText(const QByteArray &bytes)
 [[noreturn]] void raiseDamaged()
 {
     throw EZipFileException(QStringLiteral("压缩文件已损坏：记录不完整"));
+}
+
+[[noreturn]] void raiseNoEndRecord()
+{
+    throw EZipFileException(QStringLiteral("压缩文件已损坏：缺少中央目录或其结束记录"));
+}
+
+[[noreturn]] void raiseRefused(const QByteArray &name, karchive::KVerdict verdict)
+{
+    QString why;
+    switch (verdict) {
+    case karchive::KVerdict::TooLarge: why = QStringLiteral("解压后超过大小上限"); break;
+    case karchive::KVerdict::Bomb: why = QStringLiteral("压缩比超出真实数据所能达到的范围"); break;
+    default: why = QStringLiteral("记录的大小与数据不符"); break;
+    }
+    throw EZipFileException(QStringLiteral("压缩文件已损坏：文件 %1 不能解压（%2）").arg(gbkText(name), why));
 }
 
 [[noreturn]] void raiseWriteError()
@@ -575,6 +592,7 @@ void TZipFileEntry::ExtractToLargeFile(const QString &path)
         raiseZlib(m_name, Z_MEM_ERROR, "inflateInit2");
     char out[kLargeBlock];
     qint64 offset = 0;
+    qint64 written = 0;
     int rc = Z_OK;
     try {
         while (rc != Z_STREAM_END && offset < m_compressed.size()) {
@@ -588,7 +606,12 @@ void TZipFileEntry::ExtractToLargeFile(const QString &path)
                 rc = inflate(&z, Z_NO_FLUSH);
                 if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                     raiseZlib(m_name, rc, z.msg);
-                writeExact(file.get(), out, qint64(sizeof out - z.avail_out));
+                const qint64 produced = qint64(sizeof out - z.avail_out);
+                // Data expanding past the declared size are damage, whatever the disk could take.
+                written += produced;
+                if (written > qint64(m_local.UncompressedSize))
+                    raiseRefused(m_name, karchive::KVerdict::Inconsistent);
+                writeExact(file.get(), out, produced);
             } while (z.avail_out == 0 && rc != Z_STREAM_END);
         }
     } catch (...) {
@@ -1110,8 +1133,14 @@ void TZipFile::LoadFromStream(QIODevice *stream)
     }
 
     for (;;) {
-        if (scanFor(stream, kLocalSignature, kCentralSignature) != Found::First)
+        const qint64 at = stream->pos();
+        const Found next = scanFor(stream, kLocalSignature, kCentralSignature);
+        if (next != Found::First) {
+            // Without central records the end record may still follow: its scan starts here.
+            if (next == Found::None)
+                stream->seek(at);
             break;
+        }
         TIntf<TZipFileEntry> entry = TIntf<TZipFileEntry>::Share(new TZipFileEntry(this));
         entry->ReadLocalRecord(stream);
         entry->SkipDataDescriptor(stream);
@@ -1139,11 +1168,30 @@ void TZipFile::LoadFromStream(QIODevice *stream)
                 m_end.CentralOffset = get32(record + 16);
                 m_end.CommentLength = get16(record + 20);
                 m_comment = readBytes(stream, m_end.CommentLength);
+            } else {
+                // A stream that ends before the end record is cut short: what was read is not the
+                // archive.
+                raiseNoEndRecord();
             }
             break;
         }
     }
     m_centralIndex.clear();
+    AdmitEntries(size - start);
+}
+
+void TZipFile::AdmitEntries(qint64 archiveBytes)
+{
+    // Declared sizes decide before anything is inflated.
+    karchive::KArchiveBudget budget(archiveBytes);
+    for (int i = 0; i < m_entries.Count(); ++i) {
+        const TZipFileEntry *entry = m_entries.At(i);
+        const TZipLocalHeader &local = entry->LocalHeader();
+        const karchive::KVerdict verdict =
+            budget.admit(local.CompressedSize, local.UncompressedSize, local.Method == 0);
+        if (verdict != karchive::KVerdict::Ok)
+            raiseRefused(m_entries.At(i)->Name(), verdict);
+    }
 }
 
 void TZipFile::ReadCentralDirectoryIndex(QIODevice *stream)

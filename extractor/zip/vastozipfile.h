@@ -304,6 +304,9 @@ private:
     int AddFolder(const QString &folder, const QString &baseFolder, quint32 attributeMask, const QString &fileMask,
                   bool recursive);
     void ReadCentralDirectoryIndex(QIODevice *stream);
+    // Refuses the loaded archive when its entries' declared sizes break the suite's rule for
+    // compressed data.
+    void AdmitEntries(qint64 archiveBytes);
 
     std::atomic<ULONG> m_refs{0};
     TZipList m_entries;

@@ -61,6 +61,16 @@ int32_t strToIntDef(const QByteArray &text, int32_t fallback)
     return tryStrictInt(text, v) ? v : fallback;
 }
 
+// A value that is no number leaves a trace naming its element, so a converted bid with odd
+// values can be explained.
+void logUnreadNumber(IXMLNode *element, const QString &fieldName, const QByteArray &value, const char *outcome)
+{
+    const QByteArray elementName = element ? element->GetNodeName() : QByteArray();
+    qWarning("bid XML element <%s>: value \"%s\" of field %s is not a number, %s",
+             qUtf8Printable(fromGbk(elementName)), qUtf8Printable(fromGbk(value)), qUtf8Printable(fieldName),
+             outcome);
+}
+
 // Day numbers: days after 1899-12-30, the fraction the time of day.
 bool tryStrToDateTime(const QByteArray &text, double &days)
 {
@@ -526,14 +536,22 @@ void TKCE4XML2KTBTransfer::writeField(Target &target, const FieldRule &rule, IKT
     }
     try {
         switch (info.category) {
-        case ktbf::dcInteger:
-            field->setAsInteger(strToIntDef(value, 0));
+        case ktbf::dcInteger: {
+            int32_t v = 0;
+            if (!tryStrictInt(value, v)) {
+                v = 0;
+                logUnreadNumber(element, rule.fieldName, value, "stored as 0");
+            }
+            field->setAsInteger(v);
             break;
+        }
         case ktbf::dcFloat: {
             // Written only when the value reads as a number (a blank one does not).
             double v = 0;
             if (vsys::tryTextToFloat(value, v))
                 field->setAsFloat(v);
+            else
+                logUnreadNumber(element, rule.fieldName, value, "not stored");
             break;
         }
         case ktbf::dcText:

@@ -1043,10 +1043,12 @@ void TXMLDocument::LoadFromFile(const QString &fileName)
 void TXMLDocument::parseText(const QByteArray &text, int startPosition, int positionOffset)
 {
     m_top.reset();
+    m_unclosedElements = 0;
     m_version = QByteArrayLiteral("1.0");
     TXMLParser parser(text, m_options, nullptr);
     parser.Parse(startPosition, positionOffset);
     m_top = KIntfPtr<TXMLNode>(parser.top());
+    m_unclosedElements = parser.unclosedElements();
     m_version = parser.version();
     m_encoding = parser.encoding();
 }
@@ -1157,6 +1159,12 @@ KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration, bool formatted)
     doc->SetWithDeclaration(withDeclaration);
     doc->SetFormatted(formatted);
     return result;
+}
+
+int XMLDocumentUnclosedElements(IXMLDocument *document)
+{
+    auto *doc = dynamic_cast<TXMLDocument *>(document);
+    return doc ? doc->UnclosedElements() : 0;
 }
 
 KIntfPtr<IXMLDocument> LoadXMLDocument(const QString &fileName)

@@ -508,6 +508,8 @@ public:
 
     TXMLNode *top() const { return m_top.get(); }
     void setTop(TXMLNode *node) { m_top = KIntfPtr<TXMLNode>(node); }
+    // Elements the last loaded text left open (the reader closes them at its end).
+    int UnclosedElements() const { return m_unclosedElements; }
 
 private:
     ~TXMLDocument() = default;
@@ -523,4 +525,5 @@ private:
     QString m_fileName;
     QByteArray m_version = QByteArrayLiteral("1.0");
     uint16_t m_options = 0;
+    int m_unclosedElements = 0;
 };

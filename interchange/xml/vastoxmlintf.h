@@ -198,6 +198,8 @@ protected:
 
 KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration = true, bool formatted = true);
 KIntfPtr<IXMLDocument> LoadXMLDocument(const QString &fileName);
+// Elements the document's last loaded text left open; 0 for a complete text.
+int XMLDocumentUnclosedElements(IXMLDocument *document);
 
 // The document's JSON side (the same object answers both).
 KIntfPtr<IJSONDocument> JSONDocumentOf(IXMLDocument *document);

@@ -14,6 +14,8 @@ public:
     void Parse(int startPosition = 1, int positionOffset = 0);
 
     TXMLNode *top() const { return m_top.get(); }
+    // Elements still open where the text ended: a document cut short leaves some.
+    int unclosedElements() const { return m_current ? m_depth : 0; }
     const QByteArray &encoding() const { return m_encoding; }
     const QByteArray &version() const { return m_version; }
 

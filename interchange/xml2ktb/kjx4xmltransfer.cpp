@@ -82,6 +82,12 @@ bool TKJX4XMLTransfer::loadDocument(const QString &xmlFileName)
         m_document = nullptr;
         return false;
     }
+    // A document cut short would convert as a smaller bid: refused before anything is written.
+    if (const int unclosed = XMLDocumentUnclosedElements(m_document.get())) {
+        qWarning("bid XML %s ends with %d element(s) not closed", qUtf8Printable(xmlFileName), unclosed);
+        m_document = nullptr;
+        return false;
+    }
     return !m_document->IsEmpty();
 }
 

@@ -7,6 +7,8 @@
 #include "ktb/ktb.h"
 #include "ktb/ktbexceptions.h"
 
+#include "archive/karchivelimits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,9 +26,6 @@ namespace {
 QMutex g_rootMutex;
 std::optional<QString> g_root;
 
-// Deflate cannot expand more than about 1032 times; a larger claim is a lie.
-const qint64 kMaxRatio = 1100;
-
 QString lastPart(const QString &name)
 {
     QString n = name;
@@ -42,7 +41,8 @@ QString fileNameOf(const QString &path)
 enum class Extract { Ok, Skipped, Failed };
 
 // Writes one entry under the last part of its name; nothing leaves the folder.
-Extract extract(QuaZip &zip, const QString &folder, const QString &name, qint64 archiveSize, QString *written)
+Extract extract(QuaZip &zip, const QString &folder, const QString &name, karchive::KArchiveBudget &budget,
+                QString *written)
 {
     const QString base = lastPart(name);
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
@@ -50,8 +50,9 @@ Extract extract(QuaZip &zip, const QString &folder, const QString &name, qint64 
     QuaZipFileInfo64 info;
     if (!zip.getCurrentFileInfo(&info))
         return Extract::Failed;
-    if (info.uncompressedSize < 0 || info.compressedSize > archiveSize
-        || info.uncompressedSize > qMax<qint64>(info.compressedSize, 1) * kMaxRatio)
+    // The declared sizes decide, by the suite's one rule, before the disk is touched.
+    if (budget.admit(qint64(info.compressedSize), qint64(info.uncompressedSize), info.method == 0)
+        != karchive::KVerdict::Ok)
         return Extract::Failed;
     const QStorageInfo storage(folder);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && qint64(info.uncompressedSize) > storage.bytesAvailable())
@@ -142,7 +143,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
             out.result = 1;
             return out;
         }
-        const qint64 archiveSize = QFileInfo(filePath).size();
+        karchive::KArchiveBudget budget(QFileInfo(filePath).size());
         const QStringList names = zip.getFileNameList();
         bool folderMode = false;
         if (kind5) {
@@ -193,7 +194,7 @@ Unpacked unpack(const QString &filePathIn, const QString &workFolder, bool kind5
                     markOpened(file, filePath, kind);
             }
             QString written;
-            const Extract e = extract(zip, out.unzipFolder, name, archiveSize, &written);
+            const Extract e = extract(zip, out.unzipFolder, name, budget, &written);
             if (e == Extract::Failed)
                 return fail(1);
             if (e == Extract::Ok && main)

@@ -1,5 +1,7 @@
 #include "process/kcontainer.h"
 
+#include "archive/karchivelimits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -27,14 +29,19 @@ QString safeEntryTarget(const QString &entryName)
 
 KExtract extractCurrent(QuaZip &archive, qint64 archiveSize, const QString &folder, const QString &target)
 {
+    karchive::KArchiveBudget budget(archiveSize);
+    return extractCurrent(archive, budget, folder, target);
+}
+
+KExtract extractCurrent(QuaZip &archive, karchive::KArchiveBudget &budget, const QString &folder,
+                        const QString &target)
+{
     QuaZipFileInfo64 info;
     if (!archive.getCurrentFileInfo(&info))
         return KExtract::Skipped;
-    // The declared sizes decide before anything is reserved; a stored entry cannot be larger than
-    // the archive holding it.
+    // The declared sizes decide before anything is reserved.
     const qint64 declared = qint64(info.uncompressedSize);
-    if (declared < 0 || declared > kMaxEntryBytes || qint64(info.compressedSize) > archiveSize ||
-        (info.method == 0 && declared > archiveSize))
+    if (budget.admit(qint64(info.compressedSize), declared, info.method == 0) != karchive::KVerdict::Ok)
         return KExtract::Failed;
     QuaZipFile entry(&archive);
     if (!entry.open(QIODevice::ReadOnly))

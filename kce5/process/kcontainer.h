@@ -7,10 +7,14 @@
 
 class QuaZip;
 
+namespace karchive {
+class KArchiveBudget;
+}
+
 namespace kce5 {
 
-// The largest entry written (declared or read): 1 GiB.
-constexpr qint64 kMaxEntryBytes = qint64(1) << 30;
+// The largest entry written (declared or read): the suite's cap per entry, 256 MiB.
+constexpr qint64 kMaxEntryBytes = qint64(256) << 20;
 
 // The file name an entry may be written under inside a folder: the part after the last "/", or
 // "" for a name that is absolute, has a ".." part, a back-slash, a drive colon or no file part.
@@ -18,8 +22,12 @@ KDOKCE5FILE_EXPORT QString safeEntryTarget(const QString &entryName);
 
 enum class KExtract { Ok, Skipped, Failed };
 // Writes the archive's current entry to folder/target in pieces. Skipped: the entry cannot be
-// opened in the archive; Failed: the target cannot be written, or the entry is larger than its
-// declared size, the cap or the archive itself.
+// opened in the archive; Failed: the target cannot be written, the entry expands beyond its
+// declared size, or its declared sizes break the suite's rule for compressed data (the budget
+// holds what the archive's earlier entries took).
+KDOKCE5FILE_EXPORT KExtract extractCurrent(QuaZip &archive, karchive::KArchiveBudget &budget,
+                                           const QString &folder, const QString &target);
+// The same for one entry alone.
 KDOKCE5FILE_EXPORT KExtract extractCurrent(QuaZip &archive, qint64 archiveSize, const QString &folder,
                                            const QString &target);
 

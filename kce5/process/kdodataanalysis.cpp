@@ -1,5 +1,7 @@
 #include "process/kdodataanalysis.h"
 
+#include "archive/karchivelimits.h"
+
 #include "process/kcontainer.h"
 #include "process/kuploadanalysisdata.h"
 #include "process/kworkfolders.h"
@@ -176,7 +178,7 @@ eKCEFileType KDoDataAnalysis::UnZipFile(QString &file, const QString &folder)
         return eKCEFileTop;
     file = QDir::fromNativeSeparators(file);
     QDir().mkpath(folder);
-    const qint64 archiveSize = QFileInfo(file).size();
+    karchive::KArchiveBudget budget(QFileInfo(file).size());
     eKCEFileType result = eKCEFileTop;
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
         const QString name = archive.getCurrentFileName();
@@ -186,7 +188,7 @@ eKCEFileType KDoDataAnalysis::UnZipFile(QString &file, const QString &folder)
         const QString target = kce5::safeEntryTarget(name);
         if (target.isEmpty())
             continue;
-        if (kce5::extractCurrent(archive, archiveSize, folder, target) == kce5::KExtract::Failed)
+        if (kce5::extractCurrent(archive, budget, folder, target) == kce5::KExtract::Failed)
             writeLog(QStringLiteral("data analysis: entry \"%1\" of %2 not written").arg(name, file));
     }
     return result;

@@ -1,5 +1,7 @@
 #include "process/kdokce5file.h"
 
+#include "archive/karchivelimits.h"
+
 #include "calc/kcalculator.h"
 #include "process/kcontainer.h"
 #include "process/kgetquerykcedata.h"
@@ -147,7 +149,7 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
         archive.setFileNameCodec("GBK");
         if (!archive.open(QuaZip::mdUnzip))
             return 1;
-        const qint64 archiveSize = QFileInfo(file).size();
+        karchive::KArchiveBudget budget(QFileInfo(file).size());
         file = QDir::fromNativeSeparators(file);
         const QString folder = kce5::fileWorkFolder(workDir, m_fileIndex);
         if (!QDir().mkpath(folder))
@@ -213,7 +215,7 @@ int KDoKCE5File::unpack(QString &file, QString &workDir, bool kind4)
                 writeLog(QStringLiteral("pricing file %1: entry \"%2\" refused").arg(file, name));
                 continue;
             }
-            const kce5::KExtract result = kce5::extractCurrent(archive, archiveSize, folder, target);
+            const kce5::KExtract result = kce5::extractCurrent(archive, budget, folder, target);
             if (result == kce5::KExtract::Skipped)
                 continue;
             if (result == kce5::KExtract::Failed) {

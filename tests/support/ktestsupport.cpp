@@ -1,5 +1,10 @@
 #include "ktestsupport.h"
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <zlib.h>
+#include <sys/resource.h>
 
 namespace ktest {
 
@@ -14,6 +19,155 @@ QString tempDir()
 {
     static QTemporaryDir dir;
     return dir.path();
+}
+
+QByteArray deflatedZeros(int mebibytes)
+{
+    static const QByteArray block = [] {
+        const QByteArray zeros(1 << 20, '\0');
+        QByteArray out(64 << 10, Qt::Uninitialized);
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = uInt(zeros.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FULL_FLUSH);
+        out.resize(int(out.size() - z.avail_out));
+        deflateEnd(&z);
+        return out;
+    }();
+    QByteArray data;
+    data.reserve(block.size() * mebibytes + 2);
+    for (int i = 0; i < mebibytes; ++i)
+        data += block;
+    return data + QByteArray("\x03\x00", 2); // an empty final block
+}
+
+quint32 zerosCrc(int mebibytes)
+{
+    const QByteArray zeros(1 << 20, '\0');
+    const uLong block = crc32(0, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    for (int i = 0; i < mebibytes; ++i)
+        crc = crc32_combine(crc, block, z_off_t(zeros.size()));
+    return quint32(crc);
+}
+
+QByteArray rawZip(const QList<KRawZipEntry> &entries)
+{
+    QByteArray zip, central;
+    auto put16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto put32 = [&](QByteArray &b, quint32 v) {
+        put16(b, quint16(v & 0xFFFF));
+        put16(b, quint16(v >> 16));
+    };
+    for (const KRawZipEntry &e : entries) {
+        const quint32 offset = quint32(zip.size());
+        auto common = [&](QByteArray &b) {
+            put16(b, 20); // version needed
+            put16(b, 0);  // flags
+            put16(b, e.method);
+            put16(b, 0);
+            put16(b, 0x21); // time, date
+            put32(b, e.crc);
+            put32(b, quint32(e.data.size()));
+            put32(b, e.declared);
+            put16(b, quint16(e.name.size()));
+            put16(b, 0);
+        };
+        zip += QByteArray("PK\x03\x04", 4);
+        common(zip);
+        zip += e.name + e.data;
+        central += QByteArray("PK\x01\x02", 4);
+        put16(central, 20);
+        common(central);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, 0x20);
+        put32(central, offset);
+        central += e.name;
+    }
+    const quint32 centralStart = quint32(zip.size());
+    zip += central;
+    zip += QByteArray("PK\x05\x06", 4);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, quint16(entries.size()));
+    put16(zip, quint16(entries.size()));
+    put32(zip, quint32(central.size()));
+    put32(zip, centralStart);
+    put16(zip, 0);
+    return zip;
+}
+
+namespace {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A "VmHWM:" or "VmRSS:" line of the process status in bytes; -1 when there is none.
+qint64 statusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+double cpuNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+qint64 peakBytes()
+{
+    // The kernel's high-water mark of this address space; getrusage keeps exited threads' too.
+    const qint64 hwm = statusBytes("VmHWM:");
+    if (hwm >= 0)
+        return hwm;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+KCostProbe::KCostProbe()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // resets the peak to what is resident now
+    const qint64 resident = statusBytes("VmRSS:");
+    m_startPeak = resident >= 0 ? resident : peakBytes();
+    m_startCpu = cpuNow();
+    m_startNs = nowNs();
+}
+
+double KCostProbe::cpuSeconds() const
+{
+    return cpuNow() - m_startCpu;
+}
+
+double KCostProbe::seconds() const
+{
+    return double(nowNs() - m_startNs) / 1e9;
+}
+
+qint64 KCostProbe::peakGrowthBytes() const
+{
+    return qMax<qint64>(0, peakBytes() - m_startPeak);
 }
 
 } // namespace ktest

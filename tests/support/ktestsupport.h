@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace ktest {
@@ -8,4 +9,38 @@ namespace ktest {
 QByteArray hex(const char *text);
 // A fresh temporary folder path that lives for the process.
 QString tempDir();
+
+// Raw deflate data of `mebibytes` MiB of zeros, made without deflating them all (one flushed
+// block of a MiB repeated): about a kilobyte per MiB.
+QByteArray deflatedZeros(int mebibytes);
+// The zip check sum of that many MiB of zeros.
+quint32 zerosCrc(int mebibytes);
+
+// One entry of a zip archive written record by record, so that its sizes may claim anything.
+struct KRawZipEntry {
+    QByteArray name;
+    QByteArray data;  // as stored in the archive
+    quint32 declared; // the uncompressed size the records claim
+    quint16 method = 8;
+    quint32 crc = 0;
+};
+// The archive: local records, the central directory and the end record.
+QByteArray rawZip(const QList<KRawZipEntry> &entries);
+
+// What a piece of work costs the process: wall time, and the growth of the peak resident memory
+// over what was resident when the probe started (the peak is reset first where the kernel
+// allows it, so earlier tests of the same process do not hide the growth).
+class KCostProbe {
+public:
+    KCostProbe();
+    double seconds() const;
+    // Processor time, user and system, from getrusage.
+    double cpuSeconds() const;
+    qint64 peakGrowthBytes() const;
+
+private:
+    qint64 m_startNs = 0;
+    double m_startCpu = 0;
+    qint64 m_startPeak = 0;
+};
 } // namespace ktest

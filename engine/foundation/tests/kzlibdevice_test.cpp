@@ -266,11 +266,13 @@ QString failureOf(const std::function<void()> &run)
 TEST(Zlib, ExpansionIsBoundedByTheCapAndByWhatTheDataCanExpandTo)
 {
     EXPECT_EQ(zlibExpansionCap(), qint64(256) * 1024 * 1024);
-    EXPECT_EQ(zlibExpansionLimit(0), 4096);
-    EXPECT_EQ(zlibExpansionLimit(1000), 1000 * 1032 + 4096);
+    // Up to the grace size any ratio expands; beyond it, no more than 200 bytes per byte.
+    EXPECT_EQ(zlibExpansionLimit(0), 64 << 20);
+    EXPECT_EQ(zlibExpansionLimit(1000), 64 << 20);
+    EXPECT_EQ(zlibExpansionLimit(1 << 20), 200 << 20);
     EXPECT_EQ(zlibExpansionLimit(qint64(1) << 40), zlibExpansionCap());
 
-    // Deflate's own limit is never passed by real data: a long run of one byte still expands.
+    // Within the grace size even a long run of one byte still expands.
     const QByteArray zeros(8 << 20, '\0');
     const QByteArray packed = zlibCompress(zeros);
     {
@@ -289,6 +291,34 @@ TEST(Zlib, ExpansionIsBoundedByTheCapAndByWhatTheDataCanExpandTo)
     EXPECT_LE(out.size(), 1 << 20);
     KBlockMemoryStream explicitLimit;
     EXPECT_TRUE(CKVNZlib::uncompress(&in.buffer, &explicitLimit, QByteArray(), zeros.size()));
+}
+
+// Within one load every expansion draws on what its whole source may expand to, so many blocks
+// that each stay within their own limit cannot add up to a bomb.
+TEST(Zlib, TheExpansionsOfOneLoadShareTheSourcesLimit)
+{
+    const QByteArray packed = zlibCompress(QByteArray(40 << 20, '\0'));
+    auto expand = [&] {
+        Device in(packed);
+        std::unique_ptr<QIODevice> out(uncompressStream(&in.buffer));
+        return out->size();
+    };
+    EXPECT_EQ(expand(), 40 << 20);
+    EXPECT_EQ(expand(), 40 << 20);
+    {
+        KExpansionBudgetScope load(1000); // 64 MiB for the load
+        KExpansionBudgetScope inner(qint64(1) << 30); // leaves the load's in force
+        EXPECT_EQ(expand(), 40 << 20);
+        EXPECT_EQ(failureOf([&] { expand(); }),
+                  QStringLiteral("Internal Error: uncompress failed! The data expand beyond %1 bytes").arg(24 << 20));
+        Device in(packed);
+        KInflateReader reader(&in.buffer, packed.size(), qint64(1) << 30);
+        EXPECT_FALSE(reader.finish());
+        KBlockMemoryStream out;
+        Device again(packed);
+        EXPECT_FALSE(CKVNZlib::uncompress(&again.buffer, &out));
+    }
+    EXPECT_EQ(expand(), 40 << 20);
 }
 
 TEST(Zlib, InflateDeviceReadsSeeksAndSizesWithoutHoldingTheExpansion)

@@ -264,7 +264,7 @@ TEST(KTBFileForms, LoadFailuresClearTheLoadingMark)
         QByteArray bytes;
         const char *message;
     } cases[] = {
-        {"not a document", "neither binary nor text", "Invalid configuration file"},
+        {"not a document", "neither binary nor text", "The file is not a model file"},
         {"four-part version", xmlDocument("2.5.12.1"), "Invalid version number"},
         {"part above 255", xmlDocument("2.256.1"), "Invalid version number"},
         {"damaged container", ktest::hex("00 00 00 01") + QByteArray(16, '1') + "junk", nullptr},

@@ -1,6 +1,7 @@
 // Hostile model files through the model's public load operations: each must fail fast with a
 // clear error and within the memory a desktop has.
 #include "kdescipher.h"
+#include "ktbbombimages.h"
 #include "ktbcontainer.h"
 #include "ktbfileforms.h"
 #include "ktbpersisttestmodel.h"
@@ -19,51 +20,8 @@ namespace ktbhostilefiles_test {
 
 namespace {
 
-// The zlib image of `megabytes` MiB of zeros, made without deflating them all: every MiB after a
-// full flush compresses to the same bytes, so those bytes are repeated. `prefix` comes first.
-QByteArray zerosBomb(int megabytes, const QByteArray &prefix = QByteArray())
-{
-    const QByteArray zeros(1 << 20, '\0');
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE);
-    auto piece = [&](const QByteArray &input, int flush) {
-        QByteArray out(int(deflateBound(&zs, uLong(input.size()))) + 64, '\0');
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-        zs.avail_in = uInt(input.size());
-        zs.next_out = reinterpret_cast<Bytef *>(out.data());
-        zs.avail_out = uInt(out.size());
-        deflate(&zs, flush);
-        out.resize(out.size() - int(zs.avail_out));
-        return out;
-    };
-    QByteArray body = piece(prefix + zeros, Z_FULL_FLUSH);
-    const QByteArray repeated = piece(zeros, Z_FULL_FLUSH);
-    body += repeated.repeated(megabytes - 1);
-    body += piece(QByteArray(), Z_FINISH);
-    deflateEnd(&zs);
-    uLong adler = adler32(0, nullptr, 0);
-    adler = adler32(adler, reinterpret_cast<const Bytef *>(prefix.constData()), uInt(prefix.size()));
-    for (int i = 0; i < megabytes; ++i)
-        adler = adler32(adler, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(zeros.size()));
-    QByteArray image("\x78\x9C", 2);
-    image += body;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        image += char((adler >> shift) & 0xFF);
-    return image;
-}
-
-// The enciphered container around a zlib image, byte for byte as the container writer frames it.
-QByteArray container(const QByteArray &zlibImage)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char(kKTBContainerMark >> (8 * i));
-    bytes += kKTBContainerFiller;
-    const QByteArray key = ktbContainerKey();
-    bytes += tripleDesCryptData(zlibImage.constData(), zlibImage.size(), reinterpret_cast<const quint8 *>(key.constData()),
-                                true);
-    return bytes;
-}
+using ktbbombs::container;
+using ktbbombs::zerosBomb;
 
 // Bombs are kept in KTB_BOMB_DIR when it is set, so that a second run measures the loads alone.
 QString bombFolder()
@@ -140,13 +98,18 @@ TEST_P(ExpansionBomb, FailsWithTheExpansionError)
     EXPECT_LT(QFileInfo(path).size(), 2 << 20);
     ktest::PersistModel target;
     target.model->setMode(mOperating);
-    EXPECT_EQ(failureOf([&] {
-                  if (bomb.json)
-                      target.model->loadJsonFromFile(path, false, 0);
-                  else
-                      target.model->loadFromFile(path);
-              }),
-              QStringLiteral("Internal Error: uncompress failed! The data expand beyond %1 bytes").arg(kZlibDefaultExpansionCap));
+    const QString failure = failureOf([&] {
+        if (bomb.json)
+            target.model->loadJsonFromFile(path, false, 0);
+        else
+            target.model->loadFromFile(path);
+    });
+    // The limit named is what data of that size may honestly expand to, never beyond the cap.
+    const QString prefix = QStringLiteral("Internal Error: uncompress failed! The data expand beyond ");
+    ASSERT_TRUE(failure.startsWith(prefix) && failure.endsWith(QLatin1String(" bytes"))) << failure.toStdString();
+    const qint64 limit = failure.mid(prefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+    EXPECT_GT(limit, 0);
+    EXPECT_LE(limit, kZlibDefaultExpansionCap);
     EXPECT_EQ(target.model->databaseCount(), 1) << "the model is left as it was";
 }
 
@@ -154,7 +117,7 @@ TEST_P(ExpansionBomb, FailsWithTheExpansionError)
 // binary form's marker, and as the record block of a JSON model.
 INSTANTIATE_TEST_SUITE_P(
     HostileFiles, ExpansionBomb,
-    ::testing::Values(Bomb{"xml_container", [] { return container(zerosBomb(1024)); }, false},
+    ::testing::Values(Bomb{"xml_container", [] { return container(zerosBomb(1024, "<KTBModel>")); }, false},
                       Bomb{"binary_container",
                            [] {
                                const QByteArray marker = QByteArray(1, '\x0D') + QByteArray("KTBModel File") +

@@ -40,6 +40,7 @@ TEST(ExtractorPackages, CivilAdapterFolderAndOrder)
         QStringList adapters; // variant=relative path
         const char *packageName;
         QStringList expected;
+        bool damaged = false; // no adapter could read the parts
     } cases[] = {
         {"own folder of the extension", {"civil_rows_nine=KVQAdapter/KVQ9/libA.so", "civil_rows_ten=KVQAdapter/KVQ10/libA.so"},
          "p.KVQ10", {"ten:part0"}},
@@ -55,8 +56,9 @@ TEST(ExtractorPackages, CivilAdapterFolderAndOrder)
          {"civil_rows_a=KVQAdapter/KVQ9/sub/libA.so", "civil_rows_b=KVQAdapter/KVQ9/libB.so.txt",
           "civil_noexport=KVQAdapter/KVQ9/sub/libZ.so", "junk=KVQAdapter/KVQ9/sub/libzz.so"},
          "p.KVQ9", {"a:part0"}},
-        {"every adapter failing leaves no rows", {"civil_raise=KVQAdapter/KVQ9/libA.so", "civil_raise=KVQAdapter/KVQ9/libB.so"},
-         "p.KVQ9", {}},
+        // Parts that no adapter can read are damage, never an empty project.
+        {"every adapter failing is a package that cannot be read",
+         {"civil_raise=KVQAdapter/KVQ9/libA.so", "civil_raise=KVQAdapter/KVQ9/libB.so"}, "p.KVQ9", {}, true},
         {"no adapter at all", {}, "p.KVQ9", {}},
     };
     for (const auto &c : cases) {
@@ -71,6 +73,10 @@ TEST(ExtractorPackages, CivilAdapterFolderAndOrder)
         }
         const QString package = layout.Folder() + c.packageName;
         WritePackage(package, civilEntries());
+        if (c.damaged) {
+            EXPECT_THROW(TKVQFileManager manager(package), EVastoError);
+            continue;
+        }
         TKVQFileManager manager(package);
         EXPECT_TRUE(manager.Opened());
         EXPECT_EQ(codesOf(manager), c.expected);

@@ -1,4 +1,5 @@
 #include "storage/kmxdatastorage.h"
+#include "storage/kmxhttpclient.h"
 
 #include "kmxtesthttpserver.h"
 
@@ -56,6 +57,25 @@ TEST(ExtractorStorage, ServerGetDecodesUtf8IntoGbkAndGivesNothingOnFailure)
     storage->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(KTestHttpServer::closedPort()).toLatin1());
     EXPECT_EQ(storage->ServerGet("krb/data.do", ""), QByteArray());
     TKMXDataStorage::FreeInstance();
+}
+
+TEST(ExtractorStorage, RepliesAboveTheCapFailWithoutBeingHeld)
+{
+    KTestHttpServer server;
+    KMXSetHttpReplyCap(1000);
+    const struct {
+        int size;
+        bool succeeds;
+    } cases[] = {{1000, true}, {1001, false}, {300000, false}};
+    for (const auto &c : cases) {
+        server.reply(200, QByteArray(c.size, 'x'));
+        const TKMXHttpReply reply = KMXHttpGet(server.baseUrl() + "big.do", 5000);
+        EXPECT_EQ(reply.Succeeded, c.succeeds) << c.size;
+        EXPECT_EQ(reply.Body.size(), c.succeeds ? c.size : 0) << c.size;
+        EXPECT_EQ(reply.Error.isEmpty(), c.succeeds) << c.size << " " << reply.Error.toStdString();
+    }
+    KMXSetHttpReplyCap(0);
+    EXPECT_EQ(KMXHttpReplyCap(), qint64(64) << 20);
 }
 
 TEST(ExtractorStorage, PostObjectsSendsOneEntryOfAsciiJson)

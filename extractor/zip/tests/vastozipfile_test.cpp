@@ -133,6 +133,13 @@ TEST(ExtractorZipFixtures, ArchivesOfOtherWritersReadEntryForEntry)
         SCOPED_TRACE(it.key().toStdString());
         const QJsonObject expected = it.value().toObject();
         const QByteArray password = it.key().contains("encrypted") ? "secret" : "";
+        // An archive cut before its central directory is damaged, however well its entries read.
+        if (it.key().contains("no_central")) {
+            const QString damaged = QStringLiteral("压缩文件已损坏：缺少中央目录或其结束记录");
+            EXPECT_EQ(raisedMessage([&] { CreateZipFile(password)->LoadFromFile(kFixtures + "/" + it.key()); }), damaged);
+            EXPECT_EQ(raisedMessage([&] { openBytes(fileBytes(kFixtures + "/" + it.key()), password); }), damaged);
+            continue;
+        }
         // From the file through the buffered reader, and from memory as the package managers do.
         TIntf<IZipFile> fromFile = CreateZipFile(password);
         fromFile->LoadFromFile(kFixtures + "/" + it.key());
@@ -320,15 +327,19 @@ TEST(ExtractorZipEntry, DamagedDataIsRefused)
     // check catches it; a size no data can fill is never reserved up front.
     TIntf<IZipFile> deflated = CreateZipFile();
     deflated->Add("x")->SetData(QByteArray(5000, 'z'));
-    for (quint32 declared : {5001u, 0x7FFF0000u}) {
+    for (quint32 declared : {5001u, 0x10000u}) {
         QByteArray lying = saveBytes(deflated.get());
         patch32(lying, 22, declared);
         EXPECT_EQ(raisedMessage([&] { openBytes(lying)->Entries(0)->Data(); }), QStringLiteral("文件 x CRC32 检验出错"))
             << declared;
     }
-    QByteArray huge = saveBytes(deflated.get());
-    patch32(huge, 22, 0xFFFFFFF0u);
-    EXPECT_EQ(raisedMessage([&] { openBytes(huge)->Entries(0)->Data(); }), QStringLiteral("文件 x 太大，无法在内存中解压"));
+    // Sizes beyond what the data can honestly expand to are refused as the archive opens.
+    for (quint32 declared : {0x7FFF0000u, 0xFFFFFFF0u}) {
+        QByteArray huge = saveBytes(deflated.get());
+        patch32(huge, 22, declared);
+        EXPECT_EQ(raisedMessage([&] { openBytes(huge); }), QStringLiteral("压缩文件已损坏：文件 x 不能解压（解压后超过大小上限）"))
+            << declared;
+    }
 
     QByteArray unknown = archive;
     unknown[8] = 99;
@@ -349,7 +360,9 @@ TEST(ExtractorZipEntry, StreamedEntriesTakeTheirSizesFromWhatFollows)
                                  + le32(data.size()) + le32(data.size()) + second;
     // Zero sizes and nothing after: no way to know the length, and no silent empty entry.
     const QByteArray unknowable = localRecord("a", data, 8, 0, 0, 0, 0);
-    for (const QByteArray &bytes : {unsigned12, zeroSizes}) {
+    // An end record without central records: the descriptors alone tell the sizes.
+    const QByteArray end = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    for (const QByteArray &bytes : {unsigned12 + end, zeroSizes + end}) {
         TIntf<IZipFile> zip = openBytes(bytes);
         ASSERT_EQ(zip->Count(), 2);
         EXPECT_EQ(zip->Entries(0)->Data(), data);
@@ -357,6 +370,9 @@ TEST(ExtractorZipEntry, StreamedEntriesTakeTheirSizesFromWhatFollows)
         EXPECT_EQ(zip->Entries(1)->Data(), QByteArray("n"));
     }
     EXPECT_EQ(raisedMessage([&] { openBytes(unknowable); }), QStringLiteral("压缩文件已损坏：无法确定文件 a 的数据长度"));
+    // Without the end record the same entries are a cut archive.
+    for (const QByteArray &bytes : {unsigned12, zeroSizes})
+        EXPECT_EQ(raisedMessage([&] { openBytes(bytes); }), QStringLiteral("压缩文件已损坏：缺少中央目录或其结束记录"));
 }
 
 TEST(ExtractorZipArchive, BadInputGetsAClearError)
@@ -435,7 +451,9 @@ TEST(ExtractorZipArchive, FilesInAndOut)
     ASSERT_TRUE(QFile::link(dir.path(), target + "/up"));
     for (const char *name : {"../escaped.txt", "/tmp/absolute.txt", "sub/../../escaped2.txt", "up/linked.txt"}) {
         // Add would normalise such names; they come as read from a hostile archive.
-        openBytes(localRecord(name, "evil", 0, 0, vastozip::Crc32("evil"), 4, 4))->ExtractFiles(target);
+        openBytes(localRecord(name, "evil", 0, 0, vastozip::Crc32("evil"), 4, 4) + QByteArray("PK\x05\x06", 4)
+                  + QByteArray(18, '\0'))
+            ->ExtractFiles(target);
     }
     zip->ExtractFiles(target);
     EXPECT_EQ(fileBytes(target + "/top.txt"), QByteArray("top"));

@@ -160,4 +160,72 @@ TEST(InterchangeBidLibrary, ExportFailures)
     EXPECT_TRUE(readFile(xml).contains("<UnitWork Kind=\"2\" ID=\"{7C3A9D10-1B2C-4D5E-8F90-A1B2C3D4E5F6}\" Name=\"" + QStringLiteral("土建工程").toUtf8() + "\" Code=\"DW-01\"/>"));
 }
 
+namespace {
+// The warnings of the process while it lives.
+struct WarningLog {
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            lines() << message;
+    }
+    QtMessageHandler previous;
+    WarningLog() : previous(qInstallMessageHandler(handler)) { lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+};
+} // namespace
+
+TEST(InterchangeTruncatedDocumentFails, AndWritesNothing)
+{
+    const QByteArray whole = readFile(kFixtures + QStringLiteral("/bid.xml"));
+    const int rootEnd = whole.lastIndexOf("</JingJiBiao>");
+    ASSERT_GT(rootEnd, 600);
+    const struct {
+        const char *label;
+        QByteArray text;
+        int result;
+    } cases[] = {
+        {"the whole document", whole, 0},
+        {"cut after 600 bytes", whole.left(600), 1},
+        {"cut before the root's end tag", whole.left(rootEnd), 1},
+        {"cut after a bill's end tag", whole.left(whole.indexOf("</Bill>") + 7), 1},
+        {"cut inside a tag", whole.left(whole.indexOf("<Bill") + 10), 1},
+    };
+    for (const auto &c : cases) {
+        Copy copy(kDefaultConfig);
+        const QString xml = copy.dir.path() + QStringLiteral("/bid.xml");
+        write(xml, c.text);
+        EXPECT_EQ(copy.tool->toModels(xml, copy.out), c.result) << c.label;
+        EXPECT_EQ(copy.written().isEmpty(), c.result != 0) << c.label << ": " << copy.written().join(' ').toStdString();
+    }
+}
+
+TEST(InterchangeTruncatedDocumentFails, ButValuesThatAreNoNumbersOnlyGetLogged)
+{
+    Copy copy(kDefaultConfig);
+    const QString xml = copy.dir.path() + QStringLiteral("/bid.xml");
+    write(xml, "<JingJiBiao Kind=\"0\" Name=\"n\"><Section Kind=\"1\" ID=\"s\"><UnitWork Kind=\"2\" ID=\"u\">"
+               "<Bill Code=\"1\" Qty=\"12,5\" Price=\"x\"/><Bill Code=\"2\" Qty=\"3\" Price=\"4.5\"/>"
+               "</UnitWork></Section></JingJiBiao>");
+    WarningLog log;
+    ASSERT_EQ(copy.tool->toModels(xml, copy.out), 0);
+    KTBModelPtr m = openModel(copy.unitWork(QStringLiteral("u")));
+    KTBTablePtr bills = ktbf::tableByName(m.get(), QStringLiteral("BusinessDB"), QStringLiteral("Bill"));
+    ASSERT_EQ(bills->recordCount(), 2);
+    KTBRecordPtr odd = ktbf::recordAt(bills.get(), 0), plain = ktbf::recordAt(bills.get(), 1);
+    EXPECT_EQ(plain->asString(QStringLiteral("Qty")), QStringLiteral("3"));
+    EXPECT_EQ(plain->asString(QStringLiteral("Price")), QStringLiteral("4.5"));
+    // Never half-read: "12,5" is neither 12 nor 12.5.
+    for (const char *misread : {"12", "12.5", "125"})
+        EXPECT_NE(odd->asString(QStringLiteral("Qty")), QLatin1String(misread));
+    EXPECT_EQ(odd->asString(QStringLiteral("Code")), QStringLiteral("1"));
+    const QString all = WarningLog::lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("<Bill>: value \"12,5\" of field Qty is not a number"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("<Bill>: value \"x\" of field Price is not a number"))) << all.toStdString();
+}
+
 } // namespace interchangebid_library_test

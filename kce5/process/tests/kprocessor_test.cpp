@@ -10,6 +10,7 @@
 #include "global/kindexrecords.h"
 #include "global/kjobdata.h"
 #include "global/kmatchresult.h"
+#include "ktestsupport.h"
 #include "kwebservicestandin.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -196,6 +198,27 @@ TEST_F(PricingProcessor, HostileEntriesStayInsideTheWorkFolder)
     while (it.hasNext())
         EXPECT_FALSE(it.next().contains(QStringLiteral("evil"))) << qPrintable(it.filePath());
     EXPECT_EQ(onlyFile(o)->bidNodes.size(), 4);
+}
+
+// The suite's one rule for compressed data holds for pricing files too: a container whose models
+// would expand without end cannot be read, and says so quickly and without filling the disk.
+TEST_F(PricingProcessor, ABombCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bomb.KCE5"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(ktest::rawZip({{"KTBFiles/KCE.KTB", ktest::deflatedZeros(1500), 1500u << 20},
+                                 {"KTBFiles/KCE_1.KTB", ktest::deflatedZeros(200), 200u << 20}}));
+    }
+    const ktest::KCostProbe probe;
+    Opened o;
+    open(o, {file});
+    EXPECT_LT(probe.seconds(), 2.0);
+    EXPECT_LT(probe.peakGrowthBytes(), qint64(300) << 20);
+    EXPECT_EQ(o.errors, QList<int>{1});
+    EXPECT_EQ(o.fileDataOk, 0);
 }
 
 TEST_F(PricingProcessor, FilesOfOneNameAndOddPathsKeepTheirOwnFolders)
