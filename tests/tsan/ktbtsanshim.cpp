@@ -8,8 +8,8 @@
 // them.
 // QThread::wait is the same hand-over inside Qt (a mutex and a wait condition the program never
 // calls), so the end of a thread that QThread::start began releases to the wait that sees it
-// finished. The sanitizer's entries are weak, so the library does nothing harmful in programs
-// without it.
+// finished, and to an isFinished that does. The sanitizer's entries are weak, so the library does
+// nothing harmful in programs without it.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
@@ -306,6 +306,16 @@ bool _ZN7QThread4waitE14QDeadlineTimer(void *self, DeadlineTimer deadline)
 {
     static auto real = next<bool (*)(void *, DeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
     const bool finished = real(self, deadline);
+    if (finished)
+        joined(self);
+    return finished;
+}
+
+// QThread::isFinished(): a thread seen finished is joined as a wait would join it.
+bool _ZNK7QThread10isFinishedEv(void *self)
+{
+    static auto real = next<bool (*)(void *)>("_ZNK7QThread10isFinishedEv");
+    const bool finished = real(self);
     if (finished)
         joined(self);
     return finished;
