@@ -16,7 +16,7 @@ DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazi
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev libsqlite3-dev zip unzip openssl \
   libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
   python3-gi gir1.2-glib-2.0 xvfb xauth curl libpugixml-dev python3-lxml libxml2-utils \
-  fonts-noto-cjk qttranslations5-l10n imagemagick x11-utils
+  fonts-noto-cjk qttranslations5-l10n imagemagick x11-utils tzdata
 
 .PHONY: deps configure build test run bench configure-sanitize build-sanitize test-sanitize test-tsan fuzz clean
 
@@ -58,35 +58,33 @@ test-sanitize: build-sanitize
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
 
-# The tests that run work on several threads, under ThreadSanitizer. Qt is not instrumented, so a
-# preloaded shim tells the sanitizer about its mutex and wait-condition hand-overs.
-TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests
-TSAN_TESTS := RefreshChains\..*Thread|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp
+# The tests that run work on several threads, under ThreadSanitizer: the engine's, and the suite
+# programs' whose code starts threads (the page store's disk writer, the extraction tasks, the
+# comparison steps, the data analysis upload, the window messages and the job threads of the
+# flows). Qt is not instrumented, so a preloaded shim tells the sanitizer about its mutex,
+# wait-condition, semaphore, thread and event-loop hand-overs, and tests/tsan/tsan.supp leaves out
+# Qt's own calls into the C library.
+TSAN_PROGRAMS := builtins_tests expr_tests expr_kxpregistration_test model_tests eval_tests \
+  adapters_store_tests extractor_tasks_tests kce5_compare_tests pricing_process_tests winmsg_tests flows_tests
+TSAN_TESTS := RefreshChains\..*Thread|ProgramTest\.TwoThreads|GeneratorIsSeededOncePerThread|RegistrationFromManyThreads|ConcurrentFirst|RegistrationWhileOthersLookUp|^(BlockManager|BPTree|PageStore|QtyTable|ExtractorChecks|ExtractorCheckNumbers|ExtractorCivil[A-Za-z]*|ExtractorTasks|Compare(DataSource|Progress|ExcelExport|ExcelDatasource|Extractor|ModelManager)|Pricing(CompareQueryStep|DataAnalysis|FixturesOpen|Processor|QuerySample|CompareFileQuery|TableReaders)|WinMsg[A-Za-z]*|Flows(BridgeExtractor|Opener|OpenerPricingJob|Saver))\.
 test-tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target ktbtsanshim $(TSAN_PROGRAMS)
-	@cd build-tsan && LD_PRELOAD=$(CURDIR)/build-tsan/bin/libktbtsanshim.so TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+	@cd build-tsan && LD_PRELOAD=$(CURDIR)/build-tsan/bin/libktbtsanshim.so \
+	  TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$(CURDIR)/tests/tsan/tsan.supp" \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
-# Each target fuzzes with fast unwinding and no leak checks (the slow unwinding that leak reports
-# need to see Qt's frames costs twenty times the runs), then runs its whole corpus once more with
-# leak checks.
+# Every target under fuzz/ fuzzes its seeded corpus, then runs it once more with leak checks
+# (fuzz/run-fuzz.sh); all of them run, FUZZ_PARALLEL at a time, and the failed ones are listed.
 FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= $(JOBS)
 fuzz: deps
 	@command -v clang++ >/dev/null || { apt-get install -y -qq clang libclang-rt-14-dev >/dev/null; }
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz --target fuzz_all make_fuzz_seeds -j $(JOBS)
 	@# Seeds from the writers as they are now, beside the committed ones.
 	@rm -rf build-fuzz/seeds && LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp build-fuzz/bin/make_fuzz_seeds build-fuzz/seeds
-	@set -e; for f in build-fuzz/bin/fuzz_*; do \
-	  name=$$(basename $$f); corpus=build-fuzz/corpus/$$name; mkdir -p $$corpus; \
-	  for s in fuzz/seeds build-fuzz/seeds; do [ -d $$s/$${name#fuzz_} ] && cp -n $$s/$${name#fuzz_}/* $$corpus/ 2>/dev/null || true; done; \
-	  echo "== $$name ($(FUZZ_SECONDS)s)"; \
-	  ASAN_OPTIONS=detect_leaks=0 $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 $$corpus >build-fuzz/$$name.log 2>&1 \
-	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:fast_unwind_on_malloc=0 $$f -runs=0 -timeout=30 $$corpus >build-fuzz/$$name.leaks.log 2>&1 \
-	    || { tail -40 build-fuzz/$$name.leaks.log; exit 1; }; \
-	done; echo "fuzzing found nothing"
+	@bash fuzz/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -120,6 +120,8 @@ void TPageCacheFrame::SetDirty(bool dirty)
     m_cache->SetFrameDirty(this, dirty);
 }
 
+bool TPageCacheFrame::Dirty() const { return m_cache->FrameDirty(this); }
+
 // --- TPageCacheFrames ---
 
 TPageCacheFrames::TPageCacheFrames(int32_t frameLimit) : m_buckets(size_t(2 * frameLimit + 1), nullptr) {}
@@ -300,9 +302,11 @@ TPageCacheFrame *TPageCache::GetPage(int64_t offset)
         --m_unpinnedCount;
     }
     ++frame->m_pins;
-    if (frame->m_dirty) {
+    {
+        // The disk writer may have flushed the frame meanwhile: the flag is read under its lock.
         std::lock_guard<std::mutex> dirty(m_dirtyLock);
-        TFrameRing::Touch(m_dirty, frame, kDirtyRing);
+        if (frame->m_dirty)
+            TFrameRing::Touch(m_dirty, frame, kDirtyRing);
     }
     return frame;
 }
@@ -317,15 +321,22 @@ void TPageCache::ReleasePage(TPageCacheFrame *frame)
         TPageCacheFrame *oldest = m_unpinned;
         TFrameRing::Remove(m_unpinned, oldest, kUnpinnedRing);
         --m_unpinnedCount;
-        if (oldest->m_dirty) {
+        {
             std::lock_guard<std::mutex> dirty(m_dirtyLock);
-            FlushFrame(oldest);
+            if (oldest->m_dirty)
+                FlushFrame(oldest);
         }
         m_frames.Remove(oldest);
         delete oldest;
     }
     TFrameRing::Append(m_unpinned, frame, kUnpinnedRing);
     ++m_unpinnedCount;
+}
+
+bool TPageCache::FrameDirty(const TPageCacheFrame *frame)
+{
+    std::lock_guard<std::mutex> lock(m_dirtyLock);
+    return frame->m_dirty;
 }
 
 void TPageCache::SetFrameDirty(TPageCacheFrame *frame, bool dirty)

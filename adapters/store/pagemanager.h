@@ -80,7 +80,8 @@ public:
     uint8_t *Buffer() { return m_buffer; }
     const uint8_t *Buffer() const { return m_buffer; }
     void SetDirty(bool dirty);
-    bool Dirty() const { return m_dirty; }
+    // Read under the cache's dirty lock: the disk writer clears it on its own thread.
+    bool Dirty() const;
     int32_t PinCount() const { return m_pins; }
 
 private:
@@ -145,6 +146,7 @@ public:
 private:
     friend class TPageCacheFrame;
     void SetFrameDirty(TPageCacheFrame *frame, bool dirty);
+    bool FrameDirty(const TPageCacheFrame *frame);
     void FlushFrame(TPageCacheFrame *frame); // cache and dirty locks held
     void DiskWriter();
     void StopDiskWriter();

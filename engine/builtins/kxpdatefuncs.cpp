@@ -36,7 +36,7 @@ QDateTime addLocalMsecs(const QDateTime &value, qint64 ms)
         rest += kMsPerDay;
         --days;
     }
-    return QDateTime(value.date().addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::LocalTime);
+    return wallClock(value.date().addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
 // Day number of a calendar date at midnight; 0 for a combination that names no date.
@@ -245,12 +245,12 @@ void CKXPIncDateCustomFunc::executeShift(IKXPNodeList *params, CKXPCustomData *r
 
 // The calendar moves keep the day where the target month has it, else its last day.
 K_INC_DATE(CKXPIncYearFunc, "IncYear", "Increase the year of a date", "datetime: DateTime, numberOfYears: Integer",
-           QDateTime(value.date().addYears(count), value.time(), Qt::LocalTime))
+           wallClock(value.date().addYears(count), value.time()))
 K_INC_DATE(CKXPIncMonthFunc, "IncMonth", "Increase the month of a date",
            "datetime: DateTime, numberOfMonths: Integer",
-           QDateTime(value.date().addMonths(count), value.time(), Qt::LocalTime))
+           wallClock(value.date().addMonths(count), value.time()))
 K_INC_DATE(CKXPIncDayFunc, "IncDay", "Increase the day of a date", "datetime: DateTime, numberOfDays: Integer",
-           QDateTime(value.date().addDays(count), value.time(), Qt::LocalTime))
+           wallClock(value.date().addDays(count), value.time()))
 // Counted in 64 bits, so large counts do not wrap.
 K_INC_DATE(CKXPIncHourFunc, "IncHour", "Increase the hour of a date", "datetime: DateTime, numberOfHour: Integer",
            addLocalMsecs(value, qint64(count) * 3600000))

@@ -25,18 +25,18 @@ int32_t calendarDays(const QDateTime &from, const QDateTime &to)
 
 QDateTime addMonths(const QDateTime &value, int months)
 {
-    return QDateTime(value.date().addMonths(months), value.time(), Qt::LocalTime);
+    return wallClock(value.date().addMonths(months), value.time());
 }
 
 QDateTime addDays(const QDateTime &value, int days)
 {
-    return QDateTime(value.date().addDays(days), value.time(), Qt::LocalTime);
+    return wallClock(value.date().addDays(days), value.time());
 }
 
 // Midnight of (year, 1, day) moved by months.
 QDateTime januaryDayPlusMonths(int year, int day, int months)
 {
-    return QDateTime(QDate(year, 1, day).addMonths(months), QTime(0, 0), Qt::LocalTime);
+    return wallClock(QDate(year, 1, day).addMonths(months), QTime(0, 0));
 }
 
 void checkStatDay(int32_t statDay)

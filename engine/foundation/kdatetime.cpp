@@ -48,26 +48,9 @@ QDate dateOf(double value)
 
 } // namespace
 
-// The first valid local time at or after a wall time that a daylight-saving change skips: the
-// instant of the change. Local wall time grows with the instant except where clocks go back,
-// which a window of a day either side of a gap does not reach.
-QDateTime firstLocalTimeFrom(const QDate &date, const QTime &time)
+QDateTime wallClock(const QDate &date, const QTime &time)
 {
-    const QDateTime wanted(date, time, Qt::UTC);
-    auto reached = [&wanted](qint64 instant) {
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime);
-        return QDateTime(local.date(), local.time(), Qt::UTC) >= wanted;
-    };
-    constexpr qint64 kWindow = 26LL * 3600 * 1000;
-    qint64 low = wanted.toMSecsSinceEpoch() - kWindow;
-    qint64 high = wanted.toMSecsSinceEpoch() + kWindow;
-    if (reached(low) || !reached(high))
-        return QDateTime();
-    while (high - low > 1) {
-        const qint64 middle = low + (high - low) / 2;
-        (reached(middle) ? high : low) = middle;
-    }
-    return QDateTime::fromMSecsSinceEpoch(high, Qt::LocalTime);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QDateTime doubleToDateTime(double value)
@@ -76,22 +59,14 @@ QDateTime doubleToDateTime(double value)
     int ms = 0;
     if (!splitDayNumber(value, date, ms))
         return QDateTime();
-    QTime time = msToTime(ms);
-    QDateTime result(date, time, Qt::LocalTime);
-    if (!result.isValid()) {
-        // A wall time the clocks skip stands for the moment they skip to.
-        if (!time.isValid())
-            time = QTime(0, 0);
-        const QDateTime shifted = firstLocalTimeFrom(date, time);
-        if (shifted.isValid())
-            result = shifted;
-    }
-    return result;
+    return wallClock(date, msToTime(ms));
 }
 
 double dateTimeToDouble(const QDateTime &dateTime)
 {
-    if (!dateTime.isValid())
+    // Only the fields count: a local time that the clocks skip is invalid to Qt but still holds
+    // its date and time.
+    if (!dateTime.date().isValid())
         return 0.0;
     const int days = dateToDays(dateTime.date());
     const double t = timeToDouble(dateTime.time());
@@ -150,15 +125,39 @@ QString dateTimeToStr(double value)
     return dateTimeToStr(doubleToDateTime(value), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+namespace {
+// Qt reads a text without zone as local time, which refuses the wall times a daylight-saving
+// change skips; read as UTC, every wall time exists.
+QDateTime readAsWallClock(const QString &text, const QString &format)
+{
+    QDateTime result = QDateTime::fromString(text + QStringLiteral(" UTC"), format + QStringLiteral(" t"));
+    if (!result.isValid())
+        result = QDateTime::fromString(text, format);
+    return result.isValid() ? wallClock(result.date(), result.time()) : result;
+}
+
+QDateTime readIsoAsWallClock(const QString &text)
+{
+    QDateTime result = QDateTime::fromString(text, Qt::ISODate);
+    // "Z" after a text with its own offset would replace that offset.
+    if (!result.isValid() || result.timeSpec() == Qt::LocalTime) {
+        const QDateTime utc = QDateTime::fromString(text + QLatin1Char('Z'), Qt::ISODate);
+        if (utc.isValid())
+            result = utc;
+    }
+    return result.isValid() ? wallClock(result.date(), result.time()) : result;
+}
+} // namespace
+
 QDateTime strToDateTime(const QString &text, const QString &format)
 {
     QString fmt = format;
     const int blank = format.indexOf(QLatin1Char(' '));
     if (blank >= 0 && !text.contains(QLatin1Char(' ')))
         fmt = format.left(blank);
-    QDateTime result = QDateTime::fromString(text, fmt);
+    QDateTime result = readAsWallClock(text, fmt);
     if (!result.isValid())
-        result = QDateTime::fromString(text, Qt::ISODate);
+        result = readIsoAsWallClock(text);
     return result;
 }
 
@@ -182,9 +181,12 @@ int compareDateTime(double a, double b)
 
 int compareDateTime(const QDateTime &a, const QDateTime &b)
 {
-    if (a == b)
+    // By the fields, as the day numbers compare: no zone moves either side.
+    const QDateTime x = wallClock(a.date(), a.time());
+    const QDateTime y = wallClock(b.date(), b.time());
+    if (x == y)
         return 0;
-    return a < b ? -1 : 1;
+    return x < y ? -1 : 1;
 }
 
 double dosDateTimeToDouble(uint32_t dosDateTime)

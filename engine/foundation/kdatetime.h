@@ -7,6 +7,9 @@
 #include <QTime>
 #include <cstdint>
 
+// Date-times are wall-clock dates and times, the same in every time zone: the ones made here
+// carry the UTC time spec, under which no daylight-saving change skips or repeats an hour.
+QDateTime wallClock(const QDate &date, const QTime &time);
 QDateTime doubleToDateTime(double value);
 double dateTimeToDouble(const QDateTime &dateTime);
 QDate daysToDate(int days);

@@ -93,7 +93,7 @@ bool isDateVariantType(int t) { return t == QMetaType::QDate || t == QMetaType::
 double variantDayNumber(const QVariant &v)
 {
     switch (static_cast<int>(v.type())) {
-    case QMetaType::QDate: return dateTimeToDouble(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QDate: return dateTimeToDouble(wallClock(v.toDate(), QTime(0, 0)));
     case QMetaType::QTime: return timeToDouble(v.toTime());
     default: return dateTimeToDouble(v.toDateTime());
     }

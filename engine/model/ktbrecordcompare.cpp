@@ -50,7 +50,7 @@ int bytesCompare(const QByteArray &a, const QByteArray &b)
 double dayNumberOf(const QVariant &v)
 {
     switch (static_cast<int>(v.type())) {
-    case QMetaType::QDate: return dateTimeToDouble(QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QDate: return dateTimeToDouble(wallClock(v.toDate(), QTime(0, 0)));
     case QMetaType::QTime: return timeToDouble(v.toTime());
     default: return dateTimeToDouble(v.toDateTime());
     }

@@ -224,8 +224,15 @@ void TKVQDataUploder::Examine()
     const QByteArray query = "qtyprojid=" + encode(m_projectId) + "&isClient=true&providedbykvnflag=false&tenantid=" +
                              encode(m_task->TenantId()) + "&qtyproj.qtyprojcategoryid=" + encode(m_task->CategoryCode());
     const QByteArray reply = TKMXDataStorage::Instance()->ServerGet("qty/proj-examine!aginExamine.do?", query);
-    const QJsonDocument doc = QJsonDocument::fromJson(kgbk::decode(reply).toUtf8());
-    if (reply.isEmpty() || reply.contains("<html>") || !doc.object().value(QStringLiteral("success")).toBool(false))
+    if (!ExamineAccepted(reply))
         m_task->Fail();
     Progress("bg", 100);
+}
+
+bool TKVQDataUploder::ExamineAccepted(const QByteArray &reply)
+{
+    if (reply.isEmpty() || reply.contains("<html>"))
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(kgbk::decode(reply).toUtf8());
+    return doc.object().value(QStringLiteral("success")).toBool(false);
 }

@@ -17,6 +17,9 @@ public:
     bool Body(QJsonArray &body);
     void Upload();
     void Examine();
+    // Whether the service's reply to the check request accepts the data: a JSON object whose
+    // "success" is true, not an error page.
+    static bool ExamineAccepted(const QByteArray &reply);
 
     // Prefixes of the category id: 3 characters when longer than 2, 6 when longer than 5, the
     // whole text when longer than 8; empty otherwise.

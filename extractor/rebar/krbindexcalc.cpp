@@ -125,54 +125,65 @@ bool TKRBIndexCalc::Cancelled() { return m_task->IsCancelled(); }
 
 void TKRBIndexCalc::Progress(const char *step, int percent) { m_task->ReportProgress("1", step, percent); }
 
+bool TKRBIndexCalc::CopyModelReply(const QByteArray &reply, IKTBModel *work, IExtractorTask *task)
+{
+    QJsonObject model;
+    if (!firstElement(reply, model))
+        return false;
+    task->ReportProgress("1", "ba", 7);
+    copyRows(work, "ElementTypeDict", model.value("type"),
+             {{"elementtypeid", "elementtypeid", Integer}, {"elementtypepid", "elementtypepid", Integer},
+              {"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}},
+             task);
+    task->ReportProgress("1", "ba", 8);
+    copyRows(work, "ElementGroupDict", model.value("group"),
+             {{"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}}, task);
+    return true;
+}
+
+bool TKRBIndexCalc::CopyElementReply(const QByteArray &reply, IKTBModel *work, IExtractorTask *task)
+{
+    QJsonObject elements;
+    if (!firstElement(reply, elements))
+        return false;
+    task->ReportProgress("1", "ba", 12);
+    copyRows(work, "KRBElement", elements.value("krbElement"),
+             {{"modelid", "ModelID", Integer}, {"elementcode", "ElementCode", Text},
+              {"elementname", "ElementName", Text}, {"denominator", "Denominator", Text},
+              {"denominatorratio", "DenominatorRatio", Float}, {"unit", "Unit", Text},
+              {"denominatorunit", "DenominatorUnit", Text}, {"dimoptionvalue", "DimoptionValue", Text},
+              {"otherdim", "Otherdim", Text}, {"complutestyle", "CompluteStyle", Integer}},
+             task);
+    task->ReportProgress("1", "ba", 15);
+    copyRows(work, "KRBFeature", elements.value("krbFeature"),
+             {{"elementcode", "ElementCode", Text}, {"elementname", "ElementName", Text},
+              {"level", "level", Integer}, {"modelid", "ModelID", Integer},
+              {"dimoptionvalue", "DimOptionValue", Text}, {"appendchild", "AppendChild", Boolean},
+              {"ord", "ord", Integer}},
+             task);
+    task->ReportProgress("1", "ba", 17);
+    copyRows(work, "KRBExtenalProperty", elements.value("krbExtProperty"),
+             {{"modelid", "ModelID", Integer}, {"propertyname", "PropertyName", Text},
+              {"fieldname", "FieldName", Text}, {"conditionfilter", "ConditionFilter", Text}},
+             task);
+    task->ReportProgress("1", "ba", 19);
+    return true;
+}
+
 bool TKRBIndexCalc::LoadServerData()
 {
     TKMXDataStorage *storage = TKMXDataStorage::Instance();
     Progress("ba", 5);
-    QJsonObject model;
-    const bool modelLoaded = firstElement(storage->ServerGet("krb/krb-proj!krbModelData.do", QByteArray()), model);
-    if (modelLoaded) {
-        Progress("ba", 7);
-        copyRows(m_work, "ElementTypeDict", model.value("type"),
-                 {{"elementtypeid", "elementtypeid", Integer}, {"elementtypepid", "elementtypepid", Integer},
-                  {"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}},
-                 m_task);
-        Progress("ba", 8);
-        copyRows(m_work, "ElementGroupDict", model.value("group"),
-                 {{"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}}, m_task);
-    }
+    const bool modelLoaded = CopyModelReply(storage->ServerGet("krb/krb-proj!krbModelData.do", QByteArray()), m_work, m_task);
     if (Cancelled())
         return modelLoaded;
     Progress("ba", 10);
     bool elementsLoaded = false;
     if (modelLoaded) {
-        QJsonObject elements;
-        if (Cancelled()) {
+        if (Cancelled())
             elementsLoaded = true;
-        } else if (firstElement(storage->ServerGet("krb/krb-proj!krbElementData.do", QByteArray()), elements)) {
-            elementsLoaded = true;
-            Progress("ba", 12);
-            copyRows(m_work, "KRBElement", elements.value("krbElement"),
-                     {{"modelid", "ModelID", Integer}, {"elementcode", "ElementCode", Text},
-                      {"elementname", "ElementName", Text}, {"denominator", "Denominator", Text},
-                      {"denominatorratio", "DenominatorRatio", Float}, {"unit", "Unit", Text},
-                      {"denominatorunit", "DenominatorUnit", Text}, {"dimoptionvalue", "DimoptionValue", Text},
-                      {"otherdim", "Otherdim", Text}, {"complutestyle", "CompluteStyle", Integer}},
-                     m_task);
-            Progress("ba", 15);
-            copyRows(m_work, "KRBFeature", elements.value("krbFeature"),
-                     {{"elementcode", "ElementCode", Text}, {"elementname", "ElementName", Text},
-                      {"level", "level", Integer}, {"modelid", "ModelID", Integer},
-                      {"dimoptionvalue", "DimOptionValue", Text}, {"appendchild", "AppendChild", Boolean},
-                      {"ord", "ord", Integer}},
-                     m_task);
-            Progress("ba", 17);
-            copyRows(m_work, "KRBExtenalProperty", elements.value("krbExtProperty"),
-                     {{"modelid", "ModelID", Integer}, {"propertyname", "PropertyName", Text},
-                      {"fieldname", "FieldName", Text}, {"conditionfilter", "ConditionFilter", Text}},
-                     m_task);
-            Progress("ba", 19);
-        }
+        else
+            elementsLoaded = CopyElementReply(storage->ServerGet("krb/krb-proj!krbElementData.do", QByteArray()), m_work, m_task);
     }
     if (!modelLoaded || !elementsLoaded)
         m_task->Fail();

@@ -14,6 +14,12 @@ public:
     // True when the service's definitions were loaded.
     static bool Execute(IExtractorTask *task, TKRBFileManager *files, IKTBModel *work);
 
+    // The service's replies copied into the work model: the model reply's element types and
+    // groups, the element reply's elements, features and external properties. False when the
+    // reply holds no array with a first element.
+    static bool CopyModelReply(const QByteArray &reply, IKTBModel *work, IExtractorTask *task);
+    static bool CopyElementReply(const QByteArray &reply, IKTBModel *work, IExtractorTask *task);
+
     TKRBIndexCalc(IExtractorTask *task, TKRBFileManager *files, IKTBModel *work);
     bool Run();
     double SummaryUnitIndex() const { return m_summary; }

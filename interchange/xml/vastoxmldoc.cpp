@@ -1055,6 +1055,8 @@ void TXMLDocument::parseText(const QByteArray &text, int startPosition, int posi
 
 namespace {
 // The encoding named by the start of the text, and whether it opens with a byte-order mark.
+// Only a declaration at the start counts, read as the parser will read it, so the bytes are
+// taken in the encoding that the loaded document then names.
 QByteArray sniffEncoding(const QByteArray &bytes, bool &bom)
 {
     bom = bytes.startsWith("\xEF\xBB\xBF");
@@ -1065,14 +1067,16 @@ QByteArray sniffEncoding(const QByteArray &bytes, bool &bom)
         ++i;
     if (bytes.mid(i, 6) != "<?xml ")
         return QByteArray();
-    const int at = bytes.indexOf("encoding=\"", i);
-    if (at < 0)
-        return QByteArray();
-    const int from = at + 10;
-    const int to = bytes.indexOf('"', from);
-    if (to < 0)
-        return QByteArray();
-    return bytes.mid(from, to - from);
+    const int close = bytes.indexOf('>', i);
+    if (close < 0 || bytes[close - 1] != '?')
+        return QByteArray(); // the parse refuses it
+    QByteArray encoding, version;
+    try {
+        TXMLParser::ReadDeclaration(bytes.constData() + i, bytes.constData() + close + 1, encoding, version);
+    } catch (const Exception &) {
+        return QByteArray(); // the parse refuses it
+    }
+    return encoding;
 }
 } // namespace
 

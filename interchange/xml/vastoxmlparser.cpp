@@ -69,22 +69,24 @@ void TXMLParser::addSpecial(uint8_t type, int begin, int end, int position)
         m_top = node;
 }
 
-void TXMLParser::declaration(int begin, int end)
+void TXMLParser::ReadDeclaration(const char *begin, const char *end, QByteArray &encoding, QByteArray &version)
 {
-    QByteArray tag(m_data + begin, end - begin);
+    QByteArray tag(begin, int(end - begin));
     tag.remove(1, 1);
     if (tag.size() >= 2)
         tag.remove(tag.size() - 2, 1);
-    KIntfPtr<TXMLNode> scratch(new TXMLNode(xntElement, m_options));
+    KIntfPtr<TXMLNode> scratch(new TXMLNode(xntElement, 0));
     scratch->applyStartTag(tag.constData(), tag.constData() + tag.size());
     TXMLNodeAttributes &attributes = scratch->attributes();
     QByteArray value;
     // An empty encoding names none: the document keeps to UTF-8, which its saved form declares.
     if (attributes.rawValueOf("encoding", 8, value) && !value.isEmpty())
-        m_encoding = value;
+        encoding = value;
     if (attributes.rawValueOf("version", 7, value))
-        m_version = value;
+        version = value;
 }
+
+void TXMLParser::declaration(int begin, int end) { ReadDeclaration(m_data + begin, m_data + end, m_encoding, m_version); }
 
 void TXMLParser::Parse(int startPosition, int positionOffset)
 {
@@ -115,6 +117,10 @@ void TXMLParser::Parse(int startPosition, int positionOffset)
             close();
             p = e + 1;
         } else if (kind == '?') {
+            // "<?" ... "?>": a tag cut off at a '>' before its end would have its values read
+            // otherwise than the load chose its encoding by.
+            if (tagLength < 4 || m_data[e - 1] != '?')
+                fail(mismatch, p);
             declaration(p, e + 1);
             p = e + 1;
         } else if (kind == '!' && tagLength >= 7 && std::memcmp(m_data + p, "<!--", 4) == 0) {

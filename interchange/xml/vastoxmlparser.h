@@ -18,6 +18,9 @@ public:
     int unclosedElements() const { return m_current ? m_depth : 0; }
     const QByteArray &encoding() const { return m_encoding; }
     const QByteArray &version() const { return m_version; }
+    // The values a declaration tag "<?...?>" names, read as the parser reads them; each stays
+    // as it is when the tag does not name it.
+    static void ReadDeclaration(const char *begin, const char *end, QByteArray &encoding, QByteArray &version);
 
 private:
     [[noreturn]] void fail(const char *message, int position) const;

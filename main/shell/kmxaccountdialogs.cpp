@@ -1,4 +1,5 @@
 #include "kmxaccountdialogs.h"
+#include "ktokenreplies.h"
 
 #include "kmxuserloadwidget.h"
 #include "kshellservices.h"
@@ -275,28 +276,11 @@ void KMXOfflineDlg::slot_getProjToken()
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return;
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty())
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return;
-    const QJsonObject object = document.object();
-    QStringList keys = object.keys();
-    if (keys.isEmpty())
-        return;
-    std::sort(keys.begin(), keys.end());
-    m_strToken = object.value(keys.first()).toString();
-    if (m_strToken.isEmpty())
+    if (!kshell::readPasswordToken(reply->readAll(), m_strToken))
         return;
     // The token goes only to the configured account service.
-    const QUrl service(g_strAccountServiceUrl);
-    QUrl link(g_strAccountServiceUrl + QStringLiteral("//tokenLogin"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("token"), m_strToken);
-    query.addQueryItem(QStringLiteral("target_url"), g_strAccountServiceUrl + QStringLiteral("/security/pwdmodify"));
-    link.setQuery(query);
-    if (!service.isValid() || link.host() != service.host() || link.scheme() != service.scheme())
+    const QUrl link = kshell::passwordChangeLink(m_strToken, g_strAccountServiceUrl);
+    if (link.isEmpty())
         return;
     kshell::openInBrowser(link);
 }

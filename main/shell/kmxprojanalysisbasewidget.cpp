@@ -1,4 +1,5 @@
 #include "kmxprojanalysisbasewidget.h"
+#include "ktokenreplies.h"
 
 #include "kshellwindows.h"
 #include "widgets/kyjbasewindow.h"
@@ -290,16 +291,10 @@ void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
     const QByteArray body = reply->readAll();
     if (body.isEmpty())
         return;
-    // The token goes only to the configured web site, as a query value.
-    const QUrl site(g_strZbUrl);
-    QUrl link(g_strZbUrl + QStringLiteral("cas!clientToWebByLoginToken.do"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("logintoken"), QString::fromUtf8(body).trimmed());
-    query.addQueryItem(QStringLiteral("tenantid"), g_pUserInfo->m_strTenantId);
-    link.setQuery(query);
     m_bTokenPending = false;
-    if (!link.isValid() || link.host() != site.host() || link.scheme() != site.scheme()
-        || (link.scheme() != QLatin1String("http") && link.scheme() != QLatin1String("https")))
+    // The token goes only to the configured web site, as a query value.
+    const QUrl link = kshell::indexSiteLink(body, g_strZbUrl, g_pUserInfo->m_strTenantId);
+    if (link.isEmpty())
         return;
     kshell::openInBrowser(link);
 }

@@ -230,6 +230,25 @@ struct Pending {
     }
 };
 
+// Qt's posted-event queue hands an event to the receiving thread under locks that the thread
+// sanitizer cannot see (Qt is not instrumented); these two tell it. Without the sanitizer the
+// entries are null and nothing is done.
+extern "C" void __tsan_acquire(void *address) __attribute__((weak));
+extern "C" void __tsan_release(void *address) __attribute__((weak));
+
+QEvent *handedOver(QEvent *event)
+{
+    if (__tsan_release)
+        __tsan_release(event);
+    return event;
+}
+
+void takenOver(QEvent *event)
+{
+    if (__tsan_acquire)
+        __tsan_acquire(event);
+}
+
 QEvent::Type messageEventType()
 {
     static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
@@ -285,7 +304,7 @@ SendResult send(HWND window, Frame frame, int timeoutMs)
             pending = std::make_shared<Pending>();
             pending->frame = std::move(frame);
             pending->wantsReply = true;
-            QCoreApplication::postEvent(w, new MessageEvent(pending));
+            QCoreApplication::postEvent(w, handedOver(new MessageEvent(pending)));
         }
     }
     if (pending)
@@ -341,7 +360,7 @@ bool post(HWND window, Frame frame)
         if (w) {
             auto pending = std::make_shared<Pending>();
             pending->frame = std::move(frame);
-            QCoreApplication::postEvent(w, new MessageEvent(pending));
+            QCoreApplication::postEvent(w, handedOver(new MessageEvent(pending)));
             return true;
         }
     }
@@ -677,6 +696,7 @@ bool KWinMsgWindow::setTitle(const QString &title)
 
 bool KWinMsgWindow::event(QEvent *event)
 {
+    takenOver(event);
     if (event->type() != messageEventType())
         return QObject::event(event);
     const std::shared_ptr<Pending> pending = static_cast<MessageEvent *>(event)->pending();

@@ -2,11 +2,14 @@
 // sanitizer never sees its mutexes and wait conditions hand a lock from one thread to the next and
 // reports every access made under them. This library stands in front of Qt's lock, unlock and
 // wait entries, calls the real ones and tells the sanitizer what each one means: taking a mutex
-// acquires what its last holder released, and waking a wait condition releases to its waiters.
+// acquires what its last holder released, waking a wait condition releases to its waiters, and a
+// semaphore's release hands over to the acquire that takes it (Qt's semaphore waits on a futex of
+// its own, not on its mutex). GLib's main contexts hand over their making to the threads that wake
+// them.
 // QThread::wait is the same hand-over inside Qt (a mutex and a wait condition the program never
 // calls), so the end of a thread that QThread::start began releases to the wait that sees it
-// finished. The sanitizer's entries are weak, so the library does nothing harmful in programs
-// without it.
+// finished, and to an isFinished that does. The sanitizer's entries are weak, so the library does
+// nothing harmful in programs without it.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
@@ -57,9 +60,10 @@ struct DeadlineTimer {
 };
 
 // Threads begun by QThread::start (keyed by the QThread), and those whose start routine returned.
-std::mutex g_threads;
-std::set<void *> g_started;
-std::set<void *> g_ended;
+// Never destroyed: threads still running at exit use them after static destruction.
+std::mutex &g_threads = *new std::mutex;
+std::set<void *> &g_started = *new std::set<void *>;
+std::set<void *> &g_ended = *new std::set<void *>;
 thread_local void *t_starting = nullptr;
 
 struct Start {
@@ -196,6 +200,78 @@ void _ZN14QWaitCondition7wakeAllEv(void *self)
     real(self);
 }
 
+// QSemaphore::acquire(int): takes what the releases it waited for released.
+void _ZN10QSemaphore7acquireEi(void *self, int n)
+{
+    static auto real = next<void (*)(void *, int)>("_ZN10QSemaphore7acquireEi");
+    real(self, n);
+    acquire(self);
+}
+
+// QSemaphore::tryAcquire(int)
+bool _ZN10QSemaphore10tryAcquireEi(void *self, int n)
+{
+    static auto real = next<bool (*)(void *, int)>("_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(self, n);
+    if (taken)
+        acquire(self);
+    return taken;
+}
+
+// QSemaphore::tryAcquire(int, int)
+bool _ZN10QSemaphore10tryAcquireEii(void *self, int n, int timeout)
+{
+    static auto real = next<bool (*)(void *, int, int)>("_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(self, n, timeout);
+    if (taken)
+        acquire(self);
+    return taken;
+}
+
+// QSemaphore::release(int)
+void _ZN10QSemaphore7releaseEi(void *self, int n)
+{
+    static auto real = next<void (*)(void *, int)>("_ZN10QSemaphore7releaseEi");
+    release(self);
+    real(self, n);
+}
+
+// GLib's main contexts, which Qt's event dispatcher makes per thread: a thread that wakes another's
+// context (posting it an event) learned of that context through Qt, so the context's making
+// (its wake-up descriptor among it) comes before the wake-up, and every wake-up before its end.
+void *g_main_context_new()
+{
+    static auto real = reinterpret_cast<void *(*)()>(dlsym(RTLD_NEXT, "g_main_context_new"));
+    void *context = real();
+    release(context);
+    return context;
+}
+
+void *g_main_context_default()
+{
+    static auto real = reinterpret_cast<void *(*)()>(dlsym(RTLD_NEXT, "g_main_context_default"));
+    void *context = real();
+    release(context);
+    return context;
+}
+
+void g_main_context_wakeup(void *context)
+{
+    static auto real = reinterpret_cast<void (*)(void *)>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
+    acquire(context);
+    real(context);
+    release(context);
+}
+
+// The last reference's drop destroys the context (closing its wake-up descriptor); Qt drops it
+// only after no thread can wake it any more.
+void g_main_context_unref(void *context)
+{
+    static auto real = reinterpret_cast<void (*)(void *)>(dlsym(RTLD_NEXT, "g_main_context_unref"));
+    acquire(context);
+    real(context);
+}
+
 // pthread_create, when QThread::start calls it for the thread this library is starting: the start
 // routine is wrapped so that its end is known.
 int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *argument)
@@ -230,6 +306,16 @@ bool _ZN7QThread4waitE14QDeadlineTimer(void *self, DeadlineTimer deadline)
 {
     static auto real = next<bool (*)(void *, DeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
     const bool finished = real(self, deadline);
+    if (finished)
+        joined(self);
+    return finished;
+}
+
+// QThread::isFinished(): a thread seen finished is joined as a wait would join it.
+bool _ZNK7QThread10isFinishedEv(void *self)
+{
+    static auto real = next<bool (*)(void *)>("_ZNK7QThread10isFinishedEv");
+    const bool finished = real(self);
     if (finished)
         joined(self);
     return finished;

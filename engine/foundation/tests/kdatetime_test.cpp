@@ -1,8 +1,12 @@
 #include "kdatetime.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -14,7 +18,7 @@ namespace {
 
 QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
+    return wallClock(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
 const double kMs = 1.0 / 86400000.0;
@@ -149,42 +153,85 @@ TEST(KDateTime, PackedDosDateTime)
     EXPECT_EQ(dosDateTimeToDouble(0xFFFFFFFFu), 0.0);
 }
 
-// Local times the clocks skip (daylight saving begins) give the first local time after the gap.
-TEST(KDateTime, WallTimesInADaylightSavingGapMoveToItsEnd)
+// Set in the child processes that run the zone checks below.
+constexpr const char *kZoneChild = "KDATETIME_TEST_ZONE_CHILD";
+
+struct ZoneCase {
+    const char *zone;
+    // A wall time the clocks skip and one they pass twice.
+    QDateTime gap, overlap;
+};
+
+const ZoneCase kZoneCases[] = {
+    {"America/New_York", dt(2020, 3, 8, 2, 30), dt(2020, 11, 1, 1, 30)},
+    {"Asia/Shanghai", dt(1990, 4, 15, 2, 15), dt(1990, 9, 16, 1, 30)},
+    {"Europe/Berlin", dt(2021, 3, 28, 2, 30), dt(2021, 10, 31, 2, 30)},
+    // A midnight that does not exist: a date-only text.
+    {"America/Sao_Paulo", dt(2018, 11, 4), dt(2019, 2, 16, 23, 30)},
+};
+
+// The zone named by TZ is in force and changes its offset on both days.
+void expectZoneInForce(const ZoneCase &c)
 {
-    const char *previous = std::getenv("TZ");
-    const std::string saved = previous ? previous : "";
-    struct Case {
-        const char *zone;
-        QDate date;
-        double hours;
-        QTime expected;
-    };
-    const Case cases[] = {
-        {"Europe/Berlin", QDate(2021, 3, 28), 2.5, QTime(3, 0)},
-        {"Europe/Berlin", QDate(2021, 3, 28), 2.0, QTime(3, 0)},
-        // A midnight that does not exist, and a gap of half an hour.
-        {"America/Sao_Paulo", QDate(2018, 11, 4), 0.0, QTime(1, 0)},
-        {"Australia/Lord_Howe", QDate(2021, 10, 3), 2.25, QTime(2, 30)},
-    };
-    for (const Case &c : cases) {
-        setenv("TZ", c.zone, 1);
-        tzset();
-        const double day = dateToDays(c.date) + c.hours / 24.0;
-        const QDateTime got = doubleToDateTime(day);
-        EXPECT_TRUE(got.isValid()) << c.zone;
-        EXPECT_EQ(got.date(), c.date) << c.zone;
-        EXPECT_EQ(got.time(), c.expected) << c.zone;
-        EXPECT_EQ(yearOf(day), c.date.year()) << c.zone;
-        EXPECT_EQ(dayOf(day), c.date.day()) << c.zone;
-        // Times beside the gap keep their value.
-        EXPECT_EQ(doubleToDateTime(dateToDays(c.date) + 4.0 / 24.0).time(), QTime(4, 0)) << c.zone;
+    for (const QDate &day : {c.gap.date(), c.overlap.date()}) {
+        const int before = QDateTime(day.addDays(-1), QTime(12, 0), Qt::LocalTime).offsetFromUtc();
+        const int after = QDateTime(day.addDays(1), QTime(12, 0), Qt::LocalTime).offsetFromUtc();
+        EXPECT_NE(before, after) << c.zone << " " << day.toString(Qt::ISODate).toStdString();
     }
-    if (previous)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    EXPECT_FALSE(QDateTime(c.gap.date(), c.gap.time(), Qt::LocalTime).isValid()) << c.zone;
+}
+
+void checkWallTime(const char *zone, const QDateTime &wall)
+{
+    const QString where = QStringLiteral("%1 %2").arg(QString::fromLatin1(zone), wall.toString(Qt::ISODate));
+    const QTime t = wall.time();
+    const double number = dateToDays(wall.date()) + (t.msecsSinceStartOfDay() / 1000) / 86400.0;
+    const QString text = wall.toString(t == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+
+    EXPECT_EQ(chsStrToDateTime(text), number) << where.toStdString();
+    EXPECT_EQ(chsStrToDateTime(wall.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"))), number) << where.toStdString();
+    EXPECT_EQ(dateTimeToStr(number).toStdString(), text.toStdString()) << where.toStdString();
+    const QDateTime back = doubleToDateTime(number);
+    EXPECT_EQ(back.date().toString(Qt::ISODate).toStdString(), wall.date().toString(Qt::ISODate).toStdString()) << where.toStdString();
+    EXPECT_EQ(back.time().toString().toStdString(), t.toString().toStdString()) << where.toStdString();
+    EXPECT_EQ(dateTimeToDouble(back), number) << where.toStdString();
+    EXPECT_EQ(hourOf(number), t.hour()) << where.toStdString();
+    EXPECT_EQ(dayOf(number), wall.date().day()) << where.toStdString();
+    // A local Qt date-time of that wall time, as callers make them, counts by its fields.
+    EXPECT_EQ(dateTimeToDouble(QDateTime(wall.date(), t, Qt::LocalTime)), number) << where.toStdString();
+}
+
+// Day numbers and their texts are calendar arithmetic: no zone's clock changes move them. Each
+// zone runs in a child process of its own, as TZ is read once per process.
+TEST(KDateTime, DayNumbersIgnoreDaylightSaving)
+{
+    if (const char *zone = std::getenv(kZoneChild)) {
+        for (const ZoneCase &c : kZoneCases) {
+            if (std::strcmp(c.zone, zone) != 0)
+                continue;
+            expectZoneInForce(c);
+            for (const QDateTime &wall : {c.gap, c.overlap})
+                for (const QDateTime &w : {wall, dt(wall.date().year(), wall.date().month(), wall.date().day(), 23, 59, 59)})
+                    checkWallTime(zone, w);
+        }
+        return;
+    }
+    for (const ZoneCase &c : kZoneCases) {
+        ASSERT_TRUE(QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(c.zone)))
+            << c.zone << ": the time zone data (tzdata) is not installed";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("TZ", c.zone, 1);
+            setenv(kZoneChild, c.zone, 1);
+            execl("/proc/self/exe", "kdatetime-zone-child", "--gtest_filter=KDateTime.DayNumbersIgnoreDaylightSaving",
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.zone;
+    }
 }
 
 } // namespace

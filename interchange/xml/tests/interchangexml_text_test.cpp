@@ -214,6 +214,51 @@ TEST(InterchangeXmlText, NodesLoadAndSaveThemselves)
     EXPECT_EQ(errorOf([&] { attributes->SetXMLText("a=\"1\" b"); }), QStringLiteral("XML 属性标识符号不匹配"));
 }
 
+// Whatever loads is saved under a declaration that tells how its bytes are written: a new
+// document reads the save back and saves it again byte for byte.
+TEST(InterchangeXmlText, InterchangeDeclarationMatchesItsBytes)
+{
+    const QByteArray utf8 = QString::fromUtf8("项目").toUtf8(), ansi = gbk("项目");
+    struct Case {
+        QByteArray bytes;
+        QByteArray encoding; // the loading document's
+        const char *refused; // the error, or null when the text loads
+        QByteArray readAs;   // the loaded document's encoding
+    };
+    const Case cases[] = {
+        // An unclosed declaration whose values run into each other.
+        {QByteArray::fromBase64("ASA5Lzk8P3htbCB2ZXJzaW9uPSJr5WlzIGVuY29kaW5nPSJhYT51dA=="), "GBK", "XML 标识符号不匹配，错误位置 6", ""},
+        {"<?xml version=\"1.0\" encoding=\"GBK\"><a/>", "utf-8", "XML 标识符号不匹配，错误位置 1", ""},
+        {"<?><a/>", "GBK", "XML 标识符号不匹配，错误位置 1", ""},
+        // Only the declaration names the encoding, by the attribute the reader takes.
+        {"<?xml version=\"1.0\"?><a encoding=\"GBK\">" + utf8 + "</a>", "utf-8", nullptr, "utf-8"},
+        {"<?xml version='1.0' encoding='GBK'?><a>" + ansi + "</a>", "utf-8", nullptr, "GBK"},
+        {"<?xml version=\"x encoding=\" encoding=\"utf-8\"?><a>" + utf8 + "</a>", "GBK", nullptr, "utf-8"},
+        {"<?xml version=\"1.0\" encoding=\"GBK\"?><a>" + ansi + "</a>", "utf-8", nullptr, "GBK"},
+    };
+    for (const Case &c : cases) {
+        const std::string label = c.bytes.toHex().toStdString();
+        KIntfPtr<IXMLDocument> doc = NewXMLDocument();
+        doc->SetEncoding(c.encoding);
+        const QString error = errorOf([&] {
+            TBytesStream in(c.bytes);
+            doc->LoadFromStream(&in);
+        });
+        if (c.refused) {
+            EXPECT_EQ(error, QString::fromUtf8(c.refused)) << label;
+            EXPECT_TRUE(doc->IsEmpty()) << label;
+            continue;
+        }
+        ASSERT_EQ(error, QStringLiteral("(no error)")) << label;
+        EXPECT_EQ(doc->GetEncoding(), c.readAs) << label;
+        EXPECT_EQ(doc->GetDocumentElement()->GetRawText(), ansi) << label;
+        const QByteArray first = saved(doc.get());
+        KIntfPtr<IXMLDocument> again = loadedBytes(first);
+        EXPECT_EQ(again->GetEncoding(), c.readAs) << label;
+        EXPECT_EQ(saved(again.get()), first) << label;
+    }
+}
+
 TEST(InterchangeXmlText, FixturesRoundTrip)
 {
     KIntfPtr<IXMLDocument> doc = NewXMLDocument();

@@ -41,7 +41,9 @@ TEST(PricingDataAnalysis, SevenModelsGoUpInBatchesOfFiveAndTwo)
     job->setProjFiles({kpt::fixture(kSample), kpt::fixture(kLowerCase), kpt::fixture(kSampleNorm), kpt::fixture(kKind4)});
     QString finished;
     int finishedCount = 0;
-    QObject::connect(job, &KDoDataAnalysis::sig_finished, [&](const QString &id) {
+    // The job ends on its own thread; the count is kept on this one.
+    QObject here;
+    QObject::connect(job, &KDoDataAnalysis::sig_finished, &here, [&](const QString &id) {
         finished = id;
         ++finishedCount;
     });

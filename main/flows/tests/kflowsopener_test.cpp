@@ -177,7 +177,11 @@ TEST(FlowsOpener, WithTwoJobsTheFinalQuitComesOnlyAfterTheSecondIsToldToQuit)
 {
     Opener opener;
     QSignalSpy opened(g_pNoticeBoard, &NoticeBoard::sig_openKVQFileOk);
-    QSignalSpy unreachable(g_pNoticeBoard, &NoticeBoard::sig_popExtractorError);
+    // The errors come from the jobs' threads; they are counted on this one.
+    QObject here;
+    QList<int> unreachable;
+    QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_popExtractorError, &here,
+                     [&](const QString &, int code) { unreachable << code; });
     QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp);
 
     // The library is missing: each job still opens, registers and reports 99 from its thread.
@@ -190,7 +194,7 @@ TEST(FlowsOpener, WithTwoJobsTheFinalQuitComesOnlyAfterTheSecondIsToldToQuit)
     ASSERT_TRUE(g_hashExtractorFile.contains(first));
     EXPECT_EQ(g_hashExtractorFile.value(first)->kind(), QStringLiteral("KVQ"));
     ASSERT_TRUE(spinUntil([&] { return unreachable.count() == 2; }));
-    EXPECT_EQ(unreachable.at(0).at(1).toInt(), 99);
+    EXPECT_EQ(unreachable.at(0), 99);
     QString second;
     for (const QString &id : g_mapThread.keys())
         if (id != first)

@@ -203,6 +203,8 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsPasswordChangeLinkFromTheTokenRepl
     };
     const QList<Case> cases = {
         {KWsReply::json(QJsonObject{{"b", "second"}, {"a", "tok-1"}}), "tok-1"},
+        // Characters that mean something in a query travel as themselves.
+        {KWsReply::json(QJsonObject{{"a", "t%41&b=c+d#e"}}), "t%41&b=c+d#e"},
         {KWsReply::text("[\"tok\"]"), ""},
         {KWsReply::json(QJsonObject{}), ""},
         {KWsReply::json(QJsonObject{{"a", 5}, {"b", "x"}}), ""},
@@ -231,7 +233,8 @@ TEST_F(AccountDialogsTest, ShellAccountDialogsPasswordChangeLinkFromTheTokenRepl
             const QUrl link = opened.at(0);
             EXPECT_EQ(link.host(), QUrl(g_strAccountServiceUrl).host());
             EXPECT_TRUE(link.path().endsWith(QStringLiteral("/tokenLogin")));
-            EXPECT_EQ(QUrlQuery(link).queryItemValue(QStringLiteral("token")), c.token);
+            EXPECT_EQ(QUrlQuery(link).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), c.token);
+            EXPECT_EQ(QUrlQuery(link).queryItems().size(), 2);
             EXPECT_EQ(QUrlQuery(link).queryItemValue(QStringLiteral("target_url"), QUrl::FullyDecoded),
                       g_strAccountServiceUrl + QStringLiteral("/security/pwdmodify"));
         }

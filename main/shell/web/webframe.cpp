@@ -1,4 +1,5 @@
 #include "webframe.h"
+#include "ktokenreplies.h"
 
 #include "kpagecommand.h"
 #include "kshellwindows.h"
@@ -305,17 +306,9 @@ void WebFrame::slot_getLoginTokenSCC()
     m_bTokenPending = false;
     if (reply->error() != QNetworkReply::NoError || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return;
-    const QString token = QString::fromUtf8(reply->readAll()).trimmed();
-    if (token.isEmpty())
+    const QUrl target = kshell::tokenJumpLink(reply->readAll(), m_strJumpUrl, g_pUserInfo->m_strTenantId);
+    if (target.isEmpty())
         return;
-    const QString marker = QStringLiteral("jumpUrl=");
-    QString link = m_strJumpUrl;
-    const int at = link.indexOf(marker);
-    if (at < 0)
-        return;
-    link.insert(at, QStringLiteral("logintoken=") + QString::fromLatin1(QUrl::toPercentEncoding(token)) + QStringLiteral("&tenantid=")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(g_pUserInfo->m_strTenantId)) + QLatin1Char('&'));
-    const QUrl target(link);
     if (kshellweb::isConfiguredHost(target))
         kshell::openInBrowser(target);
 }

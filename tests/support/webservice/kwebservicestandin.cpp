@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -230,24 +232,69 @@ KWebServiceStandin::~KWebServiceStandin()
     stop();
 }
 
+namespace {
+
+// The stand-in's thread: it makes its server, listens, tells the starting thread how that went,
+// serves until told to quit and takes the server down, all on itself. The hand-overs are a mutex
+// and a wait condition of ours and the thread's own start and end, which the thread sanitizer's
+// shim sees, unlike Qt's queued calls.
+class KWsThread : public QThread {
+public:
+    KWsThread(std::shared_ptr<KWsCore> core, quint16 port) : m_core(std::move(core)), m_port(port) {}
+
+    // Blocks until the server listens or has failed; false with the reason when it failed.
+    bool waitListening(QString *why)
+    {
+        QMutexLocker lock(&m_mutex);
+        while (!m_answered)
+            m_answer.wait(&m_mutex);
+        if (!m_listening && why)
+            *why = m_why;
+        return m_listening;
+    }
+
+protected:
+    void run() override
+    {
+        KWsServer server(m_core);
+        QString why;
+        const bool listening = server.listen(m_port, &why);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_answered = true;
+            m_listening = listening;
+            m_why = why;
+            m_answer.wakeAll();
+        }
+        if (listening)
+            exec();
+        server.shutdown();
+    }
+
+private:
+    std::shared_ptr<KWsCore> m_core;
+    const quint16 m_port;
+    QMutex m_mutex;
+    QWaitCondition m_answer;
+    bool m_answered = false;
+    bool m_listening = false;
+    QString m_why;
+};
+
+} // namespace
+
 bool KWebServiceStandin::start(QString *error)
 {
     if (m_thread)
         return true;
     if (!m_core->load(error))
         return false;
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("webservice-standin"));
-    m_thread->start();
-    m_server = new KWsServer(m_core);
-    m_server->moveToThread(m_thread);
-    bool ok = false;
+    auto *thread = new KWsThread(m_core, m_core->options().port);
+    thread->setObjectName(QStringLiteral("webservice-standin"));
+    m_thread = thread;
+    thread->start();
     QString why;
-    KWsServer *server = m_server;
-    const quint16 port = m_core->options().port;
-    QMetaObject::invokeMethod(m_server, [server, port, &ok, &why] { ok = server->listen(port, &why); },
-                              Qt::BlockingQueuedConnection);
-    if (!ok) {
+    if (!thread->waitListening(&why)) {
         if (error)
             *error = why;
         stop();
@@ -260,16 +307,9 @@ void KWebServiceStandin::stop()
 {
     if (!m_thread)
         return;
-    KWsServer *server = m_server;
-    QThread *caller = QThread::currentThread();
-    QMetaObject::invokeMethod(server, [server, caller] {
-        server->shutdown();
-        server->moveToThread(caller);
-    }, Qt::BlockingQueuedConnection);
+    // A quit that comes before the thread's event loop runs still ends it at once.
     m_thread->quit();
     m_thread->wait();
-    delete m_server;
-    m_server = nullptr;
     delete m_thread;
     m_thread = nullptr;
 }

@@ -20,7 +20,6 @@
 
 class KWsCore;
 class QThread;
-class KWsServer;
 
 // One request as it arrived and how it was answered.
 struct KWsRecordedRequest {
@@ -157,7 +156,6 @@ public:
 private:
     std::shared_ptr<KWsCore> m_core;
     QThread *m_thread = nullptr;
-    KWsServer *m_server = nullptr;
 };
 
 using KWsFault = KWebServiceStandin::Fault;
