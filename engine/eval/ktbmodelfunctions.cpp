@@ -764,6 +764,17 @@ K_MODEL_FUNCTION_FACTORY(CKXPRecordIsLeafFunc)
 K_MODEL_FUNCTION_FACTORY(CKXPRecordIsRootFunc)
 K_MODEL_FUNCTION_FACTORY(CKXPGetRecordLevelFunc)
 
+bool ktbIsModelFunction(IUnknown *function)
+{
+    void *out = nullptr;
+    if (!function || function->QueryInterface(IID_IKTBFunction, &out) != S_OK || !out)
+        return false;
+    auto *model = static_cast<IKTBFunction *>(out);
+    const bool result = model->isModelFunction();
+    model->Release();
+    return result;
+}
+
 IKXPFunctionBaseFactory *ktbCreateModelFunctionFactory(int position)
 {
     switch (position) {

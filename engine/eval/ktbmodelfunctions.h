@@ -19,3 +19,7 @@ constexpr int KTBModelFunctionTotal = 32;
 
 // A new factory of the model function at a registration position (0 to 31), or null.
 IKXPFunctionBaseFactory *ktbCreateModelFunctionFactory(int position);
+
+// Whether a function object is model-aware (answers IKTBFunction with isModelFunction): its field
+// arguments are bound as providers, so a tree function reaches the record of the field it gets.
+bool ktbIsModelFunction(IUnknown *function);

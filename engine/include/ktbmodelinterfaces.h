@@ -38,6 +38,9 @@ constexpr GUID IID_IKTBModelJSONPersistent = {0x64BE5EF2, 0x623D, 0xB59C, {0x74,
 // {ADA5A01D-48B6-B344-7A4B-89E5F1CBA1E9}
 constexpr GUID IID_IKTBModelEx = {0xADA5A01D, 0x48B6, 0xB344, {0x7A, 0x4B, 0x89, 0xE5, 0xF1, 0xCB, 0xA1, 0xE9}};
 
+// {0C647066-0A52-477C-91FC-EC5F09F0E46D}
+constexpr GUID IID_IKTBModelParserBuild = {0x0C647066, 0x0A52, 0x477C, {0x91, 0xFC, 0xEC, 0x5F, 0x09, 0xF0, 0xE4, 0x6D}};
+
 // An update object handed to applyUpdate: it applies itself to the model.
 struct IKTBUpdate : IUnknown {
     virtual bool apply(IKTBModel *model) = 0;
@@ -162,6 +165,12 @@ struct IKTBModelJSONPersistent : IUnknown {
     virtual void loadJsonFromStream(IStream *stream, bool flag, int32_t extra) = 0;
     virtual void saveJsonToFile(const QString &path, bool a, bool b) = 0;
     virtual void loadJsonFromFile(const QString &path, bool flag, int32_t extra) = 0;
+};
+
+// The switch that delays building the expression parsers of the tables until first use.
+struct IKTBModelParserBuild : IUnknown {
+    virtual void setDelayBuildParser(bool value) = 0;
+    virtual bool delayBuildParser() const = 0;
 };
 
 struct IKTBModelEx : IUnknown {

@@ -150,6 +150,8 @@ HRESULT CKTBModel::_QueryInterface(REFIID iid, void **out)
         *out = static_cast<IKTBModelJSONPersistent *>(this);
     else if (iid == IID_IKTBModelEx)
         *out = static_cast<IKTBModelEx *>(this);
+    else if (iid == IID_IKTBModelParserBuild) // the parser-build switch
+        *out = static_cast<IKTBModelParserBuild *>(this);
     else
         return KInterfaceObject::_QueryInterface(iid, out);
     AddRef();

@@ -95,7 +95,8 @@ class CKTBModel : public KInterfaceObject,
                   public IKTBModel,
                   public IKTBModelPersistent,
                   public IKTBModelJSONPersistent,
-                  public IKTBModelEx {
+                  public IKTBModelEx,
+                  public IKTBModelParserBuild {
 public:
     // recordCommands goes to the command centre; a null engine takes the process-wide default.
     CKTBModel(bool recordCommands, IKXPEngine *engine);
@@ -341,10 +342,10 @@ public:
 
     // Used by the version-2 binary reader before it fills the model.
     void enterLoadingForReader();
-    // Whether parsers wait to be built: turning it on in the operating period drops every
-    // table's parsers, turning it off builds them.
-    void setDelayBuildParser(bool value);
-    bool delayBuildParser() const { return m_delayBuildParser; }
+    // IKTBModelParserBuild: whether parsers wait to be built. Turning it on in the operating
+    // period drops every table's parsers, turning it off builds them.
+    void setDelayBuildParser(bool value) override;
+    bool delayBuildParser() const override { return m_delayBuildParser; }
 
     // Temporary tables that use this model without a database.
     void registerTempTable(CKTBTempTable *table);

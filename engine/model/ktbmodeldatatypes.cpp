@@ -2,6 +2,7 @@
 #include "ktbmodeldatatypes.h"
 #include "ktbmodeldatafactories.h"
 #include "ktbmodelfunctions.h"
+#include "ktbmodelparser.h"
 #include "kxpdatatypecenter.h"
 #include "kxpregistration.h"
 #include <memory>
@@ -89,5 +90,7 @@ void registerModelFunctions()
         KXPFunctionFactoryList &list = functionFactories();
         for (int i = 0; i < ModelFunctionCount; ++i)
             list.append(ktbCreateModelFunctionFactory(i));
+        // With the functions, the parser learns which of them take their fields as providers.
+        CKTBParser::setModelFunctionTest(ktbIsModelFunction);
     });
 }

@@ -141,6 +141,11 @@ void sqlStoreValue(CKTBRecord *record, CKTBFieldSchema *field, IKXPData *value)
     case dcBoolean:
         record->storeBoolean(field, value->asBoolean() ? 1 : 0);
         break;
+    case dcText:
+        // As text: a condition macro's value (T.F[cond]) is the list of its matches, whose
+        // variant form is no text.
+        record->storeVariant(field, value->asString());
+        break;
     default:
         record->storeVariant(field, value->asVariant());
         break;
@@ -487,8 +492,11 @@ void CSQLSelectRunner::buildResultSchema(KTBSelectFieldInfos &infos, CKTBTable *
     if (result->mode() != 0)
         result->setMode(0);
     QString name = member->name;
-    if (name.isEmpty() && !member->tableName.isEmpty() && !member->tableName.startsWith(QLatin1Char('@')))
+    if (name.isEmpty() && !member->tableName.isEmpty() && !member->tableName.startsWith(QLatin1Char('@'))) {
         name = trim(member->tableName);
+        // A name-space prefix ("FBFX:BQItem") is not part of the table's own name.
+        name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    }
     if (name.isEmpty())
         name = source->name();
     result->schema()->setName(name);

@@ -4,6 +4,7 @@
 #include "ktbfieldinterfaces.h"
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
+#include "ktbrecordlistinterfaces.h"
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ IKTBModel *modelOf(IKTBFieldSchema *schema)
 // wrapper's own handles, which pass theirs, anchor them.
 IKTBModel *modelOf(IKTBTables *) { return nullptr; }
 IKTBModel *modelOf(IKTBFieldSchemas *) { return nullptr; }
+IKTBModel *modelOf(IKTBRecordList *) { return nullptr; }
 IKTBModel *modelOf(IKTBForeignKeyFieldSchema *schema) { return modelOf(static_cast<IKTBFieldSchema *>(schema)); }
 
 // The sub-interface of an object, with one reference, or null.
@@ -137,6 +139,7 @@ KTB_DEFINE_HANDLE_BASICS(KTBTableSchema, IKTBTableSchema)
 KTB_DEFINE_HANDLE_BASICS(KTBFieldSchemas, IKTBFieldSchemas)
 KTB_DEFINE_HANDLE_BASICS(KTBFieldSchema, IKTBFieldSchema)
 KTB_DEFINE_HANDLE_BASICS(KTBForeignKeyFieldSchema, IKTBForeignKeyFieldSchema)
+KTB_DEFINE_HANDLE_BASICS(KTBRecordList, IKTBRecordList)
 
 #undef KTB_DEFINE_HANDLE_BASICS
 
@@ -223,6 +226,25 @@ void KTBModel::setMode(int mode) const
 {
     if (m_model)
         m_model->setMode(mode);
+}
+
+// The switch is on the parser-build interface of the engine; a model without it has nothing to delay.
+void KTBModel::setDelayBuildParser(bool delay) const
+{
+    if (IKTBModelParserBuild *parsers = query<IKTBModelParserBuild>(m_model, IID_IKTBModelParserBuild)) {
+        parsers->setDelayBuildParser(delay);
+        parsers->Release();
+    }
+}
+
+bool KTBModel::delayBuildParser() const
+{
+    IKTBModelParserBuild *parsers = query<IKTBModelParserBuild>(m_model, IID_IKTBModelParserBuild);
+    if (!parsers)
+        return false;
+    const bool delay = parsers->delayBuildParser();
+    parsers->Release();
+    return delay;
 }
 
 KTBDatabase KTBModel::New(const QString &name, const QString &aliasName) const
@@ -361,10 +383,32 @@ void KTBTable::append(const KTBRecord &record) const
         m_object->append(record.intf());
 }
 
+void KTBTable::insert(int index, const KTBRecord &record) const
+{
+    if (m_object && record.intf())
+        m_object->insert(index, record.intf());
+}
+
+void KTBTable::remove(const KTBRecord &record) const
+{
+    if (m_object && record.intf())
+        m_object->remove(record.intf());
+}
+
 void KTBTable::clear() const
 {
     if (m_object)
         m_object->clear();
+}
+
+int KTBTable::appendFrom(const KTBTable &source) const
+{
+    return m_object && source.intf() ? m_object->appendFrom(source.intf()) : 0;
+}
+
+KTBRecordList KTBTable::createRecordList(const QString &condition, IKTBFilterRecordEvent *event) const
+{
+    return m_object ? A::adopt<KTBRecordList>(m_object->createRecordList(condition, event), m_model) : KTBRecordList();
 }
 
 KTBTableSchema KTBTable::schema() const
@@ -489,6 +533,24 @@ void KTBRecord::setIsNull(const QString &name) const
 {
     if (m_object)
         m_object->setIsNull(name, true);
+}
+void KTBRecord::assign(const KTBRecord &source) const
+{
+    if (m_object && source.intf())
+        m_object->assign(source.intf());
+}
+
+// ---- KTBRecordList ----
+
+int KTBRecordList::count() const { return m_object ? m_object->count() : 0; }
+
+KTBRecord KTBRecordList::records(int index) const
+{
+    if (!m_object)
+        return KTBRecord();
+    if (index < 0 || index >= m_object->count())
+        throw KTBException(QCoreApplication::translate("KTB", "Record list index out of range (%1)").arg(index));
+    return A::adopt<KTBRecord>(m_object->records(index), m_model);
 }
 
 // ---- KTBField ----

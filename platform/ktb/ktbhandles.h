@@ -26,6 +26,8 @@ struct IKTBFieldSchemas;
 struct IKTBFieldSchema;
 struct IKTBForeignKeyFieldSchema;
 struct IKTBModelPersistent;
+struct IKTBRecordList;
+struct IKTBFilterRecordEvent;
 
 class KTBDatabase;
 class KTBTables;
@@ -35,6 +37,7 @@ class KTBField;
 class KTBTableSchema;
 class KTBFieldSchemas;
 class KTBFieldSchema;
+class KTBRecordList;
 struct KTBHandleAccess;
 
 // Copying, moving and the null test, the same for every handle.
@@ -94,6 +97,9 @@ public:
     // filling in loading mode and then switching to operating checks the records as a whole.
     int mode() const;
     void setMode(int mode) const;
+    // True: the expression parsers of the tables wait until first used; false builds them now.
+    void setDelayBuildParser(bool delay) const;
+    bool delayBuildParser() const;
     // A new database, not yet in the model.
     KTBDatabase New(const QString &name, const QString &aliasName = QString()) const;
     void add(const KTBDatabase &database) const;
@@ -169,7 +175,17 @@ class KTB_EXPORT KTBTable {
     // Adds the record at the end; the table gives its key field a fresh value, which the same
     // record handle then shows.
     void append(const KTBRecord &record) const;
+    // Puts a detached record of the table at the position (recordCount() appends).
+    void insert(int index, const KTBRecord &record) const;
+    // Takes the record out of the table.
+    void remove(const KTBRecord &record) const;
     void clear() const;
+    // Appends copies of the other table's records (fields matched by name); the count appended.
+    int appendFrom(const KTBTable &source) const;
+    // The records matching the condition (an expression over the table's fields; empty for all),
+    // in table order, fixed when made: later changes to the table do not change the list.
+    // The event, when given, decides each record the condition lets through.
+    KTBRecordList createRecordList(const QString &condition, IKTBFilterRecordEvent *event = nullptr) const;
 
     KTBTableSchema schema() const;
     KTBTableSchema tableSchema() const; // the same as schema()
@@ -217,8 +233,20 @@ class KTB_EXPORT KTBRecord {
     void setAsBoolean(const QString &name, bool value) const;
     void setValue(const QString &name, const QVariant &value) const;
     void setIsNull(const QString &name) const;
+    // Copies the other record's field values (fields matched by name).
+    void assign(const KTBRecord &source) const;
 
     bool isNull() const { return m_object == nullptr; }
+};
+
+// An ordered selection of records.
+class KTB_EXPORT KTBRecordList {
+    KTB_HANDLE_BASICS(KTBRecordList, IKTBRecordList)
+    bool isNull() const { return m_object == nullptr; }
+
+    int count() const;
+    // 0-based; an index outside the range raises.
+    KTBRecord records(int index) const;
 };
 
 class KTB_EXPORT KTBField {

@@ -133,6 +133,31 @@ struct Model : ::testing::Test {
 
 } // namespace
 
+// In an ordinary expression (fields bound as values) a field handed to a model function still
+// reaches its record, also inside a condition over the record's own table with the outer record.
+TEST_F(Model, TreeFunctionsTakeTheirFieldInOrdinaryExpressions)
+{
+    const struct {
+        int row;
+        const char *text;
+        const char *expected;
+    } cases[] = {{0, "IsParentRecord(PID, 2)", "True"},
+                 {3, "IsParentRecord(PID, 2)", "False"},
+                 {2, "IsChildRecord(PID, 0)", "True"},
+                 {0, "HasChildRecord(PID)", "True"},
+                 {2, "HasChildRecord(PID)", "False"},
+                 {2, "Tree.Name[IsParentRecord(PID, ?ID) and (Qty < 2)]", "a"},
+                 {2, "Tree.Name[IsParentRecord(PID, ?ID) and (Qty > 1)]", "b"},
+                 {3, "Tree.Qty[IsParentRecord(PID, ?ID)].Sum", "1"},
+                 {2, "Qty + 1", "4"}};
+    for (const auto &c : cases) {
+        IKXPData *result = tree->recordAt(c.row)->evalExpr(QString::fromLatin1(c.text));
+        ASSERT_NE(result, nullptr) << c.text;
+        EXPECT_EQ(result->asString().toStdString(), std::string(c.expected)) << c.text;
+        result->Release();
+    }
+}
+
 TEST_F(Model, FunctionsAnswerForRecordsOfATree)
 {
     struct Case {

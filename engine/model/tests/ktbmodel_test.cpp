@@ -95,13 +95,29 @@ TEST(KTBModel, NewModelDefaults)
     model->engine()->Release();
     model->engine()->Release(); // the two references the calls above took
 
-    for (const GUID &iid : {IID_IKTBModel, IID_IKTBModelPersistent, IID_IKTBModelJSONPersistent, IID_IKTBModelEx}) {
+    for (const GUID &iid : {IID_IKTBModel, IID_IKTBModelPersistent, IID_IKTBModelJSONPersistent, IID_IKTBModelEx,
+                            IID_IKTBModelParserBuild}) {
         void *out = nullptr;
         ASSERT_EQ(model->QueryInterface(iid, &out), S_OK);
         static_cast<IUnknown *>(out)->Release();
     }
     void *out = nullptr;
     EXPECT_EQ(model->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
+}
+
+// The parser-build switch reached through its interface is the one of the model.
+TEST(KTBModel, DelayBuildParserThroughItsInterface)
+{
+    Model model;
+    void *out = nullptr;
+    ASSERT_EQ(model->QueryInterface(IID_IKTBModelParserBuild, &out), S_OK);
+    auto *parsers = static_cast<IKTBModelParserBuild *>(out);
+    EXPECT_FALSE(parsers->delayBuildParser());
+    parsers->setDelayBuildParser(true);
+    EXPECT_TRUE(model->delayBuildParser());
+    parsers->setDelayBuildParser(false);
+    EXPECT_FALSE(model->delayBuildParser());
+    parsers->Release();
 }
 
 TEST(KTBModel, PropertySettersFollowThePeriod)

@@ -43,6 +43,24 @@ TEST_F(SqlModel, SelectFiltersAndCopiesColumns)
     EXPECT_EQ(select("select Cat, Qty from T where Qty = 1"), (Rows{"a|1"}));
 }
 
+// A table in a name space is named with its space ("NS:T"); the result is named after the table
+// alone. A condition macro over a text field (T.F[cond]) gives its match as the column's text.
+TEST_F(SqlModel, NameSpacedTablesAndTextConditionMacros)
+{
+    build(kRows);
+    model->setMode(mDesign);
+    table->setNameSpace(QStringLiteral("NS"));
+    model->setMode(mOperating);
+    IKTBTable *t = sql("select * from NS:T where Qty > 2");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->name(), QStringLiteral("T"));
+    EXPECT_EQ(rows(t), (Rows{"2|a|3|0.5", "4|b|5|1"}));
+    t->Release();
+    EXPECT_EQ(select("select Qty[].sum as S from NS:T top 1"), (Rows{"11"}));
+    EXPECT_EQ(select("select NS:T.Price[Cat = 'b'].sum as S from NS:T top 1"), (Rows{"3"}));
+    EXPECT_EQ(select("select ID, NS:T.Cat[ID = ?Qty] as C from NS:T where ID < 3"), (Rows{"0|b", "1|a", "2|c"}));
+}
+
 TEST_F(SqlModel, GroupByAggregates)
 {
     build(kRows);

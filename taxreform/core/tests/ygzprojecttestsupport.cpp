@@ -1,0 +1,67 @@
+#include "ygzprojecttestsupport.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QMutex>
+#include <QTemporaryDir>
+
+namespace ygzprojecttest {
+
+namespace {
+QMutex g_logLock;
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&g_logLock);
+        g_log << message;
+    }
+    if (type == QtFatalMsg && g_previous)
+        g_previous(type, context, message);
+}
+} // namespace
+
+void setUpProcess()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    static int argc = 1;
+    static char arg0[] = "taxreform_core_tests";
+    static char *argv[] = {arg0, nullptr};
+    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    new QCoreApplication(argc, argv);
+}
+
+DebugLog::DebugLog()
+{
+    QMutexLocker lock(&g_logLock);
+    g_log.clear();
+    g_previous = qInstallMessageHandler(collect);
+}
+
+DebugLog::~DebugLog() { qInstallMessageHandler(g_previous); }
+
+QString DebugLog::text() const
+{
+    QMutexLocker lock(&g_logLock);
+    return g_log.join(QLatin1Char('\n'));
+}
+
+QStringList listTree(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+} // namespace ygzprojecttest

@@ -1,0 +1,93 @@
+#include "ygzprogress.h"
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+ViewYGZProgress::ViewYGZProgress(QWidget *parent, const QString &) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ViewYGZProgress"));
+    resize(783, 508);
+    setWindowTitle(QStringLiteral("ViewYGZProgress"));
+
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    auto *widget_2 = new QWidget(this);
+    widget_2->setObjectName(QStringLiteral("widget_2"));
+    verticalLayout->addWidget(widget_2);
+    auto *verticalLayout_2 = new QVBoxLayout(widget_2);
+    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout_2->setSpacing(0);
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+
+    // The title bar.
+    auto *widget = new QWidget(widget_2);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setFixedHeight(60);
+    auto *horizontalLayout = new QHBoxLayout(widget);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(20, 0, 0, 0);
+    auto *lblIcon = new QLabel(widget);
+    lblIcon->setObjectName(QStringLiteral("lblIcon"));
+    lblIcon->setFixedSize(32, 32);
+    QFont iconFont(QStringLiteral("Aharoni"), 20);
+    iconFont.setBold(true);
+    lblIcon->setFont(iconFont);
+    lblIcon->setStyleSheet(QStringLiteral("background-image: url(:/images/Resources/title_ygz.png);"));
+    horizontalLayout->addWidget(lblIcon);
+    auto *label = new QLabel(widget);
+    label->setObjectName(QStringLiteral("label"));
+    label->setFixedWidth(10);
+    horizontalLayout->addWidget(label);
+    auto *lblTitle = new QLabel(widget);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setFont(QFont(QStringLiteral("微软雅黑")));
+    lblTitle->setStyleSheet(QStringLiteral("QLabel{font: 18px \"微软雅黑\";color: rgb(102, 102, 102)}"));
+    lblTitle->setText(QStringLiteral("营改增指标对比"));
+    horizontalLayout->addWidget(lblTitle);
+    horizontalLayout->addItem(new QSpacerItem(719, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout_2->addWidget(widget);
+
+    // The bar, placed by coordinates: the part done under the whole bar's picture.
+    auto *widget_3 = new QWidget(widget_2);
+    widget_3->setObjectName(QStringLiteral("widget_3"));
+    widget_3->setStyleSheet(QString());
+    verticalLayout_2->addWidget(widget_3);
+    m_transitionCommon = new QLabel(widget_3);
+    m_transitionCommon->setObjectName(QStringLiteral("lbltransitionCommon"));
+    m_transitionCommon->setGeometry(275, 220, 31, 130);
+    m_transitionCommon->setMinimumSize(0, 130);
+    m_transitionCommon->setMaximumSize(440, 130);
+    m_transitionCommon->setStyleSheet(
+        QStringLiteral("background-image: url(:/images/Resources/transition_ygz_common.png);"));
+    m_transition = new QLabel(widget_3);
+    m_transition->setObjectName(QStringLiteral("lbltransition"));
+    m_transition->setGeometry(275, 220, 440, 130);
+    m_transition->setFixedSize(440, 130);
+    m_transition->setStyleSheet(QStringLiteral("background-image: url(:/images/Resources/transition_ygz_normal.png);"));
+}
+
+void ViewYGZProgress::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_x = width() / 2 - m_transition->width() / 2;
+    m_width = m_transition->width();
+    m_height = m_transition->height();
+    m_transition->move(m_x, m_y);
+    m_transitionCommon->setGeometry(m_x, m_y, 1, m_transitionCommon->height());
+}
+
+void ViewYGZProgress::setPercent(int nPercent)
+{
+    double f = nPercent / 100.0;
+    if (f < 0)
+        f = 0;
+    if (f > 1)
+        f = 1;
+    m_transitionCommon->setGeometry(m_x, m_y, static_cast<int>(m_width * f), m_height);
+}

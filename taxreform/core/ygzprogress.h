@@ -1,0 +1,45 @@
+#pragma once
+// Progress of the long steps: the delegate the workers report through, and the page that shows
+// the percentage as a growing picture bar.
+#include <QObject>
+#include <QWidget>
+
+class QLabel;
+
+class YGZProgressDelegate : public QObject {
+    Q_OBJECT
+public:
+    YGZProgressDelegate() = default;
+
+Q_SIGNALS:
+    void valueChanged(int nValue);
+
+public Q_SLOTS:
+    void setValue(int nValue) { Q_EMIT valueChanged(nValue); }
+};
+
+class ViewYGZProgress : public QWidget {
+    Q_OBJECT
+public:
+    // The text names the step for the caller; the page does not show it.
+    ViewYGZProgress(QWidget *parent, const QString &text);
+
+Q_SIGNALS:
+    void sig_finished();
+
+public Q_SLOTS:
+    void next() { Q_EMIT sig_finished(); }
+    // Percentages outside 0 to 100 are clamped.
+    void setPercent(int nPercent);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_transition = nullptr;       // the whole bar's picture, 440 x 130
+    QLabel *m_transitionCommon = nullptr; // the part done, from the left edge
+    int m_x = 0;
+    int m_y = 160;
+    int m_width = 0;
+    int m_height = 0;
+};

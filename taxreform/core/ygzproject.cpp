@@ -1,0 +1,223 @@
+#include "ygzproject.h"
+#include "lib/kfilecase.h"
+#include "lib/klibraryloader.h"
+#include "lib/klibraryname.h"
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QUuid>
+#include <memory>
+
+namespace {
+
+QMutex g_folderLock;
+QString g_applicationFolder;
+
+// The folder the library writes under: the given folder when it is a writable folder, else the
+// same layout under the user's own data folder.
+QString writableBase(const QString &folder, const QString &relative)
+{
+    const QFileInfo info(folder + relative);
+    if (info.isDir() && info.isWritable())
+        return info.absoluteFilePath();
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + relative;
+    QDir().mkpath(own);
+    qDebug() << "YGZProject:" << QDir::toNativeSeparators(info.absoluteFilePath())
+             << "is not writable; using" << QDir::toNativeSeparators(own);
+    return own;
+}
+
+// The export of a configuration library: unpacks the province configuration into the folder
+// (zero-terminated UTF-16, ending in "/").
+using ExtractConfigProc = void (*)(const char16_t *folder);
+
+const QHash<QString, int> &provinceIndexes()
+{
+    static const QHash<QString, int> indexes = {
+        {QStringLiteral("北京"), 0},  {QStringLiteral("重庆"), 1}, {QStringLiteral("云南"), 2},
+        {QStringLiteral("山东"), 3},  {QStringLiteral("辽宁"), 4}, {QStringLiteral("河南"), 5},
+        {QStringLiteral("黑龙江"), 6}, {QStringLiteral("甘肃"), 7}, {QStringLiteral("广东"), 8},
+        {QStringLiteral("新疆"), 9},  {QStringLiteral("河北"), 10}, {QStringLiteral("山西"), 11},
+        {QStringLiteral("湖北"), 12}};
+    return indexes;
+}
+
+} // namespace
+
+bool loadModelFile(KTBModel &model, const QString &path, bool flag)
+{
+    try {
+        const KTBEngine engine =
+            ktbEngine(klib::libraryPath(YGZProject::applicationFolder(), QStringLiteral("KTBEngine.dll")));
+        model = engine.createModel(true, KXPEngine());
+    } catch (const KVNException &e) {
+        model = KTBModel();
+        qDebug() << "loadModelFile:" << e.message();
+        return false;
+    }
+    try {
+        model.setDelayBuildParser(false);
+        KTBModelPersistent(model).loadFromFile(path, flag, flag);
+    } catch (const KVNException &e) {
+        qDebug() << "loadModelFile:" << QDir::toNativeSeparators(path) << e.message();
+        return false;
+    }
+    return true;
+}
+
+// ---- YGZProject ----
+
+YGZProject::YGZProject(QObject *parent) : QObject(parent), m_uuid(createUuid()) {}
+
+YGZProject::~YGZProject() = default;
+
+QString YGZProject::applicationFolder()
+{
+    {
+        QMutexLocker lock(&g_folderLock);
+        if (!g_applicationFolder.isEmpty())
+            return g_applicationFolder;
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+void YGZProject::setApplicationFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_folderLock);
+    g_applicationFolder = folder.isEmpty() ? QString() : QDir::fromNativeSeparators(QDir::cleanPath(folder));
+}
+
+QString YGZProject::createUuid()
+{
+    QString text = QUuid::createUuid().toString();
+    text = text.mid(1, text.size() - 2);
+    text.remove(QLatin1Char('-'));
+    return text;
+}
+
+bool YGZProject::isPlainFolderName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+QString YGZProject::workFolder() const
+{
+    if (m_workBase.isEmpty())
+        m_workBase = writableBase(applicationFolder(), QStringLiteral("/YGZ"));
+    return m_workBase + QLatin1Char('/') + m_uuid;
+}
+
+QString YGZProject::ygzModelPath() const { return workFolder() + QStringLiteral("/YGZ.KTB"); }
+
+QString YGZProject::templatePath() const
+{
+    return klib::findFileIgnoringCase(applicationFolder() + QStringLiteral("/YGZ"), QStringLiteral("YGZ.ktb"));
+}
+
+void YGZProject::prepareWorkFolder()
+{
+    if (m_files.isEmpty())
+        return;
+    const QString folder = workFolder();
+    if (!QFileInfo(folder).exists())
+        m_madeWorkFolder = QDir().mkdir(folder);
+    qDebug() << "YGZProject: work folder" << folder << "model" << ygzModelPath() << "files" << m_files << "template"
+             << templatePath();
+    QFile::copy(templatePath(), ygzModelPath());
+    loadModelFile(m_ygzModel, ygzModelPath(), false);
+}
+
+QString YGZProject::province() const
+{
+    const KTBTable info = m_ygzModel.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo"));
+    if (info.recordCount() < 1)
+        return QString();
+    return info.records(0).asString(QStringLiteral("Province"));
+}
+
+int YGZProject::provinceIndexOf(const QString &province) { return provinceIndexes().value(province, 0); }
+
+int YGZProject::provinceIndex() const { return provinceIndexOf(province()); }
+
+QString YGZProject::extractConfig(const QString &name)
+{
+    if (!isPlainFolderName(name)) {
+        qDebug() << "YGZProject: the configuration name" << name
+                 << "is no plain folder name; no configuration library or folder is used";
+        return QString();
+    }
+    const QString app = applicationFolder();
+    const QString library = klib::libraryPath(app, QStringLiteral("lib") + name + QStringLiteral(".dll"));
+    if (!QFileInfo(library).isFile())
+        return name;
+
+    const QString folderName = createUuid();
+    const QString folder = writableBase(app, QString()) + QLatin1Char('/') + folderName;
+    if (!QFileInfo(folder).exists() && QDir().mkdir(folder)) {
+        m_madeConfigFolder = true;
+        QString error;
+        std::unique_ptr<QLibrary> loaded = klib::loadLibrary(app, QStringLiteral("lib") + name + QStringLiteral(".dll"), &error);
+        if (!loaded) {
+            qDebug() << "YGZProject:" << error;
+        } else if (auto extract = reinterpret_cast<ExtractConfigProc>(loaded->resolve("gExtractConfig"))) {
+            const QString target = folder + QLatin1Char('/');
+            extract(reinterpret_cast<const char16_t *>(target.utf16()));
+        } else {
+            qDebug() << "YGZProject:" << library << "has no export gExtractConfig";
+        }
+        // The library stays loaded: what it unpacked may still be reached through it.
+    }
+    m_extractedConfigFolder = folder;
+    return folderName;
+}
+
+QString YGZProject::configFolderPath(const QString &name) const
+{
+    if (!isPlainFolderName(name))
+        return QString();
+    if (!m_extractedConfigFolder.isEmpty() && QFileInfo(m_extractedConfigFolder).fileName() == name)
+        return m_extractedConfigFolder + QLatin1Char('/');
+    return applicationFolder() + QLatin1Char('/') + name + QLatin1Char('/');
+}
+
+void YGZProject::loadProvinceConfig(const QString &folder)
+{
+    m_provinceConfigFolder = folder;
+    if (folder.isEmpty())
+        return;
+    const QString source = klib::findFileIgnoringCase(folder, QStringLiteral("RegionalSpecial.KTB"));
+    if (!QFileInfo(source).isFile())
+        return;
+    const QString copy = workFolder() + QStringLiteral("/RegionalSpecial.KTB");
+    QFile::copy(source, copy);
+    if (!loadModelFile(m_regionalSpecialModel, copy, false))
+        m_regionalSpecialModel = KTBModel();
+}
+
+void YGZProject::clear()
+{
+    m_regionalSpecialModel = KTBModel();
+    m_ygzModel = KTBModel();
+    if (m_madeWorkFolder) {
+        QDir(workFolder()).removeRecursively();
+        m_madeWorkFolder = false;
+    }
+    if (m_madeConfigFolder) {
+        QDir(m_extractedConfigFolder).removeRecursively();
+        m_madeConfigFolder = false;
+    }
+}
+
+// ---- YGZProjectManagerBase ----
+
+YGZProjectManagerBase::~YGZProjectManagerBase() = default;

@@ -1,0 +1,53 @@
+#include "ktaxreformfixtures.h"
+#include "kfixturedescription.h"
+#include <QDir>
+#include <QFile>
+
+namespace ktaxreform {
+
+ApplicationFolder::ApplicationFolder(bool withTemplate)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return;
+    }
+    if (!QFile::link(QStringLiteral(KTR_ENGINE_LIBRARY), m_dir.filePath(QStringLiteral("libKTBEngine.so")))) {
+        m_error = QStringLiteral("cannot link the engine library");
+        return;
+    }
+    // The library itself, for tests that load it as a host does.
+    if (QFile::exists(QStringLiteral(KTR_TAXREFORM_LIBRARY)))
+        QFile::link(QStringLiteral(KTR_TAXREFORM_LIBRARY), m_dir.filePath(QStringLiteral("libLibTaxReform.so")));
+    if (withTemplate) {
+        QFile description(QStringLiteral(KTR_TEMPLATE_DESCRIPTION));
+        if (!description.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot read ") + description.fileName();
+            return;
+        }
+        write(QString::fromUtf8(description.readAll()));
+    }
+}
+
+bool ApplicationFolder::write(const QString &text)
+{
+    kfixture::Description description;
+    QString error;
+    if (!description.loadText(text, QStringLiteral("description"), &error) ||
+        !description.writeOutputs(m_dir.path(), &error)) {
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
+bool ApplicationFolder::addConfigLibrary(const QString &name)
+{
+    const QString target = m_dir.filePath(QStringLiteral("lib") + name + QStringLiteral(".so"));
+    if (!QFile::copy(QStringLiteral(KTR_CONFIG_LIBRARY), target)) {
+        m_error = QStringLiteral("cannot copy the configuration library to ") + target;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ktaxreform

@@ -1,0 +1,32 @@
+#pragma once
+// Application folders for the tax-reform library's tests: a temporary folder holding a link to
+// the engine the build made, the template "YGZ/YGZ.ktb" from the kit's description, and whatever
+// a test adds (province folders, configuration libraries with their archives) from descriptions.
+// In one process the first engine loaded serves every later folder, so every folder links the
+// same engine library.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace ktaxreform {
+
+class ApplicationFolder {
+public:
+    // Without the template when withTemplate is false.
+    explicit ApplicationFolder(bool withTemplate = true);
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+
+    // Writes every output of a fixture description (tests/support/fixtures/README.md) below the
+    // folder: models, zip archives, texts.
+    bool write(const QString &description);
+    // Puts the test configuration library into the folder as lib<name>.so; it unpacks <name>.zip
+    // from the same folder.
+    bool addConfigLibrary(const QString &name);
+
+private:
+    QTemporaryDir m_dir;
+    QString m_error;
+};
+
+} // namespace ktaxreform
