@@ -99,6 +99,34 @@ const KRTTypeRow *typeRow(KRTDataType type)
 
 const QString kBadImageText = QStringLiteral("图形的存储格式非法");
 
+quint32 littleEndian32(const QByteArray &data, int at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<quint8>(data.at(at + i));
+    return value;
+}
+
+// The bitmap reader fills a cut-off picture and still succeeds; the header tells the full size.
+bool bitmapComplete(const QByteArray &data)
+{
+    if (data.size() < 34)
+        return false;
+    const qint64 size = data.size();
+    const quint32 declared = littleEndian32(data, 2);
+    if (declared != 0 && declared > size)
+        return false;
+    const qint64 offset = littleEndian32(data, 10);
+    const qint64 width = static_cast<qint32>(littleEndian32(data, 18));
+    const qint64 height = static_cast<qint32>(littleEndian32(data, 22));
+    const int bits = static_cast<quint8>(data.at(28)) | (static_cast<quint8>(data.at(29)) << 8);
+    const quint32 compression = littleEndian32(data, 30);
+    if (compression != 0 && compression != 3)
+        return true;
+    const qint64 row = ((qAbs(width) * bits + 31) / 32) * 4;
+    return offset + row * qAbs(height) <= size;
+}
+
 } // namespace
 
 namespace krt {
@@ -303,6 +331,8 @@ QImage pictureFromData(const QByteArray &data)
         krtError(failure, -1);
     // The JPEG reader fills a cut-off picture with grey and still succeeds.
     if ((format == "jpeg" || format == "jpg") && !bytes.endsWith(QByteArray("\xFF\xD9", 2)))
+        krtError(failure, -1);
+    if (format == "bmp" && !bitmapComplete(bytes))
         krtError(failure, -1);
     QImage image;
     if (!reader.read(&image) || image.isNull())
