@@ -60,8 +60,9 @@ TEST(KrtApiBaseValues, TypeTableGivesBasesFlagsMappingsAndNames)
         EXPECT_EQ(krt::krtDataTypeToKXPDataType(t), c.kxp) << c.code;
         EXPECT_EQ(krt::krtDataTypeToKTBDataType(t), c.ktb) << c.code;
         EXPECT_EQ(krt::dataTypeDisplayName(t), QString::fromUtf8(c.name)) << c.code;
-        if (c.code != 99)
+        if (c.code != 99) {
             EXPECT_EQ(krt::kxpDataTypeToKRTDataType(static_cast<quint8>(c.kxp)), t) << c.code;
+        }
     }
     EXPECT_EQ(krt::kxpDataTypeToKRTDataType(55), 55);
 }

@@ -133,12 +133,12 @@ def header_name(stem):
 def gen_interfaces(out, ifaces, by_name, stems):
     known = set(by_name)
     fwd = ['#pragma once', '// Generated from the operation tables; do not edit.',
-           '#include "com/kcombase.h"', '']
+           '#include "com/kcombase.h"', '#include "com/kistream.h"', '']
     outside = sorted((referenced(ifaces) - known) | {'IKRTProgressEvent', 'IKRTNotifyEvent',
                                                        'IKRTAllocNewPaperEvent', 'IKRTTreeIndentCalculator'})
     for n in sorted(known) + outside:
         fwd.append('struct %s;' % n)
-    fwd += ['struct IStream;', 'struct IKXPData;', 'struct IKXPEngine;', 'class CKRTRecord;',
+    fwd += ['struct IKXPData;', 'struct IKXPEngine;', 'class CKRTRecord;',
             'class KRTQueryCellValueEvent;', 'class KRTVectorDrawEvent;', 'class QPainter;', '']
     write_if_changed(os.path.join(out, 'ikrtforward.h'), '\n'.join(fwd))
     for stem in stems:
