@@ -1,0 +1,28 @@
+// The foundation's error raisers that its helpers call; the exception type itself, with its
+// type information, comes from libKTB.so so that callers catch it by type.
+#include "ktb/ktbexceptions.h"
+#include <QRegularExpression>
+
+QString kvnFillPlaceholder(const QString &pattern, const QString &placeholder, const QString &value)
+{
+    const int at = pattern.indexOf(placeholder);
+    if (at >= 0) {
+        QString result = pattern;
+        return result.replace(at, placeholder.size(), value);
+    }
+    if (QRegularExpression(QStringLiteral("%\\d")).match(pattern).hasMatch())
+        return pattern.arg(value);
+    return pattern;
+}
+
+void kvnError(const QString &message, int code) { throw KVNException(message, code); }
+
+void kvnErrorFmt(const QString &message, const QString &arg, int code)
+{
+    throw KVNException(kvnFillPlaceholder(message, QStringLiteral("%s"), arg), code);
+}
+
+void kvnErrorFmt(const QString &message, int arg, int code)
+{
+    throw KVNException(kvnFillPlaceholder(message, QStringLiteral("%d"), QString::number(arg)), code);
+}
