@@ -168,9 +168,11 @@ TEST_F(TaxReformReaders, ClearRemovesOnlyWhatTheProjectMade)
     existing.prepareWorkFolder();
     existing.clear();
     EXPECT_TRUE(QFileInfo::exists(existing.workFolder() + QStringLiteral("/keep.txt")));
-    EXPECT_EQ(ygzprojecttest::listTree(app.path() + QStringLiteral("/YGZ")),
-              QStringList({existing.uuid(), existing.uuid() + QStringLiteral("/YGZ.KTB"),
-                           existing.uuid() + QStringLiteral("/keep.txt"), QStringLiteral("YGZ.ktb")}));
+    // The listing is sorted, and a UUID may sort before or after "YGZ.ktb".
+    QStringList expected({existing.uuid(), existing.uuid() + QStringLiteral("/YGZ.KTB"),
+                          existing.uuid() + QStringLiteral("/keep.txt"), QStringLiteral("YGZ.ktb")});
+    expected.sort();
+    EXPECT_EQ(ygzprojecttest::listTree(app.path() + QStringLiteral("/YGZ")), expected);
 }
 
 // Where the folder beside the program cannot take the work folder, the same layout goes under
