@@ -7,6 +7,7 @@
 //                          bounded share of the items (220 of 50,000), some ten thousand relations.
 //   engine:large-allitems  every bill element's keys also select every item (the key "0"), so
 //                          millions of relations and about a gigabyte of upload text.
+//   compressor:large-allitems  the chosen compressor alone on the all-items case's body texts.
 // The first iteration of each case also checks, outside the timing, that the bodies are the
 // job's documents as QJsonDocument writes them (only the relations' fresh ids differ); for the
 // all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes.
@@ -16,6 +17,7 @@
 #include "process/kdokce5file.h"
 #include "process/kworkfolders.h"
 #include "service/ktemplatefetch.h"
+#include "service/kjsontext.h"
 #include "service/kuploads.h"
 
 #include "global/kglobalfuncs.h"
@@ -31,7 +33,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,20 @@ QByteArray withoutFreshIds(const QByteArray &text)
     return QString::fromUtf8(text).replace(id, QStringLiteral("\"bqindexid\":\"\"")).toUtf8();
 }
 
+// The body texts of the last road that kept them, for the compressor alone.
+std::vector<QByteArray> &bodyTexts()
+{
+    static std::vector<QByteArray> texts;
+    return texts;
+}
+
+// The bytes of the bodies that road uploaded.
+qint64 &roadBodyBytes()
+{
+    static qint64 bytes = 0;
+    return bytes;
+}
+
 // False when a body is not its document's text.
 bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
 {
@@ -62,7 +80,7 @@ bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
            project.body(false) == QJsonDocument(project.document()).toJson(QJsonDocument::Compact);
 }
 
-void road(benchmark::State &state, const QString &replyPath, bool check)
+void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts)
 {
     app();
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
@@ -107,6 +125,13 @@ void road(benchmark::State &state, const QString &replyPath, bool check)
             check = false;
             state.ResumeTiming();
         }
+        if (keepTexts) {
+            state.PauseTiming();
+            bodyTexts() = {matched.body(false), project.body(false)};
+            roadBodyBytes() = bodyBytes;
+            keepTexts = false;
+            state.ResumeTiming();
+        }
         const QString folder = worker->tempDir();
         worker.reset();
         QCoreApplication::processEvents();
@@ -147,14 +172,37 @@ void load(benchmark::State &state)
         }
 }
 
+void compressAlone(benchmark::State &state)
+{
+    if (bodyTexts().empty()) {
+        state.SkipWithError("the all-items road kept no texts");
+        return;
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const QByteArray &text : bodyTexts())
+            bytes += kce5::zipText(text).size();
+    }
+    state.counters["upload_bytes"] = double(bytes);
+    // Only the relations' fresh ids differ from the road's texts: the sizes stay close.
+    if (std::abs(bytes - roadBodyBytes()) > roadBodyBytes() / 100)
+        state.SkipWithError("the compressed texts are not the size of the road's bodies");
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(road, realistic, kReply, true)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(load)->Name("loadfiles:large")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"))
+BENCHMARK_CAPTURE(road, realistic, kReply, true, false)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(load)->Name("loadfiles:models")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"), true)
     ->Name("engine:large-allitems")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(load)->Name("loadfiles:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(compressAlone)->Name("compressor:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::pairAlso("models", "large");
+    benchratio::pairAlso("models", "large-allitems");
+    return benchratio::main(argc, argv);
+}

@@ -219,6 +219,18 @@ char *shortestGeneral(char *out, double number)
 
 } // namespace
 
+QByteArray zipText(const QByteArray &text)
+{
+    uLongf size = compressBound(uLong(text.size()));
+    QByteArray out(int(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(text.constData()),
+                  uLong(text.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
+        return QByteArray();
+    out.resize(int(size));
+    return out;
+}
+
 struct KJsonText::Zip {
     z_stream stream{};
     bool ok = false;

@@ -16,6 +16,9 @@ class QString;
 
 namespace kce5 {
 
+// The zlib stream of a whole text, as a zipped writer gives it.
+KDOKCE5FILE_EXPORT QByteArray zipText(const QByteArray &text);
+
 class KDOKCE5FILE_EXPORT KJsonText {
 public:
     // Zipped, the text goes through one zlib stream as it grows (the bytes zipData gives for the
