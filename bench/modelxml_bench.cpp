@@ -146,7 +146,7 @@ double load(const QString &path, std::string &wrong, bool binary = false)
     file.open(QIODevice::ReadOnly);
     CKTBModel *model = createModel(false, nullptr);
     if (binary)
-        CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, mLoading, false);
+        CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, -1, false); // the stored mode, as the XML read
     else
         CKTBModelSAXReader::readModel(&file, model, -1, false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
