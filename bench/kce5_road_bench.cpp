@@ -8,6 +8,8 @@
 //   engine:large-allitems  every bill element's keys also select every item (the key "0"), so
 //                          millions of relations and about a gigabyte of upload text.
 //   compressor:large-allitems  the chosen compressor alone on the all-items case's body texts.
+//   growth:allitems/N      the all-items case with the first 1/N of each kind's elements (N = 4,
+//                          2, 1), one run each: the time per relation shows whether it stays linear.
 // The first iteration of each case also checks, outside the timing, that the bodies are the
 // job's documents as QJsonDocument writes them (only the relations' fresh ids differ); for the
 // all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes.
@@ -80,7 +82,31 @@ bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
            project.body(false) == QJsonDocument(project.document()).toJson(QJsonDocument::Compact);
 }
 
-void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts)
+// The reply with the first 1/share of each kind's elements (the total element first).
+QJsonObject shareOf(const QJsonObject &reply, int share)
+{
+    if (share <= 1)
+        return reply;
+    QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    for (const QString &kind : data.keys()) {
+        QJsonObject models = data.value(kind).toObject();
+        for (const QString &id : models.keys()) {
+            QJsonObject model = models.value(id).toObject();
+            const QJsonArray all = model.value(QStringLiteral("pbselement")).toArray();
+            QJsonArray kept;
+            for (int i = 0; i < (all.size() + share - 1) / share; ++i)
+                kept.append(all.at(i));
+            model.insert(QStringLiteral("pbselement"), kept);
+            models.insert(id, model);
+        }
+        data.insert(kind, models);
+    }
+    QJsonObject out = reply;
+    out.insert(QStringLiteral("Data"), data);
+    return out;
+}
+
+void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts, int share = 1)
 {
     app();
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
@@ -91,7 +117,7 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
         state.SkipWithError("make bench writes the large fixture");
         return;
     }
-    const QJsonObject reply = QJsonDocument::fromJson(replyFile.readAll()).object();
+    const QJsonObject reply = shareOf(QJsonDocument::fromJson(replyFile.readAll()).object(), share);
     qint64 bodyBytes = 0, results = 0, relations = 0;
     for (auto _ : state) {
         auto worker = std::make_unique<KDoKCE5File>(QStringList{kLarge});
@@ -143,6 +169,9 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
     state.counters["upload_bytes"] = double(bodyBytes);
     state.counters["results"] = double(results);
     state.counters["relations"] = double(relations);
+    if (relations > 0)
+        state.counters["us_per_relation"] =
+            benchmark::Counter(double(relations) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void load(benchmark::State &state)
@@ -199,6 +228,9 @@ BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(compressAlone)->Name("compressor:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, quarter, kReplyAllItems, false, false, 4)->Name("growth:allitems/4")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, half, kReplyAllItems, false, false, 2)->Name("growth:allitems/2")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, whole, kReplyAllItems, false, false, 1)->Name("growth:allitems/1")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
