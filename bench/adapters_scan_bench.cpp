@@ -1,6 +1,7 @@
 // A full-range query over a quantity table of a million records (an int, a short text and a
-// double each) with every block read and decoded, beside SQLite reading the same rows from an
-// indexed table in key order. Goal: at most three times SQLite's time.
+// double each) with every block read and decoded, beside SQLite scanning the same rows from its
+// table (inserted in key order, so the scan gives them in that order). Both sides must give the
+// same rows. Goal: at most three times SQLite's time.
 #include "benchratio.h"
 #include "kolmqtybasemanager.h"
 #include "kpagestorebuilder.h"
@@ -25,6 +26,17 @@ struct Row {
 int32_t idOf(int i) { return i / 5; }
 int32_t codeOf(int i) { return i % 5 - 2; }
 std::string textOf(int i) { return "Q" + std::to_string(i % 9973); }
+
+// True when the rows are the records written, in key order.
+bool rowsAsWritten(const std::vector<Row> &rows)
+{
+    if (rows.size() != size_t(kRecords))
+        return false;
+    for (int i = 0; i < kRecords; ++i)
+        if (rows[size_t(i)].number != i || rows[size_t(i)].value != i * 0.25 || rows[size_t(i)].text != textOf(i))
+            return false;
+    return true;
+}
 
 class Store : public TKOLMQtyBaseManager {
 public:
@@ -72,7 +84,7 @@ void engineScan(benchmark::State &state)
             });
         benchmark::DoNotOptimize(rows.data());
     }
-    if (rows.size() != size_t(kRecords) || rows.back().number != kRecords - 1)
+    if (!rowsAsWritten(rows))
         state.SkipWithError("wrong rows");
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
@@ -100,11 +112,10 @@ void sqliteScan(benchmark::State &state)
         }
         sqlite3_finalize(insert);
         sqlite3_exec(d, "commit", nullptr, nullptr, nullptr);
-        sqlite3_exec(d, "create index t_key on t (id, code)", nullptr, nullptr, nullptr);
         return d;
     }();
     sqlite3_stmt *select = nullptr;
-    sqlite3_prepare_v2(db, "select n, s, d from t indexed by t_key order by id, code", -1, &select, nullptr);
+    sqlite3_prepare_v2(db, "select n, s, d from t", -1, &select, nullptr);
     std::vector<Row> rows;
     for (auto _ : state) {
         rows.clear();
@@ -119,7 +130,7 @@ void sqliteScan(benchmark::State &state)
         benchmark::DoNotOptimize(rows.data());
     }
     sqlite3_finalize(select);
-    if (rows.size() != size_t(kRecords) || rows.back().number != kRecords - 1)
+    if (!rowsAsWritten(rows))
         state.SkipWithError("wrong rows");
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }

@@ -1,7 +1,10 @@
 // Engine-to-peer ratios for the benchmark programs. A benchmark named "engine:<case>" pairs with
 // each benchmark named "<peer>:<case>" (same arguments); after the run one line per pair prints
 // "<case>: engine <t> / <peer> <t> = <ratio>x" from the real (or manual) time per iteration. With
-// repetitions the median of the runs stands for the benchmark, as the machine is noisy.
+// repetitions the median of the runs stands for the benchmark, as the machine is noisy. A run
+// with a counter named "ratio_<unit>" (say "ratio_MB") is compared by that counter instead of
+// its time. A peer that stands beside several engine cases runs once under its own case and is
+// paired with the others by pairAlso.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -15,9 +18,22 @@
 namespace benchratio {
 
 struct Timing {
-    double seconds;
+    double seconds; // or the counter's value
     std::string label;
+    std::string unit; // empty for a time
 };
+
+// The peer run "<peer>:<peerCase>" also stands beside "engine:<engineCase>".
+inline std::vector<std::pair<std::string, std::string>> &sharedPeers()
+{
+    static std::vector<std::pair<std::string, std::string>> pairs;
+    return pairs;
+}
+
+inline void pairAlso(const std::string &peerCase, const std::string &engineCase)
+{
+    sharedPeers().emplace_back(peerCase, engineCase);
+}
 
 // Passes everything to the display reporter --benchmark_format asks for and keeps the times.
 class Reporter final : public benchmark::BenchmarkReporter {
@@ -35,8 +51,14 @@ public:
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty())
                 name += "/" + run.run_name.args;
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            times.emplace_back(name, Timing{seconds, run.report_label});
+            Timing timing{run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit), run.report_label,
+                          std::string()};
+            for (const auto &counter : run.counters)
+                if (counter.first.compare(0, 6, "ratio_") == 0) {
+                    timing.seconds = counter.second.value;
+                    timing.unit = counter.first.substr(6);
+                }
+            times.emplace_back(name, timing);
         }
         display->ReportRuns(runs);
     }
@@ -52,8 +74,13 @@ inline int repetitions()
     return value >= 1 && value <= 100 ? int(value) : 4;
 }
 
-inline std::string formatTime(double seconds)
+inline std::string formatTime(double seconds, const std::string &unitOfValue = std::string())
 {
+    if (!unitOfValue.empty()) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.3g %s", seconds, unitOfValue.c_str());
+        return text;
+    }
     const char *unit = "s";
     if (seconds < 1e-6)
         seconds *= 1e9, unit = "ns";
@@ -86,14 +113,20 @@ inline void printRatios(const Reporter &reporter)
         const std::string::size_type colon = t.first.find(':');
         if (colon == std::string::npos || t.first.compare(0, enginePrefix.size(), enginePrefix) == 0)
             continue;
-        const std::string which = t.first.substr(colon + 1);
-        if (!engine.count(which))
-            continue;
-        const auto slot = slots.emplace(t.first, pairs.size());
-        if (slot.second)
-            pairs.push_back({which, t.first.substr(0, colon), t.second});
-        else
-            pairs[slot.first->second].time = t.second;
+        const std::string peerCase = t.first.substr(colon + 1);
+        std::vector<std::string> cases{peerCase};
+        for (const auto &shared : sharedPeers())
+            if (shared.first == peerCase)
+                cases.push_back(shared.second);
+        for (const std::string &which : cases) {
+            if (!engine.count(which))
+                continue;
+            const auto slot = slots.emplace(t.first + "\n" + which, pairs.size());
+            if (slot.second)
+                pairs.push_back({which, t.first.substr(0, colon), t.second});
+            else
+                pairs[slot.first->second].time = t.second;
+        }
     }
     if (!pairs.empty())
         std::fprintf(out, "\n");
@@ -101,7 +134,8 @@ inline void printRatios(const Reporter &reporter)
         const Timing &mine = engine[p.which];
         const std::string label = mine.label.empty() ? std::string() : " (" + mine.label + ")";
         std::fprintf(out, "%s%s: engine %s / %s %s = %.2fx\n", p.which.c_str(), label.c_str(),
-                     formatTime(mine.seconds).c_str(), p.peer.c_str(), formatTime(p.time.seconds).c_str(),
+                     formatTime(mine.seconds, mine.unit).c_str(), p.peer.c_str(),
+                     formatTime(p.time.seconds, p.time.unit).c_str(),
                      p.time.seconds > 0 ? mine.seconds / p.time.seconds : 0.0);
     }
     std::fflush(out);

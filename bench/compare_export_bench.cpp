@@ -1,17 +1,22 @@
 // The comparison workbook of 10 projects × 3,000 match records: the export through the
-// workbook layer beside raw libxlsxwriter writing the same cells with the same formats.
+// workbook layer beside raw libxlsxwriter writing the same cells with the same formats. Both
+// workbooks must hold the same texts.
 #include "benchratio.h"
 
 #include "kdiffexceldatasource.h"
 
 #include "compare/kcomparemodelmanager.h"
 #include "global/kmatchresult.h"
+#include "service/kservicesettings.h"
 #include "xlsx/kxlsxbook.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -99,6 +104,28 @@ Data &data()
     return d;
 }
 
+// The distinct cell texts of a workbook (shared or inline), read back with unzip.
+QSet<QString> cellTexts(const QString &path)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml"),
+                                          QStringLiteral("xl/worksheets/sheet*.xml")});
+    unzip.waitForFinished(-1);
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    static const QRegularExpression text(QStringLiteral("<t(?: [^>]*)?>([^<]*)</t>"));
+    QSet<QString> texts;
+    // A carriage return has two spellings in a workbook's XML.
+    for (auto m = text.globalMatch(xml); m.hasNext();)
+        texts.insert(m.next().captured(1).replace(QLatin1String("_x000D_"), QLatin1String("&#13;")));
+    return texts;
+}
+
+QSet<QString> &engineTexts()
+{
+    static QSet<QString> texts;
+    return texts;
+}
+
 void BM_Engine(benchmark::State &state)
 {
     Data &d = data();
@@ -112,6 +139,9 @@ void BM_Engine(benchmark::State &state)
         for (int s = 0; s < 2; ++s)
             cells += size_t(d.source->rowCount(s) * d.source->colCount(s));
     }
+    engineTexts() = cellTexts(dir.path() + QStringLiteral("/engine.xlsx"));
+    if (engineTexts().isEmpty())
+        state.SkipWithError("the workbook holds no texts");
     state.SetLabel(std::to_string(cells) + " cells");
 }
 
@@ -155,6 +185,7 @@ void BM_Xlsxwriter(benchmark::State &state)
     }
     QTemporaryDir dir;
     const QByteArray path = (dir.path() + QStringLiteral("/peer.xlsx")).toUtf8();
+    const QByteArray siteUrl = kce5settings::siteUrl().toUtf8();
     for (auto _ : state) {
         lxw_workbook *book = x.workbookNew(path.constData());
         QMap<QString, lxw_format *> formats;
@@ -188,9 +219,15 @@ void BM_Xlsxwriter(benchmark::State &state)
                 }
                 x.setColumn(sheet, lxw_col_t(c + 1), lxw_col_t(c + 1), src.colWidth(s, c), nullptr);
             }
+            // The footer the workbook layer's sheets end with.
+            const lxw_row_t footer = lxw_row_t(src.rowCount(s) + 2);
+            x.writeString(sheet, footer, 4, "欢迎访问科尔万指标信息平台", nullptr);
+            x.writeString(sheet, footer, 6, siteUrl.constData(), nullptr);
         }
         x.workbookClose(book);
     }
+    if (!engineTexts().isEmpty() && cellTexts(QString::fromUtf8(path)) != engineTexts())
+        state.SkipWithError("the workbooks hold other texts");
 }
 
 } // namespace

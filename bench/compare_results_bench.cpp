@@ -1,6 +1,7 @@
 // The comparison result pages over 10 projects × 3,000 MatchResult records: one load of the
 // single-project table and one trade switch of the bill-item table, beside SQLite running the
-// pages' per-cell statements with an index on (MciProjPbsElementID, PbsElementCode).
+// pages' per-cell statements with an index on (MciProjPbsElementID, PbsElementCode). Both sides
+// must give the same figures (the engine's pages run first and keep theirs).
 #include "benchratio.h"
 
 #include "kdiffdatasource.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -62,6 +66,52 @@ double valueOf(int p, size_t r)
     return 10.0 + p + double(r % 97) / 4;
 }
 
+// The figures of a page, row by row: the engine's as its cells show them, the peer's rounded to
+// the same three decimals.
+using Figures = std::vector<double>;
+
+Figures &engineFigures(const char *page)
+{
+    static std::map<std::string, Figures> figures;
+    return figures[page];
+}
+
+Figures shownFigures(const QAbstractItemModel &model, int firstColumn, int columns)
+{
+    Figures out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = firstColumn; c < firstColumn + columns; ++c)
+            out.push_back(model.data(model.index(r, c)).toString().toDouble());
+    return out;
+}
+
+// Empty when the peer's table shows the engine's rows of figures (in any order: the page places
+// its remainder row in its own way), else what differs.
+std::string sameFigures(const char *page, const std::vector<std::vector<double>> &table)
+{
+    const Figures &mine = engineFigures(page);
+    if (mine.empty() || table.empty())
+        return std::string();
+    const size_t width = table.front().size();
+    std::vector<Figures> ours, theirs;
+    for (size_t i = 0; i + width <= mine.size(); i += width)
+        ours.emplace_back(mine.begin() + long(i), mine.begin() + long(i + width));
+    for (const auto &row : table) {
+        Figures rounded;
+        for (double v : row)
+            rounded.push_back(std::round(v * 1000) / 1000);
+        theirs.push_back(std::move(rounded));
+    }
+    if (mine.size() != ours.size() * width || ours.size() != theirs.size())
+        return std::to_string(mine.size()) + " figures beside the peer's " + std::to_string(theirs.size()) + " rows";
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (ours[i] != theirs[i])
+            return "the rows differ from row " + std::to_string(i) + " of the sorted pages";
+    return std::string();
+}
+
 // The window's data source with the records written through the wrapper.
 struct Engine {
     std::unique_ptr<KDiffDataSource> source;
@@ -108,6 +158,8 @@ void BM_EngineDxgc(benchmark::State &state)
         header.loadData(e.source.get());
         benchmark::DoNotOptimize(model.rowCount());
     }
+    // Each project's unit index and share, after the code and name.
+    engineFigures("dxgc") = shownFigures(model, 2, 2 * kProjects);
     state.SetLabel(std::to_string(model.rowCount()) + " rows");
 }
 
@@ -124,6 +176,9 @@ void BM_EngineFbfx(benchmark::State &state)
         benchmark::DoNotOptimize(model.rowCount());
         trade = trade == 1 + kTrades ? 2 : trade + 1;
     }
+    // The first trade's page: each project's unit index, after the name.
+    model.loadData(e.source.get(), QStringLiteral("002"));
+    engineFigures("fbfx") = shownFigures(model, 1, kProjects);
     state.SetLabel(std::to_string(model.rowCount()) + " rows");
 }
 
@@ -210,13 +265,22 @@ void BM_SqliteDxgc(benchmark::State &state)
 {
     Peer &db = peer();
     size_t rowCount = 0;
+    std::vector<std::vector<double>> lastTable;
     for (auto _ : state) {
         std::vector<std::string> projects = db.projects();
         db.exec("delete from MatchResult where remark='remainder'");
         sqlite3_stmt *values = db.prepare("select UnitIndex, Percent from MatchResult where ZBModelType=1 and MciProjPbsElementID=?1 "
                                           "and PbsElementCode=?2 order by PbsElementCode");
-        sqlite3_stmt *insert = db.prepare("insert into MatchResult values (?, '001001007', '其他', ?, ?, 1, 0, 'remainder')");
+        sqlite3_stmt *insert = db.prepare("insert into MatchResult values (?1, ?4, '其他', ?2, ?3, 1, 0, 'remainder')");
         const std::vector<std::string> third = db.children("001001");
+        // The remainder takes the first free code from 001001007, as the page's does.
+        std::string rest;
+        for (int i = 0; i < 1000 && rest.empty(); ++i) {
+            char candidate[16];
+            std::snprintf(candidate, sizeof candidate, "001001%03d", (7 + i) % 1000);
+            if (std::find(third.begin(), third.end(), candidate) == third.end())
+                rest = candidate;
+        }
         for (const std::string &p : projects) {
             double unit = Peer::first(values, p, "001001"), share = 100;
             for (const std::string &c : third) {
@@ -226,6 +290,7 @@ void BM_SqliteDxgc(benchmark::State &state)
             sqlite3_bind_text(insert, 1, p.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_double(insert, 2, unit);
             sqlite3_bind_double(insert, 3, share);
+            sqlite3_bind_text(insert, 4, rest.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
@@ -248,7 +313,11 @@ void BM_SqliteDxgc(benchmark::State &state)
         db.projects();
         rowCount = table.size();
         benchmark::DoNotOptimize(table.data());
+        lastTable = std::move(table);
     }
+    const std::string wrong = sameFigures("dxgc", lastTable);
+    if (!wrong.empty())
+        state.SkipWithError(wrong.c_str());
     state.SetLabel(std::to_string(rowCount) + " rows");
 }
 
@@ -257,6 +326,7 @@ void BM_SqliteFbfx(benchmark::State &state)
     Peer &db = peer();
     int trade = 2;
     size_t rowCount = 0;
+    std::vector<std::vector<double>> firstTrade;
     for (auto _ : state) {
         char code[8];
         std::snprintf(code, sizeof code, "%03d", trade);
@@ -275,8 +345,13 @@ void BM_SqliteFbfx(benchmark::State &state)
         db.projects();
         rowCount = table.size();
         benchmark::DoNotOptimize(table.data());
+        if (trade == 2)
+            firstTrade = std::move(table);
         trade = trade == 1 + kTrades ? 2 : trade + 1;
     }
+    const std::string wrong = sameFigures("fbfx", firstTrade);
+    if (!wrong.empty())
+        state.SkipWithError(wrong.c_str());
     state.SetLabel(std::to_string(rowCount) + " rows");
 }
 

@@ -1,6 +1,7 @@
 // The civil index calculation's summary (V), formwork (F) and floor-pivot (T) steps over 50,000
 // quantity rows with 200 summary index rows and 30 floors, beside SQLite computing the same sums
-// with GROUP BY over the same rows.
+// with GROUP BY over the same rows. Both run several times, and the floor pivot's cells must add
+// up to the sums SQLite gives per floor and quantity type.
 #include "benchratio.h"
 #include "civil/kvqindexcalculator.h"
 #include "ktbmodelinterfaces.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -125,6 +127,32 @@ void clearPivots(IKTBModel *index)
     }
 }
 
+// The quantity and bill quantity sums of the floor pivot's floor-by-type cells (rows 2.., columns
+// 2..6: the five quantity types).
+double pivotSum(IKTBModel *index)
+{
+    double total = 0;
+    for (const char *name : {"tb_pivottablecell", "tb_pivotbillcell"}) {
+        IKTBTable *t = table(index, name);
+        for (int i = 0; i < t->recordCount(); ++i) {
+            IKTBRecord *r = t->records(i);
+            const int row = r->asInteger(QStringLiteral("row")), col = r->asInteger(QStringLiteral("col"));
+            if (row >= 2 && col >= 2 && col <= 6)
+                total += r->asString(QStringLiteral("value")).toDouble();
+            r->Release();
+        }
+        t->Release();
+    }
+    return total;
+}
+
+// The floor pivot's sums as SQLite gives them; set by the peer.
+double &floorSums()
+{
+    static double sums = -1;
+    return sums;
+}
+
 void BM_Engine(benchmark::State &state)
 {
     Models &m = models();
@@ -142,6 +170,11 @@ void BM_Engine(benchmark::State &state)
         calculator.FormworkValues();
         calculator.PivotTables();
     }
+    const double sums = pivotSum(m.index);
+    state.counters["floor_sums"] = sums;
+    // The cells hold rounded texts: half a hundredth each at most.
+    if (floorSums() >= 0 && std::fabs(sums - floorSums()) > 0.005 * 2 * kFloors * 5)
+        state.SkipWithError("the floor pivot's cells do not add up to SQLite's sums");
 }
 
 sqlite3 *database()
@@ -189,16 +222,20 @@ void BM_Sqlite(benchmark::State &state)
         // V and F: sums per element and quantity type; T: sums per floor and quantity type.
         double total = sumAll(db, "select elementtypename, qtytypename, sum(quantity), sum(billquantity) from q "
                                   "group by elementtypename, qtytypename");
-        total += sumAll(db, "select floorname, qtytypename, sum(quantity), sum(billquantity) from q "
-                            "group by floorname, qtytypename");
+        const double floors = sumAll(db, "select floorname, qtytypename, sum(quantity), sum(billquantity) from q "
+                                         "group by floorname, qtytypename");
+        total += floors;
+        floorSums() = floors;
         benchmark::DoNotOptimize(total);
     }
+    state.counters["floor_sums"] = floorSums();
 }
 
 } // namespace
 
-BENCHMARK(BM_Engine)->Name("engine:civil_V_F_T")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_Sqlite)->Name("sqlite:civil_V_F_T")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The peer first, so that the engine's sums are checked against its.
+BENCHMARK(BM_Sqlite)->Name("sqlite:civil_V_F_T")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_Engine)->Name("engine:civil_V_F_T")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 // Opening a package of about 50 MB and reading the data of all its entries through the zip
-// container, beside zlib inflating the same deflate streams straight into buffers of the right
-// size. The container adds the file read, the record scan, the growing output and the CRC.
+// container, beside zlib reading the same file and inflating its deflate streams straight into
+// buffers of the right size, checking each entry's CRC as the container does. The container adds
+// the record scan and the growing output. Both must read back every entry whole.
 #include "benchratio.h"
 #include "zip/vastozipfile.h"
 
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -52,20 +54,32 @@ QString packagePath()
     return path;
 }
 
+// Where an entry's deflate stream lies in the package file, and what it inflates to.
 struct Stream {
-    QByteArray compressed;
+    qint64 offset;
+    qint64 compressedSize;
     quint32 size;
+    quint32 crc;
 };
 
 const std::vector<Stream> &streams()
 {
     static const std::vector<Stream> all = [] {
         std::vector<Stream> result;
+        QFile file(packagePath());
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
         TIntf<IZipFile> zip = CreateZipFile();
         zip->LoadFromFile(packagePath());
+        qint64 from = 0;
         for (int i = 0; i < zip->Count(); ++i) {
             auto *entry = static_cast<TZipFileEntry *>(zip->Entries(i).get());
-            result.push_back({entry->CompressedData(), entry->UncompressedSize()});
+            const QByteArray compressed = entry->CompressedData();
+            const qint64 offset = bytes.indexOf(compressed, int(from));
+            if (offset < 0)
+                std::abort();
+            from = offset + compressed.size();
+            result.push_back({offset, compressed.size(), entry->UncompressedSize(), entry->CRC32()});
         }
         return result;
     }();
@@ -101,23 +115,31 @@ void BM_Container(benchmark::State &state)
 void BM_Zlib(benchmark::State &state)
 {
     const std::vector<Stream> &all = streams();
+    const QString path = packagePath();
+    qint64 total = 0;
     for (auto _ : state) {
-        qint64 total = 0;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        total = 0;
         for (const Stream &s : all) {
             std::vector<char> out(s.size);
             z_stream z;
             std::memset(&z, 0, sizeof z);
             inflateInit2(&z, -MAX_WBITS);
-            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(s.compressed.constData()));
-            z.avail_in = uInt(s.compressed.size());
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData() + s.offset));
+            z.avail_in = uInt(s.compressedSize);
             z.next_out = reinterpret_cast<Bytef *>(out.data());
             z.avail_out = uInt(out.size());
-            inflate(&z, Z_FINISH);
-            total += qint64(z.total_out);
+            const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.total_out == s.size;
             inflateEnd(&z);
+            if (whole && crc32(0, reinterpret_cast<const Bytef *>(out.data()), uInt(out.size())) == s.crc)
+                total += qint64(z.total_out);
         }
         benchmark::DoNotOptimize(total);
     }
+    if (total != qint64(kEntries) * kEntryBytes)
+        state.SkipWithError("the package did not read back whole");
     setLabel(state);
 }
 

@@ -131,6 +131,13 @@ void BM_ToXML(benchmark::State &state)
     for (auto _ : state)
         if (f.toXML() != 0)
             state.SkipWithError("gExportKTBToXML failed");
+    // The document written back holds the first and the last bill read in.
+    QFile exported(f.exported);
+    exported.open(QIODevice::ReadOnly);
+    const QByteArray text = exported.readAll();
+    for (int k : {0, kBills - 1})
+        if (!text.contains("0101" + QByteArray::number(10000000 + k)))
+            state.SkipWithError("a bill is missing from the exported document");
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toXML(); });
     label(state);
 }
@@ -147,8 +154,13 @@ void BM_LoadModels(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ToModels)->Name("engine:import")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LoadModels)->Name("loadfiles:import")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ToXML)->Name("engine:export")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LoadModels)->Name("loadfiles:export")->Unit(benchmark::kMillisecond)->Iterations(2);
+// One peer run for both directions: two runs of the same work swung the ratios apart.
+BENCHMARK(BM_LoadModels)->Name("loadfiles:models")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::pairAlso("models", "import");
+    benchratio::pairAlso("models", "export");
+    return benchratio::main(argc, argv);
+}

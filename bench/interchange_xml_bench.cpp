@@ -156,7 +156,7 @@ void BM_OursPeakMemory(benchmark::State &state)
     double mb = 0;
     for (auto _ : state)
         mb = benchmem::peakGrowthMB([&] { KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path); });
-    state.counters["peak_MB"] = mb;
+    state.counters["ratio_MB"] = mb;
     state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
     label(state);
 }
@@ -171,7 +171,7 @@ void BM_PugiPeakMemory(benchmark::State &state)
             pugi::xml_document doc;
             doc.load_file(f.path.toLocal8Bit().constData());
         });
-    state.counters["peak_MB"] = mb;
+    state.counters["ratio_MB"] = mb;
     state.counters["per_file_byte"] = mb * (1 << 20) / double(f.bytes);
     label(state);
 }

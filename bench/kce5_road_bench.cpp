@@ -7,6 +7,9 @@
 //                          bounded share of the items (220 of 50,000), some ten thousand relations.
 //   engine:large-allitems  every bill element's keys also select every item (the key "0"), so
 //                          millions of relations and about a gigabyte of upload text.
+//   compressor:large-allitems  the chosen compressor alone on the all-items case's body texts.
+//   growth:allitems/N      the all-items case with the first 1/N of each kind's elements (N = 4,
+//                          2, 1), one run each: the time per relation shows whether it stays linear.
 // The first iteration of each case also checks, outside the timing, that the bodies are the
 // job's documents as QJsonDocument writes them (only the relations' fresh ids differ); for the
 // all-items case only when KCE5_ROAD_CHECK_ALL is set, as that reference takes minutes.
@@ -16,6 +19,7 @@
 #include "process/kdokce5file.h"
 #include "process/kworkfolders.h"
 #include "service/ktemplatefetch.h"
+#include "service/kjsontext.h"
 #include "service/kuploads.h"
 
 #include "global/kglobalfuncs.h"
@@ -31,7 +35,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,6 +60,20 @@ QByteArray withoutFreshIds(const QByteArray &text)
     return QString::fromUtf8(text).replace(id, QStringLiteral("\"bqindexid\":\"\"")).toUtf8();
 }
 
+// The body texts of the last road that kept them, for the compressor alone.
+std::vector<QByteArray> &bodyTexts()
+{
+    static std::vector<QByteArray> texts;
+    return texts;
+}
+
+// The bytes of the bodies that road uploaded.
+qint64 &roadBodyBytes()
+{
+    static qint64 bytes = 0;
+    return bytes;
+}
+
 // False when a body is not its document's text.
 bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
 {
@@ -62,7 +82,31 @@ bool sameAsDocuments(KMatchingCalcResults &results, KUploadDatas &project)
            project.body(false) == QJsonDocument(project.document()).toJson(QJsonDocument::Compact);
 }
 
-void road(benchmark::State &state, const QString &replyPath, bool check)
+// The reply with the first 1/share of each kind's elements (the total element first).
+QJsonObject shareOf(const QJsonObject &reply, int share)
+{
+    if (share <= 1)
+        return reply;
+    QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+    for (const QString &kind : data.keys()) {
+        QJsonObject models = data.value(kind).toObject();
+        for (const QString &id : models.keys()) {
+            QJsonObject model = models.value(id).toObject();
+            const QJsonArray all = model.value(QStringLiteral("pbselement")).toArray();
+            QJsonArray kept;
+            for (int i = 0; i < (all.size() + share - 1) / share; ++i)
+                kept.append(all.at(i));
+            model.insert(QStringLiteral("pbselement"), kept);
+            models.insert(id, model);
+        }
+        data.insert(kind, models);
+    }
+    QJsonObject out = reply;
+    out.insert(QStringLiteral("Data"), data);
+    return out;
+}
+
+void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts, int share = 1)
 {
     app();
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
@@ -73,7 +117,7 @@ void road(benchmark::State &state, const QString &replyPath, bool check)
         state.SkipWithError("make bench writes the large fixture");
         return;
     }
-    const QJsonObject reply = QJsonDocument::fromJson(replyFile.readAll()).object();
+    const QJsonObject reply = shareOf(QJsonDocument::fromJson(replyFile.readAll()).object(), share);
     qint64 bodyBytes = 0, results = 0, relations = 0;
     for (auto _ : state) {
         auto worker = std::make_unique<KDoKCE5File>(QStringList{kLarge});
@@ -107,6 +151,13 @@ void road(benchmark::State &state, const QString &replyPath, bool check)
             check = false;
             state.ResumeTiming();
         }
+        if (keepTexts) {
+            state.PauseTiming();
+            bodyTexts() = {matched.body(false), project.body(false)};
+            roadBodyBytes() = bodyBytes;
+            keepTexts = false;
+            state.ResumeTiming();
+        }
         const QString folder = worker->tempDir();
         worker.reset();
         QCoreApplication::processEvents();
@@ -118,6 +169,9 @@ void road(benchmark::State &state, const QString &replyPath, bool check)
     state.counters["upload_bytes"] = double(bodyBytes);
     state.counters["results"] = double(results);
     state.counters["relations"] = double(relations);
+    if (relations > 0)
+        state.counters["us_per_relation"] =
+            benchmark::Counter(double(relations) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void load(benchmark::State &state)
@@ -147,14 +201,40 @@ void load(benchmark::State &state)
         }
 }
 
+void compressAlone(benchmark::State &state)
+{
+    if (bodyTexts().empty()) {
+        state.SkipWithError("the all-items road kept no texts");
+        return;
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const QByteArray &text : bodyTexts())
+            bytes += kce5::zipText(text).size();
+    }
+    state.counters["upload_bytes"] = double(bytes);
+    // Only the relations' fresh ids differ from the road's texts: the sizes stay close.
+    if (std::abs(bytes - roadBodyBytes()) > roadBodyBytes() / 100)
+        state.SkipWithError("the compressed texts are not the size of the road's bodies");
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(road, realistic, kReply, true)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(load)->Name("loadfiles:large")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"))
+BENCHMARK_CAPTURE(road, realistic, kReply, true, false)->Name("engine:large")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(load)->Name("loadfiles:models")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, allitems, kReplyAllItems, qEnvironmentVariableIsSet("KCE5_ROAD_CHECK_ALL"), true)
     ->Name("engine:large-allitems")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(load)->Name("loadfiles:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(compressAlone)->Name("compressor:large-allitems")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(road, quarter, kReplyAllItems, false, false, 4)->Name("growth:allitems/4")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, half, kReplyAllItems, false, false, 2)->Name("growth:allitems/2")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(road, whole, kReplyAllItems, false, false, 1)->Name("growth:allitems/1")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::pairAlso("models", "large");
+    benchratio::pairAlso("models", "large-allitems");
+    return benchratio::main(argc, argv);
+}

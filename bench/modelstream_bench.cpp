@@ -2,7 +2,9 @@
 // beside SQLite reading the same rows from a file database and SQLite copying that database into
 // ":memory:" (when it is linked, KTB_BENCH_SQLITE). Each case runs twice: "load" repeats the work
 // in this process, "load-fresh" runs it once in a new process of this program, whose heap and
-// caches have seen nothing yet. Every load is checked (record count and sample values).
+// caches have seen nothing yet. Every load is checked (record count and sample values). In fresh
+// processes too: "heap per record" compares the heap the loaded records hold with the SQLite
+// copy's, and "first load of one record" the load of a one-record file (the fixed cost).
 // KTB_BENCH_RECORDS in the environment changes the number of records.
 //
 // For peak memory: "bench_modelstream --write-model FILE" writes the model file, and
@@ -244,6 +246,7 @@ LoadResult readSqlite(const QByteArray &path, int records)
 LoadResult copySqlite(const QByteArray &path, int records)
 {
     LoadResult result;
+    const double before = heapInUse();
     const double start = now();
     sqlite3 *file = nullptr, *memory = nullptr;
     sqlite3_open_v2(path.constData(), &file, SQLITE_OPEN_READONLY, nullptr);
@@ -255,6 +258,7 @@ LoadResult copySqlite(const QByteArray &path, int records)
     }
     sqlite3_close(file);
     result.seconds = now() - start;
+    result.heapBytes = heapInUse() - before;
     sqlite3_stmt *check = nullptr;
     sqlite3_prepare_v2(memory, "SELECT count(*), sum(ID), (SELECT Name FROM Bill WHERE ID = ?) FROM Bill", -1, &check,
                        nullptr);
@@ -351,6 +355,51 @@ void BM_Load(benchmark::State &state, const std::string &kind, bool fresh)
         state.counters["heap_bytes_per_record"] = last.heapBytes / records;
 }
 
+// The one-record files for the fixed cost.
+const QString &onePathFor(const std::string &kind)
+{
+    static const QString model = [] {
+        const QString file = folder().filePath(QStringLiteral("one.ktb2"));
+        writeModel(file, 1);
+        return file;
+    }();
+#ifdef KTB_BENCH_SQLITE
+    static const QString sqlite = [] {
+        const QString file = folder().filePath(QStringLiteral("one.sqlite"));
+        writeSqlite(file, 1);
+        return file;
+    }();
+    if (kind != "engine")
+        return sqlite;
+#endif
+    return model;
+}
+
+void BM_HeapPerRecord(benchmark::State &state, const std::string &kind)
+{
+    const int records = recordCount();
+    LoadResult last;
+    for (auto _ : state)
+        last = runFresh(kind, pathFor(kind), records);
+    if (!last.wrong.empty()) {
+        state.SkipWithError((kind + ": " + last.wrong).c_str());
+        return;
+    }
+    state.counters["ratio_B"] = last.heapBytes / records;
+}
+
+void BM_FirstLoad(benchmark::State &state, const std::string &kind)
+{
+    for (auto _ : state) {
+        const LoadResult r = runFresh(kind, onePathFor(kind), 1);
+        if (!r.wrong.empty()) {
+            state.SkipWithError((kind + ": " + r.wrong).c_str());
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+}
+
 void registerLoads()
 {
     std::vector<std::string> kinds = {"engine"};
@@ -368,6 +417,25 @@ void registerLoads()
             if (fresh)
                 b->Iterations(1);
         }
+    std::vector<std::string> heapKinds = {"engine"};
+#ifdef KTB_BENCH_SQLITE
+    heapKinds.push_back("sqlite-memory");
+#endif
+    for (const std::string &kind : heapKinds)
+        benchmark::RegisterBenchmark((kind + ":heap per record").c_str(),
+                                     [kind](benchmark::State &state) { BM_HeapPerRecord(state, kind); })
+            ->Iterations(1);
+    std::vector<std::string> firstKinds = {"engine"};
+#ifdef KTB_BENCH_SQLITE
+    firstKinds.push_back("sqlite");
+#endif
+    for (const std::string &kind : firstKinds)
+        benchmark::RegisterBenchmark((kind + ":first load of one record").c_str(),
+                                     [kind](benchmark::State &state) { BM_FirstLoad(state, kind); })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(benchratio::repetitions())
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

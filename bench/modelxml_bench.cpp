@@ -3,13 +3,15 @@
 // compressed form (chunked record blocks), beside a bare QXmlStreamReader pass over the same
 // files; over the compressed form the bare pass also decodes and inflates every record block, as
 // the engine must. Each load is checked (record count and sample values). The ratios of the
-// streaming reader's load to the bare pass are printed at the end.
+// streaming reader's load to the bare pass are printed at the end, and for the compressed form
+// also to the engine's binary load of the same records.
 #include "benchratio.h"
 #include "ktbdatabase.h"
 #include "ktbenumfieldschema.h"
 #include "ktbfieldschema.h"
 #include "ktbmodel.h"
 #include "ktbmodelenums.h"
+#include "ktbmodelstreams2.h"
 #include "ktbrecord.h"
 #include "ktbtable.h"
 #include "ktbtables.h"
@@ -94,11 +96,13 @@ struct Files {
     CKTBModel *model = nullptr;
     QString plain() const { return dir.filePath(QStringLiteral("plain.xml")); }
     QString compressed() const { return dir.filePath(QStringLiteral("compressed.xml")); }
+    QString binary() const { return dir.filePath(QStringLiteral("binary.ktb2")); }
     Files()
     {
         model = buildModel();
         save(plain(), false);
         save(compressed(), true);
+        CKTBModelStreamBuilder2().saveFile(binary(), model, true, true);
     }
     ~Files() { model->Release(); }
     void save(const QString &path, bool compress) const
@@ -135,13 +139,16 @@ std::string checkModel(CKTBModel *model)
     return std::string();
 }
 
-double load(const QString &path, std::string &wrong)
+double load(const QString &path, std::string &wrong, bool binary = false)
 {
     const auto start = std::chrono::steady_clock::now();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     CKTBModel *model = createModel(false, nullptr);
-    CKTBModelSAXReader::readModel(&file, model, -1, false);
+    if (binary)
+        CKTBModelStreamBuilder2().loadFromDevice(&file, model, false, -1, false); // the stored mode, as the XML read
+    else
+        CKTBModelSAXReader::readModel(&file, model, -1, false);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     wrong = checkModel(model);
     model->Release();
@@ -238,6 +245,22 @@ void BM_Load(benchmark::State &state)
     state.SetLabel(form ? "compressed" : "plain");
 }
 
+// The same records from the engine's binary model file, checked as the XML loads are.
+void BM_BinaryLoad(benchmark::State &state)
+{
+    Files &f = files();
+    std::string wrong;
+    for (auto _ : state) {
+        state.SetIterationTime(load(f.binary(), wrong, true));
+        if (!wrong.empty()) {
+            state.SkipWithError(("binary load: " + wrong).c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetLabel("binary model file");
+}
+
 void BM_BareQXmlStreamReader(benchmark::State &state)
 {
     const int form = int(state.range(0));
@@ -259,6 +282,7 @@ BENCHMARK(BM_Save)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)
 // Three loads each: a single run would stand for a noisy machine's worst moment.
 BENCHMARK(BM_Load)->Name("engine:load")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQXmlStreamReader)->Name("qxmlstreamreader:load")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryLoad)->Name("binaryload:load")->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

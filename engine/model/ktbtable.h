@@ -299,6 +299,13 @@ public:
     CKTBRecord *readRecordFromInput(CKTBRecordInput &input, bool withComputed, bool split,
                                     const QVector<int32_t> &fieldPositions, const QVector<int32_t> &storedKinds,
                                     bool unicode);
+    // Appends the records of a block (unicode texts, computed values stored) up to end, as the
+    // binary load does: the slot layout is checked with the first record only and a plain integer
+    // key is counted here instead of per record (not with nested tables, whose records are read
+    // inside their owners'). False when a record runs past end or reads nothing; the records read
+    // before it stay.
+    bool readRecordBlock(CKTBRecordInput &input, int64_t end, const QVector<int32_t> &fieldPositions,
+                         const QVector<int32_t> &storedKinds);
 
     // Events; the before operations answer whether the change is accepted.
     bool fireBeforeInsert(CKTBRecord *record, int32_t position);

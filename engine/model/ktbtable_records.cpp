@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 // 2.5.12 packed as a x 65536 + b x 256 + c.
@@ -1224,6 +1225,62 @@ CKTBRecord *CKTBTable::readRecordFromInput(CKTBRecordInput &in, bool withCompute
         advanceNextID(record->idValue());
     record->setRecNo(m_records.count() - 1);
     return record;
+}
+
+bool CKTBTable::readRecordBlock(CKTBRecordInput &in, int64_t end, const QVector<int32_t> &fieldPositions,
+                                const QVector<int32_t> &storedKinds)
+{
+    bool nested = false;
+    for (int i = 0; i < m_schema->fieldCount() && !nested; ++i)
+        nested = m_schema->fieldSchemaAt(i)->fieldKind() == fkNestedTable;
+    CKTBFieldSchema *pk = m_schema->primaryKeyFieldSchema();
+    const bool plainKeys = !nested && pk && pk->dataType() == dtLongInt && m_schema->defaultFieldIndexes().isEmpty();
+    std::optional<CKTBRecordLayoutScope> layout;
+    if (!nested)
+        layout.emplace(m_schema);
+    if (!plainKeys) {
+        while (in.pos() < end) {
+            const int64_t at = in.pos();
+            readRecordFromInput(in, true, false, fieldPositions, storedKinds, true);
+            if (in.pos() <= at || in.pos() > end)
+                return false;
+        }
+        return true;
+    }
+    CKTBRecordAttachScope attaching(this);
+    int32_t nextKey = m_nextID.isValid() ? m_nextID.toInt() : 0;
+    struct KeepNext {
+        CKTBTable *table;
+        int32_t &key;
+        bool any = false;
+        ~KeepNext()
+        {
+            if (any)
+                table->m_nextID = key;
+        }
+    } keep{this, nextKey};
+    while (in.pos() < end) {
+        const int64_t at = in.pos();
+        // A record that fails does not count among the keys.
+        const int32_t keyBefore = nextKey;
+        CKTBRecord *record = createLoadingRecord(pk, nextKey);
+        try {
+            record->loadFromInput(in, true, false, fieldPositions, storedKinds, true);
+            if (in.pos() <= at || in.pos() > end) {
+                record->Release();
+                nextKey = keyBefore;
+                return false;
+            }
+            appendLoadedRecord(record, pk, nextKey);
+            keep.any = true;
+        } catch (...) {
+            record->Release();
+            nextKey = keyBefore;
+            throw;
+        }
+        record->Release();
+    }
+    return true;
 }
 
 void CKTBTable::loadRecordsFromStream(IStream *stream, bool simpleDataIntf)

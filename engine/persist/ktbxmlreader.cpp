@@ -1427,14 +1427,9 @@ void Reader::compressedRecordBlocks(CKTBTable *t)
         plain->seek(0);
         const qint64 end = plain->size();
         CKTBRecordInput in(plain.get(), t);
-        while (in.pos() < end) {
-            const qint64 at = in.pos();
-            t->readRecordFromInput(in, true, false, map.indexes, map.kinds, true);
-            if (in.pos() <= at || in.pos() > end)
-                throw KTBException(format(QString::fromUtf8(KTBMsg::TableStreamReadError), t->fullName(),
-                                          QStringLiteral("%s")),
-                                   -1);
-        }
+        if (!t->readRecordBlock(in, end, map.indexes, map.kinds))
+            throw KTBException(format(QString::fromUtf8(KTBMsg::TableStreamReadError), t->fullName(), QStringLiteral("%s")),
+                               -1);
     }
 }
 

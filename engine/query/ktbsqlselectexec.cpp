@@ -20,6 +20,7 @@
 #include "ktbparserfactory.h"
 #include "ktbqlerrors.h"
 #include "ktbqlselect.h"
+#include "ktbrecordinput.h"
 #include "ktbrecord.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
@@ -688,6 +689,10 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
         grouped = groupSourceRecords(infos, result, member, source, *selected);
         if (!grouped)
             result->recordVector().reserve(result->recordCount() + selected->count());
+        // The copies share one schema: its slot layout is checked with the first only, and
+        // each copy is attached as soon as it is filled.
+        CKTBRecordLayoutScope layout(result->schema());
+        CKTBRecordAttachScope attaching(result);
         const int n = selected->count();
         for (int i = 0; i < n && !grouped; ++i) {
             if (!first.empty() && !first[size_t(i)])

@@ -3,13 +3,15 @@
 #include <QLocale>
 #include <QString>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,8 +21,9 @@ namespace kce5 {
 
 namespace {
 
-// Text beyond this goes into the zlib stream.
-constexpr size_t kDrainAt = 64 * 1024;
+// The lowest level whose output stays within 5% of zlib's default size on the upload bodies
+// (1% larger on the realistic bodies, 8% smaller on the largest), at a fifth of zlib's time.
+constexpr int kLevel = 2;
 
 const char kHex[] = "0123456789abcdef";
 
@@ -219,36 +222,46 @@ char *shortestGeneral(char *out, double number)
 
 } // namespace
 
-struct KJsonText::Zip {
-    z_stream stream{};
-    bool ok = false;
+QByteArray zipText(const char *text, size_t size)
+{
+    struct Compressor {
+        libdeflate_compressor *c = libdeflate_alloc_compressor(kLevel);
+        ~Compressor() { libdeflate_free_compressor(c); }
+    };
+    const Compressor compressor;
+    if (!compressor.c)
+        return QByteArray();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.c, size);
+    if (bound > size_t(std::numeric_limits<int>::max()) - 64)
+        return QByteArray();
+    // Room for the worst case; only the pages written count, and the tail is given back.
     QByteArray out;
-};
-
-KJsonText::KJsonText(bool zipped)
-{
-    room(zipped ? 2 * kDrainAt : 4096);
-    if (zipped) {
-        m_zip = std::make_unique<Zip>();
-        // The settings compress2 uses, so the stream equals zipData of the whole text.
-        m_zip->ok = deflateInit(&m_zip->stream, Z_DEFAULT_COMPRESSION) == Z_OK;
-    }
+    out.resize(int(bound));
+    const size_t written = libdeflate_zlib_compress(compressor.c, text, size, out.data(), bound);
+    if (written == 0)
+        return QByteArray();
+    out.resize(int(written));
+    out.squeeze();
+    return out;
 }
 
-KJsonText::~KJsonText()
-{
-    if (m_zip && m_zip->ok)
-        deflateEnd(&m_zip->stream);
-}
+QByteArray zipText(const QByteArray &text) { return zipText(text.constData(), size_t(text.size())); }
+
+KJsonText::KJsonText(bool zipped) : m_zipped(zipped) { room(4096); }
+
+KJsonText::~KJsonText() = default;
+
+void KJsonText::Free::operator()(char *p) const { std::free(p); }
 
 char *KJsonText::room(size_t extra)
 {
     if (m_capacity - m_size < extra) {
         const size_t capacity = std::max({m_size + extra, 2 * m_capacity, size_t(4096)});
-        std::unique_ptr<char[]> text(new char[capacity]);
-        if (m_size)
-            std::memcpy(text.get(), m_text.get(), m_size);
-        m_text = std::move(text);
+        char *text = static_cast<char *>(std::realloc(m_text.get(), capacity));
+        if (!text)
+            throw std::bad_alloc();
+        m_text.release();
+        m_text.reset(text);
         m_capacity = capacity;
     }
     return m_text.get() + m_size;
@@ -290,8 +303,6 @@ void KJsonText::endArray()
 {
     put(']');
     m_filled.pop_back();
-    if (m_zip && m_size >= kDrainAt)
-        drain(false);
 }
 
 void KJsonText::beginObject()
@@ -305,8 +316,6 @@ void KJsonText::endObject()
 {
     put('}');
     m_filled.pop_back();
-    if (m_zip && m_size >= kDrainAt)
-        drain(false);
 }
 
 void KJsonText::key(QLatin1String name)
@@ -370,46 +379,12 @@ void KJsonText::value(double number)
     m_size += size_t(end - start);
 }
 
-void KJsonText::drain(bool last)
-{
-    Zip &zip = *m_zip;
-    if (!zip.ok) {
-        m_size = 0;
-        return;
-    }
-    zip.stream.next_in = reinterpret_cast<Bytef *>(m_text.get());
-    zip.stream.avail_in = uInt(m_size);
-    int result = Z_OK;
-    do {
-        // Straight into the body, its room growing by half (by 64 KiB steps past 1 GiB, so the
-        // size stays an int until QByteArray's own limit).
-        const int at = zip.out.size();
-        const int free = at < (1 << 30) ? std::max(64 * 1024, at / 2) : 64 * 1024;
-        zip.out.resize(at + free);
-        zip.stream.next_out = reinterpret_cast<Bytef *>(zip.out.data() + at);
-        zip.stream.avail_out = uInt(free);
-        result = deflate(&zip.stream, last ? Z_FINISH : Z_NO_FLUSH);
-        zip.out.resize(at + free - int(zip.stream.avail_out));
-        if (result == Z_STREAM_ERROR) {
-            zip.ok = false;
-            break;
-        }
-    } while (zip.stream.avail_out == 0 || (last && result != Z_STREAM_END));
-    m_size = 0;
-}
-
 QByteArray KJsonText::finish()
 {
-    if (!m_zip) {
-        QByteArray text(m_text.get(), int(m_size));
-        m_text.reset();
-        m_size = m_capacity = 0;
-        return text;
-    }
-    drain(true);
-    if (!m_zip->ok)
-        return QByteArray();
-    return std::move(m_zip->out);
+    QByteArray out = m_zipped ? zipText(m_text.get(), m_size) : QByteArray(m_text.get(), int(m_size));
+    m_text.reset();
+    m_size = m_capacity = 0;
+    return out;
 }
 
 } // namespace kce5

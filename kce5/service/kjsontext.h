@@ -1,8 +1,8 @@
 #pragma once
 // Compact JSON text written as it is made, byte for byte what QJsonDocument::toJson(Compact)
 // gives for the same values: the large upload bodies never become QJsonObjects, and zipped they
-// never exist whole as text. QJsonObject keeps its keys sorted, so callers give keys in that
-// order.
+// are compressed whole at the end (a whole-buffer compressor is several times quicker than a
+// stream's). QJsonObject keeps its keys sorted, so callers give keys in that order.
 #include "kdokce5file_global.h"
 
 #include <QByteArray>
@@ -16,10 +16,15 @@ class QString;
 
 namespace kce5 {
 
+// The zlib stream of a whole text, as a zipped writer gives it: libdeflate at the level whose
+// output stays within a few per cent of zlib's default size (the bytes differ from zlib's, the
+// inflated text does not). Empty when compression failed.
+KDOKCE5FILE_EXPORT QByteArray zipText(const QByteArray &text);
+KDOKCE5FILE_EXPORT QByteArray zipText(const char *text, size_t size);
+
 class KDOKCE5FILE_EXPORT KJsonText {
 public:
-    // Zipped, the text goes through one zlib stream as it grows (the bytes zipData gives for the
-    // whole text); otherwise it is kept.
+    // Zipped, finish gives zipText of the whole text; otherwise the text.
     explicit KJsonText(bool zipped = false);
     ~KJsonText();
     KJsonText(const KJsonText &) = delete;
@@ -48,22 +53,24 @@ public:
 
 private:
     void separate();
-    void drain(bool last);
     // Room for at least `extra` more bytes; returns where the text ends.
     char *room(size_t extra);
     void put(char c);
     void put(const char *bytes, size_t count);
 
-    // The text not yet drained, written in place (std::string's appends checked and copied too
-    // much for text made a few bytes at a time).
-    std::unique_ptr<char[]> m_text;
+    // The text, written in place (std::string's appends checked and copied too much for text
+    // made a few bytes at a time). realloc grows it: large blocks move by remapping their pages,
+    // so a body of hundreds of megabytes is never held twice.
+    struct Free {
+        void operator()(char *p) const;
+    };
+    std::unique_ptr<char, Free> m_text;
     size_t m_size = 0;
     size_t m_capacity = 0;
     // One entry per open container: whether it holds a value yet.
     std::vector<char> m_filled;
     bool m_afterKey = false;
-    struct Zip;
-    std::unique_ptr<Zip> m_zip;
+    bool m_zipped = false;
 };
 
 } // namespace kce5

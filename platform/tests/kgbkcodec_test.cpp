@@ -1,4 +1,6 @@
 #include "text/kgbkcodec.h"
+#include <QSet>
+#include <QTextCodec>
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -12,6 +14,36 @@ TEST(GbkCodec, EveryByteStringRoundTrips)
             all.append(char(i)).append(char(j));
     all.append(char(0x81)); // lead byte at the very end
     EXPECT_EQ(kgbk::encode(kgbk::decode(all)), all);
+}
+
+// Every double-byte pair decodes as the system's GBK codec decodes that pair alone: one character
+// where it gives one (the first pair of a character only, so that encoding is deterministic), the
+// lossless single-byte forms where it gives none.
+TEST(GbkCodec, EveryPairDecodesAsTheSystemCodecDecodesItAlone)
+{
+    QTextCodec *codec = QTextCodec::codecForName("GBK");
+    ASSERT_NE(codec, nullptr);
+    QSet<ushort> seen;
+    int characters = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+            const QString alone = codec->toUnicode(pair, 2, &state);
+            const ushort u = alone.size() == 1 && state.invalidChars == 0 ? alone.at(0).unicode() : 0;
+            const bool character = u != 0 && u != 0xFFFD && u != 0x20AC && !(u >= 0xF780 && u <= 0xF7FF) && !seen.contains(u);
+            const QString ours = kgbk::decode(pair, 2);
+            if (character) {
+                seen.insert(u);
+                ++characters;
+                ASSERT_EQ(ours, QString(QChar(u))) << lead << " " << trail;
+            } else {
+                ASSERT_EQ(ours.size(), 2) << lead << " " << trail;
+            }
+        }
+    EXPECT_GT(characters, 20000);
 }
 
 TEST(GbkCodec, ChineseAndRawBytes)

@@ -21,16 +21,35 @@ struct GbkTables {
         QTextCodec *codec = QTextCodec::codecForName("GBK");
         if (!codec)
             return;
+        // Every pair in one call, each followed by a line feed (never a trail byte, so a pair
+        // that is no character cannot swallow it): one converter instead of one per pair, which
+        // made the first decode of a process cost milliseconds.
+        QByteArray pairs(126 * 190 * 3, '\n');
+        char *p = pairs.data();
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail)
+                if (trail != 0x7F) {
+                    p[0] = char(lead);
+                    p[1] = char(trail);
+                    p += 3;
+                }
+        QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+        const QString all = codec->toUnicode(pairs.constData(), pairs.size(), &state);
+        const QChar *at = all.constData(), *const stop = at + all.size();
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 if (trail == 0x7F)
                     continue;
-                const char pair[2] = {char(lead), char(trail)};
-                QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
-                const QString s = codec->toUnicode(pair, 2, &state);
-                if (s.size() != 1 || state.invalidChars != 0)
+                const QChar *end = at;
+                while (end != stop && *end != QLatin1Char('\n'))
+                    ++end;
+                if (end == stop)
+                    return;
+                const bool one = end - at == 1;
+                const ushort u = at->unicode();
+                at = end + 1;
+                if (!one)
                     continue;
-                const ushort u = s.at(0).unicode();
                 if (u == 0 || u == 0xFFFD || u == kEuro || (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF))
                     continue;
                 // Keep the first pair for a unit so encoding is deterministic.

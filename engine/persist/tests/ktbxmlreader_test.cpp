@@ -1,6 +1,7 @@
 #include "ktbxmlreader.h"
 #include "ktbexprfieldschema.h"
 #include "ktbfileforms.h"
+#include "ktbmodelstreams2.h"
 #include "ktbforeignkeyschema.h"
 #include "ktbxmlfixture.h"
 #include "ktbxmlwriter.h"
@@ -92,6 +93,39 @@ TEST(XmlReader, EncipheredSaveReloadsEveryRecordStream)
         EXPECT_EQ(tables->tableAt(0)->recordCount(), 25);
         EXPECT_EQ(xmlfix::recordStream(tables->tableAt(0)), xmlfix::recordStream(m.bill)) << unicode;
         EXPECT_EQ(xmlfix::recordStream(tables->tableAt(1)), xmlfix::recordStream(second)) << unicode;
+    }
+}
+
+// The compressed form's record blocks count their integer keys as the binary load does: the
+// loaded records, the next key and the key a record appended afterwards takes are the binary
+// load's, whatever order or gaps the stored keys have.
+TEST(XmlReader, CompressedBlocksKeepTheKeysTheBinaryLoadKeeps)
+{
+    const std::vector<std::vector<int>> keySets = {{1, 2, 3, 4, 5}, {7, 3, 40}, {}, {0, -5}};
+    for (const std::vector<int> &keys : keySets) {
+        Model m;
+        m.model->setMode(mLoading);
+        for (int key : keys)
+            Model::append(m.bill)->storeInteger(m.bill->schema()->fieldSchemaAt(0), key);
+        m.model->setMode(mOperating);
+        QByteArray xml, binary;
+        QBuffer xmlOut(&xml), binaryOut(&binary);
+        xmlOut.open(QIODevice::ReadWrite);
+        binaryOut.open(QIODevice::ReadWrite);
+        CKTBModelXMLWriter(true, true).saveToDevice(&xmlOut, m.model, true, false);
+        CKTBModelStreamBuilder2().saveToDevice(&binaryOut, m.model, true, true);
+        Model fromXml(false), fromBinary(false);
+        xmlOut.seek(0);
+        binaryOut.seek(0);
+        CKTBModelSAXReader::readModel(&xmlOut, fromXml.model, -1, false);
+        CKTBModelStreamBuilder2().loadFromDevice(&binaryOut, fromBinary.model, false, -1, false);
+        CKTBTable *x = tableOf(fromXml.model), *b = tableOf(fromBinary.model);
+        ASSERT_EQ(x->recordCount(), int(keys.size()));
+        EXPECT_EQ(xmlfix::recordStream(x), xmlfix::recordStream(b)) << keys.size();
+        EXPECT_EQ(x->nextID(), b->nextID()) << keys.size();
+        for (CKTBTable *t : {x, b})
+            Model::append(t);
+        EXPECT_EQ(x->recordAt(x->recordCount() - 1)->idValue(), b->recordAt(b->recordCount() - 1)->idValue()) << keys.size();
     }
 }
 

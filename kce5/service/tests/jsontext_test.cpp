@@ -1,5 +1,5 @@
 // The upload bodies' JSON text against Qt's own writer: strings, numbers, nesting, and the zlib
-// stream against zipData of the whole text.
+// stream: it inflates to the text and stays within 5% of zlib's default size.
 #include "service/kjsontext.h"
 
 #include "global/kglobalfuncs.h"
@@ -183,7 +183,7 @@ TEST(JsonText, NestingAndTheZlibStream)
         EXPECT_EQ(w.finish(), QJsonDocument(expected).toJson(QJsonDocument::Compact));
     }
 
-    // Rows enough for many pieces through the stream: the same bytes as zipData of the text.
+    // Rows of some megabytes: the stream inflates to the text, no larger than zlib's by 5%.
     kce5::KJsonText plain, zipped(true);
     QJsonArray rows;
     std::mt19937 random(65);
@@ -209,7 +209,12 @@ TEST(JsonText, NestingAndTheZlibStream)
     const QByteArray text = plain.finish();
     ASSERT_GT(text.size(), 2 * 1024 * 1024);
     EXPECT_EQ(text, QJsonDocument(rows).toJson(QJsonDocument::Compact));
-    EXPECT_EQ(zipped.finish(), zipData(text));
+    const QByteArray packed = zipped.finish();
+    QByteArray framed(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        framed[i] = char(uint(text.size()) >> (24 - 8 * i));
+    EXPECT_EQ(qUncompress(framed + packed), text);
+    EXPECT_LE(packed.size(), zipData(text).size() * 105 / 100);
 }
 
 } // namespace jsontext_test

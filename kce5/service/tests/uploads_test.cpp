@@ -378,7 +378,7 @@ TEST(ServiceUploads, BodiesAreTheirDocumentsAsText)
     KUploadDatas project(job.uuid(), kwebreq::NoRequest{});
     const QByteArray projectText = QJsonDocument(project.document()).toJson(QJsonDocument::Compact);
     EXPECT_EQ(project.body(false), projectText);
-    EXPECT_EQ(project.body(), zipData(projectText));
+    EXPECT_EQ(unzipped(project.body(), projectText.size()), projectText);
 
     KMatchingCalcResults none(QStringLiteral("no-such-job"));
     EXPECT_TRUE(none.body().isEmpty());
