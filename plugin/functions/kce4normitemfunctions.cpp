@@ -457,6 +457,7 @@ void TKCE4NormAmountFunc::AfterAddDetailSupplyAmounts(TKCE4NormPriceInfo &, IKTB
 
 void TKCE4NormAmountFunc::CalcSupplyAmounts(TKCE4NormPriceInfo &priceInfo, IKTBRecord *normItem, bool excludeLocked)
 {
+    CheckNormItemParents(normItem);
     const double quantity = normItem->asFloat(QStringLiteral("Quantity"));
     const QVariant key(normItem->asInteger(QStringLiteral("NormItemID")));
     TIntf<IKTBRecord> option = NormOptionRecord(normItem);

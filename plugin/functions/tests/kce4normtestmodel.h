@@ -25,9 +25,13 @@ inline TIntf<IKTBModel> openModel(IKXPEngine *engine, const char *file)
     return model;
 }
 
+// A table of the project database, else of BusinessDB.
 inline TIntf<IKTBTable> tableOf(IKTBModel *model, const char *name)
 {
-    return TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("Project"), QString::fromUtf8(name)));
+    TIntf<IKTBTable> table =
+        TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("Project"), QString::fromUtf8(name)));
+    return table ? table
+                 : TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("BusinessDB"), QString::fromUtf8(name)));
 }
 
 inline TIntf<IKTBRecord> recordOf(IKTBModel *model, const char *table, int id)
