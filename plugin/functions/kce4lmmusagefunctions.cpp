@@ -301,11 +301,8 @@ void SumQuantitiesByKey(const std::vector<double> &values, const std::vector<int
     TKCE4CostItemArrayUtils::RoundCostItems(merged, digits, items);
 }
 
-void TKCE4ResQuantityDetailFunc::Execute(int32_t count, IKXPNodeList *params, IKXPData *result)
+void TKCE4ResQuantityDetailFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
 {
-    TKCE4CustomFunc::Execute(count, params, result);
-    if (result->isInvalid() || result->isNull())
-        return;
     const auto listOf = [params](int index) {
         TIntf<IKXPData> data = TIntf<IKXPData>::Adopt(ParamNode(params, index)->data());
         void *list = nullptr;

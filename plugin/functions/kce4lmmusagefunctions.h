@@ -47,7 +47,8 @@ public:
     uint8_t GetResultType() override { return edtString; }
     // Values (a float field list), digits (an integer), keys (an integer field list).
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
-    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+    // Runs once the framework's screening let the arguments pass.
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
 
 // Sums the values per key over the first min(count) items, sorted by key, each sum rounded.

@@ -252,6 +252,10 @@ TEST_F(PluginNormPricing, QuantitiesAreSummedPerKey)
         SumQuantitiesByKey(c.values, c.keys, c.digits, items);
         EXPECT_EQ(shown(CostTextString(TKCE4CostItemArrayUtils::CostItemsToStr(items))), c.expected) << c.expected;
     }
+    // Through the engine: the lines' usages summed per resource.
+    IKTBModel *model = open("normpricing.KTB");
+    EXPECT_EQ(eval(model, "FBFX:NormItem", 1, "KCE4ResQuantityDetail(FBFX:LMMDetail.Usage[], 1, FBFX:LMMDetail.ResID[])"),
+              "(1,1)(2,2)(3,1)(4,1)(5,1)(6,1)(7,1)(8,2)(9,4)(10,3)");
 }
 
 } // namespace kce4normpricing_test
