@@ -20,75 +20,103 @@ TIntf<T> OwnLU(T *p)
     return TIntf<T>::Adopt(p);
 }
 
-// The fields of a line and its resource by position, looked up once per call.
+// The fields of a line and its resource by position, looked up once per call; the base
+// quantities' expressions are read once too.
 class LineReader {
 public:
     LineReader(IKTBRecord *detail, IKTBRecord *resource, int digits)
-        : m_detail(detail), m_resource(resource), m_digits(digits)
+        : m_resource(resource), m_digits(digits), m_resources(TableOf(resource)), m_resourceFields(m_resources.get())
     {
         TIntf<IKTBTable> lines = TableOf(detail);
-        m_usageIdx = FieldIndexOf(lines.get(), QStringLiteral("Usage"));
-        m_budgetBaseIdx = FieldIndexOf(lines.get(), QStringLiteral("BudgetBaseQuantity"));
-        m_marketBaseIdx = FieldIndexOf(lines.get(), QStringLiteral("MarketBaseQuantity"));
-        m_resources = TableOf(resource);
+        const TKCE4FieldPositions lineFields(lines.get());
+        m_usageIdx = lineFields(QStringLiteral("Usage"));
+        m_budgetBaseIdx = lineFields(QStringLiteral("BudgetBaseQuantity"));
+        m_marketBaseIdx = lineFields(QStringLiteral("MarketBaseQuantity"));
         u = m_usageIdx < 0 ? 0.0 : detail->asFloatOf(m_usageIdx);
+        m_budgetBase = BaseOf(detail, m_budgetBaseIdx);
+        m_marketBase = BaseOf(detail, m_marketBaseIdx);
     }
 
     int usageIdx() const { return m_usageIdx; }
-    int budgetBaseIdx() const { return m_budgetBaseIdx; }
     int marketBaseIdx() const { return m_marketBaseIdx; }
 
-    int resourceIdx(const char *name) const { return FieldIndexOf(m_resources.get(), QString::fromLatin1(name)); }
-    bool has(const char *name) const { return resourceIdx(name) >= 0; }
+    int resourceIdx(const QString &name) const { return m_resourceFields(name); }
+    bool has(const QString &name) const { return resourceIdx(name) >= 0; }
     // A resource field the steps need: the model's error when it is missing.
-    int need(const char *name) const
+    int need(const QString &name) const
     {
         const int idx = resourceIdx(name);
         if (idx < 0)
-            throw EVastoError(QStringLiteral("the resource table %1 has no field %2")
-                                  .arg(m_resources->fullName(), QString::fromLatin1(name)));
+            throw EVastoError(QStringLiteral("the resource table %1 has no field %2").arg(m_resources->fullName(), name));
         return idx;
     }
-    double rate(const char *name) const { return m_resource->asFloatOf(need(name)); }
-    bool flag(const char *name) const { return m_resource->asBooleanOf(need(name)); }
+    double rate(const QString &name) const { return m_resource->asFloatOf(need(name)); }
+    bool flag(const QString &name) const { return m_resource->asBooleanOf(need(name)); }
 
     double r(double v) const { return RoundValue(m_digits, 1e-12, v); }
-    // The base factor of a group: the base field's value times the usage when the field holds an
+    // The factor of a group: the base field's value times the usage when the field holds an
     // expression, else the usage.
-    double base(int baseIdx) const
-    {
-        if (baseIdx >= 0 && !m_detail->expressionOf(baseIdx).isEmpty())
-            return m_detail->asFloatOf(baseIdx) * u;
-        return u;
-    }
-    double amount(double rate, int baseIdx) const
-    {
-        if (baseIdx >= 0 && !m_detail->expressionOf(baseIdx).isEmpty())
-            return r(m_detail->asFloatOf(baseIdx) * u * rate);
-        return r(u * rate);
-    }
+    double budgetFactor() const { return m_budgetBase.applies ? m_budgetBase.value * u : u; }
+    double marketFactor() const { return m_marketBase.applies ? m_marketBase.value * u : u; }
+    double budgetAmount(double rate) const { return amount(rate, m_budgetBase); }
+    double marketAmount(double rate) const { return amount(rate, m_marketBase); }
 
     double u = 0.0;
 
 private:
-    IKTBRecord *m_detail;
+    struct Base {
+        bool applies = false;
+        double value = 0.0;
+    };
+    static Base BaseOf(IKTBRecord *detail, int idx)
+    {
+        Base b;
+        if (idx >= 0 && !detail->expressionOf(idx).isEmpty()) {
+            b.applies = true;
+            b.value = detail->asFloatOf(idx);
+        }
+        return b;
+    }
+    double amount(double rate, const Base &base) const { return base.applies ? r(base.value * u * rate) : r(u * rate); }
+
     IKTBRecord *m_resource;
     int m_digits;
+    TIntf<IKTBTable> m_resources;
+    TKCE4FieldPositions m_resourceFields;
     int m_usageIdx = -1;
     int m_budgetBaseIdx = -1;
     int m_marketBaseIdx = -1;
-    TIntf<IKTBTable> m_resources;
+    Base m_budgetBase;
+    Base m_marketBase;
 };
+
+// The resource fields the functions read, named once.
+#define KCE4_NAME(id, text) const QString id = QStringLiteral(text);
+KCE4_NAME(kBudgetRate, "BudgetRate")
+KCE4_NAME(kMarketRate, "MarketRate")
+KCE4_NAME(kBalance, "Balance")
+KCE4_NAME(kProvisionalRate, "ProvisionalRate")
+KCE4_NAME(kOSMBudgetRate, "OSMBudgetRate")
+KCE4_NAME(kOSMMarketRate, "OSMMarketRate")
+KCE4_NAME(kIsFirstSupplyRes, "IsFirstSupplyRes")
+KCE4_NAME(kFirstSpecifyRate, "FirstSpecifyRate")
+KCE4_NAME(kFirstSpecifyBudgetRate, "FirstSpecifyBudgetRate")
+KCE4_NAME(kFirstSpecifyMarketRate, "FirstSpecifyMarketRate")
+KCE4_NAME(kIsFirstSpecifyRes, "IsFirstSpecifyRes")
+KCE4_NAME(kUnchangedBudgetRate, "_BudgetRate")
+KCE4_NAME(kDBItemID, "DBItemID")
+KCE4_NAME(kUnPriceableRes, "UnPriceableRes")
+#undef KCE4_NAME
 
 // A library resource whose market rate still is its original budget rate.
 bool IsRateUnchanged(IKTBRecord *resource, const LineReader &line)
 {
-    if (resource->asFloatOf(line.need("_BudgetRate")) != resource->asFloatOf(line.need("MarketRate")))
+    if (line.rate(kUnchangedBudgetRate) != line.rate(kMarketRate))
         return false;
-    const int dbItem = line.need("DBItemID");
+    const int dbItem = line.need(kDBItemID);
     if (resource->isNullOf(dbItem) || resource->asFloatOf(dbItem) > 1000000.0)
         return false;
-    return resource->isNullOf(line.need("UnPriceableRes"));
+    return resource->isNullOf(line.need(kUnPriceableRes));
 }
 
 struct Options {
@@ -162,55 +190,53 @@ void TKCE4LMMUsageAmountFunc::CalcItems(IKTBRecord *detail, IKTBRecord *resource
     const LineReader line(detail, resource, digits);
     const Options options = OptionsOf(detail);
     const double u = line.u;
-    const int budgetBase = line.budgetBaseIdx();
-    const int marketBase = line.marketBaseIdx();
     const auto add = [&items](int32_t code, double value) { items.push_back({code, value}); };
 
-    const double budgetRate = line.rate("BudgetRate");
-    const double marketRate = line.rate("MarketRate");
+    const double budgetRate = line.rate(kBudgetRate);
+    const double marketRate = line.rate(kMarketRate);
     if (u != 0.0 && budgetRate != 0.0)
-        add(100, line.amount(budgetRate, budgetBase));
+        add(100, line.budgetAmount(budgetRate));
     if (u != 0.0 && marketRate != 0.0)
-        add(200, line.amount(marketRate, marketBase));
+        add(200, line.marketAmount(marketRate));
     TCostItem balance{400, 0.0};
-    if (CalcBalanceItem(detail, resource, digits, marketBase, line.usageIdx(), line.need("Balance"), balance))
+    if (CalcBalanceItem(detail, resource, digits, line.marketBaseIdx(), line.usageIdx(), line.need(kBalance), balance))
         items.push_back(balance);
 
-    const bool firstSupply = u != 0.0 && line.flag("IsFirstSupplyRes");
-    const bool hasOSMBudget = line.has("OSMBudgetRate");
-    const bool hasOSMMarket = line.has("OSMMarketRate");
-    const double osmBudget = hasOSMBudget ? line.rate("OSMBudgetRate") : 0.0;
-    const double osmMarket = hasOSMMarket ? line.rate("OSMMarketRate") : 0.0;
+    const bool firstSupply = u != 0.0 && line.flag(kIsFirstSupplyRes);
+    const bool hasOSMBudget = line.has(kOSMBudgetRate);
+    const bool hasOSMMarket = line.has(kOSMMarketRate);
+    const double osmBudget = hasOSMBudget ? line.rate(kOSMBudgetRate) : 0.0;
+    const double osmMarket = hasOSMMarket ? line.rate(kOSMMarketRate) : 0.0;
     if (firstSupply && options.market() && osmMarket != 0.0)
-        add(600, line.amount(osmMarket, marketBase));
+        add(600, line.marketAmount(osmMarket));
     else if (firstSupply && options.budget() && osmBudget != 0.0)
-        add(600, line.amount(osmBudget, budgetBase));
+        add(600, line.budgetAmount(osmBudget));
     if (firstSupply && hasOSMBudget && osmBudget != 0.0)
-        add(610, line.amount(osmBudget, budgetBase));
+        add(610, line.budgetAmount(osmBudget));
     if (firstSupply && hasOSMMarket && osmMarket != 0.0)
-        add(620, line.amount(osmMarket, marketBase));
+        add(620, line.marketAmount(osmMarket));
 
-    const double provisional = line.rate("ProvisionalRate");
+    const double provisional = line.rate(kProvisionalRate);
     if (u != 0.0 && provisional != 0.0)
-        add(800, line.amount(provisional, options.estiByMarketRate ? marketBase : budgetBase));
+        add(800, options.estiByMarketRate ? line.marketAmount(provisional) : line.budgetAmount(provisional));
 
-    const bool firstSpecify = u != 0.0 && line.flag("IsFirstSpecifyRes");
-    const double fsRate = line.rate("FirstSpecifyRate");
+    const bool firstSpecify = u != 0.0 && line.flag(kIsFirstSpecifyRes);
+    const double fsRate = line.rate(kFirstSpecifyRate);
     if (firstSpecify && fsRate != 0.0) {
         if (options.market())
-            add(1000, line.amount(fsRate, marketBase));
+            add(1000, line.marketAmount(fsRate));
         else if (options.budget())
-            add(1000, line.amount(fsRate, budgetBase));
+            add(1000, line.budgetAmount(fsRate));
     }
-    if (firstSpecify && line.has("FirstSpecifyBudgetRate")) {
-        const double rate = line.rate("FirstSpecifyBudgetRate");
+    if (firstSpecify && line.has(kFirstSpecifyBudgetRate)) {
+        const double rate = line.rate(kFirstSpecifyBudgetRate);
         if (rate != 0.0)
-            add(1010, line.amount(rate, budgetBase));
+            add(1010, line.budgetAmount(rate));
     }
-    if (firstSpecify && line.has("FirstSpecifyMarketRate")) {
-        const double rate = line.rate("FirstSpecifyMarketRate");
+    if (firstSpecify && line.has(kFirstSpecifyMarketRate)) {
+        const double rate = line.rate(kFirstSpecifyMarketRate);
         if (rate != 0.0)
-            add(1020, line.amount(rate, marketBase));
+            add(1020, line.marketAmount(rate));
     }
 
     const bool budgetSplit = u != 0.0 && budgetRate != 0.0;
@@ -218,12 +244,12 @@ void TKCE4LMMUsageAmountFunc::CalcItems(IKTBRecord *detail, IKTBRecord *resource
     if (budgetSplit || marketSplit) {
         const bool unchanged = IsRateUnchanged(resource, line);
         if (budgetSplit) {
-            const double amount = line.amount(budgetRate, budgetBase);
+            const double amount = line.budgetAmount(budgetRate);
             add(1022, unchanged ? 0.0 : amount);
             add(1023, unchanged ? amount : 0.0);
         }
         if (marketSplit) {
-            const double amount = line.amount(marketRate, marketBase);
+            const double amount = line.marketAmount(marketRate);
             add(2022, unchanged ? 0.0 : amount);
             add(2023, unchanged ? amount : 0.0);
         }
@@ -245,28 +271,28 @@ void TKCE4LMMUsageAmountExFunc::CalcItems(IKTBRecord *detail, IKTBRecord *resour
     const Options options = OptionsOf(detail);
     static const char *const kParts[] = {"Labor", "Material", "Machine", "Equipment", "PrimaryMaterial", "Overhead"};
     const auto rateName = [](const char *prefix, int i) {
-        return QByteArray(prefix) + kParts[i] + "Rate";
+        return QLatin1String(prefix) + QLatin1String(kParts[i]) + QLatin1String("Rate");
     };
     const auto group = [&](int base, const char *prefix, int count, double q) {
         for (int i = 0; i < count; ++i) {
-            const double rate = line.rate(rateName(prefix, i).constData());
+            const double rate = line.rate(rateName(prefix, i));
             if (rate != 0.0)
                 items.push_back({base + 1 + i, line.r(rate * q)});
         }
     };
-    group(100, "Budget", 6, line.base(line.budgetBaseIdx()));
-    group(200, "Market", 6, line.base(line.marketBaseIdx()));
+    group(100, "Budget", 6, line.budgetFactor());
+    group(200, "Market", 6, line.marketFactor());
     bool anyBalance = false;
     for (int i = 0; i < 5; ++i)
-        anyBalance = anyBalance || line.rate(rateName("Balance", i).constData()) != 0.0;
+        anyBalance = anyBalance || line.rate(rateName("Balance", i)) != 0.0;
     if (anyBalance)
         group(400, "Balance", 5, line.u);
-    const double q = line.base(options.estiByMarketRate ? line.marketBaseIdx() : line.budgetBaseIdx());
-    if (line.flag("IsFirstSupplyRes"))
+    const double q = options.estiByMarketRate ? line.marketFactor() : line.budgetFactor();
+    if (line.flag(kIsFirstSupplyRes))
         group(600, "OS", 5, q);
-    if (line.flag("IsFirstSpecifyRes"))
+    if (line.flag(kIsFirstSpecifyRes))
         group(1000, "FS", 5, q);
-    const double provisional = line.rate("ProvisionalRate");
+    const double provisional = line.rate(kProvisionalRate);
     if (provisional != 0.0)
         items.push_back({800, line.r(provisional * q)});
 }

@@ -58,7 +58,7 @@ void CalcTotals(IKTBRecord *normItem, TKCE4NormPriceInfo &info)
 
 QByteArray TextOfRecordField(IKTBRecord *record, const QString &name)
 {
-    return CostTextBytes(record->asString(name));
+    return StoredCostText(record, name);
 }
 
 } // namespace
@@ -110,7 +110,11 @@ void TKCE4NormItemFuncBase::Execute(int32_t, IKXPNodeList *params, IKXPData *res
         return;
     }
     TIntf<IKTBRecord> normItem = OwnNI(field->record());
-    result->setAsString(CostTextString(Calculate(normItem.get())));
+    try {
+        result->setAsString(CostTextString(Calculate(normItem.get())));
+    } catch (const EKCE4InputNotReady &) {
+        result->setIsInvalid(true);
+    }
 }
 
 std::unique_ptr<TKCE4NormPriceInfo> TKCE4NormItemFuncBase::CreatePriceInfo(const QByteArray &arrayText)
@@ -368,7 +372,7 @@ void TKCE4NormAmountFunc::AddDetailSupplyAmounts(TKCE4NormPriceInfo &priceInfo, 
     if (resource) {
         const int k = resource->asIntegerOf(costTypeIdx);
         TCostItemArr items;
-        TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(detail->asStringOf(usageAmountArrayIdx)), items);
+        TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(detail, usageAmountArrayIdx), items);
         if (k >= 1 && k <= 5) {
             const struct {
                 int usage;
@@ -583,7 +587,7 @@ void TKCE4NormAmountExFunc::AddDetailSupplyAmounts(TKCE4NormPriceInfo &priceInfo
                                                    int, double quantity)
 {
     TCostItemArr items;
-    TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(detail->asStringOf(usageAmountArrayIdx)), items);
+    TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(detail, usageAmountArrayIdx), items);
     for (int k = 1; k <= 5; ++k) {
         double v = 0.0;
         TKCE4CostItemArrayUtils::TryGetCostItemValue(items, 600 + k, v);

@@ -174,7 +174,7 @@ void TKCE4LMMUsageInfo::Load(IKTBRecord *detail, int usageIdx, int usageAmountAr
     CostTypeID = resource->asIntegerOf(costTypeIdx);
     Unit = resource->asStringOf(unitIdx);
     TCostItemArr items;
-    TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(detail->asStringOf(usageAmountArrayIdx)), items);
+    TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(detail, usageAmountArrayIdx), items);
     for (const TCostItem &item : items)
         SetValue(item);
 }

@@ -47,6 +47,23 @@ int FieldIndexOf(IKTBTable *table, const QString &name)
     return fields->indexOf(name);
 }
 
+TKCE4FieldPositions::TKCE4FieldPositions(IKTBTable *table)
+{
+    TIntf<IKTBTableSchema> schema = OwnRA(table->tableSchema());
+    m_fields = schema->fieldSchemas();
+}
+
+TKCE4FieldPositions::~TKCE4FieldPositions()
+{
+    if (m_fields)
+        m_fields->Release();
+}
+
+int TKCE4FieldPositions::operator()(const QString &name) const
+{
+    return m_fields->indexOf(name);
+}
+
 bool TableHasField(IKTBTable *table, const QString &name)
 {
     return FieldIndexOf(table, name) >= 0;
@@ -116,4 +133,18 @@ int SupplyCalcStyleOf(IKTBRecord *option)
 {
     const QString name = QStringLiteral("SupplyCalcStyle");
     return FindRecordField(option, name) ? option->asInteger(name) : 0;
+}
+
+QByteArray StoredCostText(IKTBRecord *record, int fieldIdx)
+{
+    if (record->isInvalidOf(fieldIdx))
+        throw EKCE4InputNotReady();
+    return CostTextBytes(record->asStringOf(fieldIdx));
+}
+
+QByteArray StoredCostText(IKTBRecord *record, const QString &fieldName)
+{
+    if (record->isInvalid(fieldName))
+        throw EKCE4InputNotReady();
+    return CostTextBytes(record->asString(fieldName));
 }
