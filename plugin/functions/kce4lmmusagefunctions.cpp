@@ -9,6 +9,7 @@
 #include "vasto/vastoerror.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <map>
 

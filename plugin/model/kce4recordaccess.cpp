@@ -10,6 +10,7 @@
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "model/kce4modelutils.h"
+#include "vasto/vastoerror.h"
 
 namespace {
 
