@@ -119,6 +119,10 @@ TEST_F(PluginNormPricing, NormItemsArePricedFromLinesPartialsAndChildren)
          "FBFX:NormItem", 1, kRate, ""},
         {"normpricing.KTB", [](IKTBModel *m) { recordOf(m, "FBFX:LMMDetail", 1)->setIsNull(QStringLiteral("ResID"), true); },
          "FBFX:LMMDetail", 1, kLine, ""},
+        {"normpricing.KTB", [](IKTBModel *m) { setOption(m, "SupplyCalcStyle", 1); }, "FBFX:NormItem", 11, kRate,
+         "(100,4)(102,4)(123,4)(200,4)(202,4)(223,4)(702,5)(722,3)(742,5)"},
+        {"normpricing.KTB", [](IKTBModel *m) { setOption(m, "EstiByMarketRate", true); }, "FBFX:NormItem", 11, kAmount,
+         "(100,4)(102,4)(123,4)(200,4)(202,4)(223,4)(702,10)(722,6)(742,10)"},
         {"normpricing.KTB", nullptr, "CSXM:NormItem", 1, kRate, "(100,40)(101,40)(200,50)(201,50)(901,0.5)"},
         // Only the exact name space "FBFX" reads the FBFX tables: "fbfx" reads CSXM's, which hold no
         // lines of item 5.

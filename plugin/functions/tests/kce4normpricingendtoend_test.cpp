@@ -42,6 +42,9 @@ TEST(NormPricingEndToEnd, TheRecalculatedModelStoresThePricedArrays)
             {"FBFX:LMMDetail", 11, "UsageAmountArray", "(100,6.667)(1022,6.667)(1023,0)"},
             {"FBFX:LMMDetail", 12, "UsageAmountArray", "(100,66.666)(1022,66.666)(1023,0)"},
             {"FBFX:LMMDetail", 13, "UsageAmountArray", "(100,4)(200,4)(1022,0)(1023,4)(2022,0)(2023,4)"},
+            // A PartialOSM record: the chosen rate's usage amount, both rates' own, then the amounts.
+            {"FBFX:NormItem", 11, "NormRateArray", "(100,4)(102,4)(123,4)(200,4)(202,4)(223,4)(702,3)(722,3)(742,5)"},
+            {"FBFX:NormItem", 11, "NormAmountArray", "(100,4)(102,4)(123,4)(200,4)(202,4)(223,4)(702,6)(722,6)(742,10)"},
             {"CSXM:NormItem", 1, "NormRateArray", "(100,40)(101,40)(200,50)(201,50)(901,0.5)"},
         };
         for (const auto &c : cases) {
