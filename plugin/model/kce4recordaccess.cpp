@@ -12,6 +12,8 @@
 #include "model/kce4modelutils.h"
 #include "vasto/vastoerror.h"
 
+#include <exception>
+
 namespace {
 
 template <class T>
@@ -74,6 +76,12 @@ TIntf<IKTBRecord> RefRecordOf(IKTBRecord *record, int fieldIdx)
 {
     if (fieldIdx < 0)
         return TIntf<IKTBRecord>();
+    // A foreign key gives its master without a field object; another reference field answers
+    // through its field.
+    try {
+        return OwnRA(record->masterRecord(fieldIdx));
+    } catch (const std::exception &) {
+    }
     TIntf<IKTBField> field = OwnRA(record->fields(fieldIdx));
     return field ? OwnRA(field->masterRecord()) : TIntf<IKTBRecord>();
 }
