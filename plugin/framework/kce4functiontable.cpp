@@ -1,6 +1,8 @@
 #include "framework/kce4functiontable.h"
 
 #include "functions/kce4keyvaluearrayfunctions.h"
+#include "functions/kce4lmmusagefunctions.h"
+#include "functions/kce4normitemfunctions.h"
 
 namespace {
 
@@ -28,10 +30,18 @@ uint8_t MaskOf(KCE4Build build)
 const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
 {
     static const std::vector<TKCE4FunctionRow> rows = {
+        {16, "KCE4ResQuantityDetail", "TKCE4ResQuantityDetailFunc", kInAll, Make<TKCE4ResQuantityDetailFunc>, false},
         {17, "KCE4MultiKeyValueArray", "TKCE4MultiKeyValueArrayFunc", kInAll, Make<TKCE4MultiKeyValueArrayFunc>, false},
         {18, "KCE4SUMKeyValueArray", "TKCE4SumKeyValueArrayFunc", kInAll, Make<TKCE4SumKeyValueArrayFunc>, false},
         {19, "KCE4ValueByKey", "TKCE4ValueByKeyFunc", kInAll, Make<TKCE4ValueByKeyFunc>, false},
         {20, "KCE4KeyValueArray", "TKCE4KCE4KeyValueArrayFunc", kInAll, Make<TKCE4KCE4KeyValueArrayFunc>, false},
+        {21, "KCE4LMMUsageAmount", "TKCE4LMMUsageAmountFunc", kInAll, Make<TKCE4LMMUsageAmountFunc>, false},
+        {22, "KCE4NormRateArray", "TKCE4NormRateFunc", kInAll, Make<TKCE4NormRateFunc>, false},
+        {23, "KCE4NormUsageAmountArray", "TKCE4NormUsageAmountFunc", kInAll, Make<TKCE4NormUsageAmountFunc>, false},
+        {24, "KCE4NormAmountArray", "TKCE4NormAmountFunc", kInAll, Make<TKCE4NormAmountFunc>, false},
+        {27, "KCE4LMMUsageAmountEx", "TKCE4LMMUsageAmountExFunc", kInAll, Make<TKCE4LMMUsageAmountExFunc>, false},
+        {28, "KCE4NormRateArrayEx", "TKCE4NormRateExFunc", kInAll, Make<TKCE4NormRateExFunc>, false},
+        {29, "KCE4NormAmountArrayEx", "TKCE4NormAmountExFunc", kInAll, Make<TKCE4NormAmountExFunc>, false},
     };
     return rows;
 }

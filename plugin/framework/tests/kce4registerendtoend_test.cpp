@@ -4,6 +4,8 @@
 // this file is a program of its own.
 #include "kce4testengine.h"
 
+#include "framework/kce4functiontable.h"
+
 #include <QStringList>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -111,7 +113,7 @@ TEST(PluginRegisterEndToEnd, ADoubleRegisterIsUndoneByOneUnRegister)
     doRegister(engine.get());
     doRegister(other.get());
     TIntf<IKXPFunctionList> twice = TIntf<IKXPFunctionList>::Adopt(center->functions());
-    EXPECT_EQ(twice->count(), builtIns + 2 * kKeyValueNames.size());
+    EXPECT_EQ(twice->count(), builtIns + 2 * int(KCE4FunctionRows(KCE4Build::MultiRegion).size()));
     {
         Sheet sheet(engine.get());
         EXPECT_DOUBLE_EQ(sheet.eval(QStringLiteral("KCE4ValueByKey(3, KCE4KeyValueArray(1, 2.5, 3, 4.0))"))->asFloat(),

@@ -86,7 +86,7 @@ TEST(PluginFrameworkRegistration, RemovalGoesLastFirstAndFreesTheTable)
     ASSERT_NE(kce4::RegisteredFunctions(), nullptr);
     IInterfaceList *listed = kce4::RegisteredFunctions()->GetIntfList(kce4::EngineKey(&engine));
     ASSERT_NE(listed, nullptr);
-    EXPECT_EQ(listed->Count(), 4);
+    EXPECT_EQ(listed->Count(), int(KCE4FunctionRows(KCE4Build::MultiRegion).size()));
     listed->Release();
     kce4::UnRegisterFunctions(&engine);
     const QStringList names = namesOf(KCE4Build::MultiRegion);
@@ -123,10 +123,15 @@ TEST(PluginFrameworkRegistration, ARefusedAddLeavesTheEarlierOnesAndTheExportRep
 
 TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
 {
-    const QStringList keyValue{QStringLiteral("KCE4MultiKeyValueArray"), QStringLiteral("KCE4SUMKeyValueArray"),
-                               QStringLiteral("KCE4ValueByKey"), QStringLiteral("KCE4KeyValueArray")};
+    const QStringList everyBuild{
+        QStringLiteral("KCE4ResQuantityDetail"),    QStringLiteral("KCE4MultiKeyValueArray"),
+        QStringLiteral("KCE4SUMKeyValueArray"),     QStringLiteral("KCE4ValueByKey"),
+        QStringLiteral("KCE4KeyValueArray"),        QStringLiteral("KCE4LMMUsageAmount"),
+        QStringLiteral("KCE4NormRateArray"),        QStringLiteral("KCE4NormUsageAmountArray"),
+        QStringLiteral("KCE4NormAmountArray"),      QStringLiteral("KCE4LMMUsageAmountEx"),
+        QStringLiteral("KCE4NormRateArrayEx"),      QStringLiteral("KCE4NormAmountArrayEx")};
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT})
-        EXPECT_EQ(namesOf(build), keyValue) << int(build);
+        EXPECT_EQ(namesOf(build), everyBuild) << int(build);
     int last = 0;
     for (const TKCE4FunctionRow &row : KCE4FunctionTable()) {
         EXPECT_GE(row.Entry, last) << row.Name;
