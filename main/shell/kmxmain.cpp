@@ -387,7 +387,7 @@ void KMXMain::slot_closeWidget()
         return;
     }
     const int n = g_mapThread.size();
-    writeTxtFile(g_strAppPath + QStringLiteral("/log.txt"), {QStringLiteral("KMXMain-close()-g_mapThread size"), QString::number(n)});
+    writeTxtFile(g_strLogPathFileName, {QStringLiteral("KMXMain-close()-g_mapThread size"), QString::number(n)});
     if (n < 1) {
         slot_closeWin();
         return;

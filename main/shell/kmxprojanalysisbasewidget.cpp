@@ -59,7 +59,7 @@ QPushButton *navButton(QWidget *parent, const QString &name)
 
 QString logFile()
 {
-    return g_strAppPath + QStringLiteral("/log.txt");
+    return g_strLogPathFileName;
 }
 
 } // namespace
@@ -225,7 +225,7 @@ void KMXProjAnalysisBaseWidget::setLoggedOutLink()
 
 void KMXProjAnalysisBaseWidget::setLoggedInLook()
 {
-    m_circleFrame->setStyleSheet(QStringLiteral("QFrame#circleframe{border-image: url(") + g_strAppPath + QStringLiteral("/KMX/user.png);}"));
+    m_circleFrame->setStyleSheet(QStringLiteral("QFrame#circleframe{border-image: url(") + kglobal::userIconFile() + QStringLiteral(");}"));
     iconLabel->setVisible(true);
     iconLabel->setGeometry(44, 43, 33, 9);
     iconLabel->setText(QString());

@@ -178,7 +178,7 @@ void takePricingArguments(const QStringList &arguments, KFromOtherAppArgument *r
     record->m_strExtra1 = arguments.value(3);
     record->m_strExtra2 = arguments.value(4);
     if (parseFactsText(arguments.value(5), record)) {
-        g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+        g_strLogPathFileName = kglobal::programLogFile();
         writeTxtFile(g_strLogPathFileName, factsLogLines(*record));
     }
 }
@@ -345,7 +345,7 @@ int runMain(int argc, char **argv)
         }
     }
 
-    g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+    g_strLogPathFileName = kglobal::programLogFile();
     getPathOrFileName();
     if (existProcess()) {
         handOverToRunningInstance(arguments);

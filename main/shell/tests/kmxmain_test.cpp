@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, CloseAsksTheRunningJobsOneByOne)
     EXPECT_EQ(ask.size(), 2);
     EXPECT_EQ(quit.size(), 1);
     EXPECT_FALSE(window.isVisible());
-    const QStringList log = readTxtFile(g_strAppPath + QStringLiteral("/log.txt"));
+    const QStringList log = readTxtFile(g_strLogPathFileName);
     EXPECT_TRUE(log.contains(QStringLiteral("KMXMain-close()-g_mapThread size")));
 }
 

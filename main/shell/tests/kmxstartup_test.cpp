@@ -140,7 +140,7 @@ TEST(ShellStartupModes, FactsTextSetsTheFieldsItHolds)
 TEST(ShellStartupModes, PricingArgumentsLogTheFactsOnlyWhenRead)
 {
     shelltest::init();
-    const QString log = g_strAppPath + QStringLiteral("/log.txt");
+    const QString log = kglobal::programLogFile();
     QFile::remove(log);
     KFromOtherAppArgument record;
     takePricingArguments({QStringLiteral("p"), QStringLiteral("KCE"), QStringLiteral("/x/a.KCE5"), QStringLiteral("t1"),

@@ -103,7 +103,7 @@ TEST(FlowsPopupPricingChild, RunsThePricingProgramsStart)
     app.setQuitOnLastWindowClosed(false);
     getPathOrFileName();
     ReadConfigFile::getInstance();
-    g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+    g_strLogPathFileName = kglobal::programLogFile();
     const QStringList arguments = QString::fromUtf8(handed).split(QLatin1Char('\n'));
 
     QString lastSeen;
