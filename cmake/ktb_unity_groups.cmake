@@ -469,6 +469,7 @@ ktb_unity_group(compare_tests s0
   main/compare/tests/kcompareprogress_test.cpp
   main/compare/tests/kcompareprojitem_test.cpp
   main/compare/tests/kdiffdialogs_test.cpp
+  main/compare/tests/kmovehandler_test.cpp
 )
 ktb_unity_group(compareresults_tests s0
   main/compare/results/tests/kdiffresultfbfxview_test.cpp
