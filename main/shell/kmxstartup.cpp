@@ -3,6 +3,7 @@
 #include "kmxmain.h"
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxuserloadwidget.h"
+#include "kpasswordstore.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
 #include "readconfigfile.h"
@@ -22,6 +23,7 @@
 #include "kregistry.h"
 #include "kwinmsg.h"
 #include "noticeboard.h"
+#include "service/kactionbase.h"
 #include "service/kactionservice.h"
 #include "text/kgbkcodec.h"
 
@@ -120,6 +122,51 @@ void installExtractorMessageFilter()
     kflows::registerCivilWorksWindow();
     kflows::registerRebarWindow();
 }
+
+// The account a normal start remembered (its name in the configuration, its password in the
+// keyring) logs in before the handed-over file is checked, so the job has its tenant. Without one
+// the file goes to the account check at once.
+class KRememberedLogin final : public ILoginActionObserver {
+public:
+    explicit KRememberedLogin(QString path) : m_path(std::move(path)) {}
+    ~KRememberedLogin() override
+    {
+        if (m_listening)
+            stopLogin(this);
+    }
+
+    void start()
+    {
+        const QString user = g_pUserInfo->m_strUserName;
+        QString password;
+        const bool remembered = g_strRememberPass.toInt() == 1 && !user.isEmpty()
+                                && KPasswordStore::instance()->read(user, &password) == KPasswordStore::Result::Ok
+                                && !password.isEmpty();
+        if (remembered) {
+            m_listening = true;
+            if (startLogin(this, user, password))
+                return;
+            m_listening = false;
+        }
+        checkAndOpenKCE5File(m_path);
+    }
+
+    void onLoginStatus(int nStatus, int) override
+    {
+        if (!m_listening)
+            return;
+        m_listening = false;
+        stopLogin(this);
+        if (nStatus != 1)
+            writeLog(QStringLiteral("KMXMain: the remembered account could not log in"));
+        // A failed login goes on as well: the account check decides.
+        checkAndOpenKCE5File(m_path);
+    }
+
+private:
+    QString m_path;
+    bool m_listening = false;
+};
 
 // Without a job opener no job thread can run, so a quit request is the final quit.
 void quitWithoutOpener(QApplication &app)
@@ -312,7 +359,8 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
         return 2;
     auto window = std::make_unique<KMXMain>();
     window->hide();
-    checkAndOpenKCE5File(g_pFromOtherAppArg->m_strFilePath);
+    KRememberedLogin remembered(g_pFromOtherAppArg->m_strFilePath);
+    remembered.start();
     setQ5KMXCost();
     setQ5KMXStructor();
     const int result = app.exec();
