@@ -494,6 +494,7 @@ ktb_unity_group(comparecentre_tests s0
   main/comparecentre/tests/kmxhxcalculateframe_test.cpp
   main/comparecentre/tests/kmxtabbar_test.cpp
   main/comparecentre/tests/comparecentre_endtoend_test.cpp
+  main/comparecentre/tests/comparecentre_route_test.cpp
   main/comparecentre/tests/kmxcompareresultwidget_test.cpp
   main/comparecentre/tests/kmxprocesspanel_test.cpp
 )
