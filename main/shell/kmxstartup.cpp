@@ -40,6 +40,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kshell {
@@ -372,8 +373,24 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
 void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
 void installReportReceiver() { installExtractorMessageFilter(); }
 
+namespace {
+// Trace lines of the program's parts go to the program log; the console keeps what a user or an
+// administrator must see.
+void routeMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        writeLog(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (type == QtFatalMsg)
+        std::abort();
+}
+} // namespace
+
 int runMain(int argc, char **argv)
 {
+    qInstallMessageHandler(&routeMessages);
     QApplication app(argc, argv);
     ktb::installQtTranslator(app);
     // A window without a title of its own shows the product's.

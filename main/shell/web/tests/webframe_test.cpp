@@ -89,11 +89,13 @@ protected:
 struct SaveAnswer {
     QString proposed;
     QString path;
+    QStringList filters;
     int operator()(QWidget *w)
     {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog)
             return 0;
+        filters = dialog->nameFilters();
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         proposed = edit ? edit->text() : QString();
         if (path.isEmpty())
@@ -250,6 +252,14 @@ TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedName)
     send("pop");
     EXPECT_FALSE(frame->isDownloading());
     EXPECT_EQ(standin->requests("bridge/report.xls").size(), 1);
+
+    // A workbook by default: a name typed without extension is saved as ".xlsx".
+    save.path = dir.filePath("second");
+    send("pop");
+    ASSERT_TRUE(spinUntil([&] { return !frame->isDownloading(); }));
+    ASSERT_FALSE(save.filters.isEmpty());
+    EXPECT_TRUE(save.filters.first().contains("(*.xlsx)")) << save.filters.first().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"report.xls", "second.xlsx"}));
 }
 
 TEST_F(ShellWebBridge, AFailedDownloadLeavesNoFileAndSaysSo)
