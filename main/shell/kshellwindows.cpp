@@ -112,6 +112,22 @@ void raiseFlowWindow(const QString &kind)
     bringFlowWindowForward(kind);
 }
 
+int showMessage(QWidget *owner, const QString &title, const QStringList &lines)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(title);
+    box->setTextList(lines);
+    box->setTextPos(30, 20);
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
+    box->m_firstBtn->move(120, 100);
+    if (owner) {
+        const QPoint at = owner->mapToGlobal(QPoint(0, 0));
+        box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
+    }
+    return runModal(box);
+}
+
 void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt)
 {
     auto *notice = new KMXBrokenNetWidget;
