@@ -38,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -373,11 +374,22 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
 void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
 void installReportReceiver() { installExtractorMessageFilter(); }
 
+QString maskSecrets(const QString &text)
+{
+    static const QRegularExpression secret(QStringLiteral("((?:logintoken|access_token|refresh_token|token|password)=)[^&\\s'\"]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(secret, QStringLiteral("\\1***"));
+    return masked;
+}
+
 namespace {
 // Trace lines of the program's parts go to the program log; the console keeps what a user or an
-// administrator must see.
-void routeMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+// administrator must see. A message that quotes an address (a browser that could not be started,
+// a failed request) never shows the secrets its query may carry.
+void routeMessages(QtMsgType type, const QMessageLogContext &, const QString &raw)
 {
+    const QString text = maskSecrets(raw);
     if (type == QtDebugMsg || type == QtInfoMsg) {
         writeLog(text);
         return;

@@ -12,6 +12,8 @@
 #include "quantitystart/kmxminiwindow.h"
 #include "widgets/kmxbrokennetwidget.h"
 
+#include "global/kglobalfuncs.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -54,7 +56,11 @@ bool openInBrowser(const QUrl &url)
 {
     if (g_urlOpener)
         return g_urlOpener(url);
-    return QDesktopServices::openUrl(url);
+    const bool started = QDesktopServices::openUrl(url);
+    // The address may carry a login token: the log keeps it without its query.
+    if (!started)
+        writeLog(QStringLiteral("openInBrowser: no web browser could be started for ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment));
+    return started;
 }
 
 QWidget *createCentreWidget()

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "widgets/kmxbrokennetwidget.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -65,6 +67,25 @@ QByteArray handOver(const QJsonObject &object)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, TheIndexSiteWithoutABrowserSaysSoInTheProgramsMessageBox)
+{
+    KMXMain window;
+    window.show();
+    QStringList asked;
+    kshell::setUrlOpener([&](const QUrl &url) { return asked << url.toString(), false; });
+    QStringList boxes;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            boxes << box->textList().join(QLatin1Char('|'));
+        return 0;
+    });
+    QTest::mouseClick(window.m_skillBtn, Qt::LeftButton);
+    kshell::setModalAnswerer({});
+    kshell::setUrlOpener([](const QUrl &) { return true; });
+    EXPECT_EQ(asked, QStringList{g_strServerUrl});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("未找到可用的网页浏览器|请安装浏览器后再打开指标网")});
+}
 
 TEST_F(MainWindowTest, ShellMainWindowUiNavigationGoesThroughTheCentre)
 {
