@@ -397,6 +397,14 @@ void KMXMain::slot_closeWidget()
         if (ids.contains(ending))
             ids.removeOne(ending);
     }
+    // A comparison of the centre has no flow window to ask: its jobs end with the program.
+    for (const QString &id : QList<QString>(ids)) {
+        if (!g_mapCompareThread.contains(id))
+            continue;
+        ids.removeOne(id);
+        if (g_pNoticeBoard)
+            Q_EMIT g_pNoticeBoard->sig_quitCompareThread(id);
+    }
     const auto quantity = g_hashSteelExtractorWidget.snapshot();
     for (auto it = quantity.cbegin(); it != quantity.cend(); ++it) {
         if (it.value() == QLatin1String("false"))

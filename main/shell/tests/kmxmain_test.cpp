@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "widgets/kmxbrokennetwidget.h"
 
@@ -322,6 +323,25 @@ TEST_F(MainWindowTest, CloseWithoutJobsQuitsAndMinimiseToTrayKeepsTheProgram)
     EXPECT_TRUE(g_hashSteelExtractorWidget.isEmpty());
     Q_EMIT g_pNoticeBoard->sig_closeMainWindows();
     EXPECT_EQ(quit.size(), 2);
+}
+
+TEST_F(MainWindowTest, CloseWithAComparisonRunningEndsItAndQuits)
+{
+    KMXMain window;
+    window.show();
+    QSignalSpy quit(g_pNoticeBoard, &NoticeBoard::sig_quitApp);
+    QSignalSpy ended(g_pNoticeBoard, &NoticeBoard::sig_quitCompareThread);
+    QSignalSpy asked(g_pNoticeBoard, &NoticeBoard::sig_closeChildCancelDlg);
+    QThread comparison;
+    g_mapThread.insert(QStringLiteral("cmp-1"), &comparison);
+    g_mapCompareThread.insert(QStringLiteral("cmp-1"), QHash<QString, QThread *>{{QStringLiteral("p1"), &comparison}});
+    QTest::mouseClick(window.m_closeButton, Qt::LeftButton);
+    g_mapCompareThread.remove(QStringLiteral("cmp-1"));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("cmp-1"));
+    EXPECT_EQ(asked.size(), 0);
+    EXPECT_EQ(quit.size(), 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, TheHandOverWindowLivesWithTheMainWindow)

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cstdio>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -98,6 +100,10 @@ void driveTheProgram()
 
 void installDriver()
 {
+    // The application may call its start routines more than once.
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &driveTheProgram, Qt::QueuedConnection);
 }
 

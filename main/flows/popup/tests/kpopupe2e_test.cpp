@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cstdio>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -194,6 +196,10 @@ void logInOnceAndQuit()
 
 void installLoginDriver()
 {
+    // The application may call its start routines more than once.
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &logInOnceAndQuit, Qt::QueuedConnection);
 }
 
