@@ -269,6 +269,12 @@ void playTheUser()
                 say(QStringLiteral("waiting for the saved box; shown: ") + shown.join(QLatin1Char(',')) + QStringLiteral(" saved ") + QString::number(flow && flow->isSaved()));
             }
             if (auto *box = qobject_cast<KMXBrokenNetWidget *>(modal)) {
+                // The box paints first.
+                if (!box->property("walkthroughSeen").toBool()) {
+                    box->setProperty("walkthroughSeen", true);
+                    *pause = 10;
+                    return;
+                }
                 shot(QStringLiteral("09-saved"));
                 *step = 12;
                 later([box] { box->m_firstBtn->click(); });
