@@ -3,7 +3,8 @@
 // the stand-in, as make run starts it; this test plays the user. Run it alone, as
 //   xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb KMX_WALKTHROUGH_SHOTS=/tmp/shots \
 //     build/bin/shell_tests --gtest_filter='FlowsWalkthroughScreens.*'
-// and look at the PNG files in /tmp/shots: login, main window, open dialog, tree, confirmation,
+// and look at the PNG files in /tmp/shots: login, main window, the tax-reform tile and the index
+// site without their pieces, open dialog, tree, confirmation,
 // results, result page, save overlay, saved, comparison dialog, comparison centre, closing.
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
@@ -179,9 +180,44 @@ void playTheUser()
             if (KMXMain *main = visibleTopLevel<KMXMain>()) {
                 shot(QStringLiteral("02-main"));
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
+                *step = 20;
+                if (centre)
+                    later([centre] { QTest::mouseClick(centre->m_calculationPage->m_ygzLabel, Qt::LeftButton); });
+            }
+            return;
+        case 20: // the tax-reform tile: a file, then what is missing
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
+                *step = 21;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 21:
+        case 23:
+            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(modal)) {
+                if (!box->property("walkthroughSeen").toBool()) {
+                    box->setProperty("walkthroughSeen", true);
+                    *pause = 10;
+                    return;
+                }
+                shot(*step == 21 ? QStringLiteral("02b-taxreform-missing") : QStringLiteral("02c-no-browser"));
+                const bool second = *step == 23;
+                *step = second ? 24 : 22;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
+        case 22: // the index site, with no browser on this display
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); main && !modal) {
+                *step = 23;
+                later([main] { QTest::mouseClick(main->m_skillBtn, Qt::LeftButton); });
+            }
+            return;
+        case 24:
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); main && !modal) {
+                auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
                 *step = 2;
                 if (centre)
-                    QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton);
+                    later([centre] { QTest::mouseClick(centre->m_calculationPage->m_valuationCLabel, Qt::LeftButton); });
             }
             return;
         case 2:
