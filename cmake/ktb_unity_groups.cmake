@@ -469,6 +469,7 @@ ktb_unity_group(compare_tests s0
   main/compare/tests/kcompareprogress_test.cpp
   main/compare/tests/kcompareprojitem_test.cpp
   main/compare/tests/kdiffdialogs_test.cpp
+  main/compare/tests/kmovehandler_test.cpp
 )
 ktb_unity_group(compareresults_tests s0
   main/compare/results/tests/kdiffresultfbfxview_test.cpp
@@ -493,6 +494,7 @@ ktb_unity_group(comparecentre_tests s0
   main/comparecentre/tests/kmxhxcalculateframe_test.cpp
   main/comparecentre/tests/kmxtabbar_test.cpp
   main/comparecentre/tests/comparecentre_endtoend_test.cpp
+  main/comparecentre/tests/comparecentre_route_test.cpp
   main/comparecentre/tests/kmxcompareresultwidget_test.cpp
   main/comparecentre/tests/kmxprocesspanel_test.cpp
 )

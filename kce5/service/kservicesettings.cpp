@@ -1,7 +1,7 @@
 #include "service/kservicesettings.h"
 
+#include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
-#include "kuserfolders.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -20,7 +20,6 @@ struct Settings {
     std::optional<int> timeoutMs;
     std::optional<qint64> maxReplyBytes;
     std::optional<QString> siteUrl;
-    std::optional<QString> userIconFile;
 };
 
 QMutex g_mutex;
@@ -44,7 +43,6 @@ void readOnce()
     text("AccountServiceUrl", g_settings.accountServiceUrl);
     text("WebHost", g_settings.webHost);
     text("SiteUrl", g_settings.siteUrl);
-    text("UserIconFile", g_settings.userIconFile);
     bool ok = false;
     const int port = file.value(QStringLiteral("WebPort")).toInt(&ok);
     if (!g_settings.webPort && ok && port > 0 && port < 65536)
@@ -138,15 +136,12 @@ void setSiteUrl(const QString &url)
 
 QString userIconFile()
 {
-    QMutexLocker lock(&g_mutex);
-    readOnce();
-    return g_settings.userIconFile.value_or(kuser::configFolder() + QLatin1String("/KMXMain/user.png"));
+    return kglobal::userIconFile();
 }
 
 void setUserIconFile(const QString &path)
 {
-    QMutexLocker lock(&g_mutex);
-    g_settings.userIconFile = path;
+    kglobal::setUserIconFile(path);
 }
 
 void reload()

@@ -8,9 +8,6 @@
 //   MaxReplyBytes      replies larger than this are aborted (default 64 MiB)
 //   SiteUrl            the product's web site as written into exported workbooks (default
 //                      g_strZbUrl)
-//   UserIconFile       where the round avatar of the logged-in user is written (default
-//                      <user configuration folder>/KMXMain/user.png; the program folder may not
-//                      be writable)
 // A setter overrides the file for the rest of the process (tests, the main program's settings).
 #include "kdokce5file_global.h"
 
@@ -34,7 +31,7 @@ KDOKCE5FILE_EXPORT void setMaxReplyBytes(qint64 bytes);
 KDOKCE5FILE_EXPORT QString siteUrl();
 KDOKCE5FILE_EXPORT void setSiteUrl(const QString &url);
 
-// The avatar file; the main program reads the avatar from here too.
+// The avatar file, kglobal::userIconFile(): the main program reads the avatar from there too.
 KDOKCE5FILE_EXPORT QString userIconFile();
 KDOKCE5FILE_EXPORT void setUserIconFile(const QString &path);
 

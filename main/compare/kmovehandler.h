@@ -10,18 +10,19 @@ class QWidget;
 class KMoveHandler : public QObject {
     Q_OBJECT
 public:
-    // Installs itself on dragArea (nothing when it is null); the parent owns it.
-    KMoveHandler(QObject *dragArea, QObject *parent);
+    // Installs itself on the watched object (nothing when it is null); the parent owns it.
+    KMoveHandler(QObject *watched, QObject *parent);
 
-    void setTarget(QWidget *window) { m_target = window; }
-    QWidget *target() const { return m_target; }
+    // The window that moves; set before the first press.
+    void setTarget(QWidget *window) { m_pTarget = window; }
+    QWidget *target() const { return m_pTarget; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QObject *m_dragArea;
-    QPointer<QWidget> m_target;
-    bool m_dragging = false;
-    QPoint m_offset;
+    QObject *m_pWatched;
+    bool m_bDragging = false;
+    QPoint m_ptOffset;
+    QPointer<QWidget> m_pTarget;
 };

@@ -480,7 +480,7 @@ void KMXCompareCenterWidget::slot_seeCompareResult()
 void KMXCompareCenterWidget::slot_killCenterItemFocus()
 {
     if (m_pFirstPanel)
-        m_pFirstPanel->focusProcessPanel();
+        m_pFirstPanel->setPanelFocus();
     closeCategoryList();
 }
 
@@ -489,11 +489,11 @@ bool KMXCompareCenterWidget::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == m_pCategoryFrame) {
             if (m_pFirstPanel)
-                m_pFirstPanel->focusProcessPanel();
+                m_pFirstPanel->setPanelFocus();
         } else if (watched == this || (watched == m_pFirstPanel && m_pFirstPanel)) {
             closeCategoryList();
             if (watched != m_pFirstPanel && m_pFirstPanel)
-                m_pFirstPanel->focusProcessPanel();
+                m_pFirstPanel->setPanelFocus();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include "global/kmatchresult.h"
 #include "noticeboard.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
 
@@ -41,12 +42,25 @@ KMXFirstPanelWidget::KMXFirstPanelWidget(const QString &windowId, QWidget *paren
 {
     setObjectName(QStringLiteral("firstPanelwidget"));
     setStyleSheet(QStringLiteral("QFrame#firstPanelwidget{background-color: rgb(255, 255, 255);padding:0px;}"));
+    setupProcessPanel();
+}
+
+void KMXFirstPanelWidget::setupProcessPanel()
+{
     m_pPanel = new KMXProcessPanel(this);
     m_pPanel->setPanelSize(990, 400);
+    m_pWarningLabel = new QLabel(this);
+    m_pWarningLabel->setObjectName(QStringLiteral("warningLabel"));
+    m_pWarningLabel->setFixedSize(990, 80);
+    m_pWarningLabel->setText(QStringLiteral("至少再添加一个工程文件进行对比..."));
+    m_pWarningLabel->setAlignment(Qt::AlignCenter);
+    m_pWarningLabel->setStyleSheet(
+        QStringLiteral("QLabel#warningLabel{border:0px solid lightgray;color: rgb(153, 153, 153);font: 14px ;font-family:微软雅黑;}"));
+    m_pWarningLabel->hide();
     m_pPanel->setEditIcon(QStringLiteral("editprojname.png"));
     m_pPanel->setDeleteIcon(QStringLiteral("deleteitem.png"));
-    m_pPanel->setAreaCaption(m_strAreaCaption);
-    m_pPanel->setUnit(m_strUnit);
+    m_pPanel->setMeasureCaption(m_strAreaCaption);
+    m_pPanel->setUnitText(m_strUnit);
     m_pPanel->move(0, 0);
     if (g_pNoticeBoard) {
         connect(g_pNoticeBoard, &NoticeBoard::sig_startCompareProjThread, this, &KMXFirstPanelWidget::slot_startCompareProjThread);
@@ -87,7 +101,7 @@ void KMXFirstPanelWidget::place(QWidget *dialog)
     dialog->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - 110);
 }
 
-void KMXFirstPanelWidget::focusProcessPanel() { m_pPanel->setFocus(Qt::OtherFocusReason); }
+void KMXFirstPanelWidget::setPanelFocus() { m_pPanel->setPanelFocus(); }
 
 void KMXFirstPanelWidget::slot_selectProName(const QString &strUUID, const QString &strName, const QString &strParentName)
 {
@@ -97,8 +111,8 @@ void KMXFirstPanelWidget::slot_selectProName(const QString &strUUID, const QStri
         return;
     const QString code = g_mapProjCategoryLevel1.key(strParentName);
     m_strAreaCaption = categoryInfo(code, m_strUnit);
-    m_pPanel->setAreaCaption(m_strAreaCaption);
-    m_pPanel->setUnit(m_strUnit);
+    m_pPanel->setMeasureCaption(m_strAreaCaption);
+    m_pPanel->setUnitText(m_strUnit);
 }
 
 void KMXFirstPanelWidget::addRow(const QString &id, const QString &fileName)
@@ -122,6 +136,7 @@ void KMXFirstPanelWidget::slot_CompareProjThread(const QString &strUUid, const Q
     if (strUUid != m_strWindowId)
         return;
     addRow(strthreadid, strfilename);
+    m_pWarningLabel->hide();
     Q_EMIT sig_changedWarningText(false);
 }
 
@@ -151,7 +166,7 @@ void KMXFirstPanelWidget::updateProgress(const QString &projectId, int step, int
     double area = 0;
     for (const double a : qAsConst(areas))
         area += a;
-    m_pPanel->showItemFinished(projectId, name, area);
+    m_pPanel->setItemResult(projectId, name, area);
     setState(projectId, Opened);
     if (count(Opening) == 0) {
         Q_EMIT sig_compareAllAnalysisEnd(m_strWindowId);

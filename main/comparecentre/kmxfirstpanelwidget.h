@@ -7,6 +7,7 @@
 #include <QString>
 
 class KMXProcessPanel;
+class QLabel;
 
 class KMXFirstPanelWidget : public QFrame {
     Q_OBJECT
@@ -18,8 +19,9 @@ public:
 
     void updateProgress(const QString &projectId, int step, int percent);
     QMap<QString, QString> collectConfirmedProjects(const QString &categoryCode1, const QString &categoryCode2);
-    void focusProcessPanel();
+    void setPanelFocus();
     KMXProcessPanel *panel() const { return m_pPanel; }
+    QLabel *warningLabel() const { return m_pWarningLabel; }
     QMap<QString, int> states() const { return m_states; }
     QString areaCaption() const { return m_strAreaCaption; }
     QString unit() const { return m_strUnit; }
@@ -47,10 +49,13 @@ public Q_SLOTS:
 private:
     void setState(const QString &id, int state);
     int count(int state) const;
+    // The process panel, the warning label and their connections; the constructor's last step.
+    void setupProcessPanel();
     void addRow(const QString &id, const QString &fileName);
     void place(QWidget *dialog);
 
-    KMXProcessPanel *m_pPanel;
+    KMXProcessPanel *m_pPanel = nullptr;
+    QLabel *m_pWarningLabel = nullptr;
     QString m_strWindowId;
     QString m_strAreaCaption = QStringLiteral("建筑面积");
     QString m_strUnit = QStringLiteral("m2");

@@ -278,14 +278,7 @@ KMXProcessItem::KMXProcessItem(const QString &projectId, QWidget *parent)
     layout->addStretch();
     setLayout(layout);
 
-    connect(m_pDeleteButton, &QPushButton::clicked, this, &KMXProcessItem::slot_delete);
-    connect(m_pEditButton, &QPushButton::clicked, this, &KMXProcessItem::slot_setProjNameEdit);
-    connect(m_pAreaEdit, &KMXInfoEdit::killFocus, this, &KMXProcessItem::slot_areaChanged);
-    connect(m_pNameEdit, &KMXInfoEdit::killFocus, this, &KMXProcessItem::slot_namefocuskill);
-    connect(m_pNameEdit, &KMXInfoEdit::textChanged, this, &KMXProcessItem::slot_projnameChanged);
-    connect(m_pNameEdit, &KMXInfoEdit::fillFocus, this, &KMXProcessItem::slot_projnameFocusIn);
-    connect(m_pAreaEdit, &KMXInfoEdit::textChanged, this, &KMXProcessItem::slot_areaTextChanged);
-    connect(m_pAreaEdit, &KMXInfoEdit::fillFocus, this, &KMXProcessItem::slot_areaFocusIn);
+    initConnections();
 
     m_pFloorAreaFrame->hide();
     m_pTimer = new QTimer(this);
@@ -296,13 +289,25 @@ KMXProcessItem::KMXProcessItem(const QString &projectId, QWidget *parent)
     m_pEditButton->hide();
 }
 
+void KMXProcessItem::initConnections()
+{
+    connect(m_pDeleteButton, &QPushButton::clicked, this, &KMXProcessItem::slot_delete);
+    connect(m_pEditButton, &QPushButton::clicked, this, &KMXProcessItem::slot_setProjNameEdit);
+    connect(m_pAreaEdit, &KMXInfoEdit::killFocus, this, &KMXProcessItem::slot_areaChanged);
+    connect(m_pNameEdit, &KMXInfoEdit::killFocus, this, &KMXProcessItem::slot_namefocuskill);
+    connect(m_pNameEdit, &KMXInfoEdit::textChanged, this, &KMXProcessItem::slot_projnameChanged);
+    connect(m_pNameEdit, &KMXInfoEdit::fillFocus, this, &KMXProcessItem::slot_projnameFocusIn);
+    connect(m_pAreaEdit, &KMXInfoEdit::textChanged, this, &KMXProcessItem::slot_areaTextChanged);
+    connect(m_pAreaEdit, &KMXInfoEdit::fillFocus, this, &KMXProcessItem::slot_areaFocusIn);
+}
+
 void KMXProcessItem::paintEvent(QPaintEvent *event)
 {
     paintStyled(this);
     QWidget::paintEvent(event);
 }
 
-void KMXProcessItem::setIndex(int index)
+void KMXProcessItem::setItemNumber(int index)
 {
     m_nIndex = index;
     m_pNumberLabel->setText(QString::number(index));
@@ -331,7 +336,7 @@ void KMXProcessItem::setName(const QString &name)
     m_bNameValid = !name.isEmpty();
 }
 
-void KMXProcessItem::setArea(double area)
+void KMXProcessItem::setFloorArea(double area)
 {
     m_bAreaValid = area > 0;
     m_strFloorArea = area == 0 || !std::isfinite(area) ? QString() : QString::number(area, 'f', 2);
@@ -341,9 +346,9 @@ void KMXProcessItem::setArea(double area)
         m_pAreaEdit->restoreHint();
 }
 
-void KMXProcessItem::setNameAndArea(const QString &name, double area)
+void KMXProcessItem::setItemInfo(const QString &name, double area)
 {
-    setArea(area);
+    setFloorArea(area);
     setName(name);
 }
 
@@ -359,8 +364,8 @@ void KMXProcessItem::setDeleteIcon(const QString &fileName)
     m_pDeleteButton->setCursor(Qt::PointingHandCursor);
 }
 
-void KMXProcessItem::setAreaCaption(const QString &text) { m_pAreaCaptionLabel->setText(text); }
-void KMXProcessItem::setUnit(const QString &text) { m_pUnitLabel->setText(text); }
+void KMXProcessItem::setMeasureCaption(const QString &text) { m_pAreaCaptionLabel->setText(text); }
+void KMXProcessItem::setUnitText(const QString &text) { m_pUnitLabel->setText(text); }
 void KMXProcessItem::setPercent(int percent) { m_nPercent = qBound(0, percent, 100); }
 
 void KMXProcessItem::slot_timerOut()
@@ -563,18 +568,18 @@ void KMXProcessPanel::setDeleteIcon(const QString &fileName)
         i->setDeleteIcon(fileName);
 }
 
-void KMXProcessPanel::setAreaCaption(const QString &text)
+void KMXProcessPanel::setMeasureCaption(const QString &text)
 {
     m_strAreaCaption = text;
     for (KMXProcessItem *i : qAsConst(m_items))
-        i->setAreaCaption(text);
+        i->setMeasureCaption(text);
 }
 
-void KMXProcessPanel::setUnit(const QString &text)
+void KMXProcessPanel::setUnitText(const QString &text)
 {
     m_strUnit = text;
     for (KMXProcessItem *i : qAsConst(m_items))
-        i->setUnit(text);
+        i->setUnitText(text);
 }
 
 void KMXProcessPanel::sot_AddTaskItem(const QString &strProjID, const QString &strFileName)
@@ -584,11 +589,11 @@ void KMXProcessPanel::sot_AddTaskItem(const QString &strProjID, const QString &s
         return;
     auto *item = new KMXProcessItem(strProjID, this);
     item->setFixedSize(990, 80);
-    item->setIndex(m_nIndex);
+    item->setItemNumber(m_nIndex);
     item->setName(strFileName);
     item->setEditIcon(m_strEditIcon);
-    item->setAreaCaption(m_strAreaCaption);
-    item->setUnit(m_strUnit);
+    item->setMeasureCaption(m_strAreaCaption);
+    item->setUnitText(m_strUnit);
     item->setDeleteIcon(m_strDeleteIcon);
     const QString name = QStringLiteral("processitem_") + strProjID;
     item->setObjectName(name);
@@ -688,7 +693,7 @@ void KMXProcessPanel::removeItem(const QString &id)
         int good = 0;
         for (KMXProcessItem *i : qAsConst(m_items)) {
             if (i->index() > index)
-                i->setIndex(i->index() - 1);
+                i->setItemNumber(i->index() - 1);
             height += i->height();
             good += i->hasError() ? 0 : 1;
         }
@@ -699,12 +704,17 @@ void KMXProcessPanel::removeItem(const QString &id)
     }
 }
 
-void KMXProcessPanel::showItemFinished(const QString &id, const QString &name, double area)
+void KMXProcessPanel::setPanelFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void KMXProcessPanel::setItemResult(const QString &id, const QString &name, double area)
 {
     KMXProcessItem *i = item(id);
     if (!i)
         return;
-    i->setNameAndArea(name, area);
+    i->setItemInfo(name, area);
     i->showRunning(false);
     i->setErrorFrameVisible(false);
     i->setFloorAreaFrameVisible(true);
@@ -761,8 +771,8 @@ KCompareProcessPanel::KCompareProcessPanel(QWidget *parent)
     m_pPanel->setPanelWidth(990);
     m_pPanel->setEditIcon(QStringLiteral("editprojname.png"));
     m_pPanel->setDeleteIcon(QStringLiteral("deleteitem.png"));
-    m_pPanel->setAreaCaption(QStringLiteral("建筑面积"));
-    m_pPanel->setUnit(QStringLiteral("m2"));
+    m_pPanel->setMeasureCaption(QStringLiteral("建筑面积"));
+    m_pPanel->setUnitText(QStringLiteral("m2"));
     m_pPanel->move(0, 0);
     connect(m_pPanel, &KMXProcessPanel::sig_delete, this, &KCompareProcessPanel::slot_onDelete);
 }
@@ -790,8 +800,8 @@ void KCompareProcessPanel::refresh()
     QString caption = QStringLiteral("建筑面积");
     QString unit = QStringLiteral("m2");
     if (m_source->captions(caption, unit)) {
-        m_pPanel->setAreaCaption(caption);
-        m_pPanel->setUnit(unit);
+        m_pPanel->setMeasureCaption(caption);
+        m_pPanel->setUnitText(unit);
     }
 }
 
@@ -815,7 +825,7 @@ void KCompareProcessPanel::apply(const QString &id)
         QString name;
         double area = 0;
         m_source->projectInfo(id, name, area);
-        m_pPanel->showItemFinished(id, name, area);
+        m_pPanel->setItemResult(id, name, area);
         break;
     }
     case 3:

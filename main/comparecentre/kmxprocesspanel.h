@@ -34,15 +34,17 @@ public:
     KMXProcessItem(const QString &projectId, QWidget *parent);
 
     QString projectId() const { return m_strProjID; }
-    void setIndex(int index);
+    void setItemNumber(int index);
     int index() const { return m_nIndex; }
     void setName(const QString &name);
-    void setNameAndArea(const QString &name, double area);
-    void setArea(double area);
+    void setItemInfo(const QString &name, double area);
+    // The controls' signals to the item's slots; run once by the constructor.
+    void initConnections();
+    void setFloorArea(double area);
     void setEditIcon(const QString &fileName);
     void setDeleteIcon(const QString &fileName);
-    void setAreaCaption(const QString &text);
-    void setUnit(const QString &text);
+    void setMeasureCaption(const QString &text);
+    void setUnitText(const QString &text);
     void setPercent(int percent);
     int percent() const { return m_nPercent; }
     void showRunning(bool running);
@@ -139,10 +141,12 @@ public:
     void setPanelSize(int width, int height);
     void setEditIcon(const QString &fileName);
     void setDeleteIcon(const QString &fileName);
-    void setAreaCaption(const QString &text);
-    void setUnit(const QString &text);
+    void setMeasureCaption(const QString &text);
+    void setUnitText(const QString &text);
     void removeItem(const QString &id);
-    void showItemFinished(const QString &id, const QString &name, double area);
+    void setItemResult(const QString &id, const QString &name, double area);
+    // The keyboard focus to the panel: a row editor that had it reports its value.
+    void setPanelFocus();
     void showItemError(const QString &id, const QString &text);
     void showItemRunning(const QString &id);
     void showItemLocked(const QString &id);

@@ -181,7 +181,7 @@ KOpenProjFile::KOpenProjFile(QObject *parent)
 
     // Another instance of the program already runs the library.
     if (m_hExtractorLib && !kflows::takeInstanceLock(m_hExtractorLib->fileName())) {
-        writeTxtFile(g_strAppPath + QStringLiteral("/log.txt"), {QStringLiteral("GetLastError"), QStringLiteral("183")});
+        writeTxtFile(g_strLogPathFileName, {QStringLiteral("GetLastError"), QStringLiteral("183")});
         Q_EMIT sig_finalQuitApp();
     }
     if (m_hExtractorLib) {
@@ -561,10 +561,36 @@ bool KOpenProjFile::allJobsMarkedForDeletion() const
 
 void KOpenProjFile::markForDeletion(const QString &id) { g_lstDelThreadID.appendIfAbsent(id); }
 
+bool KOpenProjFile::noJobLeft() const
+{
+    const auto jobs = g_mapThread.snapshot();
+    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
+        if (g_lstDelThreadID.contains(it.key()))
+            continue;
+        if (it.value() && !it.value()->isFinished())
+            return false;
+    }
+    return true;
+}
+
 void KOpenProjFile::emitFinalQuitWhenDone()
 {
-    if (m_bQuitRequested && allJobsMarkedForDeletion())
-        Q_EMIT sig_finalQuitApp();
+    if (!m_bQuitRequested || m_bFinalQuitSent || !noJobLeft())
+        return;
+    m_bFinalQuitSent = true;
+    Q_EMIT sig_finalQuitApp();
+}
+
+void KOpenProjFile::requestQuit()
+{
+    m_bQuitRequested = true;
+    // A job still running ends the program when its thread ends.
+    const auto jobs = g_mapThread.snapshot();
+    for (auto it = jobs.cbegin(); it != jobs.cend(); ++it) {
+        if (it.value() && !it.value()->isFinished())
+            connect(it.value(), &QThread::finished, this, &KOpenProjFile::emitFinalQuitWhenDone, Qt::UniqueConnection);
+    }
+    emitFinalQuitWhenDone();
 }
 
 void KOpenProjFile::slot_quitThread(const QString strUUID)
@@ -599,18 +625,14 @@ void KOpenProjFile::slot_quitExtractorThread(const QString strUUID)
 
 void KOpenProjFile::slot_quitApp()
 {
-    m_bQuitRequested = true;
     // Maps to this process's own work folder only; other instances keep theirs.
     DeleteTempDir(QStringLiteral("C:/KMXCalculate/"));
-    if (allJobsMarkedForDeletion())
-        Q_EMIT sig_finalQuitApp();
+    requestQuit();
 }
 
 void KOpenProjFile::slot_quitExtractorApp()
 {
-    m_bQuitRequested = true;
-    if (allJobsMarkedForDeletion())
-        Q_EMIT sig_finalQuitApp();
+    requestQuit();
 }
 
 void KOpenProjFile::slot_quitCompareSingleThread(const QString &strCompareWinID, const QString &strCompareThreadID)

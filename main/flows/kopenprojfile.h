@@ -125,6 +125,9 @@ private:
     // Runs the multi-file dialog; empty when it was not accepted.
     QStringList askForFiles(const QString &caption, const QString &filter, int storedKind);
     void markForDeletion(const QString &id);
+    // No job thread runs that was not told to end: with no job at all the program may end too.
+    bool noJobLeft() const;
+    void requestQuit();
     void continueOpen(int nType, bool fromCityEntry);
     // Polls every 100 ms for the area list, then goes on with the open.
     void waitForAreas(int nType, int triesLeft);
@@ -136,6 +139,7 @@ private:
     QHash<QString, QObject *> m_hashCompareWorker;
     QString m_strHandedOverFile;
     bool m_bQuitRequested = false;
+    bool m_bFinalQuitSent = false;
     std::unique_ptr<QHash<QString, QObject *>> m_pRunningAnalysis;
     std::unique_ptr<QHash<QString, QStringList>> m_pQueuedAnalysis;
     loadExtractorDll *m_pLoader = nullptr;

@@ -387,7 +387,7 @@ void KMXMain::slot_closeWidget()
         return;
     }
     const int n = g_mapThread.size();
-    writeTxtFile(g_strAppPath + QStringLiteral("/log.txt"), {QStringLiteral("KMXMain-close()-g_mapThread size"), QString::number(n)});
+    writeTxtFile(g_strLogPathFileName, {QStringLiteral("KMXMain-close()-g_mapThread size"), QString::number(n)});
     if (n < 1) {
         slot_closeWin();
         return;
@@ -396,6 +396,14 @@ void KMXMain::slot_closeWidget()
     for (const QString &ending : g_lstDelThreadID.snapshot()) {
         if (ids.contains(ending))
             ids.removeOne(ending);
+    }
+    // A comparison of the centre has no flow window to ask: its jobs end with the program.
+    for (const QString &id : QList<QString>(ids)) {
+        if (!g_mapCompareThread.contains(id))
+            continue;
+        ids.removeOne(id);
+        if (g_pNoticeBoard)
+            Q_EMIT g_pNoticeBoard->sig_quitCompareThread(id);
     }
     const auto quantity = g_hashSteelExtractorWidget.snapshot();
     for (auto it = quantity.cbegin(); it != quantity.cend(); ++it) {

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +27,9 @@ KMXNMain::KMXNMain(QWidget *parent, bool opaque) : KMXProjAnalysisBaseWidget(par
         connect(board, &NoticeBoard::sig_openCompareFileOk, this, &KMXNMain::slot_openCompareFileOk);
         connect(board, &NoticeBoard::sig_endCopmpareWidget, this, &KMXNMain::slot_endCompareWidget);
         connect(this, &KMXNMain::sig_killCenterItermFocus, board, &NoticeBoard::sig_killCenterItermFocus);
+        // A result page's comparison command opens the comparison centre: the account check of
+        // kind 3, then the comparison files. Queued, so the page's script call returns first.
+        connect(board, &NoticeBoard::sig_compareResultHttp, this, &KMXNMain::slot_compareResultHttp, Qt::QueuedConnection);
     }
     placeTitleFrame();
 }
@@ -64,6 +68,19 @@ void KMXNMain::slot_endCompareWidget(const QString &strCompareWinID)
         m_pCenterBase->showHome();
         setNavigationState(homeNavigationState());
     }
+}
+
+void KMXNMain::slot_compareResultHttp(const QString &, const QString &)
+{
+    // One command names each of its comparison ids once: one request for all of them.
+    if (m_bCompareRequestQueued)
+        return;
+    m_bCompareRequestQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bCompareRequestQueued = false;
+        if (g_pNoticeBoard)
+            Q_EMIT g_pNoticeBoard->sig_openCompare(3);
+    });
 }
 
 void KMXNMain::slot_showCompareTab(const QString &strCompareWinID)

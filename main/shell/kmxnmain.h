@@ -26,6 +26,8 @@ public Q_SLOTS:
                                 int nSelectFileNum);
     void slot_endCompareWidget(const QString &strCompareWinID);
     void slot_showCompareTab(const QString &strCompareWinID);
+    // The page command "hxdb" of a result page.
+    void slot_compareResultHttp(const QString &strUUid, const QString &strHttps);
 
 protected:
     // Puts the centre, with home as its first page, into the window's centre area.
@@ -39,4 +41,5 @@ private:
 
     KMXCenterBaseWidget *m_pCenterBase = nullptr;
     KMXTitleFrame *m_pTitleFrame = nullptr;
+    bool m_bCompareRequestQueued = false;
 };

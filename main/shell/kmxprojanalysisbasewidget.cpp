@@ -59,7 +59,7 @@ QPushButton *navButton(QWidget *parent, const QString &name)
 
 QString logFile()
 {
-    return g_strAppPath + QStringLiteral("/log.txt");
+    return g_strLogPathFileName;
 }
 
 } // namespace
@@ -225,7 +225,7 @@ void KMXProjAnalysisBaseWidget::setLoggedOutLink()
 
 void KMXProjAnalysisBaseWidget::setLoggedInLook()
 {
-    m_circleFrame->setStyleSheet(QStringLiteral("QFrame#circleframe{border-image: url(") + g_strAppPath + QStringLiteral("/KMX/user.png);}"));
+    m_circleFrame->setStyleSheet(QStringLiteral("QFrame#circleframe{border-image: url(") + kglobal::userIconFile() + QStringLiteral(");}"));
     iconLabel->setVisible(true);
     iconLabel->setGeometry(44, 43, 33, 9);
     iconLabel->setText(QString());
@@ -272,8 +272,16 @@ void KMXProjAnalysisBaseWidget::slot_skillClicked()
         connect(reply, &QNetworkReply::finished, this, &KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC);
     } else {
         writeTxtFile(logFile(), {QStringLiteral("未登录状态打开指标网")});
-        kshell::openInBrowser(QUrl(g_strServerUrl));
+        openIndexSite(QUrl(g_strServerUrl));
     }
+}
+
+void KMXProjAnalysisBaseWidget::openIndexSite(const QUrl &url)
+{
+    if (kshell::openInBrowser(url))
+        return;
+    kshell::showMessage(this, QStringLiteral("科尔万造价罗盘"),
+                        {QStringLiteral("未找到可用的网页浏览器"), QStringLiteral("请安装浏览器后再打开指标网")});
 }
 
 void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
@@ -296,7 +304,7 @@ void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
     const QUrl link = kshell::indexSiteLink(body, g_strZbUrl, g_pUserInfo->m_strTenantId);
     if (link.isEmpty())
         return;
-    kshell::openInBrowser(link);
+    openIndexSite(link);
 }
 
 void KMXProjAnalysisBaseWidget::slot_qqClicked()

@@ -8,6 +8,7 @@
 class QFrame;
 class QLabel;
 class QNetworkAccessManager;
+class QUrl;
 class QPushButton;
 class QTimer;
 
@@ -55,6 +56,8 @@ protected:
     void setLoggedOutLink();
     void setLoggedInLook();
     void openLoginFromAvatar();
+    // The index web site in the browser; without one the user is told.
+    void openIndexSite(const QUrl &url);
 
 public:
     QFrame *m_titleBar = nullptr;

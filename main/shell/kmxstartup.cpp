@@ -3,6 +3,7 @@
 #include "kmxmain.h"
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "kmxuserloadwidget.h"
+#include "kpasswordstore.h"
 #include "kshellservices.h"
 #include "kshellwindows.h"
 #include "readconfigfile.h"
@@ -22,6 +23,7 @@
 #include "kregistry.h"
 #include "kwinmsg.h"
 #include "noticeboard.h"
+#include "service/kactionbase.h"
 #include "service/kactionservice.h"
 #include "text/kgbkcodec.h"
 
@@ -36,8 +38,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kshell {
@@ -121,6 +125,51 @@ void installExtractorMessageFilter()
     kflows::registerRebarWindow();
 }
 
+// The account a normal start remembered (its name in the configuration, its password in the
+// keyring) logs in before the handed-over file is checked, so the job has its tenant. Without one
+// the file goes to the account check at once.
+class KRememberedLogin final : public ILoginActionObserver {
+public:
+    explicit KRememberedLogin(QString path) : m_path(std::move(path)) {}
+    ~KRememberedLogin() override
+    {
+        if (m_listening)
+            stopLogin(this);
+    }
+
+    void start()
+    {
+        const QString user = g_pUserInfo->m_strUserName;
+        QString password;
+        const bool remembered = g_strRememberPass.toInt() == 1 && !user.isEmpty()
+                                && KPasswordStore::instance()->read(user, &password) == KPasswordStore::Result::Ok
+                                && !password.isEmpty();
+        if (remembered) {
+            m_listening = true;
+            if (startLogin(this, user, password))
+                return;
+            m_listening = false;
+        }
+        checkAndOpenKCE5File(m_path);
+    }
+
+    void onLoginStatus(int nStatus, int) override
+    {
+        if (!m_listening)
+            return;
+        m_listening = false;
+        stopLogin(this);
+        if (nStatus != 1)
+            writeLog(QStringLiteral("KMXMain: the remembered account could not log in"));
+        // A failed login goes on as well: the account check decides.
+        checkAndOpenKCE5File(m_path);
+    }
+
+private:
+    QString m_path;
+    bool m_listening = false;
+};
+
 // Without a job opener no job thread can run, so a quit request is the final quit.
 void quitWithoutOpener(QApplication &app)
 {
@@ -178,7 +227,7 @@ void takePricingArguments(const QStringList &arguments, KFromOtherAppArgument *r
     record->m_strExtra1 = arguments.value(3);
     record->m_strExtra2 = arguments.value(4);
     if (parseFactsText(arguments.value(5), record)) {
-        g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+        g_strLogPathFileName = kglobal::programLogFile();
         writeTxtFile(g_strLogPathFileName, factsLogLines(*record));
     }
 }
@@ -312,7 +361,8 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
         return 2;
     auto window = std::make_unique<KMXMain>();
     window->hide();
-    checkAndOpenKCE5File(g_pFromOtherAppArg->m_strFilePath);
+    KRememberedLogin remembered(g_pFromOtherAppArg->m_strFilePath);
+    remembered.start();
     setQ5KMXCost();
     setQ5KMXStructor();
     const int result = app.exec();
@@ -324,8 +374,35 @@ int startBesidePricingProgram(QApplication &app, const QStringList &arguments)
 void makeMessageCentre(QApplication &app) { makeNoticeBoard(app); }
 void installReportReceiver() { installExtractorMessageFilter(); }
 
+QString maskSecrets(const QString &text)
+{
+    static const QRegularExpression secret(QStringLiteral("((?:logintoken|access_token|refresh_token|token|password)=)[^&\\s'\"]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(secret, QStringLiteral("\\1***"));
+    return masked;
+}
+
+namespace {
+// Trace lines of the program's parts go to the program log; the console keeps what a user or an
+// administrator must see. A message that quotes an address (a browser that could not be started,
+// a failed request) never shows the secrets its query may carry.
+void routeMessages(QtMsgType type, const QMessageLogContext &, const QString &raw)
+{
+    const QString text = maskSecrets(raw);
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        writeLog(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (type == QtFatalMsg)
+        std::abort();
+}
+} // namespace
+
 int runMain(int argc, char **argv)
 {
+    qInstallMessageHandler(&routeMessages);
     QApplication app(argc, argv);
     ktb::installQtTranslator(app);
     // A window without a title of its own shows the product's.
@@ -345,7 +422,7 @@ int runMain(int argc, char **argv)
         }
     }
 
-    g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+    g_strLogPathFileName = kglobal::programLogFile();
     getPathOrFileName();
     if (existProcess()) {
         handOverToRunningInstance(arguments);

@@ -65,4 +65,7 @@ int startFromQuantityProgram(QApplication &app, const QStringList &arguments);
 // The whole program: returns its exit code.
 int runMain(int argc, char **argv);
 
+// The text with the values of token and password query items replaced by "***".
+QString maskSecrets(const QString &text);
+
 } // namespace kshell

@@ -12,6 +12,8 @@
 #include "quantitystart/kmxminiwindow.h"
 #include "widgets/kmxbrokennetwidget.h"
 
+#include "global/kglobalfuncs.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -54,7 +56,11 @@ bool openInBrowser(const QUrl &url)
 {
     if (g_urlOpener)
         return g_urlOpener(url);
-    return QDesktopServices::openUrl(url);
+    const bool started = QDesktopServices::openUrl(url);
+    // The address may carry a login token: the log keeps it without its query.
+    if (!started)
+        writeLog(QStringLiteral("openInBrowser: no web browser could be started for ") + url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment));
+    return started;
 }
 
 QWidget *createCentreWidget()
@@ -110,6 +116,22 @@ void runOfflineDialog(int source)
 void raiseFlowWindow(const QString &kind)
 {
     bringFlowWindowForward(kind);
+}
+
+int showMessage(QWidget *owner, const QString &title, const QStringList &lines)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(title);
+    box->setTextList(lines);
+    box->setTextPos(30, 20);
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
+    box->m_firstBtn->move(120, 100);
+    if (owner) {
+        const QPoint at = owner->mapToGlobal(QPoint(0, 0));
+        box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
+    }
+    return runModal(box);
 }
 
 void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt)

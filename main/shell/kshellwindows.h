@@ -49,4 +49,8 @@ void raiseFlowWindow(const QString &kind);
 // The modal network-down notice over owner, its two buttons placed from buttonsAt.
 void showNetworkDownNotice(QWidget *owner, const QPoint &buttonsAt);
 
+// The program's message box over owner (centred on the screen without one): the title, up to
+// two lines and one "确定" button; modal. Returns the box's answer.
+int showMessage(QWidget *owner, const QString &title, const QStringList &lines);
+
 } // namespace kshell

@@ -126,6 +126,15 @@ KGLOBAL_EXPORT QString usageLogFile();
 // Called with every event as well (tests); an empty function removes it.
 KGLOBAL_EXPORT void setUsageRecorder(std::function<void(const KUsageEvent &)> recorder);
 
+// The round avatar of the logged-in account: the login writes it here and the windows read it
+// from here. <user configuration folder>/KMXMain/user.png unless a setter chose another file.
+KGLOBAL_EXPORT QString userIconFile();
+// An empty path goes back to the default.
+KGLOBAL_EXPORT void setUserIconFile(const QString &path);
+// The program's log (g_strLogPathFileName): <user configuration folder>/KMXMain/log.txt, its
+// folder made on demand; the program's own folder may not be writable.
+KGLOBAL_EXPORT QString programLogFile();
+
 // <user configuration folder>/KMXMain/aes.key: the random key of aesEncrypt, made on first use.
 KGLOBAL_EXPORT QString cipherKeyFile();
 // Drops the key read so far; the next call reads (or makes) the key file again.

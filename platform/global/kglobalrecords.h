@@ -41,7 +41,7 @@ public:
     bool m_bAutoSave = false;
     bool m_bLoginSuccess = false;
 
-    // Logged in and the avatar stored at <program folder>/KMX/user.png.
+    // Logged in and the avatar stored at kglobal::userIconFile().
     bool isUserIconStored() const;
     // Forgets the account: every text empty, every flag and number back to its initial value.
     void clear();

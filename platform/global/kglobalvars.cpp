@@ -112,7 +112,7 @@ KUserInfo::~KUserInfo() = default;
 
 bool KUserInfo::isUserIconStored() const
 {
-    return m_bLoginSuccess && !g_strAppPath.isEmpty() && QFile::exists(g_strAppPath + QLatin1String("/KMX/user.png"));
+    return m_bLoginSuccess && QFile::exists(kglobal::userIconFile());
 }
 
 void KUserInfo::clear()

@@ -124,4 +124,28 @@ void setUsageRecorder(std::function<void(const KUsageEvent &)> function)
     recorder() = std::move(function);
 }
 
+namespace {
+QMutex g_iconFileLock;
+QString g_iconFile;
+} // namespace
+
+QString userIconFile()
+{
+    QMutexLocker lock(&g_iconFileLock);
+    return g_iconFile.isEmpty() ? kuser::configFolder() + QLatin1String("/KMXMain/user.png") : g_iconFile;
+}
+
+void setUserIconFile(const QString &path)
+{
+    QMutexLocker lock(&g_iconFileLock);
+    g_iconFile = path;
+}
+
+QString programLogFile()
+{
+    const QString folder = kuser::configFolder() + QLatin1String("/KMXMain");
+    QDir().mkpath(folder);
+    return folder + QLatin1String("/log.txt");
+}
+
 } // namespace kglobal

@@ -132,7 +132,7 @@ KMXCompareKVQWindow::KMXCompareKVQWindow(QWidget *, const QString &compareWinId)
     m_pSwitch->setKnob(true);
     m_pIndexSource = std::make_unique<KMXQuantityIndexItemDataSource>();
     m_pIndexItem = std::make_unique<KMXIndexItem>(this);
-    m_pIndexItem->setDataSource(m_pIndexSource.get());
+    m_pIndexItem->setIndexDataSource(m_pIndexSource.get());
     m_pHistogram = std::make_unique<KMXChartHistogramLayout>(this, 80);
     m_pHistogramSource = new KMXHistogramIndexDataSource(compareWinId);
     m_pHistogram->setDataSource(m_pHistogramSource, true);

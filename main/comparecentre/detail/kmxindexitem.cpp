@@ -74,6 +74,11 @@ KMXIndexItem::KMXIndexItem(QWidget *parent)
     , m_pLine(new QLabel(parent))
     , m_pParent(parent)
 {
+    initArrowButtons();
+}
+
+void KMXIndexItem::initArrowButtons()
+{
     m_pLine->setStyleSheet(QStringLiteral("background-color: rgb(60, 157, 246);"));
     setLeftEnabled(true);
     setRightEnabled(true);

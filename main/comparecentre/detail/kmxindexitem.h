@@ -47,7 +47,7 @@ public:
     ~KMXIndexItem() override;
 
     // Not owned.
-    void setDataSource(KMXIndexItemDataSource *source) { m_pDataSource = source; }
+    void setIndexDataSource(KMXIndexItemDataSource *source) { m_pDataSource = source; }
     void reloadData();
     void layout(int y, int width);
 
@@ -66,6 +66,8 @@ public Q_SLOTS:
     void selectNext();
 
 private:
+    // The arrows' enabled look and links and the marker's colour; the constructor's last step.
+    void initArrowButtons();
     void setLeftEnabled(bool on);
     void setRightEnabled(bool on);
     void clearNodes();

@@ -124,6 +124,27 @@ TEST(CompareFirstPanel, ProgressFillsTheRowAndTheJobDataFinishesIt)
     EXPECT_EQ(f.allEnd->count(), 0);
 }
 
+TEST(CompareFirstPanel, TheWarningLabelAsksForAnotherFileAndGoesWhenAFurtherFileStarts)
+{
+    First f;
+    QLabel *warning = f.page->warningLabel();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->parentWidget(), f.page.get());
+    EXPECT_EQ(warning->objectName(), QStringLiteral("warningLabel"));
+    EXPECT_EQ(warning->text(), QStringLiteral("至少再添加一个工程文件进行对比..."));
+    EXPECT_EQ(warning->size(), QSize(990, 80));
+    EXPECT_EQ(warning->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(warning->isHidden());
+    f.open({"a"});
+    ASSERT_EQ(f.warnings->count(), 1);
+    EXPECT_TRUE(f.warnings->at(0).at(0).toBool());
+    warning->show();
+    Q_EMIT g_pNoticeBoard->sig_openCompareSingleFileOk(kWin, QStringLiteral("b"), QStringLiteral("b.KCE5"));
+    EXPECT_TRUE(warning->isHidden());
+    EXPECT_FALSE(f.warnings->last().at(0).toBool());
+    EXPECT_EQ(f.page->panel()->itemCount(), 2);
+}
+
 TEST(CompareFirstPanel, OneFailedOfTwoEndsTheAnalysisWithAWarning)
 {
     First f;

@@ -28,8 +28,8 @@ struct Panel {
     explicit Panel(int rows = 0)
     {
         panel.setPanelSize(990, 800);
-        panel.setAreaCaption(QStringLiteral("建筑面积"));
-        panel.setUnit(QStringLiteral("m2"));
+        panel.setMeasureCaption(QStringLiteral("建筑面积"));
+        panel.setUnitText(QStringLiteral("m2"));
         for (int i = 1; i <= rows; ++i)
             panel.sot_AddTaskItem(QStringLiteral("p%1").arg(i), QStringLiteral("file%1.KCE5").arg(i));
     }
@@ -95,7 +95,7 @@ TEST(CompareProcessPanel, FloorAreaEntryRules)
     for (const auto &c : cases) {
         Panel p(1);
         KMXProcessItem *row = p.row(1);
-        p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
+        p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
         Panel::typeArea(row, QString::fromUtf8(c.typed));
         EXPECT_EQ(row->isAreaValid(), c.valid) << c.typed;
         EXPECT_EQ(row->areaErrorLabel()->isHidden(), *c.message == 0) << c.typed;
@@ -113,7 +113,7 @@ TEST(CompareProcessPanel, FloorAreaRoundsUpOnTheDecimalText)
     App app;
     Panel p(1);
     KMXProcessItem *row = p.row(1);
-    p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
+    p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
     EXPECT_EQ(row->areaField()->editor()->text(), QStringLiteral("100.00"));
     EXPECT_EQ(row->floorArea(), 100.0);
     Panel::typeArea(row, QStringLiteral("12.341"));
@@ -144,7 +144,7 @@ TEST(CompareProcessPanel, RandomAreaTextsFollowThePattern)
     App app;
     Panel p(1);
     KMXProcessItem *row = p.row(1);
-    p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
+    p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
     QRandomGenerator random(94);
     const QStringList pieces{"0", "1", "5", "9", ".", "00", "123456789", "\t", " ", "e", "-", ",", "x", "楼"};
     for (int i = 0; i < 600; ++i) {
@@ -181,8 +181,8 @@ TEST(CompareProcessPanel, RepeatedNamesTurnBothRowsRed)
 {
     App app;
     Panel p(2);
-    p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
-    p.panel.showItemFinished(QStringLiteral("p2"), QStringLiteral("B"), 100);
+    p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
+    p.panel.setItemResult(QStringLiteral("p2"), QStringLiteral("B"), 100);
     p.panel.sot_ValidCheck(true);
     EXPECT_TRUE(p.lastValid());
     // The user renames the second row to the first one's name.
@@ -205,7 +205,7 @@ TEST(CompareProcessPanel, RepeatedNamesTurnBothRowsRed)
     // Deleting a row whose name another row bears reports not valid.
     p.row(2)->nameField()->editor()->setText(QStringLiteral("A"));
     p.panel.sot_AddTaskItem(QStringLiteral("p3"), QStringLiteral("c"));
-    p.panel.showItemFinished(QStringLiteral("p3"), QStringLiteral("D"), 5);
+    p.panel.setItemResult(QStringLiteral("p3"), QStringLiteral("D"), 5);
     p.panel.removeItem(QStringLiteral("p2"));
     EXPECT_FALSE(p.lastValid());
 }
@@ -215,13 +215,13 @@ TEST(CompareProcessPanel, ValidOnlyWithTwoGoodRows)
     App app;
     {
         Panel p(1);
-        p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
+        p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
         p.panel.sot_ValidCheck(true);
         EXPECT_FALSE(p.lastValid());
     }
     {
         Panel p(2);
-        p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
+        p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
         p.panel.showItemError(QStringLiteral("p2"), QStringLiteral("文件解析失败"));
         EXPECT_FALSE(p.lastValid());
         EXPECT_TRUE(p.row(2)->hasError());
@@ -231,9 +231,9 @@ TEST(CompareProcessPanel, ValidOnlyWithTwoGoodRows)
         EXPECT_EQ(p.row(2)->errorMessageLabel()->text(), QStringLiteral("文件解析失败"));
     }
     Panel p(3);
-    p.panel.showItemFinished(QStringLiteral("p1"), QStringLiteral("A"), 100);
+    p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
     EXPECT_FALSE(p.lastValid()); // the others still run
-    p.panel.showItemFinished(QStringLiteral("p2"), QStringLiteral("B"), 0);
+    p.panel.setItemResult(QStringLiteral("p2"), QStringLiteral("B"), 0);
     p.panel.showItemError(QStringLiteral("p3"), QStringLiteral("x"));
     EXPECT_FALSE(p.lastValid()); // no area on the second
     Panel::typeArea(p.row(2), QStringLiteral("80"));

@@ -440,7 +440,7 @@ void KMXCaluaWidget::slot_closeChildCancelDlg(const QString &uuid, QList<QString
 {
     if (uuid != m_strUUID)
         return;
-    writeTxtFile(g_strAppPath + QStringLiteral("/log.txt"), {QStringLiteral("KMXMain-close()-KMXCaluaWidget slot_closeChildCancelDlg")});
+    writeTxtFile(g_strLogPathFileName, {QStringLiteral("KMXMain-close()-KMXCaluaWidget slot_closeChildCancelDlg")});
     m_bCloseRequest = true;
     if (!listUUID.isEmpty()) {
         m_strCloseNextUUID = listUUID.takeFirst();

@@ -149,7 +149,7 @@ void usePricingWorkers(QList<QPointer<KFlowsTestPricingWorker>> *made = nullptr)
 
 } // namespace
 
-TEST(FlowsOpener, QuittingWithNoJobRemovesThisProcessWorkFolderAndEmitsNothing)
+TEST(FlowsOpener, QuittingWithNoJobRemovesThisProcessWorkFolderAndEndsTheProgram)
 {
     Opener opener;
     const QString work = kglobal::kmxCalculateDir();
@@ -170,7 +170,10 @@ TEST(FlowsOpener, QuittingWithNoJobRemovesThisProcessWorkFolderAndEmitsNothing)
         EXPECT_TRUE(QDir(neighbour).exists());
         QDir(neighbour).removeRecursively();
     }
-    EXPECT_EQ(quits.count(), 0);
+    EXPECT_EQ(quits.count(), 1);
+    // Once sent, a second request sends nothing more.
+    Q_EMIT g_pNoticeBoard->sig_quitApp();
+    EXPECT_EQ(quits.count(), 1);
 }
 
 TEST(FlowsOpener, WithTwoJobsTheFinalQuitComesOnlyAfterTheSecondIsToldToQuit)
@@ -505,7 +508,7 @@ TEST(FlowsOpener, ASecondInstanceFindsTheLibraryLockHeldAndQuits)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(contents);
     }
-    QFile log(g_strAppPath + QStringLiteral("/log.txt"));
+    QFile log(g_strLogPathFileName);
     const qint64 before = log.exists() ? log.size() : 0;
 
     QSignalSpy quits(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp);
@@ -516,7 +519,8 @@ TEST(FlowsOpener, ASecondInstanceFindsTheLibraryLockHeldAndQuits)
     }
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     log.seek(before);
-    EXPECT_EQ(log.readAll(), QByteArray("GetLastError\n183\n"));
+    // The program log: the two lines of the refusal among the opener's own.
+    EXPECT_TRUE(log.readAll().contains("GetLastError\n183\n"));
     log.close();
     if (before == 0)
         log.remove();

@@ -450,8 +450,12 @@ void KMXValuaResultTitle::slot_exportExcel()
         return;
     }
 
-    auto *dialog = new QFileDialog(nullptr, QStringLiteral("另存为"), QString(), QStringLiteral("All Files (*);;Text Files (*.xls)"));
+    // The reports are workbooks: a name typed without extension gets ".xlsx"; an existing file is
+    // replaced only when the user confirms it.
+    auto *dialog = new QFileDialog(nullptr, QStringLiteral("另存为"), QString(), QStringLiteral("Excel 工作簿 (*.xlsx);;All Files (*)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->selectFile(kflows::safeFileName(proposed));
     const int answer = kshell::runModal(dialog);

@@ -828,7 +828,7 @@ void KMXValuaWidget::slot_closeChildCancelDlg(const QString &uuid, QList<QString
 {
     if (uuid != m_strUuid)
         return;
-    writeTxtFile(g_strAppPath + QStringLiteral("/log.txt"), {QStringLiteral("KMXMain-close()-KMXValuaWidget slot_closeChildCancelDlg")});
+    writeTxtFile(g_strLogPathFileName, {QStringLiteral("KMXMain-close()-KMXValuaWidget slot_closeChildCancelDlg")});
     m_bCloseChain = true;
     m_strNextCloseUuid = rest.isEmpty() ? QString() : rest.takeFirst();
     m_lstRemaining = rest;

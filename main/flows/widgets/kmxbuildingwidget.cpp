@@ -148,9 +148,11 @@ void KMXBuildingWidget::setFillCursor()
         setCursor(QCursor(plus));
 }
 
-void KMXBuildingWidget::showWarning()
+void KMXBuildingWidget::showWarning(const QString &text)
 {
     std::unique_ptr<KMXSteelWarngDlg> warning(new KMXSteelWarngDlg);
+    if (!text.isEmpty())
+        warning->setText(text);
     kshell::runModal(warning.get());
 }
 
@@ -293,9 +295,14 @@ bool KMXBuildingWidget::checkAreas()
         QTableWidgetItem *areaItem = item(row, 2);
         if (!areaItem)
             continue;
-        if (areaItem->text().toDouble() > 0)
+        bool number = false;
+        const double area = areaItem->text().toDouble(&number);
+        if (number && area > 0)
             continue;
-        showWarning();
+        // A number that is no area says so; the floor's name tells the user which row it is.
+        const QTableWidgetItem *nameItem = item(row, 1);
+        showWarning(number ? QStringLiteral("“%1”的建筑面积为%2，请输入大于0的面积").arg(nameItem ? nameItem->text() : QString(), areaItem->text())
+                           : QString());
         editItem(areaItem);
         return false;
     }

@@ -50,7 +50,8 @@ private:
     void rebuild();
     // Adds up the rows into the totals; with ids, also fills floor ID -> area text.
     void sumRows(QHash<int, QString> *ids);
-    void showWarning();
+    // The warning pop-up; an empty text keeps its own ("请在文本框内输入数字").
+    void showWarning(const QString &text = QString());
     void setFillCursor();
 
     FloorMap m_floorMap;

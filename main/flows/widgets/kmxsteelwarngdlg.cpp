@@ -22,8 +22,11 @@ KMXSteelWarngDlg::KMXSteelWarngDlg(QWidget *parent) : KYJBaseWindow(parent)
     icon->setGeometry(25, 20, 30, 30);
     icon->setStyleSheet(QStringLiteral("QLabel#warnIcon{border-image: url(:/images/Resources/n_icon.png);}"));
     m_textLabel = new QLabel(QStringLiteral("请在文本框内输入数字"), body);
-    m_textLabel->setGeometry(60, 20, 150, 20);
+    // Room for two lines: a floor's name may stand in the text.
+    m_textLabel->setGeometry(60, 12, 190, 48);
+    m_textLabel->setWordWrap(true);
     m_textLabel->setStyleSheet(QStringLiteral("font: 10pt; color: rgb(102, 102, 102);"));
+    m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     m_confirmButton = new QPushButton;
     m_confirmButton->setObjectName(QStringLiteral("confirmBtn"));
@@ -46,4 +49,9 @@ KMXSteelWarngDlg::KMXSteelWarngDlg(QWidget *parent) : KYJBaseWindow(parent)
 
     connect(m_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void KMXSteelWarngDlg::setText(const QString &text)
+{
+    m_textLabel->setText(text);
 }

@@ -11,6 +11,7 @@ public:
     explicit KMXSteelWarngDlg(QWidget *parent = nullptr);
 
     QLabel *textLabel() const { return m_textLabel; }
+    void setText(const QString &text);
     QPushButton *confirmButton() const { return m_confirmButton; }
 
 private:

@@ -27,6 +27,8 @@ glyph MaxRestoreNormal.png 25x25 "$blue" "rectangle 6,9 15,18 line 9,6 19,6 line
 glyph minzoom.png 25x25 "$dark" "rectangle 6,9 15,18 line 9,6 19,6 line 19,6 19,15"
 glyph popdelete1.png 19x19 'rgb(242,242,242)' "line 5,5 14,14 line 14,5 5,14"
 convert popdelete1.png -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" popdelete1.png
+# The close cross of the save overlay's title strip.
+convert -size 19x19 'xc:rgb(242,242,242)' -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" editDlg-close.png
 convert -size 16x10 xc:none -fill white -draw "polygon 0,10 8,0 16,10" logo.png
 convert -size 52x52 xc:none -fill 'rgb(220,232,246)' -draw "circle 26,26 26,1" -fill "$blue" \
   -draw "circle 26,20 26,11" -draw "ellipse 26,46 15,11 180,360" nosignal11.png

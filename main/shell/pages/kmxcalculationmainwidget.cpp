@@ -180,8 +180,14 @@ void KMXCalculationMainwidget::slot_openYGZ()
     const QString folder = first.left(first.lastIndexOf(QLatin1Char('/')));
     if (folder.compare(stored, Qt::CaseInsensitive) != 0)
         config->setYGZPath(folder);
-    if (QWidget *window = kshell::createFlowWindow(kshell::FlowKind::TaxReform, {files.join(QLatin1Char('|'))}))
+    if (QWidget *window = kshell::createFlowWindow(kshell::FlowKind::TaxReform, {files.join(QLatin1Char('|'))})) {
         window->show();
+        return;
+    }
+    // The conversion library is not part of this build: the user hears what is missing.
+    if (!kshell::isFlowWindowRegistered(kshell::FlowKind::TaxReform))
+        kshell::showMessage(this, QStringLiteral("科尔万造价罗盘"),
+                            {QStringLiteral("营改增转换组件尚未安装"), QStringLiteral("暂时无法转换所选的工程文件")});
 }
 
 void KMXCalculationMainwidget::slot_openValuationWidget(const QString strUUID)

@@ -23,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include "widgets/kmxbrokennetwidget.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,25 @@ QByteArray handOver(const QJsonObject &object)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, TheIndexSiteWithoutABrowserSaysSoInTheProgramsMessageBox)
+{
+    KMXMain window;
+    window.show();
+    QStringList asked;
+    kshell::setUrlOpener([&](const QUrl &url) { return asked << url.toString(), false; });
+    QStringList boxes;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            boxes << box->textList().join(QLatin1Char('|'));
+        return 0;
+    });
+    QTest::mouseClick(window.m_skillBtn, Qt::LeftButton);
+    kshell::setModalAnswerer({});
+    kshell::setUrlOpener([](const QUrl &) { return true; });
+    EXPECT_EQ(asked, QStringList{g_strServerUrl});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("未找到可用的网页浏览器|请安装浏览器后再打开指标网")});
+}
 
 TEST_F(MainWindowTest, ShellMainWindowUiNavigationGoesThroughTheCentre)
 {
@@ -279,7 +301,7 @@ TEST_F(MainWindowTest, CloseAsksTheRunningJobsOneByOne)
     EXPECT_EQ(ask.size(), 2);
     EXPECT_EQ(quit.size(), 1);
     EXPECT_FALSE(window.isVisible());
-    const QStringList log = readTxtFile(g_strAppPath + QStringLiteral("/log.txt"));
+    const QStringList log = readTxtFile(g_strLogPathFileName);
     EXPECT_TRUE(log.contains(QStringLiteral("KMXMain-close()-g_mapThread size")));
 }
 
@@ -301,6 +323,25 @@ TEST_F(MainWindowTest, CloseWithoutJobsQuitsAndMinimiseToTrayKeepsTheProgram)
     EXPECT_TRUE(g_hashSteelExtractorWidget.isEmpty());
     Q_EMIT g_pNoticeBoard->sig_closeMainWindows();
     EXPECT_EQ(quit.size(), 2);
+}
+
+TEST_F(MainWindowTest, CloseWithAComparisonRunningEndsItAndQuits)
+{
+    KMXMain window;
+    window.show();
+    QSignalSpy quit(g_pNoticeBoard, &NoticeBoard::sig_quitApp);
+    QSignalSpy ended(g_pNoticeBoard, &NoticeBoard::sig_quitCompareThread);
+    QSignalSpy asked(g_pNoticeBoard, &NoticeBoard::sig_closeChildCancelDlg);
+    QThread comparison;
+    g_mapThread.insert(QStringLiteral("cmp-1"), &comparison);
+    g_mapCompareThread.insert(QStringLiteral("cmp-1"), QHash<QString, QThread *>{{QStringLiteral("p1"), &comparison}});
+    QTest::mouseClick(window.m_closeButton, Qt::LeftButton);
+    g_mapCompareThread.remove(QStringLiteral("cmp-1"));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("cmp-1"));
+    EXPECT_EQ(asked.size(), 0);
+    EXPECT_EQ(quit.size(), 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, TheHandOverWindowLivesWithTheMainWindow)

@@ -99,6 +99,22 @@ TEST(ShellStartupModes, SwitchesAreComparedLowerCasedAndProducingKindsExactly)
         EXPECT_EQ(routeOf(QString::fromLatin1(normal)), StartRoute::Normal) << normal;
 }
 
+TEST(ShellStartupModes, MessagesNeverShowATokenOrPassword)
+{
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"Unable to detect a web browser to launch 'http://h/kmx/cas!clientToWebByLoginToken.do?logintoken=abc-123&tenantid=t1'",
+         "Unable to detect a web browser to launch 'http://h/kmx/cas!clientToWebByLoginToken.do?logintoken=***&tenantid=t1'"},
+        {"GET /x?access_token=T1&refresh_token=R2 done", "GET /x?access_token=***&refresh_token=*** done"},
+        {"form username=demo&Password=pw 1", "form username=demo&Password=*** 1"},
+        {"no secret here: tokens=3", "no secret here: tokens=3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kshell::maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(ShellStartupModes, FactsTextSetsTheFieldsItHolds)
 {
     shelltest::init();
@@ -140,7 +156,7 @@ TEST(ShellStartupModes, FactsTextSetsTheFieldsItHolds)
 TEST(ShellStartupModes, PricingArgumentsLogTheFactsOnlyWhenRead)
 {
     shelltest::init();
-    const QString log = g_strAppPath + QStringLiteral("/log.txt");
+    const QString log = kglobal::programLogFile();
     QFile::remove(log);
     KFromOtherAppArgument record;
     takePricingArguments({QStringLiteral("p"), QStringLiteral("KCE"), QStringLiteral("/x/a.KCE5"), QStringLiteral("t1"),

@@ -1,6 +1,7 @@
 #include "kmxsavecomfirmdlg.h"
 
 #include "webframe.h"
+#include "webpage.h"
 
 #include "global/kglobalvars.h"
 #include "noticeboard.h"
@@ -8,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QWebFrame>
 #include <QVBoxLayout>
 
 KMXSaveComfirmDlg::KMXSaveComfirmDlg(QWidget *parent) : QDialog(parent)
@@ -21,7 +23,9 @@ KMXSaveComfirmDlg::KMXSaveComfirmDlg(QWidget *parent) : QDialog(parent)
     setFixedSize(984, 700);
 
     m_webFrame = new WebFrame(QString());
-    m_webFrame->showScrollBars(false);
+    // A page taller than the frame scrolls, so its buttons stay within reach of the mouse.
+    m_webFrame->page()->mainFrame()->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
+    m_webFrame->page()->mainFrame()->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAsNeeded);
     m_innerFrame = new QFrame(this);
     m_innerFrame->setFixedSize(542, 475);
     auto *inner = new QHBoxLayout(m_innerFrame);

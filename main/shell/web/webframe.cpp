@@ -332,8 +332,11 @@ void WebFrame::startDownload(const QString &address, const QString &proposedName
     const QUrl url(address);
     if (m_downloadReply || !isWebAddress(url) || !kshellweb::isConfiguredHost(url))
         return;
-    QPointer<QFileDialog> dialog = new QFileDialog(this, tr("另存为"), QString(), tr("All Files (*);;Text Files (*.xls)"));
+    // The service's reports are workbooks: a name typed without extension gets ".xlsx"; an
+    // existing file is replaced only when the user confirms it.
+    QPointer<QFileDialog> dialog = new QFileDialog(this, tr("另存为"), QString(), tr("Excel 工作簿 (*.xlsx);;All Files (*)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("xlsx"));
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->selectFile(proposedName);

@@ -47,6 +47,11 @@ void KMXTreeFrame::initTree(const QString &title, KMXTreeNodeMap *nodes)
     m_treeWidget->setFixedHeight(height);
     m_treeWidget->setObjectName(QStringLiteral("m_protreewidget"));
     m_treeWidget->header()->hide();
+    // Column 0 the node's name, column 1 its id; column 2 holds the id as the key the selection
+    // pass reads and is not shown, so the name gets the width.
+    m_treeWidget->setColumnWidth(0, 520);
+    m_treeWidget->setColumnWidth(1, 80);
+    m_treeWidget->setColumnHidden(2, true);
     m_treeWidget->setCursor(Qt::PointingHandCursor);
     m_treeWidget->setWordWrap(true);
     m_treeWidget->move(5, 0);

@@ -355,6 +355,11 @@ QList<KWebServiceStandin::Account> KWebServiceStandin::accounts() const
     return m_core->accounts();
 }
 
+quint32 KWebServiceStandin::avatarColour(const QString &globalId)
+{
+    return KWsCore::avatarColour(globalId);
+}
+
 QList<KWsRecordedRequest> KWebServiceStandin::requests() const
 {
     return m_core->requests();

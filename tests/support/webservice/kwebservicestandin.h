@@ -109,6 +109,8 @@ public:
     QString clientSecret() const;
     Account demoAccount() const;
     QList<Account> accounts() const;
+    // The colour (0xRRGGBB) of the disc in the avatar the service sends for the account.
+    static quint32 avatarColour(const QString &globalId);
 
     // What arrived.
     QList<KWsRecordedRequest> requests() const;

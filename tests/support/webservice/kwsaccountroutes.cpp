@@ -176,10 +176,10 @@ void kwsAddAccountRoutes(KWsCore &core)
 
     for (const Account &a : core.accounts()) {
         core.addCodeRoute(route(KWsService::Static, QStringLiteral("avatar/%1.png").arg(a.globalId).toUtf8().constData(), "GET",
-                                KWsCredential::None, KWsBodyExpectation::Any, [c](const KWsRecordedRequest &) {
+                                KWsCredential::None, KWsBodyExpectation::Any, [c, id = a.globalId](const KWsRecordedRequest &) {
             KWsReply reply;
             reply.contentType = "image/png";
-            reply.body = c->avatarPng();
+            reply.body = c->avatarPng(id);
             return reply;
         }));
     }

@@ -46,7 +46,7 @@ QString maskedPairs(const QByteArray &text)
 }
 
 // A small PNG (48 x 48, RGB) made by hand, so the stand-in needs no image library.
-QByteArray makeAvatarPng()
+QByteArray makeAvatarPng(quint32 inner)
 {
     auto chunk = [](const char *type, const QByteArray &data) {
         QByteArray out;
@@ -72,7 +72,7 @@ QByteArray makeAvatarPng()
         raw.append(char(0));
         for (int x = 0; x < side; ++x) {
             const bool inside = (x - 24) * (x - 24) + (y - 24) * (y - 24) < 400;
-            raw.append(char(inside ? 60 : 230)).append(char(inside ? 157 : 236)).append(char(inside ? 246 : 242));
+            raw.append(char(inside ? (inner >> 16) & 0xFF : 230)).append(char(inside ? (inner >> 8) & 0xFF : 236)).append(char(inside ? inner & 0xFF : 242));
         }
     }
     uLongf size = compressBound(uLong(raw.size()));
@@ -98,7 +98,7 @@ QJsonObject requestSummary(const KWsRecordedRequest &r)
 
 } // namespace
 
-KWsCore::KWsCore(const Options &options) : m_options(options), m_avatar(makeAvatarPng())
+KWsCore::KWsCore(const Options &options) : m_options(options)
 {
     if (m_options.fixtureDir.isEmpty())
         m_options.fixtureDir = QStringLiteral(KWS_FIXTURE_DIR);
@@ -840,6 +840,20 @@ QStringList KWsCore::locations(const QString &user) const
 QString KWsCore::avatarUrl(const Account &account) const
 {
     return url(KWsService::Static, QStringLiteral("avatar/%1.png").arg(account.globalId));
+}
+
+quint32 KWsCore::avatarColour(const QString &globalId)
+{
+    // Each account its own mid-tone colour (0xRRGGBB), so a window showing another account's
+    // picture shows.
+    const uint h = qHash(globalId);
+    auto channel = [h](int shift) { return quint32(40 + ((h >> shift) & 0xFF) % 160); };
+    return (channel(0) << 16) | (channel(8) << 8) | channel(16);
+}
+
+QByteArray KWsCore::avatarPng(const QString &globalId) const
+{
+    return makeAvatarPng(avatarColour(globalId));
 }
 
 void KWsCore::addToIndexLibrary(const QString &projectId)

@@ -85,7 +85,9 @@ public:
     void addLocation(const QString &user, const QString &location);
     void removeLocations(const QString &user);
     QStringList locations(const QString &user) const;
-    QByteArray avatarPng() const { return m_avatar; }
+    // The account's avatar: a disc of avatarColour(globalId) on a light ground.
+    QByteArray avatarPng(const QString &globalId) const;
+    static quint32 avatarColour(const QString &globalId);
     QString avatarUrl(const Account &account) const;
 
     // Registered comparisons: id to project ids.
@@ -122,7 +124,6 @@ private:
     QString m_clientKey;
     QString m_clientSecret;
     QList<Account> m_accounts;
-    QByteArray m_avatar;
 
     mutable QMutex m_lock;
     mutable QWaitCondition m_handled;

@@ -149,6 +149,9 @@ void kwsAddProductRoutes(KWsCore &core)
             page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id});
         }
         page.commands.append({QStringLiteral("我的指标库"), QStringLiteral("golist|@|")});
+        // The project compared with others: the program opens its comparison centre.
+        if (!rows.isEmpty())
+            page.commands.append({QStringLiteral("横向对比"), QStringLiteral("hxdb|@|mci/mci-compare!compareResult.do?mcisingleprojid=%1&compareid=%1").arg(id)});
         return pageReply(page);
     }));
 

@@ -43,7 +43,7 @@ struct Selector : ::testing::Test {
         host = std::make_unique<QWidget>();
         host->resize(640, 500);
         item = std::make_unique<KMXIndexItem>(host.get());
-        item->setDataSource(&names);
+        item->setIndexDataSource(&names);
         QObject::connect(item.get(), &KMXIndexItem::selectIndex, [this](QString &code) { emitted << code; });
     }
     void TearDown() override

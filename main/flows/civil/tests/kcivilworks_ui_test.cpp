@@ -248,7 +248,8 @@ TEST(FlowsCivilWorksUi, ARefusedFloorTableOrAMissingNameSendsNothing)
     Sent sent(*p.page);
     p.pick(QStringLiteral("住宅"), QStringLiteral("A"));
     p.next();
-    EXPECT_EQ(modalClasses(), QStringList{"KMXSteelWarngDlg 请在文本框内输入数字"});
+    // The floor below 1 m2 holds a number: the warning names the floor and what is wrong.
+    EXPECT_EQ(modalClasses(), QStringList{"KMXSteelWarngDlg “二层”的建筑面积为0.000，请输入大于0的面积"});
     EXPECT_TRUE(sent.signalNames.isEmpty());
     clearModals();
 

@@ -1,16 +1,22 @@
 // The pop-up pricing flow end to end: the pricing program's start ("KMXMain KCE <file> ...
 // <facts>") in a process of its own, with the real job opener, pricing processor, calculator and
 // engine, against the stand-in on 127.0.0.1. The started process reports what its window shows
-// on its standard output; this test reads that and what the stand-in received.
+// on its standard output; this test reads that and what the stand-in received. Where the user
+// logged in once before through the program's normal start with "记住密码", that start is a
+// process of its own too, and the two share a keyring: a file standing in for the desktop's.
 #include "flows/popup/kmxkce5progressbar.h"
 #include "flows/popup/kmxkce5valuaconfirmframe.h"
 #include "flows/popup/kmxkce5valuawidget.h"
 #include "flows/popup/kmxkce5widgets.h"
+#include "kmxmain.h"
 #include "kmxstartup.h"
+#include "kmxuserloadwidget.h"
+#include "kpasswordstore.h"
 #include "kpricingfixtures.h"
 #include "kshellwindows.h"
 #include "readconfigfile.h"
 #include "web/kce5webframe.h"
+#include "widgets/kmxiconlineedit.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
@@ -26,7 +32,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +42,8 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <cstdio>
 
@@ -88,14 +98,132 @@ void completeTheConfirmation(KMXKCE5ValuaWidget *window)
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
 }
 
+// The desktop keyring as the two starts of one user see it: entries kept in a JSON file.
+class KFileKeyring : public KPasswordStore {
+public:
+    explicit KFileKeyring(QString path) : m_path(std::move(path)) {}
+    Result store(const QString &user, const QString &password) override
+    {
+        QJsonObject all = read();
+        all.insert(user, password);
+        return write(all) ? Result::Ok : Result::Unavailable;
+    }
+    Result read(const QString &user, QString *password) override
+    {
+        const QJsonObject all = read();
+        if (!all.contains(user))
+            return Result::NotFound;
+        if (password)
+            *password = all.value(user).toString();
+        return Result::Ok;
+    }
+    Result remove(const QString &user) override
+    {
+        QJsonObject all = read();
+        if (!all.contains(user))
+            return Result::NotFound;
+        all.remove(user);
+        return write(all) ? Result::Ok : Result::Unavailable;
+    }
+
+private:
+    QJsonObject read() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+    bool write(const QJsonObject &all) const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QJsonDocument(all).toJson()) > 0;
+    }
+    QString m_path;
+};
+
+void useTheSharedKeyring()
+{
+    static KFileKeyring keyring(qEnvironmentVariable("KMX_POPUP_E2E_KEYRING"));
+    KPasswordStore::setInstance(&keyring);
+}
+
+template <class T>
+T *visibleTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
+void typeIntoField(QLineEdit *field, const QString &text)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &in);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+}
+
+// The normal start: the user logs in with "记住密码" ticked, then closes the main window.
+void logInOnceAndQuit()
+{
+    kshell::setModalAnswerer([](QWidget *) { return 0; });
+    auto *watch = new QTimer(qApp);
+    auto loggingIn = std::make_shared<bool>(false);
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, loggingIn] {
+        if (!*loggingIn) {
+            KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+            if (!login)
+                return;
+            const QStringList account = qEnvironmentVariable("KMX_POPUP_E2E_ACCOUNT").split(QLatin1Char('\n'));
+            typeIntoField(login->m_userNameEdit, account.value(0));
+            typeIntoField(login->m_passwordEdit, account.value(1));
+            login->m_rememberPass->setChecked(true);
+            QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
+            *loggingIn = true;
+            return;
+        }
+        if (KMXMain *window = visibleTopLevel<KMXMain>()) {
+            say(QStringLiteral("logged in"));
+            watch->stop();
+            QTest::mouseClick(window->m_closeButton, Qt::LeftButton);
+        }
+    });
+    watch->start(20);
+}
+
+void installLoginDriver()
+{
+    // The application may call its start routines more than once.
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &logInOnceAndQuit, Qt::QueuedConnection);
+}
+
 } // namespace
+
+// The normal start of the program (only with KMX_POPUP_E2E_ROLE=login).
+TEST(FlowsPopupPricingChild, RunsTheNormalStart)
+{
+    if (qgetenv("KMX_POPUP_E2E_ROLE") != "login")
+        GTEST_SKIP() << "started by FlowsPopupPricingEndToEnd";
+    useTheSharedKeyring();
+    qAddPreRoutine(&installLoginDriver);
+    static char arg0[] = "KMXMain";
+    static char *argv[] = {arg0, nullptr};
+    say(QStringLiteral("exit %1").arg(kshell::runMain(1, argv)));
+}
 
 // The started process (only with KMX_POPUP_E2E_ARGS set).
 TEST(FlowsPopupPricingChild, RunsThePricingProgramsStart)
 {
     const QByteArray handed = qgetenv("KMX_POPUP_E2E_ARGS");
-    if (handed.isEmpty())
+    if (handed.isEmpty() || !qEnvironmentVariableIsEmpty("KMX_POPUP_E2E_ROLE"))
         GTEST_SKIP() << "started by FlowsPopupPricingEndToEnd";
+    useTheSharedKeyring();
     static int argc = 1;
     static char arg0[] = "KMXMain";
     static char *argv[] = {arg0, nullptr};
@@ -103,11 +231,12 @@ TEST(FlowsPopupPricingChild, RunsThePricingProgramsStart)
     app.setQuitOnLastWindowClosed(false);
     getPathOrFileName();
     ReadConfigFile::getInstance();
-    g_strLogPathFileName = g_strAppPath + QStringLiteral("/log.txt");
+    g_strLogPathFileName = kglobal::programLogFile();
+    // As the program's entry does before it picks the pricing program's start.
+    g_strVersion = getVersion();
     const QStringList arguments = QString::fromUtf8(handed).split(QLatin1Char('\n'));
 
     QString lastSeen;
-    int lastValue = -1;
     auto *watch = new QTimer(&app);
     QTimer::singleShot(0, &app, [&] {
         NoticeBoard *board = g_pNoticeBoard;
@@ -115,7 +244,19 @@ TEST(FlowsPopupPricingChild, RunsThePricingProgramsStart)
                          [](const QString &uuid, int step, int percent) { say(QStringLiteral("step %1 %2 %3").arg(uuid).arg(step).arg(percent)); });
         QObject::connect(board, &NoticeBoard::sig_popOpenKCE5FileError, &app,
                          [](const QString &uuid, const QString &, int type) { say(QStringLiteral("error %1 %2").arg(uuid).arg(type)); });
-        QObject::connect(board, &NoticeBoard::sig_openKCE5FileOk, &app, [](const QString &uuid) { say(QStringLiteral("opened %1").arg(uuid)); });
+        QObject::connect(board, &NoticeBoard::sig_openKCE5FileOk, &app, [&app](const QString &uuid) {
+            say(QStringLiteral("opened %1").arg(uuid));
+            // The calculation page makes the window on the same signal; every value its bar
+            // takes from then on is reported as it is set.
+            QTimer::singleShot(0, &app, [] {
+                KMXKCE5ValuaWidget *window = flowWindow();
+                QProgressBar *bar = window ? window->m_pProgressBar->findChild<QProgressBar *>() : nullptr;
+                if (!bar)
+                    return;
+                say(QStringLiteral("bar %1").arg(bar->value()));
+                QObject::connect(bar, &QProgressBar::valueChanged, bar, [](int value) { say(QStringLiteral("bar %1").arg(value)); });
+            });
+        });
         QObject::connect(board, &NoticeBoard::sig_getFileDataOK, &app, [](const QString &uuid) { say(QStringLiteral("filedata %1").arg(uuid)); });
         QObject::connect(board, &NoticeBoard::sig_popOpenActionError, &app, [](int code) { say(QStringLiteral("action error %1").arg(code)); });
         QObject::connect(board, QOverload<const QString &>::of(&NoticeBoard::sig_updateWebView), &app,
@@ -134,10 +275,6 @@ TEST(FlowsPopupPricingChild, RunsThePricingProgramsStart)
                     say(QStringLiteral("examination %1").arg(window->m_pWebFrame->view()->url().toString()));
                     QTimer::singleShot(500, &app, &QCoreApplication::quit);
                 }
-            }
-            if (window->m_pProgressBar->value() != lastValue) {
-                lastValue = window->m_pProgressBar->value();
-                say(QStringLiteral("bar %1").arg(lastValue));
             }
         });
         watch->start(20);
@@ -198,14 +335,16 @@ protected:
         QFile config(dir.filePath(QStringLiteral("config.ini")));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
         const QUrl product(standin.productUrl());
-        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\n")
+        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
                          .arg(standin.productUrl())
                          .arg(product.port())
-                         .arg(standin.accountUrl())
+                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
                          .toUtf8());
     }
 
-    ChildRun run(const QString &facts)
+    // The pricing program's start with the facts text; with an empty one the normal start, in
+    // which the demo account logs in with "记住密码" and closes the main window.
+    ChildRun run(const QString &facts, bool normalStart = false)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -218,6 +357,12 @@ protected:
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("KMX_CONFIG_FILE"), dir.filePath(QStringLiteral("config.ini")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("KMX_POPUP_E2E_KEYRING"), dir.filePath(QStringLiteral("keyring.json")));
+        if (normalStart) {
+            env.insert(QStringLiteral("KMX_POPUP_E2E_ROLE"), QStringLiteral("login"));
+            env.insert(QStringLiteral("KMX_POPUP_E2E_ACCOUNT"), standin.demoAccount().user + QLatin1Char('\n') + standin.demoAccount().password);
+        }
         env.insert(QStringLiteral("KMX_POPUP_E2E_ARGS"),
                    QStringList{QStringLiteral("KMXMain"), QStringLiteral("KCE"), pricing, QString(), QString(), facts}.join(QLatin1Char('\n')));
         child.setProcessEnvironment(env);
@@ -254,7 +399,38 @@ protected:
 
 } // namespace
 
-TEST_F(FlowsPopupPricingEndToEnd, CompleteFactsSkipTheConfirmationAndTheIndicesArrive)
+TEST_F(FlowsPopupPricingEndToEnd, ARememberedAccountReachesTheResultPageWithTheIndicesUploaded)
+{
+    const ChildRun login = run(QString(), true);
+    ASSERT_TRUE(login.lines.contains(QStringLiteral("logged in"))) << qPrintable(login.lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(login.lines.contains(QStringLiteral("exit 0"))) << qPrintable(login.lines.join(QLatin1Char('\n')));
+    // The name went into the configuration, enciphered; the password only into the keyring.
+    QFile config(dir.filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray ini = config.readAll();
+    EXPECT_TRUE(ini.contains("RememberPassword=1")) << ini.constData();
+    EXPECT_FALSE(ini.contains(standin.demoAccount().password.toUtf8()));
+    standin.clearRequests();
+
+    const ChildRun r = run(QStringLiteral("BuildArea:880.5|@|ProjType:居住建筑|#|住宅|@|StructType:框架|@|KCECategory:住宅"));
+    const QString log = r.lines.join(QLatin1Char('\n'));
+    if (qEnvironmentVariableIsSet("KMX_POPUP_E2E_SHOW"))
+        std::fprintf(stderr, "%s\n", qPrintable(log));
+    ASSERT_FALSE(r.uuid.isEmpty()) << qPrintable(log);
+    // The remembered account logged in before the file was checked.
+    EXPECT_FALSE(standin.requests(QStringLiteral("oauth/token"), KWsService::Account).isEmpty());
+    EXPECT_TRUE(r.has(QStringLiteral("window KCECalculateWindow ") + r.uuid + QStringLiteral(" 1 page 0"))) << qPrintable(log);
+    EXPECT_FALSE(r.has(QStringLiteral("window KCECalculateWindow ") + r.uuid + QStringLiteral(" 1 page 2"))) << qPrintable(log);
+    EXPECT_TRUE(r.has(QStringLiteral("bar 5"))) << qPrintable(log);
+    EXPECT_FALSE(r.has(QStringLiteral("error "))) << qPrintable(log);
+    EXPECT_FALSE(r.has(QStringLiteral("box "))) << qPrintable(log);
+    EXPECT_TRUE(r.has(QStringLiteral("window KCECalculateWindow ") + r.uuid + QStringLiteral(" 1 page 3"))) << qPrintable(log);
+    EXPECT_TRUE(r.has(QStringLiteral("examination "))) << qPrintable(log);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("result %1").arg(r.uuid))) << qPrintable(log);
+    EXPECT_FALSE(standin.rows(r.uuid).isEmpty()) << qPrintable(log);
+}
+
+TEST_F(FlowsPopupPricingEndToEnd, WithoutAStoredAccountTheIndicesArriveButTheExaminationFindsNoTenant)
 {
     const ChildRun r = run(QStringLiteral("BuildArea:880.5|@|ProjType:居住建筑|#|住宅|@|StructType:框架|@|KCECategory:住宅"));
     const QString log = r.lines.join(QLatin1Char('\n'));
@@ -267,7 +443,7 @@ TEST_F(FlowsPopupPricingEndToEnd, CompleteFactsSkipTheConfirmationAndTheIndicesA
     EXPECT_FALSE(r.has(QStringLiteral("window KCECalculateWindow ") + r.uuid + QStringLiteral(" 1 page 2"))) << qPrintable(log);
     EXPECT_TRUE(r.has(QStringLiteral("bar 5"))) << qPrintable(log);
     EXPECT_FALSE(standin.rows(r.uuid).isEmpty()) << qPrintable(log);
-    // Nothing logs in in this start, so the examination has no tenant: error 10.
+    // No account was stored, so nothing logs in and the examination has no tenant: error 10.
     EXPECT_TRUE(r.lines.contains(QStringLiteral("error %1 10").arg(r.uuid))) << qPrintable(log);
     EXPECT_TRUE(r.has(QStringLiteral("box 科尔万造价罗盘|抱歉，无法进行计算"))) << qPrintable(log);
 }

@@ -193,7 +193,7 @@ TEST(FlowsRebarUi, ANegativeFloorAreaBringsTheWarningAndNothingIsSent)
     Q_EMIT g_pNoticeBoard->sig_selectProName(QStringLiteral("rb-neg"), QStringLiteral("住宅"), QStringLiteral("A"));
     p.page->buildingWidget()->item(2, 2)->setText(QStringLiteral("-20"));
     p.next();
-    EXPECT_EQ(modalClasses(), QStringList{"KMXSteelWarngDlg 请在文本框内输入数字"});
+    EXPECT_EQ(modalClasses(), QStringList{"KMXSteelWarngDlg “二层”的建筑面积为-20，请输入大于0的面积"});
     EXPECT_TRUE(p.tasks.isEmpty());
 }
 

@@ -229,8 +229,16 @@ TEST(FlowsTreePageUser, SampleJobShowsItsNodesAndAClickedUnitGoesOnToTheQuery)
     page.show();
     ASSERT_EQ(page.tree()->trees().size(), 1);
     QTreeWidget *tree = page.tree()->trees().at(0)->treeWidget();
-    for (const char *name : {kpricing::kProjectName, kpricing::kBuildingName, kpricing::kUnitAName, kpricing::kUnitBName})
-        EXPECT_TRUE(findItem(tree, QString::fromUtf8(name))) << name;
+    // Each name is shown whole in its column; the key column, a copy of the id, is not shown.
+    EXPECT_TRUE(tree->isColumnHidden(2));
+    for (const char *name : {kpricing::kProjectName, kpricing::kBuildingName, kpricing::kUnitAName, kpricing::kUnitBName}) {
+        QTreeWidgetItem *it = findItem(tree, QString::fromUtf8(name));
+        ASSERT_TRUE(it) << name;
+        const QRect cell = tree->visualItemRect(it);
+        const int room = tree->columnWidth(0) - (cell.left() - tree->visualRect(tree->model()->index(0, 0)).left()) - 40;
+        EXPECT_LE(tree->fontMetrics().horizontalAdvance(it->text(0)), room) << name;
+        EXPECT_EQ(it->text(2), it->text(1)) << name;
+    }
     untickAll(page.tree()->trees().at(0));
     kvaltest::usageEvents().clear();
     clickCheck(tree, findItem(tree, QString::fromUtf8(kpricing::kUnitAName)));

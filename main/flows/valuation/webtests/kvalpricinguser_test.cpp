@@ -35,6 +35,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -190,6 +191,12 @@ TEST(FlowsPricingWindowUser, SampleFromTheTreeToTheSavedResult)
     QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
     ASSERT_TRUE(window->saveDialog());
     WebFrame *savePage = window->saveDialog()->m_webFrame;
+    // Its close cross is drawn, and the page scrolls to its buttons.
+    auto *closer = window->saveDialog()->findChild<QWidget *>(QStringLiteral("saveDialogClose"));
+    ASSERT_TRUE(closer);
+    EXPECT_TRUE(closer->isVisible());
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/images/Resources/editDlg-close.png")).isNull());
+    EXPECT_NE(savePage->page()->mainFrame()->scrollBarPolicy(Qt::Vertical), Qt::ScrollBarAlwaysOff);
     ASSERT_TRUE(waitFor([&] { return savePage->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1")); }));
     QStringList boxes;
     kvaltest::setModalHook([&](QWidget *w) {

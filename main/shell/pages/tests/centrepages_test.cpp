@@ -11,6 +11,7 @@
 #include "pages/kyjcenterwidget.h"
 #include "readconfigfile.h"
 #include "web/webframe.h"
+#include "widgets/kmxbrokennetwidget.h"
 #include "web/webview.h"
 #include "widgets/kmxbrokennetwidget.h"
 
@@ -220,10 +221,15 @@ TEST(ShellCentrePagesUi, TaxReformFilesStoreTheirFolderOnlyWhenItChanged)
     EXPECT_EQ(QSettings(g_strConfigFileName, QSettings::IniFormat).value("SelectFile/YGZPath").toString(), other.path());
     kshell::registerFlowWindow(kshell::FlowKind::TaxReform, {});
 
-    // Without a host window the choice is logged; so is the comparison's.
+    // Without a host window the choice is logged and the user told what is missing; the
+    // comparison's is logged.
     {
         ModalLog modal([&](QWidget *w) { return chooseFiles(w, {other.filePath("c.KCE5")}); });
         p.click(p.page.m_ygzLabel);
+        ASSERT_EQ(modal.classes, (QStringList{"QFileDialog", "KMXBrokenNetWidget"}));
+        auto *box = qobject_cast<KMXBrokenNetWidget *>(modal.windows.last());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->textList(), (QStringList{"营改增转换组件尚未安装", "暂时无法转换所选的工程文件"}));
         p.click(p.page.m_rationCLabel);
     }
     EXPECT_TRUE(logText().contains("KMXYGZMainWidget: the tax-reform host window is not built yet"));

@@ -22,6 +22,7 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebFrame>
@@ -89,11 +90,13 @@ protected:
 struct SaveAnswer {
     QString proposed;
     QString path;
+    QStringList filters;
     int operator()(QWidget *w)
     {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog)
             return 0;
+        filters = dialog->nameFilters();
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         proposed = edit ? edit->text() : QString();
         if (path.isEmpty())
@@ -250,6 +253,14 @@ TEST_F(ShellWebBridge, APopCommandDownloadsTheCutAddressUnderTheProposedName)
     send("pop");
     EXPECT_FALSE(frame->isDownloading());
     EXPECT_EQ(standin->requests("bridge/report.xls").size(), 1);
+
+    // A workbook by default: a name typed without extension is saved as ".xlsx".
+    save.path = dir.filePath("second");
+    send("pop");
+    ASSERT_TRUE(spinUntil([&] { return !frame->isDownloading(); }));
+    ASSERT_FALSE(save.filters.isEmpty());
+    EXPECT_TRUE(save.filters.first().contains("(*.xlsx)")) << save.filters.first().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"report.xls", "second.xlsx"}));
 }
 
 TEST_F(ShellWebBridge, AFailedDownloadLeavesNoFileAndSaysSo)
@@ -332,8 +343,15 @@ TEST_F(ShellWebBridge, TheSaveVeilClosesOnThePagesQuitCommand)
     EXPECT_EQ(veil->size(), QSize(984, 700));
     EXPECT_EQ(veil->m_innerFrame->size(), QSize(542, 475));
     EXPECT_EQ(veil->palette().color(QPalette::Window), QColor(100, 100, 100, 50));
-    EXPECT_EQ(veil->m_webFrame->page()->mainFrame()->scrollBarPolicy(Qt::Vertical), Qt::ScrollBarAlwaysOff);
+    QWebFrame *page = veil->m_webFrame->page()->mainFrame();
+    EXPECT_EQ(page->scrollBarPolicy(Qt::Horizontal), Qt::ScrollBarAlwaysOff);
     ASSERT_TRUE(load(*veil->m_webFrame, standin->productUrl() + "mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=p1"));
+    // A page taller than the frame scrolls to its buttons.
+    if (page->contentsSize().height() > veil->m_webFrame->height()) {
+        EXPECT_GT(page->scrollBarMaximum(Qt::Vertical), 0);
+        page->setScrollBarValue(Qt::Vertical, page->scrollBarMaximum(Qt::Vertical));
+        EXPECT_GT(page->scrollBarValue(Qt::Vertical), 0);
+    }
     // The page's second button: "saveMciOk0" with the project in field 3.
     veil->m_webFrame->runJavaScript("document.querySelectorAll('.kws-commands button')[1].click()");
     EXPECT_TRUE(spinUntil([&] { return !veil->isVisible(); }));

@@ -1,0 +1,229 @@
+// The way into the comparison centre from the running program: a project's result page, served
+// by the stand-in in the program's web frame, offers "横向对比"; its command opens the account
+// check and the comparison files' dialog, and the centre comes up as a tab of the main window.
+#include "kmxcharttestsupport.h"
+
+#include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxcomparetabwidget.h"
+#include "comparecentre/kmxfirstpanelwidget.h"
+#include "flows/kopenprojfile.h"
+#include "kmxcenterbasewidget.h"
+#include "kmxmain.h"
+#include "kmxtitleframe.h"
+#include "comparecentre/kmxtabbar.h"
+#include "shell/readconfigfile.h"
+#include "web/webframe.h"
+#include "web/webview.h"
+#include "service/kactionservice.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "kwebservicestandin.h"
+#include "noticeboard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace comparecentre_route_test {
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QTemporaryDir &privateRoot()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void startApplication()
+{
+    const QString root = privateRoot().path();
+    qputenv("XDG_RUNTIME_DIR", root.toUtf8());
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+    qputenv("TMPDIR", root.toUtf8());
+    qputenv("KMX_CONFIG_FILE", (root + QStringLiteral("/config.ini")).toUtf8());
+    charttest::initApplication();
+    qApp->setQuitOnLastWindowClosed(false);
+    g_strAppPath = QStringLiteral(KMX_BIN);
+    g_strLogPathFileName = root + QStringLiteral("/kmx.log");
+    g_strConfigFileName = root + QStringLiteral("/config.ini");
+    if (!g_pNoticeBoard)
+        g_pNoticeBoard = new NoticeBoard;
+}
+
+class LoginWait : public ILoginActionObserver {
+public:
+    void onLoginStatus(int nStatus, int) override { status = nStatus; }
+    int status = 0;
+};
+
+// The upload a finished pricing job makes, so that the result page shows the project.
+bool uploadProject(const KWebServiceStandin &standin, const QString &id)
+{
+    const QJsonObject table{{"tbname", "tb_mcisingleproj"},
+                            {"data", QJsonArray{QJsonObject{{"mcisingleprojid", id}, {"projname", QStringLiteral("一号住宅楼")}}}}};
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(standin.productUrl() + QStringLiteral("api/ndb!insertSingleProj.do")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = network.post(request, "UpdateContent=" + QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(table).toJson(QJsonDocument::Compact))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return reply->error() == QNetworkReply::NoError && !standin.rows(id).isEmpty();
+}
+
+// Chooses the named files in the next open dialog once it is up.
+void answerFileDialog(const QStringList &names, QStringList *captions)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, names, captions] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *captions << dialog->windowTitle();
+        QStringList quoted;
+        for (const QString &n : names)
+            quoted << QLatin1Char('"') + n + QLatin1Char('"');
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+TEST(CompareCentreFromTheRunningProgram, TheResultPagesComparisonCommandOpensTheCentreInTheMainWindow)
+{
+    startApplication();
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    {
+        QSettings config(g_strConfigFileName, QSettings::IniFormat);
+        config.setValue(QStringLiteral("Url/KQRSUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/KMXUrl"), standin.productUrl());
+        config.setValue(QStringLiteral("Url/NetCheckUrl"), standin.address());
+        config.setValue(QStringLiteral("Account/ServiceUrl"), standin.accountUrl());
+        config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
+        config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
+    }
+    ReadConfigFile::getInstance();
+    ASSERT_EQ(g_strServerUrl, standin.productUrl());
+    ASSERT_TRUE(kglobal::checkNetNow());
+    LoginWait login;
+    KActionService *service = KActionService::getInstance();
+    service->addLoginObserver(&login);
+    service->login(standin.demoAccount().user, standin.demoAccount().password);
+    ASSERT_TRUE(waitFor([&] { return login.status != 0; }, 20000));
+    service->removeLoginObserver(&login);
+    ASSERT_EQ(login.status, 1);
+
+    g_strExtractorDllName = QStringLiteral("NoSuchExtractor.dll");
+    auto *opener = new KOpenProjFile;
+    KOpenProjFile::setInstance(opener);
+    g_strExtractorDllName = QStringLiteral("MetricExtractor.dll");
+    QTemporaryDir files;
+    const QStringList names{QStringLiteral("a.KCE5"), QStringLiteral("b.KCE5")};
+    for (const QString &n : names)
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), files.filePath(n)));
+    kflows::setStoredFolder(0, files.path());
+
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    auto window = std::make_unique<KMXMain>();
+    window->show();
+    KMXCenterBaseWidget *centreBase = window->centerBaseWidget();
+    ASSERT_TRUE(centreBase);
+    QSignalSpy checks(g_pNoticeBoard, &NoticeBoard::sig_openCompare);
+    QSignalSpy commands(g_pNoticeBoard, &NoticeBoard::sig_compareResultHttp);
+
+    // The result page of a calculated project, as the pricing flow's page shows it.
+    const QString project = QStringLiteral("p-compare-1");
+    ASSERT_TRUE(uploadProject(standin, project));
+    WebFrame page(QString(), nullptr);
+    QSignalSpy loaded(&page, &WebFrame::sig_loadwebfinished);
+    page.loadUrl(standin.productUrl() + QStringLiteral("mci/mci-examine!examine.do?mcisingleprojid=") + project);
+    page.show();
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }, 20000));
+    QWebFrame *frame = page.view()->page()->mainFrame();
+    const QString buttons = frame->evaluateJavaScript(QStringLiteral(
+        "Array.prototype.map.call(document.querySelectorAll('.kws-commands button'), function (b) { return b.textContent; }).join('|')")).toString();
+    ASSERT_TRUE(buttons.split(QLatin1Char('|')).contains(QStringLiteral("横向对比"))) << buttons.toStdString();
+
+    QStringList captions;
+    answerFileDialog(names, &captions);
+    frame->evaluateJavaScript(QStringLiteral(
+        "Array.prototype.filter.call(document.querySelectorAll('.kws-commands button'), function (b) { return b.textContent == '横向对比'; })[0].click()"));
+    ASSERT_TRUE(waitFor([&] { return !commands.isEmpty(); }, 20000))
+        << frame->evaluateJavaScript(QStringLiteral("document.getElementById('kws-command').textContent")).toString().toStdString();
+    EXPECT_EQ(commands.at(0).at(0).toString(), project);
+    ASSERT_TRUE(waitFor([&] { return centreBase->compareTabCount() == 1; }, 20000)) << checks.count() << " " << captions.join(',').toStdString();
+    EXPECT_EQ(checks.count(), 1);
+    ASSERT_EQ(checks.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("请选择相同分类的多个清单单项工程文件进行对比")});
+    KMXTabBar *tabs = window->titleFrame()->tabBar();
+    ASSERT_EQ(tabs->count(), 1);
+    const QString win = tabs->tabUuid(0);
+    QPointer<KMXCompareTabWidget> tab = centreBase->compareTab(win);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(centreBase->stack()->currentWidget(), tab.data());
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_EQ(tab->centerWidget()->firstPanel()->states().size(), 2);
+
+    // The comparison's jobs end with the test.
+    Q_EMIT g_pNoticeBoard->sig_quitCompareThread(win);
+    const QHash<QString, QThread *> threads = g_mapCompareThread.value(win);
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(threads.cbegin(), threads.cend(), [](QThread *t) { return !t || t->isFinished(); });
+    }));
+    window.reset();
+    opener->deleteFinishedComparisons();
+    KOpenProjFile::setInstance(nullptr);
+    delete opener;
+    g_pUserInfo->clear();
+}
+
+} // namespace comparecentre_route_test

@@ -1,0 +1,220 @@
+// Closing the main window ends the program: the program's own start (kshell::runMain, what
+// KMXMain's main runs) in a process of its own, logged in at the stand-in by a user at its login
+// window, then closed with the window's close button. A second start afterwards is a start of its
+// own, with its login window, not a hand-over to a process left behind.
+#include "shelltestsupport.h"
+
+#include "kmxmain.h"
+#include "kmxstartup.h"
+#include "kmxuserloadwidget.h"
+#include "kshellwindows.h"
+#include "widgets/kmxiconlineedit.h"
+
+#include "kwebservicestandin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include <cstdio>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace mainwindowclose_test {
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+template <class T>
+T *visibleTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    }
+    return nullptr;
+}
+
+// Focus in (the hint goes), the keys, focus out, as the user's click and typing give them.
+void typeInto(QLineEdit *field, const QString &text)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &in);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+}
+
+// What the user does, step by step, as the windows come up.
+void driveTheProgram()
+{
+    const QString role = qEnvironmentVariable("KMX_CLOSE_E2E");
+    kshell::setModalAnswerer([](QWidget *w) {
+        say(QStringLiteral("modal %1").arg(QLatin1String(w->metaObject()->className())));
+        return 0;
+    });
+    auto *watch = new QTimer(qApp);
+    auto step = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, qApp, [role, step, watch] {
+        if (*step == 0) {
+            KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>();
+            if (!login)
+                return;
+            say(QStringLiteral("login shown"));
+            *step = 1;
+            if (role == QLatin1String("second")) {
+                QTest::mouseClick(login->m_closeButton, Qt::LeftButton);
+                watch->stop();
+                return;
+            }
+            const QStringList account = qEnvironmentVariable("KMX_CLOSE_E2E_ACCOUNT").split(QLatin1Char('\n'));
+            typeInto(login->m_userNameEdit, account.value(0));
+            typeInto(login->m_passwordEdit, account.value(1));
+            QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
+            return;
+        }
+        KMXMain *window = visibleTopLevel<KMXMain>();
+        if (!window)
+            return;
+        say(QStringLiteral("main shown"));
+        watch->stop();
+        QTest::mouseClick(window->m_closeButton, Qt::LeftButton);
+        say(QStringLiteral("closed"));
+    });
+    watch->start(20);
+}
+
+void installDriver()
+{
+    // The application may call its start routines more than once.
+    static bool installed = false;
+    if (std::exchange(installed, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &driveTheProgram, Qt::QueuedConnection);
+}
+
+} // namespace
+
+// The started program (only with KMX_CLOSE_E2E set).
+TEST(ShellMainWindowCloseChild, RunsTheProgram)
+{
+    if (qEnvironmentVariableIsEmpty("KMX_CLOSE_E2E"))
+        GTEST_SKIP() << "started by ShellMainWindowCloseEndsTheProgram";
+    qAddPreRoutine(&installDriver);
+    static char arg0[] = "KMXMain";
+    static char *argv[] = {arg0, nullptr};
+    const int code = kshell::runMain(1, argv);
+    say(QStringLiteral("exit %1").arg(code));
+}
+
+namespace {
+
+struct ProgramRun {
+    QStringList lines;
+    qint64 closedToEndMs = -1;
+    bool ended = false;
+    int exitCode = -1;
+};
+
+ProgramRun startTheProgram(const QTemporaryDir &dir, const QString &role, const KWebServiceStandin::Account &account)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"run", "config", "data", "home"})
+        QDir().mkpath(dir.filePath(QLatin1String(sub)));
+    QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("KMX_CONFIG_FILE"), dir.filePath(QStringLiteral("config.ini")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No keyring here: nothing is remembered.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("KMX_CLOSE_E2E"), role);
+    env.insert(QStringLiteral("KMX_CLOSE_E2E_ACCOUNT"), account.user + QLatin1Char('\n') + account.password);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShellMainWindowCloseChild.*")});
+    ProgramRun run;
+    EXPECT_TRUE(child.waitForStarted(10000));
+    QByteArray all;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceClose;
+    while (child.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        child.waitForReadyRead(50);
+        all += child.readAllStandardOutput();
+        if (!sinceClose.isValid() && all.contains("\nclosed\n"))
+            sinceClose.start();
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    } else {
+        run.ended = true;
+        run.exitCode = child.exitCode();
+    }
+    all += child.readAllStandardOutput();
+    if (sinceClose.isValid() && run.ended)
+        run.closedToEndMs = sinceClose.elapsed();
+    for (const QString &line : QString::fromUtf8(all).split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('[')))
+            run.lines << line;
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(ShellMainWindowCloseEndsTheProgram, AfterALoginTheCloseButtonEndsTheProcessAndTheNextStartShowsItsLogin)
+{
+    shelltest::init();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << qPrintable(error);
+    {
+        QFile config(dir.filePath(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("[Url]\nKMXUrl=%1\nKQRSUrl=%1\nNetCheckUrl=127.0.0.1:%2\n[Account]\nServiceUrl=%3\nClientKey=%4\nClientSecret=%5\n")
+                         .arg(standin.productUrl())
+                         .arg(standin.port())
+                         .arg(standin.accountUrl(), standin.clientKey(), standin.clientSecret())
+                         .toUtf8());
+    }
+
+    const ProgramRun first = startTheProgram(dir, QStringLiteral("first"), standin.demoAccount());
+    const QString log = first.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(first.lines.contains(QStringLiteral("main shown"))) << qPrintable(log);
+    ASSERT_TRUE(first.lines.contains(QStringLiteral("closed"))) << qPrintable(log);
+    ASSERT_TRUE(first.ended) << qPrintable(log);
+    EXPECT_GE(first.closedToEndMs, 0);
+    EXPECT_LE(first.closedToEndMs, 5000);
+    EXPECT_TRUE(first.lines.contains(QStringLiteral("exit 0"))) << qPrintable(log);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_FALSE(standin.requests(QStringLiteral("login!clientLogin.do")).isEmpty());
+
+    const ProgramRun second = startTheProgram(dir, QStringLiteral("second"), standin.demoAccount());
+    const QString log2 = second.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(second.lines.contains(QStringLiteral("login shown"))) << qPrintable(log2);
+    EXPECT_TRUE(second.ended) << qPrintable(log2);
+    EXPECT_TRUE(second.lines.contains(QStringLiteral("exit 0"))) << qPrintable(log2);
+}
+
+} // namespace mainwindowclose_test
