@@ -151,7 +151,7 @@ TEST(CompareCentreFromTheRunningProgram, TheResultPagesComparisonCommandOpensThe
         config.setValue(QStringLiteral("Account/ClientKey"), standin.clientKey());
         config.setValue(QStringLiteral("Account/ClientSecret"), standin.clientSecret());
     }
-    ReadConfigFile::getInstance();
+    delete ReadConfigFile::readAgainForTest();
     ASSERT_EQ(g_strServerUrl, standin.productUrl());
     ASSERT_TRUE(kglobal::checkNetNow());
     LoginWait login;
