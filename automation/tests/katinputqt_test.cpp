@@ -114,13 +114,35 @@ TEST_F(KatInputQt, KeyNamesGiveTheirCodesOrTheKeyError)
 
 TEST_F(KatInputQt, ChordsPressInOrderReleaseInReverseAndNeverLeaveKeysDown)
 {
-    kat::sendKeys(recorder, "ctrl+shift+a");
-    EXPECT_EQ(recorder->events, (QStringList{"press Ctrl", "press Shift", "press A", "release A", "release Shift",
-                                             "release Ctrl"}));
-
-    recorder->events.clear();
-    EXPECT_THROW(kat::sendKeys(recorder, "ctrl+shift+pgup"), EKATException);
-    EXPECT_EQ(recorder->events, (QStringList{"press Ctrl", "press Shift", "release Shift", "release Ctrl"}));
+    QStringList longChord, longEvents;
+    for (int i = 0; i < 100; ++i)
+        longChord << "a";
+    longChord << "nokey";
+    for (int i = 0; i < 100; ++i)
+        longEvents << "press A";
+    for (int i = 0; i < 100; ++i)
+        longEvents << "release A";
+    struct Case {
+        QString keys;
+        bool fails;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"ctrl+shift+a", false, {"press Ctrl", "press Shift", "press A", "release A", "release Shift", "release Ctrl"}},
+        {"ctrl+shift+pgup", true, {"press Ctrl", "press Shift", "release Shift", "release Ctrl"}},
+        {"ctrl++a", false, {"press Ctrl", "press A", "release A", "release Ctrl"}},
+        {QString::fromUtf8("ctrl+中"), true, {"press Ctrl", "release Ctrl"}},
+        {longChord.join('+'), true, longEvents},
+    };
+    for (const Case &c : cases) {
+        recorder->events.clear();
+        kat::clearErrorMessages();
+        if (c.fails)
+            EXPECT_THROW(kat::sendKeys(recorder, c.keys), EKATException) << c.keys.left(20).toStdString();
+        else
+            kat::sendKeys(recorder, c.keys);
+        EXPECT_EQ(recorder->events, c.events) << c.keys.left(20).toStdString();
+    }
     kat::clearErrorMessages();
 
     // Capital "Left" is an ordinary key by message, lower-case "left" a Qt key event.
