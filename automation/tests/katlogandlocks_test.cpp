@@ -1,0 +1,97 @@
+// The engine's log file, named locks held by another process, the process lookup and the
+// version texts that programs carry.
+#include "katlog.h"
+#include "kattestapp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace katlogandlocks_test {
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A lock name no other test on the machine uses.
+QByteArray uniqueName(const char *stem)
+{
+    return QByteArray(stem) + '-' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+}
+
+TEST(KatLogAndLocks, LogLinesGoToTheCurrentFolderInGbk)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    KATLog &log = KATLog::instance();
+    log.clear();
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), "");
+    log.info("abc");
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), "info - abc\r\n");
+    log.error(QString::fromUtf8("查找失败"));
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), QByteArray("info - abc\r\nerror - \xb2\xe9\xd5\xd2\xca\xa7\xb0\xdc\r\n"));
+    log.clear();
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), "");
+    QDir::setCurrent(before);
+}
+
+TEST(KatLogAndLocks, LocksHeldByAnotherProcessAreSeenUntilItEnds)
+{
+    const QByteArray name = uniqueName("4440");
+    QProcess holder;
+    holder.start(KAT_LOCKHOLDER, {QString::fromLatin1(name)});
+    ASSERT_TRUE(holder.waitForStarted());
+    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) {
+    }
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+
+    EXPECT_TRUE(kat::namedMutexExists("x, " + name));
+    EXPECT_TRUE(kat::mutexExists("Global\\" + name));
+    EXPECT_FALSE(kat::namedMutexExists(""));
+    EXPECT_FALSE(kat::namedMutexExists(" , " + uniqueName("free")));
+
+    EXPECT_NE(kat::processIdByName("kat_lockholder"), 0u);
+    EXPECT_EQ(kat::processIdByName("KAT_lockholder"), 0u);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_FALSE(kat::namedMutexExists(name));
+
+    // A name this process holds counts too.
+    const QByteArray own = uniqueName("own");
+    kat::holdNamedMutex(own);
+    EXPECT_TRUE(kat::namedMutexExists(own));
+}
+
+TEST(KatLogAndLocks, VersionTextsOfProgramsAndOfFilesWithout)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain.bin"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("no version here");
+    plain.close();
+    const struct {
+        QString file;
+        bool full;
+        const char *text;
+    } cases[] = {
+        {KAT_LOCKHOLDER, false, "5.1234"}, {KAT_LOCKHOLDER, true, "5.2.0.1234"}, {KAT_VERSIONED, true, "1.2.3.4"},
+        {KAT_VERSIONED, false, "1.4"},     {plain.fileName(), true, ""},         {dir.filePath("none"), false, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kat::fileVersionText(c.file, c.full), c.text) << c.file.toStdString() << c.full;
+}
+
+} // namespace
+
+} // namespace katlogandlocks_test

@@ -1,0 +1,5 @@
+// A program that only carries a version text.
+int main()
+{
+    return 0;
+}
