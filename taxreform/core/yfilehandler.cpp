@@ -1,0 +1,439 @@
+#include "yfilehandler.h"
+#include "archive/karchivelimits.h"
+#include "global/kglobalvars.h"
+#include "lib/kfilecase.h"
+#include "process/kcontainer.h"
+#include "ygzprogress.h"
+#include "ygzproject.h"
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <cmath>
+#include <quazip/quazip.h>
+
+namespace {
+
+const QString kHandlerDB = QStringLiteral("DB");
+const QString kHandlerBusinessDB = QStringLiteral("BusinessDB");
+const QString kHandlerBidFolder = QStringLiteral("KTBFiles");
+
+// The sub-folder of the folder whose name equals the given one without regard to case; the exact
+// path when there is none.
+QString folderIgnoringCase(const QString &folder, const QString &name)
+{
+    const QString exact = QDir(folder).filePath(name);
+    if (QFileInfo(exact).isDir())
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(entry);
+    return exact;
+}
+
+void addHandlerArea(QList<double> &areas, double area)
+{
+    if (!areas.contains(area))
+        areas << area;
+}
+
+double sumOfAreas(const QList<double> &values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum;
+}
+
+} // namespace
+
+YFileHandler::YFileHandler(YGZProject *project, QObject *parent)
+    : QObject(parent), m_project(project), m_progress(new YGZProgressDelegate)
+{
+    if (m_project) {
+        m_workFolder = m_project->workFolder();
+        m_ygzModel = m_project->ygzModel();
+    }
+}
+
+YFileHandler::~YFileHandler()
+{
+    delete m_progress;
+    m_ygzModel = KTBModel();
+}
+
+void YFileHandler::reportProgress(double value)
+{
+    qDebug() << "........" << value;
+    m_progress->setValue(int(value));
+}
+
+void YFileHandler::stepProgress(double local) { reportProgress(m_stepBase + m_stepWidth * local / 100); }
+
+void YFileHandler::addUnreadable(const QString &file, const QString &reason)
+{
+    qDebug() << "YFileHandler:" << QDir::toNativeSeparators(file) << reason;
+    for (const UnreadableFile &known : qAsConst(m_unreadable))
+        if (known.file == file)
+            return;
+    m_unreadable << UnreadableFile{file, reason};
+}
+
+void YFileHandler::handleFiles(const QStringList &files)
+{
+    m_unreadable.clear();
+    const int n = files.size();
+    m_stepBase = 1;
+    m_stepWidth = n > 0 ? std::trunc((100 - m_stepBase - 5) / n / 3) : 0;
+
+    QString projectName;
+    QString region;
+    QList<double> floorAreas;
+    KTBTable target = m_ygzModel.findTable(kHandlerDB, QStringLiteral("BidNode"));
+    if (target.isNull() && n > 0)
+        qDebug() << "YFileHandler: the conversion model has no BidNode table; nothing is read";
+
+    for (const QString &file : files) {
+        reportProgress(1);
+        if (target.isNull())
+            continue;
+        bool isBid = false;
+        const QString path = unzipFile(file, isBid);
+        m_stepBase += m_stepWidth;
+        if (path.isEmpty()) {
+            addUnreadable(file, tr("the file holds no pricing model"));
+            continue;
+        }
+        try {
+            if (isBid) {
+                KTBModel bid;
+                if (!loadModelFile(bid, path, true)) {
+                    addUnreadable(file, tr("the bid model cannot be loaded"));
+                    continue;
+                }
+                const KTBTable source = bid.findTable(kHandlerBusinessDB, QStringLiteral("BidNode"));
+                if (source.isNull()) {
+                    addUnreadable(file, tr("the bid model has no BidNode table"));
+                    continue;
+                }
+                projectName = projectNameOf(bid);
+                QHash<int, int> ids;
+                copyItemNodes(source, target, ids);
+                m_stepBase += m_stepWidth;
+                const QString bidFolder = path.left(path.lastIndexOf(QLatin1Char('/')));
+                readUnitNodes(source, target, ids, bidFolder, floorAreas);
+                m_stepBase += m_stepWidth;
+                const KTBTable option = bid.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
+                if (region.isEmpty() && option.recordCount() > 0)
+                    region = option.records(0).asString(QStringLiteral("Region"));
+            } else {
+                KTBModel unit;
+                if (!loadModelFile(unit, path, true)) {
+                    addUnreadable(file, tr("the unit model cannot be loaded"));
+                    continue;
+                }
+                m_stepBase += m_stepWidth;
+                KTBRecord item = target.locate(QStringLiteral("source"), 1);
+                if (item.isNull()) {
+                    item = target.newRecord();
+                    item.setAsInteger(QStringLiteral("NodeType"), 1);
+                    item.setAsString(QStringLiteral("NodeName"), QStringLiteral("单项工程"));
+                    item.setAsInteger(QStringLiteral("source"), 1);
+                    target.append(item);
+                }
+                m_stepBase += m_stepWidth;
+                const KTBTable varDict = unit.findTable(kHandlerBusinessDB, QStringLiteral("VarDict"));
+                if (varDict.recordCount() > 0)
+                    addHandlerArea(floorAreas, varDict.records(0).asFloat(QStringLiteral("Value")));
+                QString unitName;
+                const KTBTable info = unit.findTable(kHandlerBusinessDB, QStringLiteral("ProjectInfo"));
+                if (!info.isNull()) {
+                    const KTBRecord name = info.locate(QStringLiteral("ProjectInfoID"), 1002);
+                    if (!name.isNull())
+                        unitName = name.asString(QStringLiteral("Content"));
+                }
+                if (projectName.isEmpty())
+                    projectName = unitName;
+                const KTBTable option = unit.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
+                if (region.isEmpty() && option.recordCount() > 0)
+                    region = option.records(0).asString(QStringLiteral("Region"));
+                m_stepBase += m_stepWidth;
+                KTBRecord node = target.newRecord();
+                node.setAsInteger(QStringLiteral("NodeType"), 2);
+                node.setAsString(QStringLiteral("NodeName"), unitName);
+                node.setAsString(QStringLiteral("NodeFileName"), path);
+                node.setAsInteger(QStringLiteral("PID"), item.asInteger(QStringLiteral("BidNodeID")));
+                node.setAsInteger(QStringLiteral("source"), 1);
+                readUnitOptions(unit, node);
+                target.append(node);
+            }
+        } catch (const KVNException &e) {
+            // A model of another shape than expected: what was copied before stays.
+            addUnreadable(file, e.message());
+        }
+    }
+
+    if (!m_ygzModel.isNull()) {
+        const KTBTable info = m_ygzModel.findTable(kHandlerDB, QStringLiteral("ProjectInfo"));
+        if (!info.isNull()) {
+            KTBRecord record = info.newRecord();
+            record.setAsString(QStringLiteral("ProjectName"), projectName);
+            record.setAsFloat(QStringLiteral("FloorArea"), sumOfAreas(floorAreas));
+            region = provinceOfRegion(region);
+            record.setAsString(QStringLiteral("Province"), region);
+            const KTBTable templates = m_ygzModel.findTable(kHandlerDB, QStringLiteral("TemplateInfo"));
+            const KTBRecord templ =
+                templates.isNull() ? KTBRecord() : templates.locate(QStringLiteral("Province"), region);
+            if (!templ.isNull() && m_project) {
+                const QString folder = m_project->extractConfig(templ.asString(QStringLiteral("Dir")));
+                if (!folder.isEmpty()) {
+                    record.setAsString(QStringLiteral("ProvinceConfigFolder"), folder);
+                    m_project->loadProvinceConfig(m_project->configFolderPath(folder));
+                }
+            }
+            info.append(record);
+        }
+    }
+    reportProgress(100);
+}
+
+QString YFileHandler::unzipFile(const QString &file, bool &isBid)
+{
+    stepProgress(1);
+    QString result;
+    isBid = false;
+
+    QuaZip archive(file);
+    archive.setFileNameCodec("GBK");
+    if (!archive.open(QuaZip::mdUnzip)) {
+        addUnreadable(file, tr("the file is no readable zip archive"));
+        return result;
+    }
+    const QString slashed = QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString folderName = kce5::safeEntryTarget(slashed.mid(slashed.lastIndexOf(QLatin1Char('/')) + 1));
+    const QString target = m_workFolder + QLatin1Char('/') + folderName;
+    if (folderName.isEmpty() || m_workFolder.isEmpty() || !QDir().mkpath(target)) {
+        addUnreadable(file, tr("no folder can be made for the file"));
+        archive.close();
+        return result;
+    }
+
+    const int count = archive.getEntriesCount();
+    karchive::KArchiveBudget budget(QFileInfo(file).size());
+    bool damaged = false;
+    if (count > 0) {
+        const double stepBudget = 99 / count - 2;
+        double local = 1;
+        const auto add = [&](int k) {
+            local += stepBudget >= k ? k : std::trunc(stepBudget);
+            stepProgress(local);
+        };
+        for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+            add(2);
+            const QString name = archive.getCurrentFileName();
+            QString trimmed = name;
+            const bool folderEntry = trimmed.endsWith(QLatin1Char('/'));
+            if (folderEntry)
+                trimmed.chop(1);
+            // One folder level at most, every part a plain name, also after decoding.
+            const QStringList parts = trimmed.split(QLatin1Char('/'));
+            const QString leaf = kce5::safeEntryTarget(trimmed);
+            QString subFolder;
+            bool accepted = !leaf.isEmpty() && parts.size() <= 2;
+            if (accepted && parts.size() == 2) {
+                subFolder = kce5::safeEntryTarget(parts.first());
+                accepted = !subFolder.isEmpty();
+            }
+            if (accepted && !subFolder.isEmpty())
+                QDir().mkpath(target + QLatin1Char('/') + subFolder);
+            add(10);
+            if (accepted) {
+                const QString upper = name.toUpper();
+                if (upper.contains(QLatin1String("KTBFILES"))) {
+                    isBid = true;
+                    result = target + QStringLiteral("/KTBFiles/Bid.KTB");
+                } else if (!name.contains(QLatin1Char('/')) && upper.endsWith(QLatin1String(".KTB")) && !isBid) {
+                    result = target + QLatin1Char('/') + leaf;
+                }
+            }
+            add(15);
+            if (!accepted) {
+                qDebug() << "YFileHandler:" << QDir::toNativeSeparators(file) << "entry" << name
+                         << "refused: it would leave its folder";
+            } else if (folderEntry || name == kHandlerBidFolder) {
+                QDir().mkpath(target + QLatin1Char('/') + (subFolder.isEmpty() ? leaf : subFolder + QLatin1Char('/') + leaf));
+            } else {
+                const QString folder = subFolder.isEmpty() ? target : target + QLatin1Char('/') + subFolder;
+                const kce5::KExtract extracted = kce5::extractCurrent(archive, budget, folder, leaf);
+                if (extracted != kce5::KExtract::Ok) {
+                    qDebug() << "YFileHandler:" << QDir::toNativeSeparators(file) << "entry" << name
+                             << (extracted == kce5::KExtract::Skipped ? "cannot be opened" : "is damaged or too large");
+                    damaged = damaged || extracted == kce5::KExtract::Failed;
+                }
+            }
+            add(20);
+        }
+        const int error = archive.getZipError();
+        if (error != UNZ_OK && error != UNZ_END_OF_LIST_OF_FILE)
+            damaged = true;
+    }
+    stepProgress(100);
+    if (damaged)
+        addUnreadable(file, tr("the archive is damaged; only part of it was read"));
+
+    if (isBid) {
+        const QString bidFolder = folderIgnoringCase(target, kHandlerBidFolder);
+        const QString bid = klib::findFileIgnoringCase(bidFolder, QStringLiteral("Bid.KTB"));
+        if (QFileInfo(bid).isFile()) {
+            result = bid;
+        } else {
+            isBid = false;
+            const QString single = klib::findFileIgnoringCase(bidFolder, QStringLiteral("KCE.KTB"));
+            result = QFileInfo(single).isFile() ? single : target + QStringLiteral("/KTBFiles/KCE.KTB");
+        }
+    }
+    archive.close();
+    return result;
+}
+
+QString YFileHandler::projectNameOf(KTBModel bidModel)
+{
+    const KTBTable rows = bidModel.executeSQL(QStringLiteral("select NodeName from BidNode where NodeType=0"), false);
+    if (rows.isNull() || rows.recordCount() < 1)
+        return QString();
+    return rows.records(0).asString(QStringLiteral("NodeName"));
+}
+
+void YFileHandler::copyItemNodes(KTBTable source, KTBTable &target, QHash<int, int> &ids)
+{
+    stepProgress(1);
+    const int count = source.recordCount();
+    if (count > 0) {
+        double local = 1;
+        const int per = 99 / count;
+        const double stepBudget = per - 2;
+        const auto add = [&](int k) {
+            local += stepBudget >= k ? k : std::trunc(stepBudget);
+            stepProgress(local);
+        };
+        for (int i = 0; i < count; ++i) {
+            const KTBRecord record = source.records(i);
+            add(2);
+            const int id = record.asInteger(QStringLiteral("BidNodeID"));
+            if (record.asInteger(QStringLiteral("NodeType")) == 1 && !ids.contains(id)) {
+                KTBRecord node = target.newRecord();
+                node.setAsInteger(QStringLiteral("NodeType"), 1);
+                node.setAsString(QStringLiteral("NodeName"), record.asString(QStringLiteral("NodeName")));
+                node.setAsInteger(QStringLiteral("source"), 0);
+                target.append(node);
+                add(10);
+                ids.insert(id, node.asInteger(QStringLiteral("BidNodeID")));
+            }
+            local = std::trunc(local + per * 10.0);
+            stepProgress(local);
+        }
+    }
+    stepProgress(100);
+}
+
+void YFileHandler::readUnitNodes(KTBTable source, KTBTable &target, QHash<int, int> &ids, const QString &bidFolder,
+                                 QList<double> &floorAreas)
+{
+    double local = 1;
+    const auto step = [&] {
+        local += 2;
+        stepProgress(local);
+    };
+    // A bid table naming one unit twice still gives one node.
+    QSet<int> copied;
+    const int count = source.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = source.records(i);
+        step();
+        if (record.asInteger(QStringLiteral("NodeType")) != 2)
+            continue;
+        const int id = record.asInteger(QStringLiteral("BidNodeID"));
+        if (copied.contains(id)) {
+            qDebug() << "YFileHandler: unit node" << id << "is listed twice; copied once";
+            continue;
+        }
+        copied.insert(id);
+        KTBRecord node = target.newRecord();
+        node.setAsInteger(QStringLiteral("NodeType"), 2);
+        node.setAsString(QStringLiteral("NodeName"), record.asString(QStringLiteral("NodeName")));
+        QString modelFile = bidFolder + QStringLiteral("/KCE_") + QString::number(id) + QStringLiteral(".KTB");
+        if (!QFileInfo(modelFile).isFile())
+            modelFile = klib::findFileIgnoringCase(bidFolder, QFileInfo(modelFile).fileName());
+        node.setAsString(QStringLiteral("NodeFileName"), modelFile);
+        if (!record.isNull(QStringLiteral("PID"))) {
+            const int pid = record.asInteger(QStringLiteral("PID"));
+            if (ids.contains(pid)) {
+                node.setAsInteger(QStringLiteral("PID"), ids.value(pid));
+            } else {
+                const KTBRecord parent = source.locate(QStringLiteral("BidNodeID"), pid);
+                if (!parent.isNull() && parent.asInteger(QStringLiteral("NodeType")) != 2) {
+                    KTBRecord item = target.newRecord();
+                    item.setAsInteger(QStringLiteral("NodeType"), 1);
+                    item.setAsString(QStringLiteral("NodeName"), parent.asString(QStringLiteral("NodeName")));
+                    item.setAsInteger(QStringLiteral("source"), 0);
+                    target.append(item);
+                    const int itemId = item.asInteger(QStringLiteral("BidNodeID"));
+                    ids.insert(pid, itemId);
+                    node.setAsInteger(QStringLiteral("PID"), itemId);
+                }
+            }
+        }
+        node.setAsInteger(QStringLiteral("source"), 0);
+        step();
+        KTBModel unit;
+        if (loadModelFile(unit, modelFile, true))
+            readUnitOptions(unit, node);
+        target.append(node);
+        addHandlerArea(floorAreas, record.asFloat(QStringLiteral("FloorArea")));
+        step();
+    }
+    stepProgress(100);
+}
+
+void YFileHandler::readUnitOptions(KTBModel &unitModel, KTBRecord &node)
+{
+    const KTBTable option = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
+    if (option.recordCount() < 1)
+        return;
+    const KTBRecord first = option.records(0);
+    const int normDbId = first.asInteger(QStringLiteral("NormDBID"));
+    const int tradeId = first.asInteger(QStringLiteral("TradeID"));
+    const int tradeSummaryId = first.asInteger(QStringLiteral("TradeSummaryID"));
+    node.setAsInteger(QStringLiteral("TradeSummaryID"), tradeSummaryId);
+    node.setAsInteger(QStringLiteral("BQTradeSummaryID"), first.asInteger(QStringLiteral("BQTradeSummaryID")));
+    const KTBTable summaries = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("TradeSummary"));
+    if (!summaries.isNull()) {
+        const KTBRecord summary = summaries.locate(QStringLiteral("TradeSummaryID"), tradeSummaryId);
+        if (!summary.isNull())
+            node.setAsString(QStringLiteral("TradeSummaryDesc"), summary.asString(QStringLiteral("Description")));
+    }
+    const KTBTable trades = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("Trade"));
+    if (!trades.isNull()) {
+        const KTBRecord trade = trades.locate(QStringLiteral("TradeID"), tradeId);
+        if (!trade.isNull()) {
+            node.setAsString(QStringLiteral("BQTradeName"), trade.asString(QStringLiteral("TradeType")));
+            node.setAsString(QStringLiteral("NormTradeName"), trade.asString(QStringLiteral("Description")));
+        }
+    }
+    node.setAsInteger(QStringLiteral("DBID"), normDbId);
+    node.setAsInteger(QStringLiteral("NormTradeID"), tradeId);
+    const KTBTable conditions = m_ygzModel.executeSQL(
+        ktbStatement(QStringLiteral("select * from RateCondition where (DBID=%1) and (NormTradeID=%2)"),
+                     {normDbId, tradeId}),
+        false);
+    if (!conditions.isNull() && conditions.recordCount() > 0)
+        node.setAsInteger(QStringLiteral("JFJS"), conditions.records(0).asInteger(QStringLiteral("JFJS")));
+}
+
+QString YFileHandler::provinceOfRegion(const QString &region)
+{
+    const QMap<QString, QString> cities = g_mapProjCity.snapshot();
+    const auto found = cities.constFind(region.toLower());
+    return found != cities.constEnd() ? found.value() : region;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The pricing-file handler: unzips each pricing file of a project into its work folder, copies the
+// item and unit projects into the conversion model's "BidNode" table, writes the "ProjectInfo"
+// record and loads the province's configuration. Progress goes out from 1 to 100.
+#include "ktb/ktb.h"
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class YGZProject;
+class YGZProgressDelegate;
+
+class YFileHandler : public QObject {
+    Q_OBJECT
+public:
+    struct UnreadableFile {
+        QString file;
+        QString reason;
+    };
+
+    explicit YFileHandler(YGZProject *project, QObject *parent = nullptr);
+    ~YFileHandler() override;
+
+    YGZProgressDelegate *progressDelegate() const { return m_progress; }
+    void handleFiles(const QStringList &files);
+    // The files of the last run that gave nothing or only part of their content, with the reason:
+    // a damaged file is never taken for an empty project.
+    QList<UnreadableFile> unreadableFiles() const { return m_unreadable; }
+
+protected:
+    QString unzipFile(const QString &file, bool &isBid);
+    QString projectNameOf(KTBModel bidModel);
+    void copyItemNodes(KTBTable source, KTBTable &target, QHash<int, int> &ids);
+    void readUnitNodes(KTBTable source, KTBTable &target, QHash<int, int> &ids, const QString &bidFolder,
+                       QList<double> &floorAreas);
+    void readUnitOptions(KTBModel &unitModel, KTBRecord &node);
+    static QString provinceOfRegion(const QString &region);
+    void reportProgress(double value);
+    void stepProgress(double local);
+
+private:
+    void addUnreadable(const QString &file, const QString &reason);
+
+    double m_stepWidth = 0;
+    double m_stepBase = 0;
+    YGZProject *m_project = nullptr;
+    QString m_workFolder;
+    KTBModel m_ygzModel;
+    YGZProgressDelegate *m_progress = nullptr;
+    QList<UnreadableFile> m_unreadable;
+};

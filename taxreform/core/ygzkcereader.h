@@ -1,0 +1,129 @@
+#pragma once
+// Readers of one unit project's pricing model: the common base with its step order, progress and
+// material rate lookup, and the business-tax readers that fill one "SalesTax" row each.
+#include "ktb/ktb.h"
+#include <QObject>
+#include <QString>
+
+class YGZProject;
+
+// How a reader reports; readers never delete it.
+class IYGZKCEReaderDelegate {
+public:
+    virtual void onStep(QString step) = 0;
+    virtual void onProgress(double percent) = 0;
+
+protected:
+    ~IYGZKCEReaderDelegate() = default;
+};
+
+class YGZKCEReader : public QObject {
+    Q_OBJECT
+public:
+    explicit YGZKCEReader(QObject *parent = nullptr);
+    ~YGZKCEReader() override;
+
+    void setProject(YGZProject *project) { m_project = project; }
+    void setDelegate(IYGZKCEReaderDelegate *delegate) { m_delegate = delegate; }
+    void setBusinessModel(const KTBModel &model) { m_businessModel = model; }
+    void setBidNodeID(int id) { m_bidNodeID = id; }
+    YGZProject *project() const { return m_project; }
+    KTBModel &businessModel() { return m_businessModel; }
+    KTBModel ygzModel() const { return m_ygzModel; }
+    int bidNodeID() const { return m_bidNodeID; }
+
+    virtual void read();
+    double grossRateAmount(int grossRateTypeID) const;
+    bool hasGrossRateType(int grossRateTypeID) const;
+    void reportProgress(double percent);
+
+    // The VAT rate and deductibility of a material: by DBItemID, then by Code, then by
+    // description in the supplement; the presets stay when no table knows the material.
+    static void lookupMaterialRate(KTBModel model, int dbid, int dbItemID, QString code, double *rate,
+                                   bool *deductible, QString description);
+
+protected:
+    virtual void prepareRow() = 0;
+    virtual void readFbfx();
+    virtual void readCsxm() {}
+    virtual void readQtxm() {}
+    virtual void readLevyFee();
+    virtual void readBeforeTax() {}
+    virtual void readTax() {}
+    virtual void readTotal() {}
+    virtual void readAfterTotal() {}
+
+    // The first field of the first row of the query on the business model; 0 without a row.
+    double firstValue(const KTBTable &result, const QString &field) const;
+    // Refreshes the conversion model from the project; false when a read must not run.
+    bool prepareModels();
+
+    YGZProject *m_project = nullptr;
+    IYGZKCEReaderDelegate *m_delegate = nullptr;
+    KTBModel m_businessModel;
+    int m_bidNodeID = -1;
+    KTBRecord m_currentRow;
+    KTBModel m_ygzModel;
+
+private:
+    KTBRecord grossRateRow(int grossRateTypeID) const;
+};
+
+class YGZKCEYYSReader : public YGZKCEReader {
+    Q_OBJECT
+public:
+    explicit YGZKCEYYSReader(QObject *parent = nullptr) : YGZKCEReader(parent) {}
+
+    double fbfxMarketAmount(const QString &costTypes);
+    void splitFbfxMaterials(const QString &costTypes, double *deductible, double *nonDeductible);
+    void splitCsxmMaterials(const QString &costTypes, double *deductible, double *nonDeductible);
+    double overheadAmount();
+    double profitAmount();
+    double measureTitleAmount(const QString &field);
+    double dictionaryAmount(int dictionaryID);
+
+protected:
+    void prepareRow() override;
+    void readFbfx() override;
+    void readCsxm() override;
+    void readQtxm() override;
+    void readLevyFee() override;
+    void readTax() override;
+    void readTotal() override;
+
+private:
+    void splitMaterials(const QString &table, const QString &costTypes, double *deductible, double *nonDeductible,
+                        bool trace);
+};
+
+namespace YGZ {
+
+class YGZKCEYYSReaderQC : public YGZKCEYYSReader {
+    Q_OBJECT
+public:
+    explicit YGZKCEYYSReaderQC(QObject *parent = nullptr) : YGZKCEYYSReader(parent) {}
+
+    double csxmMarketAmount(const QString &costTypes);
+    double adjustedBQAmount(const QString &costTypes);
+    double budgetBQAmount(const QString &costTypes);
+    double budgetMeasureAmount(const QString &costTypes);
+    double adjustedMeasureAmount(const QString &costTypes);
+    double resourceMarketAmount(const QString &costTypes);
+    double resourceFieldSum(const QString &field);
+
+protected:
+    void readFbfx() override;
+    void readCsxm() override;
+    void readQtxm() override;
+
+private:
+    double resourceSum(const QString &pattern, const QString &costTypes);
+};
+
+} // namespace YGZ
+
+class YGZKCEYYSReaderYN : public YGZKCEYYSReader {
+    Q_OBJECT
+public:
+    explicit YGZKCEYYSReaderYN(QObject *parent = nullptr) : YGZKCEYYSReader(parent) {}
+};
