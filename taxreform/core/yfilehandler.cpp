@@ -38,6 +38,24 @@ void addHandlerArea(QList<double> &areas, double area)
         areas << area;
 }
 
+// A bid table's integer fields, also where a bid file stores them as texts.
+int handlerIntOf(const KTBRecord &record, const QString &field)
+{
+    return record.asString(field).trimmed().toInt();
+}
+
+// The record of the bid table with the BidNodeID, compared as numbers whatever the field's type.
+KTBRecord handlerNodeOf(const KTBTable &table, int id)
+{
+    const int count = table.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = table.records(i);
+        if (!record.isNull(QStringLiteral("BidNodeID")) && handlerIntOf(record, QStringLiteral("BidNodeID")) == id)
+            return record;
+    }
+    return KTBRecord();
+}
+
 double sumOfAreas(const QList<double> &values)
 {
     double sum = 0;
@@ -125,7 +143,7 @@ void YFileHandler::handleFiles(const QStringList &files)
                 readUnitNodes(source, target, ids, bidFolder, floorAreas);
                 m_stepBase += m_stepWidth;
                 const KTBTable option = bid.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
-                if (region.isEmpty() && option.recordCount() > 0)
+                if (region.isEmpty() && option.recordCount() > 0 && option.fieldIndex(QStringLiteral("Region")) >= 0)
                     region = option.records(0).asString(QStringLiteral("Region"));
             } else {
                 KTBModel unit;
@@ -144,11 +162,12 @@ void YFileHandler::handleFiles(const QStringList &files)
                 }
                 m_stepBase += m_stepWidth;
                 const KTBTable varDict = unit.findTable(kHandlerBusinessDB, QStringLiteral("VarDict"));
-                if (varDict.recordCount() > 0)
+                if (varDict.recordCount() > 0 && varDict.fieldIndex(QStringLiteral("Value")) >= 0)
                     addHandlerArea(floorAreas, varDict.records(0).asFloat(QStringLiteral("Value")));
                 QString unitName;
                 const KTBTable info = unit.findTable(kHandlerBusinessDB, QStringLiteral("ProjectInfo"));
-                if (!info.isNull()) {
+                if (!info.isNull() && info.fieldIndex(QStringLiteral("ProjectInfoID")) >= 0 &&
+                    info.fieldIndex(QStringLiteral("Content")) >= 0) {
                     const KTBRecord name = info.locate(QStringLiteral("ProjectInfoID"), 1002);
                     if (!name.isNull())
                         unitName = name.asString(QStringLiteral("Content"));
@@ -156,7 +175,7 @@ void YFileHandler::handleFiles(const QStringList &files)
                 if (projectName.isEmpty())
                     projectName = unitName;
                 const KTBTable option = unit.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
-                if (region.isEmpty() && option.recordCount() > 0)
+                if (region.isEmpty() && option.recordCount() > 0 && option.fieldIndex(QStringLiteral("Region")) >= 0)
                     region = option.records(0).asString(QStringLiteral("Region"));
                 m_stepBase += m_stepWidth;
                 KTBRecord node = target.newRecord();
@@ -320,8 +339,8 @@ void YFileHandler::copyItemNodes(KTBTable source, KTBTable &target, QHash<int, i
         for (int i = 0; i < count; ++i) {
             const KTBRecord record = source.records(i);
             add(2);
-            const int id = record.asInteger(QStringLiteral("BidNodeID"));
-            if (record.asInteger(QStringLiteral("NodeType")) == 1 && !ids.contains(id)) {
+            const int id = handlerIntOf(record, QStringLiteral("BidNodeID"));
+            if (handlerIntOf(record, QStringLiteral("NodeType")) == 1 && !ids.contains(id)) {
                 KTBRecord node = target.newRecord();
                 node.setAsInteger(QStringLiteral("NodeType"), 1);
                 node.setAsString(QStringLiteral("NodeName"), record.asString(QStringLiteral("NodeName")));
@@ -351,9 +370,9 @@ void YFileHandler::readUnitNodes(KTBTable source, KTBTable &target, QHash<int, i
     for (int i = 0; i < count; ++i) {
         const KTBRecord record = source.records(i);
         step();
-        if (record.asInteger(QStringLiteral("NodeType")) != 2)
+        if (handlerIntOf(record, QStringLiteral("NodeType")) != 2)
             continue;
-        const int id = record.asInteger(QStringLiteral("BidNodeID"));
+        const int id = handlerIntOf(record, QStringLiteral("BidNodeID"));
         if (copied.contains(id)) {
             qDebug() << "YFileHandler: unit node" << id << "is listed twice; copied once";
             continue;
@@ -367,12 +386,12 @@ void YFileHandler::readUnitNodes(KTBTable source, KTBTable &target, QHash<int, i
             modelFile = klib::findFileIgnoringCase(bidFolder, QFileInfo(modelFile).fileName());
         node.setAsString(QStringLiteral("NodeFileName"), modelFile);
         if (!record.isNull(QStringLiteral("PID"))) {
-            const int pid = record.asInteger(QStringLiteral("PID"));
+            const int pid = handlerIntOf(record, QStringLiteral("PID"));
             if (ids.contains(pid)) {
                 node.setAsInteger(QStringLiteral("PID"), ids.value(pid));
             } else {
-                const KTBRecord parent = source.locate(QStringLiteral("BidNodeID"), pid);
-                if (!parent.isNull() && parent.asInteger(QStringLiteral("NodeType")) != 2) {
+                const KTBRecord parent = handlerNodeOf(source, pid);
+                if (!parent.isNull() && handlerIntOf(parent, QStringLiteral("NodeType")) != 2) {
                     KTBRecord item = target.newRecord();
                     item.setAsInteger(QStringLiteral("NodeType"), 1);
                     item.setAsString(QStringLiteral("NodeName"), parent.asString(QStringLiteral("NodeName")));
@@ -401,28 +420,41 @@ void YFileHandler::readUnitOptions(KTBModel &unitModel, KTBRecord &node)
     const KTBTable option = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("Option"));
     if (option.recordCount() < 1)
         return;
+    // Unit models of older versions lack some of these fields: those stay unset.
+    const auto has = [](const KTBTable &table, const char *field) {
+        return table.fieldIndex(QString::fromLatin1(field)) >= 0;
+    };
     const KTBRecord first = option.records(0);
-    const int normDbId = first.asInteger(QStringLiteral("NormDBID"));
-    const int tradeId = first.asInteger(QStringLiteral("TradeID"));
-    const int tradeSummaryId = first.asInteger(QStringLiteral("TradeSummaryID"));
-    node.setAsInteger(QStringLiteral("TradeSummaryID"), tradeSummaryId);
-    node.setAsInteger(QStringLiteral("BQTradeSummaryID"), first.asInteger(QStringLiteral("BQTradeSummaryID")));
-    const KTBTable summaries = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("TradeSummary"));
-    if (!summaries.isNull()) {
-        const KTBRecord summary = summaries.locate(QStringLiteral("TradeSummaryID"), tradeSummaryId);
-        if (!summary.isNull())
-            node.setAsString(QStringLiteral("TradeSummaryDesc"), summary.asString(QStringLiteral("Description")));
+    const bool hasNormDb = has(option, "NormDBID");
+    const bool hasTrade = has(option, "TradeID");
+    const int normDbId = hasNormDb ? first.asInteger(QStringLiteral("NormDBID")) : 0;
+    const int tradeId = hasTrade ? first.asInteger(QStringLiteral("TradeID")) : 0;
+    if (has(option, "TradeSummaryID")) {
+        const int tradeSummaryId = first.asInteger(QStringLiteral("TradeSummaryID"));
+        node.setAsInteger(QStringLiteral("TradeSummaryID"), tradeSummaryId);
+        const KTBTable summaries = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("TradeSummary"));
+        if (!summaries.isNull() && has(summaries, "TradeSummaryID") && has(summaries, "Description")) {
+            const KTBRecord summary = summaries.locate(QStringLiteral("TradeSummaryID"), tradeSummaryId);
+            if (!summary.isNull())
+                node.setAsString(QStringLiteral("TradeSummaryDesc"), summary.asString(QStringLiteral("Description")));
+        }
     }
+    if (has(option, "BQTradeSummaryID"))
+        node.setAsInteger(QStringLiteral("BQTradeSummaryID"), first.asInteger(QStringLiteral("BQTradeSummaryID")));
     const KTBTable trades = unitModel.findTable(kHandlerBusinessDB, QStringLiteral("Trade"));
-    if (!trades.isNull()) {
+    if (hasTrade && !trades.isNull() && has(trades, "TradeID") && has(trades, "TradeType") && has(trades, "Description")) {
         const KTBRecord trade = trades.locate(QStringLiteral("TradeID"), tradeId);
         if (!trade.isNull()) {
             node.setAsString(QStringLiteral("BQTradeName"), trade.asString(QStringLiteral("TradeType")));
             node.setAsString(QStringLiteral("NormTradeName"), trade.asString(QStringLiteral("Description")));
         }
     }
-    node.setAsInteger(QStringLiteral("DBID"), normDbId);
-    node.setAsInteger(QStringLiteral("NormTradeID"), tradeId);
+    if (hasNormDb)
+        node.setAsInteger(QStringLiteral("DBID"), normDbId);
+    if (hasTrade)
+        node.setAsInteger(QStringLiteral("NormTradeID"), tradeId);
+    if (!hasNormDb || !hasTrade)
+        return;
     const KTBTable conditions = m_ygzModel.executeSQL(
         ktbStatement(QStringLiteral("select * from RateCondition where (DBID=%1) and (NormTradeID=%2)"),
                      {normDbId, tradeId}),
