@@ -41,79 +41,69 @@ struct Handled {
     QStringList workTree;
 };
 
-class TaxReformPricingReaders : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
-    void TearDown() override
+Handled handle(ApplicationFolder &app, const QStringList &names)
+{
+    Handled out;
+    EXPECT_TRUE(app.isValid()) << app.error().toStdString();
+    YGZProject::setApplicationFolder(app.path());
+    QStringList files;
+    for (const QString &name : names)
+        files << fixture(name.toUtf8().constData());
+    YGZProject project;
+    // An empty list still needs a conversion model to write its project record into.
+    project.setFiles(files.isEmpty() ? QStringList{QStringLiteral("none")} : files);
+    project.prepareWorkFolder();
     {
-        g_mapProjCity.remove(QStringLiteral("bj"));
-        YGZProject::setApplicationFolder(QString());
+        OpenHandler handler(&project);
+        QObject::connect(handler.progressDelegate(), &YGZProgressDelegate::valueChanged,
+                         [&out](int value) { out.progress << value; });
+        handler.handleFiles(files);
+        out.unreadable = handler.unreadableFiles();
     }
-
-    Handled handle(const QStringList &names)
-    {
-        Handled out;
-        EXPECT_TRUE(m_app.isValid()) << m_app.error().toStdString();
-        YGZProject::setApplicationFolder(m_app.path());
-        QStringList files;
-        for (const QString &name : names)
-            files << fixture(name.toUtf8().constData());
-        YGZProject project;
-        // An empty list still needs a conversion model to write its project record into.
-        project.setFiles(files.isEmpty() ? QStringList{QStringLiteral("none")} : files);
-        project.prepareWorkFolder();
-        {
-            OpenHandler handler(&project);
-            QObject::connect(handler.progressDelegate(), &YGZProgressDelegate::valueChanged,
-                             [&out](int value) { out.progress << value; });
-            handler.handleFiles(files);
-            out.unreadable = handler.unreadableFiles();
+    const KTBModel model = project.ygzModel();
+    const KTBTable nodes = model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    const QString work = project.workFolder() + QLatin1Char('/');
+    for (int i = 0; i < nodes.recordCount(); ++i) {
+        const KTBRecord node = nodes.records(i);
+        QString parent = QStringLiteral("-");
+        if (!node.isNull(QStringLiteral("PID"))) {
+            const KTBRecord p = nodes.locate(QStringLiteral("BidNodeID"), node.asInteger(QStringLiteral("PID")));
+            parent = p.isNull() ? QStringLiteral("?") : QStringLiteral("^") + p.asString(QStringLiteral("NodeName"));
         }
-        const KTBModel model = project.ygzModel();
-        const KTBTable nodes = model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
-        const QString work = project.workFolder() + QLatin1Char('/');
-        for (int i = 0; i < nodes.recordCount(); ++i) {
-            const KTBRecord node = nodes.records(i);
-            QString parent = QStringLiteral("-");
-            if (!node.isNull(QStringLiteral("PID"))) {
-                const KTBRecord p = nodes.locate(QStringLiteral("BidNodeID"), node.asInteger(QStringLiteral("PID")));
-                parent = p.isNull() ? QStringLiteral("?") : QStringLiteral("^") + p.asString(QStringLiteral("NodeName"));
-            }
-            QString line = QStringLiteral("%1 %2 %3 %4")
-                               .arg(node.asInteger(QStringLiteral("NodeType")))
-                               .arg(node.asString(QStringLiteral("NodeName")), parent)
-                               .arg(node.asInteger(QStringLiteral("source")));
-            if (node.asInteger(QStringLiteral("NodeType")) == 2) {
-                line += QLatin1Char(' ') + QString(node.asString(QStringLiteral("NodeFileName"))).remove(work);
-                out.units << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                                 .arg(node.asString(QStringLiteral("TradeSummaryID")),
-                                      node.asString(QStringLiteral("BQTradeSummaryID")),
-                                      node.asString(QStringLiteral("TradeSummaryDesc")),
-                                      node.asString(QStringLiteral("BQTradeName")),
-                                      node.asString(QStringLiteral("NormTradeName")), node.asString(QStringLiteral("DBID")),
-                                      node.asString(QStringLiteral("NormTradeID")));
-            }
-            out.nodes << line;
+        QString line = QStringLiteral("%1 %2 %3 %4")
+                           .arg(node.asInteger(QStringLiteral("NodeType")))
+                           .arg(node.asString(QStringLiteral("NodeName")), parent)
+                           .arg(node.asInteger(QStringLiteral("source")));
+        if (node.asInteger(QStringLiteral("NodeType")) == 2) {
+            line += QLatin1Char(' ') + QString(node.asString(QStringLiteral("NodeFileName"))).remove(work);
+            out.units << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                             .arg(node.asString(QStringLiteral("TradeSummaryID")),
+                                  node.asString(QStringLiteral("BQTradeSummaryID")),
+                                  node.asString(QStringLiteral("TradeSummaryDesc")),
+                                  node.asString(QStringLiteral("BQTradeName")),
+                                  node.asString(QStringLiteral("NormTradeName")), node.asString(QStringLiteral("DBID")),
+                                  node.asString(QStringLiteral("NormTradeID")));
         }
-        const KTBTable info = model.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo"));
-        out.infoCount = info.recordCount();
-        if (out.infoCount > 0) {
-            const KTBRecord record = info.records(0);
-            out.name = record.asString(QStringLiteral("ProjectName"));
-            out.area = record.asFloat(QStringLiteral("FloorArea"));
-            out.province = record.asString(QStringLiteral("Province"));
-            out.configFolder = record.asString(QStringLiteral("ProvinceConfigFolder"));
-        }
-        out.workTree = ygzprojecttest::listTree(m_app.path());
-        project.clear();
-        return out;
+        out.nodes << line;
     }
+    const KTBTable info = model.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo"));
+    out.infoCount = info.recordCount();
+    if (out.infoCount > 0) {
+        const KTBRecord record = info.records(0);
+        out.name = record.asString(QStringLiteral("ProjectName"));
+        out.area = record.asFloat(QStringLiteral("FloorArea"));
+        out.province = record.asString(QStringLiteral("Province"));
+        out.configFolder = record.asString(QStringLiteral("ProvinceConfigFolder"));
+    }
+    out.workTree = ygzprojecttest::listTree(app.path());
+    project.clear();
+    return out;
+}
 
-    ApplicationFolder m_app;
-};
 
 TEST_F(TaxReformPricingReaders, HandlerCopiesTheNodeTreesOfBidAndUnitFiles)
 {
+    ApplicationFolder app;
     g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
     const struct {
         QStringList files;
@@ -157,7 +147,7 @@ TEST_F(TaxReformPricingReaders, HandlerCopiesTheNodeTreesOfBidAndUnitFiles)
         {{}, {}, "", 0, "", ""},
     };
     for (const auto &c : cases) {
-        const Handled h = handle(c.files);
+        const Handled h = handle(app, c.files);
         const std::string label = c.files.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(h.nodes, c.nodes) << label << ": " << h.nodes.join(QStringLiteral("; ")).toStdString();
         EXPECT_EQ(h.infoCount, 1) << label;
@@ -172,13 +162,15 @@ TEST_F(TaxReformPricingReaders, HandlerCopiesTheNodeTreesOfBidAndUnitFiles)
 
 TEST_F(TaxReformPricingReaders, HandlerTakesTheTradeSettingsOfEachUnitModel)
 {
-    const Handled h = handle({QStringLiteral("taxreform/bid.KCE5")});
+    ApplicationFolder app;
+    const Handled h = handle(app, {QStringLiteral("taxreform/bid.KCE5")});
     EXPECT_EQ(h.units, (QStringList{"10|11|建筑工程|房屋建筑|建筑工程|1|1", "20|21|装饰工程|房屋建筑|装饰工程|1|2"}));
 }
 
 TEST_F(TaxReformPricingReaders, HandlerReportsEachPhaseEndAndStartsEveryFileAtOne)
 {
-    const Handled one = handle({QStringLiteral("taxreform/bid.KCE5")});
+    ApplicationFolder app;
+    const Handled one = handle(app, {QStringLiteral("taxreform/bid.KCE5")});
     ASSERT_FALSE(one.progress.isEmpty());
     EXPECT_EQ(one.progress.first(), 1);
     // Three entries rise to 45 while unzipping (local 142 in the segment from 1 to 32).
@@ -193,7 +185,7 @@ TEST_F(TaxReformPricingReaders, HandlerReportsEachPhaseEndAndStartsEveryFileAtOn
     EXPECT_EQ(one.progress.last(), 100);
 
     // With two files every file starts at 1 again.
-    const Handled two = handle({QStringLiteral("taxreform/single.KCE5"), QStringLiteral("taxreform/root.KCE5")});
+    const Handled two = handle(app, {QStringLiteral("taxreform/single.KCE5"), QStringLiteral("taxreform/root.KCE5")});
     EXPECT_EQ(two.progress.first(), 1);
     const auto later = std::find_if(two.progress.begin(), two.progress.end(), [](int v) { return v > 1; });
     EXPECT_NE(std::find(later, two.progress.end(), 1), two.progress.end());
@@ -202,6 +194,7 @@ TEST_F(TaxReformPricingReaders, HandlerReportsEachPhaseEndAndStartsEveryFileAtOn
 
 TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsideTheWorkFolder)
 {
+    ApplicationFolder app;
     const struct {
         const char *file;
         bool listed; // in the handler's list of unreadable files
@@ -215,7 +208,7 @@ TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsid
         {kpricing::kLowerCase, false, 2},
     };
     for (const auto &c : cases) {
-        const Handled h = handle({QString::fromUtf8(c.file)});
+        const Handled h = handle(app, {QString::fromUtf8(c.file)});
         EXPECT_EQ(!h.unreadable.isEmpty(), c.listed) << c.file;
         if (c.listed) {
             EXPECT_EQ(h.unreadable.first().file, fixture(c.file)) << c.file;
@@ -238,7 +231,8 @@ TEST_F(TaxReformPricingReaders, HostileContainersAreNarrowedOrListedAndStayInsid
 
 TEST_F(TaxReformPricingReaders, UnzipKeepsOneFolderLevelAndNamesTheModelToRead)
 {
-    YGZProject::setApplicationFolder(m_app.path());
+    ApplicationFolder app;
+    YGZProject::setApplicationFolder(app.path());
     YGZProject project;
     project.setFiles({fixture("taxreform/bid.KCE5")});
     project.prepareWorkFolder();

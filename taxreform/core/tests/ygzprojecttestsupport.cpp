@@ -1,4 +1,6 @@
 #include "ygzprojecttestsupport.h"
+#include "core/ygzproject.h"
+#include "global/kglobalvars.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -65,3 +67,9 @@ QStringList listTree(const QString &folder)
 }
 
 } // namespace ygzprojecttest
+
+void TaxReformPricingReaders::TearDown()
+{
+    g_mapProjCity.remove(QStringLiteral("bj"));
+    YGZProject::setApplicationFolder(QString());
+}

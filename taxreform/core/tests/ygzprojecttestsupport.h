@@ -3,6 +3,7 @@
 // while a test runs, and a private user data folder for the fallback work folders.
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace ygzprojecttest {
 
@@ -21,3 +22,11 @@ public:
 QStringList listTree(const QString &folder);
 
 } // namespace ygzprojecttest
+
+// The suite of the pricing-file handler and the pricing readers, shared by their test files: one
+// process set-up, and after each test no area mapping and the program's own application folder.
+class TaxReformPricingReaders : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
+    void TearDown() override;
+};
