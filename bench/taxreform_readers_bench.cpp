@@ -1,0 +1,303 @@
+// The pricing readers over one unit of 5,000 resources (business-tax and VAT readers with their
+// per-row rate lookups and sums), beside the same lookups and sums as indexed SQLite queries; and
+// the unzipping of a 50 MB pricing file beside "unzip -p" of the same file.
+#include "benchratio.h"
+#include "core/yfilehandler.h"
+#include "core/ygzkcereader.h"
+#include "core/ygzkcezzsreader.h"
+#include "core/ygzproject.h"
+#include "kfixturedescription.h"
+#include "kfixturezip.h"
+#include "ktaxreformfixtures.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#ifdef KTB_BENCH_SQLITE
+#include <sqlite3.h>
+#endif
+
+namespace {
+
+constexpr int kResources = 5000;
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char arg0[] = "bench_taxreform_readers";
+    static char *argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    qInstallMessageHandler(quietMessages);
+}
+
+// The resource of row i: cost type cycling 1..5, every third material with a rate entry by item,
+// every seventh by code only.
+struct Resource {
+    int costType;
+    int dbItemID;
+    QString code;
+    QString description;
+    double amount;
+};
+
+Resource resourceOf(int i)
+{
+    return {1 + i % 5, 1000 + i, QStringLiteral("C%1").arg(i), QStringLiteral("资源%1").arg(i), 100.0 + i};
+}
+
+bool hasItemRate(int i) { return i % 3 == 0; }
+bool hasCodeRate(int i) { return i % 7 == 0 && !hasItemRate(i); }
+double rateOf(int i) { return i % 2 ? 0.13 : 0.09; }
+
+struct ReaderSetUp {
+    ktaxreform::ApplicationFolder app;
+    YGZProject project;
+    KTBModel business;
+    int bid = -1;
+
+    ReaderSetUp()
+    {
+        ensureApplication();
+        YGZProject::setApplicationFolder(app.path());
+        project.setFiles({QStringLiteral("bench.KCE5")});
+        project.prepareWorkFolder();
+        const KTBModel model = project.ygzModel();
+        const KTBTable nodes = model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+        KTBRecord node = nodes.newRecord();
+        node.setAsInteger(QStringLiteral("NodeType"), 2);
+        node.setAsInteger(QStringLiteral("DBID"), 1);
+        nodes.append(node);
+        bid = node.asInteger(QStringLiteral("BidNodeID"));
+        const KTBTable details = model.findTable(QStringLiteral("DB"), QStringLiteral("FBFX_LMMDetail"));
+        const KTBTable rates = model.findTable(QStringLiteral("DB"), QStringLiteral("CostRateDeductible"));
+        for (int i = 0; i < kResources; ++i) {
+            const Resource r = resourceOf(i);
+            KTBRecord row = details.newRecord();
+            row.setAsInteger(QStringLiteral("BidNodeID"), bid);
+            row.setAsInteger(QStringLiteral("CostTypeID"), r.costType);
+            row.setAsInteger(QStringLiteral("DBID"), 1);
+            row.setAsInteger(QStringLiteral("DBItemID"), r.dbItemID);
+            row.setAsString(QStringLiteral("Code"), r.code);
+            row.setAsString(QStringLiteral("Description"), r.description);
+            row.setAsFloat(QStringLiteral("MarketAmount"), r.amount);
+            details.append(row);
+            if (r.costType != 1 && (hasItemRate(i) || hasCodeRate(i))) {
+                KTBRecord rate = rates.newRecord();
+                rate.setAsInteger(QStringLiteral("DBID"), 1);
+                rate.setAsInteger(QStringLiteral("DBItemID"), hasItemRate(i) ? r.dbItemID : -1);
+                rate.setAsString(QStringLiteral("Code"), r.code);
+                rate.setAsFloat(QStringLiteral("Rate"), rateOf(i));
+                rate.setAsBoolean(QStringLiteral("IsDeductible"), i % 2 == 0);
+                rates.append(rate);
+            }
+        }
+        QFile file(QStringLiteral(KTR_HANDLER_DESCRIPTION));
+        file.open(QIODevice::ReadOnly);
+        QString error;
+        business = kfixture::modelFromText(QString::fromUtf8(file.readAll()), QStringLiteral("bjA"), &error);
+    }
+};
+
+void engineReaders(benchmark::State &state)
+{
+    static ReaderSetUp setUp;
+    for (auto _ : state) {
+        YGZKCEYYSReader yys;
+        yys.setProject(&setUp.project);
+        yys.setBusinessModel(setUp.business);
+        yys.setBidNodeID(setUp.bid);
+        yys.read();
+        YGZ::YGZKCEZZSReader zzs;
+        zzs.setProject(&setUp.project);
+        zzs.setBusinessModel(setUp.business);
+        zzs.setBidNodeID(setUp.bid);
+        zzs.read();
+    }
+}
+BENCHMARK(engineReaders)->Name("engine:readers")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef KTB_BENCH_SQLITE
+struct SqliteSetUp {
+    sqlite3 *db = nullptr;
+    SqliteSetUp()
+    {
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db,
+                     "create table detail(bid int, costtype int, dbid int, dbitemid int, code text, description text,"
+                     " amount real);"
+                     "create table rate(dbid int, dbitemid int, code text, rate real, deductible int);"
+                     "create table supplement(dbid int, description text, rate real, deductible int);"
+                     "create index detail_bid on detail(bid, costtype);"
+                     "create index rate_item on rate(dbid, dbitemid); create index rate_code on rate(dbid, code);"
+                     "create index supplement_description on supplement(dbid, description);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *d = nullptr;
+        sqlite3_stmt *r = nullptr;
+        sqlite3_prepare_v2(db, "insert into detail values(1, ?, 1, ?, ?, ?, ?)", -1, &d, nullptr);
+        sqlite3_prepare_v2(db, "insert into rate values(1, ?, ?, ?, ?)", -1, &r, nullptr);
+        for (int i = 0; i < kResources; ++i) {
+            const Resource res = resourceOf(i);
+            const QByteArray code = res.code.toUtf8();
+            const QByteArray description = res.description.toUtf8();
+            sqlite3_bind_int(d, 1, res.costType);
+            sqlite3_bind_int(d, 2, res.dbItemID);
+            sqlite3_bind_text(d, 3, code.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(d, 4, description.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(d, 5, res.amount);
+            sqlite3_step(d);
+            sqlite3_reset(d);
+            if (res.costType != 1 && (hasItemRate(i) || hasCodeRate(i))) {
+                sqlite3_bind_int(r, 1, hasItemRate(i) ? res.dbItemID : -1);
+                sqlite3_bind_text(r, 2, code.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_double(r, 3, rateOf(i));
+                sqlite3_bind_int(r, 4, i % 2 == 0);
+                sqlite3_step(r);
+                sqlite3_reset(r);
+            }
+        }
+        sqlite3_finalize(d);
+        sqlite3_finalize(r);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    }
+};
+
+// The same work as the two readers' detail steps: market sums per cost-type group, and for every
+// material and machine row the lookup by item, code and description, then the split sums.
+void sqliteReaders(benchmark::State &state)
+{
+    static SqliteSetUp setUp;
+    sqlite3 *db = setUp.db;
+    sqlite3_stmt *sum = nullptr;
+    sqlite3_stmt *rows = nullptr;
+    sqlite3_stmt *byItem = nullptr;
+    sqlite3_stmt *byCode = nullptr;
+    sqlite3_stmt *byDescription = nullptr;
+    sqlite3_prepare_v2(db, "select sum(amount) from detail where bid = 1 and costtype = ?", -1, &sum, nullptr);
+    sqlite3_prepare_v2(db, "select dbid, dbitemid, code, description, amount, costtype from detail where bid = 1 and costtype > 1",
+                       -1, &rows, nullptr);
+    sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and dbitemid = ? limit 1", -1, &byItem, nullptr);
+    sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
+    sqlite3_prepare_v2(db, "select rate, deductible from supplement where dbid = ? and description = ? limit 1", -1,
+                       &byDescription, nullptr);
+    const auto lookup = [](sqlite3_stmt *s, double *rate, bool *deductible) {
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        if (found) {
+            *rate = sqlite3_column_double(s, 0);
+            *deductible = sqlite3_column_int(s, 1) != 0;
+        }
+        sqlite3_reset(s);
+        return found;
+    };
+    for (auto _ : state) {
+        double sums[6] = {};
+        for (int type = 1; type <= 5; ++type) {
+            sqlite3_bind_int(sum, 1, type);
+            if (sqlite3_step(sum) == SQLITE_ROW)
+                sums[type] = sqlite3_column_double(sum, 0);
+            sqlite3_reset(sum);
+        }
+        // Both readers look every material up; the VAT reader also every machine.
+        double split[2] = {};
+        for (int pass = 0; pass < 2; ++pass) {
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                const int costType = sqlite3_column_int(rows, 5);
+                if (pass == 0 && costType == 3)
+                    continue;
+                double rate = 0.17;
+                bool deductible = true;
+                const int dbid = sqlite3_column_int(rows, 0);
+                sqlite3_bind_int(byItem, 1, dbid);
+                sqlite3_bind_int(byItem, 2, sqlite3_column_int(rows, 1));
+                if (!lookup(byItem, &rate, &deductible)) {
+                    sqlite3_bind_int(byCode, 1, dbid);
+                    sqlite3_bind_text(byCode, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)), -1,
+                                      SQLITE_TRANSIENT);
+                    if (!lookup(byCode, &rate, &deductible)) {
+                        sqlite3_bind_int(byDescription, 1, dbid);
+                        sqlite3_bind_text(byDescription, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 3)),
+                                          -1, SQLITE_TRANSIENT);
+                        lookup(byDescription, &rate, &deductible);
+                    }
+                }
+                split[deductible ? 0 : 1] += sqlite3_column_double(rows, 4) / (rate + 1);
+            }
+            sqlite3_reset(rows);
+        }
+        benchmark::DoNotOptimize(sums);
+        benchmark::DoNotOptimize(split);
+    }
+    for (sqlite3_stmt *s : {sum, rows, byItem, byCode, byDescription})
+        sqlite3_finalize(s);
+}
+BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
+#endif
+
+// A pricing file of about 50 MB: the bid model and units of incompressible bytes, stored.
+struct UnzipSetUp {
+    QTemporaryDir dir;
+    QString file;
+    UnzipSetUp()
+    {
+        ensureApplication();
+        file = dir.filePath(QStringLiteral("large.KCE5"));
+        kfixture::ZipWriter zip;
+        QRandomGenerator random(42);
+        for (int i = 0; i < 10; ++i) {
+            QByteArray bytes(5 << 20, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            zip.add(i == 0 ? QStringLiteral("KTBFiles/Bid.KTB") : QStringLiteral("KTBFiles/KCE_%1.KTB").arg(i), bytes,
+                    kfixture::ZipWriter::Stored);
+        }
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(zip.bytes());
+        QDir().mkpath(dir.filePath(QStringLiteral("YGZ")));
+    }
+};
+
+UnzipSetUp &unzipSetUp()
+{
+    static UnzipSetUp setUp;
+    return setUp;
+}
+
+class BenchHandler : public YFileHandler {
+public:
+    using YFileHandler::YFileHandler;
+    using YFileHandler::unzipFile;
+};
+
+void engineUnzip(benchmark::State &state)
+{
+    UnzipSetUp &setUp = unzipSetUp();
+    YGZProject::setApplicationFolder(setUp.dir.path());
+    for (auto _ : state) {
+        YGZProject project;
+        BenchHandler handler(&project);
+        bool isBid = false;
+        benchmark::DoNotOptimize(handler.unzipFile(setUp.file, isBid));
+        state.PauseTiming();
+        QDir(project.workFolder()).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(engineUnzip)->Name("engine:unzip")->Unit(benchmark::kMillisecond);
+
+void unzipUnzip(benchmark::State &state)
+{
+    const QByteArray command = "unzip -p '" + QFile::encodeName(unzipSetUp().file) + "' > /dev/null";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::system(command.constData()));
+}
+BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) { return benchratio::main(argc, argv); }
