@@ -39,6 +39,7 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
         QStringLiteral("select distinct DBID, DBItemID, Code, Description FROM %1 where CostTypeID in [2,4,5]").arg(table),
         false);
     const int count = materials.isNull() || target.isNull() ? 0 : materials.recordCount();
+    const YGZMaterialRates rates(m_model);
     for (int i = 0; i < count; ++i) {
         const KTBRecord material = materials.records(i);
         const int dbid = material.asInteger(QStringLiteral("DBID"));
@@ -47,7 +48,7 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
         const QString description = material.asString(QStringLiteral("Description"));
         double rate = 0;
         bool deductible = true;
-        YGZKCEReader::lookupMaterialRate(m_model, dbid, dbItemID, code, &rate, &deductible, description);
+        rates.lookup(dbid, dbItemID, code, &rate, &deductible, description);
         if (deductible)
             continue;
         // Amounts stay double; the rate keeps its single precision.

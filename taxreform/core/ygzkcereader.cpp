@@ -4,6 +4,66 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+// ---- YGZMaterialRates ----
+
+YGZMaterialRates::YGZMaterialRates(const KTBModel &model)
+{
+    const auto walk = [&model](const char *name, const auto &add) {
+        const KTBTable table = model.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
+        const int count = table.recordCount();
+        for (int i = 0; i < count; ++i) {
+            const KTBRecord row = table.records(i);
+            if (row.isNull(QStringLiteral("DBID")))
+                continue;
+            add(row, row.asInteger(QStringLiteral("DBID")),
+                Entry{row.asFloat(QStringLiteral("Rate")), row.asBoolean(QStringLiteral("IsDeductible"))});
+        }
+    };
+    // A condition on a null field matches nothing; the first row of a key is the one a query gives.
+    walk("CostRateDeductible", [this](const KTBRecord &row, int dbid, const Entry &entry) {
+        if (!row.isNull(QStringLiteral("DBItemID"))) {
+            const auto key = qMakePair(dbid, row.asInteger(QStringLiteral("DBItemID")));
+            if (!m_byItem.contains(key))
+                m_byItem.insert(key, entry);
+        }
+        if (!row.isNull(QStringLiteral("Code"))) {
+            const auto key = qMakePair(dbid, row.asString(QStringLiteral("Code")));
+            if (!m_byCode.contains(key))
+                m_byCode.insert(key, entry);
+        }
+    });
+    walk("CostRateSupplement", [this](const KTBRecord &row, int dbid, const Entry &entry) {
+        if (!row.isNull(QStringLiteral("Description"))) {
+            const auto key = qMakePair(dbid, row.asString(QStringLiteral("Description")));
+            if (!m_byDescription.contains(key))
+                m_byDescription.insert(key, entry);
+        }
+    });
+}
+
+void YGZMaterialRates::lookup(int dbid, int dbItemID, const QString &code, double *rate, bool *deductible,
+                              const QString &description) const
+{
+    const Entry *found = nullptr;
+    const auto item = m_byItem.constFind(qMakePair(dbid, dbItemID));
+    if (item != m_byItem.constEnd()) {
+        found = &item.value();
+    } else {
+        const auto byCode = m_byCode.constFind(qMakePair(dbid, code));
+        if (byCode != m_byCode.constEnd()) {
+            found = &byCode.value();
+        } else {
+            const auto byDescription = m_byDescription.constFind(qMakePair(dbid, description));
+            if (byDescription != m_byDescription.constEnd())
+                found = &byDescription.value();
+        }
+    }
+    if (!found)
+        return;
+    *rate = found->rate;
+    *deductible = found->deductible;
+}
+
 // ---- YGZKCEReader ----
 
 YGZKCEReader::YGZKCEReader(QObject *parent) : QObject(parent) {}
@@ -17,6 +77,7 @@ YGZKCEReader::~YGZKCEReader()
 
 bool YGZKCEReader::prepareModels()
 {
+    m_rates.reset();
     m_ygzModel = m_project ? m_project->ygzModel() : KTBModel();
     return !m_ygzModel.isNull() && !m_businessModel.isNull() && m_bidNodeID != -1;
 }
@@ -78,6 +139,17 @@ double YGZKCEReader::firstValue(const KTBTable &result, const QString &field) co
     if (result.isNull() || result.recordCount() < 1)
         return 0;
     return result.records(0).asFloat(field);
+}
+
+void YGZKCEReader::lookupRate(int dbid, int dbItemID, const QString &code, double *rate, bool *deductible,
+                              const QString &description)
+{
+    const KTBModel model = m_project ? m_project->ygzModel() : m_ygzModel;
+    if (model.isNull())
+        return;
+    if (!m_rates)
+        m_rates = std::make_unique<YGZMaterialRates>(model);
+    m_rates->lookup(dbid, dbItemID, code, rate, deductible, description);
 }
 
 void YGZKCEReader::lookupMaterialRate(KTBModel model, int dbid, int dbItemID, QString code, double *rate,
@@ -146,8 +218,7 @@ void YGZKCEYYSReader::splitMaterials(const QString &table, const QString &costTy
         const ygzkce::DetailRow detail = ygzkce::detailOf(row);
         double rate = 0;
         bool isDeductible = true;
-        lookupMaterialRate(m_ygzModel, detail.dbid, detail.dbItemID, detail.code, &rate, &isDeductible,
-                           detail.description);
+        lookupRate(detail.dbid, detail.dbItemID, detail.code, &rate, &isDeductible, detail.description);
         // Business-tax amounts stay tax-included: the rate found is not used.
         if (isDeductible) {
             *deductible += detail.marketAmount;

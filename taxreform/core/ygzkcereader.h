@@ -2,10 +2,31 @@
 // Readers of one unit project's pricing model: the common base with its step order, progress and
 // material rate lookup, and the business-tax readers that fill one "SalesTax" row each.
 #include "ktb/ktb.h"
+#include <QHash>
 #include <QObject>
+#include <QPair>
+#include <memory>
 #include <QString>
 
 class YGZProject;
+
+// The material rate tables of a conversion model, read once: the same answers as the three lookup
+// queries (first row in table order, exact comparison) without a query per resource row.
+class YGZMaterialRates {
+public:
+    explicit YGZMaterialRates(const KTBModel &model);
+    void lookup(int dbid, int dbItemID, const QString &code, double *rate, bool *deductible,
+                const QString &description) const;
+
+private:
+    struct Entry {
+        double rate;
+        bool deductible;
+    };
+    QHash<QPair<int, int>, Entry> m_byItem;
+    QHash<QPair<int, QString>, Entry> m_byCode;
+    QHash<QPair<int, QString>, Entry> m_byDescription;
+};
 
 // How a reader reports; readers never delete it.
 class IYGZKCEReaderDelegate {
@@ -41,6 +62,9 @@ public:
     // description in the supplement; the presets stay when no table knows the material.
     static void lookupMaterialRate(KTBModel model, int dbid, int dbItemID, QString code, double *rate,
                                    bool *deductible, QString description);
+    // The same lookup on the conversion model of the current read, from its tables read once.
+    void lookupRate(int dbid, int dbItemID, const QString &code, double *rate, bool *deductible,
+                    const QString &description);
 
 protected:
     virtual void prepareRow() = 0;
@@ -64,6 +88,7 @@ protected:
     int m_bidNodeID = -1;
     KTBRecord m_currentRow;
     KTBModel m_ygzModel;
+    std::unique_ptr<YGZMaterialRates> m_rates;
 
 private:
     KTBRecord grossRateRow(int grossRateTypeID) const;

@@ -57,13 +57,12 @@ double CSXMF_QDZJF::calcMaterials(double *deductible, double *nonDeductible)
         false);
     double sumDeductible = 0;
     double sumNonDeductible = 0;
-    const KTBModel lookup = m_reader->project() ? m_reader->project()->ygzModel() : ygz;
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
         double rate = 0.17;
         bool isDeductible = true;
-        YGZKCEReader::lookupMaterialRate(lookup, d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
+        m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         (isDeductible ? sumDeductible : sumNonDeductible) += ygzkce::taxExcluded(d.marketAmount, rate);
     }
     *deductible = m_deductible = sumDeductible;
@@ -78,14 +77,13 @@ double CSXMF_QDZJF::calcMachine()
         ktbStatement(QStringLiteral("select * FROM CSXM_LMMDetail where (CostTypeId in [3]) and (BidNodeID=%1);"),
                      {m_reader->bidNodeID()}),
         false);
-    const KTBModel lookup = m_reader->project() ? m_reader->project()->ygzModel() : ygz;
     double sum = 0;
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
         double rate = 0.17;
         bool isDeductible = true;
-        YGZKCEReader::lookupMaterialRate(lookup, d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
+        m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         sum += ygzkce::taxExcluded(d.marketAmount, rate);
     }
     m_machine = sum;
@@ -173,7 +171,6 @@ void YGZKCEZZSReader::readFbfxMaterial()
         ktbStatement(QStringLiteral("select * FROM FBFX_LMMDetail where (CostTypeId in [2,4,5]) and (BidNodeID=%1);"),
                      {m_bidNodeID}),
         false);
-    const KTBModel lookup = m_project->ygzModel();
     double deductible = 0;
     double nonDeductible = 0;
     const int count = rows.isNull() ? 0 : rows.recordCount();
@@ -181,7 +178,7 @@ void YGZKCEZZSReader::readFbfxMaterial()
         const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
         double rate = 0.17;
         bool isDeductible = true;
-        lookupMaterialRate(lookup, d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
+        lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         (isDeductible ? deductible : nonDeductible) += ygzkce::taxExcluded(d.marketAmount, rate);
     }
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"), deductible);
@@ -194,14 +191,13 @@ void YGZKCEZZSReader::readFbfxMachine()
         ktbStatement(QStringLiteral("select * FROM FBFX_LMMDetail where (CostTypeId in [3]) and (BidNodeID=%1);"),
                      {m_bidNodeID}),
         false);
-    const KTBModel lookup = m_project->ygzModel();
     double sum = 0;
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i) {
         const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
         double rate = 0.17;
         bool isDeductible = true;
-        lookupMaterialRate(lookup, d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
+        lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         sum += ygzkce::taxExcluded(d.marketAmount, rate);
     }
     m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Fbfx"), sum);
@@ -288,8 +284,8 @@ double YGZKCEZZSReaderCQ::taxExcludedOf(const KTBRecord &row)
 {
     double rate = 0.1453;
     bool isDeductible = true;
-    lookupMaterialRate(m_project->ygzModel(), dbidOf(row), dbItemIDOf(row), row.asString(QStringLiteral("Code")), &rate,
-                       &isDeductible, row.asString(QStringLiteral("Description")));
+    lookupRate(dbidOf(row), dbItemIDOf(row), row.asString(QStringLiteral("Code")), &rate, &isDeductible,
+               row.asString(QStringLiteral("Description")));
     return ygzkce::taxExcluded(row.asFloat(QStringLiteral("MarketAmount")), rate);
 }
 

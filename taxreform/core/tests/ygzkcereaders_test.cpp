@@ -258,7 +258,11 @@ TEST_F(TaxReformPricingReaders, MaterialRateLookupTriesItemCodeThenDescription)
         {70, "X", "5' 钢管", 0.125, false},   // a quoted description in the supplement
         {70, "X' or '1'='1", "x' or 'a'='a", 0.17, true}, // quotes change no condition: presets stay
         {70, "X", "无", 0.17, true},
+        {70, "c7", "", 0.17, true},           // exact comparison: no other case, no trailing blank
+        {70, "C7 ", "", 0.17, true},
     };
+    // The queries and the tables read once answer alike.
+    const YGZMaterialRates rates(c.model);
     for (const auto &k : cases) {
         double rate = 0.17;
         bool deductible = true;
@@ -266,6 +270,11 @@ TEST_F(TaxReformPricingReaders, MaterialRateLookupTriesItemCodeThenDescription)
                                          QString::fromUtf8(k.description));
         EXPECT_EQ(rate, k.rate) << k.code << " " << k.description;
         EXPECT_EQ(deductible, k.deductible) << k.code << " " << k.description;
+        rate = 0.17;
+        deductible = true;
+        rates.lookup(1, k.dbItemID, QString::fromUtf8(k.code), &rate, &deductible, QString::fromUtf8(k.description));
+        EXPECT_EQ(rate, k.rate) << "read once: " << k.code << " " << k.description;
+        EXPECT_EQ(deductible, k.deductible) << "read once: " << k.code << " " << k.description;
     }
 }
 
