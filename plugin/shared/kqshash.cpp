@@ -1,0 +1,224 @@
+#include "shared/kqshash.h"
+
+#include <QIODevice>
+#include <cstring>
+
+namespace {
+
+inline quint32 Rol(quint32 x, int n)
+{
+    return (x << n) | (x >> (32 - n));
+}
+
+struct TMd5State {
+    quint64 bits = 0;
+    quint32 h[4] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u};
+    quint8 block[64];
+    int used = 0;
+};
+
+const quint32 kMd5T[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+const int kMd5S[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
+                       14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                       4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+
+void Md5Block(TMd5State &s, const quint8 *p)
+{
+    quint32 x[16];
+    for (int i = 0; i < 16; ++i)
+        x[i] = quint32(p[4 * i]) | quint32(p[4 * i + 1]) << 8 | quint32(p[4 * i + 2]) << 16 | quint32(p[4 * i + 3]) << 24;
+    quint32 a = s.h[0], b = s.h[1], c = s.h[2], d = s.h[3];
+    for (int i = 0; i < 64; ++i) {
+        quint32 f;
+        int g;
+        if (i < 16) {
+            f = (b & c) | (~b & d);
+            g = i;
+        } else if (i < 32) {
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) & 15;
+        } else if (i < 48) {
+            f = b ^ c ^ d;
+            g = (3 * i + 5) & 15;
+        } else {
+            f = c ^ (b | ~d);
+            g = (7 * i) & 15;
+        }
+        const quint32 t = d;
+        d = c;
+        c = b;
+        b = b + Rol(a + f + kMd5T[i] + x[g], kMd5S[i]);
+        a = t;
+    }
+    s.h[0] += a;
+    s.h[1] += b;
+    s.h[2] += c;
+    s.h[3] += d;
+}
+
+void Md5Add(TMd5State &s, const quint8 *data, qint64 length)
+{
+    s.bits += quint64(length) * 8;
+    while (length > 0) {
+        if (s.used == 0 && length >= 64) {
+            Md5Block(s, data);
+            data += 64;
+            length -= 64;
+            continue;
+        }
+        const int take = int(qMin<qint64>(64 - s.used, length));
+        std::memcpy(s.block + s.used, data, size_t(take));
+        s.used += take;
+        data += take;
+        length -= take;
+        if (s.used == 64) {
+            Md5Block(s, s.block);
+            s.used = 0;
+        }
+    }
+}
+
+void Md5Finish(TMd5State &s, quint8 digest[16])
+{
+    const quint64 bits = s.bits;
+    quint8 pad[72] = {0x80};
+    const int padLength = s.used < 56 ? 56 - s.used : 120 - s.used;
+    Md5Add(s, pad, padLength);
+    quint8 len[8];
+    for (int i = 0; i < 8; ++i)
+        len[i] = quint8(bits >> (8 * i));
+    Md5Add(s, len, 8);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = quint8(s.h[i] >> (8 * j));
+}
+
+struct TSha1State {
+    quint64 bits = 0;
+    quint32 h[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
+    quint8 block[64];
+    int used = 0;
+};
+
+void Sha1Block(TSha1State &s, const quint8 *p)
+{
+    quint32 w[80];
+    for (int i = 0; i < 16; ++i)
+        w[i] = quint32(p[4 * i]) << 24 | quint32(p[4 * i + 1]) << 16 | quint32(p[4 * i + 2]) << 8 | quint32(p[4 * i + 3]);
+    for (int i = 16; i < 80; ++i)
+        w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    quint32 a = s.h[0], b = s.h[1], c = s.h[2], d = s.h[3], e = s.h[4];
+    for (int i = 0; i < 80; ++i) {
+        quint32 f, k;
+        if (i < 20) {
+            f = (b & c) | (~b & d);
+            k = 0x5A827999u;
+        } else if (i < 40) {
+            f = b ^ c ^ d;
+            k = 0x6ED9EBA1u;
+        } else if (i < 60) {
+            f = (b & c) | (b & d) | (c & d);
+            k = 0x8F1BBCDCu;
+        } else {
+            f = b ^ c ^ d;
+            k = 0xCA62C1D6u;
+        }
+        const quint32 t = Rol(a, 5) + f + e + k + w[i];
+        e = d;
+        d = c;
+        c = Rol(b, 30);
+        b = a;
+        a = t;
+    }
+    s.h[0] += a;
+    s.h[1] += b;
+    s.h[2] += c;
+    s.h[3] += d;
+    s.h[4] += e;
+    // The schedule holds message words: leave none behind.
+    std::memset(w, 0, sizeof w);
+}
+
+void Sha1Add(TSha1State &s, const quint8 *data, qint64 length)
+{
+    s.bits += quint64(length) * 8;
+    while (length > 0) {
+        if (s.used == 0 && length >= 64) {
+            Sha1Block(s, data);
+            data += 64;
+            length -= 64;
+            continue;
+        }
+        const int take = int(qMin<qint64>(64 - s.used, length));
+        std::memcpy(s.block + s.used, data, size_t(take));
+        s.used += take;
+        data += take;
+        length -= take;
+        if (s.used == 64) {
+            Sha1Block(s, s.block);
+            std::memset(s.block, 0, sizeof s.block);
+            s.used = 0;
+        }
+    }
+}
+
+void Sha1Finish(TSha1State &s, quint8 digest[20])
+{
+    const quint64 bits = s.bits;
+    quint8 pad[72] = {0x80};
+    const int padLength = s.used < 56 ? 56 - s.used : 120 - s.used;
+    Sha1Add(s, pad, padLength);
+    quint8 len[8];
+    for (int i = 0; i < 8; ++i)
+        len[i] = quint8(bits >> (56 - 8 * i));
+    Sha1Add(s, len, 8);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = quint8(s.h[i] >> (24 - 8 * j));
+    std::memset(static_cast<void *>(&s), 0, sizeof s);
+}
+
+constexpr int kStreamPiece = 1024;
+
+} // namespace
+
+void Md5OfBuffer(quint8 digest[16], const void *data, qint64 length)
+{
+    TMd5State s;
+    Md5Add(s, static_cast<const quint8 *>(data), length);
+    Md5Finish(s, digest);
+}
+
+void Md5OfStream(quint8 digest[16], QIODevice *stream)
+{
+    TMd5State s;
+    char piece[kStreamPiece];
+    for (;;) {
+        const qint64 got = stream->read(piece, kStreamPiece);
+        if (got <= 0)
+            break;
+        Md5Add(s, reinterpret_cast<const quint8 *>(piece), got);
+    }
+    Md5Finish(s, digest);
+}
+
+void Sha1OfStream(quint8 digest[20], QIODevice *stream)
+{
+    TSha1State s;
+    char piece[kStreamPiece];
+    for (;;) {
+        const qint64 got = stream->read(piece, kStreamPiece);
+        if (got <= 0)
+            break;
+        Sha1Add(s, reinterpret_cast<const quint8 *>(piece), got);
+    }
+    Sha1Finish(s, digest);
+}
