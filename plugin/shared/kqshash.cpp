@@ -1,7 +1,12 @@
 #include "shared/kqshash.h"
 
 #include <QIODevice>
+#include <atomic>
 #include <cstring>
+#include <utility>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -108,43 +113,121 @@ struct TSha1State {
     int used = 0;
 };
 
-void Sha1Block(TSha1State &s, const quint8 *p)
+#define KQS_SHA1_ROUND(f, k, a, b, c, d, e, w)                                                             \
+    do {                                                                                               \
+        e += Rol(a, 5) + (f) + (k) + (w);                                                              \
+        b = Rol(b, 30);                                                                                \
+    } while (0)
+
+// The 80 rounds over a rolling 16-word schedule, the five variables renamed instead of moved.
+void Sha1BlockScalar(quint32 h[5], const quint8 *p)
 {
-    quint32 w[80];
+    quint32 w[16];
     for (int i = 0; i < 16; ++i)
         w[i] = quint32(p[4 * i]) << 24 | quint32(p[4 * i + 1]) << 16 | quint32(p[4 * i + 2]) << 8 | quint32(p[4 * i + 3]);
-    for (int i = 16; i < 80; ++i)
-        w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    quint32 a = s.h[0], b = s.h[1], c = s.h[2], d = s.h[3], e = s.h[4];
-    for (int i = 0; i < 80; ++i) {
-        quint32 f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999u;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1u;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDCu;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6u;
-        }
-        const quint32 t = Rol(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = Rol(b, 30);
-        b = a;
-        a = t;
-    }
-    s.h[0] += a;
-    s.h[1] += b;
-    s.h[2] += c;
-    s.h[3] += d;
-    s.h[4] += e;
+    quint32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+#define KQS_W(i) ((i) < 16 ? w[(i)] : (w[(i) & 15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1)))
+#define KQS_FIVE(i, F, K)                                                                                \
+    KQS_SHA1_ROUND(F(b, c, d), K, a, b, c, d, e, KQS_W(i));                                             \
+    KQS_SHA1_ROUND(F(a, b, c), K, e, a, b, c, d, KQS_W(i + 1));                                         \
+    KQS_SHA1_ROUND(F(e, a, b), K, d, e, a, b, c, KQS_W(i + 2));                                         \
+    KQS_SHA1_ROUND(F(d, e, a), K, c, d, e, a, b, KQS_W(i + 3));                                         \
+    KQS_SHA1_ROUND(F(c, d, e), K, b, c, d, e, a, KQS_W(i + 4))
+#define KQS_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define KQS_PARITY(x, y, z) ((x) ^ (y) ^ (z))
+#define KQS_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+    KQS_FIVE(0, KQS_CH, 0x5A827999u); KQS_FIVE(5, KQS_CH, 0x5A827999u);
+    KQS_FIVE(10, KQS_CH, 0x5A827999u); KQS_FIVE(15, KQS_CH, 0x5A827999u);
+    KQS_FIVE(20, KQS_PARITY, 0x6ED9EBA1u); KQS_FIVE(25, KQS_PARITY, 0x6ED9EBA1u);
+    KQS_FIVE(30, KQS_PARITY, 0x6ED9EBA1u); KQS_FIVE(35, KQS_PARITY, 0x6ED9EBA1u);
+    KQS_FIVE(40, KQS_MAJ, 0x8F1BBCDCu); KQS_FIVE(45, KQS_MAJ, 0x8F1BBCDCu);
+    KQS_FIVE(50, KQS_MAJ, 0x8F1BBCDCu); KQS_FIVE(55, KQS_MAJ, 0x8F1BBCDCu);
+    KQS_FIVE(60, KQS_PARITY, 0xCA62C1D6u); KQS_FIVE(65, KQS_PARITY, 0xCA62C1D6u);
+    KQS_FIVE(70, KQS_PARITY, 0xCA62C1D6u); KQS_FIVE(75, KQS_PARITY, 0xCA62C1D6u);
+#undef KQS_W
+#undef KQS_FIVE
+#undef KQS_CH
+#undef KQS_PARITY
+#undef KQS_MAJ
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
     // The schedule holds message words: leave none behind.
     std::memset(w, 0, sizeof w);
+    asm volatile("" : : "r"(w) : "memory");
+}
+#undef KQS_SHA1_ROUND
+
+#if defined(__x86_64__)
+// The same rounds through the processor's SHA instructions, four at a time.
+template <int G>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void Sha1NiGroup(__m128i &abcd, __m128i (&e)[2], __m128i (&msg)[4],
+                                                                             const quint8 *p, __m128i mask)
+{
+    constexpr int k = G % 4;
+    constexpr int f = G / 5;
+    if constexpr (G < 4)
+        msg[k] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * G)), mask);
+    if constexpr (G == 0)
+        e[0] = _mm_add_epi32(e[0], msg[0]);
+    else
+        e[G % 2] = _mm_sha1nexte_epu32(e[G % 2], msg[k]);
+    e[(G + 1) % 2] = abcd;
+    if constexpr (G >= 3)
+        msg[(k + 1) % 4] = _mm_sha1msg2_epu32(msg[(k + 1) % 4], msg[k]);
+    abcd = _mm_sha1rnds4_epu32(abcd, e[G % 2], f);
+    if constexpr (G >= 1)
+        msg[(k + 3) % 4] = _mm_sha1msg1_epu32(msg[(k + 3) % 4], msg[k]);
+    if constexpr (G >= 2)
+        msg[(k + 2) % 4] = _mm_xor_si128(msg[(k + 2) % 4], msg[k]);
+}
+
+template <int... G>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void Sha1NiGroups(std::integer_sequence<int, G...>, __m128i &abcd,
+                                                                              __m128i (&e)[2], __m128i (&msg)[4], const quint8 *p,
+                                                                              __m128i mask)
+{
+    (Sha1NiGroup<G>(abcd, e, msg, p, mask), ...);
+}
+
+__attribute__((target("sha,sse4.1"))) void Sha1BlocksNi(quint32 h[5], const quint8 *p, qint64 blocks)
+{
+    const __m128i mask = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h)), 0x1B);
+    __m128i e[2] = {_mm_set_epi32(int(h[4]), 0, 0, 0), _mm_setzero_si128()};
+    for (; blocks > 0; --blocks, p += 64) {
+        const __m128i abcdSave = abcd;
+        const __m128i eSave = e[0];
+        __m128i msg[4];
+        Sha1NiGroups(std::make_integer_sequence<int, 20>(), abcd, e, msg, p, mask);
+        e[0] = _mm_sha1nexte_epu32(e[0], eSave);
+        abcd = _mm_add_epi32(abcd, abcdSave);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(h), _mm_shuffle_epi32(abcd, 0x1B));
+    h[4] = quint32(_mm_extract_epi32(e[0], 3));
+}
+
+bool HasSha1Instructions()
+{
+    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+std::atomic<bool> g_sha1Hardware{true};
+
+void Sha1Blocks(quint32 h[5], const quint8 *p, qint64 blocks)
+{
+#if defined(__x86_64__)
+    if (g_sha1Hardware.load(std::memory_order_relaxed) && HasSha1Instructions()) {
+        Sha1BlocksNi(h, p, blocks);
+        return;
+    }
+#endif
+    for (; blocks > 0; --blocks, p += 64)
+        Sha1BlockScalar(h, p);
 }
 
 void Sha1Add(TSha1State &s, const quint8 *data, qint64 length)
@@ -152,9 +235,10 @@ void Sha1Add(TSha1State &s, const quint8 *data, qint64 length)
     s.bits += quint64(length) * 8;
     while (length > 0) {
         if (s.used == 0 && length >= 64) {
-            Sha1Block(s, data);
-            data += 64;
-            length -= 64;
+            const qint64 blocks = length / 64;
+            Sha1Blocks(s.h, data, blocks);
+            data += 64 * blocks;
+            length -= 64 * blocks;
             continue;
         }
         const int take = int(qMin<qint64>(64 - s.used, length));
@@ -163,7 +247,7 @@ void Sha1Add(TSha1State &s, const quint8 *data, qint64 length)
         data += take;
         length -= take;
         if (s.used == 64) {
-            Sha1Block(s, s.block);
+            Sha1Blocks(s.h, s.block, 1);
             std::memset(s.block, 0, sizeof s.block);
             s.used = 0;
         }
@@ -189,6 +273,11 @@ void Sha1Finish(TSha1State &s, quint8 digest[20])
 constexpr int kStreamPiece = 1024;
 
 } // namespace
+
+void KQSHashDetail::SetSha1Instructions(bool allowed)
+{
+    g_sha1Hardware = allowed;
+}
 
 void Md5OfBuffer(quint8 digest[16], const void *data, qint64 length)
 {

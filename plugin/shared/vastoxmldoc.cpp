@@ -90,16 +90,15 @@ public:
     QByteArray Value() override { return m_value; }
     QByteArray XML() override
     {
-        // A raw double quote can only come from a single-quoted parsed value; keep its quotes so
-        // that the text reads back the same.
-        const char q = m_value.contains('"') ? '\'' : '"';
+        // A raw double quote comes only from a single-quoted parsed value; written as the
+        // entity it reads back with the same text instead of ending the tag's quotes.
+        const QByteArray value = m_value.contains('"') ? QByteArray(m_value).replace('"', "&quot;") : m_value;
         QByteArray out;
-        out.reserve(m_name.size() + m_value.size() + 3);
+        out.reserve(m_name.size() + value.size() + 3);
         out += m_name;
-        out += '=';
-        out += q;
-        out += m_value;
-        out += q;
+        out += "=\"";
+        out += value;
+        out += '"';
         return out;
     }
     void SetAsBoolean(bool value) override { m_value = BoolToXMLText(value); }

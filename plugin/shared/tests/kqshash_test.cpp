@@ -73,16 +73,20 @@ TEST(PluginSharedDigests, StreamsAreReadFromTheirPositionToTheEnd)
     EXPECT_EQ(StreamDigest(piece, 0, false), Md5(piece));
 }
 
-TEST(PluginSharedDigests, RandomBuffersMatchOpenSsl)
+TEST(PluginSharedDigests, RandomBuffersMatchOpenSslWithAndWithoutShaInstructions)
 {
     std::mt19937 random(118);
-    for (int length : {1, 55, 56, 63, 64, 65, 119, 120, 1023, 1024, 1025, 4097, 70000}) {
-        QByteArray bytes(length, '\0');
-        for (char &c : bytes)
-            c = char(random());
-        EXPECT_EQ(Md5(bytes), OpenSsl(bytes, EVP_md5())) << length;
-        EXPECT_EQ(StreamDigest(bytes, 0, true), OpenSsl(bytes, EVP_sha1())) << length;
+    for (const bool instructions : {true, false}) {
+        KQSHashDetail::SetSha1Instructions(instructions);
+        for (int length : {1, 55, 56, 63, 64, 65, 119, 120, 1023, 1024, 1025, 4097, 70000}) {
+            QByteArray bytes(length, '\0');
+            for (char &c : bytes)
+                c = char(random());
+            EXPECT_EQ(Md5(bytes), OpenSsl(bytes, EVP_md5())) << length;
+            EXPECT_EQ(StreamDigest(bytes, 0, true), OpenSsl(bytes, EVP_sha1())) << length << " " << instructions;
+        }
     }
+    KQSHashDetail::SetSha1Instructions(true);
 }
 
 } // namespace kqshash_test

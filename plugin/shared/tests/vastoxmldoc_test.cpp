@@ -112,6 +112,7 @@ TEST(PluginSharedXml, ParserCasesAndFailuresCarryTheTagPosition)
         {"<a/><!--after-->", "节点内容非法，错误位置 5", ""},
         {"<a><!--open</a>", "XML 标识符号不匹配，错误位置 4", ""},
         {"<a\tb=\"1\"/>", "", "<a\tb=\"1\"/>"},
+        {"<a x='\"' y='\"'/>", "", "<a x=\"&quot;\" y=\"&quot;\"/>"},
         {"<a x=1/>", "XML 属性标识符号不匹配", ""},
         {"<?xml version=\"1.0\"?><r>&amp;lt;</r>", "", "<r>&amp;lt;</r>"},
         {"<r><a>say \"hi</a><b/></r>", "", "<r><a>say \"hi</a><b/></r>"},
