@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -211,7 +212,14 @@ __attribute__((target("sha,sse4.1"))) void Sha1BlocksNi(quint32 h[5], const quin
 
 bool HasSha1Instructions()
 {
-    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 19)) || !(c & (1u << 9)))
+            return false; // SSE4.1 and SSSE3
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+            return false;
+        return (b & (1u << 29)) != 0; // SHA
+    }();
     return has;
 }
 #endif

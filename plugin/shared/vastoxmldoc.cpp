@@ -197,6 +197,9 @@ public:
             if (eq == 0)
                 RaiseXML("XML 属性标识符号不匹配");
             const QByteArray name = TrimCopy(text, pos, eq - 1);
+            // A quote or ">" in a name is damage (quotes hid the ">"), and would not read back.
+            if (name.contains('>') || name.contains('"'))
+                RaiseXML("XML 属性标识符号不匹配");
             int open = 0;
             for (int i = eq; i < text.size(); ++i)
                 if (text[i] == '"' || text[i] == '\'') {
@@ -697,6 +700,14 @@ ParseResult ParseXML(const QByteArray &text, int start, quint16 options, XMLNode
                 current = node.get();
                 ++depth;
             }
+            // Names the writer could not write back as this element: none at all, one that would
+            // read as an end tag, comment or declaration or close itself, and one that opens a
+            // quote it does not close (it swallowed the tag's own quotes).
+            const QByteArray name = current->NodeName();
+            if (name.isEmpty())
+                RaiseXMLAt("XML 节点内容不能为空", tagStart);
+            if (name[0] == '!' || name[0] == '?' || name[0] == '/' || name.endsWith('/') || name.count('"') % 2)
+                RaiseXMLAt("XML 标识符号不匹配", tagStart);
             if (tag.endsWith("/>")) {
                 current = current == r.root.get() ? nullptr : current->ParentNode();
                 --depth;
