@@ -33,6 +33,8 @@ bool AllCharsIn(const QByteArray &text, const TCharSet &set);
 
 QList<QByteArray> SplitText(const QByteArray &text, char separator);
 QList<QByteArray> SplitTextBySet(const QByteArray &text, const TCharSet &set);
+inline QList<QByteArray> SplitToList(const QByteArray &text, char separator) { return SplitText(text, separator); }
+inline QList<QByteArray> SplitToListBySet(const QByteArray &text, const TCharSet &set) { return SplitTextBySet(text, set); }
 
 int QuotedTextLength(const QByteArray &text, int position, bool forward);
 int ParenGroupLength(const QByteArray &text, int position, bool forward);

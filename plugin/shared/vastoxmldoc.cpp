@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
+#include <climits>
 #include <vector>
 
 namespace {

@@ -4,6 +4,7 @@
 #include "vasto/vastoerror.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 

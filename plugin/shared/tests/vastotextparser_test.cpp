@@ -3,6 +3,7 @@
 #include "shared/vastotextparser.h"
 #include "text/kgbkcodec.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace vastotextparser_test {
@@ -154,6 +155,14 @@ TEST(PluginSharedTokenizer, DifferencesFromTheEngineScanner)
     TIntf<TVastoTextParser> g = CreateTextParser(gbk, 0);
     EXPECT_EQ(g->NextToken8(), kgbk::encode(QString::fromUtf8("材料")));
     EXPECT_EQ(g->tokenEnd(), 2);
+    // The engine's blanks: a full-width comma separates words, and PeekChar answers 0 for
+    // characters beyond ASCII.
+    TIntf<TVastoTextParser> w = CreateTextParser(kgbk::encode(QString::fromUtf8("a\xEF\xBC\x8C" "b")), 0);
+    EXPECT_EQ(w->nextToken(), QStringLiteral("a"));
+    EXPECT_EQ(w->nextToken(), QStringLiteral("b"));
+    TIntf<TVastoTextParser> c = CreateTextParser(kgbk::encode(QString::fromUtf8("材")), 0);
+    EXPECT_EQ(c->peekChar(), '\0');
+    EXPECT_EQ(c->nextToken(), QString::fromUtf8("材"));
 }
 
 TEST(PluginSharedTokenizer, BlockBodyMatchAndReplace)
