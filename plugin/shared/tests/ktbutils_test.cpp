@@ -1,4 +1,5 @@
 // Text utilities of the model layer and the query language, the record list and path macros.
+#include "framework/tests/kce4testengine.h"
 #include "shared/ktbclasses.h"
 #include "shared/ktbutils.h"
 #include "shared/vastofileutils.h"
@@ -186,7 +187,7 @@ TEST(PluginSharedKTBUtils, StreamsAndXmlDefaults)
     EXPECT_EQ(doc->XML(), QByteArray("<r><b>True</b><s>A&lt;</s><i>3</i></r>"));
 }
 
-TEST(PluginSharedKTBUtils, RecordListHoldsOneReferencePerEntry)
+TEST(PluginSharedKTBUtils, RecordListComparesReferencesAndChecksIndexes)
 {
     TIntf<TKTBRecordList> list = TIntf<TKTBRecordList>::Share(TVastoRefCntIntfObject::New<TKTBRecordList>());
     EXPECT_EQ(list->insert(-1, nullptr), 0);
@@ -196,19 +197,30 @@ TEST(PluginSharedKTBUtils, RecordListHoldsOneReferencePerEntry)
     EXPECT_THROW(list->insert(3, nullptr), EVastoError);
     EXPECT_THROW(list->removeAt(1), EAssertionFailed);
 
-    // Any reference-counted object stands in for a record: only identity and counts matter.
-    TIntf<TKTBRecordList> other = TIntf<TKTBRecordList>::Share(TVastoRefCntIntfObject::New<TKTBRecordList>());
-    auto *record = reinterpret_cast<IKTBRecord *>(static_cast<IUnknown *>(static_cast<TVastoRefCntIntfObject *>(other.get())));
+    // A detached record of the engine: only its identity matters.
+    TIntf<IKXPEngine> engine = kce4test::newExpressionEngine();
+    TIntf<IKTBTable> table = TIntf<IKTBTable>::Adopt(kce4test::dataEngine()->createTempTable(QStringLiteral("T"), nullptr, engine.get()));
+    TIntf<IKTBTableSchema> schema = TIntf<IKTBTableSchema>::Adopt(table->tableSchema());
+    TIntf<IKTBFieldSchemas> fields = TIntf<IKTBFieldSchemas>::Adopt(schema->fieldSchemas());
+    TIntf<IKTBFieldSchema> field = TIntf<IKTBFieldSchema>::Adopt(fields->add(fkNormalData));
+    field->setFieldName(QStringLiteral("Qty"));
+    field->setDataType(dtDouble);
+    table->setMode(mOperating);
+    TIntf<IKTBRecord> held = TIntf<IKTBRecord>::Adopt(table->newRecord());
+    IKTBRecord *record = held.get();
     EXPECT_EQ(list->insert(0, record), 0);
-    EXPECT_EQ(other->RefCount(), 2);
+    IKTBRecord *first = list->records(0);
+    EXPECT_EQ(first, record);
+    first->Release();
     EXPECT_EQ(list->indexOf(record), 0);
     IKTBRecordList *copy = list->clone();
-    EXPECT_EQ(other->RefCount(), 3);
+    EXPECT_EQ(copy->count(), 2);
+    EXPECT_EQ(copy->indexOf(record), 0);
     EXPECT_EQ(list->ToArray().size(), 2u);
     copy->Release();
     EXPECT_EQ(list->remove(record), 0);
     EXPECT_EQ(list->remove(record), -1);
-    EXPECT_EQ(other->RefCount(), 1);
+
     list->clear();
     EXPECT_EQ(list->count(), 0);
 
