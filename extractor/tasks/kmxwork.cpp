@@ -2,6 +2,7 @@
 
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
+#include "vasto/vastoerror.h"
 #include "vasto/vastohashutils.h"
 
 #include <QJsonDocument>
@@ -269,8 +270,13 @@ void TKMXStartExtractor::Run()
     try {
         TExtractTask extract(ProjectId(), Task(), Work(), m_categoryCode, m_tenantId);
         extract.Run();
+    } catch (const EVastoError &e) {
+        // The library's own words travel with the error id, so the window can say what went
+        // wrong; a window that reads only the id is unaffected.
+        qWarning("extraction of %s ended with an error: %s", ProjectId().constData(), e.what());
+        task.SetResult(QJsonObject{{QStringLiteral("errorid"), 99}, {QStringLiteral("errormsg"), e.Message()}});
+        task.SetReportCode(TaskMsgError);
     } catch (const std::exception &e) {
-        // The window gets only the error id; the reason goes to the log.
         qWarning("extraction of %s ended with an error: %s", ProjectId().constData(), e.what());
         task.SetResult(QJsonObject{{QStringLiteral("errorid"), 99}});
         task.SetReportCode(TaskMsgError);

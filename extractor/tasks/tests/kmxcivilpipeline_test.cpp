@@ -144,6 +144,9 @@ TEST_F(ExtractorCivilPipeline, AProjectModelWithoutTheCivilTablesFails)
     // The project model lacks the tables the model extraction needs: an error, not a success.
     EXPECT_EQ(window->finals(), QList<int>({TaskMsgError}));
     EXPECT_EQ(window->reports().last().json.value("errorid").toInt(), 99);
+    // The cause travels with the id, for the window to show.
+    EXPECT_TRUE(window->reports().last().json.value("errormsg").toString().startsWith(QStringLiteral("工程模型缺少表 Business.")))
+        << window->reports().last().json.value("errormsg").toString().toStdString();
     service.stop();
 }
 

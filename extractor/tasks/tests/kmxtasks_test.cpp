@@ -269,7 +269,7 @@ TEST_F(ExtractorTasks, ExtractionOutcomes)
              };
              p.RebarUpload = [&](IExtractorTask *, IKTBModel *) { record(ran, "upload"); };
          },
-         {"index"}, TaskMsgError, obj(R"({"projid":"x","errorid":99})")},
+         {"index"}, TaskMsgError, obj(R"({"projid":"x","errorid":99,"errormsg":"broken"})")},
         {"unknown kind", "XYZ", true, [&](TKMXPipeline &, QStringList &) {}, {}, TaskMsgFinished,
          obj(R"({"projid":"x"})")},
     };

@@ -414,9 +414,8 @@ void KMXCaluaWidget::slot_popExtractorError(const QString &uuid, int nCode)
 {
     if (uuid != m_strUUID || m_bClosed)
         return;
-    const QString text = getExtractorErrorCode2String(nCode);
     // A text of one line still gets its pop-up: the window would otherwise wait for ever.
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = kflows::extractorErrorLines(uuid, nCode);
     KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, 1);
     const kflows::ExtractorErrorLook look = kflows::civilErrorLook(nCode);
     if (!look.normal.isEmpty())

@@ -144,6 +144,32 @@ ExtractorErrorLook lookOf(int code, const QString &fileError, const QString &reb
 }
 } // namespace
 
+namespace {
+QHash<QString, QString> &errorCauses()
+{
+    static QHash<QString, QString> causes;
+    return causes;
+}
+} // namespace
+
+void setExtractorErrorCause(const QString &uuid, const QString &cause)
+{
+    if (cause.isEmpty())
+        errorCauses().remove(uuid);
+    else
+        errorCauses().insert(uuid, cause);
+}
+
+QStringList extractorErrorLines(const QString &uuid, int code)
+{
+    QStringList lines = getExtractorErrorCode2String(code).split(QLatin1Char('\n'));
+    const QString cause = errorCauses().take(uuid);
+    // The box has two lines: the code's text shares the first, the cause takes the second.
+    if (!cause.isEmpty())
+        lines = QStringList{lines.join(QLatin1Char(' ')), cause};
+    return lines;
+}
+
 ExtractorErrorLook civilErrorLook(int code)
 {
     return lookOf(code, QStringLiteral("文件错误"), QStringLiteral("钢筋算量文件没做汇总"), QStringLiteral("网络连接失败"),

@@ -56,4 +56,11 @@ struct ExtractorErrorLook {
 ExtractorErrorLook civilErrorLook(int code);
 ExtractorErrorLook rebarErrorLook(int code);
 
+// The cause an error report of the extraction library gave for a project, in the library's own
+// words; an empty cause forgets an earlier one. Main thread only.
+void setExtractorErrorCause(const QString &uuid, const QString &cause);
+// The lines of an extraction error's message box: the code's text, or, when the project's
+// report gave a cause, that text on one line and the cause under it. The cause is forgotten.
+QStringList extractorErrorLines(const QString &uuid, int code);
+
 } // namespace kflows

@@ -410,10 +410,9 @@ void KMXSteelWidget::slot_popExtractorError(const QString &uuid, int nCode)
 {
     if (uuid != m_strUUID || m_bClosed)
         return;
-    const QString text = getExtractorErrorCode2String(nCode);
-    if (!text.contains(QLatin1Char('\n')))
+    if (!getExtractorErrorCode2String(nCode).contains(QLatin1Char('\n')))
         return;
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, text.split(QLatin1Char('\n')), 1);
+    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, kflows::extractorErrorLines(uuid, nCode), 1);
     const kflows::ExtractorErrorLook look = kflows::rebarErrorLook(nCode);
     if (!look.normal.isEmpty())
         box->m_firstBtn->setStyleSheet(kflows::imageButtonStyle(look.normal, look.hover));

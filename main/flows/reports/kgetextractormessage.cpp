@@ -2,6 +2,7 @@
 
 #include "flows/kextractorbridge.h"
 #include "flows/kopenprojfile.h"
+#include "flows/quantity/kquantityflow.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
 
@@ -198,6 +199,7 @@ bool KGetExtractorMessage::handleReport(int code, const QByteArray &text)
     const QString projId = kflows::textField(object, "projid");
     switch (code) {
     case kflows::kReportError:
+        kflows::setExtractorErrorCause(projId, kflows::textField(object, "errormsg"));
         Q_EMIT sig_popExtractorError(projId, kflows::intField(object, "errorid"));
         endJob(projId);
         break;

@@ -357,6 +357,27 @@ TEST(FlowsCivilWorksUi, ErrorCodesGiveTheirButtonAndReason)
     }
 }
 
+TEST(FlowsCivilWorksUi, AnUnknownErrorShowsTheCauseTheLibraryReported)
+{
+    Window win(QStringLiteral("cw-cause"));
+    // JSON escapes keep the report plain ASCII, as the library's code page would carry it.
+    postReport(5213, R"({"projid":"cw-cause","errorid":99,"errormsg":"\u5de5\u7a0b\u6a21\u578b\u7f3a\u5c11\u8868 Business.ProjSetting"})");
+    ASSERT_TRUE(spinUntil([&] { return openBoxes().size() == 1; }));
+    EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误 请联系客服|工程模型缺少表 Business.ProjSetting"));
+    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(win.gone());
+    takeUsage();
+
+    // The cause belongs to that one report: a later error without one shows the code's text.
+    Window again(QStringLiteral("cw-cause"));
+    postReport(5213, R"({"projid":"cw-cause","errorid":99})");
+    ASSERT_TRUE(spinUntil([&] { return openBoxes().size() == 1; }));
+    EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误|请联系客服"));
+    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(again.gone());
+    takeUsage();
+}
+
 TEST(FlowsCivilWorksUi, CloseChainsEndWithTheMainWindowOrPassOn)
 {
     // A saved result closes at once and passes the chain on.
