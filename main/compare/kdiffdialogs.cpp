@@ -9,6 +9,8 @@
 #include "ui_kdiffmessagedlg.h"
 #include "ui_kdiffprojitemmovedlg.h"
 
+#include <algorithm>
+
 namespace {
 const Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
@@ -58,6 +60,18 @@ int KDiffQuestionDlg::inform(QString message)
 {
     KDiffQuestionDlg dialog;
     dialog.m_ui->labelMsg->setText(message);
+    // A message of several lines takes the room around it; what that cannot hold grows the box.
+    const int need = dialog.m_ui->labelMsg->sizeHint().height();
+    const int line = dialog.m_ui->widget_5->height();
+    if (need > line) {
+        const int extra = need - line;
+        const int fromTop = std::min(extra / 2, dialog.m_ui->widget_4->height() - 8);
+        const int fromBottom = std::min(extra - fromTop, dialog.m_ui->widget_6->height() - 8);
+        dialog.m_ui->widget_4->setFixedHeight(dialog.m_ui->widget_4->height() - fromTop);
+        dialog.m_ui->widget_6->setFixedHeight(dialog.m_ui->widget_6->height() - fromBottom);
+        dialog.m_ui->widget_5->setFixedHeight(need);
+        dialog.resize(dialog.width(), dialog.height() + extra - fromTop - fromBottom);
+    }
     dialog.m_ui->pushButtonCancel->hide();
     return kdiff::exec(&dialog);
 }

@@ -4,6 +4,7 @@
 #include "kdiffdatasource.h"
 #include "kdiffdialogs.h"
 #include "kdiffeditprojview.h"
+#include "kcompareprogressviewktbdata.h"
 #include "kdiffopenfileprogressview.h"
 #include "kdiffresultview.h"
 
@@ -180,6 +181,23 @@ void KDiffViewTest::onCancelRequest()
 
 void KDiffViewTest::onFilesOpened()
 {
+    // A file that could not be opened takes no part; the user hears why before the editing page,
+    // since its row's warning goes with the open page.
+    KCompareProgressViewKtbData *rows = m_openPage->progressData();
+    QStringList failed;
+    QString why;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->isError(i)) {
+            failed << rows->name(i);
+            why = rows->errorText(i);
+        }
+    if (!failed.isEmpty()) {
+        // The box is narrower than the reason: it breaks after the reason's first clause.
+        const int clause = why.indexOf(QStringLiteral("，"));
+        if (clause > 0)
+            why.insert(clause + 1, QLatin1Char('\n'));
+        KDiffQuestionDlg::inform(failed.join(QStringLiteral("、")) + QLatin1Char('\n') + why);
+    }
     m_source->writeOpenedProjects();
     m_source->save();
     m_stack->setCurrentWidget(m_editPage);

@@ -1,6 +1,8 @@
 // The comparison window's page flow and closing, its frameless host and the comparison switch.
 #include "comparetestsupport.h"
 #include "kdiffcmpcalcprogressview.h"
+#include "kdiffdatasource.h"
+#include "kdiffeditprojview.h"
 #include "kdiffdialoganswer.h"
 #include "kdiffopenfileprogressview.h"
 #include "kdiffresultview.h"
@@ -8,6 +10,7 @@
 #include "kmxhxdbmainwidget.h"
 #include "kmxmain.h"
 #include "kmxstartup.h"
+#include "kpricingfixtures.h"
 #include "resulttestsupport.h"
 
 #include "pages/kflowwindows.h"
@@ -104,6 +107,21 @@ TEST(DiffViewTest, OpenDialogStartsTheFilesAndAnEmptyChoiceNothing)
     view.slot_onOpen();
     EXPECT_EQ(view.pageStack()->currentWidget(), view.openPage());
     KDiffViewTest::setOpenFilesHook({});
+}
+
+TEST(DiffViewTest, AFileThatCannotBeComparedIsNamedInAMessageBeforeTheEditingPage)
+{
+    kresulttest::App app;
+    KDiffViewTest view(nullptr, false);
+    Answers answers;
+    // The norm-priced file fails its open step; the bill-priced one goes on to the editing page.
+    view.openFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleNorm)});
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return view.pageStack()->currentWidget() == view.editPage(); }));
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen.first(),
+              QStringLiteral("KDiffQuestionDlg|科尔万造价罗盘|sample-norm.KCE5\n软件暂支持对比清单计价工程，\n其他类型文件的对比功能后续改进，敬请期待！"))
+        << answers.seen.first().toStdString();
+    EXPECT_EQ(view.dataSource()->projectIds().size(), 1);
 }
 
 TEST(HXDBMainWidget, TitleClosingAndTheMainWindow)
