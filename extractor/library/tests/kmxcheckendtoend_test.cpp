@@ -55,7 +55,7 @@ TEST(ExtractorCheckEndToEnd, ChecksReportProgressThenTheCheckDataAndACancelForge
         {"e2e-kvq", "KVQ", "project.KVQ9", {0, 8, 24, 40, 42, 48, 56, 64, 80, 84, 100}},
     };
     const QJsonObject floors = obj(u8R"({"floor":[
-        {"floorname":"基础层","area":"0","Order":0,"ID":1,"pos":0},
+        {"floorname":"基础层","area":"1800.25","Order":0,"ID":1,"pos":0},
         {"floorname":"首层","area":"1800.25","Order":1,"ID":2,"pos":1}]})");
     for (const Case &c : cases) {
         window.clear();
@@ -72,8 +72,8 @@ TEST(ExtractorCheckEndToEnd, ChecksReportProgressThenTheCheckDataAndACancelForge
         EXPECT_FALSE(data.text.contains('\0'));
         QJsonObject expected{{"projid", c.id},
                              {"name", QStringLiteral("示例住宅楼")},
-                             {"floorarea", "1800.25"},
-                             {"underarea", "0"},
+                             {"floorarea", "3600.5"},
+                             {"underarea", "1800.25"},
                              {"floor", floors.value("floor")}};
         EXPECT_EQ(data.json, expected) << data.text.constData();
         for (const KMXReport &r : window.reports()) {

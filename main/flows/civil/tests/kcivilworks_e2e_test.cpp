@@ -87,10 +87,9 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     QTest::keyClick(name, Qt::Key_Return);
     name->clearFocus();
     Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
-    // Floors the check reported without an area get one, as the user would type them.
+    // The shipped sample gives every floor an area: the page goes on as it is.
     for (int row = 0; row < page->buildingWidget()->rowCount(); ++row)
-        if (page->buildingWidget()->item(row, 2)->text().toDouble() <= 0)
-            page->buildingWidget()->item(row, 2)->setText(QStringLiteral("100"));
+        EXPECT_GT(page->buildingWidget()->item(row, 2)->text().toDouble(), 0) << row;
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_EQ(starts.size(), 1) << boxText(lastBox());
     const QJsonObject task = QJsonDocument::fromJson(starts.first().toUtf8()).object();

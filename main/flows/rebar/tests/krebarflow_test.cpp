@@ -297,6 +297,10 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
     ASSERT_TRUE(page->buildingWidget());
     ASSERT_GE(page->buildingWidget()->rowCount(), 1);
 
+    // The shipped sample gives every floor an area: the page needs no typing to go on.
+    for (int row = 0; row < page->buildingWidget()->rowCount(); ++row)
+        EXPECT_GT(page->buildingWidget()->item(row, 2)->text().toDouble(), 0) << row;
+
     // One floor's area edited in the table, as typed into its cell.
     QTableWidgetItem *cell = page->buildingWidget()->item(0, 2);
     page->buildingWidget()->setCurrentItem(cell);
@@ -306,9 +310,6 @@ TEST(FlowsRebarWindowUser, ARebarProjectIsConfirmedExtractedShownSavedAndClosedW
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     typeKeys(editor, QStringLiteral("777"));
     QTest::keyClick(editor, Qt::Key_Return);
-    for (int row = 1; row < page->buildingWidget()->rowCount(); ++row)
-        if (page->buildingWidget()->item(row, 2)->text().toDouble() <= 0)
-            page->buildingWidget()->item(row, 2)->setText(QStringLiteral("100"));
     Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), QStringLiteral("A"));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_EQ(starts.size(), 1) << boxText(lastBox());
