@@ -252,6 +252,19 @@ TEST(FlowsRebarUi, ErrorCodeThreeShowsTheReturnButtonAndOnlyItClosesTheWindow)
     EXPECT_TRUE(win.gone());
 }
 
+TEST(FlowsRebarUi, AnUnknownErrorShowsTheCauseOnceUnderTheErrorsText)
+{
+    Window win(QStringLiteral("rb-cause"));
+    kflows::setExtractorErrorCause(QStringLiteral("rb-cause"), QStringLiteral("钢筋工作模型缺少表 tb_floor"));
+    Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-cause"), 99);
+    EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误 请联系客服|钢筋工作模型缺少表 tb_floor"));
+    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+    Q_EMIT g_pNoticeBoard->sig_popExtractorError(QStringLiteral("rb-cause"), 99);
+    EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误|请联系客服"));
+    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+    takeUsage();
+}
+
 TEST(FlowsRebarUi, ClosingAfterASaveIsImmediateAndAnEmptyChainEndsWithTheMainWindow)
 {
     {
