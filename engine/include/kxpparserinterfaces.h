@@ -48,6 +48,8 @@ protected:
 // The parser takes no reference on any event.
 
 // Writes the variable's data-type code into dataType (preset to 0; 0 left means no type).
+// {6CD8E574-8DB6-1ED1-2083-0870BD0A6787}
+constexpr GUID IID_IKXPQueryVarDataTypeEvent = {0x6CD8E574, 0x8DB6, 0x1ED1, {0x20, 0x83, 0x08, 0x70, 0xBD, 0x0A, 0x67, 0x87}};
 struct IKXPQueryVarDataTypeEvent : IUnknown {
     virtual void onQueryVarDataType(IKXPVarNode *node, uint8_t &dataType, void *context) = 0;
 
@@ -74,6 +76,8 @@ protected:
 };
 
 // Fills the variable's value while the tree is evaluated.
+// {01B41BC1-8343-5DC3-EDB7-B4B2ADC0090E}
+constexpr GUID IID_IKXPQueryVarValueEvent = {0x01B41BC1, 0x8343, 0x5DC3, {0xED, 0xB7, 0xB4, 0xB2, 0xAD, 0xC0, 0x09, 0x0E}};
 struct IKXPQueryVarValueEvent : IUnknown {
     virtual void onQueryVarValue(IKXPVarNode *node, void *context) = 0;
 

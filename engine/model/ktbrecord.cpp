@@ -35,11 +35,6 @@ using namespace ktbslot;
 using namespace KTBSlot;
 
 namespace {
-// {01B41BC1-8343-5DC3-EDB7-B4B2ADC0090E}
-constexpr GUID IID_IKXPQueryVarValueEvent = {0x01B41BC1, 0x8343, 0x5DC3, {0xED, 0xB7, 0xB4, 0xB2, 0xAD, 0xC0, 0x09, 0x0E}};
-} // namespace
-
-namespace {
 thread_local CKTBRecordLayout *t_layout = nullptr;
 thread_local CKTBTable *t_attaching = nullptr;
 } // namespace

@@ -1,8 +1,8 @@
 // The key functions of the engine's exception classes, so their type information is exported
-// from here and callers catch the engine's exceptions by type.
+// from here and callers catch the engine's exceptions by type. KVNException's, with the raising
+// functions kvnError and kvnErrorFmt, come from the engine's own source, compiled in below.
 #include "ktbexceptions.h"
 
-KVNException::~KVNException() = default;
 KTBException::~KTBException() = default;
 KXPException::~KXPException() = default;
 KTBModelException::~KTBModelException() = default;

@@ -30,3 +30,15 @@ KXPEngine::~KXPEngine()
     if (m_engine)
         m_engine->Release();
 }
+
+KXPFunctionCenter KXPEngine::functionCenter() const
+{
+    return m_engine ? KXPFunctionCenter::adopt(m_engine->functionCenter()) : KXPFunctionCenter();
+}
+
+KXPDataTypeCenter KXPEngine::dataTypeCenter() const
+{
+    return m_engine ? KXPDataTypeCenter::adopt(m_engine->dataTypeCenter()) : KXPDataTypeCenter();
+}
+
+KXPParser KXPEngine::createParser() const { return m_engine ? KXPParser::adopt(m_engine->createParser()) : KXPParser(); }

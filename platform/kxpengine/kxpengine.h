@@ -5,6 +5,9 @@
 #define KXP_EXPORT __attribute__((visibility("default")))
 
 struct IKXPEngine;
+class KXPParser;
+class KXPFunctionCenter;
+class KXPDataTypeCenter;
 
 class KXP_EXPORT KXPEngine {
 public:
@@ -22,9 +25,16 @@ public:
     // The interface, no reference added; null for a null handle.
     IKXPEngine *intf() const { return m_engine; }
 
+    // The engine's centres and a new parser of it; null handles for a null engine.
+    KXPFunctionCenter functionCenter() const;
+    KXPDataTypeCenter dataTypeCenter() const;
+    KXPParser createParser() const;
+
     bool operator==(const KXPEngine &other) const { return m_engine == other.m_engine; }
     bool operator!=(const KXPEngine &other) const { return m_engine != other.m_engine; }
 
 private:
     IKXPEngine *m_engine = nullptr;
 };
+
+#include "kxpwrappers.h"
