@@ -6,6 +6,7 @@
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
 #include "functions/kce4normitemfunctions.h"
+#include "functions/kce4provisionalfunctions.h"
 #include "functions/kce4summaryfunctions.h"
 
 namespace {
@@ -64,6 +65,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {37, "KCE4BidCostByID", "TKCE4BidCostByIDFunc", kInAll, Make<TKCE4BidCostByIDFunc>, false},
         // A second object of the same class; the host may refuse it as a repeated name.
         {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
+        {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
+        {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
     };
     return rows;
 }

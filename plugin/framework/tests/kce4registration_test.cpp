@@ -136,7 +136,8 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
         QStringLiteral("KCE4SUM2dKeyValueArray"),   QStringLiteral("KCE4ValueBy2dKey"),
         QStringLiteral("KCE42dKeyValueArray"),      QStringLiteral("KCE4Exclude2dKeyValueArray"),
         QStringLiteral("KCE4BidCostDetail"),        QStringLiteral("KCE4IndexBidCostDetail"),
-        QStringLiteral("KCE4BidCostByID"),          QStringLiteral("KCE4IndexBidCostDetail")};
+        QStringLiteral("KCE4BidCostByID"),          QStringLiteral("KCE4IndexBidCostDetail"),
+        QStringLiteral("KCE4NormLMMQuantityArray"), QStringLiteral("KCE4ResourceAmount")};
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT})
         EXPECT_EQ(namesOf(build), everyBuild) << int(build);
     int last = 0;

@@ -216,4 +216,37 @@ TEST_F(PluginAddiCostModel, WrittenDetailsAreSortedSoEveryIDIsFound)
     EXPECT_DOUBLE_EQ(eval("BidNode", 5, "KCE4BidCostByID(4, CostDetail)")->asFloat(), 0);
 }
 
+QStringList g_provisionalWarnings;
+
+void CollectProvisionalWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("kce4.provisional"))
+        g_provisionalWarnings << message;
+}
+
+TEST_F(PluginAddiCostModel, ProvisionalAmountsSumOneCodeAndUnreadableLinesGiveAnEmptyLoggedText)
+{
+    const struct {
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {"KCE4ResourceAmount(NormItemID, 800, ProvisionalQuantity)", 14},
+        {"KCE4ResourceAmount(NormItemID, 801, ProvisionalQuantity)", 0},
+        {"KCE4ResourceAmount(NormItemID, 800, '800,7;1|800,99;5|x,7;1|800,11;0.5|')", 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(eval("FBFX:NormItem", 1, c.expression)->asFloat(), c.expected) << c.expression;
+
+    // A line whose resource is gone cannot be read: the text is empty, and the failure is logged.
+    recordOf(model.get(), "FBFX:LMMDetail", 1)->setIsNull(QStringLiteral("ResID"), true);
+    g_provisionalWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectProvisionalWarnings);
+    const QString text = eval("FBFX:NormItem", 1, "KCE4NormLMMQuantityArray(NormItemID)")->asString();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(text, QString());
+    ASSERT_EQ(g_provisionalWarnings.size(), 1);
+    EXPECT_TRUE(g_provisionalWarnings[0].contains(QStringLiteral("line 1 of FBFX:LMMDetail has no resource")))
+        << g_provisionalWarnings[0].toStdString();
+}
+
 } // namespace kce4addicost_test

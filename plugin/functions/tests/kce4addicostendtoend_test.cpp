@@ -77,6 +77,8 @@ TEST(AddiCostEndToEnd, TheRecalculatedModelStoresTheCostsByRule)
             {"AddiCostSum", 3, "Labor", 160},    {"AddiCostSum", 4, "Labor", 0},    {"BidNode", 1, "Cost1", 14},
             {"BidNode", 5, "Cost1", 15},         {"BidNode", 6, "Cost1", 4},        {"Totals", 1, "Sum5", 17},
             {"Totals", 1, "Row1", 10},           {"Totals", 1, "Row2", 0},          {"Totals", 1, "Row9", 0},
+            {"FBFX:NormItem", 1, "ProvisionalAmount", 14}, {"FBFX:NormItem", 4, "ProvisionalAmount", 2.47},
+            {"FBFX:NormItem", 5, "ProvisionalAmount", 0},
         };
         for (const auto &c : sums) {
             TIntf<IKTBRecord> record = recordOf(model.get(), c.table, c.id);
@@ -92,6 +94,15 @@ TEST(AddiCostEndToEnd, TheRecalculatedModelStoresTheCostsByRule)
             {1, "CostDetail", "(1,14)(3,2)"}, {4, "CostDetail", "(1,2)(3,1)"}, {5, "CostDetail", "(1,15)(2,30)"},
             {6, "CostDetail", "(1,4)"},       {7, "CostDetail", ""},           {1, "JobCostDetail", "(1,2)(2,8)"},
         };
+        // Provisional resources of an item and its children, and inside a site-mixed resource.
+        const struct {
+            int id;
+            const char *expected;
+        } provisional[] = {{1, "800,7;3.5|"}, {2, "800,7;1|"}, {4, "800,11;1.2346|"}, {5, ""}};
+        for (const auto &c : provisional)
+            EXPECT_EQ(recordOf(model.get(), "FBFX:NormItem", c.id)->asString(QStringLiteral("ProvisionalQuantity")),
+                      QString::fromLatin1(c.expected))
+                << c.id;
         for (const auto &c : nodes) {
             TIntf<IKTBRecord> node = recordOf(model.get(), "BidNode", c.id);
             ASSERT_TRUE(node) << c.id;
