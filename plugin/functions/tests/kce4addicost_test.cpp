@@ -216,6 +216,29 @@ TEST_F(PluginAddiCostModel, WrittenDetailsAreSortedSoEveryIDIsFound)
     EXPECT_DOUBLE_EQ(eval("BidNode", 5, "KCE4BidCostByID(4, CostDetail)")->asFloat(), 0);
 }
 
+TEST_F(PluginAddiCostModel, TradeSumsFollowThePricingModeOfTheProject)
+{
+    TIntf<IKTBTable> business = TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option")));
+    TIntf<IKTBRecord> esti = TIntf<IKTBRecord>::Adopt(business->records(0));
+    TIntf<IKTBRecord> option = recordOf(model.get(), "Option", 1);
+    const struct {
+        int estiType;
+        int grossRateCalcStyle;
+        double sum;
+    } cases[] = {{2, 1, 17}, {1, 2, 17}, {1, 1, 0}, {1, 0, 0}};
+    for (const auto &c : cases) {
+        esti->setAsInteger(QStringLiteral("EstiType"), c.estiType);
+        option->setAsInteger(QStringLiteral("GrossRateCalcStyle"), c.grossRateCalcStyle);
+        EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 5, Abs(TotalsID))")->asFloat(), c.sum)
+            << c.estiType << " " << c.grossRateCalcStyle;
+    }
+    // Each gross-rate type sums its own detail rows only.
+    esti->setAsInteger(QStringLiteral("EstiType"), 2);
+    EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 6, Abs(TotalsID))")->asFloat(), 3);
+    EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmountEx(TotalsID, 6, 1, Abs(TotalsID))")->asFloat(), 3);
+    EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 7, Abs(TotalsID))")->asFloat(), 0);
+}
+
 QStringList g_provisionalWarnings;
 
 void CollectProvisionalWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
