@@ -25,7 +25,7 @@ TIntf<IKXPListData> ListOf2d(IKXPNode *node)
     return TIntf<IKXPListData>::Adopt(static_cast<IKXPListData *>(list));
 }
 
-QString KeyOf(const QString &code, const QString &type)
+QString Key2dOf(const QString &code, const QString &type)
 {
     return code + QLatin1Char(',') + type;
 }
@@ -37,7 +37,7 @@ QStringList ListKeys(IKXPNode *codes, IKXPNode *types)
     TIntf<IKXPListData> t = ListOf2d(types);
     QStringList keys;
     for (int i = 0, n = (c && t) ? qMin(c->count(), t->count()) : 0; i < n; ++i)
-        keys << KeyOf(c->stringValues(i), t->stringValues(i));
+        keys << Key2dOf(c->stringValues(i), t->stringValues(i));
     return keys;
 }
 
@@ -163,7 +163,7 @@ void TKCE4KCE42dKeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params, 
         TIntf<IKXPListData> values = ListOf2d(ParamNode(params, 2).get());
         const int n = (codes && types && values) ? qMin(qMin(codes->count(), types->count()), values->count()) : 0;
         for (int i = 0; i < n; ++i)
-            hash.AddKey(KeyOf(codes->stringValues(i), types->stringValues(i))) = values->floatValues(i);
+            hash.AddKey(Key2dOf(codes->stringValues(i), types->stringValues(i))) = values->floatValues(i);
     } else {
         for (int32_t i = 0; i + 2 < count; i += 3) {
             TIntf<IKXPNode> code = ParamNode(params, i);
@@ -171,7 +171,7 @@ void TKCE4KCE42dKeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params, 
             TIntf<IKXPNode> value = ParamNode(params, i + 2);
             if (code->isNull() || type->isNull() || value->isNull())
                 continue;
-            hash.AddKey(KeyOf(code->asString(), type->asString())) = value->asFloat();
+            hash.AddKey(Key2dOf(code->asString(), type->asString())) = value->asFloat();
         }
     }
     result->setAsString(hash.ToText());
@@ -297,7 +297,7 @@ void TKCE4ValueBy2dKeyFunc::Execute(int32_t count, IKXPNodeList *params, IKXPDat
         return;
     if (!array.startsWith(QLatin1Char('|')))
         array.prepend(QLatin1Char('|'));
-    const QString pattern = QLatin1Char('|') + KeyOf(ParamNode(params, 0)->asString(), ParamNode(params, 1)->asString()) +
+    const QString pattern = QLatin1Char('|') + Key2dOf(ParamNode(params, 0)->asString(), ParamNode(params, 1)->asString()) +
                             QLatin1Char(';');
     const int at = array.indexOf(pattern);
     if (at < 0)

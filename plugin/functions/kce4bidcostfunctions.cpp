@@ -27,7 +27,7 @@ int NodeQuantity(IKTBRecord *node)
 }
 
 // Stored details are written sorted, so that a binary search by ID finds every ID.
-void SortByID(TCostItemArr &items)
+void SortCostItemsByID(TCostItemArr &items)
 {
     std::stable_sort(items.begin(), items.end(), [](const TCostItem &a, const TCostItem &b) { return a.ID < b.ID; });
 }
@@ -102,7 +102,7 @@ QByteArray TKCE4BidCostDetailFunc::LeafDetailFrom(IKTBRecord *node, const QStrin
 {
     TCostItemArr items;
     ParseCostList(node->asString(listField), NodeQuantity(node), items);
-    SortByID(items);
+    SortCostItemsByID(items);
     return TKCE4CostItemArrayUtils::CostItemsToStr(items);
 }
 
@@ -115,7 +115,7 @@ QByteArray TKCE4BidCostDetailFunc::NodeDetailFrom(IKTBRecordList *children, IKTB
         TIntf<IKTBRecord> child = OwnBC(children->records(i));
         TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(child.get(), detailField), items);
         // A detail stored by another writer may be out of order; the merge needs both sorted.
-        SortByID(items);
+        SortCostItemsByID(items);
         TKCE4CostItemArrayUtils::MergeCostItemsInto(total, items.data(), int(items.size()));
     }
     // An inner node multiplies by any quantity it holds, -1 included.

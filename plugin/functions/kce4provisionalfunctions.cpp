@@ -34,7 +34,7 @@ TIntf<IKTBTable> DbTableOf(IKTBRecord *record, const QString &name)
 }
 
 // The item and every item below it through "PID", depth first in the index's order.
-void CollectItems(IKTBTable *table, const TIntf<IKTBRecord> &item, std::set<int32_t> &visited, TKCE4Records &out)
+void CollectNormItemTree(IKTBTable *table, const TIntf<IKTBRecord> &item, std::set<int32_t> &visited, TKCE4Records &out)
 {
     if (!visited.insert(item->id()).second)
         throw EVastoError(QStringLiteral("norm item %1 of %2 is its own ancestor through PID")
@@ -42,7 +42,7 @@ void CollectItems(IKTBTable *table, const TIntf<IKTBRecord> &item, std::set<int3
                               .arg(table->fullName()));
     out.push_back(item);
     for (const TIntf<IKTBRecord> &child : RecordsWhere(table, QStringLiteral("PID"), QVariant(item->id())))
-        CollectItems(table, child, visited, out);
+        CollectNormItemTree(table, child, visited, out);
 }
 
 TIntf<IKTBRecord> ResourceOfLine(IKTBRecord *line, int resField)
@@ -85,7 +85,7 @@ void TKCE4NormLMMQuantityArray::Execute(int32_t count, IKXPNodeList *params, IKX
     TIntf<IKTBTable> lmm = NormDbTable(normItem.get(), normTable->nameSpace(), QStringLiteral("LMMDetail"));
     TKCE4Records items;
     std::set<int32_t> visited;
-    CollectItems(normTable.get(), normItem, visited, items);
+    CollectNormItemTree(normTable.get(), normItem, visited, items);
 
     // The model relies on an empty text when the lines cannot be read; the failure is logged
     // once per call site so that it is not silent.
