@@ -123,26 +123,29 @@ QString decode(const char *data, int size)
 QByteArray encode(const QChar *text, int size)
 {
     const GbkTables &t = tables();
-    QByteArray out;
-    out.reserve(size * 2);
+    // Written through a pointer into a buffer of the largest size: texts carrying record images
+    // are long, and appending byte by byte cost most of their conversion.
+    QByteArray out(size * 2, Qt::Uninitialized);
+    char *p = out.data();
     for (int i = 0; i < size; ++i) {
         const ushort u = text[i].unicode();
         if (u < 0x80) {
-            out.append(char(u));
+            *p++ = char(u);
         } else if (u == kEuro) {
-            out.append(char(kEuroByte));
+            *p++ = char(kEuroByte);
         } else if (u >= kRawBase + 0x80 && u <= kRawBase + 0xFF) {
-            out.append(char(u - kRawBase));
+            *p++ = char(u - kRawBase);
         } else if (const ushort pair = t.fromUnicode[u]) {
-            out.append(char(pair >> 8));
-            out.append(char(pair & 0xFF));
+            *p++ = char(pair >> 8);
+            *p++ = char(pair & 0xFF);
         } else {
-            out.append('?');
+            *p++ = '?';
             // A surrogate pair stands for one character and one question mark.
             if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate())
                 ++i;
         }
     }
+    out.resize(int(p - out.data()));
     return out;
 }
 

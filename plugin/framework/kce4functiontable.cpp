@@ -1,8 +1,13 @@
 #include "framework/kce4functiontable.h"
 
+#include "functions/kce42dkeyvaluearrayfunctions.h"
+#include "functions/kce4addicostfunctions.h"
+#include "functions/kce4bidcostfunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
 #include "functions/kce4normitemfunctions.h"
+#include "functions/kce4provisionalfunctions.h"
+#include "functions/kce4summaryfunctions.h"
 
 namespace {
 
@@ -30,6 +35,10 @@ uint8_t MaskOf(KCE4Build build)
 const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
 {
     static const std::vector<TKCE4FunctionRow> rows = {
+        {13, "KCE4MatchAddiCostRule", "TKCE4MatchAddiCostRuleFunc", kInAll, Make<TKCE4MatchAddiCostRuleFunc>, false},
+        {14, "KCE4CalcAddiCost", "TKCE4CalcAddiCostFunc", kInAll, Make<TKCE4CalcAddiCostFunc>, false},
+        {15, "KCE4GetAddiCostByRuleID", "TKCE4GetAddiCostByRuleIDFunc", kInAll, Make<TKCE4GetAddiCostByRuleIDFunc>,
+         false},
         {16, "KCE4ResQuantityDetail", "TKCE4ResQuantityDetailFunc", kInAll, Make<TKCE4ResQuantityDetailFunc>, false},
         {17, "KCE4MultiKeyValueArray", "TKCE4MultiKeyValueArrayFunc", kInAll, Make<TKCE4MultiKeyValueArrayFunc>, false},
         {18, "KCE4SUMKeyValueArray", "TKCE4SumKeyValueArrayFunc", kInAll, Make<TKCE4SumKeyValueArrayFunc>, false},
@@ -39,9 +48,25 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {22, "KCE4NormRateArray", "TKCE4NormRateFunc", kInAll, Make<TKCE4NormRateFunc>, false},
         {23, "KCE4NormUsageAmountArray", "TKCE4NormUsageAmountFunc", kInAll, Make<TKCE4NormUsageAmountFunc>, false},
         {24, "KCE4NormAmountArray", "TKCE4NormAmountFunc", kInAll, Make<TKCE4NormAmountFunc>, false},
+        {25, "KCE4SumTradeAmount", "TKCE4SumTradeAmountFunc", kInAll, Make<TKCE4SumTradeAmountFunc>, false},
+        {26, "KCE4SumTradeAmountEx", "TKCE4SumTradeAmountFuncEx", kInAll, Make<TKCE4SumTradeAmountFuncEx>, false},
         {27, "KCE4LMMUsageAmountEx", "TKCE4LMMUsageAmountExFunc", kInAll, Make<TKCE4LMMUsageAmountExFunc>, false},
         {28, "KCE4NormRateArrayEx", "TKCE4NormRateExFunc", kInAll, Make<TKCE4NormRateExFunc>, false},
         {29, "KCE4NormAmountArrayEx", "TKCE4NormAmountExFunc", kInAll, Make<TKCE4NormAmountExFunc>, false},
+        {30, "KCE4Multi2dKeyValueArray", "TKCE4Multi2dKeyValueArrayFunc", kInAll, Make<TKCE4Multi2dKeyValueArrayFunc>,
+         false},
+        {31, "KCE4SUM2dKeyValueArray", "TKCE4Sum2dKeyValueArrayFunc", kInAll, Make<TKCE4Sum2dKeyValueArrayFunc>, false},
+        {32, "KCE4ValueBy2dKey", "TKCE4ValueBy2dKeyFunc", kInAll, Make<TKCE4ValueBy2dKeyFunc>, false},
+        {33, "KCE42dKeyValueArray", "TKCE4KCE42dKeyValueArrayFunc", kInAll, Make<TKCE4KCE42dKeyValueArrayFunc>, false},
+        {34, "KCE4Exclude2dKeyValueArray", "TKCE4Exclude2dKeyValueArrayFunc", kInAll,
+         Make<TKCE4Exclude2dKeyValueArrayFunc>, false},
+        {35, "KCE4BidCostDetail", "TKCE4BidCostDetailFunc", kInAll, Make<TKCE4BidCostDetailFunc>, false},
+        {36, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
+        {37, "KCE4BidCostByID", "TKCE4BidCostByIDFunc", kInAll, Make<TKCE4BidCostByIDFunc>, false},
+        // A second object of the same class; the host may refuse it as a repeated name.
+        {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
+        {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
+        {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
     };
     return rows;
 }

@@ -9,6 +9,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
+#include "model/kce4recordaccess.h"
 #include "shared/kce4convert.h"
 #include "shared/textutils.h"
 #include "text/kgbkcodec.h"
@@ -422,4 +423,36 @@ int TKCE4ModelStrUtils::IndexOfSortedInt(int32_t value, const std::vector<int32_
     if (it == values.begin() || *(it - 1) != value)
         return -1;
     return int(it - values.begin()) - 1;
+}
+
+void TKCE4AddiCostUtils::CollectTradeAddiCosts(IKTBTable *tradeAddiCosts, IKTBTable *option, IKTBRecord *normItem,
+                                               std::vector<TIntf<IKTBRecord>> &list, bool loadAddiCostRule)
+{
+    const int type = normItem->asInteger(QStringLiteral("NormItemType"));
+    bool useAddiCostTrade = IsCodedNormItemWithoutDBID(normItem);
+    if (type == 3 || type == 5) {
+        TIntf<IKTBRecord> first =
+            option && option->recordCount() > 0 ? TIntf<IKTBRecord>::Adopt(option->records(0)) : TIntf<IKTBRecord>();
+        const QString load = QStringLiteral("LoadAddiCostRule");
+        if (!(first && HasField(first.get(), load) && first->asBoolean(load)))
+            useAddiCostTrade = true;
+    }
+    const QString tradeField = useAddiCostTrade ? QStringLiteral("AddiCostTradeID") : QStringLiteral("TradeID");
+    const QString sectionField = useAddiCostTrade ? QStringLiteral("AddiCostSectionID") : QStringLiteral("SectionID");
+    const int section = normItem->asInteger(sectionField);
+    const QString dbid = QStringLiteral("DBID");
+    const bool byDB = !normItem->isNull(dbid) && loadAddiCostRule;
+    const int itemDB = byDB ? normItem->asInteger(dbid) : 0;
+    const int costField = FieldIndexOf(tradeAddiCosts, QStringLiteral("AddiCostID"));
+    for (TIntf<IKTBRecord> &record :
+         RecordsWhere(tradeAddiCosts, QStringLiteral("TradeID"), QVariant(normItem->asInteger(tradeField)))) {
+        if (byDB) {
+            TIntf<IKTBRecord> cost = RefRecordOf(record.get(), costField);
+            if (!cost || cost->asInteger(dbid) != itemDB)
+                continue;
+        }
+        const QByteArray scope = CostTextBytes(record->asString(QStringLiteral("SectionScope")));
+        if (scope.isEmpty() || InSectionScope(section, scope))
+            list.push_back(std::move(record));
+    }
 }

@@ -70,6 +70,9 @@ public:
     static bool AddiCostTypeIs2(IKTBRecord *record);
     // A piece of the comma list that is no number raises the conversion error.
     static bool InSectionScope(int section, const QByteArray &scope);
+    // Appends the trade's add-cost records that apply to the norm item, in the index's order.
+    static void CollectTradeAddiCosts(IKTBTable *tradeAddiCosts, IKTBTable *option, IKTBRecord *normItem,
+                                      std::vector<TIntf<IKTBRecord>> &list, bool loadAddiCostRule);
     static QByteArray AddiCostRecsToStr(const TKCE4AddiCostRecArray &recs);
     static QByteArray RuleIDMatchesToStr(const TKCE4AddiCostRuleIDMatchArray &matches);
     static void StrToRuleIDMatches(const QByteArray &text, TKCE4AddiCostRuleIDMatchArray &matches);

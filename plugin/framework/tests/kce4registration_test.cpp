@@ -124,12 +124,20 @@ TEST(PluginFrameworkRegistration, ARefusedAddLeavesTheEarlierOnesAndTheExportRep
 TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
 {
     const QStringList everyBuild{
-        QStringLiteral("KCE4ResQuantityDetail"),    QStringLiteral("KCE4MultiKeyValueArray"),
-        QStringLiteral("KCE4SUMKeyValueArray"),     QStringLiteral("KCE4ValueByKey"),
-        QStringLiteral("KCE4KeyValueArray"),        QStringLiteral("KCE4LMMUsageAmount"),
-        QStringLiteral("KCE4NormRateArray"),        QStringLiteral("KCE4NormUsageAmountArray"),
-        QStringLiteral("KCE4NormAmountArray"),      QStringLiteral("KCE4LMMUsageAmountEx"),
-        QStringLiteral("KCE4NormRateArrayEx"),      QStringLiteral("KCE4NormAmountArrayEx")};
+        QStringLiteral("KCE4MatchAddiCostRule"),    QStringLiteral("KCE4CalcAddiCost"),
+        QStringLiteral("KCE4GetAddiCostByRuleID"),  QStringLiteral("KCE4ResQuantityDetail"),
+        QStringLiteral("KCE4MultiKeyValueArray"),   QStringLiteral("KCE4SUMKeyValueArray"),
+        QStringLiteral("KCE4ValueByKey"),           QStringLiteral("KCE4KeyValueArray"),
+        QStringLiteral("KCE4LMMUsageAmount"),       QStringLiteral("KCE4NormRateArray"),
+        QStringLiteral("KCE4NormUsageAmountArray"), QStringLiteral("KCE4NormAmountArray"),
+        QStringLiteral("KCE4SumTradeAmount"),       QStringLiteral("KCE4SumTradeAmountEx"),
+        QStringLiteral("KCE4LMMUsageAmountEx"),     QStringLiteral("KCE4NormRateArrayEx"),
+        QStringLiteral("KCE4NormAmountArrayEx"),    QStringLiteral("KCE4Multi2dKeyValueArray"),
+        QStringLiteral("KCE4SUM2dKeyValueArray"),   QStringLiteral("KCE4ValueBy2dKey"),
+        QStringLiteral("KCE42dKeyValueArray"),      QStringLiteral("KCE4Exclude2dKeyValueArray"),
+        QStringLiteral("KCE4BidCostDetail"),        QStringLiteral("KCE4IndexBidCostDetail"),
+        QStringLiteral("KCE4BidCostByID"),          QStringLiteral("KCE4IndexBidCostDetail"),
+        QStringLiteral("KCE4NormLMMQuantityArray"), QStringLiteral("KCE4ResourceAmount")};
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT})
         EXPECT_EQ(namesOf(build), everyBuild) << int(build);
     int last = 0;

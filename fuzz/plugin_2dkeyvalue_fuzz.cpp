@@ -1,0 +1,44 @@
+// Feeds the fuzzer's bytes to the two-dimensional key-value text reader as model fields hand
+// them over. A text with a repeated key must raise the duplicate-key error and nothing else; one
+// that reads must write a text that reads back to the same table, keys in order, and merging a
+// text into itself must double every value.
+#include "functions/kce42dkeyvaluearrayfunctions.h"
+#include "text/kgbkcodec.h"
+#include "vasto/vastoerror.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = kgbk::decode(reinterpret_cast<const char *>(data), int(size));
+    try {
+        TKCE4StrKeyDoubleValueHash hash(text);
+        const QString written = hash.ToText();
+        TKCE4StrKeyDoubleValueHash back(written);
+        if (back.Count() != hash.Count())
+            abort();
+        const QStringList keys = hash.SortedKeys();
+        for (const QString &key : keys) {
+            if (!back.Contains(key))
+                abort();
+            const double a = hash.Value(key), b = back.Value(key);
+            // Written to 15 significant digits.
+            if (std::isfinite(a) && std::fabs(a - b) > 1e-14 * std::fabs(a) + 1e-300)
+                abort();
+        }
+        if (back.SortedKeys() != keys)
+            abort();
+        TKCE4StrKeyDoubleValueHash twice(text);
+        twice.MergeText(text);
+        for (const QString &key : keys)
+            if (std::isfinite(hash.Value(key)) && twice.Value(key) != 2 * hash.Value(key))
+                abort();
+    } catch (const EVastoError &e) {
+        if (!e.Message().endsWith(QStringLiteral("对应的节点已存在")))
+            abort();
+    }
+    return 0;
+}

@@ -1,0 +1,438 @@
+#include "functions/kce4addicostfunctions.h"
+
+#include "knumeric.h"
+#include "ktbdatabaseinterfaces.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbrecordlistinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "vasto/vastoerror.h"
+
+#include <QCoreApplication>
+#include <set>
+
+namespace {
+
+template <class T>
+TIntf<T> OwnAC(T *p)
+{
+    return TIntf<T>::Adopt(p);
+}
+
+// A table of the project database (database 0 of the model), or none.
+TIntf<IKTBTable> ProjectTableAC(IKTBModel *model, const QString &name)
+{
+    TIntf<IKTBDatabase> project = OwnAC(model->databases(0));
+    return project ? OwnAC(project->findTable(name)) : TIntf<IKTBTable>();
+}
+
+TIntf<IKTBRecord> FirstRecordAC(IKTBTable *table)
+{
+    return table && table->recordCount() > 0 ? OwnAC(table->records(0)) : TIntf<IKTBRecord>();
+}
+
+TIntf<IKTBRecord> RefByName(IKTBRecord *record, const QString &fieldName)
+{
+    if (!record)
+        return TIntf<IKTBRecord>();
+    TIntf<IKTBTable> table = TableOf(record);
+    return RefRecordOf(record, FieldIndexOf(table.get(), fieldName));
+}
+
+bool AcHasField(IKTBRecord *record, const QString &name)
+{
+    return bool(FindRecordField(record, name));
+}
+
+// The platform's answer to a division by zero: a finite numerator divides by zero, 0/0 is an
+// invalid operation.
+double DivideChecked(double numerator, double denominator)
+{
+    if (denominator == 0.0)
+        throw EVastoError(numerator == 0.0 ? QStringLiteral("Invalid floating point operation")
+                                           : QStringLiteral("Floating point division by zero"));
+    return numerator / denominator;
+}
+
+bool IsBillPriced(IKTBModel *model)
+{
+    return GetEstiType(model) == 1;
+}
+
+// The first record of the list whose "AddiCostID" is the match's; its rule, when it has one,
+// becomes the match's. True when such a record was found, with or without a rule.
+bool LookUpRule(const TKCE4Records &list, TKCE4AddiCostRuleIDMatch &match)
+{
+    const QString costID = QStringLiteral("AddiCostID");
+    const QString ruleID = QStringLiteral("AddiCostRuleID");
+    for (const TIntf<IKTBRecord> &record : list) {
+        if (record->isNull(costID) || record->asInteger(costID) != match.AddiCostID)
+            continue;
+        if (!record->isNull(ruleID))
+            match.RuleID = record->asInteger(ruleID);
+        return true;
+    }
+    return false;
+}
+
+// The add-cost records of the norm item's titles, nearer titles first.
+TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem)
+{
+    TKCE4Records out;
+    const bool bill = IsBillPriced(model);
+    TIntf<IKTBTable> table = ProjectTableAC(
+        model, bill ? QStringLiteral("FBFX:BQItemTitleAddiCost") : QStringLiteral("FBFX:NormItemTitleAddiCost"));
+    const QString key = bill ? QStringLiteral("BQItemTitleID") : QStringLiteral("NormItemTitleID");
+    TIntf<IKTBRecord> title = bill ? OwnAC(normItem->recordByPath(QStringLiteral("~BQItemID.~BQItemTitleID")))
+                                   : RefByName(normItem, QStringLiteral("NormItemTitleID"));
+    std::set<int32_t> visited;
+    while (title) {
+        if (!visited.insert(title->id()).second)
+            throw EVastoError(QStringLiteral("title %1 of %2 is its own ancestor through PID")
+                                  .arg(title->id())
+                                  .arg(TableOf(title.get())->fullName()));
+        if (table)
+            for (TIntf<IKTBRecord> &record : RecordsWhere(table.get(), key, QVariant(title->id())))
+                out.push_back(std::move(record));
+        title = RefByName(title.get(), QStringLiteral("PID"));
+    }
+    return out;
+}
+
+} // namespace
+
+TKCE4AddiCostRec CalcAddiCostByRule(int32_t ruleID, const TKCE4AddiCostRule &rule,
+                                    const TKCE4AddiCostBaseAmounts &base, double x, double y, double z)
+{
+    TKCE4AddiCostRec rec{ruleID, 0, 0, 0};
+    const double labor = base.LaborAmount + x;
+    const double material = base.MaterialAmount + y;
+    const double machine = base.MachineAmount + z;
+    if (rule.CostRuleType == 1) {
+        double b = 0;
+        switch (rule.BaseAmountTypeID) {
+        case 1: b = labor; break;
+        case 2: b = material; break;
+        case 3: b = machine; break;
+        case 12: b = labor + material; break;
+        case 13: b = labor + machine; break;
+        case 23: b = material + machine; break;
+        case 123: b = labor + material + machine; break;
+        case 12345: b = labor + material + machine + base.EquipmentAmount + base.PrimaryMaterialAmount; break;
+        default: break;
+        }
+        const double a = rule.RatioIsNull ? b : b * rule.CostRatio / 100;
+        const double p = rule.LaborPercent + rule.MaterialPercent + rule.MachinePercent;
+        rec.LaborAmount = DivideChecked(rule.LaborPercent * a, p);
+        rec.MaterialAmount = DivideChecked(rule.MaterialPercent * a, p);
+        rec.MachineAmount = DivideChecked(rule.MachinePercent * a, p);
+    } else if (rule.CostRuleType == 2) {
+        rec.LaborAmount = rule.LaborPercent * labor / 100;
+        rec.MaterialAmount = rule.MaterialPercent * material / 100;
+        rec.MachineAmount = rule.MachinePercent * machine / 100;
+    }
+    return rec;
+}
+
+bool IsAddiCostEligible(IKTBRecord *normItem)
+{
+    if (!normItem->isNull(QStringLiteral("PID")))
+        return false;
+    const int type = normItem->asInteger(QStringLiteral("NormItemType"));
+    return type != 100 && type != 200;
+}
+
+// --- match ----------------------------------------------------------------------------------
+
+QString TKCE4MatchAddiCostRuleFunc::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "匹配安装费用规则");
+}
+
+uint8_t TKCE4MatchAddiCostRuleFunc::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    if (count != 6)
+        return 0;
+    for (int32_t i = 0; i < 5; ++i)
+        if (ParamKind(params, i) != ntVariable)
+            return 0;
+    return ParamKind(params, 5) == ntFunction ? 1 : 0;
+}
+
+void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IKXPData *result)
+{
+    TKCE4CustomFunc::Execute(count, params, result);
+    TIntf<IKTBField> field = GetParamField(ParamNode(params, 1).get());
+    TIntf<IKTBRecord> item = field ? OwnAC(field->record()) : TIntf<IKTBRecord>();
+    if (!item)
+        VastoAssertionFailure("KCE4AddiCostFunctions", 595);
+    if (!IsAddiCostEligible(item.get()) || !CanMatchAddiCostRule(item.get())) {
+        result->setIsNull(true);
+        return;
+    }
+    TIntf<IKTBModel> model = ModelOf(item.get());
+    TKCE4AddiCostRuleIDMatchArray matches;
+    if (TIntf<IKTBTable> dict = ProjectTableAC(model.get(), QStringLiteral("AddiCostDict")))
+        for (int i = 0, n = dict->recordCount(); i < n; ++i) {
+            TIntf<IKTBRecord> cost = OwnAC(dict->records(i));
+            matches.push_back({cost->id(), cost->asInteger(QStringLiteral("Priority")), -1,
+                               cost->asBoolean(QStringLiteral("Selected"))});
+        }
+
+    TKCE4Records own;
+    if (TIntf<IKTBTable> table = ProjectTableAC(model.get(), QStringLiteral("FBFX:NormItemAddiCost")))
+        own = RecordsWhere(table.get(), QStringLiteral("NormItemID"), QVariant(item->id()));
+    const TKCE4Records titles = TitleAddiCosts(model.get(), item.get());
+    TKCE4Records trades;
+    TIntf<IKTBTable> option = ProjectTableAC(model.get(), QStringLiteral("Option"));
+    TIntf<IKTBTable> tradeCosts = ProjectTableAC(model.get(), QStringLiteral("TradeAddiCost"));
+    if (tradeCosts && option) {
+        TIntf<IKTBRecord> first = FirstRecordAC(option.get());
+        const bool load = first && AcHasField(first.get(), QStringLiteral("LoadAddiCostRule")) &&
+                          first->asBoolean(QStringLiteral("LoadAddiCostRule"));
+        TKCE4AddiCostUtils::CollectTradeAddiCosts(tradeCosts.get(), option.get(), item.get(), trades, load);
+    }
+
+    for (TKCE4AddiCostRuleIDMatch &match : matches) {
+        if (LookUpRule(own, match) || !match.Selected)
+            continue;
+        if (!LookUpRule(titles, match))
+            LookUpRule(trades, match);
+    }
+    result->setAsString(CostTextString(TKCE4AddiCostUtils::RuleIDMatchesToStr(matches)));
+}
+
+// --- calculate ------------------------------------------------------------------------------
+
+QString TKCE4CalcAddiCostFunc::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算子目安装费用");
+}
+
+uint8_t TKCE4CalcAddiCostFunc::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    return count == 3 && ParamKind(params, 0) == ntVariable && ParamKind(params, 1) == ntVariable &&
+                   ParamType(params, 1) == edtStringProvider && ParamKind(params, 2) == ntFunction
+               ? 1
+               : 0;
+}
+
+void TKCE4CalcAddiCostFunc::Execute(int32_t count, IKXPNodeList *params, IKXPData *result)
+{
+    TKCE4CustomFunc::Execute(count, params, result);
+    TIntf<IKTBField> field = GetParamField(ParamNode(params, 0).get());
+    TIntf<IKTBRecord> item = field ? OwnAC(field->record()) : TIntf<IKTBRecord>();
+    if (!item || !IsAddiCostEligible(item.get()) || !CanCalcAddiCost(item.get())) {
+        result->setIsNull(true);
+        return;
+    }
+    try {
+        TKCE4AddiCostRecArray recs;
+        TIntf<IKTBModel> model = ModelOf(item.get());
+        CalcAddiCostRecs(model.get(), item.get(), recs);
+        result->setAsString(CostTextString(TKCE4AddiCostUtils::AddiCostRecsToStr(recs)));
+    } catch (const EKCE4InputNotReady &) {
+        result->setIsInvalid(true);
+    }
+}
+
+void TKCE4CalcAddiCostFunc::GetBaseAmounts(TKCE4AddiCostBaseAmounts &base, IKTBRecord *normItem, IKTBTable *option)
+{
+    TIntf<IKTBRecord> first = FirstRecordAC(option);
+    const QString onMarket = QStringLiteral("AddiCostOnMarketRate");
+    const QString prefix = first && AcHasField(first.get(), onMarket) && first->asBoolean(onMarket)
+                               ? QStringLiteral("NormMarket")
+                               : QStringLiteral("NormBudget");
+    const auto amount = [&](const char *name) { return normItem->asFloat(prefix + QLatin1String(name)); };
+    base.LaborAmount = amount("LaborAmount");
+    base.MaterialAmount = amount("MaterialAmount");
+    base.MachineAmount = amount("MachineAmount");
+    if (AcHasField(normItem, prefix + QLatin1String("EquipmentAmount")) &&
+        AcHasField(normItem, prefix + QLatin1String("PrimaryMaterialAmount"))) {
+        base.EquipmentAmount = amount("EquipmentAmount");
+        base.PrimaryMaterialAmount = amount("PrimaryMaterialAmount");
+    }
+}
+
+void TKCE4CalcAddiCostFunc::CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normItem, TKCE4AddiCostRecArray &recs)
+{
+    TIntf<IKTBTable> rules = ProjectTableAC(model, QStringLiteral("AddiCostRuleDict"));
+    TKCE4AddiCostRuleIDMatchArray matches;
+    TKCE4AddiCostUtils::StrToRuleIDMatches(StoredCostText(normItem, QStringLiteral("MatchedAddiCostRuleIDs")),
+                                           matches);
+    TKCE4AddiCostBaseAmounts base;
+    TIntf<IKTBTable> option = ProjectTableAC(model, QStringLiteral("Option"));
+    GetBaseAmounts(base, normItem, option.get());
+    const auto ruleOf = [&rules](int32_t id, TKCE4AddiCostRule &rule) {
+        TIntf<IKTBRecord> r = rules ? OwnAC(rules->findByID(id)) : TIntf<IKTBRecord>();
+        if (!r)
+            return false;
+        rule.CostRuleType = r->asInteger(QStringLiteral("CostRuleType"));
+        rule.BaseAmountTypeID = r->asInteger(QStringLiteral("BaseAmountTypeID"));
+        rule.RatioIsNull = r->isNull(QStringLiteral("CostRatio"));
+        rule.CostRatio = r->asFloat(QStringLiteral("CostRatio"));
+        rule.LaborPercent = r->asFloat(QStringLiteral("LaborPercent"));
+        rule.MaterialPercent = r->asFloat(QStringLiteral("MaterialPercent"));
+        rule.MachinePercent = r->asFloat(QStringLiteral("MachinePercent"));
+        return true;
+    };
+    CalcAddiCostRecsFrom(matches, base, ruleOf, recs);
+}
+
+// --- sum by rule ----------------------------------------------------------------------------
+
+QString TKCE4GetAddiCostByRuleIDFunc::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "获得由某条规则产生的安装费用");
+}
+
+uint8_t TKCE4GetAddiCostByRuleIDFunc::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    if (count != 4)
+        return 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t kind = ParamKind(params, i);
+        if (kind != ntVariable && kind != ntFunction)
+            return 0;
+    }
+    return ParamKind(params, 3) == ntConst ? 1 : 0;
+}
+
+void TKCE4GetAddiCostByRuleIDFunc::Execute(int32_t count, IKXPNodeList *params, IKXPData *result)
+{
+    TKCE4CustomFunc::Execute(count, params, result);
+    TIntf<IKXPNode> ruleArg = ParamNode(params, 0);
+    if (ruleArg->isNull()) {
+        result->setAsFloat(0.0);
+        return;
+    }
+    const int32_t ruleID = ruleArg->asInteger();
+    TIntf<IKTBField> field = GetParamField(ParamNode(params, 1).get());
+    TIntf<IKTBRecord> owner = field ? OwnAC(field->record()) : TIntf<IKTBRecord>();
+    if (!owner)
+        return;
+    TIntf<IKTBModel> model = ModelOf(owner.get());
+    TIntf<IKTBTable> normItems = ProjectTableAC(model.get(), QStringLiteral("FBFX:NormItem"));
+    TIntf<IKTBTable> option = ProjectTableAC(model.get(), QStringLiteral("Option"));
+    TIntf<IKTBRecord> optionRecord = FirstRecordAC(option.get());
+    const int normAddiFee = optionRecord ? TKCE4AddiCostUtils::GetNormAddiFee(optionRecord.get()) : 0;
+    TIntf<IKTBTable> rules = ProjectTableAC(model.get(), QStringLiteral("AddiCostRuleDict"));
+    TIntf<IKTBRecord> rule =
+        rules ? OwnAC(rules->locate(QStringLiteral("AddiCostRuleID"), QVariant(ruleID))) : TIntf<IKTBRecord>();
+    if (!rule || !normItems)
+        return;
+    TIntf<IKTBRecord> source = OwnAC(field->masterRecord());
+    TIntf<IKTBRecord> target;
+    if (source && AcHasField(source.get(), QStringLiteral("BQItemID")))
+        target = RefByName(source.get(), QStringLiteral("BQItemID"));
+    else if (source && AcHasField(source.get(), QStringLiteral("NormItemTitleID")))
+        target = RefByName(source.get(), QStringLiteral("NormItemTitleID"));
+    TIntf<IKTBRecord> cost = RefByName(rule.get(), QStringLiteral("AddiCostID"));
+    if (!cost)
+        return;
+    const int part = ParamNode(params, 3)->asInteger();
+    try {
+        switch (cost->asInteger(QStringLiteral("AttachType"))) {
+        case 0:
+            result->setAsFloat(SumForAttachedItem(ruleID, part, normAddiFee, normItems.get(), target.get()));
+            break;
+        case 1: result->setAsFloat(SumForBQItemTitle(ruleID, part, normItems.get(), target.get())); break;
+        case 2: result->setAsFloat(SumForAllNormItems(ruleID, part, normItems.get())); break;
+        default: break;
+        }
+    } catch (const EKCE4InputNotReady &) {
+        result->setIsInvalid(true);
+    }
+}
+
+TKCE4AddiCostRec TKCE4GetAddiCostByRuleIDFunc::FindAddiCostRec(IKTBRecord *normItem, int32_t ruleID)
+{
+    TKCE4AddiCostRecArray recs;
+    TKCE4AddiCostUtils::StrToAddiCostRecs(StoredCostText(normItem, AddiCostFieldName()), recs);
+    for (const TKCE4AddiCostRec &rec : recs)
+        if (rec.RuleID == ruleID)
+            return rec;
+    return TKCE4AddiCostRec{ruleID, 0, 0, 0};
+}
+
+void TKCE4GetAddiCostByRuleIDFunc::AddAddiCostPart(const TKCE4AddiCostRec &rec, int part, double &sum)
+{
+    switch (part) {
+    case 1: sum += rec.LaborAmount; break;
+    case 2: sum += rec.MaterialAmount; break;
+    case 3: sum += rec.MachineAmount; break;
+    default: break;
+    }
+}
+
+void TKCE4GetAddiCostByRuleIDFunc::AddItem(IKTBRecord *normItem, int32_t ruleID, int part, double &sum)
+{
+    AddAddiCostPart(FindAddiCostRec(normItem, ruleID), part, sum);
+}
+
+double TKCE4GetAddiCostByRuleIDFunc::SumForAttachedItem(int32_t ruleID, int part, int normAddiFee,
+                                                        IKTBTable *normItems, IKTBRecord *target)
+{
+    double sum = 0;
+    if (!target)
+        return sum;
+    if (normAddiFee == 0) {
+        TIntf<IKTBTable> table = TableOf(target);
+        const QString key =
+            table->name() == QLatin1String("FBFX:BQItem") ? QStringLiteral("BQItemID") : QStringLiteral("NormItemTitleID");
+        for (const TIntf<IKTBRecord> &item : RecordsWhere(normItems, key, QVariant(target->id())))
+            if (IsAddiCostEligible(item.get()))
+                AddItem(item.get(), ruleID, part, sum);
+    } else if (normAddiFee == 1) {
+        for (int i = 0, n = normItems->recordCount(); i < n; ++i) {
+            TIntf<IKTBRecord> item = OwnAC(normItems->records(i));
+            if (IsAddiCostEligible(item.get()))
+                AddItem(item.get(), ruleID, part, sum);
+        }
+    }
+    return sum;
+}
+
+double TKCE4GetAddiCostByRuleIDFunc::SumForBQItemTitle(int32_t ruleID, int part, IKTBTable *normItems,
+                                                       IKTBRecord *target)
+{
+    double sum = 0;
+    if (!target)
+        return sum;
+    TIntf<IKTBTable> bqItems = TableOf(target);
+    TIntf<IKTBModel> model = OwnAC(normItems->model());
+    TIntf<IKTBRecord> option = FirstRecordAC(ProjectTableAC(model.get(), QStringLiteral("Option")).get());
+    if (option && TKCE4AddiCostUtils::GetBQAddiCostStyle(option.get()) == 2)
+        return SumForAllNormItems(ruleID, part, normItems);
+    // A norm-item title has no "BQItemTitleID": it has no such sum.
+    if (!AcHasField(target, QStringLiteral("BQItemTitleID")))
+        return sum;
+    TIntf<IKTBRecord> title = RefByName(target, QStringLiteral("BQItemTitleID"));
+    if (!title)
+        return sum;
+    const bool targetHasQuantity = !isZero(target->asFloat(QStringLiteral("Quantity")));
+    for (const TIntf<IKTBRecord> &bq : RecordsWhere(bqItems.get(), QStringLiteral("BQItemTitleID"), QVariant(title->id())))
+        for (const TIntf<IKTBRecord> &item : RecordsWhere(normItems, QStringLiteral("BQItemID"), QVariant(bq->id())))
+            if (targetHasQuantity && IsAddiCostEligible(item.get()))
+                AddItem(item.get(), ruleID, part, sum);
+    return sum;
+}
+
+double TKCE4GetAddiCostByRuleIDFunc::SumForAllNormItems(int32_t ruleID, int part, IKTBTable *normItems)
+{
+    double sum = 0;
+    const int bqField = FieldIndexOf(normItems, QStringLiteral("BQItemID"));
+    for (int i = 0, n = normItems->recordCount(); i < n; ++i) {
+        TIntf<IKTBRecord> item = OwnAC(normItems->records(i));
+        if (!IsAddiCostEligible(item.get()))
+            continue;
+        if (bqField >= 0) {
+            TIntf<IKTBRecord> bq = RefRecordOf(item.get(), bqField);
+            if (bq && isZero(bq->asFloat(QStringLiteral("Quantity"))))
+                continue;
+        }
+        AddItem(item.get(), ruleID, part, sum);
+    }
+    return sum;
+}

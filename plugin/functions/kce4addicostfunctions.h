@@ -1,0 +1,131 @@
+#pragma once
+// Rule-based additional costs of norm items: match a rule to every additional cost of the
+// dictionary, calculate each matched rule's labour, material and machine amounts from the item's
+// base amounts, and sum one part of one rule over a set of norm items. Regional variants derive
+// from these classes and replace the hooks.
+#include "framework/kce4basecustomfunctions.h"
+#include "model/kce4modelutils.h"
+#include "model/kce4recordaccess.h"
+
+struct IKTBModel;
+struct IKTBRecord;
+struct IKTBTable;
+
+struct TKCE4AddiCostBaseAmounts {
+    double LaborAmount = 0;
+    double MaterialAmount = 0;
+    double MachineAmount = 0;
+    double EquipmentAmount = 0;
+    double PrimaryMaterialAmount = 0;
+};
+
+// The fields of one "AddiCostRuleDict" record the calculation reads.
+struct TKCE4AddiCostRule {
+    int CostRuleType = 0;
+    int BaseAmountTypeID = 0;
+    bool RatioIsNull = true;
+    double CostRatio = 0;
+    double LaborPercent = 0;
+    double MaterialPercent = 0;
+    double MachinePercent = 0;
+};
+
+// The amounts one rule gives on a base, with the lower-priority amounts X, Y, Z added to it. A
+// rule type other than 1 and 2 gives zeros; percents that sum to 0 raise the platform's
+// floating-point error.
+TKCE4AddiCostRec CalcAddiCostByRule(int32_t ruleID, const TKCE4AddiCostRule &rule,
+                                    const TKCE4AddiCostBaseAmounts &base, double x, double y, double z);
+// The records of the matches, ascending priority (stable); ruleOf answers false for a rule ID
+// the dictionary lacks.
+template <class RuleOf>
+void CalcAddiCostRecsFrom(TKCE4AddiCostRuleIDMatchArray matches, const TKCE4AddiCostBaseAmounts &base,
+                          RuleOf ruleOf, TKCE4AddiCostRecArray &recs);
+
+// A norm item the chain works on: top level, and neither of types 100 and 200.
+bool IsAddiCostEligible(IKTBRecord *normItem);
+
+class TKCE4CalcAddiCostFunc : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKCE4CalcAddiCostFunc"); }
+    QString GetName() override { return QStringLiteral("KCE4CalcAddiCost"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtString; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+
+    virtual void GetBaseAmounts(TKCE4AddiCostBaseAmounts &base, IKTBRecord *normItem, IKTBTable *option);
+    virtual bool CanCalcAddiCost(IKTBRecord *) { return true; }
+
+    void CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normItem, TKCE4AddiCostRecArray &recs);
+};
+
+class TKCE4MatchAddiCostRuleFunc : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKCE4MatchAddiCostRuleFunc"); }
+    QString GetName() override { return QStringLiteral("KCE4MatchAddiCostRule"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtString; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+
+    virtual bool CanMatchAddiCostRule(IKTBRecord *) { return true; }
+};
+
+class TKCE4GetAddiCostByRuleIDFunc : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKCE4GetAddiCostByRuleIDFunc"); }
+    QString GetName() override { return QStringLiteral("KCE4GetAddiCostByRuleID"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtFloat; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+
+    virtual QString AddiCostFieldName() { return QStringLiteral("AddiCost"); }
+
+    TKCE4AddiCostRec FindAddiCostRec(IKTBRecord *normItem, int32_t ruleID);
+    static void AddAddiCostPart(const TKCE4AddiCostRec &rec, int part, double &sum);
+    double SumForAttachedItem(int32_t ruleID, int part, int normAddiFee, IKTBTable *normItems, IKTBRecord *target);
+    double SumForBQItemTitle(int32_t ruleID, int part, IKTBTable *normItems, IKTBRecord *target);
+    double SumForAllNormItems(int32_t ruleID, int part, IKTBTable *normItems);
+
+private:
+    void AddItem(IKTBRecord *normItem, int32_t ruleID, int part, double &sum);
+};
+
+template <class RuleOf>
+void CalcAddiCostRecsFrom(TKCE4AddiCostRuleIDMatchArray matches, const TKCE4AddiCostBaseAmounts &base,
+                          RuleOf ruleOf, TKCE4AddiCostRecArray &recs)
+{
+    // Insertion sort: equal priorities keep their order.
+    for (size_t i = 1; i < matches.size(); ++i) {
+        const TKCE4AddiCostRuleIDMatch m = matches[i];
+        size_t j = i;
+        while (j > 0 && matches[j - 1].Priority > m.Priority) {
+            matches[j] = matches[j - 1];
+            --j;
+        }
+        matches[j] = m;
+    }
+    recs.clear();
+    for (size_t i = 0; i < matches.size(); ++i) {
+        TKCE4AddiCostRec rec{matches[i].RuleID, 0, 0, 0};
+        if (rec.RuleID != -1) {
+            double x = 0, y = 0, z = 0;
+            for (size_t j = 0; j < i; ++j) {
+                if (matches[j].Priority >= matches[i].Priority)
+                    continue;
+                for (const TKCE4AddiCostRec &lower : recs)
+                    if (lower.RuleID == matches[j].RuleID) {
+                        x += lower.LaborAmount;
+                        y += lower.MaterialAmount;
+                        z += lower.MachineAmount;
+                        break;
+                    }
+            }
+            TKCE4AddiCostRule rule;
+            if (ruleOf(rec.RuleID, rule))
+                rec = CalcAddiCostByRule(rec.RuleID, rule, base, x, y, z);
+        }
+        recs.push_back(rec);
+    }
+}

@@ -1,0 +1,275 @@
+// The additional-cost chain: the amounts of one rule on a base, the priority roll-up, and the
+// three functions over the generated additional-cost model with the plug-in's functions
+// registered, including what bad rules and title cycles lead to.
+#include "framework/kce4registration.h"
+#include "functions/kce4addicostfunctions.h"
+#include "kce4normtestmodel.h"
+#include "kvnexception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace kce4addicost_test {
+
+using namespace kce4normtest;
+
+std::string shownRec(const TKCE4AddiCostRec &rec)
+{
+    const auto n = [](double v) { return QByteArray::number(v, 'g', 9).toStdString(); };
+    return "(" + std::to_string(rec.RuleID) + ":" + n(rec.LaborAmount) + "," + n(rec.MaterialAmount) + "," +
+           n(rec.MachineAmount) + ")";
+}
+
+std::string shownRecText(const QString &text)
+{
+    TKCE4AddiCostRecArray recs;
+    TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(text), recs);
+    std::string out;
+    for (const TKCE4AddiCostRec &rec : recs)
+        out += shownRec(rec);
+    return out;
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const KVNException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+TKCE4AddiCostRule MakeRule(int type, int base, double ratio, double l, double m, double c, bool ratioNull = false)
+{
+    TKCE4AddiCostRule rule;
+    rule.CostRuleType = type;
+    rule.BaseAmountTypeID = base;
+    rule.RatioIsNull = ratioNull;
+    rule.CostRatio = ratio;
+    rule.LaborPercent = l;
+    rule.MaterialPercent = m;
+    rule.MachinePercent = c;
+    return rule;
+}
+
+TEST(PluginAddiCost, OneRuleGivesItsAmountsOnItsBase)
+{
+    TKCE4AddiCostBaseAmounts base;
+    base.LaborAmount = 1000;
+    base.MaterialAmount = 200;
+    base.MachineAmount = 300;
+    TKCE4AddiCostBaseAmounts withExtras = base;
+    withExtras.EquipmentAmount = 40;
+    withExtras.PrimaryMaterialAmount = 60;
+    const struct {
+        TKCE4AddiCostRule rule;
+        const TKCE4AddiCostBaseAmounts *base;
+        double x, y, z;
+        const char *expected;
+    } cases[] = {
+        {MakeRule(1, 1, 10, 100, 0, 0), &base, 0, 0, 0, "(7:100,0,0)"},
+        {MakeRule(1, 1, 10, 100, 0, 0), &base, 100, 0, 0, "(7:110,0,0)"},
+        {MakeRule(1, 23, 0, 1, 1, 2, true), &base, 0, 0, 0, "(7:125,125,250)"},
+        {MakeRule(1, 12345, 0, 1, 1, 0, true), &base, 0, 0, 0, "(7:750,750,0)"},
+        {MakeRule(1, 12345, 0, 1, 1, 0, true), &withExtras, 0, 0, 0, "(7:800,800,0)"},
+        {MakeRule(1, 99, 10, 100, 0, 0), &base, 0, 0, 0, "(7:0,0,0)"},
+        {MakeRule(2, 0, 0, 10, 20, 30), &base, 100, 0, 0, "(7:110,40,90)"},
+        // A rule type that is neither 1 nor 2 gives no amounts.
+        {MakeRule(3, 1, 10, 100, 0, 0), &base, 0, 0, 0, "(7:0,0,0)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shownRec(CalcAddiCostByRule(7, c.rule, *c.base, c.x, c.y, c.z)), c.expected)
+            << c.rule.CostRuleType << " " << c.rule.BaseAmountTypeID;
+
+    // Percents that sum to 0 fail as the platform's division does.
+    EXPECT_EQ(errorOf([&] { CalcAddiCostByRule(7, MakeRule(1, 1, 10, 0, 0, 0), base, 0, 0, 0); }),
+              QStringLiteral("Invalid floating point operation"));
+    EXPECT_EQ(errorOf([&] { CalcAddiCostByRule(7, MakeRule(1, 1, 10, 5, -5, 0), base, 0, 0, 0); }),
+              QStringLiteral("Floating point division by zero"));
+}
+
+TEST(PluginAddiCost, LowerPrioritiesAddToTheBaseOfHigherOnes)
+{
+    TKCE4AddiCostBaseAmounts base;
+    base.LaborAmount = 1000;
+    std::map<int32_t, TKCE4AddiCostRule> rules{{11, MakeRule(1, 1, 10, 100, 0, 0)}, {12, MakeRule(1, 1, 10, 100, 0, 0)},
+                                               {13, MakeRule(1, 1, 10, 100, 0, 0)}};
+    const auto ruleOf = [&rules](int32_t id, TKCE4AddiCostRule &rule) {
+        auto it = rules.find(id);
+        if (it == rules.end())
+            return false;
+        rule = it->second;
+        return true;
+    };
+    const struct {
+        TKCE4AddiCostRuleIDMatchArray matches;
+        const char *expected;
+    } cases[] = {
+        {{{1, 1, 11, true}, {2, 2, 12, true}}, "(11:100,0,0)(12:110,0,0)"},
+        // Sorted by priority first; equal priorities keep their order and do not include each other.
+        {{{2, 2, 12, true}, {1, 1, 11, true}, {3, 2, 13, true}}, "(11:100,0,0)(12:110,0,0)(13:110,0,0)"},
+        {{{1, 1, 11, true}, {2, 1, 12, true}}, "(11:100,0,0)(12:100,0,0)"},
+        // No rule, or a rule the dictionary lacks, gives zeros and adds nothing above it.
+        {{{1, 1, -1, true}, {2, 2, 12, true}}, "(-1:0,0,0)(12:100,0,0)"},
+        {{{1, 1, 99, true}, {2, 2, 12, true}}, "(99:0,0,0)(12:100,0,0)"},
+        {{}, ""},
+    };
+    for (const auto &c : cases) {
+        TKCE4AddiCostRecArray recs;
+        CalcAddiCostRecsFrom(c.matches, base, ruleOf, recs);
+        std::string shown;
+        for (const TKCE4AddiCostRec &rec : recs)
+            shown += shownRec(rec);
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+class PluginAddiCostModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = kce4test::newExpressionEngine();
+        kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+        model = openModel(engine.get(), "addicost.KTB");
+    }
+    void TearDown() override
+    {
+        model = TIntf<IKTBModel>();
+        kce4::UnRegisterFunctions(engine.get());
+    }
+
+    TIntf<IKXPData> evalRaw(const char *table, int id, const char *expression) const
+    {
+        TIntf<IKTBRecord> record = recordOf(model.get(), table, id);
+        return TIntf<IKXPData>::Adopt(record->evalExpr(QString::fromLatin1(expression)));
+    }
+    TIntf<IKXPData> eval(const char *table, int id, const char *expression) const
+    {
+        try {
+            return evalRaw(table, id, expression);
+        } catch (const KVNException &e) {
+            ADD_FAILURE() << expression << ": " << e.message().toStdString();
+            throw;
+        }
+    }
+
+    TIntf<IKXPEngine> engine;
+    TIntf<IKTBModel> model;
+};
+
+const char *const kMatch = "KCE4MatchAddiCostRule(NormItemType, NormItemID, PID, TradeID, SectionID, Abs(NormItemID))";
+const char *const kCalc = "KCE4CalcAddiCost(NormItemID, MatchedAddiCostRuleIDs, Abs(NormItemID))";
+
+TEST_F(PluginAddiCostModel, IneligibleItemsGiveNullAndOddPartsGiveZero)
+{
+    for (int id : {2, 3}) {
+        EXPECT_TRUE(eval("FBFX:NormItem", id, kMatch)->isNull()) << id;
+        EXPECT_TRUE(eval("FBFX:NormItem", id, kCalc)->isNull()) << id;
+    }
+    EXPECT_EQ(shownRecText(eval("FBFX:NormItem", 4, kCalc)->asString()),
+              "(-1:0,0,0)(12:50,0,0)(-1:0,0,0)(14:275,275,0)");
+    const struct {
+        int row;
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {1, "KCE4GetAddiCostByRuleID(RuleID, NormItemID, Abs(RuleID), 1)", 100},
+        {1, "KCE4GetAddiCostByRuleID(RuleID, NormItemID, Abs(RuleID), 3)", 0},
+        {1, "KCE4GetAddiCostByRuleID(RuleID, NormItemID, Abs(RuleID), 4)", 0},
+        {2, "KCE4GetAddiCostByRuleID(RuleID, NormItemID, Abs(RuleID), 2)", 1350},
+        {4, "KCE4GetAddiCostByRuleID(RuleID, NormItemID, Abs(RuleID), 1)", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(eval("AddiCostSum", c.row, c.expression)->asFloat(), c.expected) << c.expression;
+}
+
+TEST_F(PluginAddiCostModel, ZeroPercentRulesRaiseAndTitleCyclesAreRefused)
+{
+    TIntf<IKTBRecord> rule = recordOf(model.get(), "AddiCostRuleDict", 11);
+    rule->setAsFloat(QStringLiteral("LaborPercent"), 0);
+    // All three percents 0: each part is 0/0, the platform's invalid operation, named with the function.
+    EXPECT_EQ(errorOf([&] { evalRaw("FBFX:NormItem", 1, kCalc); }),
+              QStringLiteral("Function [KCE4CalcAddiCost] failed: Invalid floating point operation"));
+
+    // A title cycle through the foreign key "PID" is refused by the model, so the title walk of a
+    // match always ends; the walk's own guard covers references the model does not check.
+    EXPECT_TRUE(errorOf([&] { recordOf(model.get(), "FBFX:NormItemTitle", 1)->setAsInteger(QStringLiteral("PID"), 2); })
+                    .startsWith(QStringLiteral("Circular reference")));
+    rule->setAsFloat(QStringLiteral("LaborPercent"), 100);
+    TKCE4AddiCostRuleIDMatchArray matches;
+    TKCE4AddiCostUtils::StrToRuleIDMatches(CostTextBytes(eval("FBFX:NormItem", 1, kMatch)->asString()), matches);
+    ASSERT_EQ(matches.size(), 4u);
+    EXPECT_EQ(matches[0].RuleID, 11);
+}
+
+TEST_F(PluginAddiCostModel, WrittenDetailsAreSortedSoEveryIDIsFound)
+{
+    // The leaf lists 2 before 1; its stored detail is sorted, so the binary search finds both.
+    EXPECT_EQ(shown(eval("BidNode", 5, "KCE4BidCostDetail(Trim(CostList), CostList)")->asString()), "(1,15)(2,30)");
+    EXPECT_DOUBLE_EQ(eval("BidNode", 5, "KCE4BidCostByID(2, CostDetail)")->asFloat(), 30);
+    EXPECT_DOUBLE_EQ(eval("BidNode", 5, "KCE4BidCostByID(1, CostDetail)")->asFloat(), 15);
+    EXPECT_DOUBLE_EQ(eval("BidNode", 5, "KCE4BidCostByID(4, CostDetail)")->asFloat(), 0);
+}
+
+TEST_F(PluginAddiCostModel, TradeSumsFollowThePricingModeOfTheProject)
+{
+    TIntf<IKTBTable> business = TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option")));
+    TIntf<IKTBRecord> esti = TIntf<IKTBRecord>::Adopt(business->records(0));
+    TIntf<IKTBRecord> option = recordOf(model.get(), "Option", 1);
+    const struct {
+        int estiType;
+        int grossRateCalcStyle;
+        double sum;
+    } cases[] = {{2, 1, 17}, {1, 2, 17}, {1, 1, 0}, {1, 0, 0}};
+    for (const auto &c : cases) {
+        esti->setAsInteger(QStringLiteral("EstiType"), c.estiType);
+        option->setAsInteger(QStringLiteral("GrossRateCalcStyle"), c.grossRateCalcStyle);
+        EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 5, Abs(TotalsID))")->asFloat(), c.sum)
+            << c.estiType << " " << c.grossRateCalcStyle;
+    }
+    // Each gross-rate type sums its own detail rows only.
+    esti->setAsInteger(QStringLiteral("EstiType"), 2);
+    EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 6, Abs(TotalsID))")->asFloat(), 3);
+    EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmountEx(TotalsID, 6, 1, Abs(TotalsID))")->asFloat(), 3);
+    EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 7, Abs(TotalsID))")->asFloat(), 0);
+}
+
+QStringList g_provisionalWarnings;
+
+void CollectProvisionalWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("kce4.provisional"))
+        g_provisionalWarnings << message;
+}
+
+TEST_F(PluginAddiCostModel, ProvisionalAmountsSumOneCodeAndUnreadableLinesGiveAnEmptyLoggedText)
+{
+    const struct {
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {"KCE4ResourceAmount(NormItemID, 800, ProvisionalQuantity)", 14},
+        {"KCE4ResourceAmount(NormItemID, 801, ProvisionalQuantity)", 0},
+        {"KCE4ResourceAmount(NormItemID, 800, '800,7;1|800,99;5|x,7;1|800,11;0.5|')", 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(eval("FBFX:NormItem", 1, c.expression)->asFloat(), c.expected) << c.expression;
+
+    // A line whose resource is gone cannot be read: the text is empty, and the failure is logged.
+    recordOf(model.get(), "FBFX:LMMDetail", 1)->setIsNull(QStringLiteral("ResID"), true);
+    g_provisionalWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectProvisionalWarnings);
+    const QString text = eval("FBFX:NormItem", 1, "KCE4NormLMMQuantityArray(NormItemID)")->asString();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(text, QString());
+    ASSERT_EQ(g_provisionalWarnings.size(), 1);
+    EXPECT_TRUE(g_provisionalWarnings[0].contains(QStringLiteral("line 1 of FBFX:LMMDetail has no resource")))
+        << g_provisionalWarnings[0].toStdString();
+}
+
+} // namespace kce4addicost_test
