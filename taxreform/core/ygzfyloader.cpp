@@ -1,0 +1,242 @@
+#include "ygzfyloader.h"
+#include "result/ygzmodelreaders.h"
+#include <QDebug>
+#include <QFileInfo>
+
+namespace YGZ {
+
+namespace {
+
+KTBTable dbTable(const KTBModel &model, const char *name)
+{
+    return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
+}
+
+} // namespace
+
+YGZFYLoader::YGZFYLoader() = default;
+
+YGZFYLoader::~YGZFYLoader()
+{
+    m_model = KTBModel();
+    m_unitModel = KTBModel();
+}
+
+void YGZFYLoader::setProject(YGZProject *project)
+{
+    YGZProjectManagerBase::setProject(project);
+    readBidNode();
+}
+
+void YGZFYLoader::setBidNodeID(int bidNodeID)
+{
+    m_bidNodeID = bidNodeID;
+    readBidNode();
+}
+
+void YGZFYLoader::readBidNode()
+{
+    if (m_bidNodeID == -1 || !project())
+        return;
+    m_model = project()->ygzModel();
+    const KTBRecord node = dbTable(m_model, "BidNode").locate(QStringLiteral("BidNodeID"), m_bidNodeID);
+    if (node.isNull())
+        return;
+    m_dbID = node.asInteger(QStringLiteral("DBID"));
+    m_normTradeID = node.asInteger(QStringLiteral("NormTradeID"));
+    m_tradeSummaryID = node.asInteger(QStringLiteral("TradeSummaryID"));
+}
+
+QString YGZFYLoader::feeFilePath() { return QString(); }
+
+void YGZFYLoader::load()
+{
+    readConfigFolder();
+    loadFeeFile();
+    writeFeeFileName();
+}
+
+void YGZFYLoader::readConfigFolder()
+{
+    if (project())
+        m_configFolder = project()->provinceConfigFolder();
+}
+
+bool YGZFYLoader::isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0))
+        && !(name.size() >= 2 && name.at(1) == QLatin1Char(':'));
+}
+
+QString YGZFYLoader::pathInConfigFolder(const QString &name) const
+{
+    if (m_configFolder.isEmpty())
+        return QString();
+    if (!isPlainFileName(name)) {
+        qDebug() << "fee file name refused, no plain file name:" << name;
+        return QString();
+    }
+    return m_configFolder.endsWith(QLatin1Char('/')) ? m_configFolder + name
+                                                     : m_configFolder + QLatin1Char('/') + name;
+}
+
+void YGZFYLoader::loadFeeFile()
+{
+    if (m_model.isNull())
+        return;
+    const QString path = feeFilePath();
+    ::writeFeeFileName(m_model, m_bidNodeID, m_rateType, path);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    KTBModel fee;
+    if (!loadModelFile(fee, path, true))
+        return;
+    const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+    const KTBTable summary = dbTable(m_model, "Summary");
+    if (lines.isNull() || summary.isNull())
+        return;
+    try {
+        const int count = lines.recordCount();
+        for (int i = 0; i < count; ++i) {
+            const KTBRecord line = lines.records(i);
+            const KTBRecord row = summary.newRecord();
+            row.setAsInteger(QStringLiteral("BidNodeID"), m_bidNodeID);
+            for (const char *name : {"SequenceNo", "CostCode", "Description", "BaseAmount", "Remark"})
+                row.setAsString(QString::fromLatin1(name), line.asString(QString::fromLatin1(name)));
+            row.setAsInteger(QStringLiteral("GrossRateTypeID"), line.asInteger(QStringLiteral("GrossRateTypeID")));
+            if (!line.isNull(QStringLiteral("CostRatio")))
+                row.setAsFloat(QStringLiteral("CostRatio"), line.asFloat(QStringLiteral("CostRatio")));
+            row.setAsInteger(QStringLiteral("RateType"), m_rateType);
+            row.setAsInteger(QStringLiteral("SummaryID_YF"), line.asInteger(QStringLiteral("SummaryID")));
+            row.setAsFloat(QStringLiteral("Amount"), 0.0);
+            row.setAsInteger(QStringLiteral("IsDisplay"), line.asBoolean(QStringLiteral("Output")) ? 0 : 1);
+            summary.append(row);
+        }
+    } catch (const KVNException &e) {
+        qDebug() << "fee file" << path << "not read whole:" << e.message();
+    }
+}
+
+void YGZFYLoader::writeFeeFileName()
+{
+    const KTBRecord node = dbTable(m_model, "BidNode").locate(QStringLiteral("BidNodeID"), m_bidNodeID);
+    if (node.isNull())
+        return;
+    node.setAsString(m_rateType == 0 ? QStringLiteral("YysFYFileName") : QStringLiteral("ZzsFYFileName"),
+                     m_feeFileName);
+}
+
+QString YGZFYLoader::findFeeFile(const QString &nameField)
+{
+    if (!project())
+        return QString();
+    const QString statement = ktbStatement(QStringLiteral("select * from TradeSummaryTemplate where (Province='%1')"),
+                                           {project()->province()});
+    for (const KTBModel &model : {project()->regionalSpecialModel(), m_model}) {
+        if (dbTable(model, "TradeSummaryTemplate").isNull())
+            continue;
+        try {
+            const QString path = matchTemplate(model.executeSQL(statement), nameField);
+            if (!path.isEmpty() && QFileInfo(path).isFile())
+                return path;
+        } catch (const KVNException &e) {
+            qDebug() << "fee-file template not read:" << e.message();
+        }
+    }
+    return QString();
+}
+
+QString YGZFYLoader::matchTemplate(const KTBTable &rows, const QString &nameField)
+{
+    // A walk without a match gives no file, not the name an earlier walk found.
+    const int count = rows.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord row = rows.records(i);
+        const int dbid = row.asInteger(QStringLiteral("DBID"));
+        const int tradeID = row.asInteger(QStringLiteral("TradeID"));
+        bool applies = false;
+        switch (row.asInteger(QStringLiteral("ModelType"))) {
+        case 0: applies = true; break;
+        case 1: applies = dbid == m_dbID; break;
+        case 2: applies = dbid == m_dbID && tradeID == m_normTradeID; break;
+        case 3: applies = tradeID == m_tradeSummaryID; break;
+        case 4: applies = varDictValue(dbid) == tradeID; break;
+        default: break;
+        }
+        if (!applies)
+            continue;
+        const QString name = row.asString(nameField);
+        const QString path = pathInConfigFolder(name);
+        if (path.isEmpty())
+            return QString();
+        m_feeFileName = name;
+        return path;
+    }
+    return QString();
+}
+
+int YGZFYLoader::varDictValue(int id)
+{
+    const KTBTable dict = dbTable(m_model, "varDict");
+    if (dict.isNull())
+        return -1;
+    try {
+        KTBRecord entry;
+        const int count = dict.recordCount();
+        for (int i = 0; i < count && entry.isNull(); ++i) {
+            if (dict.records(i).id() == id)
+                entry = dict.records(i);
+        }
+        if (entry.isNull())
+            return -1;
+        KTBModel source;
+        switch (entry.asInteger(QStringLiteral("DataSource"))) {
+        case 0: source = m_unitModel; break;
+        case 1: source = m_model; break;
+        case 2: source = project() ? project()->regionalSpecialModel() : KTBModel(); break;
+        default: return -1;
+        }
+        if (source.isNull())
+            return -1;
+        const KTBTable result = source.executeSQL(entry.asString(QStringLiteral("LoadScript")));
+        if (result.recordCount() < 1)
+            return -1;
+        return int(result.records(0).asInt64Of(0));
+    } catch (const KVNException &e) {
+        qDebug() << "varDict" << id << "not evaluated:" << e.message();
+        return -1;
+    }
+}
+
+QString YGZYYSFYLoader::feeFilePath() { return findFeeFile(QStringLiteral("YysFYFileName")); }
+
+QString YGZZZSFYLoader::feeFilePath() { return findFeeFile(QStringLiteral("ZssFYFileName")); }
+
+QString YGZFYLoaderXJ::provinceRulePath(const QString &nameField)
+{
+    const KTBModel special = project() ? project()->regionalSpecialModel() : KTBModel();
+    if (dbTable(special, "QJXX").recordCount() < 1)
+        return findFeeFile(nameField);
+    try {
+        const KTBTable rows = special.executeSQL(
+            QStringLiteral("select * from TradeSummaryTemplate where TempFlag='%1'").arg(QStringLiteral("预算价")));
+        if (rows.recordCount() < 1)
+            return QString();
+        const QString name = rows.records(0).asString(nameField);
+        const QString path = pathInConfigFolder(name);
+        if (!path.isEmpty())
+            m_feeFileName = name;
+        return path;
+    } catch (const KVNException &e) {
+        qDebug() << "fee-file template not read:" << e.message();
+        return QString();
+    }
+}
+
+QString YGZFYLoaderXJ_YYS::feeFilePath() { return provinceRulePath(QStringLiteral("YysFYFileName")); }
+
+QString YGZFYLoaderXJ_ZZS::feeFilePath() { return provinceRulePath(QStringLiteral("ZssFYFileName")); }
+
+} // namespace YGZ
