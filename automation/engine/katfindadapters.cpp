@@ -178,33 +178,6 @@ int KATQWidgetFindAdapter::children(ILocator *list)
 
 // ---- tables
 
-namespace {
-
-// A list that only collects, for adapters that are walked and dropped.
-class CollectList : public ILocator {
-public:
-    ~CollectList() override { deleteAll(); }
-    int add(IFindAdapter *adapter) override
-    {
-        if (!adapter || m_entries.contains(adapter))
-            return -1;
-        m_entries.append(adapter);
-        return 0;
-    }
-    int count() const override { return m_entries.size(); }
-    IFindAdapter *at(int index) const override { return m_entries.value(index); }
-    void deleteAll() override
-    {
-        qDeleteAll(m_entries);
-        m_entries.clear();
-    }
-
-private:
-    QList<IFindAdapter *> m_entries;
-};
-
-} // namespace
-
 QString KATQVirtualGridFindAdapter::name()
 {
     QString result;
