@@ -3,11 +3,13 @@
 #include "katfindadapters.h"
 #include "katregistry.h"
 #include "katvirtual.h"
+#include "katwidgetadapters.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QListView>
 #include <QListWidget>
@@ -43,6 +45,12 @@ void registerBuiltInAdapters()
     };
     for (const Row &row : findRows)
         registerFindAdapter(row.adapter, row.matcher);
+
+    const Row controlRows[] = {
+        {KATQGroupBoxAdapter::staticMetaObject, matchClass<QGroupBox>()},
+    };
+    for (const Row &row : controlRows)
+        registerControlAdapter(row.adapter, row.matcher);
 }
 
 } // namespace kat

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -249,6 +250,23 @@ TEST(KatWidgetFinders, ChildrenNamesAndTheRoot)
     root->children(&popupOnly);
     EXPECT_EQ(popupOnly.objects(), QList<QObject *>{menuButton});
     menu.close();
+}
+
+TEST(KatWidgetFinders, GroupBoxesCheckOnlyWhenCheckable)
+{
+    kattest::initApplication();
+    QGroupBox checkable(QStringLiteral("Options"));
+    checkable.setCheckable(true);
+    checkable.setChecked(false);
+    QGroupBox plain(QStringLiteral("Plain"));
+    for (QGroupBox *box : {&checkable, &plain}) {
+        std::unique_ptr<IControlAdapter> adapter(kat::createControlAdapter(box));
+        ASSERT_TRUE(adapter && adapter->inherits("KATQGroupBoxAdapter"));
+        auto *group = static_cast<IGroupBox *>(adapter.get());
+        group->setChecked(true);
+        EXPECT_EQ(group->checked(), box == &checkable);
+        EXPECT_EQ(box->isChecked(), box == &checkable);
+    }
 }
 
 } // namespace
