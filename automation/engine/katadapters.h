@@ -72,7 +72,8 @@ public:
     virtual QString caption() = 0;
     virtual QRect rect() = 0;
     virtual QString className() = 0;
-    virtual bool match(const QString &text, bool partial) = 0;
+    // Trims the caller's text in place before comparing.
+    virtual bool match(QString &text, bool partial) = 0;
     virtual QString name() = 0;
     virtual void setName(const QString &name) = 0;
     virtual bool isVisible() = 0;

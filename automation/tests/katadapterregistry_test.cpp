@@ -88,7 +88,7 @@ public:
     QString caption() override { return QString(); }
     QRect rect() override { return QRect(); }
     QString className() override { return QLatin1String(m_object->metaObject()->className()); }
-    bool match(const QString &, bool) override { return false; }
+    bool match(QString &, bool) override { return false; }
     QString name() override { return m_name; }
     void setName(const QString &name) override { m_name = name; }
     bool isVisible() override { return true; }

@@ -1,0 +1,14 @@
+#pragma once
+// Control adapters of small widgets whose base commands do not fit.
+#include "katinterfaces.h"
+
+class KATQGroupBoxAdapter : public IGroupBox {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit KATQGroupBoxAdapter(QObject *pControl) : IGroupBox(pControl) {}
+    QMetaObject interfaceMetaObject() const override { return IGroupBox::staticMetaObject; }
+    // A group box without a check indicator ignores these and reads unchecked.
+    void setChecked(bool checked) override;
+    bool checked() override;
+    void click(bool centerclick = true) override;
+};
