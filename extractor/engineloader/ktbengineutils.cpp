@@ -2,20 +2,32 @@
 #include "lib/klibraryloader.h"
 #include "lib/klibraryname.h"
 #include <QLibrary>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtGlobal>
 #include <algorithm>
 #include <atomic>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 EKTBEngine::EKTBEngine(const QString &message) : m_message(message), m_what(message.toUtf8()) {}
 EKTBEngine::~EKTBEngine() = default;
 
 namespace {
+
+// The plug-in's build accepts whatever engine version it finds and hands out one process-wide
+// loader for the empty path; the extraction build checks the version and lists one per path.
+#ifdef KTB_ENGINE_LOADER_PLUGIN_BUILD
+constexpr bool kPluginBuild = true;
+#else
+constexpr bool kPluginBuild = false;
+#endif
 
 QString fill(QString pattern, std::initializer_list<QString> values)
 {
@@ -87,13 +99,24 @@ TKTBEngine::TKTBEngine(const QString &path) : m_path(path)
 {
     const QFileInfo file(path);
     QString error;
+    qInfo().noquote() << QStringLiteral("KTBEngine: loading the engine library %1").arg(path);
     m_library = klib::loadLibrary(file.absolutePath(), file.fileName(), &error);
     if (!m_library)
         raise("初始化的平台引擎文件 %s 失败：%s", {path, error});
     try {
         auto getEngine = reinterpret_cast<KTBGetEngineProc>(m_library->resolve("_GetKTBEngine"));
-        if (!getEngine)
-            raise("创建引擎对象 %s 失败：%s", {path, QStringLiteral("the library has no export \"_GetKTBEngine\"")});
+        if (!getEngine) {
+            QString reason = QStringLiteral("the library has no export \"_GetKTBEngine\"");
+            if (kPluginBuild) {
+                // The export stands in for the engine factory of the shared binding name, which
+                // names the library's handle and this process.
+                void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+                if (handle)
+                    dlclose(handle);
+                reason = QStringLiteral("no engine factory %1 (%2)").arg(KTBEngineBindingName(quintptr(handle), qint64(getpid())), reason);
+            }
+            raise("创建引擎对象 %s 失败：%s", {path, reason});
+        }
         IKTBEngine *engine = nullptr;
         const int32_t result = getEngine(&engine);
         if (result != 0 || !engine) {
@@ -103,7 +126,7 @@ TKTBEngine::TKTBEngine(const QString &path) : m_path(path)
         }
         m_engine = engine;
         int found = 0, required = 0;
-        if (!KTBEngineVersionAccepted(m_engine->version(), &found, &required))
+        if (!kPluginBuild && !KTBEngineVersionAccepted(m_engine->version(), &found, &required))
             raise("平台引擎文件 %s 接口版本 %d 与期望的版本 %d 不匹配", {path, QString::number(found), QString::number(required)});
     } catch (...) {
         if (m_engine)
@@ -136,7 +159,7 @@ struct Registry {
     // lead to the same one.
     std::map<QString, Entry> engines;
     std::vector<QString> order; // keys in the order they were listed
-    IKTBEngine *defaultEngine = nullptr;
+    IKTBEngine *defaultEngine = nullptr; // listed too in the extraction build; alone in the plug-in's
     QString preset;
 };
 
@@ -198,6 +221,12 @@ IKTBEngine *engineForLocked(Registry &r, const QString &resolved)
 
 } // namespace
 
+QString KTBEngineBindingName(quintptr module, qint64 process)
+{
+    const auto hex8 = [](quint64 v) { return QStringLiteral("%1").arg(quint32(v), 8, 16, QLatin1Char('0')).toUpper(); };
+    return QStringLiteral("com.bexmoor.shares.vastosimpleplatform.") + hex8(module) + hex8(quint64(process));
+}
+
 bool KTBEngineVersionAccepted(const QString &version, int *found, int *required)
 {
     const QStringList have = version.trimmed().split(QLatin1Char('.'));
@@ -240,8 +269,15 @@ IKTBEngine *GetEngine(const QString &path)
     std::lock_guard<std::mutex> guard(r.lock);
     if (!path.isEmpty())
         return engineForLocked(r, resolveLocked(path, r.preset));
-    if (!r.defaultEngine)
-        r.defaultEngine = engineForLocked(r, resolveLocked(QString(), r.preset)); // its own reference
+    if (!r.defaultEngine) {
+        const QString resolved = resolveLocked(QString(), r.preset);
+        if (kPluginBuild) {
+            r.defaultEngine = new TKTBEngine(resolved);
+            r.defaultEngine->AddRef(); // the registry's reference
+        } else {
+            r.defaultEngine = engineForLocked(r, resolved); // its own reference
+        }
+    }
     r.defaultEngine->AddRef();
     return r.defaultEngine;
 }

@@ -21,6 +21,11 @@ private:
     QByteArray m_what;
 };
 
+// Two builds: the extraction build (target ktbengineloader) and the plug-in's (target
+// ktbengineloader_plugin, KTB_ENGINE_LOADER_PLUGIN_BUILD). The plug-in's checks no version and,
+// for the empty path, hands out one process-wide loader object of its own, not listed per path;
+// UnloadAllEngines releases it.
+
 // The interface version the loader requires; engines report theirs through version().
 constexpr const char *kKTBEngineRequiredVersion = "2.5.12";
 
@@ -41,6 +46,10 @@ inline QString UnloadKTBEngine(const QString &path = QString()) { return UnloadE
 
 // The path an empty path stands for from now on (empty again: the default rule).
 void SetKTBEnginePresetPath(const QString &path);
+
+// The name the plug-in's build binds an engine factory under: the share name, then the module
+// handle and the process id as eight upper-case hexadecimal digits each (low 32 bits).
+QString KTBEngineBindingName(quintptr module, qint64 process);
 
 // Path resolution: a given path made absolute, an empty one the preset path or the engine
 // library beside the module that holds the loader; when no file is there, the environment
