@@ -333,3 +333,19 @@ void unloadAll(Registry &r)
 Finalizer::~Finalizer() {}
 
 void UnloadAllEngines() { unloadAll(registry()); }
+
+void ReleaseProcessEngine()
+{
+    Registry &r = registry();
+    IKTBEngine *engine = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        std::swap(engine, r.defaultEngine);
+    }
+    if (engine) {
+        try {
+            engine->Release();
+        } catch (...) {
+        }
+    }
+}

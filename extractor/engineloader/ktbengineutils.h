@@ -39,6 +39,10 @@ QString UnloadEngine(const QString &path = QString());
 // Unloads every listed library, last first, and drops the default engine. Raises nothing;
 // runs by itself when the process ends.
 void UnloadAllEngines();
+// Drops the loader's reference to the process-wide engine of the empty path (the plug-in calls it
+// when its last registration goes, before the host unloads it); the next empty-path call loads
+// anew. Raises nothing.
+void ReleaseProcessEngine();
 
 // The same operations under the names the interchange tools use.
 inline IKTBEngine *LoadKTBEngine(const QString &path = QString()) { return GetEngine(path); }

@@ -75,6 +75,8 @@ void UnRegisterFunctions(IKXPEngine *engine)
     if (g_registered->Count() == 0) {
         delete g_registered;
         g_registered = nullptr;
+        // The host unloads the plug-in next: the scratch-model engine goes with it.
+        ReleaseProcessEngine();
     }
 }
 

@@ -102,7 +102,16 @@ TEST(KTBEngineLoaderPluginBuild, HandsOutOneLoaderForTheEmptyPath)
     SetKTBEnginePresetPath(QStringLiteral("/no/such/folder/KTBEngine.dll")); // unloading cleared it
     IKTBEngine *fresh = GetEngine();
     EXPECT_EQ(referencesOf(copy), 1);
+    // Releasing the process-wide engine drops the loader's hold; its last holder frees it.
+    ReleaseProcessEngine();
+    EXPECT_EQ(referencesOf(copy), 1);
     fresh->Release();
+    EXPECT_EQ(referencesOf(copy), 0);
+    IKTBEngine *next = GetEngine();
+    EXPECT_EQ(referencesOf(copy), 1);
+    ReleaseProcessEngine();
+    next->Release();
+    EXPECT_EQ(referencesOf(copy), 0);
 }
 
 TEST(KTBEngineLoaderPluginBuild, MessagesOfTheLoader)
