@@ -163,12 +163,22 @@ struct Registry {
     QString preset;
 };
 
+#ifdef KTB_ENGINE_LOADER_PLUGIN_BUILD
+// A plug-in is unloaded by its host: the registry goes with the module instead of being left
+// behind where nothing can reach it. It holds no engine by then (the last UnRegister released it).
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+#else
 // Never destroyed, so that whatever runs while the process ends still finds it (emptied).
 Registry &registry()
 {
     static Registry *r = new Registry;
     return *r;
 }
+#endif
 
 // Unloads every engine when the library or program that holds the loader ends.
 struct Finalizer {
