@@ -1,6 +1,7 @@
 // The way into the comparison centre from the running program: a project's result page, served
 // by the stand-in in the program's web frame, offers "横向对比"; its command opens the account
 // check and the comparison files' dialog, and the centre comes up as a tab of the main window.
+#include "comparecentreapptestsupport.h"
 #include "kmxcharttestsupport.h"
 
 #include "comparecentre/kmxcomparecenterwidget.h"
@@ -54,43 +55,7 @@ namespace comparecentre_route_test {
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-QTemporaryDir &privateRoot()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void startApplication()
-{
-    const QString root = privateRoot().path();
-    qputenv("XDG_RUNTIME_DIR", root.toUtf8());
-    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-    qputenv("TMPDIR", root.toUtf8());
-    qputenv("KMX_CONFIG_FILE", (root + QStringLiteral("/config.ini")).toUtf8());
-    charttest::initApplication();
-    qApp->setQuitOnLastWindowClosed(false);
-    g_strAppPath = QStringLiteral(KMX_BIN);
-    g_strLogPathFileName = root + QStringLiteral("/kmx.log");
-    g_strConfigFileName = root + QStringLiteral("/config.ini");
-    if (!g_pNoticeBoard)
-        g_pNoticeBoard = new NoticeBoard;
-}
+using namespace centreapptest;
 
 class LoginWait : public ILoginActionObserver {
 public:

@@ -2,6 +2,7 @@
 // job owner's comparison request becomes the window's current tab, three generated files go
 // through the centre to the registration, the results show as histogram and trade chart, the
 // export writes a workbook that a spreadsheet reader opens, and the confirmed end takes the tab.
+#include "comparecentreapptestsupport.h"
 #include "kmxcharttestsupport.h"
 
 #include "comparecentre/charts/kmxcharthistogramlayout.h"
@@ -66,44 +67,7 @@ namespace comparetab_endtoend_test {
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-QTemporaryDir &privateRoot()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// The run-time, configuration and data folders of the process stay inside the test.
-void startApplication()
-{
-    const QString root = privateRoot().path();
-    qputenv("XDG_RUNTIME_DIR", root.toUtf8());
-    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
-    qputenv("TMPDIR", root.toUtf8());
-    qputenv("KMX_CONFIG_FILE", (root + QStringLiteral("/config.ini")).toUtf8());
-    charttest::initApplication();
-    qApp->setQuitOnLastWindowClosed(false);
-    g_strAppPath = QStringLiteral(KMX_BIN);
-    g_strLogPathFileName = root + QStringLiteral("/kmx.log");
-    g_strConfigFileName = root + QStringLiteral("/config.ini");
-    if (!g_pNoticeBoard)
-        g_pNoticeBoard = new NoticeBoard;
-}
+using namespace centreapptest;
 
 // What the stand-in's --write-config writes for the program.
 void pointConfigurationAt(const KWebServiceStandin &standin)
