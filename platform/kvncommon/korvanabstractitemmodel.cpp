@@ -2,13 +2,24 @@
 
 IKVNItemStyleDataChangeEvent::~IKVNItemStyleDataChangeEvent() = default;
 
-// The base's own state; the derived models keep theirs.
-class KorvanAbstractItemModelPrivate {
-};
+KorvanAbstractItemModelPrivate::KorvanAbstractItemModelPrivate() = default;
+KorvanAbstractItemModelPrivate::~KorvanAbstractItemModelPrivate() = default;
 
 KorvanAbstractItemModel::KorvanAbstractItemModel(QObject *parent)
-    : QAbstractItemModel(parent), d(std::make_unique<KorvanAbstractItemModelPrivate>())
+    : KorvanAbstractItemModel(nullptr, parent)
 {
+}
+
+KorvanAbstractItemModel::KorvanAbstractItemModel(KorvanAbstractItemModelPrivate *privatePart, QObject *parent)
+    : QAbstractItemModel(parent), d(privatePart ? privatePart : new KorvanAbstractItemModelPrivate)
+{
+}
+
+QVariant KorvanAbstractItemModel::data(const QModelIndex &index, int role) const
+{
+    Q_UNUSED(index)
+    Q_UNUSED(role)
+    return QVariant();
 }
 
 KorvanAbstractItemModel::~KorvanAbstractItemModel() = default;

@@ -5,6 +5,17 @@
 #include "kvncommonexport.h"
 #include "kvncommonfoundation.h"
 
+class QWidget;
+
+// The program folder, ending with "/".
+KVNCOMMON_EXPORT QString exePath();
+// Tests give the program folder here ("/" is appended when missing); an empty text returns to
+// the application's folder.
+KVNCOMMON_EXPORT void setExePathOverride(const QString &folder);
+
+// The error in the program's message box over parent (modal, through the platform's seam).
+KVNCOMMON_EXPORT void showError(const QString &text, QWidget *parent = nullptr);
+
 // Texts equal, without regard to letter case.
 KVNCOMMON_EXPORT bool sameStr(const QString &a, const QString &b);
 // format (pattern, value, marker) is the foundation's: the first marker is replaced, so
