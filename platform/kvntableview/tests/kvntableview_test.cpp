@@ -460,6 +460,35 @@ TEST(KvnTableViewUi, EditStylesOpenTheirEditors)
         QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor, Qt::Key_Escape);
         EXPECT_FALSE(view.isEditing());
     }
+
+    // An editor may stay open when the focus leaves it.
+    auto *elsewhere = new QLineEdit(&view);
+    elsewhere->move(0, 60);
+    elsewhere->show();
+    for (bool close : {true, false}) {
+        SCOPED_TRACE(close);
+        view.setCloseEditorOnFocusOut(close);
+        view.setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(view.viewport(), Qt::Key_F2);
+        ASSERT_TRUE(view.isEditing());
+        ASSERT_TRUE(view.currentEditor()->hasFocus());
+        elsewhere->setFocus();
+        ASSERT_TRUE(elsewhere->hasFocus());
+        EXPECT_EQ(view.isEditing(), !close);
+        if (view.isEditing())
+            QTest::keyClick(view.currentEditor(), Qt::Key_Escape);
+    }
+
+    // A receiver of the data-type question turns a cell into symbol text.
+    QObject::connect(delegate, &KorvanDefaultItemDelegate::onQueryIndexDataType,
+                     [](const QModelIndex &index, KorvanDefaultItemDelegate::KDataType &type) {
+                         if (index.column() == 2)
+                             type = KorvanDefaultItemDelegate::dtSymbolText;
+                     });
+    EXPECT_EQ(delegate->dataType(model->index(0, 2)), KorvanDefaultItemDelegate::dtSymbolText);
+    EXPECT_EQ(delegate->dataType(model->index(0, 3)), KorvanDefaultItemDelegate::dtNormal);
+    model->item(0, 2)->setText(QStringLiteral("m<sup>2</sup>"));
+    EXPECT_FALSE(view.grab().isNull());
 }
 
 TEST(KvnTableViewUi, DemoGridByMouseAndKeys)
