@@ -13,6 +13,10 @@ public:
     explicit KorvanHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
     ~KorvanHeaderView() override;
 
+    int sectionCount() const { return count(); }
+    // Where the section starts in the header's viewport.
+    int sectionVisualPosition(int logicalIndex) const { return sectionViewportPosition(logicalIndex); }
+
     // Size changes between the two calls are one gesture, reported when it ends; the header's
     // own drags and a view's drags of its grid lines use them.
     void beginResizeGesture();

@@ -308,6 +308,41 @@ QColor KVNTableView::gridLineColor() const
 }
 
 void KVNTableView::setAllowResizeCellByDragGridLine(bool on) { m_dragGridLines = on; }
+
+void KVNTableView::setGridLineWidth(int width)
+{
+    m_gridWidth = qBound(0, width, 255);
+    updateEditorGeometries();
+    viewport()->update();
+}
+
+void KVNTableView::setShowHorizontalGridLine(bool on)
+{
+    m_horizontalLines = on;
+    viewport()->update();
+}
+
+void KVNTableView::setShowVerticalGridLine(bool on)
+{
+    m_verticalLines = on;
+    viewport()->update();
+}
+
+void KVNTableView::setDrawTopAndLeftBorderLine(bool on)
+{
+    m_topLeftFrame = on;
+    viewport()->update();
+}
+
+void KVNTableView::drawTopAndLeftBorderLine(QPainter *painter)
+{
+    painter->save();
+    painter->setClipRect(viewport()->rect());
+    painter->setPen(QPen(gridLineColor(), 0));
+    painter->drawLine(0, 0, viewport()->width() - 1, 0);
+    painter->drawLine(0, 0, 0, viewport()->height() - 1);
+    painter->restore();
+}
 void KVNTableView::setCloseEditorOnFocusOut(bool on) { m_closeOnFocusOut = on; }
 void KVNTableView::setUseComboBoxCompleter(bool on) { m_comboCompleter = on; }
 
@@ -421,7 +456,7 @@ QRect KVNTableView::visualRect(const QModelIndex &index) const
         return QRect();
     if (const KSpan *span = m_spans.spanAt(index.column(), index.row()))
         return d->visualSpanRect(*span);
-    const int g = gridLineWidth();
+    const int g = gridExtent();
     return QRect(columnVisualPosition(index.column()), rowVisualPosition(index.row()),
                  columnWidth(index.column()) - g, rowHeight(index.row()) - g);
 }
@@ -489,7 +524,7 @@ void KVNTableView::paintPass(QPainter &painter, const QRegion &region, const QSt
     QHeaderView *vh = verticalHeader();
     QHeaderView *hh = horizontalHeader();
     QAbstractItemModel *m = model();
-    const int g = gridLineWidth();
+    const int g = gridExtent();
     const int columnsInPass = lastColumn - firstColumn + 1;
     QBitArray drawn((lastRow - firstRow + 1) * columnsInPass);
 
@@ -584,6 +619,8 @@ void KVNTableView::paintEvent(QPaintEvent *event)
             paintPass(painter, region, option, 0, fixedRows - 1, 0, fixedColumns - 1, fixedRowsArea & fixedColumnsArea);
     }
 
+    if (m_topLeftFrame)
+        drawTopAndLeftBorderLine(&painter);
     if (m_boundLine) {
         // The edges the cells' own lines leave open: along the top and the left.
         const int right = qMin(hh->length() - hh->offset(), all.width()) - 1;
@@ -598,14 +635,25 @@ void KVNTableView::drawCellBorderLine(QPainter *painter, const QRect &rect, cons
 {
     Q_UNUSED(region)
     Q_UNUSED(index)
-    if (!showGrid())
+    const int g = gridExtent();
+    if (g <= 0)
         return;
     painter->save();
-    painter->setPen(QPen(gridLineColor(), 0, gridStyle()));
     const int x = rect.right() + 1;
     const int y = rect.bottom() + 1;
-    painter->drawLine(x, rect.top(), x, y);
-    painter->drawLine(rect.left(), y, x, y);
+    if (g == 1) {
+        painter->setPen(QPen(gridLineColor(), 0, gridStyle()));
+        if (m_verticalLines)
+            painter->drawLine(x, rect.top(), x, y);
+        if (m_horizontalLines)
+            painter->drawLine(rect.left(), y, x, y);
+    } else {
+        // Wider lines fill the cell's share of the grid: its right and bottom g pixels.
+        if (m_verticalLines)
+            painter->fillRect(QRect(x, rect.top(), g, rect.height() + g), gridLineColor());
+        if (m_horizontalLines)
+            painter->fillRect(QRect(rect.left(), y, rect.width() + g, g), gridLineColor());
+    }
     painter->restore();
 }
 
@@ -1037,7 +1085,7 @@ QRect KorvanTableViewPrivate::visualSpanRect(const KSpan &span) const
 {
     QHeaderView *vh = verticalHeader();
     QHeaderView *hh = horizontalHeader();
-    const int g = q->gridLineWidth();
+    const int g = q->gridExtent();
     const int x = q->columnVisualPosition(span.left);
     const int y = q->rowVisualPosition(span.top);
     int width = 0;

@@ -104,8 +104,18 @@ public:
     }
 
     bool isEditing() const;
-    // 1 with the grid shown, else 0: what a cell gives up for its lines.
-    int gridLineWidth() const { return showGrid() ? 1 : 0; }
+    // The width of the grid lines (1 at first); a cell gives up that much of its size to its
+    // lines while the grid is shown (gridExtent).
+    void setGridLineWidth(int width);
+    int gridLineWidth() const { return m_gridWidth; }
+    int gridExtent() const { return showGrid() ? m_gridWidth : 0; }
+    void setShowHorizontalGridLine(bool on);
+    bool showHorizontalGridLine() const { return m_horizontalLines; }
+    void setShowVerticalGridLine(bool on);
+    bool showVerticalGridLine() const { return m_verticalLines; }
+    // The frame along the viewport's top and left edge, painted last.
+    void setDrawTopAndLeftBorderLine(bool on);
+    bool drawTopAndLeftBorderLineEnabled() const { return m_topLeftFrame; }
 
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -128,6 +138,8 @@ protected:
 
     // The lines of one cell (its right and bottom grid line here), inside the painter's clip.
     virtual void drawCellBorderLine(QPainter *painter, const QRect &rect, const QRegion &region, const QModelIndex &index);
+    // The frame of setDrawTopAndLeftBorderLine, in the grid colour.
+    virtual void drawTopAndLeftBorderLine(QPainter *painter);
 
 private:
     friend class KorvanTableViewPrivate;
@@ -150,6 +162,10 @@ private:
     bool m_dragGridLines = false;
     bool m_closeOnFocusOut = true;
     bool m_boundLine = false;
+    bool m_topLeftFrame = false;
+    bool m_horizontalLines = true;
+    bool m_verticalLines = true;
+    int m_gridWidth = 1;
     bool m_comboCompleter = false;
     bool m_currentRowSelected = false;
     int m_fixedRows = 0;

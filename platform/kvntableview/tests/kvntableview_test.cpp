@@ -301,6 +301,31 @@ TEST(KvnTableViewUi, PaintLoopDrawsAreasFirstThenCellsThenEveryCellsLines)
     view.grab();
     EXPECT_EQ(distinct(view.log.filter(QStringLiteral("border "))), 9);
     EXPECT_EQ(view.log.filter(QStringLiteral("border ")).size(), 9);
+
+    // What the lines look like: a 3-pixel red grid, none inside the merged area.
+    view.setFixedRowCount(0);
+    view.setFixedColCount(0);
+    view.setIsCustomStyle(true);
+    const QColor red(255, 0, 0);
+    view.setGridLineColor(red);
+    view.setGridLineWidth(3);
+    QImage shot = view.viewport()->grab().toImage();
+    const QRect cell = view.visualRect(model->index(2, 2));
+    EXPECT_EQ(cell.width(), view.columnWidth(2) - 3);
+    EXPECT_EQ(shot.pixelColor(cell.right() + 2, cell.center().y()), red);
+    EXPECT_EQ(shot.pixelColor(cell.center().x(), cell.bottom() + 3), red);
+    EXPECT_NE(shot.pixelColor(cell.right() - 2, cell.center().y()), red);
+    const QRect area = view.visualRect(model->index(0, 0));
+    EXPECT_EQ(area, QRect(0, 0, view.columnWidth(0) + view.columnWidth(1) - 3, view.rowHeight(0) + view.rowHeight(1) - 3));
+    const int innerLine = view.columnWidth(0) - 2;
+    EXPECT_NE(shot.pixelColor(innerLine, area.center().y()), red);
+    EXPECT_NE(shot.pixelColor(area.center().x(), view.rowHeight(0) - 2), red);
+    EXPECT_EQ(shot.pixelColor(area.right() + 2, area.center().y()), red);
+    EXPECT_EQ(shot.pixelColor(area.center().x(), area.bottom() + 2), red);
+    view.setShowVerticalGridLine(false);
+    shot = view.viewport()->grab().toImage();
+    EXPECT_NE(shot.pixelColor(cell.right() + 2, cell.center().y()), red);
+    EXPECT_EQ(shot.pixelColor(cell.center().x(), cell.bottom() + 3), red);
 }
 
 TEST(KvnTableViewUi, SelectionReadsColumnByColumn)
