@@ -228,6 +228,10 @@ QWidget *KorvanDefaultItemDelegate::createEditor(QWidget *parent, const QStyleOp
     }
     }
     editor->setObjectName(QStringLiteral("kvnCellEditor"));
+    // The editor writes in the cell's own font.
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.canConvert<QFont>())
+        editor->setFont(font.value<QFont>());
     return editor;
 }
 

@@ -595,6 +595,7 @@ TEST(KvnTableViewUi, DemoGridByMouseAndKeys)
     QTest::keyClick(view.viewport(), Qt::Key_F2);
     auto *edit = qobject_cast<KVNLineButtonEditEx *>(view.currentEditor());
     ASSERT_NE(edit, nullptr);
+    saveShot(&view, "kvn-demo-editing.png");
     QSignalSpy clicked(edit, &KVNAbstractButtonEdit::ellipsisButtonClicked);
     QTest::mouseClick(edit->ellipsisButton(), Qt::LeftButton);
     ASSERT_EQ(clicked.count(), 1);
