@@ -2,6 +2,7 @@
 // The enumerations that cross the report interfaces, all stored as 32-bit values. Where only
 // some values have a meaning the type still carries any value it is given.
 #include <cstdint>
+#include <vector>
 
 enum KRTDataType : int32_t {
     rdtDefault = 1,
@@ -111,3 +112,15 @@ enum KRTExprCalcPhase : int32_t { ecpDefault = 2, ecpAfterPaging = 3 };
 enum KRTZoomType : int32_t { ztWholePage = 4 };
 enum KRTAlign : int32_t {};
 enum KRTWindowState : int32_t {};
+
+// One produced cell handed to the rim calculation: its design position and its four side widths.
+struct KRTCellRim {
+    int32_t col = 0;
+    int32_t row = 0;
+    uint8_t left = 0;
+    uint8_t top = 0;
+    uint8_t right = 0;
+    uint8_t bottom = 0;
+};
+// A block of cells, row after row.
+using KRTCellRims = std::vector<KRTCellRim>;

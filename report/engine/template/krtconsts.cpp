@@ -48,6 +48,17 @@ const char *const msgBadBoolean = QT_TRANSLATE_NOOP("KRTEngine", "非法布尔�
 const char *const msgBadDateTime = QT_TRANSLATE_NOOP("KRTEngine", "非法日期时间：%s");
 const char *const msgNotAnInteger = QT_TRANSLATE_NOOP("KRTEngine", "不能转换成整数的字符串");
 const char *const msgIndexOutOfRange = QT_TRANSLATE_NOOP("KRTEngine", "获取元素信息时发生访问越界！");
+const char *const msgRowOutOfRange = QT_TRANSLATE_NOOP("KRTEngine", "获取行信息时发生存取访问越界！");
+const char *const msgColOutOfRange = QT_TRANSLATE_NOOP("KRTEngine", "获取列信息时发生访问越界！");
+const char *const msgNegativeRowCount = QT_TRANSLATE_NOOP("KRTEngine", "行大小必须非负数");
+const char *const msgNegativeColCount = QT_TRANSLATE_NOOP("KRTEngine", "列大小必须非负数");
+// %1 rows, %2 columns; %3, %4 and %5 the largest row, column and cell counts.
+const char *const msgGridTooLarge =
+    QT_TRANSLATE_NOOP("KRTEngine", "表格过大：%1 行 %2 列，最多允许 %3 行、%4 列、共 %5 个单元格");
+// %1 the attribute, %2 its text.
+const char *const msgBadXMLInteger = QT_TRANSLATE_NOOP("KRTEngine", "属性 %1 的值不是整数：%2");
+const char *const msgBadCellNotation = QT_TRANSLATE_NOOP("KRTEngine", "非法单元格表达式");
+const char *const msgBadVersion = QT_TRANSLATE_NOOP("KRTEngine", "不合法的版本号: %s");
 
 const QString cellPrefix = QStringLiteral("Cell %s:");
 const QString extendCellPrefix = QStringLiteral("Extend Cell %s, Design Cell %s:");

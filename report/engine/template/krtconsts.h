@@ -53,6 +53,14 @@ extern const char *const msgBadBoolean;
 extern const char *const msgBadDateTime;
 extern const char *const msgNotAnInteger;
 extern const char *const msgIndexOutOfRange;
+extern const char *const msgRowOutOfRange;
+extern const char *const msgColOutOfRange;
+extern const char *const msgNegativeRowCount;
+extern const char *const msgNegativeColCount;
+extern const char *const msgGridTooLarge;
+extern const char *const msgBadXMLInteger;
+extern const char *const msgBadCellNotation;
+extern const char *const msgBadVersion;
 
 // Prefixes of the messages about one cell: the design cell, or the generated and design cell.
 extern const QString cellPrefix;

@@ -1,0 +1,462 @@
+#include "krtmatrix.h"
+#include "krtcellformat.h"
+#include "krtcelloption.h"
+#include "krtconsts.h"
+#include "krterrors.h"
+#include "kvnxml/kvnxml.h"
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const QString kGridRowCount = QStringLiteral("RowCount");
+const QString kGridColCount = QStringLiteral("ColCount");
+const QString kGridRows = QStringLiteral("Rows");
+const QString kGridRow = QStringLiteral("Row");
+const QString kGridCols = QStringLiteral("Cols");
+const QString kGridCol = QStringLiteral("Col");
+const QString kGridID = QStringLiteral("ID");
+const QString kGridHeight = QStringLiteral("Height");
+const QString kGridWidth = QStringLiteral("Width");
+const QString kGridRowSpan = QStringLiteral("RowSpan");
+const QString kGridColSpan = QStringLiteral("ColSpan");
+
+// True when the element carries no attribute but its "ID".
+bool onlyIdAttribute(const QDomElement &element)
+{
+    const int count = element.attributes().count();
+    return count == 0 || (count == 1 && element.hasAttribute(kGridID));
+}
+
+template <class T> void moveEntry(std::vector<T> &list, size_t from, size_t to)
+{
+    if (from == to)
+        return;
+    if (from < to)
+        std::rotate(list.begin() + std::ptrdiff_t(from), list.begin() + std::ptrdiff_t(from) + 1,
+                    list.begin() + std::ptrdiff_t(to) + 1);
+    else
+        std::rotate(list.begin() + std::ptrdiff_t(to), list.begin() + std::ptrdiff_t(from),
+                    list.begin() + std::ptrdiff_t(from) + 1);
+}
+
+} // namespace
+
+// ---- cell ----
+
+CKRTCell::CKRTCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool)
+{
+    if (formatPool)
+        m_format.reset(new CKRTCellFormat(formatPool));
+    if (optionPool)
+        m_option.reset(new CKRTCellOption(optionPool));
+}
+
+CKRTCell::~CKRTCell() = default;
+
+HRESULT CKRTCell::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTCell) {
+        *out = static_cast<IKRTCell *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+IKRTCellFormat *CKRTCell::format() { return m_format.get(); }
+IKRTCellOption *CKRTCell::option() { return m_option.get(); }
+
+void CKRTCell::assignFormat(const CKRTCellFormat *format)
+{
+    if (m_format && format)
+        m_format->assign(*format);
+}
+
+void CKRTCell::assignOption(const CKRTCellOption *option)
+{
+    if (m_option && option)
+        m_option->assign(*option);
+}
+
+void CKRTCell::assign(const CKRTCell &other)
+{
+    m_owner = other.m_owner;
+    m_colSpan = other.m_colSpan;
+    m_rowSpan = other.m_rowSpan;
+    assignFormat(other.m_format.get());
+    assignOption(other.m_option.get());
+}
+
+void CKRTCell::loadFromXML(const QDomElement &element)
+{
+    m_rowSpan = readIntFromXMLAttr(element, kGridRowSpan, m_rowSpan);
+    m_colSpan = readIntFromXMLAttr(element, kGridColSpan, m_colSpan);
+}
+
+void CKRTCell::saveToXML(QDomElement &element)
+{
+    writeIntToXMLAttr(element, kGridRowSpan, m_rowSpan, 1);
+    writeIntToXMLAttr(element, kGridColSpan, m_colSpan, 1);
+}
+
+// ---- row and column ----
+
+CKRTRow::~CKRTRow()
+{
+    if (ownsCells)
+        for (CKRTCell *cell : m_cells)
+            delete cell;
+}
+
+HRESULT CKRTRow::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+CKRTCell *CKRTRow::cellObj(int index) const
+{
+    if (index < 0)
+        throw std::out_of_range("cell index out of range");
+    return size_t(index) < m_cells.size() ? m_cells[size_t(index)] : nullptr;
+}
+
+void CKRTRow::setCell(int index, CKRTCell *cell)
+{
+    if (index < 0)
+        throw std::out_of_range("cell index out of range");
+    if (size_t(index) >= m_cells.size()) {
+        m_cells.push_back(cell);
+        return;
+    }
+    CKRTCell *old = m_cells[size_t(index)];
+    m_cells[size_t(index)] = cell;
+    if (ownsCells && old != cell)
+        delete old;
+}
+
+void CKRTRow::loadFromXMLNode(const QDomElement &element) { height = readIntFromXMLAttr(element, kGridHeight, height); }
+void CKRTRow::saveToXMLNode(QDomElement &element) { writeIntToXMLAttr(element, kGridHeight, height, 18); }
+
+CKRTCol::~CKRTCol() = default;
+
+HRESULT CKRTCol::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+void CKRTCol::loadFromXMLNode(const QDomElement &element)
+{
+    if (element.hasAttribute(kGridWidth))
+        setWidth(readIntFromXMLAttr(element, kGridWidth, m_width));
+}
+
+void CKRTCol::saveToXMLNode(QDomElement &element) { writeIntToXMLAttr(element, kGridWidth, m_width, 100); }
+
+// ---- matrix ----
+
+CKRTMatrix::CKRTMatrix() = default;
+
+CKRTMatrix::CKRTMatrix(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool, int colCount, int rowCount)
+    : m_formatPool(formatPool), m_optionPool(optionPool)
+{
+    CKRTMatrix::setColCount(colCount);
+    CKRTMatrix::setRowCount(rowCount);
+}
+
+CKRTMatrix::~CKRTMatrix()
+{
+    m_cols.clear();
+    m_rows.clear();
+}
+
+HRESULT CKRTMatrix::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTMatrix) {
+        *out = static_cast<IKRTMatrix *>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+CKRTCell *CKRTMatrix::createCell(CKRTCellFormatPool *, CKRTCellOptionPool *) { return nullptr; }
+CKRTRow *CKRTMatrix::createRow() { return new CKRTRow; }
+CKRTCol *CKRTMatrix::createCol() { return new CKRTCol; }
+
+void CKRTMatrix::checkRow(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        krtError(krtconst::message(krtconst::msgRowOutOfRange), -1);
+}
+
+void CKRTMatrix::checkCol(int col) const
+{
+    if (col < 0 || col >= m_colCount)
+        krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
+}
+
+void CKRTMatrix::checkGridSize(long long rows, long long cols, bool fromFile)
+{
+    if (rows <= maxRowCount && cols <= maxColCount && (!fromFile || rows * cols <= maxFileCells))
+        return;
+    krtError(krtconst::message(krtconst::msgGridTooLarge)
+                 .arg(rows)
+                 .arg(cols)
+                 .arg(maxRowCount)
+                 .arg(maxColCount)
+                 .arg(maxFileCells),
+             -1);
+}
+
+int CKRTMatrix::readIntAttrStrict(const QDomElement &element, const QString &name, int defaultValue)
+{
+    if (!element.hasAttribute(name))
+        return defaultValue;
+    const QString text = element.attribute(name);
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        krtError(krtconst::message(krtconst::msgBadXMLInteger).arg(name, text), -1);
+    return value;
+}
+
+CKRTCol *CKRTMatrix::colObj(int col) const
+{
+    checkCol(col);
+    return m_cols[size_t(col)].get();
+}
+
+CKRTRow *CKRTMatrix::rowObj(int row) const
+{
+    checkRow(row);
+    return m_rows[size_t(row)].get();
+}
+
+CKRTCell *CKRTMatrix::cellObj(int col, int row) const { return rowObj(row)->cellObj(col); }
+
+void CKRTMatrix::setCell(int col, int row, CKRTCell *cell) { rowObj(row)->setCell(col, cell); }
+
+int32_t CKRTMatrix::colTags(int32_t col) { return colObj(col)->tag; }
+int32_t CKRTMatrix::colWidths(int32_t col) { return colObj(col)->width(); }
+int32_t CKRTMatrix::rowHeights(int32_t row) { return rowObj(row)->height; }
+int32_t CKRTMatrix::rowLevels(int32_t row) { return rowObj(row)->level; }
+int32_t CKRTMatrix::rowTags(int32_t row) { return rowObj(row)->tag; }
+void CKRTMatrix::setColTags(int32_t col, int32_t value) { colObj(col)->tag = value; }
+void CKRTMatrix::setRowLevels(int32_t row, int32_t value) { rowObj(row)->level = value; }
+void CKRTMatrix::setRowTags(int32_t row, int32_t value) { rowObj(row)->tag = value; }
+void CKRTMatrix::setColWidths(int32_t col, int32_t value) { colObj(col)->setWidth(value); }
+void CKRTMatrix::setRowHeights(int32_t row, int32_t value) { rowObj(row)->height = value; }
+
+void CKRTMatrix::setColCount(int32_t count)
+{
+    if (count < 0)
+        krtError(krtconst::message(krtconst::msgNegativeColCount), -1);
+    if (count < m_colCount)
+        deleteCols(count, m_colCount - count);
+    else if (count > m_colCount)
+        insertCols(m_colCount, count - m_colCount);
+}
+
+void CKRTMatrix::setRowCount(int32_t count)
+{
+    if (count < 0)
+        krtError(krtconst::message(krtconst::msgNegativeRowCount), -1);
+    if (count < m_rowCount)
+        deleteRows(count, m_rowCount - count);
+    else if (count > m_rowCount)
+        insertRows(m_rowCount, count - m_rowCount);
+}
+
+void CKRTMatrix::insertRows(int32_t index, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (index < 0 || index > m_rowCount)
+        krtError(krtconst::message(krtconst::msgRowOutOfRange), -1);
+    checkGridSize((long long)m_rowCount + count, m_colCount, false);
+    // Made whole before the grid takes them, so a failure leaves it as it was.
+    std::vector<std::unique_ptr<CKRTRow>> made;
+    made.reserve(size_t(count));
+    for (int k = 0; k < count; ++k) {
+        made.emplace_back(createRow());
+        CKRTRow *row = made.back().get();
+        row->m_cells.reserve(size_t(m_colCount));
+        for (int c = 0; c < m_colCount; ++c) {
+            std::unique_ptr<CKRTCell> cell(createCell(m_formatPool, m_optionPool));
+            row->m_cells.push_back(cell.release());
+        }
+    }
+    m_rows.insert(m_rows.begin() + index, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    m_rowCount += count;
+    for (size_t r = size_t(index); r < m_rows.size(); ++r)
+        m_rows[r]->position = int(r);
+}
+
+void CKRTMatrix::insertCols(int32_t index, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (index < 0 || index > m_colCount)
+        krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
+    checkGridSize(m_rowCount, (long long)m_colCount + count, false);
+    std::vector<std::unique_ptr<CKRTCol>> made;
+    made.reserve(size_t(count));
+    for (int k = 0; k < count; ++k) {
+        made.emplace_back(createCol());
+        made.back()->position = index + k;
+    }
+    m_cols.reserve(m_cols.size() + size_t(count));
+    for (const auto &row : m_rows) {
+        auto &cells = row->m_cells;
+        const size_t at = std::min(size_t(index), cells.size());
+        cells.reserve(cells.size() + size_t(count));
+        for (int k = 0; k < count; ++k) {
+            std::unique_ptr<CKRTCell> cell(createCell(m_formatPool, m_optionPool));
+            cells.insert(cells.begin() + std::ptrdiff_t(at) + k, cell.get());
+            cell.release();
+        }
+    }
+    m_cols.insert(m_cols.begin() + index, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    m_colCount += count;
+}
+
+void CKRTMatrix::deleteCols(int32_t index, int32_t count)
+{
+    if (index < 0 || index > m_colCount || (long long)index + count > m_colCount)
+        krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
+    for (int k = 0; k < count; ++k) {
+        for (auto r = m_rows.rbegin(); r != m_rows.rend(); ++r) {
+            CKRTRow *row = r->get();
+            if (size_t(index) < row->m_cells.size()) {
+                CKRTCell *cell = row->m_cells[size_t(index)];
+                row->m_cells.erase(row->m_cells.begin() + index);
+                if (row->ownsCells)
+                    delete cell;
+            }
+        }
+        m_cols.erase(m_cols.begin() + index);
+        --m_colCount;
+    }
+}
+
+void CKRTMatrix::deleteRows(int32_t index, int32_t count)
+{
+    if (index < 0 || index > m_rowCount - 1 || (long long)index + count > m_rowCount)
+        krtError(krtconst::message(krtconst::msgRowOutOfRange), -1);
+    if (count <= 0)
+        return;
+    m_rows.erase(m_rows.begin() + index, m_rows.begin() + index + count);
+    m_rowCount -= count;
+}
+
+void CKRTMatrix::moveRow(int32_t from, int32_t to)
+{
+    checkRow(from);
+    checkRow(to);
+    moveEntry(m_rows, size_t(from), size_t(to));
+}
+
+void CKRTMatrix::moveCol(int32_t from, int32_t to)
+{
+    checkCol(from);
+    checkCol(to);
+    for (const auto &row : m_rows)
+        if (size_t(std::max(from, to)) < row->m_cells.size())
+            moveEntry(row->m_cells, size_t(from), size_t(to));
+    moveEntry(m_cols, size_t(from), size_t(to));
+}
+
+void CKRTMatrix::merge(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    checkRow(top);
+    if (CKRTCell *cell = cellObj(left, top)) {
+        cell->setRowSpan(bottom - top + 1);
+        cell->setColSpan(right - left + 1);
+    }
+}
+
+void CKRTMatrix::unMerge(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    for (int r = top; r <= bottom; ++r) {
+        checkRow(r);
+        for (int c = left; c <= right; ++c)
+            if (CKRTCell *cell = cellObj(c, r)) {
+                cell->setRowSpan(1);
+                cell->setColSpan(1);
+            }
+    }
+}
+
+void CKRTMatrix::saveToXMLNode(QDomElement &element)
+{
+    writeIntToXMLAttr(element, kGridRowCount, m_rowCount, 0);
+    writeIntToXMLAttr(element, kGridColCount, m_colCount, 0);
+    QDomElement rows = addChild(element, kGridRows);
+    for (int i = 0; i < m_rowCount; ++i) {
+        QDomElement child = addChild(rows, kGridRow);
+        writeIntToXMLAttr(child, kGridID, i, 0);
+        m_rows[size_t(i)]->saveToXMLNode(child);
+        if (onlyIdAttribute(child))
+            rows.removeChild(child);
+    }
+    if (!rows.hasChildNodes())
+        element.removeChild(rows);
+    QDomElement cols = addChild(element, kGridCols);
+    for (int i = 0; i < m_colCount; ++i) {
+        QDomElement child = addChild(cols, kGridCol);
+        writeIntToXMLAttr(child, kGridID, i, 0);
+        m_cols[size_t(i)]->saveToXMLNode(child);
+        if (onlyIdAttribute(child))
+            cols.removeChild(child);
+    }
+    if (!cols.hasChildNodes())
+        element.removeChild(cols);
+}
+
+void CKRTMatrix::loadFromXMLNode(const QDomElement &element)
+{
+    // Everything the file asks for is checked before the grid changes.
+    const int rows = readIntAttrStrict(element, kGridRowCount, 0);
+    const int cols = readIntAttrStrict(element, kGridColCount, 0);
+    if (rows < 0)
+        krtError(krtconst::message(krtconst::msgNegativeRowCount), -1);
+    if (cols < 0)
+        krtError(krtconst::message(krtconst::msgNegativeColCount), -1);
+    checkGridSize(rows, cols, true);
+    const QDomElement rowList = findChildNode(element, kGridRows);
+    const QDomElement colList = findChildNode(element, kGridCols);
+    for (QDomElement e = rowList.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const int id = readIntAttrStrict(e, kGridID, 0);
+        if (id < 0 || id >= rows)
+            krtError(krtconst::message(krtconst::msgRowOutOfRange), -1);
+    }
+    for (QDomElement e = colList.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const int id = readIntAttrStrict(e, kGridID, 0);
+        if (id < 0 || id >= cols)
+            krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
+    }
+
+    setColCount(0);
+    setRowCount(0);
+    setRowCount(rows);
+    setColCount(cols);
+    for (QDomElement e = rowList.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        rowObj(readIntAttrStrict(e, kGridID, 0))->loadFromXMLNode(e);
+    for (QDomElement e = colList.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        colObj(readIntAttrStrict(e, kGridID, 0))->loadFromXMLNode(e);
+}
