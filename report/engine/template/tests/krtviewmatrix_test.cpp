@@ -120,6 +120,21 @@ TEST(ReportGridView, MergedCellsAreFoundThroughTheirBlock)
     EXPECT_EQ(g->fixedCols(), 1);
     EXPECT_TRUE(g->testCell(1, 1)->isLeftMasterOf(g->testCell(1, 1)));
     EXPECT_FALSE(g->testCell(1, 1)->isTopMasterOf(g->testCell(2, 2)));
+
+    void *out = nullptr;
+    ASSERT_EQ(g->QueryInterface(IID_IKRTViewMatrix, &out), S_OK);
+    IKRTViewMatrix *view = static_cast<IKRTViewMatrix *>(out);
+    EXPECT_EQ(view->rowCount(), 4);
+    view->setFixedRows(2);
+    EXPECT_EQ(view->fixedRows(), 2);
+    view->deleteRow(3); // the one-item form reaches the display grid's deletion
+    EXPECT_EQ(g->rowCount(), 3);
+    view->Release();
+    ASSERT_EQ(g->testCell(1, 1)->QueryInterface(IID_IKRTViewCell, &out), S_OK);
+    EXPECT_EQ(static_cast<IKRTViewCell *>(out)->notation(), "A1");
+    EXPECT_EQ(static_cast<IKRTViewCell *>(out)->colSpan(), 2);
+    ASSERT_EQ(g->testCell(1, 1)->QueryInterface(IID_IKRTCell, &out), S_OK);
+    EXPECT_EQ(static_cast<IKRTCell *>(out)->rowSpan(), 2);
 }
 
 TEST(ReportGridView, DeletingRowsHandsABlockOnOrShortensIt)
