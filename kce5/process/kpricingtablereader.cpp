@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 namespace kce5 {
 
 namespace {
@@ -48,14 +50,12 @@ QString textIfPresent(const KTBRecord &r, int field, bool testInvalid)
 // One lookup of the key: a large job's hashes hold hundreds of thousands of records, and finding
 // the key a second time to insert it was a good part of the reading.
 template <class Hash, class Record>
-bool insertIfAbsent(Hash &hash, Record *record)
+bool insertIfAbsent(Hash &hash, std::unique_ptr<Record> record)
 {
     auto &slot = hash[record->uuid];
-    if (slot) {
-        delete record;
+    if (slot)
         return false;
-    }
-    slot = record;
+    slot = record.release();
     return true;
 }
 
@@ -103,7 +103,8 @@ int KPricingTableReader::readBillItemTitles(const KTBModel &model, const QString
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *title = new KBQItemTitleRecord;
+        auto titleOwned = std::make_unique<KBQItemTitleRecord>();
+        auto *title = titleOwned.get();
         title->uuid = setCommonUuid();
         title->bidNodeUuid = bidNodeUuid;
         qint64 pid = -1;
@@ -118,7 +119,7 @@ int KPricingTableReader::readBillItemTitles(const KTBModel &model, const QString
         title->amount = r.asFloatOf(cAmount);
         const qint64 id = r.asInt64Of(cId);
         const QString uuid = title->uuid;
-        if (insertIfAbsent(m_container->billItemTitles, title)) {
+        if (insertIfAbsent(m_container->billItemTitles, std::move(titleOwned))) {
             g_lstBQNormal.append(uuid);
             if (title->parentTitleId != -1)
                 children.append({title, pid});
@@ -153,7 +154,8 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *item = new KBQItemRecord;
+        auto itemOwned = std::make_unique<KBQItemRecord>();
+        auto *item = itemOwned.get();
         item->uuid = setCommonUuid();
         item->bidNodeUuid = bidNodeUuid;
         const qint64 id = r.asInt64Of(cId);
@@ -185,7 +187,7 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
             item->rate = r.asFloatOf(cRate);
         const QString uuid = item->uuid;
         QString code9 = item->code9;
-        if (!insertIfAbsent(m_container->billItems, item))
+        if (!insertIfAbsent(m_container->billItems, std::move(itemOwned)))
             code9 = m_container->billItems.value(uuid)->code9;
         m_billCode9.insert(id, code9);
     }
@@ -215,14 +217,15 @@ int KPricingTableReader::readMeasureItems(const KTBModel &model, const QString &
     const KTBTable t = table(model, "CSXM:MeasureItem");
     if (t.isNull())
         return 0;
-    auto *root = new KMeasureItemRecord;
+    auto rootOwned = std::make_unique<KMeasureItemRecord>();
+    auto *root = rootOwned.get();
     root->description = nodeName;
     root->bidNodeUuid = bidNodeUuid;
     root->parentId = -99;
     root->levelCode = QStringLiteral("%1").arg(unitCounter, 3, 10, QLatin1Char('0'));
     const QString rootLevel = root->levelCode;
     delete m_container->measureItems.value(root->uuid);
-    m_container->measureItems.insert(root->uuid, root);
+    m_container->measureItems.insert(root->uuid, rootOwned.release());
 
     QHash<qint64, QList<KMeasureItemRecord *>> children;
     const int cAmount = column(t, "Amount"), cQuantity = column(t, "Quantity"), cNormAmount = column(t, "NormAmount"),
@@ -232,7 +235,8 @@ int KPricingTableReader::readMeasureItems(const KTBModel &model, const QString &
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *item = new KMeasureItemRecord;
+        auto itemOwned = std::make_unique<KMeasureItemRecord>();
+        auto *item = itemOwned.get();
         item->amount = r.asFloatOf(cAmount);
         item->quantity = r.asFloatOf(cQuantity);
         item->normAmount = r.asFloatOf(cNormAmount);
@@ -254,7 +258,7 @@ int KPricingTableReader::readMeasureItems(const KTBModel &model, const QString &
         KMeasureItemRecord *old = m_container->measureItems.value(item->uuid);
         if (old != item)
             delete old;
-        m_container->measureItems.insert(item->uuid, item);
+        m_container->measureItems.insert(item->uuid, itemOwned.release());
         children[pid].append(item);
     }
     QSet<qint64> numbered;
@@ -277,7 +281,8 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
     const int n = t.recordCount();
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *res = new KResourceRecord;
+        auto resOwned = std::make_unique<KResourceRecord>();
+        auto *res = resOwned.get();
         res->uuid = setCommonUuid();
         res->bidNodeUuid = bidNodeUuid;
         const qint64 resId = r.asInt64Of(cId);
@@ -293,7 +298,7 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
         res->marketRate = number(r, cMarketRate, true);
         const bool labour = res->unit.contains(kLabourUnit) && res->costTypeId == 1;
         const QString uuid = res->uuid;
-        if (insertIfAbsent(m_container->resources, res) && labour && !m_container->labourResources.contains(uuid))
+        if (insertIfAbsent(m_container->resources, std::move(resOwned)) && labour && !m_container->labourResources.contains(uuid))
             m_container->labourResources.insert(uuid, res);
     }
     return 0;
@@ -360,7 +365,8 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
     NormColumns measure(csxm, false);
     for (int i = 0, n = csxm.recordCount(); i < n; ++i) {
         const KTBRecord r = csxm.records(i);
-        auto *norm = new KNormalItemRecord;
+        auto normOwned = std::make_unique<KNormalItemRecord>();
+        auto *norm = normOwned.get();
         norm->uuid = setCommonUuid();
         csxmNormItemIds.insert(r.asInt64Of(measure.id), norm->uuid);
         norm->bidNodeUuid = bidNodeUuid;
@@ -369,7 +375,7 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
         if (owner != measureItemIds.constEnd())
             norm->parentUuid = owner.value();
         readNormCommon(r, measure, norm, false);
-        insertIfAbsent(m_container->normItems, norm);
+        insertIfAbsent(m_container->normItems, std::move(normOwned));
     }
     const KTBTable fbfx = table(model, "FBFX:NormItem");
     if (fbfx.isNull())
@@ -379,7 +385,8 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
     NormColumns bill(fbfx, true);
     for (int i = 0, n = fbfx.recordCount(); i < n; ++i) {
         const KTBRecord r = fbfx.records(i);
-        auto *norm = new KNormalItemRecord;
+        auto normOwned = std::make_unique<KNormalItemRecord>();
+        auto *norm = normOwned.get();
         norm->uuid = setCommonUuid();
         const qint64 id = r.asInt64Of(bill.id);
         fbfxNormItemIds.insert(id, norm->uuid);
@@ -396,7 +403,7 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
         readNormCommon(r, bill, norm, true);
         const QString uuid = norm->uuid;
         QString code9 = norm->bqCode9;
-        if (!insertIfAbsent(m_container->normItems, norm))
+        if (!insertIfAbsent(m_container->normItems, std::move(normOwned)))
             code9 = m_container->normItems.value(uuid)->bqCode9;
         m_fbfxNormCode9.insert(id, code9);
     }
@@ -414,7 +421,8 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
               cMarket = column(t, "MarketAmount"), cBudget = column(t, "BudgetAmount"), cUsage = column(t, "Usage");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *detail = new KLMMDetailRecord;
+        auto detailOwned = std::make_unique<KLMMDetailRecord>();
+        auto *detail = detailOwned.get();
         detail->uuid = setCommonUuid();
         detail->bidNodeUuid = bidNodeUuid;
         const qint64 normId = r.asInt64Of(cNorm);
@@ -440,7 +448,7 @@ int KPricingTableReader::readDetailTable(const KTBTable &t, const QString &bidNo
         }
         const double quantity = detail->quantity;
         const QString resource = detail->resourceUuid;
-        if (insertIfAbsent(m_container->lmmDetails, detail) && quantity > 0)
+        if (insertIfAbsent(m_container->lmmDetails, std::move(detailOwned)) && quantity > 0)
             m_container->detailQuantityByResource[resource] += quantity;
     }
     return 0;
@@ -478,7 +486,8 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
               cCostCode = column(summary, "CostCode"), cDescription = column(summary, "Description");
     for (int i = 0, n = summary.recordCount(); i < n; ++i) {
         const KTBRecord r = summary.records(i);
-        auto *s = new KSummaryRecord;
+        auto sOwned = std::make_unique<KSummaryRecord>();
+        auto *s = sOwned.get();
         s->uuid = setCommonUuid();
         s->bidNodeUuid = bidNodeUuid;
         s->grossRateTypeId = r.asStringOf(cType);
@@ -486,7 +495,7 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
         s->amount = number(r, cAmount, true);
         s->costCode = textIfPresent(r, cCostCode, false);
         s->description = textIfPresent(r, cDescription, true);
-        insertIfAbsent(m_container->summaries, s);
+        insertIfAbsent(m_container->summaries, std::move(sOwned));
     }
     const KTBTable trade = table(model, "TradeSummary");
     if (trade.isNull())
@@ -511,12 +520,13 @@ int KPricingTableReader::readSummaries(const KTBModel &model, const QString &bid
             if (seen.contains(type) || used.contains(type))
                 continue;
             used.insert(type);
-            auto *s = new KSummaryRecord;
+            auto sOwned = std::make_unique<KSummaryRecord>();
+            auto *s = sOwned.get();
             s->uuid = setCommonUuid();
             s->bidNodeUuid = bidNodeUuid;
             s->grossRateTypeId = type;
             s->amount = number(d, cNestedAmount, true);
-            insertIfAbsent(m_container->summaries, s);
+            insertIfAbsent(m_container->summaries, std::move(sOwned));
         }
     }
     return 0;
@@ -533,14 +543,15 @@ int KPricingTableReader::readIndexInfo(const KTBModel &model, const QString &bid
               cIndex = column(t, "Index");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *info = new KIndexInfo;
+        auto infoOwned = std::make_unique<KIndexInfo>();
+        auto *info = infoOwned.get();
         info->uuid = setCommonUuid();
         info->name = r.asStringOf(cName);
         info->bidNodeUuid = bidNodeUuid;
         info->indexInfoId = int(r.asInt64Of(cId));
         info->value = cValue >= 0 ? r.asStringOf(cValue) : r.asStringOf(cIndex);
         delete m_container->indexInfos.value(info->uuid);
-        m_container->indexInfos.insert(info->uuid, info);
+        m_container->indexInfos.insert(info->uuid, infoOwned.release());
     }
     return 0;
 }
@@ -558,7 +569,8 @@ int KPricingTableReader::readNormItemTitles(const KTBModel &model, const QString
               cMaterial = column(t, "NormPrimaryMaterialAmount");
     for (int i = 0, n = t.recordCount(); i < n; ++i) {
         const KTBRecord r = t.records(i);
-        auto *title = new KNormalItemTitleRecord;
+        auto titleOwned = std::make_unique<KNormalItemTitleRecord>();
+        auto *title = titleOwned.get();
         title->uuid = setCommonUuid();
         title->normItemTitleId = r.asStringOf(cId);
         title->bidNodeUuid = bidNodeUuid;
@@ -573,7 +585,7 @@ int KPricingTableReader::readNormItemTitles(const KTBModel &model, const QString
             title->description = description;
         }
         title->normAmount = number(r, cNormAmount, true) + number(r, cEquipment, true) + number(r, cMaterial, true);
-        insertIfAbsent(m_container->normItemTitles, title);
+        insertIfAbsent(m_container->normItemTitles, std::move(titleOwned));
     }
     return 0;
 }
