@@ -14,7 +14,8 @@ public:
     KRTMemoryField(const QString &name, KRTFieldKind kind, KRTDataType type, uint8_t index,
                    const QString &master = QString());
 
-    bool caseSensitive() override { return false; }
+    bool caseSensitive() override { return m_caseSensitive; }
+    void setCaseSensitive(bool on) { m_caseSensitive = on; }
     KRTDataType dataType() override { return m_type; }
     QString displayName() override { return m_name; }
     KRTFieldKind fieldKind() override { return m_kind; }
@@ -47,6 +48,7 @@ private:
     KRTDataType m_type;
     uint8_t m_index;
     QString m_master;
+    bool m_caseSensitive = false;
 };
 
 class KRTMemoryRecord : public CKRTRecord {

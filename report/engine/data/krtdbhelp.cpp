@@ -1,0 +1,84 @@
+#include "krtdbhelp.h"
+#include "krtdatastore.h"
+#include "krtdatawithrecord.h"
+#include "krtgroup.h"
+#include "krttable.h"
+
+namespace {
+
+// The scalar types that get null objects; blob and GUID do not.
+const KRTDataType kNullTypes[] = {rdtInteger, rdtFloat, rdtString, rdtBoolean, rdtDateTime, rdtInt64, rdtUInt64};
+
+} // namespace
+
+CKRTDBHelp &CKRTDBHelp::instance()
+{
+    static CKRTDBHelp help;
+    return help;
+}
+
+CKRTDBHelp::~CKRTDBHelp()
+{
+    for (auto &e : m_nullValues)
+        e.object->Release();
+    for (auto &e : m_nullGroups)
+        e.object->Release();
+}
+
+template <class T> void CKRTDBHelp::dropFrom(std::vector<Entry<T>> &entries, const QString &tableName)
+{
+    for (size_t i = entries.size(); i-- > 0;)
+        if (entries[i].tableName.compare(tableName, Qt::CaseInsensitive) == 0) {
+            T *object = entries[i].object;
+            entries.erase(entries.begin() + std::ptrdiff_t(i));
+            object->Release();
+        }
+}
+
+template <class T>
+T *CKRTDBHelp::find(const std::vector<Entry<T>> &entries, const QString &tableName, KRTDataType type)
+{
+    for (const auto &e : entries)
+        if (e.dataType == type && e.tableName.compare(tableName, Qt::CaseInsensitive) == 0)
+            return e.object;
+    return nullptr;
+}
+
+void CKRTDBHelp::registerTable(CKRTTable *table, const QString &tableName)
+{
+    if (nullGroup(tableName, rdtInteger))
+        return;
+    for (KRTDataType type : kNullTypes) {
+        auto *value = new CKRTNullDataWithRecord(table, type);
+        value->AddRef();
+        m_nullValues.push_back({tableName, type, value});
+        auto *group = new CKRTNullGroup(table, type);
+        group->AddRef();
+        m_nullGroups.push_back({tableName, type, group});
+    }
+}
+
+void CKRTDBHelp::registerStore(CKRTDataStore *store)
+{
+    for (int i = 0; i < store->count(); ++i) {
+        CKRTTable *table = store->tableAt(i);
+        dropTable(table->name());
+        registerTable(table, table->name());
+    }
+}
+
+void CKRTDBHelp::dropTable(const QString &tableName)
+{
+    dropFrom(m_nullValues, tableName);
+    dropFrom(m_nullGroups, tableName);
+}
+
+CKRTGroup *CKRTDBHelp::nullGroup(const QString &tableName, KRTDataType dataType) const
+{
+    return find(m_nullGroups, tableName, dataType);
+}
+
+CKRTDataWithRecord *CKRTDBHelp::nullValue(const QString &tableName, KRTDataType dataType) const
+{
+    return find(m_nullValues, tableName, dataType);
+}
