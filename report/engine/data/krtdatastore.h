@@ -4,10 +4,9 @@
 #include "ikrtdata.h"
 #include "kinterfaceobject.h"
 #include "kinterfaceobjectlist.h"
+#include "krttable.h"
 #include <QString>
 #include <memory>
-
-class CKRTTable;
 
 class CKRTDataSourceRelation : public KInterfaceObject, public IKRTDataSourceRelation {
 public:

@@ -2,12 +2,12 @@
 // The records a field list collects, ordered by the sort text written after it: by sort keys,
 // by record number, or as a tree of ID and parent ID in depth-first order.
 #include "kinterfaceobjectlist.h"
+#include "krtdatawithrecord.h"
 #include "ktb/ktbgraph.h"
 #include <QString>
 #include <utility>
 #include <vector>
 
-class CKRTDataWithRecord;
 class CKRTFieldSchema;
 class CKRTTable;
 

@@ -6,6 +6,7 @@
 #include "kvncommon/kvncommonfuncs.h"
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -61,6 +62,20 @@ CKRTGroupIndexFile::CKRTGroupIndexFile(CKRTGroup *group, CKRTFieldSchema *fieldS
     build();
 }
 
+template <class Value, class Read> void CKRTGroupIndexFile::sortByValue(std::vector<Value> &values, Read read)
+{
+    std::vector<std::pair<Value, CKRTRecord *>> pairs;
+    pairs.reserve(m_sortedRecords.size());
+    for (CKRTRecord *r : m_sortedRecords)
+        pairs.emplace_back(read(r), r);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    values.resize(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        values[i] = pairs[i].first;
+        m_sortedRecords[i] = pairs[i].second;
+    }
+}
+
 void CKRTGroupIndexFile::build()
 {
     m_builtAt = m_group->revision();
@@ -69,38 +84,55 @@ void CKRTGroupIndexFile::build()
     m_sortedRecords.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         m_sortedRecords.push_back(m_group->recordAt(i));
-    if (n < 2)
-        return;
+    m_ints.clear();
+    m_uints.clear();
+    m_floats.clear();
+    m_texts.clear();
     CKRTFieldSchema *field = m_fieldSchema;
+    // Each value is read once into a (value, record) pair; values equal within the float
+    // tolerance may stand in either order, as they compare equal.
     switch (field->dataType()) {
-    case rdtInteger: {
-        // Each value is read once; equal values end in no particular order.
-        std::vector<std::pair<int32_t, CKRTRecord *>> pairs;
-        pairs.reserve(size_t(n));
-        for (CKRTRecord *r : m_sortedRecords)
-            pairs.emplace_back(r->asInteger(field), r);
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (size_t i = 0; i < pairs.size(); ++i)
-            m_sortedRecords[i] = pairs[i].second;
+    case rdtInteger:
+        m_cache = ckInt32;
+        sortByValue(m_ints, [field](CKRTRecord *r) { return int64_t(r->asInteger(field)); });
+        break;
+    case rdtInt64:
+        m_cache = ckInt64;
+        sortByValue(m_ints, [field](CKRTRecord *r) { return int64_t(r->asInt64(field)); });
+        break;
+    case rdtUInt64:
+        m_cache = ckUInt64;
+        sortByValue(m_uints, [field](CKRTRecord *r) { return uint64_t(r->asUInt64(field)); });
+        break;
+    case rdtFloat:
+    case rdtDateTime: {
+        m_cache = ckFloat;
+        // NaN has no place in an order; it sorts first, as compareValue puts it.
+        sortByValue(m_floats, [field](CKRTRecord *r) {
+            const double v = r->asFloat(field);
+            return v == v ? v : -std::numeric_limits<double>::infinity();
+        });
         break;
     }
     case rdtString: {
+        m_cache = ckText;
         std::vector<std::pair<QString, CKRTRecord *>> pairs;
         pairs.reserve(size_t(n));
         for (CKRTRecord *r : m_sortedRecords)
             pairs.emplace_back(r->asString(field), r);
         const bool caseSensitive = field->caseSensitive();
-        std::sort(pairs.begin(), pairs.end(), [caseSensitive](const auto &a, const auto &b) {
+        std::stable_sort(pairs.begin(), pairs.end(), [caseSensitive](const auto &a, const auto &b) {
             return compareTexts(a.first, b.first, caseSensitive) < 0;
         });
-        for (size_t i = 0; i < pairs.size(); ++i)
+        m_texts.resize(pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            m_texts[i] = pairs[i].first;
             m_sortedRecords[i] = pairs[i].second;
+        }
         break;
     }
     default:
-        // Float equality has a tolerance, which is no strict order for std::sort; the merge
-        // sort needs none.
+        m_cache = ckNone;
         krtMergeSort(m_sortedRecords, [this](CKRTRecord *a, CKRTRecord *b) { return compare(a, b); });
         break;
     }
@@ -133,9 +165,8 @@ int CKRTGroupIndexFile::compareWithKey(CKRTRecord *record, const QVariant &key)
     return compareRecordWithKey(record, key, m_fieldSchema);
 }
 
-template <class KeyCompare> bool CKRTGroupIndexFile::search(KeyCompare recordVsKey, int mode, int &position)
+template <class KeyCompare> bool CKRTGroupIndexFile::search(KeyCompare atVsKey, int mode, int &position)
 {
-    refresh();
     const int n = int(m_sortedRecords.size());
     if (n == 0) {
         position = 0;
@@ -144,7 +175,7 @@ template <class KeyCompare> bool CKRTGroupIndexFile::search(KeyCompare recordVsK
     int low = 0, high = n - 1, mid = 0, last = 0;
     while (low <= high) {
         mid = (low + high) / 2;
-        last = recordVsKey(m_sortedRecords[size_t(mid)]);
+        last = atVsKey(mid);
         if (last < 0)
             low = mid + 1;
         else if (last > 0)
@@ -154,10 +185,10 @@ template <class KeyCompare> bool CKRTGroupIndexFile::search(KeyCompare recordVsK
     }
     if (last == 0) {
         if (mode == 0)
-            while (mid > 0 && recordVsKey(m_sortedRecords[size_t(mid - 1)]) == 0)
+            while (mid > 0 && atVsKey(mid - 1) == 0)
                 --mid;
         else if (mode == 1)
-            while (mid < n - 1 && recordVsKey(m_sortedRecords[size_t(mid + 1)]) == 0)
+            while (mid < n - 1 && atVsKey(mid + 1) == 0)
                 ++mid;
         position = mid;
         return true;
@@ -172,8 +203,12 @@ template <class KeyCompare> bool CKRTGroupIndexFile::search(KeyCompare recordVsK
 
 bool CKRTGroupIndexFile::findInteger(int32_t key, int mode, int &position)
 {
+    refresh();
+    if (m_cache == ckInt32)
+        return search([this, key](int i) { return threeWay(m_ints[size_t(i)], int64_t(key)); }, mode, position);
     CKRTFieldSchema *field = m_fieldSchema;
-    return search([field, key](CKRTRecord *r) { return threeWay(r->asInteger(field), key); }, mode, position);
+    return search([this, field, key](int i) { return threeWay(m_sortedRecords[size_t(i)]->asInteger(field), key); },
+                  mode, position);
 }
 
 int CKRTGroupIndexFile::indexOfInteger(int32_t key, int mode)
@@ -184,7 +219,41 @@ int CKRTGroupIndexFile::indexOfInteger(int32_t key, int mode)
 
 bool CKRTGroupIndexFile::findValue(const QVariant &key, int mode, int &position)
 {
-    return search([this, &key](CKRTRecord *r) { return compareWithKey(r, key); }, mode, position);
+    refresh();
+    if (m_sortedRecords.empty()) {
+        position = 0;
+        return false;
+    }
+    // The key is converted once, as compareRecordWithKey converts it for every record.
+    switch (m_cache) {
+    case ckInt32: {
+        const int64_t k = int32_t(strToInt(key.toString()));
+        return search([this, k](int i) { return threeWay(m_ints[size_t(i)], k); }, mode, position);
+    }
+    case ckInt64: {
+        const int64_t k = strToInt64(key.toString(), 10);
+        return search([this, k](int i) { return threeWay(m_ints[size_t(i)], k); }, mode, position);
+    }
+    case ckUInt64: {
+        const uint64_t k = strToUInt64(key.toString());
+        return search([this, k](int i) { return threeWay(m_uints[size_t(i)], k); }, mode, position);
+    }
+    case ckFloat: {
+        const double k = m_fieldSchema->dataType() == rdtDateTime ? dateTimeToDouble(key.toDateTime())
+                                                                  : strToFloat(key.toString());
+        return search([this, k](int i) { return int(compareValue(m_floats[size_t(i)], k, kFloatTolerance)); }, mode,
+                      position);
+    }
+    case ckText: {
+        const QString k = key.toString();
+        const bool caseSensitive = m_fieldSchema->caseSensitive();
+        return search([this, &k, caseSensitive](int i) { return compareTexts(m_texts[size_t(i)], k, caseSensitive); },
+                      mode, position);
+    }
+    default:
+        return search([this, &key](int i) { return compareWithKey(m_sortedRecords[size_t(i)], key); }, mode,
+                      position);
+    }
 }
 
 int CKRTGroupIndexFile::indexOfValue(const QVariant &key, int mode)

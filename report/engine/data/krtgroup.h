@@ -67,14 +67,23 @@ public:
     int compareWithKey(CKRTRecord *record, const QVariant &key);
 
 private:
+    // The values of the field, read once at the build, for the types that compare by value.
+    enum CacheKind { ckNone, ckInt32, ckInt64, ckUInt64, ckFloat, ckText };
+
     // Records added to the group after the build are taken in before the next read.
     void refresh();
     void build();
-    template <class KeyCompare> bool search(KeyCompare recordVsKey, int mode, int &position);
+    template <class Value, class Read> void sortByValue(std::vector<Value> &values, Read read);
+    template <class KeyCompare> bool search(KeyCompare atVsKey, int mode, int &position);
 
     CKRTGroup *m_group;
     CKRTFieldSchema *m_fieldSchema;
     std::vector<CKRTRecord *> m_sortedRecords;
+    CacheKind m_cache = ckNone;
+    std::vector<int64_t> m_ints;
+    std::vector<uint64_t> m_uints;
+    std::vector<double> m_floats;
+    std::vector<QString> m_texts;
     uint64_t m_builtAt = 0;
 };
 

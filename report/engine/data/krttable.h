@@ -5,13 +5,12 @@
 #include "ikrtdata.h"
 #include "kinterfaceobject.h"
 #include "kinterfaceobjectlist.h"
+#include "krtgroup.h"
 #include <QString>
 #include <QStringList>
 
 class CKRTDataSource;
 class CKRTDataWithRecord;
-class CKRTGroup;
-class CKRTRootGroup;
 
 // Asked by the field condition parser: how a field is indexed, -1 when it is not.
 class IKRTQueryIndexLevelEvent {

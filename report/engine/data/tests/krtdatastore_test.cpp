@@ -10,6 +10,7 @@
 #include "krtmemorydatasource.h"
 #include "krttable.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 
 namespace krtdatastore_test {

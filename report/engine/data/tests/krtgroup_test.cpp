@@ -5,6 +5,7 @@
 #include "krtmemorydatasource.h"
 #include "krttable.h"
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QUuid>
 #include <limits>
 #include <stdexcept>
@@ -15,7 +16,7 @@ namespace krtgroup_test {
 struct KeyTable {
     KRTMemoryDataSource *source = new KRTMemoryDataSource("Keys");
     CKRTTable *table;
-    KRTMemoryField *key, *amount, *name, *blob, *guid, *list, *big, *ubig;
+    KRTMemoryField *key, *amount, *name, *blob, *guid, *list, *big, *ubig, *when;
     KeyTable()
     {
         key = source->addField("Key", rfkData, rdtInteger);
@@ -26,6 +27,7 @@ struct KeyTable {
         list = source->addField("List", rfkData, rdtIntegerList);
         big = source->addField("Big", rfkData, rdtInt64);
         ubig = source->addField("UBig", rfkData, rdtUInt64);
+        when = source->addField("When", rfkData, rdtDateTime);
         table = new CKRTTable(source);
         table->AddRef();
         table->setName("Keys");
@@ -75,6 +77,47 @@ TEST(ReportGroupIndex, IntegerSearchesGiveRunEndsAndNeighbours)
     }
     EXPECT_EQ(file->indexOfInteger(4, 0), -1);
     EXPECT_EQ(file->indexOfValue("3", 1), 3);
+}
+
+TEST(ReportGroupIndex, TypedIndexFilesFindRunsByValue)
+{
+    KeyTable t;
+    const QDateTime day(QDate(2024, 3, 5), QTime(0, 0));
+    const qulonglong top = std::numeric_limits<quint64>::max();
+    const QVariant none;
+    t.add({0, 2.5, none, none, none, none, qlonglong(5), top, day.addDays(1)});
+    t.add({0, 1.0, none, none, none, none, qlonglong(-1), qulonglong(1), day});
+    t.add({0, 2.5, none, none, none, none, qlonglong(5), top, day.addDays(1)});
+    t.add({0, 3.0, none, none, none, none, qlonglong(1) << 40, qulonglong(7), day.addDays(2)});
+    struct Case {
+        const char *field;
+        QVariant key;
+        int mode;
+        bool found;
+        int position;
+    } cases[] = {
+        {"Amount", "2.5", 0, true, 1},
+        {"Amount", "2.5", 1, true, 2},
+        {"Amount", "2.0", 0, false, 0},
+        {"Amount", "9", 1, false, 4},
+        {"Big", "5", 0, true, 1},
+        {"Big", "5", 1, true, 2},
+        {"Big", "1099511627776", 0, true, 3},
+        {"Big", "-2", 0, false, -1},
+        {"UBig", "18446744073709551615", 0, true, 2},
+        {"UBig", "18446744073709551615", 1, true, 3},
+        {"UBig", "2", 1, false, 1},
+        {"When", day.addDays(1), 0, true, 1},
+        {"When", day.addDays(1), 1, true, 2},
+        {"When", day.addSecs(3600), 1, false, 1},
+    };
+    for (const Case &c : cases) {
+        CKRTGroupIndexFile *file = t.index(c.field);
+        ASSERT_NE(file, nullptr) << c.field;
+        int position = -99;
+        EXPECT_EQ(file->findValue(c.key, c.mode, position), c.found) << c.field << " " << c.key.toString().toStdString();
+        EXPECT_EQ(position, c.position) << c.field << " " << c.key.toString().toStdString();
+    }
 }
 
 TEST(ReportGroupIndex, EmptyAndSingleRecordIndexFiles)
