@@ -177,11 +177,13 @@ void CKRTDataWithRecordGroup::buildTree()
     position.reserve(n);
     for (int i = 0; i < n; ++i)
         position.insert(list[size_t(i)], i);
+    // The same record with data collected twice has one place in a tree: leave the list alone.
+    if (position.size() != n)
+        return;
 
     CKRTTreeGraph graph;
     for (int i = n - 1; i >= 0; --i)
-        if (!graph.findVertice(KTBGraphKey(list[size_t(i)])))
-            graph.addVertice(KTBGraphKey(list[size_t(i)]));
+        graph.addVertice(KTBGraphKey(list[size_t(i)]));
 
     if (numeric) {
         // IDs keep their full width: 64-bit keys that share their low words stay apart.

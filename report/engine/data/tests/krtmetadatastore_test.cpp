@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 
 namespace krtmetadatastore_test {
 
@@ -36,8 +37,10 @@ struct MetaStore {
             field->setDataType(KRTDataType(f.second));
             source->fieldSchemasObj().append(field);
         }
+        // The store's table holds the source; a refused add leaves it to this reference.
+        const std::unique_ptr<CKRTMetaDataSource, void (*)(CKRTMetaDataSource *)> held(
+            source, [](CKRTMetaDataSource *s) { s->Release(); });
         store->add(source, QString(), QString());
-        source->Release();
     }
     // The saved element as text with attributes in name order (the DOM keeps no order).
     QString saved()
