@@ -41,6 +41,24 @@ void CKRTRecordData::setRecord(CKRTDataWithRecord *record)
     setIsAssigned(true);
 }
 
+CKRTRecordData *krtRecordDataOf(IKXPData *data)
+{
+    IRecordReader *reader = nullptr;
+    if (!data || data->QueryInterface(IID_IRecordReader, reinterpret_cast<void **>(&reader)) != S_OK || !reader)
+        return nullptr;
+    reader->Release();
+    return dynamic_cast<CKRTRecordData *>(reader);
+}
+
+CKRTRecordListData *krtRecordListDataOf(IKXPData *data)
+{
+    IKXPListData *list = nullptr;
+    if (!data || data->QueryInterface(IID_IKXPListData, reinterpret_cast<void **>(&list)) != S_OK || !list)
+        return nullptr;
+    list->Release();
+    return dynamic_cast<CKRTRecordListData *>(list);
+}
+
 std::vector<kxpx::CKXPCustomDataFactory *> krtCreateDataFactories()
 {
     return {

@@ -229,5 +229,10 @@ typedef CKRTDataFactory<rdtGUIDRecord, CKRTGUIDRecordData, krtkxp::edtGUID> CKRT
 typedef CKRTDataFactory<rdtInt64Group, CKRTInt64GroupsData, krtkxp::edtInt64, rdtFloatGroup> CKRTInt64GroupListFactory;
 typedef CKRTDataFactory<rdtUInt64Group, CKRTUInt64GroupsData, krtkxp::edtUInt64, rdtFloatGroup> CKRTUInt64GroupListFactory;
 
+// The report value behind an expression value, also when the engine wraps it; null when it is
+// none. Borrowed: the expression value keeps it alive.
+CKRTRecordData *krtRecordDataOf(IKXPData *data);
+CKRTRecordListData *krtRecordListDataOf(IKXPData *data);
+
 // The 23 factories in their registration order, each with one reference for the caller.
 std::vector<kxpx::CKXPCustomDataFactory *> krtCreateDataFactories();

@@ -1,6 +1,7 @@
 #include "krtregistration.h"
 #include "krtenums.h"
 #include "krtrecorddata.h"
+#include "krtreportfunc.h"
 #include "ktb/ktbengine.h"
 #include <algorithm>
 #include <mutex>
@@ -11,7 +12,9 @@ namespace {
 const uint8_t kUnregisterOrder[] = {100, 123, 124, 125, 101, 102, 103, 104, 105, 106, 107, 108,
                                     109, 110, 126, 127, 111, 112, 113, 114, 120, 121, 122};
 
+std::once_flag g_functionsOnce;
 std::once_flag g_registerOnce;
+const KRTFunctionRegistrar *g_functions = nullptr;
 const KRTDataFactoryRegistrar *g_registrar = nullptr;
 
 } // namespace
@@ -49,9 +52,29 @@ void KRTDataFactoryRegistrar::unregisterCode(const KXPDataTypeCenter &center, ui
         center.unregister(code);
 }
 
+KRTFunctionRegistrar::KRTFunctionRegistrar(const KXPEngine &engine)
+    : m_engine(engine), m_center(engine.functionCenter()), m_functions(krtCreateReportFunctions())
+{
+    for (IKXPCustomFunction *function : m_functions)
+        m_center.Register(function);
+}
+
+KRTFunctionRegistrar::~KRTFunctionRegistrar()
+{
+    for (IKXPCustomFunction *function : m_functions)
+        m_center.unregister(function);
+    for (IKXPCustomFunction *function : m_functions)
+        function->Release();
+}
+
 KXPEngine reportExprEngine()
 {
     // Two threads that come first register once; a first call that fails leaves the flag open.
+    std::call_once(g_functionsOnce, [] {
+        const KXPEngine engine = ktbEngine().defaultKXPEngine();
+        static const KRTFunctionRegistrar registrar(engine);
+        g_functions = &registrar;
+    });
     std::call_once(g_registerOnce, [] {
         const KXPEngine engine = ktbEngine().defaultKXPEngine();
         // Made after the engine's own objects, so it is destroyed at exit before them and
@@ -63,3 +86,4 @@ KXPEngine reportExprEngine()
 }
 
 const KRTDataFactoryRegistrar *krtDataFactoryRegistrar() { return g_registrar; }
+const KRTFunctionRegistrar *krtFunctionRegistrar() { return g_functions; }

@@ -32,5 +32,21 @@ private:
     std::vector<uint8_t> m_registered;
 };
 
-// The registrar of the process, or null before the first reportExprEngine.
+class KRTFunctionRegistrar {
+public:
+    explicit KRTFunctionRegistrar(const KXPEngine &engine);
+    ~KRTFunctionRegistrar();
+    KRTFunctionRegistrar(const KRTFunctionRegistrar &) = delete;
+    KRTFunctionRegistrar &operator=(const KRTFunctionRegistrar &) = delete;
+
+    const std::vector<IKXPCustomFunction *> &functions() const { return m_functions; }
+
+private:
+    KXPEngine m_engine;
+    KXPFunctionCenter m_center;
+    std::vector<IKXPCustomFunction *> m_functions;
+};
+
+// The registrars of the process, or null before the first reportExprEngine.
 const KRTDataFactoryRegistrar *krtDataFactoryRegistrar();
+const KRTFunctionRegistrar *krtFunctionRegistrar();
