@@ -1,0 +1,64 @@
+#include "krtparsercontext.h"
+#include "krtdatastore.h"
+
+namespace {
+
+// Takes the new reference before the old one goes, so setting the held object again is safe.
+template <class T> void replaceHeld(T *&slot, T *value)
+{
+    if (value)
+        value->AddRef();
+    T *old = slot;
+    slot = value;
+    if (old)
+        old->Release();
+}
+
+template <class T> T *handOut(T *object)
+{
+    if (object)
+        object->AddRef();
+    return object;
+}
+
+} // namespace
+
+CKRTParserContext::~CKRTParserContext()
+{
+    replaceHeld<IKRTDataStore>(m_dataStore, nullptr);
+    replaceHeld<IKRTParameters>(m_parameters, nullptr);
+}
+
+HRESULT CKRTParserContext::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTParserContext) {
+        *out = static_cast<IKRTParserContext *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+IKRTDataStore *CKRTParserContext::dataStore() { return handOut(m_dataStore); }
+IKRTDesignMatrix *CKRTParserContext::designMatrix() { return handOut(m_designMatrix); }
+IKRTExtendMatrix *CKRTParserContext::extendMatrix() { return handOut(m_extendMatrix); }
+IKRTParameters *CKRTParserContext::parameters() { return handOut(m_parameters); }
+
+void CKRTParserContext::setDataStore(IKRTDataStore *store) { replaceHeld(m_dataStore, store); }
+void CKRTParserContext::setParameters(IKRTParameters *parameters) { replaceHeld(m_parameters, parameters); }
+// Design cells are not counted: the reference taken and given back holds nothing.
+void CKRTParserContext::setDesignCell(IKRTDesignCell *cell) { replaceHeld(m_designCell, cell); }
+
+CKRTDataStore *CKRTParserContext::dataStoreObj() const { return dynamic_cast<CKRTDataStore *>(m_dataStore); }
+
+void CKRTParserContext::assign(IKRTParserContext *other)
+{
+    auto *from = dynamic_cast<CKRTParserContext *>(other);
+    if (!from || from == this)
+        return;
+    setDataStore(from->m_dataStore);
+    setParameters(from->m_parameters);
+    setDesignMatrix(from->m_designMatrix);
+    setDesignCell(from->m_designCell);
+    setExtendMatrix(from->m_extendMatrix);
+    setCurrentCell(from->m_currentCell);
+}
