@@ -4,7 +4,7 @@
 
 namespace {
 
-[[noreturn]] void noData() { krtError(QStringLiteral("DataReader.Data = nil")); }
+[[noreturn]] void readerNoData() { krtError(QStringLiteral("DataReader.Data = nil")); }
 
 } // namespace
 
@@ -32,7 +32,7 @@ HRESULT CKRTDataReader::_QueryInterface(REFIID iid, void **out)
 IKXPData *CKRTDataReader::need() const
 {
     if (!m_data)
-        noData();
+        readerNoData();
     return m_data;
 }
 
@@ -52,7 +52,7 @@ IKXPListData *CKRTDataReader::list() const
 {
     IKXPListData *list = dataAsList();
     if (!list)
-        noData();
+        readerNoData();
     return list;
 }
 

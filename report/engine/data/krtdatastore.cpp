@@ -9,9 +9,9 @@
 
 namespace {
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool storeSameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-[[noreturn]] void outOfRange() { krtError(krtconst::message(krtconst::msgIndexOutOfRange)); }
+[[noreturn]] void storeOutOfRange() { krtError(krtconst::message(krtconst::msgIndexOutOfRange)); }
 
 } // namespace
 
@@ -97,8 +97,8 @@ CKRTDataSourceRelation *CKRTDataStore::findOrAddRelation(const QString &parent, 
                                                          const QString &parentKey, const QString &childKey)
 {
     for (CKRTDataSourceRelation *r : m_relations)
-        if (sameName(r->parent(), parent) && sameName(r->child(), child) && sameName(r->parentKey(), parentKey) &&
-            sameName(r->childKey(), childKey))
+        if (storeSameName(r->parent(), parent) && storeSameName(r->child(), child) && storeSameName(r->parentKey(), parentKey) &&
+            storeSameName(r->childKey(), childKey))
             return r;
     auto *relation = new CKRTDataSourceRelation(parent, child, parentKey, childKey);
     m_relations.append(relation);
@@ -127,7 +127,7 @@ void CKRTDataStore::autoFillRelation()
             const QString master = field->masterDataSourceName();
             for (CKRTTable *m : m_tables) {
                 CKRTDataSource *masterSource = m->dataSourceObj();
-                if (!masterSource || !sameName(masterSource->name(), master))
+                if (!masterSource || !storeSameName(masterSource->name(), master))
                     continue;
                 CKRTFieldSchema *primary = masterSource->primaryFieldSchemaObj();
                 if (!primary)
@@ -154,7 +154,7 @@ void CKRTDataStore::clear()
 int32_t CKRTDataStore::indexOf(const QString &name)
 {
     for (int i = m_tables.count() - 1; i >= 0; --i)
-        if (sameName(m_tables[i]->name(), name))
+        if (storeSameName(m_tables[i]->name(), name))
             return i;
     return -1;
 }
@@ -162,14 +162,14 @@ int32_t CKRTDataStore::indexOf(const QString &name)
 CKRTTable *CKRTDataStore::tableAt(int index) const
 {
     if (index < 0 || index >= m_tables.count())
-        outOfRange();
+        storeOutOfRange();
     return m_tables[index];
 }
 
 CKRTTable *CKRTDataStore::tableByName(const QString &name) const
 {
     for (CKRTTable *table : m_tables)
-        if (sameName(table->name(), name))
+        if (storeSameName(table->name(), name))
             return table;
     return nullptr;
 }
@@ -177,7 +177,7 @@ CKRTTable *CKRTDataStore::tableByName(const QString &name) const
 CKRTDataSourceRelation *CKRTDataStore::relationAt(int index) const
 {
     if (index < 0 || index >= m_relations.count())
-        outOfRange();
+        storeOutOfRange();
     return m_relations[index];
 }
 
@@ -185,7 +185,7 @@ CKRTDataSourceRelation *CKRTDataStore::findRelation(const QString &parentName, c
 {
     for (int i = m_relations.count() - 1; i >= 0; --i) {
         CKRTDataSourceRelation *r = m_relations[i];
-        if (sameName(r->parent(), parentName) && sameName(r->child(), childName))
+        if (storeSameName(r->parent(), parentName) && storeSameName(r->child(), childName))
             return r;
     }
     return nullptr;
@@ -194,7 +194,7 @@ CKRTDataSourceRelation *CKRTDataStore::findRelation(const QString &parentName, c
 CKRTTable *CKRTDataStore::detailTableOf(const QString &parentName, const QString &parentKey) const
 {
     for (CKRTDataSourceRelation *r : m_relations)
-        if (sameName(r->parent(), parentName) && (parentKey.isEmpty() || sameName(r->parentKey(), parentKey)))
+        if (storeSameName(r->parent(), parentName) && (parentKey.isEmpty() || storeSameName(r->parentKey(), parentKey)))
             return tableByName(r->child());
     return nullptr;
 }
@@ -202,7 +202,7 @@ CKRTTable *CKRTDataStore::detailTableOf(const QString &parentName, const QString
 CKRTTable *CKRTDataStore::masterTableOf(const QString &childName, const QString &childKey) const
 {
     for (CKRTDataSourceRelation *r : m_relations)
-        if (sameName(r->child(), childName) && (childKey.isEmpty() || sameName(r->childKey(), childKey)))
+        if (storeSameName(r->child(), childName) && (childKey.isEmpty() || storeSameName(r->childKey(), childKey)))
             return tableByName(r->parent());
     return nullptr;
 }
@@ -211,7 +211,7 @@ std::unique_ptr<KRTTableList> CKRTDataStore::detailTables(const QString &parentN
 {
     auto list = std::make_unique<KRTTableList>(true);
     for (CKRTDataSourceRelation *r : m_relations)
-        if (sameName(r->parent(), parentName) && (parentKey.isEmpty() || sameName(r->parentKey(), parentKey)))
+        if (storeSameName(r->parent(), parentName) && (parentKey.isEmpty() || storeSameName(r->parentKey(), parentKey)))
             list->append(tableByName(r->child()));
     return list;
 }

@@ -11,14 +11,14 @@
 
 namespace {
 
-[[noreturn]] void badSortField(const char *message, const QString &name)
+[[noreturn]] void sortBadField(const char *message, const QString &name)
 {
     krtErrorFmt(krtconst::message(message), name);
 }
 
-int compareInts(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int sortCompareInts(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-bool endsWithWord(const QString &item, const QString &word) { return item.endsWith(word, Qt::CaseInsensitive); }
+bool sortEndsWithWord(const QString &item, const QString &word) { return item.endsWith(word, Qt::CaseInsensitive); }
 
 // An ID at its full width: unsigned fields compare unsigned, every other number signed.
 struct KRTTreeId {
@@ -31,12 +31,12 @@ struct KRTTreeId {
     }
 };
 
-bool isNumericId(KRTDataType type)
+bool sortIsNumericId(KRTDataType type)
 {
     return type == rdtInteger || type == rdtFloat || type == rdtInt64 || type == rdtUInt64;
 }
 
-KRTTreeId treeIdOf(CKRTDataWithRecord *record, CKRTFieldSchema *field)
+KRTTreeId sortTreeIdOf(CKRTDataWithRecord *record, CKRTFieldSchema *field)
 {
     KRTTreeId id;
     id.isUnsigned = field->dataType() == rdtUInt64;
@@ -79,23 +79,23 @@ void CKRTDataWithRecordGroup::parse(CKRTTable *table, const QString &sortText)
     for (const QString &item : items) {
         QString name = item;
         bool ascending = true;
-        if (endsWithWord(item, QStringLiteral(" ASC"))) {
+        if (sortEndsWithWord(item, QStringLiteral(" ASC"))) {
             name = item.left(item.size() - 4).trimmed();
-        } else if (endsWithWord(item, QStringLiteral(" DESC"))) {
+        } else if (sortEndsWithWord(item, QStringLiteral(" DESC"))) {
             name = item.left(item.size() - 5).trimmed();
             ascending = false;
         }
         CKRTFieldSchema *field = source->fieldSchemasByNameObj(name);
         if (!field)
-            badSortField(krtdatamsg::msgSortFieldInvalid, name);
+            sortBadField(krtdatamsg::msgSortFieldInvalid, name);
         if (field->dataType() == rdtDefault)
-            badSortField(krtdatamsg::msgSortFieldBlob, name);
+            sortBadField(krtdatamsg::msgSortFieldBlob, name);
         m_sortKeys.emplace_back(field, ascending);
     }
     // The tree needs both fields; a name the source lacks is refused now rather than ignored.
     for (const QString &name : {m_idFieldName, m_parentIdFieldName})
         if (!name.isEmpty() && !source->fieldSchemasByNameObj(name))
-            badSortField(krtdatamsg::msgSortFieldInvalid, name);
+            sortBadField(krtdatamsg::msgSortFieldInvalid, name);
 }
 
 void CKRTDataWithRecordGroup::addRecord(CKRTDataWithRecord *record) { m_records.append(record); }
@@ -120,7 +120,7 @@ int CKRTDataWithRecordGroup::compare(CKRTDataWithRecord *a, CKRTDataWithRecord *
     case smRecordNo: {
         const int na = a->recordObj() ? a->recordObj()->recordNo() : -1;
         const int nb = b->recordObj() ? b->recordObj()->recordNo() : -1;
-        return compareInts(na, nb);
+        return sortCompareInts(na, nb);
     }
     case smTree: return compareTree(a, b);
     default: break;
@@ -129,7 +129,7 @@ int CKRTDataWithRecordGroup::compare(CKRTDataWithRecord *a, CKRTDataWithRecord *
         CKRTRecord *ra = a->recordObj();
         CKRTRecord *rb = b->recordObj();
         // A record with data without a record goes first.
-        const int r = ra && rb ? compareRecordValues(ra, rb, key.first) : compareInts(ra != nullptr, rb != nullptr);
+        const int r = ra && rb ? compareRecordValues(ra, rb, key.first) : sortCompareInts(ra != nullptr, rb != nullptr);
         if (r != 0)
             return key.second ? r : -r;
     }
@@ -165,11 +165,11 @@ void CKRTDataWithRecordGroup::buildTree()
     CKRTFieldSchema *idField = source->fieldSchemasByNameObj(m_idFieldName);
     CKRTFieldSchema *pidField = source->fieldSchemasByNameObj(m_parentIdFieldName);
     if (!idField)
-        badSortField(krtdatamsg::msgSortFieldInvalid, m_idFieldName);
+        sortBadField(krtdatamsg::msgSortFieldInvalid, m_idFieldName);
     if (!pidField)
-        badSortField(krtdatamsg::msgSortFieldInvalid, m_parentIdFieldName);
+        sortBadField(krtdatamsg::msgSortFieldInvalid, m_parentIdFieldName);
     const KRTDataType idType = idField->dataType();
-    const bool numeric = isNumericId(idType);
+    const bool numeric = sortIsNumericId(idType);
     m_duplicateIds = false;
 
     std::vector<CKRTDataWithRecord *> list(m_records.begin(), m_records.end());
@@ -190,7 +190,7 @@ void CKRTDataWithRecordGroup::buildTree()
         std::vector<std::pair<KRTTreeId, CKRTDataWithRecord *>> byId;
         byId.reserve(size_t(n));
         for (CKRTDataWithRecord *r : list)
-            byId.emplace_back(treeIdOf(r, idField), r);
+            byId.emplace_back(sortTreeIdOf(r, idField), r);
         std::stable_sort(byId.begin(), byId.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         for (size_t i = 1; i < byId.size(); ++i)
             if (byId[i - 1].first == byId[i].first)
@@ -198,7 +198,7 @@ void CKRTDataWithRecordGroup::buildTree()
         for (CKRTDataWithRecord *r : list) {
             if (r->isNull(pidField))
                 continue;
-            KRTTreeId parentId = treeIdOf(r, pidField);
+            KRTTreeId parentId = sortTreeIdOf(r, pidField);
             parentId.isUnsigned = idType == rdtUInt64;
             const auto it = std::lower_bound(byId.begin(), byId.end(), parentId,
                                              [](const auto &entry, const KRTTreeId &id) { return entry.first < id; });
@@ -311,7 +311,7 @@ void CKRTDataWithRecordGroup::buildTree()
 
     const auto sameId = [&](CKRTDataWithRecord *a, CKRTDataWithRecord *b) {
         if (numeric)
-            return treeIdOf(a, idField) == treeIdOf(b, idField);
+            return sortTreeIdOf(a, idField) == sortTreeIdOf(b, idField);
         return a->recordObj() && b->recordObj() && compareRecordValues(a->recordObj(), b->recordObj(), idField) == 0;
     };
     std::vector<CKRTDataWithRecord *> result;
@@ -343,7 +343,7 @@ int CKRTDataWithRecordGroup::compareTree(CKRTDataWithRecord *a, CKRTDataWithReco
     if (a == b)
         return 0;
     if (a->parentRecord() == b->parentRecord())
-        return compareInts(a->sequenceNo(), b->sequenceNo());
+        return sortCompareInts(a->sequenceNo(), b->sequenceNo());
     const auto climb = [](CKRTDataWithRecord *x, int level) {
         while (x->level() > level && x->parentRecord())
             x = x->parentRecord();
@@ -363,6 +363,6 @@ int CKRTDataWithRecordGroup::compareTree(CKRTDataWithRecord *a, CKRTDataWithReco
     CKRTDataWithRecord *a2 = climb(a, common);
     CKRTDataWithRecord *b2 = climb(b, common);
     if (a2 == b2)
-        return compareInts(a->level(), b->level());
-    return compareInts(a2->sequenceNo(), b2->sequenceNo());
+        return sortCompareInts(a->level(), b->level());
+    return sortCompareInts(a2->sequenceNo(), b2->sequenceNo());
 }

@@ -7,7 +7,7 @@
 namespace {
 
 // The scalar types that get null objects; blob and GUID do not.
-const KRTDataType kNullTypes[] = {rdtInteger, rdtFloat, rdtString, rdtBoolean, rdtDateTime, rdtInt64, rdtUInt64};
+const KRTDataType kDBHelpNullTypes[] = {rdtInteger, rdtFloat, rdtString, rdtBoolean, rdtDateTime, rdtInt64, rdtUInt64};
 
 } // namespace
 
@@ -48,7 +48,7 @@ void CKRTDBHelp::registerTable(CKRTTable *table, const QString &tableName)
 {
     if (nullGroup(tableName, rdtInteger))
         return;
-    for (KRTDataType type : kNullTypes) {
+    for (KRTDataType type : kDBHelpNullTypes) {
         auto *value = new CKRTNullDataWithRecord(table, type);
         value->AddRef();
         m_nullValues.push_back({tableName, type, value});

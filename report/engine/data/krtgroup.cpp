@@ -11,31 +11,31 @@
 
 namespace {
 
-const double kFloatTolerance = 1e-12;
+const double kGroupFloatTolerance = 1e-12;
 
-template <class T> int threeWay(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T> int groupThreeWay(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int groupSign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
-int compareTexts(const QString &a, const QString &b, bool caseSensitive)
+int groupCompareTexts(const QString &a, const QString &b, bool caseSensitive)
 {
-    return sign(caseSensitive ? compareStr(a, b) : compareText(a, b));
+    return groupSign(caseSensitive ? compareStr(a, b) : compareText(a, b));
 }
 
-CKRTRecord *recordOf(IKRTRecord *record) { return dynamic_cast<CKRTRecord *>(record); }
+CKRTRecord *groupRecordOf(IKRTRecord *record) { return dynamic_cast<CKRTRecord *>(record); }
 
 } // namespace
 
 int compareRecordValues(CKRTRecord *a, CKRTRecord *b, CKRTFieldSchema *field)
 {
     switch (field->dataType()) {
-    case rdtInteger: return threeWay(a->asInteger(field), b->asInteger(field));
+    case rdtInteger: return groupThreeWay(a->asInteger(field), b->asInteger(field));
     case rdtFloat:
-    case rdtDateTime: return int(compareValue(a->asFloat(field), b->asFloat(field), kFloatTolerance));
-    case rdtString: return compareTexts(a->asString(field), b->asString(field), field->caseSensitive());
-    case rdtBoolean: return threeWay(a->asBoolean(field), b->asBoolean(field));
-    case rdtInt64: return threeWay(a->asInt64(field), b->asInt64(field));
-    case rdtUInt64: return threeWay(a->asUInt64(field), b->asUInt64(field));
+    case rdtDateTime: return int(compareValue(a->asFloat(field), b->asFloat(field), kGroupFloatTolerance));
+    case rdtString: return groupCompareTexts(a->asString(field), b->asString(field), field->caseSensitive());
+    case rdtBoolean: return groupThreeWay(a->asBoolean(field), b->asBoolean(field));
+    case rdtInt64: return groupThreeWay(a->asInt64(field), b->asInt64(field));
+    case rdtUInt64: return groupThreeWay(a->asUInt64(field), b->asUInt64(field));
     default: return 0;
     }
 }
@@ -43,15 +43,15 @@ int compareRecordValues(CKRTRecord *a, CKRTRecord *b, CKRTFieldSchema *field)
 int compareRecordWithKey(CKRTRecord *record, const QVariant &key, CKRTFieldSchema *field)
 {
     switch (field->dataType()) {
-    case rdtInteger: return threeWay(record->asInteger(field), int32_t(strToInt(key.toString())));
+    case rdtInteger: return groupThreeWay(record->asInteger(field), int32_t(strToInt(key.toString())));
     case rdtFloat:
-        return int(compareValue(record->asFloat(field), strToFloat(key.toString()), kFloatTolerance));
+        return int(compareValue(record->asFloat(field), strToFloat(key.toString()), kGroupFloatTolerance));
     case rdtDateTime:
-        return int(compareValue(record->asFloat(field), dateTimeToDouble(key.toDateTime()), kFloatTolerance));
-    case rdtString: return compareTexts(record->asString(field), key.toString(), field->caseSensitive());
-    case rdtBoolean: return threeWay(record->asBoolean(field), strToBool(key.toString()));
-    case rdtInt64: return threeWay(int64_t(record->asInt64(field)), int64_t(strToInt64(key.toString(), 10)));
-    case rdtUInt64: return threeWay(uint64_t(record->asUInt64(field)), uint64_t(strToUInt64(key.toString())));
+        return int(compareValue(record->asFloat(field), dateTimeToDouble(key.toDateTime()), kGroupFloatTolerance));
+    case rdtString: return groupCompareTexts(record->asString(field), key.toString(), field->caseSensitive());
+    case rdtBoolean: return groupThreeWay(record->asBoolean(field), strToBool(key.toString()));
+    case rdtInt64: return groupThreeWay(int64_t(record->asInt64(field)), int64_t(strToInt64(key.toString(), 10)));
+    case rdtUInt64: return groupThreeWay(uint64_t(record->asUInt64(field)), uint64_t(strToUInt64(key.toString())));
     default: return 0;
     }
 }
@@ -122,7 +122,7 @@ void CKRTGroupIndexFile::build()
             pairs.emplace_back(r->asString(field), r);
         const bool caseSensitive = field->caseSensitive();
         std::stable_sort(pairs.begin(), pairs.end(), [caseSensitive](const auto &a, const auto &b) {
-            return compareTexts(a.first, b.first, caseSensitive) < 0;
+            return groupCompareTexts(a.first, b.first, caseSensitive) < 0;
         });
         m_texts.resize(pairs.size());
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -205,9 +205,9 @@ bool CKRTGroupIndexFile::findInteger(int32_t key, int mode, int &position)
 {
     refresh();
     if (m_cache == ckInt32)
-        return search([this, key](int i) { return threeWay(m_ints[size_t(i)], int64_t(key)); }, mode, position);
+        return search([this, key](int i) { return groupThreeWay(m_ints[size_t(i)], int64_t(key)); }, mode, position);
     CKRTFieldSchema *field = m_fieldSchema;
-    return search([this, field, key](int i) { return threeWay(m_sortedRecords[size_t(i)]->asInteger(field), key); },
+    return search([this, field, key](int i) { return groupThreeWay(m_sortedRecords[size_t(i)]->asInteger(field), key); },
                   mode, position);
 }
 
@@ -228,26 +228,26 @@ bool CKRTGroupIndexFile::findValue(const QVariant &key, int mode, int &position)
     switch (m_cache) {
     case ckInt32: {
         const int64_t k = int32_t(strToInt(key.toString()));
-        return search([this, k](int i) { return threeWay(m_ints[size_t(i)], k); }, mode, position);
+        return search([this, k](int i) { return groupThreeWay(m_ints[size_t(i)], k); }, mode, position);
     }
     case ckInt64: {
         const int64_t k = strToInt64(key.toString(), 10);
-        return search([this, k](int i) { return threeWay(m_ints[size_t(i)], k); }, mode, position);
+        return search([this, k](int i) { return groupThreeWay(m_ints[size_t(i)], k); }, mode, position);
     }
     case ckUInt64: {
         const uint64_t k = strToUInt64(key.toString());
-        return search([this, k](int i) { return threeWay(m_uints[size_t(i)], k); }, mode, position);
+        return search([this, k](int i) { return groupThreeWay(m_uints[size_t(i)], k); }, mode, position);
     }
     case ckFloat: {
         const double k = m_fieldSchema->dataType() == rdtDateTime ? dateTimeToDouble(key.toDateTime())
                                                                   : strToFloat(key.toString());
-        return search([this, k](int i) { return int(compareValue(m_floats[size_t(i)], k, kFloatTolerance)); }, mode,
+        return search([this, k](int i) { return int(compareValue(m_floats[size_t(i)], k, kGroupFloatTolerance)); }, mode,
                       position);
     }
     case ckText: {
         const QString k = key.toString();
         const bool caseSensitive = m_fieldSchema->caseSensitive();
-        return search([this, &k, caseSensitive](int i) { return compareTexts(m_texts[size_t(i)], k, caseSensitive); },
+        return search([this, &k, caseSensitive](int i) { return groupCompareTexts(m_texts[size_t(i)], k, caseSensitive); },
                       mode, position);
     }
     default:
@@ -306,7 +306,7 @@ IKRTTable *CKRTGroup::table()
 
 int32_t CKRTGroup::indexOf(IKRTRecord *record)
 {
-    CKRTRecord *r = recordOf(record);
+    CKRTRecord *r = groupRecordOf(record);
     if (!r)
         return -1;
     const auto it = std::find(m_records.begin(), m_records.end(), r);
@@ -315,7 +315,7 @@ int32_t CKRTGroup::indexOf(IKRTRecord *record)
 
 void CKRTGroup::addRecord(IKRTRecord *record)
 {
-    if (CKRTRecord *r = recordOf(record))
+    if (CKRTRecord *r = groupRecordOf(record))
         addRecordObj(r);
 }
 
@@ -339,7 +339,7 @@ IKRTGroup *CKRTGroup::cross(IKRTGroup *other)
         } else {
             for (int i = 0; i < n; ++i) {
                 IKRTRecord *record = other->records(i);
-                inOther.insert(recordOf(record));
+                inOther.insert(groupRecordOf(record));
                 if (record)
                     record->Release();
             }

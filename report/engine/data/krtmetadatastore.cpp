@@ -7,16 +7,16 @@
 
 namespace {
 
-const QString kNameAttr = QStringLiteral("Name");
-const QString kDataTypeAttr = QStringLiteral("DataType");
+const QString kMetaNameAttr = QStringLiteral("Name");
+const QString kMetaDataTypeAttr = QStringLiteral("DataType");
 
 // A "DataType" that is no number is a damaged template, not a field of type 0.
-KRTDataType readDataType(const QDomElement &field, const QString &fieldName)
+KRTDataType metaReadDataType(const QDomElement &field, const QString &fieldName)
 {
-    if (!field.hasAttribute(kDataTypeAttr))
+    if (!field.hasAttribute(kMetaDataTypeAttr))
         return KRTDataType(0);
     bool ok = false;
-    const int type = field.attribute(kDataTypeAttr).trimmed().toInt(&ok);
+    const int type = field.attribute(kMetaDataTypeAttr).trimmed().toInt(&ok);
     if (!ok)
         krtErrorFmt(krtconst::message(krtdatamsg::msgBadFieldDataType), fieldName);
     return KRTDataType(type);
@@ -36,13 +36,13 @@ HRESULT CKRTMetaTable::_QueryInterface(REFIID iid, void **out)
 
 void CKRTMetaTable::loadFromXMLNode(const QDomElement &element)
 {
-    setName(readStrFromXMLAttr(element, kNameAttr, QString()));
+    setName(readStrFromXMLAttr(element, kMetaNameAttr, QString()));
     CKRTDataSource *source = requireDataSource();
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (child.tagName() != krtconst::xmlField)
             continue;
-        const QString fieldName = readStrFromXMLAttr(child, kNameAttr, QString());
-        const KRTDataType type = readDataType(child, fieldName);
+        const QString fieldName = readStrFromXMLAttr(child, kMetaNameAttr, QString());
+        const KRTDataType type = metaReadDataType(child, fieldName);
         auto *field = new CKRTMetaFieldSchema;
         field->setFieldName(fieldName);
         field->setDataType(type);
@@ -53,15 +53,15 @@ void CKRTMetaTable::loadFromXMLNode(const QDomElement &element)
 
 void CKRTMetaTable::saveToXMLNode(QDomElement &element)
 {
-    writeStrToXMLAttr(element, kNameAttr, name(), QString());
+    writeStrToXMLAttr(element, kMetaNameAttr, name(), QString());
     CKRTDataSource *source = dataSourceObj();
     if (!source)
         return;
     for (int i = 0; i < source->fieldSchemaCount(); ++i) {
         CKRTFieldSchema *field = source->fieldSchemaObjs(i);
         QDomElement child = addChild(element, krtconst::xmlField);
-        writeStrToXMLAttr(child, kNameAttr, field->fieldName(), QString());
-        writeIntToXMLAttr(child, kDataTypeAttr, field->dataType(), 0);
+        writeStrToXMLAttr(child, kMetaNameAttr, field->fieldName(), QString());
+        writeIntToXMLAttr(child, kMetaDataTypeAttr, field->dataType(), 0);
     }
 }
 

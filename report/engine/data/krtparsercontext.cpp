@@ -4,7 +4,7 @@
 namespace {
 
 // Takes the new reference before the old one goes, so setting the held object again is safe.
-template <class T> void replaceHeld(T *&slot, T *value)
+template <class T> void contextReplaceHeld(T *&slot, T *value)
 {
     if (value)
         value->AddRef();
@@ -14,7 +14,7 @@ template <class T> void replaceHeld(T *&slot, T *value)
         old->Release();
 }
 
-template <class T> T *handOut(T *object)
+template <class T> T *contextHandOut(T *object)
 {
     if (object)
         object->AddRef();
@@ -25,8 +25,8 @@ template <class T> T *handOut(T *object)
 
 CKRTParserContext::~CKRTParserContext()
 {
-    replaceHeld<IKRTDataStore>(m_dataStore, nullptr);
-    replaceHeld<IKRTParameters>(m_parameters, nullptr);
+    contextReplaceHeld<IKRTDataStore>(m_dataStore, nullptr);
+    contextReplaceHeld<IKRTParameters>(m_parameters, nullptr);
 }
 
 HRESULT CKRTParserContext::_QueryInterface(REFIID iid, void **out)
@@ -38,15 +38,15 @@ HRESULT CKRTParserContext::_QueryInterface(REFIID iid, void **out)
     return KNoRefInterfaceObject::_QueryInterface(iid, out);
 }
 
-IKRTDataStore *CKRTParserContext::dataStore() { return handOut(m_dataStore); }
-IKRTDesignMatrix *CKRTParserContext::designMatrix() { return handOut(m_designMatrix); }
-IKRTExtendMatrix *CKRTParserContext::extendMatrix() { return handOut(m_extendMatrix); }
-IKRTParameters *CKRTParserContext::parameters() { return handOut(m_parameters); }
+IKRTDataStore *CKRTParserContext::dataStore() { return contextHandOut(m_dataStore); }
+IKRTDesignMatrix *CKRTParserContext::designMatrix() { return contextHandOut(m_designMatrix); }
+IKRTExtendMatrix *CKRTParserContext::extendMatrix() { return contextHandOut(m_extendMatrix); }
+IKRTParameters *CKRTParserContext::parameters() { return contextHandOut(m_parameters); }
 
-void CKRTParserContext::setDataStore(IKRTDataStore *store) { replaceHeld(m_dataStore, store); }
-void CKRTParserContext::setParameters(IKRTParameters *parameters) { replaceHeld(m_parameters, parameters); }
+void CKRTParserContext::setDataStore(IKRTDataStore *store) { contextReplaceHeld(m_dataStore, store); }
+void CKRTParserContext::setParameters(IKRTParameters *parameters) { contextReplaceHeld(m_parameters, parameters); }
 // Design cells are not counted: the reference taken and given back holds nothing.
-void CKRTParserContext::setDesignCell(IKRTDesignCell *cell) { replaceHeld(m_designCell, cell); }
+void CKRTParserContext::setDesignCell(IKRTDesignCell *cell) { contextReplaceHeld(m_designCell, cell); }
 
 CKRTDataStore *CKRTParserContext::dataStoreObj() const { return dynamic_cast<CKRTDataStore *>(m_dataStore); }
 

@@ -9,13 +9,13 @@
 namespace {
 
 // The order in which the codes are taken back at exit.
-const uint8_t kUnregisterOrder[] = {100, 123, 124, 125, 101, 102, 103, 104, 105, 106, 107, 108,
+const uint8_t kRegistrarUnregisterOrder[] = {100, 123, 124, 125, 101, 102, 103, 104, 105, 106, 107, 108,
                                     109, 110, 126, 127, 111, 112, 113, 114, 120, 121, 122};
 
-std::once_flag g_functionsOnce;
-std::once_flag g_registerOnce;
-const KRTFunctionRegistrar *g_functions = nullptr;
-const KRTDataFactoryRegistrar *g_registrar = nullptr;
+std::once_flag g_krtFunctionsOnce;
+std::once_flag g_krtFactoriesOnce;
+const KRTFunctionRegistrar *g_krtFunctions = nullptr;
+const KRTDataFactoryRegistrar *g_krtFactories = nullptr;
 
 } // namespace
 
@@ -31,7 +31,7 @@ KRTDataFactoryRegistrar::~KRTDataFactoryRegistrar()
 {
     // Only the codes registered here are taken back: a factory another party registered first
     // stays that party's.
-    for (uint8_t code : kUnregisterOrder)
+    for (uint8_t code : kRegistrarUnregisterOrder)
         if (std::find(m_registered.begin(), m_registered.end(), code) != m_registered.end())
             unregisterCode(m_center, code);
     for (kxpx::CKXPCustomDataFactory *factory : m_factories)
@@ -70,20 +70,20 @@ KRTFunctionRegistrar::~KRTFunctionRegistrar()
 KXPEngine reportExprEngine()
 {
     // Two threads that come first register once; a first call that fails leaves the flag open.
-    std::call_once(g_functionsOnce, [] {
+    std::call_once(g_krtFunctionsOnce, [] {
         const KXPEngine engine = ktbEngine().defaultKXPEngine();
         static const KRTFunctionRegistrar registrar(engine);
-        g_functions = &registrar;
+        g_krtFunctions = &registrar;
     });
-    std::call_once(g_registerOnce, [] {
+    std::call_once(g_krtFactoriesOnce, [] {
         const KXPEngine engine = ktbEngine().defaultKXPEngine();
         // Made after the engine's own objects, so it is destroyed at exit before them and
         // takes its codes back from a live centre.
         static const KRTDataFactoryRegistrar registrar(engine);
-        g_registrar = &registrar;
+        g_krtFactories = &registrar;
     });
-    return g_registrar->engine();
+    return g_krtFactories->engine();
 }
 
-const KRTDataFactoryRegistrar *krtDataFactoryRegistrar() { return g_registrar; }
-const KRTFunctionRegistrar *krtFunctionRegistrar() { return g_functions; }
+const KRTDataFactoryRegistrar *krtDataFactoryRegistrar() { return g_krtFactories; }
+const KRTFunctionRegistrar *krtFunctionRegistrar() { return g_krtFunctions; }

@@ -5,9 +5,9 @@
 
 namespace {
 
-const uint8_t kEngineBoolean = 13;
+const uint8_t kReportFuncBoolean = 13;
 // Prefix operators bind tighter than every binary operator.
-const uint8_t kPrefixPriority = 80;
+const uint8_t kReportFuncPrefixPriority = 80;
 
 // A parameter node with the list's reference taken over.
 struct KRTParamNode {
@@ -35,7 +35,7 @@ int32_t CKRTFunc::matchNode(IKXPNode *node, uint8_t wanted)
 }
 
 CKRTParamFunc::CKRTParamFunc(uint8_t resultDataType, uint8_t wantedOperand)
-    : CKXPCustomRightParamUnaryOperator(QStringLiteral("%"), resultDataType, kPrefixPriority), m_wanted(wantedOperand)
+    : CKXPCustomRightParamUnaryOperator(QStringLiteral("%"), resultDataType, kReportFuncPrefixPriority), m_wanted(wantedOperand)
 {
 }
 
@@ -64,7 +64,7 @@ int32_t CKRTIIFFunc::matchParamObj(int32_t count, IKXPNodeList *params)
         return 0;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         KRTParamNode condition(params, i);
-        if (matchNode(condition.node, kEngineBoolean) == 0)
+        if (matchNode(condition.node, kReportFuncBoolean) == 0)
             return 0;
     }
     KRTParamNode last(params, count - 1);

@@ -8,10 +8,10 @@
 
 namespace {
 
-CKRTDataSource *sourceOf(IKRTDataSource *source) { return dynamic_cast<CKRTDataSource *>(source); }
+CKRTDataSource *tableSourceOf(IKRTDataSource *source) { return dynamic_cast<CKRTDataSource *>(source); }
 
 // Takes the new reference before the old one goes, so setting the current object again is safe.
-template <class T> void replaceCounted(T *&slot, T *value)
+template <class T> void tableReplaceCounted(T *&slot, T *value)
 {
     if (value)
         value->AddRef();
@@ -21,7 +21,7 @@ template <class T> void replaceCounted(T *&slot, T *value)
         old->Release();
 }
 
-template <class T> T *handOut(T *object)
+template <class T> T *tableHandOut(T *object)
 {
     if (object)
         object->AddRef();
@@ -30,15 +30,15 @@ template <class T> T *handOut(T *object)
 
 } // namespace
 
-CKRTTable::CKRTTable(IKRTDataSource *dataSource) { replaceCounted(m_dataSource, sourceOf(dataSource)); }
+CKRTTable::CKRTTable(IKRTDataSource *dataSource) { tableReplaceCounted(m_dataSource, tableSourceOf(dataSource)); }
 
 CKRTTable::~CKRTTable()
 {
-    replaceCounted<CKRTDataWithRecord>(m_currentRecord, nullptr);
-    replaceCounted<CKRTGroup>(m_rootGroup, nullptr);
-    replaceCounted<CKRTGroup>(m_currentGroup, nullptr);
+    tableReplaceCounted<CKRTDataWithRecord>(m_currentRecord, nullptr);
+    tableReplaceCounted<CKRTGroup>(m_rootGroup, nullptr);
+    tableReplaceCounted<CKRTGroup>(m_currentGroup, nullptr);
     m_groups.clear();
-    replaceCounted<CKRTDataSource>(m_dataSource, nullptr);
+    tableReplaceCounted<CKRTDataSource>(m_dataSource, nullptr);
 }
 
 HRESULT CKRTTable::_QueryInterface(REFIID iid, void **out)
@@ -58,20 +58,20 @@ CKRTDataSource *CKRTTable::requireDataSource() const
     return m_dataSource;
 }
 
-IKRTGroup *CKRTTable::curGroup() { return handOut(m_currentGroup); }
-IKRTGroup *CKRTTable::curNotNullGroup() { return handOut(curNotNullGroupObj()); }
-IKRTDataWithRecord *CKRTTable::curRecord() { return handOut(m_currentRecord); }
-IKRTDataSource *CKRTTable::dataSource() { return handOut(m_dataSource); }
+IKRTGroup *CKRTTable::curGroup() { return tableHandOut(m_currentGroup); }
+IKRTGroup *CKRTTable::curNotNullGroup() { return tableHandOut(curNotNullGroupObj()); }
+IKRTDataWithRecord *CKRTTable::curRecord() { return tableHandOut(m_currentRecord); }
+IKRTDataSource *CKRTTable::dataSource() { return tableHandOut(m_dataSource); }
 int32_t CKRTTable::recordCount() { return requireDataSource()->recordCount(); }
 
-IKRTRecord *CKRTTable::records(int32_t index) { return handOut(requireDataSource()->recordObjs(index)); }
+IKRTRecord *CKRTTable::records(int32_t index) { return tableHandOut(requireDataSource()->recordObjs(index)); }
 
-IKRTGroup *CKRTTable::rootGroup() { return handOut(rootGroupObj()); }
+IKRTGroup *CKRTTable::rootGroup() { return tableHandOut(rootGroupObj()); }
 
 CKRTGroup *CKRTTable::rootGroupObj()
 {
     if (!m_rootGroup)
-        replaceCounted<CKRTGroup>(m_rootGroup, new CKRTRootGroup(this));
+        tableReplaceCounted<CKRTGroup>(m_rootGroup, new CKRTRootGroup(this));
     return m_rootGroup;
 }
 
@@ -86,13 +86,13 @@ void CKRTTable::setCurGroupObj(CKRTGroup *group)
 {
     if (group == m_currentGroup)
         return;
-    replaceCounted(m_currentGroup, group);
+    tableReplaceCounted(m_currentGroup, group);
 }
 
 void CKRTTable::setCurRecord(IKRTDataWithRecord *record) { setCurRecordObj(dynamic_cast<CKRTDataWithRecord *>(record)); }
-void CKRTTable::setCurRecordObj(CKRTDataWithRecord *record) { replaceCounted(m_currentRecord, record); }
-void CKRTTable::setDataSource(IKRTDataSource *dataSource) { replaceCounted(m_dataSource, sourceOf(dataSource)); }
-void CKRTTable::setRootGroup(IKRTGroup *group) { replaceCounted(m_rootGroup, dynamic_cast<CKRTGroup *>(group)); }
+void CKRTTable::setCurRecordObj(CKRTDataWithRecord *record) { tableReplaceCounted(m_currentRecord, record); }
+void CKRTTable::setDataSource(IKRTDataSource *dataSource) { tableReplaceCounted(m_dataSource, tableSourceOf(dataSource)); }
+void CKRTTable::setRootGroup(IKRTGroup *group) { tableReplaceCounted(m_rootGroup, dynamic_cast<CKRTGroup *>(group)); }
 
 int CKRTTable::queryIndexLevel(const QString &fieldName)
 {

@@ -7,11 +7,11 @@
 
 namespace {
 
-[[noreturn]] void notAllowed() { krtError(krtconst::message(krtconst::msgOperationNotAllowed)); }
-[[noreturn]] void notAllowedValue() { krtValueError(krtconst::message(krtconst::msgOperationNotAllowed)); }
+[[noreturn]] void transferNotAllowed() { krtError(krtconst::message(krtconst::msgOperationNotAllowed)); }
+[[noreturn]] void transferNotAllowedValue() { krtValueError(krtconst::message(krtconst::msgOperationNotAllowed)); }
 
 // The design type of the cell's design cell; the null type without one.
-KRTDataType designTypeOf(IKRTExtendCell *cell)
+KRTDataType transferDesignTypeOf(IKRTExtendCell *cell)
 {
     IKRTDesignCell *design = cell->designCell();
     if (!design)
@@ -22,7 +22,7 @@ KRTDataType designTypeOf(IKRTExtendCell *cell)
 }
 
 // A memory-backed stream the source writes and the target reads from its start.
-template <class Save, class Load> void moveThroughStream(Save save, Load load)
+template <class Save, class Load> void transferThroughStream(Save save, Load load)
 {
     auto *stream = new KIStreamImpl;
     IStream *com = stream;
@@ -38,11 +38,11 @@ template <class Save, class Load> void moveThroughStream(Save save, Load load)
     com->Release();
 }
 
-IKXPData *readerData(IKRTDataReader *reader)
+IKXPData *transferReaderData(IKRTDataReader *reader)
 {
     IKRTDataReader2 *second = nullptr;
     if (reader->QueryInterface(IID_IKRTDataReader2, reinterpret_cast<void **>(&second)) != S_OK || !second)
-        notAllowed();
+        transferNotAllowed();
     IKXPData *data = second->data();
     second->Release();
     return data;
@@ -55,13 +55,13 @@ void copyCellToValueObject(IKRTExtendCell *cell, IKRTValueObject *target)
     target->setIsNull(!cell || cell->isNull());
     if (target->isNull())
         return;
-    switch (krt::baseDataTypeOf(designTypeOf(cell))) {
+    switch (krt::baseDataTypeOf(transferDesignTypeOf(cell))) {
     case rdtInteger: target->setAsInteger(cell->asInteger()); break;
     case rdtFloat: target->setAsFloat(cell->asFloat()); break;
     case rdtString: target->setAsString(cell->asString()); break;
     case rdtBoolean: target->setAsBoolean(cell->asBoolean()); break;
     case rdtNull: break;
-    default: notAllowedValue();
+    default: transferNotAllowedValue();
     }
 }
 
@@ -83,9 +83,9 @@ void copyReaderToCell(IKRTDataReader *reader, IKRTExtendCell *cell)
     case rdtBoolean:
     case rdtBooleanRecord: cell->setAsBoolean(reader->asBoolean()); break;
     case rdtBlob:
-        moveThroughStream([&](IStream *s) { reader->saveToStream(s); }, [&](IStream *s) { cell->loadFromStream(s); });
+        transferThroughStream([&](IStream *s) { reader->saveToStream(s); }, [&](IStream *s) { cell->loadFromStream(s); });
         break;
-    default: notAllowed();
+    default: transferNotAllowed();
     }
 }
 
@@ -135,19 +135,19 @@ void copyCellToData(IKRTExtendCell *cell, IKXPData *target)
     target->setIsNull(!cell || cell->isNull());
     if (target->isNull())
         return;
-    switch (krt::baseDataTypeOf(designTypeOf(cell))) {
+    switch (krt::baseDataTypeOf(transferDesignTypeOf(cell))) {
     case rdtInteger: target->setAsInteger(cell->asInteger()); break;
     case rdtFloat: target->setAsFloat(cell->asFloat()); break;
     case rdtString: target->setAsString(cell->asString()); break;
     case rdtBoolean: target->setAsBoolean(cell->asBoolean()); break;
     case rdtBlob:
-        moveThroughStream([&](IStream *s) { cell->saveToStream(s); }, [&](IStream *s) { target->loadFromStream(s); });
+        transferThroughStream([&](IStream *s) { cell->saveToStream(s); }, [&](IStream *s) { target->loadFromStream(s); });
         break;
     case rdtGUID: target->setAsGUID(cell->asGUID()); break;
     case rdtInt64: target->setAsInt64(cell->asInt64()); break;
     case rdtUInt64: target->setAsUInt64(cell->asUInt64()); break;
     case rdtNull: break;
-    default: notAllowedValue();
+    default: transferNotAllowedValue();
     }
 }
 
@@ -164,13 +164,13 @@ void copyRecordFieldToData(IKRTRecord *record, IKRTFieldSchema *field, IKXPData 
     case rdtString: target->setAsString(record->asString(field)); break;
     case rdtBoolean: target->setAsBoolean(record->asBoolean(field)); break;
     case rdtBlob:
-        moveThroughStream([&](IStream *s) { record->saveToStream(field, s); },
+        transferThroughStream([&](IStream *s) { record->saveToStream(field, s); },
                           [&](IStream *s) { target->loadFromStream(s); });
         break;
     case rdtGUID: target->setAsGUID(record->asGUID(field)); break;
     case rdtInt64: target->setAsInt64(record->asInt64(field)); break;
     case rdtUInt64: target->setAsUInt64(record->asUInt64(field)); break;
-    default: notAllowed();
+    default: transferNotAllowed();
     }
 }
 
@@ -192,13 +192,13 @@ void copyDataWithRecordToData(IKRTDataWithRecord *record, IKRTFieldSchema *field
     case rdtBoolean: target->setAsBoolean(record->asBoolean(field)); break;
     case rdtBlob:
     case rdtVectorGraphic:
-        moveThroughStream([&](IStream *s) { record->saveToStream(field, s); },
+        transferThroughStream([&](IStream *s) { record->saveToStream(field, s); },
                           [&](IStream *s) { target->loadFromStream(s); });
         break;
     case rdtGUID: target->setAsGUID(record->asGUID(field)); break;
     case rdtInt64: target->setAsInt64(record->asInt64(field)); break;
     case rdtUInt64: target->setAsUInt64(record->asUInt64(field)); break;
-    default: notAllowed();
+    default: transferNotAllowed();
     }
 }
 
@@ -219,12 +219,12 @@ void copyReaderToValueObject(IKRTDataReader *reader, IKRTValueObject *target)
     case rdtBoolean:
     case rdtBooleanRecord: target->setAsBoolean(reader->asBoolean()); break;
     case rdtGUID: {
-        IKXPData *data = readerData(reader);
+        IKXPData *data = transferReaderData(reader);
         target->setAsGUID(data->asGUID());
         break;
     }
-    case rdtInt64: target->setAsInt64(readerData(reader)->asInt64()); break;
-    case rdtUInt64: target->setAsUInt64(readerData(reader)->asUInt64()); break;
-    default: notAllowed();
+    case rdtInt64: target->setAsInt64(transferReaderData(reader)->asInt64()); break;
+    case rdtUInt64: target->setAsUInt64(transferReaderData(reader)->asUInt64()); break;
+    default: transferNotAllowed();
     }
 }
