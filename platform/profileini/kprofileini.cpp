@@ -45,7 +45,8 @@ ProfileIni::ProfileIni(const QString &fileName) : m_fileName(fileName)
         return;
     m_exists = true;
     QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    m_bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (m_bom)
         bytes.remove(0, 3);
     bytes.replace("\r\n", "\n");
     bytes.replace('\r', '\n');
@@ -166,6 +167,9 @@ bool ProfileIni::save() const
     QSaveFile f(m_fileName);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // The mark goes back: dropped, the next load would take a second one for it and read other lines.
+    if (m_bom)
+        f.write("\xEF\xBB\xBF", 3);
     for (const QByteArray &line : m_lines) {
         f.write(line);
         f.write("\r\n", 2);

@@ -39,6 +39,7 @@ private:
 
     QString m_fileName;
     bool m_exists = false;
+    bool m_bom = false;
     QList<QByteArray> m_lines;
 };
 

@@ -63,4 +63,13 @@ TEST(ProfileIni, WritesInPlace)
     EXPECT_EQ(kprofile::GetPrivateProfileString(QStringLiteral("新"), QStringLiteral("键"), QString(), path), QStringLiteral("值"));
 }
 
+// A file that starts with the byte-order mark keeps it, so what follows reads the same after a save.
+TEST(ProfileIni, SaveKeepsTheByteOrderMark)
+{
+    const QString path = write("c.ini", "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk=old\r\n");
+    ASSERT_TRUE(kprofile::WritePrivateProfileString("S", "k", "new", path));
+    EXPECT_EQ(read(path), "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk=old\r\n[S]\r\nk=new\r\n");
+    EXPECT_EQ(kprofile::GetPrivateProfileString("S", "k", QString(), path), QStringLiteral("new"));
+}
+
 } // namespace kprofileini_test
