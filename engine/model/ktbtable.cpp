@@ -3,6 +3,7 @@
 #include "ktbviewobservers.h"
 #include "ktbviews.h"
 #include "ktbtable.h"
+#include "ktbrecordheap.h"
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include "ktbexprevaluator.h"
@@ -122,6 +123,8 @@ CKTBTable::~CKTBTable()
 // Records that outlive the table keep their data but no longer point at it.
 void CKTBTable::forgetRecords()
 {
+    // The records' blocks go back to the heap together at the end, not one lock each.
+    ktbheap::Run run;
     for (int i = m_records.count() - 1; i >= 0; --i) {
         CKTBRecord *record = m_records[i];
         if (record && record->refCount() > 1) {

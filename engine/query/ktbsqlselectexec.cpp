@@ -22,6 +22,7 @@
 #include "ktbqlselect.h"
 #include "ktbrecordinput.h"
 #include "ktbrecord.h"
+#include "ktbrecordheap.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
 #include "ktbrefchecks.h"
@@ -744,6 +745,8 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
         // each copy is attached as soon as it is filled.
         CKTBRecordLayoutScope layout(result->schema());
         CKTBRecordAttachScope attaching(result);
+        // Each copy takes two blocks and its packed texts grow one: from a run, not one lock each.
+        ktbheap::Run run;
         const int n = selected->count();
         for (int i = 0; i < n && !grouped; ++i) {
             if (!first.empty() && !first[size_t(i)])
