@@ -1115,6 +1115,14 @@ bool appliesUpdates(CKTBFieldSchema *fs)
 }
 // Whether a field may be computed on either of two threads while others are: a calculated or
 // null-expression field whose shared expression is safe to copy, and that records no command.
+bool parallelExpression(CKTBParser *expression, QHash<CKTBParser *, bool> &checked)
+{
+    auto at = checked.constFind(expression);
+    if (at == checked.constEnd())
+        at = checked.insert(expression, ktbParallelSafeExpression(expression));
+    return at.value();
+}
+
 bool parallelField(CKTBField *field, QHash<CKTBParser *, bool> &checked)
 {
     const int kind = field->fieldKind();
@@ -1128,6 +1136,23 @@ bool parallelField(CKTBField *field, QHash<CKTBParser *, bool> &checked)
         at = checked.insert(expression, ktbParallelSafeExpression(expression));
     return at.value();
 }
+
+// One computation of a batch: a field object, or a calculated field of a record computed in
+// place as a one-thread refresh computes it (no field object is made for it).
+struct CKTBParallelTask {
+    CKTBField *field;
+    CKTBRecord *record;
+    CKTBFieldSchema *schema;
+    CKTBParser *expression;
+
+    void compute() const
+    {
+        if (field)
+            field->calculate();
+        else
+            ktbCalculateRecordField(record, schema, expression);
+    }
+};
 
 // The calling thread and one worker compute the fields of a batch together; the next batch
 // starts when both are done with this one. The worker evaluates through copies of the
@@ -1154,13 +1179,13 @@ public:
     CKTBParallelFields(const CKTBParallelFields &) = delete;
     CKTBParallelFields &operator=(const CKTBParallelFields &) = delete;
 
-    void run(const std::vector<CKTBField *> &batch)
+    void run(const std::vector<CKTBParallelTask> &batch)
     {
         if (batch.empty())
             return;
         if (batch.size() < kMinBatch) {
-            for (CKTBField *field : batch)
-                field->calculate();
+            for (const CKTBParallelTask &task : batch)
+                task.compute();
             return;
         }
         {
@@ -1197,7 +1222,7 @@ public:
 private:
     static constexpr size_t kChunk = 32;
 
-    void computeShare(const std::vector<CKTBField *> &batch)
+    void computeShare(const std::vector<CKTBParallelTask> &batch)
     {
         for (;;) {
             const size_t first = m_next.fetch_add(kChunk);
@@ -1205,7 +1230,7 @@ private:
                 return;
             const size_t last = std::min(batch.size(), first + kChunk);
             for (size_t i = first; i < last; ++i)
-                batch[i]->calculate();
+                batch[i].compute();
         }
     }
 
@@ -1220,7 +1245,7 @@ private:
             if (m_stop)
                 return;
             seen = m_generation;
-            const std::vector<CKTBField *> *batch = m_batch;
+            const std::vector<CKTBParallelTask> *batch = m_batch;
             lock.unlock();
             std::exception_ptr failure;
             try {
@@ -1249,7 +1274,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_start;
     std::condition_variable m_done;
-    const std::vector<CKTBField *> *m_batch = nullptr;
+    const std::vector<CKTBParallelTask> *m_batch = nullptr;
     unsigned m_generation = 0;
     bool m_workerBusy = false;
     bool m_stop = false;
@@ -1379,7 +1404,21 @@ private:
         CKTBParserCopies copies;
         for (size_t i = 0; i < items.size(); ++i) {
             const int v = items[i].vertex;
-            // The worker computes through field objects: a record's field gets its object here.
+            // A record's calculated field is computed in place on either thread, as one thread
+            // would compute it; making a field object for each cost the main thread more than
+            // the worker took off it.
+            if (CKTBRecord *record = skipFields ? nullptr : m_graph.record(v)) {
+                CKTBFieldSchema *fs = m_graph.fieldSchema(v);
+                CKTBTable *table = record->ownerTable();
+                CKTBParser *expression = fs && fs->fieldKind() == fkCalc ? fs->exprParser() : nullptr;
+                if (table && expression && expression->refInfoCount() > 0 &&
+                    !(table->commandEnabled() && appliesUpdates(fs)) && parallelExpression(expression, checked)) {
+                    parallel[i] = 2;
+                    copies.prepare(expression);
+                    continue;
+                }
+            }
+            // The others through field objects: a record's field gets its object here.
             CKTBField *field = skipFields ? nullptr
                                : m_graph.record(v) ? static_cast<CKTBField *>(m_graph.providerObject(v))
                                                    : asField(m_graph.provider(v));
@@ -1389,7 +1428,7 @@ private:
             }
         }
         CKTBParallelFields threads(copies);
-        std::vector<CKTBField *> batch;
+        std::vector<CKTBParallelTask> batch;
         for (size_t first = 0; first < items.size();) {
             size_t end = first;
             while (end < items.size() && items[end].level == items[first].level)
@@ -1401,9 +1440,18 @@ private:
                     refreshStep(stepOf(m_graph, v));
                     continue;
                 }
+                if (parallel[i] == 2) {
+                    CKTBRecord *record = m_graph.record(v);
+                    CKTBFieldSchema *fs = m_graph.fieldSchema(v);
+                    if (!record->ownerTable() || record->recNo64() == -1)
+                        continue;
+                    m_log.saveField(record, fs);
+                    batch.push_back(CKTBParallelTask{nullptr, record, fs, fs->exprParser()});
+                    continue;
+                }
                 IKTBProvider *p = m_graph.provider(v);
                 m_log.save(p);
-                batch.push_back(static_cast<CKTBField *>(p));
+                batch.push_back(CKTBParallelTask{static_cast<CKTBField *>(p), nullptr, nullptr, nullptr});
             }
             threads.run(batch);
             first = end;
@@ -1907,6 +1955,7 @@ void calculatePass(CKTBModel *model, CKTBFieldObjectList &fields)
     }
     CKTBParallelFields threads(copies);
     std::vector<CKTBField *> batch;
+    std::vector<CKTBParallelTask> tasks;
     for (int i = 0; i < n;) {
         int end = i + 1;
         while (end < n && fields[end]->schema() == fields[i]->schema())
@@ -1919,7 +1968,10 @@ void calculatePass(CKTBModel *model, CKTBFieldObjectList &fields)
             batch.assign(fields.begin() + i, fields.begin() + end);
             std::sort(batch.begin(), batch.end());
             batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
-            threads.run(batch);
+            tasks.clear();
+            for (CKTBField *field : batch)
+                tasks.push_back(CKTBParallelTask{field, nullptr, nullptr, nullptr});
+            threads.run(tasks);
         }
         i = end;
     }

@@ -30,6 +30,7 @@ constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kChunk = size_t(16) << 20;
 
 std::atomic<size_t> g_inUse{0};
+static_assert(kClasses == size_t(Run::kClasses), "a run keeps a list per size class");
 
 #ifndef KTB_HEAP_PASSTHROUGH
 struct FreeBlock {
@@ -221,6 +222,51 @@ __attribute__((noinline)) void *takeFromRefilledRun(Run &run, size_t size)
     return block;
 }
 
+// A reusing run's list of the size class is empty: a batch of the heap's free blocks moves
+// into it under one lock (new ones from the chunk when the heap has none), and one is handed out.
+__attribute__((noinline)) void *takeBatch(Run &run, size_t size)
+{
+    constexpr unsigned kBatch = 32;
+    Heap &h = heap();
+    const size_t c = size / kGrain - 1;
+    FreeBlock *first = nullptr, *last = nullptr;
+    unsigned n = 0;
+    {
+        std::lock_guard<std::mutex> guard(h.lock);
+        while (n < kBatch && h.free[c]) {
+            FreeBlock *f = h.free[c];
+            h.free[c] = f->next;
+            f->next = nullptr;
+            if (last)
+                last->next = f;
+            else
+                first = f;
+            last = f;
+            ++n;
+        }
+        h.freeBytes -= n * size;
+        if (n == 0) {
+            if (size_t(h.end - h.cur) < size * kBatch)
+                h.grow(); // the rest of the old chunk is left unused
+            for (; n < kBatch; ++n) {
+                auto *f = reinterpret_cast<FreeBlock *>(h.cur);
+                h.cur += size;
+                f->next = nullptr;
+                if (last)
+                    last->next = f;
+                else
+                    first = f;
+                last = f;
+            }
+        }
+    }
+    run.free[c] = first->next;
+    run.freeTail[c] = first->next ? last : nullptr;
+    run.freeCount[c] = n - 1;
+    g_inUse.fetch_add(size, std::memory_order_relaxed);
+    return first;
+}
+
 __attribute__((noinline)) void *takeUnderLock(size_t size)
 {
     Heap &h = heap();
@@ -251,6 +297,17 @@ void *allocate(size_t bytes)
 #ifndef KTB_HEAP_PASSTHROUGH
     if (size <= kLargest) {
         if (Run *run = t_run) {
+            const size_t c = size / kGrain - 1;
+            if (void *p = run->free[c]) {
+                auto *f = static_cast<FreeBlock *>(p);
+                run->free[c] = f->next;
+                if (--run->freeCount[c] == 0)
+                    run->freeTail[c] = nullptr;
+                g_inUse.fetch_add(size, std::memory_order_relaxed);
+                return f;
+            }
+            if (run->reuse)
+                return takeBatch(*run, size);
             if (size_t(run->end - run->cur) < size)
                 return takeFromRefilledRun(*run, size);
             void *block = run->cur;
@@ -274,6 +331,16 @@ void deallocate(void *block, size_t bytes) noexcept
 #ifndef KTB_HEAP_PASSTHROUGH
     if (size <= kLargest) {
         g_inUse.fetch_sub(size, std::memory_order_relaxed);
+        if (Run *run = t_run) {
+            const size_t c = size / kGrain - 1;
+            auto *f = static_cast<FreeBlock *>(block);
+            f->next = static_cast<FreeBlock *>(run->free[c]);
+            if (!run->free[c])
+                run->freeTail[c] = f;
+            run->free[c] = f;
+            ++run->freeCount[c];
+            return;
+        }
         Heap &h = heap();
         std::lock_guard<std::mutex> guard(h.lock);
         h.pushFree(static_cast<char *>(block), size);
@@ -323,8 +390,8 @@ Run::Run() noexcept : outer(t_run)
 {
     Heap &h = heap();
     std::lock_guard<std::mutex> guard(h.lock);
-    if (h.freeBytes <= kReuseFirst)
-        t_run = this;
+    reuse = h.freeBytes > kReuseFirst;
+    t_run = this;
 }
 
 Run::~Run()
@@ -332,10 +399,22 @@ Run::~Run()
     if (t_run != this)
         return;
     t_run = outer;
-    if (cur != end) {
-        Heap &h = heap();
-        std::lock_guard<std::mutex> guard(h.lock);
-        h.giveBack(*this);
+    bool held = cur != end;
+    for (int c = 0; c < kClasses && !held; ++c)
+        held = free[c] != nullptr;
+    if (!held)
+        return;
+    Heap &h = heap();
+    std::lock_guard<std::mutex> guard(h.lock);
+    h.giveBack(*this);
+    for (int c = 0; c < kClasses; ++c) {
+        if (!free[c])
+            continue;
+        static_cast<FreeBlock *>(freeTail[c])->next = h.free[c];
+        h.free[c] = static_cast<FreeBlock *>(free[c]);
+        h.freeBytes += size_t(freeCount[c]) * (size_t(c) + 1) * kGrain;
+        free[c] = freeTail[c] = nullptr;
+        freeCount[c] = 0;
     }
 }
 

@@ -27,9 +27,11 @@ void adviseHugePages(void *block, size_t bytes) noexcept;
 // While one lives, this thread's blocks up to the largest size come one after another from a run
 // of a chunk it takes under the heap's lock now and then, instead of taking the lock for every
 // block. Its end gives back what the run did not hand out. A run made while the free lists keep
-// more than a few megabytes (a model released before) is none: the blocks come from the free
-// lists as without it, so that memory is reused. Runs of one thread nest; blocks from a run are
-// given back with deallocate as any other, from any thread.
+// more than a few megabytes (a model released before) reuses them instead: it takes their
+// blocks a batch at a time. Blocks this thread gives back while the run lives wait in the run's
+// own lists, which its next blocks come from first, and its end hands them to the heap. Runs
+// of one thread nest; blocks from a run are given back with deallocate as any other, from any
+// thread.
 class Run {
 public:
     Run() noexcept;
@@ -37,10 +39,15 @@ public:
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
-    // The heap's own: what is left of the run.
+    // The heap's own: what is left of the run, and its lists of free blocks by size class.
+    static constexpr int kClasses = 64;
     char *cur = nullptr;
     char *end = nullptr;
     Run *outer;
+    bool reuse = false;
+    void *free[kClasses] = {};
+    void *freeTail[kClasses] = {};
+    unsigned freeCount[kClasses] = {};
 };
 
 // Grows the block this thread's run handed out last, in place, from bytes to newBytes (not

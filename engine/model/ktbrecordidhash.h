@@ -52,6 +52,22 @@ public:
         return i < 0 ? T() : m_slots[size_t(i)].value;
     }
     void insert(int key, T item) { slotFor(key) = item; }
+    // Asks for the slot a later call with key reads first.
+    void prefetch(int key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]);
+    }
+    // Adds item under key unless the key is present already (false then, nothing changed).
+    bool insertNew(int key, T item)
+    {
+        const int before = m_size;
+        T &slot = slotFor(key);
+        if (m_size == before)
+            return false;
+        slot = item;
+        return true;
+    }
     T &operator[](int key) { return slotFor(key); }
     int remove(int key)
     {
@@ -267,6 +283,7 @@ public:
     T value(int key) override { return find(key); }
     T &operator[](int key) override { return this->m_hash[key]; }
     void insert(int key, T item) override { this->m_hash.insert(key, item); }
+    KTBFlatIntMap<T> &map() { return this->m_hash; }
 };
 
 template <class T> class CKTBRecordIDInt64Hash : public CKTBRecordIDHashImpl<T, quint64, ktbrecordid::Int64Key> {};

@@ -3,6 +3,7 @@
 #include "ktbviewobservers.h"
 #include "ktbviews.h"
 #include "ktbtable.h"
+#include "ktbrecordheap.h"
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include "ktbexprevaluator.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr const char *kTableVersion = "2.5.12";
@@ -121,6 +123,8 @@ CKTBTable::~CKTBTable()
 // Records that outlive the table keep their data but no longer point at it.
 void CKTBTable::forgetRecords()
 {
+    // The records' blocks go back to the heap together at the end, not one lock each.
+    ktbheap::Run run;
     for (int i = m_records.count() - 1; i >= 0; --i) {
         CKTBRecord *record = m_records[i];
         if (record && record->refCount() > 1) {
@@ -739,6 +743,26 @@ void CKTBTable::buildIDHash()
     }
     const bool integerKeys = dataTypeCategory(static_cast<KTBDataType>(pk->dataType())) == dcInteger;
     m_idHash->reserve(m_records.count());
+    if (integerKeys) {
+        // The keys are read in the records' order and land at random slots: each slot is asked
+        // for some keys ahead, so the filling does not wait on every one in turn.
+        auto &map = static_cast<CKTBRecordIDIntHash<CKTBRecord *> *>(m_idHash)->map();
+        const int n = m_records.count();
+        std::vector<int> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            keys[size_t(i)] = m_records[i]->id();
+        constexpr int kAhead = 16;
+        for (int i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                map.prefetch(keys[size_t(i + kAhead)]);
+            if (!map.insertNew(keys[size_t(i)], m_records[i])) {
+                const QString key = m_records[i]->idValue().toString();
+                m_idHash->clear();
+                raiseFmt(KTBMsg::RecordOfIDExists, key, KTBCode::RecordOfIDExists);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < m_records.count(); ++i) {
         CKTBRecord *record = m_records[i];
         const bool present = integerKeys ? m_idHash->contains(record->id()) : m_idHash->contains(record->idValue());

@@ -28,6 +28,7 @@
 #include "ktbtempproviders.h"
 #include "kxpdata.h"
 #include "kxpinterfaces.h"
+#include <cstring>
 #include "kxpfunction.h"
 #include "kxpnode.h"
 #include "kxpnodes.h"
@@ -285,12 +286,47 @@ struct KQuickCondition {
     bool swapped = false;
     int32_t constant = 0;
 
+    int32_t offset = 0;
+    int type = 0;
+
+    // The slot's integer, read in place; false where the checked reads must decide (no value
+    // block, a null or an invalid value).
+    bool slotValue(CKTBRecord *record, int32_t &value) const
+    {
+        const uint8_t *values = record->values();
+        if (!values)
+            return false;
+        const uint8_t *s = values + offset;
+        if (s[0] & (KTBSlot::Null | KTBSlot::Invalid))
+            return false;
+        switch (type) {
+        case dtShortInt:
+        case dtSmallInt: {
+            int16_t v;
+            std::memcpy(&v, s + 1, 2);
+            value = v;
+            return true;
+        }
+        case dtByte: value = s[1]; return true;
+        case dtWord: {
+            uint16_t v;
+            std::memcpy(&v, s + 1, 2);
+            value = v;
+            return true;
+        }
+        default: std::memcpy(&value, s + 1, 4); return true;
+        }
+    }
+
     // 1 or 0, or -1 for the expression to decide.
     int match(CKTBRecord *record) const
     {
-        if (record->isFieldNull(field))
-            return -1;
-        const int32_t value = record->fieldAsInteger(field);
+        int32_t value = 0;
+        if (!slotValue(record, value)) {
+            if (record->isFieldNull(field))
+                return -1;
+            value = record->fieldAsInteger(field);
+        }
         const int32_t a = swapped ? constant : value, b = swapped ? value : constant;
         switch (op) {
         case Greater: return a > b;
@@ -351,6 +387,8 @@ KQuickCondition quickConditionOf(CKTBTableSchema *schema, CKTBConditionParser *p
     if (op == KQuickCondition::None)
         return q;
     q.field = field;
+    q.offset = field->recordOffset();
+    q.type = field->dataType();
     q.op = op;
     q.swapped = swapped;
     q.constant = constant->asInteger();
@@ -407,8 +445,17 @@ int32_t CKTBTable::visitMatchingRecords(CKTBConditionParser *parser, const KTBPr
             chosen.push_back(info);
         }
     if (!useIndex) {
-        for (int i = 0; i < m_records.count() && !s.stop; ++i)
+        // The scan waits on each record's object and then its value block; both are asked for
+        // a few records ahead.
+        constexpr int kAhead = 8;
+        for (int i = 0; i < m_records.count() && !s.stop; ++i) {
+            const int n = m_records.count(); // a visitor may change the list
+            if (i + 2 * kAhead < n)
+                m_records[i + 2 * kAhead]->prefetchObject();
+            if (i + kAhead < n)
+                m_records[i + kAhead]->prefetchBlock();
             candidateStep(&s, m_records[i]);
+        }
     } else if (chosen.size() == 1 && chosen[0]->kind != kpIn) {
         scanIndex(chosen[0], nullptr, &s);
     } else {

@@ -24,6 +24,7 @@
 #include "ktbmodelenums.h"
 #include "ktbnames.h"
 #include "ktbrecord.h"
+#include "ktbrecordheap.h"
 #include "ktbrecordinput.h"
 #include "ktbrecordproxy.h"
 #include "ktbrecordstreams.h"
@@ -1483,6 +1484,8 @@ void Reader::fieldElementRecords(CKTBTable *t)
     KTBValueTexts values(t->schema(), m_proxy);
     // The slot layout is checked with the first record only.
     CKTBRecordLayoutScope layout(t->schema());
+    // Records and their blocks one after another, without the heap's lock for each.
+    ktbheap::Run run;
     QString text;
     c.next();
     while (c.isStart() && c.is(Record)) {
@@ -1531,6 +1534,8 @@ void Reader::valueLineRecords(CKTBTable *t)
     CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
     KTBValueTexts values(t->schema(), m_proxy);
     CKTBRecordLayoutScope layout(t->schema());
+    // Records and their blocks one after another, without the heap's lock for each.
+    ktbheap::Run run;
     QString line;
     QVector<QStringView> parts;
     while (c.next() && c.isStart() && c.is(Record)) {

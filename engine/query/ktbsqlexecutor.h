@@ -62,6 +62,10 @@ struct KTBUpdateFieldInfo {
     CKTBFieldSchema *sourceField = nullptr;
     int kind = 0; // 0 computed, 1 own field, 2..13 a field reached through a reference
     bool rawCopy = false;
+    // Bytes of a fixed-size value that a plain copy moves slot to slot (0: through the typed
+    // reads and writes); keepDataNull when both sides keep a data-null mark of their own.
+    int slotBytes = 0;
+    bool keepDataNull = false;
 };
 
 struct KTBSelectFieldInfo : KTBUpdateFieldInfo {

@@ -22,6 +22,7 @@
 #include "ktbqlselect.h"
 #include "ktbrecordinput.h"
 #include "ktbrecord.h"
+#include "ktbrecordheap.h"
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
 #include "ktbrefchecks.h"
@@ -34,6 +35,7 @@
 #include "ktbtemptable.h"
 #include "ktextfuncs.h"
 #include <QSet>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -485,6 +487,23 @@ bool computeRawCopy(CKTBFieldSchema *s, CKTBFieldSchema *t)
         return t->precision() >= s->precision();
     return true;
 }
+
+// The value bytes (status byte excluded) a raw copy may move as they are: fixed-size values
+// of the same form on both sides; 0 for texts, blobs, tables and computed or mapped kinds.
+int rawSlotBytes(CKTBFieldSchema *s, CKTBFieldSchema *t)
+{
+    auto plainKind = [](int kind) { return kind != fkExpr && kind != fkEnum && kind != fkNestedTable; };
+    if (!plainKind(s->fieldKind()) || !plainKind(t->fieldKind()) || s->dataType() != t->dataType())
+        return 0;
+    switch (s->dataType()) {
+    case dtString:
+    case dtText:
+    case dtBlob:
+    case dtTable:
+    case dtBoolean: return 0; // the typed copy turns any set byte into 1
+    default: return ktbSlotSize(s->dataType()) - 1;
+    }
+}
 } // namespace
 
 void CSQLSelectRunner::buildResultSchema(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
@@ -565,6 +584,11 @@ void CSQLSelectRunner::buildResultSchema(KTBSelectFieldInfos &infos, CKTBTable *
         info->targetField = schema->fieldSchemaList()->findField(info->name);
         if (info->kind >= 1 && info->sourceField && info->targetField)
             info->rawCopy = computeRawCopy(info->sourceField, info->targetField);
+        if (info->rawCopy && info->kind == 1) {
+            info->slotBytes = rawSlotBytes(info->sourceField, info->targetField);
+            info->keepDataNull = info->sourceField->fieldKind() == fkNullExprData &&
+                                 info->targetField->fieldKind() == fkNullExprData;
+        }
     }
 }
 
@@ -575,6 +599,21 @@ void CSQLSelectRunner::applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &
     for (KTBUpdateFieldInfo *info : infos) {
         if (info->kind >= 7)
             continue; // references through several tables give no value here
+        if (info->slotBytes > 0 && !operating && source->values() && target->values()) {
+            // What the typed copy does for a fixed-size value of the same form: the status
+            // byte, then the value unless it is null, invalid or a kept data-null.
+            const uint8_t *from = source->values() + info->sourceField->recordOffset();
+            uint8_t *to = target->values() + info->targetField->recordOffset();
+            const uint8_t status = from[0];
+            to[0] = status;
+            if (status & (KTBSlot::Null | KTBSlot::Invalid))
+                continue;
+            if ((status & KTBSlot::DataNull) && info->keepDataNull)
+                continue;
+            std::memcpy(to + 1, from + 1, size_t(info->slotBytes));
+            to[0] = uint8_t(status & ~KTBSlot::DataNull);
+            continue;
+        }
         if (info->kind == 0) {
             IKXPData *value = sqlEvaluateOnRecord(info->expression, source);
             if (operating) {
@@ -663,6 +702,19 @@ inline void prefetchSources(const CKTBRecordObjectList &selected, const std::vec
     if (i + kAhead < n)
         selected[order[size_t(i + kAhead)]]->prefetchTexts();
 }
+
+// The same in the selection's own order: the list itself is read in sequence.
+inline void prefetchSources(const CKTBRecordObjectList &selected, int i)
+{
+    constexpr int kAhead = 8;
+    const int n = selected.count();
+    if (i + 3 * kAhead < n)
+        selected[i + 3 * kAhead]->prefetchObject();
+    if (i + 2 * kAhead < n)
+        selected[i + 2 * kAhead]->prefetchBlock();
+    if (i + kAhead < n)
+        selected[i + kAhead]->prefetchTexts();
+}
 } // namespace
 
 bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
@@ -693,20 +745,23 @@ bool CSQLSelectRunner::fillResult(KTBSelectFieldInfos &infos, CKTBTable *result,
         // each copy is attached as soon as it is filled.
         CKTBRecordLayoutScope layout(result->schema());
         CKTBRecordAttachScope attaching(result);
+        // Each copy takes two blocks and its packed texts grow one: from a run, not one lock each.
+        ktbheap::Run run;
         const int n = selected->count();
         for (int i = 0; i < n && !grouped; ++i) {
             if (!first.empty() && !first[size_t(i)])
                 continue;
             if (!order.empty())
                 prefetchSources(*selected, order, i);
+            else
+                prefetchSources(*selected, i);
             CKTBRecord *from = (*selected)[order.empty() ? i : order[size_t(i)]];
             CKTBRecord *record = result->createRecord();
             try {
                 applyFieldInfos(plain, from, record);
-                // Copies in a sorted order would share texts spread over the source's memory, so
-                // every later read or release of them would wait on it; they get texts of their own.
-                if (!order.empty())
-                    record->ownTexts();
+                // Copies would share texts spread over the source's memory, so every later read
+                // or release of them would wait on it; their texts move into their own block.
+                record->packTexts();
             } catch (...) {
                 record->Release();
                 throw;

@@ -157,4 +157,58 @@ TEST(RecordHeap, ARunAfterALargeReleaseReusesTheFreedBlocks)
     EXPECT_EQ(reused, 1000);
 }
 
+// Blocks given back while a run lives (a result released, a copy's block regrown) wait in the
+// run: its next blocks of their size are those, whether the run reuses the heap's free lists or
+// not, blocks of another thread's are not touched, and after the run the heap counts them again.
+TEST(RecordHeap, BlocksGivenBackDuringARunAreItsNextAndReturnAtItsEnd)
+{
+    if (&__asan_init || &__tsan_init)
+        GTEST_SKIP() << "blocks come from malloc here";
+    for (bool afterRelease : {false, true}) {
+        std::vector<uint8_t *> released;
+        if (afterRelease) {
+            for (int i = 0; i < 200000; ++i) // about 10 MB: the run reuses the free lists
+                released.push_back(static_cast<uint8_t *>(ktbheap::allocate(48)));
+            for (uint8_t *p : released)
+                ktbheap::deallocate(p, 48);
+        }
+        const size_t inUse = ktbheap::bytesInUse(), freeBefore = ktbheap::bytesFree();
+        std::vector<Block> live;
+        {
+            ktbheap::Run run;
+            std::vector<uint8_t *> first;
+            for (int i = 0; i < 100; ++i)
+                first.push_back(static_cast<uint8_t *>(ktbheap::allocate(40)));
+            for (uint8_t *p : first)
+                ktbheap::deallocate(p, 40);
+            std::sort(first.begin(), first.end());
+            Block other{nullptr, 40, 0x77};
+            std::thread([&other] {
+                other.p = static_cast<uint8_t *>(ktbheap::allocate(other.size));
+                std::memset(other.p, other.mark, other.size);
+            }).join();
+            EXPECT_FALSE(std::binary_search(first.begin(), first.end(), other.p)) << afterRelease;
+            live.push_back(other);
+            int again = 0;
+            for (int i = 0; i < 100; ++i) {
+                Block b{static_cast<uint8_t *>(ktbheap::allocate(40)), 40, uint8_t(i)};
+                again += std::binary_search(first.begin(), first.end(), b.p) ? 1 : 0;
+                std::memset(b.p, b.mark, b.size);
+                live.push_back(b);
+            }
+            EXPECT_EQ(again, 100) << afterRelease;
+            uint8_t *freed = static_cast<uint8_t *>(ktbheap::allocate(200));
+            ktbheap::deallocate(freed, 200);
+        }
+        EXPECT_EQ(ktbheap::bytesInUse(), inUse + 101 * 40) << afterRelease;
+        for (const Block &b : live) {
+            EXPECT_TRUE(intact(b)) << afterRelease;
+            ktbheap::deallocate(b.p, b.size);
+        }
+        EXPECT_EQ(ktbheap::bytesInUse(), inUse) << afterRelease;
+        if (afterRelease) // what the run took from the free lists is back, with what it freed
+            EXPECT_GE(ktbheap::bytesFree(), freeBefore) << afterRelease;
+    }
+}
+
 } // namespace ktbrecordheap_test

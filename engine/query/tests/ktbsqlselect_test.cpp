@@ -1,6 +1,7 @@
 #include "ktbsqltestmodel.h"
 #include "ktbindexinterfaces.h"
 #include "ktbtemptable.h"
+#include <cstring>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbsqlselect_test {
@@ -276,6 +277,65 @@ TEST_F(SqlModel, ResultKeyIndexFollowsChangesBeforeItsFirstUse)
     EXPECT_EQ(byID->findRecord(QVariant(1)), nullptr);
     byID->Release();
     files->Release();
+    t->Release();
+}
+
+// Plain copies of fixed-size values move their slots as they are: every such type, a null and
+// a boolean byte other than 1 (which the typed copy makes 1) come out as the source reads.
+TEST_F(SqlModel, CopiedColumnsOfEveryFixedTypeReadAsTheSource)
+{
+    build(kRows);
+    model->setMode(mDesign);
+    CKTBTable *v = db->tableList()->newTable(0);
+    v->setName(QStringLiteral("V"));
+    CKTBFieldSchemas *fields = v->schema()->fieldSchemaList();
+    const int types[] = {dtLongInt, dtShortInt, dtByte, dtSmallInt, dtWord, dtInt64, dtUInt64,
+                         dtDouble,  dtDecimal,  dtDateTime, dtBoolean, dtGUID, dtString};
+    for (int type : types) {
+        CKTBFieldSchema *fs = fields->insertField(fields->count(), type == dtLongInt ? fkPrimaryKey : fkNormalData);
+        fs->setFieldName(QStringLiteral("F%1").arg(type));
+        fs->setDataType(type);
+    }
+    db->tableList()->add(v);
+    v->Release();
+    model->setMode(mLoading);
+    CKTBTableSchema *schema = v->schema();
+    GUID guid{};
+    std::memset(&guid, 0x5A, sizeof guid);
+    for (int row = 1; row <= 3; ++row) {
+        CKTBRecord *r = v->createRecord();
+        r->storeInteger(schema->fieldSchemaAt(0), row);
+        if (row != 2) { // the second row leaves every other field null
+            const int32_t sign = row == 1 ? -1 : 1;
+            r->storeInteger(schema->fieldSchemaAt(1), sign * 7);
+            r->storeInteger(schema->fieldSchemaAt(2), 200);
+            r->storeInteger(schema->fieldSchemaAt(3), sign * 30000);
+            r->storeInteger(schema->fieldSchemaAt(4), 60000);
+            r->storeInt64(schema->fieldSchemaAt(5), sign * (int64_t(1) << 40));
+            r->storeUInt64(schema->fieldSchemaAt(6), ~uint64_t(0) - 5);
+            r->storeFloat(schema->fieldSchemaAt(7), sign * 1.25, false);
+            r->storeFloat(schema->fieldSchemaAt(8), 3.5, false);
+            r->storeFloat(schema->fieldSchemaAt(9), 45000.5, false);
+            r->storeBoolean(schema->fieldSchemaAt(10), row == 1 ? 1 : 2);
+            r->storeGUID(schema->fieldSchemaAt(11), guid);
+            r->storeString(schema->fieldSchemaAt(12), QStringLiteral("t%1").arg(row));
+        }
+        v->attachRecord(-1, r);
+        r->Release();
+    }
+    model->setMode(mOperating);
+    const Rows source = rows(v);
+    ASSERT_EQ(source.size(), 3u);
+    EXPECT_EQ(select("select * from V where F2 > 0"), source);
+    IKTBTable *t = sql("select * from V where F2 > 0");
+    ASSERT_NE(t, nullptr);
+    CKTBTable *result = dynamic_cast<CKTBTable *>(t);
+    CKTBFieldSchema *flag = result->schema()->fieldSchemaAt(10);
+    EXPECT_TRUE(result->recordAt(0)->fieldAsBoolean(flag));
+    EXPECT_TRUE(result->recordAt(1)->isFieldNull(flag));
+    EXPECT_TRUE(result->recordAt(2)->fieldAsBoolean(flag));
+    EXPECT_EQ(result->recordAt(1)->fieldAsInt64(result->schema()->fieldSchemaAt(5)), 0);
+    EXPECT_EQ(result->recordAt(2)->fieldAsUInt64(result->schema()->fieldSchemaAt(6)), ~uint64_t(0) - 5);
     t->Release();
 }
 
