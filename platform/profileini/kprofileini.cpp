@@ -131,6 +131,24 @@ QStringList ProfileIni::keys(const QString &section) const
     return out;
 }
 
+QList<QPair<QString, QString>> ProfileIni::entries(const QString &section) const
+{
+    QList<QPair<QString, QString>> out;
+    const int s = sectionLine(kgbk::encode(section));
+    if (s < 0)
+        return out;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i) {
+        QByteArray k, v;
+        if (!keyOf(m_lines.at(i), k, v))
+            continue;
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.mid(1, v.size() - 2);
+        out.append(qMakePair(kgbk::decode(k), kgbk::decode(v)));
+    }
+    return out;
+}
+
 void ProfileIni::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QByteArray s = kgbk::encode(section), k = kgbk::encode(key);

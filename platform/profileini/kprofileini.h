@@ -5,6 +5,7 @@
 // classes would escape.
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace kprofile {
@@ -21,6 +22,9 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QStringList sections() const;
     QStringList keys(const QString &section) const;
+    // Every key of the first section of that name with its value (as readString gives it), in
+    // file order, repeated keys included.
+    QList<QPair<QString, QString>> entries(const QString &section) const;
 
     // Replaces the key's value, or adds the key at the end of its section (the section at the
     // end of the file when it is new).

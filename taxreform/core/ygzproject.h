@@ -4,7 +4,9 @@
 // through which the library loads model files.
 #include "ktb/ktb.h"
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,11 @@ public:
     QString provinceConfigFolder() const { return m_provinceConfigFolder; }
     QString extractedConfigFolder() const { return m_extractedConfigFolder; }
 
+    // Failures of single unit projects (bid node, message), in the order they happened; the
+    // conversion goes on without their values and the end of the run reports them.
+    void addUnitMessage(int bidNodeID, const QString &message) { m_unitMessages.append(qMakePair(bidNodeID, message)); }
+    QList<QPair<int, QString>> unitMessages() const { return m_unitMessages; }
+
     void setValue(int key, const QString &value) { m_values.insert(key, value); }
     QString value(int key) const { return m_values.value(key); }
 
@@ -70,6 +77,7 @@ private:
     KTBModel m_regionalSpecialModel;
     KTBModel m_ygzModel;
     QHash<int, QString> m_values;
+    QList<QPair<int, QString>> m_unitMessages;
     QString m_extractedConfigFolder;
     mutable QString m_workBase; // the folder the work folder lies in, chosen at first use
     bool m_madeWorkFolder = false;

@@ -12,12 +12,6 @@ namespace ygzfyloader_test {
 
 using ktaxreform::ApplicationFolder;
 
-class TaxReformFeeLines : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
-    void TearDown() override { YGZProject::setApplicationFolder(QString()); }
-};
-
 // Two fee files and a regional special model whose template rows and "QJXX" rows a test gives.
 const char *const kFolder = R"({"models": {
  "yys": {"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary", "fields": [

@@ -1,5 +1,7 @@
 #include "ygzprojecttestsupport.h"
+#include "core/ygzdatagetter.h"
 #include "core/ygzproject.h"
+#include "core/ygzscriptsandbox.h"
 #include "global/kglobalvars.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -72,4 +74,11 @@ void TaxReformPricingReaders::TearDown()
 {
     g_mapProjCity.remove(QStringLiteral("bj"));
     YGZProject::setApplicationFolder(QString());
+}
+
+void TaxReformFeeLines::TearDown()
+{
+    YGZProject::setApplicationFolder(QString());
+    YGZ::YGZDataGetter::setToolTimeout(0);
+    YGZ::ScriptSandbox::setDefaultTimeLimit(0);
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Texts in failure messages as texts.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace ygzprojecttest {
 
@@ -26,6 +30,14 @@ QStringList listTree(const QString &folder);
 // The suite of the pricing-file handler and the pricing readers, shared by their test files: one
 // process set-up, and after each test no area mapping and the program's own application folder.
 class TaxReformPricingReaders : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
+    void TearDown() override;
+};
+
+// The suite of the fee lines (loaders, macro values, summaries), shared by their test files: after
+// each test the program's own application folder and the default time limits.
+class TaxReformFeeLines : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
     void TearDown() override;

@@ -1,6 +1,7 @@
 #include "ktaxreformfixtures.h"
 #include "kfixturedescription.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 namespace ktaxreform {
@@ -46,6 +47,28 @@ bool ApplicationFolder::addConfigLibrary(const QString &name)
     if (!QFile::copy(QStringLiteral(KTR_CONFIG_LIBRARY), target)) {
         m_error = QStringLiteral("cannot copy the configuration library to ") + target;
         return false;
+    }
+    return true;
+}
+
+} // namespace ktaxreform
+
+namespace ktaxreform {
+
+bool ApplicationFolder::addLedgerTally(const QStringList &provinceFolders)
+{
+    const QString tool = m_dir.filePath(QStringLiteral("LedgerTally"));
+    if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(KTR_LEDGERTALLY_PROGRAM), tool)) {
+        m_error = QStringLiteral("cannot copy the table-macro tool to ") + tool;
+        return false;
+    }
+    for (const QString &province : provinceFolders) {
+        const QString folder = m_dir.filePath(province);
+        const QString engine = folder + QStringLiteral("/libKTBEngine.so");
+        if (!QDir().mkpath(folder) || (!QFileInfo::exists(engine) && !QFile::link(QStringLiteral(KTR_ENGINE_LIBRARY), engine))) {
+            m_error = QStringLiteral("cannot link the engine into ") + folder;
+            return false;
+        }
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // In one process the first engine loaded serves every later folder, so every folder links the
 // same engine library.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace ktaxreform {
@@ -23,6 +24,10 @@ public:
     // Puts the test configuration library into the folder as lib<name>.so; it unpacks <name>.zip
     // from the same folder.
     bool addConfigLibrary(const QString &name);
+    // Copies the table-macro tool the build made into the folder (it takes its own folder from
+    // its file, so a link would not do) and links the engine into each province folder, which
+    // the tool loads it from.
+    bool addLedgerTally(const QStringList &provinceFolders);
 
 private:
     QTemporaryDir m_dir;

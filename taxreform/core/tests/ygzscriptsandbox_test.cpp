@@ -1,0 +1,140 @@
+// The formula sandbox: what a base may hold, the empty global scope, the time limit, and numbers
+// kept at full precision.
+#include "core/ygzscriptsandbox.h"
+#include "ygzprojecttestsupport.h"
+#include <QElapsedTimer>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace ygzscriptsandbox_test {
+
+using YGZ::ScriptSandbox;
+
+class TaxReformScriptSandbox : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
+    void TearDown() override { ScriptSandbox::setDefaultTimeLimit(0); }
+};
+
+TEST_F(TaxReformScriptSandbox, EndlessLoopsEndAtTheTimeLimit)
+{
+    ScriptSandbox::setDefaultTimeLimit(300);
+    ScriptSandbox sandbox;
+    EXPECT_EQ(sandbox.timeLimit(), 300);
+    for (const char *program : {"while (true) {}", "for (;;);", "(function f() { for (;;) { var x = 1; } })()",
+                                "do {} while (1)"}) {
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        EXPECT_FALSE(sandbox.evaluate(QString::fromLatin1(program), nullptr, &error)) << program;
+        EXPECT_TRUE(error.contains(QStringLiteral("time limit"))) << program << " " << error.toStdString();
+        // Generous: the limit is 0.3 s, a hang would be endless.
+        EXPECT_LT(clock.elapsed(), 60000) << program;
+    }
+    // The engine works on after an abort.
+    QScriptValue result;
+    ASSERT_TRUE(sandbox.evaluate(QStringLiteral("6*7"), &result));
+    EXPECT_EQ(result.toNumber(), 42);
+    ScriptSandbox::setDefaultTimeLimit(0);
+    EXPECT_EQ(ScriptSandbox::defaultTimeLimit(), 2000);
+    EXPECT_EQ(ScriptSandbox(50).timeLimit(), 50);
+}
+
+TEST_F(TaxReformScriptSandbox, BuiltInsAreAbsent)
+{
+    ScriptSandbox sandbox;
+    for (const char *name : {"Object", "Function", "Math", "eval", "parseInt", "JSON", "Date", "Array", "String",
+                             "Number", "RegExp", "print", "gc", "qsTr", "constructor", "toString", "hasOwnProperty",
+                             "undefined", "NaN", "Infinity"}) {
+        QScriptValue result;
+        ASSERT_TRUE(sandbox.evaluate(QStringLiteral("typeof ") + QString::fromLatin1(name), &result)) << name;
+        EXPECT_EQ(result.toString(), QStringLiteral("undefined")) << name;
+    }
+    // Not even a prototype to inherit from.
+    QScriptValue proto;
+    ASSERT_TRUE(sandbox.evaluate(QStringLiteral("__proto__ === null"), &proto));
+    EXPECT_TRUE(proto.toBool());
+    QString error;
+    EXPECT_FALSE(sandbox.evaluate(QStringLiteral("Math.max(1, 2)"), nullptr, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("line:1 error:"))) << error.toStdString();
+    double value = 0;
+    EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("unbound + 1"), &value, &error));
+    // A bound name is what the scope holds, at full precision.
+    sandbox.bind(QStringLiteral("费率_1"), 1234567.891);
+    sandbox.bind(QStringLiteral("BIG"), 16777217.0);
+    ASSERT_TRUE(sandbox.evaluateExpression(QStringLiteral("费率_1"), &value));
+    EXPECT_EQ(value, 1234567.891);
+    ASSERT_TRUE(sandbox.evaluateExpression(QStringLiteral("BIG"), &value));
+    EXPECT_EQ(value, 16777217.0);
+    EXPECT_TRUE(sandbox.isBound(QStringLiteral("BIG")));
+    EXPECT_FALSE(sandbox.isBound(QStringLiteral("Math")));
+}
+
+TEST_F(TaxReformScriptSandbox, StatementsInABaseAreRefused)
+{
+    const struct {
+        const char *text;
+        bool expression;
+    } cases[] = {
+        {"A+B*2", true},
+        {"(A - B) / 100", true},
+        {"1.5e3 * 费率_1 + .5 + 2.", true},
+        {"A >= B ? A : B", true},
+        {"-A + +B - -1", true},
+        {"A == B || A != B && !A", true},
+        {"A % 3 << 1 >>> 2", true},
+        {"A;B", false},
+        {"{A}", false},
+        {"A = 1", false},
+        {"A += 1", false},
+        {"A <<= 1", false},
+        {"A++", false},
+        {"--A", false},
+        {"function () {}", false},
+        {"while (1) A", false},
+        {"for", false},
+        {"new A", false},
+        {"A.constructor", false},
+        {"1.5.constructor", false},
+        {"A['constructor']", false},
+        {"'text'", false},
+        {"\"text\"", false},
+        {"A(1)", false},
+        {"(A)(1)", false},
+        {"0x10", false},
+        {"1.toString", false},
+        {"A // rest", false},
+        {"A /* x */", false},
+        {"A B", false},
+        {"((A)", false},
+        {"A)", false},
+        {"", false},
+        {"   ", false},
+        {"this", false},
+        {"A$", false},
+        {"A\\u0041", false},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(ScriptSandbox::isExpression(QString::fromUtf8(k.text)), k.expression) << k.text;
+    EXPECT_FALSE(ScriptSandbox::isExpression(QString(200000, QLatin1Char('1'))));
+    EXPECT_FALSE(ScriptSandbox::isExpression(QString(500, QLatin1Char('(')) + QLatin1Char('1') + QString(500, QLatin1Char(')'))));
+    EXPECT_TRUE(ScriptSandbox::isExpression(QString(100, QLatin1Char('(')) + QLatin1Char('1') + QString(100, QLatin1Char(')'))));
+
+    for (const char *name : {"A", "费率_1", "_x", "cs9"})
+        EXPECT_TRUE(ScriptSandbox::isIdentifier(QString::fromUtf8(name))) << name;
+    for (const char *name : {"", "1A", "a b", "for", "a-b", "a.b", "a=1", "x;y"})
+        EXPECT_FALSE(ScriptSandbox::isIdentifier(QString::fromUtf8(name))) << name;
+
+    // A refused base does not run.
+    ScriptSandbox sandbox;
+    sandbox.bind(QStringLiteral("A"), 5);
+    double value = 0;
+    QString error;
+    EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("A = 7"), &value, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("assignment"))) << error.toStdString();
+    EXPECT_EQ(sandbox.value(QStringLiteral("A")), 5);
+    // Nor does one without a finite value.
+    EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("A / 0"), &value, &error));
+}
+
+} // namespace ygzscriptsandbox_test

@@ -1,0 +1,62 @@
+#pragma once
+// The one place the library runs formulas from fee files and models: a Qt Script engine whose
+// global object is a fresh object without the standard built-ins (no Object, Math, eval, ...;
+// not even a prototype), names bound as numbers by the caller, and a time limit on every
+// evaluation. Cost codes and base expressions from files are checked before they come near the
+// engine: a code must be an identifier, a base an expression over names, numbers and operators.
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QScriptEngine>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace YGZ {
+
+class ScriptSandbox {
+public:
+    // The limit of one evaluation in milliseconds; 0 or less takes the process-wide setting.
+    explicit ScriptSandbox(int timeLimitMs = 0);
+    ~ScriptSandbox();
+    ScriptSandbox(const ScriptSandbox &) = delete;
+    ScriptSandbox &operator=(const ScriptSandbox &) = delete;
+
+    // The process-wide time limit of an evaluation, 2000 ms unless a host sets another (a value
+    // of 0 or less restores that default).
+    static int defaultTimeLimit();
+    static void setDefaultTimeLimit(int milliseconds);
+    int timeLimit() const { return m_timeLimitMs; }
+
+    QScriptEngine *engine() const { return m_engine.get(); }
+
+    // Global names, as numbers at full precision.
+    void bind(const QString &name, double value);
+    bool isBound(const QString &name) const;
+    double value(const QString &name) const;
+
+    // Runs a program; false with the reason for a script error, an exception or the time
+    // limit (which aborts it). The result, when wanted, is the program's value.
+    bool evaluate(const QString &program, QScriptValue *result = nullptr, QString *error = nullptr);
+    // Checks the text with isExpression and evaluates it to a finite number.
+    bool evaluateExpression(const QString &expression, double *value, QString *error = nullptr);
+
+    // Letters (CJK included), digits and "_", not starting with a digit, and no reserved word.
+    static bool isIdentifier(const QString &name);
+    // Names, numbers, blanks, parentheses and operators other than assignments; no statement
+    // separators, blocks, literals other than numbers, property access or reserved words.
+    static bool isExpression(const QString &text, QString *why = nullptr);
+
+private:
+    class Agent;
+    friend class Agent;
+    void checkDeadline();
+    int m_timeLimitMs;
+    QElapsedTimer m_clock;
+    bool m_running = false;
+    bool m_aborted = false;
+    std::unique_ptr<QScriptEngine> m_engine;
+    Agent *m_agent = nullptr;
+    QMetaObject::Connection m_wakeUp;
+};
+
+} // namespace YGZ
