@@ -48,6 +48,14 @@ TEST(ProfileIni, ReadsLikeTheProfileFunctions)
         EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("(default)")), QString::fromUtf8(c.value))
             << c.section << "/" << c.key;
     EXPECT_EQ(ini.sections(), QStringList({"ConfigFile", "Other", QStringLiteral("汇总")}));
+    // Every key of the first section of the name, repeats included, values as readString gives them.
+    const QList<QPair<QString, QString>> entries = ini.entries(QStringLiteral("configfile"));
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries.at(0), qMakePair(QStringLiteral("BIDRuteFile"), QStringLiteral("rules\\bid.xml")));
+    EXPECT_EQ(entries.at(2), qMakePair(QStringLiteral("Quoted"), QStringLiteral(" spaced ")));
+    EXPECT_EQ(entries.at(3), qMakePair(QStringLiteral("bidrutefile"), QStringLiteral("second")));
+    EXPECT_EQ(ini.entries(QStringLiteral("汇总")), (QList<QPair<QString, QString>>{{QStringLiteral("键"), QStringLiteral("值")}}));
+    EXPECT_TRUE(ini.entries(QStringLiteral("Absent")).isEmpty());
     EXPECT_FALSE(kprofile::ProfileIni(path + ".none").fileExists());
     EXPECT_EQ(kprofile::GetPrivateProfileString("X", "Y", "d", path + ".none"), QStringLiteral("d"));
 }
