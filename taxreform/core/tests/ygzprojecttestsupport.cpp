@@ -82,3 +82,5 @@ void TaxReformFeeLines::TearDown()
     YGZ::YGZDataGetter::setToolTimeout(0);
     YGZ::ScriptSandbox::setDefaultTimeLimit(0);
 }
+
+void TaxReformRegionalRules::TearDown() { YGZProject::setApplicationFolder(QString()); }

@@ -42,3 +42,11 @@ protected:
     static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
     void TearDown() override;
 };
+
+// The suite of the regional rules (mapping, table copy, special cost, import, gross rates),
+// shared by their test files: after each test the program's own application folder.
+class TaxReformRegionalRules : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ygzprojecttest::setUpProcess(); }
+    void TearDown() override;
+};
