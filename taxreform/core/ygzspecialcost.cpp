@@ -50,6 +50,18 @@ void YGZSpecialCost::calc()
     QStringList tables;
     collectScriptTables(tables);
     copyTables(tables);
+    // A model the copy left out of operation takes no statements: the unit goes without its
+    // special cost, and says so.
+    const KTBModel special = specialModel();
+    if (!special.isNull() && special.mode() != mOperating) {
+        const QString message =
+            QStringLiteral("the regional special model could not return to operation after the table copy; no special cost for bid node %1")
+                .arg(m_bidNodeID);
+        qDebug().noquote() << message;
+        if (project())
+            project()->addUnitMessage(m_bidNodeID, message);
+        return;
+    }
     loadScript();
     calcSpecialData();
     calcProjectRate();

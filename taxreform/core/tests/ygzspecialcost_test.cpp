@@ -193,4 +193,40 @@ TEST_F(TaxReformRegionalRules, SpecialCostMapsFeeFilesAndStopsAtAMissingTable)
     EXPECT_EQ(cost.copyTables({}), QStringList());
 }
 
+// A copy that fails inside the guarded steps: a regional table still points into the replaced
+// Resource, so the model cannot return to operation; nothing is written, the unit says why, and
+// nothing escapes.
+TEST_F(TaxReformRegionalRules, FailedCopyThatCannotReturnToOperationWritesNothingAndMarksTheUnit)
+{
+    Conversion c;
+    // A regional table that points into the copied Resource: the old Resource cannot go.
+    const KTBModel special = c.project()->regionalSpecialModel();
+    special.setMode(mDesign);
+    const KTBTables tables = special.databases(0).tables();
+    const KTBTable use = tables.New(tkNormalTable);
+    use.schema().fieldSchemas().add(fkPrimaryKey).setFieldName(QStringLiteral("UseID"));
+    const KTBFieldSchema ref = use.schema().fieldSchemas().add(fkForeignKey);
+    ref.setFieldName(QStringLiteral("ResourceID"));
+    ref.setDataType(dtLongInt);
+    KTBForeignKeyFieldSchema(ref).setMasterTableName(QStringLiteral("Resource"));
+    use.setName(QStringLiteral("Use"));
+    tables.add(use);
+    special.setMode(mOperating);
+    KTBRecord row = use.newRecord();
+    row.setAsInteger(QStringLiteral("ResourceID"), c.special("Resource").records(0).asInteger(QStringLiteral("ResourceID")));
+    use.append(row);
+
+    ygzprojecttest::DebugLog log;
+    YGZ::YGZSpecialCost cost;
+    cost.setBusinessModel(c.pricing);
+    cost.setProject(c.project());
+    cost.setBidNodeID(c.bid);
+    const QStringList before = c.lines();
+    cost.calc();
+    EXPECT_TRUE(log.text().contains(QStringLiteral("not copied whole"))) << log.text().toStdString();
+    EXPECT_EQ(c.lines(), before);
+    ASSERT_EQ(c.project()->unitMessages().size(), 1);
+    EXPECT_EQ(c.project()->unitMessages().first().first, c.bid);
+}
+
 } // namespace ygzspecialcost_test
