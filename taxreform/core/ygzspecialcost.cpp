@@ -378,6 +378,27 @@ void YGZSpecialCost::copyTableRecords(const QStringList &sorted)
             target.clear();
             target.appendFrom(source);
         }
+        if (name.compare(QLatin1String("Resource"), Qt::CaseInsensitive) == 0)
+            fillOriginalCodes(target);
+    }
+}
+
+// The code before its first "-", else before its first "@", else the whole code: what the two
+// updates "OriginalCode = the part before '@'" and then "before '-' where there is one" give,
+// written while the records are loaded instead of in two passes of statements.
+void YGZSpecialCost::fillOriginalCodes(const KTBTable &resources)
+{
+    const int code = resources.fieldIndex(QStringLiteral("code"));
+    if (code < 0 || resources.fieldIndex(QStringLiteral("OriginalCode")) < 0)
+        return;
+    const QString originalCode = QStringLiteral("OriginalCode");
+    for (int i = 0; i < resources.recordCount(); ++i) {
+        const KTBRecord record = resources.records(i);
+        const QString text = record.asStringOf(code);
+        int cut = text.indexOf(QLatin1Char('-'));
+        if (cut < 0)
+            cut = text.indexOf(QLatin1Char('@'));
+        record.setAsString(originalCode, cut < 0 ? text : text.left(cut));
     }
 }
 
@@ -401,12 +422,6 @@ QStringList YGZSpecialCost::copyTables(QStringList tables)
         special.setMode(mLoading);
         copyTableRecords(sorted);
         special.setMode(mOperating);
-        if (!special.findTable(QStringLiteral("DB"), QStringLiteral("Resource")).isNull()) {
-            special.executeSQL(QStringLiteral(
-                "update Resource set OriginalCode=IIF(Pos('@', code)=0, code, copy(code, 1, pos('@', code) -1));"));
-            special.executeSQL(
-                QStringLiteral("update Resource set OriginalCode=copy(code, 1, pos('-', code) -1) where Pos('-', code)>0;"));
-        }
     } catch (const KVNException &e) {
         qDebug().noquote() << "business tables not copied whole:" << e.message();
     }

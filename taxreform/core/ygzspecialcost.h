@@ -44,6 +44,8 @@ public:
     void buildTableGraph(const QStringList &tables);
     void copyTableSchemas(const QStringList &sorted);
     void copyTableRecords(const QStringList &sorted);
+    // "OriginalCode" of the copied resources from their "code".
+    static void fillOriginalCodes(const KTBTable &resources);
 
     void trace(const QString &text) const;
 

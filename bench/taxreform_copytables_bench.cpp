@@ -1,0 +1,104 @@
+// The copy of a unit's business tables into the regional special model (20,000 resources and
+// 5,000 bill items that point at them: schemas re-created in reference order, records copied, the
+// resource codes' derived field filled), beside a plain appendFrom of the same tables into an
+// empty model of their schemas.
+#include "benchratio.h"
+#include "core/ygzproject.h"
+#include "core/ygzspecialcost.h"
+#include "kfixturedescription.h"
+#include "ktaxreformfixtures.h"
+#include <QCoreApplication>
+
+namespace {
+
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char arg0[] = "bench_taxreform_copytables";
+    static char *argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+    qInstallMessageHandler(quietMessages);
+}
+
+// The unit's tables; %1 and %2 the numbers of resources and bill items.
+const char *const kUnit = R"({"models": {"unit": {"databases": [{"name": "BusinessDB", "tables": [
+  {"name": "Resource", "fields": [{"name": "ResourceID", "kind": "key"}, {"name": "code", "type": "string"},
+    {"name": "Description", "type": "string", "unicode": true}, {"name": "CostTypeID", "type": "integer"},
+    {"name": "BQMarketAmount", "type": "double"}],
+   "generate": {"count": %1, "first": 1, "values": {"code": "R%06d@1", "Description": {"cycle": ["人工", "钢筋", "水泥"]},
+     "CostTypeID": {"cycle": [1, 2, 3]}, "BQMarketAmount": {"step": 1.5}}}},
+  {"name": "BQItem", "fields": [{"name": "BQItemID", "kind": "key"}, {"name": "ResID", "kind": "foreign", "master": "Resource"},
+    {"name": "Code", "type": "string"}, {"name": "Quantity", "type": "double"}],
+   "generate": {"count": %2, "first": 1, "values": {"Code": "0101%06d", "ResID": {"from": 0, "step": 3}, "Quantity": {"step": 0.5}}}}]}]},
+ "rs": {"databases": [{"name": "DB", "tables": [
+  {"name": "ScriptStore", "fields": [{"name": "ScriptStoreID", "kind": "key"}, {"name": "TableName", "type": "string"}],
+   "columns": ["TableName"], "rows": [["BQItem,Resource"]]}]}]}},
+ "outputs": [{"path": "Bench/RegionalSpecial.KTB", "model": "rs"}]})";
+
+QString unitText(int resources, int items) { return QString::fromUtf8(kUnit).arg(resources).arg(items); }
+
+struct CopySetUp {
+    ktaxreform::ApplicationFolder app;
+    YGZProject project;
+    KTBModel business;
+    KTBModel empty;
+
+    CopySetUp()
+    {
+        ensureApplication();
+        app.write(unitText(1, 1));
+        YGZProject::setApplicationFolder(app.path());
+        project.setFiles({QStringLiteral("bench.KCE5")});
+        project.prepareWorkFolder();
+        project.loadProvinceConfig(project.configFolderPath(QStringLiteral("Bench")));
+        QString error;
+        business = kfixture::modelFromText(unitText(20000, 5000), QStringLiteral("unit"), &error);
+        if (business.isNull())
+            std::fprintf(stderr, "no unit model: %s\n", qPrintable(error));
+        empty = kfixture::modelFromText(unitText(0, 0), QStringLiteral("unit"), &error);
+    }
+};
+
+CopySetUp &setUp()
+{
+    static CopySetUp s;
+    return s;
+}
+
+void engineCopyTables(benchmark::State &state)
+{
+    CopySetUp &s = setUp();
+    for (auto _ : state) {
+        YGZ::YGZSpecialCost cost;
+        cost.setBusinessModel(s.business);
+        cost.setProject(&s.project);
+        QStringList tables;
+        cost.collectScriptTables(tables);
+        benchmark::DoNotOptimize(cost.copyTables(tables));
+    }
+}
+BENCHMARK(engineCopyTables)->Name("engine:copytables")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void appendCopyTables(benchmark::State &state)
+{
+    CopySetUp &s = setUp();
+    for (auto _ : state) {
+        for (const char *name : {"Resource", "BQItem"}) {
+            const KTBTable target = s.empty.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(name));
+            target.clear();
+        }
+        s.empty.setMode(1);
+        for (const char *name : {"Resource", "BQItem"})
+            s.empty.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(name))
+                .appendFrom(s.business.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(name)));
+        s.empty.setMode(2);
+    }
+}
+BENCHMARK(appendCopyTables)->Name("append:copytables")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) { return benchratio::main(argc, argv); }
