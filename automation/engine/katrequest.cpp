@@ -136,7 +136,8 @@ ParsedRequest parseRequestPath(const QString &url)
                                    "not escape character '' characters' $'"),
               ParseError);
 
-    const auto cleanArgument = [](const QString &text) { return unescapeCommas(stripQuotes(text)); };
+    // Quotes stay until the conversion: each parameter type takes them off but a double.
+    const auto cleanArgument = [](const QString &text) { return unescapeCommas(text); };
     QString left;
     QString remainder;
     if (splitAt(QLatin1Char('('), rest, parsed.method, remainder)) {
@@ -388,6 +389,12 @@ void KATTestRequest::release()
         }
     }
     m_semaphore->release();
+}
+
+bool KATTestRequest::isPublished() const
+{
+    QMutexLocker lock(&m_replyLock);
+    return m_published;
 }
 
 bool KATTestRequest::waitForFinish()

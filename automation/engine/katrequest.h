@@ -51,7 +51,7 @@ struct ParsedRequest {
     QStringList arguments;
     RequestOptions options;
     bool find = false;
-    // The text after the closing parenthesis (or after "?" without one), as sent.
+    // The options as sent: what follows the closing parenthesis, or "?" and what follows it.
     QString optionsText;
     bool hasParentheses = false;
 };
@@ -122,6 +122,7 @@ public:
     // The first release publishes the outcome as it stands: the reply is what the client was woken
     // for, whatever the GUI thread writes afterwards.
     void release();
+    bool isPublished() const;
     // False after the time-out.
     bool waitForFinish();
     // The fields the reply is built from: those published at the first release, else the current.

@@ -374,4 +374,8 @@ void KATTaskCenter::mark(const QSharedPointer<KATTestRequest> &request, int mark
     }
     if (!request->waitForWindow() || request->hasMark(1))
         request->release();
+    // A pop-up that never came: the command is done and its client answered, so nothing is left
+    // to wait for.
+    if (isActive(request) && request->hasMark(2) && request->isPublished())
+        leave();
 }

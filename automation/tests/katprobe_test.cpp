@@ -1,0 +1,222 @@
+// The probe controls of the server's tests (no tests of its own).
+#include "katprobe_test.h"
+#include "katclassgroup.h"
+#include "katexternal.h"
+#include "katinterfaces.h"
+#include "katregistry.h"
+#include "kattaskcenter.h"
+#include "kattestapp.h"
+
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextCodec>
+
+#include <mutex>
+#include <thread>
+
+class KatProbeButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+};
+
+class KatProbeBox : public QMessageBox {
+    Q_OBJECT
+public:
+    using QMessageBox::QMessageBox;
+};
+
+class IKatProbe : public IButton {
+    Q_OBJECT
+public:
+    using IButton::IButton;
+public Q_SLOTS:
+    virtual QString takeInt(int value) = 0;
+    virtual QString takeDouble(double value) = 0;
+    virtual QString takeText(QString value) = 0;
+    virtual QString takeTwo(QString first, QString second) = 0;
+    virtual QString takeBool(bool value) = 0;
+    virtual QString takeDate(QDate value) = 0;
+    virtual QString slow() = 0;
+    virtual void openWindow(QString caption) = 0;
+    virtual void openTwo(QString first, QString second) = 0;
+    virtual void openBox() = 0;
+    virtual void announceLoop() = 0;
+};
+
+namespace katprobe {
+
+namespace {
+
+QList<QPointer<QWidget>> &opened()
+{
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+
+QEventLoop *g_slowLoop = nullptr;
+bool g_slowReleased = false;
+
+} // namespace
+
+} // namespace katprobe
+
+class KatProbeAdapter : public IKatProbe {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit KatProbeAdapter(QObject *pControl) : IKatProbe(pControl) {}
+    QMetaObject interfaceMetaObject() const override { return IKatProbe::staticMetaObject; }
+    void click(bool) override {}
+    bool checked() override { return false; }
+    QString takeInt(int value) override { return QStringLiteral("int:%1").arg(value); }
+    QString takeDouble(double value) override { return QStringLiteral("double:%1").arg(value); }
+    QString takeText(QString value) override { return QStringLiteral("text:") + value; }
+    QString takeTwo(QString first, QString second) override { return first + QLatin1Char('|') + second; }
+    QString takeBool(bool value) override { return value ? QStringLiteral("bool:true") : QStringLiteral("bool:false"); }
+    QString takeDate(QDate value) override
+    {
+        return value.isValid() ? value.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("invalid");
+    }
+    QString slow() override
+    {
+        QEventLoop loop;
+        katprobe::g_slowLoop = &loop;
+        if (!katprobe::g_slowReleased)
+            loop.exec();
+        katprobe::g_slowLoop = nullptr;
+        katprobe::g_slowReleased = false;
+        return QStringLiteral("late");
+    }
+    void openWindow(QString caption) override { show(caption); }
+    void openTwo(QString first, QString second) override
+    {
+        show(first);
+        show(second);
+    }
+    void openBox() override
+    {
+        KatProbeBox box(QMessageBox::Information, QStringLiteral("Notice"), QStringLiteral("The box is open."));
+        box.exec();
+    }
+    void announceLoop() override { kat::externalServer()->notifyNewMessageLoop(); }
+
+private:
+    static void show(const QString &caption)
+    {
+        auto *window = new QWidget;
+        window->setWindowTitle(caption);
+        window->setGeometry(400, 300, 120, 60);
+        katprobe::opened().append(window);
+        window->show();
+    }
+};
+
+// The box's information, as a form adapter reports it.
+class KatProbeBoxAdapter : public IForm {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit KatProbeBoxAdapter(QObject *pControl) : IForm(pControl) {}
+    QMetaObject interfaceMetaObject() const override { return IForm::staticMetaObject; }
+    void close() override {}
+    QString getInfo() override
+    {
+        auto *box = static_cast<QMessageBox *>(object());
+        return box->windowTitle() + QLatin1Char('|') + box->text();
+    }
+    void winState(QString) override {}
+};
+
+namespace katprobe {
+
+void ensureRegistered()
+{
+    kattest::initApplication();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        kat::registerBuiltInInterfaces();
+        kat::registerRequestMetaTypes();
+        kat::registerControlAdapter(KatProbeAdapter::staticMetaObject, kat::matchClass<KatProbeButton>());
+        kat::registerControlAdapter(KatProbeBoxAdapter::staticMetaObject, kat::matchClass<KatProbeBox>());
+    });
+    KATTaskCenter::instance()->start();
+}
+
+QPushButton *newProbeButton(const QString &caption, QWidget *parent)
+{
+    return new KatProbeButton(caption, parent);
+}
+
+kat::TestReply request(const QString &path, const std::function<void()> &afterReply)
+{
+    ensureRegistered();
+    kat::TestReply reply;
+    QEventLoop loop;
+    std::thread worker([&] {
+        reply = kat::processTestRequest(path);
+        QMetaObject::invokeMethod(&loop, [&] {
+            if (afterReply)
+                afterReply();
+            loop.quit();
+        }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return reply;
+}
+
+void closeOpenedWindows()
+{
+    for (const QPointer<QWidget> &window : opened())
+        delete window.data();
+    opened().clear();
+}
+
+int visibleProbeBoxes()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<KatProbeBox *>(widget) && widget->isVisible())
+            ++count;
+    return count;
+}
+
+void closeProbeBoxes()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<KatProbeBox *>(widget))
+            box->reject();
+}
+
+void releaseSlow()
+{
+    g_slowReleased = true;
+    if (g_slowLoop)
+        g_slowLoop->quit();
+}
+
+WorkFolder::WorkFolder() : m_previous(QDir::currentPath())
+{
+    QDir::setCurrent(m_dir.path());
+}
+
+WorkFolder::~WorkFolder()
+{
+    QDir::setCurrent(m_previous);
+}
+
+QString WorkFolder::logText() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("KAT.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QTextCodec::codecForName("GBK")->toUnicode(file.readAll());
+}
+
+} // namespace katprobe
+
+#include "katprobe_test.moc"
