@@ -54,7 +54,8 @@ void KATToolKitAdapter::closeWindow(QString strACaption)
 
 QString KATToolKitAdapter::canUseControlInfos()
 {
-    return kat::controlInfoListing();
+    KATIniClassGroup *groups = KATIniClassGroup::instance();
+    return kat::controlInfoListing(groups ? groups->sections() : QStringList());
 }
 
 QString KATToolKitAdapter::getExePath()
@@ -265,11 +266,9 @@ void killProcessByName(const QString &name)
     }
 }
 
-QString controlInfoListing()
+QString controlInfoListing(const QStringList &kinds)
 {
     QString text = QStringLiteral("---");
-    KATIniClassGroup *groups = KATIniClassGroup::instance();
-    const QStringList kinds = groups ? groups->sections() : QStringList();
     for (const QString &kind : kinds) {
         text += QStringLiteral("\r\n") + kind.toLower() + QLatin1Char(':');
         const QMetaObject *interface = interfaceMetaObjectByName(QLatin1Char('I') + kind);

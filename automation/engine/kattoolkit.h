@@ -44,7 +44,8 @@ bool deleteFolderTree(const QString &path);
 // Ends the user's own processes of that executable name; stops when an end fails or the same
 // process is found again.
 void killProcessByName(const QString &name);
-QString controlInfoListing();
+// The commands of each kind's interface and of its bases, with their parameters and types.
+QString controlInfoListing(const QStringList &kinds);
 QString topWindowNames();
 
 } // namespace kat

@@ -47,6 +47,7 @@ public Q_SLOTS:
     virtual void openTwo(QString first, QString second) = 0;
     virtual void openBox() = 0;
     virtual void announceLoop() = 0;
+    virtual QString takePoint(int pointIndex) = 0;
 };
 
 namespace katprobe {
@@ -104,6 +105,7 @@ public:
         box.exec();
     }
     void announceLoop() override { kat::externalServer()->notifyNewMessageLoop(); }
+    QString takePoint(int pointIndex) override { return QString::number(pointIndex); }
 
 private:
     static void show(const QString &caption)
@@ -144,6 +146,11 @@ void ensureRegistered()
         kat::registerControlAdapter(KatProbeBoxAdapter::staticMetaObject, kat::matchClass<KatProbeBox>());
     });
     KATTaskCenter::instance()->start();
+}
+
+const QMetaObject *probeInterface()
+{
+    return &IKatProbe::staticMetaObject;
 }
 
 QPushButton *newProbeButton(const QString &caption, QWidget *parent)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QPushButton;
+struct QMetaObject;
 class QWidget;
 
 namespace katprobe {
@@ -20,6 +21,8 @@ struct Registered {
     Registered() { ensureRegistered(); }
 };
 
+// The probe adapter's command interface, "IKatProbe".
+const QMetaObject *probeInterface();
 // A button that the probe adapter drives.
 QPushButton *newProbeButton(const QString &caption, QWidget *parent);
 
