@@ -5,7 +5,9 @@
 #include "katinterfaces.h"
 #include "katregistry.h"
 #include "kattaskcenter.h"
+#include "katserver.h"
 #include "kattestapp.h"
+#include "kinstancelock.h"
 
 #include <QDate>
 #include <QDir>
@@ -204,6 +206,34 @@ void releaseSlow()
     g_slowReleased = true;
     if (g_slowLoop)
         g_slowLoop->quit();
+}
+
+QString engineLibrary()
+{
+    return QStringLiteral(KAT_ENGINE_LIBRARY);
+}
+
+QString preloadValue()
+{
+    const QString first = QStringLiteral(KAT_PRELOAD_FIRST);
+    return first.isEmpty() ? engineLibrary() : first + QLatin1Char(':') + engineLibrary();
+}
+
+quint16 portOfProcess(qint64 pid, const QString &runtimeDir)
+{
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtimeDir.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+    quint16 found = 0;
+    for (quint32 port = KATTcpServer::kFirstPort; port < KATTcpServer::kFirstPort + 200 && !found; ++port) {
+        KInstanceLock lock(QString::fromLatin1(KATTcpServer::portMutexName(quint16(port))));
+        QFile file(lock.fileName());
+        if (!lock.fileName().isEmpty() && file.open(QIODevice::ReadOnly) && file.readLine().trimmed().toLongLong() == pid)
+            found = quint16(port);
+    }
+    if (!runtimeDir.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", previous);
+    return found;
 }
 
 WorkFolder::WorkFolder() : m_previous(QDir::currentPath())

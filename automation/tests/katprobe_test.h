@@ -37,6 +37,14 @@ void closeProbeBoxes();
 // The command `slow` returns once this is called.
 void releaseSlow();
 
+// The environment that loads the engine into a program: the sanitizer runtime first where the
+// engine is instrumented.
+QString engineLibrary();
+QString preloadValue();
+// The port whose lock file, in the runtime folder of `runtimeDir` (the current one when empty),
+// names the process; 0 until there is one.
+quint16 portOfProcess(qint64 pid, const QString &runtimeDir = QString());
+
 // A current folder of its own for the log, restored afterwards.
 class WorkFolder {
 public:
