@@ -228,7 +228,7 @@ quint16 portOfProcess(qint64 pid, const QString &runtimeDir)
     for (quint32 port = KATTcpServer::kFirstPort; port < KATTcpServer::kFirstPort + 200 && !found; ++port) {
         KInstanceLock lock(QString::fromLatin1(KATTcpServer::portMutexName(quint16(port))));
         QFile file(lock.fileName());
-        if (!lock.fileName().isEmpty() && file.open(QIODevice::ReadOnly) && file.readLine().trimmed().toLongLong() == pid)
+        if (!lock.fileName().isEmpty() && file.open(QIODevice::ReadOnly) && (pid < 0 || file.readLine().trimmed().toLongLong() == pid))
             found = quint16(port);
     }
     if (!runtimeDir.isEmpty())

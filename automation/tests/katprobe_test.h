@@ -42,7 +42,7 @@ void releaseSlow();
 QString engineLibrary();
 QString preloadValue();
 // The port whose lock file, in the runtime folder of `runtimeDir` (the current one when empty),
-// names the process; 0 until there is one.
+// names the process (any process for -1); 0 until there is one.
 quint16 portOfProcess(qint64 pid, const QString &runtimeDir = QString());
 
 // A current folder of its own for the log, restored afterwards.
