@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <thread>
 
 namespace kattransport_test {
@@ -158,6 +160,28 @@ TEST(KatTransportBytes, LinesThatAreNoRequestGetNoReply)
     }
     // The server still answers afterwards.
     EXPECT_TRUE(exchange(fixture.server.daemon.port(), {"GET /OK$find() HTTP/1.1\r\n"}).endsWith("\r\n\r\ntrue"));
+}
+
+TEST(KatTransportBytes, ConnectionsBeyondTheCapAreClosedUnread)
+{
+    Fixture fixture;
+    const quint16 port = fixture.server.daemon.port();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < KATTcpServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(idle.back()->waitForConnected(10000));
+    }
+    EXPECT_EQ(exchange(port, {"GET /OK$find() HTTP/1.1\r\n"}), QByteArray());
+    idle.clear();
+    // Once the idle ones have gone, requests are served again.
+    QByteArray reply;
+    for (int i = 0; i < 200 && reply.isEmpty(); ++i) {
+        reply = exchange(port, {"GET /OK$find() HTTP/1.1\r\n"});
+        if (reply.isEmpty())
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(reply.endsWith("\r\n\r\ntrue")) << reply.constData();
 }
 
 TEST(KatTransportBytes, AnotherUsersClientGetsNoReply)
