@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCodec>
+#include <QThread>
 
 #include <mutex>
 #include <thread>
@@ -219,17 +220,44 @@ QString preloadValue()
     return first.isEmpty() ? engineLibrary() : first + QLatin1Char(':') + engineLibrary();
 }
 
+namespace {
+
+bool lockNames(const QByteArray &name, qint64 pid)
+{
+    KInstanceLock lock(QString::fromLatin1(name));
+    QFile file(lock.fileName());
+    return !lock.fileName().isEmpty() && file.open(QIODevice::ReadOnly)
+           && (pid < 0 || file.readLine().trimmed().toLongLong() == pid);
+}
+
+quint16 heldPort(qint64 pid)
+{
+    for (quint32 port = KATTcpServer::kFirstPort; port < KATTcpServer::kFirstPort + 200u; ++port)
+        if (lockNames(KATTcpServer::portMutexName(quint16(port)), pid))
+            return quint16(port);
+    return 0;
+}
+
+} // namespace
+
 quint16 portOfProcess(qint64 pid, const QString &runtimeDir)
 {
     const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
     if (!runtimeDir.isEmpty())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
     quint16 found = 0;
-    for (quint32 port = KATTcpServer::kFirstPort; port < KATTcpServer::kFirstPort + 200 && !found; ++port) {
-        KInstanceLock lock(QString::fromLatin1(KATTcpServer::portMutexName(quint16(port))));
-        QFile file(lock.fileName());
-        if (!lock.fileName().isEmpty() && file.open(QIODevice::ReadOnly) && (pid < 0 || file.readLine().trimmed().toLongLong() == pid))
-            found = quint16(port);
+    if (pid < 0) {
+        // The engine's name is taken once its port is: the ports probed before leave no file.
+        if (lockNames(KATTcpServer::engineMutexName(), -1))
+            found = heldPort(-1);
+    } else {
+        // A port the engine only probes has its file for a moment; a held one keeps it.
+        found = heldPort(pid);
+        if (found) {
+            QThread::msleep(50);
+            if (!lockNames(KATTcpServer::portMutexName(found), pid))
+                found = 0;
+        }
     }
     if (!runtimeDir.isEmpty())
         qputenv("XDG_RUNTIME_DIR", previous);

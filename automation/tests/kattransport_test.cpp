@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -203,13 +205,27 @@ TEST(KatTransportBytes, AnotherUsersClientGetsNoReply)
     EXPECT_TRUE(curl.exitCode() == 52 || curl.exitCode() == 56) << curl.exitCode();
 }
 
-TEST(KatTransportBytes, ASecondEngineInAnotherProcessTakesALaterPort)
+// The names live in a runtime folder of the test's own, so that no other engine on the machine
+// takes part.
+struct PrivateRuntime {
+    PrivateRuntime() : previous(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path())); }
+    ~PrivateRuntime() { qputenv("XDG_RUNTIME_DIR", previous); }
+    QTemporaryDir dir;
+    QByteArray previous;
+};
+
+TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
 {
+    PrivateRuntime runtime;
     Fixture fixture;
     const quint16 first = fixture.server.daemon.port();
     ASSERT_NE(first, 0);
     EXPECT_TRUE(kat::mutexExists(KATTcpServer::portMutexName(first)));
     EXPECT_TRUE(kat::mutexExists(KAT_ENGINE_MUTEX_NAME));
+    // Below the first engine's port every name is taken as well, and the next port is held by
+    // name only: the second engine must pass it by even though nothing listens there.
+    for (quint16 port = KATTcpServer::kFirstPort; port <= first + 1; ++port)
+        kat::holdNamedMutex(KATTcpServer::portMutexName(port));
 
     QProcess demo;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -225,8 +241,7 @@ TEST(KatTransportBytes, ASecondEngineInAnotherProcessTakesALaterPort)
         if (!second)
             QThread::msleep(20);
     }
-    // Ports held by this process's engine (or by any other) are skipped by their names.
-    EXPECT_GT(second, first);
+    EXPECT_GT(second, first + 1);
     const QByteArray reply = exchange(second, {"GET /x?toolkit$getWindowName() HTTP/1.1\r\n"});
     EXPECT_TRUE(reply.endsWith("\r\n\r\nKAT Demo;")) << reply.constData();
     demo.kill();
