@@ -12,7 +12,7 @@ namespace katdispatch_test {
 
 namespace {
 
-struct Fixture : katprobe::Registered {
+struct Fixture : katprobe_test::Registered {
     Fixture()
     {
         window.setWindowTitle(QStringLiteral("Main"));
@@ -22,12 +22,12 @@ struct Fixture : katprobe::Registered {
         auto *off = new QPushButton(QStringLiteral("Off"), &window);
         off->setGeometry(80, 10, 60, 24);
         off->setEnabled(false);
-        katprobe::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(150, 10, 60, 24);
+        katprobe_test::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(150, 10, 60, 24);
         (new QLabel(QStringLiteral("Twin"), &window))->setGeometry(10, 50, 60, 20);
         (new QLabel(QStringLiteral("Twin"), &window))->setGeometry(80, 50, 60, 20);
         window.show();
     }
-    katprobe::WorkFolder folder;
+    katprobe_test::WorkFolder folder;
     QWidget window;
 };
 
@@ -85,7 +85,7 @@ TEST(KatDispatchTable, PathsGiveTheirStatusesAndTexts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        const kat::TestReply reply = katprobe::request(QString::fromUtf8(c.path));
+        const kat::TestReply reply = katprobe_test::request(QString::fromUtf8(c.path));
         EXPECT_EQ(reply.returnCode, c.code);
         EXPECT_EQ(reply.body, c.body ? QString::fromUtf8(c.body) : unescaped);
     }
@@ -94,8 +94,8 @@ TEST(KatDispatchTable, PathsGiveTheirStatusesAndTexts)
 TEST(KatDispatchTable, TheLogShowsRequestsWithTheirArgumentsHidden)
 {
     Fixture fixture;
-    katprobe::request(QStringLiteral("Probe$takeTwo(secret,word)?ExactMatch"));
-    katprobe::request(QStringLiteral("Probe$takeInt(pass(word"));
+    katprobe_test::request(QStringLiteral("Probe$takeTwo(secret,word)?ExactMatch"));
+    katprobe_test::request(QStringLiteral("Probe$takeInt(pass(word"));
     const QString log = fixture.folder.logText();
     EXPECT_TRUE(log.contains(QStringLiteral(" Execute Test: Probe$takeTwo(***,***)?ExactMatch\r\n"))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("StactCount: 0  Pop: Probe$takeTwo(***,***)?ExactMatch\r\n")));
@@ -107,7 +107,7 @@ TEST(KatDispatchTable, TheLogShowsRequestsWithTheirArgumentsHidden)
 TEST(KatDispatchTable, AMissingControlIsLoggedBetweenRules)
 {
     Fixture fixture;
-    katprobe::request(QStringLiteral("Nope$click()"));
+    katprobe_test::request(QStringLiteral("Nope$click()"));
     const QString log = fixture.folder.logText();
     const QString rule(74, QLatin1Char('-'));
     EXPECT_TRUE(log.contains(QStringLiteral("info - {") + rule + QStringLiteral("\r\n\r\nerror - "))) << qPrintable(log);
@@ -122,7 +122,7 @@ TEST(KatDispatchTimeout, TheConnectionAnswersWhileTheCommandStillRuns)
 {
     Fixture fixture;
     kat::setRequestTimeout(100);
-    const kat::TestReply reply = katprobe::request(QStringLiteral("Probe$slow()"), [] { katprobe::releaseSlow(); });
+    const kat::TestReply reply = katprobe_test::request(QStringLiteral("Probe$slow()"), [] { katprobe_test::releaseSlow(); });
     kat::setRequestTimeout(kat::kDefaultRequestTimeout);
     EXPECT_EQ(reply.returnCode, 510);
     EXPECT_EQ(reply.body, QString());
@@ -130,7 +130,7 @@ TEST(KatDispatchTimeout, TheConnectionAnswersWhileTheCommandStillRuns)
     EXPECT_TRUE(log.contains(QStringLiteral("error - WaitForFinish TimeOut: Probe$slow()\r\n"))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("StactCount: 0  Pop: Probe$slow()\r\n")));
     // The next request is answered as usual.
-    EXPECT_EQ(katprobe::request(QStringLiteral("Probe$takeInt(1)")).body, QStringLiteral("int:1"));
+    EXPECT_EQ(katprobe_test::request(QStringLiteral("Probe$takeInt(1)")).body, QStringLiteral("int:1"));
 }
 
 } // namespace

@@ -13,16 +13,16 @@ namespace katpopup_test {
 
 namespace {
 
-struct Fixture : katprobe::Registered {
+struct Fixture : katprobe_test::Registered {
     Fixture()
     {
         window.setWindowTitle(QStringLiteral("Main"));
         window.setGeometry(100, 50, 300, 100);
-        katprobe::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(10, 10, 60, 24);
+        katprobe_test::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(10, 10, 60, 24);
         window.show();
     }
-    ~Fixture() { katprobe::closeOpenedWindows(); }
-    katprobe::WorkFolder folder;
+    ~Fixture() { katprobe_test::closeOpenedWindows(); }
+    katprobe_test::WorkFolder folder;
     QWidget window;
 };
 
@@ -51,7 +51,7 @@ TEST(KatPopupStatuses, WindowsEndTheRequestByItsOptions)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         Fixture fixture;
-        const kat::TestReply reply = katprobe::request(QString::fromUtf8(c.path));
+        const kat::TestReply reply = katprobe_test::request(QString::fromUtf8(c.path));
         EXPECT_EQ(reply.returnCode, c.code);
         EXPECT_EQ(reply.body, QString::fromUtf8(c.body));
         EXPECT_EQ(KATTaskCenter::instance()->activeCount(), 0);
@@ -61,19 +61,19 @@ TEST(KatPopupStatuses, WindowsEndTheRequestByItsOptions)
 TEST(KatPopupStatuses, AnUnexpectedMessageBoxGivesItsInformationAndMayBeClosed)
 {
     Fixture fixture;
-    const kat::TestReply open = katprobe::request(QStringLiteral("Probe$openBox()"), [] {
-        EXPECT_EQ(katprobe::visibleProbeBoxes(), 1);
-        katprobe::closeProbeBoxes();
+    const kat::TestReply open = katprobe_test::request(QStringLiteral("Probe$openBox()"), [] {
+        EXPECT_EQ(katprobe_test::visibleProbeBoxes(), 1);
+        katprobe_test::closeProbeBoxes();
     });
     EXPECT_EQ(open.returnCode, 519);
     EXPECT_EQ(open.body, QStringLiteral("Notice|The box is open."));
     EXPECT_FALSE(fixture.folder.logText().contains(QStringLiteral("Close UnExWin:")));
 
     // Closed by the engine: the command returns without the test touching the box.
-    const kat::TestReply closed = katprobe::request(QStringLiteral("Probe$openBox()?CloseUnExpactPopupWindow"));
+    const kat::TestReply closed = katprobe_test::request(QStringLiteral("Probe$openBox()?CloseUnExpactPopupWindow"));
     EXPECT_EQ(closed.returnCode, 519);
     EXPECT_EQ(closed.body, QStringLiteral("Notice|The box is open."));
-    EXPECT_EQ(katprobe::visibleProbeBoxes(), 0);
+    EXPECT_EQ(katprobe_test::visibleProbeBoxes(), 0);
     EXPECT_TRUE(fixture.folder.logText().contains(QStringLiteral("Close UnExWin:Notice\r\n")))
         << qPrintable(fixture.folder.logText());
     EXPECT_EQ(KATTaskCenter::instance()->activeCount(), 0);
@@ -82,7 +82,7 @@ TEST(KatPopupStatuses, AnUnexpectedMessageBoxGivesItsInformationAndMayBeClosed)
 TEST(KatPopupStatuses, ANewMessageLoopEndsTheRunningRequestOnly)
 {
     Fixture fixture;
-    const kat::TestReply reply = katprobe::request(QStringLiteral("Probe$announceLoop()"));
+    const kat::TestReply reply = katprobe_test::request(QStringLiteral("Probe$announceLoop()"));
     EXPECT_EQ(reply.returnCode, 221);
     EXPECT_EQ(reply.body, QString());
 
@@ -91,7 +91,7 @@ TEST(KatPopupStatuses, ANewMessageLoopEndsTheRunningRequestOnly)
     kat::externalServer();
     EXPECT_FALSE(KATTaskCenter::instance()->eventFilter(&fixture.window, &event));
     kat::externalServer()->notifyNewMessageLoop();
-    EXPECT_EQ(katprobe::request(QStringLiteral("Probe$takeInt(2)")).body, QStringLiteral("int:2"));
+    EXPECT_EQ(katprobe_test::request(QStringLiteral("Probe$takeInt(2)")).body, QStringLiteral("int:2"));
 }
 
 TEST(KatPopupStatuses, ShownMenusAreTrackedUntilHidden)

@@ -53,7 +53,7 @@ public Q_SLOTS:
     virtual QString takePoint(int pointIndex) = 0;
 };
 
-namespace katprobe {
+namespace katprobe_test {
 
 namespace {
 
@@ -68,7 +68,7 @@ bool g_slowReleased = false;
 
 } // namespace
 
-} // namespace katprobe
+} // namespace katprobe_test
 
 class KatProbeAdapter : public IKatProbe {
     Q_OBJECT
@@ -89,11 +89,11 @@ public:
     QString slow() override
     {
         QEventLoop loop;
-        katprobe::g_slowLoop = &loop;
-        if (!katprobe::g_slowReleased)
+        katprobe_test::g_slowLoop = &loop;
+        if (!katprobe_test::g_slowReleased)
             loop.exec();
-        katprobe::g_slowLoop = nullptr;
-        katprobe::g_slowReleased = false;
+        katprobe_test::g_slowLoop = nullptr;
+        katprobe_test::g_slowReleased = false;
         return QStringLiteral("late");
     }
     void openWindow(QString caption) override { show(caption); }
@@ -116,7 +116,7 @@ private:
         auto *window = new QWidget;
         window->setWindowTitle(caption);
         window->setGeometry(400, 300, 120, 60);
-        katprobe::opened().append(window);
+        katprobe_test::opened().append(window);
         window->show();
     }
 };
@@ -136,7 +136,7 @@ public:
     void winState(QString) override {}
 };
 
-namespace katprobe {
+namespace katprobe_test {
 
 void ensureRegistered()
 {
@@ -282,6 +282,6 @@ QString WorkFolder::logText() const
     return QTextCodec::codecForName("GBK")->toUnicode(file.readAll());
 }
 
-} // namespace katprobe
+} // namespace katprobe_test
 
 #include "katprobe_test.moc"

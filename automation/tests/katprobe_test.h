@@ -12,7 +12,7 @@ class QPushButton;
 struct QMetaObject;
 class QWidget;
 
-namespace katprobe {
+namespace katprobe_test {
 
 // The probe adapters and the engine's interfaces, registered once.
 void ensureRegistered();
@@ -58,4 +58,4 @@ private:
     QString m_previous;
 };
 
-} // namespace katprobe
+} // namespace katprobe_test

@@ -48,11 +48,11 @@ struct Demo {
         process.start(QStringLiteral("setsid"),
                       {QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("env"),
                        QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
-                       QStringLiteral("LD_PRELOAD=") + katprobe::preloadValue(), QStringLiteral(KAT_DEMO)});
+                       QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), QStringLiteral(KAT_DEMO)});
         if (!process.waitForStarted())
             return;
         for (int i = 0; i < 3000 && !port && process.state() == QProcess::Running; ++i) {
-            port = katprobe::portOfProcess(-1, runtime.path());
+            port = katprobe_test::portOfProcess(-1, runtime.path());
             if (!port)
                 QThread::msleep(20);
         }

@@ -19,7 +19,7 @@ namespace {
 
 kat::TestReply toolkit(const QString &command)
 {
-    return katprobe::request(QStringLiteral("?toolkit$") + command);
+    return katprobe_test::request(QStringLiteral("?toolkit$") + command);
 }
 
 void writeReadOnly(const QString &path)
@@ -39,7 +39,7 @@ struct Roots {
 
 TEST(KatToolKitCommands, WindowNamesAndVersionAndFixedReplies)
 {
-    katprobe::ensureRegistered();
+    katprobe_test::ensureRegistered();
     QWidget a;
     a.setWindowTitle(QStringLiteral("A"));
     QWidget b;
@@ -55,7 +55,7 @@ TEST(KatToolKitCommands, WindowNamesAndVersionAndFixedReplies)
 
     {
         // The program was started by its bare name from its own folder.
-        katprobe::WorkFolder folder;
+        katprobe_test::WorkFolder folder;
         QDir::setCurrent(QCoreApplication::applicationDirPath());
         const kat::TestReply plain = toolkit(QStringLiteral("getVersion()"));
         EXPECT_EQ(plain.returnCode, 211);
@@ -68,7 +68,7 @@ TEST(KatToolKitCommands, WindowNamesAndVersionAndFixedReplies)
     EXPECT_EQ(chDir.returnCode, 517);
     EXPECT_EQ(chDir.body, QStringLiteral("方法没有实现"));
     EXPECT_EQ(toolkit(QStringLiteral("shortCutKey(ctrl,s)")).body, QStringLiteral("methodctrls"));
-    katprobe::WorkFolder folder;
+    katprobe_test::WorkFolder folder;
     EXPECT_EQ(toolkit(QStringLiteral("executeCmd(touch made)")).returnCode, 212);
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/made")));
 
@@ -81,9 +81,9 @@ TEST(KatToolKitCommands, WindowNamesAndVersionAndFixedReplies)
 
 TEST(KatToolKitCommands, ControlListingShowsEveryCommandWithItsTypes)
 {
-    katprobe::ensureRegistered();
+    katprobe_test::ensureRegistered();
     kat::registerInterface(&IPaper::staticMetaObject);
-    kat::registerInterface(katprobe::probeInterface());
+    kat::registerInterface(katprobe_test::probeInterface());
     const QString listing =
         kat::controlInfoListing({QStringLiteral("Paper"), QStringLiteral("ToolKit"), QStringLiteral("Nope"),
                                  QStringLiteral("KatProbe")});
@@ -108,7 +108,7 @@ TEST(KatToolKitCommands, ControlListingShowsEveryCommandWithItsTypes)
 
 TEST(KatToolKitCommands, FoldersAreMadeAndRemovedBelowTheRootsOnly)
 {
-    katprobe::ensureRegistered();
+    katprobe_test::ensureRegistered();
     QTemporaryDir root;
     QTemporaryDir outside;
     const Roots roots(QFile::encodeName(root.path()));
@@ -153,7 +153,7 @@ TEST(KatToolKitCommands, FoldersAreMadeAndRemovedBelowTheRootsOnly)
 
 TEST(KatToolKitCommands, KillProcessEndsEveryInstanceOfTheName)
 {
-    katprobe::ensureRegistered();
+    katprobe_test::ensureRegistered();
     QTemporaryDir dir;
     // A name of its own, so that nothing else on the machine answers to it.
     const QString name = QStringLiteral("katsleep") + QUuid::createUuid().toString(QUuid::Id128).left(12);

@@ -45,16 +45,16 @@ struct Server {
     KATHttpDaemon daemon;
 };
 
-struct Fixture : katprobe::Registered {
+struct Fixture : katprobe_test::Registered {
     Fixture()
     {
         window.setWindowTitle(QStringLiteral("Main"));
         window.setGeometry(100, 50, 300, 100);
         (new QPushButton(QStringLiteral("OK"), &window))->setGeometry(10, 10, 60, 24);
-        katprobe::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(80, 10, 60, 24);
+        katprobe_test::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(80, 10, 60, 24);
         window.show();
     }
-    katprobe::WorkFolder folder;
+    katprobe_test::WorkFolder folder;
     QWidget window;
     Server server;
 };
@@ -230,14 +230,14 @@ TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
     QProcess demo;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), katprobe::preloadValue());
+    environment.insert(QStringLiteral("LD_PRELOAD"), katprobe_test::preloadValue());
     demo.setProcessEnvironment(environment);
     demo.setWorkingDirectory(fixture.folder.path());
     demo.start(QStringLiteral(KAT_DEMO), QStringList());
     ASSERT_TRUE(demo.waitForStarted());
     quint16 second = 0;
     for (int i = 0; i < 1500 && !second && demo.state() == QProcess::Running; ++i) {
-        second = katprobe::portOfProcess(demo.processId());
+        second = katprobe_test::portOfProcess(demo.processId());
         if (!second)
             QThread::msleep(20);
     }
