@@ -214,38 +214,60 @@ struct PrivateRuntime {
     QByteArray previous;
 };
 
+// A program with the engine preloaded, offscreen, in the current runtime folder.
+struct PreloadedDemo {
+    explicit PreloadedDemo(const QString &folder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), katprobe_test::preloadValue());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.start(QStringLiteral(KAT_DEMO), QStringList());
+        if (!process.waitForStarted())
+            return;
+        for (int i = 0; i < 1500 && !port && process.state() == QProcess::Running; ++i) {
+            port = katprobe_test::portOfProcess(process.processId());
+            if (!port)
+                QThread::msleep(20);
+        }
+    }
+    ~PreloadedDemo()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    quint16 port = 0;
+};
+
 TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
 {
     PrivateRuntime runtime;
-    Fixture fixture;
-    const quint16 first = fixture.server.daemon.port();
-    ASSERT_NE(first, 0);
-    EXPECT_TRUE(kat::mutexExists(KATTcpServer::portMutexName(first)));
+    katprobe_test::Registered registered;
+    katprobe_test::WorkFolder folder;
+    PreloadedDemo first(folder.path());
+    ASSERT_NE(first.port, 0);
+    EXPECT_TRUE(kat::mutexExists(KATTcpServer::portMutexName(first.port)));
     EXPECT_TRUE(kat::mutexExists(KAT_ENGINE_MUTEX_NAME));
-    // Below the first engine's port every name is taken as well, and the next port is held by
-    // name only: the second engine must pass it by even though nothing listens there.
-    for (quint16 port = KATTcpServer::kFirstPort; port <= first + 1; ++port)
-        kat::holdNamedMutex(KATTcpServer::portMutexName(port));
 
-    QProcess demo;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), katprobe_test::preloadValue());
-    demo.setProcessEnvironment(environment);
-    demo.setWorkingDirectory(fixture.folder.path());
-    demo.start(QStringLiteral(KAT_DEMO), QStringList());
-    ASSERT_TRUE(demo.waitForStarted());
-    quint16 second = 0;
-    for (int i = 0; i < 1500 && !second && demo.state() == QProcess::Running; ++i) {
-        second = katprobe_test::portOfProcess(demo.processId());
-        if (!second)
-            QThread::msleep(20);
+    // The next port is held by name only: the second engine passes it by although nothing
+    // listens there.
+    QProcess holder;
+    holder.start(QStringLiteral(KAT_LOCKHOLDER), {QString::fromLatin1(KATTcpServer::portMutexName(first.port + 1))});
+    ASSERT_TRUE(holder.waitForStarted());
+    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) {
     }
-    EXPECT_GT(second, first + 1);
-    const QByteArray reply = exchange(second, {"GET /x?toolkit$getWindowName() HTTP/1.1\r\n"});
-    EXPECT_TRUE(reply.endsWith("\r\n\r\nKAT Demo;")) << reply.constData();
-    demo.kill();
-    demo.waitForFinished();
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+
+    PreloadedDemo second(folder.path());
+    EXPECT_GT(second.port, first.port + 1);
+    for (const quint16 port : {first.port, second.port}) {
+        const QByteArray reply = exchange(port, {"GET /x?toolkit$getWindowName() HTTP/1.1\r\n"});
+        EXPECT_TRUE(reply.endsWith("\r\n\r\nKAT Demo;")) << reply.constData();
+    }
+    holder.closeWriteChannel();
+    holder.waitForFinished();
 }
 
 } // namespace
