@@ -261,7 +261,10 @@ TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
     ASSERT_EQ(holder.readLine().trimmed(), "held");
 
     PreloadedDemo second(folder.path());
-    EXPECT_GT(second.port, first.port + 1);
+    // Lower ports may have come free since (other tests on the machine): only the held ones count.
+    ASSERT_NE(second.port, 0);
+    EXPECT_NE(second.port, first.port);
+    EXPECT_NE(second.port, first.port + 1);
     for (const quint16 port : {first.port, second.port}) {
         const QByteArray reply = exchange(port, {"GET /x?toolkit$getWindowName() HTTP/1.1\r\n"});
         EXPECT_TRUE(reply.endsWith("\r\n\r\nKAT Demo;")) << reply.constData();
