@@ -30,10 +30,11 @@ void KATHttpDaemon::run()
                 Qt::DirectConnection);
     exec();
     m_server->close();
-    // A connection still waiting for the GUI thread is left to end by itself.
+    // Connections end with their clients; one still waiting for the GUI thread after that is
+    // left to end by itself.
     const QList<KATHttpServer *> connections = m_server->findChildren<KATHttpServer *>(QString(), Qt::FindDirectChildrenOnly);
     for (KATHttpServer *connection : connections)
-        if (connection->isRunning())
+        if (!connection->wait(5000))
             connection->setParent(nullptr);
     delete m_server;
     m_server = nullptr;
@@ -68,36 +69,42 @@ QByteArray KATTcpServer::engineMutexName()
 
 void KATTcpServer::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_connections.load() >= kMaxConnections) {
+    if (m_connections->load() >= kMaxConnections) {
         ::close(int(socketDescriptor));
         return;
     }
-    ++m_connections;
-    auto *connection = new KATHttpServer(int(socketDescriptor), this);
+    ++*m_connections;
+    auto *connection = new KATHttpServer(int(socketDescriptor), this, m_connections);
     connect(connection, &QThread::finished, connection, &QObject::deleteLater);
     connection->start(QThread::InheritPriority);
 }
 
-KATHttpServer::KATHttpServer(int socketDescriptor, KATTcpServer *parent)
-    : QThread(parent), m_socketDescriptor(socketDescriptor)
+KATHttpServer::KATHttpServer(int socketDescriptor, KATTcpServer *parent, std::shared_ptr<std::atomic<int>> connections)
+    : QThread(parent), m_socketDescriptor(socketDescriptor), m_connections(std::move(connections))
 {
 }
 
 void KATHttpServer::run()
 {
-    auto *server = static_cast<KATTcpServer *>(parent());
+    // Counted out on every way the connection ends.
+    struct Counted {
+        std::shared_ptr<std::atomic<int>> connections;
+        ~Counted()
+        {
+            if (connections)
+                --*connections;
+        }
+    } counted{m_connections};
     m_socket = new QTcpSocket;
     if (!m_socket->setSocketDescriptor(m_socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         ::close(m_socketDescriptor);
         delete m_socket;
-        server->connectionEnded();
         return;
     }
     // Anyone on the machine can reach the port: only the user who runs the program is served.
     if (peerUid(m_socket->localPort(), m_socket->peerPort()) != qint64(::geteuid())) {
         m_socket->abort();
         delete m_socket;
-        server->connectionEnded();
         return;
     }
 
@@ -134,7 +141,6 @@ void KATHttpServer::run()
     m_socket->abort();
     delete m_socket;
     m_socket = nullptr;
-    server->connectionEnded();
 }
 
 void KATHttpServer::getUrlFormSocket()

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 class QTcpSocket;
 class KATTcpServer;
@@ -43,19 +44,18 @@ public:
     static QByteArray portMutexName(quint16 port);
     static QByteArray engineMutexName();
 
-    void connectionEnded() { --m_connections; }
-
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
-    std::atomic<int> m_connections{0};
+    // Shared with the connections, which may end after the server.
+    std::shared_ptr<std::atomic<int>> m_connections = std::make_shared<std::atomic<int>>(0);
 };
 
 class KATHttpServer : public QThread {
     Q_OBJECT
 public:
-    KATHttpServer(int socketDescriptor, KATTcpServer *parent);
+    KATHttpServer(int socketDescriptor, KATTcpServer *parent, std::shared_ptr<std::atomic<int>> connections = {});
 
     // A request line longer than this, or not complete within the time-out, is closed unanswered.
     static constexpr int kMaxLine = 64 * 1024;
@@ -83,6 +83,7 @@ private:
     void writeReply(const QString &body, int returnCode, const QString &runTime);
 
     int m_socketDescriptor;
+    std::shared_ptr<std::atomic<int>> m_connections;
     QTcpSocket *m_socket = nullptr;
     QString m_requestPath;
     QString m_protocol;
