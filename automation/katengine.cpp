@@ -3,12 +3,18 @@
 #include "katexternal.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
 void startWithApplication()
 {
-    kat::startEngine();
+    // A host may load the library from another thread: the engine starts in the GUI thread.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
+        QMetaObject::invokeMethod(application, &kat::startEngine, Qt::QueuedConnection);
+    else
+        kat::startEngine();
 }
 
 // Runs when the library is loaded, by a preload or by a host: the engine starts as soon as the

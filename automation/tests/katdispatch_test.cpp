@@ -122,7 +122,7 @@ TEST(KatDispatchTimeout, TheConnectionAnswersWhileTheCommandStillRuns)
 {
     Fixture fixture;
     kat::setRequestTimeout(100);
-    const kat::TestReply reply = katprobe_test::request(QStringLiteral("Probe$slow()"), [] { katprobe_test::releaseSlow(); });
+    const kat::TestReply reply = katprobe_test::request(QStringLiteral("Probe$slow()"));
     kat::setRequestTimeout(kat::kDefaultRequestTimeout);
     EXPECT_EQ(reply.returnCode, 510);
     EXPECT_EQ(reply.body, QString());

@@ -19,6 +19,7 @@
 #include <QTextCodec>
 #include <QThread>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -63,8 +64,9 @@ QList<QPointer<QWidget>> &opened()
     return list;
 }
 
-QEventLoop *g_slowLoop = nullptr;
-bool g_slowReleased = false;
+// Set once the connection side has its reply. Relaxed on purpose: the command that waits for it
+// gets no ordering from it, so only the request's own lock orders its fields.
+std::atomic<bool> g_replied{false};
 
 } // namespace
 
@@ -88,12 +90,10 @@ public:
     }
     QString slow() override
     {
-        QEventLoop loop;
-        katprobe_test::g_slowLoop = &loop;
-        if (!katprobe_test::g_slowReleased)
-            loop.exec();
-        katprobe_test::g_slowLoop = nullptr;
-        katprobe_test::g_slowReleased = false;
+        while (!katprobe_test::g_replied.load(std::memory_order_relaxed)) {
+            QCoreApplication::processEvents();
+            QThread::yieldCurrentThread();
+        }
         return QStringLiteral("late");
     }
     void openWindow(QString caption) override { show(caption); }
@@ -136,6 +136,24 @@ public:
     void winState(QString) override {}
 };
 
+// Runs what follows a reply in this thread and ends the wait.
+class KatReplyNotifier : public QObject {
+    Q_OBJECT
+public:
+    KatReplyNotifier(QEventLoop &loop, const std::function<void()> &after) : m_loop(loop), m_after(after) {}
+public Q_SLOTS:
+    void done()
+    {
+        if (m_after)
+            m_after();
+        m_loop.quit();
+    }
+
+private:
+    QEventLoop &m_loop;
+    std::function<void()> m_after;
+};
+
 namespace katprobe_test {
 
 void ensureRegistered()
@@ -166,13 +184,13 @@ kat::TestReply request(const QString &path, const std::function<void()> &afterRe
     ensureRegistered();
     kat::TestReply reply;
     QEventLoop loop;
+    KatReplyNotifier notifier(loop, afterReply);
+    g_replied.store(false, std::memory_order_relaxed);
     std::thread worker([&] {
         reply = kat::processTestRequest(path);
-        QMetaObject::invokeMethod(&loop, [&] {
-            if (afterReply)
-                afterReply();
-            loop.quit();
-        }, Qt::QueuedConnection);
+        g_replied.store(true, std::memory_order_relaxed);
+        // By name: a queued call that shares no object with this thread.
+        QMetaObject::invokeMethod(&notifier, "done", Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
@@ -200,13 +218,6 @@ void closeProbeBoxes()
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<KatProbeBox *>(widget))
             box->reject();
-}
-
-void releaseSlow()
-{
-    g_slowReleased = true;
-    if (g_slowLoop)
-        g_slowLoop->quit();
 }
 
 QString engineLibrary()

@@ -34,8 +34,7 @@ kat::TestReply request(const QString &path, const std::function<void()> &afterRe
 void closeOpenedWindows();
 int visibleProbeBoxes();
 void closeProbeBoxes();
-// The command `slow` returns once this is called.
-void releaseSlow();
+// The command `slow` returns once the connection side has its reply.
 
 // The environment that loads the engine into a program: the sanitizer runtime first where the
 // engine is instrumented.
