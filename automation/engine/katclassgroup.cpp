@@ -354,8 +354,9 @@ void registerBuiltInInterfaces()
         &ICell::staticMetaObject,     &IStatusBar::staticMetaObject,   &IGroupBox::staticMetaObject,
         &IVdeditor::staticMetaObject, &IChart::staticMetaObject,
     };
+    // Once only, whoever starts first: the engine or a test.
     for (const QMetaObject *m : builtIns)
-        interfaceList().append(m);
+        registerInterface(m);
 }
 
 bool registerInterface(const QMetaObject *interface)

@@ -1,10 +1,12 @@
 // The built-in adapter registrations, one row per adapter class, in the order that decides
 // ties between equal distances. Rows are added here as the adapters are built.
+#include "katbuttonadapters.h"
 #include "katfindadapters.h"
 #include "katregistry.h"
 #include "katvirtual.h"
 #include "katwidgetadapters.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGraphicsView>
@@ -48,6 +50,7 @@ void registerBuiltInAdapters()
 
     const Row controlRows[] = {
         {KATQGroupBoxAdapter::staticMetaObject, matchClass<QGroupBox>()},
+        {KATQAbstractButtonAdapter::staticMetaObject, matchClass<QAbstractButton>()},
     };
     for (const Row &row : controlRows)
         registerControlAdapter(row.adapter, row.matcher);

@@ -1,0 +1,278 @@
+// The server's bytes on the wire, seen by a raw socket client: the request line as it is read
+// and decoded, the reply's status line, headers and body, and what gets no reply at all.
+#include "katprobe_test.h"
+#include "katserver.h"
+#include "katlog.h"
+#include "katservernames.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+#include <thread>
+
+namespace kattransport_test {
+
+namespace {
+
+struct Server {
+    Server()
+    {
+        daemon.start();
+        for (int i = 0; i < 2000 && !daemon.port(); ++i)
+            QThread::msleep(5);
+    }
+    ~Server()
+    {
+        daemon.finish();
+        daemon.wait();
+    }
+    KATHttpDaemon daemon;
+};
+
+struct Fixture : katprobe_test::Registered {
+    Fixture()
+    {
+        window.setWindowTitle(QStringLiteral("Main"));
+        window.setGeometry(100, 50, 300, 100);
+        (new QPushButton(QStringLiteral("OK"), &window))->setGeometry(10, 10, 60, 24);
+        katprobe_test::newProbeButton(QStringLiteral("Probe"), &window)->setGeometry(80, 10, 60, 24);
+        window.show();
+    }
+    katprobe_test::WorkFolder folder;
+    QWidget window;
+    Server server;
+};
+
+// Sends the pieces (pausing between them), optionally closes its sending half, and reads until
+// the server closes; this thread runs the events meanwhile.
+QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, bool halfClose = false)
+{
+    QByteArray received;
+    QEventLoop loop;
+    std::thread client([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (socket.waitForConnected(10000)) {
+            for (int i = 0; i < pieces.size(); ++i) {
+                if (i > 0)
+                    QThread::msleep(100);
+                socket.write(pieces.at(i));
+                socket.waitForBytesWritten(10000);
+            }
+            if (halfClose)
+                ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
+                received += socket.readAll();
+            received += socket.readAll();
+        }
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    client.join();
+    return received;
+}
+
+QString offsetText()
+{
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return QStringLiteral("%1%2%3")
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+TEST(KatTransportBytes, RepliesCarryTheirHeadersInOrder)
+{
+    // A zone with minutes in its offset shows that the offset is the machine's.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kathmandu");
+    Fixture fixture;
+    const QByteArray reply = exchange(fixture.server.daemon.port(), {"GET /OK$find() HTTP/1.1\r\nHost: x\r\n\r\n"});
+    const QRegularExpression shape(QStringLiteral(
+        "^HTTP/1\\.1 211 OK\r\nContent-Length: 4\r\nServer: KAT HTTP Server\r\nRunTime: [0-9.e-]+\r\n"
+        "MemoryUsage: [0-9]+\r\nContent-Type: text/plain;charset=utf-8\r\nDate: \\S+, \\d{1,2} \\d{1,2} \\d{4} "
+        "\\d\\d:\\d\\d:\\d\\d \\+0545\r\nReturnCodeComment: 成功返回 \r\n\r\ntrue$"));
+    EXPECT_TRUE(shape.match(QString::fromUtf8(reply)).hasMatch()) << reply.constData();
+    EXPECT_EQ(offsetText(), QStringLiteral("+0545"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+}
+
+struct Case {
+    QList<QByteArray> pieces;
+    const char *statusLine;
+    const char *tail;
+};
+
+TEST(KatTransportBytes, RequestLinesAreReadAndDecodedAsSent)
+{
+    Fixture fixture;
+    const Case cases[] = {
+        // The body's length counts UTF-8 bytes.
+        {{"GET /Probe$takeText(%E4%B8%AD%E6%96%87) HTTP/1.1\r\n"}, "HTTP/1.1 211 OK\r\nContent-Length: 11\r\n",
+         "ReturnCodeComment: 成功返回 \r\n\r\ntext:中文"},
+        {{"GET /Nope$click() HTTP/1.0\r\n"}, "HTTP/1.0 515 OK\r\nContent-Length: 36\r\n",
+         "ReturnCodeComment: 查找失败 \r\n\r\nNot found Nope corresponding control"},
+        {{"GET /OK$find() KAT/9\r\n"}, "KAT/9 211 OK\r\n", "\r\n\r\ntrue"},
+        {{"GET /Main%2FOK$find() HTTP/1.1\r\n"}, "HTTP/1.1 211 OK\r\n", "\r\n\r\ntrue"},
+        {{"GET /Probe$takeText(x%2528y%2522z) HTTP/1.1\r\n"}, "HTTP/1.1 211 OK\r\n", "\r\n\r\ntext:x(y%22z"},
+        {{"GET /OK$click() HTTP/1.1\r\n"}, "HTTP/1.1 212 OK\r\nContent-Length: 0\r\n", "ReturnCodeComment: 成功 \r\n\r\n"},
+        // A line that comes in two reads is read to its end.
+        {{"GET /OK$fi", "nd() HTTP/1.1\r\n"}, "HTTP/1.1 211 OK\r\n", "\r\n\r\ntrue"},
+        {{"GET /OK$find() HTTP/1.1\n"}, "HTTP/1.1 211 OK\r\n", "\r\n\r\ntrue"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pieces.join().constData());
+        const QByteArray reply = exchange(fixture.server.daemon.port(), c.pieces);
+        EXPECT_TRUE(reply.startsWith(c.statusLine)) << reply.constData();
+        EXPECT_TRUE(reply.endsWith(c.tail)) << reply.constData();
+    }
+}
+
+TEST(KatTransportBytes, LinesThatAreNoRequestGetNoReply)
+{
+    Fixture fixture;
+    const QList<QByteArray> lines = {
+        "POST /OK$find() HTTP/1.1\r\n", "GET\r\n", "GET / HTTP/1.1\r\n", "GET /OK$find()\r\n", "\r\n",
+        QByteArray("GET /OK$find() HTTP/1.1", 23), QByteArray(70000, 'a'),
+        QByteArray("GET /\0\xff$find() HTTP/1.1\r\n", 26),
+    };
+    for (const QByteArray &line : lines) {
+        SCOPED_TRACE(line.left(40).constData());
+        EXPECT_EQ(exchange(fixture.server.daemon.port(), {line}, true), QByteArray());
+    }
+    // The server still answers afterwards.
+    EXPECT_TRUE(exchange(fixture.server.daemon.port(), {"GET /OK$find() HTTP/1.1\r\n"}).endsWith("\r\n\r\ntrue"));
+}
+
+TEST(KatTransportBytes, ConnectionsBeyondTheCapAreClosedUnread)
+{
+    Fixture fixture;
+    const quint16 port = fixture.server.daemon.port();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < KATTcpServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(idle.back()->waitForConnected(10000));
+    }
+    EXPECT_EQ(exchange(port, {"GET /OK$find() HTTP/1.1\r\n"}), QByteArray());
+    idle.clear();
+    // Once the idle ones have gone, requests are served again.
+    QByteArray reply;
+    for (int i = 0; i < 200 && reply.isEmpty(); ++i) {
+        reply = exchange(port, {"GET /OK$find() HTTP/1.1\r\n"});
+        if (reply.isEmpty())
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(reply.endsWith("\r\n\r\ntrue")) << reply.constData();
+}
+
+TEST(KatTransportBytes, AnotherUsersClientGetsNoReply)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a client of another user needs a root test run";
+    Fixture fixture;
+    QProcess curl;
+    QEventLoop loop;
+    QObject::connect(&curl, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    curl.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                           QStringLiteral("--clear-groups"), QStringLiteral("curl"), QStringLiteral("-s"),
+                                           QStringLiteral("-g"), QStringLiteral("--path-as-is"),
+                                           QStringLiteral("http://127.0.0.1:%1/OK$find()").arg(fixture.server.daemon.port())});
+    ASSERT_TRUE(curl.waitForStarted());
+    loop.exec();
+    EXPECT_EQ(curl.readAllStandardOutput(), QByteArray());
+    // The server closed the connection unread: an empty reply (52) or a reset (56).
+    EXPECT_TRUE(curl.exitCode() == 52 || curl.exitCode() == 56) << curl.exitCode();
+}
+
+// The names live in a runtime folder of the test's own, so that no other engine on the machine
+// takes part.
+struct PrivateRuntime {
+    PrivateRuntime() : previous(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path())); }
+    ~PrivateRuntime() { qputenv("XDG_RUNTIME_DIR", previous); }
+    QTemporaryDir dir;
+    QByteArray previous;
+};
+
+// A program with the engine preloaded, offscreen, in the current runtime folder.
+struct PreloadedDemo {
+    explicit PreloadedDemo(const QString &folder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LD_PRELOAD"), katprobe_test::preloadValue());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.start(QStringLiteral(KAT_DEMO), QStringList());
+        if (!process.waitForStarted())
+            return;
+        for (int i = 0; i < 1500 && !port && process.state() == QProcess::Running; ++i) {
+            port = katprobe_test::portOfProcess(process.processId());
+            if (!port)
+                QThread::msleep(20);
+        }
+    }
+    ~PreloadedDemo()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    quint16 port = 0;
+};
+
+TEST(KatTransportBytes, ASecondEngineInAnotherProcessSkipsThePortsOthersHold)
+{
+    PrivateRuntime runtime;
+    katprobe_test::Registered registered;
+    katprobe_test::WorkFolder folder;
+    PreloadedDemo first(folder.path());
+    ASSERT_NE(first.port, 0);
+    EXPECT_TRUE(kat::mutexExists(KATTcpServer::portMutexName(first.port)));
+    EXPECT_TRUE(kat::mutexExists(KAT_ENGINE_MUTEX_NAME));
+
+    // The next port is held by name only: the second engine passes it by although nothing
+    // listens there.
+    QProcess holder;
+    holder.start(QStringLiteral(KAT_LOCKHOLDER), {QString::fromLatin1(KATTcpServer::portMutexName(first.port + 1))});
+    ASSERT_TRUE(holder.waitForStarted());
+    while (!holder.canReadLine() && holder.waitForReadyRead(10000)) {
+    }
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+
+    PreloadedDemo second(folder.path());
+    // Lower ports may have come free since (other tests on the machine): only the held ones count.
+    ASSERT_NE(second.port, 0);
+    EXPECT_NE(second.port, first.port);
+    EXPECT_NE(second.port, first.port + 1);
+    for (const quint16 port : {first.port, second.port}) {
+        const QByteArray reply = exchange(port, {"GET /x?toolkit$getWindowName() HTTP/1.1\r\n"});
+        EXPECT_TRUE(reply.endsWith("\r\n\r\nKAT Demo;")) << reply.constData();
+    }
+    holder.closeWriteChannel();
+    holder.waitForFinished();
+}
+
+} // namespace
+
+} // namespace kattransport_test
