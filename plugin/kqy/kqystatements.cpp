@@ -1,0 +1,76 @@
+#include "kqy/kqystatements.h"
+
+#include "kqy/kqyparser.h"
+
+namespace {
+bool isComment(uint8_t kind)
+{
+    return kind == 3 || kind == 4;
+}
+} // namespace
+
+bool TKQYStatements::IsBlockKind(uint8_t kind)
+{
+    switch (kind) {
+    case 2: case 6: case 8: case 9: case 10: case 11: case 12: case 19: case 23: case 24: case 29: case 31:
+    case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 52: case 54: case 56:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TKQYStatements::Parse(const QString &text, TKQYMapInfos *map, int pos)
+{
+    TKQYObjectList::Parse(text, map, pos);
+    TKQYParser::ParseInto(text, this, map, pos);
+}
+
+QString TKQYStatements::GetText(int indent) const
+{
+    const int n = Count();
+    if (n == 0)
+        return QString();
+    auto kindAt = [&](int i) { return Statement(i)->Kind(); };
+    auto isBlock = [&](int i) { return i >= 0 && IsBlockKind(kindAt(i)); };
+    auto textOf = [&](int i) {
+        TKQYStatement *s = Statement(i);
+        return s->GetText(isComment(s->Kind()) && s->TrailsCode() ? s->GapWidth() : indent);
+    };
+    QString text = textOf(0);
+    for (int i = 1; i < n; ++i) {
+        TKQYStatement *prevStatement = Statement(i - 1);
+        TKQYStatement *statement = Statement(i);
+        const uint8_t kind = statement->Kind();
+        uint8_t prev = prevStatement->Kind();
+        if (isComment(prev) && prevStatement->TrailsCode() && i >= 2)
+            prev = kindAt(i - 2);
+        QString separator;
+        if (isComment(prevStatement->Kind())) {
+            if (!prevStatement->TrailsCode())
+                separator = QStringLiteral("\r\n");
+            else
+                separator = isBlock(i - 2) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+        } else if (isComment(kind)) {
+            separator = statement->TrailsCode() ? QString() : QStringLiteral("\r\n\r\n");
+        } else {
+            bool decided = false;
+            for (uint8_t runKind : {uint8_t(1), uint8_t(2), uint8_t(18)}) {
+                if (kind == runKind || prev == runKind) {
+                    separator = kind == prev ? QStringLiteral("\r\n") : QStringLiteral("\r\n\r\n");
+                    decided = true;
+                    break;
+                }
+            }
+            if (!decided)
+                separator = isBlock(i - 1) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+        }
+        if (!isComment(prevStatement->Kind()))
+            text += QLatin1Char(';');
+        text += separator + textOf(i);
+    }
+    // Block owners that write their own closing semicolon come with their statements.
+    if (!isComment(kindAt(n - 1)))
+        text += QLatin1Char(';');
+    return text;
+}
