@@ -239,9 +239,11 @@ uint8_t StatementKeyKind(const QString &key)
 
 // ---- cutting and recognising
 
-std::vector<TKQYLineScope> SplitStatements(const QString &text)
+std::vector<TKQYLineScope> SplitStatements(const QString &text, TKQYLineScope *unterminated)
 {
     std::vector<TKQYLineScope> scopes;
+    if (unterminated)
+        *unterminated = TKQYLineScope();
     QString s = KQYTrimRight(text);
     if (s.isEmpty())
         return scopes;
@@ -270,11 +272,11 @@ std::vector<TKQYLineScope> SplitStatements(const QString &text)
             atStart = false;
         }
     }
-    // An unclosed group or block swallows the added terminator: what follows the last ";" is
-    // still a statement, never dropped.
+    // An unclosed group, quote, block or comment swallows the terminator: the text after the
+    // last ";" is reported to the caller instead of being dropped.
     const int original = added ? s.size() - 3 : s.size();
-    if (start <= original && !KQYTrim(s.mid(start - 1, original - start + 1)).isEmpty())
-        scopes.push_back({start, original + 1});
+    if (unterminated && start <= original && !KQYTrim(s.mid(start - 1, original - start + 1)).isEmpty())
+        *unterminated = {start, original + 1};
     if (added && !scopes.empty()) {
         const TKQYLineScope &last = scopes.back();
         if (KQYTrim(s.mid(last.From - 1, last.To - last.From)).isEmpty())
@@ -370,7 +372,13 @@ void TKQYParser::ParseInto(const QString &text, TKQYStatements *statements, TKQY
 void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements, TKQYMapInfos *map, int pos)
 {
     KQYParserStartup();
-    for (const TKQYLineScope &scope : SplitStatements(text)) {
+    TKQYLineScope unterminated;
+    const std::vector<TKQYLineScope> scopes = SplitStatements(text, &unterminated);
+    if (unterminated.To > unterminated.From) {
+        const QString rest = text.mid(unterminated.From - 1, unterminated.To - unterminated.From);
+        RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(rest)}, pos + unterminated.From - 1 + LeadingBlankCount(rest));
+    }
+    for (const TKQYLineScope &scope : scopes) {
         QString piece = text.mid(scope.From - 1, scope.To - scope.From);
         int from = 0, to = 0;
         if (IsBeginEndBlock(piece, from, to)) {

@@ -75,7 +75,9 @@ public:
                                  bool repeatParams, uint8_t resultType, int highIndex, const uint8_t *paramTypes);
 };
 
-std::vector<TKQYLineScope> SplitStatements(const QString &text);
+// unterminated receives the text after the last ";" that an unclosed group, quote, block or
+// comment swallowed (empty when there is none).
+std::vector<TKQYLineScope> SplitStatements(const QString &text, TKQYLineScope *unterminated = nullptr);
 bool HasCodeBeforeOnLine(const QString &text, int at);
 int BlanksBefore(const QString &text, int at);
 

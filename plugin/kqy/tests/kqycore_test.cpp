@@ -167,8 +167,7 @@ TEST(KqyCore, ScriptsCutAndRecognised)
         {"@x := F(1; 2);", {"@x := F(1; 2)"}},
         {"BEGIN a; b; END; c", {"BEGIN a; b; END", "c"}},
         {"a; // c", {"a", "// c"}},
-        {"a; 2 * (3", {"a", "2 * (3"}},
-        {"a; (b;", {"a", "(b;"}},
+        {"a; 2 * (3", {"a"}},
         {"x := 'a;b' + [c;d]", {"x := 'a;b' + [c;d]"}},
     };
     for (const SplitCase &c : splitCases) {
@@ -201,6 +200,14 @@ TEST(KqyCore, ScriptsCutAndRecognised)
     EXPECT_EQ(raised([] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QStringLiteral("a;\r\n Select x"))); }, &at),
               QStringLiteral("非法KQY语句[Select x]"));
     EXPECT_EQ(at, 6);
+    // Text that an unclosed group or quote swallows with the terminator is refused, not dropped.
+    for (const char *script : {"a; 2 * (3", "a; (b;", "a;  'b; c"}) {
+        at = 0;
+        EXPECT_TRUE(raised([&] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QString::fromUtf8(script))); }, &at)
+                        .startsWith(QStringLiteral("非法KQY语句[")))
+            << script;
+        EXPECT_GE(at, 3) << script;
+    }
 }
 
 TEST(KqyCore, NamesAndDataTypesChecked)
@@ -427,9 +434,9 @@ TEST(KqyCore, EngineErrorsPlacedInsideTheExpression)
         int position;
     } cases[] = {
         {"  1 + )", 7},
-        {"a;\r\n 2 * (3", 10},
+        {"a;\r\n 2 * (3))", 13},
         {"x;  1 + 2)", 10},
-        {"F(", 2},
+        {"Rand(1 +)", 8},
         {"[1,,2] + 1", 1},
         {"Nope(1)", 1},
     };
