@@ -1,7 +1,6 @@
 #include "kqy/kqyobject.h"
 
 #include "kqy/kqymapinfo.h"
-#include "shared/ktbutils.h"
 #include "shared/vastoclasses.h"
 #include "shared/vastotextparser.h"
 #include "text/kgbkcodec.h"
@@ -185,7 +184,27 @@ QString KQYRemoveComments(const QString &text)
 {
     if (!text.contains(QLatin1String("//")) && !text.contains(QLatin1String("/*")) && !text.contains(QLatin1Char('{')))
         return text;
-    return kgbk::decode(KTBUtils::RemoveComments(kgbk::encode(text)));
+    TIntf<TVastoTextParser> parser = KQYTokenizer(text, 0);
+    QString out;
+    int from = 1;
+    for (;;) {
+        parser->nextToken();
+        const int kind = parser->tokenKind();
+        if (kind == VastoToken::End)
+            break;
+        if (kind != VastoToken::LineComment && kind != VastoToken::BlockComment)
+            continue;
+        out += text.midRef(from - 1, parser->tokenStart() - from);
+        from = parser->tokenEnd() + 1;
+        // A comment separates what stands on either side of it; taking it out must not join two
+        // words into one.
+        const bool codeBefore = !out.isEmpty() && out.at(out.size() - 1).unicode() > 32;
+        const bool codeAfter = from <= text.size() && text.at(from - 1).unicode() > 32;
+        if (codeBefore && codeAfter)
+            out += QLatin1Char(' ');
+    }
+    out += text.midRef(from - 1);
+    return out;
 }
 
 QString SpaceStr(int count)

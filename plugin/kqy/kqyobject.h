@@ -126,7 +126,8 @@ QString SpaceStr(int count);
 class TVastoTextParser;
 // The plug-in's tokenizer over a text (1-based positions).
 TIntf<TVastoTextParser> KQYTokenizer(const QString &text, uint8_t options);
-// The text without its line, range and brace comments.
+// The text without its line, range and brace comments; a comment between two pieces of code
+// leaves one blank.
 QString KQYRemoveComments(const QString &text);
 
 // A list that owns its items (it frees them itself; the storage does not).

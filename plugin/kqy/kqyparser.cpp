@@ -391,8 +391,18 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         const int at = pos + scope.From - 1;
         if (!statementClass)
             RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
-        if (kind != 3 && kind != 4 && !statementClass->KeepsComments)
-            piece = KQYRemoveComments(piece);
+        if (kind != 3 && kind != 4 && !statementClass->KeepsComments) {
+            const QString stripped = KQYRemoveComments(piece);
+            // A comment may hide a bracket or quote from the cut above (groups do not look
+            // into comments); the statement must still be one statement once they are gone.
+            if (stripped != piece) {
+                TKQYLineScope rest;
+                const std::vector<TKQYLineScope> again = SplitStatements(stripped + QLatin1Char(';'), &rest);
+                if (again.size() != 1 || rest.To > rest.From)
+                    RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
+            }
+            piece = stripped;
+        }
         std::unique_ptr<TKQYStatement> statement(statementClass->Create(statements, map, at, piece));
         if (kind == 3 || kind == 4) {
             const bool trails = HasCodeBeforeOnLine(text, scope.From);
@@ -617,7 +627,9 @@ bool HasMacroText(const QString &text)
 bool IsBeginEndBlock(const QString &text, int &from, int &to)
 {
     from = to = 0;
-    const std::vector<ScannedToken> tokens = scanTokens(text, VastoOption::Parentheses | VastoOption::Brackets | VastoOption::Blocks);
+    // Comments around the block are dropped with the statement's other comments.
+    const std::vector<ScannedToken> tokens =
+        scanTokens(text, VastoOption::Parentheses | VastoOption::Brackets | VastoOption::Blocks | VastoOption::SkipComments);
     if (tokens.size() != 1 || tokens.front().kind != VastoToken::BeginBlock)
         return false;
     const ScannedToken &block = tokens.front();

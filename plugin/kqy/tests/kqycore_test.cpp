@@ -200,8 +200,12 @@ TEST(KqyCore, ScriptsCutAndRecognised)
     EXPECT_EQ(raised([] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QStringLiteral("a;\r\n Select x"))); }, &at),
               QStringLiteral("非法KQY语句[Select x]"));
     EXPECT_EQ(at, 6);
-    // Text that an unclosed group or quote swallows with the terminator is refused, not dropped.
-    for (const char *script : {"a; 2 * (3", "a; (b;", "a;  'b; c"}) {
+    // Comments go from a statement's text without joining the words on either side.
+    std::unique_ptr<TKQYStatements> joined(TKQYParser::Parse(QStringLiteral("BE/* c */GIN x;  a /* c */ b // d")));
+    EXPECT_EQ(joined->GetText(0), QStringLiteral("BE GIN x;\r\na  b;"));
+    // Text that an unclosed group or quote swallows with the terminator is refused, not dropped;
+    // so is a statement whose comment hides a closing bracket from the cut.
+    for (const char *script : {"a; 2 * (3", "a; (b;", "a;  'b; c", "a;  x + (y /* ) */;"}) {
         at = 0;
         EXPECT_TRUE(raised([&] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QString::fromUtf8(script))); }, &at)
                         .startsWith(QStringLiteral("非法KQY语句[")))
