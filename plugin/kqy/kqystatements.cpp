@@ -3,7 +3,7 @@
 #include "kqy/kqyparser.h"
 
 namespace {
-bool isComment(uint8_t kind)
+bool isCommentStatementKind(uint8_t kind)
 {
     return kind == 3 || kind == 4;
 }
@@ -35,7 +35,7 @@ QString TKQYStatements::GetText(int indent) const
     auto isBlock = [&](int i) { return i >= 0 && IsBlockKind(kindAt(i)); };
     auto textOf = [&](int i) {
         TKQYStatement *s = Statement(i);
-        return s->GetText(isComment(s->Kind()) && s->TrailsCode() ? s->GapWidth() : indent);
+        return s->GetText(isCommentStatementKind(s->Kind()) && s->TrailsCode() ? s->GapWidth() : indent);
     };
     QString text = textOf(0);
     for (int i = 1; i < n; ++i) {
@@ -43,15 +43,15 @@ QString TKQYStatements::GetText(int indent) const
         TKQYStatement *statement = Statement(i);
         const uint8_t kind = statement->Kind();
         uint8_t prev = prevStatement->Kind();
-        if (isComment(prev) && prevStatement->TrailsCode() && i >= 2)
+        if (isCommentStatementKind(prev) && prevStatement->TrailsCode() && i >= 2)
             prev = kindAt(i - 2);
         QString separator;
-        if (isComment(prevStatement->Kind())) {
+        if (isCommentStatementKind(prevStatement->Kind())) {
             if (!prevStatement->TrailsCode())
                 separator = QStringLiteral("\r\n");
             else
                 separator = isBlock(i - 2) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
-        } else if (isComment(kind)) {
+        } else if (isCommentStatementKind(kind)) {
             separator = statement->TrailsCode() ? QString() : QStringLiteral("\r\n\r\n");
         } else {
             bool decided = false;
@@ -65,12 +65,12 @@ QString TKQYStatements::GetText(int indent) const
             if (!decided)
                 separator = isBlock(i - 1) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
         }
-        if (!isComment(prevStatement->Kind()))
+        if (!isCommentStatementKind(prevStatement->Kind()))
             text += QLatin1Char(';');
         text += separator + textOf(i);
     }
     // Block owners that write their own closing semicolon come with their statements.
-    if (!isComment(kindAt(n - 1)))
+    if (!isCommentStatementKind(kindAt(n - 1)))
         text += QLatin1Char(';');
     return text;
 }
