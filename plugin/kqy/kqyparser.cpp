@@ -1,5 +1,6 @@
 #include "kqy/kqyparser.h"
 
+#include "kqy/kqycommentstatement.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqystatements.h"
 #include "shared/ktbutils.h"
@@ -184,6 +185,8 @@ void RegisterStatementClass(const TKQYStatementClass &statementClass)
 void RegisterStatementClasses()
 {
     RegisterStatementClass(KQYStatementClassOf<TKQYExprStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYLineCommentStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYRangeCommentStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYBreakStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYContinueStatement>());
 }
