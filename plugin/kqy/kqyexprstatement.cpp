@@ -92,7 +92,7 @@ void TKQYExprStatement::CollectFunctions(TKQYNameTable &names)
     TKQYVarCodeAnalyzer::CollectFunctionCalls(Text, &names);
 }
 
-void TKQYExprStatement::RenameIdentifiers(const TKQYRenameMap *map, const TKQYRenameMap *secondMap)
+void TKQYExprStatement::RenameIdentifiers(TKQYRenameMap *map, TKQYRenameMap *secondMap)
 {
     if (secondMap)
         Text = TKQYVarCodeAnalyzer::RenameWords(Text, secondMap);

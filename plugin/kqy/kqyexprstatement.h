@@ -20,7 +20,7 @@ public:
     void Check(const QString &baseDir, TKQYCheckContext *context, TKQYMapInfos *map) override;
     void CollectVariables(QStringList &names) override;
     void CollectFunctions(TKQYNameTable &names) override;
-    void RenameIdentifiers(const TKQYRenameMap *map, const TKQYRenameMap *secondMap) override;
+    void RenameIdentifiers(TKQYRenameMap *map, TKQYRenameMap *secondMap) override;
     void ReplaceVariables(const TKQYVariableValues &values) override;
     bool HasMacroReference() override;
 

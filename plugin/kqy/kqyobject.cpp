@@ -37,7 +37,7 @@ void TKQYObject::Initialize(TKQYMapInfos *map)
 
 void TKQYObject::CollectVariables(QStringList &) {}
 void TKQYObject::CollectFunctions(TKQYNameTable &) {}
-void TKQYObject::RenameIdentifiers(const TKQYRenameMap *, const TKQYRenameMap *) {}
+void TKQYObject::RenameIdentifiers(TKQYRenameMap *, TKQYRenameMap *) {}
 void TKQYObject::ReplaceVariables(const TKQYVariableValues &) {}
 
 bool TKQYObject::HasMacroReference()
@@ -232,7 +232,7 @@ void TKQYObjectList::CollectFunctions(TKQYNameTable &names)
         item->CollectFunctions(names);
 }
 
-void TKQYObjectList::RenameIdentifiers(const TKQYRenameMap *map, const TKQYRenameMap *secondMap)
+void TKQYObjectList::RenameIdentifiers(TKQYRenameMap *map, TKQYRenameMap *secondMap)
 {
     for (TKQYObject *item : m_items)
         item->RenameIdentifiers(map, secondMap);

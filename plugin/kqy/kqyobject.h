@@ -18,7 +18,8 @@ class TKQYMapInfos;
 class TKQYKeyValueItem;
 class TKQYIncludeLoader;
 
-// Old name -> TKQYKeyValueItem* (held as the entry's value) whose Value is the new name.
+// Old name -> the TKQYObject (held as the entry's value) whose RenameValue is the new text: a
+// TKQYKeyValueItem's Value, a DEFINE statement's constant value.
 using TKQYRenameMap = TStrKeyHash;
 // Variable name ("@" included) -> replacement text.
 using TKQYVariableValues = TStrKeyStrHash;
@@ -65,7 +66,10 @@ public:
     virtual void Initialize(TKQYMapInfos *map);
     virtual void CollectVariables(QStringList &names);
     virtual void CollectFunctions(TKQYNameTable &names);
-    virtual void RenameIdentifiers(const TKQYRenameMap *map, const TKQYRenameMap *secondMap);
+    // The second map is applied first; a DEFINE statement adds itself to it.
+    virtual void RenameIdentifiers(TKQYRenameMap *map, TKQYRenameMap *secondMap);
+    // The text that a rename map entry pointing at this object stands for.
+    virtual QString RenameValue() const { return QString(); }
     virtual void ReplaceVariables(const TKQYVariableValues &values);
     virtual bool HasMacroReference();
     virtual bool IsSymbolVariable(const QString &name, bool &stop);
@@ -138,7 +142,7 @@ public:
 
     void CollectVariables(QStringList &names) override;
     void CollectFunctions(TKQYNameTable &names) override;
-    void RenameIdentifiers(const TKQYRenameMap *map, const TKQYRenameMap *secondMap) override;
+    void RenameIdentifiers(TKQYRenameMap *map, TKQYRenameMap *secondMap) override;
     void ReplaceVariables(const TKQYVariableValues &values) override;
     bool HasMacroReference() override;
     void Check(const QString &baseDir, TKQYCheckContext *context, TKQYMapInfos *map) override;
@@ -208,6 +212,7 @@ public:
     QString GetText(int indent) const override;
     void Assign(const TKQYObject *source) override;
     void Clear() override;
+    QString RenameValue() const override { return Value; }
 
     QString Key;
     QString Value;

@@ -1,6 +1,7 @@
 #include "kqy/kqyparser.h"
 
 #include "kqy/kqycommentstatement.h"
+#include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqystatements.h"
 #include "shared/ktbutils.h"
@@ -187,6 +188,10 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYExprStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYLineCommentStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYRangeCommentStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYAssignVarStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDefineConstStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareVarStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareParameterStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYBreakStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYContinueStatement>());
 }

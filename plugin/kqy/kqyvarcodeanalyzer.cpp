@@ -18,7 +18,7 @@ public:
         if (kind != VastoToken::Word)
             return;
         if (const TStrKeyHash::TEntry *e = m_map->FindValue(kgbk::encode(token)))
-            token = reinterpret_cast<const TKQYKeyValueItem *>(e->Value)->Value;
+            token = reinterpret_cast<const TKQYObject *>(e->Value)->RenameValue();
     }
 
 private:

@@ -69,7 +69,7 @@ TEST(KqyCheckThroughEngine, AScriptIsCheckedWrittenBackAndRenamed)
 
     TKQYRenameMap renames(10, false);
     std::unique_ptr<TKQYKeyValueItem> toX(TKQYObject::Create<TKQYKeyValueItem>(nullptr, nullptr, 0, QStringLiteral("a=Width")));
-    renames.Add("A", reinterpret_cast<qintptr>(toX.get()));
+    renames.Add("A", reinterpret_cast<qintptr>(static_cast<TKQYObject *>(toX.get())));
     statements->RenameIdentifiers(&renames, nullptr);
     statements->Check(dir.path(), nullptr, &map);
     EXPECT_EQ(statements->GetText(2), QStringLiteral("  identity(1, 2);\r\n"

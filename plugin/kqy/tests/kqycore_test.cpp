@@ -371,7 +371,7 @@ TEST(KqyCore, ExpressionTextsRewritten)
 {
     TKQYRenameMap renames(10, false);
     std::unique_ptr<TKQYKeyValueItem> toX(make<TKQYKeyValueItem>(QStringLiteral("A=X")));
-    renames.Add("a", reinterpret_cast<qintptr>(toX.get()));
+    renames.Add("a", reinterpret_cast<qintptr>(static_cast<TKQYObject *>(toX.get())));
     TKQYRenameMap empty(10, false);
     struct RenameCase {
         const char *text, *renamed;

@@ -1,5 +1,6 @@
 // Statement lists written back with their layout, and the comment statements in them.
 #include "kqy/kqycommentstatement.h"
+#include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
@@ -34,6 +35,9 @@ TEST(KqyLists, ScriptsWrittenWithTheirLayout)
         {"a;\r\n/* one\r\n     two\r\n  three */", "a;\r\n\r\n/*one\r\ntwo\r\nthree*/"},
         {"BEGIN a; // in\r\n b; END; break", "a; // in\r\nb;\r\nBREAK;"},
         {"a; /* left open", "a; /*left open*/"},
+        {"@a:=1;@b := @a+1", "@a := 1;\r\n@b := @a+1;"},
+        {"Declare Parameter @p: Integer; declare parameter @q: String(5) = 'x'; @a := 1",
+         "DECLARE PARAMETER @p: Integer;\r\nDECLARE PARAMETER @q: String(5) = 'x';\r\n\r\n@a := 1;"},
     };
     for (const Case &c : cases) {
         const QString written = rewritten(QString::fromUtf8(c.script));
@@ -67,6 +71,88 @@ TEST(KqyLists, CommentStatements)
     EXPECT_EQ(rangeCopy->GetText(0), QStringLiteral("/*a\r\nb*/"));
     rangeCopy->SetCommentText(QStringLiteral(" x \r\ny\nz"));
     EXPECT_EQ(rangeCopy->GetCommentText(), QStringLiteral("x\r\ny\r\nz"));
+}
+
+TEST(KqyLists, DeclarationsAndAssignments)
+{
+    // Script -> written text, or the message and the script position of the error.
+    struct Case {
+        const char *script, *written, *message;
+        int position;
+    } cases[] = {
+        {"DEFINE c = 'abc'", "DEFINE c = 'abc'", "", 0},
+        {"define c=10", "DEFINE c = 10", "", 0},
+        {"DEFINE c = abc", "", "非法常量值[abc]", 12},
+        {"DEFINE c = 1 + 2", "", "常量不支持表达式，或语句后缺分号", 13},
+        {"DEFINE c 1", "", "缺赋值号=", 10},
+        {"DEFINE 1c = 1", "", "[1]错误，常量名只能由字母/下划线开头", 8},
+        {"DECLARE @a, @b: Integer = 0", "DECLARE @a, @b: Integer = 0", "", 0},
+        {"declare @s: string(50)", "DECLARE @s: String(50)", "", 0},
+        {"DECLARE @l: IntegerList = 1, 2", "DECLARE @l: IntegerList = (1, 2)", "", 0},
+        {"x; DECLARE @s: String(9000)", "", "数据类型[String(9000)]扩展信息非法，必须在0和8000之间", 23},
+        {"DECLARE @s: String(x)", "", "数据类型[String(x)]扩展信息非法", 20},
+        {"DECLARE @a Integer", "", "非法语句[DECLARE @a Integer], 缺变量数据类型声明", 1},
+        {"DECLARE @a: Integer 5", "", "变量声明语句后缺分号", 21},
+        {"DECLARE @a: Integer = 1, 2", "", "非法缺省值[1, 2]", 22},
+        {"DECLARE @x: Text", "", "Declare中不允许使用Text、Blob、TextList、BlobList数据类型", 1},
+        {"DECLARE @1a: Integer", "", "[1a]错误，变量只能由字母/下划线开头", 9},
+        {"DECLARE PARAMETER @a, @b: Integer", "", "参数定义中变量个数只能为1", 1},
+        {"@a := x + 1", "@a := x + 1", "", 0},
+        {"  @a := 1 +", "", "表达式[1 +]错误\r\n\r\n详细信息：Invalid expression. Operand is expected", 11},
+    };
+    for (const Case &c : cases) {
+        const QString script = QString::fromUtf8(c.script);
+        QString message, written;
+        int position = 0;
+        try {
+            TKQYMapInfos map;
+            std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(script, &map));
+            statements->Check(QString(), nullptr, &map);
+            written = statements->Statement(statements->Count() - 1)->GetText(0);
+        } catch (const EKQYException &e) {
+            message = e.Message();
+            position = e.Position;
+        }
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.script << " -> " << qPrintable(message);
+        EXPECT_EQ(position, c.position) << c.script;
+        if (!*c.message)
+            EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.script << " -> " << qPrintable(written);
+    }
+
+    // An assignment read on its own needs its ":=".
+    try {
+        std::unique_ptr<TKQYAssignVarStatement> a(TKQYObject::Create<TKQYAssignVarStatement>(nullptr, nullptr, 1, QStringLiteral("@a = 1")));
+        ADD_FAILURE() << "parsed without :=";
+    } catch (const EKQYException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("缺赋值号:="));
+        EXPECT_EQ(e.Position, 4);
+    }
+
+    // A DEFINE inlines its value into the later statements of the walk; clearing it raises nothing.
+    std::unique_ptr<TKQYStatements> script(TKQYParser::Parse(QStringLiteral("@x := c; DEFINE c = 5; @a := c + 1; DECLARE @b: Integer = c")));
+    TKQYRenameMap none(10, false), second(10, false);
+    script->RenameIdentifiers(&none, &second);
+    EXPECT_EQ(script->GetText(0), QStringLiteral("@x := c;\r\nDEFINE c = 5;\r\n@a := 5 + 1;\r\nDECLARE @b: Integer = 5;"));
+    auto *define = static_cast<TKQYDefineConstStatement *>(script->Item(1));
+    EXPECT_EQ(define->ValueType, kqyInteger);
+    define->Clear();
+    EXPECT_EQ(define->ConstValue, QString());
+
+    struct ValueCase {
+        const char *value;
+        int type;
+    } values[] = {{"'abc'", kqyString}, {"10", kqyInteger}, {"4000000000", kqyInt64}, {"1.5", kqyFloat}, {"true", kqyBoolean}};
+    for (const ValueCase &v : values) {
+        TKQYDefineConstStatement *d = define;
+        d->SetConstValue(QString::fromUtf8(v.value));
+        EXPECT_EQ(d->ValueType, v.type) << v.value;
+    }
+
+    // A long list of assignments continues on a new line at its indent.
+    std::unique_ptr<TKQYAssignVarStatements> list(TKQYObject::Create<TKQYAssignVarStatements>(
+        nullptr, nullptr, 1, QStringLiteral("@alpha := 1111111111, @beta := 2222222222, @gamma := 3333333333, @delta := 4444444444, @omega := 5555555555")));
+    EXPECT_EQ(list->GetText(2), QStringLiteral("  @alpha := 1111111111, @beta := 2222222222, @gamma := 3333333333, @delta := 4444444444, \r\n"
+                                               "  @omega := 5555555555"));
 }
 
 } // namespace kqylists_test
