@@ -542,3 +542,13 @@ void TKQYKeyValueItems::Renumber(int from)
 // ---- TKQYStatement
 
 void TKQYStatement::SetCodeBefore(bool, int) {}
+
+TKQYTokens *TKQYStatement::Tokenize(const QString &, int)
+{
+    return nullptr;
+}
+
+TIntf<IKXPFunction> TKQYStatement::DeclaredFunction(const QString &)
+{
+    return {};
+}

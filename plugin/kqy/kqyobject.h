@@ -17,6 +17,7 @@
 class TKQYMapInfos;
 class TKQYKeyValueItem;
 class TKQYIncludeLoader;
+class TKQYTokens;
 
 // Old name -> the TKQYObject (held as the entry's value) whose RenameValue is the new text: a
 // TKQYKeyValueItem's Value, a DEFINE statement's constant value.
@@ -251,4 +252,8 @@ public:
     virtual bool TrailsCode() const { return false; }
     virtual int GapWidth() const { return 0; }
     virtual void SetCodeBefore(bool trails, int gapWidth);
+    // Statements with clauses give their clause tokens (the caller owns them); null otherwise.
+    virtual TKQYTokens *Tokenize(const QString &text, int pos);
+    // The function a declaring statement makes for the name, null for any other statement.
+    virtual TIntf<IKXPFunction> DeclaredFunction(const QString &name);
 };

@@ -20,6 +20,23 @@ bool TKQYStatements::IsBlockKind(uint8_t kind)
     }
 }
 
+void TKQYStatements::FindFunction(const QString &baseDir, const QString &name, TKQYObject *requester,
+                                  TIntf<IKXPFunction> &function)
+{
+    function = nullptr;
+    for (int i = 0; i < Count() && !function; ++i) {
+        TKQYStatement *statement = Statement(i);
+        if (statement == requester)
+            break;
+        if (statement->Kind() == 1)
+            statement->FindFunction(baseDir, name, nullptr, function);
+        else
+            function = statement->DeclaredFunction(name);
+    }
+    if (!function)
+        TKQYObjectList::FindFunction(baseDir, name, requester, function);
+}
+
 void TKQYStatements::Parse(const QString &text, TKQYMapInfos *map, int pos)
 {
     TKQYObjectList::Parse(text, map, pos);

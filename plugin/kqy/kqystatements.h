@@ -12,6 +12,11 @@ public:
     void Parse(const QString &text, TKQYMapInfos *map, int pos) override;
     QString GetText(int indent) const override;
 
+    // Declarations before the asking statement, included files in place of their INCLUDE, then
+    // the owner.
+    void FindFunction(const QString &baseDir, const QString &name, TKQYObject *requester,
+                      TIntf<IKXPFunction> &function) override;
+
     void Add(TKQYStatement *statement) { Insert(Count(), statement); }
     TKQYStatement *Statement(int index) const { return static_cast<TKQYStatement *>(Item(index)); }
 

@@ -5,12 +5,45 @@
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
 #include "kqy/kqystatements.h"
+#include "kqy/kqytokens.h"
+#include "kqy/kqycustomdata.h"
+#include "kxpengineinterfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace kqylists_test {
+
+// A statement that declares the function its text names, as a function declaration does.
+class TDeclaresFunction : public TKQYExprStatement {
+    KQY_CONCRETE_CLASS(TDeclaresFunction)
+public:
+    TIntf<IKXPFunction> DeclaredFunction(const QString &name) override
+    {
+        if (name.compare(Text, Qt::CaseInsensitive) != 0)
+            return {};
+        TIntf<TKQYCustomFunction> f = TIntf<TKQYCustomFunction>::Share(TVastoRefCntIntfObject::New<TKQYCustomFunction>(
+            Text, false, uint8_t(11), -1, nullptr, QString(), QStringLiteral("KQY自定义函数")));
+        TIntf<IKXPDataTypeCenter> center = TIntf<IKXPDataTypeCenter>::Adopt(TKQYParser::ExpressionEngine()->dataTypeCenter());
+        f->setDataTypeCenter(center.get());
+        return TIntf<IKXPFunction>(f);
+    }
+    void Check(const QString &, TKQYCheckContext *, TKQYMapInfos *) override {}
+};
+
+// A statement with a body of statements, as the block statements have.
+class TWithBody : public TKQYExprStatement {
+    KQY_CONCRETE_CLASS(TWithBody)
+public:
+    ~TWithBody() override { delete Body; }
+    void Initialize(TKQYMapInfos *map) override
+    {
+        TKQYExprStatement::Initialize(map);
+        Body = TKQYObject::Create<TKQYStatements>(this, map, 0, QString());
+    }
+    TKQYStatements *Body = nullptr;
+};
 
 QString rewritten(const QString &script)
 {
@@ -153,6 +186,41 @@ TEST(KqyLists, DeclarationsAndAssignments)
         nullptr, nullptr, 1, QStringLiteral("@alpha := 1111111111, @beta := 2222222222, @gamma := 3333333333, @delta := 4444444444, @omega := 5555555555")));
     EXPECT_EQ(list->GetText(2), QStringLiteral("  @alpha := 1111111111, @beta := 2222222222, @gamma := 3333333333, @delta := 4444444444, \r\n"
                                                "  @omega := 5555555555"));
+}
+
+TEST(KqyLists, FunctionsDeclaredEarlierInTheListResolve)
+{
+    // A call checks when a statement before it declares the function, in this list or in the
+    // list around it, and not when the declaration comes after it.
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> outer(TKQYParser::Parse(QStringLiteral("x"), &map));
+    outer->Insert(0, TKQYObject::Create<TDeclaresFunction>(outer.get(), &map, 1, QStringLiteral("Outer")));
+    auto *block = TKQYObject::Create<TWithBody>(outer.get(), &map, 1, QStringLiteral("b"));
+    outer->Add(block);
+    TKQYStatements *inner = block->Body;
+    inner->Add(TKQYObject::Create<TKQYExprStatement>(inner, &map, 1, QStringLiteral("Outer() + Mine(1)")));
+    inner->Add(TKQYObject::Create<TDeclaresFunction>(inner, &map, 1, QStringLiteral("Mine")));
+    auto *early = static_cast<TKQYExprStatement *>(inner->Item(0));
+    EXPECT_THROW(early->Check(QString(), nullptr, &map), EKQYException);
+    inner->Insert(0, TKQYObject::Create<TDeclaresFunction>(inner, &map, 1, QStringLiteral("Mine")));
+    EXPECT_NO_THROW(early->Check(QString(), nullptr, &map));
+}
+
+TEST(KqyLists, ClauseTokens)
+{
+    const QString text = QStringLiteral("SELECT a, b FROM t WHERE x > 1");
+    TKQYTokens tokens;
+    tokens.AddToken(QStringLiteral("select"), 1, 7);
+    tokens.AddToken(QStringLiteral("From"), 13, 17);
+    tokens.AddToken(QStringLiteral("where"), 20, 25);
+    EXPECT_EQ(tokens.Token(0)->Name, QStringLiteral("SELECT"));
+    EXPECT_EQ(tokens.ClauseText(text, QStringLiteral("FROM")), QStringLiteral("t"));
+    EXPECT_EQ(tokens.ClauseText(text, QStringLiteral("Where")), QStringLiteral("x > 1"));
+    EXPECT_EQ(tokens.ClauseText(text, QStringLiteral("Order")), QString());
+    tokens.DeleteToken(1);
+    EXPECT_EQ(tokens.Token(1)->Index, 1);
+    EXPECT_EQ(tokens.Token(0)->ValueText(text), QStringLiteral("a, b FROM t"));
+    EXPECT_THROW(tokens.Token(2), EVastoError);
 }
 
 } // namespace kqylists_test
