@@ -358,8 +358,11 @@ TEST(KqyCore, FunctionsAndValuesOfTheBindings)
         value->setIsInvalid(true);
         EXPECT_EQ(raised([&] { value->asVariant(); }), QStringLiteral("节点值非法"));
     }
-    TIntf<IKXPData> table = TIntf<IKXPData>::Adopt(TVastoRefCntIntfObject::New<TKXPTableDataFactory>()->createData());
-    TIntf<IKXPData> other = TIntf<IKXPData>::Adopt(TVastoRefCntIntfObject::New<TKXPTableDataFactory>()->createData());
+    TIntf<TKXPTableDataFactory> factory = TIntf<TKXPTableDataFactory>::Share(TVastoRefCntIntfObject::New<TKXPTableDataFactory>());
+    EXPECT_EQ(factory->matchType(kKXPTableDataType), dmtExact);
+    EXPECT_EQ(factory->matchType(kKXPCursorDataType), dmtNone);
+    TIntf<IKXPData> table = TIntf<IKXPData>::Adopt(factory->createData());
+    TIntf<IKXPData> other = TIntf<IKXPData>::Adopt(factory->createData());
     EXPECT_TRUE(table->isEqual(other.get(), false));
     EXPECT_FALSE(table->isEqual(other.get(), true));
     EXPECT_TRUE(table->asVariant().isNull());
