@@ -54,7 +54,8 @@ QString TKQYStatements::GetText(int indent) const
         TKQYStatement *s = Statement(i);
         return s->GetText(isCommentStatementKind(s->Kind()) && s->TrailsCode() ? s->GapWidth() : indent);
     };
-    QString text = textOf(0);
+    // The first statement starts the text at the list's indent, even a comment that trailed code.
+    QString text = Statement(0)->GetText(indent);
     for (int i = 1; i < n; ++i) {
         TKQYStatement *prevStatement = Statement(i - 1);
         TKQYStatement *statement = Statement(i);

@@ -68,6 +68,7 @@ TEST(KqyLists, ScriptsWrittenWithTheirLayout)
         {"a;\r\n/* one\r\n     two\r\n  three */", "a;\r\n\r\n/*one\r\ntwo\r\nthree*/"},
         {"BEGIN a; // in\r\n b; END; break", "a; // in\r\nb;\r\nBREAK;"},
         {"a; /* left open", "a; /*left open*/"},
+        {"，// c\r\na", "// c\r\na;"},
         {"@a:=1;@b := @a+1", "@a := 1;\r\n@b := @a+1;"},
         {"Declare Parameter @p: Integer; declare parameter @q: String(5) = 'x'; @a := 1",
          "DECLARE PARAMETER @p: Integer;\r\nDECLARE PARAMETER @q: String(5) = 'x';\r\n\r\n@a := 1;"},
