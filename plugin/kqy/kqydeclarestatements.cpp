@@ -1,5 +1,6 @@
 #include "kqy/kqydeclarestatements.h"
 
+#include "kqy/kqyfielddefs.h"
 #include "kqy/kqyparser.h"
 #include "kqy/kqyvarcodeanalyzer.h"
 #include "shared/vastotextparser.h"
@@ -31,6 +32,12 @@ bool sameWord(const QString &a, const char *b)
 }
 
 } // namespace
+
+bool IsIntegerVariable(TKQYObject *owner, const QString &name)
+{
+    const auto *declaration = dynamic_cast<const TKQYDeclareVarStatement *>(owner ? owner->FindVariableDecl(name) : nullptr);
+    return declaration && (declaration->DataType == kqyInteger || declaration->DataType == kqyInt64);
+}
 
 // ---- DEFINE
 
@@ -137,6 +144,7 @@ void TKQYDefineConstStatement::RenameIdentifiers(TKQYRenameMap *, TKQYRenameMap 
 TKQYDeclareVarStatement::~TKQYDeclareVarStatement()
 {
     delete VarNames;
+    delete FieldDefs;
     delete DefaultValues;
 }
 
@@ -144,6 +152,7 @@ void TKQYDeclareVarStatement::Initialize(TKQYMapInfos *map)
 {
     TKQYStatement::Initialize(map);
     VarNames = TKQYObject::Create<TKQYStrings>(this, map, 0, QString());
+    FieldDefs = TKQYObject::Create<TKQYFieldDefs>(this, map, 0, QString());
     DefaultValues = TKQYObject::Create<TKQYExprStatements>(this, map, 0, QString());
 }
 
@@ -154,6 +163,8 @@ void TKQYDeclareVarStatement::SetDataType(uint8_t type)
     DataType = type;
     DataSize = 0;
     DefaultValues->Clear();
+    if (type != kqyTable)
+        FieldDefs->Clear();
 }
 
 void TKQYDeclareVarStatement::ParseHeader(TVastoTextParser *parser, const QString &text, int pos)
@@ -189,13 +200,17 @@ void TKQYDeclareVarStatement::Parse(const QString &text, TKQYMapInfos *map, int 
     const DeclToken typeName = readToken(parser.get());
     const int typePos = typeName.atEnd() ? pos + text.size() : pos + typeName.start - 1;
     SetDataType(DataTypeOf(typeName.atEnd() ? QString() : typeName.text, typePos));
-    // Table variables need their field definitions, which this build does not read yet.
-    if (DataType == kqyTable)
-        RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(text)}, typePos);
     DeclToken next = readToken(parser.get());
     if (next.kind == VastoToken::ParenGroup) {
         const QString inner = next.text.mid(1, next.text.size() - 2);
         const int innerPos = pos + next.start;
+        if (DataType == kqyTable) {
+            FieldDefs->Parse(inner, map, innerPos);
+            next = readToken(parser.get());
+            if (!next.atEnd())
+                RaiseKQYError(KQYText("变量声明语句后缺分号"), pos + next.start - 1);
+            return;
+        }
         bool ok = false;
         const int size = KQYTrim(inner).toInt(&ok);
         if (!ok)
@@ -219,6 +234,9 @@ QString TKQYDeclareVarStatement::GetText(int indent) const
 {
     QString text = SpaceStr(indent) + HeaderText() + QLatin1Char(' ') + VarNames->GetText(0) + QLatin1String(": ") +
                    DataTypeText(DataType, DataSize);
+    if (DataType == kqyTable)
+        return text + QLatin1String("\r\n") + SpaceStr(indent) + QLatin1String("(\r\n") + FieldDefs->GetText(indent + 2) +
+               QLatin1String("\r\n") + SpaceStr(indent) + QLatin1Char(')');
     if (DefaultValues->Count() == 1)
         text += QLatin1String(" = ") + DefaultValues->GetText(0);
     else if (DefaultValues->Count() > 1)
@@ -235,6 +253,12 @@ void TKQYDeclareVarStatement::Check(const QString &baseDir, TKQYCheckContext *co
     for (int i = 0; i < VarNames->Count(); ++i)
         CheckVariableName(VarNames->Strings(i), GetPosition(VarNames->Item(i), map));
     CheckDataTypeSize(DataType, DataSize, at);
+    if (DataType == kqyTable) {
+        if (FieldDefs->Count() == 0)
+            RaiseKQYError(KQYText("表类型变量缺字段定义"), at);
+        FieldDefs->Check(baseDir, context, map);
+        return;
+    }
     if (DataType == kqyText || DataType == kqyBlob)
         RaiseKQYError(KQYText("Declare中不允许使用Text、Blob、TextList、BlobList数据类型"), at);
     if (!IsListDataType(DataType) && DefaultValues->Count() > 1)
@@ -257,6 +281,7 @@ void TKQYDeclareVarStatement::Assign(const TKQYObject *source)
     VarNames->Assign(s->VarNames);
     DataType = s->DataType;
     DataSize = s->DataSize;
+    FieldDefs->Assign(s->FieldDefs);
     DefaultValues->Assign(s->DefaultValues);
 }
 
@@ -267,6 +292,7 @@ void TKQYDeclareVarStatement::Clear()
     VarNames->Clear();
     SetDataType(0);
     DataSize = 0;
+    FieldDefs->Clear();
     DefaultValues->Clear();
 }
 
@@ -276,11 +302,13 @@ bool TKQYDeclareVarStatement::HasMacroReference() { return DefaultValues->HasMac
 
 void TKQYDeclareVarStatement::RenameIdentifiers(TKQYRenameMap *map, TKQYRenameMap *secondMap)
 {
+    FieldDefs->RenameIdentifiers(map, secondMap);
     DefaultValues->RenameIdentifiers(map, secondMap);
 }
 
 void TKQYDeclareVarStatement::ReplaceVariables(const TKQYVariableValues &values)
 {
+    FieldDefs->ReplaceVariables(values);
     DefaultValues->ReplaceVariables(values);
 }
 

@@ -5,6 +5,7 @@
 
 class TVastoTextParser;
 class TKQYStrings;
+class TKQYFieldDefs;
 
 class TKQYDefineConstStatement : public TKQYStatement {
     KQY_CONCRETE_CLASS(TKQYDefineConstStatement)
@@ -58,6 +59,7 @@ public:
     TKQYStrings *VarNames = nullptr;
     uint8_t DataType = 0;
     int DataSize = 0;
+    TKQYFieldDefs *FieldDefs = nullptr;
     TKQYExprStatements *DefaultValues = nullptr;
 };
 

@@ -113,6 +113,8 @@ QString DataTypeText(uint8_t type, int size);
 void CheckDataTypeSize(uint8_t type, int size, int pos);
 uint8_t EngineDataType(uint8_t type);
 bool IsListDataType(uint8_t type);
+// The name is declared in the owner's scope as an Integer or Int64 variable.
+bool IsIntegerVariable(TKQYObject *owner, const QString &name);
 bool HasMacroText(const QString &text);
 bool IsBeginEndBlock(const QString &text, int &from, int &to);
 bool ParseReferencePath(const QString &text, QString &fieldName);

@@ -1,6 +1,7 @@
 // Statement lists written back with their layout, and the comment statements in them.
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqydeclarestatements.h"
+#include "kqy/kqyfielddefs.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
@@ -187,6 +188,73 @@ TEST(KqyLists, DeclarationsAndAssignments)
         nullptr, nullptr, 1, QStringLiteral("@alpha := 1111111111, @beta := 2222222222, @gamma := 3333333333, @delta := 4444444444, @omega := 5555555555")));
     EXPECT_EQ(list->GetText(2), QStringLiteral("  @alpha := 1111111111, @beta := 2222222222, @gamma := 3333333333, @delta := 4444444444, \r\n"
                                                "  @omega := 5555555555"));
+}
+
+TEST(KqyLists, FieldDefinitions)
+{
+    // Definition -> written text, or the message and its position (the definition starts at 1).
+    struct Case {
+        const char *text, *written, *message;
+        int position;
+    } cases[] = {
+        {"ID: Integer Identity Primary Key", "ID: Integer IDENTITY(1, 1) PRIMARY KEY", "", 0},
+        {"Code: String(20) Not Null Unique", "Code: String(20) UNIQUE NOT NULL", "", 0},
+        {"x: integer index desc references [#m] check (x > 0) delete cascade",
+         "x: Integer REFERENCES [#m] INDEX DESC CHECK (x > 0) DELETE CASCADE ", "", 0},
+        {"x: Integer Index Unique Null Clustered", "x: Integer UNIQUE CLUSTERED INDEX", "", 0},
+        {"x: Integer Default 0", "x: Integer DEFAULT (0)", "", 0},
+        {"x: Integer Default (0)", "x: Integer DEFAULT (0)", "", 0},
+        {"x: Integer Identity(-1, 2) Update Cascade", "x: Integer IDENTITY(-1, 2) UPDATE CASCADE ", "", 0},
+        {"x Integer", "", "当前位置必须是冒号", 3},
+        {"x: Number", "", "数据类型[Number]非法", 4},
+        {"x: String(abc)", "", "数据类型[String(abc)]扩展信息非法", 10},
+        {"x: String(8001)", "", "数据类型[String(8001)]扩展信息非法，必须在0和8000之间", 10},
+        {"x: Integer(3)", "", "数据类型[Integer(3)]扩展信息非法，只允许1、2、4", 11},
+        {"x: Integer Not Empty", "", "非法关键字Not Empty", 16},
+        {"x: Integer Primary Index", "", "非法关键字primary Index", 20},
+        {"x: Integer Foo", "", "非法关键字Foo", 12},
+        {"x: Integer Delete", "", "非法关键字Delete ", 12},
+        {"x: Integer Identity(5)", "", "非法Identity定义(5)", 20},
+        {"x: Integer Identity(a, 1)", "", "非法IdentitySeed值(a, 1)", 20},
+        {"x: Integer Identity(1, @i)", "", "非法IdentityIncrement值(1, @i)", 20},
+        {"@x: Integer", "", "字段名[@x]非法，不能以@打头", 1},
+        {"   ", "", "字段定义内容不能为空", 1},
+    };
+    for (const Case &c : cases) {
+        QString message, written;
+        int position = 0;
+        try {
+            std::unique_ptr<TKQYFieldDef> def(TKQYObject::Create<TKQYFieldDef>(nullptr, nullptr, 1, QString::fromUtf8(c.text)));
+            written = def->GetText(0);
+            std::unique_ptr<TKQYFieldDef> again(TKQYObject::Create<TKQYFieldDef>(nullptr, nullptr, 1, written));
+            EXPECT_EQ(again->GetText(0), written) << c.text;
+        } catch (const EKQYException &e) {
+            message = e.Message();
+            position = e.Position;
+        }
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.text << " -> " << qPrintable(message);
+        EXPECT_EQ(position, c.position) << c.text;
+        if (!*c.message)
+            EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.text << " -> " << qPrintable(written);
+    }
+
+    std::unique_ptr<TKQYCreateTableFieldDefs> defs(TKQYObject::Create<TKQYCreateTableFieldDefs>(
+        nullptr, nullptr, 1, QStringLiteral("a: Integer Identity(1, 2), , b: String")));
+    ASSERT_EQ(defs->Count(), 2);
+    EXPECT_EQ(defs->GetText(2), QStringLiteral("  a: Integer IDENTITY(1, 2),\r\n  b: String"));
+    std::unique_ptr<TKQYFieldDefs> copy(CloneAs<TKQYFieldDefs>(defs.get()));
+    EXPECT_EQ(copy->GetText(0), QStringLiteral("a: Integer IDENTITY(1, 2),\r\nb: String"));
+    EXPECT_THROW(copy->FieldDef(0)->SetIdentitySeed(QStringLiteral("x")), EKQYException);
+    copy->FieldDef(0)->SetIsIdentity(false);
+    EXPECT_EQ(copy->FieldDef(0)->IdentitySeed, QString());
+
+    // A table variable holds its definitions, written between lines of their own.
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> table(TKQYParser::Parse(QStringLiteral("DECLARE @t: Table (ID: Integer Primary Key, Name: String(20) Default 'x')"), &map));
+    table->Check(QString(), nullptr, &map);
+    EXPECT_EQ(table->GetText(0), QStringLiteral("DECLARE @t: Table\r\n(\r\n  ID: Integer PRIMARY KEY, Name: String(20) DEFAULT ('x')\r\n);"));
+    std::unique_ptr<TKQYStatements> bare(TKQYParser::Parse(QStringLiteral("DECLARE @t: Table")));
+    EXPECT_THROW(bare->Check(QString(), nullptr, nullptr), EKQYException);
 }
 
 TEST(KqyLists, FunctionsDeclaredEarlierInTheListResolve)
