@@ -64,7 +64,10 @@ QString TKQYStatements::GetText(int indent) const
         if (isCommentStatementKind(prev) && prevStatement->TrailsCode() && i >= 2)
             prev = kindAt(i - 2);
         QString separator;
-        if (isCommentStatementKind(prevStatement->Kind())) {
+        // A comment that trailed code stays on the line of what it followed, a comment too.
+        if (isCommentStatementKind(kind) && statement->TrailsCode()) {
+            separator = QString();
+        } else if (isCommentStatementKind(prevStatement->Kind())) {
             if (!prevStatement->TrailsCode())
                 separator = QStringLiteral("\r\n");
             else

@@ -70,6 +70,7 @@ TEST(KqyLists, ScriptsWrittenWithTheirLayout)
         {"BEGIN a; // in\r\n b; END; break", "a; // in\r\nb;\r\nBREAK;"},
         {"a; /* left open", "a; /*left open*/"},
         {"，// c\r\na", "// c\r\na;"},
+        {"a; /* x */  /* y */\r\nb", "a; /*x*/  /*y*/\r\nb;"},
         {"@a:=1;@b := @a+1", "@a := 1;\r\n@b := @a+1;"},
         {"Declare Parameter @p: Integer; declare parameter @q: String(5) = 'x'; @a := 1",
          "DECLARE PARAMETER @p: Integer;\r\nDECLARE PARAMETER @q: String(5) = 'x';\r\n\r\n@a := 1;"},
