@@ -2,6 +2,7 @@
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyfielddefs.h"
+#include "kqy/kqyfields.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
@@ -256,6 +257,97 @@ TEST(KqyLists, FieldDefinitions)
     EXPECT_EQ(table->GetText(0), QStringLiteral("DECLARE @t: Table\r\n(\r\n  ID: Integer PRIMARY KEY, Name: String(20) DEFAULT ('x')\r\n);"));
     std::unique_ptr<TKQYStatements> bare(TKQYParser::Parse(QStringLiteral("DECLARE @t: Table")));
     EXPECT_THROW(bare->Check(QString(), nullptr, nullptr), EKQYException);
+}
+
+template <class T>
+QString fieldText(const char *text, QString *message = nullptr, int *position = nullptr, QString *name = nullptr)
+{
+    try {
+        TKQYMapInfos map;
+        std::unique_ptr<T> item(TKQYObject::Create<T>(nullptr, &map, 1, QString::fromUtf8(text)));
+        if (name)
+            *name = item->FieldName;
+        return item->GetText(0);
+    } catch (const EKQYException &e) {
+        if (message)
+            *message = e.Message();
+        if (position)
+            *position = e.Position;
+    }
+    return QString();
+}
+
+TEST(KqyLists, SelectUpdateAndOrderItems)
+{
+    struct Case {
+        const char *text, *written, *name, *message;
+        int position;
+    } selects[] = {
+        {"A", "A", "A", "", 0},
+        {"A + B", "A + B", "", "", 0},
+        {"A + B as Total", "A + B AS Total", "Total", "", 0},
+        {"~Unit.Name", "~Unit.Name", "Name", "", 0},
+        {"~Unit.Name AS Name", "~Unit.Name", "Name", "", 0},
+        {"*", "*", "*", "", 0},
+        {"T.*", "T.*", "T.*", "", 0},
+        {"T.*-[A, B]", "T.*-[A, B]", "T.*-[A, B]", "", 0},
+        {"@T.*", "@T.*", "@T.*", "", 0},
+        {"T.X", "T.X", "", "", 0},
+        {"T.*-[A, 1B]", "", "", "[1B]错误，字段名只能由字母/下划线开头", 1},
+        {"X AS 1y", "", "", "[1y]错误，字段名只能由字母/下划线开头", 6},
+    };
+    for (const Case &c : selects) {
+        QString message, name;
+        int position = 0;
+        const QString written = fieldText<TKQYSelectField>(c.text, &message, &position, &name);
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.text << " -> " << qPrintable(message);
+        EXPECT_EQ(position, c.position) << c.text;
+        EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.text << " -> " << qPrintable(written);
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.text;
+    }
+    const Case updates[] = {
+        {"Qty = Qty + 1", "Qty = Qty + 1", "Qty", "", 0},
+        {"Qty Qty + 1", "", "", "非法语句[Qty Qty + 1]，缺等于号=", 5},
+        {"Qty =  ", "", "", "非法语句[Qty =]，缺赋值表达式", 6},
+        {"@q = 1", "", "", "字段名[@q]非法，不能以@打头", 1},
+    };
+    for (const Case &c : updates) {
+        QString message, name;
+        int position = 0;
+        const QString written = fieldText<TKQYUpdateField>(c.text, &message, &position, &name);
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.text << " -> " << qPrintable(message);
+        EXPECT_EQ(position, c.position) << c.text;
+        EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.text;
+    }
+    struct OrderCase {
+        const char *text, *written;
+        bool descending;
+    } orders[] = {
+        {"a + b ASC", "a + b", false}, {"a desc", "a Desc", true}, {"ASC", "", false}, {"Asc(x) + 1", "Asc(x) + 1", false},
+        {"x DESC y", "x DESC y", false},
+    };
+    for (const OrderCase &c : orders) {
+        std::unique_ptr<TKQYOrderBy> item(TKQYObject::Create<TKQYOrderBy>(nullptr, nullptr, 1, QString::fromUtf8(c.text)));
+        EXPECT_EQ(item->GetText(0), QString::fromUtf8(c.written)) << c.text;
+        EXPECT_EQ(item->Descending, c.descending) << c.text;
+    }
+    std::unique_ptr<TKQYOrderBys> orderList(TKQYObject::Create<TKQYOrderBys>(nullptr, nullptr, 1, QStringLiteral("a desc, b")));
+    EXPECT_EQ(orderList->GetText(0), QStringLiteral("a Desc, b"));
+
+    // Update lists fold onto one line when they fit; select lists break around explicit aliases
+    // and at 100 columns, and fold back when the whole list fits 90.
+    std::unique_ptr<TKQYUpdateFields> sets(TKQYObject::Create<TKQYUpdateFields>(nullptr, nullptr, 1, QStringLiteral("A = 1, B = 2")));
+    EXPECT_EQ(sets->GetText(2), QStringLiteral("  A = 1, B = 2"));
+    std::unique_ptr<TKQYSelectFields> aliased(TKQYObject::Create<TKQYSelectFields>(nullptr, nullptr, 1, QStringLiteral("A, B + 1 AS C, D")));
+    EXPECT_EQ(aliased->GetText(0), QStringLiteral("A, B + 1 AS C, D"));
+    QString wide;
+    for (int i = 0; i < 12; ++i)
+        wide += QStringLiteral("%1LongFieldName%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+    std::unique_ptr<TKQYSelectFields> many(TKQYObject::Create<TKQYSelectFields>(nullptr, nullptr, 1, wide));
+    const QString written = many->GetText(4);
+    EXPECT_TRUE(written.contains(QLatin1String(",\r\n    LongFieldName"))) << qPrintable(written);
+    std::unique_ptr<TKQYSelectFields> again(TKQYObject::Create<TKQYSelectFields>(nullptr, nullptr, 1, written));
+    EXPECT_EQ(again->GetText(4), written);
 }
 
 TEST(KqyLists, FunctionsDeclaredEarlierInTheListResolve)
