@@ -399,19 +399,18 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         const int at = pos + scope.From - 1;
         if (!statementClass)
             RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
-        if (kind != 3 && kind != 4 && !statementClass->KeepsComments) {
-            const QString stripped = KQYRemoveComments(piece);
-            // A comment may hide a bracket or quote from the cut above (groups do not look
-            // into comments); the statement must still be one statement once they are gone.
-            if (stripped != piece) {
-                TKQYLineScope rest;
-                const std::vector<TKQYLineScope> again = SplitStatements(stripped + QLatin1Char(';'), &rest);
-                if (again.size() != 1 || rest.To > rest.From)
-                    RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
-            }
-            piece = stripped;
-        }
+        if (kind != 3 && kind != 4 && !statementClass->KeepsComments)
+            piece = KQYRemoveComments(piece);
         std::unique_ptr<TKQYStatement> statement(statementClass->Create(statements, map, at, piece));
+        // What a statement writes must read back as that one statement: a comment taken out, or
+        // parentheses put around a list, may otherwise expose a bracket or quote that the cut
+        // did not see (groups do not look into comments or into groups of another kind).
+        if (kind != 3 && kind != 4) {
+            TKQYLineScope rest;
+            const std::vector<TKQYLineScope> again = SplitStatements(statement->GetText(0) + QLatin1Char(';'), &rest);
+            if (again.size() != 1 || rest.To > rest.From)
+                RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
+        }
         if (kind == 3 || kind == 4) {
             const bool trails = HasCodeBeforeOnLine(text, scope.From);
             statement->SetCodeBefore(trails, trails ? BlanksBefore(text, scope.From) : 0);
