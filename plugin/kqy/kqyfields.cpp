@@ -1,7 +1,9 @@
 #include "kqy/kqyfields.h"
 
 #include "kqy/kqyparser.h"
+#include "shared/ktbutils.h"
 #include "shared/vastotextparser.h"
+#include "text/kgbkcodec.h"
 
 namespace {
 
@@ -209,6 +211,167 @@ void TKQYUpdateFields::Parse(const QString &text, TKQYMapInfos *map, int pos)
 QString TKQYUpdateFields::GetText(int indent) const
 {
     return FoldLines(TKQYFields::GetText(indent), indent, 100);
+}
+
+// ---- GET fields
+
+namespace {
+bool wrappedInBrackets(const QString &text)
+{
+    return KTBUtils::IsWrappedInBrackets(kgbk::encode(text));
+}
+
+QString withoutBrackets(const QString &text)
+{
+    return kgbk::decode(KTBUtils::StripBrackets(kgbk::encode(text)));
+}
+} // namespace
+
+TKQYGetTableField::~TKQYGetTableField()
+{
+    delete ExtProperties;
+}
+
+void TKQYGetTableField::Initialize(TKQYMapInfos *map)
+{
+    TKQYField::Initialize(map);
+    ExtProperties = TKQYObject::Create<TKQYKeyValueItems>(this, map, 0, QString());
+}
+
+bool TKQYGetTableField::HasProperties() const
+{
+    return ExtProperties->Count() > 0;
+}
+
+void TKQYGetTableField::SplitNameAndProperties(const QString &text, QString &name, QString &props)
+{
+    const int at = text.lastIndexOf(QLatin1String(":["));
+    if (at < 0) {
+        name = text;
+        props.clear();
+        return;
+    }
+    name = KQYTrim(text.left(at));
+    props = KQYTrim(text.mid(at + 1));
+}
+
+void TKQYGetTableField::SetFieldName(const QString &text)
+{
+    QString name, props;
+    SplitNameAndProperties(KQYTrim(text), name, props);
+    if (!props.isEmpty()) {
+        if (!wrappedInBrackets(props))
+            RaiseKQYErrorFmt(KQYText("非法语句[%s]，扩展属性必须用[]括起来"), {name}, 1);
+        ExtProperties->SetText(withoutBrackets(props));
+    }
+    TKQYField::SetFieldName(name);
+}
+
+void TKQYGetTableField::Parse(const QString &text, TKQYMapInfos *map, int pos)
+{
+    TKQYField::Parse(text, map, pos);
+    const std::vector<FieldWord> tokens = fieldTokens(text);
+    int b = tokens.empty() ? LeadingBlankCount(text) + 1 : tokens.front().start;
+    size_t as = 0;
+    while (as < tokens.size() && !isWord(tokens[as].text, "As"))
+        ++as;
+    QString exprText, name, props, path;
+    if (as < tokens.size()) {
+        exprText = text.left(tokens[as].start - 1);
+        ImplicitName = ParseReferencePath(KQYTrim(exprText), path) ? path : QString();
+        const int nameStart = as + 1 < tokens.size() ? tokens[as + 1].start : text.size() + 1;
+        SplitNameAndProperties(KQYTrim(text.mid(nameStart - 1)), name, props);
+        b = nameStart;
+    } else {
+        const QString t = KQYTrim(text);
+        ImplicitName = ParseReferencePath(t, path) ? path : QString();
+        if (!ImplicitName.isEmpty()) {
+            name = ImplicitName;
+            SplitNameAndProperties(t, exprText, props);
+        } else {
+            SplitNameAndProperties(t, name, props);
+        }
+    }
+    const int p = pos + b - 1;
+    if (name.isEmpty())
+        RaiseKQYErrorFmt(KQYText("非法语句[%s]，缺字段名"), {KQYTrim(text)}, pos);
+    if (IsStarFieldPattern(name) && !KQYTrim(exprText).isEmpty())
+        RaiseKQYErrorFmt(KQYText("非法语句[%s]，通配符*的字段不能带AS子句"), {KQYTrim(text)}, pos);
+    if (!props.isEmpty()) {
+        if (!wrappedInBrackets(props))
+            RaiseKQYErrorFmt(KQYText("非法语句[%s]，扩展属性必须用[]括起来"), {name}, p);
+        ExtProperties->Parse(withoutBrackets(props), map, p);
+    }
+    CheckName(name, p);
+    FieldName = name;
+    SetPosition(this, map, QStringLiteral("FieldName"), p);
+    Value->Parse(exprText, map, pos);
+}
+
+void TKQYGetTableField::CheckName(const QString &name, int pos)
+{
+    CheckFieldName(this, name, pos, true);
+}
+
+QString TKQYGetTableField::NameWithProperties() const
+{
+    if (!HasProperties())
+        return FieldName;
+    return FieldName + QLatin1String(":[") + ExtProperties->GetText(0) + QLatin1Char(']');
+}
+
+QString TKQYGetTableField::GetText(int indent) const
+{
+    const QString value = Value->Text;
+    if (value.isEmpty())
+        return SpaceStr(indent) + NameWithProperties();
+    if (ImplicitName.compare(FieldName, Qt::CaseInsensitive) == 0)
+        return SpaceStr(indent) + value +
+               (HasProperties() ? QLatin1String(":[") + ExtProperties->GetText(0) + QLatin1Char(']') : QString());
+    return SpaceStr(indent) + value + QLatin1String(" AS ") + NameWithProperties();
+}
+
+void TKQYGetTableField::Clear()
+{
+    TKQYField::Clear();
+    if (ExtProperties)
+        ExtProperties->Clear();
+}
+
+void TKQYGetTableField::Assign(const TKQYObject *source)
+{
+    TKQYField::Assign(source);
+    ExtProperties->Assign(static_cast<const TKQYGetTableField *>(source)->ExtProperties);
+}
+
+void TKQYGetTableFields::Parse(const QString &text, TKQYMapInfos *map, int pos)
+{
+    TKQYFields::Parse(text, map, pos);
+    ParseItems<TKQYGetTableField>(text, map, pos);
+}
+
+QString TKQYGetTableFields::GetText(int indent) const
+{
+    if (Count() == 0)
+        return SpaceStr(indent);
+    auto apart = [this](int i) { return Field(i)->HasExplicitAlias() || Field(i)->HasProperties(); };
+    QString text = SpaceStr(indent) + Field(0)->GetText(0);
+    int width = text.size();
+    for (int i = 1; i < Count(); ++i) {
+        const QString item = Field(i)->GetText(0);
+        if (apart(i) || apart(i - 1)) {
+            text += QLatin1String(",\r\n") + SpaceStr(indent) + item;
+            continue;
+        }
+        width += 2 + item.size();
+        if (width >= 100) {
+            text += QLatin1String(",\r\n") + SpaceStr(indent) + item;
+            width = indent + item.size();
+        } else {
+            text += QLatin1String(", ") + item;
+        }
+    }
+    return text;
 }
 
 // ---- order items

@@ -62,6 +62,37 @@ public:
     QString GetText(int indent) const override;
 };
 
+class TKQYKeyValueItems;
+
+// One field of a GET result table: a name, optionally computed ('expr AS Name'), optionally
+// with extended properties in brackets after ":".
+class TKQYGetTableField : public TKQYField {
+    KQY_CONCRETE_CLASS(TKQYGetTableField)
+public:
+    ~TKQYGetTableField() override;
+    void Initialize(TKQYMapInfos *map) override;
+    void Parse(const QString &text, TKQYMapInfos *map, int pos) override;
+    QString GetText(int indent) const override;
+    void CheckName(const QString &name, int pos) override;
+    void SetFieldName(const QString &text) override;
+    void Clear() override;
+    void Assign(const TKQYObject *source) override;
+
+    QString NameWithProperties() const;
+    static void SplitNameAndProperties(const QString &text, QString &name, QString &props);
+    bool HasProperties() const;
+
+    TKQYKeyValueItems *ExtProperties = nullptr;
+};
+
+class TKQYGetTableFields : public TKQYFields {
+    KQY_CONCRETE_CLASS(TKQYGetTableFields)
+public:
+    void Parse(const QString &text, TKQYMapInfos *map, int pos) override;
+    QString GetText(int indent) const override;
+    TKQYGetTableField *Field(int index) const { return static_cast<TKQYGetTableField *>(Item(index)); }
+};
+
 class TKQYOrderBy : public TKQYObject {
     KQY_CONCRETE_CLASS(TKQYOrderBy)
 public:

@@ -334,6 +334,33 @@ TEST(KqyLists, SelectUpdateAndOrderItems)
     std::unique_ptr<TKQYOrderBys> orderList(TKQYObject::Create<TKQYOrderBys>(nullptr, nullptr, 1, QStringLiteral("a desc, b")));
     EXPECT_EQ(orderList->GetText(0), QStringLiteral("a Desc, b"));
 
+    const Case gets[] = {
+        {"Name", "Name", "Name", "", 0},
+        {"Qty * Price AS Amount", "Qty * Price AS Amount", "Amount", "", 0},
+        {"~Unit.Name", "~Unit.Name", "Name", "", 0},
+        {"Code:[DisplayName=编码]", "Code:[DisplayName=编码]", "Code", "", 0},
+        {"~Unit.Name:[DisplayName=单位]", "~Unit.Name:[DisplayName=单位]", "Name", "", 0},
+        {"A + B as Total:[DisplayName = 合计, Width=10]", "A + B AS Total:[DisplayName=合计, Width=10]", "Total", "", 0},
+        {"* ", "*", "*", "", 0},
+        {" AS X", "X", "X", "", 0},
+        {"Code:DisplayName", "", "", "[Code:DisplayName]错误，字段名只能包含字母/数字/下划线", 1},
+        {"Code:[a=1] x", "", "", "非法语句[Code]，扩展属性必须用[]括起来", 1},
+        {"A + B AS *", "", "", "非法语句[A + B AS *]，通配符*的字段不能带AS子句", 1},
+        {"A AS :[x=1]", "", "", "非法语句[A AS :[x=1]]，缺字段名", 1},
+    };
+    for (const Case &c : gets) {
+        QString message, name;
+        int position = 0;
+        const QString written = fieldText<TKQYGetTableField>(c.text, &message, &position, &name);
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.text << " -> " << qPrintable(message);
+        EXPECT_EQ(position, c.position) << c.text;
+        EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.text << " -> " << qPrintable(written);
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.text;
+    }
+    std::unique_ptr<TKQYGetTableFields> getList(TKQYObject::Create<TKQYGetTableFields>(
+        nullptr, nullptr, 1, QStringLiteral("A, B, Code:[DisplayName=编码], C, D")));
+    EXPECT_EQ(getList->GetText(2), QStringLiteral("  A, B,\r\n  Code:[DisplayName=编码],\r\n  C, D"));
+
     // Update lists fold onto one line when they fit; select lists break around explicit aliases
     // and at 100 columns, and fold back when the whole list fits 90.
     std::unique_ptr<TKQYUpdateFields> sets(TKQYObject::Create<TKQYUpdateFields>(nullptr, nullptr, 1, QStringLiteral("A = 1, B = 2")));
