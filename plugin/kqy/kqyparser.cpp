@@ -377,6 +377,23 @@ void TKQYParser::ParseInto(const QString &text, TKQYStatements *statements, TKQY
     ParseStatements(text, statements, map, pos);
 }
 
+bool ReadsBackAsItself(TKQYStatement *statement, TKQYObject *owner)
+{
+    const QString written = statement->GetText(0);
+    TKQYLineScope rest;
+    int from = 0, to = 0;
+    if (SplitStatements(written + QLatin1Char(';'), &rest).size() != 1 || rest.To > rest.From ||
+        IsBeginEndBlock(written, from, to) || TKQYParser::StatementKind(written) != statement->Kind())
+        return false;
+    const TKQYStatementClass *statementClass = StatementClassOf(statement->Kind());
+    try {
+        std::unique_ptr<TKQYStatement> again(statementClass->Create(owner, nullptr, 0, written));
+        return again->GetText(0) == written;
+    } catch (const EKQYException &) {
+        return false;
+    }
+}
+
 void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements, TKQYMapInfos *map, int pos)
 {
     KQYParserStartup();
@@ -402,15 +419,11 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         if (kind != 3 && kind != 4 && !statementClass->KeepsComments)
             piece = KQYRemoveComments(piece);
         std::unique_ptr<TKQYStatement> statement(statementClass->Create(statements, map, at, piece));
-        // What a statement writes must read back as that one statement: a comment taken out, or
+        // What a statement writes must read back as that same statement: a comment taken out, or
         // parentheses put around a list, may otherwise expose a bracket or quote that the cut
         // did not see (groups do not look into comments or into groups of another kind).
-        if (kind != 3 && kind != 4) {
-            TKQYLineScope rest;
-            const std::vector<TKQYLineScope> again = SplitStatements(statement->GetText(0) + QLatin1Char(';'), &rest);
-            if (again.size() != 1 || rest.To > rest.From)
-                RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
-        }
+        if (kind != 3 && kind != 4 && !ReadsBackAsItself(statement.get(), statements))
+            RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
         if (kind == 3 || kind == 4) {
             const bool trails = HasCodeBeforeOnLine(text, scope.From);
             statement->SetCodeBefore(trails, trails ? BlanksBefore(text, scope.From) : 0);

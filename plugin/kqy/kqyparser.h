@@ -78,6 +78,9 @@ public:
 // unterminated receives the text after the last ";" that an unclosed group, quote, block or
 // comment swallowed (empty when there is none).
 std::vector<TKQYLineScope> SplitStatements(const QString &text, TKQYLineScope *unterminated = nullptr);
+// Whether the statement's written text parses, in the same scope, to a statement that writes
+// the same text.
+bool ReadsBackAsItself(TKQYStatement *statement, TKQYObject *owner);
 bool HasCodeBeforeOnLine(const QString &text, int at);
 int BlanksBefore(const QString &text, int at);
 
