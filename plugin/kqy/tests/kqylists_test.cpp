@@ -152,8 +152,9 @@ TEST(KqyLists, DeclarationsAndAssignments)
         }
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.script << " -> " << qPrintable(message);
         EXPECT_EQ(position, c.position) << c.script;
-        if (!*c.message)
+        if (!*c.message) {
             EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.script << " -> " << qPrintable(written);
+        }
     }
 
     // An assignment read on its own needs its ":=".
@@ -236,8 +237,9 @@ TEST(KqyLists, FieldDefinitions)
         }
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.text << " -> " << qPrintable(message);
         EXPECT_EQ(position, c.position) << c.text;
-        if (!*c.message)
+        if (!*c.message) {
             EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.text << " -> " << qPrintable(written);
+        }
     }
 
     std::unique_ptr<TKQYCreateTableFieldDefs> defs(TKQYObject::Create<TKQYCreateTableFieldDefs>(
