@@ -50,10 +50,13 @@ QString TKQYStatements::GetText(int indent) const
         return QString();
     auto kindAt = [&](int i) { return Statement(i)->Kind(); };
     auto isBlock = [&](int i) { return i >= 0 && IsBlockKind(kindAt(i)); };
-    auto textOf = [&](int i) {
+    // A comment that trailed code is written on the line of what it followed, except after a
+    // line comment, which would take it in.
+    auto onSameLine = [&](int i) {
         TKQYStatement *s = Statement(i);
-        return s->GetText(isCommentStatementKind(s->Kind()) && s->TrailsCode() ? s->GapWidth() : indent);
+        return i > 0 && isCommentStatementKind(s->Kind()) && s->TrailsCode() && Statement(i - 1)->Kind() != 3;
     };
+    auto textOf = [&](int i) { return Statement(i)->GetText(onSameLine(i) ? Statement(i)->GapWidth() : indent); };
     // The first statement starts the text at the list's indent, even a comment that trailed code.
     QString text = Statement(0)->GetText(indent);
     for (int i = 1; i < n; ++i) {
@@ -65,7 +68,7 @@ QString TKQYStatements::GetText(int indent) const
             prev = kindAt(i - 2);
         QString separator;
         // A comment that trailed code stays on the line of what it followed, a comment too.
-        if (isCommentStatementKind(kind) && statement->TrailsCode()) {
+        if (onSameLine(i)) {
             separator = QString();
         } else if (isCommentStatementKind(prevStatement->Kind())) {
             if (!prevStatement->TrailsCode())

@@ -72,6 +72,7 @@ TEST(KqyLists, ScriptsWrittenWithTheirLayout)
         {"a; /* left open", "a; /*left open*/"},
         {"，// c\r\na", "// c\r\na;"},
         {"a; /* x */  /* y */\r\nb", "a; /*x*/  /*y*/\r\nb;"},
+        {"a; // x\r\n\xef\xbc\x8c /* y */", "a; // x\r\n/*y*/"},
         {"@a:=1;@b := @a+1", "@a := 1;\r\n@b := @a+1;"},
         {"Declare Parameter @p: Integer; declare parameter @q: String(5) = 'x'; @a := 1",
          "DECLARE PARAMETER @p: Integer;\r\nDECLARE PARAMETER @q: String(5) = 'x';\r\n\r\n@a := 1;"},
