@@ -132,6 +132,57 @@ TEST(KqyCore, ObjectModelListsItemsAndPositions)
     EXPECT_TRUE(raised([&] { spaced->Assign(items.get()); }).startsWith(QStringLiteral("Assertion failure (KQYParser")));
 }
 
+// A list that declares the names it holds as symbols, or stops the walk on "@stop".
+class TScope : public TKQYStrings {
+    KQY_CONCRETE_CLASS(TScope)
+public:
+    bool IsSymbolVariable(const QString &name, bool &stop) override
+    {
+        ++asked;
+        stop = name == QLatin1String("@stop");
+        for (int i = 0; i < Count(); ++i)
+            if (Strings(i) == name) {
+                stop = true;
+                return true;
+            }
+        return false;
+    }
+    int asked = 0;
+};
+
+TEST(KqyCore, ScopesAnswerWhetherANameIsASymbol)
+{
+    std::unique_ptr<TScope> outer(TKQYObject::Create<TScope>(nullptr, nullptr, 1, QStringLiteral("@s, @stop")));
+    auto *middle = TKQYObject::Create<TScope>(outer.get(), nullptr, 1, QStringLiteral("@m"));
+    outer->Insert(-1, middle);
+    auto *leaf = TKQYObject::Create<TKQYString>(middle, nullptr, 1, QStringLiteral("x"));
+    middle->Insert(-1, leaf);
+    EXPECT_TRUE(leaf->IsSymbol(QStringLiteral("@s")));
+    EXPECT_TRUE(leaf->IsSymbol(QStringLiteral("@m")));
+    EXPECT_FALSE(leaf->IsSymbol(QStringLiteral("@none")));
+    outer->asked = 0;
+    EXPECT_FALSE(leaf->IsSymbol(QStringLiteral("s")));
+    EXPECT_EQ(outer->asked, 0);
+    // The middle scope stops the walk for "@stop" without answering true.
+    auto *stopper = TKQYObject::Create<TScope>(outer.get(), nullptr, 1, QString());
+    outer->Insert(-1, stopper);
+    auto *below = TKQYObject::Create<TKQYString>(stopper, nullptr, 1, QStringLiteral("y"));
+    stopper->Insert(-1, below);
+    outer->asked = 0;
+    EXPECT_FALSE(below->IsSymbol(QStringLiteral("@stop")));
+    EXPECT_EQ(outer->asked, 0);
+    EXPECT_EQ(below->FindVariableDecl(QStringLiteral("@s")), nullptr);
+
+    // Lists of strings on their own lines keep the separator at the end of each line.
+    struct TLines : TKQYStrings {
+        bool ItemsOnOwnLines() const override { return true; }
+    } lines;
+    lines.Add(QStringLiteral("a"));
+    lines.Add(QStringLiteral(" b "));
+    lines.Add(QStringLiteral("c"));
+    EXPECT_EQ(lines.GetText(2), QStringLiteral("  a,\r\n  b,\r\n  c"));
+}
+
 TEST(KqyCore, PositionMapRecords)
 {
     TKQYMapInfos map;
