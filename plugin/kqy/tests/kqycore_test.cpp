@@ -132,28 +132,27 @@ TEST(KqyCore, ObjectModelListsItemsAndPositions)
     EXPECT_TRUE(raised([&] { spaced->Assign(items.get()); }).startsWith(QStringLiteral("Assertion failure (KQYParser")));
 }
 
-// A list that declares the names it holds as symbols, or stops the walk on "@stop".
-class TScope : public TKQYStrings {
+// A scope that declares its names as symbols, or stops the walk on "@stop"; its items are
+// the objects inside it.
+class TScope : public TKQYObjectList {
     KQY_CONCRETE_CLASS(TScope)
 public:
     bool IsSymbolVariable(const QString &name, bool &stop) override
     {
         ++asked;
-        stop = name == QLatin1String("@stop");
-        for (int i = 0; i < Count(); ++i)
-            if (Strings(i) == name) {
-                stop = true;
-                return true;
-            }
-        return false;
+        stop = name == QLatin1String("@stop") || names.contains(name);
+        return names.contains(name);
     }
+    QStringList names;
     int asked = 0;
 };
 
 TEST(KqyCore, ScopesAnswerWhetherANameIsASymbol)
 {
-    std::unique_ptr<TScope> outer(TKQYObject::Create<TScope>(nullptr, nullptr, 1, QStringLiteral("@s, @stop")));
-    auto *middle = TKQYObject::Create<TScope>(outer.get(), nullptr, 1, QStringLiteral("@m"));
+    std::unique_ptr<TScope> outer(TKQYObject::Create<TScope>(nullptr, nullptr, 1, QString()));
+    outer->names = QStringList{"@s"};
+    auto *middle = TKQYObject::Create<TScope>(outer.get(), nullptr, 1, QString());
+    middle->names = QStringList{"@m"};
     outer->Insert(-1, middle);
     auto *leaf = TKQYObject::Create<TKQYString>(middle, nullptr, 1, QStringLiteral("x"));
     middle->Insert(-1, leaf);
@@ -164,14 +163,10 @@ TEST(KqyCore, ScopesAnswerWhetherANameIsASymbol)
     EXPECT_FALSE(leaf->IsSymbol(QStringLiteral("s")));
     EXPECT_EQ(outer->asked, 0);
     // The middle scope stops the walk for "@stop" without answering true.
-    auto *stopper = TKQYObject::Create<TScope>(outer.get(), nullptr, 1, QString());
-    outer->Insert(-1, stopper);
-    auto *below = TKQYObject::Create<TKQYString>(stopper, nullptr, 1, QStringLiteral("y"));
-    stopper->Insert(-1, below);
     outer->asked = 0;
-    EXPECT_FALSE(below->IsSymbol(QStringLiteral("@stop")));
+    EXPECT_FALSE(leaf->IsSymbol(QStringLiteral("@stop")));
     EXPECT_EQ(outer->asked, 0);
-    EXPECT_EQ(below->FindVariableDecl(QStringLiteral("@s")), nullptr);
+    EXPECT_EQ(leaf->FindVariableDecl(QStringLiteral("@s")), nullptr);
 
     // Lists of strings on their own lines keep the separator at the end of each line.
     struct TLines : TKQYStrings {
