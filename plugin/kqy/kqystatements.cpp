@@ -1,0 +1,100 @@
+#include "kqy/kqystatements.h"
+
+#include "kqy/kqyparser.h"
+
+namespace {
+bool isCommentStatementKind(uint8_t kind)
+{
+    return kind == 3 || kind == 4;
+}
+} // namespace
+
+bool TKQYStatements::IsBlockKind(uint8_t kind)
+{
+    switch (kind) {
+    case 2: case 6: case 8: case 9: case 10: case 11: case 12: case 19: case 23: case 24: case 29: case 31:
+    case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 52: case 54: case 56:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TKQYStatements::FindFunction(const QString &baseDir, const QString &name, TKQYObject *requester,
+                                  TIntf<IKXPFunction> &function)
+{
+    function = nullptr;
+    for (int i = 0; i < Count() && !function; ++i) {
+        TKQYStatement *statement = Statement(i);
+        if (statement == requester)
+            break;
+        if (statement->Kind() == 1)
+            statement->FindFunction(baseDir, name, nullptr, function);
+        else
+            function = statement->DeclaredFunction(name);
+    }
+    if (!function)
+        TKQYObjectList::FindFunction(baseDir, name, requester, function);
+}
+
+void TKQYStatements::Parse(const QString &text, TKQYMapInfos *map, int pos)
+{
+    TKQYObjectList::Parse(text, map, pos);
+    TKQYParser::ParseInto(text, this, map, pos);
+}
+
+QString TKQYStatements::GetText(int indent) const
+{
+    const int n = Count();
+    if (n == 0)
+        return QString();
+    auto kindAt = [&](int i) { return Statement(i)->Kind(); };
+    auto isBlock = [&](int i) { return i >= 0 && IsBlockKind(kindAt(i)); };
+    // A comment that trailed code is written on the line of what it followed, except after a
+    // line comment, which would take it in.
+    auto onSameLine = [&](int i) {
+        TKQYStatement *s = Statement(i);
+        return i > 0 && isCommentStatementKind(s->Kind()) && s->TrailsCode() && Statement(i - 1)->Kind() != 3;
+    };
+    auto textOf = [&](int i) { return Statement(i)->GetText(onSameLine(i) ? Statement(i)->GapWidth() : indent); };
+    // The first statement starts the text at the list's indent, even a comment that trailed code.
+    QString text = Statement(0)->GetText(indent);
+    for (int i = 1; i < n; ++i) {
+        TKQYStatement *prevStatement = Statement(i - 1);
+        TKQYStatement *statement = Statement(i);
+        const uint8_t kind = statement->Kind();
+        uint8_t prev = prevStatement->Kind();
+        if (isCommentStatementKind(prev) && prevStatement->TrailsCode() && i >= 2)
+            prev = kindAt(i - 2);
+        QString separator;
+        // A comment that trailed code stays on the line of what it followed, a comment too.
+        if (onSameLine(i)) {
+            separator = QString();
+        } else if (isCommentStatementKind(prevStatement->Kind())) {
+            if (!prevStatement->TrailsCode())
+                separator = QStringLiteral("\r\n");
+            else
+                separator = isBlock(i - 2) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+        } else if (isCommentStatementKind(kind)) {
+            separator = statement->TrailsCode() ? QString() : QStringLiteral("\r\n\r\n");
+        } else {
+            bool decided = false;
+            for (uint8_t runKind : {uint8_t(1), uint8_t(2), uint8_t(18)}) {
+                if (kind == runKind || prev == runKind) {
+                    separator = kind == prev ? QStringLiteral("\r\n") : QStringLiteral("\r\n\r\n");
+                    decided = true;
+                    break;
+                }
+            }
+            if (!decided)
+                separator = isBlock(i - 1) || isBlock(i) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+        }
+        if (!isCommentStatementKind(prevStatement->Kind()))
+            text += QLatin1Char(';');
+        text += separator + textOf(i);
+    }
+    // Block owners that write their own closing semicolon come with their statements.
+    if (!isCommentStatementKind(kindAt(n - 1)))
+        text += QLatin1Char(';');
+    return text;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The ordered statement list: the result of parsing a script and the body of every statement
+// that holds statements. It writes a script back with its layout of line breaks, blank lines
+// and semicolons.
+#include "kqy/kqyobject.h"
+
+class TKQYStatements : public TKQYObjectList {
+    KQY_CONCRETE_CLASS(TKQYStatements)
+public:
+    QChar Separator() const override { return QChar(); }
+    bool ItemsOnOwnLines() const override { return true; }
+    void Parse(const QString &text, TKQYMapInfos *map, int pos) override;
+    QString GetText(int indent) const override;
+
+    // Declarations before the asking statement, included files in place of their INCLUDE, then
+    // the owner.
+    void FindFunction(const QString &baseDir, const QString &name, TKQYObject *requester,
+                      TIntf<IKXPFunction> &function) override;
+
+    void Add(TKQYStatement *statement) { Insert(Count(), statement); }
+    TKQYStatement *Statement(int index) const { return static_cast<TKQYStatement *>(Item(index)); }
+
+    // Whether the kind is set off by blank lines.
+    static bool IsBlockKind(uint8_t kind);
+};
