@@ -133,7 +133,9 @@ void KorvanCustomWidgetShadow::draw(QPainter *painter)
         return;
     }
     QPoint offset;
-    QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    // Device coordinates go with the identity transform below; logical ones would put a child
+    // widget's shadow at the window's corner.
+    QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
     if (pixmap.isNull())
         return;
     {

@@ -219,14 +219,22 @@ void CKVNThemeEngine::releaseStyle(QStyle *style)
     QMetaObject::invokeMethod(this, [this, guarded]() {
         if (!guarded || guarded == QApplication::style())
             return;
+        for (const auto &entry : m_issued) {
+            if (entry.second == guarded)
+                return;
+        }
         const QWidgetList all = QApplication::allWidgets();
         for (QWidget *w : all) {
             if (w->style() == guarded)
                 return;
-        }
-        for (const auto &entry : m_issued) {
-            if (entry.second == guarded)
-                return;
+            // Under a style sheet a widget shows a wrapper whose base cannot be seen: one that
+            // was given a style of its own may still build on this one, unless it is a widget
+            // of the engine's whose current style is known.
+            if (w->testAttribute(Qt::WA_SetStyle) && w->style()->inherits("QStyleSheetStyle")) {
+                const auto issued = m_issued.find(w);
+                if (issued == m_issued.end() || !issued->second)
+                    return;
+            }
         }
         delete guarded.data();
     }, Qt::QueuedConnection);

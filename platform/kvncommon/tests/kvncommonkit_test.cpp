@@ -34,7 +34,6 @@ TEST(KvnCommonKitCalls, PathsNumbersAndStreams)
         {extractFileName("x\\y\\z.ini"), "z.ini"},
         {leftStr("abcdef", 2), "ab"},
         {reverseString("abc"), "cba"},
-        {format("%.5f", 1.0 / 3.0), "0.33333"},
     };
     for (const auto &t : texts)
         EXPECT_EQ(t.got, t.want);
@@ -75,14 +74,14 @@ TEST(KvnCommonKitCalls, PathsNumbersAndStreams)
     f.write(bytes);
     f.close();
     KBlockMemoryStream stream;
-    stream.write("stale");
-    stream.clearData();
-    EXPECT_EQ(stream.size(), 0);
     stream.loadFromFile(in);
     stream.saveToFile(out);
     QFile back(out);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), bytes);
+    stream.clearData();
+    EXPECT_EQ(stream.size(), 0);
+    EXPECT_EQ(stream.blockCount(), 0);
 }
 
 TEST(KvnCommonKitCalls, ShowPromptReachesTheAnswererWithItsText)

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
@@ -240,6 +242,29 @@ TEST_F(ThemeEngineSwitch, StylesOfAGoneWidgetAreReleased)
     }
     flushDeferred();
     EXPECT_EQ(factory.destroyed, 2);
+}
+
+// Under a style sheet the scroll bars build on the style through a wrapper: the replaced style
+// stays while they use it, and they still paint.
+TEST_F(ThemeEngineSwitch, AStyleStillInUseIsKept)
+{
+    CountingFactory factory;
+    registStyleFactory(ScrollStyle, &factory);
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("QWidget { font-size: 12px; }"));
+    auto *view = new QListWidget(&window);
+    for (int i = 0; i < 50; ++i)
+        view->addItem(QStringLiteral("item %1 with a text longer than the view is wide").arg(i));
+    view->resize(120, 80);
+    QStyle *shared = getStyle(ScrollStyle, view);
+    view->verticalScrollBar()->setStyle(shared);
+    view->horizontalScrollBar()->setStyle(shared);
+    window.resize(200, 120);
+    window.grab();
+    setCurrentTheme(QStringLiteral("Blue"));
+    flushDeferred();
+    EXPECT_EQ(factory.destroyed, 0);
+    EXPECT_FALSE(window.grab().isNull());
 }
 
 TEST_F(ThemeEngineSwitch, AMissingThemeGivesEmptyAnswers)
