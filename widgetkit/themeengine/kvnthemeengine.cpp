@@ -213,31 +213,55 @@ void CKVNThemeEngine::releaseStyle(QStyle *style)
 {
     if (!style)
         return;
+    m_retired.push_back(style);
+    if (m_sweepPending)
+        return;
     // Checked and deleted from the event loop, never while Qt may still be inside a call of the
-    // style; a style some widget still uses (or that was handed out again) stays.
-    QPointer<QStyle> guarded(style);
-    QMetaObject::invokeMethod(this, [this, guarded]() {
-        if (!guarded || guarded == QApplication::style())
-            return;
-        for (const auto &entry : m_issued) {
-            if (entry.second == guarded)
-                return;
+    // style; one that some widget still uses waits for a later sweep.
+    m_sweepPending = true;
+    QMetaObject::invokeMethod(this, [this]() { sweepRetired(); }, Qt::QueuedConnection);
+}
+
+bool CKVNThemeEngine::styleInUse(const QStyle *style) const
+{
+    if (style == QApplication::style())
+        return true;
+    for (const auto &entry : m_issued) {
+        if (entry.second == style)
+            return true;
+    }
+    const QWidgetList all = QApplication::allWidgets();
+    for (QWidget *w : all) {
+        if (w->style() == style)
+            return true;
+        // Under a style sheet a widget shows a wrapper whose base cannot be seen: one that was
+        // given a style of its own may still build on this one, unless it is a widget of the
+        // engine's whose current style is known.
+        if (w->testAttribute(Qt::WA_SetStyle) && w->style()->inherits("QStyleSheetStyle")) {
+            const auto issued = m_issued.find(w);
+            if (issued == m_issued.end() || !issued->second)
+                return true;
         }
-        const QWidgetList all = QApplication::allWidgets();
-        for (QWidget *w : all) {
-            if (w->style() == guarded)
-                return;
-            // Under a style sheet a widget shows a wrapper whose base cannot be seen: one that
-            // was given a style of its own may still build on this one, unless it is a widget
-            // of the engine's whose current style is known.
-            if (w->testAttribute(Qt::WA_SetStyle) && w->style()->inherits("QStyleSheetStyle")) {
-                const auto issued = m_issued.find(w);
-                if (issued == m_issued.end() || !issued->second)
-                    return;
-            }
-        }
-        delete guarded.data();
-    }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void CKVNThemeEngine::sweepRetired()
+{
+    m_sweepPending = false;
+    std::vector<QPointer<QStyle>> still;
+    std::vector<QStyle *> unused;
+    for (const QPointer<QStyle> &style : m_retired) {
+        if (!style || std::find(unused.begin(), unused.end(), style.data()) != unused.end())
+            continue;
+        if (styleInUse(style))
+            still.push_back(style);
+        else
+            unused.push_back(style);
+    }
+    m_retired.swap(still);
+    for (QStyle *style : unused)
+        delete style;
 }
 
 void CKVNThemeEngine::forget(QObject *object)
@@ -248,10 +272,17 @@ void CKVNThemeEngine::forget(QObject *object)
     auto *widget = static_cast<QWidget *>(object);
     m_styled.erase(widget);
     const auto issued = m_issued.find(widget);
+    QPointer<QStyle> style;
     if (issued != m_issued.end()) {
-        QPointer<QStyle> style = issued->second;
+        style = issued->second;
         m_issued.erase(issued);
+    }
+    if (style)
         releaseStyle(style);
+    else if (!m_retired.empty() && !m_sweepPending) {
+        // A gone widget may have been the last user of a retired style.
+        m_sweepPending = true;
+        QMetaObject::invokeMethod(this, [this]() { sweepRetired(); }, Qt::QueuedConnection);
     }
 }
 

@@ -89,6 +89,8 @@ private:
     void registerObject(QObject *object, bool filter);
     void forget(QObject *object);
     void releaseStyle(QStyle *style);
+    bool styleInUse(const QStyle *style) const;
+    void sweepRetired();
     void restyle();
 
     QString m_currentTheme;
@@ -98,6 +100,9 @@ private:
     std::map<QWidget *, StyleType> m_styled;
     // The style last handed out or installed for each styled widget; released once replaced.
     std::map<QWidget *, QPointer<QStyle>> m_issued;
+    // Replaced styles waiting until no widget uses them.
+    std::vector<QPointer<QStyle>> m_retired;
+    bool m_sweepPending = false;
 };
 
 // The process-wide engine, created on first use with the theme "Default".

@@ -265,6 +265,10 @@ TEST_F(ThemeEngineSwitch, AStyleStillInUseIsKept)
     flushDeferred();
     EXPECT_EQ(factory.destroyed, 0);
     EXPECT_FALSE(window.grab().isNull());
+    // Once its last user is gone, it goes too.
+    delete view;
+    flushDeferred();
+    EXPECT_EQ(factory.destroyed, 2);
 }
 
 TEST_F(ThemeEngineSwitch, AMissingThemeGivesEmptyAnswers)
