@@ -5,9 +5,13 @@
 #include "styles/korvanspinboxstyle.h"
 #include "styles/kwbscrollstyle.h"
 #include "themeengine/kvnthemeengine.h"
+#include "kvncommon/kvncommonfuncs.h"
 
 #include <QApplication>
 #include <QCommonStyle>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QSpinBox>
@@ -146,6 +150,36 @@ TEST_F(KitStylesRender, WithoutLookValuesTheBuiltInValuesHold)
     EXPECT_EQ(image.pixelColor(10, 6), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(38, 7), QColor("#CACACA"));
     EXPECT_EQ(image.pixelColor(39, 7), QColor(Qt::white));
+}
+
+// Sizes out of range are clamped, wrong types and climbing icon paths fall back.
+TEST_F(KitStylesRender, HandEditedLookValuesStayInBounds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/res/Theme_Odd");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Ini")));
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(folder + QStringLiteral("/Odd.ini"), "[General]\nKorvanSpinBoxStyle=Spin\nKorvanSliderStyle=Slider\n");
+    write(folder + QStringLiteral("/Ini/Spin"), "[KorvanSpinBox]\nfontSize=-5\nspinBoxUpIcon=../../up.png\n");
+    write(folder + QStringLiteral("/Ini/Slider"), "[KorvanSliderStyle]\nHandleiconWidth=100000\nHandleiconHeight=abc\n");
+    setExePathOverride(dir.path());
+    setCurrentTheme(QStringLiteral("Odd"));
+    KorvanSpinBoxStyle spin;
+    QSpinBox box;
+    spin.polish(&box);
+    EXPECT_EQ(box.font().pixelSize(), 1);
+    // A handle 512 wide from x = 0: the add page reaches x = 256; the height stays 18.
+    KorvanSliderStyle slider;
+    slider.setBaseStyle(new FixedSliderBase(QRect(0, 0, 600, 30), QRect(0, 0, 4, 4)));
+    const QImage image = drawSlider(slider, Qt::Horizontal, QSlider::NoTicks, QSize(600, 30));
+    EXPECT_EQ(image.pixelColor(256, 7), QColor("#4F8DD6"));
+    EXPECT_EQ(image.pixelColor(257, 7), QColor("#CACACA"));
+    setExePathOverride(QString());
 }
 
 TEST_F(KitStylesRender, SpinBoxFrameAndButtons)

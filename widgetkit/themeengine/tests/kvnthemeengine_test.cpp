@@ -5,6 +5,9 @@
 #include "kvncommon/kvncommonfuncs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -278,6 +281,36 @@ TEST_F(ThemeEngineSwitch, AMissingThemeGivesEmptyAnswers)
     EXPECT_EQ(getQssFileName(&edit), QString());
     EXPECT_EQ(getIniFilePath(&edit), QString());
     EXPECT_EQ(getQssString(&edit), QString());
+}
+
+// Theme files are edited by hand: an oversized sheet and a name that climbs out of the theme's
+// folders count as missing.
+TEST_F(ThemeEngineSwitch, OversizedAndClimbingThemeFilesCountAsMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/res/Theme_Bad");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Qss")));
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(folder + QStringLiteral("/Bad.ini"),
+          "[General]\nQLineEdit=Big\nQWidget=../../Theme_Default/Qss/Widget\nKThemeProbe=Small\n");
+    write(folder + QStringLiteral("/Qss/Big"), QByteArray(5 * 1024 * 1024, 'a'));
+    write(folder + QStringLiteral("/Qss/Small"), "QWidget { color: red; }");
+    setExePathOverride(dir.path());
+    setCurrentTheme(QStringLiteral("Bad"));
+    KProbeLineEdit edit;
+    QWidget plain;
+    KThemeProbe probe;
+    EXPECT_EQ(getQssFileName(&edit), folder + QStringLiteral("/Qss/Big"));
+    EXPECT_EQ(getQssString(&edit), QString());
+    EXPECT_EQ(getQssFileName(&plain), QString());
+    EXPECT_EQ(getIniFilePath(&plain), QString());
+    EXPECT_EQ(getQssString(&probe), QStringLiteral("QWidget { color: red; }"));
+    setExePathOverride(QString());
 }
 
 } // namespace kvnthemeengine_test
