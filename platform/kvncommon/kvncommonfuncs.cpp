@@ -33,6 +33,12 @@ void showError(const QString &text, QWidget *parent)
     kmodal::messageBox(parent, QMessageBox::Critical, QCoreApplication::translate("KVN", "错误"), text);
 }
 
+void showPrompt(const QString &text, bool flag, QWidget *parent)
+{
+    Q_UNUSED(flag)
+    kmodal::messageBox(parent, QMessageBox::Information, QCoreApplication::translate("KVN", "提示"), text);
+}
+
 bool sameStr(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;

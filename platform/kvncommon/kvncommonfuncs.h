@@ -16,6 +16,10 @@ KVNCOMMON_EXPORT void setExePathOverride(const QString &folder);
 // The error in the program's message box over parent (modal, through the platform's seam).
 KVNCOMMON_EXPORT void showError(const QString &text, QWidget *parent = nullptr);
 
+// An information message in the program's message box over parent (modal, through the
+// platform's seam). The flag callers pass is accepted and changes nothing here.
+KVNCOMMON_EXPORT void showPrompt(const QString &text, bool flag = true, QWidget *parent = nullptr);
+
 // Texts equal, without regard to letter case.
 KVNCOMMON_EXPORT bool sameStr(const QString &a, const QString &b);
 // format (pattern, value, marker) is the foundation's: the first marker is replaced, so

@@ -1,0 +1,123 @@
+// Feeds the fuzzer's bytes as a theme: the part before a line "==LOOK==" is the theme ini, the
+// rest is both the look-values file and the style sheet it names. The engine's lookups answer
+// paths inside the theme's own folders (or nothing), and the spin-box, slider and scroll styles
+// read the look values and draw without harm.
+#include "kvncommon/kvncommonfuncs.h"
+#include "styles/korvansliderstyle.h"
+#include "styles/korvanspinboxstyle.h"
+#include "styles/kwbscrollstyle.h"
+#include "themeengine/kvnthemeengine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_theme_ini";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        abort();
+    file.write(bytes);
+}
+
+// A path the engine gives is empty or lies in the theme's folder for its kind.
+void checkPath(const QString &path, const QString &folder)
+{
+    if (path.isEmpty())
+        return;
+    if (!path.startsWith(folder) || path.contains(QStringLiteral("/../")) || path.endsWith(QStringLiteral("/..")))
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    application();
+    static QTemporaryDir dir;
+    static int round = 0;
+    setExePathOverride(dir.path());
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    const int split = input.indexOf("\n==LOOK==\n");
+    const QByteArray themeIni = split < 0 ? input : input.left(split);
+    const QByteArray look = split < 0 ? QByteArray() : input.mid(split + 10);
+    // Two names in turn, so that every input opens its theme afresh.
+    const QString name = (++round % 2) ? QStringLiteral("FuzzA") : QStringLiteral("FuzzB");
+    const QString folder = dir.path() + QStringLiteral("/res/Theme_") + name;
+    writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".ini"), themeIni);
+    writeFile(folder + QStringLiteral("/Ini/Look"), look);
+    writeFile(folder + QStringLiteral("/Qss/Look"), look);
+    setCurrentTheme(name);
+
+    {
+        QLineEdit edit;
+        QObject plain;
+        for (QObject *object : {static_cast<QObject *>(&edit), &plain}) {
+            checkPath(getQssFileName(object), folder + QStringLiteral("/Qss/"));
+            checkPath(getIniFilePath(object), folder + QStringLiteral("/Ini/"));
+            const QString sheet = getQssString(object);
+            if (sheet.size() > 4 * 1024 * 1024)
+                abort();
+        }
+    }
+
+    QImage image(60, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    {
+        KorvanSpinBoxStyle spin;
+        QStyleOptionSpinBox option;
+        option.rect = QRect(0, 0, 60, 24);
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        option.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+        option.activeSubControls = QStyle::SC_SpinBoxUp;
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        spin.drawComplexControl(QStyle::CC_SpinBox, &option, &painter);
+    }
+    {
+        KorvanSliderStyle slider;
+        QStyleOptionSlider option;
+        option.rect = QRect(0, 0, 60, 40);
+        option.orientation = (round % 4 < 2) ? Qt::Horizontal : Qt::Vertical;
+        option.tickPosition = QSlider::TicksBothSides;
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        option.maximum = 100;
+        option.sliderPosition = 40;
+        slider.drawComplexControl(QStyle::CC_Slider, &option, &painter);
+    }
+    {
+        KWBScrollStyle scroll;
+        if (scroll.barWidth() < 4 || scroll.barWidth() > 64)
+            abort();
+    }
+    painter.end();
+    setCurrentTheme(QStringLiteral("Default"));
+    setExePathOverride(QString());
+    return 0;
+}

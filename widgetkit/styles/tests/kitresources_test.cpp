@@ -1,0 +1,82 @@
+// Every ":/Icons/" path that the kit's sources and theme files name, and every icon the two
+// libraries carry, opens as an image of its size.
+#include "styles/kvnbasestyle.h"
+#include "themeengine/kvnthemeengine.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace kitresources_test {
+
+TEST(KitResourcePaths, EveryNamedIconOpens)
+{
+    // Both libraries are loaded; their trees register as they load.
+    ASSERT_NE(&initRegistStyleFactory, nullptr);
+    ASSERT_NE(&getQssString, nullptr);
+    QFile list(QStringLiteral(KVN_KIT_NAMED_ICONS));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text)) << KVN_KIT_NAMED_ICONS;
+    QStringList names;
+    QTextStream in(&list);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty())
+            names << line;
+    }
+    EXPECT_GE(names.size(), 4);
+    for (const QString &name : names) {
+        const QImage image(name);
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+    }
+}
+
+TEST(KitResourcePaths, TheLibrariesCarryTheirIcons)
+{
+    const struct {
+        const char *names;
+        int width, height;
+    } icons[] = {
+        // theme engine
+        {"ComboBoxArrowsDown ComboBoxArrowsUp KorvanSpinBoxArrowsDown KorvanSpinBoxArrowsUp toolButtonArrow", 5, 3},
+        {"VArrowsClick VArrowsHover arrowleft arrowright close defaultClose defaultOpen open promptLabel warningLabel", 16, 16},
+        {"arrowdown arrowup", 10, 6},
+        {"arrowdownhover arrowuphover arrowwithline", 8, 5},
+        {"branch-end branch-line branch-more", 20, 20},
+        {"buttonArrow whileArrowDown", 7, 4},
+        {"calendar", 18, 17},
+        {"check-tristate check-tristate-hover check-tristate-unenable checkBox-check checkBox-check-hover "
+         "checkBox-check-unenable checkBox-Uncheck checkBox-Uncheck-hover checkBox-Uncheck-unenable", 16, 16},
+        {"radioButton_check_enabled radioButton_check_enabled_hover radioButton_check_Unenabled "
+         "radioButton_Uncheck_enabled radioButton_Uncheck_enabled_hover radioButton_Uncheck_Unenabled", 16, 16},
+        {"messageBoxConcealConfirmation messageBoxConfirmations messageBoxError messageBoxInformation "
+         "messageBoxWarning", 30, 30},
+        {"messageBoxSplitter", 8, 1},
+        {"separateLine", 202, 1},
+        {"tabWidget_default tabWidget_hover", 8, 7},
+        {"toolButtonRightArrow", 7, 5},
+        // styles
+        {"SpinBoxUpButton SpinBoxDownButton", 11, 9},
+        {"sliderButtonHorizontal", 10, 18},
+        {"sliderButtonVertical", 18, 10},
+        {"arrowDownMonth", 12, 9},
+        {"direction directionleft", 5, 9},
+        {"spread spreadleft", 8, 9},
+        {"point", 16, 6},
+        {"searchBoxDefault searchBoxHover searchBoxPressed VArrowsDefault VArrowsIcon", 16, 16},
+    };
+    int count = 0;
+    for (const auto &group : icons) {
+        for (const QString &name : QString::fromLatin1(group.names).split(' ')) {
+            const QString path = QStringLiteral(":/Icons/") + name + QStringLiteral(".png");
+            const QImage image(path);
+            EXPECT_EQ(image.size(), QSize(group.width, group.height)) << path.toStdString();
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 51 + 23 - 8);
+}
+
+} // namespace kitresources_test
