@@ -1,0 +1,503 @@
+// The confirmation pages as a user drives them, offscreen: found by object names, typed into,
+// combo items picked, the start button clicked; what they wrote read back from both models.
+#include "confirm/confirmframe.h"
+#include "confirm/viewygzconfirm_hlj.h"
+#include "confirm/viewygzconfirmcommon.h"
+#include "confirm/viewygzconfirmgs.h"
+#include "confirm/viewygzconfirmhub.h"
+#include "confirm/viewygzconfirmsx.h"
+#include "confirm/viewygzconfirmxj.h"
+#include "confirmfixtures.h"
+#include "core/ygzresources.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ygzconfirmpages_test {
+
+using confirmfixtures::Info;
+using confirmfixtures::Project;
+
+void application()
+{
+    static int argc = 1;
+    static char arg0[] = "taxreform_confirm_tests";
+    static char *argv[] = {arg0, nullptr};
+    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
+    ygzRegisterResources();
+}
+
+void shot(QWidget *page, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
+    // The layouts settle on their posted requests first.
+    QCoreApplication::sendPostedEvents();
+    if (!folder.isEmpty())
+        page->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QLineEdit *edit(QWidget *page, const char *name) { return page->findChild<QLineEdit *>(QLatin1String(name)); }
+QComboBox *combo(QWidget *page, const char *name) { return page->findChild<QComboBox *>(QLatin1String(name)); }
+QPushButton *button(QWidget *page) { return page->findChild<QPushButton *>(QStringLiteral("onStart")); }
+
+void type(QWidget *page, const char *name, const QString &text)
+{
+    QLineEdit *line = edit(page, name);
+    line->clear();
+    // Latin text by keys; other text arrives as an input method commits it.
+    bool latin = true;
+    for (QChar ch : text)
+        latin = latin && ch.unicode() < 0x80;
+    if (latin) {
+        QTest::keyClicks(line, text);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(line, &commit);
+}
+
+void pick(QWidget *page, const char *name, const QString &text)
+{
+    QComboBox *box = combo(page, name);
+    box->setCurrentIndex(box->findText(text));
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; box && i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// The start button's look: enabled sheet with the pointing hand, or the disabled one with the arrow.
+bool looksEnabled(QWidget *page)
+{
+    const bool enabled = button(page)->styleSheet() == QLatin1String(ygzconfirm::kEnabledSheet);
+    const bool disabled = button(page)->styleSheet() == QLatin1String(ygzconfirm::kDisabledSheet);
+    EXPECT_NE(enabled, disabled);
+    EXPECT_EQ(button(page)->cursor().shape(), enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    return enabled;
+}
+
+QStringList facts(std::initializer_list<const char *> pairs)
+{
+    QStringList out;
+    for (const char *pair : pairs)
+        out << QString::fromUtf8(pair);
+    return out;
+}
+
+class TaxReformConfirmPlainUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+};
+
+// The nationwide and Shanxi pages on the projects they are shown for.
+TEST_F(TaxReformConfirmPlainUi, PagesLoadTheProjectAndWriteItBack)
+{
+    const Info henan{QStringLiteral("住宅楼"), QStringLiteral("河南"), 1500};
+    const Info blank{QStringLiteral("厂房"), QString(), 320.5};
+    const Info shanxi{QStringLiteral("太原站"), QStringLiteral("山西"), 2400};
+    const struct {
+        const char *name;
+        bool shanxiPage;
+        const Info *info;
+        const char *region;
+        const char *area;
+        QStringList facts;
+    } cases[] = {
+        {"common-henan", false, &henan, "河南", "1500", facts({"工程名称|住宅楼", "地区|河南", "建筑面积|1500"})},
+        {"common-empty-province", false, &blank, "", "320.5", facts({"工程名称|厂房", "地区|", "建筑面积|320.5"})},
+        {"common-no-info", false, nullptr, "全国", "", facts({"工程名称|新工程", "地区|全国", "建筑面积|88"})},
+        {"shanxi", true, &shanxi, "山西", "2400", facts({"工程名称|太原站", "地区|山西", "建筑面积|2400"})},
+        {"shanxi-no-info", true, nullptr, "山西", "", facts({"工程名称|新工程", "地区|山西", "建筑面积|88"})},
+    };
+    for (const auto &c : cases) {
+        Project p(QString(), QString(), QString(), c.info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        std::unique_ptr<QWidget> page;
+        QSignalSpy *spy = nullptr;
+        if (c.shanxiPage) {
+            auto *sx = new ViewYGZConfirmSX();
+            spy = new QSignalSpy(sx, &ViewYGZConfirmSX::sig_finished);
+            sx->setProject(&p.project);
+            page.reset(sx);
+        } else {
+            auto *common = new ViewYGZConfirmCommon();
+            spy = new QSignalSpy(common, &ViewYGZConfirmCommon::sig_finished);
+            common->setProject(&p.project);
+            page.reset(common);
+        }
+        std::unique_ptr<QSignalSpy> owned(spy);
+        page->show();
+        EXPECT_EQ(edit(page.get(), "lineEdit_DQ")->text(), QString::fromUtf8(c.region)) << c.name;
+        EXPECT_EQ(edit(page.get(), "lineEdit_JZMJ")->text(), QString::fromLatin1(c.area)) << c.name;
+        EXPECT_EQ(edit(page.get(), "lineEdit_JZMJ")->placeholderText(), QStringLiteral("点击填写建筑面积"));
+        EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("lbldanwei"))->text(), QStringLiteral("m2"));
+        EXPECT_EQ(button(page.get())->text(), QStringLiteral("开始对比"));
+        EXPECT_EQ(looksEnabled(page.get()), c.info != nullptr) << c.name;
+        if (!c.info) {
+            type(page.get(), "lineEdit_GCMC", QStringLiteral("新工程"));
+            type(page.get(), "lineEdit_JZMJ", QStringLiteral("88"));
+        }
+        EXPECT_TRUE(looksEnabled(page.get())) << c.name;
+        shot(page.get(), QString::fromLatin1(c.name));
+        QTest::mouseClick(button(page.get()), Qt::LeftButton);
+        EXPECT_EQ(spy->count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()), c.facts) << c.name;
+        if (c.info) {
+            EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), c.info->name) << c.name;
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), c.info->area) << c.name;
+            EXPECT_EQ(p.projectInfo().asString(QStringLiteral("Province")), c.info->province) << c.name;
+        } else {
+            EXPECT_TRUE(p.projectInfo().isNull());
+        }
+    }
+}
+
+// The frame's check and write-back, typed into the nationwide page.
+TEST_F(TaxReformConfirmPlainUi, TypedNamesAndFloorAreas)
+{
+    const struct {
+        const char *name;
+        const char *area;
+        bool starts;
+        double stored;
+    } cases[] = {{" ", "100", true, 100},
+                 {"", "100", false, 0},
+                 {"楼", "0", false, 0},
+                 {"楼", "-5", false, 0},
+                 {"楼", "abc", false, 0},
+                 {"楼", "12,5", false, 0},
+                 {"楼", "", false, 0},
+                 {"楼", "nan", false, 0},
+                 {"楼", "inf", false, 0},
+                 {"楼", "1e39", false, 0},
+                 {"楼", "1e3", true, 1000},
+                 {"楼", "123.45", true, 123.44999694824219}};
+    for (const auto &c : cases) {
+        const Info info{QStringLiteral("原名"), QStringLiteral("河南"), 1};
+        Project p(QString(), QString(), QString(), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmCommon page;
+        QSignalSpy spy(&page, &ViewYGZConfirmCommon::sig_finished);
+        page.setProject(&p.project);
+        type(&page, "lineEdit_GCMC", QString::fromUtf8(c.name));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        EXPECT_EQ(looksEnabled(&page), c.starts) << c.name << "/" << c.area;
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), c.starts ? 1 : 0) << c.area;
+        if (!c.starts) {
+            // The disabled look writes nothing.
+            EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty()) << c.area;
+            EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), QStringLiteral("原名"));
+            continue;
+        }
+        // The model trims the texts it stores, so a blank name reads back empty.
+        const QString stored = QString::fromUtf8(c.name).trimmed();
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()),
+                  QStringList({QStringLiteral("工程名称|") + stored, QStringLiteral("地区|河南"),
+                               QStringLiteral("建筑面积|") + QString::fromLatin1(c.area)}));
+        EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), stored);
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), c.stored) << c.area;
+    }
+}
+
+// A large stored area shows in full, and an untouched start leaves it as it was; starting twice
+// appends the facts twice.
+TEST_F(TaxReformConfirmPlainUi, UntouchedStartKeepsTheStoredArea)
+{
+    const Info info{QStringLiteral("大楼"), QStringLiteral("河南"), 1234567};
+    Project p(QString(), QString(), QString(), &info);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    ViewYGZConfirmSX page;
+    QSignalSpy spy(&page, &ViewYGZConfirmSX::sig_finished);
+    page.setProject(&p.project);
+    EXPECT_EQ(edit(&page, "lineEdit_JZMJ")->text(), QStringLiteral("1234567"));
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 1234567.0);
+    EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).size(), 6);
+    EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).at(5), QStringLiteral("建筑面积|1234567"));
+    // Clearing the name shows the disabled look at once; a name gives the enabled one back.
+    type(&page, "lineEdit_GCMC", QString());
+    EXPECT_FALSE(looksEnabled(&page));
+    type(&page, "lineEdit_GCMC", QStringLiteral("x"));
+    EXPECT_TRUE(looksEnabled(&page));
+    // The bands keep their places on a larger page.
+    page.resize(1400, 1000);
+    page.show();
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("widget_3"))->geometry(), QRect(0, 120, 911, 420));
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("widget_4"))->geometry(), QRect(0, 541, 911, 111));
+}
+
+class TaxReformConfirmRateFileUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+};
+
+QString gansuModels()
+{
+    return confirmfixtures::rateFile(QStringLiteral("qyglf"), QStringLiteral(R"(
+               [1, null, "", 0, "一类工程", "1065"], [2, 1, "GLF", 0.1, "管理费", ""],
+               [3, null, "", 0, "二类工程", "5002"], [4, 3, "GLF", 0.2, "管理费", ""],
+               [5, null, "", 0, "二类工程", "1065"], [6, 5, "GLF", 0.3, "管理费", ""])")) +
+           QLatin1Char(',') +
+           confirmfixtures::rateFile(QStringLiteral("csxmf"), QStringLiteral(R"(
+               [1, null, "", 0, "建筑", "5002"], [2, 1, "AQ", 0.01, "安全", ""])")) +
+           QLatin1Char(',') +
+           confirmfixtures::rateFile(QStringLiteral("tsdq"), QStringLiteral(R"(
+               [1, null, "", 0, "建筑", "5003"], [2, 1, "", 0, "高原3001~4000m", ""], [3, 2, "TS", 0.04, "增加", ""],
+               [4, 1, "", 0, "沙漠及边缘地区", ""], [5, 4, "TS", 0.01, "增加", ""])")) +
+           QLatin1Char(',') + confirmfixtures::regionalModel();
+}
+
+TEST_F(TaxReformConfirmRateFileUi, GansuCategoriesSitesAndThreeRateFiles)
+{
+    const Info info{QStringLiteral("兰州楼"), QStringLiteral("甘肃"), 900};
+    const QString withCsxmf = QStringLiteral(R"({"path": "Gansu/Rate_csxmf.KTB", "model": "csxmf"},)");
+    const QString others = QStringLiteral(R"({"path": "Gansu/Rate_QYGLF.KTB", "model": "qyglf"},
+        {"path": "Gansu/Rate_tsdqzjf.KTB", "model": "tsdq"}, {"path": "Gansu/RegionalSpecial.KTB", "model": "rs"})");
+    const QStringList five = facts({"工程名称|兰州楼", "地区|甘肃", "建筑面积|900", "工程类别|二类工程",
+                                    "工程所在地|高原3001~4000m"});
+    const struct {
+        const char *name;
+        bool csxmf;
+        std::vector<std::pair<int, int>> nodes;
+        QStringList categories;
+        QStringList rates;
+    } cases[] = {
+        {"gansu", true, {{1, 5002}, {2, 5003}}, facts({"一类工程", "二类工程"}),
+         facts({"1065|GLF|0.3", "5002|GLF|0.2", "5002|AQ|0.01", "5003|TS|0.04"})},
+        {"gansu-third-category", true, {{1, 5002}, {2, 6001}}, facts({"一类工程", "二类工程", "三类工程"}),
+         facts({"1065|GLF|0.3", "5002|GLF|0.2", "5002|AQ|0.01", "5003|TS|0.04"})},
+        {"gansu-without-csxmf", false, {{1, 5002}}, facts({"一类工程", "二类工程"}),
+         facts({"1065|GLF|0.3", "5002|GLF|0.2", "5003|TS|0.04"})},
+    };
+    for (const auto &c : cases) {
+        Project p(gansuModels(), (c.csxmf ? withCsxmf : QString()) + others, QStringLiteral("Gansu"), &info, c.nodes);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmGS page;
+        QSignalSpy spy(&page, &ViewYGZConfirmGS::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        EXPECT_EQ(items(combo(&page, "comboBox_gclb")), c.categories) << c.name;
+        EXPECT_EQ(page.projectCategories(), c.categories) << c.name;
+        EXPECT_EQ(items(combo(&page, "comboBox_gcszd")), facts({"沙漠及边缘地区", "高原2000~3000m", "高原3001~4000m"}));
+        EXPECT_EQ(combo(&page, "comboBox_gcszd")->currentIndex(), 0);
+        pick(&page, "comboBox_gclb", QStringLiteral("二类工程"));
+        pick(&page, "comboBox_gcszd", QStringLiteral("高原3001~4000m"));
+        EXPECT_TRUE(looksEnabled(&page));
+        shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), c.rates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()), five) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.regional()), five) << c.name;
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 900.0);
+    }
+}
+
+TEST_F(TaxReformConfirmRateFileUi, GansuWithoutTradesRefusesAndCombosLeaveTheLook)
+{
+    const Info info{QStringLiteral("兰州楼"), QStringLiteral("甘肃"), 900};
+    Project p(gansuModels(), QStringLiteral(R"({"path": "Gansu/RegionalSpecial.KTB", "model": "rs"})"),
+              QStringLiteral("Gansu"), &info);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    ViewYGZConfirmGS page;
+    QSignalSpy spy(&page, &ViewYGZConfirmGS::sig_finished);
+    page.setProject(&p.project);
+    EXPECT_EQ(combo(&page, "comboBox_gclb")->count(), 0);
+    EXPECT_FALSE(looksEnabled(&page));
+    page.show();
+    shot(&page, QStringLiteral("gansu-disabled"));
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty());
+    // The look follows the edits only.
+    type(&page, "lineEdit_GCMC", QString());
+    pick(&page, "comboBox_gcszd", QStringLiteral("高原2000~3000m"));
+    EXPECT_FALSE(looksEnabled(&page));
+}
+
+QString rateKtb()
+{
+    return confirmfixtures::rateFile(QStringLiteral("rate"), QStringLiteral(R"(
+               [1, null, "", 0, "建筑", "5002"], [2, 1, "A", 1, "", ""], [3, 1, "B", 2, "", ""], [4, 1, "C", 3, "", ""])")) +
+           QLatin1Char(',') + confirmfixtures::regionalModel();
+}
+
+TEST_F(TaxReformConfirmRateFileUi, HeilongjiangAppendsEveryRateBeforeTheFacts)
+{
+    const Info info{QStringLiteral("哈尔滨楼"), QStringLiteral("黑龙江"), 700};
+    const struct {
+        const char *name;
+        const char *outputs;
+        QStringList rates;
+    } cases[] = {
+        {"heilongjiang", R"({"path": "Hlj/Rate.KTB", "model": "rate"}, {"path": "Hlj/RegionalSpecial.KTB", "model": "rs"})",
+         facts({"5002|A|1", "5002|B|2", "5002|C|3", "5002|A|1", "5002|B|2", "5002|C|3"})},
+        {"heilongjiang-no-rate-file", R"({"path": "Hlj/RegionalSpecial.KTB", "model": "rs"})", {}},
+    };
+    for (const auto &c : cases) {
+        Project p(rateKtb(), QString::fromLatin1(c.outputs), QStringLiteral("Hlj"), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirm_HLJ page;
+        QSignalSpy spy(&page, &ViewYGZConfirm_HLJ::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        shot(&page, QString::fromLatin1(c.name));
+        EXPECT_EQ(edit(&page, "lineEdit_DQ")->text(), QStringLiteral("黑龙江"));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 2) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), c.rates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).mid(0, 3), facts({"工程名称|哈尔滨楼", "地区|黑龙江", "建筑面积|700"}));
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).size(), 6);
+        EXPECT_TRUE(confirmfixtures::baseInfo(p.regional()).isEmpty());
+    }
+}
+
+TEST_F(TaxReformConfirmRateFileUi, HubeiPlacesTypesMethodAndRates)
+{
+    const Info info{QStringLiteral("武汉楼"), QStringLiteral("湖北"), 500};
+    const struct {
+        const char *name;
+        const char *place;
+        const char *kind;
+        bool regional;
+        int jsfs;
+    } cases[] = {{"hubei", "宜昌地区", "工业厂房", true, 1},
+                 {"hubei-xiangyang", "襄阳地区", "无", true, 1},
+                 {"hubei-wuhan", "武汉地区", "12层以下檐高≤40m", true, 0},
+                 {"hubei-others", "其他地区", "12层以上檐高>40m", true, 0},
+                 {"hubei-no-regional-model", "宜昌地区", "无", false, -1}};
+    for (const auto &c : cases) {
+        Project p(rateKtb(),
+                  c.regional ? QStringLiteral(R"({"path": "Hubei/Rate.KTB", "model": "rate"},
+                                                 {"path": "Hubei/RegionalSpecial.KTB", "model": "rs"})")
+                             : QStringLiteral(R"({"path": "Hubei/Rate.KTB", "model": "rate"})"),
+                  QStringLiteral("Hubei"), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmHUB page;
+        QSignalSpy spy(&page, &ViewYGZConfirmHUB::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        EXPECT_EQ(items(combo(&page, "comboBox_gcdd")),
+                  facts({"武汉地区", "宜昌地区", "鄂州地区", "襄阳地区", "黄石地区", "其他地区"}));
+        EXPECT_EQ(items(combo(&page, "comboBox_gclx")), facts({"12层以下檐高≤40m", "12层以上檐高>40m", "工业厂房", "无"}));
+        EXPECT_EQ(combo(&page, "comboBox_gcdd")->currentText(), QStringLiteral("武汉地区"));
+        pick(&page, "comboBox_gcdd", QString::fromUtf8(c.place));
+        pick(&page, "comboBox_gclx", QString::fromUtf8(c.kind));
+        if (c.regional && c.jsfs == 1)
+            shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()),
+                  QStringList({QStringLiteral("工程名称|武汉楼"), QStringLiteral("地区|湖北"), QStringLiteral("建筑面积|500"),
+                               QStringLiteral("工程地点|") + QString::fromUtf8(c.place),
+                               QStringLiteral("工程类型|") + QString::fromUtf8(c.kind)}))
+            << c.name;
+        if (!c.regional) {
+            EXPECT_TRUE(p.regional().isNull());
+            continue;
+        }
+        EXPECT_EQ(p.regional().findTable("DB", "ZHDJJSFS").records(0).asInteger("JSFS"), c.jsfs) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), facts({"5002|A|1", "5002|B|2", "5002|C|3"})) << c.name;
+    }
+}
+
+QString xinjiangTree()
+{
+    return QStringLiteral(R"([1, null, "1000", "", "", 0], [2, 1, null, "二类工程", "", 0], [3, 2, null, "", "GLF", 0.2],
+       [4, 2, null, "", "LR", 0.07], [5, null, "5002", "", "", 0], [6, 5, null, "", "AQ", 0.03],
+       [7, null, "1065", "", "", 0], [8, 7, null, "", "WM", 0.04], [9, null, "01000", "", "", 0], [10, 9, null, "", "Z", 1])");
+}
+
+QString xinjiangModels()
+{
+    return QStringLiteral(R"("xjrate": {"databases": [{"name": "DB", "tables": [{"name": "FLB",
+        "fields": [{"name": "FLBID", "kind": "key"}, {"name": "FLBPID", "kind": "foreign", "master": "FLB"},
+        {"name": "ZYDM", "type": "string"}, {"name": "Description", "type": "string", "unicode": true},
+        {"name": "FYDM", "type": "string"}, {"name": "Value", "type": "double"}],
+        "columns": ["FLBID", "FLBPID", "ZYDM", "Description", "FYDM", "Value"], "rows": [%1]}]}]},)")
+               .arg(xinjiangTree()) +
+           confirmfixtures::regionalModel(xinjiangTree());
+}
+
+TEST_F(TaxReformConfirmRateFileUi, XinjiangCategoriesProjectAndTradeRates)
+{
+    const Info info{QStringLiteral("乌鲁木齐楼"), QStringLiteral("新疆"), 600};
+    const QString both = QStringLiteral(R"({"path": "Xj/Rate.ktb", "model": "xjrate"}, {"path": "Xj/RegionalSpecial.KTB", "model": "rs"})");
+    const struct {
+        const char *name;
+        QString outputs;
+        std::vector<std::pair<int, int>> nodes;
+        QStringList categories;
+        const char *chosen;
+        int projectRates;
+        QStringList tradeRates;
+    } cases[] = {
+        {"xinjiang", both, {{1, 1000}, {2, 1000}}, facts({"一类工程", "二类工程", "三类工程", "四类工程"}), "二类工程", 4,
+         facts({"1000|GLF|0.2", "1000|LR|0.07"})},
+        {"xinjiang-two-categories", both, {{1, 4031}}, facts({"一类工程", "二类工程"}), "二类工程", 0,
+         facts({"1000|GLF|0.2", "1000|LR|0.07"})},
+        {"xinjiang-no-category", both, {{1, 5002}, {2, 6001}}, {}, "", 1, facts({"1065|WM|0.04", "5002|AQ|0.03"})},
+        {"xinjiang-no-rate-file", QStringLiteral(R"({"path": "Xj/RegionalSpecial.KTB", "model": "rs"})"),
+         {{1, 5002}}, {}, "", 0, facts({"1065|WM|0.04", "5002|AQ|0.03"})},
+        {"xinjiang-no-regional-model", QStringLiteral(R"({"path": "Xj/Rate.ktb", "model": "xjrate"})"),
+         {{1, 1000}}, facts({"一类工程", "二类工程", "三类工程", "四类工程"}), "二类工程", 0, {}},
+    };
+    for (const auto &c : cases) {
+        Project p(xinjiangModels(), c.outputs, QStringLiteral("Xj"), &info, c.nodes);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmXJ page;
+        QSignalSpy spy(&page, &ViewYGZConfirmXJ::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        const bool shown = !c.categories.isEmpty();
+        EXPECT_EQ(combo(&page, "comboBox_gclb")->isVisible(), shown) << c.name;
+        EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("label_2"))->isVisible(), shown) << c.name;
+        EXPECT_EQ(items(combo(&page, "comboBox_gclb")), c.categories) << c.name;
+        EXPECT_EQ(items(combo(&page, "comboBox_mblb")), facts({"市场价组价及取费"}));
+        if (shown)
+            pick(&page, "comboBox_gclb", QString::fromUtf8(c.chosen));
+        EXPECT_TRUE(looksEnabled(&page)) << c.name;
+        shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        QStringList expected = facts({"工程名称|乌鲁木齐楼", "地区|新疆", "建筑面积|600"});
+        if (shown)
+            expected << QStringLiteral("工程类别|") + QString::fromUtf8(c.chosen);
+        expected << QStringLiteral("模板类别|市场价组价及取费");
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()), expected) << c.name;
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 600.0);
+        if (p.regional().isNull())
+            continue;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.regional()), expected) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), c.tradeRates) << c.name;
+        const KTBTable projectRate = p.regional().findTable("DB", "ProjectRate");
+        EXPECT_EQ(projectRate.recordCount(), c.projectRates) << c.name;
+        if (c.projectRates == 4) {
+            // Each node of the trade gets its own copy.
+            const QStringList ids = confirmfixtures::rows(p.ygz().executeSQL("select * from BidNode where NodeType=2"),
+                                                          {QStringLiteral("BidNodeID")});
+            EXPECT_EQ(confirmfixtures::rows(projectRate, {"BidNodeID", "RateCode", "RateZZS"}),
+                      QStringList({ids[0] + "|GLF|0.2", ids[0] + "|LR|0.07", ids[1] + "|GLF|0.2", ids[1] + "|LR|0.07"}));
+        }
+    }
+}
+
+} // namespace ygzconfirmpages_test
