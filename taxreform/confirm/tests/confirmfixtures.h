@@ -6,12 +6,23 @@
 #include "kfixturedescription.h"
 #include "ktaxreformfixtures.h"
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace confirmfixtures {
+
+// Once per process, before the application object: the usage log and any fallback folder go to
+// a folder of the test's own.
+inline void privateUserFolders()
+{
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+}
 
 // A rate file of the lower-case form; rows are [flbid, flbpid, fydm, value, description, zydm].
 inline QString rateFile(const QString &id, const QString &rows)

@@ -9,6 +9,7 @@
 #include "confirm/viewygzconfirmxj.h"
 #include "confirmfixtures.h"
 #include "core/ygzresources.h"
+#include "global/kglobalfuncs.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -31,6 +32,8 @@ void application()
     static char arg0[] = "taxreform_confirm_tests";
     static char *argv[] = {arg0, nullptr};
     // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    static bool once = (confirmfixtures::privateUserFolders(), true);
+    (void)once;
     static QApplication *app = new QApplication(argc, argv);
     (void)app;
     ygzRegisterResources();
@@ -196,7 +199,16 @@ TEST_F(TaxReformConfirmPlainUi, TypedNamesAndFloorAreas)
         type(&page, "lineEdit_GCMC", QString::fromUtf8(c.name));
         type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
         EXPECT_EQ(looksEnabled(&page), c.starts) << c.name << "/" << c.area;
+        // The usage event comes before the first fact.
+        QStringList events;
+        const KTBModel model = p.ygz();
+        kglobal::setUsageRecorder([&events, model](const kglobal::KUsageEvent &e) {
+            events << e.event + QLatin1Char('|') + e.detail + QLatin1Char('|') +
+                          QString::number(model.findTable(QStringLiteral("DB"), QStringLiteral("BaseInfo")).recordCount());
+        });
         QTest::mouseClick(button(&page), Qt::LeftButton);
+        kglobal::setUsageRecorder(nullptr);
+        EXPECT_EQ(events, c.starts ? QStringList({QStringLiteral("startYGZCompare||0")}) : QStringList()) << c.area;
         EXPECT_EQ(spy.count(), c.starts ? 1 : 0) << c.area;
         if (!c.starts) {
             // The disabled look writes nothing.
