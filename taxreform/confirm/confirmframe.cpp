@@ -3,6 +3,8 @@
 #include "global/kglobalfuncs.h"
 #include "lib/kfilecase.h"
 #include <QComboBox>
+#include <QDoubleValidator>
+#include <QScrollBar>
 #include <QFont>
 #include <QCoreApplication>
 #include <QDebug>
@@ -263,6 +265,8 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QLatin1String(kConfirmScrollSheet));
+    if (!m_spec.scrollBarSheet.isEmpty())
+        scroll->verticalScrollBar()->setStyleSheet(m_spec.scrollBarSheet);
     auto *contents = new QWidget();
     contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     contents->setMinimumHeight(400);
@@ -320,6 +324,8 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
     m_area->setFixedHeight(32);
     m_area->setMaximumWidth(240);
     m_area->setPlaceholderText(tr(QStringLiteral("点击填写建筑面积")));
+    if (m_spec.areaValidator)
+        m_area->setValidator(new QDoubleValidator(m_area));
     for (QLineEdit *edit : {m_name, m_region, m_area}) {
         edit->setContextMenuPolicy(Qt::NoContextMenu);
         if (edit != m_region)
@@ -378,6 +384,9 @@ void ConfirmFrame::connectTo(QWidget *page, const char *textSlot, const char *st
     if (m_spec.combosRecheck)
         for (QComboBox *box : m_combos)
             QObject::connect(box, SIGNAL(currentTextChanged(QString)), page, textSlot);
+    if (m_spec.noCurrentItems)
+        for (QComboBox *box : m_combos)
+            box->setCurrentIndex(-1);
 }
 
 void ConfirmFrame::setProject(YGZProject *project)

@@ -70,6 +70,9 @@ struct PageSpec {
     // list hides the row when hideEmptyCategory is set.
     std::function<QStringList(const KTBModel &)> categories;
     bool hideEmptyCategory = false;
+    bool noCurrentItems = false;    // the combo boxes start without a current item
+    bool areaValidator = false;     // a plain double validator on the floor-area edit
+    QString scrollBarSheet;         // a sheet of its own for the vertical scroll bar
     QVector<FactSpec> facts;
     QVector<RateFileSpec> rateFiles;
     QVector<Step> steps;

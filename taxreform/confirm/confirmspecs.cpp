@@ -183,6 +183,36 @@ PageSpec xinjiangSpec()
     return spec;
 }
 
+PageSpec chongqingSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirmCQ", "重庆", QSize(1094, 813));
+    spec.rows = {{QStringLiteral("label_5"), confirmText("工程类别："), QStringLiteral("comboBox"),
+                  {confirmText("一类"), confirmText("二类"), confirmText("三类"), confirmText("四类")}, true},
+                 {QStringLiteral("label_6"), confirmText("工程地点："), QStringLiteral("cmb_Gcdd"),
+                  {confirmText("市、区"), confirmText("县城、镇"), confirmText("不在市区、县城镇")}, true}};
+    spec.combosRecheck = true;
+    spec.noCurrentItems = true;
+    spec.areaValidator = true;
+    spec.checkedCombos = QStringList{QStringLiteral("cmb_Gcdd"), QStringLiteral("comboBox")};
+    spec.facts << FactSpec{confirmText("工程类别"), Source::Combo, QStringLiteral("comboBox")}
+               << FactSpec{confirmText("工程地点"), Source::Combo, QStringLiteral("cmb_Gcdd")};
+    spec.scrollBarSheet = QStringLiteral(
+        "QScrollBar:vertical{width:12px;background:rgba(0,0,0,0%);margin:0px,0px,0px,0px;padding-top:0px;"
+        "padding-bottom:0px;}"
+        "QScrollBar::handle:vertical{margin-right:5px;height:190px;width:7px;background-color:rgb(204,204,204);"
+        "border-radius:2px;}"
+        "QScrollBar::handle:vertical:hover{width:7px;height:190px;background-color:rgb(204,204,204);border-radius:2px;}"
+        "QScrollBar::add-line:vertical, QScrollBar::add-line:vertical:hover{height:0px;width:0px;"
+        "border-image:url(:/images/Resources/progressbg.png);subcontrol-position:bottom;}"
+        "QScrollBar::sub-line:vertical, QScrollBar::sub-line:vertical:hover{height:0px;width:0px;"
+        "border-image:url(:/images/Resources/progressbg.png);subcontrol-position:top;}"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{"
+        "border-image:url(:/images/Resources/progressbg.png);margin-left:3px;margin-right:8px;}");
+    // The rates of the bid nodes come before the facts.
+    spec.steps = {Step::Custom, Step::Facts, Step::ProjectInfo};
+    return spec;
+}
+
 QList<int> xinjiangRateItemIds(const KTBModel &rateModel, int trade, const QString &category)
 {
     QList<int> out;

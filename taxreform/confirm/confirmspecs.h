@@ -10,6 +10,7 @@ PageSpec heilongjiangSpec();
 PageSpec gansuSpec();
 PageSpec hubeiSpec();
 PageSpec xinjiangSpec();
+PageSpec chongqingSpec();
 
 // The project categories the trades allow, in the fixed order of the category names.
 QStringList gansuCategories(const QList<int> &trades);

@@ -2,6 +2,7 @@
 // access and argument names, and nothing else declared.
 #include "confirm/viewygzconfirm_hlj.h"
 #include "confirm/viewygzconfirmcommon.h"
+#include "confirm/viewygzconfirmcq.h"
 #include "confirm/viewygzconfirmgs.h"
 #include "confirm/viewygzconfirmhub.h"
 #include "confirm/viewygzconfirmsx.h"
@@ -14,16 +15,22 @@ namespace ygzconfirmmetaobjects_test {
 
 TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
 {
+    const auto P = QMetaMethod::Protected;
     const struct {
         const QMetaObject *meta;
         const char *name;
-        QMetaMethod::Access slotAccess;
-    } cases[] = {{&ViewYGZConfirmCommon::staticMetaObject, "ViewYGZConfirmCommon", QMetaMethod::Protected},
-                 {&ViewYGZConfirmSX::staticMetaObject, "ViewYGZConfirmSX", QMetaMethod::Private},
-                 {&ViewYGZConfirm_HLJ::staticMetaObject, "ViewYGZConfirm_HLJ", QMetaMethod::Protected},
-                 {&ViewYGZConfirmGS::staticMetaObject, "ViewYGZConfirmGS", QMetaMethod::Protected},
-                 {&ViewYGZConfirmHUB::staticMetaObject, "ViewYGZConfirmHUB", QMetaMethod::Protected},
-                 {&ViewYGZConfirmXJ::staticMetaObject, "ViewYGZConfirmXJ", QMetaMethod::Protected}};
+        const char *slots[2];
+        QMetaMethod::Access access[2];
+    } cases[] = {
+        {&ViewYGZConfirmCommon::staticMetaObject, "ViewYGZConfirmCommon", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmSX::staticMetaObject, "ViewYGZConfirmSX", {"onTextChanged(QString)", "onStart()"},
+         {QMetaMethod::Private, QMetaMethod::Private}},
+        {&ViewYGZConfirm_HLJ::staticMetaObject, "ViewYGZConfirm_HLJ", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmGS::staticMetaObject, "ViewYGZConfirmGS", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmHUB::staticMetaObject, "ViewYGZConfirmHUB", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmXJ::staticMetaObject, "ViewYGZConfirmXJ", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmCQ::staticMetaObject, "ViewYGZConfirmCQ", {"onStart()", "onTextChanged(QString)"},
+         {QMetaMethod::Public, P}}};
     for (const auto &c : cases) {
         const QMetaObject *meta = c.meta;
         EXPECT_STREQ(meta->className(), c.name);
@@ -36,17 +43,30 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
         EXPECT_EQ(signal.methodSignature(), QByteArray("sig_finished()")) << c.name;
         EXPECT_EQ(signal.methodType(), QMetaMethod::Signal) << c.name;
         EXPECT_EQ(signal.access(), QMetaMethod::Public) << c.name;
-        const QMetaMethod text = meta->method(meta->methodOffset() + 1);
-        EXPECT_EQ(text.methodSignature(), QByteArray("onTextChanged(QString)")) << c.name;
-        EXPECT_EQ(text.parameterNames(), QList<QByteArray>({"text"})) << c.name;
-        const QMetaMethod start = meta->method(meta->methodOffset() + 2);
-        EXPECT_EQ(start.methodSignature(), QByteArray("onStart()")) << c.name;
-        for (const QMetaMethod &slot : {text, start}) {
+        for (int i = 0; i < 2; ++i) {
+            const QMetaMethod slot = meta->method(meta->methodOffset() + 1 + i);
+            EXPECT_EQ(slot.methodSignature(), QByteArray(c.slots[i])) << c.name;
             EXPECT_EQ(slot.methodType(), QMetaMethod::Slot) << c.name;
-            EXPECT_EQ(slot.access(), c.slotAccess) << c.name;
+            EXPECT_EQ(slot.access(), c.access[i]) << c.name << " " << c.slots[i];
             EXPECT_EQ(slot.returnType(), int(QMetaType::Void)) << c.name;
+            if (slot.parameterCount() == 1)
+                EXPECT_EQ(slot.parameterNames(), QList<QByteArray>({"text"})) << c.name;
         }
     }
+}
+
+// The ratio classes carry their class names, and the managers answer casts to their mix-in.
+TEST(TaxReformConfirmMetaObjects, RatioClassesAndTheirCasts)
+{
+    EXPECT_STREQ(YGZ::YGZRatioSelector::staticMetaObject.className(), "YGZ::YGZRatioSelector");
+    EXPECT_STREQ(YGZ::YGZRatioManager::staticMetaObject.className(), "YGZ::YGZRatioManager");
+    EXPECT_STREQ(YGZRatioManagerQC::staticMetaObject.className(), "YGZRatioManagerQC");
+    YGZRatioManagerQC manager;
+    EXPECT_EQ(manager.qt_metacast("YGZProjectManagerBase"), static_cast<YGZProjectManagerBase *>(&manager));
+    EXPECT_EQ(manager.qt_metacast("YGZ::YGZRatioManager"), static_cast<void *>(&manager));
+    const QMetaObject &qc = YGZRatioManagerQC::staticMetaObject;
+    EXPECT_EQ(qc.methodCount(), qc.methodOffset());
+    EXPECT_EQ(qc.propertyCount(), qc.propertyOffset());
 }
 
 } // namespace ygzconfirmmetaobjects_test

@@ -3,6 +3,7 @@
 #include "confirm/confirmframe.h"
 #include "confirm/viewygzconfirm_hlj.h"
 #include "confirm/viewygzconfirmcommon.h"
+#include "confirm/viewygzconfirmcq.h"
 #include "confirm/viewygzconfirmgs.h"
 #include "confirm/viewygzconfirmhub.h"
 #include "confirm/viewygzconfirmsx.h"
@@ -509,6 +510,94 @@ TEST_F(TaxReformConfirmRateFileUi, XinjiangCategoriesProjectAndTradeRates)
             EXPECT_EQ(confirmfixtures::rows(projectRate, {"BidNodeID", "RateCode", "RateZZS"}),
                       QStringList({ids[0] + "|GLF|0.2", ids[0] + "|LR|0.07", ids[1] + "|GLF|0.2", ids[1] + "|LR|0.07"}));
         }
+    }
+}
+
+// One record with the given fields; the key the table gave it.
+int addRow(const KTBModel &model, const char *table, const QVariantMap &fields)
+{
+    const KTBTable target = model.findTable(QStringLiteral("DB"), QString::fromLatin1(table));
+    const KTBRecord record = target.newRecord();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (it.value().type() == QVariant::Int)
+            record.setAsInteger(it.key(), it.value().toInt());
+        else if (it.value().type() == QVariant::Double)
+            record.setAsFloat(it.key(), it.value().toDouble());
+        else
+            record.setAsString(it.key(), it.value().toString());
+    }
+    target.append(record);
+    return record.id();
+}
+
+class TaxReformConfirmBeijingChongqingUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+};
+
+// The Chongqing page: a catalogue "渝建" with the sub-catalogue "二类" (ratios 5.5 and 6.667),
+// mapped from trade (3, 12); a trade without a mapper row falls back to its node's description.
+TEST_F(TaxReformConfirmBeijingChongqingUi, ChongqingOverheadRatesPerBidNode)
+{
+    const struct {
+        const char *name;
+        const char *category;
+        const char *location;
+        std::vector<std::vector<int>> nodes; // NodeType, DBID, NormTradeID
+        QStringList tempRates;                // DBID|NormTradeID|OverheadRate|QYGLFFL
+        QStringList glfRates;
+    } cases[] = {
+        {"chongqing", "二类", "县城、镇", {{2, 3, 12}}, facts({"3|12|0.055|5.50"}), facts({"5.5"})},
+        {"chongqing-two-decimals", "二类", "不在市区、县城镇", {{2, 3, 12}, {2, 3, 12}},
+         facts({"3|12|0.06667|6.67", "3|12|0.06667|6.67"}), facts({"6.667", "6.667"})},
+        {"chongqing-fallback", "一类", "市、区", {{2, 5, 7}}, facts({"5|7|0.04|4.00"}), facts({"4"})},
+        {"chongqing-unit-nodes", "二类", "县城、镇", {{1, 3, 12}}, {}, QStringList{QString()}}, // left as it was
+        {"chongqing-no-match", "三类", "县城、镇", {{2, 3, 12}}, facts({"3|12|0|0.00"}), facts({"0"})},
+    };
+    for (const auto &c : cases) {
+        const Info info{QStringLiteral("渝中楼"), QStringLiteral("重庆"), 1234.5};
+        Project p(QString(), QString(), QString(), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        const KTBModel m = p.ygz();
+        const int top = addRow(m, "RatioCatalog", {{"Description", QStringLiteral("渝建")}});
+        const int second = addRow(m, "RatioCatalog", {{"PID", top}, {"Description", QStringLiteral("二类")}});
+        const int first = addRow(m, "RatioCatalog", {{"PID", top}, {"Description", QStringLiteral("一类")}});
+        addRow(m, "Ratio", {{"RatioCatalogID", second}, {"Description", QStringLiteral("县城、镇")}, {"Value", 5.5}});
+        addRow(m, "Ratio", {{"RatioCatalogID", second}, {"Description", QStringLiteral("不在市区、县城镇")}, {"Value", 6.667}});
+        addRow(m, "Ratio", {{"RatioCatalogID", first}, {"Description", QStringLiteral("市、区")}, {"Value", 4.0}});
+        addRow(m, "RateMapper", {{"DBID", 3}, {"NormTradeID", 12}, {"MapperName", QStringLiteral("渝建")}});
+        addRow(m, "RateMapper", {{"DBID", 3}, {"NormTradeID", 12}, {"MapperName", QStringLiteral("别的")}});
+        for (const auto &node : c.nodes)
+            addRow(m, "BidNode", {{"NodeType", node[0]}, {"DBID", node[1]}, {"NormTradeID", node[2]},
+                                  {"TradeSummaryDesc", QStringLiteral("渝建")}});
+
+        ViewYGZConfirmCQ page;
+        QSignalSpy spy(&page, &ViewYGZConfirmCQ::sig_finished);
+        EXPECT_EQ(combo(&page, "cmb_Gcdd")->currentIndex(), -1);
+        EXPECT_FALSE(looksEnabled(&page));
+        static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+        page.show();
+        // Both lists start at their first item, so the page can start at once.
+        EXPECT_EQ(combo(&page, "comboBox")->currentText(), QStringLiteral("一类"));
+        EXPECT_EQ(combo(&page, "cmb_Gcdd")->currentText(), QStringLiteral("市、区"));
+        EXPECT_EQ(edit(&page, "lineEdit_JZMJ")->text(), QStringLiteral("1234.50"));
+        EXPECT_TRUE(looksEnabled(&page));
+        pick(&page, "comboBox", QString::fromUtf8(c.category));
+        pick(&page, "cmb_Gcdd", QString::fromUtf8(c.location));
+        if (std::string(c.name) == "chongqing")
+            shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::rows(m.findTable("DB", "TempRate"), {"DBID", "NormTradeID", "OverheadRate", "QYGLFFL"}),
+                  c.tempRates)
+            << c.name;
+        EXPECT_EQ(confirmfixtures::rows(m.findTable("DB", "BidNode"), {"GLFRate"}), c.glfRates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(m),
+                  QStringList({QStringLiteral("工程名称|渝中楼"), QStringLiteral("地区|重庆"), QStringLiteral("建筑面积|1234.50"),
+                               QStringLiteral("工程类别|") + QString::fromUtf8(c.category),
+                               QStringLiteral("工程地点|") + QString::fromUtf8(c.location)}))
+            << c.name;
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 1234.5);
     }
 }
 
