@@ -300,6 +300,8 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
         outer->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 1, 0);
     }
 
+    m_rows = rows;
+    m_contents = contents;
     const char *const captions[3] = {"工程名称：", "地    区：", "建筑面积："};
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(tr(QString::fromUtf8(captions[i])), contents);

@@ -132,6 +132,8 @@ public:
     QLineEdit *areaEdit() const { return m_area; }
     QPushButton *startButton() const { return m_start; }
     QComboBox *combo(const QString &object) const;
+    QGridLayout *rowGrid() const { return m_rows; }
+    QWidget *rowParent() const { return m_contents; }
 
 private:
     void build(QWidget *page);
@@ -146,6 +148,8 @@ private:
     QLineEdit *m_region = nullptr;
     QLineEdit *m_area = nullptr;
     QPushButton *m_start = nullptr;
+    QGridLayout *m_rows = nullptr;
+    QWidget *m_contents = nullptr;
     QVector<QLabel *> m_rowLabels;
     QVector<QComboBox *> m_combos;
 };

@@ -183,6 +183,22 @@ PageSpec xinjiangSpec()
     return spec;
 }
 
+QString scrollBarSheet()
+{
+    return QStringLiteral(
+        "QScrollBar:vertical{width:12px;background:rgba(0,0,0,0%);margin:0px,0px,0px,0px;padding-top:0px;"
+        "padding-bottom:0px;}"
+        "QScrollBar::handle:vertical{margin-right:5px;height:190px;width:7px;background-color:rgb(204,204,204);"
+        "border-radius:2px;}"
+        "QScrollBar::handle:vertical:hover{width:7px;height:190px;background-color:rgb(204,204,204);border-radius:2px;}"
+        "QScrollBar::add-line:vertical, QScrollBar::add-line:vertical:hover{height:0px;width:0px;"
+        "border-image:url(:/images/Resources/progressbg.png);subcontrol-position:bottom;}"
+        "QScrollBar::sub-line:vertical, QScrollBar::sub-line:vertical:hover{height:0px;width:0px;"
+        "border-image:url(:/images/Resources/progressbg.png);subcontrol-position:top;}"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{"
+        "border-image:url(:/images/Resources/progressbg.png);margin-left:3px;margin-right:8px;}");
+}
+
 PageSpec chongqingSpec()
 {
     PageSpec spec = frameSpec("ViewYGZConfirmCQ", "重庆", QSize(1094, 813));
@@ -196,20 +212,21 @@ PageSpec chongqingSpec()
     spec.checkedCombos = QStringList{QStringLiteral("cmb_Gcdd"), QStringLiteral("comboBox")};
     spec.facts << FactSpec{confirmText("工程类别"), Source::Combo, QStringLiteral("comboBox")}
                << FactSpec{confirmText("工程地点"), Source::Combo, QStringLiteral("cmb_Gcdd")};
-    spec.scrollBarSheet = QStringLiteral(
-        "QScrollBar:vertical{width:12px;background:rgba(0,0,0,0%);margin:0px,0px,0px,0px;padding-top:0px;"
-        "padding-bottom:0px;}"
-        "QScrollBar::handle:vertical{margin-right:5px;height:190px;width:7px;background-color:rgb(204,204,204);"
-        "border-radius:2px;}"
-        "QScrollBar::handle:vertical:hover{width:7px;height:190px;background-color:rgb(204,204,204);border-radius:2px;}"
-        "QScrollBar::add-line:vertical, QScrollBar::add-line:vertical:hover{height:0px;width:0px;"
-        "border-image:url(:/images/Resources/progressbg.png);subcontrol-position:bottom;}"
-        "QScrollBar::sub-line:vertical, QScrollBar::sub-line:vertical:hover{height:0px;width:0px;"
-        "border-image:url(:/images/Resources/progressbg.png);subcontrol-position:top;}"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{"
-        "border-image:url(:/images/Resources/progressbg.png);margin-left:3px;margin-right:8px;}");
+    spec.scrollBarSheet = scrollBarSheet();
     // The rates of the bid nodes come before the facts.
     spec.steps = {Step::Custom, Step::Facts, Step::ProjectInfo};
+    return spec;
+}
+
+PageSpec beijingSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirm", "北京", QSize(1129, 850));
+    spec.rows = {{QStringLiteral("label_6"), confirmText("工程地点："), QStringLiteral("cmb_Gcdd"), {}, true}};
+    spec.noCurrentItems = true;
+    spec.areaValidator = true;
+    spec.checkedCombos = QStringList{QStringLiteral("cmb_Gcdd")};
+    spec.scrollBarSheet = scrollBarSheet();
+    spec.steps.clear(); // the page writes itself
     return spec;
 }
 

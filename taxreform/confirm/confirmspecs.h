@@ -11,6 +11,9 @@ PageSpec gansuSpec();
 PageSpec hubeiSpec();
 PageSpec xinjiangSpec();
 PageSpec chongqingSpec();
+PageSpec beijingSpec();
+// The vertical scroll bar of the Beijing and Chongqing pages.
+QString scrollBarSheet();
 
 // The project categories the trades allow, in the fixed order of the category names.
 QStringList gansuCategories(const QList<int> &trades);

@@ -1,6 +1,7 @@
 // The Beijing band selection: bands open or closed at their ends, conditions by category, place
 // and floor area, and categories or contents without their records.
 #include "../tests/confirmfixtures.h"
+#include "confirm/viewygzconfirm.h"
 #include "confirm/ygzbeijingrates.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -56,7 +57,6 @@ QString rateText(const KTBRecord &record, const char *name)
 
 TEST(TaxReformRatioSelection, BeijingBandsAndConditions)
 {
-    confirmfixtures::privateUserFolders();
     ktaxreform::ApplicationFolder app; // the engine the fixture kit loads
     QString error;
     const KTBModel model = kfixture::modelFromText(QString::fromUtf8(kRates), QStringLiteral("bj"), &error);
@@ -116,6 +116,24 @@ TEST(TaxReformRatioSelection, BeijingBandsAndConditions)
         EXPECT_EQ(got.first, c.eaves) << c.categories.size();
         EXPECT_EQ(got.second, c.span) << c.categories.size();
     }
+}
+
+} // namespace ygzbeijingrates_test
+
+namespace ygzbeijingrates_test {
+
+// Only plain integer lists from the model reach an in-list.
+TEST(TaxReformRatioSelection, CategoryListsAreIntegerLists)
+{
+    const struct {
+        const char *text;
+        bool accepted;
+    } cases[] = {{"1", true},         {"10,13", true},    {" 20, 21 ,22 ", true}, {"", false},
+                 {",", false},        {"1,,2", false},    {"1,", false},          {"1) or (1=1", false},
+                 {"1;2", false},      {"-1", false},      {"1.5", false},         {"'a'", false},
+                 {"1\n2", false},     {"１２", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ViewYGZConfirm::isCategoryList(QString::fromUtf8(c.text)), c.accepted) << c.text;
 }
 
 } // namespace ygzbeijingrates_test

@@ -1,5 +1,6 @@
 // The pages' meta objects: class names, the one signal first, the two slots after it with their
 // access and argument names, and nothing else declared.
+#include "confirm/viewygzconfirm.h"
 #include "confirm/viewygzconfirm_hlj.h"
 #include "confirm/viewygzconfirmcommon.h"
 #include "confirm/viewygzconfirmcq.h"
@@ -19,8 +20,8 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
     const struct {
         const QMetaObject *meta;
         const char *name;
-        const char *slots[2];
-        QMetaMethod::Access access[2];
+        QList<const char *> slots;
+        QList<QMetaMethod::Access> access;
     } cases[] = {
         {&ViewYGZConfirmCommon::staticMetaObject, "ViewYGZConfirmCommon", {"onTextChanged(QString)", "onStart()"}, {P, P}},
         {&ViewYGZConfirmSX::staticMetaObject, "ViewYGZConfirmSX", {"onTextChanged(QString)", "onStart()"},
@@ -30,12 +31,14 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
         {&ViewYGZConfirmHUB::staticMetaObject, "ViewYGZConfirmHUB", {"onTextChanged(QString)", "onStart()"}, {P, P}},
         {&ViewYGZConfirmXJ::staticMetaObject, "ViewYGZConfirmXJ", {"onTextChanged(QString)", "onStart()"}, {P, P}},
         {&ViewYGZConfirmCQ::staticMetaObject, "ViewYGZConfirmCQ", {"onStart()", "onTextChanged(QString)"},
-         {QMetaMethod::Public, P}}};
+         {QMetaMethod::Public, P}},
+        {&ViewYGZConfirm::staticMetaObject, "ViewYGZConfirm", {"onStart()", "onProjectChanged()", "onTextChanged()"},
+         {QMetaMethod::Public, P, P}}};
     for (const auto &c : cases) {
         const QMetaObject *meta = c.meta;
         EXPECT_STREQ(meta->className(), c.name);
         EXPECT_EQ(meta->superClass(), &QWidget::staticMetaObject) << c.name;
-        EXPECT_EQ(meta->methodCount() - meta->methodOffset(), 3) << c.name;
+        EXPECT_EQ(meta->methodCount() - meta->methodOffset(), 1 + c.slots.size()) << c.name;
         EXPECT_EQ(meta->propertyCount(), meta->propertyOffset()) << c.name;
         EXPECT_EQ(meta->enumeratorCount(), meta->enumeratorOffset()) << c.name;
         EXPECT_EQ(meta->classInfoCount(), meta->classInfoOffset()) << c.name;
@@ -43,7 +46,7 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
         EXPECT_EQ(signal.methodSignature(), QByteArray("sig_finished()")) << c.name;
         EXPECT_EQ(signal.methodType(), QMetaMethod::Signal) << c.name;
         EXPECT_EQ(signal.access(), QMetaMethod::Public) << c.name;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < c.slots.size(); ++i) {
             const QMetaMethod slot = meta->method(meta->methodOffset() + 1 + i);
             EXPECT_EQ(slot.methodSignature(), QByteArray(c.slots[i])) << c.name;
             EXPECT_EQ(slot.methodType(), QMetaMethod::Slot) << c.name;
@@ -64,6 +67,8 @@ TEST(TaxReformConfirmMetaObjects, RatioClassesAndTheirCasts)
     YGZRatioManagerQC manager;
     EXPECT_EQ(manager.qt_metacast("YGZProjectManagerBase"), static_cast<YGZProjectManagerBase *>(&manager));
     EXPECT_EQ(manager.qt_metacast("YGZ::YGZRatioManager"), static_cast<void *>(&manager));
+    // The two pages that also reach their project through the mix-in.
+    EXPECT_EQ(ViewYGZConfirm::staticMetaObject.superClass(), &QWidget::staticMetaObject);
     const QMetaObject &qc = YGZRatioManagerQC::staticMetaObject;
     EXPECT_EQ(qc.methodCount(), qc.methodOffset());
     EXPECT_EQ(qc.propertyCount(), qc.propertyOffset());

@@ -19,10 +19,10 @@ void setUpApplication()
     static int argc = 1;
     static char arg0[] = "taxreform_confirm_core_tests";
     static char *argv[] = {arg0, nullptr};
-    static bool once = (confirmfixtures::privateUserFolders(), true);
-    (void)once;
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    (void)app;
+    if (!QCoreApplication::instance()) {
+        confirmfixtures::privateUserFolders();
+        new QCoreApplication(argc, argv);
+    }
 }
 
 QString gansuModels()

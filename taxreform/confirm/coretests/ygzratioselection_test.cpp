@@ -21,21 +21,21 @@ const char *const kCatalogue = R"({"models": {"cat": {"databases": [{"name": "DB
    "rows": [[1, 3, "县城、镇", 5.5], [2, 3, "县城、镇", 9], [3, 4, "市、区", 6.667], [4, 3, "市、区", 1],
             [5, 0, "县城、镇", 2]]}]}]}}})";
 
-class TaxReformRatioSelection : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        confirmfixtures::privateUserFolders();
-        static int argc = 1;
-        static char arg0[] = "taxreform_confirm_core_tests";
-        static char *argv[] = {arg0, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-
-TEST_F(TaxReformRatioSelection, SelectorAnswersFromTheCatalogue)
+// Once per process: an application object and folders of the test's own.
+void setUpSelection()
 {
+    static int argc = 1;
+    static char arg0[] = "taxreform_confirm_core_tests";
+    static char *argv[] = {arg0, nullptr};
+    if (!QCoreApplication::instance()) {
+        confirmfixtures::privateUserFolders();
+        new QCoreApplication(argc, argv);
+    }
+}
+
+TEST(TaxReformRatioSelection, SelectorAnswersFromTheCatalogue)
+{
+    setUpSelection();
     ktaxreform::ApplicationFolder app; // the engine the fixture kit loads
     QString error;
     const KTBModel model = kfixture::modelFromText(QString::fromUtf8(kCatalogue), QStringLiteral("cat"), &error);
@@ -78,8 +78,9 @@ void fillCatalogue(const KTBModel &model)
     }
 }
 
-TEST_F(TaxReformRatioSelection, ManagersEntriesAndTheOverheadRate)
+TEST(TaxReformRatioSelection, ManagersEntriesAndTheOverheadRate)
 {
+    setUpSelection();
     const confirmfixtures::Info info{QStringLiteral("渝楼"), QStringLiteral("重庆"), 100};
     Project p(QString(), QString(), QString(), &info);
     ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();

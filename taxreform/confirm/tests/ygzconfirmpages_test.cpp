@@ -1,6 +1,7 @@
 // The confirmation pages as a user drives them, offscreen: found by object names, typed into,
 // combo items picked, the start button clicked; what they wrote read back from both models.
 #include "confirm/confirmframe.h"
+#include "confirm/viewygzconfirm.h"
 #include "confirm/viewygzconfirm_hlj.h"
 #include "confirm/viewygzconfirmcommon.h"
 #include "confirm/viewygzconfirmcq.h"
@@ -599,6 +600,209 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, ChongqingOverheadRatesPerBidNode)
             << c.name;
         EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 1234.5);
     }
+}
+
+} // namespace ygzconfirmpages_test
+
+namespace ygzconfirmpages_test {
+
+// A Beijing conversion model: places, two trade groups (one of them special), and rates that
+// need the span for category 10.
+const char *const kBeijingTemplate = R"({"models": {"bjygz": {"databases": [{"name": "DB", "tables": [
+  {"name": "ProjectInfo", "fields": [{"name": "ProjectInfoID", "kind": "key"}, {"name": "ProjectName", "type": "string", "unicode": true},
+    {"name": "FloorArea", "type": "double"}, {"name": "Province", "type": "string", "unicode": true},
+    {"name": "Yg", "type": "double"}, {"name": "Kd", "type": "double"}]},
+  {"name": "BaseInfo", "fields": [{"name": "BaseInfoID", "kind": "key"}, {"name": "title", "type": "string", "unicode": true},
+    {"name": "Content", "type": "string", "unicode": true}]},
+  {"name": "BidNode", "fields": [{"name": "BidNodeID", "kind": "key"}, {"name": "NodeType", "type": "integer"},
+    {"name": "NormTradeID", "type": "integer"}],
+   "columns": ["NodeType", "NormTradeID"], "rows": [[1, 0], [2, 1], [2, 1], [2, 2], [2, 3], [2, 9]]},
+  {"name": "Place", "fields": [{"name": "PlaceKey", "kind": "key"}, {"name": "PlaceID", "type": "integer"},
+    {"name": "PlaceName", "type": "string", "unicode": true}], "columns": ["PlaceID", "PlaceName"],
+   "rows": [[7, "城区"], [8, "郊区"]]},
+  {"name": "CategoryGroup", "fields": [{"name": "CategoryGroupID", "kind": "key"},
+    {"name": "CategoryList", "type": "string"}, {"name": "Description", "type": "string", "unicode": true}],
+   "columns": ["CategoryGroupID", "CategoryList", "Description"],
+   "rows": [[1, "10,13", "建筑工程"], [2, "20, 21, 22", "装饰工程"], [3, "1) or (1=1", "坏列表"]]},
+  {"name": "NormTradeGroup", "fields": [{"name": "NormTradeGroupID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "CategoryGroupID", "kind": "foreign", "master": "CategoryGroup"}],
+   "columns": ["NormTradeID", "CategoryGroupID"], "rows": [[1, 1], [2, 2], [3, 2], [9, 3]]},
+  {"name": "SpecialCategory", "fields": [{"name": "SpecialCategoryID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "CategoryList", "type": "string"}, {"name": "DefaultCategoryID", "type": "integer"},
+    {"name": "TotalName", "type": "string", "unicode": true}],
+   "columns": ["NormTradeID", "CategoryList", "DefaultCategoryID", "TotalName"],
+   "rows": [[2, "21,22", 21, "精装合计"], [3, "21,22", 22, "精装合计"]]},
+  {"name": "UserCategory", "fields": [{"name": "UserCategoryID", "kind": "key"}, {"name": "CategoryName", "type": "string", "unicode": true}],
+   "columns": ["UserCategoryID", "CategoryName"], "rows": [[10, "单层厂房"], [13, "住宅"], [20, "普通装修"], [21, "精装一"], [22, "精装二"]]},
+  {"name": "RateCondition", "fields": [{"name": "RateConditionID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "needArea_GLF", "type": "boolean"}, {"name": "needProjType_Safe", "type": "boolean"},
+    {"name": "needPlace_Safe", "type": "boolean"}],
+   "columns": ["NormTradeID", "needArea_GLF", "needProjType_Safe", "needPlace_Safe"],
+   "rows": [[1, true, false, true], [2, false, false, false], [3, false, false, false]]},
+  {"name": "CategoryGLFMap", "fields": [{"name": "CategoryGLFMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
+    {"name": "GLFContentID", "type": "integer"}], "columns": ["UserCategoryID", "GLFContentID"], "rows": [[10, 100], [13, 103]]},
+  {"name": "GLFContent", "fields": [{"name": "GLFContentKey", "kind": "key"}, {"name": "GLFContentID", "type": "integer"},
+    {"name": "needEaves", "type": "boolean"}, {"name": "needSpan", "type": "boolean"}],
+   "columns": ["GLFContentID", "needEaves", "needSpan"], "rows": [[100, false, true], [103, false, false]]},
+  {"name": "GLFCostRate", "fields": [{"name": "GLFCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "GLFContentID", "type": "integer"}, {"name": "minCFkd", "type": "double"}, {"name": "maxCFkd", "type": "double"},
+    {"name": "minYG", "type": "double"}, {"name": "maxYG", "type": "double"}, {"name": "Rate", "type": "double"},
+    {"name": "PercentRate", "type": "string"}],
+   "columns": ["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
+   "rows": [[1, 100, 0, 12, 0, 0, 0.1, "10%"], [1, 100, 12, 24, 0, 0, 0.2, "20%"], [1, 103, 0, 0, 0, 0, 0.3, "30%"],
+            [2, 0, 0, 0, 0, 0, 0.4, "40%"], [3, 0, 0, 0, 0, 0, 0.5, "50%"]]},
+  {"name": "CategorySaftMap", "fields": [{"name": "CategorySaftMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
+    {"name": "SaftSGFContentID", "type": "integer"}]},
+  {"name": "SaftSGFContent", "fields": [{"name": "SaftSGFContentID", "kind": "key"}, {"name": "needArea", "type": "boolean"},
+    {"name": "needPlace", "type": "boolean"}]},
+  {"name": "SafeCostRate", "fields": [{"name": "SafeCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "SaftSGFContentID", "type": "integer"}, {"name": "PlaceID", "type": "integer"}, {"name": "minArea", "type": "double"},
+    {"name": "maxArea", "type": "double"}, {"name": "Rate", "type": "double"}, {"name": "PercentRate", "type": "string"}],
+   "columns": ["NormTradeID", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", "Rate", "PercentRate"],
+   "rows": [[1, 0, 7, 0, 0, 0.01, "1%"], [1, 0, 8, 0, 0, 0.02, "2%"], [2, 0, 0, 0, 0, 0.03, "3%"], [3, 0, 0, 0, 0, 0.04, "4%"]]},
+  {"name": "TempRate", "fields": [{"name": "TempRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "SafeRate", "type": "double"}, {"name": "AQWMSGFFL", "type": "string"},
+    {"name": "OverheadRate", "type": "double"}, {"name": "QYGLFFL", "type": "string"}]}]}]}},
+ "outputs": [{"path": "YGZ/YGZ.ktb", "model": "bjygz"}]})";
+
+// The Beijing page on a project of its own template: rows by trade group, the span row while a
+// category needs it, the rates per trade, and the facts of the shown rows.
+TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingRowsRatesAndFacts)
+{
+    const struct {
+        const char *name;
+        const char *projectName;
+        const char *place;
+        const char *building;  // category of the 建筑工程 group
+        const char *span;      // typed when the span row shows
+        const char *area;
+        bool starts;
+        QStringList tempRates; // NormTradeID|SafeRate|OverheadRate|QYGLFFL
+        QStringList facts;
+    } cases[] = {
+        {"beijing", "京楼", "郊区", "单层厂房", "12.5", "0.5", true,
+         facts({"1|0.02|0.2|20%", "2|0.03|0.4|40%", "3|0.04|0.5|50%"}),
+         facts({"工程名称|京楼", "地    区|北京", "建筑面积|0.5 m2", "工程地点|郊区", "坏列表|", "建筑工程|单层厂房",
+                "装饰工程|普通装修", "跨    度|12.5 m"})},
+        {"beijing-no-span", "京楼", "城区", "住宅", "", "300", true,
+         facts({"1|0.01|0.3|30%", "2|0.03|0.4|40%", "3|0.04|0.5|50%"}),
+         facts({"工程名称|京楼", "地    区|北京", "建筑面积|300 m2", "工程地点|城区", "坏列表|", "建筑工程|住宅",
+                "装饰工程|普通装修"})},
+        {"beijing-empty-span", "京楼", "城区", "单层厂房", "", "300", false, {}, {}},
+        {"beijing-area-zero", "京楼", "城区", "住宅", "", "0", false, {}, {}},
+        {"beijing-demo", "河北某办公楼", "郊区", "住宅", "", "300", true,
+         facts({"1|0.02|0.3|30%", "2|0.03|0.4|40%", "3|0.04|0.5|50%"}),
+         facts({"工程名称|河北某办公楼", "地    区|河北", "建筑面积|300 m2", "坏列表|", "建筑工程|住宅", "装饰工程|普通装修"})},
+    };
+    for (const auto &c : cases) {
+        const Info info{QString::fromUtf8(c.projectName), QStringLiteral("北京"), 1};
+        Project p(QString(), QString(), QString(), nullptr);
+        ASSERT_TRUE(p.app.write(QString::fromUtf8(kBeijingTemplate))) << p.app.error().toStdString();
+        // The work folder copy was made from the kit's template; take this one instead.
+        p.project.clear();
+        p.project.prepareWorkFolder();
+        const KTBModel m = p.ygz();
+        ASSERT_FALSE(m.isNull());
+        addRow(m, "ProjectInfo", {{"ProjectName", info.name}, {"Province", info.province}, {"FloorArea", 1.0}});
+
+        ViewYGZConfirm page;
+        QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+        static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+        page.show();
+        QComboBox *building = nullptr;
+        QComboBox *decoration = nullptr;
+        for (QComboBox *box : page.findChildren<QComboBox *>()) {
+            if (box->findText(QStringLiteral("单层厂房")) >= 0)
+                building = box;
+            if (box->findText(QStringLiteral("普通装修")) >= 0)
+                decoration = box;
+        }
+        ASSERT_TRUE(building && decoration) << c.name;
+        // The special categories of the decoration group fold into one item; the group whose
+        // list is no list of numbers keeps its row without categories.
+        EXPECT_EQ(items(decoration), facts({"普通装修", "精装合计"}));
+        EXPECT_EQ(items(building), facts({"单层厂房", "住宅"}));
+        EXPECT_EQ(items(combo(&page, "cmb_Gcdd")), facts({"城区", "郊区"}));
+        const bool demo = std::string(c.name) == "beijing-demo";
+        EXPECT_EQ(edit(&page, "lineEdit_GCMC")->isReadOnly(), demo);
+        EXPECT_EQ(combo(&page, "cmb_Gcdd")->isVisible(), !demo);
+        building->setCurrentIndex(building->findText(QString::fromUtf8(c.building)));
+        pick(&page, "cmb_Gcdd", QString::fromUtf8(c.place));
+        const bool spanNeeded = std::string(c.building) == "单层厂房";
+        EXPECT_EQ(edit(&page, "edtKd")->isVisible(), spanNeeded) << c.name;
+        EXPECT_FALSE(edit(&page, "edtYg")->isVisible());
+        if (spanNeeded)
+            type(&page, "edtKd", QString::fromLatin1(c.span));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        EXPECT_EQ(looksEnabled(&page), c.starts) << c.name;
+        if (std::string(c.name) == "beijing")
+            shot(&page, QString::fromLatin1(c.name));
+        QStringList events;
+        kglobal::setUsageRecorder([&events](const kglobal::KUsageEvent &e) { events << e.event; });
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        kglobal::setUsageRecorder(nullptr);
+        EXPECT_EQ(events, facts({"startYGZCompare"})) << c.name; // recorded on every click
+        EXPECT_EQ(spy.count(), c.starts ? 1 : 0) << c.name;
+        QStringList rates;
+        const KTBTable tempRate = m.findTable(QStringLiteral("DB"), QStringLiteral("TempRate"));
+        for (int i = 0; i < tempRate.recordCount(); ++i) {
+            const KTBRecord r = tempRate.records(i);
+            rates << QStringList({r.asString(QStringLiteral("NormTradeID")),
+                                  QString::number(r.asFloat(QStringLiteral("SafeRate")), 'g', 6),
+                                  QString::number(r.asFloat(QStringLiteral("OverheadRate")), 'g', 6),
+                                  r.asString(QStringLiteral("QYGLFFL"))})
+                         .join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(rates, c.tempRates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(m), c.facts) << c.name;
+        if (c.starts) {
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), double(QString::fromLatin1(c.area).toFloat()));
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("Kd")), double(QString::fromLatin1(c.span).toFloat()));
+        }
+    }
+}
+
+// A second project replaces the first one's rows, places, region and name lock; the typed span
+// stays.
+TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingSecondProjectStartsAfresh)
+{
+    std::vector<std::unique_ptr<Project>> projects;
+    for (const char *name : {"河北某办公楼", "京楼"}) {
+        projects.emplace_back(new Project(QString(), QString(), QString(), nullptr));
+        Project &p = *projects.back();
+        ASSERT_TRUE(p.app.write(QString::fromUtf8(kBeijingTemplate))) << p.app.error().toStdString();
+        p.project.clear();
+        p.project.prepareWorkFolder();
+        addRow(p.ygz(), "ProjectInfo", {{"ProjectName", QString::fromUtf8(name)}, {"Province", QStringLiteral("北京")},
+                                        {"FloorArea", 100.0}});
+    }
+    ViewYGZConfirm page;
+    ViewYGZConfirmCQ chongqing;
+    EXPECT_EQ(page.qt_metacast("YGZProjectManagerBase"), static_cast<YGZProjectManagerBase *>(&page));
+    EXPECT_EQ(chongqing.qt_metacast("YGZProjectManagerBase"), static_cast<YGZProjectManagerBase *>(&chongqing));
+    QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+    page.setProject(&projects[0]->project);
+    page.show();
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->findText(QStringLiteral("单层厂房")) >= 0)
+            box->setCurrentIndex(0);
+    type(&page, "edtKd", QStringLiteral("6"));
+    page.setProject(&projects[1]->project);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(edit(&page, "lineEdit_GCMC")->isReadOnly());
+    EXPECT_TRUE(combo(&page, "cmb_Gcdd")->isVisible());
+    EXPECT_EQ(edit(&page, "lineEdit_DQ")->text(), QStringLiteral("北京"));
+    EXPECT_EQ(edit(&page, "edtKd")->text(), QStringLiteral("6"));
+    int tradeCombos = 0;
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        tradeCombos += box != combo(&page, "cmb_Gcdd") ? 1 : 0;
+    EXPECT_EQ(tradeCombos, 3);
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(confirmfixtures::baseInfo(projects[1]->ygz()),
+              facts({"工程名称|京楼", "地    区|北京", "建筑面积|100 m2", "工程地点|城区", "坏列表|", "建筑工程|单层厂房",
+                     "装饰工程|普通装修", "跨    度|6 m"}));
+    EXPECT_TRUE(confirmfixtures::baseInfo(projects[0]->ygz()).isEmpty());
 }
 
 } // namespace ygzconfirmpages_test
