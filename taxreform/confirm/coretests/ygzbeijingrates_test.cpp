@@ -4,6 +4,7 @@
 #include "confirm/viewygzconfirm.h"
 #include "confirm/ygzbeijingrates.h"
 #include <QCoreApplication>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace ygzbeijingrates_test {

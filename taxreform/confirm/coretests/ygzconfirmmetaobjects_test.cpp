@@ -52,8 +52,9 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
             EXPECT_EQ(slot.methodType(), QMetaMethod::Slot) << c.name;
             EXPECT_EQ(slot.access(), c.access[i]) << c.name << " " << c.slots[i];
             EXPECT_EQ(slot.returnType(), int(QMetaType::Void)) << c.name;
-            if (slot.parameterCount() == 1)
+            if (slot.parameterCount() == 1) {
                 EXPECT_EQ(slot.parameterNames(), QList<QByteArray>({"text"})) << c.name;
+            }
         }
     }
 }
