@@ -1,0 +1,157 @@
+#pragma once
+// What every confirmation page shares: the form with its three rows and the start button, the
+// check, the looks of the button and the write-back, driven by one table per page. The pages are
+// thin Qt classes over this frame.
+#include "ktb/ktb.h"
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class YGZProject;
+
+namespace ygzconfirm {
+
+extern const char *const kEnabledSheet;
+extern const char *const kDisabledSheet;
+
+// An option row below the three edits: a label and a combo box.
+struct RowSpec {
+    QString labelObject;
+    QString labelText;
+    QString comboObject;
+    QStringList items;       // fixed items, added by the constructor
+    bool wideLabel = false;  // at least 228 wide, as the frame's labels
+    bool editSheet = false;  // the line-edit sheet on the combo box itself
+};
+
+// The fact captions and where their values come from.
+enum class Source { Name, Region, Area, Combo };
+struct FactSpec {
+    QString caption;
+    Source source;
+    QString comboObject; // for Source::Combo
+    bool onlyWhenCategoryShown = false;
+};
+
+// One rate file of the province folder, its query and the combo box whose text fills its "%1".
+struct RateFileSpec {
+    QString file;
+    QString query;
+    QString markerCombo;
+};
+
+enum class Step {
+    RateFiles,       // every RateFileSpec in order
+    Facts,           // the facts into "BaseInfo" of the conversion model
+    RegionalFacts,   // the same facts into "BaseInfo" of the regional special model
+    ProjectInfo,     // name and floor area back to record 0 of "ProjectInfo"
+    Custom,          // the page's own step
+};
+
+struct PageSpec {
+    QString className;
+    QString region;
+    QSize size;
+    bool fixedBands = false; // bands at fixed places instead of a layout
+    int outerTopMargin = 0;
+    QString labelObjects[3] = {QStringLiteral("label_2"), QStringLiteral("label_4"), QStringLiteral("label_3")};
+    QVector<RowSpec> rows;
+    bool combosRecheck = false; // the combo boxes' text changes re-run the check
+    QStringList checkedCombos;  // combo boxes that must have a current item
+    // Fills the first option row from the conversion model when the project is set; an empty
+    // list hides the row when hideEmptyCategory is set.
+    std::function<QStringList(const KTBModel &)> categories;
+    bool hideEmptyCategory = false;
+    bool noCurrentItems = false;    // the combo boxes start without a current item
+    bool areaValidator = false;     // a plain double validator on the floor-area edit
+    QString scrollBarSheet;         // a sheet of its own for the vertical scroll bar
+    QVector<FactSpec> facts;
+    QVector<RateFileSpec> rateFiles;
+    QVector<Step> steps;
+};
+
+// The frame's cases as functions, so they can be tested without a page.
+// A floor-area text the check accepts: a finite single-precision number above 0.
+bool areaAccepted(const QString &text);
+// The stored floor area as the page shows it: the shortest text that reads back to the stored
+// value as a single-precision number, so an untouched start writes the same value.
+QString areaText(double stored);
+
+// Appends one "TradeRate" row per result record: "TradeID" from "ZYDM", "RateCode" from "FYDM",
+// "RateZZS" from "Value" (any letter case). The count appended.
+int appendTradeRates(const KTBTable &result, const KTBTable &tradeRate);
+// Loads the rate file (its name found ignoring case in the folder), runs the query on it and
+// appends the rows; 0 when the file, its table or the target is missing.
+int appendRateFileRows(const QString &folder, const QString &file, const QString &query,
+                       const KTBTable &tradeRate);
+// A query's result, or null when the engine refuses it.
+KTBTable runQuery(const KTBModel &model, const QString &statement);
+// "TradeSummaryID" of every trade node, in node order.
+QList<int> tradeSummaryIds(const KTBModel &ygzModel);
+
+class ConfirmFrame {
+public:
+    ConfirmFrame(QWidget *page, PageSpec spec);
+    ConfirmFrame(const ConfirmFrame &) = delete;
+    ConfirmFrame &operator=(const ConfirmFrame &) = delete;
+
+    const PageSpec &spec() const { return m_spec; }
+    // Connects the edits (and, when asked, the combo boxes) to the page's text slot and the
+    // start button to its start slot.
+    void connectTo(QWidget *page, const char *textSlot, const char *startSlot);
+    // For the page's own step.
+    void setCustomStep(std::function<void()> step) { m_custom = std::move(step); }
+
+    void setProject(YGZProject *project);
+    YGZProject *project() const { return m_project; }
+    KTBModel model() const { return m_model; }
+    KTBModel regionalModel() const;
+
+    void loadProjectInfo();
+    bool checkInput() const;
+    void updateLook();
+    // False when the check refused: nothing was written and the page must not signal.
+    bool start();
+
+    bool categoryShown() const { return m_categoryShown; }
+    QString factValue(const FactSpec &fact) const;
+    void writeFacts(const KTBTable &baseInfo) const;
+    void writeProjectInfo() const;
+    void writeRateFiles() const;
+
+    QLineEdit *nameEdit() const { return m_name; }
+    QLineEdit *regionEdit() const { return m_region; }
+    QLineEdit *areaEdit() const { return m_area; }
+    QPushButton *startButton() const { return m_start; }
+    QComboBox *combo(const QString &object) const;
+    QGridLayout *rowGrid() const { return m_rows; }
+    QWidget *rowParent() const { return m_contents; }
+
+private:
+    void build(QWidget *page);
+    QWidget *buildBody(QWidget *parent);
+
+    PageSpec m_spec;
+    YGZProject *m_project = nullptr;
+    KTBModel m_model;
+    bool m_categoryShown = true;
+    std::function<void()> m_custom;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_region = nullptr;
+    QLineEdit *m_area = nullptr;
+    QPushButton *m_start = nullptr;
+    QGridLayout *m_rows = nullptr;
+    QWidget *m_contents = nullptr;
+    QVector<QLabel *> m_rowLabels;
+    QVector<QComboBox *> m_combos;
+};
+
+} // namespace ygzconfirm

@@ -1,0 +1,808 @@
+// The confirmation pages as a user drives them, offscreen: found by object names, typed into,
+// combo items picked, the start button clicked; what they wrote read back from both models.
+#include "confirm/confirmframe.h"
+#include "confirm/viewygzconfirm.h"
+#include "confirm/viewygzconfirm_hlj.h"
+#include "confirm/viewygzconfirmcommon.h"
+#include "confirm/viewygzconfirmcq.h"
+#include "confirm/viewygzconfirmgs.h"
+#include "confirm/viewygzconfirmhub.h"
+#include "confirm/viewygzconfirmsx.h"
+#include "confirm/viewygzconfirmxj.h"
+#include "confirmfixtures.h"
+#include "core/ygzresources.h"
+#include "global/kglobalfuncs.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ygzconfirmpages_test {
+
+using confirmfixtures::Info;
+using confirmfixtures::Project;
+
+void application()
+{
+    static int argc = 1;
+    static char arg0[] = "taxreform_confirm_tests";
+    static char *argv[] = {arg0, nullptr};
+    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    static bool once = (confirmfixtures::privateUserFolders(), true);
+    (void)once;
+    static QApplication *app = new QApplication(argc, argv);
+    (void)app;
+    ygzRegisterResources();
+}
+
+void shot(QWidget *page, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
+    // The layouts settle on their posted requests first.
+    QCoreApplication::sendPostedEvents();
+    if (!folder.isEmpty())
+        page->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QLineEdit *edit(QWidget *page, const char *name) { return page->findChild<QLineEdit *>(QLatin1String(name)); }
+QComboBox *combo(QWidget *page, const char *name) { return page->findChild<QComboBox *>(QLatin1String(name)); }
+QPushButton *button(QWidget *page) { return page->findChild<QPushButton *>(QStringLiteral("onStart")); }
+
+void type(QWidget *page, const char *name, const QString &text)
+{
+    QLineEdit *line = edit(page, name);
+    line->clear();
+    // Latin text by keys; other text arrives as an input method commits it.
+    bool latin = true;
+    for (QChar ch : text)
+        latin = latin && ch.unicode() < 0x80;
+    if (latin) {
+        QTest::keyClicks(line, text);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(line, &commit);
+}
+
+void pick(QWidget *page, const char *name, const QString &text)
+{
+    QComboBox *box = combo(page, name);
+    box->setCurrentIndex(box->findText(text));
+}
+
+QStringList items(QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; box && i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// The start button's look: enabled sheet with the pointing hand, or the disabled one with the arrow.
+bool looksEnabled(QWidget *page)
+{
+    const bool enabled = button(page)->styleSheet() == QLatin1String(ygzconfirm::kEnabledSheet);
+    const bool disabled = button(page)->styleSheet() == QLatin1String(ygzconfirm::kDisabledSheet);
+    EXPECT_NE(enabled, disabled);
+    EXPECT_EQ(button(page)->cursor().shape(), enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    return enabled;
+}
+
+QStringList facts(std::initializer_list<const char *> pairs)
+{
+    QStringList out;
+    for (const char *pair : pairs)
+        out << QString::fromUtf8(pair);
+    return out;
+}
+
+class TaxReformConfirmPlainUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+};
+
+// The nationwide and Shanxi pages on the projects they are shown for.
+TEST_F(TaxReformConfirmPlainUi, PagesLoadTheProjectAndWriteItBack)
+{
+    const Info henan{QStringLiteral("住宅楼"), QStringLiteral("河南"), 1500};
+    const Info blank{QStringLiteral("厂房"), QString(), 320.5};
+    const Info shanxi{QStringLiteral("太原站"), QStringLiteral("山西"), 2400};
+    const struct {
+        const char *name;
+        bool shanxiPage;
+        const Info *info;
+        const char *region;
+        const char *area;
+        QStringList facts;
+    } cases[] = {
+        {"common-henan", false, &henan, "河南", "1500", facts({"工程名称|住宅楼", "地区|河南", "建筑面积|1500"})},
+        {"common-empty-province", false, &blank, "", "320.5", facts({"工程名称|厂房", "地区|", "建筑面积|320.5"})},
+        {"common-no-info", false, nullptr, "全国", "", facts({"工程名称|新工程", "地区|全国", "建筑面积|88"})},
+        {"shanxi", true, &shanxi, "山西", "2400", facts({"工程名称|太原站", "地区|山西", "建筑面积|2400"})},
+        {"shanxi-no-info", true, nullptr, "山西", "", facts({"工程名称|新工程", "地区|山西", "建筑面积|88"})},
+    };
+    for (const auto &c : cases) {
+        Project p(QString(), QString(), QString(), c.info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        std::unique_ptr<QWidget> page;
+        QSignalSpy *spy = nullptr;
+        if (c.shanxiPage) {
+            auto *sx = new ViewYGZConfirmSX();
+            spy = new QSignalSpy(sx, &ViewYGZConfirmSX::sig_finished);
+            sx->setProject(&p.project);
+            page.reset(sx);
+        } else {
+            auto *common = new ViewYGZConfirmCommon();
+            spy = new QSignalSpy(common, &ViewYGZConfirmCommon::sig_finished);
+            common->setProject(&p.project);
+            page.reset(common);
+        }
+        std::unique_ptr<QSignalSpy> owned(spy);
+        page->show();
+        EXPECT_EQ(edit(page.get(), "lineEdit_DQ")->text(), QString::fromUtf8(c.region)) << c.name;
+        EXPECT_EQ(edit(page.get(), "lineEdit_JZMJ")->text(), QString::fromLatin1(c.area)) << c.name;
+        EXPECT_EQ(edit(page.get(), "lineEdit_JZMJ")->placeholderText(), QStringLiteral("点击填写建筑面积"));
+        EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("lbldanwei"))->text(), QStringLiteral("m2"));
+        EXPECT_EQ(button(page.get())->text(), QStringLiteral("开始对比"));
+        EXPECT_EQ(looksEnabled(page.get()), c.info != nullptr) << c.name;
+        if (!c.info) {
+            type(page.get(), "lineEdit_GCMC", QStringLiteral("新工程"));
+            type(page.get(), "lineEdit_JZMJ", QStringLiteral("88"));
+        }
+        EXPECT_TRUE(looksEnabled(page.get())) << c.name;
+        shot(page.get(), QString::fromLatin1(c.name));
+        QTest::mouseClick(button(page.get()), Qt::LeftButton);
+        EXPECT_EQ(spy->count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()), c.facts) << c.name;
+        if (c.info) {
+            EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), c.info->name) << c.name;
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), c.info->area) << c.name;
+            EXPECT_EQ(p.projectInfo().asString(QStringLiteral("Province")), c.info->province) << c.name;
+        } else {
+            EXPECT_TRUE(p.projectInfo().isNull());
+        }
+    }
+}
+
+// The frame's check and write-back, typed into the nationwide page.
+TEST_F(TaxReformConfirmPlainUi, TypedNamesAndFloorAreas)
+{
+    const struct {
+        const char *name;
+        const char *area;
+        bool starts;
+        double stored;
+    } cases[] = {{" ", "100", true, 100},
+                 {"", "100", false, 0},
+                 {"楼", "0", false, 0},
+                 {"楼", "-5", false, 0},
+                 {"楼", "abc", false, 0},
+                 {"楼", "12,5", false, 0},
+                 {"楼", "", false, 0},
+                 {"楼", "nan", false, 0},
+                 {"楼", "inf", false, 0},
+                 {"楼", "1e39", false, 0},
+                 {"楼", "1e3", true, 1000},
+                 {"楼", "123.45", true, 123.44999694824219}};
+    for (const auto &c : cases) {
+        const Info info{QStringLiteral("原名"), QStringLiteral("河南"), 1};
+        Project p(QString(), QString(), QString(), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmCommon page;
+        QSignalSpy spy(&page, &ViewYGZConfirmCommon::sig_finished);
+        page.setProject(&p.project);
+        type(&page, "lineEdit_GCMC", QString::fromUtf8(c.name));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        EXPECT_EQ(looksEnabled(&page), c.starts) << c.name << "/" << c.area;
+        // The usage event comes before the first fact.
+        QStringList events;
+        const KTBModel model = p.ygz();
+        kglobal::setUsageRecorder([&events, model](const kglobal::KUsageEvent &e) {
+            events << e.event + QLatin1Char('|') + e.detail + QLatin1Char('|') +
+                          QString::number(model.findTable(QStringLiteral("DB"), QStringLiteral("BaseInfo")).recordCount());
+        });
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        kglobal::setUsageRecorder(nullptr);
+        EXPECT_EQ(events, c.starts ? QStringList({QStringLiteral("startYGZCompare||0")}) : QStringList()) << c.area;
+        EXPECT_EQ(spy.count(), c.starts ? 1 : 0) << c.area;
+        if (!c.starts) {
+            // The disabled look writes nothing.
+            EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty()) << c.area;
+            EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), QStringLiteral("原名"));
+            continue;
+        }
+        // The model trims the texts it stores, so a blank name reads back empty.
+        const QString stored = QString::fromUtf8(c.name).trimmed();
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()),
+                  QStringList({QStringLiteral("工程名称|") + stored, QStringLiteral("地区|河南"),
+                               QStringLiteral("建筑面积|") + QString::fromLatin1(c.area)}));
+        EXPECT_EQ(p.projectInfo().asString(QStringLiteral("ProjectName")), stored);
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), c.stored) << c.area;
+    }
+}
+
+// A large stored area shows in full, and an untouched start leaves it as it was; starting twice
+// appends the facts twice.
+TEST_F(TaxReformConfirmPlainUi, UntouchedStartKeepsTheStoredArea)
+{
+    const Info info{QStringLiteral("大楼"), QStringLiteral("河南"), 1234567};
+    Project p(QString(), QString(), QString(), &info);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    ViewYGZConfirmSX page;
+    QSignalSpy spy(&page, &ViewYGZConfirmSX::sig_finished);
+    page.setProject(&p.project);
+    EXPECT_EQ(edit(&page, "lineEdit_JZMJ")->text(), QStringLiteral("1234567"));
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 1234567.0);
+    EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).size(), 6);
+    EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).at(5), QStringLiteral("建筑面积|1234567"));
+    // Clearing the name shows the disabled look at once; a name gives the enabled one back.
+    type(&page, "lineEdit_GCMC", QString());
+    EXPECT_FALSE(looksEnabled(&page));
+    type(&page, "lineEdit_GCMC", QStringLiteral("x"));
+    EXPECT_TRUE(looksEnabled(&page));
+    // The bands keep their places on a larger page.
+    page.resize(1400, 1000);
+    page.show();
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("widget_3"))->geometry(), QRect(0, 120, 911, 420));
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("widget_4"))->geometry(), QRect(0, 541, 911, 111));
+}
+
+class TaxReformConfirmRateFileUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+};
+
+QString gansuModels()
+{
+    return confirmfixtures::rateFile(QStringLiteral("qyglf"), QStringLiteral(R"(
+               [1, null, "", 0, "一类工程", "1065"], [2, 1, "GLF", 0.1, "管理费", ""],
+               [3, null, "", 0, "二类工程", "5002"], [4, 3, "GLF", 0.2, "管理费", ""],
+               [5, null, "", 0, "二类工程", "1065"], [6, 5, "GLF", 0.3, "管理费", ""])")) +
+           QLatin1Char(',') +
+           confirmfixtures::rateFile(QStringLiteral("csxmf"), QStringLiteral(R"(
+               [1, null, "", 0, "建筑", "5002"], [2, 1, "AQ", 0.01, "安全", ""])")) +
+           QLatin1Char(',') +
+           confirmfixtures::rateFile(QStringLiteral("tsdq"), QStringLiteral(R"(
+               [1, null, "", 0, "建筑", "5003"], [2, 1, "", 0, "高原3001~4000m", ""], [3, 2, "TS", 0.04, "增加", ""],
+               [4, 1, "", 0, "沙漠及边缘地区", ""], [5, 4, "TS", 0.01, "增加", ""])")) +
+           QLatin1Char(',') + confirmfixtures::regionalModel();
+}
+
+TEST_F(TaxReformConfirmRateFileUi, GansuCategoriesSitesAndThreeRateFiles)
+{
+    const Info info{QStringLiteral("兰州楼"), QStringLiteral("甘肃"), 900};
+    const QString withCsxmf = QStringLiteral(R"({"path": "Gansu/Rate_csxmf.KTB", "model": "csxmf"},)");
+    const QString others = QStringLiteral(R"({"path": "Gansu/Rate_QYGLF.KTB", "model": "qyglf"},
+        {"path": "Gansu/Rate_tsdqzjf.KTB", "model": "tsdq"}, {"path": "Gansu/RegionalSpecial.KTB", "model": "rs"})");
+    const QStringList five = facts({"工程名称|兰州楼", "地区|甘肃", "建筑面积|900", "工程类别|二类工程",
+                                    "工程所在地|高原3001~4000m"});
+    const struct {
+        const char *name;
+        bool csxmf;
+        std::vector<std::pair<int, int>> nodes;
+        QStringList categories;
+        QStringList rates;
+    } cases[] = {
+        {"gansu", true, {{1, 5002}, {2, 5003}}, facts({"一类工程", "二类工程"}),
+         facts({"1065|GLF|0.3", "5002|GLF|0.2", "5002|AQ|0.01", "5003|TS|0.04"})},
+        {"gansu-third-category", true, {{1, 5002}, {2, 6001}}, facts({"一类工程", "二类工程", "三类工程"}),
+         facts({"1065|GLF|0.3", "5002|GLF|0.2", "5002|AQ|0.01", "5003|TS|0.04"})},
+        {"gansu-without-csxmf", false, {{1, 5002}}, facts({"一类工程", "二类工程"}),
+         facts({"1065|GLF|0.3", "5002|GLF|0.2", "5003|TS|0.04"})},
+    };
+    for (const auto &c : cases) {
+        Project p(gansuModels(), (c.csxmf ? withCsxmf : QString()) + others, QStringLiteral("Gansu"), &info, c.nodes);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmGS page;
+        QSignalSpy spy(&page, &ViewYGZConfirmGS::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        EXPECT_EQ(items(combo(&page, "comboBox_gclb")), c.categories) << c.name;
+        EXPECT_EQ(page.projectCategories(), c.categories) << c.name;
+        EXPECT_EQ(items(combo(&page, "comboBox_gcszd")), facts({"沙漠及边缘地区", "高原2000~3000m", "高原3001~4000m"}));
+        EXPECT_EQ(combo(&page, "comboBox_gcszd")->currentIndex(), 0);
+        pick(&page, "comboBox_gclb", QStringLiteral("二类工程"));
+        pick(&page, "comboBox_gcszd", QStringLiteral("高原3001~4000m"));
+        EXPECT_TRUE(looksEnabled(&page));
+        shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), c.rates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()), five) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.regional()), five) << c.name;
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 900.0);
+    }
+}
+
+TEST_F(TaxReformConfirmRateFileUi, GansuWithoutTradesRefusesAndCombosLeaveTheLook)
+{
+    const Info info{QStringLiteral("兰州楼"), QStringLiteral("甘肃"), 900};
+    Project p(gansuModels(), QStringLiteral(R"({"path": "Gansu/RegionalSpecial.KTB", "model": "rs"})"),
+              QStringLiteral("Gansu"), &info);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    ViewYGZConfirmGS page;
+    QSignalSpy spy(&page, &ViewYGZConfirmGS::sig_finished);
+    page.setProject(&p.project);
+    EXPECT_EQ(combo(&page, "comboBox_gclb")->count(), 0);
+    EXPECT_FALSE(looksEnabled(&page));
+    page.show();
+    shot(&page, QStringLiteral("gansu-disabled"));
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(confirmfixtures::baseInfo(p.ygz()).isEmpty());
+    // The look follows the edits only.
+    type(&page, "lineEdit_GCMC", QString());
+    pick(&page, "comboBox_gcszd", QStringLiteral("高原2000~3000m"));
+    EXPECT_FALSE(looksEnabled(&page));
+}
+
+QString rateKtb()
+{
+    return confirmfixtures::rateFile(QStringLiteral("rate"), QStringLiteral(R"(
+               [1, null, "", 0, "建筑", "5002"], [2, 1, "A", 1, "", ""], [3, 1, "B", 2, "", ""], [4, 1, "C", 3, "", ""])")) +
+           QLatin1Char(',') + confirmfixtures::regionalModel();
+}
+
+TEST_F(TaxReformConfirmRateFileUi, HeilongjiangAppendsEveryRateBeforeTheFacts)
+{
+    const Info info{QStringLiteral("哈尔滨楼"), QStringLiteral("黑龙江"), 700};
+    const struct {
+        const char *name;
+        const char *outputs;
+        QStringList rates;
+    } cases[] = {
+        {"heilongjiang", R"({"path": "Hlj/Rate.KTB", "model": "rate"}, {"path": "Hlj/RegionalSpecial.KTB", "model": "rs"})",
+         facts({"5002|A|1", "5002|B|2", "5002|C|3", "5002|A|1", "5002|B|2", "5002|C|3"})},
+        {"heilongjiang-no-rate-file", R"({"path": "Hlj/RegionalSpecial.KTB", "model": "rs"})", {}},
+    };
+    for (const auto &c : cases) {
+        Project p(rateKtb(), QString::fromLatin1(c.outputs), QStringLiteral("Hlj"), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirm_HLJ page;
+        QSignalSpy spy(&page, &ViewYGZConfirm_HLJ::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        shot(&page, QString::fromLatin1(c.name));
+        EXPECT_EQ(edit(&page, "lineEdit_DQ")->text(), QStringLiteral("黑龙江"));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 2) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), c.rates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).mid(0, 3), facts({"工程名称|哈尔滨楼", "地区|黑龙江", "建筑面积|700"}));
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()).size(), 6);
+        EXPECT_TRUE(confirmfixtures::baseInfo(p.regional()).isEmpty());
+    }
+}
+
+TEST_F(TaxReformConfirmRateFileUi, HubeiPlacesTypesMethodAndRates)
+{
+    const Info info{QStringLiteral("武汉楼"), QStringLiteral("湖北"), 500};
+    const struct {
+        const char *name;
+        const char *place;
+        const char *kind;
+        bool regional;
+        int jsfs;
+    } cases[] = {{"hubei", "宜昌地区", "工业厂房", true, 1},
+                 {"hubei-xiangyang", "襄阳地区", "无", true, 1},
+                 {"hubei-wuhan", "武汉地区", "12层以下檐高≤40m", true, 0},
+                 {"hubei-others", "其他地区", "12层以上檐高>40m", true, 0},
+                 {"hubei-no-regional-model", "宜昌地区", "无", false, -1}};
+    for (const auto &c : cases) {
+        Project p(rateKtb(),
+                  c.regional ? QStringLiteral(R"({"path": "Hubei/Rate.KTB", "model": "rate"},
+                                                 {"path": "Hubei/RegionalSpecial.KTB", "model": "rs"})")
+                             : QStringLiteral(R"({"path": "Hubei/Rate.KTB", "model": "rate"})"),
+                  QStringLiteral("Hubei"), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmHUB page;
+        QSignalSpy spy(&page, &ViewYGZConfirmHUB::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        EXPECT_EQ(items(combo(&page, "comboBox_gcdd")),
+                  facts({"武汉地区", "宜昌地区", "鄂州地区", "襄阳地区", "黄石地区", "其他地区"}));
+        EXPECT_EQ(items(combo(&page, "comboBox_gclx")), facts({"12层以下檐高≤40m", "12层以上檐高>40m", "工业厂房", "无"}));
+        EXPECT_EQ(combo(&page, "comboBox_gcdd")->currentText(), QStringLiteral("武汉地区"));
+        pick(&page, "comboBox_gcdd", QString::fromUtf8(c.place));
+        pick(&page, "comboBox_gclx", QString::fromUtf8(c.kind));
+        if (c.regional && c.jsfs == 1)
+            shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()),
+                  QStringList({QStringLiteral("工程名称|武汉楼"), QStringLiteral("地区|湖北"), QStringLiteral("建筑面积|500"),
+                               QStringLiteral("工程地点|") + QString::fromUtf8(c.place),
+                               QStringLiteral("工程类型|") + QString::fromUtf8(c.kind)}))
+            << c.name;
+        if (!c.regional) {
+            EXPECT_TRUE(p.regional().isNull());
+            continue;
+        }
+        EXPECT_EQ(p.regional().findTable("DB", "ZHDJJSFS").records(0).asInteger("JSFS"), c.jsfs) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), facts({"5002|A|1", "5002|B|2", "5002|C|3"})) << c.name;
+    }
+}
+
+QString xinjiangTree()
+{
+    return QStringLiteral(R"([1, null, "1000", "", "", 0], [2, 1, null, "二类工程", "", 0], [3, 2, null, "", "GLF", 0.2],
+       [4, 2, null, "", "LR", 0.07], [5, null, "5002", "", "", 0], [6, 5, null, "", "AQ", 0.03],
+       [7, null, "1065", "", "", 0], [8, 7, null, "", "WM", 0.04], [9, null, "01000", "", "", 0], [10, 9, null, "", "Z", 1])");
+}
+
+QString xinjiangModels()
+{
+    return QStringLiteral(R"("xjrate": {"databases": [{"name": "DB", "tables": [{"name": "FLB",
+        "fields": [{"name": "FLBID", "kind": "key"}, {"name": "FLBPID", "kind": "foreign", "master": "FLB"},
+        {"name": "ZYDM", "type": "string"}, {"name": "Description", "type": "string", "unicode": true},
+        {"name": "FYDM", "type": "string"}, {"name": "Value", "type": "double"}],
+        "columns": ["FLBID", "FLBPID", "ZYDM", "Description", "FYDM", "Value"], "rows": [%1]}]}]},)")
+               .arg(xinjiangTree()) +
+           confirmfixtures::regionalModel(xinjiangTree());
+}
+
+TEST_F(TaxReformConfirmRateFileUi, XinjiangCategoriesProjectAndTradeRates)
+{
+    const Info info{QStringLiteral("乌鲁木齐楼"), QStringLiteral("新疆"), 600};
+    const QString both = QStringLiteral(R"({"path": "Xj/Rate.ktb", "model": "xjrate"}, {"path": "Xj/RegionalSpecial.KTB", "model": "rs"})");
+    const struct {
+        const char *name;
+        QString outputs;
+        std::vector<std::pair<int, int>> nodes;
+        QStringList categories;
+        const char *chosen;
+        int projectRates;
+        QStringList tradeRates;
+    } cases[] = {
+        {"xinjiang", both, {{1, 1000}, {2, 1000}}, facts({"一类工程", "二类工程", "三类工程", "四类工程"}), "二类工程", 4,
+         facts({"1000|GLF|0.2", "1000|LR|0.07"})},
+        {"xinjiang-two-categories", both, {{1, 4031}}, facts({"一类工程", "二类工程"}), "二类工程", 0,
+         facts({"1000|GLF|0.2", "1000|LR|0.07"})},
+        {"xinjiang-no-category", both, {{1, 5002}, {2, 6001}}, {}, "", 1, facts({"1065|WM|0.04", "5002|AQ|0.03"})},
+        {"xinjiang-no-rate-file", QStringLiteral(R"({"path": "Xj/RegionalSpecial.KTB", "model": "rs"})"),
+         {{1, 5002}}, {}, "", 0, facts({"1065|WM|0.04", "5002|AQ|0.03"})},
+        {"xinjiang-no-regional-model", QStringLiteral(R"({"path": "Xj/Rate.ktb", "model": "xjrate"})"),
+         {{1, 1000}}, facts({"一类工程", "二类工程", "三类工程", "四类工程"}), "二类工程", 0, {}},
+    };
+    for (const auto &c : cases) {
+        Project p(xinjiangModels(), c.outputs, QStringLiteral("Xj"), &info, c.nodes);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        ViewYGZConfirmXJ page;
+        QSignalSpy spy(&page, &ViewYGZConfirmXJ::sig_finished);
+        page.setProject(&p.project);
+        page.show();
+        const bool shown = !c.categories.isEmpty();
+        EXPECT_EQ(combo(&page, "comboBox_gclb")->isVisible(), shown) << c.name;
+        EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("label_2"))->isVisible(), shown) << c.name;
+        EXPECT_EQ(items(combo(&page, "comboBox_gclb")), c.categories) << c.name;
+        EXPECT_EQ(items(combo(&page, "comboBox_mblb")), facts({"市场价组价及取费"}));
+        if (shown)
+            pick(&page, "comboBox_gclb", QString::fromUtf8(c.chosen));
+        EXPECT_TRUE(looksEnabled(&page)) << c.name;
+        shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        QStringList expected = facts({"工程名称|乌鲁木齐楼", "地区|新疆", "建筑面积|600"});
+        if (shown)
+            expected << QStringLiteral("工程类别|") + QString::fromUtf8(c.chosen);
+        expected << QStringLiteral("模板类别|市场价组价及取费");
+        EXPECT_EQ(confirmfixtures::baseInfo(p.ygz()), expected) << c.name;
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 600.0);
+        if (p.regional().isNull())
+            continue;
+        EXPECT_EQ(confirmfixtures::baseInfo(p.regional()), expected) << c.name;
+        EXPECT_EQ(confirmfixtures::tradeRates(p.regional()), c.tradeRates) << c.name;
+        const KTBTable projectRate = p.regional().findTable("DB", "ProjectRate");
+        EXPECT_EQ(projectRate.recordCount(), c.projectRates) << c.name;
+        if (c.projectRates == 4) {
+            // Each node of the trade gets its own copy.
+            const QStringList ids = confirmfixtures::rows(p.ygz().executeSQL("select * from BidNode where NodeType=2"),
+                                                          {QStringLiteral("BidNodeID")});
+            EXPECT_EQ(confirmfixtures::rows(projectRate, {"BidNodeID", "RateCode", "RateZZS"}),
+                      QStringList({ids[0] + "|GLF|0.2", ids[0] + "|LR|0.07", ids[1] + "|GLF|0.2", ids[1] + "|LR|0.07"}));
+        }
+    }
+}
+
+// One record with the given fields; the key the table gave it.
+int addRow(const KTBModel &model, const char *table, const QVariantMap &fields)
+{
+    const KTBTable target = model.findTable(QStringLiteral("DB"), QString::fromLatin1(table));
+    const KTBRecord record = target.newRecord();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (it.value().type() == QVariant::Int)
+            record.setAsInteger(it.key(), it.value().toInt());
+        else if (it.value().type() == QVariant::Double)
+            record.setAsFloat(it.key(), it.value().toDouble());
+        else
+            record.setAsString(it.key(), it.value().toString());
+    }
+    target.append(record);
+    return record.id();
+}
+
+class TaxReformConfirmBeijingChongqingUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+};
+
+// The Chongqing page: a catalogue "渝建" with the sub-catalogue "二类" (ratios 5.5 and 6.667),
+// mapped from trade (3, 12); a trade without a mapper row falls back to its node's description.
+TEST_F(TaxReformConfirmBeijingChongqingUi, ChongqingOverheadRatesPerBidNode)
+{
+    const struct {
+        const char *name;
+        const char *category;
+        const char *location;
+        std::vector<std::vector<int>> nodes; // NodeType, DBID, NormTradeID
+        QStringList tempRates;                // DBID|NormTradeID|OverheadRate|QYGLFFL
+        QStringList glfRates;
+    } cases[] = {
+        {"chongqing", "二类", "县城、镇", {{2, 3, 12}}, facts({"3|12|0.055|5.50"}), facts({"5.5"})},
+        {"chongqing-two-decimals", "二类", "不在市区、县城镇", {{2, 3, 12}, {2, 3, 12}},
+         facts({"3|12|0.06667|6.67", "3|12|0.06667|6.67"}), facts({"6.667", "6.667"})},
+        {"chongqing-fallback", "一类", "市、区", {{2, 5, 7}}, facts({"5|7|0.04|4.00"}), facts({"4"})},
+        {"chongqing-unit-nodes", "二类", "县城、镇", {{1, 3, 12}}, {}, QStringList{QString()}}, // left as it was
+        {"chongqing-no-match", "三类", "县城、镇", {{2, 3, 12}}, facts({"3|12|0|0.00"}), facts({"0"})},
+    };
+    for (const auto &c : cases) {
+        const Info info{QStringLiteral("渝中楼"), QStringLiteral("重庆"), 1234.5};
+        Project p(QString(), QString(), QString(), &info);
+        ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+        const KTBModel m = p.ygz();
+        const int top = addRow(m, "RatioCatalog", {{"Description", QStringLiteral("渝建")}});
+        const int second = addRow(m, "RatioCatalog", {{"PID", top}, {"Description", QStringLiteral("二类")}});
+        const int first = addRow(m, "RatioCatalog", {{"PID", top}, {"Description", QStringLiteral("一类")}});
+        addRow(m, "Ratio", {{"RatioCatalogID", second}, {"Description", QStringLiteral("县城、镇")}, {"Value", 5.5}});
+        addRow(m, "Ratio", {{"RatioCatalogID", second}, {"Description", QStringLiteral("不在市区、县城镇")}, {"Value", 6.667}});
+        addRow(m, "Ratio", {{"RatioCatalogID", first}, {"Description", QStringLiteral("市、区")}, {"Value", 4.0}});
+        addRow(m, "RateMapper", {{"DBID", 3}, {"NormTradeID", 12}, {"MapperName", QStringLiteral("渝建")}});
+        addRow(m, "RateMapper", {{"DBID", 3}, {"NormTradeID", 12}, {"MapperName", QStringLiteral("别的")}});
+        for (const auto &node : c.nodes)
+            addRow(m, "BidNode", {{"NodeType", node[0]}, {"DBID", node[1]}, {"NormTradeID", node[2]},
+                                  {"TradeSummaryDesc", QStringLiteral("渝建")}});
+
+        ViewYGZConfirmCQ page;
+        QSignalSpy spy(&page, &ViewYGZConfirmCQ::sig_finished);
+        EXPECT_EQ(combo(&page, "cmb_Gcdd")->currentIndex(), -1);
+        EXPECT_FALSE(looksEnabled(&page));
+        static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+        page.show();
+        // Both lists start at their first item, so the page can start at once.
+        EXPECT_EQ(combo(&page, "comboBox")->currentText(), QStringLiteral("一类"));
+        EXPECT_EQ(combo(&page, "cmb_Gcdd")->currentText(), QStringLiteral("市、区"));
+        EXPECT_EQ(edit(&page, "lineEdit_JZMJ")->text(), QStringLiteral("1234.50"));
+        EXPECT_TRUE(looksEnabled(&page));
+        pick(&page, "comboBox", QString::fromUtf8(c.category));
+        pick(&page, "cmb_Gcdd", QString::fromUtf8(c.location));
+        if (std::string(c.name) == "chongqing")
+            shot(&page, QString::fromLatin1(c.name));
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(confirmfixtures::rows(m.findTable("DB", "TempRate"), {"DBID", "NormTradeID", "OverheadRate", "QYGLFFL"}),
+                  c.tempRates)
+            << c.name;
+        EXPECT_EQ(confirmfixtures::rows(m.findTable("DB", "BidNode"), {"GLFRate"}), c.glfRates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(m),
+                  QStringList({QStringLiteral("工程名称|渝中楼"), QStringLiteral("地区|重庆"), QStringLiteral("建筑面积|1234.50"),
+                               QStringLiteral("工程类别|") + QString::fromUtf8(c.category),
+                               QStringLiteral("工程地点|") + QString::fromUtf8(c.location)}))
+            << c.name;
+        EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), 1234.5);
+    }
+}
+
+} // namespace ygzconfirmpages_test
+
+namespace ygzconfirmpages_test {
+
+// A Beijing conversion model: places, two trade groups (one of them special), and rates that
+// need the span for category 10.
+const char *const kBeijingTemplate = R"({"models": {"bjygz": {"databases": [{"name": "DB", "tables": [
+  {"name": "ProjectInfo", "fields": [{"name": "ProjectInfoID", "kind": "key"}, {"name": "ProjectName", "type": "string", "unicode": true},
+    {"name": "FloorArea", "type": "double"}, {"name": "Province", "type": "string", "unicode": true},
+    {"name": "Yg", "type": "double"}, {"name": "Kd", "type": "double"}]},
+  {"name": "BaseInfo", "fields": [{"name": "BaseInfoID", "kind": "key"}, {"name": "title", "type": "string", "unicode": true},
+    {"name": "Content", "type": "string", "unicode": true}]},
+  {"name": "BidNode", "fields": [{"name": "BidNodeID", "kind": "key"}, {"name": "NodeType", "type": "integer"},
+    {"name": "NormTradeID", "type": "integer"}],
+   "columns": ["NodeType", "NormTradeID"], "rows": [[1, 0], [2, 1], [2, 1], [2, 2], [2, 3], [2, 9]]},
+  {"name": "Place", "fields": [{"name": "PlaceKey", "kind": "key"}, {"name": "PlaceID", "type": "integer"},
+    {"name": "PlaceName", "type": "string", "unicode": true}], "columns": ["PlaceID", "PlaceName"],
+   "rows": [[7, "城区"], [8, "郊区"]]},
+  {"name": "CategoryGroup", "fields": [{"name": "CategoryGroupID", "kind": "key"},
+    {"name": "CategoryList", "type": "string"}, {"name": "Description", "type": "string", "unicode": true}],
+   "columns": ["CategoryGroupID", "CategoryList", "Description"],
+   "rows": [[1, "10,13", "建筑工程"], [2, "20, 21, 22", "装饰工程"], [3, "1) or (1=1", "坏列表"]]},
+  {"name": "NormTradeGroup", "fields": [{"name": "NormTradeGroupID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "CategoryGroupID", "kind": "foreign", "master": "CategoryGroup"}],
+   "columns": ["NormTradeID", "CategoryGroupID"], "rows": [[1, 1], [2, 2], [3, 2], [9, 3]]},
+  {"name": "SpecialCategory", "fields": [{"name": "SpecialCategoryID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "CategoryList", "type": "string"}, {"name": "DefaultCategoryID", "type": "integer"},
+    {"name": "TotalName", "type": "string", "unicode": true}],
+   "columns": ["NormTradeID", "CategoryList", "DefaultCategoryID", "TotalName"],
+   "rows": [[2, "21,22", 21, "精装合计"], [3, "21,22", 22, "精装合计"]]},
+  {"name": "UserCategory", "fields": [{"name": "UserCategoryID", "kind": "key"}, {"name": "CategoryName", "type": "string", "unicode": true}],
+   "columns": ["UserCategoryID", "CategoryName"], "rows": [[10, "单层厂房"], [13, "住宅"], [20, "普通装修"], [21, "精装一"], [22, "精装二"]]},
+  {"name": "RateCondition", "fields": [{"name": "RateConditionID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "needArea_GLF", "type": "boolean"}, {"name": "needProjType_Safe", "type": "boolean"},
+    {"name": "needPlace_Safe", "type": "boolean"}],
+   "columns": ["NormTradeID", "needArea_GLF", "needProjType_Safe", "needPlace_Safe"],
+   "rows": [[1, true, false, true], [2, false, false, false], [3, false, false, false]]},
+  {"name": "CategoryGLFMap", "fields": [{"name": "CategoryGLFMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
+    {"name": "GLFContentID", "type": "integer"}], "columns": ["UserCategoryID", "GLFContentID"], "rows": [[10, 100], [13, 103]]},
+  {"name": "GLFContent", "fields": [{"name": "GLFContentKey", "kind": "key"}, {"name": "GLFContentID", "type": "integer"},
+    {"name": "needEaves", "type": "boolean"}, {"name": "needSpan", "type": "boolean"}],
+   "columns": ["GLFContentID", "needEaves", "needSpan"], "rows": [[100, false, true], [103, false, false]]},
+  {"name": "GLFCostRate", "fields": [{"name": "GLFCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "GLFContentID", "type": "integer"}, {"name": "minCFkd", "type": "double"}, {"name": "maxCFkd", "type": "double"},
+    {"name": "minYG", "type": "double"}, {"name": "maxYG", "type": "double"}, {"name": "Rate", "type": "double"},
+    {"name": "PercentRate", "type": "string"}],
+   "columns": ["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
+   "rows": [[1, 100, 0, 12, 0, 0, 0.1, "10%"], [1, 100, 12, 24, 0, 0, 0.2, "20%"], [1, 103, 0, 0, 0, 0, 0.3, "30%"],
+            [2, 0, 0, 0, 0, 0, 0.4, "40%"], [3, 0, 0, 0, 0, 0, 0.5, "50%"]]},
+  {"name": "CategorySaftMap", "fields": [{"name": "CategorySaftMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
+    {"name": "SaftSGFContentID", "type": "integer"}]},
+  {"name": "SaftSGFContent", "fields": [{"name": "SaftSGFContentID", "kind": "key"}, {"name": "needArea", "type": "boolean"},
+    {"name": "needPlace", "type": "boolean"}]},
+  {"name": "SafeCostRate", "fields": [{"name": "SafeCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "SaftSGFContentID", "type": "integer"}, {"name": "PlaceID", "type": "integer"}, {"name": "minArea", "type": "double"},
+    {"name": "maxArea", "type": "double"}, {"name": "Rate", "type": "double"}, {"name": "PercentRate", "type": "string"}],
+   "columns": ["NormTradeID", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", "Rate", "PercentRate"],
+   "rows": [[1, 0, 7, 0, 0, 0.01, "1%"], [1, 0, 8, 0, 0, 0.02, "2%"], [2, 0, 0, 0, 0, 0.03, "3%"], [3, 0, 0, 0, 0, 0.04, "4%"]]},
+  {"name": "TempRate", "fields": [{"name": "TempRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "SafeRate", "type": "double"}, {"name": "AQWMSGFFL", "type": "string"},
+    {"name": "OverheadRate", "type": "double"}, {"name": "QYGLFFL", "type": "string"}]}]}]}},
+ "outputs": [{"path": "YGZ/YGZ.ktb", "model": "bjygz"}]})";
+
+// The Beijing page on a project of its own template: rows by trade group, the span row while a
+// category needs it, the rates per trade, and the facts of the shown rows.
+TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingRowsRatesAndFacts)
+{
+    const struct {
+        const char *name;
+        const char *projectName;
+        const char *place;
+        const char *building;  // category of the 建筑工程 group
+        const char *span;      // typed when the span row shows
+        const char *area;
+        bool starts;
+        QStringList tempRates; // NormTradeID|SafeRate|OverheadRate|QYGLFFL
+        QStringList facts;
+    } cases[] = {
+        {"beijing", "京楼", "郊区", "单层厂房", "12.5", "0.5", true,
+         facts({"1|0.02|0.2|20%", "2|0.03|0.4|40%", "3|0.04|0.5|50%"}),
+         facts({"工程名称|京楼", "地    区|北京", "建筑面积|0.5 m2", "工程地点|郊区", "坏列表|", "建筑工程|单层厂房",
+                "装饰工程|普通装修", "跨    度|12.5 m"})},
+        {"beijing-no-span", "京楼", "城区", "住宅", "", "300", true,
+         facts({"1|0.01|0.3|30%", "2|0.03|0.4|40%", "3|0.04|0.5|50%"}),
+         facts({"工程名称|京楼", "地    区|北京", "建筑面积|300 m2", "工程地点|城区", "坏列表|", "建筑工程|住宅",
+                "装饰工程|普通装修"})},
+        {"beijing-empty-span", "京楼", "城区", "单层厂房", "", "300", false, {}, {}},
+        {"beijing-area-zero", "京楼", "城区", "住宅", "", "0", false, {}, {}},
+        {"beijing-demo", "河北某办公楼", "郊区", "住宅", "", "300", true,
+         facts({"1|0.02|0.3|30%", "2|0.03|0.4|40%", "3|0.04|0.5|50%"}),
+         facts({"工程名称|河北某办公楼", "地    区|河北", "建筑面积|300 m2", "坏列表|", "建筑工程|住宅", "装饰工程|普通装修"})},
+    };
+    for (const auto &c : cases) {
+        const Info info{QString::fromUtf8(c.projectName), QStringLiteral("北京"), 1};
+        Project p(QString(), QString(), QString(), nullptr);
+        ASSERT_TRUE(p.app.write(QString::fromUtf8(kBeijingTemplate))) << p.app.error().toStdString();
+        // The work folder copy was made from the kit's template; take this one instead.
+        p.project.clear();
+        p.project.prepareWorkFolder();
+        const KTBModel m = p.ygz();
+        ASSERT_FALSE(m.isNull());
+        addRow(m, "ProjectInfo", {{"ProjectName", info.name}, {"Province", info.province}, {"FloorArea", 1.0}});
+
+        ViewYGZConfirm page;
+        QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+        static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+        page.show();
+        QComboBox *building = nullptr;
+        QComboBox *decoration = nullptr;
+        for (QComboBox *box : page.findChildren<QComboBox *>()) {
+            if (box->findText(QStringLiteral("单层厂房")) >= 0)
+                building = box;
+            if (box->findText(QStringLiteral("普通装修")) >= 0)
+                decoration = box;
+        }
+        ASSERT_TRUE(building && decoration) << c.name;
+        // The special categories of the decoration group fold into one item; the group whose
+        // list is no list of numbers keeps its row without categories.
+        EXPECT_EQ(items(decoration), facts({"普通装修", "精装合计"}));
+        EXPECT_EQ(items(building), facts({"单层厂房", "住宅"}));
+        EXPECT_EQ(items(combo(&page, "cmb_Gcdd")), facts({"城区", "郊区"}));
+        const bool demo = std::string(c.name) == "beijing-demo";
+        EXPECT_EQ(edit(&page, "lineEdit_GCMC")->isReadOnly(), demo);
+        EXPECT_EQ(combo(&page, "cmb_Gcdd")->isVisible(), !demo);
+        building->setCurrentIndex(building->findText(QString::fromUtf8(c.building)));
+        pick(&page, "cmb_Gcdd", QString::fromUtf8(c.place));
+        const bool spanNeeded = std::string(c.building) == "单层厂房";
+        EXPECT_EQ(edit(&page, "edtKd")->isVisible(), spanNeeded) << c.name;
+        EXPECT_FALSE(edit(&page, "edtYg")->isVisible());
+        if (spanNeeded)
+            type(&page, "edtKd", QString::fromLatin1(c.span));
+        type(&page, "lineEdit_JZMJ", QString::fromLatin1(c.area));
+        EXPECT_EQ(looksEnabled(&page), c.starts) << c.name;
+        if (std::string(c.name) == "beijing")
+            shot(&page, QString::fromLatin1(c.name));
+        QStringList events;
+        kglobal::setUsageRecorder([&events](const kglobal::KUsageEvent &e) { events << e.event; });
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        kglobal::setUsageRecorder(nullptr);
+        EXPECT_EQ(events, facts({"startYGZCompare"})) << c.name; // recorded on every click
+        EXPECT_EQ(spy.count(), c.starts ? 1 : 0) << c.name;
+        QStringList rates;
+        const KTBTable tempRate = m.findTable(QStringLiteral("DB"), QStringLiteral("TempRate"));
+        for (int i = 0; i < tempRate.recordCount(); ++i) {
+            const KTBRecord r = tempRate.records(i);
+            rates << QStringList({r.asString(QStringLiteral("NormTradeID")),
+                                  QString::number(r.asFloat(QStringLiteral("SafeRate")), 'g', 6),
+                                  QString::number(r.asFloat(QStringLiteral("OverheadRate")), 'g', 6),
+                                  r.asString(QStringLiteral("QYGLFFL"))})
+                         .join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(rates, c.tempRates) << c.name;
+        EXPECT_EQ(confirmfixtures::baseInfo(m), c.facts) << c.name;
+        if (c.starts) {
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("FloorArea")), double(QString::fromLatin1(c.area).toFloat()));
+            EXPECT_EQ(p.projectInfo().asFloat(QStringLiteral("Kd")), double(QString::fromLatin1(c.span).toFloat()));
+        }
+    }
+}
+
+// A second project replaces the first one's rows, places, region and name lock; the typed span
+// stays.
+TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingSecondProjectStartsAfresh)
+{
+    std::vector<std::unique_ptr<Project>> projects;
+    for (const char *name : {"河北某办公楼", "京楼"}) {
+        projects.emplace_back(new Project(QString(), QString(), QString(), nullptr));
+        Project &p = *projects.back();
+        ASSERT_TRUE(p.app.write(QString::fromUtf8(kBeijingTemplate))) << p.app.error().toStdString();
+        p.project.clear();
+        p.project.prepareWorkFolder();
+        addRow(p.ygz(), "ProjectInfo", {{"ProjectName", QString::fromUtf8(name)}, {"Province", QStringLiteral("北京")},
+                                        {"FloorArea", 100.0}});
+    }
+    ViewYGZConfirm page;
+    ViewYGZConfirmCQ chongqing;
+    EXPECT_EQ(page.qt_metacast("YGZProjectManagerBase"), static_cast<YGZProjectManagerBase *>(&page));
+    EXPECT_EQ(chongqing.qt_metacast("YGZProjectManagerBase"), static_cast<YGZProjectManagerBase *>(&chongqing));
+    QSignalSpy spy(&page, &ViewYGZConfirm::sig_finished);
+    page.setProject(&projects[0]->project);
+    page.show();
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->findText(QStringLiteral("单层厂房")) >= 0)
+            box->setCurrentIndex(0);
+    type(&page, "edtKd", QStringLiteral("6"));
+    page.setProject(&projects[1]->project);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(edit(&page, "lineEdit_GCMC")->isReadOnly());
+    EXPECT_TRUE(combo(&page, "cmb_Gcdd")->isVisible());
+    EXPECT_EQ(edit(&page, "lineEdit_DQ")->text(), QStringLiteral("北京"));
+    EXPECT_EQ(edit(&page, "edtKd")->text(), QStringLiteral("6"));
+    int tradeCombos = 0;
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        tradeCombos += box != combo(&page, "cmb_Gcdd") ? 1 : 0;
+    EXPECT_EQ(tradeCombos, 3);
+    QTest::mouseClick(button(&page), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(confirmfixtures::baseInfo(projects[1]->ygz()),
+              facts({"工程名称|京楼", "地    区|北京", "建筑面积|100 m2", "工程地点|城区", "坏列表|", "建筑工程|单层厂房",
+                     "装饰工程|普通装修", "跨    度|6 m"}));
+    EXPECT_TRUE(confirmfixtures::baseInfo(projects[0]->ygz()).isEmpty());
+}
+
+} // namespace ygzconfirmpages_test

@@ -1,0 +1,398 @@
+#include "viewygzconfirm.h"
+#include "confirm/confirmspecs.h"
+#include "confirm/ygzbeijingrates.h"
+#include "global/kglobalfuncs.h"
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+const char *const kBeijingTitleSheet = "QLabel{margin-right: 5px;font: 14px \"宋体\";color: rgb(102, 102, 102);}";
+
+QLabel *beijingTitle(QWidget *parent, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QLatin1String(kBeijingTitleSheet));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(230);
+    return label;
+}
+
+} // namespace
+
+ViewYGZConfirm::ViewYGZConfirm(QWidget *parent)
+    : QWidget(parent), m_frame(new ygzconfirm::ConfirmFrame(this, ygzconfirm::beijingSpec()))
+{
+    m_frame->connectTo(this, SLOT(onTextChanged()), SLOT(onStart()));
+    QComboBox *place = m_frame->combo(QStringLiteral("cmb_Gcdd"));
+    place->setMaxVisibleItems(5);
+    connect(place, SIGNAL(currentIndexChanged(int)), this, SLOT(onTextChanged()));
+    // The caption column: what each row confirmed, filled at the start.
+    QGridLayout *grid = m_frame->rowGrid();
+    for (int row = 0; row < 4; ++row) {
+        auto *caption = new QLabel(m_frame->rowParent());
+        caption->setObjectName(QStringLiteral("lblRow%1").arg(row + 1));
+        caption->hide();
+        grid->addWidget(caption, row, 2);
+        m_fixedCaptions << caption;
+    }
+    grid->setHorizontalSpacing(0);
+}
+
+ViewYGZConfirm::~ViewYGZConfirm() = default;
+
+bool ViewYGZConfirm::isCategoryList(const QString &text)
+{
+    static const QRegularExpression list(QStringLiteral(R"(^[ ]*[0-9]+([ ]*,[ ]*[0-9]+)*[ ]*$)"));
+    return list.match(text).hasMatch();
+}
+
+void ViewYGZConfirm::setProject(YGZProject *project)
+{
+    YGZProjectManagerBase::setProject(project);
+    m_model = project ? project->ygzModel() : KTBModel();
+    refreshForm();
+}
+
+void ViewYGZConfirm::refreshForm()
+{
+    // A new project gets its own places, rows, region and name lock; only the typed eaves
+    // height and span stay.
+    loadPlaces();
+    loadTradeGroups();
+    const QString eaves = m_eaves.edit ? m_eaves.edit->text() : QString();
+    const QString span = m_span.edit ? m_span.edit->text() : QString();
+    removeInputRow(m_eaves);
+    removeInputRow(m_span);
+    buildTradeRows();
+    if (!tradeGroups.isEmpty()) {
+        m_eaves = buildInputRow("Labal_Yg", "檐    高：", "edtYg", "点击填写檐高", "lable_Ygcap", eaves);
+        m_span = buildInputRow("lable_kd", "跨    度：", "edtKd", "点击填写跨度", "lable_Kdcap", span);
+    }
+    for (QLabel *caption : m_fixedCaptions)
+        caption->hide();
+
+    QString name;
+    QString province;
+    double area = 0;
+    const KTBModel model = project() ? project()->ygzModel() : KTBModel();
+    const KTBTable info = model.isNull() ? KTBTable() : model.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo"));
+    if (!info.isNull() && info.recordCount() > 0) {
+        const KTBRecord first = info.records(0);
+        name = first.asString(QStringLiteral("ProjectName"));
+        province = first.asString(QStringLiteral("Province"));
+        area = first.asFloat(QStringLiteral("FloorArea"));
+    }
+    m_frame->nameEdit()->setText(name);
+    m_frame->areaEdit()->setText(ygzconfirm::areaText(area));
+    const bool demo = name == QStringLiteral("河北某办公楼");
+    m_frame->regionEdit()->setText(demo ? QStringLiteral("河北") : province);
+    m_frame->combo(QStringLiteral("cmb_Gcdd"))->setVisible(!demo);
+    findChild<QLabel *>(QStringLiteral("label_6"))->setVisible(!demo);
+    m_frame->nameEdit()->setReadOnly(demo);
+    onProjectChanged();
+    onTextChanged();
+    m_frame->rowGrid()->setSizeConstraint(QLayout::SetMinAndMaxSize);
+}
+
+void ViewYGZConfirm::loadPlaces()
+{
+    QComboBox *place = m_frame->combo(QStringLiteral("cmb_Gcdd"));
+    place->clear();
+    const KTBTable places = m_model.isNull() ? KTBTable() : m_model.findTable(QStringLiteral("DB"), QStringLiteral("Place"));
+    for (int i = 0; !places.isNull() && i < places.recordCount(); ++i)
+        place->addItem(places.records(i).asString(QStringLiteral("PlaceName")),
+                       places.records(i).asInteger(QStringLiteral("PlaceID")));
+}
+
+void ViewYGZConfirm::loadTradeGroups()
+{
+    tradeGroups.clear();
+    groupTitles.clear();
+    const KTBTable nodes = m_model.isNull() ? KTBTable() : m_model.findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    for (int i = 0; !nodes.isNull() && i < nodes.recordCount(); ++i) {
+        const KTBRecord node = nodes.records(i);
+        if (node.asInteger(QStringLiteral("NodeType")) != 2)
+            continue;
+        const int trade = node.asInteger(QStringLiteral("NormTradeID"));
+        const KTBTable group = ygzconfirm::runQuery(
+            m_model, QStringLiteral("select ~CategoryGroupID.CategoryGroupID, ~CategoryGroupID.CategoryList, "
+                                    "~CategoryGroupID.Description FROM NormTradeGroup where NormTradeID=%1")
+                         .arg(trade));
+        if (group.isNull() || group.recordCount() < 1)
+            continue;
+        const KTBRecord first = group.records(0);
+        const QString key = first.asString(QStringLiteral("CategoryList"));
+        if (key.isEmpty())
+            continue;
+        QList<int> &trades = tradeGroups[key];
+        if (!trades.contains(trade))
+            trades << trade;
+        groupTitles[key] = first.asString(QStringLiteral("Description"));
+    }
+}
+
+void ViewYGZConfirm::buildTradeRows()
+{
+    // Hidden at once, so no walk over the grid takes them before they are gone.
+    for (QComboBox *combo : groupCombos) {
+        combo->hide();
+        combo->deleteLater();
+    }
+    for (QLabel *label : rowLabels + rowCaptions) {
+        label->hide();
+        label->deleteLater();
+    }
+    groupCombos.clear();
+    rowLabels.clear();
+    rowCaptions.clear();
+    QGridLayout *grid = m_frame->rowGrid();
+    for (auto it = tradeGroups.cbegin(); it != tradeGroups.cend(); ++it) {
+        const int row = grid->rowCount();
+        QLabel *title = beijingTitle(m_frame->rowParent(), groupTitles.value(it.key()) + QStringLiteral("："));
+        rowLabels << title;
+        grid->addWidget(title, row, 0);
+        title->show(); // the page may be on screen already
+        auto *combo = new QComboBox(m_frame->rowParent());
+        combo->setView(new QListView());
+        combo->setMaxVisibleItems(5);
+        combo->setFixedSize(240, 32);
+        combo->setStyleSheet(m_frame->combo(QStringLiteral("cmb_Gcdd"))->styleSheet() + ygzconfirm::scrollBarSheet());
+        fillCategories(combo, it.key());
+        connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(onProjectChanged()));
+        connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(onTextChanged()));
+        grid->addWidget(combo, row, 1, Qt::AlignLeft);
+        combo->show();
+        auto *caption = new QLabel(m_frame->rowParent());
+        caption->setObjectName(QStringLiteral("lblRow%1").arg(row));
+        caption->hide();
+        rowCaptions << caption;
+        grid->addWidget(caption, row, 2);
+        groupCombos.insert(it.key(), combo);
+    }
+}
+
+void ViewYGZConfirm::fillCategories(QComboBox *combo, const QString &key)
+{
+    // Lists from the model go into an in-list only when they are plain integer lists.
+    if (!isCategoryList(key)) {
+        qDebug() << "ViewYGZConfirm: the category list" << key << "is no list of numbers; the group offers none";
+        return;
+    }
+    bool special = true;
+    QString list;
+    QString totalName;
+    int defaultId = -1;
+    for (int trade : tradeGroups.value(key)) {
+        const KTBTable specials =
+            m_model.findTable(QStringLiteral("DB"), QStringLiteral("SpecialCategory"));
+        const KTBRecord record =
+            specials.isNull() ? KTBRecord() : specials.locate(QStringLiteral("NormTradeID"), QVariant(trade));
+        if (record.isNull()) {
+            special = false;
+            break;
+        }
+        list = record.asString(QStringLiteral("CategoryList"));
+        defaultId = record.asInteger(QStringLiteral("DefaultCategoryID"));
+        totalName = record.asString(QStringLiteral("TotalName"));
+    }
+    if (special && !isCategoryList(list)) {
+        qDebug() << "ViewYGZConfirm: the special category list" << list << "is no list of numbers";
+        special = false;
+    }
+    const QString query = QStringLiteral("select * FROM UserCategory where UserCategoryID in [%1]");
+    const KTBTable all = ygzconfirm::runQuery(m_model, query.arg(key));
+    if (all.isNull())
+        return;
+    if (!special) {
+        for (int i = 0; i < all.recordCount(); ++i)
+            combo->addItem(all.records(i).asString(QStringLiteral("CategoryName")),
+                           all.records(i).asInteger(QStringLiteral("UserCategoryID")));
+        return;
+    }
+    const KTBTable merged = ygzconfirm::runQuery(m_model, query.arg(list));
+    bool totalAdded = false;
+    for (int i = 0; i < all.recordCount(); ++i) {
+        const int id = all.records(i).asInteger(QStringLiteral("UserCategoryID"));
+        const bool inList = !merged.isNull() && !merged.locate(QStringLiteral("UserCategoryID"), QVariant(id)).isNull();
+        if (!inList)
+            combo->addItem(all.records(i).asString(QStringLiteral("CategoryName")), id);
+        else if (!totalAdded) {
+            combo->addItem(totalName, defaultId);
+            totalAdded = true;
+        }
+    }
+}
+
+ViewYGZConfirm::InputRow ViewYGZConfirm::buildInputRow(const char *title, const char *text, const char *edit,
+                                                       const char *placeholder, const char *caption, const QString &keep)
+{
+    QGridLayout *grid = m_frame->rowGrid();
+    const int row = grid->rowCount();
+    InputRow out;
+    out.title = beijingTitle(m_frame->rowParent(), QString::fromUtf8(text));
+    out.title->setObjectName(QLatin1String(title));
+    out.title->hide();
+    grid->addWidget(out.title, row, 0);
+    out.edit = new QLineEdit(keep, m_frame->rowParent());
+    out.edit->setObjectName(QLatin1String(edit));
+    out.edit->setFixedSize(240, 32);
+    out.edit->setStyleSheet(m_frame->nameEdit()->styleSheet());
+    out.edit->setValidator(new QDoubleValidator(out.edit));
+    out.edit->setPlaceholderText(QString::fromUtf8(placeholder));
+    out.edit->setContextMenuPolicy(Qt::NoContextMenu);
+    out.edit->hide();
+    out.unit = new QLabel(QStringLiteral("m"), m_frame->rowParent());
+    out.unit->setStyleSheet(findChild<QLabel *>(QStringLiteral("lbldanwei"))->styleSheet());
+    out.unit->hide();
+    auto *layout = new QHBoxLayout();
+    layout->setSpacing(0);
+    layout->addWidget(out.edit);
+    layout->addSpacing(6);
+    layout->addWidget(out.unit);
+    layout->addStretch();
+    grid->addLayout(layout, row, 1);
+    connect(out.edit, SIGNAL(textChanged(QString)), this, SLOT(onTextChanged()));
+    out.caption = new QLabel(m_frame->rowParent());
+    out.caption->setObjectName(QLatin1String(caption));
+    out.caption->hide();
+    grid->addWidget(out.caption, row, 2);
+    return out;
+}
+
+void ViewYGZConfirm::removeInputRow(InputRow &row)
+{
+    for (QWidget *w : {static_cast<QWidget *>(row.title), static_cast<QWidget *>(row.edit),
+                       static_cast<QWidget *>(row.unit), static_cast<QWidget *>(row.caption)})
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    row = InputRow();
+}
+
+void ViewYGZConfirm::showInputRow(const InputRow &row, bool visible)
+{
+    if (!row.edit)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(row.title), static_cast<QWidget *>(row.edit),
+                       static_cast<QWidget *>(row.unit), static_cast<QWidget *>(row.caption)})
+        w->setVisible(visible);
+}
+
+void ViewYGZConfirm::onProjectChanged()
+{
+    QList<int> categories;
+    for (QComboBox *combo : groupCombos)
+        categories << (combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0);
+    const auto needs = ygzbeijing::evaluateRowNeeds(m_model, categories);
+    eavesNeeded = needs.first;
+    spanNeeded = needs.second;
+    showInputRow(m_eaves, eavesNeeded);
+    showInputRow(m_span, spanNeeded);
+    const int rows = groupCombos.size() + 4 + (spanNeeded ? 1 : 0) + (eavesNeeded ? 1 : 0);
+    if (QWidget *contents = findChild<QWidget *>(QStringLiteral("scrollAreaWidgetContents")))
+        contents->setFixedHeight(32 * rows + 28 * (rows - 1) + 68);
+}
+
+bool ViewYGZConfirm::checkInput()
+{
+    if (m_frame->nameEdit()->text().isEmpty() || !ygzconfirm::areaAccepted(m_frame->areaEdit()->text()))
+        return false;
+    if (m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentIndex() == -1)
+        return false;
+    if (m_eaves.edit && eavesNeeded && m_eaves.edit->text().isEmpty())
+        return false;
+    if (m_span.edit && spanNeeded && m_span.edit->text().isEmpty())
+        return false;
+    return true;
+}
+
+void ViewYGZConfirm::onTextChanged()
+{
+    const bool ok = checkInput();
+    m_frame->startButton()->setCursor(ok ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_frame->startButton()->setStyleSheet(QLatin1String(ok ? ygzconfirm::kEnabledSheet : ygzconfirm::kDisabledSheet));
+}
+
+void ViewYGZConfirm::onStart()
+{
+    doUserBehavior(QStringLiteral("startYGZCompare"), QString());
+    if (!checkInput())
+        return;
+    saveInputs();
+    fillCaptions();
+    writeBaseInfo();
+    Q_EMIT sig_finished();
+}
+
+void ViewYGZConfirm::saveInputs()
+{
+    const QString name = m_frame->nameEdit()->text();
+    const float area = m_frame->areaEdit()->text().toFloat();
+    const float eaves = m_eaves.edit ? m_eaves.edit->text().toFloat() : 0.0f;
+    const float span = m_span.edit ? m_span.edit->text().toFloat() : 0.0f;
+    const int place = m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentData().toInt();
+    for (auto it = groupCombos.cbegin(); it != groupCombos.cend(); ++it) {
+        QComboBox *combo = it.value();
+        const int category = combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
+        ygzbeijing::writeTempRates(m_model, tradeGroups.value(it.key()), category, place, eaves, span, area);
+    }
+    const KTBTable info = m_model.isNull() ? KTBTable() : m_model.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo"));
+    if (info.isNull() || info.recordCount() < 1)
+        return;
+    const KTBRecord first = info.records(0);
+    first.setAsString(QStringLiteral("ProjectName"), name);
+    first.setAsFloat(QStringLiteral("FloorArea"), double(area));
+    first.setAsFloat(QStringLiteral("Yg"), double(eaves));
+    first.setAsFloat(QStringLiteral("Kd"), double(span));
+}
+
+void ViewYGZConfirm::fillCaptions()
+{
+    m_fixedCaptions[0]->setText(m_frame->nameEdit()->text());
+    m_fixedCaptions[1]->setText(m_frame->regionEdit()->text());
+    m_fixedCaptions[2]->setText(m_frame->areaEdit()->text() + QStringLiteral(" m2"));
+    m_fixedCaptions[3]->setText(m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentText());
+    if (m_eaves.caption)
+        m_eaves.caption->setText(m_eaves.edit->text() + QStringLiteral(" m"));
+    if (m_span.caption)
+        m_span.caption->setText(m_span.edit->text() + QStringLiteral(" m"));
+    int i = 0;
+    for (QComboBox *combo : groupCombos)
+        rowCaptions[i++]->setText(combo->currentText());
+}
+
+void ViewYGZConfirm::writeBaseInfo()
+{
+    const KTBTable baseInfo = m_model.isNull() ? KTBTable() : m_model.findTable(QStringLiteral("DB"), QStringLiteral("BaseInfo"));
+    if (baseInfo.isNull())
+        return;
+    QGridLayout *grid = m_frame->rowGrid();
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QLayoutItem *titleItem = grid->itemAtPosition(row, 0);
+        QLayoutItem *captionItem = grid->itemAtPosition(row, 2);
+        auto *title = titleItem ? qobject_cast<QLabel *>(titleItem->widget()) : nullptr;
+        // Rows on their way out (an earlier project's) are hidden, so they are left out too.
+        if (!title || title->isHidden())
+            continue;
+        QString text = title->text();
+        if (text.endsWith(QStringLiteral("：")))
+            text = text.left(text.indexOf(QStringLiteral("：")));
+        auto *caption = captionItem ? qobject_cast<QLabel *>(captionItem->widget()) : nullptr;
+        const KTBRecord record = baseInfo.newRecord();
+        record.setAsString(QStringLiteral("title"), text);
+        record.setAsString(QStringLiteral("Content"), caption ? caption->text() : QString());
+        baseInfo.append(record);
+    }
+}
