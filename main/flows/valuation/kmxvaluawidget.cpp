@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebPage>
 #include <QWebView>
 
 namespace {
@@ -49,6 +51,16 @@ void usage(const char *name) { doUserBehavior(QString::fromLatin1(name), QString
 
 // The path of a view's page, or "blank" when it shows nothing.
 QString currentPath(const QUrl &url) { return url.isEmpty() || url.path().isEmpty() ? QStringLiteral("blank") : url.path(); }
+
+// The page a view shows or is loading: a view's own address changes only once the reply comes,
+// so a page asked for a moment ago would otherwise be asked for again.
+QString currentPath(const QWebView *view)
+{
+    if (!view)
+        return currentPath(QUrl());
+    const QUrl requested = view->page()->mainFrame()->requestedUrl();
+    return currentPath(requested.isEmpty() ? view->url() : requested);
+}
 
 QLabel *warnLabel(QWidget *parent, const QString &text, const QPoint &at)
 {
@@ -386,8 +398,8 @@ void KMXValuaWidget::slot_changedWebView(const QString &uuid, int type)
     if (type == 0) {
         if (!m_tradeView)
             return;
-        if (currentPath(m_tradeView->url()) == QStringLiteral("blank") ||
-            !currentPath(m_tradeView->url()).endsWith(QStringLiteral("/mci/userbq!tradelist.do")))
+        if (currentPath(m_tradeView.data()) == QStringLiteral("blank") ||
+            !currentPath(m_tradeView.data()).endsWith(QStringLiteral("/mci/userbq!tradelist.do")))
             m_tradeView->load(kflows::serverUrl(QStringLiteral("mci/userbq!tradelist.do"), {{QStringLiteral("mcisingleprojid"), uuid}}));
         m_tradeView->setMinimumHeight(552);
         setFooterVisible(false);
@@ -395,7 +407,7 @@ void KMXValuaWidget::slot_changedWebView(const QString &uuid, int type)
     } else if (type == 1) {
         if (!m_firstWeb)
             return;
-        const QString path = currentPath(m_firstWeb->view() ? m_firstWeb->view()->url() : QUrl());
+        const QString path = currentPath(m_firstWeb->view());
         if (path == QStringLiteral("blank") || !path.endsWith(QStringLiteral("/mci/mci-review!reExamine.do"))) {
             // The tokens travel in the authorisation header, never in the address.
             QNetworkRequest request(kflows::serverUrl(QStringLiteral("mci/mci-review!reExamine.do"),
@@ -411,7 +423,7 @@ void KMXValuaWidget::slot_changedWebView(const QString &uuid, int type)
     } else {
         if (!m_secondWeb)
             return;
-        const QString path = currentPath(m_secondWeb->view() ? m_secondWeb->view()->url() : QUrl());
+        const QString path = currentPath(m_secondWeb->view());
         if (path == QStringLiteral("blank") || !path.endsWith(QStringLiteral("/mci/mci-examine!examine.do")))
             m_secondWeb->loadUrl(kflows::serverUrl(QStringLiteral("mci/mci-examine!examine.do"),
                                                    {{QStringLiteral("refcodecategory"), match->categorycode1},
