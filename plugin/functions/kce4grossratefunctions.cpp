@@ -101,8 +101,10 @@ TIntf<IKTBModel> BuildGrossRateModel(IKTBTable *table, int precision)
 {
     TIntf<IKTBModel> model = CreateGrossRateModel(uint8_t(precision));
     FillGrossRateModel(model.get(), table);
-    model->setMode(mOperating);
+    // Sorted while loading: a running model would record the sort as a command, which a model
+    // made without commands refuses.
     SummaryOf(model.get())->sort(QStringLiteral("GrossRateTypeID"));
+    model->setMode(mOperating);
     return model;
 }
 

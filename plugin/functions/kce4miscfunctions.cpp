@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -85,7 +86,26 @@ QString KCE4FormatFloatText(int digits, double value)
 {
     if (digits < 0)
         return floatToStr(value);
-    return formatFloat(QStringLiteral("0.") + QString(digits, QLatin1Char('0')), value);
+    if (!std::isfinite(value))
+        return floatToStr(value);
+    // The digit after the last kept one decides, read off the value's exact decimal expansion
+    // (the C library prints it exactly): 1.005 is stored as 1.00499..., so it stays 1.00.
+    QByteArray exact = QByteArray::number(std::fabs(value), 'f', std::min(digits + 40, 340));
+    const int point = exact.indexOf('.');
+    QByteArray kept = exact.left(point) + exact.mid(point + 1, digits);
+    if (exact.at(point + 1 + digits) >= '5') {
+        int i = kept.size() - 1;
+        for (; i >= 0 && kept[i] == '9'; --i)
+            kept[i] = '0';
+        if (i < 0)
+            kept.prepend('1');
+        else
+            kept[i] = char(kept[i] + 1);
+    }
+    QByteArray text = digits > 0 ? kept.left(kept.size() - digits) + '.' + kept.right(digits) : kept;
+    if (value < 0 && kept.count('0') != kept.size())
+        text.prepend('-');
+    return QString::fromLatin1(text);
 }
 
 double KCE4FRoundValue(double value, int digits)

@@ -91,6 +91,62 @@ private:
     const QStringList &m_values;
 };
 
+// Names the dependence codes through their table: the engine resolves a key-value code of the
+// table in context only, not of its macro friends.
+class TKCE4QualifyTokenEvent final : public IKXPTransTokenEvent {
+public:
+    explicit TKCE4QualifyTokenEvent(const TKCE4SortedCodes &codes) : m_codes(codes) {}
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IKXPTransTokenEvent) {
+            *out = static_cast<IKXPTransTokenEvent *>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void onTransToken(IKXPNode *node, QString &token, int32_t) override
+    {
+        if (node && node->nodeType() == ntVariable && m_codes.Contains(token))
+            token = FriendCodeReference(QStringLiteral("VarDict"), QStringLiteral("Value"), QStringLiteral("CostCode"), token);
+    }
+
+private:
+    const TKCE4SortedCodes &m_codes;
+};
+
+class TKCE4RewriteTokenEvent final : public IKXPTransTokenEvent {
+public:
+    explicit TKCE4RewriteTokenEvent(const std::function<QString(const QString &)> &replacement)
+        : m_replacement(replacement)
+    {
+    }
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IKXPTransTokenEvent) {
+            *out = static_cast<IKXPTransTokenEvent *>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void onTransToken(IKXPNode *node, QString &token, int32_t) override
+    {
+        if (!node || node->nodeType() != ntVariable)
+            return;
+        const QString text = m_replacement(token);
+        if (!text.isEmpty())
+            token = text;
+    }
+
+private:
+    const std::function<QString(const QString &)> &m_replacement;
+};
+
 TIntf<IKTBTable> NewTable(IKTBTables *tables, const QString &name)
 {
     TIntf<IKTBTable> table = OwnGR(tables->New(tkNormalTable));
@@ -287,8 +343,22 @@ void FillGrossRateModel(IKTBModel *model, IKTBTable *source)
         summary->append(target.get());
     }
     TIntf<IKTBTable> vars = ScratchTable(model, QStringLiteral("VarDict"));
-    const QStringList codes = TKCE4TableDepenceCodeParser::GetDependenceCodes(summary.get(), QStringLiteral("CostCode"),
-                                                                              nullptr, QStringLiteral("BaseAmount"));
+    TKCE4TableDepenceCodeParser parser(summary.get(), nullptr, QStringLiteral("BaseAmount"), QStringLiteral("CostCode"));
+    parser.CollectOwnCodes();
+    parser.CollectDependenceCodes();
+    const QStringList codes = parser.DepCodes.Items();
+    if (!codes.isEmpty()) {
+        TKCE4VarTypeEvent types(nullptr);
+        TKCE4QualifyTokenEvent qualify(parser.DepCodes);
+        for (int i = 0, n = summary->recordCount(); i < n; ++i) {
+            TIntf<IKTBRecord> row = OwnGR(summary->records(i));
+            const QString text = row->expression(QStringLiteral("BaseAmount"));
+            if (text.trimmed().isEmpty())
+                continue;
+            parser.Parser->setExpression(text, &types, nullptr, nullptr, nullptr, nullptr);
+            row->setExpression(QStringLiteral("BaseAmount"), parser.Parser->expression(&qualify, 0));
+        }
+    }
     for (const QString &code : codes) {
         TIntf<IKTBRecord> var = OwnGR(vars->newRecord());
         var->setAsString(QStringLiteral("CostCode"), code);
@@ -323,6 +393,21 @@ QString GrossRateTemplateContent(IKTBTable *source)
                 r->asString(QStringLiteral("Description")) + row;
     }
     return text;
+}
+
+QString FriendCodeReference(const QString &table, const QString &valueField, const QString &codeField,
+                            const QString &code)
+{
+    return QStringLiteral("%1.%2[%3='%4'].Sum").arg(table, valueField, codeField, code);
+}
+
+QString RewriteVariables(const QString &expr, const std::function<QString(const QString &)> &replacement)
+{
+    TIntf<IKXPParser> parser = OwnGR(ScratchExpressionEngine()->createParser());
+    TKCE4VarTypeEvent types(nullptr);
+    parser->setExpression(expr, &types, nullptr, nullptr, nullptr, nullptr);
+    TKCE4RewriteTokenEvent rewrite(replacement);
+    return parser->expression(&rewrite, 0);
 }
 
 void TKCE4ExprReplacer::Replace(const QStringList &names, const QStringList &values, QString &result)

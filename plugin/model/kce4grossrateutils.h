@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 struct IKTBModel;
 struct IKTBRecord;
@@ -64,6 +65,14 @@ void FillGrossRateModel(IKTBModel *model, IKTBTable *source);
 void EvaluateGrossRateVars(IKTBModel *model, IKTBRecord *source);
 // The rows of a template table as one text: two tables with equal texts build equal models.
 QString GrossRateTemplateContent(IKTBTable *source);
+
+// The expression written again with every variable the function gives a text for replaced by
+// it; a text that does not parse raises the parser's error.
+QString RewriteVariables(const QString &expr, const std::function<QString(const QString &)> &replacement);
+// The engine binds the key-value codes of a table's own macro only, not those of its macro
+// friends: a friend's code is written as a condition macro over the friend instead.
+QString FriendCodeReference(const QString &table, const QString &valueField, const QString &codeField,
+                            const QString &code);
 
 class TKCE4ExprReplacer {
 public:

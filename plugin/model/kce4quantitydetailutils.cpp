@@ -18,7 +18,9 @@
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
 
+#include <QHash>
 #include <algorithm>
+#include <functional>
 #include <exception>
 #include <vector>
 
@@ -205,6 +207,27 @@ void CheckExpressions(IKTBModel *model)
         return;
     if (check->recordCount() != detail->recordCount())
         VastoAssertionFailure(kUnit, 3892);
+    // The codes of the macro friends, as the cells may name them.
+    QHash<QString, QString> friendCodes;
+    TIntf<IKTBTableSchema> detailSchema = OwnQD(detail->tableSchema());
+    for (const QString &name : detailSchema->keyValueMacroFriendTableNames().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        TIntf<IKTBTable> friendTable = ScratchTableQD(model, name.trimmed());
+        if (!friendTable)
+            continue;
+        TIntf<IKTBTableSchema> schema = OwnQD(friendTable->tableSchema());
+        TIntf<IKTBKeyValueMacroDef> def = OwnQD(schema->keyValueMacroDef());
+        const QString codeField = def->codeFieldName(), valueField = def->valueFieldName();
+        if (codeField.isEmpty() || valueField.isEmpty())
+            continue;
+        for (int i = 0, n = friendTable->recordCount(); i < n; ++i) {
+            const QString code = OwnQD(friendTable->records(i))->asString(codeField).trimmed();
+            if (!code.isEmpty() && !friendCodes.contains(code.toLower()))
+                friendCodes.insert(code.toLower(), FriendCodeReference(friendTable->name(), valueField, codeField, code));
+        }
+    }
+    const std::function<QString(const QString &)> friendCode = [&](const QString &name) {
+        return friendCodes.value(name.trimmed().toLower());
+    };
     TIntf<IKTBFieldSchemas> fields = FieldsOf(detail.get());
     std::vector<QString> expressions;
     for (int j = 0, n = fields->count(); j < n; ++j) {
@@ -220,12 +243,16 @@ void CheckExpressions(IKTBModel *model)
             if (text.trimmed().isEmpty())
                 text = QStringLiteral("0");
             try {
-                row->setExpression(name, text);
+                row->setExpression(name, friendCodes.isEmpty() ? text : RewriteVariables(text, friendCode));
             } catch (const std::exception &) {
                 row->setExpression(name, QStringLiteral("0"));
             }
         }
     }
+    // A new expression text does not recompute the fields calculated from it: the model
+    // computes them all as it starts running again.
+    model->setMode(mLoading);
+    model->setMode(mOperating);
 }
 
 } // namespace
