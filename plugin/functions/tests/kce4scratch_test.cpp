@@ -307,7 +307,7 @@ TEST_F(PluginScratch, QuantityDetailAndMiscellaneousCases)
                                    QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     for (int i = 0; i < functions->count(); ++i) {
-        IKXPFunction *function = functions->items(i);
+        TIntf<IKXPFunction> function = TIntf<IKXPFunction>::Adopt(functions->items(i));
         for (const QString &name : {function->name(), function->aliasName()})
             if (!name.isEmpty() && risky.match(name).hasMatch())
                 found << name;
