@@ -400,7 +400,10 @@ double TKCE4QuantityDetailValueFunc::QuantityDetailValue(IKTBRecord *record, con
             m_busy = release.cached = true;
         }
     }
-    TKCE4QuantityDetailUtils::FillQuantityDetailModel(record, model.get());
+    const QString where = QStringLiteral("record %1 of %2").arg(record->id()).arg(TableOf(record)->fullName());
+    TKCE4QuantityDetailUtils::FillQuantityDetailModel(record, model.get(), [&](const std::exception &e) {
+        m_log.Report(site, "KCE4QuantityDetailValue", where, e);
+    });
     // The model expects 0 for a detail whose total does not evaluate.
     try {
         TIntf<IKTBDatabase> scratch = OwnMF(model->databases(0));
@@ -408,8 +411,7 @@ double TKCE4QuantityDetailValueFunc::QuantityDetailValue(IKTBRecord *record, con
         TIntf<IKXPData> value = OwnMF(detail->evalExpr(options->asString(QStringLiteral("CalcString"))));
         return value ? value->asFloat() : 0.0;
     } catch (const std::exception &e) {
-        m_log.Report(site, "KCE4QuantityDetailValue",
-                     QStringLiteral("record %1 of %2").arg(record->id()).arg(TableOf(record)->fullName()), e);
+        m_log.Report(site, "KCE4QuantityDetailValue", where, e);
         return 0.0;
     }
 }

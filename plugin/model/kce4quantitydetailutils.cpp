@@ -10,7 +10,10 @@
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "ktbtypeinterfaces.h"
+#include "kxpengineinterfaces.h"
+#include "kxpinterfaces.h"
 #include "model/kce4grossrateutils.h"
+#include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 #include "model/kce4scratchengine.h"
 #include "shared/vastoclasses.h"
@@ -199,7 +202,7 @@ void LoadCells(IKTBModel *model, const QByteArray &text)
 }
 
 // Every expression cell takes its text from Check; one the engine rejects counts "0".
-void CheckExpressions(IKTBModel *model)
+void CheckExpressions(IKTBModel *model, const TKCE4DetailFailure &failed)
 {
     TIntf<IKTBTable> detail = ScratchTableQD(model, QStringLiteral("QuantityDetail"));
     TIntf<IKTBTable> check = ScratchTableQD(model, QStringLiteral("Check"));
@@ -244,7 +247,9 @@ void CheckExpressions(IKTBModel *model)
                 text = QStringLiteral("0");
             try {
                 row->setExpression(name, friendCodes.isEmpty() ? text : RewriteVariables(text, friendCode));
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
+                if (failed)
+                    failed(e);
                 row->setExpression(name, QStringLiteral("0"));
             }
         }
@@ -314,7 +319,8 @@ TIntf<IKTBModel> TKCE4QuantityDetailUtils::BuildQuantityDetailModel(IKTBTable *c
     return model;
 }
 
-void TKCE4QuantityDetailUtils::FillQuantityDetailModel(IKTBRecord *record, IKTBModel *model)
+void TKCE4QuantityDetailUtils::FillQuantityDetailModel(IKTBRecord *record, IKTBModel *model,
+                                                       const TKCE4DetailFailure &failed)
 {
     TIntf<IKTBTable> macros = ScratchTableQD(model, QStringLiteral("MacroDict"));
     if (model->mode() == mOperating)
@@ -328,8 +334,10 @@ void TKCE4QuantityDetailUtils::FillQuantityDetailModel(IKTBRecord *record, IKTBM
             row->setAsString(QStringLiteral("CostCode"), QStringLiteral("QDL"));
             row->setAsFloat(QStringLiteral("Value"), quantity ? quantity->asFloat() : 0.0);
             macros->append(row.get());
-        } catch (const std::exception &) {
-            // A norm item whose bill quantity does not evaluate simply has no "QDL".
+        } catch (const std::exception &e) {
+            // A norm item whose bill quantity does not evaluate has no "QDL".
+            if (failed)
+                failed(e);
         }
     }
     InLoadingMode(model, [&] {
@@ -350,13 +358,14 @@ void TKCE4QuantityDetailUtils::FillQuantityDetailModel(IKTBRecord *record, IKTBM
         }
         LoadCells(model, kgbk::encode(record->asString(QStringLiteral("QuantityDetail"))));
     });
-    CheckExpressions(model);
+    CheckExpressions(model, failed);
 }
 
-void TKCE4QuantityDetailUtils::LoadQuantityDetailText(IKTBModel *model, const QByteArray &text)
+void TKCE4QuantityDetailUtils::LoadQuantityDetailText(IKTBModel *model, const QByteArray &text,
+                                                      const TKCE4DetailFailure &failed)
 {
     InLoadingMode(model, [&] { LoadCells(model, text); });
-    CheckExpressions(model);
+    CheckExpressions(model, failed);
 }
 
 void TKCE4QuantityDetailUtils::ResetQuantityDetailModel(IKTBModel *model)

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr size_t kMaxNormItemDepth = 256;
+
 template <class T>
 TIntf<T> OwnNH(T *p)
 {
@@ -105,6 +107,13 @@ void TKCE4NormHashUtils::BuildItem(TNormItemEntity &entity, IKTBRecord *normItem
         throw EVastoError(QStringLiteral("norm item %1 of %2 is its own ancestor through PID")
                               .arg(normItem->id())
                               .arg(TableOf(normItem)->fullName()));
+    // The tree's depth is the data's: a chain deeper than any real one ends with an error, not
+    // with the stack.
+    if (path.size() >= kMaxNormItemDepth)
+        throw EVastoError(QStringLiteral("norm item %1 of %2 lies more than %3 levels deep")
+                              .arg(normItem->id())
+                              .arg(TableOf(normItem)->fullName())
+                              .arg(kMaxNormItemDepth));
     path.push_back(normItem->id());
     TIntf<IKTBTable> items = TableOf(normItem);
     TIntf<IKTBTable> lmm = PrefixedTable(normItem, QStringLiteral("LMMDetail"));

@@ -224,6 +224,20 @@ TEST_F(PluginScratch, QuantityDetailAndMiscellaneousCases)
     EXPECT_DOUBLE_EQ(f->QuantityDetailValue(record("BQItem", 1).get(), this), 35.5);
     EXPECT_DOUBLE_EQ(f->QuantityDetailValue(record("BQItem", 2).get(), this), 5);
     EXPECT_EQ(f->BuiltModels(), 1);
+    // The rejected cell of item 2 is told once per call site, however often it is evaluated.
+    static QStringList warnings;
+    warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (text.contains(QLatin1String("KCE4QuantityDetailValue")))
+            warnings << text;
+    });
+    const int otherSite = 0;
+    for (int i = 0; i < 3; ++i) {
+        f->QuantityDetailValue(record("BQItem", 2).get(), &otherSite);
+        f->QuantityDetailValue(record("BQItem", 4).get(), &otherSite);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
     TIntf<IKTBTable> options = tableOf(model.get(), "QuantityDetailOption");
     void *p = nullptr;
     ASSERT_EQ(options->QueryInterface(IID_IKTBPropTable, &p), S_OK);
