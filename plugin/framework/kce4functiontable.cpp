@@ -3,8 +3,11 @@
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "functions/kce4addicostfunctions.h"
 #include "functions/kce4bidcostfunctions.h"
+#include "functions/kce4grossratefunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
+#include "functions/kce4miscfunctions.h"
+#include "functions/kce4normitemhashfunctions.h"
 #include "functions/kce4normitemfunctions.h"
 #include "functions/kce4provisionalfunctions.h"
 #include "functions/kce4summaryfunctions.h"
@@ -15,6 +18,11 @@ template <class T>
 TKXPFunctionBase *Make(IKXPFunctionCenter *)
 {
     return TVastoRefCntIntfObject::New<T>();
+}
+
+TKXPFunctionBase *MakeDtor(IKXPFunctionCenter *center)
+{
+    return TVastoRefCntIntfObject::New<TKCE4dtorFunc>(center);
 }
 
 uint8_t MaskOf(KCE4Build build)
@@ -35,6 +43,24 @@ uint8_t MaskOf(KCE4Build build)
 const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
 {
     static const std::vector<TKCE4FunctionRow> rows = {
+        {1, "KCE4SumProduct", "TKCE4SumProductFunc", kInAll, Make<TKCE4SumProductFunc>, false},
+        {2, "KCE4GrossRateDetail", "TKCE4GrossRateDetailFunc", kInAll, Make<TKCE4GrossRateDetailFunc>, false},
+        {3, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
+         false},
+        {4, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
+         false},
+        {5, "KCE4GrossRateByType", "TKCE4GrossRateByTypeFunc", kInAll, Make<TKCE4GrossRateByTypeFunc>, false},
+        {6, "KCE4GrossRateDetail", "TKCE4GrossRateByNormItemRate", kInAll, Make<TKCE4GrossRateByNormItemRate>, false},
+        {7, "KCE4GrossRateDetail", "TKCE4GrossRateByNormItemUsage", kInAll, Make<TKCE4GrossRateByNormItemUsage>, false},
+        {8, "KCE4DayworkGrossRate", "TKCE4DayWorkGrossRateFunc", kInAll, Make<TKCE4DayWorkGrossRateFunc>, false},
+        {9, "KCE4GrossAmountSUM", "TKCE4GrossAmountSUMFunc", kInAll, Make<TKCE4GrossAmountSUMFunc>, false},
+        {10, "KCE4CheckRateNoRatio", "TKCE4CheckRateNoRatioFunc", kInAll, Make<TKCE4CheckRateNoRatioFunc>, false},
+        {11, "CalcNormItemHashCode", "TKCE4CalcNormItemHashCodeFunc", kInAll, Make<TKCE4CalcNormItemHashCodeFunc>, false},
+        {12, "KCE4CalcNormItemHashCode", "TKCE4CalcNormItemHashCodeFunc2", kInAll, Make<TKCE4CalcNormItemHashCodeFunc2>,
+         false},
+        // The norm-list pair of the Gansu VAT build.
+        {12, "KCE4ProjectNeedListDetail", "TKCE4NeedListDetailFunc", kInGansuVAT, Make<TKCE4NeedListDetailFunc>, false},
+        {12, "KCE4NeedListDetail", "TKCE4NeedListDetailFuncOld", kInGansuVAT, Make<TKCE4NeedListDetailFuncOld>, false},
         {13, "KCE4MatchAddiCostRule", "TKCE4MatchAddiCostRuleFunc", kInAll, Make<TKCE4MatchAddiCostRuleFunc>, false},
         {14, "KCE4CalcAddiCost", "TKCE4CalcAddiCostFunc", kInAll, Make<TKCE4CalcAddiCostFunc>, false},
         {15, "KCE4GetAddiCostByRuleID", "TKCE4GetAddiCostByRuleIDFunc", kInAll, Make<TKCE4GetAddiCostByRuleIDFunc>,
@@ -43,6 +69,10 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {17, "KCE4MultiKeyValueArray", "TKCE4MultiKeyValueArrayFunc", kInAll, Make<TKCE4MultiKeyValueArrayFunc>, false},
         {18, "KCE4SUMKeyValueArray", "TKCE4SumKeyValueArrayFunc", kInAll, Make<TKCE4SumKeyValueArrayFunc>, false},
         {19, "KCE4ValueByKey", "TKCE4ValueByKeyFunc", kInAll, Make<TKCE4ValueByKeyFunc>, false},
+        {19, "KCE4ProjectNeedListDetail", "TKCE4NeedListDetailFunc", kInEarly | kInGansuVAT,
+         Make<TKCE4NeedListDetailFunc>, false},
+        {19, "KCE4NeedListDetail", "TKCE4NeedListDetailFuncOld", kInEarly | kInGansuVAT, Make<TKCE4NeedListDetailFuncOld>,
+         false},
         {20, "KCE4KeyValueArray", "TKCE4KCE4KeyValueArrayFunc", kInAll, Make<TKCE4KCE4KeyValueArrayFunc>, false},
         {21, "KCE4LMMUsageAmount", "TKCE4LMMUsageAmountFunc", kInAll, Make<TKCE4LMMUsageAmountFunc>, false},
         {22, "KCE4NormRateArray", "TKCE4NormRateFunc", kInAll, Make<TKCE4NormRateFunc>, false},
@@ -63,10 +93,21 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {35, "KCE4BidCostDetail", "TKCE4BidCostDetailFunc", kInAll, Make<TKCE4BidCostDetailFunc>, false},
         {36, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
         {37, "KCE4BidCostByID", "TKCE4BidCostByIDFunc", kInAll, Make<TKCE4BidCostByIDFunc>, false},
+        {38, "KCE4UniqueIntArray", "TKCE4UniqueIntArrayFunc", kInAll, Make<TKCE4UniqueIntArrayFunc>, false},
+        {39, "KCE4InIntArray", "TKCE4InIntArrayFunc", kInAll, Make<TKCE4InIntArrayFunc>, false},
+        {40, "KCE4FormatFloat", "TKCE4FormatFloatFunc", kInAll, Make<TKCE4FormatFloatFunc>, false},
+        {41, "KCE4QuantityDetailValue", "TKCE4QuantityDetailValueFunc", kInAll, Make<TKCE4QuantityDetailValueFunc>,
+         false},
+        {42, "KCE4MD5HashStr", "TKCE4MD5HashStrFunc", kInAll, Make<TKCE4MD5HashStrFunc>, false},
+        {43, "KCE4FRound", "TKCE4FRoundFunc", kInAll, Make<TKCE4FRoundFunc>, false},
         // A second object of the same class; the host may refuse it as a repeated name.
         {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
         {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
         {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
+        // Only where the host's centre has no "dtor" yet.
+        {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
+        {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
+         false},
     };
     return rows;
 }

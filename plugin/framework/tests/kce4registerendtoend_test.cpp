@@ -108,12 +108,16 @@ TEST(PluginRegisterEndToEnd, ADoubleRegisterIsUndoneByOneUnRegister)
     TIntf<IKXPFunctionCenter> center = TIntf<IKXPFunctionCenter>::Adopt(engine->functionCenter());
     TIntf<IKXPFunctionList> before = TIntf<IKXPFunctionList>::Adopt(center->functions());
     const int builtIns = before->count();
+    // The engine's own "dtor" (the alias of DegToRad) keeps the plug-in's out.
+    int added = 0;
+    for (const TKCE4FunctionRow *row : KCE4FunctionRows(KCE4Build::MultiRegion))
+        added += !row->OnlyWhenAbsent || !center->exists(QString::fromLatin1(row->Name));
 
     doRegister(engine.get());
     doRegister(engine.get());
     doRegister(other.get());
     TIntf<IKXPFunctionList> twice = TIntf<IKXPFunctionList>::Adopt(center->functions());
-    EXPECT_EQ(twice->count(), builtIns + 2 * int(KCE4FunctionRows(KCE4Build::MultiRegion).size()));
+    EXPECT_EQ(twice->count(), builtIns + 2 * added);
     {
         Sheet sheet(engine.get());
         EXPECT_DOUBLE_EQ(sheet.eval(QStringLiteral("KCE4ValueByKey(3, KCE4KeyValueArray(1, 2.5, 3, 4.0))"))->asFloat(),

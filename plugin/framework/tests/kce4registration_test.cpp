@@ -36,7 +36,7 @@ public:
                 return;
             }
     }
-    bool exists(const QString &) override { return false; }
+    bool exists(const QString &name) override { return present.contains(name); }
     IKXPCustomFunction *find(const QString &, uint8_t, uint8_t) override { return nullptr; }
     IKXPCustomFunction *findByClassName(const QString &, const QString &) override { return nullptr; }
     IKXPUnaryOperator *findUnaryOperator(const QString &, bool, IKXPNode *) override { return nullptr; }
@@ -47,6 +47,7 @@ public:
     void setAnsiNulls(bool) override {}
 
     QStringList log;
+    QStringList present;
     std::vector<IKXPCustomFunction *> held;
     int registers = 0;
     int refuseAt = 0;
@@ -123,27 +124,55 @@ TEST(PluginFrameworkRegistration, ARefusedAddLeavesTheEarlierOnesAndTheExportRep
 
 TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
 {
-    const QStringList everyBuild{
-        QStringLiteral("KCE4MatchAddiCostRule"),    QStringLiteral("KCE4CalcAddiCost"),
-        QStringLiteral("KCE4GetAddiCostByRuleID"),  QStringLiteral("KCE4ResQuantityDetail"),
-        QStringLiteral("KCE4MultiKeyValueArray"),   QStringLiteral("KCE4SUMKeyValueArray"),
-        QStringLiteral("KCE4ValueByKey"),           QStringLiteral("KCE4KeyValueArray"),
-        QStringLiteral("KCE4LMMUsageAmount"),       QStringLiteral("KCE4NormRateArray"),
-        QStringLiteral("KCE4NormUsageAmountArray"), QStringLiteral("KCE4NormAmountArray"),
-        QStringLiteral("KCE4SumTradeAmount"),       QStringLiteral("KCE4SumTradeAmountEx"),
-        QStringLiteral("KCE4LMMUsageAmountEx"),     QStringLiteral("KCE4NormRateArrayEx"),
-        QStringLiteral("KCE4NormAmountArrayEx"),    QStringLiteral("KCE4Multi2dKeyValueArray"),
-        QStringLiteral("KCE4SUM2dKeyValueArray"),   QStringLiteral("KCE4ValueBy2dKey"),
-        QStringLiteral("KCE42dKeyValueArray"),      QStringLiteral("KCE4Exclude2dKeyValueArray"),
-        QStringLiteral("KCE4BidCostDetail"),        QStringLiteral("KCE4IndexBidCostDetail"),
-        QStringLiteral("KCE4BidCostByID"),          QStringLiteral("KCE4IndexBidCostDetail"),
-        QStringLiteral("KCE4NormLMMQuantityArray"), QStringLiteral("KCE4ResourceAmount")};
-    for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT})
-        EXPECT_EQ(namesOf(build), everyBuild) << int(build);
+    const QStringList head{QStringLiteral("KCE4SumProduct"),       QStringLiteral("KCE4GrossRateDetail"),
+                           QStringLiteral("KCE4GrossRateDetail"),  QStringLiteral("KCE4GrossRateDetail"),
+                           QStringLiteral("KCE4GrossRateByType"),  QStringLiteral("KCE4GrossRateDetail"),
+                           QStringLiteral("KCE4GrossRateDetail"),  QStringLiteral("KCE4DayworkGrossRate"),
+                           QStringLiteral("KCE4GrossAmountSUM"),   QStringLiteral("KCE4CheckRateNoRatio"),
+                           QStringLiteral("CalcNormItemHashCode"), QStringLiteral("KCE4CalcNormItemHashCode")};
+    const QStringList toValueByKey{
+        QStringLiteral("KCE4MatchAddiCostRule"),  QStringLiteral("KCE4CalcAddiCost"),
+        QStringLiteral("KCE4GetAddiCostByRuleID"), QStringLiteral("KCE4ResQuantityDetail"),
+        QStringLiteral("KCE4MultiKeyValueArray"), QStringLiteral("KCE4SUMKeyValueArray"),
+        QStringLiteral("KCE4ValueByKey")};
+    const QStringList toBidCost{
+        QStringLiteral("KCE4KeyValueArray"),        QStringLiteral("KCE4LMMUsageAmount"),
+        QStringLiteral("KCE4NormRateArray"),        QStringLiteral("KCE4NormUsageAmountArray"),
+        QStringLiteral("KCE4NormAmountArray"),      QStringLiteral("KCE4SumTradeAmount"),
+        QStringLiteral("KCE4SumTradeAmountEx"),     QStringLiteral("KCE4LMMUsageAmountEx"),
+        QStringLiteral("KCE4NormRateArrayEx"),      QStringLiteral("KCE4NormAmountArrayEx"),
+        QStringLiteral("KCE4Multi2dKeyValueArray"), QStringLiteral("KCE4SUM2dKeyValueArray"),
+        QStringLiteral("KCE4ValueBy2dKey"),         QStringLiteral("KCE42dKeyValueArray"),
+        QStringLiteral("KCE4Exclude2dKeyValueArray"), QStringLiteral("KCE4BidCostDetail"),
+        QStringLiteral("KCE4IndexBidCostDetail"),   QStringLiteral("KCE4BidCostByID"),
+        QStringLiteral("KCE4UniqueIntArray"),       QStringLiteral("KCE4InIntArray"),
+        QStringLiteral("KCE4FormatFloat"),          QStringLiteral("KCE4QuantityDetailValue"),
+        QStringLiteral("KCE4MD5HashStr"),           QStringLiteral("KCE4FRound"),
+        QStringLiteral("KCE4IndexBidCostDetail"),   QStringLiteral("KCE4NormLMMQuantityArray"),
+        QStringLiteral("KCE4ResourceAmount"),       QStringLiteral("dtor"),
+        QStringLiteral("KCE4GrossRateDetail")};
+    const QStringList pair{QStringLiteral("KCE4ProjectNeedListDetail"), QStringLiteral("KCE4NeedListDetail")};
+    EXPECT_EQ(namesOf(KCE4Build::MultiRegion), head + toValueByKey + toBidCost);
+    EXPECT_EQ(namesOf(KCE4Build::Early), head + toValueByKey + pair + toBidCost);
+    EXPECT_EQ(namesOf(KCE4Build::GansuVAT), head + pair + toValueByKey + pair + toBidCost);
     int last = 0;
     for (const TKCE4FunctionRow &row : KCE4FunctionTable()) {
         EXPECT_GE(row.Entry, last) << row.Name;
         last = row.Entry;
+    }
+}
+
+// "dtor" is added only where the host's centre has none.
+TEST(PluginFrameworkRegistration, AHostWithDtorGetsNoneOfThePlugins)
+{
+    for (bool hostHasIt : {false, true}) {
+        RecordingEngine engine;
+        if (hostHasIt)
+            engine.center.present << QStringLiteral("dtor");
+        kce4::RegisterFunctions(&engine, KCE4Build::MultiRegion);
+        EXPECT_EQ(engine.center.log.contains(QStringLiteral("+dtor")), !hostHasIt);
+        kce4::UnRegisterFunctions(&engine);
+        EXPECT_TRUE(engine.center.held.empty());
     }
 }
 
