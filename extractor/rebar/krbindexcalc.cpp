@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 enum Kind { Text, Integer, Float, Boolean };
@@ -94,6 +97,37 @@ void copyRows(IKTBModel *work, const char *name, const QJsonValue &rows, std::in
     }
 }
 
+// The rows one reply adds: unless kept, they are taken out again, so a reply whose copy fails
+// half-way leaves the work tables as they were.
+class ReplyRows {
+public:
+    ReplyRows(IKTBModel *work, std::initializer_list<const char *> names)
+    {
+        for (const char *name : names)
+            if (TIntf<IKTBTable> t = table(work, "BusinessDB", name)) {
+                const int count = t->recordCount();
+                m_tables.push_back({std::move(t), count});
+            }
+    }
+    ~ReplyRows()
+    {
+        if (m_kept)
+            return;
+        try {
+            for (auto &entry : m_tables)
+                while (entry.first->recordCount() > entry.second)
+                    entry.first->removeAt(entry.first->recordCount() - 1);
+        } catch (...) {
+            // Unwinding already: the first error is the one to report.
+        }
+    }
+    void keep() { m_kept = true; }
+
+private:
+    std::vector<std::pair<TIntf<IKTBTable>, int>> m_tables;
+    bool m_kept = false;
+};
+
 // Element 0 of a reply array, or none when the reply is no array or an empty one.
 bool firstElement(const QByteArray &reply, QJsonObject &first)
 {
@@ -130,6 +164,7 @@ bool TKRBIndexCalc::CopyModelReply(const QByteArray &reply, IKTBModel *work, IEx
     QJsonObject model;
     if (!firstElement(reply, model))
         return false;
+    ReplyRows rows(work, {"ElementTypeDict", "ElementGroupDict"});
     task->ReportProgress("1", "ba", 7);
     copyRows(work, "ElementTypeDict", model.value("type"),
              {{"elementtypeid", "elementtypeid", Integer}, {"elementtypepid", "elementtypepid", Integer},
@@ -138,6 +173,7 @@ bool TKRBIndexCalc::CopyModelReply(const QByteArray &reply, IKTBModel *work, IEx
     task->ReportProgress("1", "ba", 8);
     copyRows(work, "ElementGroupDict", model.value("group"),
              {{"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}}, task);
+    rows.keep();
     return true;
 }
 
@@ -146,6 +182,7 @@ bool TKRBIndexCalc::CopyElementReply(const QByteArray &reply, IKTBModel *work, I
     QJsonObject elements;
     if (!firstElement(reply, elements))
         return false;
+    ReplyRows rows(work, {"KRBElement", "KRBFeature", "KRBExtenalProperty"});
     task->ReportProgress("1", "ba", 12);
     copyRows(work, "KRBElement", elements.value("krbElement"),
              {{"modelid", "ModelID", Integer}, {"elementcode", "ElementCode", Text},
@@ -167,6 +204,7 @@ bool TKRBIndexCalc::CopyElementReply(const QByteArray &reply, IKTBModel *work, I
               {"fieldname", "FieldName", Text}, {"conditionfilter", "ConditionFilter", Text}},
              task);
     task->ReportProgress("1", "ba", 19);
+    rows.keep();
     return true;
 }
 
