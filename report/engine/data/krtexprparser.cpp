@@ -1,5 +1,7 @@
 #include "krtexprparser.h"
+#include "krtcomptr.h"
 #include "krtdatastore.h"
+#include "krtdatawithrecord.h"
 #include "krterrors.h"
 #include "krtfunctions.h"
 #include "krtparameters.h"
@@ -42,6 +44,15 @@ QString parserCellMessage(const QString &cellName, const char *text, const QStri
     krtError(parserCellMessage(parser->designCellName(), text, arg));
 }
 
+// The engine's getters hand out a reference; the tree keeps what they answer alive, so the
+// walks here borrow it.
+template <class T> T *parserBorrow(T *object)
+{
+    if (object)
+        object->Release();
+    return object;
+}
+
 IKXPFunctionNode *parserFunctionNodeOf(IKXPNode *node)
 {
     IKXPFunctionNode *function = nullptr;
@@ -52,7 +63,7 @@ IKXPFunctionNode *parserFunctionNodeOf(IKXPNode *node)
 
 QString parserFunctionName(IKXPFunctionNode *node)
 {
-    IKXPFunction *function = node ? node->function() : nullptr;
+    IKXPFunction *function = node ? parserBorrow(node->function()) : nullptr;
     return function ? function->name() : QString();
 }
 
@@ -61,7 +72,7 @@ bool parserHasLevelCall(IKXPNode *node, int depth)
 {
     if (!node || depth > 10000)
         return false;
-    if (parserHasLevelCall(node->leftNode(), depth + 1) || parserHasLevelCall(node->rightNode(), depth + 1))
+    if (parserHasLevelCall(parserBorrow(node->leftNode()), depth + 1) || parserHasLevelCall(parserBorrow(node->rightNode()), depth + 1))
         return true;
     return parserFunctionName(parserFunctionNodeOf(node)).compare(QLatin1String("Level"), Qt::CaseInsensitive) == 0;
 }
@@ -101,8 +112,12 @@ KRTNodeTag *krtNodeTagOf(IKXPNode *node)
 CKRTCustomExprParser *ownerParserOfNode(IKXPNode *node)
 {
     IKXPNode *root = node;
-    while (root && root->parentNode())
-        root = root->parentNode();
+    for (int guard = 0; root && guard < 100000; ++guard) {
+        IKXPNode *parent = parserBorrow(root->parentNode());
+        if (!parent)
+            break;
+        root = parent;
+    }
     KRTNodeTag *tag = krtNodeTagOf(root);
     if (!tag)
         return nullptr;
@@ -267,7 +282,7 @@ void CKRTCustomExprParser::compile()
     m_calcPhase = 2;
     try {
         setExpression(m_designExpr);
-        IKXPNode *root = m_engineParser.intf() ? m_engineParser.intf()->root() : nullptr;
+        IKXPNode *root = m_engineParser.intf() ? parserBorrow(m_engineParser.intf()->root()) : nullptr;
         if (root && root->tag() == 0) {
             if (!m_rootTag)
                 m_rootTag.reset(new KRTNodeTag(2, this));
@@ -289,7 +304,7 @@ CKRTDataReader *CKRTCustomExprParser::evaluateText(const QString &text)
         beforeEvaluate();
         m_engineParser.evaluate();
         afterEvaluate();
-        m_dataReader->setData(m_engineParser.intf()->result());
+        m_dataReader->setData(parserBorrow(m_engineParser.intf()->result()));
     } catch (const KRTException &error) {
         IKRTExtendCell *cell = m_context->currentCell();
         IKRTDesignCell *design = m_context->designCell();
@@ -326,7 +341,7 @@ QString CKRTCustomExprParser::expression()
 {
     if (m_designExpr.isEmpty())
         return m_designExpr;
-    if (!m_engineParser.intf() || !m_engineParser.intf()->root())
+    if (!m_engineParser.intf() || !parserBorrow(m_engineParser.intf()->root()))
         return m_designExpr;
     const QString text = m_engineParser.expression(this);
     return text.isEmpty() ? m_designExpr : text;
@@ -394,12 +409,12 @@ template <class F> void CKRTCustomExprParser::visitVarNodes(IKXPNode *node, F &&
 {
     if (!node)
         return;
-    visitVarNodes(node->leftNode(), f);
-    visitVarNodes(node->rightNode(), f);
+    visitVarNodes(parserBorrow(node->leftNode()), f);
+    visitVarNodes(parserBorrow(node->rightNode()), f);
     if (IKXPFunctionNode *call = parserFunctionNodeOf(node)) {
-        IKXPNodeList *params = call->params();
+        IKXPNodeList *params = parserBorrow(call->params());
         for (int i = 0; params && i < params->count(); ++i)
-            visitVarNodes(params->items(i), f);
+            visitVarNodes(parserBorrow(params->items(i)), f);
     }
     KRTNodeTag *tag = krtNodeTagOf(node);
     if (tag && tag->kind == 1)
@@ -409,7 +424,7 @@ template <class F> void CKRTCustomExprParser::visitVarNodes(IKXPNode *node, F &&
 QList<int32_t> *CKRTCustomExprParser::referencedRows()
 {
     auto *rows = new QList<int32_t>;
-    IKXPNode *root = m_engineParser.intf() ? m_engineParser.intf()->root() : nullptr;
+    IKXPNode *root = m_engineParser.intf() ? parserBorrow(m_engineParser.intf()->root()) : nullptr;
     visitVarNodes(root, [rows](CKRTVar *var) {
         CKRTCellVar *cell = dynamic_cast<CKRTCellVar *>(var);
         if (auto *list = dynamic_cast<CKRTCellListVar *>(var))
@@ -428,7 +443,7 @@ QList<int32_t> *CKRTCustomExprParser::referencedRows()
 void CKRTCustomExprParser::restrictCellLists(const QList<int32_t> &rows, int32_t, int32_t startRow, int32_t endRow,
                                              int32_t startCol, int32_t endCol)
 {
-    IKXPNode *root = m_engineParser.intf() ? m_engineParser.intf()->root() : nullptr;
+    IKXPNode *root = m_engineParser.intf() ? parserBorrow(m_engineParser.intf()->root()) : nullptr;
     visitVarNodes(root, [&](CKRTVar *var) {
         auto *list = dynamic_cast<CKRTCellListVar *>(var);
         if (!list)
@@ -480,9 +495,57 @@ void CKRTExprParser::beforeEvaluate()
     prepareRecordContext(currentCellObj());
 }
 
-void CKRTExprParser::prepareRecordContext(IKRTExtendCell *)
+void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
 {
-    // Extended cells carry their groups and records once the extended grid exists.
+    if (!cell)
+        return;
+    auto *own = dynamic_cast<IKRTRecordContextCell *>(cell);
+    if (own) {
+        if (CKRTGroup *group = own->contextGroup())
+            if (group->tableObj())
+                group->tableObj()->setCurGroupObj(group);
+        if (CKRTDataWithRecord *record = own->contextRecord())
+            if (record->tableObj())
+                record->tableObj()->setCurRecordObj(record);
+    }
+    auto takeRecord = [](IKRTRecordContextCell *master) {
+        CKRTDataWithRecord *record = master->contextRecord();
+        if (record && record->tableObj() && !record->tableObj()->curRecordObj())
+            record->tableObj()->setCurRecordObj(record);
+    };
+    // Masters only fill what the cell itself left open; the chains are bounded against cycles.
+    int guard = 0;
+    for (IKRTExtendCell *m = cell->leftMasterCell(); m && guard < 100000; m = m->leftMasterCell(), ++guard) {
+        auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
+        if (!master)
+            continue;
+        CKRTGroup *group = master->contextGroup();
+        if (group && group->tableObj() && !group->tableObj()->curGroupObj())
+            group->tableObj()->setCurGroupObj(group);
+        takeRecord(master);
+    }
+    guard = 0;
+    for (IKRTExtendCell *m = cell->topMasterCell(); m && guard < 100000; m = m->topMasterCell(), ++guard) {
+        auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
+        if (!master)
+            continue;
+        CKRTGroup *group = master->contextGroup();
+        CKRTTable *table = group ? group->tableObj() : nullptr;
+        if (table) {
+            if (!table->curGroupObj()) {
+                table->setCurGroupObj(group);
+            } else {
+                KComPtr<IKRTGroup> crossed(table->curGroupObj()->cross(group), true);
+                auto *both = dynamic_cast<CKRTGroup *>(static_cast<IKRTGroup *>(crossed));
+                if (both) {
+                    table->setCurGroupObj(both);
+                    if (both->recordCount() > 0)
+                        table->groups().append(both);
+                }
+            }
+        }
+        takeRecord(master);
+    }
 }
 
 KRTVarNameKind CKRTExprParser::classifyVarName(QChar delimiter, const QString &name)
@@ -535,7 +598,7 @@ CKRTVar *CKRTExprParser::createVarForNode(IKXPVarNode *node)
     QChar delimiter = QLatin1Char(' ');
     const QString first = nextNameSegment(token, position, delimiter, depth);
     KRTVarNameKind kind = classifyVarName(QLatin1Char(' '), first);
-    IKXPNode *parent = node->parentNode();
+    IKXPNode *parent = parserBorrow(node->parentNode());
     if (parent && parent->text().startsWith(QLatin1Char('%')))
         return createVar(vnkUserParam, token);
     std::unique_ptr<CKRTVar> var(createVar(kind, first));

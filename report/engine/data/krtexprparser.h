@@ -16,6 +16,18 @@
 
 class CKRTVar;
 class CKRTDataStore;
+class CKRTDataWithRecord;
+class CKRTGroup;
+
+// Answered by an extended cell that was generated from a group or a record.
+class IKRTRecordContextCell {
+public:
+    virtual CKRTGroup *contextGroup() = 0;
+    virtual CKRTDataWithRecord *contextRecord() = 0;
+
+protected:
+    ~IKRTRecordContextCell() = default;
+};
 class CKRTParameters;
 
 // What an engine node's tag stands for: kind 1 a variable node bound to the variable `object`,

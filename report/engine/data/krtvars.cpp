@@ -366,7 +366,8 @@ void CKRTFieldListVar::getValue(IKXPData *data)
             list->clear();
             for (int i = 0; i < m_records->count(); ++i)
                 list->addRecord(m_records->recordAt(i));
-            data->setIsNull(m_records->count() == 0);
+            data->setIsNull(m_records->count() == 1 && m_records->recordAt(0)->isNull(field));
+            data->setIsAssigned(true);
         }
     } catch (...) {
         m_records->clear();

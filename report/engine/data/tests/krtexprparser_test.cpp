@@ -9,6 +9,7 @@
 #include "krtrecorddata.h"
 #include "krtsysmacros.h"
 #include "krttestcells.h"
+#include "krttestmatrices.h"
 #include "krtvars.h"
 #include <QDomDocument>
 #include <functional>
@@ -44,6 +45,25 @@ private:
     QString m_name;
     NamedCell *m_left;
     NamedCell *m_top;
+};
+
+// An extended cell generated from one record.
+class RecordCell : public KRTTestExtendCell, public IKRTRecordContextCell {
+public:
+    explicit RecordCell(CKRTDataWithRecord *record) : m_record(record) {}
+    CKRTGroup *contextGroup() override { return nullptr; }
+    CKRTDataWithRecord *contextRecord() override { return m_record; }
+
+private:
+    KComPtr<CKRTDataWithRecord> m_record;
+};
+
+// A design grid whose A1 (column 1, row 1) is a design cell.
+class OneCellGrid : public KRTTestDesignMatrix {
+public:
+    IKRTDesignCell *cells(int32_t col, int32_t row) override { return col == 1 && row == 1 ? &a1 : nullptr; }
+    IKRTDesignCell *cellsByNotation(const QString &name) override { return name == QLatin1String("A1") ? &a1 : nullptr; }
+    NamedCell a1{QStringLiteral("A1")};
 };
 
 // Orders (with a fifth order of Amount 4) and Lines in a store, a parameter list, a design cell
@@ -119,10 +139,11 @@ TEST(ReportExprParser, FieldParameterAndMacroExpressionsEvaluate)
 {
     Fixture f;
     CKRTTable *orders = f.orders();
-    KComPtr<CKRTDataWithRecord> current(new CKRTDataWithRecord(orders, orders->rootGroupObj()->recordAt(4), nullptr));
-    orders->setCurRecordObj(current);
-    // Evaluation resets the tables' records: without a current record the first record of the
-    // current group is read.
+    RecordCell current(new CKRTDataWithRecord(orders, orders->rootGroupObj()->recordAt(4), nullptr));
+    f.parser->setCurrentCell(&current);
+    EXPECT_DOUBLE_EQ(f.run(QStringLiteral("Orders.Amount*2"))->asFloat(), 8.0);
+    // Without a record in the cell the first record of the current group is read.
+    f.parser->setCurrentCell(nullptr);
     EXPECT_DOUBLE_EQ(f.run(QStringLiteral("Orders.Amount*2"))->asFloat(), 241.0);
     EXPECT_DOUBLE_EQ(f.run(QStringLiteral("Orders.Amount{00}"))->asFloat(), 120.5);
 
@@ -176,8 +197,22 @@ TEST(ReportExprParser, DeepNestingIsRefusedWithAClearError)
     EXPECT_EQ(f.compileError(text), compiled(QString::fromUtf8("表达式嵌套过深")));
 }
 
-// Disabled: the evaluation of a bare field list leaves the reader without a result.
-TEST(ReportVariables, DISABLED_FieldListsCollectInRecordOrderOrSorted)
+TEST(ReportExprParser, RestrictCellListsBoundsTheFilter)
+{
+    Fixture f;
+    KComPtr<OneCellGrid> grid(new OneCellGrid);
+    f.parser->setDesignMatrix(grid);
+    f.parser->setDesignExpr(QStringLiteral("A1[@Row>0]"));
+    f.parser->compile();
+    auto *list = dynamic_cast<CKRTCellListVar *>(f.parser->varObj(0));
+    ASSERT_NE(list, nullptr);
+    f.parser->restrictCellLists({}, 0, 0, 0, 0, 0);
+    EXPECT_EQ(list->filterText(), "@Row>0");
+    f.parser->restrictCellLists({7, 9}, 0, 1, 5, 1, 3);
+    EXPECT_EQ(list->filterText(), "(@Row>0) and(((@Row >= 1) and (@Row <= 5) and (@Col >= 1) and (@Col <= 3))  or (@Row in [-1,7,9]) )");
+}
+
+TEST(ReportVariables, FieldListsCollectInRecordOrderOrSorted)
 {
     Fixture f;
     CKRTDataReader *reader = f.run(QStringLiteral("Orders.Amount[]"));
