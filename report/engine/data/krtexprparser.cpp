@@ -607,7 +607,8 @@ CKRTVar *CKRTExprParser::createVarForNode(IKXPVarNode *node)
     QChar previous = delimiter;
     while (position < token.size()) {
         const QString segment = nextNameSegment(token, position, delimiter, depth);
-        if (segment.isEmpty() && delimiter == QLatin1Char('[')
+        // The gap between a closing and the next opening bracket or brace holds nothing.
+        if (segment.isEmpty() && (delimiter == QLatin1Char('[') || delimiter == QLatin1Char('{'))
             && (previous == QLatin1Char(']') || previous == QLatin1Char('}'))) {
             previous = delimiter;
             continue;

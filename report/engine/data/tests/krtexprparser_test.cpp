@@ -23,6 +23,8 @@ QString raised(const std::function<void()> &call)
         call();
     } catch (const KRTException &e) {
         return e.message();
+    } catch (const KVNException &e) {
+        return QStringLiteral("<engine> ") + e.message();
     }
     return QStringLiteral("<nothing raised>");
 }
@@ -110,6 +112,8 @@ struct Fixture {
 TEST(ReportExprParser, BindingErrorsCarryTheCellAndTheTexts)
 {
     Fixture f;
+    KComPtr<OneCellGrid> grid(new OneCellGrid);
+    f.parser->setDesignMatrix(grid);
     struct Case {
         const char *text;
         const char *message;
@@ -121,9 +125,15 @@ TEST(ReportExprParser, BindingErrorsCarryTheCellAndTheTexts)
         {"Nope.Amount", "数据源[Nope]不存在"},
         {"Orders.Nope", "不存在字段Orders.Nope"},
         {"@Unknown", "不支持的表达式：Unknown"},
+        {"A1{1}{2}", "单元格后面表达式必须是位移坐标或者集合"},
+        {"&A1[1]", "地址表达式必须独立存在"},
+        {"A1:B2{1}", "单元格区域表达式必须独立存在"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(f.compileError(QString::fromUtf8(c.text)), compiled(QString::fromUtf8(c.message))) << c.text;
+    // Accepted as written: the first-record coordinate, and braces after a cell list.
+    for (const char *text : {"Orders.Amount{00}", "A1[@Row>0]{1}", "Orders.Amount[][1]"})
+        EXPECT_EQ(f.compileError(QString::fromUtf8(text)), QStringLiteral("<nothing raised>")) << text << " " << qPrintable(f.compileError(QString::fromUtf8(text)));
 }
 
 TEST(ReportExprParser, EmptyTextDoesNothingAndAnswersNull)
@@ -140,8 +150,11 @@ TEST(ReportExprParser, FieldParameterAndMacroExpressionsEvaluate)
     Fixture f;
     CKRTTable *orders = f.orders();
     RecordCell current(new CKRTDataWithRecord(orders, orders->rootGroupObj()->recordAt(4), nullptr));
+    current.setRow(5);
     f.parser->setCurrentCell(&current);
     EXPECT_DOUBLE_EQ(f.run(QStringLiteral("Orders.Amount*2"))->asFloat(), 8.0);
+    EXPECT_EQ(f.run(QStringLiteral("@Row*2"))->asInteger(), 10);
+    EXPECT_TRUE(f.parser->expression().contains(QString::fromUtf8("@行号"))) << qPrintable(f.parser->expression());
     // Without a record in the cell the first record of the current group is read.
     f.parser->setCurrentCell(nullptr);
     EXPECT_DOUBLE_EQ(f.run(QStringLiteral("Orders.Amount*2"))->asFloat(), 241.0);
@@ -238,7 +251,8 @@ TEST(ReportVariables, ParameterErrors)
     name->setAsString(QStringLiteral("abcd"));
     f.parser->setDesignExpr(QStringLiteral("%Name"));
     f.parser->compile();
-    EXPECT_TRUE(raised([&] { f.parser->evaluateText(QString()); }).endsWith(QString::fromUtf8("[参数Name越界]")));
+    EXPECT_EQ(raised([&] { f.parser->evaluateText(QString()); }),
+              QString::fromUtf8("Extend Cell , Design Cell B2:单元格表达式 %Name 计算失败[参数Name越界]"));
     name->setAsString(QStringLiteral("abc"));
     EXPECT_EQ(f.parser->evaluateText(QString())->asString(), "abc");
 }
@@ -251,6 +265,14 @@ TEST(ReportVariables, TreeTotalGetsItsParameterText)
     auto *var = dynamic_cast<CKRTSysParamVar *>(f.parser->varObj(0));
     ASSERT_NE(var, nullptr);
     EXPECT_EQ(var->macro()->paramList(), QStringList{QStringLiteral("A1")});
+}
+
+TEST(ReportVariables, UnassignedParameterReadsItsDefault)
+{
+    Fixture f;
+    // Loaded defaults are stored unevaluated; the variable's default parser has the store.
+    f.parameters->setXML(QStringLiteral("<Parameter><Parameter Name=\"Base\" DataType=\"3\" DefaultValue=\"Orders.Amount{00}\"/></Parameter>"));
+    EXPECT_DOUBLE_EQ(f.run(QStringLiteral("%Base"))->asFloat(), 120.5);
 }
 
 TEST(ReportVariables, CellParameterNeedsACellConditionAndAText)
@@ -309,6 +331,26 @@ TEST(ReportSysMacro, TreeTotalsAreOwnAndRowsShared)
     other->setDesignExpr(QStringLiteral("@Row"));
     other->compile();
     EXPECT_EQ(static_cast<CKRTSysParamVar *>(other->varObj(0))->macro(), macroOf(2));
+}
+
+TEST(ReportSysMacro, TreeTotalSumsBelowTheCommonTopMaster)
+{
+    Fixture f;
+    KComPtr<OneCellGrid> grid(new OneCellGrid);
+    NamedCell cell(QStringLiteral("B2"), nullptr, &grid->a1);
+    f.parser->setDesignMatrix(grid);
+    f.parser->setDesignCell(&cell);
+    f.parser->setDesignExpr(QStringLiteral("@TreeTotal_A1"));
+    f.parser->compile();
+    auto *tree = dynamic_cast<CKRTSysVarMacroTreeTotal *>(static_cast<CKRTSysParamVar *>(f.parser->varObj(0))->macro());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->referencedCell(), &grid->a1);
+    tree->setContext(f.parser->parserContextObj());
+    EXPECT_EQ(tree->exprText(), "Sum(A1{00;A1}[@Row In ChildRows(?@Row, True)])");
+    EXPECT_EQ(f.parser->varObj(0)->varExpr(), QString::fromUtf8("@树型汇总_A1"));
+    QStringList cells;
+    f.parser->collectReferencedCells(cells);
+    EXPECT_EQ(cells, QStringList{QStringLiteral("A1")});
 }
 
 TEST(ReportSysMacro, NumberFallsBackToTheTopMaster)
