@@ -1,6 +1,7 @@
 // Compiles and evaluates one expression text in a report parser over the Orders/Lines store, a
 // parameter list and a small design grid. Bad texts raise report or engine errors; nothing may
 // crash, leak or recurse without bound.
+#include "krtcomptr.h"
 #include "krtdatastore.h"
 #include "krterrors.h"
 #include "krtexprparser.h"

@@ -1,5 +1,7 @@
 #include "krtvars.h"
 #include "krtdatasource.h"
+#include "krtenums.h"
+#include "ikrttemplate.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
 #include "krtdatawithrecordgroup.h"
@@ -27,6 +29,18 @@ const char *const kVarCellParamEmpty = "?表达式后必须有表达式";
 const char *const kVarFilterBoolean = "过滤表达式%s必须为Boolean类型";
 const char *const kVarIndexInteger = "数组下标表达式%s必须为整数类型";
 const char *const kVarBadCell = "非法单元格表达式";
+const char *const kVarBadLinkName = "关联字段%s不是单个名称，不能生成关联条件";
+
+// A name that reads back as one name token of an expression.
+bool varIsPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.at(0).isDigit())
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
 
 QString varFill(const char *text, const QString &arg)
 {
@@ -259,13 +273,70 @@ void CKRTFieldVar::getValue(IKXPData *data)
         copyDataWithRecordToData(record, m_fieldSchema, data);
         return;
     }
-    // The master-record lookup through a relation comes with the field condition parser.
+    if (readMasterRecord(data))
+        return;
     CKRTGroup *group = m_table->curNotNullGroupObj();
     if (!group || group->recordCount() == 0) {
         data->setIsNull(true);
         return;
     }
     copyRecordFieldToData(group->recordAt(0), m_fieldSchema, data);
+}
+
+bool CKRTFieldVar::autoCalcMasterRecord() const
+{
+    IKRTMetaData *meta = m_owner->metaDataObj();
+    if (!meta)
+        return true;
+    IKRTOptions *options = meta->options();
+    IKRTOption *option = options ? options->items(otAutoCalcMasterRecord) : nullptr;
+    return option && option->asBoolean();
+}
+
+bool CKRTFieldVar::readMasterRecord(IKXPData *data)
+{
+    CKRTDataStore *store = m_owner->dataStoreObj();
+    CKRTTable *detail = store ? store->detailTableOf(m_table->name(), QString()) : nullptr;
+    if (!detail || detail == m_table || !detail->curRecordObj() || !autoCalcMasterRecord())
+        return false;
+    CKRTDataSourceRelation *relation = store->findRelation(m_table->name(), detail->name());
+    if (!relation)
+        return false;
+    if (!m_linkParser) {
+        // Names are spliced into the condition text, so only plain names may go in.
+        const QString parts[2][2] = {{relation->parent(), relation->parentKey()}, {relation->child(), relation->childKey()}};
+        for (const auto &part : parts)
+            if (!varIsPlainName(part[0]) || !varIsPlainName(part[1]))
+                cellError(kVarBadLinkName, part[0] + QStringLiteral(".") + part[1]);
+        m_linkText = QStringLiteral("%1.%2=%3.%4").arg(relation->parent(), relation->parentKey(), relation->child(),
+                                                        relation->childKey());
+        m_linkParser = varAdopt(varSubParser(m_owner, m_linkText));
+        // The walk below sets the records itself; evaluating must not reset them.
+        m_linkParser->setNeedsRecordContext(false);
+        if (m_linkParser->engineParser().resultDataType() != krt::krtDataTypeToKXPDataType(rdtBoolean))
+            cellError(kVarFilterBoolean, m_linkText);
+    }
+    CKRTGroup *group = m_table->curNotNullGroupObj();
+    bool matched = false;
+    try {
+        for (int i = 0; group && i < group->recordCount(); ++i) {
+            KComPtr<CKRTDataWithRecord> candidate(new CKRTDataWithRecord(m_table, group->recordAt(i), nullptr));
+            m_table->setCurRecordObj(candidate);
+            CKRTDataReader *reader = m_linkParser->evaluateText(QString());
+            // The last match wins.
+            if (reader->dataObj() && !reader->isNull() && reader->asBoolean()) {
+                copyRecordFieldToData(group->recordAt(i), m_fieldSchema, data);
+                matched = true;
+            }
+        }
+    } catch (...) {
+        m_table->setCurRecordObj(nullptr);
+        throw;
+    }
+    m_table->setCurRecordObj(nullptr);
+    if (!matched)
+        data->setIsNull(true);
+    return true;
 }
 
 CKRTFieldListVar::CKRTFieldListVar(CKRTFieldVar *fieldVar, const QString &text)

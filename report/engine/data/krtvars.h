@@ -118,9 +118,15 @@ public:
     QString coordinate() const { return m_coordinate; }
 
 private:
+    // The master record matched through the relation to the detail table's current record.
+    bool readMasterRecord(IKXPData *data);
+    bool autoCalcMasterRecord() const;
+
     CKRTTable *m_table = nullptr;
     CKRTFieldSchema *m_fieldSchema = nullptr;
     QString m_coordinate;
+    KComPtr<CKRTExprParser> m_linkParser;
+    QString m_linkText;
 };
 
 class CKRTFieldListVar : public CKRTVar {

@@ -242,6 +242,28 @@ TEST(ReportVariables, FieldListsCollectInRecordOrderOrSorted)
     EXPECT_DOUBLE_EQ(reader->floatValues(4), 120.5);
 }
 
+TEST(ReportVariables, MasterRecordFollowsTheDetailRecord)
+{
+    Fixture f;
+    f.store->addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("OrderID"));
+    CKRTTable *lines = f.store->tableByName(QStringLiteral("Lines"));
+    // The third line belongs to order 2.
+    RecordCell line(new CKRTDataWithRecord(lines, lines->rootGroupObj()->recordAt(2), nullptr));
+    f.parser->setCurrentCell(&line);
+    EXPECT_EQ(f.run(QStringLiteral("Orders.City"))->asString(), "Shanghai");
+
+    // A key name that is no single name token never reaches the generated condition.
+    Fixture g;
+    g.store->addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("ID) or (1"));
+    CKRTTable *otherLines = g.store->tableByName(QStringLiteral("Lines"));
+    RecordCell other(new CKRTDataWithRecord(otherLines, otherLines->rootGroupObj()->recordAt(2), nullptr));
+    g.parser->setCurrentCell(&other);
+    g.parser->setDesignExpr(QStringLiteral("Orders.City"));
+    g.parser->compile();
+    EXPECT_EQ(raised([&] { g.parser->evaluateText(QString()); }),
+              QString::fromUtf8("Extend Cell , Design Cell B2:单元格表达式 Orders.City 计算失败[Cell B2:关联字段Lines.ID) or (1不是单个名称，不能生成关联条件]"));
+}
+
 TEST(ReportVariables, ParameterErrors)
 {
     Fixture f;
