@@ -2,6 +2,7 @@
 #include "krtcomptr.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
+#include "ikrtformat.h"
 #include "krterrors.h"
 #include "krtfunctions.h"
 #include "krtparameters.h"
@@ -136,6 +137,48 @@ const QStringList &layoutDependentNames()
         return list;
     }();
     return names;
+}
+
+void refreshDesignCellExprs(IKRTDesignMatrix *designMatrix)
+{
+    if (!designMatrix)
+        return;
+    // The counts are read again at every test: refreshing may not change them, but a grid that
+    // shrinks must not be read past its end.
+    for (int row = 0; row < designMatrix->rowCount(); ++row)
+        for (int col = 0; col < designMatrix->colCount(); ++col) {
+            IKRTDesignCell *cell = designMatrix->cells(col, row);
+            if (!cell)
+                continue;
+            try {
+                KComPtr<IKRTExprParser> parser(cell->valueParser(), true);
+                if (parser)
+                    cell->setValueExpr(parser->expression());
+            } catch (...) {
+            }
+            try {
+                KComPtr<IKRTExprParser> parser(cell->displayValueParser(), true);
+                if (parser)
+                    cell->setDisplayValueExpr(parser->expression());
+            } catch (...) {
+            }
+            if (IKRTCellExprFormat *format = cell->exprFormat())
+                for (int type = ftAllowRePrint; type <= ftVertAlignment; ++type)
+                    try {
+                        KComPtr<IKRTExprParser> parser(format->exprParser(KRTFormatType(type)), true);
+                        if (parser)
+                            format->setExpr(KRTFormatType(type), parser->expression());
+                    } catch (...) {
+                    }
+            if (IKRTCellExprOption *option = cell->exprOption())
+                for (int type = cotBreakAfterRow; type <= cotContentMergeDirection; ++type)
+                    try {
+                        KComPtr<IKRTExprParser> parser(option->exprParser(KRTCellOptionType(type)), true);
+                        if (parser)
+                            option->setExpr(KRTCellOptionType(type), parser->expression());
+                    } catch (...) {
+                    }
+        }
 }
 
 QString nextNameSegment(const QString &text, int &position, QChar &delimiter, int &depth)
@@ -525,7 +568,9 @@ void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
         takeRecord(master);
     }
     guard = 0;
-    for (IKRTExtendCell *m = cell->topMasterCell(); m && guard < 100000; m = m->topMasterCell(), ++guard) {
+    // An extended cell hands its top master out with a reference; the grid keeps it alive.
+    for (IKRTExtendCell *m = parserBorrow(cell->topMasterCell()); m && guard < 100000;
+         m = parserBorrow(m->topMasterCell()), ++guard) {
         auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
         if (!master)
             continue;

@@ -174,6 +174,9 @@ public:
 
 // The parser that owns a node's tree, or null when the root carries no tag.
 CKRTCustomExprParser *ownerParserOfNode(IKXPNode *node);
+// Writes every design cell's expressions back in their current form, after a row or column of
+// the design grid was inserted, deleted or moved. A failing expression keeps its text.
+void refreshDesignCellExprs(IKRTDesignMatrix *designMatrix);
 // Names whose expressions depend on the final layout; built once.
 const QStringList &layoutDependentNames();
 // The next segment of a variable token from position on; see the parser's naming rules.

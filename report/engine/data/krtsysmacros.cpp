@@ -239,12 +239,18 @@ QString CKRTSysVarMacroTreeTotal::exprText()
     // The first cell on the design cell's top-master chain that is the referenced cell or one of
     // its top masters.
     QString common;
-    for (IKRTDesignCell *cell = designCell(); cell && common.isEmpty(); cell = cell->topMasterCell())
-        for (IKRTDesignCell *up = m_referencedCell; up; up = up->topMasterCell())
+    // Bounded walks: a template may chain its masters in a circle.
+    const int kChain = 10000;
+    int outer = 0;
+    for (IKRTDesignCell *cell = designCell(); cell && common.isEmpty() && outer < kChain;
+         cell = cell->topMasterCell(), ++outer) {
+        int inner = 0;
+        for (IKRTDesignCell *up = m_referencedCell; up && inner < kChain; up = up->topMasterCell(), ++inner)
             if (up == cell) {
                 common = cell->notation();
                 break;
             }
+    }
     return QStringLiteral("Sum(%1{%2;%3}[@Row In ChildRows(?@Row, %4)])")
         .arg(referencedCellText(), QStringLiteral("00"), common, condition());
 }

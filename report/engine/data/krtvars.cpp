@@ -288,7 +288,8 @@ bool CKRTFieldVar::autoCalcMasterRecord() const
     IKRTMetaData *meta = m_owner->metaDataObj();
     if (!meta)
         return true;
-    IKRTOptions *options = meta->options();
+    // The options come with a reference, the option itself is borrowed.
+    KComPtr<IKRTOptions> options(meta->options(), true);
     IKRTOption *option = options ? options->items(otAutoCalcMasterRecord) : nullptr;
     return option && option->asBoolean();
 }
@@ -594,7 +595,10 @@ CKRTAddressVar::CKRTAddressVar(CKRTExprParser *owner, const QString &name) : CKR
 
 QString CKRTAddressVar::varExpr()
 {
-    if (!m_designCell || !m_designCell->valueParser())
+    if (!m_designCell)
+        return QString();
+    KComPtr<IKRTExprParser> parser(m_designCell->valueParser(), true);
+    if (!parser)
         return QString();
     return QStringLiteral("&") + m_designCell->notation();
 }

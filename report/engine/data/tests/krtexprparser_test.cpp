@@ -210,6 +210,56 @@ TEST(ReportExprParser, DeepNestingIsRefusedWithAClearError)
     EXPECT_EQ(f.compileError(text), compiled(QString::fromUtf8("表达式嵌套过深")));
 }
 
+// A grid of one row whose cells A1 and B1 carry value parsers and note what is written back.
+class RefreshGrid : public KRTTestDesignMatrix {
+public:
+    class Cell : public NamedCell {
+    public:
+        using NamedCell::NamedCell;
+        IKRTExprParser *valueParser() override
+        {
+            if (parser)
+                parser->AddRef();
+            return parser;
+        }
+        void setValueExpr(const QString &text) override { written = text; }
+        void rename(const QString &name) { m_renamed = name; }
+        QString notation() override { return m_renamed.isEmpty() ? NamedCell::notation() : m_renamed; }
+        CKRTExprParser *parser = nullptr;
+        QString written;
+
+    private:
+        QString m_renamed;
+    };
+    int32_t rowCount() override { return 2; }
+    int32_t colCount() override { return 3; }
+    IKRTDesignCell *cells(int32_t col, int32_t row) override
+    {
+        if (row != 1)
+            return nullptr;
+        return col == 1 ? &a1 : col == 2 ? &b1 : nullptr;
+    }
+    Cell a1{QStringLiteral("A1")};
+    Cell b1{QStringLiteral("B1")};
+};
+
+TEST(ReportExprParser, RefreshWritesCellReferencesUnderTheirNewNames)
+{
+    Fixture f;
+    KComPtr<RefreshGrid> grid(new RefreshGrid);
+    f.parser->setDesignMatrix(grid);
+    f.parser->setDesignCell(&grid->b1);
+    f.parser->setDesignExpr(QStringLiteral("A1*2"));
+    f.parser->compile();
+    grid->b1.parser = f.parser;
+    // A row inserted above moves A1 to A2.
+    grid->a1.rename(QStringLiteral("A2"));
+    refreshDesignCellExprs(grid);
+    EXPECT_EQ(grid->b1.written.remove(QLatin1Char(' ')), "A2*2");
+    EXPECT_TRUE(grid->a1.written.isNull());
+    grid->b1.parser = nullptr;
+}
+
 TEST(ReportExprParser, RestrictCellListsBoundsTheFilter)
 {
     Fixture f;
