@@ -661,16 +661,22 @@ CKRTVar *CKRTExprParser::createVarForNode(IKXPVarNode *node)
         const KRTVarNameKind next = classifyVarName(delimiter, segment);
         previous = delimiter;
         auto *field = dynamic_cast<CKRTFieldVar *>(var.get());
-        const KRTVarNameKind as = kind == vnkBrace ? (field ? vnkField : vnkCell) : kind;
+        auto *cell = dynamic_cast<CKRTCellVar *>(var.get());
+        // After braces a plain cell or field goes on as itself; a list that ignored the braces
+        // goes on as a list.
+        KRTVarNameKind as = kind;
+        if (kind == vnkBrace)
+            as = field ? vnkField : cell ? vnkCell : vnkBracket;
         if (kind == vnkBrace && next == vnkBrace)
             parserCellError(this, kParserAfterCell);
         switch (as) {
         case vnkCell:
-            if (next == vnkBrace)
-                static_cast<CKRTCellVar *>(var.get())->setOffsets(segment);
-            else if (next == vnkBracket)
-                var.reset(new CKRTCellListVar(static_cast<CKRTCellVar *>(var.release()), segment));
-            else
+            if (next == vnkBrace) {
+                cell->setOffsets(segment);
+            } else if (next == vnkBracket) {
+                var.release();
+                var.reset(new CKRTCellListVar(cell, segment));
+            } else
                 parserCellError(this, kParserAfterCell);
             break;
         case vnkField:

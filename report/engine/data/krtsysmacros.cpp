@@ -39,6 +39,15 @@ public:
     IKRTExtendCell *cell() const { return needCell(); }
     IKRTDesignCell *design() const { return designCell(); }
     IKRTExtendMatrix *extendMatrix() const { return m_context ? m_context->extendMatrix() : nullptr; }
+    // The extended grid's row objects, or null when the grid keeps none.
+    IKRTExtendRowObjects *rowObjects() const
+    {
+        IKRTExtendMatrix *grid = extendMatrix();
+        if (!grid)
+            return nullptr;
+        grid->Release();
+        return dynamic_cast<IKRTExtendRowObjects *>(grid);
+    }
 
 private:
     std::function<void(CKRTSysVarMacro *)> m_calc;
@@ -267,9 +276,10 @@ CKRTSysMacros::CKRTSysMacros()
                                 [](CKRTSysVarMacro *m) { m->valueObj()->setAsVariant(m->cell()->displayValue()); }));
     registerClass(sysVarClass("Row", "行号", rdtInteger, 2, [](CKRTSysVarMacro *m) { m->setAsInteger(m->cell()->row()); }));
     registerClass(sysVarClass("Col", "列号", rdtInteger, 2, [](CKRTSysVarMacro *m) { m->setAsInteger(m->cell()->col()); }));
-    // The visible row number, the automatic row level and the table number read the extended
-    // grid's row objects, which the extended grid brings.
-    registerClass(sysVarClass("VisibleRow", "可见行号", rdtInteger, 2, nullptr));
+    registerClass(sysVarClass("VisibleRow", "可见行号", rdtInteger, 2, [](CKRTSysVarMacro *m) {
+        if (IKRTExtendRowObjects *rows = m->rowObjects())
+            m->setAsInteger(rows->visibleRowNumber(m->cell()->row()));
+    }));
     registerClass(sysTypedClass("RowVisible", "行可见", rdtBoolean, false, [](CKRTSysVarMacro *m) {
         IKRTExtendCell *cell = m->cell();
         IKRTExtendMatrix *grid = m->extendMatrix();
@@ -292,7 +302,10 @@ CKRTSysMacros::CKRTSysMacros()
         if (IKRTDesignCell *cell = m->design())
             m->setAsInteger(cell->col());
     }));
-    registerClass(sysVarClass("AutoRowLevel", "自动行级别", rdtInteger, 2, nullptr));
+    registerClass(sysVarClass("AutoRowLevel", "自动行级别", rdtInteger, 2, [](CKRTSysVarMacro *m) {
+        if (IKRTExtendRowObjects *rows = m->rowObjects())
+            m->setAsInteger(rows->autoRowLevel(m->cell()->row()));
+    }));
     registerClass(sysVarClass("主格行级别", "主格行级别", rdtInteger, 2, [](CKRTSysVarMacro *m) {
         IKRTExtendCell *cell = m->cell();
         while (cell->leftMasterCell() && cell->leftMasterCell()->row() == cell->row())
@@ -306,7 +319,14 @@ CKRTSysMacros::CKRTSysMacros()
             grid->Release();
     }));
     registerClass(sysMacroClass<CKRTSysVarMacroSN>());
-    registerClass(sysVarClass("TableNumber", "列表序号", rdtInteger, 2, nullptr));
+    registerClass(sysVarClass("TableNumber", "列表序号", rdtInteger, 2, [](CKRTSysVarMacro *m) {
+        IKRTExtendRowObjects *rows = m->rowObjects();
+        IKRTDesignMatrix *design = m->context()->designMatrix();
+        if (rows)
+            m->setAsInteger(rows->visibleRowNumber(m->cell()->row()) - (design ? design->fixedRows() : 0) + 1);
+        if (design)
+            design->Release();
+    }));
     registerClass(sysMacroClass<CKRTSysVarMacroIsLastCell>());
     registerClass(sysMacroClass<CKRTSysVarMacroTreeTotal>());
     registerClass(sysVarClass("PageCount", "总页数", rdtInteger, 3, nullptr));

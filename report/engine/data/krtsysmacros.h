@@ -12,6 +12,16 @@
 
 class CKRTExprParser;
 
+// Answered by an extended grid: what its row objects know of a row.
+class IKRTExtendRowObjects {
+public:
+    virtual int32_t visibleRowNumber(int32_t row) = 0;
+    virtual int32_t autoRowLevel(int32_t row) = 0;
+
+protected:
+    ~IKRTExtendRowObjects() = default;
+};
+
 class CKRTSysMacro : public IKRTFunGetDataType {
 public:
     CKRTSysMacro(const QString &name, const QString &alias, KRTDataType type, int phase = 2, bool shared = true);

@@ -1,6 +1,7 @@
 #include "krtvars.h"
 #include "krtdatasource.h"
 #include "krtenums.h"
+#include "krtregistration.h"
 #include "ikrttemplate.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
@@ -138,6 +139,10 @@ uint8_t CKRTCellVar::kxpDataType()
 {
     if (!m_designCell)
         return 0;
+    // A cell computed late makes every expression reading it late too.
+    KComPtr<IKRTExprParser> parser(m_designCell->valueParser(), true);
+    if (parser)
+        m_owner->setCalcPhase(KRTExprCalcPhase(std::max<int>(m_owner->calcPhase(), parser->calcPhase())));
     return krt::krtDataTypeToKXPDataType(krt::baseDataTypeIncludeDateTimeOf(m_designCell->dataType()));
 }
 
@@ -183,6 +188,8 @@ void CKRTCellListVar::setFilter(const QString &text)
         return;
     m_activeFilter = text;
     m_filterParser = varAdopt(varSubParser(m_owner, text));
+    if (m_filterParser->dataType() != rdtBoolean)
+        cellError(kVarFilterBoolean, text);
 }
 
 void CKRTCellListVar::setIndex(const QString &text)
@@ -191,6 +198,8 @@ void CKRTCellListVar::setIndex(const QString &text)
         return;
     m_indexText = text;
     m_indexParser = varAdopt(varSubParser(m_owner, text));
+    if (m_indexParser->dataType() != rdtInteger)
+        cellError(kVarIndexInteger, text);
     m_calcPhase = std::max(m_calcPhase, int32_t(m_indexParser->calcPhase()));
 }
 
@@ -358,7 +367,7 @@ void CKRTFieldListVar::setFilter(const QString &text)
         return;
     m_filterText = text;
     m_filterParser = varAdopt(varSubParser(m_owner, text));
-    if (m_filterParser->dataType() != rdtBoolean && krt::kxpDataTypeToKRTDataType(m_filterParser->engineParser().resultDataType()) != rdtBoolean)
+    if (m_filterParser->dataType() != rdtBoolean)
         cellError(kVarFilterBoolean, text);
 }
 
@@ -368,6 +377,8 @@ void CKRTFieldListVar::setIndex(const QString &text)
         return;
     m_indexText = text;
     m_indexParser = varAdopt(varSubParser(m_owner, text));
+    if (m_indexParser->dataType() != rdtInteger)
+        cellError(kVarIndexInteger, text);
     m_calcPhase = std::max(m_calcPhase, int32_t(m_indexParser->calcPhase()));
 }
 
@@ -471,7 +482,10 @@ CKRTUserParamVar::CKRTUserParamVar(CKRTExprParser *owner, const QString &name) :
         if (m_dataType == rdtDefault && parsed != 0)
             m_dataType = krt::kxpDataTypeToKRTDataType(parsed);
         m_parameter->setDataType(m_dataType);
-        (void)kVarParamTypeMismatch;
+        const KXPDataTypeCenter center = reportExprEngine().dataTypeCenter();
+        if (parsed != 0 && !center.isNull()
+            && center.matchDataType(parsed, krt::krtDataTypeToKXPDataType(m_dataType)) == dmtNone)
+            krtError(varFill(kVarParamTypeMismatch, m_parameter->name()));
     }
     if (name.compare(QLatin1String("PageIndex"), Qt::CaseInsensitive) == 0
         || name.compare(QLatin1String("PageCount"), Qt::CaseInsensitive) == 0)

@@ -132,7 +132,7 @@ TEST(ReportExprParser, BindingErrorsCarryTheCellAndTheTexts)
     for (const Case &c : cases)
         EXPECT_EQ(f.compileError(QString::fromUtf8(c.text)), compiled(QString::fromUtf8(c.message))) << c.text;
     // Accepted as written: the first-record coordinate, and braces after a cell list.
-    for (const char *text : {"Orders.Amount{00}", "A1[@Row>0]{1}", "Orders.Amount[][1]"})
+    for (const char *text : {"Orders.Amount{00}", "A1[@Row>0]{1}", "A1[@Row>0]{1}[2]", "Orders.Amount[][1]"})
         EXPECT_EQ(f.compileError(QString::fromUtf8(text)), QStringLiteral("<nothing raised>")) << text << " " << qPrintable(f.compileError(QString::fromUtf8(text)));
 }
 
@@ -423,6 +423,46 @@ TEST(ReportSysMacro, TreeTotalSumsBelowTheCommonTopMaster)
     QStringList cells;
     f.parser->collectReferencedCells(cells);
     EXPECT_EQ(cells, QStringList{QStringLiteral("A1")});
+}
+
+// An extended grid whose rows 5 is visible and column 3 is not; row levels are the row
+// numbers plus 4, visible row numbers the row minus 1, automatic levels 2.
+class RowsGrid : public KRTTestExtendMatrix, public IKRTExtendRowObjects {
+public:
+    bool rowVisibles(int32_t row) override { return row == 5; }
+    bool colVisibles(int32_t col) override { return col != 3; }
+    int32_t rowLevels(int32_t row) override { return row + 4; }
+    int32_t visibleRowNumber(int32_t row) override { return row - 1; }
+    int32_t autoRowLevel(int32_t) override { return 2; }
+};
+
+TEST(ReportSysMacro, VariableMacrosReadTheCurrentCellAndItsGrid)
+{
+    Fixture f;
+    KComPtr<RowsGrid> grid(new RowsGrid);
+    KRTTestExtendCell master(&f.cell), sameRow(&f.cell), current(&f.cell);
+    master.setRow(3);
+    sameRow.setRow(5);
+    sameRow.setLeftMasterCell(&master);
+    current.setRow(5);
+    current.setCol(3);
+    current.setLeftMasterCell(&sameRow);
+    f.parser->setExtendMatrix(grid);
+    f.parser->setCurrentCell(&current);
+    struct Case {
+        const char *text;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"@Row", 5}, {"@列号", 3}, {"@可见行号", 4}, {"@RowVisible", true}, {"@列可见", false},
+        {"@AutoRowLevel", 2}, {"@TableNumber", 5}, {"@主格行级别", 7}, {"@DCol", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.run(QString::fromUtf8(c.text))->asVariant(), c.value) << c.text;
+
+    sysMacros().macroByName(QStringLiteral("PageIndex"))->setAsInteger(3);
+    EXPECT_EQ(f.run(QString::fromUtf8("@页码"))->asInteger(), 3);
+    EXPECT_EQ(f.parser->calcPhase(), 3);
 }
 
 TEST(ReportSysMacro, NumberFallsBackToTheTopMaster)
