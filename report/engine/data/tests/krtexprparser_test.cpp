@@ -143,6 +143,13 @@ TEST(ReportExprParser, EmptyTextDoesNothingAndAnswersNull)
     EXPECT_EQ(f.parser->tryEvaluate(true), nullptr);
     EXPECT_EQ(f.parser->expression(), QString());
     EXPECT_EQ(f.parser->varCount(), 0);
+    // A text that fails to bind answers null as well; a sound one its reader.
+    f.parser->setDesignExpr(QStringLiteral("abc"));
+    EXPECT_EQ(f.parser->tryEvaluate(true), nullptr);
+    f.parser->setDesignExpr(QStringLiteral("1+2"));
+    IKRTDataReader *reader = f.parser->tryEvaluate(true);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->asInteger(), 3);
 }
 
 TEST(ReportExprParser, FieldParameterAndMacroExpressionsEvaluate)
@@ -295,7 +302,8 @@ TEST(ReportVariables, FieldListsCollectInRecordOrderOrSorted)
 TEST(ReportVariables, MasterRecordFollowsTheDetailRecord)
 {
     Fixture f;
-    f.store->addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("OrderID"));
+    KComPtr<IKRTDataSourceRelation> relation(
+        f.store->addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("OrderID")), true);
     CKRTTable *lines = f.store->tableByName(QStringLiteral("Lines"));
     // The third line belongs to order 2.
     RecordCell line(new CKRTDataWithRecord(lines, lines->rootGroupObj()->recordAt(2), nullptr));
@@ -304,7 +312,8 @@ TEST(ReportVariables, MasterRecordFollowsTheDetailRecord)
 
     // A key name that is no single name token never reaches the generated condition.
     Fixture g;
-    g.store->addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("ID) or (1"));
+    KComPtr<IKRTDataSourceRelation> bad(
+        g.store->addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("ID) or (1")), true);
     CKRTTable *otherLines = g.store->tableByName(QStringLiteral("Lines"));
     RecordCell other(new CKRTDataWithRecord(otherLines, otherLines->rootGroupObj()->recordAt(2), nullptr));
     g.parser->setCurrentCell(&other);
