@@ -71,6 +71,7 @@ class KRTTestExtendCell : public KNoRefInterfaceObject, public IKRTExtendCell {
 public:
     // The design cell is borrowed; null gives a cell without one.
     explicit KRTTestExtendCell(IKRTDesignCell *design = nullptr) : m_design(design) {}
+    void setName(const QString &name) { m_name = name; }
     K_FORWARD_IUNKNOWN(KNoRefInterfaceObject)
     int32_t colSpan() override { return 0; }
     IKRTCellFormat* format() override { return nullptr; }
@@ -78,21 +79,21 @@ public:
     int32_t rowSpan() override { return 0; }
     void setColSpan(int32_t) override {}
     void setRowSpan(int32_t) override {}
-    int32_t col() override { return 0; }
+    int32_t col() override { return m_col; }
     bool isMerged() override { return false; }
-    QString notation() override { return QString(); }
-    int32_t row() override { return 0; }
-    void setCol(int32_t) override {}
+    QString notation() override { return m_name; }
+    int32_t row() override { return m_row; }
+    void setCol(int32_t col) override { m_col = col; }
     void setIsMerged(bool) override {}
-    void setRow(int32_t) override {}
+    void setRow(int32_t row) override { m_row = row; }
     IKRTDesignCell *designCell() override { return m_design; }
     bool isAssign() override { return false; }
-    IKRTExtendCell* leftMasterCell() override { return nullptr; }
-    IKRTExtendCell* topMasterCell() override { return nullptr; }
+    IKRTExtendCell* leftMasterCell() override { return m_left; }
+    IKRTExtendCell* topMasterCell() override { return m_top; }
     void setDesignCell(IKRTDesignCell *) override {}
     void clearAssignData() override {}
-    void setLeftMasterCell(IKRTExtendCell *) override {}
-    void setTopMasterCell(IKRTExtendCell *) override {}
+    void setLeftMasterCell(IKRTExtendCell *cell) override { m_left = cell; }
+    void setTopMasterCell(IKRTExtendCell *cell) override { m_top = cell; }
     bool asBoolean() override { return m_value.toBool(); }
     double asDateTime() override { return m_value.toDouble(); }
     double asFloat() override { return m_value.toDouble(); }
@@ -130,6 +131,12 @@ public:
 private:
     void set(const char *what, const QVariant &value);
     IKRTDesignCell *m_design;
+    // Where the cell stands in its extended grid, its name and its masters (not held).
+    int32_t m_row = 0;
+    int32_t m_col = 0;
+    QString m_name;
+    IKRTExtendCell *m_left = nullptr;
+    IKRTExtendCell *m_top = nullptr;
     QVariant m_value;
     bool m_null = true;
 };
