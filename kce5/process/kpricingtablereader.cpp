@@ -152,6 +152,9 @@ int KPricingTableReader::readBillItems(const KTBModel &model, const QString &bid
               cTitleId = column(t, "BQItemTitleID"), cDescription = column(t, "Description"), cSpec = column(t, "Spec"),
               cType = column(t, "BQItemType"), cRate = column(t, "Rate");
     const int n = t.recordCount();
+    // The ID maps are only looked up: sized once instead of growing through every doubling.
+    billItemIds.reserve(n);
+    m_billCode9.reserve(n);
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto itemOwned = std::make_unique<KBQItemRecord>();
@@ -279,6 +282,7 @@ int KPricingTableReader::readResources(const KTBModel &model, const QString &bid
               cQuantity = column(t, "Quantity"), cDescription = column(t, "Description"),
               cMarketRate = column(t, "MarketRate");
     const int n = t.recordCount();
+    resourceIds.reserve(n);
     for (int i = 0; i < n; ++i) {
         const KTBRecord r = t.records(i);
         auto resOwned = std::make_unique<KResourceRecord>();
@@ -363,6 +367,7 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
         return -2;
     csxmNormItemIds.clear();
     NormColumns measure(csxm, false);
+    csxmNormItemIds.reserve(csxm.recordCount());
     for (int i = 0, n = csxm.recordCount(); i < n; ++i) {
         const KTBRecord r = csxm.records(i);
         auto normOwned = std::make_unique<KNormalItemRecord>();
@@ -383,6 +388,8 @@ int KPricingTableReader::readNormItems(const KTBModel &model, const QString &bid
     fbfxNormItemIds.clear();
     m_fbfxNormCode9.clear();
     NormColumns bill(fbfx, true);
+    fbfxNormItemIds.reserve(fbfx.recordCount());
+    m_fbfxNormCode9.reserve(fbfx.recordCount());
     for (int i = 0, n = fbfx.recordCount(); i < n; ++i) {
         const KTBRecord r = fbfx.records(i);
         auto normOwned = std::make_unique<KNormalItemRecord>();

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <zlib.h>
@@ -203,11 +204,37 @@ QString setUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+namespace {
+
+// A random (version 4) uuid. The ids must be unique, not secret: QUuid::createUuid asks the
+// system source, a slow hardware instruction per word, and a pricing job makes hundreds of
+// thousands of them. So each thread draws from a generator seeded once from the system source.
+QUuid jobUuid()
+{
+    static thread_local QRandomGenerator64 generator = [] {
+        quint32 seed[16];
+        QRandomGenerator::system()->fillRange(seed);
+        return QRandomGenerator64(seed);
+    }();
+    quint64 words[2];
+    generator.fillRange(words);
+    QUuid id;
+    id.data1 = uint(words[0] >> 32);
+    id.data2 = ushort(words[0] >> 16);
+    id.data3 = ushort((words[0] & 0x0fff) | 0x4000);
+    for (int i = 0; i < 8; ++i)
+        id.data4[i] = uchar(words[1] >> (56 - 8 * i));
+    id.data4[0] = uchar((id.data4[0] & 0x3f) | 0x80);
+    return id;
+}
+
+} // namespace
+
 // QUuid::toString(QUuid::WithoutBraces), written straight into the text: a pricing job makes one
 // for each of its hundreds of thousands of records, and the general form was most of the cost.
 QString setCommonUuid()
 {
-    const QUuid id = QUuid::createUuid();
+    const QUuid id = jobUuid();
     static const char digits[] = "0123456789abcdef";
     QString text(36, Qt::Uninitialized);
     QChar *out = text.data();

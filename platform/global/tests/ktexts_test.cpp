@@ -12,9 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <QSet>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <zlib.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
@@ -206,11 +208,23 @@ TEST(GlobalTexts, LinksCaptionsAndIds)
     EXPECT_NE(setUuid(), a);
     EXPECT_FALSE(a.contains(QLatin1Char('{')));
     // The job ids read back as the uuid they spell, in QUuid's own text.
+    // Unique within a thread and across threads, whose generators are seeded apart.
+    QSet<QString> ids;
     for (int i = 0; i < 50; ++i) {
         const QString id = setCommonUuid();
         EXPECT_EQ(QUuid(id).toString(QUuid::WithoutBraces), id);
         EXPECT_EQ(QUuid(id).version(), QUuid::Random);
+        EXPECT_EQ(QUuid(id).variant(), QUuid::DCE);
+        ids.insert(id);
     }
+    QStringList others;
+    std::thread([&others] {
+        for (int i = 0; i < 50; ++i)
+            others.append(setCommonUuid());
+    }).join();
+    for (const QString &id : qAsConst(others))
+        ids.insert(id);
+    EXPECT_EQ(ids.size(), 100);
 
     const QFont font(QStringLiteral("Sans"), 10);
     const QString longText(200, QLatin1Char('W'));
