@@ -2,6 +2,7 @@
 #include "katinput.h"
 
 #include <QGroupBox>
+#include <QLabel>
 
 namespace {
 
@@ -34,4 +35,40 @@ void KATQGroupBoxAdapter::click(bool)
         const QRect r = box->rect();
         kat::systemClick(box, box->mapToGlobal(QPoint(r.left() + 10, r.top() + 5)), QStringLiteral("l"));
     }
+}
+
+void KATQLabelAdapter::click(QString strAName)
+{
+    auto *label = qobject_cast<QLabel *>(object());
+    if (!label)
+        notImplemented();
+    const QRect r = label->rect();
+    const int width = r.right() - r.left() + 1;
+    QPoint point((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
+    const QString side = strAName.toUpper();
+    if (side == QLatin1String("LEFT"))
+        point.rx() -= width / 4;
+    else if (side == QLatin1String("RIGHT"))
+        point.rx() += width / 4;
+    else if (!strAName.isEmpty())
+        notImplemented();
+    kat::simulateMouseClick(label, label->mapToGlobal(point), QStringLiteral("l"));
+}
+
+QString KATQLabelAdapter::getText()
+{
+    auto *label = qobject_cast<QLabel *>(object());
+    return label ? label->text() : QString();
+}
+
+void KATQLabelAdapter::dbClick()
+{
+    if (auto *label = qobject_cast<QLabel *>(object()))
+        kat::simulateDoubleClick(label, kat::controlCentre(label));
+}
+
+void KATQLabelAdapter::active()
+{
+    if (auto *label = qobject_cast<QLabel *>(object()))
+        label->setFocus(Qt::OtherFocusReason);
 }

@@ -12,3 +12,16 @@ public:
     bool checked() override;
     void click(bool centerclick = true) override;
 };
+
+class KATQLabelAdapter : public ILabel {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit KATQLabelAdapter(QObject *pControl) : ILabel(pControl) {}
+    QMetaObject interfaceMetaObject() const override { return ILabel::staticMetaObject; }
+    // Empty: the centre; "left" or "right": a quarter of the width to that side. Any other side
+    // has no point to click, so it is refused.
+    void click(QString strAName) override;
+    QString getText() override;
+    void dbClick() override;
+    void active() override;
+};
