@@ -147,6 +147,7 @@ void registerBuiltInAdapters()
         {KATKYFLocalButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KYFLocalButton")), "KYFLocalButton"},
         {KATKYFCloudButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KYFCloudButton")), "KYFCloudButton"},
         {KATKOLMRecentFileItemAdapter::staticMetaObject, matchClassName(QStringLiteral("KOLMRecentFileItem")), "KOLMRecentFileItem"},
+        {KATQStatusBarAdapter::staticMetaObject, matchClassName(QStringLiteral("QStatusBar")), "QStatusBar"},
         {KATQGroupBoxAdapter::staticMetaObject, matchClass<QGroupBox>(), QGroupBox::staticMetaObject.className()},
     };
     for (const Row &row : controlRows)

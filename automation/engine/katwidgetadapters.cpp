@@ -1,8 +1,14 @@
 #include "katwidgetadapters.h"
 #include "katinput.h"
+#include "katlocator.h"
+#include "katregistry.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QStatusBar>
+
+#include <QException>
+#include <memory>
 
 namespace {
 
@@ -71,4 +77,35 @@ void KATQLabelAdapter::active()
 {
     if (auto *label = qobject_cast<QLabel *>(object()))
         label->setFocus(Qt::OtherFocusReason);
+}
+
+int KATQStatusBarAdapter::partCount()
+{
+    try {
+        std::unique_ptr<IFindAdapter> adapter(kat::createFindAdapter(object()));
+        KATCommonLocator list;
+        const int count = adapter->children(&list);
+        list.clearAndDelete();
+        return count + 1;
+    } catch (const QException &) {
+        return 0;
+    }
+}
+
+QString KATQStatusBarAdapter::partText(int index)
+{
+    if (index == 0) {
+        auto *bar = qobject_cast<QStatusBar *>(object());
+        return bar ? bar->currentMessage() : QString();
+    }
+    try {
+        std::unique_ptr<IFindAdapter> adapter(kat::createFindAdapter(object()));
+        KATCommonLocator list;
+        adapter->children(&list);
+        const QString text = index - 1 < list.count() ? list.at(index - 1)->caption() : QString();
+        list.clearAndDelete();
+        return text;
+    } catch (const QException &) {
+        return QString();
+    }
 }

@@ -25,3 +25,16 @@ public:
     void dbClick() override;
     void active() override;
 };
+
+#include "katvirtualadapters.h"
+
+// The current message is the first part, then every visible widget inside, in pre-order.
+class KATQStatusBarAdapter : public KATVirtualStatusBarAdapter {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit KATQStatusBarAdapter(QObject *pControl) : KATVirtualStatusBarAdapter(pControl) {}
+
+protected:
+    int partCount() override;
+    QString partText(int index) override;
+};

@@ -93,6 +93,7 @@ const Row kControlRows[] = {
     {93, "KATKYFLocalButtonAdapter", "KYFLocalButton"},
     {94, "KATKYFCloudButtonAdapter", "KYFCloudButton"},
     {95, "KATKOLMRecentFileItemAdapter", "KOLMRecentFileItem"},
+    {96, "KATQStatusBarAdapter", "QStatusBar"},
     {97, "KATQGroupBoxAdapter", "QGroupBox"},
 };
 

@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -137,6 +139,7 @@ TEST(KatStandardAdapterTable, CommandsLeaveTheirValueOrRefuseWithTheirMessage)
         {"calendar slashes", f.calendar, setText(QStringLiteral("2016/07/01")), QStringLiteral("2016/07/01")},
         {"calendar dashes", f.calendar, setText(QStringLiteral("2016-07-02")), QStringLiteral("2016/07/02")},
         {"calendar other form", f.calendar, setText(QStringLiteral("07/01/2016")), dateFormats},
+        {"calendar impossible date", f.calendar, setText(QStringLiteral("2016/13/45")), dateFormats},
         {"calendar out of range", f.calendar, setText(QStringLiteral("2021/01/01")),
          QStringLiteral("error: 超过了允许设置的范围，请在2000/01/01和2020/12/31之间设置")},
         {"combo by index", f.choice, combo([](IComboBox *b) { b->selectbyIndex(1); }), QStringLiteral("One")},
@@ -227,6 +230,34 @@ TEST(KatStandardAdapterTable, ALocatorStepIntoAComboOrCheckBoxFindsTheWidgetFirs
         EXPECT_EQ(list.at(0)->object(), target);
         list.deleteAll();
     }
+}
+
+TEST(KatStandardAdapterTable, StatusBarCountsItsMessageAndVisibleWidgets)
+{
+    Application app;
+    QStatusBar bar;
+    bar.setSizeGripEnabled(false);
+    bar.show();
+    const auto text = [](int index) {
+        return [index](IControlAdapter *a) { return qobject_cast<IStatusBar *>(a)->getTextByIndex(index); };
+    };
+    const auto count = [](IControlAdapter *a) { return QString::number(qobject_cast<IStatusBar *>(a)->getCount()); };
+    EXPECT_EQ(run(&bar, count), QStringLiteral("1"));
+    EXPECT_EQ(run(&bar, text(1)), QString());
+    EXPECT_EQ(run(&bar, text(2)), QStringLiteral("error: Out of range! Please input 1 to 1"));
+
+    bar.showMessage(QStringLiteral("Ready"));
+    // Permanent: a message hides the ordinary widgets while it shows.
+    bar.addPermanentWidget(new QLabel(QStringLiteral("First")));
+    auto *hidden = new QLabel(QStringLiteral("Hidden"));
+    bar.addPermanentWidget(hidden);
+    hidden->hide();
+    bar.addPermanentWidget(new QLabel(QStringLiteral("Second")));
+    EXPECT_EQ(run(&bar, count), QStringLiteral("3"));
+    EXPECT_EQ(run(&bar, text(1)), QStringLiteral("Ready"));
+    EXPECT_EQ(run(&bar, text(2)), QStringLiteral("First"));
+    EXPECT_EQ(run(&bar, text(3)), QStringLiteral("Second"));
+    EXPECT_EQ(run(&bar, text(0)), QStringLiteral("error: Out of range! Please input 1 to 3"));
 }
 
 } // namespace katstandardadapters_test
