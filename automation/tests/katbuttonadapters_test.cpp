@@ -85,6 +85,7 @@ TEST(KatButtonAdapters, ClicksWithoutAnAreaAreRefusedNotSentToTheOrigin)
     KATVirtualControl part;
     KATQAbstractButtonAdapter onPart(&part);
     EXPECT_EQ(failure([&] { onPart.rightClick(); }), kNotImplemented);
+    EXPECT_EQ(failure([&] { onPart.dbClick(); }), kNotImplemented);
 }
 
 TEST(KatButtonAdapters, ImageControlClicksLeftOfAndAboveItsCentre)
