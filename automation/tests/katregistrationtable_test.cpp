@@ -1,7 +1,9 @@
 // The built-in registration table: its rows in their order, and the adapters it chooses for the
 // classes whose ties and windows decide.
 #include "katexceptions.h"
+#include "katcomboadapters.h"
 #include "katinterfaces.h"
+#include "katvirtualadapters.h"
 #include "katregistry.h"
 #include "kattestapp.h"
 
@@ -113,6 +115,11 @@ void expectRows(const QVector<kat::Registration> &registered, const Row (&rows)[
         ASSERT_EQ(constructor.parameterCount(), 1);
         EXPECT_EQ(constructor.parameterTypes().at(0), QByteArray("QObject*"));
         EXPECT_EQ(r.adapterClass->classInfoCount(), 0);
+        EXPECT_EQ(r.adapterClass->enumeratorCount(), r.adapterClass->enumeratorOffset());
+        // Commands belong to the interfaces; an adapter adds signals at most.
+        for (int m = r.adapterClass->methodOffset(); m < r.adapterClass->methodCount(); ++m)
+            EXPECT_EQ(r.adapterClass->method(m).methodType(), QMetaMethod::Signal)
+                << r.adapterClass->method(m).methodSignature().constData();
     }
     for (int i = int(N); i < registered.size(); ++i)
         EXPECT_FALSE(QByteArray(registered.at(i).adapterClass->className()).startsWith("KAT"))
@@ -140,6 +147,22 @@ TEST(KatRegistrationTable, RowsRunInTheTableOrderWithOneObjectConstructor)
     kattest::initApplication();
     expectRows(kat::findAdapterRegistrations(), kFindRows);
     expectRows(kat::controlAdapterRegistrations(), kControlRows);
+}
+
+TEST(KatRegistrationTable, SharedBasesAreNeverMadeByName)
+{
+    for (const QMetaObject *base :
+         {&KATVirtualButtonAdapter::staticMetaObject, &KATVirtualRadioButtonAdapter::staticMetaObject,
+          &KATVirtualCheckBoxAdapter::staticMetaObject, &KATVirtualFormAdapter::staticMetaObject,
+          &KATVirtualToolBarAdapter::staticMetaObject, &KATVirtualPageControlAdapter::staticMetaObject,
+          &KATVirtualListViewAdapter::staticMetaObject, &KATVirtualStatusBarAdapter::staticMetaObject}) {
+        SCOPED_TRACE(base->className());
+        EXPECT_EQ(base->constructorCount(), 0);
+        EXPECT_EQ(base->methodCount(), base->methodOffset());
+    }
+    EXPECT_EQ(KATQComboBoxAdapter::staticMetaObject.method(KATQComboBoxAdapter::staticMetaObject.methodOffset())
+                  .methodSignature(),
+              QByteArray("selectItem(QString)"));
 }
 
 TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
