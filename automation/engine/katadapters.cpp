@@ -23,14 +23,28 @@ bool IControl::find()
     return true;
 }
 
+namespace {
+
+// An object without a rectangle has no centre: its click would land at the screen's origin, on
+// whatever lies there, so it is refused instead.
+QPoint clickCentre(QObject *object)
+{
+    const QRect r = kat::controlRect(object);
+    if (r.left() > r.right() || r.top() > r.bottom())
+        IControl::notImplemented();
+    return kat::controlCentre(object);
+}
+
+} // namespace
+
 void IControl::rightClick()
 {
-    kat::messageClick(m_object, kat::controlCentre(m_object), QStringLiteral("r"), QString());
+    kat::messageClick(m_object, clickCentre(m_object), QStringLiteral("r"), QString());
 }
 
 void IControl::dbClick()
 {
-    kat::messageDoubleClick(m_object, kat::controlCentre(m_object), QStringLiteral("l"));
+    kat::messageDoubleClick(m_object, clickCentre(m_object), QStringLiteral("l"));
 }
 
 void IControl::active()

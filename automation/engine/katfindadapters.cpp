@@ -1,3 +1,4 @@
+#include "katconstants.h"
 #include "katfindadapters.h"
 #include "katinput.h"
 #include "katregistry.h"
@@ -522,7 +523,7 @@ int KATQAppFindAdapter::children(ILocator *list)
 QString KATQCalendarWidgetFindAdapter::name()
 {
     auto *calendar = qobject_cast<QCalendarWidget *>(object());
-    return calendar ? calendar->selectedDate().toString(QStringLiteral("yyyy/MM/dd")) : QString();
+    return calendar ? calendar->selectedDate().toString(QStringLiteral(KAT_DATE_FORMAT)) : QString();
 }
 
 int KATQGraphicsViewFindAdapter::children(ILocator *list)

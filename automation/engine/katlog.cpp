@@ -1,3 +1,4 @@
+#include "katconstants.h"
 #include "katlog.h"
 #include "text/kgbkcodec.h"
 #include "kinstancelock.h"
@@ -15,7 +16,7 @@ KATLog &KATLog::instance()
     return log;
 }
 
-KATLog::KATLog() : m_path(QStringLiteral("KAT.log")) {}
+KATLog::KATLog() : m_path(QStringLiteral(KAT_LOG_FILE_NAME)) {}
 
 void KATLog::append(const char *prefix, const QString &text)
 {

@@ -11,14 +11,24 @@ namespace {
 struct AdapterList {
     QVector<const QMetaObject *> classes;
     QVector<Matcher> matchers;
+    QVector<QString> targets;
 
-    bool add(const QMetaObject &adapterClass, Matcher matcher)
+    bool add(const QMetaObject &adapterClass, Matcher matcher, const QString &target)
     {
         if (classes.contains(&adapterClass))
             return false;
         classes.append(&adapterClass);
         matchers.append(std::move(matcher));
+        targets.append(target);
         return true;
+    }
+
+    QVector<Registration> listing() const
+    {
+        QVector<Registration> rows;
+        for (int i = 0; i < classes.size(); ++i)
+            rows.append({classes.at(i), targets.at(i)});
+        return rows;
     }
 
     // -1 when no matcher reaches the object.
@@ -104,14 +114,24 @@ Matcher matchNever()
     return [](QObject *) { return kNoMatch; };
 }
 
-bool registerFindAdapter(const QMetaObject &adapterClass, Matcher matcher)
+bool registerFindAdapter(const QMetaObject &adapterClass, Matcher matcher, const QString &target)
 {
-    return registry().find.add(adapterClass, std::move(matcher));
+    return registry().find.add(adapterClass, std::move(matcher), target);
 }
 
-bool registerControlAdapter(const QMetaObject &adapterClass, Matcher matcher)
+bool registerControlAdapter(const QMetaObject &adapterClass, Matcher matcher, const QString &target)
 {
-    return registry().control.add(adapterClass, std::move(matcher));
+    return registry().control.add(adapterClass, std::move(matcher), target);
+}
+
+QVector<Registration> findAdapterRegistrations()
+{
+    return registry().find.listing();
+}
+
+QVector<Registration> controlAdapterRegistrations()
+{
+    return registry().control.listing();
 }
 
 IFindAdapter *createFindAdapter(QObject *object)

@@ -5,6 +5,7 @@
 // (registerBuiltInAdapters), before anything else reaches the registry.
 #include <QMetaObject>
 #include <QString>
+#include <QVector>
 
 #include <climits>
 #include <functional>
@@ -31,9 +32,18 @@ Matcher matchClassName(const QString &className);
 // Never chosen by distance: bases and adapters created by name.
 Matcher matchNever();
 
-// False when the class is already registered.
-bool registerFindAdapter(const QMetaObject &adapterClass, Matcher matcher);
-bool registerControlAdapter(const QMetaObject &adapterClass, Matcher matcher);
+// False when the class is already registered. The target names the class the matcher measures
+// to, for the listing below.
+bool registerFindAdapter(const QMetaObject &adapterClass, Matcher matcher, const QString &target = QString());
+bool registerControlAdapter(const QMetaObject &adapterClass, Matcher matcher, const QString &target = QString());
+
+struct Registration {
+    const QMetaObject *adapterClass;
+    QString target;
+};
+// Everything registered, in registration order.
+QVector<Registration> findAdapterRegistrations();
+QVector<Registration> controlAdapterRegistrations();
 
 // The caller owns what these answer.
 IFindAdapter *createFindAdapter(QObject *object);

@@ -1,3 +1,4 @@
+#include "katconstants.h"
 #include "katrequest.h"
 #include "katadapters.h"
 #include "katclassgroup.h"
@@ -188,7 +189,7 @@ QVariant convertArgument(const QByteArray &typeName, const QString &text)
     if (typeName == "QString")
         return stripQuotes(unescapeAll(text));
     if (typeName == "QDate")
-        return QDate::fromString(stripQuotes(text), QStringLiteral("yyyy/MM/dd"));
+        return QDate::fromString(stripQuotes(text), QStringLiteral(KAT_DATE_FORMAT));
     if (typeName == "double")
         return text.toDouble();
     raise(QStringLiteral("【ParaTypeError】KAT cannot now on a parameter of type %1, please contact KAT maintenance staff\n")
@@ -558,7 +559,7 @@ void KATTestRequest::execute()
     else if (returnType == "bool")
         setResultText(returned.value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     else if (returnType == "QDate")
-        setResultText(returned.value.toDate().toString(QStringLiteral("yyyy/MM/dd")));
+        setResultText(returned.value.toDate().toString(QStringLiteral(KAT_DATE_FORMAT)));
     setStatus(resultText().isEmpty() && errorText().isEmpty() ? StatusSucceeded : StatusReturned);
 }
 

@@ -47,7 +47,7 @@ KATTcpServer::KATTcpServer()
         if (kat::mutexExists(name))
             continue;
         // The loopback address only: no other machine reaches the engine.
-        if (!listen(QHostAddress(QHostAddress::LocalHost), quint16(port)))
+        if (!listen(QHostAddress(QStringLiteral(KAT_LOOPBACK_ADDRESS)), quint16(port)))
             continue;
         kat::holdNamedMutex(name);
         kat::holdNamedMutex(engineMutexName());

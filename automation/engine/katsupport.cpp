@@ -1,3 +1,4 @@
+#include "katconstants.h"
 #include "katsupport.h"
 #include "katexceptions.h"
 
@@ -10,7 +11,7 @@
 
 namespace kat {
 
-const QString kNotNeedFind = QStringLiteral("CNotNeedFind");
+const QString kNotNeedFind = QStringLiteral(KAT_NO_ADDRESS_MARKER);
 
 bool isIntegerText(const QString &text)
 {
@@ -92,13 +93,13 @@ QDate parseDate(const QString &text, const QString &format)
     if (!format.isEmpty()) {
         date = QDate::fromString(text, format);
     } else {
-        date = QDate::fromString(text, QStringLiteral("yyyy/MM/dd"));
+        date = QDate::fromString(text, QStringLiteral(KAT_DATE_FORMAT));
         if (!date.isValid())
-            date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            date = QDate::fromString(text, QStringLiteral(KAT_FALLBACK_DATE_FORMAT));
     }
     if (!date.isValid())
         throwEngineError(QCoreApplication::translate("KATEngine", "【ParaTypeError】Now only support date characters format like %1 and%2")
-                                 .arg(QStringLiteral("yyyy/MM/dd"), QStringLiteral("yyyy-MM-dd")) +
+                                 .arg(QStringLiteral(KAT_DATE_FORMAT), QStringLiteral(KAT_FALLBACK_DATE_FORMAT)) +
                              QLatin1Char('\n'),
                          ParseError);
     return date;

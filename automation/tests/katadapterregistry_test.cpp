@@ -17,6 +17,8 @@
 
 class KTestBaseWidget : public QWidget {
     Q_OBJECT
+public:
+    using QWidget::QWidget;
 };
 class KTestDerivedWidget : public KTestBaseWidget {
     Q_OBJECT
@@ -29,6 +31,11 @@ class KTestTieWidget : public QWidget {
 };
 class KTestTieChild : public KTestTieWidget {
     Q_OBJECT
+};
+class KTestTieWidget2 : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
 };
 // Known to the registry only by its name, like a class of a program under test.
 class KTestLineEdit : public QLineEdit {
@@ -155,13 +162,17 @@ TEST_F(KatAdapterRegistry, ChoosesTheNearestClassAndTheEarlierRegistrationOnATie
         std::function<QObject *()> make;
         const char *adapter;
     };
+    // Inside a window, so that the built-in form adapter, which serves windows, stays out.
+    QWidget window;
     const Case cases[] = {
         {"own class beats a base registered earlier", [] { return new KTestDerivedWidget; }, "KTestDerivedAdapter"},
         {"derived class takes its base's adapter", [] { return new KTestDerived2Widget; }, "KTestDerivedAdapter"},
-        {"a base that nothing nearer serves", [] { return new KTestBaseWidget; }, "KTestWidgetAdapter"},
+        {"a base that nothing nearer serves", [&] { return new KTestBaseWidget(&window); }, "KTestWidgetAdapter"},
+        {"a window: the built-in row comes first", [] { return new KTestBaseWidget; }, "KATQFormAdapter"},
         {"equal distances: the first", [] { return new KTestTieChild; }, "KTestTieFirstAdapter"},
         {"class of the program matched by name", [] { return new KTestLineEdit; }, "KTestNameAdapter"},
-        {"a widget class nobody names", [] { return new QLineEdit; }, "KTestWidgetAdapter"},
+        {"a widget class nobody names", [&] { return new KTestTieWidget2(&window); }, "KTestWidgetAdapter"},
+        {"a widget class of the built-in table", [] { return new QLineEdit; }, "KATQLineEditAdapter"},
     };
     for (const Case &c : cases) {
         std::unique_ptr<QObject> object(c.make());

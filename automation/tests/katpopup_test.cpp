@@ -40,9 +40,9 @@ TEST(KatPopupStatuses, WindowsEndTheRequestByItsOptions)
         // A prefix pattern matches a caption that begins with it as well as one holding it later.
         {"Probe$openWindow(Save As)?PopupWindow=Save*.", 213, "Save As"},
         {"Probe$openWindow(File Save)?PopupWindow=Save*.", 213, "File Save"},
-        // Not the expected window, and no adapter that tells about a plain window.
-        {"Probe$openWindow(Other)?PopupWindow=Save*.", 519, ""},
-        {"Probe$openWindow(Other)", 519, ""},
+        // Not the expected window: the form adapter tells its title (it has no content).
+        {"Probe$openWindow(Other)?PopupWindow=Save*.", 519, "Other"},
+        {"Probe$openWindow(Other)", 519, "Other"},
         {"Probe$openTwo(Other,Target)?WaitForWindow=Target", 213, "Target"},
         {"Probe$openTwo(Other,Target)?WaitForWindow=T.*t", 213, "Target"},
         {"Probe$openTwo(Other,A Target)?WaitForWindow=Target", 213, "A Target"},
@@ -66,13 +66,14 @@ TEST(KatPopupStatuses, AnUnexpectedMessageBoxGivesItsInformationAndMayBeClosed)
         katprobe_test::closeProbeBoxes();
     });
     EXPECT_EQ(open.returnCode, 519);
-    EXPECT_EQ(open.body, QStringLiteral("Notice|The box is open."));
+    EXPECT_TRUE(open.body.startsWith(QStringLiteral("Notice\r\n"))) << qPrintable(open.body);
+    EXPECT_TRUE(open.body.contains(QStringLiteral("ClassName: QLabel Context: The box is open.")));
     EXPECT_FALSE(fixture.folder.logText().contains(QStringLiteral("Close UnExWin:")));
 
     // Closed by the engine: the command returns without the test touching the box.
     const kat::TestReply closed = katprobe_test::request(QStringLiteral("Probe$openBox()?CloseUnExpactPopupWindow"));
     EXPECT_EQ(closed.returnCode, 519);
-    EXPECT_EQ(closed.body, QStringLiteral("Notice|The box is open."));
+    EXPECT_EQ(closed.body, open.body);
     EXPECT_EQ(katprobe_test::visibleProbeBoxes(), 0);
     EXPECT_TRUE(fixture.folder.logText().contains(QStringLiteral("Close UnExWin:Notice\r\n")))
         << qPrintable(fixture.folder.logText());

@@ -121,20 +121,6 @@ private:
     }
 };
 
-// The box's information, as a form adapter reports it.
-class KatProbeBoxAdapter : public IForm {
-    Q_OBJECT
-public:
-    Q_INVOKABLE explicit KatProbeBoxAdapter(QObject *pControl) : IForm(pControl) {}
-    QMetaObject interfaceMetaObject() const override { return IForm::staticMetaObject; }
-    void close() override {}
-    QString getInfo() override
-    {
-        auto *box = static_cast<QMessageBox *>(object());
-        return box->windowTitle() + QLatin1Char('|') + box->text();
-    }
-    void winState(QString) override {}
-};
 
 // Runs what follows a reply in this thread and ends the wait.
 class KatReplyNotifier : public QObject {
@@ -164,7 +150,6 @@ void ensureRegistered()
         kat::registerBuiltInInterfaces();
         kat::registerRequestMetaTypes();
         kat::registerControlAdapter(KatProbeAdapter::staticMetaObject, kat::matchClass<KatProbeButton>());
-        kat::registerControlAdapter(KatProbeBoxAdapter::staticMetaObject, kat::matchClass<KatProbeBox>());
     });
     KATTaskCenter::instance()->start();
 }

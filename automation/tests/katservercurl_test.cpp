@@ -114,6 +114,75 @@ TEST(KatServerCurl, CurlFindsTheButtonAndWrongRequestsGetTheirStatuses)
     EXPECT_TRUE(demo.process.waitForFinished(30000));
 }
 
+// The reply's body, after the blank line that ends the headers.
+QByteArray bodyOf(const Curl &reply)
+{
+    const int end = reply.output.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : reply.output.mid(end + 4);
+}
+
+QByteArray statusOf(const Curl &reply)
+{
+    return reply.output.left(reply.output.indexOf("\r\n"));
+}
+
+TEST(KatCurlEndToEnd, ATestClientDrivesTheProgramsWidgetsAndReadsWhatTheyShow)
+{
+    Demo demo;
+    ASSERT_NE(demo.port, 0) << demo.process.readAllStandardError().constData();
+
+    const Curl typed = curl(demo.port, QStringLiteral("Name$setText(abc,true)"));
+    EXPECT_EQ(statusOf(typed), "HTTP/1.1 212 OK") << typed.output.constData();
+    const Curl name = curl(demo.port, QStringLiteral("Name$getText()"));
+    EXPECT_EQ(statusOf(name), "HTTP/1.1 211 OK");
+    EXPECT_EQ(bodyOf(name), "abc");
+
+    const Curl click = curl(demo.port, QStringLiteral("OK$click()"));
+    EXPECT_TRUE(click.output.startsWith("HTTP/1.1 212 OK\r\nContent-Length: 0\r\n")) << click.output.constData();
+    EXPECT_TRUE(click.output.contains("ReturnCodeComment: 成功 \r\n"));
+    const Curl label = curl(demo.port, QStringLiteral("Label$getText()"));
+    EXPECT_EQ(statusOf(label), "HTTP/1.1 211 OK");
+    EXPECT_EQ(bodyOf(label), "Hello abc");
+
+    curl(demo.port, QStringLiteral("Name$setText(%E4%B8%AD%E6%96%87%E5%90%8D,true)"));
+    EXPECT_EQ(bodyOf(curl(demo.port, QStringLiteral("Name$getText()"))), "中文名");
+
+    EXPECT_EQ(statusOf(curl(demo.port, QStringLiteral("Agree$setChecked(true)"))), "HTTP/1.1 212 OK");
+    const Curl checked = curl(demo.port, QStringLiteral("Agree$checked()"));
+    EXPECT_EQ(statusOf(checked), "HTTP/1.1 211 OK");
+    EXPECT_EQ(bodyOf(checked), "true");
+
+    EXPECT_EQ(statusOf(curl(demo.port, QStringLiteral("Choice$select(Two)"))), "HTTP/1.1 212 OK");
+    EXPECT_EQ(bodyOf(curl(demo.port, QStringLiteral("Choice$selected()"))), "Two");
+    EXPECT_EQ(bodyOf(curl(demo.port, QStringLiteral("Count$setText(150)"))), "超过的设置的最大范围，请在0,99");
+    curl(demo.port, QStringLiteral("Count$setText(42)"));
+    EXPECT_EQ(bodyOf(curl(demo.port, QStringLiteral("Count$getText()"))), "42");
+
+    // The box the click opens: closed by the engine when asked, else told about and left open.
+    const Curl closed = curl(demo.port, QStringLiteral("ShowBox$click()?CloseUnExpactPopupWindow"));
+    EXPECT_EQ(statusOf(closed), "HTTP/1.1 519 OK") << closed.output.constData();
+    EXPECT_EQ(bodyOf(curl(demo.port, QStringLiteral("x?toolkit$getWindowName()"))), "KAT Demo;");
+
+    const Curl unexpected = curl(demo.port, QStringLiteral("ShowBox$click()"));
+    EXPECT_EQ(statusOf(unexpected), "HTTP/1.1 519 OK");
+    EXPECT_TRUE(bodyOf(unexpected).startsWith("Notice\r\n")) << unexpected.output.constData();
+    EXPECT_TRUE(bodyOf(unexpected).contains("Context: The box is open."));
+    EXPECT_EQ(bodyOf(closed), bodyOf(unexpected));
+    curl(demo.port, QStringLiteral("x?toolkit$closeWindow(Notice)"));
+
+    const Curl expected = curl(demo.port, QStringLiteral("ShowBox$click()?PopupWindow="));
+    EXPECT_EQ(statusOf(expected), "HTTP/1.1 213 OK") << expected.output.constData();
+    EXPECT_EQ(bodyOf(expected), "Notice");
+    curl(demo.port, QStringLiteral("x?toolkit$closeWindow(Notice)"));
+
+    const Curl missing = curl(demo.port, QStringLiteral("Nope$click()"));
+    EXPECT_EQ(statusOf(missing), "HTTP/1.1 515 OK");
+    EXPECT_EQ(bodyOf(missing), "Not found Nope corresponding control");
+
+    curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
+    EXPECT_TRUE(demo.process.waitForFinished(30000));
+}
+
 } // namespace
 
 } // namespace katservercurl_test

@@ -1,0 +1,201 @@
+// The built-in registration table: its rows in their order, and the adapters it chooses for the
+// classes whose ties and windows decide.
+#include "katexceptions.h"
+#include "katcomboadapters.h"
+#include "katinterfaces.h"
+#include "katvirtualadapters.h"
+#include "katregistry.h"
+#include "kattestapp.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMetaMethod>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+
+// Known to the engine by name only, like the classes of the programs under test.
+class KHBLineEdit : public QLineEdit {
+    Q_OBJECT
+};
+
+namespace katregistrationtable_test {
+
+namespace {
+
+struct Row {
+    int order;
+    const char *adapter;
+    const char *target;
+};
+
+// The rows built so far, with their positions in the full table.
+const Row kFindRows[] = {
+    {23, "KATQtVirtualControlFindAdapter", "KATQtVirtualControl"},
+    {24, "KATQWidgetFindAdapter", "QWidget"},
+    {25, "KATQAbstractItemViewFindAdapter", "QAbstractItemView"},
+    {26, "KATQHeaderViewFindAdapter", "QHeaderView"},
+    {27, "KATQTableViewFindAdapter", "QTableView"},
+    {28, "KATQTableWidgetFindAdapter", "QTableWidget"},
+    {29, "KATQGridLayoutFindAdapter", "QGridLayout"},
+    {30, "KATQListViewFindAdapter", "QListView"},
+    {31, "KATQListWidgetFindAdapter", "QListWidget"},
+    {32, "KATQTreeViewFindAdapter", "QTreeView"},
+    {33, "KATQCellFindAdapter", "KATQTableViewCell"},
+    {37, "KATQSpinBoxFindAdapter", "QAbstractSpinBox"},
+    {44, "KATQMainWindowFindAdapter", "QMainWindow"},
+    {45, "KATQDockWidgetFindAdapter", "QDockWidget"},
+    {46, "KATQDialogFindAdapter", "QDialog"},
+    {47, "KATQMdiSubWindowFindAdapter", "QMdiSubWindow"},
+    {48, "KATKWBFuncImageWidgetFindAdapter", "KWBFuncImageWidget"},
+    {49, "KATQComboBoxFindAdapter", "QComboBox"},
+    {50, "KATQCheckBoxFindAdapter", "QCheckBox"},
+    {51, "KATQAppFindAdapter", "QApplication"},
+    {52, "KATQCalendarWidgetFindAdapter", "QCalendarWidget"},
+    {53, "KATQToolButtonFindAdapter", "QToolButton"},
+    {54, "KATQGraphicsViewFindAdapter", "QGraphicsView"},
+    {55, "KATKOLMRecentFileItemFindAdapter", "KOLMRecentFileItem"},
+    {56, "KATKHBBarPainterWidgetFindAdapter", "KHBBarPainterWidget"},
+    {57, "KATKWBDynLineEditFindAdapter", "KWBDynLineEdit"},
+};
+
+const Row kControlRows[] = {
+    {63, "KATQLabelAdapter", "QLabel"},
+    {64, "KATQFormAdapter", "QWidget"},
+    {65, "KATQDialogAdapter", "QDialog"},
+    {66, "KATQDockWidgetAdapter", "QDockWidget"},
+    {67, "KATQMdiSubWindowAdapter", "QMdiSubWindow"},
+    {68, "KATKWBFuncImageWidgetAdapter", "KWBFuncImageWidget"},
+    {69, "KATQLineEditAdapter", "QLineEdit"},
+    {70, "KATQPlainTextEditAdapter", "QPlainTextEdit"},
+    {71, "KATQTextEditAdapter", "QTextEdit"},
+    {72, "KATQDateTimeEditAdapter", "QDateTimeEdit"},
+    {73, "KATQSpinBoxAdapter", "QSpinBox"},
+    {74, "KATQDoubleSpinBoxAdapter", "QDoubleSpinBox"},
+    {75, "KATQAbstractSliderAdapter", "QAbstractSlider"},
+    {76, "KATQCalendarAdapter", "QCalendarWidget"},
+    {77, "KATQGraphicsTextItemAdapter", "QGraphicsTextItem"},
+    {78, "KATKWBExprLineEditAdapter", "KWBExprLineEdit"},
+    {79, "KATKHBNMWallBarEditorTextGraphicAdapter", "KHBNMWallBarEditorTextGraphic"},
+    {80, "KATKHBGJFColumnTextGraphicAdapter", "KHBGJFColumnTextGraphic"},
+    {81, "KATKWBInternationalExpLineEditAdapter", "KWBInternationalExpLineEdit"},
+    {82, "KATQPipeMaxDevNumLineEditAdapter", "QPipeMaxDevNumLineEdit"},
+    {83, "KATKHBLineEditAdapter", "KHBLineEdit"},
+    {84, "KATQComboBoxAdapter", "QComboBox"},
+    {85, "KATKZWAutoIdentifyWaterPipeComboBoxAdapter", "KZWAutoIdentifyWaterPipeComboBox"},
+    {86, "KATQCheckBoxAdapter", "QCheckBox"},
+    {87, "KATQAbstractButtonAdapter", "QAbstractButton"},
+    {88, "KATDropdownButtonAdapter", "KATDropdownButton"},
+    {89, "KATCImageCtrlButtonAdapter", "CImageCtrl"},
+    {92, "KATKorvanPushButtonAdapter", "KorvanPushButton"},
+    {93, "KATKYFLocalButtonAdapter", "KYFLocalButton"},
+    {94, "KATKYFCloudButtonAdapter", "KYFCloudButton"},
+    {95, "KATKOLMRecentFileItemAdapter", "KOLMRecentFileItem"},
+    {96, "KATQStatusBarAdapter", "QStatusBar"},
+    {97, "KATQGroupBoxAdapter", "QGroupBox"},
+};
+
+template <size_t N>
+void expectRows(const QVector<kat::Registration> &registered, const Row (&rows)[N])
+{
+    // The built-in rows come first, before anything a test registers.
+    ASSERT_GE(size_t(registered.size()), N);
+    for (size_t i = 0; i < N; ++i) {
+        SCOPED_TRACE(rows[i].order);
+        const kat::Registration &r = registered.at(int(i));
+        EXPECT_STREQ(r.adapterClass->className(), rows[i].adapter);
+        EXPECT_EQ(r.target, QLatin1String(rows[i].target));
+        // Made through the meta-object system with the driven object as the only argument.
+        ASSERT_EQ(r.adapterClass->constructorCount(), 1);
+        const QMetaMethod constructor = r.adapterClass->constructor(0);
+        ASSERT_EQ(constructor.parameterCount(), 1);
+        EXPECT_EQ(constructor.parameterTypes().at(0), QByteArray("QObject*"));
+        EXPECT_EQ(r.adapterClass->classInfoCount(), 0);
+        EXPECT_EQ(r.adapterClass->enumeratorCount(), r.adapterClass->enumeratorOffset());
+        // Commands belong to the interfaces; an adapter adds signals at most.
+        for (int m = r.adapterClass->methodOffset(); m < r.adapterClass->methodCount(); ++m)
+            EXPECT_EQ(r.adapterClass->method(m).methodType(), QMetaMethod::Signal)
+                << r.adapterClass->method(m).methodSignature().constData();
+    }
+    for (int i = int(N); i < registered.size(); ++i)
+        EXPECT_FALSE(QByteArray(registered.at(i).adapterClass->className()).startsWith("KAT"))
+            << registered.at(i).adapterClass->className() << " is registered outside the table";
+}
+
+template <class T>
+QByteArray controlAdapterOf(T &object)
+{
+    std::unique_ptr<IControlAdapter> adapter(kat::createControlAdapter(&object));
+    return adapter ? QByteArray(adapter->metaObject()->className()) : QByteArray();
+}
+
+template <class T>
+QByteArray findAdapterOf(T &object)
+{
+    std::unique_ptr<IFindAdapter> adapter(kat::createFindAdapter(&object));
+    return adapter ? QByteArray(adapter->metaObject()->className()) : QByteArray();
+}
+
+} // namespace
+
+TEST(KatRegistrationTable, RowsRunInTheTableOrderWithOneObjectConstructor)
+{
+    kattest::initApplication();
+    expectRows(kat::findAdapterRegistrations(), kFindRows);
+    expectRows(kat::controlAdapterRegistrations(), kControlRows);
+}
+
+TEST(KatRegistrationTable, SharedBasesAreNeverMadeByName)
+{
+    for (const QMetaObject *base :
+         {&KATVirtualButtonAdapter::staticMetaObject, &KATVirtualRadioButtonAdapter::staticMetaObject,
+          &KATVirtualCheckBoxAdapter::staticMetaObject, &KATVirtualFormAdapter::staticMetaObject,
+          &KATVirtualToolBarAdapter::staticMetaObject, &KATVirtualPageControlAdapter::staticMetaObject,
+          &KATVirtualListViewAdapter::staticMetaObject, &KATVirtualStatusBarAdapter::staticMetaObject}) {
+        SCOPED_TRACE(base->className());
+        EXPECT_EQ(base->constructorCount(), 0);
+        EXPECT_EQ(base->methodCount(), base->methodOffset());
+    }
+    EXPECT_EQ(KATQComboBoxAdapter::staticMetaObject.method(KATQComboBoxAdapter::staticMetaObject.methodOffset())
+                  .methodSignature(),
+              QByteArray("selectItem(QString)"));
+}
+
+TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
+{
+    kattest::initApplication();
+    QTableView table;
+    EXPECT_EQ(findAdapterOf(table), "KATQTableViewFindAdapter");
+    QMainWindow main;
+    EXPECT_EQ(findAdapterOf(main), "KATQMainWindowFindAdapter");
+    EXPECT_EQ(controlAdapterOf(main), "KATQFormAdapter");
+    QDialog dialog;
+    EXPECT_EQ(controlAdapterOf(dialog), "KATQDialogAdapter");
+    KHBLineEdit byName;
+    EXPECT_EQ(controlAdapterOf(byName), "KATKHBLineEditAdapter");
+
+    QWidget window;
+    EXPECT_EQ(controlAdapterOf(window), "KATQFormAdapter");
+}
+
+TEST(KatRegistrationTable, APlainChildWidgetGetsNoControlAdapter)
+{
+    kattest::initApplication();
+    // Another suite of this process may have registered a row of its own for every widget.
+    if (size_t(kat::controlAdapterRegistrations().size()) != std::size(kControlRows))
+        GTEST_SKIP() << "rows beyond the table are registered in this process";
+    QWidget window;
+    auto *panel = new QWidget(&window);
+    kat::clearErrorMessages();
+    EXPECT_THROW(kat::createControlAdapter(panel), EAdapterException);
+    EXPECT_EQ(kat::popLastErrorMessage(),
+              QStringLiteral("Failed to find QWidget corresponding to the testadapter, please contact KAT administrators"));
+}
+
+} // namespace katregistrationtable_test
+
+#include "katregistrationtable_test.moc"
