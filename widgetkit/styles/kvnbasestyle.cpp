@@ -1,6 +1,7 @@
 #include "kvnbasestyle.h"
 
 #include "korvansliderstyle.h"
+#include "kvncustomwidgetstyle.h"
 #include "korvanspinboxstyle.h"
 #include "kwbscrollstyle.h"
 
@@ -23,6 +24,7 @@ void initRegistStyleFactory()
         factories.emplace_back(factory);
         registStyleFactory(type, factory);
     };
+    add(FramelessWindowStyle, new KVNStyleFactoryTemplate<KVNCustomWidgetStyle>);
     add(SpinBoxStyle, new KVNStyleFactoryTemplate<KorvanSpinBoxStyle>);
     add(SliderStyle, new KVNStyleFactoryTemplate<KorvanSliderStyle>);
     add(ScrollStyle, new KVNStyleFactoryTemplate<KWBScrollStyle>);

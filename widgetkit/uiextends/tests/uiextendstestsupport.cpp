@@ -1,0 +1,73 @@
+#include "uiextendstestsupport.h"
+
+#include "styles/kvnbasestyle.h"
+#include "themeengine/kvnthemeengine.h"
+#include "kvncommon/kvncommonfuncs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace uiextendstestsupport {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "uiextends_tests";
+    static char *argv[] = {arg0, nullptr};
+    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    static QApplication *instance = [] {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto *created = new QApplication(argc, argv);
+        initRegistStyleFactory();
+        setCurrentTheme(QStringLiteral("Blue"));
+        return created;
+    }();
+    return *instance;
+}
+
+struct ScratchTheme::Data {
+    QTemporaryDir folder;
+    QString previous;
+};
+
+ScratchTheme::ScratchTheme(const QList<QPair<QString, QString>> &files)
+    : d(new Data)
+{
+    app();
+    static int serial = 0;
+    const QString name = QStringLiteral("Scratch%1").arg(++serial);
+    const QString theme = d->folder.path() + QStringLiteral("/res/Theme_") + name;
+    QDir().mkpath(theme + QStringLiteral("/Ini"));
+    QString index = QStringLiteral("[General]\n");
+    for (const auto &file : files) {
+        index += file.first + QLatin1Char('=') + file.first + QLatin1Char('\n');
+        QFile out(theme + QStringLiteral("/Ini/") + file.first);
+        out.open(QIODevice::WriteOnly);
+        out.write(file.second.toUtf8());
+    }
+    QFile ini(theme + QLatin1Char('/') + name + QStringLiteral(".ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(index.toUtf8());
+    ini.close();
+    d->previous = static_cast<CKVNThemeEngine *>(KVNThemeEngine())->currentTheme();
+    setExePathOverride(d->folder.path());
+    setCurrentTheme(name);
+}
+
+ScratchTheme::~ScratchTheme()
+{
+    setExePathOverride(QString());
+    setCurrentTheme(d->previous);
+}
+
+void sendMouse(QWidget *widget, int type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(QEvent::Type(type), pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace uiextendstestsupport
