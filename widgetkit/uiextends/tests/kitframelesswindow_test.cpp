@@ -193,7 +193,7 @@ TEST(KitFramelessWindow, MaximizeButtonMaximisesAndTheWindowThenStaysPut)
     const QPoint leftEdge(5, 300);
     ASSERT_EQ(w.controller()->areaAt(leftEdge), 4);
     sendMouse(&w.widget, QEvent::MouseMove, leftEdge, Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(w.widget.testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(w.widget.cursor().shape(), Qt::ArrowCursor);
     w.drag(QPoint(60, 18), QPoint(40, 40));
     EXPECT_EQ(w.widget.geometry(), area);
     w.drag(leftEdge, QPoint(40, 0));
