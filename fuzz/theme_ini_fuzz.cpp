@@ -1,12 +1,16 @@
 // Feeds the fuzzer's bytes as a theme: the part before a line "==LOOK==" is the theme ini, the
 // rest is both the look-values file and the style sheet it names. The engine's lookups answer
 // paths inside the theme's own folders (or nothing), and the spin-box, slider and scroll styles
-// read the look values and draw without harm.
+// read the look values and draw without harm; so do the frameless window style and the kit's
+// message box.
 #include "kvncommon/kvncommonfuncs.h"
+#include "styles/kvncustomwidgetstyle.h"
 #include "styles/korvansliderstyle.h"
 #include "styles/korvanspinboxstyle.h"
 #include "styles/kwbscrollstyle.h"
 #include "themeengine/kvnthemeengine.h"
+#include "uiextends/korvanframe.h"
+#include "uiextends/korvanmessagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +120,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (scroll.barWidth() < 4 || scroll.barWidth() > 64)
             abort();
     }
+    {
+        KVNCustomWidgetStyle frameless;
+        QStyleOptionTitleBar option;
+        option.rect = QRect(0, 0, 60, 30);
+        option.subControls = QStyle::SubControls(frameless.titleParts());
+        option.titleBarFlags = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+        option.text = QStringLiteral("Title");
+        frameless.drawComplexControl(QStyle::CC_TitleBar, &option, &painter);
+        if (frameless.pixelMetric(QStyle::PM_TitleBarHeight) > 1000 || frameless.shadowWidth() > 1000)
+            abort();
+    }
     painter.end();
+    {
+        KWBCustomWidget window;
+        window.resize(80, 60);
+        const QImage shot = window.grab().toImage();
+        if (shot.isNull())
+            abort();
+        KorvanMessageBox box(QStringLiteral("Title"), QStringLiteral("Text <b>\nmore"), KorvanMessageBox::Warning,
+                             nullptr, Yes | No | Cancel, Yes, QStringLiteral("Assist"));
+        if (box.width() < 0 || box.width() > 4000)
+            abort();
+        box.grab();
+    }
     setCurrentTheme(QStringLiteral("Default"));
     setExePathOverride(QString());
     return 0;

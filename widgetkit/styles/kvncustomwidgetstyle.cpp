@@ -23,8 +23,9 @@ namespace {
 constexpr int kButtonParts = QStyle::SC_TitleBarMinButton | QStyle::SC_TitleBarMaxButton
     | QStyle::SC_TitleBarCloseButton | QStyle::SC_TitleBarNormalButton;
 
-// Sizes beyond this come from a broken theme file.
-constexpr int kMaxSize = 1000;
+// Sizes beyond these come from a broken theme file.
+constexpr int kMaxSize = 200;
+constexpr int kMaxDistance = 500;
 
 QColor readColour(const QSettings &ini, const QString &key)
 {
@@ -333,6 +334,9 @@ KVNCustomWidgetStyle::KVNCustomWidgetStyle()
         d->border = readColour(ini, QStringLiteral("BorderColor"));
         d->titleTextSize = size("TitleTextSize", 0);
         d->titleFamily = ini.value(QStringLiteral("TitleTextFamily")).toString();
+        auto distance = [&](const char *key, int fallback) {
+            return kvnkit::boundedInt(ini, QLatin1String(key), fallback, 0, kMaxDistance);
+        };
         auto flag = [&](const char *key) { return ini.value(QLatin1String(key), false).toBool(); };
         if (flag("HasTitle")) {
             d->parts = SC_TitleBarLabel;
@@ -359,10 +363,10 @@ KVNCustomWidgetStyle::KVNCustomWidgetStyle()
         }
         d->hoverColour = readColour(ini, QStringLiteral("TitleButtonHoverColor"));
         d->pressColour = readColour(ini, QStringLiteral("TitleButtonPressColor"));
-        d->s = size("TitleBarCloseButtonToRightDisTance", 4);
-        d->r = size("TitleBarButtonToButtonDistance", 3);
-        d->textLeft = size("TitleBarTextToLeftDistance", 6);
-        d->t = size("TitleBarTextToRightButtonDistance", 15);
+        d->s = distance("TitleBarCloseButtonToRightDisTance", 4);
+        d->r = distance("TitleBarButtonToButtonDistance", 3);
+        d->textLeft = distance("TitleBarTextToLeftDistance", 6);
+        d->t = distance("TitleBarTextToRightButtonDistance", 15);
     }
     d->controller->setMargins(d->S, d->S, d->S, d->S);
 }

@@ -20,8 +20,9 @@
 
 namespace {
 
-// Sizes beyond this come from a broken theme file.
+// Sizes beyond these come from a broken theme file.
 constexpr int kMaxSize = 4000;
+constexpr int kMaxSmall = 200;
 
 const char *standardLabel(QDialogButtonBox::StandardButton which)
 {
@@ -88,7 +89,7 @@ public:
         }
         QSettings ini(path, QSettings::IniFormat);
         ini.beginGroup(QStringLiteral("KorvanStandardDialog"));
-        auto read = [&](const char *key) { return kvnkit::boundedInt(ini, QLatin1String(key), 0, 0, kMaxSize); };
+        auto read = [&](const char *key) { return kvnkit::boundedInt(ini, QLatin1String(key), 0, 0, kMaxSmall); };
         buttonToButton = read("buttonToButtonDistance");
         left = read("buttonToLeftDistance");
         top = read("buttonToTopDistance");
@@ -382,25 +383,28 @@ void KorvanMessageBox::readLookValues()
     auto size = [&](const char *key, int fallback) {
         return kvnkit::boundedInt(ini, QLatin1String(key), fallback, 0, kMaxSize);
     };
+    auto small = [&](const char *key, int fallback) {
+        return kvnkit::boundedInt(ini, QLatin1String(key), fallback, 0, kMaxSmall);
+    };
     auto colour = [&](const char *key) {
         const QColor parsed(ini.value(QLatin1String(key), QStringLiteral("#434343")).toString());
         return parsed.isValid() ? parsed : QColor(0x43, 0x43, 0x43);
     };
     const QString separator = ini.value(QStringLiteral("separatorIconPath")).toString();
     d->separatorPath = kvnkit::climbsOut(separator) ? QString() : separator;
-    d->separatorHeight = size("separatorWidth", 0);
-    d->mainToAssist = size("mainToAssistDistance", 0);
+    d->separatorHeight = small("separatorWidth", 0);
+    d->mainToAssist = small("mainToAssistDistance", 0);
     d->windowWidth = size("windowSizeWidth", 394);
     d->textWidth = size("infoLabelWidth", 269);
-    d->iconSize = size("iconLabelSize", 30);
-    d->iconToText = size("iconToTextDistance", 10);
-    d->mainSpacing = size("lineSpacingMainMsg", 20);
+    d->iconSize = small("iconLabelSize", 30);
+    d->iconToText = small("iconToTextDistance", 10);
+    d->mainSpacing = small("lineSpacingMainMsg", 20);
     d->mainFamily = ini.value(QStringLiteral("fontFamilyMainMsg")).toString();
-    d->mainSize = size("fontSizeMainMsg", 14);
+    d->mainSize = small("fontSizeMainMsg", 14);
     d->mainColour = colour("textColorMainMsg");
-    d->assistSpacing = size("lineSpacingAssistMsg", 20);
+    d->assistSpacing = small("lineSpacingAssistMsg", 20);
     d->assistFamily = ini.value(QStringLiteral("fontFamilyAssistMsg")).toString();
-    d->assistSize = size("fontSizeAssistMsg", 14);
+    d->assistSize = small("fontSizeAssistMsg", 14);
     d->assistColour = colour("textColorAssistMsg");
 }
 

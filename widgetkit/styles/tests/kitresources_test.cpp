@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSettings>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,34 @@ TEST(KitResourcePaths, TheLibrariesCarryTheirIcons)
         }
     }
     EXPECT_EQ(count, 51 + 23 - 8);
+}
+
+TEST(KitResourcePaths, TheFixtureThemesNameImagesTheyCarry)
+{
+    // Title-bar buttons and the message box's separator are files beside the program.
+    const struct {
+        const char *file, *section, *keys;
+        int width, height;
+    } named[] = {
+        {"KVNCustomWidgetStyle", "KVNCustomWidgetStyle", "MinIcon MaxIcon CloseIcon NormalIcon", 20, 20},
+        {"KorvanMessageBox", "KorvanMessageBox", "separatorIconPath", 8, 1},
+    };
+    int count = 0;
+    for (const char *theme : {"Blue", "Default"}) {
+        for (const auto &entry : named) {
+            QSettings ini(QStringLiteral(KVN_THEME_FIXTURES "/res/Theme_%1/Ini/%2").arg(theme, entry.file),
+                          QSettings::IniFormat);
+            ini.beginGroup(QLatin1String(entry.section));
+            for (const QString &key : QString::fromLatin1(entry.keys).split(' ')) {
+                const QString value = ini.value(key).toString();
+                ASSERT_FALSE(value.isEmpty()) << theme << " " << key.toStdString();
+                const QImage image(QStringLiteral(KVN_THEME_FIXTURES "/") + value);
+                EXPECT_EQ(image.size(), QSize(entry.width, entry.height)) << value.toStdString();
+                ++count;
+            }
+        }
+    }
+    EXPECT_EQ(count, 10);
 }
 
 } // namespace kitresources_test

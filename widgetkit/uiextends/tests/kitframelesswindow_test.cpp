@@ -31,7 +31,11 @@ std::unique_ptr<KVNCustomWidgetStyle> styleWith(const QString &ini)
 const Qt::WindowFlags kAll = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 
 // A shown frameless window of the Blue theme (S 5, B 1, T 30, buttons 20 x 20) at (100, 100).
-struct Window {
+struct AppFirst {
+    AppFirst() { uiextendstestsupport::app(); }
+};
+
+struct Window : AppFirst {
     KWBCustomWidget widget;
     Window()
     {
