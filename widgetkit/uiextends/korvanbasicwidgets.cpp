@@ -282,7 +282,7 @@ KorvanDateTimeEditEx::~KorvanDateTimeEditEx() = default;
 
 QString KorvanDateTimeEditEx::qssFilePath(const QString &)
 {
-    return exePath() + QStringLiteral("/res/Theme_Default/KorvanDateTimeEditEx.qss");
+    return exePath() + QStringLiteral("res/Theme_Default/KorvanDateTimeEditEx.qss");
 }
 
 KorvanCalendarEdit::KorvanCalendarEdit(QWidget *parent, bool popupOffset)

@@ -218,6 +218,9 @@ TEST(KitThemedWidgets, PromptLabelsPushButtonsAndSpinBox)
     EXPECT_TRUE(calendar.calendarPopup());
     EXPECT_EQ(calendar.popupOffset(), QPoint(-2, 2));
     EXPECT_EQ(calendar.qssFilePath(QString()), exePath() + QStringLiteral("res/Theme_Blue/Qss/KorvanCalendarEdit"));
+    KorvanDateTimeEditEx plainEdit;
+    EXPECT_EQ(plainEdit.qssFilePath(QStringLiteral("ignored")),
+              exePath() + QStringLiteral("res/Theme_Default/KorvanDateTimeEditEx.qss"));
 }
 
 TEST(KitFrameThemedWidgets, EscapeClosesAFrameWithoutAButton)
