@@ -4,6 +4,7 @@
 #include "styles/korvansliderstyle.h"
 #include "styles/korvanspinboxstyle.h"
 #include "styles/kwbscrollstyle.h"
+#include "styles/kvncustomwidgetstyle.h"
 #include "themeengine/kvnthemeengine.h"
 #include "kvncommon/kvncommonfuncs.h"
 
@@ -180,6 +181,63 @@ TEST_F(KitStylesRender, HandEditedLookValuesStayInBounds)
     EXPECT_EQ(image.pixelColor(256, 7), QColor("#4F8DD6"));
     EXPECT_EQ(image.pixelColor(257, 7), QColor("#CACACA"));
     setExePathOverride(QString());
+}
+
+// The frameless style: the fixture's values, nothing without a file, clamps for hostile values,
+// and the hand-over of its settings on a theme change.
+TEST_F(KitStylesRender, FramelessLookValues)
+{
+    KVNCustomWidgetStyle fixture;
+    EXPECT_EQ(fixture.pixelMetric(QStyle::PM_TitleBarHeight), 30);
+    EXPECT_EQ(fixture.shadowWidth(), 5);
+    EXPECT_EQ(fixture.borderWidth(), 1);
+    EXPECT_EQ(fixture.titleParts(), QStyle::SC_TitleBarLabel | QStyle::SC_TitleBarMinButton | QStyle::SC_TitleBarMaxButton
+                                        | QStyle::SC_TitleBarCloseButton | QStyle::SC_TitleBarNormalButton);
+    EXPECT_FALSE(fixture.standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(20, 20).isNull());
+
+    fixture.setMoveResizeEnabled(false);
+    fixture.setWindowFlags(nullptr, Qt::WindowCloseButtonHint);
+    KVNCustomWidgetStyle fresh;
+    fresh.propertyCopy(&fixture);
+    EXPECT_FALSE(fresh.moveResizeEnabled());
+    EXPECT_EQ(fresh.windowFlags(), Qt::WindowFlags(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(fresh.titleParts(), QStyle::SC_TitleBarLabel | QStyle::SC_TitleBarCloseButton);
+
+    setCurrentTheme(QStringLiteral("NoSuchTheme"));
+    KVNCustomWidgetStyle bare;
+    EXPECT_EQ(bare.pixelMetric(QStyle::PM_TitleBarHeight), 0);
+    EXPECT_EQ(bare.titleParts(), 0);
+    EXPECT_TRUE(bare.standardIcon(QStyle::SP_TitleBarMinButton).isNull());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/res/Theme_Hostile");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Ini")));
+    auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(folder + QStringLiteral("/Hostile.ini"), "[General]\nKVNCustomWidgetStyle=Frame\n");
+    write(folder + QStringLiteral("/Ini/Frame"),
+          "[KVNCustomWidgetStyle]\nTitleHeight=99999999999\nShadowWidth=abc\nBordWidth=-4\nSystemButtonWidth=-20\n"
+          "HasTitle=true\nHasCloseButton=true\nCloseIcon=../../etc/passwd\nTitleBarButtonToButtonDistance=-7\n");
+    setExePathOverride(dir.path());
+    setCurrentTheme(QStringLiteral("Hostile"));
+    KVNCustomWidgetStyle hostile;
+    setExePathOverride(QString());
+    EXPECT_EQ(hostile.pixelMetric(QStyle::PM_TitleBarHeight), 200);
+    EXPECT_EQ(hostile.shadowWidth(), 0);
+    EXPECT_EQ(hostile.borderWidth(), 0);
+    EXPECT_TRUE(hostile.standardIcon(QStyle::SP_TitleBarCloseButton).isNull());
+    QStyleOptionTitleBar option;
+    option.rect = QRect(0, 0, 100, 30);
+    option.subControls = QStyle::SubControls(hostile.titleParts());
+    option.titleBarFlags = Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+    EXPECT_EQ(hostile.subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton).width(), 0);
+    QImage image = blank(100, 30);
+    QPainter painter(&image);
+    hostile.drawComplexControl(QStyle::CC_TitleBar, &option, &painter);
 }
 
 TEST_F(KitStylesRender, SpinBoxFrameAndButtons)
