@@ -268,9 +268,17 @@ TEST(KitFrameThemedWidgets, MainWindowKeepsItsLayoutInTheInnerWindow)
     auto *dock = new QDockWidget(QStringLiteral("Units"));
     dock->setObjectName(QStringLiteral("units"));
     window.addDockWidget(Qt::LeftDockWidgetArea, dock);
-    window.setCentralWidget(new QWidget);
+    bar->addMenu(QStringLiteral("File"));
+    bar->addMenu(QStringLiteral("Units"));
+    tools->addAction(QStringLiteral("Add"));
+    dock->setWidget(new KorvanListWidget);
+    window.setCentralWidget(new KWBPlainTextEdit);
+    window.resize(480, 320);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString dir = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!dir.isEmpty())
+        EXPECT_TRUE(window.grab().save(QDir(dir).filePath(QStringLiteral("kit-main-window.png"))));
     const QByteArray state = window.saveState(3);
 
     window.addToolBar(Qt::BottomToolBarArea, tools);
