@@ -1,0 +1,62 @@
+#include "ygzworkflowmanager.h"
+#include "yfilehandler.h"
+#include "ygzprogress.h"
+#include "ygzproject.h"
+#include "yprojecthandler.h"
+#include "ktb/ktbexceptions.h"
+#include <QDebug>
+#include <exception>
+
+YGZWorkFlowManager::YGZWorkFlowManager(QObject *parent, YGZProject *project) : QObject(parent), m_project(project) {}
+
+void YGZWorkFlowManager::doUnzip()
+{
+    m_unreadable.clear();
+    if (m_project) {
+        // Nothing may escape into the thread's event loop: the view waits for the end signal.
+        try {
+            YFileHandler handler(m_project);
+            connect(handler.progressDelegate(), &YGZProgressDelegate::valueChanged, this,
+                    &YGZWorkFlowManager::fileExtractorProgressChanged);
+            handler.handleFiles(m_project->files());
+            for (const YFileHandler::UnreadableFile &file : handler.unreadableFiles())
+                m_unreadable.append(qMakePair(file.file, file.reason));
+        } catch (const KVNException &e) {
+            qDebug() << "YGZWorkFlowManager::doUnzip failed:" << e.message();
+            m_unreadable.append(qMakePair(QString(), e.message()));
+        } catch (const std::exception &e) {
+            qDebug() << "YGZWorkFlowManager::doUnzip failed:" << e.what();
+            m_unreadable.append(qMakePair(QString(), QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            qDebug() << "YGZWorkFlowManager::doUnzip failed";
+            m_unreadable.append(qMakePair(QString(), QStringLiteral("unknown failure")));
+        }
+    }
+    Q_EMIT sig_unzip_finished();
+}
+
+void YGZWorkFlowManager::doYGZCalc()
+{
+    m_failedUnits.clear();
+    if (m_project) {
+        const int before = m_project->unitMessages().size();
+        try {
+            YProjectHandler handler(m_project->ygzModel());
+            connect(handler.progressDelegate(), &YGZProgressDelegate::valueChanged, this,
+                    &YGZWorkFlowManager::projAnalysisProgressChanged);
+            handler.setProject(m_project);
+            handler.calcUnitProjects();
+        } catch (const KVNException &e) {
+            qDebug() << "YGZWorkFlowManager::doYGZCalc failed:" << e.message();
+            m_project->addUnitMessage(-1, e.message());
+        } catch (const std::exception &e) {
+            qDebug() << "YGZWorkFlowManager::doYGZCalc failed:" << e.what();
+            m_project->addUnitMessage(-1, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            qDebug() << "YGZWorkFlowManager::doYGZCalc failed";
+            m_project->addUnitMessage(-1, QStringLiteral("unknown failure"));
+        }
+        m_failedUnits = m_project->unitMessages().mid(before);
+    }
+    Q_EMIT sig_calc_finished();
+}
