@@ -428,10 +428,13 @@ TEST_F(TaxReformConversionHeadless, BeijingAndShandongFiguresAfterAWholeConversi
     {
         g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
         project = std::make_unique<YGZProject>();
-        project->setFiles({app.path() + QStringLiteral("/bj2.KCE5")});
+        // A file that is not there is kept with the manager for the result page's message.
+        project->setFiles({app.path() + QStringLiteral("/bj2.KCE5"), app.path() + QStringLiteral("/missing.KCE5")});
         project->prepareWorkFolder();
         manager->setProject(project.get());
         run("doUnzip", &YGZWorkFlowManager::sig_unzip_finished);
+        ASSERT_EQ(manager->unreadableFiles().size(), 1);
+        EXPECT_EQ(manager->unreadableFiles()[0].first, app.path() + QStringLiteral("/missing.KCE5"));
         const KTBModel model = project->ygzModel();
         confirmBeijing(model);
         run("doYGZCalc", &YGZWorkFlowManager::sig_calc_finished);
