@@ -93,10 +93,13 @@ protected:
 
 TEST_F(TaxReformUpdaterStandin, DownloadsTheThreeFilesInOrderBelowOneFolder)
 {
+    ygzprojecttest::DebugLog log;
     runPass(QStringLiteral("Harbin"));
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(requested(), (QStringList{kFolder + "update.json", kFolder + "zzs.FY", kFolder + "yys.FY"}));
     EXPECT_EQ(downloaded(), (QStringList{"update.json", "yys.FY", "zzs.FY"}));
+    // A readable version file: its version is read.
+    EXPECT_TRUE(log.text().contains(QStringLiteral("UpdateRegion: version \"4.0.0.101\""))) << log.text().toStdString();
     EXPECT_EQ(content(QStringLiteral("zzs.FY")), kZzs);
     EXPECT_EQ(content(QStringLiteral("yys.FY")), kYys);
     // The folder goes with the region.
