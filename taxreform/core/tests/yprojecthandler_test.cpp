@@ -303,6 +303,25 @@ TEST_F(TaxReformUnitHandler, BeijingCopiesMarketAmountsOfBothUnitsAndRunsTheDedu
     }
 }
 
+// 重庆: the market amounts, its own readers (one row each per unit), the deductible list; the
+// readers' progress does not move the segment, so the values stay within 1 to 99.
+TEST_F(TaxReformUnitHandler, ChongqingConvertsByItsOwnReaders)
+{
+    unzip(QStringLiteral("重庆"), {QStringLiteral("bj2.KCE5")});
+    const KTBModel model = project->ygzModel();
+    confirmBeijing(model);
+    const QList<int> units = unitIDs(model);
+    ASSERT_EQ(units.size(), 2);
+    const QList<int> progress = calc();
+    EXPECT_EQ(progress.mid(progress.size() - 2), (QList<int>{95, 99}));
+    for (int v : progress)
+        EXPECT_TRUE(v >= 1 && v <= 99) << v;
+    EXPECT_EQ(rows(model, "FBFX_LMMDetail", {"BidNodeID"}).size(), 8);
+    EXPECT_EQ(rows(model, "SalesTax", {"BidNodeID"}), (QStringList{QString::number(units[0]), QString::number(units[1])}));
+    EXPECT_EQ(rows(model, "AddedTax", {"BidNodeID"}), (QStringList{QString::number(units[0]), QString::number(units[1])}));
+    EXPECT_EQ(rows(model, "InputAnalysisNoDeductible", {"Code", "CLLY"}), (QStringList{"M3;0", "M3;1"}));
+}
+
 TEST_F(TaxReformUnitHandler, UnknownProvinceCopiesAmountsButConvertsByTheGeneralSequence)
 {
     unzip(QStringLiteral("火星"), {QStringLiteral("bj2.KCE5")});
