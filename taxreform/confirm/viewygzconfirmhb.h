@@ -19,7 +19,7 @@ public:
 Q_SIGNALS:
     void sig_finished();
 
-protected Q_SLOTS:
+private Q_SLOTS:
     void onTextChanged(QString text);
     void onStart();
 

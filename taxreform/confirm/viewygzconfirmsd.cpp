@@ -27,7 +27,9 @@ void ViewYGZConfirmSD::setProject(YGZProject *project)
 
 void ViewYGZConfirmSD::loadProjectInfo() { m_frame->loadProjectInfo(); }
 
-bool ViewYGZConfirmSD::checkInput() { return m_frame->checkInput(); }
+bool ViewYGZConfirmSD::checkInput() { return isValid(); }
+
+bool ViewYGZConfirmSD::isValid() { return m_frame->checkInput(); }
 
 void ViewYGZConfirmSD::onTextChanged(QString text)
 {

@@ -20,6 +20,8 @@ Q_SIGNALS:
     void sig_finished();
 
 protected Q_SLOTS:
+    // The page's check, without touching the button.
+    bool isValid();
     void onTextChanged(QString text);
     void onStart();
 

@@ -285,4 +285,37 @@ TEST_F(TaxReformRatioGetters, GuangdongRateFileWalks)
                                                "1|aa|1", "1|csf|3.3000001907348633"}));
 }
 
+// A catalogue whose parents form a cycle, and a trade list of five thousand numbers (near the engine's text limit): the getters
+// end and write what the data gives.
+TEST_F(TaxReformRatioGetters, BadInputWritesWhatItCan)
+{
+    QStringList numbers;
+    for (int i = 0; i < 5000; ++i)
+        numbers << QString::number(i * 7);
+    const QString gf = flbFile(QStringLiteral("gf"),
+                               QStringLiteral(R"([1, 1, 0, "%1", "", null, null, null, 0, null],
+                                  [2, 1, 2, "", "gf", null, null, null, 2, null], [3, 3, 2, "", "self", null, null, null, 1, null])")
+                                   .arg(numbers.join(QLatin1Char(','))));
+    Project p(regional(QStringLiteral(R"([3, 6, 700, "甲", null], [6, 3, 700, "乙", null], [8, null, null, "it's", 2])"),
+                       QStringLiteral(R"([1, 3, "it's", "aqwm", 4, 5])")) +
+                  QLatin1Char(',') + gf,
+              QStringLiteral(R"({"path": "B/RegionalSpecial.KTB", "model": "rs"}, {"path": "B/Rate_GF.KTB", "model": "gf"})"),
+              QStringLiteral("B"), nullptr);
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    addNodes(p.ygz(), {{30, 2, 700, 0, 0, ""}, {31, 2, 701, 0, 0, ""}});
+    {
+        YGZLNRatioGetter g;
+        g.setProject(&p.project);
+        g.getRatios(0, 6, 8);
+    }
+    {
+        YGZSDRatioGetter g;
+        g.setProject(&p.project);
+        g.getRatios(0, 0);
+    }
+    // The trade row is its own child, of level 0, so only the level-2 row counts; 701 is no multiple of 7.
+    EXPECT_EQ(projectRates(p.ygz()), QStringList({"30|aqwm|4|5", "30|qygl|100|100", "30|ly|100|100", "30|sz|100|100",
+                                                  "30|gf|0|2"}));
+}
+
 } // namespace ygzratiogetters_test
