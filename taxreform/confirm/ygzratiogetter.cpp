@@ -60,15 +60,6 @@ QList<KTBRecord> unitProjects(const KTBModel &ygzModel)
     return out;
 }
 
-// Whether a comma-separated list of trade numbers names the trade; empty parts are kept, so
-// ",," names nothing and "3,,12" names 3 and 12.
-bool zydmCovers(const QString &zydm, int trade)
-{
-    const QString wanted = QString::number(trade);
-    const QStringList parts = zydm.split(QLatin1Char(','), Qt::KeepEmptyParts);
-    return parts.contains(wanted);
-}
-
 } // namespace
 
 YGZRatioGetter::~YGZRatioGetter() { ygzModel = KTBModel(); }
@@ -275,7 +266,7 @@ void YGZSDRatioGetter::loadFLBRates(const QString &file, int choice)
     const KTBModel rates = rateFileModel(project(), file);
     if (rates.isNull())
         return;
-    const KTBTable flb = rates.findTable(kGetterDB, QStringLiteral("FLB"));
+    const FLBIndex flb(rates.findTable(kGetterDB, QStringLiteral("FLB")));
     for (const KTBRecord &node : unitProjects(ygzModel))
         applyFLB(flb, choice, getterInt(node, QStringLiteral("BidNodeID")),
                  getterInt(node, QStringLiteral("BQTradeSummaryID"), -1));
@@ -287,62 +278,71 @@ void YGZSDRatioGetter::loadTradeFLBRates(const QString &file, int choice)
     const KTBModel regional = regionalModel();
     if (rates.isNull() || regional.isNull())
         return;
-    const KTBTable flb = rates.findTable(kGetterDB, QStringLiteral("FLB"));
+    const FLBIndex flb(rates.findTable(kGetterDB, QStringLiteral("FLB")));
     const KTBTable trades = regional.findTable(kGetterDB, QStringLiteral("TradeSummaryDict"));
-    const QList<KTBRecord> units = unitProjects(ygzModel);
+    QList<int> units;
+    for (const KTBRecord &node : unitProjects(ygzModel))
+        units << getterInt(node, QStringLiteral("BidNodeID"));
     for (int i = 0; i < getterRows(trades); ++i) {
         const int trade = getterInt(trades.records(i), QStringLiteral("TradeSummaryID"), -1);
-        for (const KTBRecord &node : units)
-            applyFLB(flb, choice, getterInt(node, QStringLiteral("BidNodeID")), trade);
+        for (int unit : units)
+            applyFLB(flb, choice, unit, trade);
     }
 }
 
 void YGZSDRatioGetter::applyFLB(KTBTable flb, int choice, int bidNodeId, int tradeSummaryId)
 {
-    // The walk goes down two fixed levels below the trade row, so a parent cycle cannot hold it.
-    const int count = getterRows(flb);
-    const QString group = QStringLiteral("Group");
-    const QString id = QStringLiteral("FLBID");
-    const QString parent = QStringLiteral("FLBPID");
-    int tradeRow = -1;
-    bool found = false;
-    for (int i = 0; i < count && !found; ++i) {
-        const KTBRecord row = flb.records(i);
-        if (!getterHasValue(row, group) || getterInt(row, group, -1) != 0)
-            continue;
-        if (zydmCovers(getterText(row, QStringLiteral("ZYDM")), tradeSummaryId)) {
-            tradeRow = getterInt(row, id, -1);
-            found = true;
-        }
-    }
-    if (!found)
+    applyFLB(FLBIndex(flb), choice, bidNodeId, tradeSummaryId);
+}
+
+void YGZSDRatioGetter::applyFLB(const FLBIndex &flb, int choice, int bidNodeId, int tradeSummaryId)
+{
+    // Two fixed levels below the trade row, so a parent cycle cannot hold the walk.
+    const int tradeRow = flb.tradeRow(tradeSummaryId);
+    if (tradeRow == -1)
         return;
     const QString wanted = QString::number(choice);
-    auto write = [&](const QString &code, float rate) {
-        addProjectRate(code, bidNodeId, 0.0f, rate);
-        addTradeRate(code, tradeSummaryId, QString(), bidNodeId, 0.0f, rate);
-    };
-    for (int b = 0; b < count; ++b) {
-        const KTBRecord branch = flb.records(b);
-        if (!getterHasValue(branch, parent) || getterInt(branch, parent, -2) != tradeRow)
-            continue;
-        const QString code = getterText(branch, QStringLiteral("FYDM"));
-        if (!getterHasValue(branch, group))
-            continue;
-        const int level = getterInt(branch, group, -1);
-        if (level == 1) {
-            const int branchId = getterInt(branch, id, -1);
-            for (int c = 0; c < count; ++c) {
-                const KTBRecord leaf = flb.records(c);
-                if (getterHasValue(leaf, parent) && getterInt(leaf, parent, -2) == branchId
-                    && getterText(leaf, QStringLiteral("ZYDM")) == wanted)
-                    write(code, getterRate(leaf, QStringLiteral("Value")));
+    for (int b : flb.children.value(tradeRow)) {
+        const FLBIndex::Row &branch = flb.rows[b];
+        if (branch.group == 1) {
+            for (int c : flb.children.value(branch.id)) {
+                const FLBIndex::Row &leaf = flb.rows[c];
+                if (leaf.zydm == wanted) {
+                    addProjectRate(branch.fydm, bidNodeId, 0.0f, leaf.value);
+                    addTradeRate(branch.fydm, tradeSummaryId, QString(), bidNodeId, 0.0f, leaf.value);
+                }
             }
-        } else if (level == 2) {
-            write(code, getterRate(branch, QStringLiteral("Value")));
+        } else if (branch.group == 2) {
+            addProjectRate(branch.fydm, bidNodeId, 0.0f, branch.value);
+            addTradeRate(branch.fydm, tradeSummaryId, QString(), bidNodeId, 0.0f, branch.value);
         }
     }
 }
+
+FLBIndex::FLBIndex(const KTBTable &flb)
+{
+    const int count = getterRows(flb);
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = flb.records(i);
+        Row row;
+        row.id = getterInt(record, QStringLiteral("FLBID"), -1);
+        if (getterHasValue(record, QStringLiteral("Group")))
+            row.group = getterInt(record, QStringLiteral("Group"), -1);
+        row.zydm = getterText(record, QStringLiteral("ZYDM"));
+        row.fydm = getterText(record, QStringLiteral("FYDM"));
+        row.value = getterRate(record, QStringLiteral("Value"));
+        if (getterHasValue(record, QStringLiteral("FLBPID")))
+            children[getterInt(record, QStringLiteral("FLBPID"), -1)] << i;
+        if (row.group == 0)
+            for (const QString &part : row.zydm.split(QLatin1Char(','), Qt::KeepEmptyParts))
+                if (!part.isEmpty() && !firstTop.contains(part))
+                    firstTop.insert(part, row.id);
+        rows << row;
+    }
+}
+
+int FLBIndex::tradeRow(int tradeSummaryId) const { return firstTop.value(QString::number(tradeSummaryId), -1); }
 
 YGZGDRatioGetter::~YGZGDRatioGetter() = default;
 

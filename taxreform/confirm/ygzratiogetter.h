@@ -7,6 +7,7 @@
 #include "ktb/ktb.h"
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 class YGZRatioGetter : public YGZProjectManagerBase {
 public:
@@ -56,6 +57,23 @@ public:
     void getRatios(int catalog);
 };
 
+// The rows of a rate file's "FLB" read once, by parent, for the walks of one step.
+struct FLBIndex {
+    struct Row {
+        int id = -1;
+        int group = -1; // -1: null
+        QString zydm;
+        QString fydm;
+        float value = 0.0f;
+    };
+    explicit FLBIndex(const KTBTable &flb);
+    // The first level-0 row (in table order) whose trade list names the trade; -1 without one.
+    int tradeRow(int tradeSummaryId) const;
+    QVector<Row> rows;
+    QHash<int, QVector<int>> children; // row positions by parent id, in table order
+    QHash<QString, int> firstTop;      // trade text -> id of the first level-0 row naming it
+};
+
 class YGZSDRatioGetter : public YGZRatioGetter {
 public:
     ~YGZSDRatioGetter() override;
@@ -65,6 +83,7 @@ private:
     void loadFLBRates(const QString &file, int choice);
     void loadTradeFLBRates(const QString &file, int choice);
     void applyFLB(KTBTable flb, int choice, int bidNodeId, int tradeSummaryId);
+    void applyFLB(const FLBIndex &flb, int choice, int bidNodeId, int tradeSummaryId);
 };
 
 class YGZGDRatioGetter : public YGZRatioGetter {
