@@ -100,6 +100,27 @@ KTBTable runQuery(const KTBModel &model, const QString &statement)
     }
 }
 
+void loadRatioCatalog(QComboBox *box, const KTBModel &pageModel, YGZProject *project, const QString &query)
+{
+    if (!box)
+        return;
+    box->clear();
+    // No regional model, no query: the list stays empty and the check refuses where it must.
+    if (pageModel.isNull() || !project)
+        return;
+    const KTBModel regional = project->regionalSpecialModel();
+    if (regional.isNull())
+        return;
+    const KTBTable rows = runQuery(regional, query);
+    for (int i = 0; !rows.isNull() && i < rows.recordCount(); ++i) {
+        const KTBRecord record = rows.records(i);
+        const KTBField id = record.findField(QStringLiteral("RatioCatalogID"));
+        box->addItem(confirmFieldText(record, QStringLiteral("Description")), QVariant(id.isNull() ? 0 : id.asInteger()));
+    }
+}
+
+int catalogueNumber(const QComboBox *box) { return box ? box->currentData(Qt::UserRole).toInt() : 0; }
+
 QList<int> tradeSummaryIds(const KTBModel &ygzModel)
 {
     QList<int> ids;
@@ -359,6 +380,8 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
         box->setEditable(false);
         if (spec.editSheet)
             box->setStyleSheet(QLatin1String(kConfirmEditSheet));
+        if (!spec.catalogueQuery.isEmpty())
+            box->setMaxVisibleItems(5);
         rows->addWidget(label, row, 0);
         rows->addWidget(box, row, 1, Qt::AlignLeft);
         m_rowLabels << label;
@@ -372,9 +395,11 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
 
 void ConfirmFrame::connectTo(QWidget *page, const char *textSlot, const char *startSlot)
 {
-    QObject::connect(m_name, SIGNAL(textChanged(QString)), page, textSlot);
+    if (!m_spec.onlyAreaEdit)
+        QObject::connect(m_name, SIGNAL(textChanged(QString)), page, textSlot);
     QObject::connect(m_area, SIGNAL(textChanged(QString)), page, textSlot);
-    QObject::connect(m_region, SIGNAL(textChanged(QString)), page, textSlot);
+    if (!m_spec.onlyAreaEdit)
+        QObject::connect(m_region, SIGNAL(textChanged(QString)), page, textSlot);
     QObject::connect(m_start, SIGNAL(clicked(bool)), page, startSlot);
     for (int i = 0; i < m_combos.size(); ++i) {
         // A plain list as the pop-up, so the sheet's list rules reach it; the box owns it.
@@ -383,9 +408,10 @@ void ConfirmFrame::connectTo(QWidget *page, const char *textSlot, const char *st
         for (const QString &item : m_spec.rows[i].items)
             box->addItem(item, QVariant());
     }
-    if (m_spec.combosRecheck)
+    if (m_spec.combosRecheck || !m_spec.recheckCombos.isEmpty())
         for (QComboBox *box : m_combos)
-            QObject::connect(box, SIGNAL(currentTextChanged(QString)), page, textSlot);
+            if (m_spec.recheckCombos.isEmpty() || m_spec.recheckCombos.contains(box->objectName()))
+                QObject::connect(box, SIGNAL(currentTextChanged(QString)), page, textSlot);
     if (m_spec.noCurrentItems)
         for (QComboBox *box : m_combos)
             box->setCurrentIndex(-1);
@@ -397,6 +423,13 @@ void ConfirmFrame::setProject(YGZProject *project)
     m_model = project ? project->ygzModel() : KTBModel();
     loadProjectInfo();
     updateLook();
+}
+
+void ConfirmFrame::loadCatalogues()
+{
+    for (int i = 0; i < m_combos.size() && i < m_spec.rows.size(); ++i)
+        if (!m_spec.rows[i].catalogueQuery.isEmpty())
+            loadRatioCatalog(m_combos[i], m_model, m_project, m_spec.rows[i].catalogueQuery);
 }
 
 void ConfirmFrame::loadProjectInfo()
@@ -518,6 +551,10 @@ bool ConfirmFrame::start()
         case Step::Custom:
             if (m_custom)
                 m_custom();
+            break;
+        case Step::Ratios:
+            if (m_ratios)
+                m_ratios();
             break;
         }
     }

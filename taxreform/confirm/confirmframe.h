@@ -30,6 +30,9 @@ struct RowSpec {
     QStringList items;       // fixed items, added by the constructor
     bool wideLabel = false;  // at least 228 wide, as the frame's labels
     bool editSheet = false;  // the line-edit sheet on the combo box itself
+    // A ratio-catalogue list: filled from this query on the regional special model, one item per
+    // record ("Description" shown, "RatioCatalogID" under Qt::UserRole).
+    QString catalogueQuery;
 };
 
 // The fact captions and where their values come from.
@@ -54,6 +57,7 @@ enum class Step {
     RegionalFacts,   // the same facts into "BaseInfo" of the regional special model
     ProjectInfo,     // name and floor area back to record 0 of "ProjectInfo"
     Custom,          // the page's own step
+    Ratios,          // the page's ratio getter
 };
 
 struct PageSpec {
@@ -65,6 +69,8 @@ struct PageSpec {
     QString labelObjects[3] = {QStringLiteral("label_2"), QStringLiteral("label_4"), QStringLiteral("label_3")};
     QVector<RowSpec> rows;
     bool combosRecheck = false; // the combo boxes' text changes re-run the check
+    QStringList recheckCombos;  // only these combo boxes re-run the check (when not empty)
+    bool onlyAreaEdit = false;  // of the edits, only the floor area re-runs the check
     QStringList checkedCombos;  // combo boxes that must have a current item
     // Fills the first option row from the conversion model when the project is set; an empty
     // list hides the row when hideEmptyCategory is set.
@@ -92,6 +98,11 @@ int appendTradeRates(const KTBTable &result, const KTBTable &tradeRate);
 // appends the rows; 0 when the file, its table or the target is missing.
 int appendRateFileRows(const QString &folder, const QString &file, const QString &query,
                        const KTBTable &tradeRate);
+// Fills a ratio-catalogue list; it stays empty without a model or a regional special model.
+void loadRatioCatalog(QComboBox *box, const KTBModel &pageModel, YGZProject *project, const QString &query);
+// The catalogue number of the list's current item; 0 without one.
+int catalogueNumber(const QComboBox *box);
+
 // A query's result, or null when the engine refuses it.
 KTBTable runQuery(const KTBModel &model, const QString &statement);
 // "TradeSummaryID" of every trade node, in node order.
@@ -109,6 +120,9 @@ public:
     void connectTo(QWidget *page, const char *textSlot, const char *startSlot);
     // For the page's own step.
     void setCustomStep(std::function<void()> step) { m_custom = std::move(step); }
+    void setRatioStep(std::function<void()> step) { m_ratios = std::move(step); }
+    // Fills every ratio-catalogue list of the rows anew.
+    void loadCatalogues();
 
     void setProject(YGZProject *project);
     YGZProject *project() const { return m_project; }
@@ -144,6 +158,7 @@ private:
     KTBModel m_model;
     bool m_categoryShown = true;
     std::function<void()> m_custom;
+    std::function<void()> m_ratios;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_region = nullptr;
     QLineEdit *m_area = nullptr;

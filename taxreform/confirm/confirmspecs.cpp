@@ -230,6 +230,94 @@ PageSpec beijingSpec()
     return spec;
 }
 
+namespace {
+
+RowSpec catalogueRow(const char *label, const char *text, const char *combo, const QString &query)
+{
+    RowSpec row{QString::fromLatin1(label), confirmText(text), QString::fromLatin1(combo), {}, true};
+    row.catalogueQuery = query;
+    return row;
+}
+
+QString groupQuery(int group) { return QStringLiteral("select * from RatioCatalog where Group=%1").arg(group); }
+
+FactSpec comboFact(const char *caption, const char *combo)
+{
+    return FactSpec{confirmText(caption), Source::Combo, QString::fromLatin1(combo)};
+}
+
+} // namespace
+
+PageSpec guangdongSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirmGD", "", QSize(911, 652));
+    spec.fixedBands = true;
+    spec.rows = {catalogueRow("label_6", "工程类别：", "cmb_Gclb", groupQuery(0))};
+    // Only the floor area and the category re-run the check; the category is not required.
+    spec.onlyAreaEdit = true;
+    spec.recheckCombos = QStringList{QStringLiteral("cmb_Gclb")};
+    spec.noCurrentItems = true;
+    spec.facts << comboFact("工程类别", "cmb_Gclb");
+    spec.steps = {Step::Facts, Step::ProjectInfo, Step::Ratios};
+    return spec;
+}
+
+PageSpec hebeiSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirmHB", "河北", QSize(911, 652));
+    spec.fixedBands = true;
+    spec.rows = {catalogueRow("label_6", "工程地点：", "cmb_Gcdd",
+                              QStringLiteral("select RatioCatalogID,Description FROM RatioCatalog where Group=1"))};
+    spec.combosRecheck = true;
+    spec.noCurrentItems = true;
+    spec.checkedCombos = QStringList{QStringLiteral("cmb_Gcdd")};
+    spec.facts << comboFact("工程地点", "cmb_Gcdd");
+    spec.steps = {Step::Facts, Step::ProjectInfo, Step::Ratios};
+    return spec;
+}
+
+PageSpec liaoningSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirmLN", "", QSize(911, 652));
+    spec.rows = {catalogueRow("label_6", "工程地点：", "cmb_Gcdd", groupQuery(0)),
+                 catalogueRow("label_7", "项目划分：", "cmb_Xmhf", groupQuery(1)),
+                 catalogueRow("label_8", "工程类别：", "cmb_Gclb", groupQuery(2))};
+    spec.combosRecheck = true;
+    spec.noCurrentItems = true;
+    spec.checkedCombos = QStringList{QStringLiteral("cmb_Gcdd")};
+    spec.facts << comboFact("工程地点", "cmb_Gcdd") << comboFact("项目划分", "cmb_Xmhf") << comboFact("工程类别", "cmb_Gclb");
+    // The bid nodes take the location first; the getter's rows come last.
+    spec.steps = {Step::Custom, Step::Facts, Step::ProjectInfo, Step::Ratios};
+    return spec;
+}
+
+PageSpec yunnanSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirmYN", "", QSize(911, 652));
+    spec.rows = {catalogueRow("label_6", "工程地点：", "cmb_Gcdd",
+                              QStringLiteral("select * from RatioCatalog where Group=0 order by RatioCatalogID"))};
+    spec.combosRecheck = true;
+    spec.noCurrentItems = true;
+    spec.checkedCombos = QStringList{QStringLiteral("cmb_Gcdd")};
+    spec.facts << comboFact("工程地点", "cmb_Gcdd");
+    // The getter's rates come before the facts.
+    spec.steps = {Step::Ratios, Step::Facts, Step::ProjectInfo};
+    return spec;
+}
+
+PageSpec shandongSpec()
+{
+    PageSpec spec = frameSpec("ViewYGZConfirmSD", "", QSize(911, 652));
+    spec.rows = {catalogueRow("label_6", "工程类别：", "cmb_Gclb", groupQuery(0)),
+                 catalogueRow("label_7", "工程地点：", "cmb_Gcdd", groupQuery(1))};
+    spec.recheckCombos = QStringList{QStringLiteral("cmb_Gclb")};
+    spec.noCurrentItems = true;
+    spec.checkedCombos = QStringList{QStringLiteral("cmb_Gclb")};
+    spec.facts << comboFact("工程类别", "cmb_Gclb") << comboFact("工程地点", "cmb_Gcdd");
+    spec.steps = {Step::Facts, Step::ProjectInfo, Step::Ratios};
+    return spec;
+}
+
 QList<int> xinjiangRateItemIds(const KTBModel &rateModel, int trade, const QString &category)
 {
     QList<int> out;

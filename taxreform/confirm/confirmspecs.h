@@ -12,6 +12,12 @@ PageSpec hubeiSpec();
 PageSpec xinjiangSpec();
 PageSpec chongqingSpec();
 PageSpec beijingSpec();
+// The pages whose options are entries of the ratio catalogue.
+PageSpec guangdongSpec();
+PageSpec hebeiSpec();
+PageSpec liaoningSpec();
+PageSpec yunnanSpec();
+PageSpec shandongSpec();
 // The vertical scroll bar of the Beijing and Chongqing pages.
 QString scrollBarSheet();
 

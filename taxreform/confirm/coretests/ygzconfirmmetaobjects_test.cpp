@@ -8,6 +8,11 @@
 #include "confirm/viewygzconfirmhub.h"
 #include "confirm/viewygzconfirmsx.h"
 #include "confirm/viewygzconfirmxj.h"
+#include "confirm/viewygzconfirmgd.h"
+#include "confirm/viewygzconfirmhb.h"
+#include "confirm/viewygzconfirmln.h"
+#include "confirm/viewygzconfirmsd.h"
+#include "confirm/viewygzconfirmyn.h"
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <gtest/gtest.h>
@@ -30,6 +35,13 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
         {&ViewYGZConfirmGS::staticMetaObject, "ViewYGZConfirmGS", {"onTextChanged(QString)", "onStart()"}, {P, P}},
         {&ViewYGZConfirmHUB::staticMetaObject, "ViewYGZConfirmHUB", {"onTextChanged(QString)", "onStart()"}, {P, P}},
         {&ViewYGZConfirmXJ::staticMetaObject, "ViewYGZConfirmXJ", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmGD::staticMetaObject, "ViewYGZConfirmGD", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmHB::staticMetaObject, "ViewYGZConfirmHB", {"onTextChanged(QString)", "onStart()"},
+         {QMetaMethod::Private, QMetaMethod::Private}},
+        {&ViewYGZConfirmLN::staticMetaObject, "ViewYGZConfirmLN", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmYN::staticMetaObject, "ViewYGZConfirmYN", {"onTextChanged(QString)", "onStart()"}, {P, P}},
+        {&ViewYGZConfirmSD::staticMetaObject, "ViewYGZConfirmSD", {"isValid()", "onTextChanged(QString)", "onStart()"},
+         {P, P, P}},
         {&ViewYGZConfirmCQ::staticMetaObject, "ViewYGZConfirmCQ", {"onStart()", "onTextChanged(QString)"},
          {QMetaMethod::Public, P}},
         {&ViewYGZConfirm::staticMetaObject, "ViewYGZConfirm", {"onStart()", "onProjectChanged()", "onTextChanged()"},
@@ -51,7 +63,9 @@ TEST(TaxReformConfirmMetaObjects, SignalThenSlotsInOrderAndAccess)
             EXPECT_EQ(slot.methodSignature(), QByteArray(c.slots[i])) << c.name;
             EXPECT_EQ(slot.methodType(), QMetaMethod::Slot) << c.name;
             EXPECT_EQ(slot.access(), c.access[i]) << c.name << " " << c.slots[i];
-            EXPECT_EQ(slot.returnType(), int(QMetaType::Void)) << c.name;
+            // Only the Shandong check slot hands back a value.
+            const bool check = slot.methodSignature() == QByteArray("isValid()");
+            EXPECT_EQ(slot.returnType(), int(check ? QMetaType::Bool : QMetaType::Void)) << c.name;
             if (slot.parameterCount() == 1) {
                 EXPECT_EQ(slot.parameterNames(), QList<QByteArray>({"text"})) << c.name;
             }
