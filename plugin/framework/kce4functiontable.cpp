@@ -11,6 +11,7 @@
 #include "functions/kce4normitemfunctions.h"
 #include "functions/kce4provisionalfunctions.h"
 #include "functions/kce4summaryfunctions.h"
+#include "functions/kce4zhejiangfunctions.h"
 
 namespace {
 
@@ -104,6 +105,22 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
         {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
         {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
+        {59, "KCE4CalcAddiCostForZhejiang", "TKCE4ZhejiangCalcAddiCostFunc", kInAll, Make<TKCE4ZhejiangCalcAddiCostFunc>,
+         false},
+        {60, "KCE4GetAddiCostByRuleIDForZhejiang", "TKCE4ZhejiangGetAddiCostByRuleIDFunc", kInAll,
+         Make<TKCE4ZhejiangGetAddiCostByRuleIDFunc>, false},
+        {61, "KCE4SumAddiCostByType", "TKCE4ZhejiangSumAddiCostByTypeFunc", kInAll,
+         Make<TKCE4ZhejiangSumAddiCostByTypeFunc>, false},
+        {62, "KCE4LMMUsageAmountForZhejiang", "TKCE4ZhejiangLMMUsageAmountFunc", kInAll,
+         Make<TKCE4ZhejiangLMMUsageAmountFunc>, false},
+        {63, "KCE4BidCostDetailForZJ", "TKCE4ZhejaingBidCostDetailFunc", kInAll, Make<TKCE4ZhejaingBidCostDetailFunc>,
+         false},
+        {64, "KCE4CalcAddiCostMandayForZhejiang", "TKCE4CalcAddiCostMandayForZhejiangFunc", kInAll,
+         Make<TKCE4CalcAddiCostMandayForZhejiangFunc>, false},
+        {65, "KCE4CalcAddiCostNormAmountForZhejiang", "TKCE4CalcAddiCostNormAmountForZhejiangFunc", kInAll,
+         Make<TKCE4CalcAddiCostNormAmountForZhejiangFunc>, false},
+        {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc", kInAll,
+         Make<TKCE4GetAddiCostNormAmountByIDForZhejiangFunc>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
         {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,

@@ -380,7 +380,7 @@ double TKCE4GetAddiCostByRuleIDFunc::SumForAttachedItem(int32_t ruleID, int part
     if (normAddiFee == 0) {
         TIntf<IKTBTable> table = TableOf(target);
         const QString key =
-            table->name() == QLatin1String("FBFX:BQItem") ? QStringLiteral("BQItemID") : QStringLiteral("NormItemTitleID");
+            table->fullName() == QLatin1String("FBFX:BQItem") ? QStringLiteral("BQItemID") : QStringLiteral("NormItemTitleID");
         for (const TIntf<IKTBRecord> &item : RecordsWhere(normItems, key, QVariant(target->id())))
             if (IsAddiCostEligible(item.get()))
                 AddItem(item.get(), ruleID, part, sum);

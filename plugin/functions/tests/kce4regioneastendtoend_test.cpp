@@ -1,0 +1,201 @@
+// The Zhejiang functions as a host meets them: the engine loads the plug-in, opens the generated
+// model and computes its fields; the stored per-rule arrays, sums and bid details hold the costs.
+#include "functions/kce4zhejiangfunctions.h"
+#include "framework/kce4functiontable.h"
+#include "framework/kxpcustomfunction.h"
+#include "kce4normtestmodel.h"
+
+#include <gtest/gtest.h>
+
+namespace kce4regioneastendtoend_test {
+
+using namespace kce4normtest;
+
+TIntf<IKXPEngineEx> loaderOfRegions(IKXPEngine *engine)
+{
+    void *ex = nullptr;
+    engine->QueryInterface(IID_IKXPEngineEx, &ex);
+    return TIntf<IKXPEngineEx>::Adopt(static_cast<IKXPEngineEx *>(ex));
+}
+
+// Per-rule arrays as "(rule:value)"; "null" for a null field.
+std::string shownRuleAmounts(IKTBRecord *record, const char *field)
+{
+    const QString name = QString::fromLatin1(field);
+    if (record->isNull(name))
+        return "null";
+    TKCE4RuleAmountArray items;
+    StrToRuleAmounts(CostTextBytes(record->asString(name)), items);
+    std::string out;
+    for (const TKCE4RuleAmount &item : items)
+        out += "(" + std::to_string(item.RuleID) + ":" + QByteArray::number(item.Value, 'g', 9).toStdString() + ")";
+    return out;
+}
+
+std::string shownAddiCosts(const QString &text)
+{
+    TKCE4AddiCostRecArray recs;
+    TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(text), recs);
+    std::string out;
+    const auto n = [](double v) { return QByteArray::number(v, 'g', 9).toStdString(); };
+    for (const TKCE4AddiCostRec &rec : recs)
+        out += "(" + std::to_string(rec.RuleID) + ":" + n(rec.LaborAmount) + "," + n(rec.MaterialAmount) + "," +
+               n(rec.MachineAmount) + ")";
+    return out;
+}
+
+TEST(PluginRegionEastZhejiang, TheRecalculatedModelStoresAndSumsThePerRuleAmounts)
+{
+    TIntf<IKXPEngine> engine = kce4test::newExpressionEngine();
+    TIntf<IKXPEngineEx> loader = loaderOfRegions(engine.get());
+    KXPLibraryHandle handle = loader->loadLibrary(QStringLiteral(KCE4_BIN_DIR "/libKCE4.CustomFunctions.so"));
+    ASSERT_NE(handle, nullptr);
+    {
+        TIntf<IKTBModel> model = openModel(engine.get(), "zhejiang.KTB");
+        const struct {
+            int id;
+            const char *manday;
+            const char *normAmount;
+        } items[] = {
+            {1, "(21:2)(22:2)", "(21:15)(22:15)"},
+            // A match that chose no rule keeps its place with a zero amount.
+            {2, "(21:3)(-1:0)", "(21:2)(-1:0)"},
+            {3, "(-1:0)(22:7)", "(-1:0)(22:0)"},
+            // A child row and a type-100 item are outside the rules.
+            {4, "null", "null"},
+            {5, "null", "null"},
+            {6, "(-1:0)(-1:0)", "(-1:0)(-1:0)"},
+        };
+        for (const auto &c : items) {
+            TIntf<IKTBRecord> item = recordOf(model.get(), "FBFX:NormItem", c.id);
+            ASSERT_TRUE(item) << c.id;
+            EXPECT_EQ(shownRuleAmounts(item.get(), "AddiCostNormAmount"), c.manday) << c.id;
+            EXPECT_EQ(shownRuleAmounts(item.get(), "AddiCostLMAmount"), c.normAmount) << c.id;
+        }
+        // The Zhejiang labour base by the two flags; rule 21 takes 10/20/30 %, rule 22 half the
+        // labour with rule 21's added.
+        const struct {
+            const char *field;
+            const char *expected;
+        } zhejiang[] = {
+            // At market, labour at budget: "NormBudgetLaborAmount" 100.
+            {"ZJCostBudgetLabor", "(21:10,80,180)(22:55,0,0)"},
+            // At market, labour at market: the unadjusted market labour of lines 1 and 2, 8 + 8.
+            {"ZJCostUnadjusted", "(21:1.6,80,180)(22:8.8,0,0)"},
+            // At budget, labour at market: "NormMarketLaborAmount" 300.
+            {"ZJCostBudget", "(21:30,40,90)(22:165,0,0)"},
+        };
+        TIntf<IKTBRecord> first = recordOf(model.get(), "FBFX:NormItem", 1);
+        for (const auto &c : zhejiang)
+            EXPECT_EQ(shownAddiCosts(first->asString(QString::fromLatin1(c.field))), c.expected) << c.field;
+        const struct {
+            const char *table;
+            int id;
+            const char *field;
+            double expected;
+        } sums[] = {
+            // Rule 21 (10/20/30 % of 100/200/300), then rule 22 (50 % of 100 + 10).
+            {"FBFX:NormItem", 1, "SumLabor", 65},
+            {"FBFX:NormItem", 1, "SumMachine", 90},
+            {"FBFX:NormItem", 1, "SumType4", 0},
+            // The by-rule sum reads the named field; the item has no "AddiCost" at all.
+            {"RuleSum", 1, "Labor", 10},
+            // Attached to BQ item 1: 2 + 3 + nothing; the child row is left out.
+            {"RuleSum", 1, "Manday", 5},
+            // Attached to every item but those under a zero-quantity BQ item.
+            {"RuleSum", 2, "Manday", 2},
+            {"RuleSum", 3, "Manday", 0},
+        };
+        for (const auto &c : sums) {
+            TIntf<IKTBRecord> record = recordOf(model.get(), c.table, c.id);
+            ASSERT_TRUE(record) << c.table << " " << c.id;
+            EXPECT_DOUBLE_EQ(record->asFloat(QString::fromLatin1(c.field)), c.expected)
+                << c.table << " " << c.id << " " << c.field;
+        }
+        const struct {
+            int id;
+            const char *expected;
+        } nodes[] = {
+            // A project node with BQ style 2 takes the five totals.
+            {1, "(1,100)(2,6)(800,8)(895,3)(900,9)(1300,13)"},
+            // A leaf keeps the inherited detail.
+            {2, "(1,5)(2,6)"},
+            {3, "(1,4)"},
+        };
+        const struct {
+            int id;
+            const char *expected;
+        } lines[] = {
+            // Labour priced at budget: the market amount becomes the budget one.
+            {1, "(100,5)(200,5)(1022,5)(1023,0)(2022,8)(2023,0)(10001,5)(10002,8)"},
+            // Labour at market on a budget-priced project: the budget amount becomes the market one.
+            {2, "(100,8)(200,8)(1022,5)(1023,0)(2022,8)(2023,0)(10001,5)(10002,8)"},
+            // A material line keeps the family's array.
+            {3, "(100,5)(200,8)(1022,5)(1023,0)(2022,8)(2023,0)"},
+        };
+        for (const auto &c : lines)
+            EXPECT_EQ(shown(recordOf(model.get(), "FBFX:LMMDetail", c.id)->asString(QStringLiteral("UsageAmountArray"))),
+                      c.expected)
+                << c.id;
+        for (const auto &c : nodes)
+            EXPECT_EQ(shown(recordOf(model.get(), "BidNode", c.id)->asString(QStringLiteral("CostDetail"))),
+                      c.expected)
+                << c.id;
+    }
+    EXPECT_TRUE(loader->unloadLibrary(handle));
+}
+
+TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
+{
+    const struct {
+        int position;
+        const char *name;
+        const char *className;
+    } expected[] = {
+        {59, "KCE4CalcAddiCostForZhejiang", "TKCE4ZhejiangCalcAddiCostFunc"},
+        {60, "KCE4GetAddiCostByRuleIDForZhejiang", "TKCE4ZhejiangGetAddiCostByRuleIDFunc"},
+        {61, "KCE4SumAddiCostByType", "TKCE4ZhejiangSumAddiCostByTypeFunc"},
+        {62, "KCE4LMMUsageAmountForZhejiang", "TKCE4ZhejiangLMMUsageAmountFunc"},
+        {63, "KCE4BidCostDetailForZJ", "TKCE4ZhejaingBidCostDetailFunc"},
+        {64, "KCE4CalcAddiCostMandayForZhejiang", "TKCE4CalcAddiCostMandayForZhejiangFunc"},
+        {65, "KCE4CalcAddiCostNormAmountForZhejiang", "TKCE4CalcAddiCostNormAmountForZhejiangFunc"},
+        {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc"},
+    };
+    for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT}) {
+        const std::vector<const TKCE4FunctionRow *> rows = KCE4FunctionRows(build);
+        for (const auto &e : expected) {
+            const TKCE4FunctionRow *found = nullptr;
+            for (const TKCE4FunctionRow *row : rows)
+                if (row->Entry == e.position && QString::fromLatin1(row->Name) == QLatin1String(e.name))
+                    found = row;
+            ASSERT_NE(found, nullptr) << e.position << " " << int(build);
+            EXPECT_STREQ(found->ClassName, e.className) << e.position;
+            // The object made is the class listed, and answers the listed name.
+            TIntf<TKXPFunctionBase> function = TIntf<TKXPFunctionBase>::Share(found->Create(nullptr));
+            EXPECT_EQ(function->ClassName(), QLatin1String(e.className)) << e.position;
+            EXPECT_EQ(function->name(), QLatin1String(e.name)) << e.position;
+        }
+    }
+}
+
+// Whole 16-byte elements only; a short tail is dropped.
+TEST(PluginRegionEastRuleArrays, ShortTextsGiveWholeElementsOnly)
+{
+    const TKCE4RuleAmountArray items = {{5, 2.5}, {-1, 0}};
+    const QByteArray text = RuleAmountsToStr(items);
+    ASSERT_EQ(text.size(), 32);
+    EXPECT_EQ(text.mid(4, 4), QByteArray(4, '\0'));
+    const struct {
+        int length;
+        size_t count;
+    } cases[] = {{32, 2}, {31, 1}, {17, 1}, {16, 1}, {15, 0}, {0, 0}};
+    for (const auto &c : cases) {
+        TKCE4RuleAmountArray back;
+        StrToRuleAmounts(text.left(c.length), back);
+        EXPECT_EQ(back.size(), c.count) << c.length;
+    }
+    EXPECT_DOUBLE_EQ(RuleAmountOf(text, 5), 2.5);
+    EXPECT_DOUBLE_EQ(RuleAmountOf(text, 7), 0.0);
+}
+
+} // namespace kce4regioneastendtoend_test
