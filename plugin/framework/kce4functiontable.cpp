@@ -3,6 +3,7 @@
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "functions/kce4addicostfunctions.h"
 #include "functions/kce4bidcostfunctions.h"
+#include "functions/kce4fujiangansufunctions.h"
 #include "functions/kce4grossratefunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
@@ -105,6 +106,14 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
         {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
         {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
+        {55, "KCE4CalcAddiCostMandayMachineAmout", "TKCE4CalcAddiCostMandayMachineAmountFunc", kInAll,
+         Make<TKCE4CalcAddiCostMandayMachineAmountFunc>, false},
+        {56, "KCE4GetAddiCostMandayMachineAmountByID", "TKCE4GetAddiCostMandayMachineAmountByIDFunc", kInAll,
+         Make<TKCE4GetAddiCostMandayMachineAmountByIDFunc>, false},
+        {57, "KCE4CalcAddiCostQuantity", "TKCE4CalcAddiCostQuantityFunc", kInAll, Make<TKCE4CalcAddiCostQuantityFunc>,
+         false},
+        {58, "KCE4GetAddiCostQuantityByID", "TKCE4GetAddiCostQuantityByIDFunc", kInAll,
+         Make<TKCE4GetAddiCostQuantityByIDFunc>, false},
         {59, "KCE4CalcAddiCostForZhejiang", "TKCE4ZhejiangCalcAddiCostFunc", kInAll, Make<TKCE4ZhejiangCalcAddiCostFunc>,
          false},
         {60, "KCE4GetAddiCostByRuleIDForZhejiang", "TKCE4ZhejiangGetAddiCostByRuleIDFunc", kInAll,
@@ -125,6 +134,7 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
         {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
          false},
+        {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS", kInAll, Make<TKCE4LMMUsageAmountFunc_GS>, false},
     };
     return rows;
 }

@@ -54,12 +54,12 @@ bool IsIntArgMF(uint8_t t)
     return t == edtInteger || t == edtIntegerProvider;
 }
 
-bool IsFloatArg(uint8_t t)
+bool IsFloatArgMF(uint8_t t)
 {
     return t == edtFloat || t == edtFloatProvider;
 }
 
-bool IsTextArg(uint8_t t)
+bool IsTextArgMF(uint8_t t)
 {
     return t == edtString || t == edtStringProvider;
 }
@@ -256,7 +256,7 @@ QString TKCE4InIntArrayFunc::GetDescription()
 
 uint8_t TKCE4InIntArrayFunc::CheckParams(int32_t count, IKXPNodeList *params)
 {
-    return count >= 2 && IsIntArgMF(ParamType(params, 0)) && IsTextArg(ParamType(params, 1)) ? 1 : 0;
+    return count >= 2 && IsIntArgMF(ParamType(params, 0)) && IsTextArgMF(ParamType(params, 1)) ? 1 : 0;
 }
 
 void TKCE4InIntArrayFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
@@ -281,7 +281,7 @@ QString TKCE4FormatFloatFunc::GetDescription()
 
 uint8_t TKCE4FormatFloatFunc::CheckParams(int32_t count, IKXPNodeList *params)
 {
-    return count == 2 && IsIntArgMF(ParamType(params, 0)) && IsFloatArg(ParamType(params, 1)) ? 1 : 0;
+    return count == 2 && IsIntArgMF(ParamType(params, 0)) && IsFloatArgMF(ParamType(params, 1)) ? 1 : 0;
 }
 
 void TKCE4FormatFloatFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
@@ -296,7 +296,7 @@ QString TKCE4FRoundFunc::GetDescription()
 
 uint8_t TKCE4FRoundFunc::CheckParams(int32_t count, IKXPNodeList *params)
 {
-    return count == 2 && IsFloatArg(ParamType(params, 0)) && IsIntArgMF(ParamType(params, 1)) ? 1 : 0;
+    return count == 2 && IsFloatArgMF(ParamType(params, 0)) && IsIntArgMF(ParamType(params, 1)) ? 1 : 0;
 }
 
 void TKCE4FRoundFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
@@ -314,7 +314,7 @@ QString TKCE4MD5HashStrFunc::GetDescription()
 
 uint8_t TKCE4MD5HashStrFunc::CheckParams(int32_t count, IKXPNodeList *params)
 {
-    return count >= 1 && IsTextArg(ParamType(params, 0)) ? 1 : 0;
+    return count >= 1 && IsTextArgMF(ParamType(params, 0)) ? 1 : 0;
 }
 
 void TKCE4MD5HashStrFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)

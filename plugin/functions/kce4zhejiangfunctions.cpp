@@ -429,7 +429,22 @@ void TKCE4GetAddiCostNormAmountByIDForZhejiangFunc::Execute(int32_t count, IKXPN
     TIntf<IKTBRecord> owner = OwnerOfParam(params, 0);
     if (!owner)
         return;
-    TIntf<IKTBModel> model = ModelOf(owner.get());
+    const QString amounts = QStringLiteral("AddiCostNormAmount");
+    try {
+        double sum = 0;
+        if (SumAttachedRuleAmounts(
+                owner.get(), ruleID,
+                [&](IKTBRecord *item) { return RuleAmountOf(StoredCostText(item, amounts), ruleID); }, sum))
+            result->setAsFloat(sum);
+    } catch (const EKCE4InputNotReady &) {
+        result->setIsInvalid(true);
+    }
+}
+
+bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::function<double(IKTBRecord *)> &valueOf,
+                            double &sum)
+{
+    TIntf<IKTBModel> model = ModelOf(owner);
     TIntf<IKTBTable> normItems = ProjectTableZJ(model.get(), QStringLiteral("FBFX:NormItem"));
     TIntf<IKTBTable> rules = ProjectTableZJ(model.get(), QStringLiteral("AddiCostRuleDict"));
     TIntf<IKTBRecord> option = FirstRecordZJ(ProjectTableZJ(model.get(), QStringLiteral("Option")).get());
@@ -437,20 +452,18 @@ void TKCE4GetAddiCostNormAmountByIDForZhejiangFunc::Execute(int32_t count, IKXPN
     TIntf<IKTBRecord> rule =
         rules ? OwnZJ(rules->locate(QStringLiteral("AddiCostRuleID"), QVariant(ruleID))) : TIntf<IKTBRecord>();
     if (!rule || !normItems)
-        return;
+        return false;
     TIntf<IKTBRecord> attached;
-    if (HasFieldZJ(owner.get(), QStringLiteral("BQItemID")))
-        attached = RefZJ(owner.get(), QStringLiteral("BQItemID"));
-    else if (HasFieldZJ(owner.get(), QStringLiteral("NormItemTitleID")))
-        attached = RefZJ(owner.get(), QStringLiteral("NormItemTitleID"));
+    if (HasFieldZJ(owner, QStringLiteral("BQItemID")))
+        attached = RefZJ(owner, QStringLiteral("BQItemID"));
+    else if (HasFieldZJ(owner, QStringLiteral("NormItemTitleID")))
+        attached = RefZJ(owner, QStringLiteral("NormItemTitleID"));
     TIntf<IKTBRecord> cost = RefZJ(rule.get(), QStringLiteral("AddiCostID"));
     if (!cost)
-        return;
-    const QString amounts = QStringLiteral("AddiCostNormAmount");
-    double sum = 0;
+        return false;
     const auto add = [&](IKTBRecord *item) {
         if (IsAddiCostEligible(item))
-            sum += RuleAmountOf(StoredCostText(item, amounts), ruleID);
+            sum += valueOf(item);
     };
     const auto addAll = [&](bool skipZeroQuantity) {
         const int bqField = FieldIndexOf(normItems.get(), QStringLiteral("BQItemID"));
@@ -465,25 +478,21 @@ void TKCE4GetAddiCostNormAmountByIDForZhejiangFunc::Execute(int32_t count, IKXPN
             add(item.get());
         }
     };
-    try {
-        switch (cost->asInteger(QStringLiteral("AttachType"))) {
-        case 0:
-            if (style == 0 && attached) {
-                TIntf<IKTBTable> table = TableOf(attached.get());
-                const QString key = table->fullName() == QLatin1String("FBFX:BQItem") ? QStringLiteral("BQItemID")
+    switch (cost->asInteger(QStringLiteral("AttachType"))) {
+    case 0:
+        // Without an attached record there is nothing to key the lookup on: the sum stays 0.
+        if (style == 0 && attached) {
+            TIntf<IKTBTable> table = TableOf(attached.get());
+            const QString key = table->fullName() == QLatin1String("FBFX:BQItem") ? QStringLiteral("BQItemID")
                                                                                   : QStringLiteral("NormItemTitleID");
-                for (const TIntf<IKTBRecord> &item : RecordsWhere(normItems.get(), key, QVariant(attached->id())))
-                    add(item.get());
-            } else if (style == 1) {
-                addAll(false);
-            }
-            break;
-        case 1:
-        case 2: addAll(true); break;
-        default: return;
+            for (const TIntf<IKTBRecord> &item : RecordsWhere(normItems.get(), key, QVariant(attached->id())))
+                add(item.get());
+        } else if (style == 1) {
+            addAll(false);
         }
-        result->setAsFloat(sum);
-    } catch (const EKCE4InputNotReady &) {
-        result->setIsInvalid(true);
+        return true;
+    case 1:
+    case 2: addAll(true); return true;
+    default: return false;
     }
 }

@@ -9,6 +9,7 @@
 #include "model/kce4normpriceinfo.h"
 
 #include <QByteArray>
+#include <functional>
 #include <vector>
 
 // One element of a per-rule amount array: RuleID (-1 when the match chose no rule), four zero
@@ -25,6 +26,14 @@ QByteArray RuleAmountsToStr(const TKCE4RuleAmountArray &items);
 void StrToRuleAmounts(const QByteArray &text, TKCE4RuleAmountArray &items);
 // The Value of the first element with that rule, 0 when none.
 double RuleAmountOf(const QByteArray &text, int32_t ruleID);
+
+// The sum by rule over the norm items the rule attaches to (its additional cost's "AttachType"),
+// from the record that names the rule: its BQ item or norm-item title for type 0 (all items when
+// the project's "NormAddiFee" is 1, none for other values or without such a record), every item
+// not under a zero-quantity BQ item for types 1 and 2. Child rows and types 100 and 200 count
+// nothing. False, with the sum untouched, for a rule the dictionary lacks or another attach type.
+bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::function<double(IKTBRecord *)> &valueOf,
+                            double &sum);
 
 double GetCostItemValueByID(const TCostItemArr &items, int32_t id);
 void SetCostItemValueByID(TCostItemArr &items, int32_t id, double value);

@@ -1,5 +1,6 @@
 // The Zhejiang functions as a host meets them: the engine loads the plug-in, opens the generated
 // model and computes its fields; the stored per-rule arrays, sums and bid details hold the costs.
+#include "functions/kce4fujiangansufunctions.h"
 #include "functions/kce4zhejiangfunctions.h"
 #include "framework/kce4functiontable.h"
 #include "framework/kxpcustomfunction.h"
@@ -145,6 +146,80 @@ TEST(PluginRegionEastZhejiang, TheRecalculatedModelStoresAndSumsThePerRuleAmount
     EXPECT_TRUE(loader->unloadLibrary(handle));
 }
 
+std::string shownMandayMachine(IKTBRecord *record)
+{
+    const QString name = QStringLiteral("AddiCostMandayMachineAmount");
+    if (record->isNull(name))
+        return "null";
+    TKCE4AddiCostMandayMachineAmountMatchArray items;
+    StrToMandayMachineMatches(CostTextBytes(record->asString(name)), items);
+    std::string out;
+    for (const auto &item : items)
+        out += "(" + std::to_string(item.RuleID) + ":" + QByteArray::number(item.MandayAmount, 'g', 9).toStdString() +
+               "," + QByteArray::number(item.MachineAmount, 'g', 9).toStdString() + ")";
+    return out;
+}
+
+TEST(PluginRegionEastFujianGansu, TheRecalculatedModelStoresAndSumsTheRuleAmountsAndTheMaterialCode)
+{
+    TIntf<IKXPEngine> engine = kce4test::newExpressionEngine();
+    TIntf<IKXPEngineEx> loader = loaderOfRegions(engine.get());
+    KXPLibraryHandle handle = loader->loadLibrary(QStringLiteral(KCE4_BIN_DIR "/libKCE4.CustomFunctions.so"));
+    ASSERT_NE(handle, nullptr);
+    {
+        TIntf<IKTBModel> model = openModel(engine.get(), "fujiangansu.KTB");
+        const struct {
+            int id;
+            const char *mandayMachine;
+            const char *quantity;
+        } items[] = {
+            // Machine at market prices; rule 5 stands for rule 7 for this library entry, found
+            // through a description that holds quotes.
+            {1, "(5:2,10)(6:2,10)", "(7:4)(6:4)"},
+            {2, "(5:3,20)(-1:0,0)", "(5:1.5)(-1:0)"},
+            {3, "(-1:0,0)(6:7,5)", "(-1:0)(6:1)"},
+            {4, "null", "null"},
+        };
+        for (const auto &c : items) {
+            TIntf<IKTBRecord> item = recordOf(model.get(), "FBFX:NormItem", c.id);
+            ASSERT_TRUE(item) << c.id;
+            EXPECT_EQ(shownMandayMachine(item.get()), c.mandayMachine) << c.id;
+            EXPECT_EQ(shownRuleAmounts(item.get(), "AddiCostQuantity"), c.quantity) << c.id;
+        }
+        const struct {
+            int id;
+            const char *field;
+            double expected;
+        } sums[] = {
+            // Attached to BQ item 1: items 1 and 2, not the child row.
+            {1, "Manday", 5}, {1, "Machine", 30}, {1, "Part3", 0}, {1, "Quantity", 1.5},
+            // Every item but the one under a zero-quantity BQ item.
+            {2, "Manday", 2}, {2, "Machine", 10}, {2, "Part3", 0}, {2, "Quantity", 4},
+        };
+        for (const auto &c : sums)
+            EXPECT_DOUBLE_EQ(recordOf(model.get(), "RuleSum", c.id)->asFloat(QString::fromLatin1(c.field)), c.expected)
+                << c.id << " " << c.field;
+        const struct {
+            int id;
+            const char *expected;
+        } lines[] = {
+            // Material without balance: budget rate 10 times usage 0.5.
+            {1, "(100,5)(200,6)(1022,5)(1023,0)(2022,6)(2023,0)(10001,5)"},
+            // Labour has no such code.
+            {2, "(100,5)(200,6)(1022,5)(1023,0)(2022,6)(2023,0)"},
+            // A provisional material counts 0.
+            {3, "(100,5)(200,6)(1022,5)(1023,0)(2022,6)(2023,0)(10001,0)"},
+            // A composite: its components without balance, 2 x 3.
+            {4, "(10001,6)"},
+        };
+        for (const auto &c : lines)
+            EXPECT_EQ(shown(recordOf(model.get(), "FBFX:LMMDetail", c.id)->asString(QStringLiteral("UsageAmountArray"))),
+                      c.expected)
+                << c.id;
+    }
+    EXPECT_TRUE(loader->unloadLibrary(handle));
+}
+
 TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
 {
     const struct {
@@ -152,6 +227,10 @@ TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
         const char *name;
         const char *className;
     } expected[] = {
+        {55, "KCE4CalcAddiCostMandayMachineAmout", "TKCE4CalcAddiCostMandayMachineAmountFunc"},
+        {56, "KCE4GetAddiCostMandayMachineAmountByID", "TKCE4GetAddiCostMandayMachineAmountByIDFunc"},
+        {57, "KCE4CalcAddiCostQuantity", "TKCE4CalcAddiCostQuantityFunc"},
+        {58, "KCE4GetAddiCostQuantityByID", "TKCE4GetAddiCostQuantityByIDFunc"},
         {59, "KCE4CalcAddiCostForZhejiang", "TKCE4ZhejiangCalcAddiCostFunc"},
         {60, "KCE4GetAddiCostByRuleIDForZhejiang", "TKCE4ZhejiangGetAddiCostByRuleIDFunc"},
         {61, "KCE4SumAddiCostByType", "TKCE4ZhejiangSumAddiCostByTypeFunc"},
@@ -160,6 +239,7 @@ TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
         {64, "KCE4CalcAddiCostMandayForZhejiang", "TKCE4CalcAddiCostMandayForZhejiangFunc"},
         {65, "KCE4CalcAddiCostNormAmountForZhejiang", "TKCE4CalcAddiCostNormAmountForZhejiangFunc"},
         {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc"},
+        {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS"},
     };
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT}) {
         const std::vector<const TKCE4FunctionRow *> rows = KCE4FunctionRows(build);
