@@ -11,6 +11,7 @@
 #include "functions/kce4normitemhashfunctions.h"
 #include "functions/kce4normitemfunctions.h"
 #include "functions/kce4provisionalfunctions.h"
+#include "functions/kce4shanghaifunctions.h"
 #include "functions/kce4summaryfunctions.h"
 #include "functions/kce4zhejiangfunctions.h"
 
@@ -106,6 +107,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
         {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
         {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
+        {53, "CalcNormItemHashCodeWithDelimiter", "TKCE4CalcNormItemHashCodeFunc3", kInAll,
+         Make<TKCE4CalcNormItemHashCodeFunc3>, false},
         {55, "KCE4CalcAddiCostMandayMachineAmout", "TKCE4CalcAddiCostMandayMachineAmountFunc", kInAll,
          Make<TKCE4CalcAddiCostMandayMachineAmountFunc>, false},
         {56, "KCE4GetAddiCostMandayMachineAmountByID", "TKCE4GetAddiCostMandayMachineAmountByIDFunc", kInAll,
@@ -130,6 +133,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          Make<TKCE4CalcAddiCostNormAmountForZhejiangFunc>, false},
         {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc", kInAll,
          Make<TKCE4GetAddiCostNormAmountByIDForZhejiangFunc>, false},
+        {72, "KCE4BidCostDetailForShanghai", "TKCE4BidCostDetailFuncForShanghai", kInAll,
+         Make<TKCE4BidCostDetailFuncForShanghai>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
         {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,

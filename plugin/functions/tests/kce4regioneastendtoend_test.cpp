@@ -220,6 +220,47 @@ TEST(PluginRegionEastFujianGansu, TheRecalculatedModelStoresAndSumsTheRuleAmount
     EXPECT_TRUE(loader->unloadLibrary(handle));
 }
 
+TEST(PluginRegionEastShanghai, CodesCutAtASlashHashAlikeAndNodesCountTheirOwnCosts)
+{
+    TIntf<IKXPEngine> engine = kce4test::newExpressionEngine();
+    TIntf<IKXPEngineEx> loader = loaderOfRegions(engine.get());
+    KXPLibraryHandle handle = loader->loadLibrary(QStringLiteral(KCE4_BIN_DIR "/libKCE4.CustomFunctions.so"));
+    ASSERT_NE(handle, nullptr);
+    {
+        TIntf<IKTBModel> model = openModel(engine.get(), "shanghai.KTB");
+        const auto field = [&](int id, const char *name) {
+            return recordOf(model.get(), "FBFX:NormItem", id)->asString(QString::fromLatin1(name));
+        };
+        // Codes "A/x", "A", "A@2" and "B".
+        ASSERT_FALSE(field(2, "SlashHash").isEmpty());
+        EXPECT_EQ(field(1, "SlashHash"), field(2, "SlashHash"));
+        EXPECT_EQ(field(3, "SlashHash"), field(2, "SlashHash"));
+        EXPECT_NE(field(4, "SlashHash"), field(2, "SlashHash"));
+        // A fifth argument changes nothing; the plain hash keeps the slash.
+        EXPECT_EQ(field(1, "SlashHashFifth"), field(1, "SlashHash"));
+        EXPECT_NE(field(1, "NormHash"), field(2, "NormHash"));
+        EXPECT_EQ(field(2, "NormHash"), field(2, "SlashHash"));
+
+        const struct {
+            int id;
+            const char *expected;
+        } nodes[] = {
+            // Own {1:10} plus the child's {1:5, 2:7}, times 2.
+            {1, "(1,30)(2,14)"},
+            {2, "(1,5)(2,7)"},
+            // A leaf keeps its text's order, times its quantity.
+            {3, "(2,9)(1,12)"},
+            {4, "(1,4)"},
+            // Children merged in ID order whatever their own order.
+            {5, "(1,16)(2,9)"},
+        };
+        for (const auto &c : nodes)
+            EXPECT_EQ(shown(recordOf(model.get(), "BidNode", c.id)->asString(QStringLiteral("CostDetail"))), c.expected)
+                << c.id;
+    }
+    EXPECT_TRUE(loader->unloadLibrary(handle));
+}
+
 TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
 {
     const struct {
@@ -227,6 +268,7 @@ TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
         const char *name;
         const char *className;
     } expected[] = {
+        {53, "CalcNormItemHashCodeWithDelimiter", "TKCE4CalcNormItemHashCodeFunc3"},
         {55, "KCE4CalcAddiCostMandayMachineAmout", "TKCE4CalcAddiCostMandayMachineAmountFunc"},
         {56, "KCE4GetAddiCostMandayMachineAmountByID", "TKCE4GetAddiCostMandayMachineAmountByIDFunc"},
         {57, "KCE4CalcAddiCostQuantity", "TKCE4CalcAddiCostQuantityFunc"},
@@ -239,6 +281,7 @@ TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
         {64, "KCE4CalcAddiCostMandayForZhejiang", "TKCE4CalcAddiCostMandayForZhejiangFunc"},
         {65, "KCE4CalcAddiCostNormAmountForZhejiang", "TKCE4CalcAddiCostNormAmountForZhejiangFunc"},
         {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc"},
+        {72, "KCE4BidCostDetailForShanghai", "TKCE4BidCostDetailFuncForShanghai"},
         {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS"},
     };
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT}) {
