@@ -5,6 +5,7 @@
 #include "functions/kce4bidcostfunctions.h"
 #include "functions/kce4fujiangansufunctions.h"
 #include "functions/kce4grossratefunctions.h"
+#include "functions/kce4jiangsujiangxifunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
 #include "functions/kce4miscfunctions.h"
@@ -137,8 +138,13 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          Make<TKCE4BidCostDetailFuncForShanghai>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
+        {120, "KCE4CalcAddiCostWithTitleQuantity", "TKCE4CalcAddiCostWithTitleQuantityFunc", kInAll,
+         Make<TKCE4CalcAddiCostWithTitleQuantityFunc>, false},
+        {121, "KCE4GetTitleQuantityAddiCostByRuleID", "TKCE4GetTitleQuantityAddiCostByRuleIDFunc", kInAll,
+         Make<TKCE4GetTitleQuantityAddiCostByRuleIDFunc>, false},
         {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
          false},
+        {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},
         {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS", kInAll, Make<TKCE4LMMUsageAmountFunc_GS>, false},
     };
     return rows;

@@ -1,6 +1,7 @@
 // The Zhejiang functions as a host meets them: the engine loads the plug-in, opens the generated
 // model and computes its fields; the stored per-rule arrays, sums and bid details hold the costs.
 #include "functions/kce4fujiangansufunctions.h"
+#include "functions/kce4jiangsujiangxifunctions.h"
 #include "functions/kce4zhejiangfunctions.h"
 #include "framework/kce4functiontable.h"
 #include "framework/kxpcustomfunction.h"
@@ -261,6 +262,51 @@ TEST(PluginRegionEastShanghai, CodesCutAtASlashHashAlikeAndNodesCountTheirOwnCos
     EXPECT_TRUE(loader->unloadLibrary(handle));
 }
 
+TEST(PluginRegionEastJiangsuJiangxi, CostsScaleByTheTitleQuantityAndTextsCountCharacters)
+{
+    TIntf<IKXPEngine> engine = kce4test::newExpressionEngine();
+    TIntf<IKXPEngineEx> loader = loaderOfRegions(engine.get());
+    KXPLibraryHandle handle = loader->loadLibrary(QStringLiteral(KCE4_BIN_DIR "/libKCE4.CustomFunctions.so"));
+    ASSERT_NE(handle, nullptr);
+    {
+        TIntf<IKTBModel> model = openModel(engine.get(), "jiangsu.KTB");
+        const struct {
+            int id;
+            const char *scaled;
+        } items[] = {
+            // The BQ item's title (2.5) wins over the norm-item title (4).
+            {1, "(31:25,100,225)"},
+            // A valid quantity of 0.
+            {2, "(31:0,0,0)"},
+            // A BQ item without a title leaves the amounts unscaled.
+            {3, "(31:10,40,90)"},
+        };
+        for (const auto &c : items) {
+            TIntf<IKTBRecord> item = recordOf(model.get(), "FBFX:NormItem", c.id);
+            ASSERT_TRUE(item) << c.id;
+            EXPECT_EQ(shownAddiCosts(item->asString(QStringLiteral("TitleQuantityAddiCost"))), c.scaled) << c.id;
+            EXPECT_EQ(shownAddiCosts(item->asString(QStringLiteral("AddiCost"))), "(31:10,40,90)") << c.id;
+        }
+        // Summed from the scaled field, over the items of the BQ item the row's norm item has.
+        const struct {
+            int id;
+            const char *field;
+            double expected;
+        } sums[] = {{1, "Labor", 25}, {1, "Machine", 225}, {2, "Labor", 10}, {2, "Machine", 90}};
+        for (const auto &c : sums)
+            EXPECT_DOUBLE_EQ(recordOf(model.get(), "TitleSum", c.id)->asFloat(QString::fromLatin1(c.field)), c.expected)
+                << c.id << " " << c.field;
+        // Two double-byte characters and a letter; plain ASCII; the empty text.
+        const int counts[] = {3, 10, 0};
+        for (int id = 1; id <= 3; ++id)
+            EXPECT_EQ(recordOf(model.get(), "Words", id)->asInteger(QStringLiteral("Count")), counts[id - 1]) << id;
+    }
+    EXPECT_TRUE(loader->unloadLibrary(handle));
+    TKCE4WordCountFunc wordCount;
+    EXPECT_EQ(wordCount.CheckParams(2, nullptr), 0);
+    EXPECT_EQ(wordCount.CheckParams(0, nullptr), 0);
+}
+
 TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
 {
     const struct {
@@ -282,6 +328,9 @@ TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
         {65, "KCE4CalcAddiCostNormAmountForZhejiang", "TKCE4CalcAddiCostNormAmountForZhejiangFunc"},
         {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc"},
         {72, "KCE4BidCostDetailForShanghai", "TKCE4BidCostDetailFuncForShanghai"},
+        {120, "KCE4CalcAddiCostWithTitleQuantity", "TKCE4CalcAddiCostWithTitleQuantityFunc"},
+        {121, "KCE4GetTitleQuantityAddiCostByRuleID", "TKCE4GetTitleQuantityAddiCostByRuleIDFunc"},
+        {130, "WordCount", "TKCE4WordCountFunc"},
         {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS"},
     };
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT}) {
