@@ -335,6 +335,9 @@ TEST(PluginRegionEastTable, TheRegionalEntriesStandAtTheirPositionsInEveryBuild)
     };
     for (KCE4Build build : {KCE4Build::MultiRegion, KCE4Build::Early, KCE4Build::GansuVAT}) {
         const std::vector<const TKCE4FunctionRow *> rows = KCE4FunctionRows(build);
+        // Registration follows the entries' order.
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_LE(rows[i - 1]->Entry, rows[i]->Entry) << rows[i]->Name;
         for (const auto &e : expected) {
             const TKCE4FunctionRow *found = nullptr;
             for (const TKCE4FunctionRow *row : rows)
