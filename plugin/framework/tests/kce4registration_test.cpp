@@ -149,8 +149,18 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
         QStringLiteral("KCE4FormatFloat"),          QStringLiteral("KCE4QuantityDetailValue"),
         QStringLiteral("KCE4MD5HashStr"),           QStringLiteral("KCE4FRound"),
         QStringLiteral("KCE4IndexBidCostDetail"),   QStringLiteral("KCE4NormLMMQuantityArray"),
-        QStringLiteral("KCE4ResourceAmount"),       QStringLiteral("dtor"),
-        QStringLiteral("KCE4GrossRateDetail")};
+        QStringLiteral("KCE4ResourceAmount"),
+        // The regional entries 53 to 72.
+        QStringLiteral("CalcNormItemHashCodeWithDelimiter"), QStringLiteral("KCE4CalcAddiCostMandayMachineAmout"),
+        QStringLiteral("KCE4GetAddiCostMandayMachineAmountByID"), QStringLiteral("KCE4CalcAddiCostQuantity"),
+        QStringLiteral("KCE4GetAddiCostQuantityByID"), QStringLiteral("KCE4CalcAddiCostForZhejiang"),
+        QStringLiteral("KCE4GetAddiCostByRuleIDForZhejiang"), QStringLiteral("KCE4SumAddiCostByType"),
+        QStringLiteral("KCE4LMMUsageAmountForZhejiang"), QStringLiteral("KCE4BidCostDetailForZJ"),
+        QStringLiteral("KCE4CalcAddiCostMandayForZhejiang"), QStringLiteral("KCE4CalcAddiCostNormAmountForZhejiang"),
+        QStringLiteral("KCE4GetAddiCostNormAmountByIDForZhejiang"), QStringLiteral("KCE4BidCostDetailForShanghai"),
+        QStringLiteral("dtor"),
+        QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
+        QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmount_GS")};
     const QStringList pair{QStringLiteral("KCE4ProjectNeedListDetail"), QStringLiteral("KCE4NeedListDetail")};
     EXPECT_EQ(namesOf(KCE4Build::MultiRegion), head + toValueByKey + toBidCost);
     EXPECT_EQ(namesOf(KCE4Build::Early), head + toValueByKey + pair + toBidCost);
