@@ -54,6 +54,9 @@ int GetVATModel(IKTBRecord *record)
     if (!table || table->QueryInterface(IID_IKTBPropTable, &p) != S_OK || !p)
         return 0;
     TIntf<IKTBPropTable> options = TIntf<IKTBPropTable>::Adopt(static_cast<IKTBPropTable *>(p));
+    // The engine's findField raises for a name the table lacks.
+    if (!TableHasField(table.get(), QStringLiteral("VATModel")))
+        return 0;
     TIntf<IKTBField> property = TIntf<IKTBField>::Adopt(options->findField(QStringLiteral("VATModel")));
     return property ? property->asInteger() : 0;
 }

@@ -232,7 +232,7 @@ TEST(PluginRegionEastShanghai, CodesCutAtASlashHashAlikeAndNodesCountTheirOwnCos
         const auto field = [&](int id, const char *name) {
             return recordOf(model.get(), "FBFX:NormItem", id)->asString(QString::fromLatin1(name));
         };
-        // Codes "A/x", "A", "A@2" and "B".
+        // Codes "A/x", "A", "A@2" and "B"; BusinessDB has no "VATModel", so the budget rates count.
         ASSERT_FALSE(field(2, "SlashHash").isEmpty());
         EXPECT_EQ(field(1, "SlashHash"), field(2, "SlashHash"));
         EXPECT_EQ(field(3, "SlashHash"), field(2, "SlashHash"));
