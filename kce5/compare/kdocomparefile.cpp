@@ -10,6 +10,9 @@
 #include "global/kglobalvars.h"
 #include "global/kjobdata.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 KDoCompareFile::KDoCompareFile(QStringList files, const QString &strWinUuid, QObject *parent)
     : QObject(parent)
     , m_strWinUuid(strWinUuid)
@@ -210,8 +213,12 @@ void KDoCompareFile::slot_NeedUploadData(bool bNeedUpload)
 
 void KDoCompareFile::GetUploadFlag()
 {
-    auto *checker = new KUploadDataFlagChecker(nullptr);
+    // Goes with its answer, the worker or the end of the job's thread: a job told to quit before
+    // the answer would otherwise leave its network thread running into the program's exit.
+    auto *checker = new KUploadDataFlagChecker(this);
     connect(checker, &KUploadDataFlagChecker::sig_NeedUploadData, this, &KDoCompareFile::slot_NeedUploadData);
     connect(checker, &KUploadDataFlagChecker::sig_NeedUploadData, checker, &QObject::deleteLater);
+    if (QThread *job = QThread::currentThread(); job != qApp->thread())
+        connect(job, &QThread::finished, checker, &QObject::deleteLater);
     checker->getDataFlag();
 }

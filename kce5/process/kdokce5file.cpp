@@ -18,8 +18,10 @@
 #include "ktb/ktbexceptions.h"
 #include "ktb/ktbhandles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <quazip/quazip.h>
 
@@ -123,11 +125,14 @@ void KDoKCE5File::slot_openKCE5File()
 
 void KDoKCE5File::GetUploadFlag()
 {
-    auto *checker = new KUploadDataFlagChecker;
+    // The checker answers once, or never on a network error; it goes with its answer, the worker
+    // or the end of the job's thread. A job told to quit before the answer would otherwise leave
+    // its network thread running into the program's exit.
+    auto *checker = new KUploadDataFlagChecker(this);
     connect(checker, &KUploadDataFlagChecker::sig_NeedUploadData, this, &KDoKCE5File::slot_NeedUploadData);
-    // The checker answers once, or never on a network error; it goes with its answer or the worker.
     connect(checker, &KUploadDataFlagChecker::sig_NeedUploadData, checker, &QObject::deleteLater);
-    connect(this, &QObject::destroyed, checker, &QObject::deleteLater);
+    if (QThread *job = QThread::currentThread(); job != qApp->thread())
+        connect(job, &QThread::finished, checker, &QObject::deleteLater);
     checker->getDataFlag();
 }
 

@@ -676,6 +676,9 @@ void KOpenProjFile::deleteFinishedJobs()
         QThread *thread = g_mapThread.value(id);
         if (!thread || !thread->isFinished())
             continue;
+        // isFinished() is already true while the thread still delivers its last deferred
+        // deletes: what lives on it goes only once it has really ended.
+        thread->wait();
         g_lstDelThreadID.removeAll(id);
         delete m_hashKCE5Worker.take(id);
         delete g_hashExtractorFile.take(id);

@@ -91,12 +91,14 @@ fi
 
 # A display of our own, with a cookie only this run knows. Xvfb picks a free display number and
 # says which; the server takes every cookie of the file, the programs the one of that number.
+# Without -noreset the server resets whenever its last client leaves (each window poll below),
+# and a program connecting during a reset is turned away.
 cookie=$(mcookie)
 export XAUTHORITY=$run/Xauthority
 : > "$XAUTHORITY"
 xauth -q -f "$XAUTHORITY" add :65535 . "$cookie"
 : > "$run/xvfb.display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$XAUTHORITY" 3> "$run/xvfb.display" > "$run/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -auth "$XAUTHORITY" 3> "$run/xvfb.display" > "$run/xvfb.log" 2>&1 &
 xvfb_pid=$!
 number=
 for _ in $(seq 100); do

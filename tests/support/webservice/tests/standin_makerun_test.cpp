@@ -19,6 +19,33 @@
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace standin_makerun_test {
 
+// Starts the script with the interrupt at its default: a test run started in the background
+// inherits an ignored SIGINT, and a shell cannot trap a signal ignored on entry. The test's own
+// disposition is put back once the script is forked.
+void startWithDefaultInterrupt(QProcess &script, const QStringList &arguments)
+{
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    struct sigaction previous {};
+    sigaction(SIGINT, &standard, &previous);
+    script.start("/bin/bash", arguments);
+    sigaction(SIGINT, &previous, nullptr);
+}
+
+// A script still running when a test ends is told to stop, so that it stops what it started.
+struct StopOnExit {
+    QProcess &script;
+    ~StopOnExit()
+    {
+        if (script.state() == QProcess::NotRunning)
+            return;
+        script.terminate();
+        if (!script.waitForFinished(30000))
+            script.kill();
+    }
+};
+
 // The run script with a small program in place of the main program: the configuration it
 // writes points at the stand-in, the program's request arrives, the stand-in ends with it.
 TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
@@ -34,6 +61,7 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     env.remove("WAYLAND_DISPLAY");
     script.setProcessEnvironment(env);
     script.setProcessChannelMode(QProcess::MergedChannels);
+    const StopOnExit stop{script};
     script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build});
     ASSERT_TRUE(script.waitForFinished(120000));
     const QString output = QString::fromUtf8(script.readAll());
@@ -100,7 +128,8 @@ TEST(StandinMakeRun, PicturesTheFirstWindowAndStopsEverythingOnInterrupt)
     env.remove("WAYLAND_DISPLAY");
     script.setProcessEnvironment(env);
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build});
+    const StopOnExit stop{script};
+    startWithDefaultInterrupt(script, {QStringLiteral(KWS_RUN_SCRIPT), build});
     QString output;
     const QString stopHint = QStringLiteral("Ctrl+C stops it, the display and the stand-in");
     while (!output.contains(stopHint) && script.state() != QProcess::NotRunning && script.waitForReadyRead(60000))
