@@ -9,6 +9,8 @@
 #include "katfindadapters.h"
 #include "katformadapters.h"
 #include "katregistry.h"
+#include "kattableadapters.h"
+#include "kattreeadapters.h"
 #include "katvirtual.h"
 #include "katwidgetadapters.h"
 
@@ -40,6 +42,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 namespace kat {
 
@@ -113,6 +116,11 @@ void registerBuiltInAdapters()
         registerFindAdapter(row.adapter, row.matcher, QString::fromLatin1(row.target));
 
     const Row controlRows[] = {
+        {KATQTreeViewAdapter::staticMetaObject, matchClass<QTreeView>(), QTreeView::staticMetaObject.className()},
+        {KATQTreeWidgetAdapter::staticMetaObject, matchClass<QTreeWidget>(), QTreeWidget::staticMetaObject.className()},
+        {KATQTableViewAdapter::staticMetaObject, matchClass<QTableView>(), QTableView::staticMetaObject.className()},
+        {KATQTableWidgetAdapter::staticMetaObject, matchClass<QTableWidget>(), QTableWidget::staticMetaObject.className()},
+        {KATQGridLayoutAdapter::staticMetaObject, matchClass<QGridLayout>(), QGridLayout::staticMetaObject.className()},
         {KATQLabelAdapter::staticMetaObject, matchClass<QLabel>(), QLabel::staticMetaObject.className()},
         {KATQFormAdapter::staticMetaObject, windowDistance, "QWidget"},
         {KATQDialogAdapter::staticMetaObject, matchClass<QDialog>(), QDialog::staticMetaObject.className()},

@@ -12,6 +12,8 @@
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,11 @@ const Row kFindRows[] = {
 };
 
 const Row kControlRows[] = {
+    {48, "KATQTreeViewAdapter", "QTreeView"},
+    {49, "KATQTreeWidgetAdapter", "QTreeWidget"},
+    {53, "KATQTableViewAdapter", "QTableView"},
+    {54, "KATQTableWidgetAdapter", "QTableWidget"},
+    {55, "KATQGridLayoutAdapter", "QGridLayout"},
     {63, "KATQLabelAdapter", "QLabel"},
     {64, "KATQFormAdapter", "QWidget"},
     {65, "KATQDialogAdapter", "QDialog"},
@@ -170,6 +177,11 @@ TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
     kattest::initApplication();
     QTableView table;
     EXPECT_EQ(findAdapterOf(table), "KATQTableViewFindAdapter");
+    EXPECT_EQ(controlAdapterOf(table), "KATQTableViewAdapter");
+    QTableWidget tableWidget;
+    EXPECT_EQ(controlAdapterOf(tableWidget), "KATQTableWidgetAdapter");
+    QTreeWidget treeWidget;
+    EXPECT_EQ(controlAdapterOf(treeWidget), "KATQTreeWidgetAdapter");
     QMainWindow main;
     EXPECT_EQ(findAdapterOf(main), "KATQMainWindowFindAdapter");
     EXPECT_EQ(controlAdapterOf(main), "KATQFormAdapter");
