@@ -3,62 +3,6 @@
 #include "katexceptions.h"
 #include "katsupport.h"
 
-namespace kat {
-
-namespace {
-
-QString quotedItem(const QString &item)
-{
-    QString escaped = item;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    escaped.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-bool hasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-}
-
-} // namespace
-
-QString yamlListText(const QStringList &items)
-{
-    QString out = QStringLiteral("---");
-    for (const QString &item : items) {
-        out += QStringLiteral("\r\n- ");
-        // A raw line break would split the item into two list lines for the client.
-        if (item.contains(QLatin1Char(':')) || hasLineBreak(item))
-            out += quotedItem(item);
-        else
-            out += item;
-    }
-    return out;
-}
-
-QString yamlMapText(const QMap<QString, QStringList> &map)
-{
-    QString out = QStringLiteral("---");
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        QString key = it.key();
-        key.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        key.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        key.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out += QStringLiteral("\r\n\"") + key + QStringLiteral("\": ");
-        for (const QString &value : it.value()) {
-            out += QStringLiteral("\r\n- ");
-            if (value.contains(QLatin1Char(':')) || value.contains(QLatin1Char('\'')) || hasLineBreak(value))
-                out += quotedItem(value);
-            else
-                out += QLatin1Char('\'') + value + QLatin1Char('\'');
-        }
-    }
-    return out;
-}
-
-} // namespace kat
-
 using namespace kat;
 
 namespace {

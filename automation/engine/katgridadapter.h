@@ -3,17 +3,13 @@
 // each concrete grid supplies. Clients address rows and columns by shown numbers from 1, header
 // levels as 0, -1, ..., captions, and rows by "Column=Text" searches.
 #include "katinterfaces.h"
+#include "katreplytexts.h"
 
 #include <QList>
 #include <QMap>
 #include <QStringList>
 
 namespace kat {
-
-// "---", then one "\r\n- " line per item; an item with ":" or a line break is quoted.
-QString yamlListText(const QStringList &items);
-// "---", then per key a "\r\n\"key\": " line and one "\r\n- 'value'" line per value.
-QString yamlMapText(const QMap<QString, QStringList> &map);
 
 // Sentinels of resolved positions.
 constexpr int kGridNotFound = -100000;
