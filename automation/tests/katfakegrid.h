@@ -22,6 +22,9 @@ inline QWidget *makeSurface()
 class FakeGrid : public KATVirtualGridAdapter {
 public:
     FakeGrid() : FakeGrid(makeSurface()) {}
+    // Over a plain object, for callers without a GUI application; only rightClick needs a widget.
+    struct NoWidget {};
+    explicit FakeGrid(NoWidget) : FakeGrid(new QObject) {}
     QMetaObject interfaceMetaObject() const override { return IGrid::staticMetaObject; }
     using KATVirtualGridAdapter::selectRow;
     using KATVirtualGridAdapter::selectRows;
@@ -119,13 +122,14 @@ public:
     }
 
 private:
-    explicit FakeGrid(QWidget *surface) : KATVirtualGridAdapter(surface), m_surface(surface)
+    explicit FakeGrid(QObject *surface) : KATVirtualGridAdapter(surface), m_surface(surface)
     {
-        surface->setGeometry(0, 0, 80, 40);
+        if (auto *widget = qobject_cast<QWidget *>(surface))
+            widget->setGeometry(0, 0, 80, 40);
     }
     void record(const QString &call) { log.append(call); }
 
-    std::unique_ptr<QWidget> m_surface;
+    std::unique_ptr<QObject> m_surface;
 };
 
 } // namespace katfake

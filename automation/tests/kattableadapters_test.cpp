@@ -45,10 +45,13 @@ QStandardItem *checkItem(Qt::CheckState state)
 
 // Name | Qty | Done; row 1 spans the first two columns; row 2 holds a button in Done; the last
 // row's Name is read-only.
-struct Table {
+struct Application {
+    Application() { kattest::initApplication(); }
+};
+
+struct Table : Application {
     Table()
     {
-        kattest::initApplication();
         model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Qty"), QStringLiteral("Done")});
         model.appendRow({new QStandardItem(QStringLiteral("Steel")), new QStandardItem(QStringLiteral("3")),
                          checkItem(Qt::Checked)});

@@ -47,10 +47,13 @@ QStandardItem *addNode(QStandardItemModel &model, std::initializer_list<const ch
     return parent;
 }
 
-struct Tree {
+struct Application {
+    Application() { kattest::initApplication(); }
+};
+
+struct Tree : Application {
     Tree()
     {
-        kattest::initApplication();
         view.setGeometry(100, 50, 300, 400);
         view.setModel(&model);
     }
