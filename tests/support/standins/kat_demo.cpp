@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     table->setObjectName(QStringLiteral("Items"));
     table->setModel(items);
     table->setColumnHidden(1, true);
+    table->horizontalHeader()->setDefaultSectionSize(64);
     table->setSpan(2, 2, 1, 2);
     items->item(2, 2)->setText(QStringLiteral("see the drawing"));
     auto *pick = new QPushButton(QStringLiteral("Pick"));
