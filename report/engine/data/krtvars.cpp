@@ -1,5 +1,6 @@
 #include "krtvars.h"
 #include "krtdatasource.h"
+#include "krtcondparsers.h"
 #include "krtenums.h"
 #include "krtregistration.h"
 #include "ikrttemplate.h"
@@ -87,9 +88,10 @@ void CKRTVar::extendCellError(const char *text) const
 }
 
 // A sub-parser over the owner's context objects, compiled from the text.
-static CKRTExprParser *varSubParser(CKRTExprParser *owner, const QString &text)
+static CKRTExprParser *varSubParser(CKRTExprParser *owner, const QString &text, CKRTExprParser *parser = nullptr)
 {
-    auto *parser = new CKRTExprParser;
+    if (!parser)
+        parser = new CKRTExprParser;
     parser->AddRef();
     parser->parserContextObj()->assign(owner->parserContextObj());
     parser->setMetaData(owner->metaDataObj());
@@ -187,7 +189,7 @@ void CKRTCellListVar::setFilter(const QString &text)
     if (text.isEmpty())
         return;
     m_activeFilter = text;
-    m_filterParser = varAdopt(varSubParser(m_owner, text));
+    m_filterParser = varAdopt(varSubParser(m_owner, text, new CKRTCellCondExprParser(m_owner)));
     if (m_filterParser->dataType() != rdtBoolean)
         cellError(kVarFilterBoolean, text);
 }
@@ -366,7 +368,8 @@ void CKRTFieldListVar::setFilter(const QString &text)
     if (text == m_filterText)
         return;
     m_filterText = text;
-    m_filterParser = varAdopt(varSubParser(m_owner, text));
+    m_filterParser = varAdopt(
+        varSubParser(m_owner, text, new CKRTFieldCondExprParser(m_owner, m_fieldVar->table())));
     if (m_filterParser->dataType() != rdtBoolean)
         cellError(kVarFilterBoolean, text);
 }
@@ -423,13 +426,26 @@ void CKRTFieldListVar::getValue(IKXPData *data)
     CKRTGroup *group = m_fieldVar->coordinate().isEmpty() ? table->curNotNullGroupObj() : table->rootGroupObj();
     CKRTDataWithRecord *single = m_fieldVar->coordinate().isEmpty() ? table->curRecordObj() : nullptr;
     try {
-        if (single) {
-            m_records->addRecord(single);
-        } else if (group) {
-            for (int i = 0; i < group->recordCount(); ++i) {
-                made.emplace_back(new CKRTDataWithRecord(table, group->recordAt(i), field));
-                m_records->addRecord(made.back());
+        auto *cond = dynamic_cast<CKRTFieldCondExprParser *>(m_filterParser.operator->());
+        struct Collect : IKRTAfterMatchRecordEvent {
+            std::vector<KComPtr<CKRTDataWithRecord>> &made;
+            CKRTDataWithRecordGroup *records;
+            Collect(std::vector<KComPtr<CKRTDataWithRecord>> &m, CKRTDataWithRecordGroup *r) : made(m), records(r) {}
+            void afterMatchRecord(CKRTDataWithRecord *record) override
+            {
+                made.emplace_back(record);
+                records->addRecord(record);
             }
+        } collect(made, m_records.get());
+        if (cond)
+            cond->setCurrentCell(m_owner->currentCellObj());
+        if (single) {
+            if (cond && single->recordObj())
+                krtProcessRecord(m_fieldVar.get(), cond, &collect, single->recordObj());
+            else
+                m_records->addRecord(single);
+        } else if (group) {
+            krtMatchRecords(m_fieldVar.get(), group, cond, &collect);
             if (m_sortText.isEmpty())
                 m_records->sortByRecordNo();
             m_records->sort();
