@@ -1,6 +1,7 @@
 #include "krtvars.h"
 #include "krtdatasource.h"
 #include "krtcondparsers.h"
+#include "krtmoveexpr.h"
 #include "krtenums.h"
 #include "krtregistration.h"
 #include "ikrttemplate.h"
@@ -131,10 +132,26 @@ QString CKRTCellVar::varExpr()
     return text;
 }
 
+// The value of an extended instance, computed first when it is not yet.
+static void varReadInstance(IKRTExtendCell *cell, IKXPData *data)
+{
+    if (!cell) {
+        data->setIsNull(true);
+        return;
+    }
+    if (!cell->isAssign())
+        cell->calcValue(true);
+    if (cell->isNull())
+        data->setIsNull(true);
+    else
+        data->setAsVariant(cell->asVariant());
+}
+
 void CKRTCellVar::getValue(IKXPData *data)
 {
-    // Extended instances are located through the extended grid's master chains.
-    data->setIsNull(true);
+    CKRTCellVariant locator;
+    krtLocate(this, m_offsetText, locator);
+    varReadInstance(locator.currentCell ? krtFindInstance(locator) : nullptr, data);
 }
 
 uint8_t CKRTCellVar::kxpDataType()
@@ -214,7 +231,50 @@ QString CKRTCellListVar::varExpr()
     return text;
 }
 
-void CKRTCellListVar::getValue(IKXPData *data) { data->setIsNull(true); }
+void CKRTCellListVar::getValue(IKXPData *data)
+{
+    CKRTCellVariant locator;
+    krtLocate(m_baseCell.get(), m_baseCell->offsetText(), locator);
+    QList<IKRTExtendCell *> instances;
+    if (locator.currentCell)
+        krtCollectInstances(locator, instances);
+    if (auto *cond = dynamic_cast<CKRTCellCondExprParser *>(m_filterParser.operator->())) {
+        // Each candidate is the filter's current cell; "?" parameters read the cell being computed.
+        cond->setOuterCell(m_owner->currentCellObj());
+        QList<IKRTExtendCell *> kept;
+        for (IKRTExtendCell *cell : instances) {
+            cond->setCurrentCell(cell);
+            CKRTDataReader *reader = cond->evaluateText(QString());
+            if (reader->dataObj() && !reader->isNull() && reader->asBoolean())
+                kept.append(cell);
+        }
+        cond->setCurrentCell(nullptr);
+        instances = kept;
+    }
+    if (m_indexParser) {
+        m_indexParser->setCurrentCell(m_owner->currentCellObj());
+        const int i = m_indexParser->evaluateText(QString())->asInteger();
+        if (i == 0)
+            extendCellError("数组下标从1开始");
+        if (std::abs(i) > instances.size())
+            extendCellError("数组取值越界");
+        varReadInstance(instances.at(i > 0 ? i - 1 : instances.size() + i), data);
+        return;
+    }
+    IKXPListData *list = nullptr;
+    if (data->QueryInterface(IID_IKXPListData, reinterpret_cast<void **>(&list)) != S_OK || !list) {
+        data->setIsNull(true);
+        return;
+    }
+    list->clear();
+    for (IKRTExtendCell *cell : instances) {
+        if (!cell->isAssign())
+            cell->calcValue(true);
+        list->add(cell->isNull() ? QVariant() : cell->asVariant());
+    }
+    list->Release();
+    data->setIsAssigned(true);
+}
 
 uint8_t CKRTCellListVar::kxpDataType()
 {
@@ -613,6 +673,8 @@ uint8_t CKRTCellParamVar::kxpDataType() { return m_parser->engineParser().result
 
 void CKRTCellParamVar::getValue(IKXPData *data)
 {
+    if (auto *cond = dynamic_cast<CKRTCellCondExprParser *>(m_owner))
+        m_parser->setCurrentCell(cond->outerCell());
     CKRTDataReader *reader = m_parser->evaluateText(QString());
     data->setAsVariant(reader->dataObj() ? reader->asVariant() : QVariant());
 }

@@ -58,6 +58,7 @@ public:
     void getValue(IKXPData *data) override;
     uint8_t kxpDataType() override;
     void setOffsets(const QString &text) { m_offsetText = text; }
+    QString offsetText() const { return m_offsetText; }
     IKRTDesignCell *designCell() const { return m_designCell; }
     QString name() const { return m_name; }
     // The design cell's current name, or the name as written when there is none.
