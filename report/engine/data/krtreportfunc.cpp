@@ -1,6 +1,7 @@
 #include "krtreportfunc.h"
 #include "krtrecorddata.h"
 #include "krtregistration.h"
+#include "krtrowfuncs.h"
 #include "kxpengineinterfaces.h"
 
 namespace {
@@ -121,10 +122,13 @@ void CKRTIIFRecordFunc::assignResult(IKXPData *result, IKXPNode *chosen)
 std::vector<IKXPCustomFunction *> krtCreateReportFunctions()
 {
     return {
+        new CKRTCellsSFunc,         new CKRTCellsIFunc,         new CKRTCellsFFunc,         new CKRTCellsBFunc,
+        new CKRTCellsDFunc,         new CKRTLevelRecordFunc,    new CKRTChildRowsFunc,      new CKRTChartFunc,
         new CKRTParamIFunc,         new CKRTParamFFunc,         new CKRTParamSFunc,         new CKRTParamBFunc,
         new CKRTParamDFunc,         new CKRTParamListIFunc,     new CKRTParamListFFunc,     new CKRTParamListSFunc,
         new CKRTParamListBFunc,     new CKRTParamListDFunc,     new CKRTIIFRecordListSFunc, new CKRTIIFRecordListFFunc,
         new CKRTIIFRecordListIFunc, new CKRTIIFRecordListDFunc, new CKRTIIFRecordListBFunc, new CKRTIIFRecordSFunc,
         new CKRTIIFRecordFFunc,     new CKRTIIFRecordIFunc,     new CKRTIIFRecordDFunc,     new CKRTIIFRecordBFunc,
+        new CKRTStrToStrList,       new CKRTStrToIntList,
     };
 }
