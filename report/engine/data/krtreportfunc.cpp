@@ -1,6 +1,7 @@
 #include "krtreportfunc.h"
 #include "krtrecorddata.h"
 #include "krtregistration.h"
+#include "krtdistinct.h"
 #include "krtlistops.h"
 #include "krtrowfuncs.h"
 #include "kxpengineinterfaces.h"
@@ -122,16 +123,57 @@ void CKRTIIFRecordFunc::assignResult(IKXPData *result, IKXPNode *chosen)
 
 std::vector<IKXPCustomFunction *> krtCreateReportFunctions()
 {
+    // Several classes share a name; the engine tells them apart by their parameter match.
     return {
-        new CKRTCellsSFunc,         new CKRTCellsIFunc,         new CKRTCellsFFunc,         new CKRTCellsBFunc,
-        new CKRTCellsDFunc,         new CKRTAbsRecordListFFunc, new CKRTAbsRecordListIFunc, new CKRTLevelRecordFunc,    new CKRTChildRowsFunc,      new CKRTChartFunc,
-        new CKRTParamIFunc,         new CKRTParamFFunc,         new CKRTParamSFunc,         new CKRTParamBFunc,
-        new CKRTParamDFunc,         new CKRTParamListIFunc,     new CKRTParamListFFunc,     new CKRTParamListSFunc,
-        new CKRTParamListBFunc,     new CKRTParamListDFunc,     new CKRTIIFRecordListSFunc, new CKRTIIFRecordListFFunc,
-        new CKRTIIFRecordListIFunc, new CKRTIIFRecordListDFunc, new CKRTIIFRecordListBFunc, new CKRTIIFRecordSFunc,
-        new CKRTIIFRecordFFunc,     new CKRTIIFRecordIFunc,     new CKRTIIFRecordDFunc,     new CKRTIIFRecordBFunc,
-        new CKRTAddRecordF1Func,    new CKRTAddRecordF2Func,    new CKRTSubtractRecordF1Func, new CKRTSubtractRecordF2Func,
-        new CKRTMultiplyRecordF1Func, new CKRTMultiplyRecordF2Func, new CKRTDivideRecordF1Func, new CKRTDivideRecordF2Func,
-        new CKRTDivRecord1Func,     new CKRTDivRecord2Func,     new CKRTStrToStrList,       new CKRTStrToIntList,
+        new CKRTCellsSFunc,
+        new CKRTCellsIFunc,
+        new CKRTCellsFFunc,
+        new CKRTCellsBFunc,
+        new CKRTCellsDFunc,
+        new CKRTAbsRecordListFFunc,
+        new CKRTAbsRecordListIFunc,
+        new CKRTLevelRecordFunc,
+        new CKRTChildRowsFunc,
+        new CKRTChartFunc,
+        new CKRTParamIFunc,
+        new CKRTParamFFunc,
+        new CKRTParamSFunc,
+        new CKRTParamBFunc,
+        new CKRTParamDFunc,
+        new CKRTParamListIFunc,
+        new CKRTParamListFFunc,
+        new CKRTParamListSFunc,
+        new CKRTParamListBFunc,
+        new CKRTParamListDFunc,
+        new CKRTDistinctIListFunc,
+        new CKRTDistinctFListFunc,
+        new CKRTDistinctDListFunc,
+        new CKRTDistinctSListFunc,
+        new CKRTDistinctIRecordListFunc,
+        new CKRTDistinctFRecordListFunc,
+        new CKRTDistinctSRecordListFunc,
+        new CKRTDistinctDRecordListFunc,
+        new CKRTIIFRecordListSFunc,
+        new CKRTIIFRecordListFFunc,
+        new CKRTIIFRecordListIFunc,
+        new CKRTIIFRecordListDFunc,
+        new CKRTIIFRecordListBFunc,
+        new CKRTIIFRecordSFunc,
+        new CKRTIIFRecordFFunc,
+        new CKRTIIFRecordIFunc,
+        new CKRTIIFRecordDFunc,
+        new CKRTIIFRecordBFunc,
+        new CKRTAddRecordF1Func,
+        new CKRTAddRecordF2Func,
+        new CKRTSubtractRecordF1Func,
+        new CKRTSubtractRecordF2Func,
+        new CKRTMultiplyRecordF1Func,
+        new CKRTMultiplyRecordF2Func,
+        new CKRTDivideRecordF1Func,
+        new CKRTDivideRecordF2Func,
+        new CKRTDivRecord1Func,
+        new CKRTDivRecord2Func,
+        new CKRTStrToStrList,
+        new CKRTStrToIntList,
     };
 }

@@ -127,3 +127,18 @@ TEST(ReportFunctions, EmptyRecordListIsAClearError)
 }
 
 } // namespace krtlistops_test
+
+namespace krtlistops_test {
+
+TEST(ReportFunctions, DistinctKeepsFirstOccurrences)
+{
+    Fixture f;
+    const QVariantList ints = f.values(QStringLiteral("Distinct(StrToIntList('1;2', ';'), StrToIntList('2;3;1', ';'))"));
+    EXPECT_EQ(ints, (QVariantList{1, 2, 3}));
+    EXPECT_EQ(f.values(QStringLiteral("Distinct(StrToStrList('a,b,a', ','))")), (QVariantList{"a", "b"}));
+    // Record lists keep the entries themselves.
+    const QVariantList records = f.values(QStringLiteral("Distinct(D.Y[], D.Y[(ID = 1)])"));
+    EXPECT_EQ(records.size(), 3);
+}
+
+} // namespace krtlistops_test
