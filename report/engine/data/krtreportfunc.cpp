@@ -175,5 +175,10 @@ std::vector<IKXPCustomFunction *> krtCreateReportFunctions()
         new CKRTDivRecord2Func,
         new CKRTStrToStrList,
         new CKRTStrToIntList,
+        new CKRTRecordIListByTableFieldName,
+        new CKRTRecordSListByTableFieldName,
+        new CKRTRecordFListByTableFieldName,
+        new CKRTRecordDListByTableFieldName,
+        new CKRTRecordBListByTableFieldName,
     };
 }

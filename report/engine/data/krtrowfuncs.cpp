@@ -4,6 +4,7 @@
 #include "krterrors.h"
 #include "krtexprparser.h"
 #include "krttable.h"
+#include "krtvars.h"
 #include "kxpdatatypes.h"
 
 namespace {
@@ -165,4 +166,35 @@ void CKRTStrToList::executeObj(int32_t count, IKXPNodeList *params, IKXPData *re
     for (const QString &part : text.node->asString().split(sep, Qt::KeepEmptyParts, Qt::CaseSensitive))
         list->add(integers ? QVariant(part.toInt()) : QVariant(part));
     result->setIsNull(false);
+}
+
+CKRTRecordListByTableFieldName::CKRTRecordListByTableFieldName(const QString &name, uint8_t resultDataType)
+    : CKRTFunc(name, resultDataType)
+{
+    setDescription(QString::fromUtf8("Param1: string 表名   Param2: string 字段名  Param3: string 过滤串"));
+}
+
+int32_t CKRTRecordListByTableFieldName::matchParamObj(int32_t count, IKXPNodeList *params)
+{
+    if (count != 3)
+        krtError(QString::fromUtf8("RecordList函数需要三个参数，分别表示表、字段和过滤串"));
+    return doMatchParams({edtString, edtString, edtString}, count, params);
+}
+
+void CKRTRecordListByTableFieldName::executeObj(int32_t count, IKXPNodeList *params, IKXPData *result)
+{
+    CKXPCustomFunction::executeObj(count, params, result);
+    auto *owner = dynamic_cast<CKRTExprParser *>(rowOwnerOf(params));
+    if (!owner)
+        return;
+    if (IKXPListData *list = rowListOf(result))
+        list->clear();
+    RowParam tableName(params, 0), fieldName(params, 1), filter(params, 2);
+    auto *field = new CKRTFieldVar(owner, tableName.node->asString(), fieldName.node->asString(), QString());
+    // The list owns the field variable from its construction on, also when that fails.
+    std::unique_ptr<CKRTFieldListVar> records(new CKRTFieldListVar(field, filter.node->asString()));
+    owner->beforeEvaluate();
+    if (CKRTGroup *group = field->table()->curGroupObj())
+        group->buildIndexFiles();
+    records->getValue(result);
 }

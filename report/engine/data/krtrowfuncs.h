@@ -75,3 +75,40 @@ class CKRTStrToIntList : public CKRTStrToList {
 public:
     CKRTStrToIntList() : CKRTStrToList(QStringLiteral("StrToIntList"), 20) {}
 };
+
+// A table field as a record list filtered by a condition, all three given as texts.
+class CKRTRecordListByTableFieldName : public CKRTFunc {
+public:
+    CKRTRecordListByTableFieldName(const QString &name, uint8_t resultDataType);
+    int32_t matchParamObj(int32_t count, IKXPNodeList *params) override;
+    void executeObj(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+template <uint8_t Code> class CKRTTypedRecordListByTableFieldName : public CKRTRecordListByTableFieldName {
+public:
+    explicit CKRTTypedRecordListByTableFieldName(const char *name)
+        : CKRTRecordListByTableFieldName(QString::fromLatin1(name), Code)
+    {
+    }
+};
+
+class CKRTRecordIListByTableFieldName : public CKRTTypedRecordListByTableFieldName<105> {
+public:
+    CKRTRecordIListByTableFieldName() : CKRTTypedRecordListByTableFieldName("IntRecordList") {}
+};
+class CKRTRecordSListByTableFieldName : public CKRTTypedRecordListByTableFieldName<107> {
+public:
+    CKRTRecordSListByTableFieldName() : CKRTTypedRecordListByTableFieldName("StrRecordList") {}
+};
+class CKRTRecordFListByTableFieldName : public CKRTTypedRecordListByTableFieldName<106> {
+public:
+    CKRTRecordFListByTableFieldName() : CKRTTypedRecordListByTableFieldName("FloatRecordList") {}
+};
+class CKRTRecordDListByTableFieldName : public CKRTTypedRecordListByTableFieldName<109> {
+public:
+    CKRTRecordDListByTableFieldName() : CKRTTypedRecordListByTableFieldName("DateRecordList") {}
+};
+class CKRTRecordBListByTableFieldName : public CKRTTypedRecordListByTableFieldName<108> {
+public:
+    CKRTRecordBListByTableFieldName() : CKRTTypedRecordListByTableFieldName("BoolRecordList") {}
+};

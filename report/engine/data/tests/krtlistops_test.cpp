@@ -142,3 +142,15 @@ TEST(ReportFunctions, DistinctKeepsFirstOccurrences)
 }
 
 } // namespace krtlistops_test
+
+namespace krtlistops_test {
+
+TEST(ReportFunctions, RecordListByTableAndFieldFilters)
+{
+    Fixture f;
+    const QVariantList got = f.values(QStringLiteral("IntRecordList('D', 'Y', 'Y > 0')"));
+    EXPECT_EQ(got, (QVariantList{3}));
+    EXPECT_TRUE(raised([&] { f.values(QStringLiteral("IntRecordList('D', 'Y')")); }).contains(QStringLiteral("RecordList函数需要三个参数")));
+}
+
+} // namespace krtlistops_test
