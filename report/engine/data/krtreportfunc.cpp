@@ -2,6 +2,7 @@
 #include "krtrecorddata.h"
 #include "krtregistration.h"
 #include "krtdistinct.h"
+#include "krtgroupfuncs.h"
 #include "krtlistops.h"
 #include "krtrowfuncs.h"
 #include "kxpengineinterfaces.h"
@@ -135,6 +136,13 @@ std::vector<IKXPCustomFunction *> krtCreateReportFunctions()
         new CKRTLevelRecordFunc,
         new CKRTChildRowsFunc,
         new CKRTChartFunc,
+        new CKRTDBGroupIFunc,
+        new CKRTDBGroupI64Func,
+        new CKRTDBGroupUI64Func,
+        new CKRTDBGroupFFunc,
+        new CKRTDBGroupSFunc,
+        new CKRTDBGroupBFunc,
+        new CKRTDBGroupDFunc,
         new CKRTParamIFunc,
         new CKRTParamFFunc,
         new CKRTParamSFunc,
@@ -175,6 +183,7 @@ std::vector<IKXPCustomFunction *> krtCreateReportFunctions()
         new CKRTDivRecord2Func,
         new CKRTStrToStrList,
         new CKRTStrToIntList,
+        new CKRTMaxGroupSStatFunc,
         new CKRTRecordIListByTableFieldName,
         new CKRTRecordSListByTableFieldName,
         new CKRTRecordFListByTableFieldName,

@@ -6,6 +6,7 @@
 #include "krtexprparser.h"
 #include "krtmemorydatasource.h"
 #include "krtparameters.h"
+#include "krtrecorddata.h"
 #include "krttable.h"
 #include "krttestcells.h"
 #include <functional>
@@ -151,6 +152,55 @@ TEST(ReportFunctions, RecordListByTableAndFieldFilters)
     const QVariantList got = f.values(QStringLiteral("IntRecordList('D', 'Y', 'Y > 0')"));
     EXPECT_EQ(got, (QVariantList{3}));
     EXPECT_TRUE(raised([&] { f.values(QStringLiteral("IntRecordList('D', 'Y')")); }).contains(QStringLiteral("RecordList函数需要三个参数")));
+}
+
+} // namespace krtlistops_test
+
+namespace krtlistops_test {
+
+// G: values 1, 1, 2, 1 in V and a, a, b, a in S; W holds equal maxima below the 32-bit range.
+struct GroupFixture : Fixture {
+    GroupFixture()
+    {
+        auto *g = new KRTMemoryDataSource(QStringLiteral("G"));
+        g->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+        g->addField(QStringLiteral("V"), rfkData, rdtInteger);
+        g->addField(QStringLiteral("S"), rfkData, rdtString);
+        g->addField(QStringLiteral("W"), rfkData, rdtFloat);
+        g->addRecord({1, 1, QStringLiteral("a"), -3e9});
+        g->addRecord({2, 1, QStringLiteral("a"), -3e9});
+        g->addRecord({3, 2, QStringLiteral("b"), 5.0});
+        g->addRecord({4, 1, QStringLiteral("a"), 6.0});
+        store->add(g, QString(), QString());
+        g->Release();
+    }
+    CKRTRecord *record(int index) { return store->tableByName(QStringLiteral("G"))->rootGroupObj()->recordAt(index); }
+};
+
+TEST(ReportFunctions, GroupMakesRunsOfEqualValues)
+{
+    GroupFixture f;
+    bool null = true;
+    EXPECT_EQ(f.values(QStringLiteral("Group(G.V[|ID])"), &null), (QVariantList{1, 2, 1}));
+    EXPECT_FALSE(null);
+    // A bare filter is sorted by the field first.
+    EXPECT_EQ(f.values(QStringLiteral("Group(G.V[(ID > 0)])")), (QVariantList{1, 2}));
+    EXPECT_EQ(f.values(QStringLiteral("Group(G.V[(ID > 9)|ID])"), &null), QVariantList{});
+    EXPECT_FALSE(null);
+    // By a key expression, evaluated with each entry current.
+    EXPECT_EQ(f.values(QStringLiteral("Group(G.V[|ID], G.ID > 2)")).size(), 2);
+}
+
+TEST(ReportFunctions, MaxPerGroupKeepsTheFirstOfEqualMaxima)
+{
+    GroupFixture f;
+    f.values(QStringLiteral("Max(Group(G.S[|ID]), 'W')"));
+    CKRTRecordListData *list = krtRecordListDataOf(f.parser->dataReaderObj()->dataObj());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemAt(0)->recordObj(), f.record(0));
+    EXPECT_EQ(list->itemAt(1)->recordObj(), f.record(2));
+    EXPECT_EQ(list->itemAt(2)->recordObj(), f.record(3));
 }
 
 } // namespace krtlistops_test

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include "ktb/ktbengine.h"
 #include <gtest/gtest.h>
+#include <set>
+#include <typeinfo>
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -69,6 +71,24 @@ TEST(ReportRegistration, TheCentreMatchesAsTheReportFactoriesSay)
     for (const Case &c : cases)
         EXPECT_EQ(center.matchDataType(uint8_t(c.actual), uint8_t(c.wanted)), c.want) << c.actual << " as " << c.wanted;
     EXPECT_EQ(center.createData(105).asString(), "");
+}
+
+TEST(ReportFunctions, RegisteredCounts)
+{
+    reportExprEngine();
+    reportExprEngine();
+    ASSERT_NE(krtFunctionRegistrar(), nullptr);
+    const auto &functions = krtFunctionRegistrar()->functions();
+    EXPECT_EQ(functions.size(), 63u);
+    std::set<std::string> classes;
+    for (IKXPCustomFunction *f : functions)
+        classes.insert(typeid(*f).name());
+    EXPECT_EQ(classes.size(), 63u);
+    const KXPDataTypeCenter center = reportExprEngine().dataTypeCenter();
+    int types = 0;
+    for (uint8_t code : kReportCodes)
+        types += center.exists(code) ? 1 : 0;
+    EXPECT_EQ(types, 23);
 }
 
 TEST(ReportRegistration, FirstUseFromTwoThreadsRegistersOnce)
