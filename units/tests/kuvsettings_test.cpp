@@ -360,13 +360,15 @@ TEST_F(KuvSettingsRoundTrip, DamagedFilesAreRefusedAndKeepTheLists)
     ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(copyOf("UnitConfig.xml"), false));
     const QString model = dumpModel();
     const QByteArray whole = bytesOf(fixture("UnitConfig.xml"));
+    const QByteArray half = whole.left(whole.size() / 2);
+    const QByteArray cutLine = "line " + QByteArray::number(half.count('\n') + 1);
     struct Case {
         const char *what;
         QByteArray bytes;
         const char *reasonPart;
     };
     const Case cases[] = {
-        {"cut short", whole.left(whole.size() / 2), "line"},
+        {"cut short", half, cutLine.constData()},
         {"empty", QByteArray(), "line"},
         {"not XML", QByteArray("Unit CurConfigIndex=3"), "line"},
         {"unclosed element", QByteArray("<Unit><TemplateConfig>"), "line"},
