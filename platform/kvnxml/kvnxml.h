@@ -13,6 +13,15 @@ class QIODevice;
 KVNXML_EXPORT QDomDocument createXMLDocument(bool flag1, bool flag2);
 KVNXML_EXPORT QDomDocument loadXMLDocument(QIODevice *device);
 KVNXML_EXPORT void saveXMLDocument(const QDomDocument &document, QIODevice *device);
+// An empty document when the file cannot be read or parsed.
+KVNXML_EXPORT QDomDocument loadXMLDocument(const QString &fileName);
+// Through a temporary file and a rename: a failed write keeps the old file whole and raises
+// KVNException.
+KVNXML_EXPORT void saveXMLDocument(const QDomDocument &document, const QString &fileName);
+// As loadXMLDocument(fileName), but a file that gives no document says why in *error: missing,
+// unreadable, or not well-formed (with the file name, line and column). A file cut short is
+// such an error, never an empty document.
+KVNXML_EXPORT QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error);
 KVNXML_EXPORT QDomElement addChild(const QDomElement &element, const QString &name);
 KVNXML_EXPORT QDomElement findChildNode(const QDomElement &element, const QString &name);
 KVNXML_EXPORT void clearNodes(const QDomElement &element);

@@ -1,6 +1,9 @@
 // The foundation's error raisers that its helpers call; the exception type itself, with its
 // type information, comes from libKTB.so so that callers catch it by type.
 #include "ktb/ktbexceptions.h"
+#include "kvnxml/kvnxml.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 QString kvnFillPlaceholder(const QString &pattern, const QString &placeholder, const QString &value)
@@ -25,4 +28,32 @@ void kvnErrorFmt(const QString &message, const QString &arg, int code)
 void kvnErrorFmt(const QString &message, int arg, int code)
 {
     throw KVNException(kvnFillPlaceholder(message, QStringLiteral("%d"), QString::number(arg)), code);
+}
+
+QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error)
+{
+    QString reason;
+    QDomDocument document;
+    QFileInfo info(fileName);
+    QFile file(fileName);
+    if (fileName.isEmpty() || !info.exists()) {
+        reason = QStringLiteral("The file \"%1\" does not exist.").arg(fileName);
+    } else if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("The file \"%1\" cannot be read.").arg(fileName);
+    } else {
+        QString message;
+        int line = 0;
+        int column = 0;
+        if (!document.setContent(&file, &message, &line, &column)) {
+            document = QDomDocument();
+            reason = QStringLiteral("The file \"%1\" is not well-formed XML (line %2, column %3): %4")
+                         .arg(fileName)
+                         .arg(line)
+                         .arg(column)
+                         .arg(message);
+        }
+    }
+    if (error)
+        *error = reason;
+    return document;
 }

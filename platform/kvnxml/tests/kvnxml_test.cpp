@@ -1,5 +1,9 @@
 #include "kvnxml/kvnxml.h"
+#include "ktb/ktbexceptions.h"
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kvnxml_test {
@@ -103,6 +107,64 @@ TEST(KvnXml, DocumentsRoundTripThroughADeviceAndNonXmlGivesNoRoot)
     QBuffer junkIn(&junk);
     junkIn.open(QIODevice::ReadOnly);
     EXPECT_TRUE(loadXMLDocument(&junkIn).documentElement().isNull());
+}
+
+TEST(KvnXml, FileLoadSaysWhyThereIsNoDocument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = dir.filePath(QStringLiteral("good.xml"));
+    QDomDocument doc = createXMLDocument(true, true);
+    QDomElement root = doc.createElement(QStringLiteral("Unit"));
+    doc.appendChild(root);
+    addChild(root, QStringLiteral("TemplateConfig")).setAttribute(QStringLiteral("CurConfigIndex"), 2);
+    saveXMLDocument(doc, good);
+    QString reason = QStringLiteral("stale");
+    EXPECT_EQ(loadXMLDocumentReporting(good, &reason).documentElement().firstChildElement().attribute(
+                  QStringLiteral("CurConfigIndex")),
+              QStringLiteral("2"));
+    EXPECT_TRUE(reason.isEmpty());
+    EXPECT_EQ(loadXMLDocument(good).documentElement().tagName(), QStringLiteral("Unit"));
+
+    // Cut short on its third line.
+    const QString cut = dir.filePath(QStringLiteral("cut.xml"));
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<Unit>\n <TemplateConfig CurConf");
+    f.close();
+    struct Case {
+        QString path;
+        const char *reasonPart;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("missing.xml")), "does not exist"},
+        {QString(), "does not exist"},
+        {dir.path(), "cannot be read"},
+        {cut, "line 3"},
+    };
+    for (const Case &c : cases) {
+        reason.clear();
+        EXPECT_TRUE(loadXMLDocumentReporting(c.path, &reason).isNull()) << qPrintable(c.path);
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << qPrintable(reason);
+        EXPECT_TRUE(reason.contains(c.path)) << qPrintable(reason);
+    }
+}
+
+TEST(KvnXml, FailedFileSaveRaisesAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDomDocument doc = createXMLDocument(true, true);
+    doc.appendChild(doc.createElement(QStringLiteral("Unit")));
+    // A regular file where the folder should be.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep");
+    f.close();
+    EXPECT_THROW(saveXMLDocument(doc, blocker + QStringLiteral("/a.xml")), KVNException);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
 }
 
 } // namespace kvnxml_test

@@ -1,0 +1,2 @@
+// The shared library over the static core.
+#include "kuvmgr.h"
