@@ -51,7 +51,8 @@ void YGZDataExchange::reload()
 void YGZDataExchange::exec()
 {
     const KTBModel special = specialModelOf(project());
-    if (special.isNull())
+    // A province without the mapping table has nothing to carry over.
+    if (special.isNull() || dbTableOf(special, "DataExchange").isNull())
         return;
     const KTBTable rows = special.executeSQL(
         ktbStatement(QStringLiteral("select * from DataExchange where (YysFYFileName='%1') \t\t\t\tand (ZzsFYFileName='%2')"),

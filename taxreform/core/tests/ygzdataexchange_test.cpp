@@ -25,12 +25,18 @@ const char *const kFolder = R"({"models": {"rs": {"databases": [{"name": "DB", "
             [4, "yys'1.FY", "zzs.FY", "NONE", "VA", 0.0, -1], [5, "other.FY", "zzs.FY", "A", "VZ", 0.0, -1]]}]}]}},
  "outputs": [{"path": "Shandong/RegionalSpecial.KTB", "model": "rs"}]})";
 
+// A regional special model with no "DataExchange" table.
+const char *const kFolderWithoutExchange = R"({"models": {"rs": {"databases": [{"name": "DB", "tables": [
+  {"name": "ScriptReplace", "fields": [{"name": "ScriptReplaceID", "kind": "key"}, {"name": "Script", "type": "string"}],
+   "columns": ["Script"], "rows": []}]}]}},
+ "outputs": [{"path": "Shandong/RegionalSpecial.KTB", "model": "rs"}]})";
+
 class Conversion {
 public:
-    Conversion()
+    explicit Conversion(const char *folder = kFolder)
     {
         EXPECT_TRUE(m_app.isValid()) << m_app.error().toStdString();
-        EXPECT_TRUE(m_app.write(QString::fromUtf8(kFolder))) << m_app.error().toStdString();
+        EXPECT_TRUE(m_app.write(QString::fromUtf8(folder))) << m_app.error().toStdString();
         YGZProject::setApplicationFolder(m_app.path());
         m_project.setFiles({QStringLiteral("unit.KCE5")});
         m_project.prepareWorkFolder();
@@ -122,6 +128,20 @@ TEST_F(TaxReformRegionalRules, ExchangeCopiesTheFirstBusinessTaxAmountToEveryVat
     unset.setProject(c.project());
     unset.exec();
     EXPECT_EQ(unset.yysFYFileName(), QString());
+}
+
+// A special model without the mapping table leaves every line as it was and raises nothing.
+TEST_F(TaxReformRegionalRules, ExchangeWithoutItsTableChangesNothing)
+{
+    Conversion c(kFolderWithoutExchange);
+    ASSERT_FALSE(c.project()->regionalSpecialModel().isNull());
+    c.line(c.bid, 0, "A", 120);
+    c.line(c.bid, 1, "VA", 1);
+    YGZ::YGZDataExchange exchange;
+    exchange.setBidNodeID(c.bid);
+    exchange.setProject(c.project());
+    EXPECT_NO_THROW(exchange.exec());
+    EXPECT_EQ(c.lines(), (QStringList{"A/0=120|X+1", "VA/1=1|X+1"}));
 }
 
 // The update records the business-tax amount on each applicable row and empties the VAT line
