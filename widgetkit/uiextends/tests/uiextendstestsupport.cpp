@@ -42,12 +42,17 @@ ScratchTheme::ScratchTheme(const QList<QPair<QString, QString>> &files)
     const QString name = QStringLiteral("Scratch%1").arg(++serial);
     const QString theme = d->folder.path() + QStringLiteral("/res/Theme_") + name;
     QDir().mkpath(theme + QStringLiteral("/Ini"));
+    QDir().mkpath(theme + QStringLiteral("/Qss"));
     QString index = QStringLiteral("[General]\n");
     for (const auto &file : files) {
         index += file.first + QLatin1Char('=') + file.first + QLatin1Char('\n');
         QFile out(theme + QStringLiteral("/Ini/") + file.first);
         out.open(QIODevice::WriteOnly);
         out.write(file.second.toUtf8());
+        // The same text serves as the class's sheet.
+        QFile sheet(theme + QStringLiteral("/Qss/") + file.first);
+        sheet.open(QIODevice::WriteOnly);
+        sheet.write(file.second.toUtf8());
     }
     QFile ini(theme + QLatin1Char('/') + name + QStringLiteral(".ini"));
     ini.open(QIODevice::WriteOnly);

@@ -14,7 +14,7 @@ namespace uiextendstestsupport {
 // The application, created once; the kit's factories are registered and the theme is "Blue".
 QApplication &app();
 
-// A theme written to a temporary program folder: its look-values files are the given texts by
+// A theme written to a temporary program folder: its look-values and sheet files are the given texts by
 // class key. Active from construction until destruction, when the earlier theme comes back.
 class ScratchTheme {
 public:
