@@ -2,7 +2,8 @@
 // rest is both the look-values file and the style sheet it names. The engine's lookups answer
 // paths inside the theme's own folders (or nothing), and the spin-box, slider and scroll styles
 // read the look values and draw without harm; so do the frameless window style and the kit's
-// message box.
+// message box. The progress bar's sheet scanners read the same text, and a tab widget and progress
+// bar take it as their sheet.
 #include "kvncommon/kvncommonfuncs.h"
 #include "styles/kvncustomwidgetstyle.h"
 #include "styles/korvansliderstyle.h"
@@ -11,6 +12,7 @@
 #include "themeengine/kvnthemeengine.h"
 #include "uiextends/korvanframe.h"
 #include "uiextends/korvanmessagebox.h"
+#include "uiextends/korvanprogresstabslider.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,6 +135,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     }
     painter.end();
+    {
+        const QString text = QString::fromUtf8(look);
+        const QString colour = kvnkit::progressBarChunkColour(text, QStringLiteral("#000000"));
+        if (colour.size() > text.size() + 7)
+            abort();
+        kvnkit::progressBarTopMargin(text, 20);
+        KorvanProgressBar bar;
+        bar.resize(60, 24);
+        bar.setValue(100);
+        bar.grab();
+        KorvanTabWidget tabs;
+        tabs.setTabPosition(QTabWidget::West);
+    }
     {
         KWBCustomWidget window;
         window.resize(80, 60);
