@@ -2,6 +2,7 @@
 // pairs, kept when edited, reread after an edit, refused whole when unreadable, and removed by
 // the last engine of their folder.
 #include "katclassgroup.h"
+#include "katregistry.h"
 #include "kattestapp.h"
 
 #include <QDialog>
@@ -40,6 +41,9 @@ void writeAll(const QString &path, const QByteArray &data)
 TEST(KatClassGroupFiles, MadeKeptEditedAndAsked)
 {
     kattest::initApplication();
+    // The adapter table registers its class groups when it is first filled; fill it here, so the
+    // counts below are the running engine's whichever test of the program came first.
+    ASSERT_FALSE(kat::findAdapterRegistrations().isEmpty());
     kat::registerClassGroups(QStringLiteral("PageControl:Qtitan::RibbonBar;no colon here;;Grid:KGroupGrid"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("KATEngine.classgroup.ini"));
@@ -51,8 +55,8 @@ TEST(KatClassGroupFiles, MadeKeptEditedAndAsked)
         EXPECT_TRUE(fresh.contains(QStringLiteral("grid"), QStringLiteral("qgridlayout")));
         EXPECT_TRUE(fresh.contains(QStringLiteral("PageControl"), QStringLiteral("Qtitan::RibbonBar")));
         EXPECT_TRUE(fresh.contains(QStringLiteral("Grid"), QStringLiteral("KGroupGrid")));
-        EXPECT_EQ(fresh.keys(QStringLiteral("Edit")).size(), 10);
-        EXPECT_EQ(fresh.keys(QStringLiteral("Form")).size(), 7);
+        EXPECT_EQ(fresh.keys(QStringLiteral("Edit")).size(), 15);
+        EXPECT_EQ(fresh.keys(QStringLiteral("Form")).size(), 9);
     }
     EXPECT_FALSE(QFileInfo::exists(path)) << "no other engine of the folder runs";
 
