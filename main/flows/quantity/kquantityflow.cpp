@@ -9,6 +9,7 @@
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,7 @@ namespace kflows {
 
 namespace {
 constexpr int kSettingTimeoutMs = 30000;
+const QString kSettingManagerName = QStringLiteral("autoSaveSettingPost");
 const QString kImages = QStringLiteral(":/images/Resources/");
 } // namespace
 
@@ -64,7 +66,9 @@ QNetworkReply *postAutoSaveSetting(bool autoSave)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kSettingTimeoutMs);
     // The manager belongs to no window: the post still goes out when the window closes at once.
-    auto *manager = new QNetworkAccessManager;
+    // It belongs to the application, though: the program often ends right after the window.
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    manager->setObjectName(kSettingManagerName);
     QNetworkReply *reply = manager->post(request, form);
     QObject::connect(reply, &QNetworkReply::finished, manager, [manager, reply] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -74,6 +78,14 @@ QNetworkReply *postAutoSaveSetting(bool autoSave)
         manager->deleteLater();
     });
     return reply;
+}
+
+int autoSaveSettingPostsInFlight()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return 0;
+    return app->findChildren<QNetworkAccessManager *>(kSettingManagerName, Qt::FindDirectChildrenOnly).size();
 }
 
 QString chosenLevel2Name(const QString &selectedText, const QString &level1Name)

@@ -25,9 +25,12 @@ KMXBrokenNetWidget *makeFlowMessageBox(QWidget *owner, const QString &title, con
 
 // Posts the account's pop-up style and the auto-save choice to "api/ndb!KMXUserSetting.do" as a
 // form. The request has a time-out and outlives the window that made it; the reply and its
-// manager delete themselves after finished(), a failure is logged. Null when the address is
-// not usable.
+// manager delete themselves after finished(), a failure is logged; a manager still waiting goes
+// with the application, so its HTTP thread never runs into the program's exit. Null when the
+// address is not usable.
 QNetworkReply *postAutoSaveSetting(bool autoSave);
+// How many of those posts have not finished yet.
+int autoSaveSettingPostsInFlight();
 
 // The level-2 name of a category chooser's text ("<level-1>-<level-2>") given the level-1 name
 // the chooser kept from the pick; empty when the text does not begin with it and "-" (names

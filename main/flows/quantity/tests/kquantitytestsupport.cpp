@@ -2,6 +2,7 @@
 
 #include "flows/civil/kmxcaluawidget.h"
 #include "flows/kopenprojfile.h"
+#include "flows/quantity/kquantityflow.h"
 #include "flows/rebar/kmxsteelwidget.h"
 #include "flows/reports/kgetextractormessage.h"
 #include "kmxclicklabel.h"
@@ -279,4 +280,20 @@ public:
     void SetUp() override { kqtytest::ensureApp(); }
 };
 const auto *const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+// A window closed without a save leaves its setting post on its way; it ends within its test, or
+// its HTTP thread would run on into the next test or into the program's exit.
+class SettingPostsEnd : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo &info) override
+    {
+        if (!kqtytest::spinUntil([] { return kflows::autoSaveSettingPostsInFlight() == 0; }, 60000))
+            ADD_FAILURE() << info.name() << " left a setting post that did not finish";
+    }
+};
+const auto *const g_settingPostsEnd = [] {
+    auto *listener = new SettingPostsEnd;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+    return listener;
+}();
 } // namespace
