@@ -531,7 +531,9 @@ void KOpenProjFile::slot_uploadFinished(const QString &strThreadID)
                 connect(own, &QThread::finished, own, &QObject::deleteLater);
         } else if (analysis->thread() != thread()) {
             QThread *runner = analysis->thread();
-            QMetaObject::invokeMethod(analysis, "deleteLater", Qt::QueuedConnection);
+            // deleteLater itself, not a queued call of it: a queued call still waiting when the
+            // loop quits never runs, while a deferred delete is carried out as the thread ends.
+            analysis->deleteLater();
             if (runner)
                 runner->quit();
         } else {

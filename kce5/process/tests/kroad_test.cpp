@@ -70,7 +70,7 @@ protected:
         if (analysis) {
             // As the opener ends an analysis: freed on its thread, which then quits and goes.
             QPointer<QThread> runner = analysis->thread();
-            QMetaObject::invokeMethod(analysis, "deleteLater");
+            analysis->deleteLater();
             runner->quit();
             waitFor([&] { return analysis.isNull() && runner.isNull(); });
         }

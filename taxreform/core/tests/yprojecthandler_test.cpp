@@ -413,9 +413,11 @@ protected:
     }
     void TearDown() override
     {
-        QMetaObject::invokeMethod(manager, "deleteLater");
+        // A queued deleteLater may still be waiting when the loop quits, and then never runs:
+        // the manager goes once its thread has ended.
         thread.quit();
         thread.wait();
+        delete manager;
         Suite::TearDown();
     }
     // Invokes the step queued by name and waits for its end signal.
