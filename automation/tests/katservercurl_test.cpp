@@ -1,79 +1,18 @@
 // A real program with the engine preloaded, on its own X server, driven with curl as a test
 // runner drives it.
-#include "katprobe_test.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
+#include "katdemo_test.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace katservercurl_test {
 
+using katdemo_test::bodyOf;
+using katdemo_test::curl;
+using katdemo_test::Curl;
+using katdemo_test::Demo;
+using katdemo_test::statusOf;
+
 namespace {
-
-struct Curl {
-    int exitCode = -1;
-    QByteArray output;
-};
-
-Curl curl(quint16 port, const QString &path, const QStringList &extra = {})
-{
-    QProcess process;
-    process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("-g"),
-                                                      QStringLiteral("--path-as-is"), QStringLiteral("--max-time"),
-                                                      QStringLiteral("30")}
-                                              + extra
-                                              << QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path));
-    Curl result;
-    if (!process.waitForStarted() || !process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitCode();
-    result.output = process.readAllStandardOutput();
-    return result;
-}
-
-// The program under test, in a process group of its own with its X server.
-struct Demo {
-    Demo()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(work.path());
-        process.start(QStringLiteral("setsid"),
-                      {QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("env"),
-                       QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
-                       QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), QStringLiteral(KAT_DEMO)});
-        if (!process.waitForStarted())
-            return;
-        for (int i = 0; i < 3000 && !port && process.state() == QProcess::Running; ++i) {
-            port = katprobe_test::portOfProcess(-1, runtime.path());
-            if (!port)
-                QThread::msleep(20);
-        }
-    }
-    ~Demo()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            ::kill(-pid_t(process.processId()), SIGKILL);
-            process.waitForFinished();
-        }
-    }
-    QByteArray log() const
-    {
-        QFile file(QDir(work.path()).filePath(QStringLiteral("KAT.log")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    QTemporaryDir runtime;
-    QTemporaryDir work;
-    QProcess process;
-    quint16 port = 0;
-};
 
 TEST(KatServerCurl, CurlFindsTheButtonAndWrongRequestsGetTheirStatuses)
 {
@@ -112,18 +51,6 @@ TEST(KatServerCurl, CurlFindsTheButtonAndWrongRequestsGetTheirStatuses)
     const Curl close = curl(demo.port, QStringLiteral("x?toolkit$closeWindow(KAT%20Demo)"));
     EXPECT_TRUE(close.output.startsWith("HTTP/1.1 212 OK\r\n")) << close.output.constData();
     EXPECT_TRUE(demo.process.waitForFinished(30000));
-}
-
-// The reply's body, after the blank line that ends the headers.
-QByteArray bodyOf(const Curl &reply)
-{
-    const int end = reply.output.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : reply.output.mid(end + 4);
-}
-
-QByteArray statusOf(const Curl &reply)
-{
-    return reply.output.left(reply.output.indexOf("\r\n"));
 }
 
 TEST(KatCurlEndToEnd, ATestClientDrivesTheProgramsWidgetsAndReadsWhatTheyShow)
