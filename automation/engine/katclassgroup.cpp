@@ -345,17 +345,8 @@ QList<const QMetaObject *> &interfaceList()
 
 void registerBuiltInInterfaces()
 {
-    const QMetaObject *const builtIns[] = {
-        &IButton::staticMetaObject,   &IRadioButton::staticMetaObject, &IEdit::staticMetaObject,
-        &IMenu::staticMetaObject,     &IPopupMenu::staticMetaObject,   &ILabel::staticMetaObject,
-        &IForm::staticMetaObject,     &IToolBar::staticMetaObject,     &IComboBox::staticMetaObject,
-        &IPageControl::staticMetaObject, &IListView::staticMetaObject, &ITreeView::staticMetaObject,
-        &IGrid::staticMetaObject,     &IToolKit::staticMetaObject,     &ICheckBox::staticMetaObject,
-        &ICell::staticMetaObject,     &IStatusBar::staticMetaObject,   &IGroupBox::staticMetaObject,
-        &IVdeditor::staticMetaObject, &IChart::staticMetaObject,
-    };
     // Once only, whoever starts first: the engine or a test.
-    for (const QMetaObject *m : builtIns)
+    for (const QMetaObject *m : commandInterfaceList())
         registerInterface(m);
 }
 
