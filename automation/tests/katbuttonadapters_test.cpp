@@ -1,6 +1,7 @@
 // Button adapters: which one a button gets, where each clicks, and the arrow of a tool button.
 #include "katbuttonadapters.h"
 #include "katexceptions.h"
+#include "katfailure_test.h"
 #include "katformadapters.h"
 #include "katlocator.h"
 #include "katregistry.h"
@@ -26,18 +27,7 @@ namespace katbuttonadapters_test {
 
 namespace {
 
-// "" when the call went through, else the message it failed with.
-template <class F>
-QString failure(F &&call)
-{
-    kat::clearErrorMessages();
-    try {
-        call();
-    } catch (const QException &) {
-        return kat::popLastErrorMessage();
-    }
-    return QString();
-}
+using kattest::failure;
 
 const QString kNotImplemented = QStringLiteral("【NotImplementMethod】This method of control not implemented\n");
 

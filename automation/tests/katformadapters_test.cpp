@@ -1,5 +1,6 @@
 // What the locator sees inside a main window and a dock, and the form commands.
 #include "katexceptions.h"
+#include "katfailure_test.h"
 #include "katformadapters.h"
 #include "katlocator.h"
 #include "katregistry.h"
@@ -93,17 +94,7 @@ struct Listing {
     KATCommonLocator list;
 };
 
-template <class F>
-QString failure(F &&call)
-{
-    kat::clearErrorMessages();
-    try {
-        call();
-    } catch (const QException &) {
-        return kat::popLastErrorMessage();
-    }
-    return QString();
-}
+using kattest::failure;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The shared page-control and list-view bases over a small list of pages or items.
 #include "katexceptions.h"
+#include "katfailure_test.h"
 #include "katvirtualadapters.h"
 
 #include <QStringList>
@@ -59,17 +60,7 @@ protected:
     void activateView() override {}
 };
 
-template <class F>
-QString failure(F &&call)
-{
-    kat::clearErrorMessages();
-    try {
-        call();
-    } catch (const QException &) {
-        return kat::popLastErrorMessage();
-    }
-    return QString();
-}
+using kattest::failure;
 
 } // namespace
 
