@@ -7,6 +7,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbrecordlistinterfaces.h"
 #include "ktbtableinterfaces.h"
+#include "model/kce4recordaccess.h"
 #include "vasto/vastoerror.h"
 
 #include <QCoreApplication>
@@ -18,18 +19,6 @@ template <class T>
 TIntf<T> OwnAC(T *p)
 {
     return TIntf<T>::Adopt(p);
-}
-
-// A table of the project database (database 0 of the model), or none.
-TIntf<IKTBTable> ProjectTableAC(IKTBModel *model, const QString &name)
-{
-    TIntf<IKTBDatabase> project = OwnAC(model->databases(0));
-    return project ? OwnAC(project->findTable(name)) : TIntf<IKTBTable>();
-}
-
-TIntf<IKTBRecord> FirstRecordAC(IKTBTable *table)
-{
-    return table && table->recordCount() > 0 ? OwnAC(table->records(0)) : TIntf<IKTBRecord>();
 }
 
 TIntf<IKTBRecord> RefByName(IKTBRecord *record, const QString &fieldName)
@@ -81,7 +70,7 @@ TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem)
 {
     TKCE4Records out;
     const bool bill = IsBillPriced(model);
-    TIntf<IKTBTable> table = ProjectTableAC(
+    TIntf<IKTBTable> table = ProjectTable(
         model, bill ? QStringLiteral("FBFX:BQItemTitleAddiCost") : QStringLiteral("FBFX:NormItemTitleAddiCost"));
     const QString key = bill ? QStringLiteral("BQItemTitleID") : QStringLiteral("NormItemTitleID");
     TIntf<IKTBRecord> title = bill ? OwnAC(normItem->recordByPath(QStringLiteral("~BQItemID.~BQItemTitleID")))
@@ -173,7 +162,7 @@ void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IK
     }
     TIntf<IKTBModel> model = ModelOf(item.get());
     TKCE4AddiCostRuleIDMatchArray matches;
-    if (TIntf<IKTBTable> dict = ProjectTableAC(model.get(), QStringLiteral("AddiCostDict")))
+    if (TIntf<IKTBTable> dict = ProjectTable(model.get(), QStringLiteral("AddiCostDict")))
         for (int i = 0, n = dict->recordCount(); i < n; ++i) {
             TIntf<IKTBRecord> cost = OwnAC(dict->records(i));
             matches.push_back({cost->id(), cost->asInteger(QStringLiteral("Priority")), -1,
@@ -181,14 +170,14 @@ void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IK
         }
 
     TKCE4Records own;
-    if (TIntf<IKTBTable> table = ProjectTableAC(model.get(), QStringLiteral("FBFX:NormItemAddiCost")))
+    if (TIntf<IKTBTable> table = ProjectTable(model.get(), QStringLiteral("FBFX:NormItemAddiCost")))
         own = RecordsWhere(table.get(), QStringLiteral("NormItemID"), QVariant(item->id()));
     const TKCE4Records titles = TitleAddiCosts(model.get(), item.get());
     TKCE4Records trades;
-    TIntf<IKTBTable> option = ProjectTableAC(model.get(), QStringLiteral("Option"));
-    TIntf<IKTBTable> tradeCosts = ProjectTableAC(model.get(), QStringLiteral("TradeAddiCost"));
+    TIntf<IKTBTable> option = ProjectTable(model.get(), QStringLiteral("Option"));
+    TIntf<IKTBTable> tradeCosts = ProjectTable(model.get(), QStringLiteral("TradeAddiCost"));
     if (tradeCosts && option) {
-        TIntf<IKTBRecord> first = FirstRecordAC(option.get());
+        TIntf<IKTBRecord> first = FirstRecord(option.get());
         const bool load = first && AcHasField(first.get(), QStringLiteral("LoadAddiCostRule")) &&
                           first->asBoolean(QStringLiteral("LoadAddiCostRule"));
         TKCE4AddiCostUtils::CollectTradeAddiCosts(tradeCosts.get(), option.get(), item.get(), trades, load);
@@ -239,7 +228,7 @@ void TKCE4CalcAddiCostFunc::Execute(int32_t count, IKXPNodeList *params, IKXPDat
 
 void TKCE4CalcAddiCostFunc::GetBaseAmounts(TKCE4AddiCostBaseAmounts &base, IKTBRecord *normItem, IKTBTable *option)
 {
-    TIntf<IKTBRecord> first = FirstRecordAC(option);
+    TIntf<IKTBRecord> first = FirstRecord(option);
     const QString onMarket = QStringLiteral("AddiCostOnMarketRate");
     const QString prefix = first && AcHasField(first.get(), onMarket) && first->asBoolean(onMarket)
                                ? QStringLiteral("NormMarket")
@@ -257,12 +246,12 @@ void TKCE4CalcAddiCostFunc::GetBaseAmounts(TKCE4AddiCostBaseAmounts &base, IKTBR
 
 void TKCE4CalcAddiCostFunc::CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normItem, TKCE4AddiCostRecArray &recs)
 {
-    TIntf<IKTBTable> rules = ProjectTableAC(model, QStringLiteral("AddiCostRuleDict"));
+    TIntf<IKTBTable> rules = ProjectTable(model, QStringLiteral("AddiCostRuleDict"));
     TKCE4AddiCostRuleIDMatchArray matches;
     TKCE4AddiCostUtils::StrToRuleIDMatches(StoredCostText(normItem, QStringLiteral("MatchedAddiCostRuleIDs")),
                                            matches);
     TKCE4AddiCostBaseAmounts base;
-    TIntf<IKTBTable> option = ProjectTableAC(model, QStringLiteral("Option"));
+    TIntf<IKTBTable> option = ProjectTable(model, QStringLiteral("Option"));
     GetBaseAmounts(base, normItem, option.get());
     const auto ruleOf = [&rules](int32_t id, TKCE4AddiCostRule &rule) {
         TIntf<IKTBRecord> r = rules ? OwnAC(rules->findByID(id)) : TIntf<IKTBRecord>();
@@ -313,11 +302,11 @@ void TKCE4GetAddiCostByRuleIDFunc::Execute(int32_t count, IKXPNodeList *params, 
     if (!owner)
         return;
     TIntf<IKTBModel> model = ModelOf(owner.get());
-    TIntf<IKTBTable> normItems = ProjectTableAC(model.get(), QStringLiteral("FBFX:NormItem"));
-    TIntf<IKTBTable> option = ProjectTableAC(model.get(), QStringLiteral("Option"));
-    TIntf<IKTBRecord> optionRecord = FirstRecordAC(option.get());
+    TIntf<IKTBTable> normItems = ProjectTable(model.get(), QStringLiteral("FBFX:NormItem"));
+    TIntf<IKTBTable> option = ProjectTable(model.get(), QStringLiteral("Option"));
+    TIntf<IKTBRecord> optionRecord = FirstRecord(option.get());
     const int normAddiFee = optionRecord ? TKCE4AddiCostUtils::GetNormAddiFee(optionRecord.get()) : 0;
-    TIntf<IKTBTable> rules = ProjectTableAC(model.get(), QStringLiteral("AddiCostRuleDict"));
+    TIntf<IKTBTable> rules = ProjectTable(model.get(), QStringLiteral("AddiCostRuleDict"));
     TIntf<IKTBRecord> rule =
         rules ? OwnAC(rules->locate(QStringLiteral("AddiCostRuleID"), QVariant(ruleID))) : TIntf<IKTBRecord>();
     if (!rule || !normItems)
@@ -402,7 +391,7 @@ double TKCE4GetAddiCostByRuleIDFunc::SumForBQItemTitle(int32_t ruleID, int part,
         return sum;
     TIntf<IKTBTable> bqItems = TableOf(target);
     TIntf<IKTBModel> model = OwnAC(normItems->model());
-    TIntf<IKTBRecord> option = FirstRecordAC(ProjectTableAC(model.get(), QStringLiteral("Option")).get());
+    TIntf<IKTBRecord> option = FirstRecord(ProjectTable(model.get(), QStringLiteral("Option")).get());
     if (option && TKCE4AddiCostUtils::GetBQAddiCostStyle(option.get()) == 2)
         return SumForAllNormItems(ruleID, part, normItems);
     // A norm-item title has no "BQItemTitleID": it has no such sum.

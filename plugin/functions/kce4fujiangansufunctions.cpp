@@ -7,6 +7,7 @@
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
+#include "model/kce4recordaccess.h"
 #include "shared/vastoclasses.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,6 @@ template <class T>
 TIntf<T> OwnFG(T *p)
 {
     return TIntf<T>::Adopt(p);
-}
-
-TIntf<IKTBTable> ProjectTableFG(IKTBModel *model, const QString &name)
-{
-    TIntf<IKTBDatabase> project = OwnFG(model->databases(0));
-    return project ? OwnFG(project->findTable(name)) : TIntf<IKTBTable>();
 }
 
 TIntf<IKTBRecord> OwnerOfParamFG(IKXPNodeList *params, int index)
@@ -144,7 +139,7 @@ void TKCE4CalcAddiCostMandayMachineAmountFunc::Execute(int32_t count, IKXPNodeLi
     }
     try {
         TIntf<IKTBModel> model = ModelOf(item.get());
-        TIntf<IKTBTable> option = ProjectTableFG(model.get(), QStringLiteral("Option"));
+        TIntf<IKTBTable> option = ProjectTable(model.get(), QStringLiteral("Option"));
         TIntf<IKTBRecord> first =
             option && option->recordCount() > 0 ? OwnFG(option->records(0)) : TIntf<IKTBRecord>();
         const bool market = first && first->asBoolean(QStringLiteral("EstiByMarketRate"));
@@ -244,7 +239,7 @@ void TKCE4LMMUsageAmountFunc_GS::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *
         const double u = detail->asFloat(QStringLiteral("Usage"));
         if (resource->asBoolean(QStringLiteral("RateBySum"))) {
             TIntf<IKTBModel> model = ModelOf(detail);
-            TIntf<IKTBTable> mix = ProjectTableFG(model.get(), QStringLiteral("MixResLMMDetail"));
+            TIntf<IKTBTable> mix = ProjectTable(model.get(), QStringLiteral("MixResLMMDetail"));
             if (!mix)
                 VastoAssertionFailure("KCE4CustomFunctions_Gansu", 432);
             const int resIdx = FieldIndexOf(mix.get(), QStringLiteral("ResID"));

@@ -5,6 +5,7 @@
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
+#include "model/kce4recordaccess.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -15,17 +16,6 @@ template <class T>
 TIntf<T> OwnZJ(T *p)
 {
     return TIntf<T>::Adopt(p);
-}
-
-TIntf<IKTBTable> ProjectTableZJ(IKTBModel *model, const QString &name)
-{
-    TIntf<IKTBDatabase> project = OwnZJ(model->databases(0));
-    return project ? OwnZJ(project->findTable(name)) : TIntf<IKTBTable>();
-}
-
-TIntf<IKTBRecord> FirstRecordZJ(IKTBTable *table)
-{
-    return table && table->recordCount() > 0 ? OwnZJ(table->records(0)) : TIntf<IKTBRecord>();
 }
 
 TIntf<IKTBRecord> OwnerOfParam(IKXPNodeList *params, int index)
@@ -213,7 +203,7 @@ void TKCE4ZhejiangCalcAddiCostFunc::Execute(int32_t count, IKXPNodeList *params,
     if (TIntf<IKTBRecord> item = OwnerOfParam(params, 0)) {
         TIntf<IKTBModel> model = ModelOf(item.get());
         TIntf<IKTBTable> option = OwnZJ(model->findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option")));
-        TIntf<IKTBRecord> first = FirstRecordZJ(option.get());
+        TIntf<IKTBRecord> first = FirstRecord(option.get());
         const QString updated = QStringLiteral("IsUpdateFromMaintenance");
         call.UpdatedFromMaintenance = first && HasFieldZJ(first.get(), updated) && first->asBoolean(updated);
     }
@@ -348,8 +338,8 @@ void TKCE4ZhejaingBidCostDetailFunc::Execute(int32_t count, IKXPNodeList *params
     if (!node || node->asInteger(QStringLiteral("NodeType")) != 1)
         return;
     TIntf<IKTBModel> model = ModelOf(node.get());
-    TIntf<IKTBTable> option = ProjectTableZJ(model.get(), QStringLiteral("Option"));
-    TIntf<IKTBRecord> first = FirstRecordZJ(option.get());
+    TIntf<IKTBTable> option = ProjectTable(model.get(), QStringLiteral("Option"));
+    TIntf<IKTBRecord> first = FirstRecord(option.get());
     if (!first || !HasFieldZJ(first.get(), QStringLiteral("BQEstiStyle")) ||
         first->asInteger(QStringLiteral("BQEstiStyle")) != 2)
         return;
@@ -445,9 +435,9 @@ bool SumAttachedRuleAmounts(IKTBRecord *owner, int32_t ruleID, const std::functi
                             double &sum)
 {
     TIntf<IKTBModel> model = ModelOf(owner);
-    TIntf<IKTBTable> normItems = ProjectTableZJ(model.get(), QStringLiteral("FBFX:NormItem"));
-    TIntf<IKTBTable> rules = ProjectTableZJ(model.get(), QStringLiteral("AddiCostRuleDict"));
-    TIntf<IKTBRecord> option = FirstRecordZJ(ProjectTableZJ(model.get(), QStringLiteral("Option")).get());
+    TIntf<IKTBTable> normItems = ProjectTable(model.get(), QStringLiteral("FBFX:NormItem"));
+    TIntf<IKTBTable> rules = ProjectTable(model.get(), QStringLiteral("AddiCostRuleDict"));
+    TIntf<IKTBRecord> option = FirstRecord(ProjectTable(model.get(), QStringLiteral("Option")).get());
     const int style = option ? TKCE4AddiCostUtils::GetNormAddiFee(option.get()) : 0;
     TIntf<IKTBRecord> rule =
         rules ? OwnZJ(rules->locate(QStringLiteral("AddiCostRuleID"), QVariant(ruleID))) : TIntf<IKTBRecord>();

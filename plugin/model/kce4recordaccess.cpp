@@ -129,6 +129,17 @@ bool HasRecords(IKTBTable *table)
     return table && table->recordCount() > 0;
 }
 
+TIntf<IKTBTable> ProjectTable(IKTBModel *model, const QString &name)
+{
+    TIntf<IKTBDatabase> project = OwnRA(model->databases(0));
+    return project ? OwnRA(project->findTable(name)) : TIntf<IKTBTable>();
+}
+
+TIntf<IKTBRecord> FirstRecord(IKTBTable *table)
+{
+    return table && table->recordCount() > 0 ? OwnRA(table->records(0)) : TIntf<IKTBRecord>();
+}
+
 TIntf<IKTBRecord> NormOptionRecord(IKTBRecord *normItem)
 {
     TIntf<IKTBDatabase> db = OwnRA(TableOf(normItem)->database());

@@ -45,6 +45,10 @@ TIntf<IKTBTable> NormDbTable(IKTBRecord *normItem, const QString &prefix, const 
 // True when the dictionary table holds a record whose "LMMDetailID" is the line's ID.
 bool FoundInDict(IKTBTable *dict, IKTBRecord *line);
 bool HasRecords(IKTBTable *table);
+// A table of the project database (database 0 of the model), or none.
+TIntf<IKTBTable> ProjectTable(IKTBModel *model, const QString &name);
+// The table's first record, or none.
+TIntf<IKTBRecord> FirstRecord(IKTBTable *table);
 // Raised by the readers of stored cost-item texts below when the field's value is not computed
 // yet (the engine marks such a field invalid until its turn comes): the calling function then
 // marks its own result invalid, and the engine computes it again after its inputs.
