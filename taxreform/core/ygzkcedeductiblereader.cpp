@@ -1,6 +1,7 @@
 #include "ygzkcedeductiblereader.h"
 #include "ygzkcereader.h"
 #include "ygzproject.h"
+#include <QHash>
 
 YGZKCEDeductibleReader::YGZKCEDeductibleReader(QObject *parent) : QObject(parent) {}
 
@@ -24,13 +25,53 @@ void YGZKCEDeductibleReader::readFbfx() { readDetails(QStringLiteral("FBFX_LMMDe
 
 void YGZKCEDeductibleReader::readCsxm() { readDetails(QStringLiteral("CSXM_LMMDetail"), 1, false); }
 
-double YGZKCEDeductibleReader::sumOf(const QString &statement)
+namespace {
+// The four fields a material is told apart by; a row with any of them null matches no material,
+// as a null never equals a constant.
+struct MaterialKey {
+    int dbid;
+    int dbItemID;
+    QString code;
+    QString description;
+    bool operator==(const MaterialKey &o) const
+    {
+        return dbid == o.dbid && dbItemID == o.dbItemID && code == o.code && description == o.description;
+    }
+};
+
+uint qHash(const MaterialKey &k, uint seed = 0)
 {
-    const KTBTable result = m_model.executeSQL(statement, false);
-    if (result.isNull() || result.recordCount() < 1)
-        return 0;
-    return result.records(0).asFloat(QStringLiteral("SumAmount"));
+    return ::qHash(k.description, ::qHash(k.code, seed ^ uint(k.dbid) ^ (uint(k.dbItemID) << 7)));
 }
+
+// The market amounts of a detail table summed per material and per description, in table order
+// (so each sum adds the same values in the same order as a filtered sum would), in one pass
+// instead of one scan of the whole table per material.
+struct DetailSums {
+    QHash<MaterialKey, double> byMaterial;
+    QHash<QString, double> byDescription;
+
+    explicit DetailSums(const KTBTable &details)
+    {
+        const QString dbidName = QStringLiteral("DBID"), itemName = QStringLiteral("DBItemID"),
+                      codeName = QStringLiteral("Code"), descriptionName = QStringLiteral("Description"),
+                      amountName = QStringLiteral("MarketAmount");
+        const int n = details.isNull() ? 0 : details.recordCount();
+        for (int i = 0; i < n; ++i) {
+            const KTBRecord row = details.records(i);
+            if (row.isNull(descriptionName))
+                continue;
+            const QString description = row.asString(descriptionName);
+            const double amount = row.isNull(amountName) ? 0.0 : row.asFloat(amountName);
+            byDescription[description] += amount;
+            if (row.isNull(dbidName) || row.isNull(itemName) || row.isNull(codeName))
+                continue;
+            byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}] +=
+                amount;
+        }
+    }
+};
+} // namespace
 
 void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool byDescription)
 {
@@ -39,7 +80,10 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
         QStringLiteral("select distinct DBID, DBItemID, Code, Description FROM %1 where CostTypeID in [2,4,5]").arg(table),
         false);
     const int count = materials.isNull() || target.isNull() ? 0 : materials.recordCount();
+    if (count == 0)
+        return;
     const YGZMaterialRates rates(m_model);
+    const DetailSums sums(m_model.findTable(QStringLiteral("DB"), table));
     for (int i = 0; i < count; ++i) {
         const KTBRecord material = materials.records(i);
         const int dbid = material.asInteger(QStringLiteral("DBID"));
@@ -52,15 +96,9 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
         if (deductible)
             continue;
         // Amounts stay double; the rate keeps its single precision.
-        QString byMaterial = QStringLiteral("select {table}.MarketAmount[(DBID=%1) and (DBItemID=%2) and (Code='%3') and "
-                                            "(Description='%4')].sum as SumAmount FROM {table} top 1");
-        double amount = sumOf(ktbStatement(byMaterial.replace(QStringLiteral("{table}"), table),
-                                           {dbid, dbItemID, code, description}));
-        if (amount == 0 && byDescription) {
-            QString byName = QStringLiteral(
-                "select {table}.MarketAmount[(Description='%1')].sum as SumAmount FROM {table} top 1");
-            amount = sumOf(ktbStatement(byName.replace(QStringLiteral("{table}"), table), {description}));
-        }
+        double amount = sums.byMaterial.value(MaterialKey{dbid, dbItemID, code, description});
+        if (amount == 0 && byDescription)
+            amount = sums.byDescription.value(description);
         const double singleRate = double(float(rate));
         KTBRecord row = target.newRecord();
         row.setAsInteger(QStringLiteral("DBID"), dbid);

@@ -20,7 +20,6 @@ public:
 private:
     // One pass over a detail table; the bill pass falls back to the description's sum.
     void readDetails(const QString &table, int origin, bool byDescription);
-    double sumOf(const QString &statement);
 
     YGZProject *m_project = nullptr;
     KTBModel m_model;
