@@ -1,0 +1,578 @@
+// The cost-summary and cost-change tabs as a user sees them: over projects converted by the whole
+// road (the kit's two-unit pricing file, 北京 and 重庆), over hand-made projects of report-defined
+// provinces, and over demonstration data; display texts, spans, widths and the table JSON.
+#include "core/yfilehandler.h"
+#include "core/ygzproject.h"
+#include "core/yprojecthandler.h"
+#include "global/kglobalvars.h"
+#include "kfixturedescription.h"
+#include "ktaxreformfixtures.h"
+#include "result/tabzjbf.h"
+#include "result/tabzjhz.h"
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace taxreformcosttabs_test {
+
+QApplication *application()
+{
+    static int argc = 1;
+    static char arg0[] = "taxreform_resulttabs_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QTemporaryDir home;
+    static QApplication *app = [] {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+// The unit models' resources (as the handler's own tests give them) and the Beijing fee files:
+// business tax RGF 1000 + CLF 2500 = ZJF, SJ 3.41 % of it, HJ; VAT RGF, CLF at 80 %, XX 9 %.
+const char *const kTabsResource = R"({"name": "Resource", "fields": [{"name": "ResourceID", "kind": "key"},
+  {"name": "DBID", "type": "integer"}, {"name": "DBItemID", "type": "integer"}, {"name": "Code", "type": "string"},
+  {"name": "Description", "type": "string", "unicode": true}, {"name": "CostTypeID", "type": "integer"},
+  {"name": "MarketRate", "type": "double"}, {"name": "BQResQuantity", "type": "double"},
+  {"name": "MeasureResQuantity", "type": "double"}, {"name": "BQMarketAmount", "type": "double"},
+  {"name": "MeasureMarketAmount", "type": "double"}, {"name": "BudgetRate", "type": "double"},
+  {"name": "AdjustBudgetRate", "type": "double"}, {"name": "BQBalanceAmount", "type": "double"},
+  {"name": "MeasureBalanceAmount", "type": "double"}, {"name": "NeedListDetail", "type": "boolean"},
+  {"name": "IsSysDeltaRes", "type": "boolean"}],
+ "columns": ["DBID", "DBItemID", "Code", "Description", "CostTypeID", "MarketRate", "BQResQuantity", "MeasureResQuantity",
+             "BQMarketAmount", "MeasureMarketAmount", "BudgetRate", "AdjustBudgetRate", "BQBalanceAmount",
+             "MeasureBalanceAmount", "NeedListDetail", "IsSysDeltaRes"],
+ "rows": [[7, 100, "R1", "人工", 1, 100, 10, 2, 1000, 200, 100, 110, 5, 1, false, false],
+          [null, 101, "M1", "钢筋", 2, 50, 50, 4, 2500, 200, 50, 60, 7, 2, false, false],
+          [7, 102, "M3", "水泥", 2, 10, 30, 5, 300, 50, 10, 10, 0, 0, false, false],
+          [7, null, "J1", "机械", 3, 10, 117, 0, 1170, 0, 10, 12, 0, 0, false, false]]})";
+
+const char *const kTabsFee = R"({"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary", "fields": [
+   {"name": "SummaryID", "kind": "key"}, {"name": "SequenceNo", "type": "string", "unicode": true},
+   {"name": "CostCode", "type": "string", "unicode": true}, {"name": "Description", "type": "string", "unicode": true},
+   {"name": "BaseAmount", "type": "string", "unicode": true}, {"name": "GrossRateTypeID", "type": "integer"},
+   {"name": "CostRatio", "type": "double"}, {"name": "Remark", "type": "string", "unicode": true},
+   {"name": "Output", "type": "boolean"}],
+  "columns": ["SummaryID", "SequenceNo", "CostCode", "Description", "BaseAmount", "GrossRateTypeID", "CostRatio", "Remark", "Output"],
+  "rows": [%1]}]}]})";
+
+const char *const kTabsScripts = R"({"databases": [{"name": "DB", "tables": [
+  {"name": "ScriptCommand", "fields": [{"name": "ScriptCommandID", "kind": "key"}, {"name": "isValid", "type": "boolean"},
+    {"name": "SQLScript", "type": "text"}, {"name": "CostCode", "type": "string", "unicode": true},
+    {"name": "FieldName", "type": "string"}, {"name": "Value", "type": "text"}, {"name": "RateType", "type": "integer"}],
+   "columns": ["isValid", "SQLScript", "CostCode", "FieldName", "Value", "RateType"],
+   "rows": [[true, "select BQMarketAmount from Resource where Code = 'R1'", "RGF", "Amount", "", 0]]}]}]})";
+
+QJsonObject kitModel(const char *name)
+{
+    QFile file(QStringLiteral(KTR_SOURCE_DIR "/tests/fixtures/taxreform_handler.json"));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("models")).toObject().value(QLatin1String(name)).toObject();
+}
+
+QString unitModel(const char *kitName)
+{
+    QJsonObject model = kitModel(kitName);
+    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
+    QJsonObject db = databases.at(0).toObject();
+    QJsonArray tables;
+    for (const QJsonValue &t : db.value(QLatin1String("tables")).toArray())
+        if (t.toObject().value(QLatin1String("name")).toString() != QLatin1String("Resource"))
+            tables.append(t);
+    tables.append(QJsonDocument::fromJson(QByteArray(kTabsResource)).object());
+    db.insert(QStringLiteral("tables"), tables);
+    databases.replace(0, db);
+    model.insert(QStringLiteral("databases"), databases);
+    return QString::fromUtf8(QJsonDocument(model).toJson(QJsonDocument::Compact));
+}
+
+QString conversionFolders()
+{
+    const QString fee = QString::fromUtf8(kTabsFee);
+    return QStringLiteral(R"({"models": {"bjyys": %1, "bjzzs": %2, "scripts": %3, "bjbid": %4, "unitA": %5, "unitB": %6},
+ "outputs": [{"path": "Beijing/yys_1.FY", "model": "bjyys"}, {"path": "Beijing/zzs_1_qtcs_=0.FY", "model": "bjzzs"},
+             {"path": "Beijing/zzs_1_qtcs.FY", "model": "bjzzs"}, {"path": "Beijing/zzs_1_aqwm.FY", "model": "bjzzs"},
+             {"path": "Beijing/zzs_1_aqwm_=0.FY", "model": "bjzzs"},
+             {"path": "Beijing/SQLScript.KTB", "model": "scripts", "format": "binary"},
+             {"path": "bj2.KCE5", "zip": {"entries": [{"name": "KTBFiles/Bid.KTB", "model": "bjbid"},
+                {"name": "KTBFiles/KCE_31.KTB", "model": "unitA"}, {"name": "KTBFiles/KCE_32.KTB", "model": "unitB"}]}}]})")
+        .arg(fee.arg(QStringLiteral(R"([1, "rgf", "RGF", "人工费", "", 1, null, "", false],
+                                       [2, "clf", "CLF", "材料费", "", 1, null, "", false],
+                                       [3, "zjf", "ZJF", "直接费", "RGF+CLF", 1, null, "", false],
+                                       [4, "sj", "SJ", "税金", "ZJF", 1, 3.41, "", false],
+                                       [5, "hj", "HJ", "合计", "ZJF+SJ", 1, null, "", true])")),
+             fee.arg(QStringLiteral(R"([1, "zrgf", "RGF", "人工费", "", 1, null, "", false],
+                                       [2, "zclf", "CLF", "材料费", "", 1, null, "", false],
+                                       [3, "zzjf", "ZJF", "直接费", "RGF+CLF", 1, null, "", false],
+                                       [4, "zxx", "XX", "销项税额", "ZJF", 1, 9, "", false],
+                                       [5, "zhj", "HJ", "合计", "ZJF+XX", 1, null, "", true])")),
+             QString::fromUtf8(kTabsScripts), QString::fromUtf8(QJsonDocument(kitModel("bjbid")).toJson(QJsonDocument::Compact)),
+             unitModel("bjA"), unitModel("bjB"));
+}
+
+KTBTable dbTable(const KTBModel &model, const char *name) { return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name)); }
+
+KTBRecord addRow(const KTBModel &model, const char *table, const QVariantMap &values)
+{
+    const KTBTable t = dbTable(model, table);
+    KTBRecord record = t.newRecord();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        record.setValue(it.key(), it.value());
+    t.append(record);
+    return record;
+}
+
+// What the Beijing confirmation page writes before the calculation.
+void confirmBeijing(const KTBModel &model)
+{
+    addRow(model, "TempRate", {{"NormTradeID", 1}, {"RateCode", "GLF"}, {"SafeRate", 0}, {"OverheadRate", 8}});
+    addRow(model, "CostRateDeductible", {{"DBID", 1}, {"DBItemID", 101}, {"Code", "M1"}, {"Rate", 0.25}, {"IsDeductible", true}});
+    addRow(model, "CostRateDeductible", {{"DBID", 7}, {"DBItemID", 102}, {"Code", "M3"}, {"Rate", 0.13}, {"IsDeductible", false}});
+    const KTBTable nodes = dbTable(model, "BidNode");
+    for (int i = 0; i < nodes.recordCount(); ++i)
+        if (nodes.records(i).asInteger(QStringLiteral("NodeType")) == 2)
+            nodes.records(i).setAsInteger(QStringLiteral("JFJS"), 1);
+    for (const auto &entry : std::initializer_list<std::array<const char *, 3>>{
+             {"rgf", "SalesTax", "LaborAmount_Fbfx"}, {"clf", "SalesTax", "MaterialAmount_Fbfx_Deductible"},
+             {"sj", "SalesTax", "Tax"}, {"hj", "SalesTax", "Amount"}, {"zrgf", "AddedTax", "LaborAmount_Fbfx"},
+             {"zclf", "AddedTax", "MaterialAmount_Fbfx_Deductible"}, {"zxx", "AddedTax", "Tax"}, {"zhj", "AddedTax", "Amount"}})
+        addRow(model, "CostTypeDict", {{"CostCode", entry[0]}, {"TableName", entry[1]}, {"FieldName", entry[2]}});
+}
+
+QStringList rowTexts(const QAbstractItemModel *model, int row)
+{
+    QStringList out;
+    for (int c = 0; c < model->columnCount(); ++c)
+        out << model->data(model->index(row, c)).toString();
+    return out;
+}
+
+QStringList columnTexts(const QAbstractItemModel *model, int column)
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->data(model->index(r, column)).toString();
+    return out;
+}
+
+QByteArray jsonText(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Indented); }
+
+// The checked-in table JSON; KTR_UPDATE_GOLDEN=1 writes what the tab gives instead, for review.
+QByteArray goldenJson(const char *name, const QJsonObject &actual)
+{
+    const QString path = QStringLiteral(KTR_SOURCE_DIR "/result/widgettests/golden/") + QString::fromLatin1(name);
+    QFile file(path);
+    if (qgetenv("KTR_UPDATE_GOLDEN") == "1" && file.open(QIODevice::WriteOnly))
+        file.write(jsonText(actual));
+    file.close();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("missing golden file ") + name;
+    return QJsonDocument::fromJson(file.readAll()).toJson(QJsonDocument::Indented);
+}
+
+
+// One report item's JSON text.
+QString item(int type, const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"eType", type}, {"nAlign", 0}, {"strFormat", ""}, {"strText", text}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+QJsonObject textField(const char *name)
+{
+    return QJsonObject{{"name", QString::fromLatin1(name)}, {"type", "text"}};
+}
+
+// A report definition: the cost-summary expressions and the cost-change rows (XH, MC, DXGC).
+QString reportDescription(const QString &path, const QStringList &zjhz, const QList<QStringList> &zjbf)
+{
+    QJsonArray zjbfRows;
+    for (const QStringList &row : zjbf)
+        zjbfRows.append(QJsonArray{item(4, row[0]), item(4, row[1]), item(row[2] == QLatin1String("----") ? 3 : 0, row[2])});
+    const QJsonObject zjhzTable{{"name", "ZJHZ"},
+                                {"fields", QJsonArray{QJsonObject{{"name", "ID"}, {"kind", "key"}}, textField("YYSX"),
+                                                      textField("ZZSX"), textField("YYSCJZB"), textField("ZZSZHSL")}},
+                                {"columns", QJsonArray{"YYSX", "ZZSX", "YYSCJZB", "ZZSZHSL"}},
+                                {"rows", QJsonArray{QJsonArray{item(0, zjhz[0]), item(0, zjhz[1]), item(0, zjhz[2]), item(0, zjhz[3])}}}};
+    const QJsonObject zjbfTable{{"name", "ZJBF_FXB"},
+                                {"fields", QJsonArray{QJsonObject{{"name", "ID"}, {"kind", "key"}}, textField("XH"),
+                                                      textField("MC"), textField("DXGC")}},
+                                {"columns", QJsonArray{"XH", "MC", "DXGC"}},
+                                {"rows", zjbfRows}};
+    const QJsonObject model{{"databases", QJsonArray{QJsonObject{{"name", "DB"}, {"tables", QJsonArray{zjhzTable, zjbfTable}}}}}};
+    const QJsonObject description{{"models", QJsonObject{{"report", model}}},
+                                  {"outputs", QJsonArray{QJsonObject{{"path", path}, {"model", "report"}, {"format", "binary"}}}}};
+    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
+}
+
+// Bid nodes: one single project per entry of groups, its units numbered on from 100.
+void addNodes(const KTBModel &model, const QList<QStringList> &groups)
+{
+    int id = 100;
+    int single = 10;
+    for (const QStringList &units : groups) {
+        addRow(model, "BidNode", {{"BidNodeID", single}, {"PID", 1}, {"NodeType", 1}, {"NodeName", "单项"}});
+        for (const QString &unit : units)
+            addRow(model, "BidNode", {{"BidNodeID", id++}, {"PID", single}, {"NodeType", 2}, {"NodeName", unit}});
+        ++single;
+    }
+}
+
+void addSummary(const KTBModel &model, int node, int rateType, const char *code, double amount)
+{
+    addRow(model, "Summary", {{"BidNodeID", node}, {"RateType", rateType}, {"CostCode", code}, {"Amount", amount}});
+}
+
+// Saves what a tab shows for a look at it, when the run asks for it.
+void grabTab(QWidget &tab, const char *name)
+{
+    const QByteArray folder = qgetenv("KTR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    tab.resize(900, 500);
+    tab.show();
+    tab.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+class TaxReformCostTabsUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid()) << app.error().toStdString();
+        YGZProject::setApplicationFolder(app.path());
+    }
+    void TearDown() override
+    {
+        g_mapProjCity.remove(QStringLiteral("bj"));
+        for (auto &p : projects)
+            p->clear();
+        projects.clear();
+        YGZProject::setApplicationFolder(QString());
+    }
+    // The kit's two-unit file converted for the province: unzip, the Beijing confirmation, the
+    // calculation of every unit.
+    YGZProject *converted(const QString &province)
+    {
+        if (!written) {
+            EXPECT_TRUE(app.write(conversionFolders())) << app.error().toStdString();
+            EXPECT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+            written = true;
+        }
+        g_mapProjCity.insert(QStringLiteral("bj"), province);
+        projects.push_back(std::make_unique<YGZProject>());
+        YGZProject *project = projects.back().get();
+        project->setFiles({app.path() + QStringLiteral("/bj2.KCE5")});
+        project->prepareWorkFolder();
+        YFileHandler handler(project);
+        handler.handleFiles(project->files());
+        confirmBeijing(project->ygzModel());
+        YProjectHandler units(project->ygzModel());
+        units.setProject(project);
+        units.calcUnitProjects();
+        return project;
+    }
+    // A project on the template with the rows given, its province folder "folder" below the
+    // application folder.
+    YGZProject *handMade(const QString &province, const QString &folder, double area)
+    {
+        projects.push_back(std::make_unique<YGZProject>());
+        YGZProject *project = projects.back().get();
+        project->setFiles({app.path() + QStringLiteral("/none.KCE5")});
+        project->prepareWorkFolder();
+        const QVariantMap info{{"FloorArea", area}, {"ProjectName", "工程"}, {"Province", province}, {"ProvinceConfigFolder", folder}};
+        const KTBTable infos = dbTable(project->ygzModel(), "ProjectInfo");
+        if (infos.recordCount() == 0)
+            addRow(project->ygzModel(), "ProjectInfo", info);
+        for (auto it = info.cbegin(); it != info.cend(); ++it)
+            infos.records(0).setValue(it.key(), it.value());
+        QDir().mkpath(app.path() + QLatin1Char('/') + folder);
+        project->loadProvinceConfig(app.path() + QLatin1Char('/') + folder + QLatin1Char('/'));
+        return project;
+    }
+    ktaxreform::ApplicationFolder app;
+    std::vector<std::unique_ptr<YGZProject>> projects;
+    bool written = false;
+};
+
+// Converted by the whole road, both provinces' tables as the golden files hold them.
+TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
+{
+    const struct {
+        const char *province;
+        const char *summaryGolden;
+        const char *changeGolden;
+        int changeRows;
+    } cases[] = {{"北京", "zjhz-beijing.json", "zjbf-beijing.json", 16}, {"重庆", "zjhz-chongqing.json", "zjbf-chongqing.json", 25}};
+    for (const auto &c : cases) {
+        YGZProject *project = converted(QString::fromUtf8(c.province));
+        ASSERT_EQ(project->province(), QString::fromUtf8(c.province));
+        TabZJHZ summary;
+        summary.setProject(project);
+        QAbstractItemModelTester summaryTester(summary.tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        if (QString::fromUtf8(c.province) == QStringLiteral("北京")) {
+            // Each unit: business-tax total 7000 (RGF 1000 + CLF 2500 + the tax name's 3500),
+            // VAT total 3270 (3000 + 9 %), over the single project's 500 m2.
+            QAbstractItemModel *m = summary.tableView()->model();
+            EXPECT_EQ(rowTexts(m, 3).mid(0, 5), (QStringList{"  建筑工程", "14.00", "6.54", "-7.46", "-53.29%"}));
+            EXPECT_EQ(rowTexts(m, 2).mid(0, 5), (QStringList{"单项工程", "28.00", "13.08", "-14.92", "-53.29%"}));
+            double yys = 0, zzs = 0;
+            summary.getUnitAmount(yys, zzs);
+            EXPECT_DOUBLE_EQ(yys, 28);
+            EXPECT_DOUBLE_EQ(zzs, 13.08);
+        }
+        QJsonObject summaryJson;
+        summary.toJson(summaryJson);
+        EXPECT_EQ(jsonText(summaryJson), goldenJson(c.summaryGolden, summaryJson)) << c.province;
+        TabZJBF change;
+        change.setProject(project);
+        QAbstractItemModelTester changeTester(change.tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(change.tableView()->model()->rowCount(), 2 + c.changeRows) << c.province;
+        QJsonObject changeJson;
+        change.toJson(changeJson);
+        EXPECT_EQ(jsonText(changeJson), goldenJson(c.changeGolden, changeJson)) << c.province;
+        grabTab(summary, c.summaryGolden);
+        grabTab(change, c.changeGolden);
+    }
+}
+
+// 北京 by hand: units of 10000 / 9000 and 5000 / 6000 over 100 m2, one between them without a
+// business-tax amount; the group row sums and divides the sums.
+TEST_F(TaxReformCostTabsUi, SummaryRowsGroupAndUnitAmountsByHand)
+{
+    YGZProject *project = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 100);
+    const KTBModel model = project->ygzModel();
+    addNodes(model, {{"土建", "空", "安装"}});
+    addRow(model, "SalesTax", {{"BidNodeID", 100}, {"Amount", 10000}, {"MaterialAmount_Fbfx", 3000}, {"MachineAmount_Fbfx", 1000},
+                               {"MaterialAmount_Csxm", 500}, {"MachineAmount_Csxm", 500}, {"CLJXHZ", 9999}});
+    addRow(model, "AddedTax", {{"BidNodeID", 100}, {"Amount", 9000}, {"MaterialAmount_Fbfx", 2000}, {"MachineAmount_Fbfx", 800},
+                               {"MaterialAmount_Csxm", 400}, {"MachineAmount_Csxm", 300}, {"InputAmount_Deductible", 300},
+                               {"InputAmount_NoDeduction", 50}});
+    addRow(model, "SalesTax", {{"BidNodeID", 101}, {"Amount", 0}, {"MaterialAmount_Fbfx", 10}});
+    addRow(model, "AddedTax", {{"BidNodeID", 101}, {"Amount", 300}, {"MaterialAmount_Fbfx", 10}});
+    addRow(model, "SalesTax", {{"BidNodeID", 102}, {"Amount", 5000}, {"MaterialAmount_Fbfx", 1000}});
+    addRow(model, "AddedTax", {{"BidNodeID", 102}, {"Amount", 6000}, {"MaterialAmount_Fbfx", 1000}, {"InputAmount_Deductible", 100}});
+    TabZJHZ tab;
+    tab.setProject(project);
+    QAbstractItemModel *m = tab.tableView()->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(m->rowCount(), 5);
+    EXPECT_EQ(rowTexts(m, 0), (QStringList{"名称", "平方米造价（元/m2）", "平方米造价（元/m2）", "平方米造价（元/m2）", "造价增减率",
+                                          "营业税下材机占比", "增值税综合税率"}));
+    EXPECT_EQ(rowTexts(m, 1), (QStringList{"名称", "营业税下", "增值税下", "增减额", "造价增减率", "营业税下材机占比", "增值税综合税率"}));
+    EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "150.00", "150.00", "0.00", "0.00%", "40.00%", "10.00%"}));
+    EXPECT_EQ(rowTexts(m, 3), (QStringList{"  土建", "100.00", "90.00", "-10.00", "-10.00%", "50.00%", "10.00%"}));
+    EXPECT_EQ(rowTexts(m, 4), (QStringList{"  安装", "50.00", "60.00", "10.00", "20.00%", "20.00%", "10.00%"}));
+    EXPECT_EQ(m->data(m->index(1, 3), Qt::BackgroundRole).value<QColor>(), QColor(60, 157, 246));
+    EXPECT_FALSE(m->data(m->index(2, 3), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(m->data(m->index(3, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(m->data(m->index(3, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(tab.tableView()->columnSpan(0, 1), 3);
+    EXPECT_EQ(tab.tableView()->rowSpan(0, 0), 2);
+    double yys = 0, zzs = 0;
+    tab.getUnitAmount(yys, zzs);
+    EXPECT_DOUBLE_EQ(yys, 150);
+    EXPECT_DOUBLE_EQ(zzs, 153); // the unit without a row counts too
+    grabTab(tab, "zjhz-hand");
+
+    // A later project of area 0 shows nothing of this one.
+    YGZProject *empty = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 0);
+    addNodes(empty->ygzModel(), {{"土建"}});
+    tab.setProject(empty);
+    EXPECT_EQ(m->rowCount(), 2);
+    tab.getUnitAmount(yys, zzs);
+    EXPECT_EQ(yys, 0);
+    EXPECT_EQ(zzs, 0);
+
+    // A group whose units all lack a row: sums of 0, ratios without a value.
+    YGZProject *none = handMade(QStringLiteral("火星"), QStringLiteral("BJ"), 10);
+    addNodes(none->ygzModel(), {{"甲"}});
+    tab.setProject(none);
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "0.00", "0.00", "0.00", "----", "----", "----"}));
+}
+
+// 重庆 takes the material and machine costs from CLJXHZ; the template's VAT table has no JJS or JFB,
+// so the input tax reads 0 there.
+TEST_F(TaxReformCostTabsUi, ChongqingSummaryTakesItsOwnFields)
+{
+    YGZProject *project = handMade(QStringLiteral("重庆"), QStringLiteral("CQ"), 10);
+    const KTBModel model = project->ygzModel();
+    addNodes(model, {{"土建"}});
+    addRow(model, "SalesTax", {{"BidNodeID", 100}, {"Amount", 1000}, {"MaterialAmount_Fbfx", 1}, {"CLJXHZ", 250}});
+    addRow(model, "AddedTax", {{"BidNodeID", 100}, {"Amount", 1100}, {"MaterialAmount_Fbfx", 1}, {"CLJXHZ", 200},
+                               {"InputAmount_Deductible", 7}});
+    TabZJHZ tab;
+    tab.setProject(project);
+    QAbstractItemModel *m = tab.tableView()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(rowTexts(m, 3), (QStringList{"  土建", "100.00", "110.00", "10.00", "10.00%", "25.00%", "0.00%"}));
+}
+
+// 河南's report: the cost codes bound at full precision, the later of a repeated code, a fraction
+// taken apart, codes that are no identifiers left out; a unit without lines evaluates to 0.
+TEST_F(TaxReformCostTabsUi, ReportDefinedSummaryAndChange)
+{
+    ASSERT_TRUE(app.write(reportDescription(QStringLiteral("Henan/Report.KTB"), {"HJ", "HJ", "CJ/HJ", "JX/CJ"},
+                                            {{"1", "人工;费", "A-B"},
+                                             {"2", "无效", "----"},
+                                             {"3", "循环", "(function(){while(true){}})()"},
+                                             {"4", "文本", "'abc'"},
+                                             {"5", "除零", "A/0"},
+                                             {"6", "空", ""}})));
+    YGZProject *project = handMade(QStringLiteral("河南"), QStringLiteral("Henan"), 10);
+    const KTBModel model = project->ygzModel();
+    addNodes(model, {{"土建", "安装"}});
+    addSummary(model, 100, 0, "HJ", 1000);
+    addSummary(model, 100, 0, "CJ", 400);
+    addSummary(model, 100, 1, "HJ", 5);
+    addSummary(model, 100, 1, "HJ", 1100);
+    addSummary(model, 100, 1, "CJ", 300);
+    addSummary(model, 100, 1, "JX", 30);
+    addSummary(model, 100, 1, "1X", 1);
+    addSummary(model, 100, 1, "while", 1);
+    // Differences that six significant digits would lose.
+    addSummary(model, 100, 0, "A", 2000001);
+    addSummary(model, 100, 0, "B", 2000000);
+    addSummary(model, 100, 1, "A", 2000003);
+    addSummary(model, 100, 1, "B", 2000000);
+
+    TabZJHZ summary;
+    summary.setProject(project);
+    QAbstractItemModel *m = summary.tableView()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "100.00", "110.00", "10.00", "10.00%", "40.00%", "10.00%"}));
+    EXPECT_EQ(rowTexts(m, 3), (QStringList{"  土建", "100.00", "110.00", "10.00", "10.00%", "40.00%", "10.00%"}));
+
+    TabZJBF change;
+    change.setProject(project);
+    QAbstractItemModel *c = change.tableView()->model();
+    QAbstractItemModelTester tester(c, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(c->rowCount(), 8);
+    EXPECT_EQ(rowTexts(c, 1), (QStringList{"序号", "名称", "单项工程", "土建", "安装"}));
+    EXPECT_EQ(rowTexts(c, 2), (QStringList{"1", "人工  费", "200.00%", "200.00%", "0.00%"}));
+    EXPECT_EQ(rowTexts(c, 3), (QStringList{"2", "无效", "----", "----", "----"}));
+    for (int r = 4; r < 8; ++r)
+        EXPECT_EQ(rowTexts(c, r).mid(2), (QStringList{"0.00%", "0.00%", "0.00%"})) << r;
+    EXPECT_EQ(change.tableView()->columnSpan(0, 2), 3);
+    grabTab(change, "zjbf-report");
+
+    // An empty province takes the report too.
+    YGZProject *unnamed = handMade(QString(), QStringLiteral("Henan"), 10);
+    addNodes(unnamed->ygzModel(), {{"土建"}});
+    change.setProject(unnamed);
+    ASSERT_EQ(c->rowCount(), 8);
+    EXPECT_EQ(rowTexts(c, 3), (QStringList{"2", "无效", "----", "----"}));
+}
+
+// 北京 over three single projects: each group column before its units, rates of the summed values,
+// a business-tax value of 0, and a unit without a VAT record.
+TEST_F(TaxReformCostTabsUi, ChangeColumnsPerSingleProject)
+{
+    YGZProject *project = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 10);
+    const KTBModel model = project->ygzModel();
+    addNodes(model, {{"甲"}, {"乙", "丙"}, {"丁"}});
+    const struct {
+        int node;
+        double yys;
+        double zzs;
+    } values[] = {{100, 100, 110}, {101, 200, 180}, {102, 100, 130}};
+    for (const auto &v : values) {
+        addRow(model, "SalesTax", {{"BidNodeID", v.node}, {"Amount_Fbfx", v.yys}, {"LaborAmount_Fbfx", 0}});
+        addRow(model, "AddedTax", {{"BidNodeID", v.node}, {"Amount_Fbfx", v.zzs}, {"LaborAmount_Fbfx", 50}});
+    }
+    addRow(model, "SalesTax", {{"BidNodeID", 103}, {"Amount_Fbfx", 100}});
+    TabZJBF tab;
+    tab.setProject(project);
+    QAbstractItemModel *m = tab.tableView()->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(m->rowCount(), 18);
+    EXPECT_EQ(rowTexts(m, 1), (QStringList{"序号", "名称", "单项工程", "甲", "单项工程", "乙", "丙", "单项工程", "丁"}));
+    EXPECT_EQ(rowTexts(m, 2), (QStringList{"一", "  分部分项工程费", "10.00%", "10.00%", "3.33%", "-10.00%", "30.00%", "----", "----"}));
+    EXPECT_EQ(rowTexts(m, 3).mid(2, 5), (QStringList{"0.00%", "0.00%", "0.00%", "0.00%", "0.00%"}));
+    for (const QString &text : columnTexts(m, 8).mid(2))
+        EXPECT_EQ(text, QStringLiteral("----"));
+    EXPECT_EQ(m->data(m->index(2, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_EQ(m->data(m->index(2, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(m->data(m->index(2, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(tab.tableView()->rowSpan(0, 0), 2);
+    EXPECT_EQ(tab.tableView()->columnSpan(0, 2), 7);
+    // Every column 20 pixels wider than its contents.
+    QTableView probe;
+    probe.setStyleSheet(tab.tableView()->styleSheet());
+    probe.setModel(m);
+    probe.resizeColumnsToContents();
+    for (int col = 0; col < m->columnCount(); ++col)
+        EXPECT_EQ(tab.tableView()->columnWidth(col), probe.columnWidth(col) + 20) << col;
+}
+
+// A province folder with demonstration data: its tables, the cost-change titles of its first
+// record, no unit amounts; a later project without such data computes its own again.
+TEST_F(TaxReformCostTabsUi, DemonstrationTablesAndBack)
+{
+    const QString demo = QStringLiteral(R"({"models": {"demo": {"databases": [{"name": "DB", "tables": [
+  {"name": "ZJBF", "fields": [{"name": "ID", "kind": "key"}, {"name": "A", "type": "string", "unicode": true},
+    {"name": "B", "type": "string", "unicode": true}, {"name": "C", "type": "string", "unicode": true},
+    {"name": "D", "type": "string", "unicode": true}],
+   "columns": ["A", "B", "C", "D"],
+   "rows": [["序号", "名称", "1号楼", "2号楼"], ["一", "分部;分项", "1.00%", "2.00%"]]},
+  {"name": "ZJHZ", "fields": [{"name": "ID", "kind": "key"}, {"name": "A", "type": "string", "unicode": true},
+    {"name": "B", "type": "string"}, {"name": "C", "type": "string"}],
+   "columns": ["A", "B", "C"], "rows": [["示例", "1.00", "2.00"]]}]}]}},
+ "outputs": [{"path": "Demo/Data.KTB", "model": "demo", "format": "binary"}]})");
+    ASSERT_TRUE(app.write(demo)) << app.error().toStdString();
+    YGZProject *own = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 100);
+    addNodes(own->ygzModel(), {{"土建"}});
+    addRow(own->ygzModel(), "SalesTax", {{"BidNodeID", 100}, {"Amount", 10000}, {"MaterialAmount_Fbfx", 10}});
+    addRow(own->ygzModel(), "AddedTax", {{"BidNodeID", 100}, {"Amount", 9000}, {"MaterialAmount_Fbfx", 10}});
+    YGZProject *shown = handMade(QStringLiteral("北京"), QStringLiteral("Demo"), 100);
+    addNodes(shown->ygzModel(), {{"土建"}});
+
+    TabZJHZ summary;
+    TabZJBF change;
+    summary.setProject(own);
+    change.setProject(own);
+    summary.setProject(shown);
+    change.setProject(shown);
+    QAbstractItemModel *s = summary.tableView()->model();
+    QAbstractItemModelTester summaryTester(s, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(s->rowCount(), 3);
+    EXPECT_EQ(rowTexts(s, 2), (QStringList{"示例", "1.00", "2.00", "", "", "", ""}));
+    double yys = -1, zzs = -1;
+    summary.getUnitAmount(yys, zzs);
+    EXPECT_EQ(yys, 0);
+    EXPECT_EQ(zzs, 0);
+    QAbstractItemModel *c = change.tableView()->model();
+    QAbstractItemModelTester changeTester(c, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(c->rowCount(), 3);
+    EXPECT_EQ(rowTexts(c, 0), (QStringList{"序号", "名称", "平方米造价变化率（元/m2）", "平方米造价变化率（元/m2）"}));
+    EXPECT_EQ(rowTexts(c, 1), (QStringList{"序号", "名称", "1号楼", "2号楼"}));
+    EXPECT_EQ(rowTexts(c, 2), (QStringList{"一", "分部  分项 ", "1.00%", "2.00%"}));
+    EXPECT_EQ(change.tableView()->columnSpan(0, 2), 2);
+    QJsonObject json;
+    change.toJson(json);
+    EXPECT_EQ(json.value(QLatin1String("data")).toArray().size(), 1);
+    EXPECT_EQ(json.value(QLatin1String("tableName")).toString(), QStringLiteral("造价变幅分析表"));
+    grabTab(change, "zjbf-demo");
+
+    summary.setProject(own);
+    change.setProject(own);
+    EXPECT_EQ(summary.tableView()->model()->rowCount(), 4);
+    EXPECT_EQ(change.tableView()->model()->rowCount(), 18);
+    summary.getUnitAmount(yys, zzs);
+    EXPECT_EQ(yys, 100);
+}
+
+} // namespace taxreformcosttabs_test
