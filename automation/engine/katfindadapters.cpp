@@ -1,6 +1,7 @@
 #include "katconstants.h"
 #include "katfindadapters.h"
 #include "katinput.h"
+#include "katnativeadapters.h"
 #include "katregistry.h"
 #include "katsupport.h"
 #include "katvirtual.h"
@@ -505,7 +506,6 @@ int KATQAppFindAdapter::children(ILocator *list)
             popup->children(list);
         return list->count();
     }
-    // Native windows have no form here: the windows of the process are its Qt windows.
     m_windows.clear();
     if (QWidget *modal = QApplication::activeModalWidget()) {
         m_windows << modal;
@@ -514,9 +514,38 @@ int KATQAppFindAdapter::children(ILocator *list)
             if (top->testAttribute(Qt::WA_WState_Visible) && top->isEnabled())
                 m_windows << top;
     }
-    for (const QPointer<QObject> &window : qAsConst(m_windows))
-        if (window)
+    // Then the process's windows that Qt does not own; each form belongs to its find adapter.
+    const int qtWindows = m_windows.size();
+    QList<KATWinForm *> forms = kat::nativeForms();
+    for (KATWinForm *form : qAsConst(forms))
+        m_windows << form;
+    for (int i = 0; i < m_windows.size(); ++i) {
+        QObject *window = m_windows.at(i);
+        if (!window)
+            continue;
+        if (i < qtWindows) {
             addWithChildren(list, window);
+            continue;
+        }
+        IFindAdapter *adapter = nullptr;
+        try {
+            adapter = kat::createFindAdapter(window);
+        } catch (...) {
+            for (int j = i; j < m_windows.size(); ++j)
+                delete m_windows.at(j).data();
+            throw;
+        }
+        if (!adapter) {
+            delete window;
+            continue;
+        }
+        adapter->setOwnsObject(true);
+        if (list->add(adapter) < 0) {
+            delete adapter;
+            continue;
+        }
+        adapter->children(list);
+    }
     return list->count();
 }
 

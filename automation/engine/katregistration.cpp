@@ -8,8 +8,12 @@
 #include "kateditadapters.h"
 #include "katfindadapters.h"
 #include "katformadapters.h"
+#include "katmenuadapters.h"
+#include "katnativeadapters.h"
+#include "katpageadapters.h"
 #include "katregistry.h"
 #include "kattableadapters.h"
+#include "kattoolbaradapters.h"
 #include "kattreeadapters.h"
 #include "katvirtual.h"
 #include "katwidgetadapters.h"
@@ -35,14 +39,21 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 namespace kat {
 
@@ -96,7 +107,16 @@ void registerBuiltInAdapters()
         {KATQListWidgetFindAdapter::staticMetaObject, matchClass<QListWidget>(), QListWidget::staticMetaObject.className()},
         {KATQTreeViewFindAdapter::staticMetaObject, matchClass<QTreeView>(), QTreeView::staticMetaObject.className()},
         {KATQCellFindAdapter::staticMetaObject, matchClass<KATQTableViewCell>(), KATQTableViewCell::staticMetaObject.className()},
+        {KATQToolBarFindAdapter::staticMetaObject, matchClass<QToolBar>(), QToolBar::staticMetaObject.className()},
+        {KATQTabWidgetFindAdapter::staticMetaObject, matchClass<QTabWidget>(), QTabWidget::staticMetaObject.className()},
+        {KATQTabBarFindAdapter::staticMetaObject, matchClass<QTabBar>(), QTabBar::staticMetaObject.className()},
         {KATQSpinBoxFindAdapter::staticMetaObject, matchClass<QAbstractSpinBox>(), QAbstractSpinBox::staticMetaObject.className()},
+        {KATQPopupMenuFindAdapter::staticMetaObject, matchNever(), ""},
+        {KATQPopupMenuItemFindAdapter::staticMetaObject, matchNever(), ""},
+        {KATQMenuBarFindAdapter::staticMetaObject, matchClass<QMenuBar>(), QMenuBar::staticMetaObject.className()},
+        {KATQMenuFindAdapter::staticMetaObject, matchClass<QMenu>(), QMenu::staticMetaObject.className()},
+        {KATQActionFindAdapter::staticMetaObject, matchClass<QAction>(), QAction::staticMetaObject.className()},
+        {KATQWidgetActionFindAdapter::staticMetaObject, matchClass<QWidgetAction>(), QWidgetAction::staticMetaObject.className()},
         {KATQMainWindowFindAdapter::staticMetaObject, matchClass<QMainWindow>(), QMainWindow::staticMetaObject.className()},
         {KATQDockWidgetFindAdapter::staticMetaObject, matchClass<QDockWidget>(), QDockWidget::staticMetaObject.className()},
         {KATQDialogFindAdapter::staticMetaObject, matchClass<QDialog>(), QDialog::staticMetaObject.className()},
@@ -111,6 +131,7 @@ void registerBuiltInAdapters()
         {KATKOLMRecentFileItemFindAdapter::staticMetaObject, matchClassName(QStringLiteral("KOLMRecentFileItem")), "KOLMRecentFileItem"},
         {KATKHBBarPainterWidgetFindAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBBarPainterWidget")), "KHBBarPainterWidget"},
         {KATKWBDynLineEditFindAdapter::staticMetaObject, matchClassName(QStringLiteral("KWBDynLineEdit")), "KWBDynLineEdit"},
+        {KATWinControlFindAdapter::staticMetaObject, matchClass<KATWinVirtualControl>(), KATWinVirtualControl::staticMetaObject.className()},
     };
     for (const Row &row : findRows)
         registerFindAdapter(row.adapter, row.matcher, QString::fromLatin1(row.target));
@@ -118,9 +139,17 @@ void registerBuiltInAdapters()
     const Row controlRows[] = {
         {KATQTreeViewAdapter::staticMetaObject, matchClass<QTreeView>(), QTreeView::staticMetaObject.className()},
         {KATQTreeWidgetAdapter::staticMetaObject, matchClass<QTreeWidget>(), QTreeWidget::staticMetaObject.className()},
+        {KATQToolBarAdapter::staticMetaObject, matchClass<QToolBar>(), QToolBar::staticMetaObject.className()},
         {KATQTableViewAdapter::staticMetaObject, matchClass<QTableView>(), QTableView::staticMetaObject.className()},
         {KATQTableWidgetAdapter::staticMetaObject, matchClass<QTableWidget>(), QTableWidget::staticMetaObject.className()},
         {KATQGridLayoutAdapter::staticMetaObject, matchClass<QGridLayout>(), QGridLayout::staticMetaObject.className()},
+        {KATQRadioButtonAdapter::staticMetaObject, matchClass<QRadioButton>(), QRadioButton::staticMetaObject.className()},
+        {KATQTabWidgetAdapter::staticMetaObject, matchClass<QTabWidget>(), QTabWidget::staticMetaObject.className()},
+        {KATQTabBarAdapter::staticMetaObject, matchClass<QTabBar>(), QTabBar::staticMetaObject.className()},
+        {KATQMenuAdapter::staticMetaObject, matchClass<QMenu>(), QMenu::staticMetaObject.className()},
+        {KATQActionAdapter::staticMetaObject, matchClass<QAction>(), QAction::staticMetaObject.className()},
+        {KATQListViewAdapter::staticMetaObject, matchClass<QListView>(), QListView::staticMetaObject.className()},
+        {KATQListWidgetAdapter::staticMetaObject, matchClass<QListWidget>(), QListWidget::staticMetaObject.className()},
         {KATQLabelAdapter::staticMetaObject, matchClass<QLabel>(), QLabel::staticMetaObject.className()},
         {KATQFormAdapter::staticMetaObject, windowDistance, "QWidget"},
         {KATQDialogAdapter::staticMetaObject, matchClass<QDialog>(), QDialog::staticMetaObject.className()},
@@ -157,6 +186,10 @@ void registerBuiltInAdapters()
         {KATKOLMRecentFileItemAdapter::staticMetaObject, matchClassName(QStringLiteral("KOLMRecentFileItem")), "KOLMRecentFileItem"},
         {KATQStatusBarAdapter::staticMetaObject, matchClassName(QStringLiteral("QStatusBar")), "QStatusBar"},
         {KATQGroupBoxAdapter::staticMetaObject, matchClass<QGroupBox>(), QGroupBox::staticMetaObject.className()},
+        {KATWinButtonAdapter::staticMetaObject, matchClass<KATWinButton>(), KATWinButton::staticMetaObject.className()},
+        {KATWinEditAdapter::staticMetaObject, matchClass<KATWinEdit>(), KATWinEdit::staticMetaObject.className()},
+        {KATWinFormAdapter::staticMetaObject, matchClass<KATWinForm>(), KATWinForm::staticMetaObject.className()},
+        {KATWinComboBoxAdapter::staticMetaObject, matchClass<KATWinComboBox>(), KATWinComboBox::staticMetaObject.className()},
     };
     for (const Row &row : controlRows)
         registerControlAdapter(row.adapter, row.matcher, QString::fromLatin1(row.target));

@@ -148,6 +148,9 @@ void KATVirtualPageControlAdapter::close(QString strAName)
 
 int KATVirtualListViewAdapter::shownItem(int n)
 {
+    // Positions count from 1; position 0 would otherwise take item 0 even when it is hidden.
+    if (n < 1)
+        return -1;
     int count = 0;
     const int items = itemCount();
     for (int i = 0; i < items; ++i) {

@@ -242,13 +242,13 @@ TEST(KatWidgetFinders, ChildrenNamesAndTheRoot)
     EXPECT_TRUE(top.objects().contains(inPlain));
     QMenu menu;
     QAction *item = menu.addAction(QStringLiteral("Item"));
-    Q_UNUSED(item);
     auto *menuButton = new QPushButton(QStringLiteral("in menu"), &menu);
     menu.popup(QPoint(120, 80));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     List popupOnly;
     root->children(&popupOnly);
-    EXPECT_EQ(popupOnly.objects(), QList<QObject *>{menuButton});
+    // The menu's items first, then its shown child widgets.
+    EXPECT_EQ(popupOnly.objects(), (QList<QObject *>{item, menuButton}));
     menu.close();
 }
 

@@ -4,16 +4,22 @@
 #include "katcomboadapters.h"
 #include "katinterfaces.h"
 #include "katvirtualadapters.h"
+#include "katnativeadapters.h"
+#include "kattoolbaradapters.h"
 #include "katregistry.h"
 #include "kattestapp.h"
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMetaMethod>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +54,16 @@ const Row kFindRows[] = {
     {31, "KATQListWidgetFindAdapter", "QListWidget"},
     {32, "KATQTreeViewFindAdapter", "QTreeView"},
     {33, "KATQCellFindAdapter", "KATQTableViewCell"},
+    {34, "KATQToolBarFindAdapter", "QToolBar"},
+    {35, "KATQTabWidgetFindAdapter", "QTabWidget"},
+    {36, "KATQTabBarFindAdapter", "QTabBar"},
     {37, "KATQSpinBoxFindAdapter", "QAbstractSpinBox"},
+    {38, "KATQPopupMenuFindAdapter", ""},
+    {39, "KATQPopupMenuItemFindAdapter", ""},
+    {40, "KATQMenuBarFindAdapter", "QMenuBar"},
+    {41, "KATQMenuFindAdapter", "QMenu"},
+    {42, "KATQActionFindAdapter", "QAction"},
+    {43, "KATQWidgetActionFindAdapter", "QWidgetAction"},
     {44, "KATQMainWindowFindAdapter", "QMainWindow"},
     {45, "KATQDockWidgetFindAdapter", "QDockWidget"},
     {46, "KATQDialogFindAdapter", "QDialog"},
@@ -63,14 +78,23 @@ const Row kFindRows[] = {
     {55, "KATKOLMRecentFileItemFindAdapter", "KOLMRecentFileItem"},
     {56, "KATKHBBarPainterWidgetFindAdapter", "KHBBarPainterWidget"},
     {57, "KATKWBDynLineEditFindAdapter", "KWBDynLineEdit"},
+    {58, "KATWinControlFindAdapter", "KATWinVirtualControl"},
 };
 
 const Row kControlRows[] = {
     {48, "KATQTreeViewAdapter", "QTreeView"},
     {49, "KATQTreeWidgetAdapter", "QTreeWidget"},
+    {52, "KATQToolBarAdapter", "QToolBar"},
     {53, "KATQTableViewAdapter", "QTableView"},
     {54, "KATQTableWidgetAdapter", "QTableWidget"},
     {55, "KATQGridLayoutAdapter", "QGridLayout"},
+    {56, "KATQRadioButtonAdapter", "QRadioButton"},
+    {57, "KATQTabWidgetAdapter", "QTabWidget"},
+    {58, "KATQTabBarAdapter", "QTabBar"},
+    {59, "KATQMenuAdapter", "QMenu"},
+    {60, "KATQActionAdapter", "QAction"},
+    {61, "KATQListViewAdapter", "QListView"},
+    {62, "KATQListWidgetAdapter", "QListWidget"},
     {63, "KATQLabelAdapter", "QLabel"},
     {64, "KATQFormAdapter", "QWidget"},
     {65, "KATQDialogAdapter", "QDialog"},
@@ -104,6 +128,10 @@ const Row kControlRows[] = {
     {95, "KATKOLMRecentFileItemAdapter", "KOLMRecentFileItem"},
     {96, "KATQStatusBarAdapter", "QStatusBar"},
     {97, "KATQGroupBoxAdapter", "QGroupBox"},
+    {99, "KATWinButtonAdapter", "KATWinButton"},
+    {100, "KATWinEditAdapter", "KATWinEdit"},
+    {101, "KATWinFormAdapter", "KATWinForm"},
+    {102, "KATWinComboBoxAdapter", "KATWinComboBox"},
 };
 
 template <size_t N>
@@ -192,6 +220,33 @@ TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
 
     QWidget window;
     EXPECT_EQ(controlAdapterOf(window), "KATQFormAdapter");
+
+    // A list widget is a list view too, a widget action an action: the nearer class wins.
+    QListWidget list;
+    EXPECT_EQ(controlAdapterOf(list), "KATQListWidgetAdapter");
+    QWidgetAction widgetAction(nullptr);
+    EXPECT_EQ(findAdapterOf(widgetAction), "KATQWidgetActionFindAdapter");
+    EXPECT_EQ(controlAdapterOf(widgetAction), "KATQActionAdapter");
+    // Nothing is ever given a pop-up finder by distance.
+    QMenu menu;
+    EXPECT_EQ(findAdapterOf(menu), "KATQMenuFindAdapter");
+}
+
+TEST(KatRegistrationTable, ContainerFindersAndNativeControlsAreMadeByTheirArgumentType)
+{
+    kattest::initApplication();
+    QTabWidget tabs;
+    std::unique_ptr<IFindAdapter> container(kat::newFindAdapter(KATQTabWidgetContainerFindAdapter::staticMetaObject, &tabs));
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->caption(), QString());
+    for (const QMetaObject *native : kat::nativeControlClasses()) {
+        SCOPED_TRACE(native->className());
+        ASSERT_EQ(native->constructorCount(), 1);
+        EXPECT_EQ(native->constructor(0).parameterTypes(), QList<QByteArray>{QByteArray("HWND")});
+        std::unique_ptr<QObject> made(native->newInstance(Q_ARG(HWND, nullptr)));
+        EXPECT_TRUE(made && made->inherits("KATWinVirtualControl"));
+    }
+    EXPECT_EQ(KATWinVirtualControl::staticMetaObject.constructorCount(), 0);
 }
 
 TEST(KatRegistrationTable, APlainChildWidgetGetsNoControlAdapter)

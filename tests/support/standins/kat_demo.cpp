@@ -2,7 +2,10 @@
 // status bar, an "OK" button that sets a label, a line edit "Name", a check box, a combo box, a
 // spin box, a button that opens a message box, a table "Items" (a hidden column, a span, check
 // boxes and a button in a cell) whose quantities a label "Total" sums, and a tree "Parts" whose
-// current node a label "Picked" names.
+// current node a label "Picked" names. A File menu (Open, a checkable Autosave, a submenu Recent
+// with a hidden entry), a toolbar (Open, Save, a separator, a hidden Print and a menu button
+// More), tabs A, B (disabled) and C, and a list "Letters" (a, a hidden b, c) on page A report
+// what the user did in a label "Events".
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,24 +13,82 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+// A plain coloured square with a letter: the toolbar's icons are drawn here, not loaded.
+QIcon letterIcon(QChar letter, const QColor &colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(colour);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::white);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(letter));
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("KAT Demo"));
-    QMenu *file = window.menuBar()->addMenu(QStringLiteral("File"));
+    auto *events = new QLabel(QStringLiteral("none"));
+    events->setObjectName(QStringLiteral("Events"));
+    QStringList happened;
+    auto note = [events, &happened](const QString &event) {
+        happened << event;
+        events->setText(happened.join(QLatin1Char(',')));
+    };
+    QMenu *file = window.menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *open = file->addAction(letterIcon(QLatin1Char('O'), QColor(40, 110, 180)), QStringLiteral("&Open"));
+    QObject::connect(open, &QAction::triggered, events, [note] { note(QStringLiteral("open")); });
+    QAction *autosave = file->addAction(QStringLiteral("Autosave"));
+    autosave->setCheckable(true);
+    autosave->setChecked(true);
+    QMenu *recent = file->addMenu(QStringLiteral("Recent"));
+    QObject::connect(recent->addAction(QStringLiteral("a.txt")), &QAction::triggered, events,
+                     [note] { note(QStringLiteral("recent a.txt")); });
+    recent->addAction(QStringLiteral("old.txt"))->setVisible(false);
+    file->addSeparator();
     file->addAction(QStringLiteral("Quit"), &window, &QWidget::close);
+
+    QToolBar *tools = window.addToolBar(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("Tools"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tools->addAction(open);
+    tools->addSeparator();
+    QAction *save = tools->addAction(letterIcon(QLatin1Char('S'), QColor(60, 140, 60)), QStringLiteral("Save"));
+    QObject::connect(save, &QAction::triggered, events, [note] { note(QStringLiteral("save")); });
+    tools->addAction(QStringLiteral("Print"))->setVisible(false);
+    auto *moreMenu = new QMenu(&window);
+    QObject::connect(moreMenu->addAction(QStringLiteral("Export")), &QAction::triggered, events,
+                     [note] { note(QStringLiteral("export")); });
+    auto *more = new QToolButton(tools);
+    more->setText(QStringLiteral("More"));
+    more->setMenu(moreMenu);
+    more->setPopupMode(QToolButton::MenuButtonPopup);
+    QObject::connect(more, &QToolButton::clicked, events, [note] { note(QStringLiteral("more")); });
+    tools->addWidget(more);
     window.statusBar()->showMessage(QStringLiteral("Ready"));
 
     auto *central = new QWidget(&window);
@@ -117,13 +178,32 @@ int main(int argc, char **argv)
             texts.prepend(item->text(0));
         picked->setText(texts.join(QLatin1Char('/')));
     });
-    // The tips name them for the test client; the screen of the test's X server is 640 x 480.
+    // The tips name them for the test client.
     table->setToolTip(QStringLiteral("Items"));
     parts->setToolTip(QStringLiteral("Parts"));
     layout->addWidget(table, 0, 2, 3, 1);
     layout->addWidget(parts, 3, 2, 3, 1);
     layout->addWidget(total, 5, 0);
     layout->addWidget(picked, 5, 1);
+
+    auto *pages = new QTabWidget(central);
+    pages->setToolTip(QStringLiteral("Pages"));
+    auto *pageA = new QWidget;
+    auto *letters = new QListWidget(pageA);
+    letters->setToolTip(QStringLiteral("Letters"));
+    letters->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    letters->item(1)->setHidden(true);
+    (new QVBoxLayout(pageA))->addWidget(letters);
+    QObject::connect(letters, &QListWidget::currentTextChanged, events,
+                     [note](const QString &text) { note(QStringLiteral("list ") + text); });
+    pages->addTab(pageA, QStringLiteral("A"));
+    pages->addTab(new QLabel(QStringLiteral("Page B")), QStringLiteral("B"));
+    pages->setTabEnabled(1, false);
+    pages->addTab(new QLabel(QStringLiteral("Page C")), QStringLiteral("C"));
+    QObject::connect(pages, &QTabWidget::currentChanged, events,
+                     [note, pages](int index) { note(QStringLiteral("tab ") + pages->tabText(index)); });
+    layout->addWidget(pages, 6, 0, 1, 3);
+    layout->addWidget(events, 7, 0, 1, 3);
     window.setCentralWidget(central);
 
     QObject::connect(ok, &QPushButton::clicked, status, [status, name] {
@@ -134,7 +214,7 @@ int main(int argc, char **argv)
                         QMessageBox::Ok, &window);
         box.exec();
     });
-    window.resize(630, 420);
+    window.resize(800, 640);
     window.show();
     return app.exec();
 }
