@@ -152,6 +152,28 @@ TEST(KatMenuAdapters, CheckedAndCloseAnswerByActionAndPopup)
     EXPECT_FALSE(f.context.isVisible());
 }
 
+TEST(KatMenuAdapters, OddMenuPathsFindWhatTheirStepsReach)
+{
+    Fixture f;
+    const struct {
+        const char *path;
+        int count;
+    } cases[] = {
+        // An empty step descends once more: below the menu's actions lie only the submenu's.
+        {"File//Open", 0},
+        {"File//a.txt", 1},
+        {"File/Recent/", 1},
+        // The leading marker is not part of a caption; a marker elsewhere is.
+        {"&File", 0},
+        {"File/&Open", 0},
+        {"File/Open/", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(found(QString::fromUtf8(c.path)).objects.size(), c.count);
+    }
+}
+
 } // namespace
 
 } // namespace katmenuadapters_test

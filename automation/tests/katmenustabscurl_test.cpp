@@ -36,6 +36,8 @@ TEST(KatMenusTabsCurl, FileOpenTabsListAndToolbarAnswerAsTheProgramShows)
     EXPECT_EQ(demo.body(QStringLiteral("Letters$selected()")), "c");
     EXPECT_EQ(demo.body(QStringLiteral("Letters$selectbyIndex(0)")), "没有找到相应的节点");
     EXPECT_EQ(demo.body(QStringLiteral("Letters$selectbyIndex(-2147483648)")), "没有找到相应的节点");
+    EXPECT_EQ(demo.body(QStringLiteral("Letters$selectbyIndex(99999999999)")), "【ParaTypeError】Integer type parameters needed\n");
+    EXPECT_EQ(statusOf(curl(demo.port, QStringLiteral("File//Open$click()"))), "HTTP/1.1 515 OK");
 
     // The toolbar is named by its shown buttons.
     EXPECT_EQ(statusOf(curl(demo.port, QStringLiteral("Open%7CSave%7CMore$select(Sav)"))), "HTTP/1.1 212 OK");
