@@ -28,6 +28,8 @@ using katlocate_test::locateOne;
 struct MouseWatch : QObject, kinput::SystemInput {
     int presses = 0;
     int systemInput = 0;
+    QPoint pointer;
+    QList<Qt::MouseButton> buttons;
     MouseWatch()
     {
         qApp->installEventFilter(this);
@@ -41,8 +43,16 @@ struct MouseWatch : QObject, kinput::SystemInput {
         return false;
     }
     void key(int, bool) override { ++systemInput; }
-    void button(Qt::MouseButton, bool) override { ++systemInput; }
-    void movePointer(const QPoint &) override { ++systemInput; }
+    void button(Qt::MouseButton b, bool) override
+    {
+        ++systemInput;
+        buttons << b;
+    }
+    void movePointer(const QPoint &p) override
+    {
+        ++systemInput;
+        pointer = p;
+    }
 };
 
 struct Application {
@@ -129,6 +139,15 @@ TEST(KatMenuAdapters, ClickTriggersOnceWithoutMouseInputAndOutsideAPopupHidesIt)
     static_cast<IButton *>(direct.get())->click();
     EXPECT_EQ(triggered.count(), 3);
     EXPECT_FALSE(f.context.isVisible());
+
+    // An item of the open pop-up is clicked where it is drawn, with the system's mouse.
+    f.file->popup(QPoint(120, 80));
+    ASSERT_TRUE(f.file->isVisible());
+    MouseWatch watch;
+    static_cast<IButton *>(direct.get())->click();
+    const QRect item = f.file->actionGeometry(f.open);
+    EXPECT_EQ(watch.pointer, f.file->mapToGlobal(QPoint((item.left() + item.right()) / 2, (item.top() + item.bottom()) / 2)));
+    EXPECT_EQ(watch.buttons, (QList<Qt::MouseButton>{Qt::LeftButton, Qt::LeftButton}));
 }
 
 TEST(KatMenuAdapters, CheckedAndCloseAnswerByActionAndPopup)
