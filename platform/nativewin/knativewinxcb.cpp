@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 #include <QSet>
 #include <QWindow>
 
@@ -156,12 +157,19 @@ public:
     void setComboSelection(HWND, int) override {}
 
 private:
+    // Atoms never change on a server, so each is asked for once.
     xcb_atom_t atom(const char *name)
     {
+        const QByteArray key(name);
+        const auto known = m_atoms.constFind(key);
+        if (known != m_atoms.constEnd())
+            return known.value();
         xcb_intern_atom_reply_t *reply =
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(key.size()), name), nullptr);
         const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
+        if (value != XCB_ATOM_NONE)
+            m_atoms.insert(key, value);
         return value;
     }
 
@@ -247,6 +255,7 @@ private:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
 };
 
 } // namespace
