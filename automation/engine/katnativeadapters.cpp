@@ -215,22 +215,11 @@ HWND drivenHandle(IControl *adapter)
     return control ? control->handle() : nullptr;
 }
 
-bool nativeEnabled(IControl *adapter)
-{
-    KATWinVirtualControl *control = drivenNative(adapter);
-    return control && control->isEnabled();
-}
-
 } // namespace
 
 KATWinFormAdapter::KATWinFormAdapter(QObject *pControl) : IForm(pControl)
 {
     setOwnsObject(true);
-}
-
-bool KATWinFormAdapter::enabled()
-{
-    return nativeEnabled(this);
 }
 
 void KATWinFormAdapter::close()
@@ -257,11 +246,6 @@ KATWinButtonAdapter::KATWinButtonAdapter(QObject *pControl) : IButton(pControl)
     setOwnsObject(true);
 }
 
-bool KATWinButtonAdapter::enabled()
-{
-    return nativeEnabled(this);
-}
-
 void KATWinButtonAdapter::click(bool)
 {
     Backend *system = KATWinVirtualControl::backend();
@@ -277,11 +261,6 @@ bool KATWinButtonAdapter::checked()
 KATWinEditAdapter::KATWinEditAdapter(QObject *pControl) : IEdit(pControl)
 {
     setOwnsObject(true);
-}
-
-bool KATWinEditAdapter::enabled()
-{
-    return nativeEnabled(this);
 }
 
 QString KATWinEditAdapter::getText()
@@ -314,11 +293,6 @@ void KATWinEditAdapter::dbClick()
 KATWinComboBoxAdapter::KATWinComboBoxAdapter(QObject *pControl) : IComboBox(pControl)
 {
     setOwnsObject(true);
-}
-
-bool KATWinComboBoxAdapter::enabled()
-{
-    return nativeEnabled(this);
 }
 
 void KATWinComboBoxAdapter::select(QString strAName)

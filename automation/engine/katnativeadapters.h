@@ -100,7 +100,6 @@ class KATWinFormAdapter : public IForm {
 public:
     Q_INVOKABLE explicit KATWinFormAdapter(QObject *pControl);
     QMetaObject interfaceMetaObject() const override { return IForm::staticMetaObject; }
-    bool enabled() override;
     void close() override;
     QString getInfo() override;
     void winState(QString strANameArr) override;
@@ -112,7 +111,6 @@ class KATWinButtonAdapter : public IButton {
 public:
     Q_INVOKABLE explicit KATWinButtonAdapter(QObject *pControl);
     QMetaObject interfaceMetaObject() const override { return IButton::staticMetaObject; }
-    bool enabled() override;
     void click(bool centerclick = true) override;
     bool checked() override;
 };
@@ -122,7 +120,6 @@ class KATWinEditAdapter : public IEdit {
 public:
     Q_INVOKABLE explicit KATWinEditAdapter(QObject *pControl);
     QMetaObject interfaceMetaObject() const override { return IEdit::staticMetaObject; }
-    bool enabled() override;
     QString getText() override;
     void setText(QString strText, bool enter = false) override;
     bool readOnly() override;
@@ -135,7 +132,6 @@ class KATWinComboBoxAdapter : public IComboBox {
 public:
     Q_INVOKABLE explicit KATWinComboBoxAdapter(QObject *pControl);
     QMetaObject interfaceMetaObject() const override { return IComboBox::staticMetaObject; }
-    bool enabled() override;
     // The first item after the first one, wrapping around, that begins with the text (any case).
     void select(QString strAName) override;
     // 0-based, as the native control counts.
