@@ -5,6 +5,8 @@
 #include "functions/kce4bidcostfunctions.h"
 #include "functions/kce4fujiangansufunctions.h"
 #include "functions/kce4grossratefunctions.h"
+#include "functions/kce4hebeifunctions.h"
+#include "functions/kce4henanfunctions.h"
 #include "functions/kce4jiangsujiangxifunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
@@ -12,8 +14,13 @@
 #include "functions/kce4normitemhashfunctions.h"
 #include "functions/kce4normitemfunctions.h"
 #include "functions/kce4provisionalfunctions.h"
+#include "functions/kce4shaanxifunctions.h"
+#include "functions/kce4shandongfunctions.h"
 #include "functions/kce4shanghaifunctions.h"
+#include "functions/kce4shanxifunctions.h"
 #include "functions/kce4summaryfunctions.h"
+#include "functions/kce4tianjinfunctions.h"
+#include "functions/kce4xinjiangfunctions.h"
 #include "functions/kce4zhejiangfunctions.h"
 
 namespace {
@@ -108,8 +115,15 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {44, "KCE4IndexBidCostDetail", "TKCE4BidIndexCostDetail", kInAll, Make<TKCE4BidIndexCostDetail>, false},
         {45, "KCE4NormLMMQuantityArray", "TKCE4NormLMMQuantityArray", kInAll, Make<TKCE4NormLMMQuantityArray>, false},
         {46, "KCE4ResourceAmount", "TKCE4ResourceAmount", kInAll, Make<TKCE4ResourceAmount>, false},
+        {47, "KCE4LMMUsageAmountWithProvince", "TKCE4LMMUsageAmountWithProvinceFunc", kInAll, Make<TKCE4LMMUsageAmountWithProvinceFunc>, false},
+        {48, "KCE4NormRateArrayWithProvince", "TKCE4NormRateWithProvinceFunc", kInAll, Make<TKCE4NormRateWithProvinceFunc>, false},
+        {49, "KCE4NormUsageAmountArrayWithProvince", "TKCE4NormUsageAmountWithProvinceFunc", kInAll, Make<TKCE4NormUsageAmountWithProvinceFunc>, false},
+        {50, "KCE4NormAmountArrayWithProvince", "TKCE4NormAmountWithProvinceFunc", kInAll, Make<TKCE4NormAmountWithProvinceFunc>, false},
+        {51, "KCE4CalcProvinceAddiCost", "TKCE4CalcAddiCostWithProvinceFunc", kInAll, Make<TKCE4CalcAddiCostWithProvinceFunc>, false},
+        {52, "KCE4GetProvinceAddiCostByRuleID", "TKCE4GetAddiCostByRuleIDProvinceFunc", kInAll, Make<TKCE4GetAddiCostByRuleIDProvinceFunc>, false},
         {53, "CalcNormItemHashCodeWithDelimiter", "TKCE4CalcNormItemHashCodeFunc3", kInAll,
          Make<TKCE4CalcNormItemHashCodeFunc3>, false},
+        {54, "KCE4CalcNormItemHashCodeWithSupplement", "TKCE4TianjinCalcNormItemHashCodeWithFunc", kInAll, Make<TKCE4TianjinCalcNormItemHashCodeWithFunc>, false},
         {55, "KCE4CalcAddiCostMandayMachineAmout", "TKCE4CalcAddiCostMandayMachineAmountFunc", kInAll,
          Make<TKCE4CalcAddiCostMandayMachineAmountFunc>, false},
         {56, "KCE4GetAddiCostMandayMachineAmountByID", "TKCE4GetAddiCostMandayMachineAmountByIDFunc", kInAll,
@@ -134,8 +148,32 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          Make<TKCE4CalcAddiCostNormAmountForZhejiangFunc>, false},
         {66, "KCE4GetAddiCostNormAmountByIDForZhejiang", "TKCE4GetAddiCostNormAmountByIDForZhejiangFunc", kInAll,
          Make<TKCE4GetAddiCostNormAmountByIDForZhejiangFunc>, false},
+        {67, "KCE4LMMSpecialAmount", "TKCE4XinJiangLMMSpecialAmountFunc", kInAll, Make<TKCE4XinJiangLMMSpecialAmountFunc>, false},
+        {68, "KCE4CalcAddiCostManday", "TKCE4CalcAddiCostMandayFunc", kInAll, Make<TKCE4CalcAddiCostMandayFunc>, false},
+        {69, "KCE4GetAddiCostMandayByID", "TKCE4GetAddiCostMandayByIDFunc", kInAll, Make<TKCE4GetAddiCostMandayByIDFunc>, false},
+        {70, "KCE4LMMSupplement", "TKCE4TianjinLMMSupplementFunc", kInAll, Make<TKCE4TianjinLMMSupplementFunc>, false},
+        {71, "KCE4GetAddiNormMandayAmount", "TKCE4GetAddiNormMandayAmoutFunc", kInAll, Make<TKCE4GetAddiNormMandayAmoutFunc>, false},
         {72, "KCE4BidCostDetailForShanghai", "TKCE4BidCostDetailFuncForShanghai", kInAll,
          Make<TKCE4BidCostDetailFuncForShanghai>, false},
+        {73, "KCE4SUMKeyHSEValueArray", "TKCE4SumKeyHSEValueArrayFunc", kInAll, Make<TKCE4SumKeyHSEValueArrayFunc>, false},
+        {77, "KCE4LMMUsageAmountForShanXi", "TKCE4LMMUsageAmountFuncForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4LMMUsageAmountFuncForShanXi>, false},
+        {78, "KCE4CalcAddiCostForShanXi", "TKCE4CalcAddiCostFuncForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcAddiCostFuncForShanXi>, false},
+        {79, "KCE4GetAddiCostByRuleIDForShanXi", "TKCE4GetAddiCostByRuleIDFuncfForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4GetAddiCostByRuleIDFuncfForShanXi>, false},
+        {80, "KCE4NormRateArrayForShanXi", "TKCE4NormRateForShanXiFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4NormRateForShanXiFunc>, false},
+        {84, "KCE4CalcBudgetAddiCost", "TKCE4CalcAddiCostByBudgetRateFunc", kInAll, Make<TKCE4CalcAddiCostByBudgetRateFunc>, false},
+        {85, "KCE4GetBudgetAddiCostByRuleID", "TKCE4GetBudgetAddiCostByRuleIDFunc", kInAll, Make<TKCE4GetBudgetAddiCostByRuleIDFunc>, false},
+        {86, "KCE4LMMUsageAmountForPercentNorm", "TKCE4LMMUsageAmountForPercentNormFunc", kInAll, Make<TKCE4LMMUsageAmountForPercentNormFunc>, false},
+        {87, "KCE4CalcAddiCostMachineAdjustBalance", "TKCE4CalcAddiCostMachineAdjustBalanceFunc", kInAll, Make<TKCE4CalcAddiCostMachineAdjustBalanceFunc>, false},
+        {88, "KCE4GetAddiCostMachineAdjustBalanceByRuleID", "TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc", kInAll, Make<TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc>, false},
+        {94, "KCE4ShaanXiGrossRateDetail", "TKCE4ShaanXiGrossRateByBQItemFunc", kInAll, Make<TKCE4ShaanXiGrossRateByBQItemFunc>, false},
+        {95, "KCE4LMMUsageAmountWithSWC", "TKCE4LMMUsageAmountWithSWCFunc", kInAll, Make<TKCE4LMMUsageAmountWithSWCFunc>, false},
+        {96, "KCE4ShaanxiCalcAddiCost", "TKCE4ShaanxiCalcAddiCostFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4ShaanxiCalcAddiCostFunc>, false},
+        {97, "KCE4ShaanxiGetAddiCostByRuleID", "TKCE4ShaanxiGetAddiCostByRuleIDFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4ShaanxiGetAddiCostByRuleIDFunc>, false},
+        {98, "KCE4NormRateArrayWithOSMPrice", "TKCE4NormRateWithOSPriceFunc", kInAll, Make<TKCE4NormRateWithOSPriceFunc>, false},
+        {99, "KCE4NormUsageAmountArrayWithOSMPrice", "TKCE4NormUsageAmountWithOSPriceFunc", kInAll, Make<TKCE4NormUsageAmountWithOSPriceFunc>, false},
+        {100, "KCE4MatchAddiCostRule_DealWithTaxType", "TKCE4MatchAddiCostRuleFunc_DealWithTaxType", kInAll, Make<TKCE4MatchAddiCostRuleFunc_DealWithTaxType>, false},
+        {101, "KCE4CalcAddiCost_DealWithTaxType", "TKCE4CalcAddiCostFunc_DealWithTaxType", kInAll, Make<TKCE4CalcAddiCostFunc_DealWithTaxType>, false},
+        {102, "KCE4CalcAddiCostManday_DealWithTaxType", "TKCE4CalcAddiCostMandayFunc_DealWithTaxType", kInAll, Make<TKCE4CalcAddiCostMandayFunc_DealWithTaxType>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
         {120, "KCE4CalcAddiCostWithTitleQuantity", "TKCE4CalcAddiCostWithTitleQuantityFunc", kInAll,
@@ -146,6 +184,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          false},
         {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},
         {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS", kInAll, Make<TKCE4LMMUsageAmountFunc_GS>, false},
+        // The Gansu VAT build's last row, after every entry.
+        {141, "KCE4SUMKeyHSEValueArray_2", "TKCE4SumKeyHSEValueArrayFunc_2", kInGansuVAT, Make<TKCE4SumKeyHSEValueArrayFunc_2>, false},
     };
     return rows;
 }

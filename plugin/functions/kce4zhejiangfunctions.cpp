@@ -377,7 +377,7 @@ void TKCE4CalcAddiCostBase::Execute(int32_t count, IKXPNodeList *params, IKXPDat
 {
     TKCE4CustomFunc::Execute(count, params, result);
     TIntf<IKTBRecord> item = OwnerOfParam(params, 0);
-    if (!item || !IsAddiCostEligible(item.get())) {
+    if (!item || !IsAddiCostEligible(item.get()) || !CanCalcAddiCost(item.get())) {
         result->setIsNull(true);
         return;
     }

@@ -108,6 +108,8 @@ public:
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
     static QByteArray MatchArrayToStr(const TKCE4RuleAmountArray &items) { return RuleAmountsToStr(items); }
+    // A norm item refused here gets a null store, like an ineligible one.
+    virtual bool CanCalcAddiCost(IKTBRecord *) { return true; }
 
 protected:
     virtual double AmountOf(IKTBRecord *normItem) = 0;

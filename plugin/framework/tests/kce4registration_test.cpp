@@ -150,21 +150,45 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
         QStringLiteral("KCE4MD5HashStr"),           QStringLiteral("KCE4FRound"),
         QStringLiteral("KCE4IndexBidCostDetail"),   QStringLiteral("KCE4NormLMMQuantityArray"),
         QStringLiteral("KCE4ResourceAmount"),
-        // The regional entries 53 to 72.
-        QStringLiteral("CalcNormItemHashCodeWithDelimiter"), QStringLiteral("KCE4CalcAddiCostMandayMachineAmout"),
+        // The regional entries 47 to 73.
+        QStringLiteral("KCE4LMMUsageAmountWithProvince"), QStringLiteral("KCE4NormRateArrayWithProvince"),
+        QStringLiteral("KCE4NormUsageAmountArrayWithProvince"), QStringLiteral("KCE4NormAmountArrayWithProvince"),
+        QStringLiteral("KCE4CalcProvinceAddiCost"), QStringLiteral("KCE4GetProvinceAddiCostByRuleID"),
+        QStringLiteral("CalcNormItemHashCodeWithDelimiter"), QStringLiteral("KCE4CalcNormItemHashCodeWithSupplement"),
+        QStringLiteral("KCE4CalcAddiCostMandayMachineAmout"),
         QStringLiteral("KCE4GetAddiCostMandayMachineAmountByID"), QStringLiteral("KCE4CalcAddiCostQuantity"),
         QStringLiteral("KCE4GetAddiCostQuantityByID"), QStringLiteral("KCE4CalcAddiCostForZhejiang"),
         QStringLiteral("KCE4GetAddiCostByRuleIDForZhejiang"), QStringLiteral("KCE4SumAddiCostByType"),
         QStringLiteral("KCE4LMMUsageAmountForZhejiang"), QStringLiteral("KCE4BidCostDetailForZJ"),
         QStringLiteral("KCE4CalcAddiCostMandayForZhejiang"), QStringLiteral("KCE4CalcAddiCostNormAmountForZhejiang"),
-        QStringLiteral("KCE4GetAddiCostNormAmountByIDForZhejiang"), QStringLiteral("KCE4BidCostDetailForShanghai"),
+        QStringLiteral("KCE4GetAddiCostNormAmountByIDForZhejiang"), QStringLiteral("KCE4LMMSpecialAmount"),
+        QStringLiteral("KCE4CalcAddiCostManday"), QStringLiteral("KCE4GetAddiCostMandayByID"),
+        QStringLiteral("KCE4LMMSupplement"), QStringLiteral("KCE4GetAddiNormMandayAmount"),
+        QStringLiteral("KCE4BidCostDetailForShanghai"), QStringLiteral("KCE4SUMKeyHSEValueArray")};
+    // Entries 77 to 80, which the early build lacks.
+    const QStringList shanxi{QStringLiteral("KCE4LMMUsageAmountForShanXi"), QStringLiteral("KCE4CalcAddiCostForShanXi"),
+                             QStringLiteral("KCE4GetAddiCostByRuleIDForShanXi"),
+                             QStringLiteral("KCE4NormRateArrayForShanXi")};
+    const QStringList toShaanxi{
+        QStringLiteral("KCE4CalcBudgetAddiCost"), QStringLiteral("KCE4GetBudgetAddiCostByRuleID"),
+        QStringLiteral("KCE4LMMUsageAmountForPercentNorm"), QStringLiteral("KCE4CalcAddiCostMachineAdjustBalance"),
+        QStringLiteral("KCE4GetAddiCostMachineAdjustBalanceByRuleID"), QStringLiteral("KCE4ShaanXiGrossRateDetail"),
+        QStringLiteral("KCE4LMMUsageAmountWithSWC")};
+    // Entries 96 and 97, which the early build lacks.
+    const QStringList shaanxi{QStringLiteral("KCE4ShaanxiCalcAddiCost"), QStringLiteral("KCE4ShaanxiGetAddiCostByRuleID")};
+    const QStringList tail{
+        QStringLiteral("KCE4NormRateArrayWithOSMPrice"), QStringLiteral("KCE4NormUsageAmountArrayWithOSMPrice"),
+        QStringLiteral("KCE4MatchAddiCostRule_DealWithTaxType"), QStringLiteral("KCE4CalcAddiCost_DealWithTaxType"),
+        QStringLiteral("KCE4CalcAddiCostManday_DealWithTaxType"),
         QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
         QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmount_GS")};
     const QStringList pair{QStringLiteral("KCE4ProjectNeedListDetail"), QStringLiteral("KCE4NeedListDetail")};
-    EXPECT_EQ(namesOf(KCE4Build::MultiRegion), head + toValueByKey + toBidCost);
-    EXPECT_EQ(namesOf(KCE4Build::Early), head + toValueByKey + pair + toBidCost);
-    EXPECT_EQ(namesOf(KCE4Build::GansuVAT), head + pair + toValueByKey + pair + toBidCost);
+    const QStringList regions = toBidCost + shanxi + toShaanxi + shaanxi + tail;
+    EXPECT_EQ(namesOf(KCE4Build::MultiRegion), head + toValueByKey + regions);
+    EXPECT_EQ(namesOf(KCE4Build::Early), head + toValueByKey + pair + toBidCost + toShaanxi + tail);
+    EXPECT_EQ(namesOf(KCE4Build::GansuVAT), head + pair + toValueByKey + pair + regions +
+                                                QStringList{QStringLiteral("KCE4SUMKeyHSEValueArray_2")});
     int last = 0;
     for (const TKCE4FunctionRow &row : KCE4FunctionTable()) {
         EXPECT_GE(row.Entry, last) << row.Name;
