@@ -32,7 +32,7 @@ bool HasFieldHB(IKTBRecord *record, const QString &name)
     return bool(FindRecordField(record, name));
 }
 
-int LastIndexOf(const TCostItemArr &items, int32_t id)
+int LastItemIndexHB(const TCostItemArr &items, int32_t id)
 {
     for (size_t i = items.size(); i-- > 0;)
         if (items[i].ID == id)
@@ -129,8 +129,8 @@ QString TKCE4LMMUsageAmountForPercentNormFunc::GetDescription()
 void TKCE4LMMUsageAmountForPercentNormFunc::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource,
                                                            bool estiByMarketRate, int digits, TCostItemArr &items)
 {
-    const int i100 = LastIndexOf(items, 100);
-    const int i200 = LastIndexOf(items, 200);
+    const int i100 = LastItemIndexHB(items, 100);
+    const int i200 = LastItemIndexHB(items, 200);
     if (i100 < 0 && i200 < 0)
         return;
     if (i100 >= 0)

@@ -30,7 +30,7 @@ double EvalOnLine(IKTBRecord *detail, const QString &expression)
     return value ? value->asFloat() : 0.0;
 }
 
-double Difference(IKTBRecord *detail, const char *name, const QString &expression)
+double CounterpartDifference(IKTBRecord *detail, const char *name, const QString &expression)
 {
     const double market = EvalOnLine(detail, QStringLiteral("SCJ_%1").arg(QLatin1String(name)));
     const double own = EvalOnLine(detail, expression);
@@ -50,7 +50,7 @@ double ShanXiInstallationDifference(IKTBRecord *detail)
 {
     const QString e = detail->expression(QStringLiteral("BudgetBaseQuantity"));
     const char *name = MatchingName(kInstallationNames, e);
-    return name ? Difference(detail, name, e) : 0.0;
+    return name ? CounterpartDifference(detail, name, e) : 0.0;
 }
 
 double ShanXiMachineDifference(IKTBRecord *detail)
@@ -60,7 +60,7 @@ double ShanXiMachineDifference(IKTBRecord *detail)
     if (CostTextBytes(e).size() < 4)
         return 0.0;
     const char *name = MatchingName(kMachineNames, e.mid(3));
-    return name ? Difference(detail, name, e) : 0.0;
+    return name ? CounterpartDifference(detail, name, e) : 0.0;
 }
 
 // --- info objects -----------------------------------------------------------------------------

@@ -24,7 +24,7 @@ double EvalOnResource(IKTBRecord *resource, const QString &expression)
     return value ? value->asFloat() : 0.0;
 }
 
-bool HasExpression(IKTBRecord *detail, const QString &name)
+bool HasBaseExpressionXJ(IKTBRecord *detail, const QString &name)
 {
     TIntf<IKTBTable> table = TableOf(detail);
     const int idx = FieldIndexOf(table.get(), name);
@@ -97,7 +97,7 @@ public:
             return;
         const double nq = NormQuantity();
         const auto pair = [&](int32_t perUnit, int32_t total, const char *base, const char *rateField) {
-            const double bu = HasExpression(L, QLatin1String(base)) ? u * L->asFloat(QLatin1String(base)) : u;
+            const double bu = HasBaseExpressionXJ(L, QLatin1String(base)) ? u * L->asFloat(QLatin1String(base)) : u;
             const double rate = f(rateField);
             if (rate == 0.0)
                 return;
@@ -154,7 +154,7 @@ public:
             if (u == 0.0 || rate == 0.0)
                 return;
             const QString baseName = QLatin1String(base);
-            add(id, r(HasExpression(L, baseName) ? L->asFloat(baseName) * u * rate : u * rate));
+            add(id, r(HasBaseExpressionXJ(L, baseName) ? L->asFloat(baseName) * u * rate : u * rate));
         };
         // The budget rate gates both amounts.
         if (f("BudgetRate") == 0.0)

@@ -9,6 +9,7 @@
 #include "functions/kce4shandongfunctions.h"
 #include "functions/kce4tianjinfunctions.h"
 #include "kce4normtestmodel.h"
+#include "ktbconstdefinterfaces.h"
 #include "ktbproptableinterfaces.h"
 #include "kvnexception.h"
 
@@ -57,6 +58,20 @@ public:
     bool isNull(const char *table, int id, const char *field) const
     {
         return record(table, id)->isNull(QString::fromLatin1(field));
+    }
+    // A model parameter, added when the model has none of that name.
+    void setParam(const char *name, const char *value) const
+    {
+        TIntf<IKTBConstDefs> params = TIntf<IKTBConstDefs>::Adopt(model->constDefs());
+        TIntf<IKTBConstDef> param = TIntf<IKTBConstDef>::Adopt(params->find(QString::fromLatin1(name)));
+        const int mode = model->mode();
+        model->setMode(mDesign);
+        if (!param) {
+            param = TIntf<IKTBConstDef>::Adopt(params->insert(params->count()));
+            param->setCode(QString::fromLatin1(name));
+        }
+        param->setValue(QString::fromLatin1(value));
+        model->setMode(mode);
     }
     TIntf<IKXPData> eval(const char *table, int id, const char *expression) const
     {
@@ -574,6 +589,11 @@ TEST(PluginRegionNorthXinjiang, SpecialAmountsFollowTheEstimateType)
     }
     RegionModel region("xinjiang.KTB");
     ASSERT_NE(region.handle, nullptr);
+    // A precision that is no integer raises the conversion error.
+    region.setParam("prcUsageAmount", "'two'");
+    EXPECT_FALSE(raisedBy([&] { region.eval("FBFX:LMMDetail", 3, "KCE4LMMSpecialAmount(LMMDetailID)"); }).isEmpty());
+    region.setParam("prcUsageAmount", "3");
+    EXPECT_EQ(shown(region.eval("FBFX:LMMDetail", 2, "KCE4LMMSpecialAmount(LMMDetailID)")->asString()), "(100,3.46)");
     const QString message = raisedBy([&] {
         region.record("Option", 1)->setAsInteger(QStringLiteral("EstiType"), 3);
         region.eval("FBFX:LMMDetail", 1, "KCE4LMMSpecialAmount(LMMDetailID)");
