@@ -1,0 +1,24 @@
+#include "model/kce4vatutils.h"
+
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbproptableinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "vasto/vastointf.h"
+
+bool TKCE4VATUtils::IsVATTaxMethod(IKTBModel *model, const QString &databaseName)
+{
+    if (!model)
+        return false;
+    TIntf<IKTBTable> table = TIntf<IKTBTable>::Adopt(model->findTable(databaseName, QStringLiteral("Option")));
+    if (!table)
+        return false;
+    void *view = nullptr;
+    if (table->QueryInterface(IID_IKTBPropTable, &view) != S_OK || !view)
+        return false;
+    TIntf<IKTBPropTable> options = TIntf<IKTBPropTable>::Adopt(static_cast<IKTBPropTable *>(view));
+    TIntf<IKTBField> field = TIntf<IKTBField>::Adopt(options->findField(QStringLiteral("TaxMethod")));
+    if (!field)
+        return false;
+    return options->asInteger(QStringLiteral("TaxMethod")) == 1;
+}
