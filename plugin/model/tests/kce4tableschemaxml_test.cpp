@@ -261,4 +261,24 @@ TEST(SchemaXmlRegistry, KindsZeroToSevenHaveOneWriterEach)
     }
 }
 
+// A kind without a writer (the registry is empty before the unit's start) is refused by name.
+TEST(SchemaXmlRegistry, AFieldWithoutWriterIsRefusedWithItsClassName)
+{
+    Table t(QStringLiteral("T"));
+    TIntf<IKTBFieldSchema> field = t.add(fkNormalData, "F", dtDouble);
+    TIntf<IXMLDocument> doc = CreateXMLDocument(false, false);
+    XMLNodePtr root = doc->AddChild("Root");
+    try {
+        TKCE4WriteTableSchemaToXMLAdapter::Class()->WriteTableSchema(root.get(), t.schema.get());
+        FAIL() << "written";
+    } catch (const EKTBException &e) {
+        EXPECT_EQ(e.Code(), -1);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("字段元数据类["))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("]写入器没有注册"))) << e.Message().toStdString();
+        EXPECT_GT(e.Message().size(), 16) << e.Message().toStdString();
+    }
+    // What was written before the field stays.
+    EXPECT_TRUE(bool(root->ChildNodes()->FindNode("c:FieldSchemas")));
+}
+
 } // namespace kce4tableschemaxml_test
