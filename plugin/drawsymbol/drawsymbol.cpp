@@ -9,7 +9,8 @@
 
 namespace {
 
-std::unique_ptr<TDrawSymbolManager> g_drawSymbolManager;
+// A plain pointer: the library's end frees it, whatever order the static objects go in.
+TDrawSymbolManager *g_drawSymbolManager = nullptr;
 
 struct DiaRow {
     char letter;
@@ -248,7 +249,7 @@ const TCustomDrawSymbol *TDrawSymbolManager::FindFor(const QString &text) const
 
 TDrawSymbolManager *DrawSymbolManager()
 {
-    return g_drawSymbolManager.get();
+    return g_drawSymbolManager;
 }
 
 static void initDrawSymbolResources()
@@ -266,7 +267,7 @@ void DrawSymbolStartup()
     if (g_drawSymbolManager)
         return;
     initDrawSymbolResources();
-    g_drawSymbolManager = std::make_unique<TDrawSymbolManager>();
+    g_drawSymbolManager = new TDrawSymbolManager();
     g_drawSymbolManager->Register(TMeterDrawSymbol::Class());
     g_drawSymbolManager->Register(TDiaDrawSymbol::Class());
 }
@@ -275,6 +276,7 @@ void DrawSymbolFinish()
 {
     if (!g_drawSymbolManager)
         return;
-    g_drawSymbolManager.reset();
+    delete g_drawSymbolManager;
+    g_drawSymbolManager = nullptr;
     cleanupDrawSymbolResources();
 }

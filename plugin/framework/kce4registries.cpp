@@ -5,8 +5,9 @@
 namespace {
 
 TKRptDataSourceClassList *g_rptDataSourceClassList = nullptr;
-std::unique_ptr<TKCE4RegionPluginLibContainer> g_regionLibContainer;
-std::unique_ptr<TIntKeyHash> g_regionIntKeyHash;
+// Plain pointers: the library's end frees them, whatever order the static objects go in.
+TKCE4RegionPluginLibContainer *g_regionLibContainer = nullptr;
+TIntKeyHash *g_regionIntKeyHash = nullptr;
 
 } // namespace
 
@@ -39,26 +40,28 @@ TKCE4RegionPluginLibContainer::~TKCE4RegionPluginLibContainer()
 
 TKCE4RegionPluginLibContainer *TKCE4RegionPluginLibContainer::Instance()
 {
-    return g_regionLibContainer.get();
+    return g_regionLibContainer;
 }
 
 TIntKeyHash *TKCE4RegionPluginLibContainer::IntKeyHash()
 {
-    return g_regionIntKeyHash.get();
+    return g_regionIntKeyHash;
 }
 
 void TKCE4RegionPluginLibContainer::Startup()
 {
     if (!g_regionLibContainer)
-        g_regionLibContainer = std::make_unique<TKCE4RegionPluginLibContainer>();
+        g_regionLibContainer = new TKCE4RegionPluginLibContainer();
     if (!g_regionIntKeyHash)
-        g_regionIntKeyHash = std::make_unique<TIntKeyHash>(257, false);
+        g_regionIntKeyHash = new TIntKeyHash(257, false);
 }
 
 void TKCE4RegionPluginLibContainer::Finish()
 {
-    g_regionLibContainer.reset();
-    g_regionIntKeyHash.reset();
+    delete g_regionLibContainer;
+    g_regionLibContainer = nullptr;
+    delete g_regionIntKeyHash;
+    g_regionIntKeyHash = nullptr;
 }
 
 void kce4::RegistriesStartup()

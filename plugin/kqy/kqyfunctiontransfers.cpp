@@ -16,7 +16,8 @@
 
 namespace {
 
-std::unique_ptr<TKQYFuncionClassCenter> g_kqyfCenter;
+// A plain pointer: the unit's end frees it, whatever order the static objects go in.
+TKQYFuncionClassCenter *g_kqyfCenter = nullptr;
 
 // The arguments of one call, translated on demand.
 class kqyfArguments {
@@ -559,7 +560,7 @@ TKQYFuncionClassCenter *TKQYFuncionClassCenter::Instance()
 {
     if (!g_kqyfCenter)
         KQYTransferStartup();
-    return g_kqyfCenter.get();
+    return g_kqyfCenter;
 }
 
 void TKQYFuncionClassCenter::Startup()
@@ -569,12 +570,13 @@ void TKQYFuncionClassCenter::Startup()
     auto center = std::make_unique<TKQYFuncionClassCenter>();
     for (const kqyfRegistration &r : kqyfKRegistrations)
         center->Register(QLatin1String(r.name), r.transferClass());
-    g_kqyfCenter = std::move(center);
+    g_kqyfCenter = center.release();
 }
 
 void TKQYFuncionClassCenter::Finish()
 {
-    g_kqyfCenter.reset();
+    delete g_kqyfCenter;
+    g_kqyfCenter = nullptr;
 }
 
 bool TKQYFuncionClassCenter::Started()

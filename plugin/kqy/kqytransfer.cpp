@@ -71,7 +71,8 @@ const char *const kqytKStandardWords[] = {
     "WHERE", "WITH", "WRITE", "YEAR", "ZONE"};
 
 struct kqytTransferUnit {
-    std::unique_ptr<TStrKeyHash> reservedWords;
+    // A plain pointer: the unit's end frees it, whatever order the static objects go in.
+    TStrKeyHash *reservedWords = nullptr;
     std::mutex lock;
 } g_kqytUnit;
 
@@ -1272,7 +1273,7 @@ void KQYTransferStartup()
         for (const char *w : kqytKStandardWords)
             if (!words->FindValue(QByteArray(w)))
                 words->Add(QByteArray(w), 0);
-        g_kqytUnit.reservedWords = std::move(words);
+        g_kqytUnit.reservedWords = words.release();
     }
     TKQYFuncionClassCenter::Startup();
 }
@@ -1281,5 +1282,6 @@ void KQYTransferFinish()
 {
     std::lock_guard<std::mutex> guard(g_kqytUnit.lock);
     TKQYFuncionClassCenter::Finish();
-    g_kqytUnit.reservedWords.reset();
+    delete g_kqytUnit.reservedWords;
+    g_kqytUnit.reservedWords = nullptr;
 }

@@ -63,7 +63,8 @@ QString schemaXmlClassName(IKTBFieldSchema *field)
 
 struct SchemaXmlRegistry {
     std::mutex lock;
-    std::unique_ptr<std::map<int, const TKCE4WriteFieldSchemaToXMLAdapter *>> writers;
+    // A plain pointer: the unit's end frees it, whatever order the static objects go in.
+    std::map<int, const TKCE4WriteFieldSchemaToXMLAdapter *> *writers = nullptr;
 } g_schemaXmlRegistry;
 
 // Nesting depth of the table being written on this thread.
@@ -394,7 +395,7 @@ void KCE4FieldSchemaWriters::Register(int kind, const TKCE4WriteFieldSchemaToXML
 {
     std::lock_guard<std::mutex> guard(g_schemaXmlRegistry.lock);
     if (!g_schemaXmlRegistry.writers)
-        g_schemaXmlRegistry.writers = std::make_unique<std::map<int, const TKCE4WriteFieldSchemaToXMLAdapter *>>();
+        g_schemaXmlRegistry.writers = new std::map<int, const TKCE4WriteFieldSchemaToXMLAdapter *>();
     if (g_schemaXmlRegistry.writers->count(kind))
         RaiseKTBError(QStringLiteral("类型为%1的字段元数据类写入器已经注册").arg(kind), -1);
     (*g_schemaXmlRegistry.writers)[kind] = writer;
@@ -432,5 +433,6 @@ void KCE4FieldSchemaWriters::Startup()
 void KCE4FieldSchemaWriters::Finish()
 {
     std::lock_guard<std::mutex> guard(g_schemaXmlRegistry.lock);
-    g_schemaXmlRegistry.writers.reset();
+    delete g_schemaXmlRegistry.writers;
+    g_schemaXmlRegistry.writers = nullptr;
 }

@@ -18,9 +18,14 @@ namespace kce4tableschemaxml_test {
 
 using namespace kce4test;
 
+// The library's start fills the registry; a test that empties it fills it again.
 struct Writers {
     Writers() { KCE4FieldSchemaWriters::Startup(); }
-    ~Writers() { KCE4FieldSchemaWriters::Finish(); }
+};
+
+struct NoWriters {
+    NoWriters() { KCE4FieldSchemaWriters::Finish(); }
+    ~NoWriters() { KCE4FieldSchemaWriters::Startup(); }
 };
 
 struct Table {
@@ -261,9 +266,10 @@ TEST(SchemaXmlRegistry, KindsZeroToSevenHaveOneWriterEach)
     }
 }
 
-// A kind without a writer (the registry is empty before the unit's start) is refused by name.
+// A kind without a writer is refused by the field schema's class name.
 TEST(SchemaXmlRegistry, AFieldWithoutWriterIsRefusedWithItsClassName)
 {
+    NoWriters none;
     Table t(QStringLiteral("T"));
     TIntf<IKTBFieldSchema> field = t.add(fkNormalData, "F", dtDouble);
     TIntf<IXMLDocument> doc = CreateXMLDocument(false, false);
