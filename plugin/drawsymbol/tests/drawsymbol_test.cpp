@@ -2,6 +2,7 @@
 #include "drawsymbol/drawsymbol.h"
 #include "vasto/vastoerror.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -34,9 +35,13 @@ struct Canvas {
         painter.setFont(font);
         painter.setPen(Qt::black);
     }
-    QImage done()
+    // KMX_SHOT_DIR keeps the picture for a look.
+    QImage done(const char *shot = nullptr)
     {
         painter.end();
+        const QString dir = qEnvironmentVariable("KMX_SHOT_DIR");
+        if (shot && !dir.isEmpty())
+            EXPECT_TRUE(image.save(QDir(dir).filePath(QString::fromLatin1(shot))));
         return image;
     }
 };
@@ -61,7 +66,7 @@ TEST(DrawSymbolMeter, TheExponentOfTenCubicMetresIsSmallAndRaised)
     const int tenWidth = m.horizontalAdvance(QStringLiteral("10"));
     const int mWidth = m.horizontalAdvance(QLatin1Char('m'));
     TMeterDrawSymbol::Class()->Draw(&c.painter, 100, QRect(0, 0, 240, 80), 0, QStringLiteral("10m3"));
-    const QImage image = c.done();
+    const QImage image = c.done("drawsymbol-10m3.png");
     const QRect digits = inkBox(image, 0, tenWidth);
     const QRect exponent = inkBox(image, tenWidth + mWidth, image.width());
     ASSERT_FALSE(digits.isEmpty());
@@ -98,7 +103,7 @@ TEST(DrawSymbolMeter, CarriageReturnLineFeedStartsALineAndRightAlignmentEndsEach
     const QFontMetrics m(c.painter.font());
     const QRect rect(20, 0, 200, 80);
     TMeterDrawSymbol::Class()->Draw(&c.painter, 100, rect, 1, QStringLiteral("A\r\nB m2"));
-    const QImage image = c.done();
+    const QImage image = c.done("drawsymbol-two-lines.png");
     const QRect first = inkBox(image, 0, 240, 0, m.height());
     const QRect second = inkBox(image, 0, 240, m.height(), 2 * m.height());
     ASSERT_FALSE(first.isEmpty());
@@ -125,7 +130,7 @@ TEST(DrawSymbolDiameter, AGradeSymbolDrawsItsBitmapScaledWithTheTextBeside)
     Canvas c;
     const QString text = QString(TDiaDrawSymbol::kPhi) + QStringLiteral("C12");
     TDiaDrawSymbol::Class()->Draw(&c.painter, 200, QRect(0, 0, 240, 80), 0, text);
-    const QImage image = c.done();
+    const QImage image = c.done("drawsymbol-rebar-c12.png");
     const QImage bitmap(QStringLiteral(":/drawsymbol/SDIAC.bmp"));
     ASSERT_EQ(bitmap.size(), QSize(13, 13));
     for (int y = 0; y < 13; ++y)
