@@ -40,8 +40,9 @@ struct Canvas {
     {
         painter.end();
         const QString dir = qEnvironmentVariable("KMX_SHOT_DIR");
-        if (shot && !dir.isEmpty())
+        if (shot && !dir.isEmpty()) {
             EXPECT_TRUE(image.save(QDir(dir).filePath(QString::fromLatin1(shot))));
+        }
         return image;
     }
 };

@@ -41,8 +41,9 @@ TEST(PluginStartup, LoadsAndUnloadsThreeTimesWithItsFunctionsOnce)
         ASSERT_NE(handle, nullptr) << round;
         const int now = functionCount(engine.get());
         EXPECT_GT(now, before) << round;
-        if (loaded >= 0)
+        if (loaded >= 0) {
             EXPECT_EQ(now, loaded) << round;
+        }
         loaded = now;
         for (const TKCE4FunctionRow *row : KCE4FunctionRows(KCE4Build::MultiRegion))
             EXPECT_TRUE(center->exists(QString::fromLatin1(row->Name))) << row->Name;
