@@ -200,6 +200,9 @@ public:
     virtual void collapseAll();
     // Geometry and paint after rows were shown or hidden.
     void refreshDisplayColRow();
+    // The index in the model that holds the data: through every proxy model in between (a
+    // KorvanTreeModel's visible row to its source row), the index itself otherwise.
+    virtual QModelIndex dataIndex(const QModelIndex &index) const;
 
 Q_SIGNALS:
     void expanded(int row);
