@@ -914,8 +914,8 @@ void KorvanTableView::mousePressEvent(QMouseEvent *event)
 KorvanTableViewPrivate::KorvanTableViewPrivate() = default;
 KorvanTableViewPrivate::~KorvanTableViewPrivate() = default;
 
-QAbstractItemView::State KorvanTableViewPrivate::viewState() const { return q->state(); }
-void KorvanTableViewPrivate::setViewState(QAbstractItemView::State state) { q->setState(state); }
+KVNTableView::State KorvanTableViewPrivate::viewState() const { return q->state(); }
+void KorvanTableViewPrivate::setViewState(KVNTableView::State state) { q->setState(state); }
 Qt::PenStyle KorvanTableViewPrivate::gridPenStyle() const { return q->gridStyle(); }
 bool KorvanTableViewPrivate::drawBoundLine() const { return q->drawBoundLine(); }
 QHeaderView *KorvanTableViewPrivate::horizontalHeader() const { return q->horizontalHeader(); }
@@ -1083,8 +1083,8 @@ void KorvanTableViewPrivate::doCollapse(int row, bool emitSignal)
 
 bool KorvanTableViewPrivate::expandOrCollapseItemAtPos(const QPoint &point)
 {
-    const QAbstractItemView::State state = viewState();
-    if (state != QAbstractItemView::NoState && state != QAbstractItemView::EditingState)
+    const KVNTableView::State state = viewState();
+    if (state != KVNTableView::NoState && state != KVNTableView::EditingState)
         return true;
     if (!q->viewport()->rect().contains(point))
         return true;

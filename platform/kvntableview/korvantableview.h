@@ -280,8 +280,8 @@ public:
     // 0 none, 1 lines and boxes, 2 boxes only, 3 the style's branch look.
     int treeDecorationStyle = 1;
     QPersistentModelIndex hoverIndex;
-    QAbstractItemView::State viewState() const;
-    void setViewState(QAbstractItemView::State state);
+    KVNTableView::State viewState() const;
+    void setViewState(KVNTableView::State state);
     Qt::PenStyle gridPenStyle() const;
     bool drawBoundLine() const;
     QHeaderView *horizontalHeader() const;
