@@ -3,7 +3,8 @@
 // paths inside the theme's own folders (or nothing), and the spin-box, slider and scroll styles
 // read the look values and draw without harm; so do the frameless window style and the kit's
 // message box. The progress bar's sheet scanners read the same text, and a tab widget and progress
-// bar take it as their sheet.
+// bar take it as their sheet; so do a tree view and a table view, which put their own images and
+// colours into it.
 #include "kvncommon/kvncommonfuncs.h"
 #include "styles/kvncustomwidgetstyle.h"
 #include "styles/korvansliderstyle.h"
@@ -12,7 +13,9 @@
 #include "themeengine/kvnthemeengine.h"
 #include "uiextends/korvanframe.h"
 #include "uiextends/korvanmessagebox.h"
+#include "uiextends/korvancustomtrees.h"
 #include "uiextends/korvanprogresstabslider.h"
+#include "uiextends/kvncustomtableview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,6 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bar.grab();
         KorvanTabWidget tabs;
         tabs.setTabPosition(QTabWidget::West);
+        KorvanCustomTreeView tree;
+        tree.setIcon(QStringLiteral(":/Icons/branch-open.png"), QStringLiteral(":/Icons/branch-closed.png"));
+        tree.setDashLine(true);
+        KVNCustomTableView table;
+        table.setHeaderSelectedBackColor(QColor(1, 2, 3, 4));
+        table.setIsAlternateBackColor(true);
     }
     {
         KWBCustomWidget window;

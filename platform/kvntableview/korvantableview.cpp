@@ -1,4 +1,5 @@
 #include "korvantableview.h"
+#include "korvantreemodel.h"
 
 #include "korvanitemdelegate.h"
 #include "kvnwidget/kvnbuttonedit.h"
@@ -882,6 +883,14 @@ void KorvanTableView::collapseAll()
     refreshDisplayColRow();
 }
 
+QModelIndex KorvanTableView::dataIndex(const QModelIndex &index) const
+{
+    QModelIndex at = index;
+    while (auto *proxy = qobject_cast<const QAbstractProxyModel *>(at.model()))
+        at = proxy->mapToSource(at);
+    return at;
+}
+
 void KorvanTableView::refreshDisplayColRow()
 {
     privatePart()->invalidateTree();
@@ -905,8 +914,8 @@ void KorvanTableView::mousePressEvent(QMouseEvent *event)
 KorvanTableViewPrivate::KorvanTableViewPrivate() = default;
 KorvanTableViewPrivate::~KorvanTableViewPrivate() = default;
 
-QAbstractItemView::State KorvanTableViewPrivate::viewState() const { return q->state(); }
-void KorvanTableViewPrivate::setViewState(QAbstractItemView::State state) { q->setState(state); }
+KVNTableView::State KorvanTableViewPrivate::viewState() const { return q->state(); }
+void KorvanTableViewPrivate::setViewState(KVNTableView::State state) { q->setState(state); }
 Qt::PenStyle KorvanTableViewPrivate::gridPenStyle() const { return q->gridStyle(); }
 bool KorvanTableViewPrivate::drawBoundLine() const { return q->drawBoundLine(); }
 QHeaderView *KorvanTableViewPrivate::horizontalHeader() const { return q->horizontalHeader(); }
@@ -929,6 +938,24 @@ int KorvanTableViewPrivate::dataAlignment(const QModelIndex &index, int role) co
     return int(quint16(value.toUInt()));
 }
 
+namespace {
+
+// The view's model when it is a tree model: then the rows' tree comes from its view items.
+const KorvanTreeModel *treeModelOf(const KVNTableView *view)
+{
+    return qobject_cast<const KorvanTreeModel *>(view->model());
+}
+
+const KTreeViewItem *treeItemOf(const KVNTableView *view, int row)
+{
+    const KorvanTreeModel *tree = treeModelOf(view);
+    if (!tree || row < 0 || row >= tree->drawInfo().viewItems.size())
+        return nullptr;
+    return &tree->drawInfo().viewItems[row];
+}
+
+} // namespace
+
 bool KorvanTableViewPrivate::hasParent(int row) const
 {
     return level(row) > 0;
@@ -936,6 +963,8 @@ bool KorvanTableViewPrivate::hasParent(int row) const
 
 bool KorvanTableViewPrivate::hasChildren(int row) const
 {
+    if (treeModelOf(q))
+        return treeItemOf(q, row) && treeItemOf(q, row)->hasChildren;
     const int l = level(row);
     return l >= 0 && row + 1 < rowCount() && level(row + 1) == l + 1;
 }
@@ -943,6 +972,8 @@ bool KorvanTableViewPrivate::hasChildren(int row) const
 bool KorvanTableViewPrivate::hasBrother(int row, int column) const
 {
     Q_UNUSED(column)
+    if (treeModelOf(q))
+        return treeItemOf(q, row) && treeItemOf(q, row)->level > 0 && treeItemOf(q, row)->hasMoreSiblings;
     const int l = level(row);
     if (l <= 0)
         return false;
@@ -959,6 +990,8 @@ bool KorvanTableViewPrivate::hasBrother(int row, int column) const
 
 bool KorvanTableViewPrivate::expanded(int row) const
 {
+    if (treeModelOf(q))
+        return treeItemOf(q, row) && treeItemOf(q, row)->expanded;
     return hasChildren(row) && !m_collapsed.contains(row);
 }
 
@@ -966,6 +999,8 @@ int KorvanTableViewPrivate::findParent(int row) const
 {
     if (row < 0 || !isTree)
         return -1;
+    if (treeModelOf(q))
+        return treeItemOf(q, row) ? treeItemOf(q, row)->parentItem : -1;
     const int l = level(row);
     if (l <= 0)
         return -1;
@@ -981,8 +1016,8 @@ int KorvanTableViewPrivate::findParent(int row) const
 
 int KorvanTableViewPrivate::level(int row) const
 {
-    Q_UNUSED(row)
-    return -1;
+    const KTreeViewItem *item = treeItemOf(q, row);
+    return item ? int(item->level) : -1;
 }
 
 void KorvanTableViewPrivate::hideChildren(int row)
@@ -1015,8 +1050,13 @@ void KorvanTableViewPrivate::doExpand(int row, bool emitSignal)
 {
     if (!isTree || row < 0 || row >= rowCount() || expanded(row) || !hasChildren(row))
         return;
-    m_collapsed.remove(row);
-    showChildren(row);
+    // A tree model shows the rows itself; a flat one has them hidden and shown here.
+    if (treeModelOf(q)) {
+        const_cast<KorvanTreeModel *>(treeModelOf(q))->expand(row);
+    } else {
+        m_collapsed.remove(row);
+        showChildren(row);
+    }
     invalidateTree();
     if (emitSignal) {
         if (auto *tree = qobject_cast<KorvanTableView *>(q))
@@ -1028,8 +1068,12 @@ void KorvanTableViewPrivate::doCollapse(int row, bool emitSignal)
 {
     if (!isTree || row < 0 || row >= rowCount() || !expanded(row))
         return;
-    m_collapsed.insert(row);
-    hideChildren(row);
+    if (treeModelOf(q)) {
+        const_cast<KorvanTreeModel *>(treeModelOf(q))->collapse(row);
+    } else {
+        m_collapsed.insert(row);
+        hideChildren(row);
+    }
     invalidateTree();
     if (emitSignal) {
         if (auto *tree = qobject_cast<KorvanTableView *>(q))
@@ -1039,8 +1083,8 @@ void KorvanTableViewPrivate::doCollapse(int row, bool emitSignal)
 
 bool KorvanTableViewPrivate::expandOrCollapseItemAtPos(const QPoint &point)
 {
-    const QAbstractItemView::State state = viewState();
-    if (state != QAbstractItemView::NoState && state != QAbstractItemView::EditingState)
+    const KVNTableView::State state = viewState();
+    if (state != KVNTableView::NoState && state != KVNTableView::EditingState)
         return true;
     if (!q->viewport()->rect().contains(point))
         return true;

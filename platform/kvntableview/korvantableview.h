@@ -200,6 +200,9 @@ public:
     virtual void collapseAll();
     // Geometry and paint after rows were shown or hidden.
     void refreshDisplayColRow();
+    // The index in the model that holds the data: through every proxy model in between (a
+    // KorvanTreeModel's visible row to its source row), the index itself otherwise.
+    virtual QModelIndex dataIndex(const QModelIndex &index) const;
 
 Q_SIGNALS:
     void expanded(int row);
@@ -277,8 +280,8 @@ public:
     // 0 none, 1 lines and boxes, 2 boxes only, 3 the style's branch look.
     int treeDecorationStyle = 1;
     QPersistentModelIndex hoverIndex;
-    QAbstractItemView::State viewState() const;
-    void setViewState(QAbstractItemView::State state);
+    KVNTableView::State viewState() const;
+    void setViewState(KVNTableView::State state);
     Qt::PenStyle gridPenStyle() const;
     bool drawBoundLine() const;
     QHeaderView *horizontalHeader() const;

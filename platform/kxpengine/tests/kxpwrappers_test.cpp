@@ -1,7 +1,9 @@
 // The wrapper value classes over a parser of the default engine, and the exported bases'
-// interface behaviour: grading, null and invalid screening, factories and node lists.
+// interface behaviour: grading, null and invalid screening, factories and node lists; objects that
+// answer the variable queries through the query bases.
 #include "kxpengine/kxpbases.h"
 #include "kxpengine/kxpengine.h"
+#include "kxpengine/kxpqueryimpl.h"
 #include "ktb/ktbengine.h"
 #include "ktb/ktbexceptions.h"
 #include <gtest/gtest.h>
@@ -186,6 +188,47 @@ TEST(KxpWrapper, DataFactoryAndNodeList)
     EXPECT_EQ(list->count(), 1);
     EXPECT_THROW(list->items(3), std::out_of_range);
     list->Release();
+}
+
+// One object answers both queries: "w" is a Float of 2.5, any other name stays untyped.
+class Sheet : public virtual KXPQueryVarDataTypeImpl, public virtual KXPQueryVarValueImpl {
+public:
+    QStringList typed, valued;
+    void queryVarDataType(const KXPNode &node, uint8_t &dataType, void *tag) override
+    {
+        typed << node.varName();
+        EXPECT_EQ(node.nodeType(), ntVariable);
+        EXPECT_EQ(tag, this);
+        if (node.varName() == QLatin1String("w"))
+            dataType = 11;
+    }
+    void queryVarValue(const KXPNode &node, void *) override
+    {
+        valued << node.varName();
+        KXPHandle<IKXPData>::adopt(node.intf()->data())->setAsFloat(2.5);
+    }
+};
+
+TEST(KxpWrapper, QueryBasesAnswerTheParsersVariables)
+{
+    Sheet sheet;
+    const KXPParser parser = ktbEngine().defaultKXPEngine().createParser();
+    parser.setExpression("w * 4 + w", sheet.varDataTypeEvent(), nullptr, &sheet);
+    parser.setOnQueryVarValue(sheet.varValueEvent());
+    parser.evaluate(nullptr, &sheet);
+    EXPECT_DOUBLE_EQ(parser.result().asFloat(), 12.5);
+    EXPECT_EQ(sheet.typed, QStringList({"w", "w"}));
+    EXPECT_EQ(sheet.valued, QStringList({"w", "w"}));
+    // A variable the object gives no type is the engine's error, raised to the caller.
+    Sheet other;
+    EXPECT_THROW(parser.setExpression("v * 4", other.varDataTypeEvent(), nullptr, &other), KXPException);
+    EXPECT_EQ(other.typed, QStringList({"v"}));
+
+    // The events answer their own interfaces only.
+    void *view = nullptr;
+    EXPECT_EQ(sheet.varValueEvent()->QueryInterface(IID_IKXPQueryVarValueEvent, &view), S_OK);
+    sheet.varValueEvent()->Release();
+    EXPECT_NE(sheet.varDataTypeEvent()->QueryInterface(IID_IKXPQueryVarValueEvent, &view), S_OK);
 }
 
 } // namespace kxpwrappers_test

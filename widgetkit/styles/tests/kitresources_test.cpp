@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTextStream>
 
@@ -46,6 +48,9 @@ TEST(KitResourcePaths, TheLibrariesCarryTheirIcons)
         {"arrowdown arrowup", 10, 6},
         {"arrowdownhover arrowuphover arrowwithline", 8, 5},
         {"branch-end branch-line branch-more", 20, 20},
+        // the trees' dashed lines and their plus and minus boxes
+        {"branch-end-dash branch-line-dash branch-more-dash", 20, 20},
+        {"branch-closed branch-open", 9, 9},
         {"buttonArrow whileArrowDown", 7, 4},
         {"calendar", 18, 17},
         {"check-tristate check-tristate-hover check-tristate-unenable checkBox-check checkBox-check-hover "
@@ -77,7 +82,7 @@ TEST(KitResourcePaths, TheLibrariesCarryTheirIcons)
             ++count;
         }
     }
-    EXPECT_EQ(count, 51 + 23 - 8);
+    EXPECT_EQ(count, 51 + 23 - 8 + 5);
 }
 
 TEST(KitResourcePaths, TheFixtureThemesNameImagesTheyCarry)
@@ -106,6 +111,29 @@ TEST(KitResourcePaths, TheFixtureThemesNameImagesTheyCarry)
         }
     }
     EXPECT_EQ(count, 10);
+}
+
+TEST(KitResourcePaths, TheTreeSheetsBranchImagesOpen)
+{
+    // Lines, dashed lines and both boxes; the caller's own images stand in for the placeholders.
+    const QRegularExpression url(QStringLiteral("url\\(([^)]*)\\)"));
+    for (const char *theme : {"Blue", "Default"}) {
+        for (const char *cls : {"KorvanCustomTreeView", "KorvanCustomTreeWidget"}) {
+            QFile sheet(QStringLiteral(KVN_THEME_FIXTURES "/res/Theme_%1/Qss/%2").arg(theme, cls));
+            ASSERT_TRUE(sheet.open(QIODevice::ReadOnly | QIODevice::Text)) << theme << " " << cls;
+            QSet<QString> named;
+            auto it = url.globalMatch(QString::fromUtf8(sheet.readAll()));
+            while (it.hasNext())
+                named << it.next().captured(1);
+            EXPECT_TRUE(named.remove(QStringLiteral("openIconPath")) && named.remove(QStringLiteral("closeIconPath")))
+                << theme << " " << cls;
+            EXPECT_GE(named.size(), QLatin1String(cls) == QLatin1String("KorvanCustomTreeView") ? 8 : 5) << theme << " " << cls;
+            for (const QString &path : named) {
+                EXPECT_TRUE(path.startsWith(QLatin1String(":/Icons/branch-"))) << path.toStdString();
+                EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+            }
+        }
+    }
 }
 
 } // namespace kitresources_test

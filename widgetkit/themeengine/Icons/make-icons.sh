@@ -32,6 +32,13 @@ png warningLabel.png 16x16 none -fill "$orange" -draw "polygon 8,1 15,14 1,14" -
 png branch-line.png 20x20 none -stroke "$light" -draw "line 9,0 9,19"
 png branch-more.png 20x20 none -stroke "$light" -draw "line 9,0 9,19 line 9,10 19,10"
 png branch-end.png 20x20 none -stroke "$light" -draw "line 9,0 9,10 line 9,10 19,10"
+# Dashed branch lines, and the plus and minus boxes of closed and open rows.
+dash='stroke-dasharray 2 2'
+png branch-line-dash.png 20x20 none -stroke "$grey" -draw "$dash line 9,0 9,19"
+png branch-more-dash.png 20x20 none -stroke "$grey" -draw "$dash line 9,0 9,19 line 10,10 19,10"
+png branch-end-dash.png 20x20 none -stroke "$grey" -draw "$dash line 9,0 9,10 line 10,10 19,10"
+png branch-closed.png 9x9 white -fill none -stroke "$grey" -draw "rectangle 0,0 8,8" -stroke "$dark" -draw "line 2,4 6,4 line 4,2 4,6"
+png branch-open.png 9x9 white -fill none -stroke "$grey" -draw "rectangle 0,0 8,8" -stroke "$dark" -draw "line 2,4 6,4"
 png calendar.png 18x17 none -fill white -stroke "$grey" -draw "rectangle 1,2 16,15" -fill "$blue" -stroke none \
   -draw "rectangle 2,3 15,5" -fill "$grey" -draw "rectangle 4,8 5,9 rectangle 8,8 9,9 rectangle 12,8 13,9 rectangle 4,12 5,13 rectangle 8,12 9,13"
 box() { # file frame fill mark-draw
