@@ -10,6 +10,7 @@
 #include "result/tabbkdk.h"
 #include "result/tabgcxx.h"
 #include "result/tabzjzc.h"
+#include "text/kgbkcodec.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QColor>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRect>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <array>
@@ -183,7 +185,10 @@ QString item(int type, const QString &text)
 
 QJsonObject field(const char *name, const char *type = "text")
 {
-    return QJsonObject{{"name", QString::fromLatin1(name)}, {"type", QString::fromLatin1(type)}, {"unicode", true}};
+    QJsonObject f{{"name", QString::fromLatin1(name)}, {"type", QString::fromLatin1(type)}};
+    if (QByteArray(type) == "text" || QByteArray(type) == "string")
+        f.insert(QStringLiteral("unicode"), true);
+    return f;
 }
 
 QJsonObject table(const char *name, const QJsonArray &fields, const QJsonArray &rows)
@@ -215,7 +220,7 @@ QJsonObject compositionReport()
                           item(zt, QString::fromUtf8(z)), item(rt, QString()), item(jt, QString::fromUtf8(j))};
     };
     return table("ZJZC_DBFXB", {field("XH"), field("MC"), field("YYSX"), field("ZZSX"), field("ZJBHL"), field("JXSE")},
-                 {row("一", "人工费", 2, "RGF", 1, "RGF", 0, 0, ""), row("二", "材料;费", 1, "CLF", 1, "CLF", 0, 0, "CLF * 0.1"),
+                 {row("一", "人工费", 2, "RGF", 1, "RGF", 0, 0, ""), row("二", "材料;费", 1, "CLF", 1, "CLF", 0, 0, "人工费 + CLF * 0.1"),
                   row("三", "税金", 2, "SJ", 1, "XX", 3, 3, "----"), row("四", "合计", 2, "HJ", 1, "HJ", 0, 0, "HJ - ZJF")});
 }
 
@@ -267,17 +272,21 @@ QList<int> hiddenColumns(QTableView *view)
     return hidden;
 }
 
-// Every cell that a span covers beyond itself, as "row,column,rows,columns".
+// The spans of the view as "row,column,rows,columns", each once at its top-left cell.
 QStringList spans(QTableView *view)
 {
     QStringList out;
+    QList<QRect> seen;
     for (int r = 0; r < view->model()->rowCount(); ++r)
-        for (int c = 0; c < view->model()->columnCount(); ++c)
-            if (view->rowSpan(r, c) > 1 || view->columnSpan(r, c) > 1) {
-                const QString text = QStringLiteral("%1,%2,%3,%4").arg(r).arg(c).arg(view->rowSpan(r, c)).arg(view->columnSpan(r, c));
-                if (!out.contains(text))
-                    out << text;
-            }
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            bool covered = false;
+            for (const QRect &rect : qAsConst(seen))
+                covered = covered || rect.contains(c, r);
+            if (covered || (view->rowSpan(r, c) == 1 && view->columnSpan(r, c) == 1))
+                continue;
+            seen << QRect(c, r, view->columnSpan(r, c), view->rowSpan(r, c));
+            out << QStringLiteral("%1,%2,%3,%4").arg(r).arg(c).arg(view->rowSpan(r, c)).arg(view->columnSpan(r, c));
+        }
     return out;
 }
 
@@ -340,34 +349,170 @@ protected:
     bool written = false;
 };
 
-TEST_F(TaxReformResultTabsUi, DumpConverted)
+// The text of every cell of a model's row.
+QStringList cells(QTableView *view, int row) { return rowTexts(view->model(), row); }
+
+void addSummary(const KTBModel &model, int node, int rateType, const char *code, double amount)
 {
-    for (const char *province : {"北京", "重庆", "广东", "河北", "云南", "湖北", "黑龙江"}) {
-        YGZProject *project = converted(QString::fromUtf8(province));
-        KTBModel model = project->ygzModel();
-        qDebug() << province << project->province() << project->provinceIndex();
-        for (const char *t : {"BidNode", "Summary", "InputAnalysisNoDeductible", "SalesTax", "AddedTax", "BaseInfo", "ProjectInfo", "TempRate"}) {
-            KTBTable tb = dbTable(model, t);
-            for (int r = 0; r < tb.recordCount(); ++r) {
-                QStringList vals;
-                KTBRecord rec = tb.records(r);
-                for (int f = 0; f < rec.fieldCount(); ++f) {
-                    const QString name = rec.fields(f).fieldName();
-                    const QString v = rec.asString(name);
-                    if (!v.isEmpty() && v != QLatin1String("0"))
-                        vals << name + QLatin1Char('=') + v;
-                }
-                qDebug().noquote() << t << vals.join(QLatin1Char(' '));
+    addRow(model, "Summary", {{"BidNodeID", node}, {"RateType", rateType}, {"CostCode", code}, {"Amount", amount}});
+}
+
+// A table-macro value added to the file the road wrote for the unit, as the macro tool writes it
+// (GBK, CR LF).
+void appendMacro(YGZProject *project, int unit, const QString &line)
+{
+    QFile file(project->value(unit));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << project->value(unit).toStdString();
+    const QByteArray old = file.readAll();
+    QByteArray bytes;
+    if (!old.contains("[Summary]"))
+        bytes += "[Summary]\r\n";
+    if (!old.isEmpty() && !old.endsWith('\n'))
+        bytes += "\r\n";
+    bytes += kgbk::encode(line + QStringLiteral("\r\n"));
+    file.write(bytes);
+}
+
+// The remark table of 河南 and 黑龙江: its first field, the key, is left out.
+QJsonObject remarkTable()
+{
+    return table("GCXXBZ", {field("Left"), field("Right")},
+                 QJsonArray() << QJsonValue(QJsonArray{"说明一", "按规定计取"}) << QJsonValue(QJsonArray{"说明二", "另行计算"}));
+}
+
+QJsonObject rateNames()
+{
+    return table("RateNameDict", {field("Code"), field("Name"), field("Width", "integer")},
+                 QJsonArray() << QJsonValue(QJsonArray{"A", "安全文明施工费", 120}) << QJsonValue(QJsonArray{"B", "企业管理费", QJsonValue()}));
+}
+
+QJsonObject tradeTables(QJsonArray *more)
+{
+    more->append(table("TradeSummaryDict", {field("TradeSummaryID", "integer"), field("Description")},
+                       QJsonArray() << QJsonValue(QJsonArray{10, "建筑工程"}) << QJsonValue(QJsonArray{20, "装饰工程"})));
+    more->append(table("GCXXTrade", {field("GCXXTradeID", "integer"), field("Description")},
+                       QJsonArray() << QJsonValue(QJsonArray{1, "房屋建筑"})));
+    more->append(table("GCXXRate", {field("GCXXTradeID", "integer"), field("RateCode"), field("Value", "double")},
+                       QJsonArray() << QJsonValue(QJsonArray{1, "A", 3.5})));
+    return table("TradeRate", {field("TradeID", "integer"), field("RateCode"), field("RateZZS", "double")},
+                 QJsonArray() << QJsonValue(QJsonArray{10, "A", 2}) << QJsonValue(QJsonArray{10, "B", 8}) << QJsonValue(QJsonArray{20, "B", 6}));
+}
+
+// Converted by the whole road, one case per province. The kit carries fee templates for 北京 and
+// 重庆 only, so for the others the case gives the province folder (report, regional special model)
+// and the fee-summary lines and material rows that folder's templates would have given; the
+// road's own macro files get one Chinese table macro.
+TEST_F(TaxReformResultTabsUi, ConvertedProjectsPerProvince)
+{
+    ASSERT_TRUE(hasChineseFont()) << "no Chinese font: install the packages of make deps";
+    QJsonArray trade;
+    const QJsonObject tradeRate = tradeTables(&trade);
+    QJsonArray regional{rateNames(), tradeRate};
+    for (const QJsonValue &t : trade)
+        regional.append(t);
+    for (const char *folder : {"GD", "HB", "YN", "HUB", "HLJ"}) {
+        QJsonArray report{compositionReport()};
+        if (QByteArray(folder) == "HLJ")
+            report.append(remarkTable());
+        ASSERT_TRUE(app.write(modelFile(QStringLiteral("%1/Report.KTB").arg(QLatin1String(folder)), report))) << app.error().toStdString();
+        ASSERT_TRUE(app.write(modelFile(QStringLiteral("%1/RegionalSpecial.KTB").arg(QLatin1String(folder)), regional)))
+            << app.error().toStdString();
+    }
+    const struct {
+        const char *province;
+        const char *folder; // nullptr: the road's own folder
+        const char *golden;
+        int compositionRows;
+        QList<int> compositionRow; // a row and what it shows
+        QStringList compositionTexts;
+        QStringList materialTexts; // first body row of the input-tax tab
+        const char *tableName;
+        QList<int> gcxxHidden;
+        QStringList gcxxSpans;
+        QStringList gcxxRow1;
+    } cases[] = {
+        {"北京", nullptr, "beijing", 23, {4}, {"2", "    材料费", "11.20", "0.00", "-11.20", "-100.00%", "11.20"},
+         {"1", "水泥", "600.00", "530.97", "69.03", "0.14"}, "不可抵扣进税项分析表", {}, {},
+         {"", "", " 建筑工程", "0.00%", "0.00%", "24.00%"}},
+        {"重庆", nullptr, "chongqing", 36, {2}, {"一", " 分部分项工程费", "18.00", "0.00", "-18.00", "-100.00%", "----"},
+         {"1", "水泥", "600.00", "530.97", "69.03", "0.14"}, "不可抵扣进税项分析表", {3, 5}, {},
+         {"", "", " 建筑工程", "", "0.00%", ""}},
+        {"广东", "GD", "guangdong", 6, {3}, {"二", "材料  费", "----", "8.00", "----", "----", "1.00"},
+         {"1", "钢筋", "500.00", "300.00", "200.00", "0.40"}, "不可抵扣进税项分析表", {}, {},
+         {"", "", "  房屋建筑", "3.50%", ""}},
+        {"河北", "HB", "hebei", 6, {4}, {"三", "税金", "0.48", "1.08", "0.60", "----", "----"},
+         {"1", "钢筋", "500.00", "300.00", "200.00", "0.40"}, "不可抵扣进税项分析表", {}, {},
+         {"", "", "  房屋建筑", "3.50%", ""}},
+        {"云南", "YN", "yunnan", 6, {5}, {"四", "合计", "28.00", "13.08", "-14.92", "-53.29%", "14.92"},
+         {"1", "钢筋", "1000.00", "17%", "170.00", "0.34"}, "不可抵扣进税项分析表", {4, 5}, {"3,0,1,4"},
+         {"", "", " 建筑工程", "0.00%", "", ""}},
+        {"湖北", "HUB", "hubei", 6, {2}, {"一", "人工费", "4.00", "4.00", "0.00", "0.00%", "0.00"},
+         {"1", "钢筋", "500.00", "0.9000", "450.00", "0.90"}, "甲供材料除税分析表", {}, {},
+         {"", "", "  建筑工程", "2.00%", "8.00%"}},
+        {"黑龙江", "HLJ", "heilongjiang", 6, {3}, {"二", "材料  费", "----", "8.00", "----", "----", "-8.00"},
+         {"1", "钢筋", "103.00", "100.00", "3.00", "0.01"}, "不可抵扣进税项分析表", {}, {"3,1,1,4", "4,1,1,4"},
+         {"", "", "  建筑工程", "2.00%", "8.00%"}},
+    };
+    for (const auto &c : cases) {
+        const QString province = QString::fromUtf8(c.province);
+        YGZProject *project = converted(province);
+        ASSERT_EQ(project->province(), province);
+        if (c.folder) {
+            project->loadProvinceConfig(app.path() + QLatin1Char('/') + QLatin1String(c.folder) + QLatin1Char('/'));
+            const KTBModel model = project->ygzModel();
+            dbTable(model, "InputAnalysisNoDeductible").clear();
+            const double sales = province == QStringLiteral("黑龙江") ? 103 : province == QStringLiteral("云南") ? 0 : 500;
+            const double added = province == QStringLiteral("云南") ? 1000 : 300;
+            const double rate = province == QStringLiteral("云南") ? 0.17 : 0.9;
+            addRow(model, "InputAnalysisNoDeductible", {{"Description", "钢筋"}, {"Amount_Sales", sales}, {"Amount_Added", added}, {"Rate", rate}});
+            for (int unit : {1, 2}) {
+                for (const auto &line : std::initializer_list<std::pair<const char *, double>>{
+                         {"RGF", 1000}, {"CLF", 2500}, {"ZJF", 3500}, {"SJ", 119.35}, {"HJ", 7000}})
+                    addSummary(model, unit, 0, line.first, line.second);
+                for (const auto &line : std::initializer_list<std::pair<const char *, double>>{
+                         {"RGF", 1000}, {"CLF", 2000}, {"ZJF", 3000}, {"XX", 270}, {"HJ", 3270}})
+                    addSummary(model, unit, 1, line.first, line.second);
+                // The road of 湖北 and 黑龙江 writes no macro file; their input tax is no expression.
+                if (!project->value(unit).isEmpty())
+                    appendMacro(project, unit, QStringLiteral("人工费=50"));
             }
+            // Rows for the project-trade table of the configured blocks.
+            addRow(model, "BaseInfo", {{"title", "工程名称"}, {"Content", "北京示例工程"}});
         }
-        for (int id = 0; id < 200; ++id)
-            if (!project->value(id).isEmpty()) {
-                QFile f(project->value(id));
-                f.open(QIODevice::ReadOnly);
-                qDebug().noquote() << "macro" << id << project->value(id) << QString::fromLocal8Bit(f.readAll().left(600));
-            }
-        if (QString::fromUtf8(province) != QStringLiteral("北京"))
-            break;
+
+        TabGCXX info;
+        info.setProject(project);
+        QAbstractItemModelTester infoTester(info.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(hiddenColumns(info.tableView()), c.gcxxHidden) << c.province;
+        EXPECT_EQ(spans(info.tableView()), c.gcxxSpans) << c.province;
+        EXPECT_EQ(cells(info.tableView(), 1).mid(0, c.gcxxRow1.size()).mid(2), c.gcxxRow1.mid(2)) << c.province;
+
+        TabZJZC composition;
+        composition.setProject(project);
+        QTableView *zjzc = composition.tableView();
+        QAbstractItemModelTester compositionTester(zjzc->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_EQ(zjzc->model()->rowCount(), c.compositionRows) << c.province;
+        EXPECT_EQ(cells(zjzc, c.compositionRow.at(0)), c.compositionTexts) << c.province;
+        EXPECT_EQ(widthsOf(zjzc), contentWidthsPlus20(zjzc)) << c.province;
+        QJsonObject compositionJson;
+        composition.toJson(compositionJson);
+        EXPECT_EQ(compositionJson.value(QLatin1String("columnCount")).toInt(), 7);
+        EXPECT_EQ(jsonText(compositionJson), goldenJson(QStringLiteral("zjzc-%1.json").arg(QLatin1String(c.golden)), compositionJson))
+            << c.province;
+
+        TabBKDK input;
+        input.setProject(project);
+        QTableView *bkdk = input.tableView();
+        QAbstractItemModelTester inputTester(bkdk->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(cells(bkdk, 2), c.materialTexts) << c.province;
+        QJsonObject inputJson;
+        input.toJson(inputJson);
+        EXPECT_EQ(inputJson.value(QLatin1String("tableName")).toString(), QString::fromUtf8(c.tableName));
+        EXPECT_EQ(jsonText(inputJson), goldenJson(QStringLiteral("bkdk-%1.json").arg(QLatin1String(c.golden)), inputJson)) << c.province;
+
+        grabTab(info, QStringLiteral("gcxx-%1").arg(QLatin1String(c.golden)));
+        grabTab(composition, QStringLiteral("zjzc-%1").arg(QLatin1String(c.golden)));
+        grabTab(input, QStringLiteral("bkdk-%1").arg(QLatin1String(c.golden)));
     }
 }
 
