@@ -244,9 +244,9 @@ bool hasChineseFont()
 // The widths the view gives its contents, plus 20 each.
 QList<int> contentWidthsPlus20(QTableView *view)
 {
-    QTableView probe;
+    // Beside the view, under the same style sheets.
+    QTableView probe(view->parentWidget());
     probe.setStyleSheet(view->styleSheet());
-    probe.setFont(view->font());
     probe.setModel(view->model());
     probe.resizeColumnsToContents();
     QList<int> widths;
@@ -514,6 +514,206 @@ TEST_F(TaxReformResultTabsUi, ConvertedProjectsPerProvince)
         grabTab(composition, QStringLiteral("zjzc-%1").arg(QLatin1String(c.golden)));
         grabTab(input, QStringLiteral("bkdk-%1").arg(QLatin1String(c.golden)));
     }
+}
+
+// 北京 by hand, then 重庆 and a province without a report on the same tab: each shows only its
+// own layout; area 0 leaves the totals undivided; the view's spans and widths.
+TEST_F(TaxReformResultTabsUi, CompositionLayoutsFollowEachProject)
+{
+    ASSERT_TRUE(hasChineseFont()) << "no Chinese font: install the packages of make deps";
+    YGZProject *bj = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 0);
+    const KTBModel model = bj->ygzModel();
+    addRow(model, "SalesTax", {{"BidNodeID", 100}, {"Amount_Fbfx", 1000}, {"MaterialAmount_Fbfx", 300}});
+    addRow(model, "AddedTax", {{"BidNodeID", 100}, {"Amount_Fbfx", 900}, {"MaterialAmount_Fbfx", 200}});
+    TabZJZC tab;
+    QTableView *view = tab.tableView();
+    tab.setProject(bj);
+    ASSERT_EQ(view->model()->rowCount(), 23);
+    // No bid node but the project: no input-tax list, "----" in its rows too.
+    EXPECT_EQ(cells(view, 2), (QStringList{"一", "  分部分项工程费", "1000.00", "900.00", "-100.00", "-10.00%", "----"}));
+    EXPECT_EQ(cells(view, 4).at(6), QStringLiteral("----"));
+    EXPECT_EQ(spans(view), (QStringList{"0,0,2,1", "0,1,2,1", "0,2,1,3", "0,5,2,1", "0,6,2,1"}));
+    EXPECT_EQ(view->model()->data(view->model()->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(60, 157, 246));
+    EXPECT_EQ(view->model()->data(view->model()->index(4, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(widthsOf(view), contentWidthsPlus20(view));
+    QJsonObject json;
+    tab.toJson(json);
+    EXPECT_EQ(json.value(QLatin1String("tableName")).toString(), QStringLiteral("造价与费用组成增减分析表"));
+    EXPECT_EQ(json.value(QLatin1String("headerRow")).toInt(), 2);
+    EXPECT_EQ(json.value(QLatin1String("columnCount")).toInt(), 7);
+
+    YGZProject *cq = handMade(QStringLiteral("重庆"), QStringLiteral("CQ"), 10);
+    addRow(cq->ygzModel(), "SalesTax", {{"BidNodeID", 100}, {"Amount", 100}});
+    addRow(cq->ygzModel(), "AddedTax", {{"BidNodeID", 100}, {"Amount", 110}, {"SUM_Amount", 50}});
+    tab.setProject(cq);
+    ASSERT_EQ(view->model()->rowCount(), 36);
+    EXPECT_EQ(cells(view, 31), (QStringList{"五", " 合计", "----", "5.00", "----", "----", "----"}));
+    EXPECT_EQ(cells(view, 35), (QStringList{"九", " 工程造价", "10.00", "11.00", "1.00", "10.00%", "----"}));
+    EXPECT_EQ(widthsOf(view), contentWidthsPlus20(view));
+    grabTab(tab, QStringLiteral("zjzc-hand-chongqing"));
+
+    YGZProject *none = handMade(QStringLiteral("河北"), QStringLiteral("NoReport"), 10);
+    tab.setProject(none);
+    EXPECT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(spans(view), (QStringList{"0,0,2,1", "0,1,2,1", "0,2,1,3", "0,5,2,1", "0,6,2,1"}));
+}
+
+// The demonstration table of a province folder, then a project of its own again.
+TEST_F(TaxReformResultTabsUi, DemonstrationTablesOfTheNewTabs)
+{
+    ASSERT_TRUE(app.write(modelFile(QStringLiteral("Demo/Data.KTB"),
+                                    {table("ZJZC", {field("A"), field("B"), field("C")}, QJsonArray() << QJsonValue(QJsonArray{"一", "示例", "1.00"})),
+                                     table("InputAnalysis", {field("A"), field("B")}, QJsonArray() << QJsonValue(QJsonArray{"1", "钢筋"}))})))
+        << app.error().toStdString();
+    YGZProject *demo = handMade(QStringLiteral("北京"), QStringLiteral("Demo"), 10);
+    YGZProject *own = handMade(QStringLiteral("河北"), QStringLiteral("Own"), 10);
+    addRow(own->ygzModel(), "InputAnalysisNoDeductible", {{"Description", "钢筋"}, {"Amount_Sales", 10}, {"Amount_Added", 5}});
+    TabZJZC composition;
+    TabBKDK input;
+    TabGCXX info;
+    composition.setProject(demo);
+    input.setProject(demo);
+    info.setProject(demo);
+    ASSERT_EQ(composition.tableView()->model()->rowCount(), 3);
+    EXPECT_EQ(cells(composition.tableView(), 2).mid(0, 3), (QStringList{"一", "示例", "1.00"}));
+    EXPECT_EQ(cells(composition.tableView(), 0).at(2), QStringLiteral("平方米造价（元/m2）"));
+    ASSERT_EQ(input.tableView()->model()->rowCount(), 3);
+    EXPECT_EQ(cells(input.tableView(), 2).mid(0, 2), (QStringList{"1", "钢筋"}));
+    const int columns = info.model()->columnCount();
+    EXPECT_EQ(hiddenColumns(info.tableView()), (QList<int>{columns - 4, columns - 3, columns - 2, columns - 1}));
+
+    composition.setProject(own);
+    input.setProject(own);
+    info.setProject(own);
+    EXPECT_EQ(composition.tableView()->model()->rowCount(), 2);
+    ASSERT_EQ(input.tableView()->model()->rowCount(), 4);
+    EXPECT_EQ(cells(input.tableView(), 3), (QStringList{"", "合计", "----", "----", "5.00", "0.50"}));
+    EXPECT_TRUE(hiddenColumns(info.tableView()).isEmpty());
+}
+
+// The header layouts of the input-tax tab per province, each replacing the one before.
+TEST_F(TaxReformResultTabsUi, NonDeductibleSpansPerProvince)
+{
+    const struct {
+        const char *province;
+        double area;
+        int rows;
+        QStringList spans;
+        QStringList header0;
+    } cases[] = {
+        {"甘肃", 10, 4, {"0,0,2,1", "0,1,2,1", "0,2,2,1", "0,3,2,1"},
+         {"序号", "名称", "增值税下材料费合计", "增值税率", "不可抵扣进项税", "不可抵扣进项税平米指标"}},
+        {"河北", 10, 4, {"0,0,2,1", "0,1,2,1", "0,2,1,2", "0,4,1,2"},
+         {"序号", "名称", "材料费合价（元）", "材料费合价（元）", "不可抵扣进项税", "不可抵扣进项税"}},
+        {"新疆", 10, 4, {"0,0,2,1", "0,1,2,1", "0,2,2,1", "0,3,2,1", "0,4,1,2"},
+         {"序号", "名称", "增值税下材料费合计", "增值税率", "进项税", "进项税"}},
+        {"火星", 10, 4, {"0,0,2,1", "0,1,2,1", "0,2,1,2", "0,4,1,2"},
+         {"序号", "名称", "材料费合价（元）", "材料费合价（元）", "不可抵扣进项税", "不可抵扣进项税"}},
+        {"云南", 0, 2, {"0,0,2,1", "0,1,2,1", "0,2,2,1", "0,3,2,1", "0,4,1,2"},
+         {"序号", "名称", "增值税下材料费合计", "增值税率", "进项税", "进项税"}},
+    };
+    TabBKDK tab;
+    QTableView *view = tab.tableView();
+    EXPECT_EQ(spans(view), (QStringList{"0,0,2,1", "0,1,2,1", "0,2,1,2", "0,4,1,2"}));
+    for (const auto &c : cases) {
+        YGZProject *project = handMade(QString::fromUtf8(c.province), QStringLiteral("P"), c.area);
+        addRow(project->ygzModel(), "InputAnalysisNoDeductible", {{"Description", "钢筋"}, {"Amount_Sales", 100}, {"Rate", 0.13}});
+        tab.setProject(project);
+        QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(view->model()->rowCount(), c.rows) << c.province;
+        EXPECT_EQ(spans(view), c.spans) << c.province;
+        EXPECT_EQ(cells(view, 0), c.header0) << c.province;
+        EXPECT_EQ(view->model()->data(view->model()->index(1, 2), Qt::BackgroundRole).value<QColor>(), QColor(60, 157, 246));
+        if (c.rows > 2)
+            EXPECT_EQ(view->model()->data(view->model()->index(2, 3), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        if (QByteArray(c.province) == "甘肃")
+            grabTab(tab, QStringLiteral("bkdk-hand-gansu"));
+    }
+}
+
+// The project-information tab per province: remark rows, the note row, hidden columns, widths
+// and spans, each project starting from a plain table.
+TEST_F(TaxReformResultTabsUi, ProjectInformationLayoutsPerProvince)
+{
+    ASSERT_TRUE(hasChineseFont()) << "no Chinese font: install the packages of make deps";
+    QJsonArray trade;
+    QJsonArray regional{rateNames(), tradeTables(&trade)};
+    for (const QJsonValue &t : trade)
+        regional.append(t);
+    ASSERT_TRUE(app.write(modelFile(QStringLiteral("HN/Report.KTB"), {remarkTable()}))) << app.error().toStdString();
+    ASSERT_TRUE(app.write(modelFile(QStringLiteral("HN/RegionalSpecial.KTB"), regional))) << app.error().toStdString();
+    ASSERT_TRUE(app.write(modelFile(QStringLiteral("SD/RegionalSpecial.KTB"), regional))) << app.error().toStdString();
+    const auto nodes = [](const KTBModel &model) {
+        addRow(model, "BidNode", {{"BidNodeID", 1}, {"NodeType", 1}, {"NormTradeName", "单项"}});
+        addRow(model, "BidNode", {{"BidNodeID", 100}, {"NodeType", 2}, {"NormTradeName", "建筑"}, {"NormTradeID", 1}, {"JFJS", 1},
+                                  {"TradeSummaryID", 10}, {"TradeSummaryDesc", "建筑工程"}, {"GLFRate", "8"}, {"DBID", 1}});
+        addRow(model, "BaseInfo", {{"title", "工程名称"}, {"Content", "示例"}});
+        addRow(model, "TempRate", {{"NormTradeID", 1}, {"AQWMSGFFL", "1.5"}, {"QYGLFFL", "8"}});
+    };
+    TabGCXX tab;
+    QTableView *view = tab.tableView();
+    EXPECT_EQ(tab.model()->rowCount(), 1);
+    EXPECT_EQ(tab.model()->columnCount(), 6);
+
+    YGZProject *hn = handMade(QStringLiteral("河南"), QStringLiteral("HN"), 10);
+    nodes(hn->ygzModel());
+    for (int pass = 0; pass < 2; ++pass) {
+        tab.setProject(hn);
+        QAbstractItemModelTester tester(tab.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        // Base information and the configured rates (header and one trade), then two remarks.
+        ASSERT_EQ(tab.model()->rowCount(), 4) << pass;
+        EXPECT_EQ(cells(view, 0), (QStringList{"  工程名称", "  示例", "", "安全文明施工费", "企业管理费"}));
+        EXPECT_EQ(cells(view, 1), (QStringList{"", "", "  建筑工程", "2.00%", "8.00%"}));
+        EXPECT_EQ(cells(view, 2).mid(0, 2), (QStringList{"说明一", "按规定计取"}));
+        EXPECT_EQ(tab.model()->data(tab.model()->index(3, 1), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        EXPECT_EQ(tab.model()->data(tab.model()->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(235, 245, 255));
+        EXPECT_EQ(hiddenColumns(view), (QList<int>{2, 3, 4}));
+        EXPECT_EQ(spans(view), (QStringList{"2,1,1,4", "3,1,1,4"}));
+        EXPECT_EQ(view->columnWidth(1), 500);
+    }
+    grabTab(tab, QStringLiteral("gcxx-hand-henan"));
+
+    YGZProject *sd = handMade(QStringLiteral("山东"), QStringLiteral("SD"), 10);
+    nodes(sd->ygzModel());
+    tab.setProject(sd);
+    ASSERT_EQ(tab.model()->rowCount(), 2);
+    // The configured width of the first rate column; the others keep their content widths.
+    EXPECT_EQ(view->columnWidth(3), 120);
+    QTableView probe(&tab);
+    probe.setStyleSheet(view->styleSheet());
+    probe.setModel(tab.model());
+    probe.resizeColumnsToContents();
+    EXPECT_EQ(view->columnWidth(4), probe.columnWidth(4));
+    EXPECT_TRUE(hiddenColumns(view).isEmpty());
+    EXPECT_TRUE(spans(view).isEmpty());
+
+    YGZProject *yn = handMade(QStringLiteral("云南"), QStringLiteral("YN"), 10);
+    nodes(yn->ygzModel());
+    tab.setProject(yn);
+    ASSERT_EQ(tab.model()->rowCount(), 3);
+    EXPECT_EQ(cells(view, 2).at(0), QStringLiteral("注：若原工程没有计取机械费调差，会按照计价规范为营业税模式计取该项费用。"));
+    EXPECT_EQ(tab.model()->data(tab.model()->index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(spans(view), (QStringList{"2,0,1,4"}));
+    EXPECT_EQ(hiddenColumns(view), (QList<int>{4, 5}));
+    EXPECT_EQ((QList<int>{view->columnWidth(0), view->columnWidth(1), view->columnWidth(2), view->columnWidth(3)}),
+              (QList<int>{111, 200, 173, 193}));
+
+    YGZProject *bj = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 10);
+    nodes(bj->ygzModel());
+    tab.setProject(bj);
+    ASSERT_EQ(tab.model()->rowCount(), 2);
+    EXPECT_EQ(cells(view, 0), (QStringList{"  工程名称", "  示例", "", "安全文明施工费费率", "管理费费率", "利润率"}));
+    EXPECT_EQ(cells(view, 1), (QStringList{"", "", " 建筑", "1.50%", "8.00%", "24.00%"}));
+    EXPECT_TRUE(hiddenColumns(view).isEmpty());
+    EXPECT_TRUE(spans(view).isEmpty());
+    EXPECT_EQ(widthsOf(view), contentWidthsPlus20(view));
+    grabTab(tab, QStringLiteral("gcxx-hand-beijing"));
+
+    YGZProject *cq = handMade(QStringLiteral("重庆"), QStringLiteral("CQ"), 10);
+    nodes(cq->ygzModel());
+    tab.setProject(cq);
+    EXPECT_EQ(cells(view, 1), (QStringList{"", "", " 建筑工程", "", "8.00%", ""}));
+    EXPECT_EQ(hiddenColumns(view), (QList<int>{3, 5}));
 }
 
 } // namespace taxreformresulttabs_test
