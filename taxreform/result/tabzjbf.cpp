@@ -164,6 +164,7 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
     } catch (const KVNException &) {
         return;
     }
+    const YGZReportScript::SummaryLines lines = fixed ? YGZReportScript::SummaryLines() : YGZReportScript::SummaryLines(model);
     for (int s = 0; !singles.isNull() && s < singles.recordCount(); ++s) {
         if (singles.records(s).asInteger(QStringLiteral("NodeType")) != 1)
             continue;
@@ -189,11 +190,18 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
                 x = chongqing ? zjbfValuesYysCQ(st) : zjbfValuesYys(st);
                 y = chongqing ? zjbfValuesZzsCQ(at) : zjbfValuesZzs(at);
             } else {
+                // One engine per unit and rate type; every evaluation starts from the unit's own
+                // amounts again, so no expression sees what an earlier one did.
+                YGZ::ScriptSandbox yysSandbox, zzsSandbox;
                 for (const QString &expression : qAsConst(m_expressions)) {
                     // A row marked invalid shows "----" whatever it would evaluate to.
-                    const bool invalid = expression == kZjbfInvalid;
-                    x << (invalid ? 0.0 : evaluateExpression(unit, 0, expression));
-                    y << (invalid ? 0.0 : evaluateExpression(unit, 1, expression));
+                    const bool invalid = expression == kZjbfInvalid || expression.isEmpty();
+                    if (!invalid) {
+                        lines.bind(yysSandbox, unit, 0);
+                        lines.bind(zzsSandbox, unit, 1);
+                    }
+                    x << (invalid ? 0.0 : YGZReportScript::evaluate(yysSandbox, expression));
+                    y << (invalid ? 0.0 : YGZReportScript::evaluate(zzsSandbox, expression));
                 }
             }
             m_rates << changeRates(x, y);

@@ -175,7 +175,7 @@ void TabZJHZDataSource::evaluateExpressions(int bidNodeId, int rateType, const Q
     if (model.isNull())
         return;
     YGZ::ScriptSandbox sandbox;
-    YGZReportScript::bindSummaryLines(sandbox, model, bidNodeId, rateType);
+    m_lines.bind(sandbox, bidNodeId, rateType);
     r1 = YGZReportScript::evaluate(sandbox, first);
     r2 = YGZReportScript::evaluate(sandbox, second);
 }
@@ -200,8 +200,10 @@ void TabZJHZDataSource::compute(YGZProject *project)
         return;
     const int provinceIndex = project->provinceIndex();
     const bool fixed = provinceIndex == 0 || provinceIndex == 1;
-    if (!fixed)
+    if (!fixed) {
         loadReport(project);
+        m_lines = YGZReportScript::SummaryLines(model);
+    }
     const double area = readFloorArea(model);
     if (area == 0)
         return;

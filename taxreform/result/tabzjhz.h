@@ -3,6 +3,7 @@
 // their difference and ratios, grouped by single project; fixed fields for 北京, 重庆 and unknown
 // provinces, the report definition's expressions for the others, or the demonstration table.
 #include "core/ygzproject.h"
+#include "ygzreportscript.h"
 #include <QAbstractTableModel>
 #include <QJsonObject>
 #include <QStringList>
@@ -62,6 +63,7 @@ private:
                              double &r2) const;
     TabZJHZHeader m_header;
     YGZ_ZJHZ_Calculator *m_calculator;
+    YGZReportScript::SummaryLines m_lines;
     QStringList m_names;
     QVector<QString> m_expressions;
     double m_yysUnitAmount = 0;

@@ -212,6 +212,7 @@ void TabZJZCDataSource::setProject(YGZProject *project)
         m_zzs.clear();
         m_inputTax.clear();
         m_rowFlags.clear();
+        m_lines = YGZReportScript::SummaryLines(project->ygzModel());
         loadReportModel();
         loadRowFlags();
         loadReportLabels();
@@ -380,14 +381,12 @@ QVector<double> TabZJZCDataSource::reportValues(int rateType, const char *field,
     bool empty = true;
     for (int u = 0; u < units.recordCount(); ++u) {
         const int id = zjzcInteger(units.records(u), "BidNodeID");
-        const KTBTable lines = zjzcQuery(
-            model, ktbStatement(QStringLiteral("select * from Summary where (BidNodeID=%1) and (RateType=%2)"), {id, rateType}));
         QVector<double> list;
         for (int r = 0; r < zjzcCount(report); ++r) {
             const ReportItemData item = zjzcItem(report.records(r), field);
             const QString code = item.eType == itemType ? item.strText : QString();
-            const KTBRecord line = lines.isNull() ? KTBRecord() : lines.locate(QStringLiteral("CostCode"), code);
-            list << (line.isNull() ? 0.0 : zjzcFloat(line, "Amount"));
+            double amount = 0;
+            list << (m_lines.amount(id, rateType, code, &amount) ? amount : 0.0);
         }
         zjzcAddInto(list, sum, empty);
     }
@@ -449,7 +448,7 @@ void TabZJZCDataSource::loadReportInputTax()
             }
         }
         // Cost codes come after the macros and replace a macro of the same name.
-        YGZReportScript::bindSummaryLines(sandbox, model, id, 1);
+        m_lines.bind(sandbox, id, 1);
         for (int r = 0; r < expressions.size(); ++r) {
             if (expressions.at(r).isEmpty())
                 continue;

@@ -4,6 +4,7 @@
 // rows of the province's report definition for the others, or the demonstration table.
 #include "core/ygzproject.h"
 #include "ktb/ktb.h"
+#include "ygzreportscript.h"
 #include <QAbstractTableModel>
 #include <QJsonObject>
 #include <QStringList>
@@ -86,6 +87,7 @@ private:
     int m_provinceIndex = 0;
     QVector<ZJZCRowFlags> m_rowFlags;
     KTBModel m_reportModel;
+    YGZReportScript::SummaryLines m_lines;
 };
 
 class TabZJZC : public QWidget, public YGZProjectManagerBase {

@@ -30,6 +30,52 @@ void bindSummaryLines(YGZ::ScriptSandbox &sandbox, const KTBModel &model, int bi
     }
 }
 
+SummaryLines::SummaryLines(const KTBModel &model)
+{
+    const KTBTable table = model.isNull() ? KTBTable() : model.findTable(QStringLiteral("DB"), QStringLiteral("Summary"));
+    if (table.isNull())
+        return;
+    const QString node = QStringLiteral("BidNodeID");
+    const QString rate = QStringLiteral("RateType");
+    const QString code = QStringLiteral("CostCode");
+    const QString amount = QStringLiteral("Amount");
+    for (int i = 0; i < table.recordCount(); ++i) {
+        const KTBRecord line = table.records(i);
+        // A line without node or rate type matches no query of one.
+        if (line.isNull() || line.isNull(node) || line.isNull(rate))
+            continue;
+        m_lines[qMakePair(line.asInteger(node), line.asInteger(rate))].append(qMakePair(line.asString(code), line.asFloat(amount)));
+    }
+}
+
+void SummaryLines::bind(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType) const
+{
+    const auto found = m_lines.constFind(qMakePair(bidNodeId, rateType));
+    if (found == m_lines.constEnd())
+        return;
+    for (const auto &line : found.value()) {
+        if (!YGZ::ScriptSandbox::isIdentifier(line.first)) {
+            if (!line.first.isEmpty())
+                qDebug().noquote() << "cost code is no identifier:" << line.first.left(200);
+            continue;
+        }
+        sandbox.bind(line.first, line.second);
+    }
+}
+
+bool SummaryLines::amount(int bidNodeId, int rateType, const QString &code, double *value) const
+{
+    const auto found = m_lines.constFind(qMakePair(bidNodeId, rateType));
+    if (found == m_lines.constEnd())
+        return false;
+    for (const auto &line : found.value())
+        if (line.first == code) {
+            *value = line.second;
+            return true;
+        }
+    return false;
+}
+
 double evaluate(YGZ::ScriptSandbox &sandbox, const QString &expression)
 {
     if (expression.trimmed().isEmpty())

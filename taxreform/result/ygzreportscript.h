@@ -3,7 +3,10 @@
 // evaluation, each cost code bound as a number at full precision.
 #include "core/ygzscriptsandbox.h"
 #include "ktb/ktb.h"
+#include <QHash>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 namespace YGZReportScript {
 
@@ -13,6 +16,21 @@ void bindSummaryLines(YGZ::ScriptSandbox &sandbox, const KTBModel &model, int bi
 // The expression's number; 0 and a debug line for an error, a time-out or a value that is no
 // finite number.
 double evaluate(YGZ::ScriptSandbox &sandbox, const QString &expression);
+
+// The fee-summary lines of every bid node and rate type, read in one pass over DB.Summary: a tab
+// that evaluates many expressions per unit reads the table once instead of querying it each time.
+class SummaryLines {
+public:
+    SummaryLines() = default;
+    explicit SummaryLines(const KTBModel &model);
+    // As bindSummaryLines, from the lines read.
+    void bind(YGZ::ScriptSandbox &sandbox, int bidNodeId, int rateType) const;
+    // The amount of the first line of the code; false when the node has none.
+    bool amount(int bidNodeId, int rateType, const QString &code, double *value) const;
+
+private:
+    QHash<QPair<int, int>, QVector<QPair<QString, double>>> m_lines;
+};
 
 } // namespace YGZReportScript
 
