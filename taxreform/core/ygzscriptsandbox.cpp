@@ -75,10 +75,7 @@ void ScriptSandbox::setDefaultTimeLimit(int milliseconds)
 ScriptSandbox::ScriptSandbox(int timeLimitMs)
     : m_timeLimitMs(timeLimitMs > 0 ? timeLimitMs : defaultTimeLimit()), m_engine(new QScriptEngine)
 {
-    // No prototype either: Object.prototype would bring "constructor" and its kin into scope.
-    QScriptValue global = m_engine->newObject();
-    global.setPrototype(QScriptValue(QScriptValue::NullValue));
-    m_engine->setGlobalObject(global);
+    clearBindings();
     m_agent = new Agent(m_engine.get(), this);
     m_engine->setAgent(m_agent);
     // A loop without statements reports nothing to the agent; the engine still processes events
@@ -105,6 +102,14 @@ ScriptSandbox::~ScriptSandbox()
     m_engine->setAgent(nullptr);
     delete m_agent;
     m_agent = nullptr;
+}
+
+void ScriptSandbox::clearBindings()
+{
+    // No prototype either: Object.prototype would bring "constructor" and its kin into scope.
+    QScriptValue global = m_engine->newObject();
+    global.setPrototype(QScriptValue(QScriptValue::NullValue));
+    m_engine->setGlobalObject(global);
 }
 
 void ScriptSandbox::bind(const QString &name, double value)

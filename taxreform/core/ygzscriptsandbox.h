@@ -31,6 +31,8 @@ public:
 
     // Global names, as numbers at full precision.
     void bind(const QString &name, double value);
+    // A fresh global object without any name: a new engine costs far more than a new scope.
+    void clearBindings();
     bool isBound(const QString &name) const;
     double value(const QString &name) const;
 

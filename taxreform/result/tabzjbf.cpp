@@ -165,6 +165,7 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
         return;
     }
     const YGZReportScript::SummaryLines lines = fixed ? YGZReportScript::SummaryLines() : YGZReportScript::SummaryLines(model);
+    YGZ::ScriptSandbox yysSandbox, zzsSandbox;
     for (int s = 0; !singles.isNull() && s < singles.recordCount(); ++s) {
         if (singles.records(s).asInteger(QStringLiteral("NodeType")) != 1)
             continue;
@@ -190,9 +191,10 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
                 x = chongqing ? zjbfValuesYysCQ(st) : zjbfValuesYys(st);
                 y = chongqing ? zjbfValuesZzsCQ(at) : zjbfValuesZzs(at);
             } else {
-                // One engine per unit and rate type; every evaluation starts from the unit's own
+                // Every unit starts from a scope of its own, every evaluation from the unit's
                 // amounts again, so no expression sees what an earlier one did.
-                YGZ::ScriptSandbox yysSandbox, zzsSandbox;
+                yysSandbox.clearBindings();
+                zzsSandbox.clearBindings();
                 for (const QString &expression : qAsConst(m_expressions)) {
                     // A row marked invalid shows "----" whatever it would evaluate to.
                     const bool invalid = expression == kZjbfInvalid || expression.isEmpty();

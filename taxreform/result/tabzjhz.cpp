@@ -166,20 +166,6 @@ void TabZJHZDataSource::loadReport(YGZProject *project)
     }
 }
 
-void TabZJHZDataSource::evaluateExpressions(int bidNodeId, int rateType, const QString &first, const QString &second,
-                                            double &r1, double &r2) const
-{
-    r1 = r2 = 0;
-    YGZProject *p = project();
-    const KTBModel model = p ? p->ygzModel() : KTBModel();
-    if (model.isNull())
-        return;
-    YGZ::ScriptSandbox sandbox;
-    m_lines.bind(sandbox, bidNodeId, rateType);
-    r1 = YGZReportScript::evaluate(sandbox, first);
-    r2 = YGZReportScript::evaluate(sandbox, second);
-}
-
 void TabZJHZDataSource::setProject(YGZProject *project)
 {
     // The view rereads the whole table.
@@ -217,6 +203,7 @@ void TabZJHZDataSource::compute(YGZProject *project)
     } catch (const KVNException &) {
         return;
     }
+    YGZ::ScriptSandbox yysSandbox, zzsSandbox;
     for (int s = 0; !singles.isNull() && s < singles.recordCount(); ++s) {
         const int single = singles.records(s).asInteger(QStringLiteral("BidNodeID"));
         QList<int> units;
@@ -253,12 +240,21 @@ void TabZJHZDataSource::compute(YGZProject *project)
                            : zjhzField(at, "InputAmount_Deductible") + zjhzField(at, "InputAmount_NoDeduction");
                 }
             } else {
-                double unused = 0;
-                evaluateExpressions(unit, 0, m_expressions[0], QString(), a, unused);
-                evaluateExpressions(unit, 1, m_expressions[1], QString(), b, unused);
-                evaluateExpressions(unit, 0, zjhzFractionParts(m_expressions[2]).at(0), QString(), c, unused);
+                // A scope of its own per unit; each evaluation starts from the unit's amounts.
+                yysSandbox.clearBindings();
+                zzsSandbox.clearBindings();
+                const auto run = [&](YGZ::ScriptSandbox &sandbox, int rateType, const QString &expression) {
+                    if (expression.trimmed().isEmpty())
+                        return 0.0;
+                    m_lines.bind(sandbox, unit, rateType);
+                    return YGZReportScript::evaluate(sandbox, expression);
+                };
+                a = run(yysSandbox, 0, m_expressions[0]);
+                b = run(zzsSandbox, 1, m_expressions[1]);
+                c = run(yysSandbox, 0, zjhzFractionParts(m_expressions[2]).at(0));
                 const QStringList rate = zjhzFractionParts(m_expressions[3]);
-                evaluateExpressions(unit, 1, rate.at(0), rate.at(1), d, e);
+                d = run(zzsSandbox, 1, rate.at(0));
+                e = run(zzsSandbox, 1, rate.at(1));
             }
             if (a != 0 && e != 0) {
                 const KTBRecord node = nodes.locate(QStringLiteral("BidNodeID"), unit);

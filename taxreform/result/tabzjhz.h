@@ -59,8 +59,6 @@ public:
 private:
     void compute(YGZProject *project);
     void loadReport(YGZProject *project);
-    void evaluateExpressions(int bidNodeId, int rateType, const QString &first, const QString &second, double &r1,
-                             double &r2) const;
     TabZJHZHeader m_header;
     YGZ_ZJHZ_Calculator *m_calculator;
     YGZReportScript::SummaryLines m_lines;

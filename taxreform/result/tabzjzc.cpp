@@ -424,9 +424,11 @@ void TabZJZCDataSource::loadReportInputTax()
         expressions << (item.eType == 0 ? item.strText : QString());
     }
     QMap<int, double> sums;
+    // One engine for the project, a scope of its own per unit.
+    YGZ::ScriptSandbox sandbox;
     for (int u = 0; u < units.recordCount(); ++u) {
         const int id = zjzcInteger(units.records(u), "BidNodeID");
-        YGZ::ScriptSandbox sandbox;
+        sandbox.clearBindings();
         const QString macroFile = project()->value(id);
         if (!macroFile.isEmpty() && QFileInfo::exists(macroFile)) {
             // An unreadable or cut macro file makes the unit an error, not a unit of zeros.

@@ -68,6 +68,12 @@ TEST_F(TaxReformScriptSandbox, BuiltInsAreAbsent)
     EXPECT_EQ(value, 16777217.0);
     EXPECT_TRUE(sandbox.isBound(QStringLiteral("BIG")));
     EXPECT_FALSE(sandbox.isBound(QStringLiteral("Math")));
+    // A cleared scope has none of the names and still no prototype.
+    sandbox.clearBindings();
+    EXPECT_FALSE(sandbox.isBound(QStringLiteral("BIG")));
+    EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("BIG"), &value, &error));
+    ASSERT_TRUE(sandbox.evaluate(QStringLiteral("__proto__ === null"), &proto));
+    EXPECT_TRUE(proto.toBool());
 }
 
 TEST_F(TaxReformScriptSandbox, StatementsInABaseAreRefused)
