@@ -166,6 +166,7 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
     }
     const YGZReportScript::SummaryLines lines = fixed ? YGZReportScript::SummaryLines() : YGZReportScript::SummaryLines(model);
     YGZ::ScriptSandbox yysSandbox, zzsSandbox;
+    YGZReportScript::UnitScope yysScope(yysSandbox, lines), zzsScope(zzsSandbox, lines);
     for (int s = 0; !singles.isNull() && s < singles.recordCount(); ++s) {
         if (singles.records(s).asInteger(QStringLiteral("NodeType")) != 1)
             continue;
@@ -191,19 +192,14 @@ void TabZJBFDataSource::computeRates(bool fixed, bool chongqing)
                 x = chongqing ? zjbfValuesYysCQ(st) : zjbfValuesYys(st);
                 y = chongqing ? zjbfValuesZzsCQ(at) : zjbfValuesZzs(at);
             } else {
-                // Every unit starts from a scope of its own, every evaluation from the unit's
-                // amounts again, so no expression sees what an earlier one did.
-                yysSandbox.clearBindings();
-                zzsSandbox.clearBindings();
+                // Every unit has a scope of its own per rate type.
+                yysScope.enter(unit, 0);
+                zzsScope.enter(unit, 1);
                 for (const QString &expression : qAsConst(m_expressions)) {
                     // A row marked invalid shows "----" whatever it would evaluate to.
-                    const bool invalid = expression == kZjbfInvalid || expression.isEmpty();
-                    if (!invalid) {
-                        lines.bind(yysSandbox, unit, 0);
-                        lines.bind(zzsSandbox, unit, 1);
-                    }
-                    x << (invalid ? 0.0 : YGZReportScript::evaluate(yysSandbox, expression));
-                    y << (invalid ? 0.0 : YGZReportScript::evaluate(zzsSandbox, expression));
+                    const bool invalid = expression == kZjbfInvalid;
+                    x << (invalid ? 0.0 : yysScope.evaluate(expression));
+                    y << (invalid ? 0.0 : zzsScope.evaluate(expression));
                 }
             }
             m_rates << changeRates(x, y);

@@ -204,6 +204,7 @@ void TabZJHZDataSource::compute(YGZProject *project)
         return;
     }
     YGZ::ScriptSandbox yysSandbox, zzsSandbox;
+    YGZReportScript::UnitScope yysScope(yysSandbox, m_lines), zzsScope(zzsSandbox, m_lines);
     for (int s = 0; !singles.isNull() && s < singles.recordCount(); ++s) {
         const int single = singles.records(s).asInteger(QStringLiteral("BidNodeID"));
         QList<int> units;
@@ -240,21 +241,15 @@ void TabZJHZDataSource::compute(YGZProject *project)
                            : zjhzField(at, "InputAmount_Deductible") + zjhzField(at, "InputAmount_NoDeduction");
                 }
             } else {
-                // A scope of its own per unit; each evaluation starts from the unit's amounts.
-                yysSandbox.clearBindings();
-                zzsSandbox.clearBindings();
-                const auto run = [&](YGZ::ScriptSandbox &sandbox, int rateType, const QString &expression) {
-                    if (expression.trimmed().isEmpty())
-                        return 0.0;
-                    m_lines.bind(sandbox, unit, rateType);
-                    return YGZReportScript::evaluate(sandbox, expression);
-                };
-                a = run(yysSandbox, 0, m_expressions[0]);
-                b = run(zzsSandbox, 1, m_expressions[1]);
-                c = run(yysSandbox, 0, zjhzFractionParts(m_expressions[2]).at(0));
+                // A scope of its own per unit and rate type.
+                yysScope.enter(unit, 0);
+                zzsScope.enter(unit, 1);
+                a = yysScope.evaluate(m_expressions[0]);
+                b = zzsScope.evaluate(m_expressions[1]);
+                c = yysScope.evaluate(zjhzFractionParts(m_expressions[2]).at(0));
                 const QStringList rate = zjhzFractionParts(m_expressions[3]);
-                d = run(zzsSandbox, 1, rate.at(0));
-                e = run(zzsSandbox, 1, rate.at(1));
+                d = zzsScope.evaluate(rate.at(0));
+                e = zzsScope.evaluate(rate.at(1));
             }
             if (a != 0 && e != 0) {
                 const KTBRecord node = nodes.locate(QStringLiteral("BidNodeID"), unit);

@@ -76,6 +76,22 @@ bool SummaryLines::amount(int bidNodeId, int rateType, const QString &code, doub
     return false;
 }
 
+void UnitScope::enter(int bidNodeId, int rateType)
+{
+    m_bidNodeId = bidNodeId;
+    m_rateType = rateType;
+    m_sandbox.clearBindings();
+    m_lines.bind(m_sandbox, bidNodeId, rateType);
+}
+
+double UnitScope::evaluate(const QString &expression)
+{
+    const double value = YGZReportScript::evaluate(m_sandbox, expression);
+    if (expression.contains(QLatin1String("++")) || expression.contains(QLatin1String("--")))
+        enter(m_bidNodeId, m_rateType);
+    return value;
+}
+
 double evaluate(YGZ::ScriptSandbox &sandbox, const QString &expression)
 {
     if (expression.trimmed().isEmpty())

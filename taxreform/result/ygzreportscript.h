@@ -32,6 +32,23 @@ private:
     QHash<QPair<int, int>, QVector<QPair<QString, double>>> m_lines;
 };
 
+// One unit's fee-summary lines of one rate type as the scope of its expressions, bound once; an
+// expression that can change a name (increment or decrement) leaves a fresh scope behind it, so
+// every expression sees the unit's own amounts as an engine of its own would.
+class UnitScope {
+public:
+    UnitScope(YGZ::ScriptSandbox &sandbox, const SummaryLines &lines) : m_sandbox(sandbox), m_lines(lines) {}
+    void enter(int bidNodeId, int rateType);
+    // As evaluate: 0 and a debug line for an error.
+    double evaluate(const QString &expression);
+
+private:
+    YGZ::ScriptSandbox &m_sandbox;
+    const SummaryLines &m_lines;
+    int m_bidNodeId = -1;
+    int m_rateType = 0;
+};
+
 } // namespace YGZReportScript
 
 class YGZProject;

@@ -5,6 +5,7 @@
 #include "ktaxreformfixtures.h"
 #include "result/tabbkdk.h"
 #include "result/tabgcxxrate.h"
+#include "result/tabzjbf.h"
 #include "result/tabzjzc.h"
 #include "text/kgbkcodec.h"
 #include <QAbstractItemModelTester>
@@ -564,6 +565,33 @@ TEST_F(TaxReformResultRules, ConfiguredRateBlocks)
         EXPECT_EQ(block.rowCount(), 1);
         EXPECT_FALSE(block.conversionModel().isNull());
     }
+}
+
+// The cost-change expressions of a unit share one scope: one that increments a name must not
+// change what the next one sees.
+TEST_F(TaxReformResultRules, ChangeExpressionsSeeTheUnitsOwnAmounts)
+{
+    QJsonArray rows;
+    for (const char *expression : {"++A", "A", "A--", "A"})
+        rows.append(QJsonArray{item(4, QStringLiteral("1")), item(4, QStringLiteral("x")), item(0, QString::fromLatin1(expression))});
+    ASSERT_TRUE(app.write(modelFile(QStringLiteral("HN/Report.KTB"), {table("ZJBF_FXB", {field("XH"), field("MC"), field("DXGC")}, rows)})))
+        << app.error().toStdString();
+    YGZProject *p = project(QStringLiteral("河南"), QStringLiteral("HN"), 10);
+    const KTBModel model = p->ygzModel();
+    addRow(model, "BidNode", {{"BidNodeID", 10}, {"PID", 1}, {"NodeType", 1}});
+    addRow(model, "BidNode", {{"BidNodeID", 100}, {"PID", 10}, {"NodeType", 2}});
+    addRow(model, "BidNode", {{"BidNodeID", 101}, {"PID", 10}, {"NodeType", 2}});
+    addRow(model, "Summary", {{"BidNodeID", 100}, {"RateType", 0}, {"CostCode", "A"}, {"Amount", 10}});
+    addRow(model, "Summary", {{"BidNodeID", 100}, {"RateType", 1}, {"CostCode", "A"}, {"Amount", 20}});
+    addRow(model, "Summary", {{"BidNodeID", 101}, {"RateType", 1}, {"CostCode", "A"}, {"Amount", 5}});
+    TabZJBFDataSource source;
+    source.setProject(p);
+    const QList<QVector<double>> rates = source.rates();
+    ASSERT_EQ(rates.size(), 3); // the group, then the two units
+    EXPECT_DOUBLE_EQ(rates.at(1).at(1), 1.0);
+    EXPECT_DOUBLE_EQ(rates.at(1).at(3), 1.0);
+    // The second unit has no business-tax A: nothing of the first unit's scope reaches it.
+    EXPECT_DOUBLE_EQ(rates.at(2).at(1), 0.0);
 }
 
 } // namespace taxreformresultrules_test
