@@ -1,9 +1,14 @@
 #include "kqy/kqyparser.h"
 
 #include "kqy/kqycommentstatement.h"
+#include "kqy/kqycontrolstatements.h"
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
+#include "kqy/kqyfunctions.h"
+#include "kqy/kqyscan.h"
+#include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
+#include "kqy/kqytablestatements.h"
 #include "shared/ktbutils.h"
 #include "shared/vastofileutils.h"
 #include "shared/vastotextparser.h"
@@ -194,6 +199,19 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYDeclareParameterStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYBreakStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYContinueStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYSelectStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYInsertStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeleteStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYUpdateStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYIfThenStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYWhileStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYForStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareFunctionStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareProcedureStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateFunctionStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateProcedureStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropFunctionStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropProcedureStatement>());
 }
 
 void KQYParserStartup()
@@ -394,9 +412,21 @@ bool ReadsBackAsItself(TKQYStatement *statement, TKQYObject *owner)
     }
 }
 
-void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements, TKQYMapInfos *map, int pos)
+namespace {
+
+// verify: whether each statement must read back as itself. Only the outermost list asks: the
+// written text of a statement holds that of every statement nested in it, so asking again at
+// each level would only repeat the work, twice over per level.
+void parseStatementPieces(const QString &source, TKQYStatements *statements, TKQYMapInfos *map, int pos, bool verify)
 {
-    KQYParserStartup();
+    TKQYNestingGuard guard(pos);
+    // A list that is one BEGIN ... END block (a branch written back) is that block's list, at
+    // the same level.
+    QString text = source;
+    for (int from = 0, to = 0; IsBeginEndBlock(text, from, to);) {
+        text = from <= to ? text.mid(from - 1, to - from + 1) : QString();
+        pos += from - 1;
+    }
     TKQYLineScope unterminated;
     const std::vector<TKQYLineScope> scopes = SplitStatements(text, &unterminated);
     if (unterminated.To > unterminated.From) {
@@ -407,11 +437,11 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         QString piece = text.mid(scope.From - 1, scope.To - scope.From);
         int from = 0, to = 0;
         if (IsBeginEndBlock(piece, from, to)) {
-            ParseStatements(from <= to ? piece.mid(from - 1, to - from + 1) : QString(), statements, map,
-                            pos + scope.From + from - 2);
+            parseStatementPieces(from <= to ? piece.mid(from - 1, to - from + 1) : QString(), statements, map,
+                                 pos + scope.From + from - 2, verify);
             continue;
         }
-        const uint8_t kind = StatementKind(piece);
+        const uint8_t kind = TKQYParser::StatementKind(piece);
         const TKQYStatementClass *statementClass = StatementClassOf(kind);
         const int at = pos + scope.From - 1;
         if (!statementClass)
@@ -422,7 +452,7 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         // What a statement writes must read back as that same statement: a comment taken out, or
         // parentheses put around a list, may otherwise expose a bracket or quote that the cut
         // did not see (groups do not look into comments or into groups of another kind).
-        if (kind != 3 && kind != 4 && !ReadsBackAsItself(statement.get(), statements))
+        if (verify && kind != 3 && kind != 4 && !ReadsBackAsItself(statement.get(), statements))
             RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
         if (kind == 3 || kind == 4) {
             const bool trails = HasCodeBeforeOnLine(text, scope.From);
@@ -431,6 +461,14 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         statements->Insert(-1, statement.get());
         statement.release();
     }
+}
+
+} // namespace
+
+void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements, TKQYMapInfos *map, int pos)
+{
+    KQYParserStartup();
+    parseStatementPieces(text, statements, map, pos, TKQYNestingGuard::Depth() == 0);
 }
 
 // ---- validation
