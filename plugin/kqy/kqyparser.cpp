@@ -685,6 +685,15 @@ bool HasMacroText(const QString &text)
 bool IsBeginEndBlock(const QString &text, int &from, int &to)
 {
     from = to = 0;
+    // Most texts show at their first word that they are no block; only those are scanned
+    // (deeply nested scripts ask once per level).
+    const int lead = LeadingBlankCount(text);
+    if (lead < text.size()) {
+        const QChar c = text.at(lead);
+        const bool comment = c == QLatin1Char('/') || c == QLatin1Char('{');
+        if (!comment && (text.size() - lead < 8 || text.midRef(lead, 5).compare(QLatin1String("Begin"), Qt::CaseInsensitive) != 0))
+            return false;
+    }
     // Comments around the block are dropped with the statement's other comments.
     const std::vector<ScannedToken> tokens =
         scanTokens(text, VastoOption::Parentheses | VastoOption::Brackets | VastoOption::Blocks | VastoOption::SkipComments);
