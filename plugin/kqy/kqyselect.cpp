@@ -151,13 +151,18 @@ void TKQYSelectJoin::SetTable(const QString &text)
 
 QString TKQYSelectJoin::GetText(int indent) const
 {
+    if (TableName.isEmpty() && SubSelect->BlockCount() == 0)
+        KQYAssertionFailure(__LINE__);
+    return JoinText(indent);
+}
+
+QString TKQYSelectJoin::JoinText(int indent) const
+{
     QString text = SpaceStr(indent) + QLatin1String(JoinType < 5 ? kJoinWords[JoinType] : "JOIN ");
     if (!TableName.isEmpty())
         text += TableName;
     else if (SubSelect->BlockCount() > 0)
         text += QLatin1String("(\r\n") + SubSelect->GetText(indent + 2) + QLatin1Char(')');
-    else
-        KQYAssertionFailure(__LINE__);
     if (!AliasName.isEmpty())
         text += QLatin1String(" AS ") + AliasName;
     if (!OnCondition->Text.isEmpty())
@@ -169,8 +174,7 @@ void TKQYSelectJoin::Check(const QString &baseDir, TKQYCheckContext *context, TK
 {
     TKQYObject::Check(baseDir, context, map);
     auto illegal = [&] {
-        const QString shown = TableName.isEmpty() && SubSelect->BlockCount() == 0 ? SpaceStr(0) : GetObjectText(this);
-        RaiseKQYErrorFmt(KQYText("非法Join子句[%s]"), {shown}, GetPosition(this, map));
+        RaiseKQYErrorFmt(KQYText("非法Join子句[%s]"), {KQYTrim(JoinText(0))}, GetPosition(this, map));
     };
     if (!TableName.isEmpty()) {
         CheckTableName(TableName, GetPosition(this, map, QStringLiteral("TableName")), true, true, true, true);

@@ -34,6 +34,10 @@ public:
     uint8_t JoinType = 0;
     TKQYExprStatement *OnCondition = nullptr;
     TKQYSelectStatement *SubSelect = nullptr;
+
+private:
+    // The written text, also of a join with neither a table nor a sub-select.
+    QString JoinText(int indent) const;
 };
 
 class TKQYSelectJoins : public TKQYObjectList {
