@@ -288,6 +288,8 @@ TEST(KqyStatements, ControlCases)
         {"IF a THEN @x := 1 ELSE BEGIN @x := 2; @y := 3 END",
          "IF a THEN\r\n  @x := 1\r\nELSE BEGIN\r\n  @x := 2;\r\n  @y := 3;\r\nEND;", "", "", 0},
         {"IF a THEN ELSE @x := 1", "IF a THEN\r\n\r\nELSE \r\n  @x := 1;", "", "", 0},
+        // The branch runs up to ELSE, also when nothing stands between them.
+        {"IF a THEN @x := Abs(1)ELSE @x := 3", "IF a THEN\r\n  @x := Abs(1)\r\nELSE \r\n  @x := 3;", "", "", 0},
         // A branch of a line comment alone keeps the closing ";" off the comment's line.
         {"IF a THEN BEGIN // later\r\nEND", "IF a THEN\r\nBEGIN\r\n  // later\r\nEND;", "", "", 0},
         {"IF a = Then THEN @x := 1", "IF a = Then THEN\r\n  @x := 1;", "", "", 0},
