@@ -647,7 +647,8 @@ void TKQYSelectStatement::Parse(const QString &source, TKQYMapInfos *map, int po
                 KQYAssertionFailure(__LINE__);
             }
         } else if (name == QLatin1String("JOIN")) {
-            if (k < 2)
+            // Right after the field list ("SELECT a JOIN u") the join is a plain one.
+            if (k < 1)
                 KQYAssertionFailure(__LINE__);
             std::unique_ptr<TKQYSelectJoin> join(TKQYObject::Create<TKQYSelectJoin>(block.get(), map, 0, QString()));
             SetPosition(join.get(), map, QString(), at(k));

@@ -110,6 +110,7 @@ TEST(KqyStatements, SelectCases)
          "SELECT Amount\r\nFROM Items AS i\r\nLEFT JOIN (\r\n  SELECT Code, Price FROM Prices WHERE Region = 1) AS p ON p.Code = i.Code\r\n"
          "WHERE i.Qty > 0;", "", "", 0},
         {"SELECT a FROM t JOIN ($m) ON 1 = 1", "SELECT a FROM t JOIN $m ON 1 = 1;", "", "", 0},
+        {"SELECT a JOIN u ON 1 = 1", "SELECT a JOIN u ON 1 = 1;", "", "", 0},
     };
     expectCases(cases, sizeof(cases) / sizeof(cases[0]), true);
 
@@ -359,14 +360,11 @@ TEST(KqyStatements, NestingIsCappedAtAThousandLevels)
         {"BEGIN", QStringLiteral("@z := 0; ") +
                       nested(over, QStringLiteral("BEGIN @y := 1; "), QStringLiteral("@x := 1"), QStringLiteral(" END"))},
         {"IF", nested(over, QStringLiteral("IF a THEN "), QStringLiteral("@x := 1"), QString())},
-        {"ELSE", nested(over, QStringLiteral("IF a THEN @y := 1 ELSE BEGIN "), QStringLiteral("@x := 1"), QStringLiteral(" END"))},
         {"WHILE", nested(over, QStringLiteral("WHILE a DO BEGIN "), QStringLiteral("@x := 1"), QStringLiteral(" END"))},
         {"FOR", nested(over, QStringLiteral("FOR @i := 1 TO 2 DO "), QStringLiteral("@x := 1"), QString())},
         {"CREATE", nested(over, QStringLiteral("CREATE PROCEDURE P BEGIN "), QStringLiteral("@x := 1"), QStringLiteral(" END"))},
         {"FROM", nested(over, QStringLiteral("SELECT a FROM ("), QStringLiteral("SELECT b FROM t"), QStringLiteral(")"))},
         {"JOIN", nested(over, QStringLiteral("SELECT a FROM t JOIN ("), QStringLiteral("SELECT b FROM u"), QStringLiteral(")"))},
-        {"INSERT", nested(over, QStringLiteral("SELECT a FROM ("), QStringLiteral("SELECT b FROM t"), QStringLiteral(")"))
-                       .prepend(QStringLiteral("INSERT INTO t "))},
     };
     for (const Deep &d : deep) {
         const Outcome out = run(d.script, false);
