@@ -2,6 +2,7 @@
 // each read from a script, checked and written back, and the bound on how deeply they nest.
 #include "kqy/kqycontrolstatements.h"
 #include "kqy/kqycustomdata.h"
+#include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyfielddefs.h"
 #include "kqy/kqyfunctions.h"
 #include "kqy/kqymapinfo.h"
@@ -10,6 +11,7 @@
 #include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
 #include "kqy/kqytablestatements.h"
+#include "kqy/kqytokens.h"
 #include "kxpengineinterfaces.h"
 
 #include <gtest/gtest.h>
