@@ -433,7 +433,20 @@ void parseStatementPieces(const QString &source, TKQYStatements *statements, TKQ
         const QString rest = text.mid(unterminated.From - 1, unterminated.To - unterminated.From);
         RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(rest)}, pos + unterminated.From - 1 + LeadingBlankCount(rest));
     }
+    const TKQYLineScope *previous = nullptr;
     for (const TKQYLineScope &scope : scopes) {
+        // A comment trails code only when the statement or comment before it in this list ends
+        // on its line: a character that belongs to no statement is not written back, and the
+        // comment would no longer trail anything when the text is read again.
+        bool trails = false;
+        if (previous) {
+            const QString before = text.mid(previous->From - 1, previous->To - previous->From);
+            const QString between = text.mid(previous->To - 1, scope.From - previous->To);
+            trails = !between.contains(QLatin1Char('\r')) && !between.contains(QLatin1Char('\n')) &&
+                     !before.endsWith(QLatin1Char('\n')) && !before.endsWith(QLatin1Char('\r')) &&
+                     HasCodeBeforeOnLine(text, scope.From);
+        }
+        previous = &scope;
         QString piece = text.mid(scope.From - 1, scope.To - scope.From);
         int from = 0, to = 0;
         if (IsBeginEndBlock(piece, from, to)) {
@@ -455,7 +468,6 @@ void parseStatementPieces(const QString &source, TKQYStatements *statements, TKQ
         if (verify && kind != 3 && kind != 4 && !ReadsBackAsItself(statement.get(), statements))
             RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
         if (kind == 3 || kind == 4) {
-            const bool trails = HasCodeBeforeOnLine(text, scope.From);
             statement->SetCodeBefore(trails, trails ? BlanksBefore(text, scope.From) : 0);
         }
         statements->Insert(-1, statement.get());

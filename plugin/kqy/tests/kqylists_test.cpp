@@ -82,6 +82,9 @@ TEST(KqyLists, ScriptsWrittenWithTheirLayout)
         {"@a:=1; insert into t select x from u; insert into t values (1); @b:=2",
          "@a := 1;\r\n\r\nINSERT INTO t SELECT x FROM u;\r\n\r\nINSERT INTO t VALUES (1);\r\n@b := 2;"},
         {"select x from t; // after\r\n@b:=2", "SELECT x FROM t; // after\r\n\r\n@b := 2;"},
+        // A character of no statement before a comment does not make the comment trail code.
+        {"\xef\xbc\x8c// c\r\nselect x from t", "// c\r\nSELECT x FROM t;"},
+        {"a; // x\r\n\xef\xbc\x8c // y\r\nselect x from t", "a; // x\r\n// y\r\nSELECT x FROM t;"},
     };
     for (const Case &c : cases) {
         const QString written = rewritten(QString::fromUtf8(c.script));
