@@ -184,6 +184,11 @@ private:
     std::vector<TKQYObject *> m_items;
 };
 
+// A plain owning list of objects of any one class (the blocks of a SELECT or an IF).
+class TKQYItemList : public TKQYObjectList {
+    KQY_CONCRETE_CLASS(TKQYItemList)
+};
+
 class TKQYString : public TKQYObject {
     KQY_CONCRETE_CLASS(TKQYString)
 public:

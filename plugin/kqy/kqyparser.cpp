@@ -1,9 +1,14 @@
 #include "kqy/kqyparser.h"
 
 #include "kqy/kqycommentstatement.h"
+#include "kqy/kqycontrolstatements.h"
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
+#include "kqy/kqyfunctions.h"
+#include "kqy/kqyscan.h"
+#include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
+#include "kqy/kqytablestatements.h"
 #include "shared/ktbutils.h"
 #include "shared/vastofileutils.h"
 #include "shared/vastotextparser.h"
@@ -194,6 +199,19 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYDeclareParameterStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYBreakStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYContinueStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYSelectStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYInsertStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeleteStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYUpdateStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYIfThenStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYWhileStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYForStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareFunctionStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareProcedureStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateFunctionStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateProcedureStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropFunctionStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropProcedureStatement>());
 }
 
 void KQYParserStartup()
@@ -394,24 +412,49 @@ bool ReadsBackAsItself(TKQYStatement *statement, TKQYObject *owner)
     }
 }
 
-void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements, TKQYMapInfos *map, int pos)
+namespace {
+
+// verify: whether each statement must read back as itself. Only the outermost list asks: the
+// written text of a statement holds that of every statement nested in it, so asking again at
+// each level would only repeat the work, twice over per level.
+void parseStatementPieces(const QString &source, TKQYStatements *statements, TKQYMapInfos *map, int pos, bool verify)
 {
-    KQYParserStartup();
+    TKQYNestingGuard guard(pos);
+    // A list that is one BEGIN ... END block (a branch written back) is that block's list, at
+    // the same level.
+    QString text = source;
+    for (int from = 0, to = 0; IsBeginEndBlock(text, from, to);) {
+        text = from <= to ? text.mid(from - 1, to - from + 1) : QString();
+        pos += from - 1;
+    }
     TKQYLineScope unterminated;
     const std::vector<TKQYLineScope> scopes = SplitStatements(text, &unterminated);
     if (unterminated.To > unterminated.From) {
         const QString rest = text.mid(unterminated.From - 1, unterminated.To - unterminated.From);
         RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(rest)}, pos + unterminated.From - 1 + LeadingBlankCount(rest));
     }
+    const TKQYLineScope *previous = nullptr;
     for (const TKQYLineScope &scope : scopes) {
+        // A comment trails code only when the statement or comment before it in this list ends
+        // on its line: a character that belongs to no statement is not written back, and the
+        // comment would no longer trail anything when the text is read again.
+        bool trails = false;
+        if (previous) {
+            const QString before = text.mid(previous->From - 1, previous->To - previous->From);
+            const QString between = text.mid(previous->To - 1, scope.From - previous->To);
+            trails = !between.contains(QLatin1Char('\r')) && !between.contains(QLatin1Char('\n')) &&
+                     !before.endsWith(QLatin1Char('\n')) && !before.endsWith(QLatin1Char('\r')) &&
+                     HasCodeBeforeOnLine(text, scope.From);
+        }
+        previous = &scope;
         QString piece = text.mid(scope.From - 1, scope.To - scope.From);
         int from = 0, to = 0;
         if (IsBeginEndBlock(piece, from, to)) {
-            ParseStatements(from <= to ? piece.mid(from - 1, to - from + 1) : QString(), statements, map,
-                            pos + scope.From + from - 2);
+            parseStatementPieces(from <= to ? piece.mid(from - 1, to - from + 1) : QString(), statements, map,
+                                 pos + scope.From + from - 2, verify);
             continue;
         }
-        const uint8_t kind = StatementKind(piece);
+        const uint8_t kind = TKQYParser::StatementKind(piece);
         const TKQYStatementClass *statementClass = StatementClassOf(kind);
         const int at = pos + scope.From - 1;
         if (!statementClass)
@@ -422,15 +465,22 @@ void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements
         // What a statement writes must read back as that same statement: a comment taken out, or
         // parentheses put around a list, may otherwise expose a bracket or quote that the cut
         // did not see (groups do not look into comments or into groups of another kind).
-        if (kind != 3 && kind != 4 && !ReadsBackAsItself(statement.get(), statements))
+        if (verify && kind != 3 && kind != 4 && !ReadsBackAsItself(statement.get(), statements))
             RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(piece)}, at + LeadingBlankCount(piece));
         if (kind == 3 || kind == 4) {
-            const bool trails = HasCodeBeforeOnLine(text, scope.From);
             statement->SetCodeBefore(trails, trails ? BlanksBefore(text, scope.From) : 0);
         }
         statements->Insert(-1, statement.get());
         statement.release();
     }
+}
+
+} // namespace
+
+void TKQYParser::ParseStatements(const QString &text, TKQYStatements *statements, TKQYMapInfos *map, int pos)
+{
+    KQYParserStartup();
+    parseStatementPieces(text, statements, map, pos, TKQYNestingGuard::Depth() == 0);
 }
 
 // ---- validation
@@ -647,6 +697,15 @@ bool HasMacroText(const QString &text)
 bool IsBeginEndBlock(const QString &text, int &from, int &to)
 {
     from = to = 0;
+    // Most texts show at their first word that they are no block; only those are scanned
+    // (deeply nested scripts ask once per level).
+    const int lead = LeadingBlankCount(text);
+    if (lead < text.size()) {
+        const QChar c = text.at(lead);
+        const bool comment = c == QLatin1Char('/') || c == QLatin1Char('{');
+        if (!comment && (text.size() - lead < 8 || text.midRef(lead, 5).compare(QLatin1String("Begin"), Qt::CaseInsensitive) != 0))
+            return false;
+    }
     // Comments around the block are dropped with the statement's other comments.
     const std::vector<ScannedToken> tokens =
         scanTokens(text, VastoOption::Parentheses | VastoOption::Brackets | VastoOption::Blocks | VastoOption::SkipComments);

@@ -1,6 +1,10 @@
 #include "kqy/kqystatements.h"
 
+#include "kqy/kqycontrolstatements.h"
+#include "kqy/kqyfunctions.h"
 #include "kqy/kqyparser.h"
+#include "kqy/kqyselect.h"
+#include "kqy/kqytablestatements.h"
 
 namespace {
 bool isCommentStatementKind(uint8_t kind)
@@ -17,6 +21,26 @@ bool TKQYStatements::IsBlockKind(uint8_t kind)
         return true;
     default:
         return false;
+    }
+}
+
+bool TKQYStatements::IsBlockStatement(const TKQYStatement *statement)
+{
+    if (const auto *insert = dynamic_cast<const TKQYInsertStatement *>(statement))
+        return insert->Select->BlockCount() > 0;
+    return IsBlockKind(statement->Kind());
+}
+
+void TKQYStatements::Check(const QString &baseDir, TKQYCheckContext *context, TKQYMapInfos *map)
+{
+    TKQYObject::Check(baseDir, context, map);
+    auto *registry = dynamic_cast<TKQYFunctionRegistry *>(context);
+    for (int i = 0; i < Count(); ++i) {
+        TKQYStatement *statement = Statement(i);
+        // Known before its own body is checked, so that the body may call the function.
+        if (auto *declaration = dynamic_cast<TKQYDeclareFunctionStatement *>(statement); declaration && registry)
+            registry->Add(declaration);
+        statement->Check(baseDir, context, map);
     }
 }
 
@@ -49,7 +73,7 @@ QString TKQYStatements::GetText(int indent) const
     if (n == 0)
         return QString();
     auto kindAt = [&](int i) { return Statement(i)->Kind(); };
-    auto isBlock = [&](int i) { return i >= 0 && IsBlockKind(kindAt(i)); };
+    auto isBlock = [&](int i) { return i >= 0 && IsBlockStatement(Statement(i)); };
     // A comment that trailed code is written on the line of what it followed, except after a
     // line comment, which would take it in.
     auto onSameLine = [&](int i) {
@@ -93,8 +117,9 @@ QString TKQYStatements::GetText(int indent) const
             text += QLatin1Char(';');
         text += separator + textOf(i);
     }
-    // Block owners that write their own closing semicolon come with their statements.
-    if (!isCommentStatementKind(kindAt(n - 1)))
+    // A branch of one statement is closed by the list around its IF.
+    const bool lastClosed = !(dynamic_cast<const TKQYIfThenBlock *>(Owner()) && n == 1);
+    if (!isCommentStatementKind(kindAt(n - 1)) && lastClosed)
         text += QLatin1Char(';');
     return text;
 }

@@ -11,6 +11,9 @@ public:
     bool ItemsOnOwnLines() const override { return true; }
     void Parse(const QString &text, TKQYMapInfos *map, int pos) override;
     QString GetText(int indent) const override;
+    // A function registry handed down as the context learns each function declaration as the
+    // check reaches it.
+    void Check(const QString &baseDir, TKQYCheckContext *context, TKQYMapInfos *map) override;
 
     // Declarations before the asking statement, included files in place of their INCLUDE, then
     // the owner.
@@ -22,4 +25,6 @@ public:
 
     // Whether the kind is set off by blank lines.
     static bool IsBlockKind(uint8_t kind);
+    // The kind, or an INSERT that takes its rows from a SELECT.
+    static bool IsBlockStatement(const TKQYStatement *statement);
 };

@@ -59,4 +59,57 @@ TEST(KqyLayoutRoundTrip, AScriptWrittenTwiceGivesTheSameText)
     EXPECT_EQ(again->GetText(0), first);
 }
 
+TEST(KqyLayoutRoundTrip, SelectsJoinsAndChangedRowsWrittenTwiceGiveTheSameText)
+{
+    const QString script = QStringLiteral(
+        "@a := 1;\r\n"
+        "select distinct top 10 ~Unit.Name AS Name, i.Code, i.Qty * p.Price AS Amount, T.*-[A, B]\r\n"
+        "  from Items i\r\n"
+        "  left outer join Prices p on p.Code = i.Code\r\n"
+        "  inner join (select Code, Rate from Rates where Region = @a) r on r.Code = i.Code\r\n"
+        "  where i.Qty > 0 group by i.Code order by i.Code desc, Amount asc having Sum(i.Qty) > 1\r\n"
+        "union\r\n"
+        "select Name, Code, 0, T.* from ($Extra) x;\r\n"
+        "select @a := Max(Qty), @b := Min(Qty) from Items;   // two at once\r\n"
+        "insert into #t (Code, Amount) select Code, Qty from Items where Qty > @a;\r\n"
+        "update Items set Qty = Qty + 1, Price = Price * (1 + @rate), Note = 'a long note to make the set items wrap' where Code = 'x';\r\n"
+        "delete from #t where Amount < 0;\r\n"
+        "@b := 2");
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(script, &map));
+    const QString first = statements->GetText(0);
+    EXPECT_EQ(first, QStringLiteral(
+                         "@a := 1;\r\n"
+                         "\r\n"
+                         "SELECT DISTINCT TOP 10 ~Unit.Name, i.Code, i.Qty * p.Price AS Amount, T.*-[A, B]\r\n"
+                         "FROM Items AS i\r\n"
+                         "LEFT JOIN Prices AS p ON p.Code = i.Code\r\n"
+                         "INNER JOIN (\r\n"
+                         "  SELECT Code, Rate FROM Rates WHERE Region = @a) AS r ON r.Code = i.Code\r\n"
+                         "WHERE i.Qty > 0\r\n"
+                         "GROUP BY i.Code\r\n"
+                         "ORDER BY i.Code Desc, Amount\r\n"
+                         "HAVING Sum(i.Qty) > 1\r\n"
+                         "UNION\r\n"
+                         "SELECT Name, Code, 0, T.* FROM ($Extra) AS x;\r\n"
+                         "\r\n"
+                         "SELECT @a := Max(Qty), @b := Min(Qty) FROM Items;   // two at once\r\n"
+                         "\r\n"
+                         "INSERT INTO #t (Code, Amount) SELECT Code, Qty FROM Items WHERE Qty > @a;\r\n"
+                         "\r\n"
+                         "UPDATE Items\r\n"
+                         "SET Qty = Qty + 1, Price = Price * (1 + @rate), Note = 'a long note to make the set items wrap'\r\n"
+                         "WHERE Code = 'x';\r\n"
+                         "\r\n"
+                         "DELETE FROM #t WHERE Amount < 0;\r\n"
+                         "\r\n"
+                         "@b := 2;"))
+        << qPrintable(first);
+    statements->Check(QString(), nullptr, &map);
+
+    std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(first, &map));
+    again->Check(QString(), nullptr, &map);
+    EXPECT_EQ(again->GetText(0), first);
+}
+
 } // namespace kqylayoutroundtrip_test

@@ -6,6 +6,7 @@
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
+#include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
 #include "kqy/kqytokens.h"
 #include "kqy/kqycustomdata.h"
@@ -76,6 +77,14 @@ TEST(KqyLists, ScriptsWrittenWithTheirLayout)
         {"@a:=1;@b := @a+1", "@a := 1;\r\n@b := @a+1;"},
         {"Declare Parameter @p: Integer; declare parameter @q: String(5) = 'x'; @a := 1",
          "DECLARE PARAMETER @p: Integer;\r\nDECLARE PARAMETER @q: String(5) = 'x';\r\n\r\n@a := 1;"},
+        {"@a:=1;@b:=2", "@a := 1;\r\n@b := 2;"},
+        {"@a:=1; select x from t; @b:=2", "@a := 1;\r\n\r\nSELECT x FROM t;\r\n\r\n@b := 2;"},
+        {"@a:=1; insert into t select x from u; insert into t values (1); @b:=2",
+         "@a := 1;\r\n\r\nINSERT INTO t SELECT x FROM u;\r\n\r\nINSERT INTO t VALUES (1);\r\n@b := 2;"},
+        {"select x from t; // after\r\n@b:=2", "SELECT x FROM t; // after\r\n\r\n@b := 2;"},
+        // A character of no statement before a comment does not make the comment trail code.
+        {"\xef\xbc\x8c// c\r\nselect x from t", "// c\r\nSELECT x FROM t;"},
+        {"a; // x\r\n\xef\xbc\x8c // y\r\nselect x from t", "a; // x\r\n// y\r\nSELECT x FROM t;"},
     };
     for (const Case &c : cases) {
         const QString written = rewritten(QString::fromUtf8(c.script));
@@ -109,6 +118,65 @@ TEST(KqyLists, CommentStatements)
     EXPECT_EQ(rangeCopy->GetText(0), QStringLiteral("/*a\r\nb*/"));
     rangeCopy->SetCommentText(QStringLiteral(" x \r\ny\nz"));
     EXPECT_EQ(rangeCopy->GetCommentText(), QStringLiteral("x\r\ny\r\nz"));
+}
+
+TEST(KqyLists, SelectJoinsAndTheirLayout)
+{
+    // Each join type writes its own words.
+    const char *const words[] = {"INNER JOIN u", "LEFT JOIN u", "RIGHT JOIN u", "FULL JOIN u", "CROSS JOIN u", "JOIN u"};
+    std::unique_ptr<TKQYSelectJoin> join(TKQYObject::Create<TKQYSelectJoin>(nullptr, nullptr, 0, QString()));
+    join->SetTable(QStringLiteral(" u "));
+    for (uint8_t type = 0; type < 6; ++type) {
+        join->JoinType = type;
+        EXPECT_EQ(join->GetText(2), QStringLiteral("  ") + QLatin1String(words[type])) << int(type);
+    }
+    join->JoinType = 1;
+    join->AliasName = QStringLiteral("p");
+    join->OnCondition->SetExpression(QStringLiteral("p.k = t.k"));
+    EXPECT_EQ(GetObjectText(join.get()), QStringLiteral("LEFT JOIN u AS p ON p.k = t.k"));
+
+    // A joined sub-select: "(" ends the line, the sub-select two columns deeper, ")" after it.
+    join->SetTable(QStringLiteral("(SELECT k, Price FROM Prices WHERE Region = 1 UNION SELECT k, 0 FROM Extra)"));
+    EXPECT_TRUE(join->TableName.isEmpty());
+    EXPECT_EQ(join->GetText(2), QStringLiteral("  LEFT JOIN (\r\n"
+                                               "    SELECT k, Price FROM Prices WHERE Region = 1\r\n"
+                                               "    UNION\r\n"
+                                               "    SELECT k, 0 FROM Extra) AS p ON p.k = t.k"));
+    std::unique_ptr<TKQYSelectJoin> copy(CloneAs(join.get()));
+    EXPECT_EQ(GetObjectText(copy.get()), GetObjectText(join.get()));
+
+    // A join with a table and a sub-select, or with neither, fails its check showing its text.
+    join->TableName = QStringLiteral("u");
+    const QString both = GetObjectText(join.get());
+    auto message = [](TKQYSelectJoin *j) {
+        try {
+            j->Check(QString(), nullptr, nullptr);
+        } catch (const EKQYException &e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(message(join.get()), QStringLiteral("非法Join子句[") + both + QLatin1Char(']'));
+    join->SetTable(QString());
+    EXPECT_EQ(message(join.get()), QStringLiteral("非法Join子句[LEFT JOIN  AS p ON p.k = t.k]"));
+    EXPECT_THROW(join->Parse(QStringLiteral("JOIN u"), nullptr, 1), EVastoError);
+
+    // Joins read from a script, one a line when the block is long; a $macro source in
+    // parentheses keeps its text.
+    std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(QStringLiteral(
+        "select i.Code, i.Qty, p.Price from Items i join ($Prices) p on p.Code = i.Code cross join (select 1 AS One) o where i.Qty > 0")));
+    auto *select = static_cast<TKQYSelectStatement *>(list->Statement(0));
+    TKQYSelectJoins *joins = select->Block(0)->Joins;
+    ASSERT_EQ(joins->Count(), 2);
+    EXPECT_EQ(joins->Join(0)->TableName, QStringLiteral("$Prices"));
+    EXPECT_EQ(joins->Join(0)->JoinType, 5);
+    EXPECT_EQ(joins->Join(1)->SubSelect->BlockCount(), 1);
+    EXPECT_EQ(list->GetText(0), QStringLiteral("SELECT i.Code, i.Qty, p.Price\r\n"
+                                               "FROM Items AS i\r\n"
+                                               "JOIN $Prices AS p ON p.Code = i.Code\r\n"
+                                               "CROSS JOIN (\r\n"
+                                               "  SELECT 1 AS One) AS o\r\n"
+                                               "WHERE i.Qty > 0;"));
 }
 
 TEST(KqyLists, DeclarationsAndAssignments)
