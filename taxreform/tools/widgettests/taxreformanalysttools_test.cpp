@@ -1,0 +1,830 @@
+// The analyst tools as a user drives them, offscreen: the formula editor, the rate manager, and
+// the analysis-query, fee-summary, report and report-item windows over projects on the real
+// template; dialogs and message boxes answered through the modal seam, results read back from
+// the models, the files (reloaded through the engine) and the clipboard.
+#include "core/ygzproject.h"
+#include "core/ygzresources.h"
+#include "core/ygzscriptsandbox.h"
+#include "kfixturedescription.h"
+#include "ktaxreformfixtures.h"
+#include "modal/kmodal.h"
+#include "result/reportitemdata.h"
+#include "tools/ygzformulaeditor.h"
+#include "tools/ygzratemanager.h"
+#include "tools/ygzviewanalysis.h"
+#include "tools/ygzviewktbtable.h"
+#include "tools/ygzviewreport.h"
+#include "tools/ygzviewreportitem.h"
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace taxreformanalysttools_test {
+
+QApplication *application()
+{
+    static int argc = 1;
+    static char arg0[] = "taxreform_tools_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QTemporaryDir home;
+    static QApplication *app = [] {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+        auto *instance = new QApplication(argc, argv);
+        ygzRegisterResources();
+        return instance;
+    }();
+    return app;
+}
+
+// What the seam showed: "title|text" of each message box; file dialogs take the next choice.
+struct Seam {
+    QStringList boxes;
+    QStringList choices;
+    int boxAnswer = QMessageBox::Ok;
+    Seam()
+    {
+        kmodal::setModalAnswerer([this](QWidget *window) -> int {
+            if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                boxes << box->windowTitle() + QLatin1Char('|') + box->text();
+                return boxAnswer;
+            }
+            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+                const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
+                if (choice.isEmpty())
+                    return QDialog::Rejected;
+                dialog->selectFile(choice);
+                return QDialog::Accepted;
+            }
+            return 0;
+        });
+    }
+    ~Seam() { kmodal::setModalAnswerer({}); }
+};
+
+template <class T> T *child(QWidget &window, const char *name)
+{
+    T *widget = window.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void click(QWidget &window, const char *button)
+{
+    if (auto *b = child<QAbstractButton>(window, button))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QStringList rowTexts(const QAbstractItemModel *model, int row)
+{
+    QStringList out;
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        out << model->data(model->index(row, c)).toString();
+    return out;
+}
+
+QStringList columnTexts(const QAbstractItemModel *model, int column)
+{
+    QStringList out;
+    for (int r = 0; model && r < model->rowCount(); ++r)
+        out << model->data(model->index(r, column)).toString();
+    return out;
+}
+
+// Saves a window for a look at it, when the run asks for it.
+void grabWindow(QWidget &window, const char *name)
+{
+    const QByteArray folder = qgetenv("KTR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    window.show();
+    window.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+KTBTable dbTable(const KTBModel &model, const char *name) { return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name)); }
+
+KTBRecord addRow(const KTBModel &model, const char *table, const QVariantMap &values)
+{
+    const KTBTable t = dbTable(model, table);
+    KTBRecord record = t.newRecord();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        record.setValue(it.key(), it.value());
+    t.append(record);
+    return record;
+}
+
+KTBModel reload(const QString &path)
+{
+    KTBModel model;
+    EXPECT_TRUE(loadModelFile(model, path, false)) << path.toStdString();
+    return model;
+}
+
+QJsonObject field(const char *name, const char *type)
+{
+    if (QByteArray(type) == "key")
+        return QJsonObject{{"name", QString::fromLatin1(name)}, {"kind", "key"}};
+    QJsonObject f{{"name", QString::fromLatin1(name)}, {"type", QString::fromLatin1(type)}};
+    if (QByteArray(type) == "string" || QByteArray(type) == "text")
+        f.insert(QStringLiteral("unicode"), true);
+    return f;
+}
+
+QJsonObject table(const char *name, const QJsonArray &fields, const QJsonArray &columns, const QJsonArray &rows)
+{
+    return QJsonObject{{"name", QString::fromLatin1(name)}, {"fields", fields}, {"columns", columns}, {"rows", rows}};
+}
+
+QJsonObject model(const char *database, const QJsonArray &tables)
+{
+    return QJsonObject{{"databases", QJsonArray{QJsonObject{{"name", QString::fromLatin1(database)}, {"tables", tables}}}}};
+}
+
+// One description with the models written to their paths, binary.
+QString description(const QList<QPair<QString, QJsonObject>> &files)
+{
+    QJsonObject models;
+    QJsonArray outputs;
+    int n = 0;
+    for (const auto &file : files) {
+        const QString id = QStringLiteral("m%1").arg(n++);
+        models.insert(id, file.second);
+        outputs.append(QJsonObject{{"path", file.first}, {"model", id}, {"format", "binary"}});
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"models", models}, {"outputs", outputs}}).toJson(QJsonDocument::Compact));
+}
+
+QString item(int type, const QString &text)
+{
+    ReportItemData data;
+    data.eType = type;
+    data.strText = text;
+    return data.toJson();
+}
+
+class TaxReformAnalystToolsUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid()) << app.error().toStdString();
+        YGZProject::setApplicationFolder(app.path());
+    }
+    void TearDown() override
+    {
+        for (auto &p : projects)
+            p->clear();
+        projects.clear();
+        YGZProject::setApplicationFolder(QString());
+    }
+    // A project on the real template, its province folder "Province" below the application
+    // folder with the models given; one unit project (BidNodeID 100) unless told otherwise.
+    YGZProject *project(const QList<QPair<QString, QJsonObject>> &provinceFiles, const QString &folder = QStringLiteral("Province"))
+    {
+        QList<QPair<QString, QJsonObject>> files;
+        for (const auto &f : provinceFiles)
+            files.append({folder + QLatin1Char('/') + f.first, f.second});
+        if (!files.isEmpty())
+            EXPECT_TRUE(app.write(description(files))) << app.error().toStdString();
+        projects.push_back(std::make_unique<YGZProject>());
+        YGZProject *p = projects.back().get();
+        p->setFiles({app.path() + QStringLiteral("/none.KCE5")});
+        p->prepareWorkFolder();
+        EXPECT_FALSE(p->ygzModel().isNull());
+        QDir().mkpath(app.path() + QLatin1Char('/') + folder);
+        p->loadProvinceConfig(app.path() + QLatin1Char('/') + folder + QLatin1Char('/'));
+        return p;
+    }
+    ktaxreform::ApplicationFolder app;
+    std::vector<std::unique_ptr<YGZProject>> projects;
+};
+
+// ---- Formula editor ----
+
+TEST_F(TaxReformAnalystToolsUi, FormulaEditorComputesEachItemFromTheScript)
+{
+    YGZFormulaEditor editor;
+    grabWindow(editor, "formula-editor");
+    QAbstractItemModelTester tester(child<QTableView>(editor, "tableView")->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QAbstractItemModel *items = child<QTableView>(editor, "tableView")->model();
+    EXPECT_EQ(items->headerData(6, Qt::Horizontal).toString(), QStringLiteral("金额"));
+    EXPECT_EQ(child<QTextEdit>(editor, "textEdit")->toPlainText(), QStringLiteral("FBFXHJ = 100;\n"));
+    // As opened, twice: a fresh engine each time.
+    for (int press = 0; press < 2; ++press) {
+        click(editor, "pushButton");
+        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QStringLiteral("20")) << press;
+    }
+    const struct {
+        const char *script;
+        const char *amount;
+    } cases[] = {{"", ""},
+                 {"FBFXHJ = (;", ""},
+                 {"FBFXHJ = 1/3;", "0.06666666666666667"},
+                 {"FBFXHJ = 100; A = 5;", "20"},
+                 // An endless loop ends at the time limit; the window stays usable.
+                 {"while (true) {}", ""}};
+    YGZ::ScriptSandbox::setDefaultTimeLimit(200);
+    for (const auto &c : cases) {
+        child<QTextEdit>(editor, "textEdit")->setPlainText(QString::fromUtf8(c.script));
+        click(editor, "pushButton");
+        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString::fromUtf8(c.amount)) << c.script;
+    }
+    YGZ::ScriptSandbox::setDefaultTimeLimit(0);
+    child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("FBFXHJ = 100;\n"));
+    click(editor, "pushButton");
+    EXPECT_EQ(items->data(items->index(0, 6)).toString(), QStringLiteral("20"));
+}
+
+TEST_F(TaxReformAnalystToolsUi, FormulaExecutorTakesTheBaseAsTypedAndSkipsItemsWithoutCode)
+{
+    YGZFormulaItemList list;
+    list.append({"2", "X", "", "B+C", "", "0.2", "", "", ""});
+    list.append({"3", "", "", "B", "", "", "kept", "", ""});
+    list.append({"4", "Y", "", "B", "", "", "", "", ""});
+    YGZFormulaExecutor executor;
+    EXPECT_EQ(executor.execute(&list, QStringLiteral("FBFXHJ = 1; B = 10; C = 5;")), 0);
+    // X = B+C * 0.2: only C is multiplied.
+    EXPECT_EQ(list.text(1, 6), QStringLiteral("11"));
+    EXPECT_EQ(list.text(2, 6), QStringLiteral("kept"));
+    EXPECT_EQ(list.text(3, 6), QStringLiteral("10"));
+    EXPECT_EQ(list.text(-1, 1), QString());
+    EXPECT_EQ(list.text(0, 9), QString());
+}
+
+// ---- Rate manager ----
+
+class RateManagerFolder {
+public:
+    RateManagerFolder() : app(false)
+    {
+        const QJsonObject config = model("DB", {table("CostRateSales",
+            {field("CostRateSalesID", "key"), field("DBID", "string"), field("DBName", "string"), field("TradeID", "string"),
+             field("TradeName", "string"), field("Rate_Sale_Percent", "double"), field("Rate_Added_Percent", "double"),
+             field("Rate_Sale", "double"), field("Rate_Added", "double"), field("RateType", "integer")},
+            {}, {})});
+        const QJsonObject norm = model("DB", {table("NormDBInfo", {field("NormDBInfoID", "key"), field("Code", "string"), field("Value", "string")},
+                                                    {"Code", "Value"}, {QJsonArray{"ID", "77"}, QJsonArray{"Description", "测试定额库"}}),
+                                              table("Trade", {field("TradeKey", "key"), field("TradeID", "integer"), field("Description", "string")},
+                                                    {"TradeID", "Description"},
+                                                    {QJsonArray{3, "建筑"}, QJsonArray{5, "装饰"}, QJsonArray{5, "装饰二"}})});
+        ok = app.write(description({{"YGZ/YGZ.ktb", config}, {"norm/db.KTB", norm}}));
+        normFile = app.path() + QStringLiteral("/norm/db.KTB");
+    }
+    ktaxreform::ApplicationFolder app;
+    bool ok = false;
+    QString normFile;
+};
+
+TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves)
+{
+    RateManagerFolder folder;
+    ASSERT_TRUE(folder.ok) << folder.app.error().toStdString();
+    YGZProject::setApplicationFolder(folder.app.path());
+    Seam seam;
+    // The default norm database is a setting; empty, nothing is loaded.
+    YGZRateManager::setNormDBFileSetting(QString());
+    {
+        YGZRateManager empty;
+        EXPECT_EQ(child<QLineEdit>(empty, "edtDBFile")->text(), QString());
+        EXPECT_EQ(child<QLineEdit>(empty, "edtDBID")->text(), QString());
+    }
+    YGZRateManager::setNormDBFileSetting(folder.normFile);
+    YGZRateManager manager;
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBID")->text(), QStringLiteral("77"));
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBName")->text(), QStringLiteral("测试定额库"));
+    // A cancelled open dialog empties the path and keeps the database.
+    click(manager, "pbtnSelectDB");
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBFile")->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBID")->text(), QStringLiteral("77"));
+    seam.choices << folder.normFile;
+    click(manager, "pbtnSelectDB");
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBFile")->text(), folder.normFile);
+
+    const QAbstractItemModel *records = child<QTableView>(manager, "tvView")->model();
+    QAbstractItemModelTester tester(const_cast<QAbstractItemModel *>(records), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto add = [&](const char *trades, const char *sales, const char *added) {
+        child<QPlainTextEdit>(manager, "txtTrade")->setPlainText(QString::fromUtf8(trades));
+        child<QPlainTextEdit>(manager, "txtYYSRate")->setPlainText(QString::fromUtf8(sales));
+        child<QPlainTextEdit>(manager, "txtZZFRate")->setPlainText(QString::fromUtf8(added));
+        click(manager, "pbtnAdd");
+    };
+    add("建筑\n装饰", "3.48\n2", "1234567\n1.5");
+    ASSERT_EQ(records->rowCount(), 4);
+    EXPECT_EQ(columnTexts(records, 4), (QStringList{"建筑", "建筑", "装饰", "装饰"}));
+    EXPECT_EQ(columnTexts(records, 5), (QStringList{"3.48", "2", "3.48", "2"}));
+    EXPECT_EQ(columnTexts(records, 6), (QStringList{"1.23457e+06", "1.5", "1.23457e+06", "1.5"}));
+    EXPECT_EQ(rowTexts(records, 0).mid(1, 4), (QStringList{"77", "测试定额库", "3", "建筑"}));
+    EXPECT_EQ(columnTexts(records, 9), (QStringList{"0", "0", "0", "0"}));
+    EXPECT_TRUE(seam.boxes.isEmpty());
+
+    // Three business-tax lines, one VAT line; a blank line is rate 0, a decimal comma 0.
+    child<QRadioButton>(manager, "rbOverheadRate")->click();
+    add("建筑", "1\n   \n2,5", "9");
+    ASSERT_EQ(records->rowCount(), 7);
+    EXPECT_EQ(columnTexts(records, 5).mid(4), (QStringList{"1", "0", "0"}));
+    EXPECT_EQ(columnTexts(records, 6).mid(4), (QStringList{"9", "0", "0"}));
+    EXPECT_EQ(columnTexts(records, 9).mid(4), (QStringList{"1", "1", "1"}));
+    // Both boxes empty: nothing, no message.
+    add("建筑", "", "");
+    EXPECT_EQ(records->rowCount(), 7);
+    EXPECT_TRUE(seam.boxes.isEmpty());
+    // A blank name and a trailing blank find no trade; the other names still count.
+    add("   \n建筑 \n装饰二", "4", "");
+    EXPECT_EQ(seam.boxes, (QStringList{"Error|没有找到相关的定额库", "Error|没有找到相关的定额库"}));
+    ASSERT_EQ(records->rowCount(), 8);
+    EXPECT_EQ(records->data(records->index(7, 3)).toString(), QStringLiteral("5"));
+
+    // Runs of equal TradeIDs merge; equal values apart (rows 2-3 and 7) do not.
+    const QTableView *view = child<QTableView>(manager, "tvView");
+    EXPECT_EQ(view->rowSpan(0, 3), 2);
+    EXPECT_EQ(view->rowSpan(2, 3), 2);
+    EXPECT_EQ(view->rowSpan(4, 3), 3);
+    EXPECT_EQ(view->rowSpan(7, 3), 1);
+    EXPECT_EQ(view->rowSpan(4, 4), 3);
+    EXPECT_EQ(view->rowSpan(7, 4), 1);
+    grabWindow(manager, "rate-manager");
+
+    // "rates" gives rates.KTB, and so does "rates.KTB"; the file reloads with every record.
+    QTemporaryDir out;
+    for (const char *name : {"rates", "rates.KTB"}) {
+        QFile::remove(out.filePath(QStringLiteral("rates.KTB")));
+        seam.choices << out.filePath(QString::fromLatin1(name));
+        click(manager, "pbtnSave");
+        EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("rates.KTB.KTB"))));
+        const KTBModel saved = reload(out.filePath(QStringLiteral("rates.KTB")));
+        ASSERT_FALSE(dbTable(saved, "CostRateSales").isNull()) << name;
+        EXPECT_EQ(dbTable(saved, "CostRateSales").recordCount(), 8) << name;
+    }
+    // A cancelled save writes nothing; a failed one says so.
+    seam.boxes.clear();
+    click(manager, "pbtnSave");
+    EXPECT_TRUE(seam.boxes.isEmpty());
+    seam.choices << out.filePath(QStringLiteral("missing/folder/rates"));
+    click(manager, "pbtnSave");
+    ASSERT_EQ(seam.boxes.size(), 1);
+    EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("保存失败"))) << seam.boxes[0].toStdString();
+    // Clearing empties the boxes only.
+    click(manager, "pbtnClear");
+    EXPECT_TRUE(child<QPlainTextEdit>(manager, "txtTrade")->toPlainText().isEmpty());
+    EXPECT_EQ(records->rowCount(), 8);
+    YGZRateManager::setNormDBFileSetting(QString());
+    YGZProject::setApplicationFolder(app.path());
+}
+
+// ---- Analysis view ----
+
+QJsonObject regionalModel(const QJsonArray &kinds)
+{
+    return model("DB", {table("FXLX", {field("FXLXID", "key"), field("MC", "string"), field("FXSJJBID", "integer")}, {"MC", "FXSJJBID"}, kinds),
+                        table("FXSJJB", {field("FXSJJBID", "key"), field("LoadScript", "text")}, {"FXSJJBID", "LoadScript"},
+                              {QJsonArray{1, "select A, B from Sample"}, QJsonArray{2, "select A from Sample where A = 'x'"}}),
+                        table("Sample", {field("SampleID", "key"), field("A", "string"), field("B", "string")}, {"A", "B"},
+                              {QJsonArray{"x", "1,5"}, QJsonArray{"y", "2"}})});
+}
+
+TEST_F(TaxReformAnalystToolsUi, AnalysisViewRunsTheStoredOrTheEditedStatementAndCopiesTheResult)
+{
+    YGZProject *p = project({{"RegionalSpecial.KTB", regionalModel({QJsonArray{"成本分析", 1}, QJsonArray{"空类", QJsonValue()},
+                                                                    QJsonArray{"单条", 2}})}});
+    ASSERT_FALSE(p->regionalSpecialModel().isNull());
+    auto *view = new YGZViewAnalysis;
+    QPointer<YGZViewAnalysis> alive(view);
+    view->setProject(p);
+    QTreeWidget *tree = child<QTreeWidget>(*view, "treeWidget");
+    QTableView *table = child<QTableView>(*view, "tableView");
+    QTextEdit *editor = child<QTextEdit>(*view, "textEdit_2");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("成本分析"));
+
+    // Moving the current item loads nothing; a click does.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    auto clickItem = [&](int i) {
+        const QRect r = tree->visualItemRect(tree->topLevelItem(i));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    view->show();
+    clickItem(0);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("select A, B from Sample"));
+    EXPECT_EQ(table->model(), nullptr);
+    click(*view, "pushButton_refresh");
+    ASSERT_NE(table->model(), nullptr);
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    EXPECT_EQ(rowTexts(table->model(), 0), (QStringList{"A", "B"}));
+    grabWindow(*view, "analysis-view");
+    view->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("A,B\r\nx,1,5\r\ny,2\r\n"));
+
+    // The edited text runs with "运行当前脚本", the stored one with "查询结果".
+    editor->setPlainText(QStringLiteral("select B from Sample where A = 'y'"));
+    click(*view, "pushButton_save");
+    EXPECT_EQ(columnTexts(table->model(), 0), (QStringList{"B", "2"}));
+    click(*view, "pushButton_refresh");
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    // A statement the engine refuses keeps the result.
+    editor->setPlainText(QStringLiteral("select nothing from nowhere ((("));
+    click(*view, "pushButton_save");
+    EXPECT_EQ(table->model()->rowCount(), 3);
+
+    // A kind without a script clears editor and table; a copy then leaves the clipboard.
+    clickItem(1);
+    EXPECT_TRUE(editor->toPlainText().isEmpty());
+    EXPECT_EQ(table->model(), nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    view->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    click(*view, "pushButton_refresh");
+    EXPECT_EQ(table->model(), nullptr);
+
+    // A new project replaces the whole tree.
+    YGZProject *other = project({{"RegionalSpecial.KTB", regionalModel(QJsonArray() << QJsonArray{"其他", 2})}}, QStringLiteral("Other"));
+    view->setProject(other);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    clickItem(0);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("select A from Sample where A = 'x'"));
+    // Without a regional model the tree stays empty.
+    view->setProject(project({}, QStringLiteral("None")));
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+// ---- Fee-summary table view ----
+
+// A unit project with its business-tax lines (code, base, ratio, amount, fee-file line) in the
+// conversion model and a fee file whose Summary has the fields in an order of its own.
+struct FeeUnit {
+    QString feeFile;
+    QList<int> summaryIds;
+};
+
+FeeUnit addFeeUnit(ktaxreform::ApplicationFolder &app, const KTBModel &ygz, int node, const char *name,
+                   const QList<QStringList> &lines)
+{
+    FeeUnit unit;
+    unit.feeFile = app.path() + QStringLiteral("/fees/unit%1.FY").arg(node);
+    QJsonArray feeRows;
+    for (int i = 0; i < lines.size(); ++i)
+        feeRows.append(QJsonArray{1000 + i, 0.0, lines[i][1], lines[i][0], "说明", "备注"});
+    const QJsonObject fee = model("BusinessDB", {table("Summary",
+        {field("SummaryID", "key"), field("CostRatio", "double"), field("BaseAmount", "string"), field("CostCode", "string"),
+         field("Description", "string"), field("Remark", "string")},
+        {"SummaryID", "CostRatio", "BaseAmount", "CostCode", "Description", "Remark"}, feeRows)});
+    EXPECT_TRUE(app.write(description({{QStringLiteral("fees/unit%1.FY").arg(node), fee}}))) << app.error().toStdString();
+    addRow(ygz, "BidNode", {{"BidNodeID", node}, {"PID", 1}, {"NodeType", 2}, {"NodeName", QString::fromUtf8(name)},
+                            {"TradeSummaryDesc", "建筑工程"}, {"TradeSummaryID", 7}, {"FYFileName_YYS", unit.feeFile}});
+    for (int i = 0; i < lines.size(); ++i) {
+        const KTBRecord r = addRow(ygz, "Summary", {{"BidNodeID", node}, {"RateType", 0}, {"CostCode", lines[i][0]},
+                                                    {"Description", "说明"}, {"BaseAmount", lines[i][1]}, {"SummaryID_YF", 1000 + i}});
+        if (!lines[i][2].isEmpty())
+            r.setAsFloat(QStringLiteral("CostRatio"), lines[i][2].toDouble());
+        r.setAsFloat(QStringLiteral("Amount"), lines[i][3].toDouble());
+        unit.summaryIds << r.asInteger(QStringLiteral("SummaryID"));
+    }
+    // A VAT line of the same unit that the view never shows.
+    addRow(ygz, "Summary", {{"BidNodeID", node}, {"RateType", 1}, {"CostCode", "VAT"}});
+    return unit;
+}
+
+TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemIntoTheFeeFile)
+{
+    YGZProject *p = project({});
+    const KTBModel ygz = p->ygzModel();
+    const FeeUnit unit = addFeeUnit(app, ygz, 100, "单位一",
+                                    {{"A", "", "", "10"}, {"B", "", "", "5.5"}, {"C", "A", "", "0"}, {"D", "A+AB1", "", "0"}});
+    addFeeUnit(app, ygz, 101, "单位二", {{"Q", "", "", "1"}});
+    Seam seam;
+    auto *view = new YGZViewKTBTable;
+    view->show();
+    view->setProject(p);
+    view->showTemplate(0);
+    ASSERT_EQ(child<QListWidget>(*view, "listWidget")->count(), 2);
+    KTBDataSource *source = view->source();
+    ASSERT_NE(source, nullptr);
+    QAbstractItemModelTester tester(source, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(child<QLineEdit>(*view, "lineEdit_tradeSummary")->text(), QStringLiteral("建筑工程"));
+    EXPECT_EQ(child<QLineEdit>(*view, "lineEdit_tradeSummaryId")->text(), QStringLiteral("7"));
+    EXPECT_EQ(child<QTextEdit>(*view, "textEdit")->toPlainText(), unit.feeFile);
+    const int code = source->columnOf(QStringLiteral("CostCode"));
+    const int base = source->columnOf(QStringLiteral("BaseAmount"));
+    const int amount = source->columnOf(QStringLiteral("Amount"));
+    ASSERT_GE(code, 0);
+    // Row 0: the field names on the bar colour, not editable; the business-tax lines below.
+    EXPECT_EQ(source->rowCount(), 5);
+    EXPECT_EQ(source->data(source->index(0, code)).toString(), QStringLiteral("CostCode"));
+    EXPECT_EQ(source->data(source->index(0, code), Qt::BackgroundRole).value<QColor>(), QColor(170, 255, 255));
+    EXPECT_FALSE(source->flags(source->index(0, code)).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(source->setData(source->index(0, code), QStringLiteral("Z")));
+    EXPECT_EQ(columnTexts(source, code), (QStringList{"CostCode", "A", "B", "C", "D"}));
+
+    const struct {
+        int row;
+        int column;
+        const char *value;
+        bool accepted;
+        const char *box;
+    } edits[] = {{1, code, "A", false, ""},           // to itself: quietly refused
+                 {1, code, "B", false, "KMX|变量不能重复"},
+                 {1, code, "", false, ""},
+                 {3, base, "A+X", false, ""},
+                 {3, base, "A+B*2", true, ""},
+                 {3, base, "(A+B)/2", true, ""},
+                 {3, base, "1.5*A", true, ""}};
+    for (const auto &e : edits) {
+        seam.boxes.clear();
+        EXPECT_EQ(source->setData(source->index(e.row, e.column), QString::fromUtf8(e.value)), e.accepted) << e.value;
+        EXPECT_EQ(seam.boxes.join(QLatin1Char(';')), QString::fromUtf8(e.box)) << e.value;
+    }
+    EXPECT_EQ(source->data(source->index(3, amount)).toString(), QStringLiteral("15.00"));
+    // C = (A+B) * 100/100 with no ratio: 15.50, both cells marked.
+    QTableView *table = child<QTableView>(*view, "tableView");
+    table->setCurrentIndex(source->index(3, base));
+    table->edit(source->index(3, base));
+    auto *lineEditor = table->findChild<QLineEdit *>();
+    ASSERT_NE(lineEditor, nullptr);
+    lineEditor->selectAll();
+    QTest::keyClicks(lineEditor, QStringLiteral("A+B"));
+    QTest::keyClick(lineEditor, Qt::Key_Return);
+    // The delegate commits through a posted call.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source->data(source->index(3, base)).toString(), QStringLiteral("A+B"));
+    EXPECT_EQ(source->data(source->index(3, amount)).toString(), QStringLiteral("15.50"));
+    EXPECT_EQ(source->data(source->index(3, amount), Qt::BackgroundRole).value<QColor>(), QColor(255, 85, 127));
+    EXPECT_EQ(source->data(source->index(3, base), Qt::BackgroundRole).value<QColor>(), QColor(255, 85, 127));
+    EXPECT_EQ(dbTable(ygz, "Summary").locate(QStringLiteral("SummaryID"), unit.summaryIds[2]).asFloat(QStringLiteral("Amount")), 15.5);
+    // A base that passes the check but does not parse: a "line:" debug line and 0.00.
+    QStringList debugLines;
+    static QStringList *sink = nullptr;
+    sink = &debugLines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { *sink << m; });
+    EXPECT_TRUE(source->setData(source->index(3, base), QStringLiteral("A+")));
+    qInstallMessageHandler(previous);
+    ASSERT_FALSE(debugLines.isEmpty());
+    EXPECT_TRUE(debugLines.last().startsWith(QStringLiteral("line:"))) << debugLines.last().toStdString();
+    EXPECT_EQ(source->data(source->index(3, amount)).toString(), QStringLiteral("0.00"));
+    // Renaming A to AB follows in the other bases as whole names only.
+    EXPECT_TRUE(source->setData(source->index(1, code), QStringLiteral("AB")));
+    EXPECT_EQ(source->data(source->index(4, base)).toString(), QStringLiteral("AB+AB1"));
+    EXPECT_EQ(source->data(source->index(3, base)).toString(), QStringLiteral("AB+"));
+    const int marks = source->changeCount();
+    EXPECT_TRUE(source->setData(source->index(1, code), QStringLiteral("AC")));
+    EXPECT_EQ(source->changeCount(), marks);
+    grabWindow(*view, "table-view");
+
+    // A failed save of the conversion model says so and keeps the marks.
+    const QString work = p->ygzModelPath();
+    QFile::remove(work);
+    QDir().mkpath(work);
+    seam.boxes.clear();
+    click(*view, "pushButton_save");
+    EXPECT_EQ(seam.boxes, QStringList{"KMX|保存失败"});
+    EXPECT_TRUE(source->hasChanges());
+    QDir(work).removeRecursively();
+    // Saved: the working file and the fee file reload with the edits; the marks are gone.
+    seam.boxes.clear();
+    click(*view, "pushButton_save");
+    EXPECT_TRUE(seam.boxes.isEmpty());
+    EXPECT_FALSE(source->hasChanges());
+    EXPECT_FALSE(source->data(source->index(3, amount), Qt::BackgroundRole).isValid());
+    const KTBModel savedWork = reload(work);
+    EXPECT_EQ(dbTable(savedWork, "Summary").locate(QStringLiteral("SummaryID"), unit.summaryIds[0]).asString(QStringLiteral("CostCode")),
+              QStringLiteral("AC"));
+    const KTBModel fee = reload(unit.feeFile);
+    const KTBTable feeLines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+    ASSERT_FALSE(feeLines.isNull());
+    // By field name, though the fee file orders its fields otherwise; the Amount never goes.
+    EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1000).asString(QStringLiteral("CostCode")), QStringLiteral("AC"));
+    EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1002).asString(QStringLiteral("BaseAmount")), QStringLiteral("AC+"));
+    EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1003).asString(QStringLiteral("BaseAmount")), QStringLiteral("AC+AB1"));
+    EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1002).asString(QStringLiteral("Description")), QStringLiteral("说明"));
+    EXPECT_EQ(feeLines.schema().fieldSchemas().count(), 6);
+    EXPECT_TRUE(feeLines.schema().findFieldSchema(QStringLiteral("Amount")).isNull());
+
+    // Another unit with pending changes asks; the unit shown again asks nothing.
+    EXPECT_TRUE(source->setData(source->index(2, code), QStringLiteral("BB")));
+    seam.boxes.clear();
+    seam.boxAnswer = QMessageBox::No;
+    QListWidget *list = child<QListWidget>(*view, "listWidget");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(seam.boxes.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(seam.boxes, QStringList{"KMX|是否保存修改?"});
+    EXPECT_EQ(view->currentBidNodeId(), 101);
+    EXPECT_EQ(columnTexts(view->source(), code), (QStringList{"CostCode", "Q"}));
+    view->close();
+}
+
+TEST_F(TaxReformAnalystToolsUi, TableViewSavesOverAFeeFileWithoutSummaryAndShowsNothingWithoutAProject)
+{
+    YGZProject *p = project({});
+    addFeeUnit(app, p->ygzModel(), 100, "单位", {{"A", "", "", "1"}, {"B", "A", "", "0"}});
+    ASSERT_TRUE(app.write(description({{"fees/unit100.FY", model("BusinessDB", {table("Other", {field("ID", "key")}, {}, {})})}})));
+    Seam seam;
+    YGZViewKTBTable view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setProject(p);
+    view.showTemplate(0);
+    ASSERT_NE(view.source(), nullptr);
+    EXPECT_TRUE(view.source()->setData(view.source()->index(2, view.source()->columnOf(QStringLiteral("Description"))), QStringLiteral("新")));
+    click(view, "pushButton_save");
+    // The fee file holds no Summary: nothing to carry, the file is still the model's own.
+    EXPECT_FALSE(view.source()->hasChanges());
+    YGZViewKTBTable none;
+    none.setAttribute(Qt::WA_DeleteOnClose, false);
+    none.showTemplate(0);
+    EXPECT_EQ(none.source(), nullptr);
+}
+
+// ---- Report view and report item editor ----
+
+QJsonObject reportModel()
+{
+    const QJsonArray fields{field("ID", "key"), field("X", "text"), field("Y", "text")};
+    QJsonObject first = table("T1", fields, {"X", "Y"},
+                              {QJsonArray{item(2, "A2"), item(4, "a")}, QJsonArray{item(0, "A10+B"), item(4, "b")},
+                               QJsonArray{item(1, "NOPE"), item(4, "c")}});
+    first.insert(QStringLiteral("displayName"), QStringLiteral("报表一"));
+    QJsonObject second = table("T2", fields, {"X", "Y"}, {QJsonArray{"plain text", item(4, "t")}, QJsonArray{item(4, "u"), item(4, "v")}});
+    second.insert(QStringLiteral("displayName"), QStringLiteral("报表二"));
+    return model("DB", {first, second});
+}
+
+TEST_F(TaxReformAnalystToolsUi, ReportViewEditsRowsAndItemsAndSavesOnlyOnSave)
+{
+    YGZProject *p = project({{"Report.KTB", reportModel()}});
+    const KTBModel ygz = p->ygzModel();
+    addRow(ygz, "BidNode", {{"BidNodeID", 100}, {"PID", 1}, {"NodeType", 2}, {"NodeName", "单位"}});
+    for (const char *c : {"B", "A10", "A2"})
+        addRow(ygz, "Summary", {{"BidNodeID", 100}, {"RateType", 0}, {"CostCode", c}});
+    for (const char *c : {"V2", "V1"})
+        addRow(ygz, "Summary", {{"BidNodeID", 100}, {"RateType", 1}, {"CostCode", c}});
+    const QString reportFile = p->provinceConfigFolder() + QStringLiteral("Report.KTB");
+    Seam seam;
+    auto *view = new YGZViewReport;
+    QPointer<YGZViewReport> alive(view);
+    view->show();
+    view->setProject(p);
+    QListWidget *list = child<QListWidget>(*view, "listWidget");
+    QTableView *table = child<QTableView>(*view, "tableView");
+    const QAbstractItemModel *cells = table->model();
+    QAbstractItemModelTester tester(const_cast<QAbstractItemModel *>(cells), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("报表一"));
+    EXPECT_EQ(child<QTextEdit>(*view, "textEdit")->toPlainText(), reportFile);
+    auto clickList = [&](int row) { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center()); };
+    // Three fields, two records: titles, then the items' texts; a plain-text cell shows empty.
+    clickList(1);
+    EXPECT_EQ(cells->rowCount(), 3);
+    EXPECT_EQ(rowTexts(cells, 0), (QStringList{"ID", "X", "Y"}));
+    EXPECT_EQ(rowTexts(cells, 1), (QStringList{"", "", "t"}));
+    clickList(0);
+    EXPECT_EQ(columnTexts(cells, 2), (QStringList{"Y", "a", "b", "c"}));
+    grabWindow(*view, "report-view");
+
+    auto addAt = [&](int row) {
+        table->setCurrentIndex(row < 0 ? QModelIndex() : cells->index(row, 1));
+        click(*view, "pushButton_addRow");
+    };
+    auto removeAt = [&](int row) {
+        table->setCurrentIndex(cells->index(row, 1));
+        click(*view, "pushButton_removeRow");
+    };
+    // Row 3 inserts before the record it shows; rows 0 and 1, and no cursor, append.
+    addAt(3);
+    EXPECT_EQ(columnTexts(cells, 2), (QStringList{"Y", "a", "b", "", "c"}));
+    addAt(1);
+    addAt(0);
+    addAt(-1);
+    EXPECT_EQ(columnTexts(cells, 2), (QStringList{"Y", "a", "b", "", "c", "", "", ""}));
+    removeAt(0);
+    EXPECT_EQ(cells->rowCount(), 8);
+    removeAt(3);
+    EXPECT_EQ(columnTexts(cells, 2), (QStringList{"Y", "a", "b", "c", "", "", ""}));
+    // Linking the project again reloads the file: unsaved rows go.
+    view->setProject(p);
+    EXPECT_EQ(columnTexts(cells, 2), (QStringList{"Y", "a", "b", "c"}));
+
+    // Row 0 opens no editor.
+    auto doubleClick = [&](int row, int column) {
+        const QRect r = table->visualRect(cells->index(row, column));
+        // The view takes a double-click on the cell its press chose.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, r.center());
+    };
+    doubleClick(0, 1);
+    EXPECT_EQ(view->itemEditor(), nullptr);
+    doubleClick(1, 1);
+    YGZViewReportItem *editor = view->itemEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("单元编辑"));
+    QComboBox *yys = child<QComboBox>(*editor, "comboBox_yys");
+    QComboBox *zzs = child<QComboBox>(*editor, "comboBox_zzs");
+    QStringList offered;
+    for (int i = 0; i < yys->count(); ++i)
+        offered << yys->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"A10", "A2", "B"}));
+    EXPECT_EQ(zzs->itemText(0), QStringLiteral("V1"));
+    EXPECT_TRUE(child<QRadioButton>(*editor, "radioButton_yys")->isChecked());
+    EXPECT_EQ(yys->currentText(), QStringLiteral("A2"));
+    grabWindow(*editor, "report-item-editor");
+
+    // Another report chosen meanwhile: the item still goes to the table it was opened for.
+    clickList(1);
+    yys->setCurrentIndex(0);
+    child<QComboBox>(*editor, "comboBox_align")->setCurrentIndex(1);
+    click(*editor, "pushButton_save");
+    EXPECT_FALSE(editor->isVisible());
+    const auto cellOf = [](const KTBModel &m, const char *t, int record, const char *f) {
+        ReportItemData d;
+        d.fromJson(dbTable(m, t).records(record).asString(QString::fromLatin1(f)));
+        return QStringLiteral("%1|%2|%3").arg(d.eType).arg(d.strText).arg(d.nAlign);
+    };
+    EXPECT_EQ(cellOf(view->reportModel(), "T1", 0, "X"), QStringLiteral("2|A10|1"));
+    EXPECT_EQ(dbTable(view->reportModel(), "T2").records(0).asString(QStringLiteral("X")), QStringLiteral("plain text"));
+    EXPECT_EQ(cellOf(reload(reportFile), "T1", 0, "X"), QStringLiteral("2|A2|0"));
+
+    clickList(0);
+    const struct {
+        int row;
+        const char *radio; // clicked before saving, or none
+        const char *expected;
+    } saves[] = {// The VAT code the list lacks: no selection, and the item keeps its code.
+                 {3, nullptr, "1|NOPE|0"},
+                 // "营业税" then "保存": the current business-tax code with type 2.
+                 {2, "radioButton_yys", "2|A10|0"},
+                 // Type 3 saves "----" whatever the line edit shows.
+                 {3, "radioButton_invaldate", "3|----|0"}};
+    for (const auto &s : saves) {
+        doubleClick(s.row, 1);
+        if (s.row == 3 && !s.radio)
+            EXPECT_EQ(zzs->currentIndex(), -1);
+        if (s.radio)
+            click(*editor, s.radio);
+        child<QLineEdit>(*editor, "lineEdit_invalidate")->setText(QStringLiteral("edited"));
+        click(*editor, "pushButton_save");
+        EXPECT_EQ(cellOf(view->reportModel(), "T1", s.row - 1, "X"), QString::fromLatin1(s.expected)) << s.row;
+    }
+    // Cancel writes nothing.
+    doubleClick(1, 2);
+    child<QLineEdit>(*editor, "lineEdit_text")->setText(QStringLiteral("never"));
+    click(*editor, "pushButton_cancel");
+    EXPECT_EQ(cellOf(view->reportModel(), "T1", 0, "Y"), QStringLiteral("4|a|0"));
+
+    click(*view, "pushButton_save");
+    EXPECT_TRUE(seam.boxes.isEmpty());
+    const KTBModel saved = reload(reportFile);
+    EXPECT_EQ(cellOf(saved, "T1", 0, "X"), QStringLiteral("2|A10|1"));
+    EXPECT_EQ(cellOf(saved, "T1", 2, "X"), QStringLiteral("3|----|0"));
+    EXPECT_EQ(columnTexts(cells, 1), (QStringList{"X", "A10", "A10", "----"}));
+    view->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(TaxReformAnalystToolsUi, ReportViewWithoutAReportFileShowsItsPathAndEditsNothing)
+{
+    YGZProject *p = project({}, QStringLiteral("Empty"));
+    YGZViewReport view;
+    view.setAttribute(Qt::WA_DeleteOnClose, false);
+    view.setProject(nullptr);
+    view.setProject(p);
+    EXPECT_EQ(child<QTextEdit>(view, "textEdit")->toPlainText(), p->provinceConfigFolder() + QStringLiteral("Report.KTB"));
+    EXPECT_EQ(child<QListWidget>(view, "listWidget")->count(), 0);
+    click(view, "pushButton_addRow");
+    click(view, "pushButton_removeRow");
+    click(view, "pushButton_save");
+    EXPECT_FALSE(QFile::exists(p->provinceConfigFolder() + QStringLiteral("Report.KTB")));
+    EXPECT_EQ(child<QTableView>(view, "tableView")->model()->rowCount(), 1);
+}
+
+} // namespace taxreformanalysttools_test

@@ -1,0 +1,195 @@
+#include "ygzformulaeditor.h"
+#include "core/ygzscriptsandbox.h"
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+YGZFormulaItemList::YGZFormulaItemList()
+{
+    m_items.append({QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("分部分项工程费"), QStringLiteral("FBFXHJ"),
+                    QStringLiteral("分部分项合计"), QStringLiteral("0.2"), QString(), QString(), QString()});
+}
+
+QString YGZFormulaItemList::text(int row, int column) const
+{
+    if (row < 0 || row >= m_items.size() || column < 0 || column > 8)
+        return QString();
+    return m_items.at(row)[size_t(column)];
+}
+
+void YGZFormulaItemList::setAmount(int row, const QString &text)
+{
+    if (row >= 0 && row < m_items.size())
+        m_items[row][6] = text;
+}
+
+YGZFormulaEditorPrivateData::YGZFormulaEditorPrivateData(QObject *parent) : QAbstractTableModel(parent)
+{
+    for (const char *h : {"序号", "费用代号", "名称", "计算基数", "基数说明", "费率", "金额", "费用类别", "备注"})
+        m_headers << QCoreApplication::translate("YGZFormulaEditor", h);
+}
+
+int YGZFormulaEditorPrivateData::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_items ? 0 : m_items->count();
+}
+
+int YGZFormulaEditorPrivateData::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_headers.size();
+}
+
+QVariant YGZFormulaEditorPrivateData::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole || !m_items)
+        return QVariant();
+    return m_items->text(index.row(), index.column());
+}
+
+QVariant YGZFormulaEditorPrivateData::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size())
+        return QVariant();
+    return m_headers.at(section);
+}
+
+void YGZFormulaEditorPrivateData::setItems(YGZFormulaItemList *items)
+{
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script)
+{
+    if (!items)
+        return 0;
+    // A fresh engine per run, with the sandbox's time limit, so an endless loop in the user's
+    // script ends instead of freezing the window.
+    YGZ::ScriptSandbox sandbox;
+    QString program = script;
+    for (int row = 0; row < items->count(); ++row) {
+        const QString code = items->code(row);
+        if (code.isEmpty())
+            continue;
+        const QString rate = items->rate(row);
+        const QString statement = rate.isEmpty() ? QStringLiteral("%1 = %2;").arg(code, items->base(row))
+                                                 : QStringLiteral("%1 = %2 * %3;").arg(code, items->base(row), rate);
+        program += statement + QLatin1Char('\n');
+        // Errors leave the variable as the script left it; the bench shows what is there.
+        sandbox.evaluate(program);
+        const QScriptValue value = sandbox.engine()->globalObject().property(code);
+        items->setAmount(row, value.isValid() && !value.isUndefined() ? value.toString() : QString());
+    }
+    return 0;
+}
+
+YGZFormulaEditor::YGZFormulaEditor(QWidget *parent) : QWidget(parent)
+{
+    auto tr = [](const char *text) { return QCoreApplication::translate("YGZFormulaEditor", text); };
+    setObjectName(QStringLiteral("YGZFormulaEditor"));
+    setWindowTitle(tr("YGZFormulaEditor"));
+    resize(1022, 670);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("widget"));
+    header->setFixedHeight(80);
+    header->setStyleSheet(QStringLiteral("background-color: rgb(60, 157, 246);"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setSpacing(10);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    const char *names[] = {"label", "label_2", "label_3"};
+    const char *texts[] = {"土建", "装饰", "安装"};
+    for (int i = 0; i < 3; ++i) {
+        auto *label = new QLabel(tr(texts[i]), header);
+        label->setObjectName(QString::fromLatin1(names[i]));
+        label->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
+        headerRow->addWidget(label);
+    }
+    headerRow->addStretch();
+    layout->addWidget(header);
+
+    auto *tablePanel = new QWidget(this);
+    tablePanel->setObjectName(QStringLiteral("widget_2"));
+    tablePanel->setFixedHeight(300);
+    auto *tableLayout = new QVBoxLayout(tablePanel);
+    tableLayout->setSpacing(0);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    m_table = new QTableView(tablePanel);
+    m_table->setObjectName(QStringLiteral("tableView"));
+    tableLayout->addWidget(m_table);
+    layout->addWidget(tablePanel);
+
+    auto *lower = new QWidget(this);
+    lower->setObjectName(QStringLiteral("widget_3"));
+    auto *lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setSpacing(0);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch();
+    auto *calc = new QPushButton(tr("计算"), lower);
+    calc->setObjectName(QStringLiteral("pushButton"));
+    auto *add = new QPushButton(tr("添加"), lower);
+    add->setObjectName(QStringLiteral("pushButton_2"));
+    buttons->addWidget(calc);
+    buttons->addWidget(add);
+    lowerLayout->addLayout(buttons);
+    auto *boxes = new QHBoxLayout;
+    boxes->setSpacing(6);
+    auto *sideTable = new QTableView(lower);
+    sideTable->setObjectName(QStringLiteral("tableView_2"));
+    sideTable->setFixedWidth(200);
+    auto *sideText = new QTextEdit(lower);
+    sideText->setObjectName(QStringLiteral("textEdit_3"));
+    sideText->setFixedWidth(100);
+    m_script = new QTextEdit(lower);
+    m_script->setObjectName(QStringLiteral("textEdit"));
+    m_output = new QTextEdit(lower);
+    m_output->setObjectName(QStringLiteral("textEdit_2"));
+    m_output->setMaximumWidth(200);
+    m_output->setMinimumHeight(200);
+    boxes->addWidget(sideTable);
+    boxes->addWidget(sideText);
+    boxes->addWidget(m_script, 1);
+    boxes->addWidget(m_output);
+    lowerLayout->addLayout(boxes);
+    layout->addWidget(lower);
+
+    m_items = new YGZFormulaItemList;
+    m_model = new YGZFormulaEditorPrivateData;
+    m_model->setItems(m_items);
+    m_table->setModel(m_model);
+    m_table->horizontalHeader()->setVisible(true);
+    connect(calc, &QPushButton::clicked, this, &YGZFormulaEditor::onExec);
+    m_script->setPlainText(QStringLiteral("FBFXHJ = 100;\n"));
+}
+
+YGZFormulaEditor::~YGZFormulaEditor()
+{
+    m_table->setModel(nullptr);
+    delete m_model;
+    delete m_items;
+}
+
+int YGZFormulaEditor::showOutput(const QString &text)
+{
+    m_output->setPlainText(text);
+    return 0;
+}
+
+void YGZFormulaEditor::onExec()
+{
+    YGZFormulaExecutor executor;
+    executor.setDelegate(this);
+    executor.execute(m_items, m_script->toPlainText());
+    m_table->reset();
+}

@@ -1,0 +1,334 @@
+#include "ygzratemanager.h"
+#include "core/ygzproject.h"
+#include "kregistry.h"
+#include "modal/kmodal.h"
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace {
+
+const char *const kRateSettingsKey = "HKEY_CURRENT_USER\\Software\\Bexmoor\\TaxReform\\RateManager";
+
+QString rateTr(const char *text) { return QCoreApplication::translate("YGZRateManager", text); }
+
+KTBTable rateTable(const KTBModel &model, const QString &name)
+{
+    if (model.isNull())
+        return KTBTable();
+    try {
+        return model.findTable(QStringLiteral("DB"), name);
+    } catch (const KVNException &) {
+        return KTBTable();
+    }
+}
+
+// A rate line: a decimal number with a point, blanks around it allowed; anything else is 0.
+double rateOf(const QStringList &lines, int k)
+{
+    if (k >= lines.size())
+        return 0;
+    bool ok = false;
+    const double value = lines.at(k).trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+YGZRateManagerDataSource::YGZRateManagerDataSource(const KTBModel &configModel)
+    : m_table(rateTable(configModel, QStringLiteral("CostRateSales")))
+{
+}
+
+int YGZRateManagerDataSource::recordCount() const { return m_table.isNull() ? 0 : m_table.recordCount(); }
+
+QString YGZRateManagerDataSource::text(int row, int column) const
+{
+    if (m_table.isNull() || row < 0 || row >= m_table.recordCount())
+        return QString();
+    const KTBRecord record = m_table.records(row);
+    static const char *const names[] = {"CostRateSalesID", "DBID", "DBName", "TradeID", "TradeName",
+                                        "Rate_Sale_Percent", "Rate_Added_Percent", "Rate_Sale", "Rate_Added", "RateType"};
+    if (column < 0 || column > 9)
+        return QString();
+    const QString field = QString::fromLatin1(names[column]);
+    if (column == 0)
+        return QString::number(record.asInteger(field));
+    if (column >= 5 && column <= 8)
+        return QString::number(record.asFloat(field), 'g', 6);
+    return record.asString(field);
+}
+
+YGZRateManagerData::YGZRateManagerData(YGZRateManagerDataSource *source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source)
+{
+    for (const char *h : {"ID", "定额库ID", "定额库名称", "定额专业ID", "定额专业名称", "营业税费率百分比", "增值税费率百分比",
+                          "营业税费率", "增值税费率", "费率类型"})
+        m_headers << rateTr(h);
+}
+
+int YGZRateManagerData::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_source ? 0 : m_source->recordCount();
+}
+
+int YGZRateManagerData::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_headers.size(); }
+
+QVariant YGZRateManagerData::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole || !m_source)
+        return QVariant();
+    return m_source->text(index.row(), index.column());
+}
+
+QVariant YGZRateManagerData::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_headers.size())
+        return QVariant();
+    return m_headers.at(section);
+}
+
+void YGZRateManagerData::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+QString YGZRateManager::normDBFileSetting()
+{
+    return kreg::value(QString::fromLatin1(kRateSettingsKey), QStringLiteral("NormDBFile"), QString()).toString();
+}
+
+void YGZRateManager::setNormDBFileSetting(const QString &path)
+{
+    kreg::setValue(QString::fromLatin1(kRateSettingsKey), QStringLiteral("NormDBFile"), path);
+}
+
+YGZRateManager::YGZRateManager(QWidget *parent) : QWidget(parent)
+{
+    buildForm();
+    init();
+    m_source = new YGZRateManagerDataSource(m_configModel);
+    m_data = new YGZRateManagerData(m_source, this);
+    m_view->setModel(m_data);
+    mergeColumn(3);
+    mergeColumn(4);
+}
+
+YGZRateManager::~YGZRateManager()
+{
+    m_view->setModel(nullptr);
+    delete m_data;
+    m_data = nullptr;
+    delete m_source;
+}
+
+void YGZRateManager::buildForm()
+{
+    setObjectName(QStringLiteral("YGZRateManager"));
+    setWindowTitle(rateTr("YGZRateManager"));
+    resize(1060, 753);
+    auto *outer = new QGridLayout(this);
+    outer->setSpacing(6);
+    outer->setContentsMargins(11, 11, 11, 11);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(6);
+    outer->addLayout(grid, 0, 0);
+
+    auto named = [](QWidget *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    auto *row0 = new QHBoxLayout;
+    row0->addWidget(new QLabel(rateTr("定额库文件路径"), this));
+    m_dbFile = new QLineEdit(normDBFileSetting(), this);
+    named(m_dbFile, "edtDBFile");
+    row0->addWidget(m_dbFile, 1);
+    m_selectDB = new QPushButton(rateTr("选择定额库"), this);
+    row0->addWidget(named(m_selectDB, "pbtnSelectDB"));
+    grid->addLayout(row0, 0, 0);
+
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(rateTr("定额库ID"), this));
+    m_dbId = new QLineEdit(this);
+    m_dbId->setReadOnly(true);
+    row1->addWidget(named(m_dbId, "edtDBID"));
+    row1->addWidget(new QLabel(rateTr("定额库名称"), this));
+    m_dbName = new QLineEdit(this);
+    m_dbName->setReadOnly(true);
+    row1->addWidget(named(m_dbName, "edtDBName"));
+    grid->addLayout(row1, 1, 0);
+
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(new QLabel(QStringLiteral("费率类型"), this));
+    m_safeRate = new QRadioButton(rateTr("安全文明施工费"), this);
+    m_safeRate->setChecked(true);
+    row2->addWidget(named(m_safeRate, "rbSafeRate"));
+    m_overheadRate = new QRadioButton(rateTr("企业管理费"), this);
+    row2->addWidget(named(m_overheadRate, "rbOverheadRate"));
+    row2->addStretch();
+    grid->addLayout(row2, 2, 0);
+
+    auto *row3 = new QHBoxLayout;
+    row3->addStretch();
+    m_add = new QPushButton(rateTr("添加"), this);
+    row3->addWidget(named(m_add, "pbtnAdd"));
+    m_clear = new QPushButton(rateTr("清空"), this);
+    row3->addWidget(named(m_clear, "pbtnClear"));
+    m_save = new QPushButton(rateTr("保存"), this);
+    row3->addWidget(named(m_save, "pbtnSave"));
+    grid->addLayout(row3, 3, 0);
+
+    auto *boxes = new QGridLayout;
+    boxes->setSpacing(6);
+    boxes->addWidget(new QLabel(rateTr("定额专业（罗盘专用）"), this), 0, 0);
+    boxes->addWidget(new QLabel(rateTr("营业税下费率"), this), 0, 1, 1, 2);
+    boxes->addWidget(new QLabel(rateTr("增值税下费率"), this), 0, 3);
+    m_trades = new QPlainTextEdit(this);
+    m_salesRates = new QPlainTextEdit(this);
+    m_addedRates = new QPlainTextEdit(this);
+    for (QPlainTextEdit *box : {m_trades, m_salesRates, m_addedRates})
+        box->setFixedHeight(300);
+    boxes->addWidget(named(m_trades, "txtTrade"), 1, 0);
+    boxes->addWidget(named(m_salesRates, "txtYYSRate"), 1, 1, 1, 2);
+    boxes->addWidget(named(m_addedRates, "txtZZFRate"), 1, 3);
+    grid->addLayout(boxes, 4, 0);
+
+    m_view = new QTableView(this);
+    grid->addWidget(named(m_view, "tvView"), 5, 0);
+}
+
+void YGZRateManager::init()
+{
+    connect(m_selectDB, &QPushButton::clicked, this, &YGZRateManager::selectDBFile);
+    connect(m_add, &QPushButton::clicked, this, &YGZRateManager::addYGZData);
+    connect(m_save, &QPushButton::clicked, this, &YGZRateManager::saveYGZData);
+    connect(m_clear, &QPushButton::clicked, this, &YGZRateManager::clearData);
+    loadModelFile(m_configModel, YGZProject::applicationFolder() + QStringLiteral("/YGZ/YGZ.ktb"), false);
+    const QString normFile = m_dbFile->text();
+    if (!normFile.isEmpty() && QFileInfo(normFile).isFile())
+        loadNormDB(normFile);
+}
+
+void YGZRateManager::loadNormDB(const QString &path)
+{
+    // An empty path (a cancelled dialog) is a failed load: the fields keep their texts.
+    if (path.isEmpty() || !loadModelFile(m_normModel, path, true))
+        return;
+    const KTBTable info = rateTable(m_normModel, QStringLiteral("NormDBInfo"));
+    auto valueOf = [&info](const char *code) {
+        if (info.isNull())
+            return QString();
+        const KTBRecord record = info.locate(QStringLiteral("Code"), QString::fromLatin1(code));
+        return record.isNull() ? QString() : record.asString(QStringLiteral("Value"));
+    };
+    m_dbId->setText(valueOf("ID"));
+    m_dbName->setText(valueOf("Description"));
+}
+
+void YGZRateManager::selectDBFile()
+{
+    const QString path = kmodal::getOpenFileName(nullptr);
+    m_dbFile->setText(path);
+    loadNormDB(path);
+}
+
+void YGZRateManager::addYGZData()
+{
+    const int feeKind = m_safeRate->isChecked() ? 0 : 1;
+    const KTBTable trades = rateTable(m_normModel, QStringLiteral("Trade"));
+    const KTBTable rates = rateTable(m_configModel, QStringLiteral("CostRateSales"));
+    const QStringList names = m_trades->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        QString tradeId;
+        bool found = false;
+        for (int i = 0; !trades.isNull() && i < trades.recordCount(); ++i) {
+            const KTBRecord trade = trades.records(i);
+            if (trade.asString(QStringLiteral("Description")) == name) {
+                tradeId = QString::number(trade.asInteger(QStringLiteral("TradeID")));
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            kmodal::messageBox(nullptr, QMessageBox::Information, QStringLiteral("Error"), rateTr("没有找到相关的定额库"));
+            continue;
+        }
+        if (rates.isNull())
+            continue;
+        const QStringList sales = m_salesRates->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList added = m_addedRates->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const int n = qMax(sales.size(), added.size());
+        for (int k = 0; k < n; ++k) {
+            KTBRecord record = rates.newRecord();
+            record.setAsString(QStringLiteral("DBID"), m_dbId->text());
+            record.setAsString(QStringLiteral("DBName"), m_dbName->text());
+            record.setAsString(QStringLiteral("TradeID"), tradeId);
+            record.setAsString(QStringLiteral("TradeName"), name);
+            record.setAsFloat(QStringLiteral("Rate_Sale_Percent"), rateOf(sales, k));
+            record.setAsFloat(QStringLiteral("Rate_Added_Percent"), rateOf(added, k));
+            record.setAsInteger(QStringLiteral("RateType"), feeKind);
+            rates.append(record);
+        }
+    }
+    m_data->refresh();
+    mergeColumn(3);
+    mergeColumn(4);
+}
+
+void YGZRateManager::saveYGZData()
+{
+    QString name = kmodal::getSaveFileName(nullptr);
+    if (name.isEmpty())
+        return;
+    // One extension, whatever its letter case: "rates.KTB" stays as it is.
+    if (!name.endsWith(QLatin1String(".KTB"), Qt::CaseInsensitive))
+        name += QStringLiteral(".KTB");
+    bool saved = !m_configModel.isNull();
+    if (saved) {
+        try {
+            KTBModelPersistent(m_configModel).saveAs(name, 4);
+        } catch (const KVNException &e) {
+            qDebug().noquote() << "rate manager: saving" << name << "failed:" << e.message();
+            saved = false;
+        }
+    }
+    if (!saved || !QFileInfo(name).isFile())
+        kmodal::messageBox(nullptr, QMessageBox::Warning, rateTr("YGZRateManager"), rateTr("保存失败") + QStringLiteral(": ") + name);
+}
+
+void YGZRateManager::clearData()
+{
+    m_trades->clear();
+    m_salesRates->clear();
+    m_addedRates->clear();
+}
+
+void YGZRateManager::mergeColumn(int column)
+{
+    QString last;
+    int start = 0;
+    int end = 0;
+    const int rows = m_data->rowCount();
+    for (int i = 0; i < rows; ++i) {
+        const QString text = m_data->data(m_data->index(i, column)).toString();
+        if (text != last) {
+            if (start != end)
+                m_view->setSpan(start, column, end - start + 1, 1);
+            last = text;
+            start = end = i;
+        } else {
+            end = i;
+        }
+    }
+    if (start != end)
+        m_view->setSpan(start, column, end - start + 1, 1);
+}
