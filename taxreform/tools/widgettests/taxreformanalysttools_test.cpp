@@ -2,7 +2,10 @@
 // the analysis-query, fee-summary, report and report-item windows over projects on the real
 // template; dialogs and message boxes answered through the modal seam, results read back from
 // the models, the files (reloaded through the engine) and the clipboard.
+#include "core/yfilehandler.h"
 #include "core/ygzproject.h"
+#include "core/yprojecthandler.h"
+#include "global/kglobalvars.h"
 #include "core/ygzresources.h"
 #include "core/ygzscriptsandbox.h"
 #include "kfixturedescription.h"
@@ -147,6 +150,106 @@ KTBModel reload(const QString &path)
     return model;
 }
 
+// ---- A project converted by the whole road ----
+
+// The unit models' resources (as the handler's own tests give them) and the Beijing fee files:
+// business tax RGF 1000 + CLF 2500 = ZJF, SJ 3.41 % of it, HJ; VAT RGF, CLF at 80 %, XX 9 %.
+const char *const kTabsResource = R"({"name": "Resource", "fields": [{"name": "ResourceID", "kind": "key"},
+  {"name": "DBID", "type": "integer"}, {"name": "DBItemID", "type": "integer"}, {"name": "Code", "type": "string"},
+  {"name": "Description", "type": "string", "unicode": true}, {"name": "CostTypeID", "type": "integer"},
+  {"name": "MarketRate", "type": "double"}, {"name": "BQResQuantity", "type": "double"},
+  {"name": "MeasureResQuantity", "type": "double"}, {"name": "BQMarketAmount", "type": "double"},
+  {"name": "MeasureMarketAmount", "type": "double"}, {"name": "BudgetRate", "type": "double"},
+  {"name": "AdjustBudgetRate", "type": "double"}, {"name": "BQBalanceAmount", "type": "double"},
+  {"name": "MeasureBalanceAmount", "type": "double"}, {"name": "NeedListDetail", "type": "boolean"},
+  {"name": "IsSysDeltaRes", "type": "boolean"}],
+ "columns": ["DBID", "DBItemID", "Code", "Description", "CostTypeID", "MarketRate", "BQResQuantity", "MeasureResQuantity",
+             "BQMarketAmount", "MeasureMarketAmount", "BudgetRate", "AdjustBudgetRate", "BQBalanceAmount",
+             "MeasureBalanceAmount", "NeedListDetail", "IsSysDeltaRes"],
+ "rows": [[7, 100, "R1", "人工", 1, 100, 10, 2, 1000, 200, 100, 110, 5, 1, false, false],
+          [null, 101, "M1", "钢筋", 2, 50, 50, 4, 2500, 200, 50, 60, 7, 2, false, false],
+          [7, 102, "M3", "水泥", 2, 10, 30, 5, 300, 50, 10, 10, 0, 0, false, false],
+          [7, null, "J1", "机械", 3, 10, 117, 0, 1170, 0, 10, 12, 0, 0, false, false]]})";
+
+const char *const kTabsFee = R"({"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary", "fields": [
+   {"name": "SummaryID", "kind": "key"}, {"name": "SequenceNo", "type": "string", "unicode": true},
+   {"name": "CostCode", "type": "string", "unicode": true}, {"name": "Description", "type": "string", "unicode": true},
+   {"name": "BaseAmount", "type": "string", "unicode": true}, {"name": "GrossRateTypeID", "type": "integer"},
+   {"name": "CostRatio", "type": "double"}, {"name": "Remark", "type": "string", "unicode": true},
+   {"name": "Output", "type": "boolean"}],
+  "columns": ["SummaryID", "SequenceNo", "CostCode", "Description", "BaseAmount", "GrossRateTypeID", "CostRatio", "Remark", "Output"],
+  "rows": [%1]}]}]})";
+
+const char *const kTabsScripts = R"({"databases": [{"name": "DB", "tables": [
+  {"name": "ScriptCommand", "fields": [{"name": "ScriptCommandID", "kind": "key"}, {"name": "isValid", "type": "boolean"},
+    {"name": "SQLScript", "type": "text"}, {"name": "CostCode", "type": "string", "unicode": true},
+    {"name": "FieldName", "type": "string"}, {"name": "Value", "type": "text"}, {"name": "RateType", "type": "integer"}],
+   "columns": ["isValid", "SQLScript", "CostCode", "FieldName", "Value", "RateType"],
+   "rows": [[true, "select BQMarketAmount from Resource where Code = 'R1'", "RGF", "Amount", "", 0]]}]}]})";
+
+QJsonObject kitModel(const char *name)
+{
+    QFile file(QStringLiteral(KTR_SOURCE_DIR "/tests/fixtures/taxreform_handler.json"));
+    file.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("models")).toObject().value(QLatin1String(name)).toObject();
+}
+
+QString unitModel(const char *kitName)
+{
+    QJsonObject model = kitModel(kitName);
+    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
+    QJsonObject db = databases.at(0).toObject();
+    QJsonArray tables;
+    for (const QJsonValue &t : db.value(QLatin1String("tables")).toArray())
+        if (t.toObject().value(QLatin1String("name")).toString() != QLatin1String("Resource"))
+            tables.append(t);
+    tables.append(QJsonDocument::fromJson(QByteArray(kTabsResource)).object());
+    db.insert(QStringLiteral("tables"), tables);
+    databases.replace(0, db);
+    model.insert(QStringLiteral("databases"), databases);
+    return QString::fromUtf8(QJsonDocument(model).toJson(QJsonDocument::Compact));
+}
+
+QString conversionFolders()
+{
+    const QString fee = QString::fromUtf8(kTabsFee);
+    return QStringLiteral(R"({"models": {"bjyys": %1, "bjzzs": %2, "scripts": %3, "bjbid": %4, "unitA": %5, "unitB": %6},
+ "outputs": [{"path": "Beijing/yys_1.FY", "model": "bjyys"}, {"path": "Beijing/zzs_1_qtcs_=0.FY", "model": "bjzzs"},
+             {"path": "Beijing/zzs_1_qtcs.FY", "model": "bjzzs"}, {"path": "Beijing/zzs_1_aqwm.FY", "model": "bjzzs"},
+             {"path": "Beijing/zzs_1_aqwm_=0.FY", "model": "bjzzs"},
+             {"path": "Beijing/SQLScript.KTB", "model": "scripts", "format": "binary"},
+             {"path": "bj2.KCE5", "zip": {"entries": [{"name": "KTBFiles/Bid.KTB", "model": "bjbid"},
+                {"name": "KTBFiles/KCE_31.KTB", "model": "unitA"}, {"name": "KTBFiles/KCE_32.KTB", "model": "unitB"}]}}]})")
+        .arg(fee.arg(QStringLiteral(R"([1, "rgf", "RGF", "人工费", "", 1, null, "", false],
+                                       [2, "clf", "CLF", "材料费", "", 1, null, "", false],
+                                       [3, "zjf", "ZJF", "直接费", "RGF+CLF", 1, null, "", false],
+                                       [4, "sj", "SJ", "税金", "ZJF", 1, 3.41, "", false],
+                                       [5, "hj", "HJ", "合计", "ZJF+SJ", 1, null, "", true])")),
+             fee.arg(QStringLiteral(R"([1, "zrgf", "RGF", "人工费", "", 1, null, "", false],
+                                       [2, "zclf", "CLF", "材料费", "", 1, null, "", false],
+                                       [3, "zzjf", "ZJF", "直接费", "RGF+CLF", 1, null, "", false],
+                                       [4, "zxx", "XX", "销项税额", "ZJF", 1, 9, "", false],
+                                       [5, "zhj", "HJ", "合计", "ZJF+XX", 1, null, "", true])")),
+             QString::fromUtf8(kTabsScripts), QString::fromUtf8(QJsonDocument(kitModel("bjbid")).toJson(QJsonDocument::Compact)),
+             unitModel("bjA"), unitModel("bjB"));
+}
+// What the Beijing confirmation page writes before the calculation.
+void confirmBeijing(const KTBModel &model)
+{
+    addRow(model, "TempRate", {{"NormTradeID", 1}, {"RateCode", "GLF"}, {"SafeRate", 0}, {"OverheadRate", 8}});
+    addRow(model, "CostRateDeductible", {{"DBID", 1}, {"DBItemID", 101}, {"Code", "M1"}, {"Rate", 0.25}, {"IsDeductible", true}});
+    addRow(model, "CostRateDeductible", {{"DBID", 7}, {"DBItemID", 102}, {"Code", "M3"}, {"Rate", 0.13}, {"IsDeductible", false}});
+    const KTBTable nodes = dbTable(model, "BidNode");
+    for (int i = 0; i < nodes.recordCount(); ++i)
+        if (nodes.records(i).asInteger(QStringLiteral("NodeType")) == 2)
+            nodes.records(i).setAsInteger(QStringLiteral("JFJS"), 1);
+    for (const auto &entry : std::initializer_list<std::array<const char *, 3>>{
+             {"rgf", "SalesTax", "LaborAmount_Fbfx"}, {"clf", "SalesTax", "MaterialAmount_Fbfx_Deductible"},
+             {"sj", "SalesTax", "Tax"}, {"hj", "SalesTax", "Amount"}, {"zrgf", "AddedTax", "LaborAmount_Fbfx"},
+             {"zclf", "AddedTax", "MaterialAmount_Fbfx_Deductible"}, {"zxx", "AddedTax", "Tax"}, {"zhj", "AddedTax", "Amount"}})
+        addRow(model, "CostTypeDict", {{"CostCode", entry[0]}, {"TableName", entry[1]}, {"FieldName", entry[2]}});
+}
+
 QJsonObject field(const char *name, const char *type)
 {
     if (QByteArray(type) == "key")
@@ -199,6 +302,7 @@ protected:
     }
     void TearDown() override
     {
+        g_mapProjCity.remove(QStringLiteral("bj"));
         for (auto &p : projects)
             p->clear();
         projects.clear();
@@ -220,6 +324,24 @@ protected:
         EXPECT_FALSE(p->ygzModel().isNull());
         QDir().mkpath(app.path() + QLatin1Char('/') + folder);
         p->loadProvinceConfig(app.path() + QLatin1Char('/') + folder + QLatin1Char('/'));
+        return p;
+    }
+    // The kit's two-unit file converted for 北京: unzip, the confirmation, every unit calculated.
+    YGZProject *converted()
+    {
+        EXPECT_TRUE(app.write(conversionFolders())) << app.error().toStdString();
+        EXPECT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+        projects.push_back(std::make_unique<YGZProject>());
+        YGZProject *p = projects.back().get();
+        p->setFiles({app.path() + QStringLiteral("/bj2.KCE5")});
+        p->prepareWorkFolder();
+        YFileHandler handler(p);
+        handler.handleFiles(p->files());
+        confirmBeijing(p->ygzModel());
+        YProjectHandler units(p->ygzModel());
+        units.setProject(p);
+        units.calcUnitProjects();
         return p;
     }
     ktaxreform::ApplicationFolder app;
@@ -825,6 +947,82 @@ TEST_F(TaxReformAnalystToolsUi, ReportViewWithoutAReportFileShowsItsPathAndEdits
     click(view, "pushButton_save");
     EXPECT_FALSE(QFile::exists(p->provinceConfigFolder() + QStringLiteral("Report.KTB")));
     EXPECT_EQ(child<QTableView>(view, "tableView")->model()->rowCount(), 1);
+}
+
+// ---- Over a project converted by the whole road ----
+
+TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileAndItsCodesTheItemEditor)
+{
+    ASSERT_TRUE(app.write(description({{"Beijing/RegionalSpecial.KTB", regionalModel(QJsonArray() << QJsonArray{"成本分析", 1})},
+                                       {"Beijing/Report.KTB", reportModel()}})))
+        << app.error().toStdString();
+    YGZProject *p = converted();
+    ASSERT_EQ(p->province(), QStringLiteral("北京"));
+    Seam seam;
+
+    // The fee summary of the first unit: HJ's base edited to ZJF alone.
+    auto *table = new YGZViewKTBTable;
+    table->show();
+    table->setProject(p);
+    table->showTemplate(0);
+    ASSERT_EQ(child<QListWidget>(*table, "listWidget")->count(), 2);
+    KTBDataSource *source = table->source();
+    ASSERT_NE(source, nullptr);
+    const int code = source->columnOf(QStringLiteral("CostCode"));
+    const int base = source->columnOf(QStringLiteral("BaseAmount"));
+    const int amount = source->columnOf(QStringLiteral("Amount"));
+    const QStringList codes = columnTexts(source, code);
+    ASSERT_TRUE(codes.contains(QStringLiteral("HJ"))) << codes.join(QLatin1Char(',')).toStdString();
+    const int hj = codes.indexOf(QStringLiteral("HJ"));
+    const double zjf = source->data(source->index(codes.indexOf(QStringLiteral("ZJF")), amount)).toString().toDouble();
+    EXPECT_TRUE(source->setData(source->index(hj, base), QStringLiteral("ZJF")));
+    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), QString::number(zjf, 'f', 2));
+    const QString feeFile = child<QTextEdit>(*table, "textEdit")->toPlainText();
+    ASSERT_TRUE(QFile::exists(feeFile)) << feeFile.toStdString();
+    click(*table, "pushButton_save");
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(';')).toStdString();
+    EXPECT_FALSE(source->hasChanges());
+    const KTBTable feeLines = reload(feeFile).findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
+    ASSERT_FALSE(feeLines.isNull());
+    EXPECT_EQ(feeLines.locate(QStringLiteral("CostCode"), QStringLiteral("HJ")).asString(QStringLiteral("BaseAmount")), QStringLiteral("ZJF"));
+    const KTBTable saved = dbTable(reload(p->ygzModelPath()), "Summary");
+    bool found = false;
+    for (int i = 0; i < saved.recordCount(); ++i) {
+        const KTBRecord r = saved.records(i);
+        if (r.asInteger(QStringLiteral("RateType")) == 0 && r.asString(QStringLiteral("CostCode")) == QLatin1String("HJ")
+            && r.asString(QStringLiteral("BaseAmount")) == QLatin1String("ZJF"))
+            found = true;
+    }
+    EXPECT_TRUE(found);
+    table->close();
+
+    // The province's analysis query runs on its regional model.
+    auto *analysis = new YGZViewAnalysis;
+    analysis->show();
+    analysis->setProject(p);
+    QTreeWidget *tree = child<QTreeWidget>(*analysis, "treeWidget");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    click(*analysis, "pushButton_refresh");
+    ASSERT_NE(child<QTableView>(*analysis, "tableView")->model(), nullptr);
+    EXPECT_EQ(child<QTableView>(*analysis, "tableView")->model()->rowCount(), 3);
+    analysis->close();
+
+    // The report view offers the first unit's business-tax codes, sorted.
+    auto *report = new YGZViewReport;
+    report->show();
+    report->setProject(p);
+    QTableView *cells = child<QTableView>(*report, "tableView");
+    const QRect r = cells->visualRect(cells->model()->index(1, 1));
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(cells->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_NE(report->itemEditor(), nullptr);
+    QComboBox *yys = child<QComboBox>(*report->itemEditor(), "comboBox_yys");
+    QStringList offered;
+    for (int i = 0; i < yys->count(); ++i)
+        offered << yys->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"CLF", "HJ", "RGF", "SJ", "ZJF"}));
+    report->close();
 }
 
 } // namespace taxreformanalysttools_test
