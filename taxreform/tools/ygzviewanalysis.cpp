@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpacerItem>

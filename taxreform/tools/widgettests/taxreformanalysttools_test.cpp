@@ -315,8 +315,9 @@ protected:
         QList<QPair<QString, QJsonObject>> files;
         for (const auto &f : provinceFiles)
             files.append({folder + QLatin1Char('/') + f.first, f.second});
-        if (!files.isEmpty())
+        if (!files.isEmpty()) {
             EXPECT_TRUE(app.write(description(files))) << app.error().toStdString();
+        }
         projects.push_back(std::make_unique<YGZProject>());
         YGZProject *p = projects.back().get();
         p->setFiles({app.path() + QStringLiteral("/none.KCE5")});
@@ -908,8 +909,9 @@ TEST_F(TaxReformAnalystToolsUi, ReportViewEditsRowsAndItemsAndSavesOnlyOnSave)
                  {3, "radioButton_invaldate", "3|----|0"}};
     for (const auto &s : saves) {
         doubleClick(s.row, 1);
-        if (s.row == 3 && !s.radio)
+        if (s.row == 3 && !s.radio) {
             EXPECT_EQ(zzs->currentIndex(), -1);
+        }
         if (s.radio)
             click(*editor, s.radio);
         child<QLineEdit>(*editor, "lineEdit_invalidate")->setText(QStringLiteral("edited"));
