@@ -12,6 +12,7 @@
 #include "ktaxreformfixtures.h"
 #include "modal/kmodal.h"
 #include "result/reportitemdata.h"
+#include "tools/ygzentries.h"
 #include "tools/ygzformulaeditor.h"
 #include "tools/ygzratemanager.h"
 #include "tools/ygzviewanalysis.h"
@@ -402,6 +403,26 @@ TEST_F(TaxReformAnalystToolsUi, FormulaExecutorTakesTheBaseAsTypedAndSkipsItemsW
     EXPECT_EQ(list.text(0, 9), QString());
 }
 
+TEST_F(TaxReformAnalystToolsUi, EntriesShowTheFormulaEditorAndTheRateManagerWithoutParent)
+{
+    YGZ::showFormula(QString());
+    YGZ::showRate(QString());
+    QStringList shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<YGZFormulaEditor *>(w) && !qobject_cast<YGZRateManager *>(w))
+            continue;
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->parentWidget(), nullptr);
+        // Closing only hides them.
+        w->close();
+        EXPECT_FALSE(w->testAttribute(Qt::WA_DeleteOnClose));
+        shown << w->windowTitle();
+        delete w;
+    }
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"YGZFormulaEditor", "YGZRateManager"}));
+}
+
 // ---- Rate manager ----
 
 class RateManagerFolder {
@@ -617,11 +638,11 @@ FeeUnit addFeeUnit(ktaxreform::ApplicationFolder &app, const KTBModel &ygz, int 
     unit.feeFile = app.path() + QStringLiteral("/fees/unit%1.FY").arg(node);
     QJsonArray feeRows;
     for (int i = 0; i < lines.size(); ++i)
-        feeRows.append(QJsonArray{1000 + i, 0.0, lines[i][1], lines[i][0], "说明", "备注"});
+        feeRows.append(QJsonArray{1000 + i, 0.0, lines[i][1], lines[i][0], "说明", -1.0, "备注"});
     const QJsonObject fee = model("BusinessDB", {table("Summary",
         {field("SummaryID", "key"), field("CostRatio", "double"), field("BaseAmount", "string"), field("CostCode", "string"),
-         field("Description", "string"), field("Remark", "string")},
-        {"SummaryID", "CostRatio", "BaseAmount", "CostCode", "Description", "Remark"}, feeRows)});
+         field("Description", "string"), field("Amount", "double"), field("Remark", "string")},
+        {"SummaryID", "CostRatio", "BaseAmount", "CostCode", "Description", "Amount", "Remark"}, feeRows)});
     EXPECT_TRUE(app.write(description({{QStringLiteral("fees/unit%1.FY").arg(node), fee}}))) << app.error().toStdString();
     addRow(ygz, "BidNode", {{"BidNodeID", node}, {"PID", 1}, {"NodeType", 2}, {"NodeName", QString::fromUtf8(name)},
                             {"TradeSummaryDesc", "建筑工程"}, {"TradeSummaryID", 7}, {"FYFileName_YYS", unit.feeFile}});
@@ -749,8 +770,8 @@ TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemInto
     EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1002).asString(QStringLiteral("BaseAmount")), QStringLiteral("AC+"));
     EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1003).asString(QStringLiteral("BaseAmount")), QStringLiteral("AC+AB1"));
     EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1002).asString(QStringLiteral("Description")), QStringLiteral("说明"));
-    EXPECT_EQ(feeLines.schema().fieldSchemas().count(), 6);
-    EXPECT_TRUE(feeLines.schema().findFieldSchema(QStringLiteral("Amount")).isNull());
+    EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1002).asFloat(QStringLiteral("Amount")), -1.0);
+    EXPECT_EQ(feeLines.locate(QStringLiteral("SummaryID"), 1002).asString(QStringLiteral("Remark")), QStringLiteral("备注"));
 
     // Another unit with pending changes asks; the unit shown again asks nothing.
     EXPECT_TRUE(source->setData(source->index(2, code), QStringLiteral("BB")));
@@ -924,6 +945,16 @@ TEST_F(TaxReformAnalystToolsUi, ReportViewEditsRowsAndItemsAndSavesOnlyOnSave)
     click(*editor, "pushButton_cancel");
     EXPECT_EQ(cellOf(view->reportModel(), "T1", 0, "Y"), QStringLiteral("4|a|0"));
 
+    // A report file that cannot be written says so.
+    const QString kept = reportFile + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(reportFile, kept));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/version"), reportFile));
+    click(*view, "pushButton_save");
+    ASSERT_EQ(seam.boxes.size(), 1);
+    EXPECT_TRUE(seam.boxes[0].startsWith(QStringLiteral("KMX|保存失败"))) << seam.boxes[0].toStdString();
+    QFile::remove(reportFile);
+    ASSERT_TRUE(QFile::rename(kept, reportFile));
+    seam.boxes.clear();
     click(*view, "pushButton_save");
     EXPECT_TRUE(seam.boxes.isEmpty());
     const KTBModel saved = reload(reportFile);
