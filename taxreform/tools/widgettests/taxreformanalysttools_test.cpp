@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -678,6 +679,7 @@ TEST_F(TaxReformAnalystToolsUi, TableViewChecksEditsRecomputesAndCarriesThemInto
     EXPECT_EQ(child<QLineEdit>(*view, "lineEdit_tradeSummary")->text(), QStringLiteral("建筑工程"));
     EXPECT_EQ(child<QLineEdit>(*view, "lineEdit_tradeSummaryId")->text(), QStringLiteral("7"));
     EXPECT_EQ(child<QTextEdit>(*view, "textEdit")->toPlainText(), unit.feeFile);
+    EXPECT_FALSE(view->windowIcon().pixmap(16, 16).isNull());
     const int code = source->columnOf(QStringLiteral("CostCode"));
     const int base = source->columnOf(QStringLiteral("BaseAmount"));
     const int amount = source->columnOf(QStringLiteral("Amount"));
@@ -900,6 +902,9 @@ TEST_F(TaxReformAnalystToolsUi, ReportViewEditsRowsAndItemsAndSavesOnlyOnSave)
     EXPECT_EQ(zzs->itemText(0), QStringLiteral("V1"));
     EXPECT_TRUE(child<QRadioButton>(*editor, "radioButton_yys")->isChecked());
     EXPECT_EQ(yys->currentText(), QStringLiteral("A2"));
+    // The drop-down arrows of the style sheet are the library's own images.
+    for (const char *image : {":/images/Resources/combobox-xia.png", ":/images/Resources/combobox-hover.png"})
+        EXPECT_FALSE(QPixmap(QString::fromLatin1(image)).isNull()) << image;
     grabWindow(*editor, "report-item-editor");
 
     // Another report chosen meanwhile: the item still goes to the table it was opened for.
