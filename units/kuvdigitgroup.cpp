@@ -112,6 +112,9 @@ QString FormatData(QString text)
     const KUV::KDigitFormat *format = KUV::KUVMgr::curUseDigitFormat();
     if (!format)
         return text;
+    // The separators the text is written with already: nothing to replace.
+    if (format->decimalFormat == QLatin1String(".") && format->digitSeparatorFormat == QLatin1String(","))
+        return text;
     QString result = stringReplace(text, QStringLiteral(","), QStringLiteral("@"));
     result = stringReplace(result, QStringLiteral("."), decimalText(*format));
     return stringReplace(result, QStringLiteral("@"), format->digitSeparatorFormat);

@@ -114,6 +114,8 @@ QString KUVFuncMgr::formatted(bool *ownSymbol, int classifyCode, double value, i
     try {
         KCommonUnitCommand *c = command(classifyCode);
         text = c->storeToDisplay(value, storeCode, noSymbol, noDigitGroup, fullPrecision, noPlus);
+        if (!appendDefaultSymbol && !ownSymbol)
+            return text;
         const bool own = c->hasUnitSymbol();
         if (appendDefaultSymbol && !own)
             text += QLatin1Char(' ') + c->unitSymbol(false);

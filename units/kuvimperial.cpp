@@ -49,6 +49,19 @@ const QRegularExpression &canonicalPattern()
 
 bool wholeNumber(const QString &text) { return isInt(trim(text)); }
 
+// A number both the test and the reader take: isNumeric alone also passes "2e2.", which
+// strToFloat refuses.
+bool plainNumber(const QString &text, double *value = nullptr)
+{
+    if (!isNumeric(text))
+        return false;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (value)
+        *value = v;
+    return ok;
+}
+
 } // namespace
 
 const char *KImperialTextError::what() const noexcept { return "not a feet-inch text"; }
@@ -96,7 +109,7 @@ bool isImperialValue(QString text, bool rejectInteger)
         return false;
     if (isImperialLiteral(text))
         return true;
-    return endsWithFootOrInchMark(text) && isNumeric(text.left(text.size() - 1));
+    return endsWithFootOrInchMark(text) && plainNumber(text.left(text.size() - 1));
 }
 
 bool isNumberOrImperial(QString text, bool rejectInteger)
@@ -193,8 +206,7 @@ QString imperialLiteralToNumber(QString text, int storeType, double scale)
 {
     double feet = 0;
     const QString head = text.left(text.size() - 1);
-    if (endsWithFootOrInchMark(text) && isNumeric(head)) {
-        feet = strToFloat(head);
+    if (endsWithFootOrInchMark(text) && plainNumber(head, &feet)) {
         if (text.endsWith(inchMark))
             feet /= 12;
     } else {

@@ -34,11 +34,17 @@ bool readsAsNumber(const QString &text, double *value = nullptr)
 QString groupDigits(const QString &className, const QString &text)
 {
     static QMap<QString, KDigitGroupParser *> parsers;
-    KDigitGroupParser *&parser = parsers[className];
-    if (!parser)
-        parser = createDigitGroupParser(className, QString());
-    parser->setText(text);
-    return parser->groupedText();
+    static QString lastName;
+    static KDigitGroupParser *last = nullptr;
+    if (!last || className != lastName) {
+        KDigitGroupParser *&parser = parsers[className];
+        if (!parser)
+            parser = createDigitGroupParser(className, QString());
+        last = parser;
+        lastName = className;
+    }
+    last->setText(text);
+    return last->groupedText();
 }
 
 // The decimal-length rules shared by decimal feet and decimal inches.
@@ -142,20 +148,28 @@ void KCommonUnitParser::formatNumber(double value, QString &text, bool noDigitGr
     const KRound *round = m_unit ? m_unit->getCurRound() : nullptr;
     double increment = 1;
     bool custom = false;
-    QString reference;
     bool readable = true;
     if (round && !round->increment.isEmpty()) {
         custom = round->incrementCanEdit;
-        bool ok = false;
-        increment = round->increment.toDouble(&ok);
-        readable = ok;
+        if (round->increment != m_incrementText || m_incrementText.isEmpty()) {
+            m_incrementText = round->increment;
+            m_increment = m_incrementText.toDouble(&m_incrementReadable);
+            m_incrementReference = m_incrementReadable ? plainNumberText(m_increment) : QString();
+        }
+        increment = m_increment;
+        readable = m_incrementReadable;
     }
+    static const QString none;
+    const QString *reference = &none;
     // A step the settings cannot divide by formats at full precision instead.
     if (!readable || !(increment > 0) || !std::isfinite(increment)) {
         fullPrecision = true;
-        reference = readable && custom ? round->increment : QString();
-    } else {
-        reference = custom ? round->increment : plainNumberText(increment);
+        if (readable && custom)
+            reference = &round->increment;
+    } else if (custom) {
+        reference = &round->increment;
+    } else if (round && !round->increment.isEmpty()) {
+        reference = &m_incrementReference;
     }
 
     QString s;
@@ -175,7 +189,7 @@ void KCommonUnitParser::formatNumber(double value, QString &text, bool noDigitGr
         text += groupDigits(group->digitGroupParserClassName, s);
 
     if (!checked(m_unit ? m_unit->getSuppressTrail0() : nullptr)) {
-        const int n = decimalsOf(reference);
+        const int n = decimalsOf(*reference);
         const int e = decimalsOf(s);
         if (n > e) {
             if (e == 0)
@@ -207,6 +221,7 @@ QString KCommonUnitParser::signedText(double value, bool withSymbol, bool noDigi
                                       bool noPlus)
 {
     QString text;
+    text.reserve(32);
     if (value < 0) {
         text += QLatin1Char('-');
         value = -value;
@@ -294,24 +309,42 @@ qint64 KFractionalLengthParser::gcd(qint64 a, qint64 b)
     return a;
 }
 
-void KFractionalLengthParser::roundingStep(double &numerator, double &denominator) const
+void KFractionalLengthParser::readStep() const
 {
     const KRound *round = m_unit ? m_unit->getCurRound() : nullptr;
-    numerator = denominator = 1;
-    // An empty increment is a step of one inch.
-    if (!round || round->increment.isEmpty())
+    const QString text = round ? round->increment : QString();
+    if (m_stepRead && text == m_stepText)
         return;
+    m_stepRead = true;
+    m_stepText = text;
+    double numerator = 1, denominator = 1;
     bool hasSlash = false;
-    try {
-        splitFraction(round->increment, numerator, denominator, hasSlash);
-    } catch (const std::exception &) {
-        numerator = 0;
+    // An empty increment is a step of one inch.
+    if (!text.isEmpty()) {
+        try {
+            splitFraction(text, numerator, denominator, hasSlash);
+        } catch (const std::exception &) {
+            numerator = 0;
+        }
     }
     const double k = denominator / numerator;
     if (!(k > 0) || !std::isfinite(k) || !(numerator > 0)) {
         numerator = 1;
         denominator = fallbackStepsPerInch;
     }
+    m_stepNumerator = numerator;
+    m_stepDenominator = denominator;
+    bool ok = false;
+    const qint64 whole = itrunc(text.toDouble(&ok));
+    // A zero step is no whole-feet rounding; it falls back to the finest step instead.
+    m_stepWholeFeet = !hasSlash && ok && whole > 0 && whole % 12 == 0;
+}
+
+void KFractionalLengthParser::roundingStep(double &numerator, double &denominator) const
+{
+    readStep();
+    numerator = m_stepNumerator;
+    denominator = m_stepDenominator;
 }
 
 double KFractionalLengthParser::roundedInches(double value, double &stepsPerInch) const
@@ -326,14 +359,8 @@ double KFractionalLengthParser::roundedInches(double value, double &stepsPerInch
 
 bool KFractionalLengthParser::roundsToWholeFeet() const
 {
-    const KRound *round = m_unit ? m_unit->getCurRound() : nullptr;
-    if (!round || round->increment.contains(QLatin1Char('/')))
-        return false;
-    bool ok = false;
-    const double step = round->increment.toDouble(&ok);
-    const qint64 whole = itrunc(step);
-    // A zero step is no whole-feet rounding; it falls back to the finest step instead.
-    return ok && whole > 0 && whole % 12 == 0;
+    readStep();
+    return m_stepWholeFeet;
 }
 
 void KFractionalLengthParser::appendFraction(QString &text, double k, double value, qint64 whole) const
@@ -342,7 +369,10 @@ void KFractionalLengthParser::appendFraction(QString &text, double k, double val
     const qint64 f = roundToInteger(double(e) * (value - double(whole)));
     if (f > 0 && e > 0) {
         const qint64 g = gcd(e, f);
-        text += QStringLiteral(" %1/%2").arg(f / g).arg(e / g);
+        text += QLatin1Char(' ');
+        text += QString::number(f / g);
+        text += QLatin1Char('/');
+        text += QString::number(e / g);
     }
 }
 

@@ -47,6 +47,13 @@ protected:
     bool commonCheckDisplay(const QString &text);
 
     KUnit *m_unit;
+
+private:
+    // The last increment text read and what it gave, so a step is parsed once per change.
+    QString m_incrementText;
+    double m_increment = 1;
+    bool m_incrementReadable = true;
+    QString m_incrementReference;
 };
 
 // Decimal feet and decimal inches: the symbol follows without a space, and feet-inch texts are
@@ -93,6 +100,15 @@ protected:
     // The value rounded to whole steps, in inches.
     double roundedInches(double value, double &stepsPerInch) const;
     void appendFraction(QString &text, double k, double value, qint64 whole) const;
+
+private:
+    // The step read from the last increment text seen.
+    void readStep() const;
+    mutable bool m_stepRead = false;
+    mutable QString m_stepText;
+    mutable double m_stepNumerator = 1;
+    mutable double m_stepDenominator = 1;
+    mutable bool m_stepWholeFeet = false;
 };
 
 class KUV_EXPORT KFeetAndFractionalInchParser : public KFractionalLengthParser {

@@ -39,6 +39,8 @@ TEST_F(KuvConversionTable, FeetInchTexts)
         {"1 2 3", false, false, NAN, nullptr},
         {"", false, false, NAN, nullptr},
         {"\xd9\xa5'", false, false, NAN, nullptr},  // an Arabic-Indic five
+        {"2e2.\"", false, false, NAN, nullptr},      // passes isNumeric, yet no number reader takes it
+        {"2.25\"", false, true, NAN, nullptr},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -84,6 +86,7 @@ TEST_F(KuvConversionTable, FeetInchTextsInExpressions)
     findImperialTokens(QStringLiteral("7mod2'"), tokens, positions);
     EXPECT_EQ(tokens, QStringList({QStringLiteral("7"), QStringLiteral("2'")}));
     EXPECT_EQ(funcs->exprToStore(0, QStringLiteral("7mod6\""), 0, false), QStringLiteral("7mod0.5"));
+    EXPECT_EQ(convertImperialInExpression(QStringLiteral("1+2e2.\""), 0, 1), QStringLiteral("1+2e2.\""));
 }
 
 // Metre (store code 3: stored in metres), increment 0.01, three-digit grouping.
