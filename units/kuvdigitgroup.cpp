@@ -115,9 +115,19 @@ QString FormatData(QString text)
     // The separators the text is written with already: nothing to replace.
     if (format->decimalFormat == QLatin1String(".") && format->digitSeparatorFormat == QLatin1String(","))
         return text;
-    QString result = stringReplace(text, QStringLiteral(","), QStringLiteral("@"));
-    result = stringReplace(result, QStringLiteral("."), decimalText(*format));
-    return stringReplace(result, QStringLiteral("@"), format->digitSeparatorFormat);
+    // One pass, so that the two replacements cannot meet, and an "@" of the text stays itself.
+    const QString decimal = decimalText(*format);
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : qAsConst(text)) {
+        if (c == QLatin1Char(','))
+            result += format->digitSeparatorFormat;
+        else if (c == QLatin1Char('.'))
+            result += decimal;
+        else
+            result += c;
+    }
+    return result;
 }
 
 QString ReverseFormatData(QString text)

@@ -256,6 +256,20 @@ KUVNode *KUVParser::nextToken()
 
 KUVNode *KUVParser::parse()
 {
+    // A text nested too deeply is refused before any group is read: reading each group of a
+    // deep text again at every level would take its length times its depth.
+    if (m_depth == 0) {
+        int depth = 0;
+        for (const QChar c : qAsConst(m_expression)) {
+            if (c == QLatin1Char('(') && ++depth > maxDepth) {
+                fail(QString::fromLatin1(tooDeepMessage));
+                m_limitHit = true;
+                return nullptr;
+            }
+            if (c == QLatin1Char(')') && depth > 0)
+                --depth;
+        }
+    }
     KUVNode *root = nextToken();
     if (m_hasError)
         return nullptr;
@@ -774,7 +788,7 @@ QString KUVParser::toEditText(KUVNode *node)
         return QString();
     if (node->isOperator())
         return printOperator(node, &KUVParser::toEditText);
-    // In the user's separators throughout: the edit function takes them out at the end.
+    // In the user's separators throughout, as the store function reads them.
     const QString body = node->isAddend && !node->isVar ? editFormOfNumber(node->valueText) : FormatData(node->valueText);
     return node->value < 0 ? QLatin1Char('(') + body + QLatin1Char(')') : body;
 }
@@ -878,7 +892,7 @@ bool printElevation(const QString &text, Form form, QString &out)
             out = node->isVar || node->isImperial ? node->valueText : parser.storeNumber(node);
             break;
         case Form::Edit:
-            out = node->isVar ? node->valueText : parser.editFormOfNumber(node->valueText);
+            out = node->isVar ? FormatData(node->valueText) : parser.editFormOfNumber(node->valueText);
             break;
         case Form::Display:
             out = node->isVar ? node->valueText
@@ -916,7 +930,9 @@ QString getElevEditValue(QString text)
         return QString();
     try {
         QString out;
-        return printElevation(text, Form::Edit, out) ? ReverseFormatData(out) : text;
+        // The edit form stays in the user's separators: the store function reads those, so a
+        // decimal comma's "1,5" is not read back as 15.
+        return printElevation(text, Form::Edit, out) ? out : text;
     } catch (const std::exception &) {
         return ReverseFormatData(text);
     }

@@ -63,10 +63,12 @@ struct CommandCache {
     QHash<int, KCommonUnitCommand *> commands;
 };
 
+// Made once and kept to the end of the process, so that no command is left behind unowned when
+// statics are destroyed.
 CommandCache &commandCache()
 {
-    static CommandCache cache;
-    return cache;
+    static CommandCache *cache = new CommandCache;
+    return *cache;
 }
 
 const QRegularExpression &exprPattern()

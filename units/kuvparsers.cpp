@@ -33,7 +33,7 @@ bool readsAsNumber(const QString &text, double *value = nullptr)
 // One grouping parser per class, given each text in turn.
 QString groupDigits(const QString &className, const QString &text)
 {
-    static QMap<QString, KDigitGroupParser *> parsers;
+    static auto &parsers = *new QMap<QString, KDigitGroupParser *>;
     static QString lastName;
     static KDigitGroupParser *last = nullptr;
     if (!last || className != lastName) {

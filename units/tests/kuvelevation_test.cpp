@@ -280,7 +280,8 @@ TEST_F(KuvElevationTable, ElevationValuesThroughTheExports)
     EXPECT_TRUE(checkElevEditValue(QStringLiteral("A+1,5")));
     EXPECT_EQ(getElevStoreValue(QStringLiteral("A+1,5")), QStringLiteral("A+1.5"));
     EXPECT_EQ(getElevDisplayValue(QStringLiteral("A+1.5")), QStringLiteral("A+1,50 m"));
-    EXPECT_EQ(getElevEditValue(QStringLiteral("2.5*A+1.5")), QStringLiteral("2.5*A+1.5"));
+    EXPECT_EQ(getElevEditValue(QStringLiteral("2.5*A+1.5")), QStringLiteral("2,5*A+1,5"));
+    EXPECT_EQ(getElevStoreValue(getElevEditValue(QStringLiteral("2.5*A+1.5"))), QStringLiteral("2.5*A+1.5"));
 }
 
 class KuvElevationMends : public ConversionSettings {};
@@ -402,9 +403,19 @@ TEST_F(KuvElevationProperty, EditFormRestoresTheStoreForm)
         QString n = numbers.at(int(random.bounded(numbers.size())));
         return random.bounded(5) == 0 ? QStringLiteral("-(") + n + QLatin1Char(')') : n;
     };
-    for (const char *unit : {"Meters", "Millimeters", "Decimal feet", "Feet and fractional inches",
-                             "Fractional inches", "Decimal inches"}) {
+    const struct {
+        const char *unit;
+        bool decimalComma;
+    } runs[] = {{"Meters", false},           {"Millimeters", false},       {"Decimal feet", false},
+                {"Feet and fractional inches", false}, {"Fractional inches", false}, {"Decimal inches", false},
+                {"Meters", true},            {"Feet and fractional inches", true}};
+    for (const auto &run : runs) {
+        const char *unit = run.unit;
         useUnit(3, unit);
+        if (run.decimalComma)
+            KUVMgr::setCurDigitFormat(QStringLiteral(","), QStringLiteral("."));
+        else
+            KUVMgr::setCurDigitFormat(QStringLiteral("."), QStringLiteral(","));
         const bool imperial = KUVMgr::curConfigMeasure(3)->getCurUnit()->getUnitIdentifyCode() <= 13;
         int accepted = 0;
         for (int i = 0; i < 1500; ++i) {
