@@ -703,12 +703,23 @@ int KUVParser::countNames(const KUVNode *node) const
     return countNames(node->left) + countNames(node->right);
 }
 
+// An operand of no text or of a lone minus sign (as in "5 - -3") prints as nothing or as an
+// operator: no text printed from it reads back as the same elevation.
+static bool hasBlankOperand(const KUVNode *node)
+{
+    if (!node)
+        return false;
+    if (node->isOperand())
+        return node->text.isEmpty() || node->text == QLatin1String("-");
+    return hasBlankOperand(node->left) || hasBlankOperand(node->right);
+}
+
 void KUVParser::markAddends(KUVNode *&root)
 {
     if (m_hasError || !root)
         return;
     if (root->isOperator()) {
-        if (countNames(root) > 1) {
+        if (countNames(root) > 1 || hasBlankOperand(root)) {
             fail(QString());
             return;
         }

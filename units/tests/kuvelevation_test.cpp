@@ -117,7 +117,8 @@ TEST_F(KuvElevationTable, ParserTexts)
     };
     const Mark marks[] = {{m, "A+B", true},          {m, "2*A+3", false}, {m, "-", true},
                           {m, "(-)", true},          {m, "-A", false},    {m, "5'6 1/2\"", true},
-                          {ft, "5'6 1/2\"", false},  {m, "6/2\"", false}, {m, "A", false}};
+                          {ft, "5'6 1/2\"", false},  {m, "6/2\"", false}, {m, "A", false},
+                          {m, "5 - -3", true},       {m, "---\t-------0", true}};
     for (const Mark &c : marks) {
         useUnit(3, c.unit);
         const Outcome out = run(QString::fromUtf8(c.text), true);
