@@ -279,7 +279,8 @@ KUVNode *KUVParser::parse()
         return nullptr;
     }
     while (op) {
-        if (!op->isOperator()) {
+        // A group is an operator node too, but one with its operands: it is no operator token.
+        if (!op->isOperator() || op->left) {
             fail(QStringLiteral("missing operator!"));
             delete op;
             delete root;

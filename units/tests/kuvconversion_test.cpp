@@ -42,12 +42,19 @@ TEST_F(KuvConversionTable, FeetInchTexts)
         {"2e2.\"", false, false, NAN, nullptr},      // passes isNumeric, yet no number reader takes it
         {"2.25\"", false, true, NAN, nullptr},
     };
+    // Through the conversion manager the same texts are read by the feet-and-inch unit.
+    useUnit(0, "Feet and fractional inches");
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(funcs->checkDisplay(0, text), c.literal) << c.text;
+        if (!std::isnan(c.inches)) {
+            EXPECT_DOUBLE_EQ(funcs->displayToStore(0, text, -1), c.inches * 25.4) << c.text;
+        }
         EXPECT_EQ(isImperialLiteral(text), c.literal) << c.text;
         EXPECT_EQ(isImperialValue(text, false), c.value) << c.text;
-        if (!std::isnan(c.inches))
+        if (!std::isnan(c.inches)) {
             EXPECT_DOUBLE_EQ(imperialToInches(text), c.inches) << c.text;
+        }
         if (c.canonical) {
             EXPECT_EQ(canonicalImperial(text), QString::fromUtf8(c.canonical)) << c.text;
             EXPECT_TRUE(isCanonicalImperial(canonicalImperial(text))) << c.text;

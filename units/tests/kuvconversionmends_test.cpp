@@ -4,6 +4,7 @@
 #include "kuvparsers.h"
 #include <QFile>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 

@@ -108,6 +108,8 @@ TEST_F(KuvElevationTable, ParserTexts)
     }
     // Two operands without an operator between them.
     EXPECT_EQ(run(QStringLiteral("(1)(2)"), false).message, QStringLiteral("missing operator!"));
+    EXPECT_EQ(run(QStringLiteral("(1+A)(2*3)4"), false).message, QStringLiteral("missing operator!"));
+    EXPECT_EQ(run(QStringLiteral("-(A+1)(x*2)3"), true).message, QStringLiteral("missing operator!"));
 
     // The name count and the lone minus sign fail at addend marking, without a message.
     struct Mark {
