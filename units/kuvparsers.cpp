@@ -139,8 +139,10 @@ QString KCommonUnitParser::plainNumberText(double x)
 void KCommonUnitParser::appendUnitSymbol(QString &text)
 {
     const QString symbol = unitSymbolText();
-    if (!symbol.isEmpty())
-        text += QLatin1Char(' ') + symbol;
+    if (!symbol.isEmpty()) {
+        text += QLatin1Char(' ');
+        text += symbol;
+    }
 }
 
 void KCommonUnitParser::formatNumber(double value, QString &text, bool noDigitGroup, bool fullPrecision)
