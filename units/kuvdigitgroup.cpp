@@ -112,9 +112,22 @@ QString FormatData(QString text)
     const KUV::KDigitFormat *format = KUV::KUVMgr::curUseDigitFormat();
     if (!format)
         return text;
-    QString result = stringReplace(text, QStringLiteral(","), QStringLiteral("@"));
-    result = stringReplace(result, QStringLiteral("."), decimalText(*format));
-    return stringReplace(result, QStringLiteral("@"), format->digitSeparatorFormat);
+    // The separators the text is written with already: nothing to replace.
+    if (format->decimalFormat == QLatin1String(".") && format->digitSeparatorFormat == QLatin1String(","))
+        return text;
+    // One pass, so that the two replacements cannot meet, and an "@" of the text stays itself.
+    const QString decimal = decimalText(*format);
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : qAsConst(text)) {
+        if (c == QLatin1Char(','))
+            result += format->digitSeparatorFormat;
+        else if (c == QLatin1Char('.'))
+            result += decimal;
+        else
+            result += c;
+    }
+    return result;
 }
 
 QString ReverseFormatData(QString text)

@@ -14,6 +14,8 @@ class KUV_EXPORT KDigitGroupParser : public QObject {
 public:
     Q_INVOKABLE explicit KDigitGroupParser(KString Astr);
     virtual QString groupedText();
+    // Lets one parser group many texts in turn.
+    void setText(const QString &text) { m_text = text; }
 
 protected:
     QString m_text;

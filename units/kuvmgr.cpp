@@ -16,6 +16,7 @@ QList<KConfig *> *KUVMgr::m_curUseUnitConfigContainer = new QList<KConfig *>;
 QList<KDigitFormat *> *KUVMgr::m_curUseDigitGroupContainer = new QList<KDigitFormat *>;
 QString KUVMgr::m_unitConfigFile;
 KBlockMemoryStream *KUVMgr::m_configFileBack = new KBlockMemoryStream(QIODevice::ReadWrite);
+quint64 KUVMgr::m_settingsGeneration = 0;
 
 namespace {
 
@@ -128,6 +129,7 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
     QString reason;
     const QDomDocument document = loadXMLDocumentReporting(settingsPath, &reason);
     m_bLoaded = true;
+    settingsChanged();
     if (document.isNull()) {
         if (error)
             *error = reason;
@@ -207,6 +209,7 @@ bool KUVMgr::initUnitSystemSetting(const QString &path)
     qDeleteAll(*m_curUseUnitConfigContainer);
     m_curUseUnitConfigContainer->clear();
     clearUseDigitGroupContainer();
+    settingsChanged();
     return parseUnitConfigXMLFile(path, false);
 }
 
@@ -326,7 +329,7 @@ bool KUVMgr::savetoModel(KConfigureType)
 void KUVMgr::setCurrentConfigureType(KConfigureType type, bool force)
 {
     if (m_curConfigIndex == -1) {
-        m_curConfigIndex = type;
+        setCurConfig(type);
         savetoModel(type);
     } else if (force) {
         savetoModel(type);
@@ -376,9 +379,13 @@ KConfig *KUVMgr::curConfig()
 
 int KUVMgr::getCurConfigIndex() { return m_curConfigIndex; }
 
-void KUVMgr::setCurConfig(int index) { m_curConfigIndex = index; }
+void KUVMgr::setCurConfig(int index)
+{
+    m_curConfigIndex = index;
+    settingsChanged();
+}
 
-void KUVMgr::configUnitSystem(KConfigureType type) { m_curConfigIndex = type; }
+void KUVMgr::configUnitSystem(KConfigureType type) { setCurConfig(type); }
 
 KMeasure *KUVMgr::curConfigMeasure(int classifyCode)
 {
@@ -396,7 +403,7 @@ void KUVMgr::restoreDefaultUnitSystem(int index)
 {
     if (KConfig *config = curConfig())
         config->restoreDefault();
-    m_curConfigIndex = index;
+    setCurConfig(index);
 }
 
 QList<KDigitFormat *> *KUVMgr::curUseDigitGroupContainer() { return m_curUseDigitGroupContainer; }
@@ -413,6 +420,7 @@ void KUVMgr::setCurDigitFormat(const QString &decimalSeparator, const QString &d
         const KDigitFormat *f = m_curUseDigitGroupContainer->at(i);
         if (f->decimalFormat == decimalSeparator && f->digitSeparatorFormat == digitGroupSeparator) {
             m_curDigitFormatStyleIndex = i;
+            settingsChanged();
             return;
         }
     }
@@ -434,7 +442,11 @@ KDigitGroup *KUVMgr::curDigitGroup() { return digitGroup(m_curDigitGroupIndex); 
 
 int KUVMgr::getCurDigitGroupIndex() { return m_curDigitGroupIndex; }
 
-void KUVMgr::setCurDigitGroupIndex(int index) { m_curDigitGroupIndex = index; }
+void KUVMgr::setCurDigitGroupIndex(int index)
+{
+    m_curDigitGroupIndex = index;
+    settingsChanged();
+}
 
 void KUVMgr::setCurDigitGroup(const QString &description)
 {
@@ -444,7 +456,7 @@ void KUVMgr::setCurDigitGroup(const QString &description)
     // Every group takes part, the last one too.
     for (int i = 0; i < f->digitGroups->size(); ++i) {
         if (sameStr(f->digitGroups->at(i)->description, description)) {
-            m_curDigitGroupIndex = i;
+            setCurDigitGroupIndex(i);
             return;
         }
     }
@@ -454,6 +466,11 @@ void KUVMgr::clearUseDigitGroupContainer()
 {
     qDeleteAll(*m_curUseDigitGroupContainer);
     m_curUseDigitGroupContainer->clear();
+    settingsChanged();
 }
+
+quint64 KUVMgr::settingsGeneration() { return m_settingsGeneration; }
+
+void KUVMgr::settingsChanged() { ++m_settingsGeneration; }
 
 } // namespace KUV

@@ -11,6 +11,8 @@ class KBlockMemoryStream;
 
 namespace KUV {
 
+class KUVFuncMgr;
+
 class KUV_EXPORT KUVMgr : public QObject {
 public:
     KUVMgr();
@@ -54,6 +56,16 @@ public:
     // The shared settings folder, ending with "/".
     static QString sysUnitFolder();
 
+    // The conversion manager, created once; the default settings file is read first when
+    // nothing has been loaded yet.
+    static KUVFuncMgr *getFuncMgrInner();
+    // The example display value of every measure of the current configuration; an example
+    // value that is no number shows as "".
+    static void updateDisplayValue();
+    // Counts changes of the current choices and lists, so that kept parsers are let go.
+    static quint64 settingsGeneration();
+    static void settingsChanged();
+
     static bool m_bLoaded;
     static int m_curConfigIndex;
     static int m_curDigitFormatStyleIndex;
@@ -62,6 +74,7 @@ public:
     static QList<KDigitFormat *> *m_curUseDigitGroupContainer;
     static QString m_unitConfigFile;
     static KBlockMemoryStream *m_configFileBack;
+    static quint64 m_settingsGeneration;
 };
 
 } // namespace KUV
