@@ -10,6 +10,7 @@
 
 #include "kvnwidget/kvnkitcontainers.h"
 #include "kvnwidget/kvnkitwidgets.h"
+#include "kvntableview/kvnpaperwidget.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "kvnwidget/kvnpickers.h"
 
@@ -205,9 +206,8 @@ QString KATKCommentFrameFindAdapter::name()
 
 QString KATKVNPaperWidgetFindAdapter::caption()
 {
-    int page = 0;
-    QMetaObject::invokeMethod(object(), "curPageNo", Qt::DirectConnection, Q_RETURN_ARG(int, page));
-    return QString::number(page + 1);
+    auto *paper = qobject_cast<KVNPaperWidget *>(object());
+    return QString::number((paper ? paper->curPageNo() : 0) + 1);
 }
 
 // ---- trees
