@@ -9,6 +9,7 @@
 
 #include "kvntableview/korvanitemdelegate.h"
 #include "kvntableview/korvantableview.h"
+#include "kvntableview/korvantreemodel.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -143,7 +144,7 @@ bool KATKorvanTableViewAdapter::isCellReadOnly(int column, int row)
     if (!delegate)
         return true;
     if (auto *korvan = qobject_cast<KorvanDefaultItemDelegate *>(delegate)) {
-        const QModelIndex data = index;
+        const QModelIndex data = table->dataIndex(index);
         if (korvan->editable(data)) {
             bool flag = false;
             return korvan->editStyle(data, flag) == esNone;
@@ -388,10 +389,14 @@ void KATKorvanTableViewAdapter::setRowExpanded(int row, bool expanded)
         view()->collapse(r, true);
 }
 
-int KATKorvanTableViewAdapter::rowLevel(int)
+int KATKorvanTableViewAdapter::rowLevel(int row)
 {
-    // Only a tree model has levels; any other model is flat.
-    return 0;
+    // Only a tree model has levels; any other model, and a row past its items, is flat.
+    auto *tree = qobject_cast<KorvanTreeModel *>(view()->model());
+    if (!tree)
+        return 0;
+    const QVector<KTreeViewItem> &items = tree->drawInfo().viewItems;
+    return row >= 0 && row < items.size() ? int(items.at(row).level) : 0;
 }
 
 bool KATKorvanTableViewAdapter::isRowExpanded(int row) { return view()->isRowExpanded(logicalIndex(row, 2)); }

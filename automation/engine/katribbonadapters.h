@@ -94,7 +94,8 @@ private:
 class KATRibbonGalleryItemAdapter : public KATVirtualButtonAdapter {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit KATRibbonGalleryItemAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) {}
+    // Owns the virtual control it drives.
+    Q_INVOKABLE explicit KATRibbonGalleryItemAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) { setOwnsObject(true); }
     void click(bool centerclick = true) override;
     bool checked() override;
 };
@@ -102,7 +103,8 @@ public:
 class KATTextUnderIconButtonAdapter : public KATVirtualButtonAdapter {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit KATTextUnderIconButtonAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) {}
+    // Owns the virtual control it drives.
+    Q_INVOKABLE explicit KATTextUnderIconButtonAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) { setOwnsObject(true); }
     void click(bool centerclick = true) override;
     bool checked() override;
 };
@@ -117,7 +119,8 @@ public:
 class KATTextUnderIconTextButtonAdapter : public KATVirtualButtonAdapter {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit KATTextUnderIconTextButtonAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) {}
+    // Owns the virtual control it drives.
+    Q_INVOKABLE explicit KATTextUnderIconTextButtonAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) { setOwnsObject(true); }
     void click(bool centerclick = true) override;
     bool checked() override;
 };
@@ -131,7 +134,8 @@ public:
 class KATBackstageWidgetActionAdapter : public KATVirtualButtonAdapter {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit KATBackstageWidgetActionAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) {}
+    // Owns the virtual control it drives.
+    Q_INVOKABLE explicit KATBackstageWidgetActionAdapter(QObject *pControl) : KATVirtualButtonAdapter(pControl) { setOwnsObject(true); }
     void click(bool centerclick = true) override;
 };
 

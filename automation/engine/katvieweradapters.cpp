@@ -8,6 +8,9 @@
 #include "kattoolkit.h"
 
 #include <QCursor>
+#include <QtNumeric>
+
+#include <climits>
 #include <QWidget>
 
 namespace {
@@ -239,7 +242,19 @@ QString KATK3DViewerAdapter::getAttributes(QString indexText)
 
 // ---- 5D
 
-QPoint KATK5DViewerAdapter::screenPoint(double x, double y) { return QPoint(static_cast<int>(x), static_cast<int>(y)); }
+namespace {
+
+// Truncated toward zero; a client's huge or undefined coordinate ends at the edge of the range.
+int viewerCoordinate(double value)
+{
+    if (qIsNaN(value))
+        return 0;
+    return static_cast<int>(qBound(double(INT_MIN), value, double(INT_MAX)));
+}
+
+} // namespace
+
+QPoint KATK5DViewerAdapter::screenPoint(double x, double y) { return QPoint(viewerCoordinate(x), viewerCoordinate(y)); }
 
 void KATK5DViewerAdapter::mouseUp(double x, double y, double, QString btnType, QString)
 {

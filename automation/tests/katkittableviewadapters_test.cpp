@@ -10,6 +10,7 @@
 
 #include "kvntableview/korvanitemdelegate.h"
 #include "kvntableview/korvantableview.h"
+#include "kvntableview/korvantreemodel.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -230,6 +231,39 @@ TEST_F(KatKitTableViewAdapters, FlatModelsVisualColumnsAndDropDownListsAreReadSa
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(box->currentIndex(), 1);
     EXPECT_EQ(adapter->cellDropdownList(3, 6), QString());
+}
+
+TEST_F(KatKitTableViewAdapters, TreeRowsHaveTheirLevelsAndTheDelegateSeesTheDataIndex)
+{
+    QStandardItemModel source;
+    auto *top = new QStandardItem(QStringLiteral("top"));
+    auto *child = new QStandardItem(QStringLiteral("child"));
+    child->appendRow(new QStandardItem(QStringLiteral("leaf")));
+    top->appendRow(child);
+    source.appendRow(top);
+    source.appendRow(new QStandardItem(QStringLiteral("second")));
+    KorvanTreeModel tree;
+    tree.setSourceModel(&source);
+    view.setModel(&tree);
+    // Rows past the tree's items are flat.
+    const std::pair<int, int> rowLevels[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 0}, {-1, 0}, {1000, 0}};
+    for (const auto &[row, level] : rowLevels)
+        EXPECT_EQ(adapter->rowLevel(row), level) << row;
+
+    struct Recording : KorvanDefaultItemDelegate {
+        mutable QModelIndex asked;
+        bool editable(const QModelIndex &index) const override
+        {
+            asked = index;
+            return true;
+        }
+    } delegate;
+    view.setEditTriggers(QAbstractItemView::DoubleClicked);
+    view.setItemDelegate(&delegate);
+    adapter->isCellReadOnly(0, 2);
+    EXPECT_EQ(delegate.asked.model(), &source);
+    EXPECT_EQ(delegate.asked.data().toString(), QStringLiteral("leaf"));
+    view.setItemDelegate(nullptr);
 }
 
 TEST_F(KatKitTableViewAdapters, FoldButtonsAndLabelsFloatOverTheView)

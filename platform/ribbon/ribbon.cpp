@@ -91,6 +91,8 @@ QToolButton *RibbonGroup::addAction(QAction *action, Qt::ToolButtonStyle style, 
     }
     m_actions << action;
     m_row->addWidget(button);
+    // A layout shows a new child of a shown group only from the event loop.
+    button->show();
     return button;
 }
 
@@ -99,6 +101,7 @@ QAction *RibbonGroup::addWidget(QWidget *widget, const QString &text)
     auto *action = new QAction(text, this);
     m_actions << action;
     m_row->addWidget(widget);
+    widget->show();
     return action;
 }
 
@@ -150,13 +153,8 @@ void RibbonGroup::resizeEvent(QResizeEvent *event)
     m_optionButton->move(width() - 17, height() - 16);
 }
 
-RibbonPage::RibbonPage(const QString &title, RibbonBar *bar) : QWidget(bar), m_bar(bar), m_title(title), m_row(nullptr)
-{
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(2, 2, 2, 2);
-    m_row->setSpacing(0);
-    m_row->addStretch(1);
-}
+// No layout object: the page's children are exactly its groups' places.
+RibbonPage::RibbonPage(const QString &title, RibbonBar *bar) : QWidget(bar), m_bar(bar), m_title(title) {}
 
 RibbonPage::~RibbonPage() = default;
 
@@ -182,16 +180,30 @@ void RibbonPage::setGroupReduced(int index, bool reduced)
 void RibbonPage::reorder()
 {
     // Children are re-added in group order so that child i stands for group i.
-    while (m_row->count() > 0)
-        delete m_row->takeAt(0);
     for (RibbonGroup *group : qAsConst(m_groups)) {
         QWidget *w = group->isReduced() ? static_cast<QWidget *>(group->reducedButton()) : group;
         w->setParent(nullptr);
         w->setParent(this);
-        m_row->addWidget(w);
         w->show();
     }
-    m_row->addStretch(1);
+    placeGroups();
+}
+
+void RibbonPage::placeGroups()
+{
+    int x = 2;
+    for (RibbonGroup *group : qAsConst(m_groups)) {
+        QWidget *w = group->isReduced() ? static_cast<QWidget *>(group->reducedButton()) : group;
+        const QSize hint = w->sizeHint();
+        w->setGeometry(x, 2, hint.width(), qMax(0, height() - 4));
+        x += hint.width();
+    }
+}
+
+void RibbonPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeGroups();
 }
 
 void RibbonPage::setPageVisible(bool shown)

@@ -166,13 +166,14 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void reorder();
+    void placeGroups();
 
     RibbonBar *m_bar;
     QString m_title;
-    QHBoxLayout *m_row;
     QList<RibbonGroup *> m_groups;
     bool m_shown = true;
 };
