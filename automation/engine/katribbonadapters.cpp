@@ -117,6 +117,14 @@ int KATQRibbonBarAdapter::pageCount()
     return shown;
 }
 
+void KATQRibbonBarAdapter::refreshFlags()
+{
+    // Commands that do not count the pages first still map through current flags.
+    Qtitan::RibbonBar *bar = ribbonBarOf(object());
+    if (bar && m_hidden.size() != bar->getPageCount())
+        pageCount();
+}
+
 int KATQRibbonBarAdapter::pageIndexOf(int position) const
 {
     if (position < 0)
@@ -130,6 +138,7 @@ int KATQRibbonBarAdapter::pageIndexOf(int position) const
 
 QString KATQRibbonBarAdapter::pageText(int position)
 {
+    refreshFlags();
     Qtitan::RibbonBar *bar = ribbonBarOf(object());
     Qtitan::RibbonPage *page = bar ? bar->getPage(pageIndexOf(position)) : nullptr;
     return page && page->isVisible() ? page->title() : QString();
@@ -137,6 +146,7 @@ QString KATQRibbonBarAdapter::pageText(int position)
 
 int KATQRibbonBarAdapter::currentPage()
 {
+    refreshFlags();
     Qtitan::RibbonBar *bar = ribbonBarOf(object());
     if (!bar)
         return -1;
@@ -150,6 +160,7 @@ int KATQRibbonBarAdapter::currentPage()
 
 void KATQRibbonBarAdapter::setCurrentPage(int position)
 {
+    refreshFlags();
     Qtitan::RibbonBar *bar = ribbonBarOf(object());
     if (!bar)
         return;
@@ -163,6 +174,7 @@ void KATQRibbonBarAdapter::setCurrentPage(int position)
 
 void KATQRibbonBarAdapter::removePage(int position)
 {
+    refreshFlags();
     if (Qtitan::RibbonBar *bar = ribbonBarOf(object()))
         bar->removePage(pageIndexOf(position));
 }

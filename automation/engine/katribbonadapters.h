@@ -87,6 +87,7 @@ protected:
     void removePage(int position) override;
 
 private:
+    void refreshFlags();
     // One flag per page of the bar, set by pageCount.
     QVector<bool> m_hidden;
 };

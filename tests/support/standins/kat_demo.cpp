@@ -219,6 +219,6 @@ int main(int argc, char **argv)
     window.resize(800, 640);
     window.show();
     if (app.arguments().contains(QStringLiteral("--kit")))
-        showKitDemoWindows();
+        showKitDemoWindows(&window);
     return app.exec();
 }

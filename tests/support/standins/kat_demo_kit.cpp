@@ -1,7 +1,7 @@
 // The demo program's windows of the maker's widgets, shown with --kit: a window "KAT Kit" with a
 // table view "Quantities" (a merged first row, check cells in "Done"), the window combo boxes
 // "Unit" and "Grade", a date-time edit "Due", a button edit "Code", a paper "Sheets" and a shell
-// tree "Files" over a folder of its own; and a window "KAT Ribbon" whose ribbon has the pages
+// tree "Files" over a folder of its own (each named by its tool tip, as the locator reads it); and a window "KAT Ribbon" whose ribbon has the pages
 // Home, Insert, a hidden Draft and View, a gallery "Colours" and a backstage view. Labels
 // "KitEvents" and "RibbonEvents" say what the user did.
 #include "kat_demo_kit.h"
@@ -15,12 +15,14 @@
 #include "ribbon/ribbon.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -35,7 +37,20 @@ QLabel *eventLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-void showKitWindow(QTemporaryDir &folder)
+// Closes the kit's windows when the main window closes, so that the program ends with it.
+struct CloseWith : QObject {
+    QList<QPointer<QWidget>> windows;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            for (const QPointer<QWidget> &w : qAsConst(windows))
+                if (w)
+                    w->close();
+        return false;
+    }
+};
+
+QWidget *showKitWindow(QTemporaryDir &folder)
 {
     auto *window = new QWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -59,6 +74,7 @@ void showKitWindow(QTemporaryDir &folder)
     }
     auto *table = new KorvanTableView(window);
     table->setObjectName(QStringLiteral("Quantities"));
+    table->setToolTip(QStringLiteral("Quantities"));
     table->setModel(model);
     table->setSpan(0, 0, 1, 2);
     table->setEditTriggers(QAbstractItemView::DoubleClicked);
@@ -71,22 +87,27 @@ void showKitWindow(QTemporaryDir &folder)
     left->addLayout(form);
     auto *unit = new KVNWindowComboBox(window);
     unit->setObjectName(QStringLiteral("Unit"));
+    unit->setToolTip(QStringLiteral("Unit"));
     unit->addItems({QStringLiteral("m"), QStringLiteral("mm")});
-    form->addRow(QStringLiteral("Unit"), unit);
+    form->addRow(QStringLiteral("Measure unit"), unit);
     auto *grade = new KVNWindowComboBoxEx(window);
     grade->setObjectName(QStringLiteral("Grade"));
+    grade->setToolTip(QStringLiteral("Grade"));
     grade->addItems({QStringLiteral("C25"), QStringLiteral("C30")});
-    form->addRow(QStringLiteral("Grade"), grade);
+    form->addRow(QStringLiteral("Concrete grade"), grade);
     auto *due = new KVNDateTimeEditEx(QDateTime(QDate(2026, 12, 19), QTime(9, 0)), window);
     due->setObjectName(QStringLiteral("Due"));
-    form->addRow(QStringLiteral("Due"), due);
+    due->setToolTip(QStringLiteral("Due"));
+    form->addRow(QStringLiteral("Deadline"), due);
     auto *code = new KVNLineButtonEdit(window);
     code->setObjectName(QStringLiteral("Code"));
+    code->setToolTip(QStringLiteral("Code"));
     QObject::connect(code, &KVNAbstractButtonEdit::textChanged, events,
                      [events](const QString &text) { events->setText(QStringLiteral("code ") + text); });
-    form->addRow(QStringLiteral("Code"), code);
+    form->addRow(QStringLiteral("Item code"), code);
     auto *sheets = new KVNPaperWidget(window);
     sheets->setObjectName(QStringLiteral("Sheets"));
+    sheets->setToolTip(QStringLiteral("Sheets"));
     sheets->setPageCount(3);
     left->addWidget(sheets);
     left->addWidget(events);
@@ -96,6 +117,7 @@ void showKitWindow(QTemporaryDir &folder)
     QFile(folder.filePath(QStringLiteral("notes.txt"))).open(QIODevice::WriteOnly);
     auto *files = new KVNShellTreeView(window);
     files->setObjectName(QStringLiteral("Files"));
+    files->setToolTip(QStringLiteral("Files"));
     files->setRootFolder(folder.path());
     files->expandAll();
     layout->addWidget(files, 1);
@@ -103,9 +125,10 @@ void showKitWindow(QTemporaryDir &folder)
     window->resize(760, 460);
     window->move(40, 40);
     window->show();
+    return window;
 }
 
-void showRibbonWindow()
+QWidget *showRibbonWindow()
 {
     auto *window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -170,14 +193,17 @@ void showRibbonWindow()
     window->resize(720, 300);
     window->move(60, 520);
     window->show();
+    return window;
 }
 
 } // namespace
 
-void showKitDemoWindows()
+void showKitDemoWindows(QWidget *mainWindow)
 {
     // Lives as long as the program: the shell tree shows it.
     static QTemporaryDir folder;
-    showKitWindow(folder);
-    showRibbonWindow();
+    auto *closer = new CloseWith;
+    closer->setParent(mainWindow);
+    closer->windows << showKitWindow(folder) << showRibbonWindow();
+    mainWindow->installEventFilter(closer);
 }
