@@ -1,6 +1,7 @@
 // The kit's combo boxes, edits, containers and file trees: what each lists as its children, what
 // its commands write and read, and how the trees address their nodes.
 #include "katexceptions.h"
+#include "katfailure_test.h"
 #include "katkitadapters.h"
 #include "katlocator.h"
 #include "katregistry.h"
@@ -52,17 +53,6 @@ struct Children {
     KATCommonLocator list;
 };
 
-template <class F> QString failureOf(F &&f)
-{
-    kat::clearErrorMessages();
-    try {
-        f();
-    } catch (const QException &) {
-        return kat::popLastErrorMessage();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 } // namespace
 
 TEST(KatKitComboTreeAdapters, WindowComboBoxesListTheirEditAndTheArrowWhenTheyHaveOne)
@@ -113,9 +103,9 @@ TEST(KatKitComboTreeAdapters, WindowComboBoxesWriteTheirEditAndRefuseListCommand
     EXPECT_EQ(adapter.getText(), QStringLiteral("a"));
     EXPECT_EQ(adapter.selected(), QStringLiteral("a"));
     EXPECT_FALSE(adapter.readOnly());
-    EXPECT_EQ(failureOf([&] { adapter.select(QStringLiteral("a")); }), QStringLiteral("KVNWindowComboBox can't support select"));
-    EXPECT_EQ(failureOf([&] { adapter.selectbyIndex(1); }), QStringLiteral("KVNWindowComboBox can't support selectbyIndex"));
-    EXPECT_EQ(failureOf([&] { adapter.getCount(); }), QStringLiteral("KVNWindowComboBox can't support getCount"));
+    EXPECT_EQ(kattest::failure([&] { adapter.select(QStringLiteral("a")); }), QStringLiteral("KVNWindowComboBox can't support select"));
+    EXPECT_EQ(kattest::failure([&] { adapter.selectbyIndex(1); }), QStringLiteral("KVNWindowComboBox can't support selectbyIndex"));
+    EXPECT_EQ(kattest::failure([&] { adapter.getCount(); }), QStringLiteral("KVNWindowComboBox can't support getCount"));
 
     KVNWindowComboBoxEx ex;
     ex.addItems({QStringLiteral("x"), QStringLiteral("y")});
@@ -143,9 +133,9 @@ TEST(KatKitComboTreeAdapters, ButtonEditsImageEditorsFramesAndPapers)
 
     KImageEditor image;
     KATKImageEditorAdapter imageAdapter(&image);
-    EXPECT_EQ(failureOf([&] { imageAdapter.getText(); }), QStringLiteral("KImageEditor do not support getText"));
+    EXPECT_EQ(kattest::failure([&] { imageAdapter.getText(); }), QStringLiteral("KImageEditor do not support getText"));
     // Client paths outside the automation folders are not read.
-    EXPECT_EQ(failureOf([&] { imageAdapter.setText(QStringLiteral("/etc/passwd")); }),
+    EXPECT_EQ(kattest::failure([&] { imageAdapter.setText(QStringLiteral("/etc/passwd")); }),
               QStringLiteral("The image file must lie below the automation folders: /etc/passwd"));
     EXPECT_EQ(image.images, 0);
     QTemporaryDir folder;
@@ -198,7 +188,7 @@ TEST(KatKitComboTreeAdapters, TheShellTreeHidesItsFolderRowAndLooksPathsUpInItsM
     EXPECT_FALSE(adapter->findNode(QStringLiteral("plans/none.txt"), node));
     EXPECT_FALSE(adapter->findNode(QStringLiteral("/etc"), node));
     EXPECT_EQ(adapter->getTextbyIndex(3), QStringLiteral("notes.txt"));
-    EXPECT_EQ(failureOf([&] { adapter->getTextbyIndex(4); }), QStringLiteral("Index 5 illegal"));
+    EXPECT_EQ(kattest::failure([&] { adapter->getTextbyIndex(4); }), QStringLiteral("Index 5 illegal"));
 }
 
 TEST(KatKitComboTreeAdapters, TheInnerTreeClicksTheNthCandidateAndNamesMissingNodes)
@@ -227,9 +217,9 @@ TEST(KatKitComboTreeAdapters, TheInnerTreeClicksTheNthCandidateAndNamesMissingNo
     adapter->click(QStringLiteral("b/x\\/y"), false);
     EXPECT_EQ(tree.currentIndex(), b->child(1)->index());
     EXPECT_EQ(adapter->getText(QString()), QStringLiteral("x/y"));
-    EXPECT_EQ(failureOf([&] { adapter->click(QStringLiteral("b/none:3"), false); }),
+    EXPECT_EQ(kattest::failure([&] { adapter->click(QStringLiteral("b/none:3"), false); }),
               QStringLiteral("Can not find treenode b/none"));
-    EXPECT_EQ(failureOf([&] { adapter->click(QStringLiteral("dup:2147483647"), false); }),
+    EXPECT_EQ(kattest::failure([&] { adapter->click(QStringLiteral("dup:2147483647"), false); }),
               QStringLiteral("Can not find treenode dup"));
     // A number that is none counts as no number: the path decides.
     adapter->click(QStringLiteral("a/dup:99999999999"), false);

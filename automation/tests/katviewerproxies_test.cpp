@@ -2,6 +2,7 @@
 // interfaces: what reaches each proxy, what the plain bases answer, and the files a client may
 // name.
 #include "katexceptions.h"
+#include "katfailure_test.h"
 #include "katinput.h"
 #include "katproxyinterfaces.h"
 #include "katregistry.h"
@@ -61,17 +62,6 @@ public:
 namespace katviewerproxies_test {
 
 namespace {
-
-template <class F> QString failureOf(F &&f)
-{
-    kat::clearErrorMessages();
-    try {
-        f();
-    } catch (const QException &) {
-        return kat::popLastErrorMessage();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 template <class R, class... Args> R command(QObject *adapter, const char *name, Args... args)
 {
@@ -137,10 +127,10 @@ TEST(KatViewerProxies, AViewerWithoutItsProxyIsNotDriven)
 {
     kattest::initApplication();
     KZWVectorDrawingViewer viewer;
-    EXPECT_EQ(failureOf([&] { delete kat::createControlAdapter(&viewer); }),
+    EXPECT_EQ(kattest::failure([&] { delete kat::createControlAdapter(&viewer); }),
               QStringLiteral("【InterfaceNotImplement】请确保KZWVectorDrawingViewer类已经实现接口IK2DViewerProxy\n"));
     QWidget plain;
-    EXPECT_EQ(failureOf([&] { KATK3DViewerAdapter adapter(&plain); }),
+    EXPECT_EQ(kattest::failure([&] { KATK3DViewerAdapter adapter(&plain); }),
               QStringLiteral("【InterfaceNotImplement】请确保QWidget类已经实现接口IK3DViewerProxy\n"));
 }
 
@@ -167,7 +157,7 @@ TEST(KatViewerProxies, TheModelViewerTakesRotateAndPanOnlyAndFilesBelowTheRoots)
     ASSERT_STREQ(adapter->metaObject()->className(), "KATKHRModelViewerUIAdapter");
     run(adapter.get(), "SetMouseState", Q_ARG(QString, QStringLiteral("Rotate")));
     EXPECT_EQ(viewer.calls, QStringList{QStringLiteral("state Rotate")});
-    EXPECT_EQ(failureOf([&] { static_cast<KATKHRModelViewerUIAdapter *>(adapter.get())->SetMouseState(QStringLiteral("zoom")); }),
+    EXPECT_EQ(kattest::failure([&] { static_cast<KATKHRModelViewerUIAdapter *>(adapter.get())->SetMouseState(QStringLiteral("zoom")); }),
               QStringLiteral("参数传入有误，目前参数只支持 Rotate & Pan"));
     EXPECT_EQ(command<QString>(adapter.get(), "GetScenceScreenPos"), QStringLiteral("1,2"));
 
@@ -180,9 +170,9 @@ TEST(KatViewerProxies, TheModelViewerTakesRotateAndPanOnlyAndFilesBelowTheRoots)
     EXPECT_EQ(model->CompImage(inside, inside), 7);
     for (const QString &outside : {QStringLiteral("/tmp/../etc/shot.png"), QStringLiteral("relative.png"), QString()}) {
         SCOPED_TRACE(outside.toStdString());
-        EXPECT_EQ(failureOf([&] { model->SaveImage(outside); }),
+        EXPECT_EQ(kattest::failure([&] { model->SaveImage(outside); }),
                   QStringLiteral("The image file must lie below the automation folders: ") + outside);
-        EXPECT_EQ(failureOf([&] { model->CompImage(inside, outside); }),
+        EXPECT_EQ(kattest::failure([&] { model->CompImage(inside, outside); }),
                   QStringLiteral("The image file must lie below the automation folders: ") + outside);
     }
     EXPECT_EQ(viewer.calls.size(), 2);
@@ -226,7 +216,7 @@ TEST(KatViewerProxies, AClickWithAKeyHoldsTheKeyAndReleasesTheButton)
     adapter.click(30, 20, QStringLiteral("l"), QString());
     EXPECT_EQ(order.seen, (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
     qApp->removeEventFilter(&order);
-    EXPECT_EQ(failureOf([&] { adapter.click(1, 1, QStringLiteral("x"), QString()); }),
+    EXPECT_EQ(kattest::failure([&] { adapter.click(1, 1, QStringLiteral("x"), QString()); }),
               QStringLiteral("KAT not support this button type"));
     EXPECT_EQ(kat::heldInputCount(), 0);
 }

@@ -263,9 +263,10 @@ QWidgetAction *RibbonBackstageView::addPage(const QString &text, QWidget *page)
 {
     auto *action = new QWidgetAction(this);
     action->setText(text);
+    // Not the action's default widget: that would take the page out of the view.
     page->setParent(this);
     page->hide();
-    action->setDefaultWidget(page);
+    m_pages.insert(action, page);
     addAction(action);
     if (!m_current)
         m_current = action;
@@ -296,9 +297,9 @@ void RibbonBackstageView::layoutPages()
 {
     for (QAction *a : entries()) {
         auto *wa = qobject_cast<QWidgetAction *>(a);
-        if (!wa || !wa->defaultWidget())
+        QWidget *page = wa ? m_pages.value(wa) : nullptr;
+        if (!page)
             continue;
-        QWidget *page = wa->defaultWidget();
         page->setGeometry(kEntryWidth + 10, 10, qMax(0, width() - kEntryWidth - 20), qMax(0, height() - 20));
         page->setVisible(wa == m_current);
     }

@@ -6,6 +6,8 @@
 #include "ribbonexport.h"
 
 #include <QAction>
+#include <QHash>
+#include <QPointer>
 #include <QFrame>
 #include <QIcon>
 #include <QList>
@@ -200,7 +202,7 @@ public:
 
     // A command: triggering it closes the view.
     QAction *addCommand(const QString &text);
-    // A page shown on the right while its entry is chosen.
+    // A page shown on the right while its entry is chosen; the view takes it over.
     QWidgetAction *addPage(const QString &text, QWidget *page);
     // Where the entry of the action is drawn, in the view.
     QRect actionGeometry(QAction *action) const;
@@ -223,6 +225,7 @@ private:
 
     QWidget *m_host;
     QWidgetAction *m_current = nullptr;
+    QHash<QWidgetAction *, QPointer<QWidget>> m_pages;
 };
 
 // The round button at the bar's left: opens its backstage view when it has one, else its menu.

@@ -6,6 +6,7 @@
 // "KitEvents" and "RibbonEvents" say what the user did.
 #include "kat_demo_kit.h"
 
+#include "kvntableview/korvanitemdelegate.h"
 #include "kvntableview/korvantableview.h"
 #include "kvntableview/kvnpaperwidget.h"
 #include "kvnwidget/kvnbuttonedit.h"
@@ -14,6 +15,7 @@
 #include "kvnwidget/kvnpickers.h"
 #include "ribbon/ribbon.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -22,8 +24,11 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -36,6 +41,23 @@ QLabel *eventLabel(const QString &name, QWidget *parent)
     label->setObjectName(name);
     return label;
 }
+
+// The default delegate draws no check state; the "Done" cells show theirs as a check box.
+class CheckCellDelegate : public KorvanDefaultItemDelegate {
+public:
+    using KorvanDefaultItemDelegate::KorvanDefaultItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        KorvanDefaultItemDelegate::paint(painter, option, index);
+        const QVariant state = index.data(Qt::CheckStateRole);
+        if (state.isNull())
+            return;
+        QStyleOptionButton box;
+        box.rect = QRect(option.rect.center() - QPoint(7, 7), QSize(14, 14));
+        box.state = QStyle::State_Enabled | (state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+    }
+};
 
 // Closes the kit's windows when the main window closes, so that the program ends with it.
 struct CloseWith : QObject {
@@ -77,6 +99,7 @@ QWidget *showKitWindow(QTemporaryDir &folder)
     table->setToolTip(QStringLiteral("Quantities"));
     table->setModel(model);
     table->setSpan(0, 0, 1, 2);
+    table->setItemDelegateForColumn(2, new CheckCellDelegate(table));
     table->setEditTriggers(QAbstractItemView::DoubleClicked);
     QObject::connect(model, &QStandardItemModel::dataChanged, events, [events, model](const QModelIndex &index) {
         events->setText(QStringLiteral("%1 %2").arg(model->item(index.row(), 0)->text(), index.data().toString()));
