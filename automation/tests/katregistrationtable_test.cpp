@@ -1,7 +1,11 @@
 // The built-in registration table: its rows in their order, and the adapters it chooses for the
 // classes whose ties and windows decide.
 #include "katexceptions.h"
+#include "katclassgroup.h"
 #include "katcomboadapters.h"
+#include "katkitadapters.h"
+#include "katkittableadapters.h"
+#include "katribbonadapters.h"
 #include "katinterfaces.h"
 #include "katvirtualadapters.h"
 #include "katnativeadapters.h"
@@ -9,7 +13,12 @@
 #include "katregistry.h"
 #include "kattestapp.h"
 
+#include "kvntableview/korvantableview.h"
+#include "kvnwidget/kvnkitwidgets.h"
+#include "ribbon/ribbon.h"
+
 #include <QDialog>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -304,6 +313,41 @@ TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
     // Nothing is ever given a pop-up finder by distance.
     QMenu menu;
     EXPECT_EQ(findAdapterOf(menu), "KATQMenuFindAdapter");
+}
+
+// Ties among the kit's rows keep the earlier registration, and the viewer bases and the
+// pop-up finders are never chosen by distance.
+TEST(KatRegistrationTable, TheKitsEarlierRowsWinTiesAndBasesAreNeverChosen)
+{
+    kattest::initApplication();
+    KVNDateTimeEditEx date;
+    std::unique_ptr<QObject> arrow(new KATKVNWindowComboBoxButton(&date));
+    EXPECT_EQ(findAdapterOf(*arrow), "KATKVNWindowComboBoxButtonFindAdapter");
+    arrow.release(); // the box owns it
+    QToolButton button;
+    {
+        // The finders and the adapters own the halves they are made for.
+        EXPECT_EQ(findAdapterOf(*new KATTextUnderIconTextButton(&button)), "KATTextUnderIconButtonFindAdapter");
+        EXPECT_EQ(findAdapterOf(*new KATTextUnderIconIconButton(&button)), "KATTextUnderIconIconFindAdapter");
+        std::unique_ptr<IControlAdapter> a(kat::createControlAdapter(new KATTextUnderIconTextButton(&button)));
+        std::unique_ptr<IControlAdapter> b(kat::createControlAdapter(new KATTextUnderIconIconButton(&button)));
+        EXPECT_STREQ(a->metaObject()->className(), "KATTextUnderIconButtonAdapter");
+        EXPECT_STREQ(b->metaObject()->className(), "KATTextUnderIconIconAdapter");
+    }
+    KorvanTableView korvan;
+    EXPECT_EQ(findAdapterOf(korvan), "KATKorvanTableViewFindAdapter");
+    EXPECT_EQ(controlAdapterOf(korvan), "KATKorvanTableViewAdapter");
+    Qtitan::RibbonBar bar;
+    EXPECT_EQ(controlAdapterOf(bar), "KATQRibbonBarAdapter");
+    // Among the table's rows only the four viewer bases have no target class.
+    const QVector<kat::Registration> controls = kat::controlAdapterRegistrations();
+    for (int i = 0; i < int(std::size(kControlRows)) && i < controls.size(); ++i)
+        if (const kat::Registration &r = controls.at(i); r.target.isEmpty())
+            EXPECT_TRUE(QByteArray(r.adapterClass->className()).contains("Viewer") ||
+                        QByteArray(r.adapterClass->className()) == "KATTimeLinerAdapter")
+                << r.adapterClass->className();
+    for (const char *kind : {"IPaper", "IK2DViewer", "IK3DViewer", "IK5DViewer", "ITimeLiner"})
+        EXPECT_NE(kat::interfaceMetaObjectByName(QLatin1String(kind)), nullptr) << kind;
 }
 
 TEST(KatRegistrationTable, ContainerFindersAndNativeControlsAreMadeByTheirArgumentType)
