@@ -60,15 +60,16 @@ protected:
     void SetUp() override
     {
         kattest::initApplication();
+        owned = std::make_unique<KorvanTableView>();
         model.setRowCount(40);
         model.setColumnCount(4);
         for (int r = 0; r < 40; ++r)
             for (int c = 0; c < 4; ++c)
                 model.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
-        view.setModel(&model);
-        view.resize(360, 220);
-        view.show();
-        adapter = std::make_unique<KATKorvanTableViewAdapter>(&view);
+        view().setModel(&model);
+        view().resize(360, 220);
+        view().show();
+        adapter = std::make_unique<KATKorvanTableViewAdapter>(owned.get());
         kat::clearErrorMessages();
     }
 
@@ -80,7 +81,9 @@ protected:
     }
 
     QStandardItemModel model;
-    KorvanTableView view;
+    // Made once the application exists.
+    std::unique_ptr<KorvanTableView> owned;
+    KorvanTableView &view() { return *owned; }
     std::unique_ptr<KATKorvanTableViewAdapter> adapter;
 };
 
@@ -88,7 +91,7 @@ protected:
 
 TEST_F(KatKitTableViewAdapters, CellTextsOfSpansImagesChecksAndBackgrounds)
 {
-    view.setSpan(0, 0, 1, 2);
+    view().setSpan(0, 0, 1, 2);
     EXPECT_EQ(adapter->cellText(1, 0), QStringLiteral("r0c0"));
 
     QImage plain(4, 4, QImage::Format_RGB32);
@@ -115,7 +118,7 @@ TEST_F(KatKitTableViewAdapters, CellTextsOfSpansImagesChecksAndBackgrounds)
 
 TEST_F(KatKitTableViewAdapters, NoEditTriggersMakeEveryCellReadOnlyAndRefuseWrites)
 {
-    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view().setEditTriggers(QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(adapter->isCellReadOnly(0, 0));
     EXPECT_THROW(adapter->setCellText(0, 0, QStringLiteral("x")), EKATException);
     EXPECT_EQ(kat::popLastErrorMessage(), QStringLiteral("the cell is readonly"));
@@ -124,9 +127,9 @@ TEST_F(KatKitTableViewAdapters, NoEditTriggersMakeEveryCellReadOnlyAndRefuseWrit
 
 TEST_F(KatKitTableViewAdapters, TheDelegateDecidesEditability)
 {
-    view.setEditTriggers(QAbstractItemView::DoubleClicked);
+    view().setEditTriggers(QAbstractItemView::DoubleClicked);
     RuleDelegate delegate;
-    view.setItemDelegate(&delegate);
+    view().setItemDelegate(&delegate);
     struct Case {
         bool callsEditable;
         int style;
@@ -151,7 +154,7 @@ TEST_F(KatKitTableViewAdapters, TheDelegateDecidesEditability)
     delegate.callsEditable = true;
     delegate.style = esNormal;
     EXPECT_TRUE(adapter->isCellReadOnly(1, 5));
-    view.setItemDelegate(nullptr);
+    view().setItemDelegate(nullptr);
 }
 
 TEST_F(KatKitTableViewAdapters, AWriteToAComboCellGoesThroughItsAdapterAndEndsWithReturn)
@@ -159,7 +162,7 @@ TEST_F(KatKitTableViewAdapters, AWriteToAComboCellGoesThroughItsAdapterAndEndsWi
     auto *box = new QComboBox;
     box->setEditable(true);
     box->addItems({QStringLiteral("one"), QStringLiteral("two")});
-    view.setIndexWidget(model.index(2, 2), box);
+    view().setIndexWidget(model.index(2, 2), box);
     PressRecorder recorder;
     box->installEventFilter(&recorder);
     adapter->setCellText(2, 2, QStringLiteral("two"));
@@ -174,8 +177,8 @@ TEST_F(KatKitTableViewAdapters, HeaderCountsFollowTheHeadersShownSize)
 {
     EXPECT_EQ(adapter->headerRowCount(), 1);
     EXPECT_EQ(adapter->headerColumnCount(), 1);
-    view.horizontalHeader()->setFixedHeight(0);
-    view.verticalHeader()->hide();
+    view().horizontalHeader()->setFixedHeight(0);
+    view().verticalHeader()->hide();
     EXPECT_EQ(adapter->headerRowCount(), 0);
     EXPECT_EQ(adapter->headerColumnCount(), 0);
     EXPECT_THROW(adapter->selectHeaderRow(2), EAdapterException);
@@ -185,28 +188,28 @@ TEST_F(KatKitTableViewAdapters, HeaderCountsFollowTheHeadersShownSize)
 TEST_F(KatKitTableViewAdapters, ARangeSelectionStartsAtItsFirstCell)
 {
     adapter->selectCellRegion(1, 2, 2, 4);
-    EXPECT_EQ(view.currentIndex(), model.index(2, 1));
-    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 6);
+    EXPECT_EQ(view().currentIndex(), model.index(2, 1));
+    EXPECT_EQ(view().selectionModel()->selectedIndexes().size(), 6);
     adapter->selectRows(10, 11, true);
     adapter->selectRows(20, 20, false);
-    EXPECT_TRUE(view.selectionModel()->isSelected(model.index(10, 3)));
-    EXPECT_TRUE(view.selectionModel()->isSelected(model.index(20, 0)));
-    EXPECT_FALSE(view.selectionModel()->isSelected(model.index(2, 1)));
+    EXPECT_TRUE(view().selectionModel()->isSelected(model.index(10, 3)));
+    EXPECT_TRUE(view().selectionModel()->isSelected(model.index(20, 0)));
+    EXPECT_FALSE(view().selectionModel()->isSelected(model.index(2, 1)));
 }
 
 TEST_F(KatKitTableViewAdapters, ClicksLandOnTheCellsPixelsAndScrollFirst)
 {
     PressRecorder recorder;
-    view.viewport()->installEventFilter(&recorder);
+    view().viewport()->installEventFilter(&recorder);
     adapter->clickCellAt(1, 1, 0, 0, false);
-    EXPECT_EQ(recorder.lastPress, view.visualRect(model.index(1, 1)).topLeft());
+    EXPECT_EQ(recorder.lastPress, view().visualRect(model.index(1, 1)).topLeft());
     adapter->clickCellAt(1, 1, 50, 50, false);
-    EXPECT_EQ(recorder.lastPress, view.visualRect(model.index(1, 1)).center());
+    EXPECT_EQ(recorder.lastPress, view().visualRect(model.index(1, 1)).center());
 
-    ASSERT_EQ(view.verticalScrollBar()->value(), 0);
+    ASSERT_EQ(view().verticalScrollBar()->value(), 0);
     adapter->clickCellAt(2, 35, 50, 50, false);
-    EXPECT_GT(view.verticalScrollBar()->value(), 0);
-    EXPECT_EQ(view.indexAt(recorder.lastPress), model.index(35, 2));
+    EXPECT_GT(view().verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view().indexAt(recorder.lastPress), model.index(35, 2));
 }
 
 // The mended operations: a flat model has level 0, visible columns are asked through the header,
@@ -215,17 +218,17 @@ TEST_F(KatKitTableViewAdapters, FlatModelsVisualColumnsAndDropDownListsAreReadSa
 {
     EXPECT_EQ(adapter->rowLevel(3), 0);
 
-    view.horizontalHeader()->moveSection(2, 0);
-    view.setColumnWidth(0, 0);
+    view().horizontalHeader()->moveSection(2, 0);
+    view().setColumnWidth(0, 0);
     EXPECT_TRUE(adapter->isColumnShown(0)) << "position 0 holds column 2, which is shown";
     EXPECT_FALSE(adapter->isColumnShown(1)) << "position 1 holds column 0, of width 0";
-    view.setColumnHidden(2, true);
+    view().setColumnHidden(2, true);
     EXPECT_FALSE(adapter->isColumnShown(0));
 
     auto *box = new QComboBox;
     box->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     box->setCurrentIndex(1);
-    view.setIndexWidget(model.index(6, 1), box);
+    view().setIndexWidget(model.index(6, 1), box);
     QSignalSpy changes(box, qOverload<int>(&QComboBox::currentIndexChanged));
     EXPECT_EQ(adapter->cellDropdownList(1, 6), QStringLiteral("---\r\n- a\r\n- b\r\n- c"));
     EXPECT_EQ(changes.count(), 0);
@@ -244,7 +247,7 @@ TEST_F(KatKitTableViewAdapters, TreeRowsHaveTheirLevelsAndTheDelegateSeesTheData
     source.appendRow(new QStandardItem(QStringLiteral("second")));
     KorvanTreeModel tree;
     tree.setSourceModel(&source);
-    view.setModel(&tree);
+    view().setModel(&tree);
     // Rows past the tree's items are flat.
     const std::pair<int, int> rowLevels[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 0}, {-1, 0}, {1000, 0}};
     for (const auto &[row, level] : rowLevels)
@@ -258,23 +261,23 @@ TEST_F(KatKitTableViewAdapters, TreeRowsHaveTheirLevelsAndTheDelegateSeesTheData
             return true;
         }
     } delegate;
-    view.setEditTriggers(QAbstractItemView::DoubleClicked);
-    view.setItemDelegate(&delegate);
+    view().setEditTriggers(QAbstractItemView::DoubleClicked);
+    view().setItemDelegate(&delegate);
     adapter->isCellReadOnly(0, 2);
     EXPECT_EQ(delegate.asked.model(), &source);
     EXPECT_EQ(delegate.asked.data().toString(), QStringLiteral("leaf"));
-    view.setItemDelegate(nullptr);
+    view().setItemDelegate(nullptr);
 }
 
 TEST_F(KatKitTableViewAdapters, FoldButtonsAndLabelsFloatOverTheView)
 {
-    auto *fold = new KorvanPushButton(QStringLiteral(">>"), &view);
-    auto *other = new KorvanPushButton(QStringLiteral("Go"), &view);
-    auto *subclass = new FancyKorvanPushButton(QStringLiteral("<<"), &view);
+    auto *fold = new KorvanPushButton(QStringLiteral(">>"), owned.get());
+    auto *other = new KorvanPushButton(QStringLiteral("Go"), owned.get());
+    auto *subclass = new FancyKorvanPushButton(QStringLiteral("<<"), owned.get());
     fold->show();
     other->show();
     subclass->show();
-    std::unique_ptr<IFindAdapter> finder(kat::createFindAdapter(&view));
+    std::unique_ptr<IFindAdapter> finder(kat::createFindAdapter(owned.get()));
     ASSERT_STREQ(finder->metaObject()->className(), "KATKorvanTableViewFindAdapter");
     KATCommonLocator list;
     finder->children(&list);
@@ -295,8 +298,8 @@ TEST_F(KatKitTableViewAdapters, CellsAreNamedByTheirHeadersAndListTheirWidgets)
 {
     model.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("B|B"), QStringLiteral("C")});
     auto *box = new QComboBox;
-    view.setIndexWidget(model.index(0, 1), box);
-    KATKorvanTableViewCell *cell = new KATKorvanTableViewCell(&view, 0, 1);
+    view().setIndexWidget(model.index(0, 1), box);
+    KATKorvanTableViewCell *cell = new KATKorvanTableViewCell(owned.get(), 0, 1);
     std::unique_ptr<IFindAdapter> finder(kat::createFindAdapter(cell));
     ASSERT_STREQ(finder->metaObject()->className(), "KATKorvanTableViewCellFindAdapter");
     finder->setOwnsObject(true);
