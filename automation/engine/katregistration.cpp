@@ -8,13 +8,17 @@
 #include "kateditadapters.h"
 #include "katfindadapters.h"
 #include "katformadapters.h"
+#include "katkitadapters.h"
+#include "katkittableadapters.h"
 #include "katmenuadapters.h"
 #include "katnativeadapters.h"
 #include "katpageadapters.h"
 #include "katregistry.h"
+#include "katribbonadapters.h"
 #include "kattableadapters.h"
 #include "kattoolbaradapters.h"
 #include "kattreeadapters.h"
+#include "katvieweradapters.h"
 #include "katvirtual.h"
 #include "katwidgetadapters.h"
 
@@ -54,6 +58,14 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWidgetAction>
+
+#include "kvntableview/korvantableview.h"
+#include "kvntableview/kvnpaperwidget.h"
+#include "kvnwidget/kvnbuttonedit.h"
+#include "kvnwidget/kvnkitcontainers.h"
+#include "kvnwidget/kvnkitwidgets.h"
+#include "kvnwidget/kvnpickers.h"
+#include "ribbon/ribbon.h"
 
 namespace kat {
 
@@ -96,6 +108,28 @@ void registerBuiltInAdapters()
         const char *target;
     };
     const Row findRows[] = {
+        {KATKorvanTableViewFindAdapter::staticMetaObject, matchClass<KorvanTableView>(), KorvanTableView::staticMetaObject.className()},
+        {KATKorvanTableViewCellFindAdapter::staticMetaObject, matchClass<KATKorvanTableViewCell>(), KATKorvanTableViewCell::staticMetaObject.className()},
+        {KATKVNWindowComboBoxFindAdapter::staticMetaObject, matchClass<KVNWindowComboBox>(), KVNWindowComboBox::staticMetaObject.className()},
+        {KATKVNWindowComboBoxExFindAdapter::staticMetaObject, matchClass<KVNWindowComboBoxEx>(), KVNWindowComboBoxEx::staticMetaObject.className()},
+        {KATKVNDateTimeEditExFindAdapter::staticMetaObject, matchClass<KVNDateTimeEditEx>(), KVNDateTimeEditEx::staticMetaObject.className()},
+        {KATKVNWindowComboBoxButtonFindAdapter::staticMetaObject, matchClass<KATKVNWindowComboBoxButton>(), KATKVNWindowComboBoxButton::staticMetaObject.className()},
+        {KATKVNDateTimeEditExButtonFindAdapter::staticMetaObject, matchClass<KATKVNWindowComboBoxButton>(), KATKVNWindowComboBoxButton::staticMetaObject.className()},
+        {KATKVNLineButtonEditFindAdapter::staticMetaObject, matchClass<KVNLineButtonEdit>(), KVNLineButtonEdit::staticMetaObject.className()},
+        {KATKVNPlainButtonEditFindAdapter::staticMetaObject, matchClass<KVNPlainButtonEdit>(), KVNPlainButtonEdit::staticMetaObject.className()},
+        {KATKImageEditorFindAdapter::staticMetaObject, matchClassName(QStringLiteral("KImageEditor")), "KImageEditor"},
+        {KATCADMarkEditorFindAdapter::staticMetaObject, matchClassName(QStringLiteral("KZWCADMarkEditor")), "KZWCADMarkEditor"},
+        {KATKVNComboBoxPopupFindAdapter::staticMetaObject, matchClass<KVNComboBoxPopup>(), KVNComboBoxPopup::staticMetaObject.className()},
+        {KATKCommentFrameFindAdapter::staticMetaObject, matchClassName(QStringLiteral("KCustomCommentFrame")), "KCustomCommentFrame"},
+        {KATKVNToolBoxButtonFindAdapter::staticMetaObject, matchClass<KVNToolBoxButton>(), KVNToolBoxButton::staticMetaObject.className()},
+        {KATKVNDockContainerTitleButtonFindAdapter::staticMetaObject, matchClass<KVNDockContainerTitleButton>(), KVNDockContainerTitleButton::staticMetaObject.className()},
+        {KATKVNPaperWidgetFindAdapter::staticMetaObject, matchClass<KVNPaperWidget>(), KVNPaperWidget::staticMetaObject.className()},
+        {KATQRibbonBarFindAdapter::staticMetaObject, matchClass<Qtitan::RibbonBar>(), Qtitan::RibbonBar::staticMetaObject.className()},
+        {KATQRibbonGalleryFindAdapter::staticMetaObject, matchClass<Qtitan::RibbonGallery>(), Qtitan::RibbonGallery::staticMetaObject.className()},
+        {KATRibbonSystemPopupBarFindAdapter::staticMetaObject, matchClass<Qtitan::RibbonSystemPopupBar>(), Qtitan::RibbonSystemPopupBar::staticMetaObject.className()},
+        {KATTextUnderIconButtonFindAdapter::staticMetaObject, matchClass<KATTextUnderIconTextButton>(), KATTextUnderIconTextButton::staticMetaObject.className()},
+        {KATTextUnderIconIconFindAdapter::staticMetaObject, matchClass<KATTextUnderIconIconButton>(), KATTextUnderIconIconButton::staticMetaObject.className()},
+        {KATBackstageWidgetActionFindAdapter::staticMetaObject, matchClass<KATBackstageWidgetAction>(), KATBackstageWidgetAction::staticMetaObject.className()},
         {KATQtVirtualControlFindAdapter::staticMetaObject, matchClass<KATQtVirtualControl>(), KATQtVirtualControl::staticMetaObject.className()},
         {KATQWidgetFindAdapter::staticMetaObject, matchClass<QWidget>(), QWidget::staticMetaObject.className()},
         {KATQAbstractItemViewFindAdapter::staticMetaObject, matchClass<QAbstractItemView>(), QAbstractItemView::staticMetaObject.className()},
@@ -137,8 +171,57 @@ void registerBuiltInAdapters()
         registerFindAdapter(row.adapter, row.matcher, QString::fromLatin1(row.target));
 
     const Row controlRows[] = {
+        {KATKorvanTableViewAdapter::staticMetaObject, matchClass<KorvanTableView>(), KorvanTableView::staticMetaObject.className()},
+        {KATKVNWindowComboBoxAdapter::staticMetaObject, matchClass<KVNWindowComboBox>(), KVNWindowComboBox::staticMetaObject.className()},
+        {KATKVNWindowComboBoxExAdapter::staticMetaObject, matchClass<KVNWindowComboBoxEx>(), KVNWindowComboBoxEx::staticMetaObject.className()},
+        {KATKVNWindowComboBoxButtonAdapter::staticMetaObject, matchClass<KATKVNWindowComboBoxButton>(), KATKVNWindowComboBoxButton::staticMetaObject.className()},
+        {KATKVNLineEditButtonAdapter::staticMetaObject, matchClass<KVNLineButtonEdit>(), KVNLineButtonEdit::staticMetaObject.className()},
+        {KATKVNPlainButtonEditAdapter::staticMetaObject, matchClass<KVNPlainButtonEdit>(), KVNPlainButtonEdit::staticMetaObject.className()},
+        {KATKImageEditorAdapter::staticMetaObject, matchClassName(QStringLiteral("KImageEditor")), "KImageEditor"},
+        {KATKVNPaperWidgetAdapter::staticMetaObject, matchClass<KVNPaperWidget>(), KVNPaperWidget::staticMetaObject.className()},
+        {KATKCommentFrameAdapter::staticMetaObject, matchClassName(QStringLiteral("KCustomCommentFrame")), "KCustomCommentFrame"},
+        {KATKVNShellTreeViewAdapter::staticMetaObject, matchClass<KVNShellTreeView>(), KVNShellTreeView::staticMetaObject.className()},
+        {KATInnerShellTreeViewAdapter::staticMetaObject, matchClass<innerKVN::innerShellTreeView>(), innerKVN::innerShellTreeView::staticMetaObject.className()},
+        {KATQRibbonBarAdapter::staticMetaObject, matchClass<Qtitan::RibbonBar>(), Qtitan::RibbonBar::staticMetaObject.className()},
+        {KATRibbonGalleryItemAdapter::staticMetaObject, matchClass<KATRVirtualGalleryItem>(), KATRVirtualGalleryItem::staticMetaObject.className()},
+        {KATTextUnderIconButtonAdapter::staticMetaObject, matchClass<KATTextUnderIconTextButton>(), KATTextUnderIconTextButton::staticMetaObject.className()},
+        {KATTextUnderIconIconAdapter::staticMetaObject, matchClass<KATTextUnderIconIconButton>(), KATTextUnderIconIconButton::staticMetaObject.className()},
+        {KATKWBImageRollItemAdapter::staticMetaObject, matchClassName(QStringLiteral("KWBImageRollItem")), "KWBImageRollItem"},
+        {KATKHBNavigatorClearBtnAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBNavigatorClearBtn")), "KHBNavigatorClearBtn"},
+        {KATRibbonBackstageButtonAdapter::staticMetaObject, matchClass<Qtitan::RibbonBackstageButton>(), Qtitan::RibbonBackstageButton::staticMetaObject.className()},
+        {KATBackstageWidgetActionAdapter::staticMetaObject, matchClass<KATBackstageWidgetAction>(), KATBackstageWidgetAction::staticMetaObject.className()},
+        {KATK2DViewerAdapter::staticMetaObject, matchNever(), ""},
+        {KATCKOCLoginAdapter::staticMetaObject, matchClassName(QStringLiteral("CKOCLogin")), "CKOCLogin"},
+        {KATKWBPolyEditorAdapter::staticMetaObject, matchClassName(QStringLiteral("KWBPolyEditor")), "KWBPolyEditor"},
+        {KATKUJPolyEditorForSectionAdapter::staticMetaObject, matchClassName(QStringLiteral("KUJPolyEditorForSection")), "KUJPolyEditorForSection"},
+        {KATKRBVectorDrawingParamEditorAdapter::staticMetaObject, matchClassName(QStringLiteral("KRBVectorDrawingParamEditor")), "KRBVectorDrawingParamEditor"},
+        {KATKNUVectorDrawingParamEditorAdapter::staticMetaObject, matchClassName(QStringLiteral("KNUVectorDrawingParamEditor")), "KNUVectorDrawingParamEditor"},
+        {KATKHBNMEditorAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBNMEditor")), "KHBNMEditor"},
+        {KATKHBCustomBarPicAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBCustomBarPic")), "KHBCustomBarPic"},
+        {KATKZWVectorDrawingViewerAdapter::staticMetaObject, matchClassName(QStringLiteral("KZWVectorDrawingViewer")), "KZWVectorDrawingViewer"},
+        {KATKKWBAxisGridViewerAdapter::staticMetaObject, matchClassName(QStringLiteral("KWBAxisGridViewer")), "KWBAxisGridViewer"},
+        {KATKRBSBEViewerAdapter::staticMetaObject, matchClassName(QStringLiteral("KRBSBEViewer")), "KRBSBEViewer"},
+        {KATKWBPlateSetParamEditor::staticMetaObject, matchClassName(QStringLiteral("KWBPlateSetParamEditor")), "KWBPlateSetParamEditor"},
+        {KATKHBGJFColumnGraphicsView::staticMetaObject, matchClassName(QStringLiteral("KHBGJFColumnGraphicsView")), "KHBGJFColumnGraphicsView"},
+        {KATKXEProjWorkDiagramView::staticMetaObject, matchClassName(QStringLiteral("KXEProjWorkDiagramView")), "KXEProjWorkDiagramView"},
+        {KATKHBNMWallBarEditorGraphicsViewAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBNMWallBarEditorGraphicsView")), "KHBNMWallBarEditorGraphicsView"},
+        {KATKOCPolyEditorAdapter::staticMetaObject, matchClassName(QStringLiteral("KOCPolyEditor")), "KOCPolyEditor"},
+        {KATK3DViewerAdapter::staticMetaObject, matchNever(), ""},
+        {KATKHRViewAdapter::staticMetaObject, matchClassName(QStringLiteral("KHRView")), "KHRView"},
+        {KATKKUJSectionLoftingModelViewAdapter::staticMetaObject, matchClassName(QStringLiteral("KUJSectionLoftingModelView")), "KUJSectionLoftingModelView"},
+        {KATKcQtModelViewerAdapter::staticMetaObject, matchClassName(QStringLiteral("KcQtModelViewer")), "KcQtModelViewer"},
+        {KATKWBViewWidgetAdapter::staticMetaObject, matchClassName(QStringLiteral("KWBViewWidget")), "KWBViewWidget"},
+        {KATKcQtViewAdapter::staticMetaObject, matchClassName(QStringLiteral("KcQtView")), "KcQtView"},
+        {KUJSectionPaintViewerAdapter::staticMetaObject, matchClassName(QStringLiteral("KUJSectionPaintViewer")), "KUJSectionPaintViewer"},
+        {KATK5DViewerAdapter::staticMetaObject, matchNever(), ""},
+        {KATKHRModelViewerUIAdapter::staticMetaObject, matchClassName(QStringLiteral("KHRModelViewerUI")), "KHRModelViewerUI"},
+        {KATKHRAutoLayBrickDlgAdapter::staticMetaObject, matchClassName(QStringLiteral("KHRBrickViewer")), "KHRBrickViewer"},
+        {KATTimeLinerAdapter::staticMetaObject, matchNever(), ""},
+        {KATKHRSim4dModuleAdapter::staticMetaObject, matchClassName(QStringLiteral("TimeLineGrid")), "TimeLineGrid"},
         {KATQTreeViewAdapter::staticMetaObject, matchClass<QTreeView>(), QTreeView::staticMetaObject.className()},
         {KATQTreeWidgetAdapter::staticMetaObject, matchClass<QTreeWidget>(), QTreeWidget::staticMetaObject.className()},
+        {KATKCEUnifiedNavTreeViewAdapter::staticMetaObject, matchClassName(QStringLiteral("KCEUnifiedNavTreeView")), "KCEUnifiedNavTreeView"},
+        {KATKWBTreeViewAdapter::staticMetaObject, matchClassName(QStringLiteral("KWBTreeView")), "KWBTreeView"},
         {KATQToolBarAdapter::staticMetaObject, matchClass<QToolBar>(), QToolBar::staticMetaObject.className()},
         {KATQTableViewAdapter::staticMetaObject, matchClass<QTableView>(), QTableView::staticMetaObject.className()},
         {KATQTableWidgetAdapter::staticMetaObject, matchClass<QTableWidget>(), QTableWidget::staticMetaObject.className()},
@@ -180,12 +263,15 @@ void registerBuiltInAdapters()
         {KATQAbstractButtonAdapter::staticMetaObject, matchClass<QAbstractButton>(), QAbstractButton::staticMetaObject.className()},
         {KATDropdownButtonAdapter::staticMetaObject, matchClass<KATDropdownButton>(), KATDropdownButton::staticMetaObject.className()},
         {KATCImageCtrlButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("CImageCtrl")), "CImageCtrl"},
+        {KATTextUnderIconTextButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KATTextUnderIconTextButton")), "KATTextUnderIconTextButton"},
+        {KATTextUnderIconIconButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KATTextUnderIconIconButton")), "KATTextUnderIconIconButton"},
         {KATKorvanPushButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KorvanPushButton")), "KorvanPushButton"},
         {KATKYFLocalButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KYFLocalButton")), "KYFLocalButton"},
         {KATKYFCloudButtonAdapter::staticMetaObject, matchClassName(QStringLiteral("KYFCloudButton")), "KYFCloudButton"},
         {KATKOLMRecentFileItemAdapter::staticMetaObject, matchClassName(QStringLiteral("KOLMRecentFileItem")), "KOLMRecentFileItem"},
         {KATQStatusBarAdapter::staticMetaObject, matchClassName(QStringLiteral("QStatusBar")), "QStatusBar"},
         {KATQGroupBoxAdapter::staticMetaObject, matchClass<QGroupBox>(), QGroupBox::staticMetaObject.className()},
+        {KATKHBBarPainterWidgetAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBBarPainterWidget")), "KHBBarPainterWidget"},
         {KATWinButtonAdapter::staticMetaObject, matchClass<KATWinButton>(), KATWinButton::staticMetaObject.className()},
         {KATWinEditAdapter::staticMetaObject, matchClass<KATWinEdit>(), KATWinEdit::staticMetaObject.className()},
         {KATWinFormAdapter::staticMetaObject, matchClass<KATWinForm>(), KATWinForm::staticMetaObject.className()},
@@ -196,6 +282,12 @@ void registerBuiltInAdapters()
 
     for (const char *registration : kClassGroupRegistrations)
         registerClassGroups(QString::fromLatin1(registration));
+
+    // The command interfaces the kit's sources add to the built-in ones.
+    for (const QMetaObject *interface : {&IPaper::staticMetaObject, &IK2DViewer::staticMetaObject,
+                                         &IK3DViewer::staticMetaObject, &IK5DViewer::staticMetaObject,
+                                         &ITimeLiner::staticMetaObject})
+        registerInterface(interface);
 }
 
 } // namespace kat

@@ -4,6 +4,7 @@
 #include "katfailure_test.h"
 #include "katformadapters.h"
 #include "katlocator.h"
+#include "katnamedwidgets_test.h"
 #include "katregistry.h"
 #include "kattestapp.h"
 
@@ -16,12 +17,6 @@
 
 #include <memory>
 
-// The maker's push button, known by name only.
-class KorvanPushButton : public QPushButton {
-    Q_OBJECT
-public:
-    using QPushButton::QPushButton;
-};
 
 namespace katbuttonadapters_test {
 
@@ -147,4 +142,3 @@ TEST(KatButtonAdapters, WindowStatesFollowTheUpperCasedWord)
 
 } // namespace katbuttonadapters_test
 
-#include "katbuttonadapters_test.moc"

@@ -49,16 +49,18 @@ inline QByteArray statusOf(const Curl &reply)
 }
 
 struct Demo {
-    Demo()
+    // The arguments go to the demo program (--kit opens its kit and ribbon windows).
+    explicit Demo(const QStringList &arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work.path());
         process.start(QStringLiteral("setsid"),
-                      {QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("env"),
-                       QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
-                       QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), QStringLiteral(KAT_DEMO)});
+                      QStringList{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("env"),
+                                  QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
+                                  QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), QStringLiteral(KAT_DEMO)}
+                          + arguments);
         if (!process.waitForStarted())
             return;
         for (int i = 0; i < 3000 && !port && process.state() == QProcess::Running; ++i) {

@@ -1,7 +1,11 @@
 // The built-in registration table: its rows in their order, and the adapters it chooses for the
 // classes whose ties and windows decide.
 #include "katexceptions.h"
+#include "katclassgroup.h"
 #include "katcomboadapters.h"
+#include "katkitadapters.h"
+#include "katkittableadapters.h"
+#include "katribbonadapters.h"
 #include "katinterfaces.h"
 #include "katvirtualadapters.h"
 #include "katnativeadapters.h"
@@ -9,7 +13,12 @@
 #include "katregistry.h"
 #include "kattestapp.h"
 
+#include "kvntableview/korvantableview.h"
+#include "kvnwidget/kvnkitwidgets.h"
+#include "ribbon/ribbon.h"
+
 #include <QDialog>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -41,8 +50,30 @@ struct Row {
     const char *target;
 };
 
-// The rows built so far, with their positions in the full table.
+// Every row, with its position in the table.
 const Row kFindRows[] = {
+    {1, "KATKorvanTableViewFindAdapter", "KorvanTableView"},
+    {2, "KATKorvanTableViewCellFindAdapter", "KATKorvanTableViewCell"},
+    {3, "KATKVNWindowComboBoxFindAdapter", "KVNWindowComboBox"},
+    {4, "KATKVNWindowComboBoxExFindAdapter", "KVNWindowComboBoxEx"},
+    {5, "KATKVNDateTimeEditExFindAdapter", "KVNDateTimeEditEx"},
+    {6, "KATKVNWindowComboBoxButtonFindAdapter", "KATKVNWindowComboBoxButton"},
+    {7, "KATKVNDateTimeEditExButtonFindAdapter", "KATKVNWindowComboBoxButton"},
+    {8, "KATKVNLineButtonEditFindAdapter", "KVNLineButtonEdit"},
+    {9, "KATKVNPlainButtonEditFindAdapter", "KVNPlainButtonEdit"},
+    {10, "KATKImageEditorFindAdapter", "KImageEditor"},
+    {11, "KATCADMarkEditorFindAdapter", "KZWCADMarkEditor"},
+    {12, "KATKVNComboBoxPopupFindAdapter", "KVNComboBoxPopup"},
+    {13, "KATKCommentFrameFindAdapter", "KCustomCommentFrame"},
+    {14, "KATKVNToolBoxButtonFindAdapter", "KVNToolBoxButton"},
+    {15, "KATKVNDockContainerTitleButtonFindAdapter", "KVNDockContainerTitleButton"},
+    {16, "KATKVNPaperWidgetFindAdapter", "KVNPaperWidget"},
+    {17, "KATQRibbonBarFindAdapter", "Qtitan::RibbonBar"},
+    {18, "KATQRibbonGalleryFindAdapter", "Qtitan::RibbonGallery"},
+    {19, "KATRibbonSystemPopupBarFindAdapter", "Qtitan::RibbonSystemPopupBar"},
+    {20, "KATTextUnderIconButtonFindAdapter", "KATTextUnderIconTextButton"},
+    {21, "KATTextUnderIconIconFindAdapter", "KATTextUnderIconIconButton"},
+    {22, "KATBackstageWidgetActionFindAdapter", "KATBackstageWidgetAction"},
     {23, "KATQtVirtualControlFindAdapter", "KATQtVirtualControl"},
     {24, "KATQWidgetFindAdapter", "QWidget"},
     {25, "KATQAbstractItemViewFindAdapter", "QAbstractItemView"},
@@ -82,8 +113,57 @@ const Row kFindRows[] = {
 };
 
 const Row kControlRows[] = {
+    {1, "KATKorvanTableViewAdapter", "KorvanTableView"},
+    {2, "KATKVNWindowComboBoxAdapter", "KVNWindowComboBox"},
+    {3, "KATKVNWindowComboBoxExAdapter", "KVNWindowComboBoxEx"},
+    {4, "KATKVNWindowComboBoxButtonAdapter", "KATKVNWindowComboBoxButton"},
+    {5, "KATKVNLineEditButtonAdapter", "KVNLineButtonEdit"},
+    {6, "KATKVNPlainButtonEditAdapter", "KVNPlainButtonEdit"},
+    {7, "KATKImageEditorAdapter", "KImageEditor"},
+    {8, "KATKVNPaperWidgetAdapter", "KVNPaperWidget"},
+    {9, "KATKCommentFrameAdapter", "KCustomCommentFrame"},
+    {10, "KATKVNShellTreeViewAdapter", "KVNShellTreeView"},
+    {11, "KATInnerShellTreeViewAdapter", "innerKVN::innerShellTreeView"},
+    {12, "KATQRibbonBarAdapter", "Qtitan::RibbonBar"},
+    {13, "KATRibbonGalleryItemAdapter", "KATRVirtualGalleryItem"},
+    {14, "KATTextUnderIconButtonAdapter", "KATTextUnderIconTextButton"},
+    {15, "KATTextUnderIconIconAdapter", "KATTextUnderIconIconButton"},
+    {16, "KATKWBImageRollItemAdapter", "KWBImageRollItem"},
+    {17, "KATKHBNavigatorClearBtnAdapter", "KHBNavigatorClearBtn"},
+    {18, "KATRibbonBackstageButtonAdapter", "Qtitan::RibbonBackstageButton"},
+    {19, "KATBackstageWidgetActionAdapter", "KATBackstageWidgetAction"},
+    {20, "KATK2DViewerAdapter", ""},
+    {21, "KATCKOCLoginAdapter", "CKOCLogin"},
+    {22, "KATKWBPolyEditorAdapter", "KWBPolyEditor"},
+    {23, "KATKUJPolyEditorForSectionAdapter", "KUJPolyEditorForSection"},
+    {24, "KATKRBVectorDrawingParamEditorAdapter", "KRBVectorDrawingParamEditor"},
+    {25, "KATKNUVectorDrawingParamEditorAdapter", "KNUVectorDrawingParamEditor"},
+    {26, "KATKHBNMEditorAdapter", "KHBNMEditor"},
+    {27, "KATKHBCustomBarPicAdapter", "KHBCustomBarPic"},
+    {28, "KATKZWVectorDrawingViewerAdapter", "KZWVectorDrawingViewer"},
+    {29, "KATKKWBAxisGridViewerAdapter", "KWBAxisGridViewer"},
+    {30, "KATKRBSBEViewerAdapter", "KRBSBEViewer"},
+    {31, "KATKWBPlateSetParamEditor", "KWBPlateSetParamEditor"},
+    {32, "KATKHBGJFColumnGraphicsView", "KHBGJFColumnGraphicsView"},
+    {33, "KATKXEProjWorkDiagramView", "KXEProjWorkDiagramView"},
+    {34, "KATKHBNMWallBarEditorGraphicsViewAdapter", "KHBNMWallBarEditorGraphicsView"},
+    {35, "KATKOCPolyEditorAdapter", "KOCPolyEditor"},
+    {36, "KATK3DViewerAdapter", ""},
+    {37, "KATKHRViewAdapter", "KHRView"},
+    {38, "KATKKUJSectionLoftingModelViewAdapter", "KUJSectionLoftingModelView"},
+    {39, "KATKcQtModelViewerAdapter", "KcQtModelViewer"},
+    {40, "KATKWBViewWidgetAdapter", "KWBViewWidget"},
+    {41, "KATKcQtViewAdapter", "KcQtView"},
+    {42, "KUJSectionPaintViewerAdapter", "KUJSectionPaintViewer"},
+    {43, "KATK5DViewerAdapter", ""},
+    {44, "KATKHRModelViewerUIAdapter", "KHRModelViewerUI"},
+    {45, "KATKHRAutoLayBrickDlgAdapter", "KHRBrickViewer"},
+    {46, "KATTimeLinerAdapter", ""},
+    {47, "KATKHRSim4dModuleAdapter", "TimeLineGrid"},
     {48, "KATQTreeViewAdapter", "QTreeView"},
     {49, "KATQTreeWidgetAdapter", "QTreeWidget"},
+    {50, "KATKCEUnifiedNavTreeViewAdapter", "KCEUnifiedNavTreeView"},
+    {51, "KATKWBTreeViewAdapter", "KWBTreeView"},
     {52, "KATQToolBarAdapter", "QToolBar"},
     {53, "KATQTableViewAdapter", "QTableView"},
     {54, "KATQTableWidgetAdapter", "QTableWidget"},
@@ -122,12 +202,15 @@ const Row kControlRows[] = {
     {87, "KATQAbstractButtonAdapter", "QAbstractButton"},
     {88, "KATDropdownButtonAdapter", "KATDropdownButton"},
     {89, "KATCImageCtrlButtonAdapter", "CImageCtrl"},
+    {90, "KATTextUnderIconTextButtonAdapter", "KATTextUnderIconTextButton"},
+    {91, "KATTextUnderIconIconButtonAdapter", "KATTextUnderIconIconButton"},
     {92, "KATKorvanPushButtonAdapter", "KorvanPushButton"},
     {93, "KATKYFLocalButtonAdapter", "KYFLocalButton"},
     {94, "KATKYFCloudButtonAdapter", "KYFCloudButton"},
     {95, "KATKOLMRecentFileItemAdapter", "KOLMRecentFileItem"},
     {96, "KATQStatusBarAdapter", "QStatusBar"},
     {97, "KATQGroupBoxAdapter", "QGroupBox"},
+    {98, "KATKHBBarPainterWidgetAdapter", "KHBBarPainterWidget"},
     {99, "KATWinButtonAdapter", "KATWinButton"},
     {100, "KATWinEditAdapter", "KATWinEdit"},
     {101, "KATWinFormAdapter", "KATWinForm"},
@@ -230,6 +313,41 @@ TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
     // Nothing is ever given a pop-up finder by distance.
     QMenu menu;
     EXPECT_EQ(findAdapterOf(menu), "KATQMenuFindAdapter");
+}
+
+// Ties among the kit's rows keep the earlier registration, and the viewer bases and the
+// pop-up finders are never chosen by distance.
+TEST(KatRegistrationTable, TheKitsEarlierRowsWinTiesAndBasesAreNeverChosen)
+{
+    kattest::initApplication();
+    KVNDateTimeEditEx date;
+    std::unique_ptr<QObject> arrow(new KATKVNWindowComboBoxButton(&date));
+    EXPECT_EQ(findAdapterOf(*arrow), "KATKVNWindowComboBoxButtonFindAdapter");
+    arrow.release(); // the box owns it
+    QToolButton button;
+    {
+        // The finders and the adapters own the halves they are made for.
+        EXPECT_EQ(findAdapterOf(*new KATTextUnderIconTextButton(&button)), "KATTextUnderIconButtonFindAdapter");
+        EXPECT_EQ(findAdapterOf(*new KATTextUnderIconIconButton(&button)), "KATTextUnderIconIconFindAdapter");
+        std::unique_ptr<IControlAdapter> a(kat::createControlAdapter(new KATTextUnderIconTextButton(&button)));
+        std::unique_ptr<IControlAdapter> b(kat::createControlAdapter(new KATTextUnderIconIconButton(&button)));
+        EXPECT_STREQ(a->metaObject()->className(), "KATTextUnderIconButtonAdapter");
+        EXPECT_STREQ(b->metaObject()->className(), "KATTextUnderIconIconAdapter");
+    }
+    KorvanTableView korvan;
+    EXPECT_EQ(findAdapterOf(korvan), "KATKorvanTableViewFindAdapter");
+    EXPECT_EQ(controlAdapterOf(korvan), "KATKorvanTableViewAdapter");
+    Qtitan::RibbonBar bar;
+    EXPECT_EQ(controlAdapterOf(bar), "KATQRibbonBarAdapter");
+    // Among the table's rows only the four viewer bases have no target class.
+    const QVector<kat::Registration> controls = kat::controlAdapterRegistrations();
+    for (int i = 0; i < int(std::size(kControlRows)) && i < controls.size(); ++i)
+        if (const kat::Registration &r = controls.at(i); r.target.isEmpty())
+            EXPECT_TRUE(QByteArray(r.adapterClass->className()).contains("Viewer") ||
+                        QByteArray(r.adapterClass->className()) == "KATTimeLinerAdapter")
+                << r.adapterClass->className();
+    for (const char *kind : {"IPaper", "IK2DViewer", "IK3DViewer", "IK5DViewer", "ITimeLiner"})
+        EXPECT_NE(kat::interfaceMetaObjectByName(QLatin1String(kind)), nullptr) << kind;
 }
 
 TEST(KatRegistrationTable, ContainerFindersAndNativeControlsAreMadeByTheirArgumentType)

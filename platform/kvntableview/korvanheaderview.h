@@ -2,6 +2,7 @@
 // Header views of the maker's table views. The header reports a size changed by a drag once,
 // when the drag ends, with the size at the press and the final size: Qt's own signal comes per
 // pixel, and a receiver that records an undo step per signal would flood its stack.
+#include "kheaderspans.h"
 #include "kvntableviewexport.h"
 
 #include <QHeaderView>
@@ -61,6 +62,12 @@ public:
     const QList<TitleCell> &titleCells() const { return m_cells; }
     // The cell at the level over the section, or null.
     const TitleCell *titleCellAt(int level, int section) const;
+    // The header as a grid of cells (kheaderspans.h): levels by sections, or sections by levels
+    // for a vertical header; headerSpanRect is in the header's viewport.
+    int rowCount() const;
+    int colCount() const;
+    KHeaderSpanCollection headerData() const;
+    QRect headerSpanRect(const KHeaderSpan &span) const;
 
     QSize sizeHint() const override;
 

@@ -210,6 +210,12 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+
+public:
+    // A tree row's state, and showing or hiding its children.
+    bool isRowExpanded(int row) const;
+    void expand(int row, bool emitSignal);
+    void collapse(int row, bool emitSignal);
 };
 
 // The replaceable private part of the table views: the painting and tree hooks a derived view

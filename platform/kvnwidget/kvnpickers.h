@@ -54,6 +54,9 @@ public:
     QString text() const;
     void setText(const QString &text);
     bool isPopupShown() const;
+    // 0: no drop-down button; any other value shows the arrow.
+    int buttonType() const { return m_buttonType; }
+    void setButtonType(int type) { m_buttonType = type; }
 
     void showPopup() override;
     void hidePopup() override;
@@ -67,4 +70,5 @@ protected:
 private:
     QFrame *m_popup = nullptr;
     QPointer<QWidget> m_widget;
+    int m_buttonType = 1;
 };

@@ -5,7 +5,9 @@
 // current node a label "Picked" names. A File menu (Open, a checkable Autosave, a submenu Recent
 // with a hidden entry), a toolbar (Open, Save, a separator, a hidden Print and a menu button
 // More), tabs A, B (disabled) and C, and a list "Letters" (a, a hidden b, c) on page A report
-// what the user did in a label "Events".
+// what the user did in a label "Events". With --kit the windows of kat_demo_kit.cpp open too.
+#include "kat_demo_kit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,5 +218,7 @@ int main(int argc, char **argv)
     });
     window.resize(800, 640);
     window.show();
+    if (app.arguments().contains(QStringLiteral("--kit")))
+        showKitDemoWindows(&window);
     return app.exec();
 }

@@ -1,0 +1,2 @@
+#pragma once
+#define QTN_RIBBON_EXPORT __attribute__((visibility("default")))
