@@ -3,10 +3,13 @@
 #include "functions/kce42dkeyvaluearrayfunctions.h"
 #include "functions/kce4addicostfunctions.h"
 #include "functions/kce4bidcostfunctions.h"
+#include "functions/kce4chongqingfunctions.h"
 #include "functions/kce4fujiangansufunctions.h"
 #include "functions/kce4grossratefunctions.h"
+#include "functions/kce4guangdongfunctions.h"
 #include "functions/kce4hebeifunctions.h"
 #include "functions/kce4henanfunctions.h"
+#include "functions/kce4hubeifunctions.h"
 #include "functions/kce4jiangsujiangxifunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
@@ -21,6 +24,7 @@
 #include "functions/kce4summaryfunctions.h"
 #include "functions/kce4tianjinfunctions.h"
 #include "functions/kce4xinjiangfunctions.h"
+#include "functions/kce4yunnanheilongjiangfunctions.h"
 #include "functions/kce4zhejiangfunctions.h"
 
 namespace {
@@ -156,15 +160,24 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {72, "KCE4BidCostDetailForShanghai", "TKCE4BidCostDetailFuncForShanghai", kInAll,
          Make<TKCE4BidCostDetailFuncForShanghai>, false},
         {73, "KCE4SUMKeyHSEValueArray", "TKCE4SumKeyHSEValueArrayFunc", kInAll, Make<TKCE4SumKeyHSEValueArrayFunc>, false},
+        {74, "KCE4NormRateArrayForChongqing", "TKCE4NormRateFuncForChongqing", kInAll, Make<TKCE4NormRateFuncForChongqing>, false},
+        {75, "KCE4NormAmountArrayForChongqing", "TKCE4NormAmountFuncForChongqing", kInAll, Make<TKCE4NormAmountFuncForChongqing>, false},
+        {76, "KCE4LMMUsageAmountForChongqing", "TKCE4LMMUsageAmountFuncForChongqing", kInAll, Make<TKCE4LMMUsageAmountFuncForChongqing>, false},
         {77, "KCE4LMMUsageAmountForShanXi", "TKCE4LMMUsageAmountFuncForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4LMMUsageAmountFuncForShanXi>, false},
         {78, "KCE4CalcAddiCostForShanXi", "TKCE4CalcAddiCostFuncForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcAddiCostFuncForShanXi>, false},
         {79, "KCE4GetAddiCostByRuleIDForShanXi", "TKCE4GetAddiCostByRuleIDFuncfForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4GetAddiCostByRuleIDFuncfForShanXi>, false},
         {80, "KCE4NormRateArrayForShanXi", "TKCE4NormRateForShanXiFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4NormRateForShanXiFunc>, false},
+        {81, "KCE4SumProduct", "TKCE4SumProductFuncChongqing", kInMultiRegion | kInGansuVAT, Make<TKCE4SumProductFuncChongqing>, false},
         {84, "KCE4CalcBudgetAddiCost", "TKCE4CalcAddiCostByBudgetRateFunc", kInAll, Make<TKCE4CalcAddiCostByBudgetRateFunc>, false},
         {85, "KCE4GetBudgetAddiCostByRuleID", "TKCE4GetBudgetAddiCostByRuleIDFunc", kInAll, Make<TKCE4GetBudgetAddiCostByRuleIDFunc>, false},
         {86, "KCE4LMMUsageAmountForPercentNorm", "TKCE4LMMUsageAmountForPercentNormFunc", kInAll, Make<TKCE4LMMUsageAmountForPercentNormFunc>, false},
         {87, "KCE4CalcAddiCostMachineAdjustBalance", "TKCE4CalcAddiCostMachineAdjustBalanceFunc", kInAll, Make<TKCE4CalcAddiCostMachineAdjustBalanceFunc>, false},
         {88, "KCE4GetAddiCostMachineAdjustBalanceByRuleID", "TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc", kInAll, Make<TKCE4GetAddiCostMachineAdjustBalanceByRuleIDFunc>, false},
+        {89, "KCE4LMMUsageAmountForOSMBudgetSupplyRate", "TKCE4LMMUsageAmountForOSMBudgetSupplyRateFunc", kInAll, Make<TKCE4LMMUsageAmountForOSMBudgetSupplyRateFunc>, false},
+        {90, "KCE4LMMUsageAmountForHuBei", "TKCE4LMMUsageAmountFunc_HuBei", kInAll, Make<TKCE4LMMUsageAmountFunc_HuBei>, false},
+        {91, "KCE4NormRateArrayForHuBei", "TKCE4NormRateForHuBeiFunc", kInAll, Make<TKCE4NormRateForHuBeiFunc>, false},
+        {92, "KCE4CalcAddiCostForLabor80", "TKCE4CalcAddiCostForHuBeiLabor80Func", kInAll, Make<TKCE4CalcAddiCostForHuBeiLabor80Func>, false},
+        {93, "HubeiKCE4DayworkGrossRate", "TKCE4HubeiDayWorkGrossRateFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4HubeiDayWorkGrossRateFunc>, false},
         {94, "KCE4ShaanXiGrossRateDetail", "TKCE4ShaanXiGrossRateByBQItemFunc", kInAll, Make<TKCE4ShaanXiGrossRateByBQItemFunc>, false},
         {95, "KCE4LMMUsageAmountWithSWC", "TKCE4LMMUsageAmountWithSWCFunc", kInAll, Make<TKCE4LMMUsageAmountWithSWCFunc>, false},
         {96, "KCE4ShaanxiCalcAddiCost", "TKCE4ShaanxiCalcAddiCostFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4ShaanxiCalcAddiCostFunc>, false},
@@ -174,6 +187,15 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {100, "KCE4MatchAddiCostRule_DealWithTaxType", "TKCE4MatchAddiCostRuleFunc_DealWithTaxType", kInAll, Make<TKCE4MatchAddiCostRuleFunc_DealWithTaxType>, false},
         {101, "KCE4CalcAddiCost_DealWithTaxType", "TKCE4CalcAddiCostFunc_DealWithTaxType", kInAll, Make<TKCE4CalcAddiCostFunc_DealWithTaxType>, false},
         {102, "KCE4CalcAddiCostManday_DealWithTaxType", "TKCE4CalcAddiCostMandayFunc_DealWithTaxType", kInAll, Make<TKCE4CalcAddiCostMandayFunc_DealWithTaxType>, false},
+        {103, "KCE4NormRateArrayForGuangDong", "TKCE4NormRateForGuangDongFunc", kInAll, Make<TKCE4NormRateForGuangDongFunc>, false},
+        {104, "KCE4NormAmountArrayForGuangdong", "TKCE4NormAmountForGuangdongFunc", kInAll, Make<TKCE4NormAmountForGuangdongFunc>, false},
+        {105, "KCE4NormRateArrayForShenzhen", "TKCE4NormRateForShenzhenFunc", kInAll, Make<TKCE4NormRateForShenzhenFunc>, false},
+        {106, "KCE4NormAmountArrayForShenzhen", "TKCE4NormAmountForShenzhenFunc", kInAll, Make<TKCE4NormAmountForShenzhenFunc>, false},
+        {107, "KCE4AddiCostSumValueByCostID", "TKCE4AddiCostSumValueByCostIDFunc", kInAll, Make<TKCE4AddiCostSumValueByCostIDFunc>, false},
+        {108, "KCE4EquipmentRateDetailArray", "TKCE4EquipmentDetailFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4EquipmentDetailFunc>, false},
+        {109, "KCE4CalcHighIncreaseFee", "TKCE4CalcHighIncreaseFeeFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcHighIncreaseFeeFunc>, false},
+        // The Gansu VAT build's row after entry 109.
+        {109, "KCE4ScaffoldFeeForGuangDong", "TKCE4ScaffoldFeeForGuangDongFunc", kInGansuVAT, Make<TKCE4ScaffoldFeeForGuangDongFunc>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
         {120, "KCE4CalcAddiCostWithTitleQuantity", "TKCE4CalcAddiCostWithTitleQuantityFunc", kInAll,
@@ -183,7 +205,17 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
          false},
         {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},
+        {131, "KCE4LMMUsageAmountForYunNan", "TKCE4YunNanLMMUsageAmountFunc", kInAll, Make<TKCE4YunNanLMMUsageAmountFunc>, false},
         {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS", kInAll, Make<TKCE4LMMUsageAmountFunc_GS>, false},
+        {133, "KCE4LMMUsageAmountForHeiLongJiang", "TKCE4LMMUsageAmountFuncForHeiLongJiang", kInMultiRegion | kInGansuVAT, Make<TKCE4LMMUsageAmountFuncForHeiLongJiang>, false},
+        {134, "KCE4CalcAddiCostOnBudgetRate", "TKCE4CalcAddiCostFuncOnBudgetRate", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcAddiCostFuncOnBudgetRate>, false},
+        {135, "KCE4CalcAddiCostOnMarketRate", "TKCE4CalcAddiCostFuncOnMarketRate", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcAddiCostFuncOnMarketRate>, false},
+        {136, "KCE4GetAddiCostByRuleIDOnBudgetRate", "TKCE4GetAddiCostByRuleIDFuncfOnBudgetRate", kInMultiRegion | kInGansuVAT, Make<TKCE4GetAddiCostByRuleIDFuncfOnBudgetRate>, false},
+        {137, "KCE4GetAddiCostByRuleIDOnMarkerRate", "TKCE4GetAddiCostByRuleIDFuncfOnMarketRate", kInMultiRegion | kInGansuVAT, Make<TKCE4GetAddiCostByRuleIDFuncfOnMarketRate>, false},
+        {138, "KCE4CalcAddiCostForYunNan", "TKCE4CalcAddiCostFuncForAnYunNan", kInMultiRegion, Make<TKCE4CalcAddiCostFuncForAnYunNan>, false},
+        {139, "KCE4NormRateArrayForYunNan", "TKCE4YunNanNormRateFunc", kInMultiRegion, Make<TKCE4YunNanNormRateFunc>, false},
+        {140, "KCE4NormAmountArrayForYunNan", "TKCE4YunNanNormAmountFunc", kInMultiRegion, Make<TKCE4YunNanNormAmountFunc>, false},
+        {141, "KCE4ResourceAmountForYunNan", "TKCE4YunNanResourceAmountFunc", kInMultiRegion, Make<TKCE4YunNanResourceAmountFunc>, false},
         // The Gansu VAT build's last row, after every entry.
         {141, "KCE4SUMKeyHSEValueArray_2", "TKCE4SumKeyHSEValueArrayFunc_2", kInGansuVAT, Make<TKCE4SumKeyHSEValueArrayFunc_2>, false},
     };

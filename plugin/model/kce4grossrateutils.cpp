@@ -285,7 +285,7 @@ void AddFieldSchema(IKTBTable *table, int32_t fieldKind, const QString &fieldNam
         *fieldSchema = field;
 }
 
-TIntf<IKTBModel> CreateGrossRateModel(uint8_t ratePrecision)
+TIntf<IKTBModel> CreateGrossRateModel(uint8_t ratePrecision, bool withIsAdded)
 {
     TIntf<IKTBEngine> engine = ScratchEngine();
     TIntf<IKXPEngine> kxp = OwnGR(engine->defaultKXPEngine());
@@ -311,6 +311,8 @@ TIntf<IKTBModel> CreateGrossRateModel(uint8_t ratePrecision)
     AddFieldSchema(summary.get(), fkNormalData, QStringLiteral("BaseAmountRemark"), nullptr, QString(), dtText);
     AddFieldSchema(summary.get(), fkNormalData, QStringLiteral("Description"), nullptr, QString(), dtString);
     AddFieldSchema(summary.get(), fkNormalData, QStringLiteral("CostRatio"), nullptr, QString(), dtDouble);
+    if (withIsAdded)
+        AddFieldSchema(summary.get(), fkNormalData, QStringLiteral("IsAdded"), nullptr, QString(), dtBoolean);
     TIntf<IKTBFieldSchema> rate;
     AddFieldSchema(summary.get(), fkCalc, QStringLiteral("Rate"), &rate,
                    QStringLiteral("IIF(IsNull(CostRatio), BaseAmount, BaseAmount * CostRatio / 100)"), dtDecimal);
@@ -324,7 +326,7 @@ TIntf<IKTBModel> CreateGrossRateModel(uint8_t ratePrecision)
     return model;
 }
 
-void FillGrossRateModel(IKTBModel *model, IKTBTable *source)
+void FillGrossRateModel(IKTBModel *model, IKTBTable *source, bool copyIsAdded)
 {
     TIntf<IKTBTable> summary = ScratchTable(model, QStringLiteral("Summary"));
     const int baseKind = FieldKindOf(source, QStringLiteral("BaseAmount"));
@@ -340,6 +342,8 @@ void FillGrossRateModel(IKTBModel *model, IKTBTable *source)
         target->setAsString(QStringLiteral("Description"), row->asString(QStringLiteral("Description")));
         if (!row->isNull(ratioName))
             target->setAsFloat(ratioName, row->asFloat(ratioName));
+        if (copyIsAdded && !row->isNull(QStringLiteral("IsAdded")))
+            target->setAsBoolean(QStringLiteral("IsAdded"), row->asBoolean(QStringLiteral("IsAdded")));
         summary->append(target.get());
     }
     TIntf<IKTBTable> vars = ScratchTable(model, QStringLiteral("VarDict"));

@@ -58,9 +58,10 @@ public:
 // expression as its calculation.
 void AddFieldSchema(IKTBTable *table, int32_t fieldKind, const QString &fieldName, TIntf<IKTBFieldSchema> *fieldSchema,
                     const QString &exprText, int32_t dataType);
-// The scratch model, left in loading mode; "Rate" keeps that many decimals.
-TIntf<IKTBModel> CreateGrossRateModel(uint8_t ratePrecision);
-void FillGrossRateModel(IKTBModel *model, IKTBTable *source);
+// The scratch model, left in loading mode; "Rate" keeps that many decimals. The equipment form
+// has a Boolean "IsAdded" after "CostRatio", which the fill copies where the template sets it.
+TIntf<IKTBModel> CreateGrossRateModel(uint8_t ratePrecision, bool withIsAdded = false);
+void FillGrossRateModel(IKTBModel *model, IKTBTable *source, bool copyIsAdded = false);
 // Every VarDict code evaluated on the record; an evaluation error passes.
 void EvaluateGrossRateVars(IKTBModel *model, IKTBRecord *source);
 // The rows of a template table as one text: two tables with equal texts build equal models.

@@ -150,7 +150,7 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
         QStringLiteral("KCE4MD5HashStr"),           QStringLiteral("KCE4FRound"),
         QStringLiteral("KCE4IndexBidCostDetail"),   QStringLiteral("KCE4NormLMMQuantityArray"),
         QStringLiteral("KCE4ResourceAmount"),
-        // The regional entries 47 to 73.
+        // The regional entries 47 to 76.
         QStringLiteral("KCE4LMMUsageAmountWithProvince"), QStringLiteral("KCE4NormRateArrayWithProvince"),
         QStringLiteral("KCE4NormUsageAmountArrayWithProvince"), QStringLiteral("KCE4NormAmountArrayWithProvince"),
         QStringLiteral("KCE4CalcProvinceAddiCost"), QStringLiteral("KCE4GetProvinceAddiCostByRuleID"),
@@ -164,31 +164,53 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
         QStringLiteral("KCE4GetAddiCostNormAmountByIDForZhejiang"), QStringLiteral("KCE4LMMSpecialAmount"),
         QStringLiteral("KCE4CalcAddiCostManday"), QStringLiteral("KCE4GetAddiCostMandayByID"),
         QStringLiteral("KCE4LMMSupplement"), QStringLiteral("KCE4GetAddiNormMandayAmount"),
-        QStringLiteral("KCE4BidCostDetailForShanghai"), QStringLiteral("KCE4SUMKeyHSEValueArray")};
-    // Entries 77 to 80, which the early build lacks.
+        QStringLiteral("KCE4BidCostDetailForShanghai"), QStringLiteral("KCE4SUMKeyHSEValueArray"),
+        QStringLiteral("KCE4NormRateArrayForChongqing"), QStringLiteral("KCE4NormAmountArrayForChongqing"),
+        QStringLiteral("KCE4LMMUsageAmountForChongqing")};
+    // Entries 77 to 81, which the early build lacks.
     const QStringList shanxi{QStringLiteral("KCE4LMMUsageAmountForShanXi"), QStringLiteral("KCE4CalcAddiCostForShanXi"),
                              QStringLiteral("KCE4GetAddiCostByRuleIDForShanXi"),
-                             QStringLiteral("KCE4NormRateArrayForShanXi")};
+                             QStringLiteral("KCE4NormRateArrayForShanXi"), QStringLiteral("KCE4SumProduct")};
     const QStringList toShaanxi{
         QStringLiteral("KCE4CalcBudgetAddiCost"), QStringLiteral("KCE4GetBudgetAddiCostByRuleID"),
         QStringLiteral("KCE4LMMUsageAmountForPercentNorm"), QStringLiteral("KCE4CalcAddiCostMachineAdjustBalance"),
-        QStringLiteral("KCE4GetAddiCostMachineAdjustBalanceByRuleID"), QStringLiteral("KCE4ShaanXiGrossRateDetail"),
-        QStringLiteral("KCE4LMMUsageAmountWithSWC")};
+        QStringLiteral("KCE4GetAddiCostMachineAdjustBalanceByRuleID"),
+        QStringLiteral("KCE4LMMUsageAmountForOSMBudgetSupplyRate"), QStringLiteral("KCE4LMMUsageAmountForHuBei"),
+        QStringLiteral("KCE4NormRateArrayForHuBei"), QStringLiteral("KCE4CalcAddiCostForLabor80")};
+    // Entry 93, which the early build lacks.
+    const QStringList daywork{QStringLiteral("HubeiKCE4DayworkGrossRate")};
+    const QStringList swc{QStringLiteral("KCE4ShaanXiGrossRateDetail"), QStringLiteral("KCE4LMMUsageAmountWithSWC")};
     // Entries 96 and 97, which the early build lacks.
     const QStringList shaanxi{QStringLiteral("KCE4ShaanxiCalcAddiCost"), QStringLiteral("KCE4ShaanxiGetAddiCostByRuleID")};
-    const QStringList tail{
+    const QStringList toGuangdong{
         QStringLiteral("KCE4NormRateArrayWithOSMPrice"), QStringLiteral("KCE4NormUsageAmountArrayWithOSMPrice"),
         QStringLiteral("KCE4MatchAddiCostRule_DealWithTaxType"), QStringLiteral("KCE4CalcAddiCost_DealWithTaxType"),
         QStringLiteral("KCE4CalcAddiCostManday_DealWithTaxType"),
+        QStringLiteral("KCE4NormRateArrayForGuangDong"), QStringLiteral("KCE4NormAmountArrayForGuangdong"),
+        QStringLiteral("KCE4NormRateArrayForShenzhen"), QStringLiteral("KCE4NormAmountArrayForShenzhen"),
+        QStringLiteral("KCE4AddiCostSumValueByCostID")};
+    // Entries 108 and 109, which the early build lacks; the scaffold fee follows them in the Gansu VAT build only.
+    const QStringList guangdong{QStringLiteral("KCE4EquipmentRateDetailArray"), QStringLiteral("KCE4CalcHighIncreaseFee")};
+    const QStringList scaffold{QStringLiteral("KCE4ScaffoldFeeForGuangDong")};
+    const QStringList tail{
         QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
-        QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmount_GS")};
+        QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmountForYunNan"),
+        QStringLiteral("KCE4LMMUsageAmount_GS")};
+    // Entries 133 to 137, which the early build lacks, and 138 to 141 of the multi-region build only.
+    const QStringList heilongjiang{
+        QStringLiteral("KCE4LMMUsageAmountForHeiLongJiang"), QStringLiteral("KCE4CalcAddiCostOnBudgetRate"),
+        QStringLiteral("KCE4CalcAddiCostOnMarketRate"), QStringLiteral("KCE4GetAddiCostByRuleIDOnBudgetRate"),
+        QStringLiteral("KCE4GetAddiCostByRuleIDOnMarkerRate")};
+    const QStringList yunnan{QStringLiteral("KCE4CalcAddiCostForYunNan"), QStringLiteral("KCE4NormRateArrayForYunNan"),
+                             QStringLiteral("KCE4NormAmountArrayForYunNan"), QStringLiteral("KCE4ResourceAmountForYunNan")};
     const QStringList pair{QStringLiteral("KCE4ProjectNeedListDetail"), QStringLiteral("KCE4NeedListDetail")};
-    const QStringList regions = toBidCost + shanxi + toShaanxi + shaanxi + tail;
-    EXPECT_EQ(namesOf(KCE4Build::MultiRegion), head + toValueByKey + regions);
-    EXPECT_EQ(namesOf(KCE4Build::Early), head + toValueByKey + pair + toBidCost + toShaanxi + tail);
-    EXPECT_EQ(namesOf(KCE4Build::GansuVAT), head + pair + toValueByKey + pair + regions +
-                                                QStringList{QStringLiteral("KCE4SUMKeyHSEValueArray_2")});
+    const QStringList toGuangdongVAT =
+        toBidCost + shanxi + toShaanxi + daywork + swc + shaanxi + toGuangdong + guangdong;
+    EXPECT_EQ(namesOf(KCE4Build::MultiRegion), head + toValueByKey + toGuangdongVAT + tail + heilongjiang + yunnan);
+    EXPECT_EQ(namesOf(KCE4Build::Early), head + toValueByKey + pair + toBidCost + toShaanxi + swc + toGuangdong + tail);
+    EXPECT_EQ(namesOf(KCE4Build::GansuVAT), head + pair + toValueByKey + pair + toGuangdongVAT + scaffold + tail +
+                                                heilongjiang + QStringList{QStringLiteral("KCE4SUMKeyHSEValueArray_2")});
     int last = 0;
     for (const TKCE4FunctionRow &row : KCE4FunctionTable()) {
         EXPECT_GE(row.Entry, last) << row.Name;
