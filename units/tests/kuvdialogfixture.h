@@ -90,6 +90,10 @@ protected:
 
     void TearDown() override
     {
+        // The kit frees the styles of gone widgets from the event loop.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
         kmodal::setModalAnswerer({});
         resetManager();
         if (m_hadDataHome)

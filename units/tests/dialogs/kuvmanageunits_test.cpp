@@ -34,9 +34,13 @@ protected:
     void pressEllipsis(KUVUnitsMgrDlg &dlg, int row)
     {
         const QModelIndex cell = dlg.m_model->index(row, 1);
+        // Every edit trigger is on: making the cell current opens its editor already.
         dlg.m_tableView->setCurrentIndex(cell);
-        dlg.m_tableView->edit(cell);
         auto *editor = dlg.m_tableView->viewport()->findChild<KVNAbstractButtonEdit *>();
+        if (!editor) {
+            dlg.m_tableView->edit(cell);
+            editor = dlg.m_tableView->viewport()->findChild<KVNAbstractButtonEdit *>();
+        }
         ASSERT_NE(editor, nullptr);
         QTest::mouseClick(editor->ellipsisButton(), Qt::LeftButton);
     }
