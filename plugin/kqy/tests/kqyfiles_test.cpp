@@ -1,11 +1,13 @@
 // Script files pulled in by INCLUDE and USES: the loader reads each file once, the statement list
 // pastes included statements in, function lookups search included files, and files are read only
 // inside their limits.
+#include "kqy/kqycursorstatements.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqyfunctions.h"
 #include "kqy/kqyincludes.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
+#include "kqy/kqyschemastatements.h"
 #include "kqy/kqystatements.h"
 #include "text/kgbkcodec.h"
 
@@ -268,6 +270,114 @@ TEST(KqyFiles, FileLimits)
         // A lookup never reads what the collection refuses.
         EXPECT_FALSE(findFrom(list.get(), 1, dir.path(), "F")) << qPrintable(c.include);
     }
+}
+
+TEST(KqyFiles, SchemaCursorAndMacroStatements)
+{
+    struct Case {
+        const char *text;
+        const char *written; // empty when the parse fails
+        const char *error;
+        int at;
+    } cases[] = {
+        {"CREATE DATABASE d (Name = a)", "CREATE DATABASE d\r\n  (Name = a)", "", 0},
+        {"create database d (Name = a, FileGrowth = 20), (name = b, Size = 5, FileGrowth = 0, IsLogFile = true)",
+         "CREATE DATABASE d\r\n  (Name = a, FileGrowth = 20),\r\n  (Name = b, Size = 5, FileGrowth = 0, IsLogFile = True)", "", 0},
+        {"CREATE DATABASE d (Name = a, FileGrowth = 10%, Size = 1)", "CREATE DATABASE d\r\n  (Name = a)", "", 0},
+        {"CREATE DATABASE d (Name = a, Size = abc)", "", "[Size = abc]值非法", 30},
+        {"CREATE DATABASE d (FileGrowth = )", "", "[FileGrowth =]值不能为空", 20},
+        {"CREATE DATABASE d (Colour = 1)", "", "文件定义项[Colour = 1]标识符非法", 20},
+        {"CREATE DATABASE d (Size 5)", "", "文件定义项[Size 5]非法，缺等于号", 20},
+        {"CREATE DATABASE d Name = a", "", "文件定义项[Name = a]必须用括号括起来", 18},
+        {"CREATE TABLE #t (ID: Integer, Code: String(20))", "CREATE TABLE #t\r\n(\r\n  ID: Integer,\r\n  Code: String(20)\r\n)", "", 0},
+        {"CREATE TABLE t", "", "Table后面必须是括号", 15},
+        {"CREATE TABLE t (ID: Integer) x", "", "表定义最后必须是分号", 29},
+        {"drop table a, b", "DROP TABLE a, b", "", 0},
+        {"declare cursor C1 for select * from T", "DECLARE CURSOR C1 FOR\r\nSELECT * FROM T", "", 0},
+        {"DECLARE CURSOR C1 select * from T", "", "非法语句[DECLARE CURSOR C1 select * from T], 缺For子句", 19},
+        {"open C1", "OPEN C1", "", 0},
+        {"CLOSE C1", "CLOSE C1", "", 0},
+        {"Deallocate C1", "DEALLOCATE C1", "", 0},
+        {"OPEN C1 C2", "", "Open语句的游标名后缺分号", 8},
+        {"FETCH FROM C1 INTO @a, @b", "FETCH FROM C1 INTO @a, @b", "", 0},
+        {"FETCH C1 INTO @a", "", "非法语句[FETCH C1 INTO @a]，缺From子句", 7},
+        {"FETCH FROM C1 @a", "", "非法语句[FETCH FROM C1 @a]，缺Into子句", 15},
+        // A macro body closes its last statement with the list around the macro.
+        {"DECLARE MACRO M BEGIN @x := 1; @y := 2 END", "DECLARE MACRO M\r\nBEGIN\r\n  @x := 1;\r\n  @y := 2\r\nEND", "", 0},
+        {"declare text macro T1(@a: Integer) begin  a +  b  end", "DECLARE TEXT MACRO T1(@a: Integer)\r\nBEGIN\r\n  a +  b\r\nEND", "", 0},
+        {"IF 1 = 1 THEN DECLARE MACRO M BEGIN @x := 1 END", "IF 1 = 1 THEN\r\n  DECLARE MACRO M\r\n  BEGIN\r\n    @x := 1\r\n  END", "", 0},
+        {"DECLARE MACRO M @x := 1", "", "宏值必须用Begin/End括起来", 17},
+        {"DECLARE MACRO M BEGIN @x := 1 END y", "", "End语句缺分号", 34},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QString written;
+        int at = 0;
+        const QString error = messageOf([&] {
+            try {
+                written = parse(text)->GetText(0);
+            } catch (const EKQYException &e) {
+                at = e.Position;
+                throw;
+            }
+        });
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.text;
+        EXPECT_EQ(at, c.at) << c.text;
+        if (*c.written) {
+            EXPECT_EQ(written, QString::fromUtf8(c.written) + QLatin1Char(';')) << c.text << "\n" << qPrintable(written);
+            EXPECT_EQ(parse(written)->GetText(0), written) << c.text;
+        }
+    }
+    // Words out of place, given to the statement class itself.
+    EXPECT_EQ(messageOf([] { TKQYObject::Create<TKQYDeclareCursorStatement>(nullptr, nullptr, 1, QStringLiteral("DECLARE C1 CURSOR FOR select * from T")); }),
+              QStringLiteral("非法KQY语句[DECLARE C1 CURSOR FOR select * from T]"));
+    EXPECT_EQ(messageOf([] { TKQYObject::Create<TKQYDeclareMacroStatement>(nullptr, nullptr, 1, QStringLiteral("DECLARE TEXT M BEGIN a END")); }),
+              QStringLiteral("非法KQY语句[DECLARE TEXT M BEGIN a END]"));
+    // Parsed, then refused by the check.
+    struct CheckCase {
+        const char *text;
+        const char *error;
+    } checks[] = {
+        {"CREATE TABLE #t ()", "缺字段定义"},
+        {"DROP TABLE", "缺表名"},
+        {"FETCH FROM C1 INTO", "缺变量"},
+        {"FETCH FROM C1 INTO a", "非法变量[a]，变量必须以@打头"},
+    };
+    for (const CheckCase &c : checks) {
+        TKQYMapInfos map;
+        std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(QString::fromUtf8(c.text), &map));
+        EXPECT_EQ(messageOf([&] { list->Check(QString(), nullptr, &map); }), QString::fromUtf8(c.error)) << c.text;
+    }
+    EXPECT_FALSE(messageOf([] { parse(QStringLiteral("CREATE TABLE @t (ID: Integer)")); }).isEmpty());
+    std::unique_ptr<TKQYStatements> db = parse(QStringLiteral("CREATE DATABASE d (Name = a)"));
+    const TKQYFileSpec *spec = static_cast<TKQYCreateDatabaseStatement *>(db->Statement(0))->FileSpecs->Spec(0);
+    EXPECT_EQ(spec->Size, 1);
+    EXPECT_EQ(spec->FileGrowth, 10);
+    EXPECT_TRUE(spec->GrowthInPercent);
+}
+
+TEST(KqyFiles, MacroParametersOfTypeSymbolNameFields)
+{
+    std::unique_ptr<TKQYStatements> list =
+        parse(QStringLiteral("@f := 1;\r\nDECLARE MACRO M(@f: Symbol, @g: Integer) BEGIN @x := 1 END"));
+    auto *macro = dynamic_cast<TKQYDeclareMacroStatement *>(list->Statement(1));
+    ASSERT_TRUE(macro);
+    TKQYObject *inside = macro->Statements->Statement(0);
+    EXPECT_NO_THROW(CheckFieldName(inside, QStringLiteral("@f"), 1, false));
+    // Another type does not name a field, and the lookup ends at the macro.
+    EXPECT_THROW(CheckFieldName(inside, QStringLiteral("@g"), 1, false), EKQYException);
+    EXPECT_THROW(CheckFieldName(list->Statement(0), QStringLiteral("@f"), 1, false), EKQYException);
+    // A TEXT macro keeps its body; turned into a statement macro it starts empty.
+    std::unique_ptr<TKQYStatements> text = parse(QStringLiteral("DECLARE TEXT MACRO T BEGIN select $x; y END"));
+    auto *textMacro = static_cast<TKQYDeclareMacroStatement *>(text->Statement(0));
+    EXPECT_EQ(textMacro->MacroText, QStringLiteral("select $x; y"));
+    EXPECT_TRUE(textMacro->HasMacroReference());
+    std::unique_ptr<TKQYObject> copy(Clone(textMacro));
+    EXPECT_EQ(copy->GetText(0), textMacro->GetText(0));
+    textMacro->SetTextMacro(false);
+    ASSERT_TRUE(textMacro->Statements);
+    EXPECT_EQ(textMacro->Statements->Count(), 0);
+    EXPECT_TRUE(textMacro->MacroText.isEmpty());
 }
 
 TEST(KqyIncludeFolder, AFolderOfScriptsIsLoadedExpandedCheckedAndWrittenBack)
