@@ -6,6 +6,7 @@
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqyfunctions.h"
+#include "kqy/kqygetstatement.h"
 #include "kqy/kqyincludes.h"
 #include "kqy/kqyscan.h"
 #include "kqy/kqyschemastatements.h"
@@ -227,6 +228,7 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYCreateDatabaseStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYCreateTableStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYDropTableStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYGetTableStatement>());
 }
 
 void KQYParserStartup()

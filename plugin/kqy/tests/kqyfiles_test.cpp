@@ -4,6 +4,7 @@
 #include "kqy/kqycursorstatements.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqyfunctions.h"
+#include "kqy/kqygetstatement.h"
 #include "kqy/kqyincludes.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
@@ -378,6 +379,61 @@ TEST(KqyFiles, MacroParametersOfTypeSymbolNameFields)
     ASSERT_TRUE(textMacro->Statements);
     EXPECT_EQ(textMacro->Statements->Count(), 0);
     EXPECT_TRUE(textMacro->MacroText.isEmpty());
+}
+
+TEST(KqyFiles, GetStatements)
+{
+    struct Case {
+        const char *text;
+        const char *written; // empty when the parse fails
+        const char *error;
+    } cases[] = {
+        {"get a, b from T", "GET a, b FROM T", ""},
+        {"GET a FROM T INTO @R", "GET a FROM T INTO @R", ""},
+        {"GET TOP -5 a FROM T", "GET TOP -5 a FROM T", ""},
+        {"GET a FROM T NOT COMMANDENABLE NOT APPLYUPDATEENABLE", "GET a FROM T NOT CommandEnable NOT ApplyUpdateEnable", ""},
+        {"GET a FROM #T NOT APPLYUPDATEENABLE", "GET a FROM #T", ""},
+        {"GET a FROM T PRIMARYKEYMINVAL 0 ISPROPTABLE INTERSECTION", "GET a FROM T PrimaryKeyMinVal 0 Intersection IsPropTable", ""},
+        {"GET a FROM T PRIMARYKEYMINVAL -1", "", "非法PrimaryKeyMinVal值[-1]，必须>=0"},
+        {"GET a FROM T PRIMARYKEYMINVAL x", "", "非法PrimaryKeyMinVal值[x]"},
+        {"GET a FROM T INTO @R:[DisplayName=结果]", "GET a FROM T INTO @R:[DisplayName=结果]", ""},
+        {"GET a FROM T INTO @R:DisplayName=x", "", "扩展属性必须用[]括起来"},
+        // An alias is written before the extended properties, and that text reads back.
+        {"GET a FROM T INTO @R AS A:[k=v]", "GET a FROM T INTO @R AS A:[k=v]", ""},
+        {"GET a FROM T INTO @R:[k=v] AS A", "GET a FROM T INTO @R AS A:[k=v]", ""},
+        {"GET a FROM T FILTER BY MASTER m ORDER BY a DESC WHERE a > 1", "GET a FROM T ORDER BY a Desc FILTER BY MASTER m WHERE a > 1", ""},
+        // Past the width the clauses go on lines of their own.
+        {"GET LongFieldNumberOne, LongFieldNumberTwo, LongFieldNumberThree FROM SomeRatherLongTableName INTO @ResultTable WHERE a > 1",
+         "GET LongFieldNumberOne, LongFieldNumberTwo, LongFieldNumberThree\r\nFROM SomeRatherLongTableName\r\nINTO @ResultTable\r\nWHERE a > 1", ""},
+        {"GET a FROM T GET b", "", "非法语句[GET a FROM T GET b]，Get标识符只能在语句最前面"},
+        {"GET a FROM T WHERE", "", "WHERE值不能为空"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QString written;
+        const QString error = messageOf([&] { written = parse(text)->GetText(0); });
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.text << "\n" << qPrintable(error);
+        if (*c.written) {
+            EXPECT_EQ(written, QString::fromUtf8(c.written) + QLatin1Char(';')) << c.text << "\n" << qPrintable(written);
+            EXPECT_EQ(parse(written)->GetText(0), written) << c.text;
+        }
+    }
+    std::unique_ptr<TKQYStatements> top = parse(QStringLiteral("GET DISTINCT TOP -5 a FROM T"));
+    auto *get = static_cast<TKQYGetTableStatement *>(top->Statement(0));
+    EXPECT_EQ(get->Top, QStringLiteral("-5"));
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> checked(TKQYParser::Parse(QStringLiteral("GET TOP -5 a FROM T"), &map));
+    EXPECT_NO_THROW(checked->Check(QString(), nullptr, &map));
+    std::unique_ptr<TKQYObject> copy(Clone(get));
+    EXPECT_EQ(static_cast<TKQYGetTableStatement *>(copy.get())->Top, QStringLiteral("-5"));
+    EXPECT_TRUE(static_cast<TKQYGetTableStatement *>(copy.get())->Distinct);
+    get->Clear();
+    EXPECT_TRUE(get->Top.isEmpty());
+    EXPECT_FALSE(get->Distinct);
+    EXPECT_EQ(get->PrimaryKeyMinVal, 1);
+    TKQYMapInfos noInto;
+    std::unique_ptr<TKQYStatements> sub(TKQYParser::Parse(QStringLiteral("GET a FROM (SELECT a FROM T)"), &noInto));
+    EXPECT_EQ(messageOf([&] { sub->Check(QString(), nullptr, &noInto); }), QStringLiteral("表名不能为空"));
 }
 
 TEST(KqyIncludeFolder, AFolderOfScriptsIsLoadedExpandedCheckedAndWrittenBack)
