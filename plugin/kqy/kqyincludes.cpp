@@ -29,8 +29,16 @@ void incExpectWord(const std::vector<TKQYScanToken> &tokens, size_t index, const
         incRaiseIllegalStatement(text, incTokenPos(tokens, index, text, pos));
 }
 
+// A name with a NUL character names no file.
+bool incIsPlainPath(const QString &path)
+{
+    return !path.isEmpty() && !path.contains(QChar(0));
+}
+
 bool incIsRegularFile(const QString &path)
 {
+    if (!incIsPlainPath(path))
+        return false;
     const QFileInfo info(path);
     return info.exists() && info.isFile();
 }
@@ -64,8 +72,10 @@ QSet<QString> &incSearchedFiles()
 
 QString ReadScriptFile(const QString &path)
 {
+    if (!incIsRegularFile(path))
+        RaiseKQYErrorFmt(KQYText("文件[%s]不存在"), {path}, 1);
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || !info.isFile())
+    if (!info.exists() || !info.isFile())
         RaiseKQYErrorFmt(KQYText("文件[%s]不存在"), {path}, 1);
     if (info.size() > kKQYMaxScriptFileSize)
         RaiseKQYErrorFmt(KQYText("文件[%s]超过16MB，不能读取"), {path}, 1);
