@@ -118,12 +118,14 @@ void TKQYIncludeStatement::FindFunction(const QString &baseDir, const QString &n
     const QString path = incLookupPath(baseDir, FileName);
     if (path.isEmpty() || !incIsRegularFile(path) || incSearchedFiles().contains(path))
         return;
-    std::unique_ptr<TKQYStatements> statements;
+    QString text;
     try {
-        statements.reset(TKQYParser::Parse(ReadScriptFile(path), nullptr, 1));
+        text = ReadScriptFile(path);
     } catch (const EKQYException &) {
-        return;
+        return; // unreadable or too large: found nothing, as for a missing file
     }
+    // Errors of the included script itself pass on, at their places in that file.
+    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text, nullptr, 1));
     incSearchedFiles().insert(path);
     struct Unmark {
         QString path;
