@@ -2,10 +2,14 @@
 
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqycontrolstatements.h"
+#include "kqy/kqycursorstatements.h"
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
 #include "kqy/kqyfunctions.h"
+#include "kqy/kqygetstatement.h"
+#include "kqy/kqyincludes.h"
 #include "kqy/kqyscan.h"
+#include "kqy/kqyschemastatements.h"
 #include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
 #include "kqy/kqytablestatements.h"
@@ -212,6 +216,19 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYCreateProcedureStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYDropFunctionStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYDropProcedureStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYIncludeStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYUsesStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareSubModelStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareCursorStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYOpenCursorStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCloseCursorStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeallocateCursorStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYFetchCursorStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareMacroStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateDatabaseStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateTableStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropTableStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYGetTableStatement>());
 }
 
 void KQYParserStartup()
@@ -757,8 +774,14 @@ QString ExpandIncludePath(const QString &baseDir, const QString &fileName)
     if (fileName.isEmpty())
         return QString();
     QString path = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!path.contains(QLatin1Char(':')) && !path.startsWith(QLatin1Char('%')) && !QDir::isAbsolutePath(path))
-        path = baseDir.isEmpty() ? path : QDir(baseDir).filePath(path);
+    // Absolute and %macro% names stay: a script names its shared library that way. A relative
+    // name stays inside the script's folder.
+    if (!path.startsWith(QLatin1Char('%')) && !QDir::isAbsolutePath(path)) {
+        const QString clean = QDir::cleanPath(path);
+        if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+            RaiseKQYErrorFmt(KQYText("文件[%s]不在脚本所在的目录中"), {fileName}, 1);
+        path = baseDir.isEmpty() ? clean : QDir(baseDir).filePath(clean);
+    }
     path = ExpandPathMacros(path);
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }

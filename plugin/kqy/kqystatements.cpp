@@ -1,10 +1,14 @@
 #include "kqy/kqystatements.h"
 
 #include "kqy/kqycontrolstatements.h"
+#include "kqy/kqycursorstatements.h"
 #include "kqy/kqyfunctions.h"
+#include "kqy/kqyincludes.h"
 #include "kqy/kqyparser.h"
 #include "kqy/kqyselect.h"
 #include "kqy/kqytablestatements.h"
+
+#include <memory>
 
 namespace {
 bool isCommentStatementKind(uint8_t kind)
@@ -59,6 +63,31 @@ void TKQYStatements::FindFunction(const QString &baseDir, const QString &name, T
     }
     if (!function)
         TKQYObjectList::FindFunction(baseDir, name, requester, function);
+}
+
+void TKQYStatements::ExpandIncludes(TKQYIncludeLoader *loader, const QString &baseDir)
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        TKQYStatement *statement = Statement(i);
+        const auto *include = dynamic_cast<const TKQYIncludeStatement *>(statement);
+        if (!include) {
+            statement->ExpandIncludes(loader, baseDir);
+            continue;
+        }
+        const TKQYStatements *list = loader->StatementsOf(ExpandIncludePath(baseDir, include->FileName));
+        std::vector<std::unique_ptr<TKQYObject>> copies;
+        for (int k = 0; k < list->Count(); ++k)
+            copies.emplace_back(Clone(list->Statement(k)));
+        Delete(i);
+        for (size_t k = 0; k < copies.size(); ++k)
+            Insert(i + int(k), copies[k].release());
+    }
+}
+
+void TKQYStatements::CollectIncludes(TKQYIncludeLoader *loader, const QString &baseDir, const QString &parentFile)
+{
+    for (int i = 0; i < Count(); ++i)
+        Statement(i)->CollectIncludes(loader, baseDir, parentFile);
 }
 
 void TKQYStatements::Parse(const QString &text, TKQYMapInfos *map, int pos)
@@ -117,8 +146,9 @@ QString TKQYStatements::GetText(int indent) const
             text += QLatin1Char(';');
         text += separator + textOf(i);
     }
-    // A branch of one statement is closed by the list around its IF.
-    const bool lastClosed = !(dynamic_cast<const TKQYIfThenBlock *>(Owner()) && n == 1);
+    // A branch of one statement and a macro body are closed by the list around their statement.
+    const bool lastClosed =
+        !(dynamic_cast<const TKQYIfThenBlock *>(Owner()) && n == 1) && !dynamic_cast<const TKQYDeclareMacroStatement *>(Owner());
     if (!isCommentStatementKind(kindAt(n - 1)) && lastClosed)
         text += QLatin1Char(';');
     return text;

@@ -20,6 +20,11 @@ public:
     void FindFunction(const QString &baseDir, const QString &name, TKQYObject *requester,
                       TIntf<IKXPFunction> &function) override;
 
+    // Each INCLUDE is replaced by copies of the statements the loader holds for its file; the
+    // copies belong to this list, so scope walks from them reach the list and its owners.
+    void ExpandIncludes(TKQYIncludeLoader *loader, const QString &baseDir) override;
+    void CollectIncludes(TKQYIncludeLoader *loader, const QString &baseDir, const QString &parentFile) override;
+
     void Add(TKQYStatement *statement) { Insert(Count(), statement); }
     TKQYStatement *Statement(int index) const { return static_cast<TKQYStatement *>(Item(index)); }
 

@@ -243,8 +243,8 @@ TEST(KqyCore, ScriptsCutAndRecognised)
     EXPECT_EQ(GetPosition(list->Item(1), &map), 10);
     // A kind whose class is not built yet is refused at its position, not crashed on.
     int at = 0;
-    EXPECT_EQ(raised([] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QStringLiteral("a;\r\n Open c"))); }, &at),
-              QStringLiteral("非法KQY语句[Open c]"));
+    EXPECT_EQ(raised([] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QStringLiteral("a;\r\n Commit c"))); }, &at),
+              QStringLiteral("非法KQY语句[Commit c]"));
     EXPECT_EQ(at, 6);
     // Comments go from a statement's text without joining the words on either side.
     std::unique_ptr<TKQYStatements> joined(TKQYParser::Parse(QStringLiteral("BE/* c */GIN x;  a /* c */ b // d")));
