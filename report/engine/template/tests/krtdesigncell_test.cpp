@@ -3,6 +3,7 @@
 // expression language bound to this grid.
 #include "krtcelleditstyle.h"
 #include "krtcellexprformat.h"
+#include "krtcellformat.h"
 #include "krtdatastore.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
@@ -278,6 +279,24 @@ TEST(ReportDesignCell, AnAddressMustNameAMasterOfTheCurrentCell)
     EXPECT_TRUE(raised([&] { b.parser->evaluateText(QString()); })
                     .contains(u8("[Cell B2:地址后面表达式必须是当前单元格的主格]")));
     (void)master;
+}
+
+TEST(ReportExprFormat, AFailedEvaluationLeavesItsPropertyAsItWas)
+{
+    Bound b;
+    CKRTDesignCell *b2 = b.g.at("B2");
+    KComPtr<KRTTestExtendGrid> extend(new KRTTestExtendGrid);
+    b.parser->setExtendMatrix(extend);
+    b.parser->setCurrentCell(extend->add(b2, nullptr, nullptr, 1));
+    CKRTCellFormatPool pool;
+    CKRTCellFormat target(&pool);
+    CKRTCellExprFormat *format = b2->exprFormatObj();
+    // A1 is no master of the current cell, so its address fails while it is evaluated.
+    format->setExpr(ftLeftMargin, "&A1");
+    format->setExpr(ftTopMargin, "5");
+    format->tryEvaluate(b.parser->parserContext(), &target, true);
+    EXPECT_EQ(target.leftMargin(), 2);
+    EXPECT_EQ(target.topMargin(), 5);
 }
 
 TEST(ReportDesignCell, NumberUnderAMasterChainCountsTheVisibleRowsAbove)
