@@ -456,9 +456,12 @@ void CKRTDesignCell::saveToXML(QDomElement &element)
     writeStrToXMLAttr(element, kDcLeftMaster, m_designLeftMaster, QString());
     writeStrToXMLAttr(element, kDcTopMaster, m_designTopMaster, QString());
     writeIntToXMLAttr(element, kDcExtendType, m_designExtendType, 0);
-    if (m_backImage) {
+    // An image without a picture has no text, and an element without one would read back as
+    // no image at all.
+    const QString imageText = m_backImage ? m_backImage->text() : QString();
+    if (!imageText.isEmpty()) {
         QDomElement image = addChild(element, kDcCellImage);
-        writeStrToXMLAttr(image, kDcValue, m_backImage->text(), QString());
+        writeStrToXMLAttr(image, kDcValue, imageText, QString());
     }
     if (m_editStyle) {
         QDomElement style = addChild(element, kDcCellEditStyle);

@@ -159,6 +159,14 @@ TEST(ReportDesignCell, ImagesComeAndGoByTheirText)
     cell->setBackImage("");
     EXPECT_EQ(cell->backImageObj(), nullptr);
     EXPECT_TRUE(cell->backImage().isEmpty());
+
+    // A text with no data gives an image without a picture, which saves as no image.
+    cell->setBackImage("TPngImage;logo.png=");
+    ASSERT_NE(cell->backImageObj(), nullptr);
+    QDomDocument doc;
+    QDomElement e = doc.createElement("Cell");
+    cell->saveToXML(e);
+    EXPECT_TRUE(e.firstChildElement("CellImage").isNull());
 }
 
 TEST(ReportDesignCell, EditStylesByTheFactoryAndTheirAttributes)
