@@ -456,9 +456,9 @@ void CKRTDesignCell::saveToXML(QDomElement &element)
     writeStrToXMLAttr(element, kDcLeftMaster, m_designLeftMaster, QString());
     writeStrToXMLAttr(element, kDcTopMaster, m_designTopMaster, QString());
     writeIntToXMLAttr(element, kDcExtendType, m_designExtendType, 0);
-    // An image without a picture has no text, and an element without one would read back as
-    // no image at all.
-    const QString imageText = m_backImage ? m_backImage->text() : QString();
+    // An image without a picture, or one whose path names no kind to encode it in, has no data,
+    // and an element without data reads back as no image at all.
+    const QString imageText = m_backImage && !m_backImage->encoded().isEmpty() ? m_backImage->text() : QString();
     if (!imageText.isEmpty()) {
         QDomElement image = addChild(element, kDcCellImage);
         writeStrToXMLAttr(image, kDcValue, imageText, QString());
