@@ -167,6 +167,12 @@ TEST(ReportDesignCell, ImagesComeAndGoByTheirText)
     QDomElement e = doc.createElement("Cell");
     cell->saveToXML(e);
     EXPECT_TRUE(e.firstChildElement("CellImage").isNull());
+    // Nor does a picture whose path names no kind to encode it in.
+    cell->setBackImage(pngText().replace("logo.png", "logo"));
+    EXPECT_EQ(cell->backImageObj()->width(), 3);
+    QDomElement bare = doc.createElement("Cell");
+    cell->saveToXML(bare);
+    EXPECT_TRUE(bare.firstChildElement("CellImage").isNull());
 }
 
 TEST(ReportDesignCell, EditStylesByTheFactoryAndTheirAttributes)
