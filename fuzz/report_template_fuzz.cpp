@@ -1,6 +1,7 @@
 // Reads the fuzzer's bytes as a template file, plain or zipped, through the template's loader,
 // and as text through setXML. A refused file must leave the template as it was; an accepted one
 // must save and load again to the same file.
+#include "krtcomptr.h"
 #include "krterrors.h"
 #include "krtmetadata.h"
 #include <QCoreApplication>
