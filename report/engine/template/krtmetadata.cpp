@@ -3,6 +3,7 @@
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
 #include "krtcelloption.h"
+#include "krtconsts.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
 #include "krtmetadatastore.h"
