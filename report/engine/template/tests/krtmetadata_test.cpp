@@ -297,7 +297,7 @@ TEST(ReportTemplateFile, AutoCalcMasterRecordChoosesHowADetailBandReadsItsMaster
         store->add(source, QString(), QString());
         source->Release();
     }
-    store->addRelation("Orders", "Lines", "ID", "OrderID");
+    store->addRelation("Orders", "Lines", "ID", "OrderID")->Release();
     CKRTTable *lines = store->tableByName("Lines");
     // The current line belongs to order 2.
     KComPtr<CKRTDataWithRecord> line(new CKRTDataWithRecord(lines, lines->rootGroupObj()->recordAt(2), nullptr));
