@@ -13,6 +13,7 @@
 #include "kvnxml/kvnxml.h"
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,7 +33,9 @@ bool tooSlowToFuzz(const QDomElement &grid)
 {
     const long long rows = grid.attribute(QStringLiteral("RowCount")).trimmed().toLongLong();
     const long long cols = grid.attribute(QStringLiteral("ColCount")).trimmed().toLongLong();
-    return rows > 0 && cols > 0 && rows * cols > 65536 && rows * cols <= CKRTMatrix::maxFileCells;
+    // Rows without columns still cost one object each.
+    const long long cells = std::max(rows, 1LL) * std::max(cols, 1LL);
+    return cells > 65536 && cells <= CKRTMatrix::maxFileCells;
 }
 
 void fuzzGrid(const QDomElement &element)

@@ -312,10 +312,18 @@ CKRTVar *CKRTCustomExprParser::findVar(const QString &text) const
 
 void CKRTCustomExprParser::setExpression(const QString &text)
 {
+    m_treeValid = false;
     clearVars();
     if (parserNestDepth(text) > kMaxNestDepth || m_nestDepth > kMaxNestDepth)
         parserCellError(this, kParserTooDeep);
     m_engineParser.setExpression(text, this);
+    m_treeValid = true;
+}
+
+void CKRTCustomExprParser::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
+{
+    for (CKRTVar *var : m_vars)
+        var->forgetDesignCells(cells);
 }
 
 void CKRTCustomExprParser::compile()
@@ -382,7 +390,7 @@ IKRTDataReader *CKRTCustomExprParser::tryEvaluate(bool compileFirst)
 
 QString CKRTCustomExprParser::expression()
 {
-    if (m_designExpr.isEmpty())
+    if (m_designExpr.isEmpty() || !m_treeValid)
         return m_designExpr;
     if (!m_engineParser.intf() || !parserBorrow(m_engineParser.intf()->root()))
         return m_designExpr;

@@ -9,6 +9,7 @@
 #include "kxpengine/kxpengine.h"
 #include "kxpparserinterfaces.h"
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -129,6 +130,8 @@ public:
     CKRTVar *findVar(const QString &text) const;
     CKRTVar *varObj(int index) const { return m_vars.at(size_t(index)); }
     void collectReferencedCells(QStringList &list);
+    // Every variable lets go of these design cells before they are destroyed.
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells);
     bool needsRecordContext() const { return m_needsRecordContext; }
     const KXPParser &engineParser() const { return m_engineParser; }
     // The name of the context's design cell, for the messages about it.
@@ -157,6 +160,8 @@ private:
     std::unique_ptr<CKRTDataReader> m_dataReader;
     std::unique_ptr<KRTNodeTag> m_rootTag;
     int m_nestDepth = 0;
+    // The tree is that of the last text set successfully; a failed text leaves none to write.
+    bool m_treeValid = false;
 };
 
 class CKRTExprParser : public CKRTCustomExprParser {

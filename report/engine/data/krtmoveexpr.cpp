@@ -18,15 +18,41 @@ const QString kCorner = QStringLiteral("00");
     krtErrorFmt(QString::fromUtf8(kMoveCycle), cell ? cell->notation() : QString());
 }
 
+// The cells met along a master chain, to stop at a cycle. Chains are short, so the first
+// cells are kept in place and compared one by one; only a long chain takes a hash set.
+template <class T> class MoveSeen {
+public:
+    // False when the cell was met before.
+    bool insert(T cell)
+    {
+        for (int i = 0; i < m_count; ++i)
+            if (m_first[i] == cell)
+                return false;
+        if (m_rest.contains(cell))
+            return false;
+        if (m_count < kInPlace)
+            m_first[m_count++] = cell;
+        else
+            m_rest.insert(cell);
+        return true;
+    }
+
+private:
+    static constexpr int kInPlace = 32;
+    T m_first[kInPlace];
+    int m_count = 0;
+    QSet<T> m_rest;
+};
+
 template <class Next> bool moveIsMasterOf(IKRTDesignCell *master, IKRTDesignCell *cell, Next next)
 {
     if (!master || !cell)
         return false;
-    QSet<IKRTDesignCell *> seen{cell};
+    MoveSeen<IKRTDesignCell *> seen;
+    seen.insert(cell);
     for (IKRTDesignCell *c = next(cell); c; c = next(c)) {
-        if (seen.contains(c))
+        if (!seen.insert(c))
             moveCycle(cell);
-        seen.insert(c);
         if (c == master)
             return true;
     }
@@ -42,13 +68,12 @@ bool moveChainHolds(IKRTExtendCell *cell, IKRTExtendCell *entry, bool left)
 {
     if (!entry)
         return true;
-    QSet<IKRTExtendCell *> seen;
+    MoveSeen<IKRTExtendCell *> seen;
     for (IKRTExtendCell *c = cell; c; c = left ? c->leftMasterCell() : c->topMasterCell()) {
         if (c == entry)
             return true;
-        if (seen.contains(c))
+        if (!seen.insert(c))
             moveCycle(cell->designCell());
-        seen.insert(c);
     }
     return false;
 }
@@ -56,11 +81,10 @@ bool moveChainHolds(IKRTExtendCell *cell, IKRTExtendCell *entry, bool left)
 // The child of ancestor on target's master chain: the cell whose master is ancestor.
 IKRTDesignCell *moveChildTowards(IKRTDesignCell *ancestor, IKRTDesignCell *target, bool left)
 {
-    QSet<IKRTDesignCell *> seen;
+    MoveSeen<IKRTDesignCell *> seen;
     for (IKRTDesignCell *c = target; c; c = left ? c->leftMasterCell() : c->topMasterCell()) {
-        if (seen.contains(c))
+        if (!seen.insert(c))
             moveCycle(target);
-        seen.insert(c);
         if ((left ? c->leftMasterCell() : c->topMasterCell()) == ancestor)
             return c;
     }
@@ -142,11 +166,10 @@ void CKRTCellVariant::computeEntries()
     IKRTDesignCell *own = currentCell->designCell();
     for (int pass = 0; pass < 2; ++pass) {
         const bool left = pass == 0;
-        QSet<IKRTDesignCell *> seen;
+        MoveSeen<IKRTDesignCell *> seen;
         for (IKRTDesignCell *c = designCell; c; c = left ? c->leftMasterCell() : c->topMasterCell()) {
-            if (seen.contains(c))
+            if (!seen.insert(c))
                 moveCycle(designCell);
-            seen.insert(c);
             if (left ? krtIsLeftMasterOf(c, own) : krtIsTopMasterOf(c, own)) {
                 (left ? leftEntry : topEntry) = left ? nav->leftMasterInstanceOf(currentCell, c) : nav->topMasterInstanceOf(currentCell, c);
                 break;

@@ -16,6 +16,7 @@
 #include "krttable.h"
 #include "krttransfer.h"
 #include "krtviewmatrix.h"
+#include "krtdesignmatrix.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const char *const kVarSysValue = "值表达式不支持系统宏@value";
 const char *const kVarCellParamOutside = "单元格参数变量只能出现在单元格列表条件表达式中";
 const char *const kVarCellParamEmpty = "?表达式后必须有表达式";
 const char *const kVarFilterBoolean = "过滤表达式%s必须为Boolean类型";
+const char *const kVarAddressNoMaster = "地址后面表达式必须是当前单元格的主格";
 const char *const kVarIndexInteger = "数组下标表达式%s必须为整数类型";
 const char *const kVarBadCell = "非法单元格表达式";
 const char *const kVarBadLinkName = "关联字段%s不是单个名称，不能生成关联条件";
@@ -122,8 +124,20 @@ CKRTCellVar::CKRTCellVar(CKRTExprParser *owner, const QString &name, const QStri
 
 QString CKRTCellVar::designCellName() const { return m_designCell ? m_designCell->notation() : m_name; }
 
+void CKRTCellVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
+{
+    if (!m_designCell || !cells.contains(m_designCell))
+        return;
+    m_keptText = varExpr();
+    m_name = m_designCell->notation();
+    m_designCell = nullptr;
+    m_kept = true;
+}
+
 QString CKRTCellVar::varExpr()
 {
+    if (m_kept)
+        return m_keptText;
     if (!m_designCell)
         return QString();
     QString text = m_designCell->notation();
@@ -162,6 +176,10 @@ uint8_t CKRTCellVar::kxpDataType()
     KComPtr<IKRTExprParser> parser(m_designCell->valueParser(), true);
     if (parser)
         m_owner->setCalcPhase(KRTExprCalcPhase(std::max<int>(m_owner->calcPhase(), parser->calcPhase())));
+    // A cell whose type is still the default one works it out from its own expression first.
+    if (m_designCell->dataType() == rdtDefault)
+        if (auto *design = dynamic_cast<CKRTDesignCell *>(m_designCell))
+            design->determineDataType();
     return krt::krtDataTypeToKXPDataType(krt::baseDataTypeIncludeDateTimeOf(m_designCell->dataType()));
 }
 
@@ -685,8 +703,19 @@ CKRTAddressVar::CKRTAddressVar(CKRTExprParser *owner, const QString &name) : CKR
         m_designCell = grid->cellsByNotation(name);
 }
 
+void CKRTAddressVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
+{
+    if (!m_designCell || !cells.contains(m_designCell))
+        return;
+    m_keptText = varExpr();
+    m_designCell = nullptr;
+    m_kept = true;
+}
+
 QString CKRTAddressVar::varExpr()
 {
+    if (m_kept)
+        return m_keptText;
     if (!m_designCell)
         return QString();
     KComPtr<IKRTExprParser> parser(m_designCell->valueParser(), true);
@@ -697,6 +726,52 @@ QString CKRTAddressVar::varExpr()
 
 void CKRTAddressVar::getValue(IKXPData *data)
 {
-    // Master instances are found through the extended grid.
     data->setIsNull(true);
+    IKRTExtendCell *cell = m_context ? m_context : m_owner->currentCellObj();
+    if (!cell || !m_designCell)
+        return;
+    // The instance of the named cell among the current cell's masters, through the extended grid.
+    IKRTExtendNavigation *nav = krtNavigationOf(m_owner->extendMatrixObj());
+    IKRTExtendCell *master = nav ? nav->leftMasterInstanceOf(cell, m_designCell) : nullptr;
+    if (!master && nav)
+        master = nav->topMasterInstanceOf(cell, m_designCell);
+    if (!master)
+        cellError(kVarAddressNoMaster);
+    const int32_t index = nav->instanceIndex(master);
+    if (index < 0)
+        return;
+    data->setAsInteger(index + 1);
 }
+
+// Sub-parsers and nested variables pass the cells on.
+static void varForgetIn(CKRTExprParser *parser, const QSet<IKRTDesignCell *> &cells)
+{
+    if (parser)
+        parser->forgetDesignCells(cells);
+}
+
+void CKRTCellRangeVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
+{
+    m_first->forgetDesignCells(cells);
+    m_second->forgetDesignCells(cells);
+}
+
+void CKRTCellListVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
+{
+    m_baseCell->forgetDesignCells(cells);
+    varForgetIn(m_filterParser, cells);
+    varForgetIn(m_indexParser, cells);
+}
+
+void CKRTFieldVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells) { varForgetIn(m_linkParser, cells); }
+
+void CKRTFieldListVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
+{
+    m_fieldVar->forgetDesignCells(cells);
+    varForgetIn(m_filterParser, cells);
+    varForgetIn(m_indexParser, cells);
+}
+
+void CKRTUserParamVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells) { varForgetIn(m_defaultParser, cells); }
+void CKRTSysParamVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells) { varForgetIn(m_macroParser, cells); }
+void CKRTCellParamVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells) { varForgetIn(m_parser, cells); }

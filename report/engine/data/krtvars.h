@@ -8,6 +8,7 @@
 #include "krtcomptr.h"
 #include "krtexprparser.h"
 #include "kxpinterfaces.h"
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -31,6 +32,8 @@ public:
     virtual void getValue(IKXPData *data) = 0;
     virtual void setContext(IKRTExtendCell *cell) { m_context = cell; }
     virtual uint8_t kxpDataType() = 0;
+    // Lets go of design cells that are about to be destroyed; the text keeps their last names.
+    virtual void forgetDesignCells(const QSet<IKRTDesignCell *> &) {}
 
     CKRTExprParser *owner() const { return m_owner; }
     IKRTExtendCell *context() const { return m_context; }
@@ -63,6 +66,7 @@ public:
     QString name() const { return m_name; }
     // The design cell's current name, or the name as written when there is none.
     QString designCellName() const;
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     QString m_name;
@@ -70,6 +74,8 @@ private:
     int m_col = 0;
     IKRTDesignCell *m_designCell = nullptr;
     QString m_offsetText;
+    bool m_kept = false;
+    QString m_keptText;
 };
 
 class CKRTCellRangeVar : public CKRTVar {
@@ -80,6 +86,7 @@ public:
     uint8_t kxpDataType() override;
     CKRTCellVar *firstCell() const { return m_first.get(); }
     CKRTCellVar *secondCell() const { return m_second.get(); }
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     std::unique_ptr<CKRTCellVar> m_first;
@@ -97,6 +104,7 @@ public:
     void setIndex(const QString &text);
     QString filterText() const { return m_activeFilter; }
     CKRTCellVar *baseCell() const { return m_baseCell.get(); }
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     std::unique_ptr<CKRTCellVar> m_baseCell;
@@ -117,6 +125,7 @@ public:
     CKRTFieldSchema *fieldSchema() const { return m_fieldSchema; }
     QString fieldName() const;
     QString coordinate() const { return m_coordinate; }
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     // The master record matched through the relation to the detail table's current record.
@@ -142,6 +151,7 @@ public:
     CKRTFieldVar *fieldVar() const { return m_fieldVar.get(); }
     QString sortText() const { return m_sortText; }
     QString filterText() const { return m_filterText; }
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     std::unique_ptr<CKRTFieldVar> m_fieldVar;
@@ -160,6 +170,7 @@ public:
     QString varExpr() override;
     void getValue(IKXPData *data) override;
     uint8_t kxpDataType() override;
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     QString m_name;
@@ -175,6 +186,7 @@ public:
     QString varExpr() override;
     void getValue(IKXPData *data) override;
     uint8_t kxpDataType() override;
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
     CKRTSysMacro *macro() const { return m_macro; }
 
 private:
@@ -190,6 +202,7 @@ public:
     QString varExpr() override;
     void getValue(IKXPData *data) override;
     uint8_t kxpDataType() override;
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     QString m_text;
@@ -202,8 +215,11 @@ public:
     QString varExpr() override;
     void getValue(IKXPData *data) override;
     uint8_t kxpDataType() override { return 10; }
+    void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     QString m_name;
     IKRTDesignCell *m_designCell = nullptr;
+    bool m_kept = false;
+    QString m_keptText;
 };

@@ -1,0 +1,377 @@
+#include "krtcellexprformat.h"
+#include "krtexprparser.h"
+#include "kvnxml/kvnxml.h"
+#include <QDomElement>
+#include <stdexcept>
+
+namespace {
+
+template <size_t N> void exprCheckType(int type)
+{
+    if (type < 0 || type >= int(N))
+        throw std::out_of_range("expression type out of range");
+}
+
+template <size_t N> void exprMakeParsers(std::array<CKRTExprParser *, N> &parsers)
+{
+    for (CKRTExprParser *&p : parsers) {
+        p = new CKRTExprParser;
+        p->AddRef();
+    }
+}
+
+template <size_t N> void exprFreeParsers(std::array<CKRTExprParser *, N> &parsers)
+{
+    for (CKRTExprParser *&p : parsers)
+        kSafeRelease(p);
+}
+
+template <size_t N>
+void exprCompile(const std::array<CKRTExprParser *, N> &parsers, std::vector<int> &active)
+{
+    active.clear();
+    for (size_t i = 0; i < N; ++i)
+        if (!parsers[i]->designExpr().isEmpty()) {
+            active.push_back(int(i));
+            parsers[i]->compile();
+        }
+}
+
+// The parser's result, or null when the evaluation failed or produced nothing.
+CKRTDataReader *exprEvaluate(CKRTExprParser *parser, IKRTParserContext *context)
+{
+    if (context)
+        parser->parserContextObj()->assign(context);
+    if (!parser->tryEvaluate(false))
+        return nullptr;
+    CKRTDataReader *reader = parser->dataReaderObj();
+    return reader && reader->dataObj() ? reader : nullptr;
+}
+
+} // namespace
+
+// ---- expression format ----
+
+const std::array<QString, CKRTCellExprFormat::typeCount> &CKRTCellExprFormat::keys()
+{
+    static const std::array<QString, typeCount> names = {
+        QStringLiteral("AllowRePrint"),    QStringLiteral("AllowSplitValue"), QStringLiteral("AntiDiagonalWidth"),
+        QStringLiteral("BackColor"),       QStringLiteral("BackImageOpacity"), QStringLiteral("BackImageStyle"),
+        QStringLiteral("BottomLineWidth"), QStringLiteral("BottomMargin"),    QStringLiteral("CellStyle"),
+        QStringLiteral("DiagonalWidth"),   QStringLiteral("FontColor"),       QStringLiteral("FontIsBold"),
+        QStringLiteral("FontIsItalic"),    QStringLiteral("FontIsStrikeOut"), QStringLiteral("FontIsUnderLine"),
+        QStringLiteral("FontName"),        QStringLiteral("FontSize"),        QStringLiteral("FormatString"),
+        QStringLiteral("HandleSymbol"),    QStringLiteral("HorzAlignment"),   QStringLiteral("ImageStyle"),
+        QStringLiteral("LeftLineWidth"),   QStringLiteral("LeftMargin"),      QStringLiteral("RightLineWidth"),
+        QStringLiteral("RightMargin"),     QStringLiteral("TopLineWidth"),    QStringLiteral("TopMargin"),
+        QStringLiteral("VertAlignment")};
+    return names;
+}
+
+CKRTCellExprFormat::CKRTCellExprFormat() { exprMakeParsers(m_parsers); }
+CKRTCellExprFormat::~CKRTCellExprFormat() { exprFreeParsers(m_parsers); }
+
+HRESULT CKRTCellExprFormat::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTCellExprFormat) {
+        *out = static_cast<IKRTCellExprFormat *>(this);
+        return S_OK;
+    }
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+IKRTExprParser *CKRTCellExprFormat::exprParser(KRTFormatType type)
+{
+    exprCheckType<typeCount>(type);
+    CKRTExprParser *p = m_parsers[size_t(type)];
+    p->AddRef();
+    return p;
+}
+
+QString CKRTCellExprFormat::expr(KRTFormatType type)
+{
+    exprCheckType<typeCount>(type);
+    return m_parsers[size_t(type)]->designExpr();
+}
+
+void CKRTCellExprFormat::setExpr(KRTFormatType type, const QString &text)
+{
+    exprCheckType<typeCount>(type);
+    m_parsers[size_t(type)]->setDesignExpr(text);
+}
+
+void CKRTCellExprFormat::assign(IKRTCellExprFormat *other)
+{
+    if (!other || other == this)
+        return;
+    for (int t = 0; t < typeCount; ++t)
+        setExpr(KRTFormatType(t), other->expr(KRTFormatType(t)));
+}
+
+void CKRTCellExprFormat::compile() { exprCompile(m_parsers, m_activeTypes); }
+
+void CKRTCellExprFormat::tryEvaluate(IKRTParserContext *context, IKRTCellFormat *target, bool compileFirst)
+{
+    if (compileFirst)
+        compile();
+    for (int type : m_activeTypes) {
+        // Report generation applies these three itself.
+        if (type == ftCellStyle || type == ftFontName || type == ftFontSize)
+            continue;
+        CKRTDataReader *r = exprEvaluate(m_parsers[size_t(type)], context);
+        if (!r || !target || type == ftBackImageOpacity)
+            continue;
+        try {
+            switch (type) {
+            case ftAllowRePrint: target->setAllowRePrint(r->asBoolean()); break;
+            case ftAllowSplitValue: target->setAllowSplitValue(r->asBoolean()); break;
+            case ftAntiDiagonalWidth: target->setAntiDiagonalWidth(uint8_t(r->asInteger())); break;
+            case ftBackColor: target->setBackColor(uint32_t(r->asInteger())); break;
+            case ftBackImageStyle: target->setBackImageStyle(KRTPictureStyle(r->asInteger())); break;
+            case ftBottomLineWidth: target->setBottomLineWidth(uint8_t(r->asInteger())); break;
+            case ftBottomMargin: target->setBottomMargin(uint8_t(r->asInteger())); break;
+            case ftDiagonalWidth: target->setDiagonalWidth(uint8_t(r->asInteger())); break;
+            case ftFontColor: target->setFontColor(uint32_t(r->asInteger())); break;
+            case ftFontIsBold: target->setFontIsBold(r->asBoolean()); break;
+            case ftFontIsItalic: target->setFontIsItalic(r->asBoolean()); break;
+            case ftFontIsStrikeOut: target->setFontIsStrikeOut(r->asBoolean()); break;
+            case ftFontIsUnderLine: target->setFontIsUnderLine(r->asBoolean()); break;
+            case ftFormatString: target->setFormatString(r->asString()); break;
+            case ftHandleSymbol: target->setHandleSymbol(r->asBoolean()); break;
+            case ftHorzAlignment: target->setHorzAlignment(KRTHorzAlignment(r->asInteger())); break;
+            case ftImageStyle: target->setImageStyle(KRTPictureStyle(r->asInteger())); break;
+            case ftLeftLineWidth: target->setLeftLineWidth(uint8_t(r->asInteger())); break;
+            case ftLeftMargin: target->setLeftMargin(uint8_t(r->asInteger())); break;
+            case ftRightLineWidth: target->setRightLineWidth(uint8_t(r->asInteger())); break;
+            case ftRightMargin: target->setRightMargin(uint8_t(r->asInteger())); break;
+            case ftTopLineWidth: target->setTopLineWidth(uint8_t(r->asInteger())); break;
+            case ftTopMargin: target->setTopMargin(uint8_t(r->asInteger())); break;
+            case ftVertAlignment: target->setVertAlignment(KRTVertAlignment(r->asInteger())); break;
+            default: break;
+            }
+        } catch (...) {
+            // A result of the wrong kind leaves the property as it was.
+        }
+    }
+}
+
+void CKRTCellExprFormat::loadFromXMLNode(const QDomElement &element)
+{
+    for (int t = 0; t < typeCount; ++t)
+        setExpr(KRTFormatType(t), readStrFromXMLAttr(element, keys()[size_t(t)], QString()));
+}
+
+void CKRTCellExprFormat::saveToXMLNode(QDomElement &element)
+{
+    for (int t = 0; t < typeCount; ++t)
+        writeStrToXMLAttr(element, keys()[size_t(t)], m_parsers[size_t(t)]->designExpr(), QString());
+}
+
+bool CKRTCellExprFormat::isDefault() const
+{
+    for (CKRTExprParser *p : m_parsers)
+        if (!p->designExpr().isEmpty())
+            return false;
+    return true;
+}
+
+bool CKRTCellExprFormat::isEqual(const CKRTCellExprFormat &other) const
+{
+    for (size_t i = 0; i < m_parsers.size(); ++i)
+        if (m_parsers[i]->designExpr() != other.m_parsers[i]->designExpr())
+            return false;
+    return true;
+}
+
+void CKRTCellExprFormat::setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
+{
+    for (CKRTExprParser *p : m_parsers) {
+        p->setDesignMatrix(matrix);
+        p->setDesignCell(cell);
+    }
+}
+
+// ---- expression format pool ----
+
+CKRTCellExprFormatPool::~CKRTCellExprFormatPool() = default;
+
+HRESULT CKRTCellExprFormatPool::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+CKRTCellExprFormat *CKRTCellExprFormatPool::findOrAdd(CKRTCellExprFormat *format)
+{
+    if (format->isDefault())
+        return format;
+    for (const auto &f : m_formats)
+        if (f->isEqual(*format))
+            return f.get();
+    m_formats.emplace_back(new CKRTCellExprFormat);
+    m_formats.back()->assign(format);
+    return m_formats.back().get();
+}
+
+int CKRTCellExprFormatPool::indexOf(const CKRTCellExprFormat *format, bool byValue) const
+{
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        if (m_formats[i].get() == format)
+            return int(i);
+    if (byValue && format)
+        for (size_t i = 0; i < m_formats.size(); ++i)
+            if (m_formats[i]->isEqual(*format))
+                return int(i);
+    return -1;
+}
+
+CKRTCellExprFormat *CKRTCellExprFormatPool::formatObj(int index) const
+{
+    if (index < 0 || size_t(index) >= m_formats.size())
+        throw std::out_of_range("expression format out of range");
+    return m_formats[size_t(index)].get();
+}
+
+void CKRTCellExprFormatPool::loadFromXMLNode(const QDomElement &element)
+{
+    clear();
+    CKRTCellExprFormat scratch;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        scratch.loadFromXMLNode(e);
+        findOrAdd(&scratch);
+    }
+}
+
+void CKRTCellExprFormatPool::saveToXMLNode(QDomElement &element)
+{
+    for (const auto &f : m_formats) {
+        QDomElement child = addChild(element, QStringLiteral("CellFormat"));
+        f->saveToXMLNode(child);
+    }
+}
+
+// ---- expression option ----
+
+const std::array<QString, CKRTCellExprOption::typeCount> &CKRTCellExprOption::keys()
+{
+    static const std::array<QString, typeCount> names = {
+        QStringLiteral("BreakAfterRow"), QStringLiteral("BreakAfterCol"),    QStringLiteral("Visible"),
+        QStringLiteral("RowVisible"),    QStringLiteral("ColVisible"),       QStringLiteral("LeastExtendCount"),
+        QStringLiteral("CanSort"),       QStringLiteral("ContentMergeDirection")};
+    return names;
+}
+
+CKRTCellExprOption::CKRTCellExprOption() { exprMakeParsers(m_parsers); }
+CKRTCellExprOption::~CKRTCellExprOption() { exprFreeParsers(m_parsers); }
+
+HRESULT CKRTCellExprOption::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTCellExprOption) {
+        *out = static_cast<IKRTCellExprOption *>(this);
+        return S_OK;
+    }
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        return S_OK;
+    }
+    return KNoRefInterfaceObject::_QueryInterface(iid, out);
+}
+
+CKRTExprParser *CKRTCellExprOption::parserObj(int type) const
+{
+    exprCheckType<typeCount>(type);
+    return m_parsers[size_t(type)];
+}
+
+IKRTExprParser *CKRTCellExprOption::exprParser(KRTCellOptionType type)
+{
+    CKRTExprParser *p = parserObj(type);
+    p->AddRef();
+    return p;
+}
+
+QString CKRTCellExprOption::expr(KRTCellOptionType type) { return parserObj(type)->designExpr(); }
+void CKRTCellExprOption::setExpr(KRTCellOptionType type, const QString &text) { parserObj(type)->setDesignExpr(text); }
+
+void CKRTCellExprOption::assign(IKRTCellExprOption *other)
+{
+    if (!other || other == this)
+        return;
+    for (int t = 0; t < typeCount; ++t)
+        setExpr(KRTCellOptionType(t), other->expr(KRTCellOptionType(t)));
+}
+
+bool CKRTCellExprOption::isDefault()
+{
+    for (CKRTExprParser *p : m_parsers)
+        if (!p->designExpr().isEmpty())
+            return false;
+    return true;
+}
+
+bool CKRTCellExprOption::isEqual(IKRTCellExprOption *other)
+{
+    if (!other)
+        return false;
+    for (int t = 0; t < typeCount; ++t)
+        if (m_parsers[size_t(t)]->designExpr() != other->expr(KRTCellOptionType(t)))
+            return false;
+    return true;
+}
+
+void CKRTCellExprOption::compile() { exprCompile(m_parsers, m_activeTypes); }
+
+void CKRTCellExprOption::tryEvaluate(IKRTParserContext *context, IKRTCellOption *target, bool compileFirst)
+{
+    if (compileFirst)
+        compile();
+    for (int type : m_activeTypes) {
+        CKRTDataReader *r = exprEvaluate(m_parsers[size_t(type)], context);
+        if (!r || !target)
+            continue;
+        try {
+            switch (type) {
+            case cotBreakAfterRow: target->setBreakAfterRow(r->asBoolean()); break;
+            case cotBreakAfterCol: target->setBreakAfterCol(r->asBoolean()); break;
+            case cotVisible: target->setCellVisible(r->asBoolean()); break;
+            case cotRowVisible: target->setRowVisible(r->asBoolean()); break;
+            case cotColVisible: target->setColVisible(r->asBoolean()); break;
+            case cotLeastExtendCount: target->setLeastExtendCount(r->asString()); break;
+            case cotCanSort: target->setCanSort(r->asBoolean()); break;
+            case cotContentMergeDirection:
+                target->setContentMergeDirection(KRTContentMergeDirection(r->asInteger()));
+                break;
+            default: break;
+            }
+        } catch (...) {
+        }
+    }
+}
+
+void CKRTCellExprOption::loadFromXMLNode(const QDomElement &element)
+{
+    for (int t = 0; t < typeCount; ++t)
+        setExpr(KRTCellOptionType(t), readStrFromXMLAttr(element, keys()[size_t(t)], QString()));
+}
+
+void CKRTCellExprOption::saveToXMLNode(QDomElement &element)
+{
+    for (int t = 0; t < typeCount; ++t)
+        if (!m_parsers[size_t(t)]->designExpr().isEmpty())
+            writeStrToXMLAttr(element, keys()[size_t(t)], m_parsers[size_t(t)]->designExpr(), QString());
+}
+
+void CKRTCellExprOption::setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
+{
+    for (CKRTExprParser *p : m_parsers) {
+        p->setDesignMatrix(matrix);
+        p->setDesignCell(cell);
+    }
+}
