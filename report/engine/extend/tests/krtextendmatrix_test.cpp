@@ -1,0 +1,314 @@
+// The extended grid built from a design grid: its cells and lines, cell values and display
+// texts, the instance index with line deletion, the merge map and the fitting of lines.
+#include "krtcellexprformat.h"
+#include "krtcellformat.h"
+#include "krtcelloption.h"
+#include "krtdesignmatrix.h"
+#include "krterrors.h"
+#include "krtextendmatrix.h"
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace krtextendmatrix_test {
+
+QString raised(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const KVNException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+struct Design {
+    CKRTCellFormatPool formats;
+    CKRTCellOptionPool options;
+    CKRTCellExprFormatPool exprFormats;
+    KComPtr<CKRTDesignMatrix> matrix;
+    // Every cell starts as a text cell, as a compiled template would type an empty one.
+    explicit Design(int cols = 4, int rows = 4) : matrix(new CKRTDesignMatrix(&formats, &options, cols, rows))
+    {
+        matrix->setExprFormatPool(&exprFormats);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                matrix->designCellObj(c, r)->setDataType(rdtString);
+    }
+    CKRTDesignCell *at(const char *address) { return matrix->designCellByNotation(QString::fromLatin1(address)); }
+    KComPtr<CKRTExtendMatrix> extend() { return KComPtr<CKRTExtendMatrix>(new CKRTExtendMatrix(matrix)); }
+};
+
+// Text is measured against the aliased CJK font on the offscreen platform at 96 dpi.
+QGuiApplication *fontApp()
+{
+    static QGuiApplication *app = [] {
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "krtextend_tests";
+        static char *argv[] = {name, nullptr};
+        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+    }();
+    return app;
+}
+
+TEST(ReportExtendMatrix, MirrorsTheDesignGrid)
+{
+    Design d(3, 3);
+    d.at("A1")->setValueExpr(QStringLiteral("1"));
+    d.at("A1")->CKRTCell::setColSpan(1);
+    d.matrix->merge(2, 1, 2, 2); // B1:B2
+    d.at("B1")->setDesignLeftMasterCell(QStringLiteral("A1"));
+    d.at("A2")->setDataType(rdtIntegerList);
+    d.at("A2")->setExtendType(KRTExtendType(1));
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    ASSERT_EQ(m->colCount(), 3);
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->cells(0, 0)->designCell(), d.matrix->cells(0, 0));
+    EXPECT_TRUE(dynamic_cast<CKRTExtendMainCell *>(m->cells(0, 1)));
+    EXPECT_TRUE(dynamic_cast<CKRTExtendMainCell *>(m->cells(1, 0)));
+    // The covered position holds no cell but answers the owner.
+    EXPECT_EQ(m->cells(2, 2), nullptr);
+    EXPECT_EQ(m->mergedCells(2, 2), m->cells(2, 1));
+    EXPECT_EQ(m->cells(2, 1)->rowSpan(), 2);
+    // A list cell that does not expand is plain.
+    CKRTExtendCell *a2 = m->cells(1, 2);
+    EXPECT_FALSE(dynamic_cast<CKRTExtendAwareCell *>(a2));
+    // Masters are extended cells.
+    EXPECT_EQ(m->cells(2, 1)->leftMasterCell(), m->cells(1, 1));
+    EXPECT_EQ(m->cellsByNotation(QString()), nullptr);
+    EXPECT_EQ(m->cellsByNotation(QStringLiteral("Z9")), nullptr);
+    EXPECT_EQ(m->cellsByNotation(QStringLiteral("A1")), m->cells(1, 1));
+    EXPECT_EQ(raised([&] { m->cells(1, 7); }), QString::fromUtf8("获取行信息时发生存取访问越界！"));
+    IKRTExtendMatrix *face = nullptr;
+    ASSERT_EQ(m->QueryInterface(IID_IKRTExtendMatrix, reinterpret_cast<void **>(&face)), S_OK);
+    face->Release();
+}
+
+TEST(ReportExtendMatrix, NewLinesAndTheirFlags)
+{
+    Design d(2, 2);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    m->insertRow(1);
+    m->insertCol(1);
+    EXPECT_TRUE(m->rowVisibles(1));
+    EXPECT_TRUE(m->rowExpanded(1));
+    EXPECT_EQ(m->rowLevels(1), 0);
+    EXPECT_EQ(m->rowHeights(1), 18);
+    EXPECT_FALSE(m->rowPageBreaks(1));
+    EXPECT_TRUE(m->colVisibles(1));
+    EXPECT_EQ(m->colWidths(1), 100);
+    EXPECT_FALSE(m->colPageBreaks(1));
+    m->setRowPageBreaks(1, true);
+    m->setRowVisibles(1, false);
+    EXPECT_TRUE(m->rowPageBreaks(1));
+    m->setRowVisibles(1, true);
+    m->setRowPageBreaks(1, false);
+    m->setRowVisibles(1, false);
+    m->setRowPageBreaks(1, true);
+    EXPECT_FALSE(m->rowVisibles(1));
+    m->setColVisibles(1, false);
+    m->setColPageBreaks(1, true);
+    EXPECT_FALSE(m->colVisibles(1));
+    // Design-row sizes, through the names as written.
+    m->setDesignRowHeigh(0, 30);
+    EXPECT_EQ(m->designRowHeigh(0), 30);
+    EXPECT_EQ(d.matrix->rowHeights(0), 30);
+}
+
+TEST(ReportExtendCell, EmptyOrNullTypedCellsAreNullWithoutEvaluation)
+{
+    Design d(3, 3);
+    d.at("A1")->setDataType(KRTDataType(115));
+    d.at("A1")->setValueExpr(QStringLiteral("1"));
+    d.at("B1")->setDataType(rdtInteger);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    m->cells(2, 1)->setAsInteger(5);
+    for (CKRTExtendCell *c : {m->cells(1, 1), m->cells(2, 1)}) {
+        c->calcValue(true);
+        EXPECT_TRUE(c->isNull());
+        EXPECT_EQ(c->calcCount, 0u);
+    }
+}
+
+TEST(ReportExtendCell, ASecondCheckedCalculationIsACycle)
+{
+    Design d(3, 3);
+    d.at("B2")->setValueExpr(QStringLiteral("1+2"));
+    d.at("B2")->determineDataType();
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *c = m->cells(2, 2);
+    c->calcValue(true);
+    EXPECT_EQ(c->asInteger(), 3);
+    EXPECT_EQ(raised([&] { c->calcValue(true); }), QString::fromUtf8("Extend Cell B2, Design Cell B2:发生循环计算"));
+    // Unchecked evaluations only count, and past 255 the check still holds.
+    c->calcCount = 0;
+    for (int i = 0; i < 300; ++i)
+        c->calcValue(false);
+    EXPECT_NE(raised([&] { c->calcValue(true); }), QStringLiteral("<nothing raised>"));
+}
+
+TEST(ReportExtendCell, ACloneIsPlain)
+{
+    Design d(3, 3);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    auto *main = static_cast<CKRTExtendMainCell *>(m->cells(0, 1));
+    CKRTExtendedCell instance(&d.formats, &d.options, main, 2);
+    instance.setDesignCell(d.matrix->cells(1, 1));
+    std::unique_ptr<CKRTExtendCell> copy(instance.clone());
+    EXPECT_FALSE(dynamic_cast<CKRTExtendAwareCell *>(copy.get()));
+    EXPECT_EQ(copy->designCell(), instance.designCell());
+    EXPECT_EQ(copy->leftMasterCell(), nullptr);
+}
+
+TEST(ReportInstanceIndex, InstancesByNumber)
+{
+    Design d(3, 3);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *main = m->cells(1, 1);
+    CKRTExtendInstanceIndex *index = m->instanceIndexOf(main->designCellObj());
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->instance(main, 0), main);
+    EXPECT_EQ(index->instance(main, 1), nullptr);
+    EXPECT_EQ(index->instance(main, -1), nullptr);
+}
+
+// A1 is the master of A2 (left) and B1 (top); A2 and B1 each have their own row below.
+struct SlaveGrid {
+    Design d{3, 5};
+    KComPtr<CKRTExtendMatrix> m;
+    SlaveGrid()
+    {
+        d.at("B2")->setDesignLeftMasterCell(QStringLiteral("A1"));
+        d.at("B3")->setDesignTopMasterCell(QStringLiteral("A1"));
+        d.at("A4")->setDesignLeftMasterCell(QStringLiteral("B2"));
+        d.at("B4")->setDesignLeftMasterCell(QStringLiteral("B3"));
+        m = d.extend();
+    }
+};
+
+TEST(ReportInstanceIndex, DependentRowsListLeftSlavesFirst)
+{
+    SlaveGrid g;
+    std::vector<int> rows;
+    g.m->collectDependentRows(g.m->cells(1, 1), rows);
+    EXPECT_EQ(rows, (std::vector<int>{2, 4, 3, 4}));
+}
+
+TEST(ReportInstanceIndex, DeleteSharedSlaveRowsOnceHighestFirst)
+{
+    SlaveGrid g;
+    CKRTExtendCell *survivor = g.m->cells(1, 1);
+    const int smallest = g.m->deleteRowWithDependents(1);
+    EXPECT_EQ(smallest, 1);
+    EXPECT_EQ(g.m->rowCount(), 1);
+    // No index hands out a destroyed cell.
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (CKRTDesignCell *dc = g.d.matrix->designCellObj(c, r))
+                if (CKRTExtendInstanceIndex *index = g.m->instanceIndexOf(dc))
+                    EXPECT_TRUE(index->leftSlavesOf(survivor).isEmpty() && index->topSlavesOf(survivor).isEmpty());
+}
+
+TEST(ReportInstanceIndex, DeleteLeavesNoIndexEntryForADestroyedCell)
+{
+    SlaveGrid g;
+    CKRTExtendCell *b2 = g.m->cells(2, 2);
+    CKRTDesignCell *a4 = g.d.at("A4");
+    g.m->deleteRow(2);
+    CKRTExtendInstanceIndex *index = g.m->instanceIndexOf(a4);
+    ASSERT_TRUE(index);
+    EXPECT_FALSE(index->holds(b2));
+    EXPECT_EQ(g.m->cells(1, 3)->leftMasterCell(), nullptr);
+}
+
+TEST(ReportInstanceIndex, RecalcHidesTheRowsOfALastColumnCell)
+{
+    Design d(4, 4);
+    d.at("C2")->CKRTCell::setRowSpan(2);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTCellOptionValues hidden;
+    hidden.rowVisible = false;
+    m->cells(3, 2)->optionObj()->setValues(hidden);
+    m->cells(3, 2)->CKRTViewCell::setRowSpan(2);
+    m->calcDependedCell(m->cells(1, 2));
+    EXPECT_FALSE(m->rowVisibles(2));
+    EXPECT_FALSE(m->rowVisibles(3));
+    EXPECT_TRUE(m->rowVisibles(1));
+}
+
+TEST(ReportFitting, MergeMapEntries)
+{
+    Design d(4, 4);
+    d.matrix->merge(1, 1, 2, 2);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    m->rebuildMergeMap();
+    EXPECT_EQ(m->mergeMap().rangeCount(), 1);
+    EXPECT_EQ(m->mergeMap().entryCount(), 4);
+    for (auto pos : {qMakePair(1, 1), qMakePair(2, 1), qMakePair(1, 2), qMakePair(2, 2)})
+        EXPECT_EQ(m->mergeMap().topLeftOf(pos.first, pos.second), qMakePair(1, 1));
+    EXPECT_EQ(m->mergeMap().topLeftOf(3, 3), qMakePair(3, 3));
+}
+
+struct FitGrid {
+    Design d{3, 3};
+    KComPtr<CKRTExtendMatrix> m;
+    explicit FitGrid(int style, const QString &text)
+    {
+        fontApp();
+        CKRTCellFormatValues v;
+        v.cellStyle = int8_t(style);
+        d.at("A1")->formatObj()->setValues(v);
+        m = d.extend();
+        m->cells(1, 1)->setAsString(text);
+        m->setColWidths(1, 40);
+    }
+};
+
+TEST(ReportFitting, StylesDecideTheDirection)
+{
+    const QString longText = QString::fromUtf8("一二三四五六七八九十一二三四五六七八九十");
+    struct Case {
+        int style;
+        bool raisesRow, widensCol;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        FitGrid g(c.style, longText);
+        EXPECT_EQ(g.m->fitRowHeight(1, 18, nullptr) > 18, c.raisesRow);
+        EXPECT_EQ(g.m->fitColWidth(1) > 40, c.widensCol);
+    }
+}
+
+TEST(ReportFitting, EmptyTextNeedsTheFontSizeAndMargins)
+{
+    FitGrid g(1, QString());
+    EXPECT_EQ(g.m->cellTextHeight(g.m->cells(1, 1), 40), 9 + 2 + 2);
+    EXPECT_EQ(g.m->cellTextWidth(g.m->cells(1, 1)), 9 + 2 + 2);
+}
+
+TEST(ReportFitting, TitleLinesNeverTakePart)
+{
+    FitGrid g(1, QString());
+    CKRTCellFormatValues v;
+    v.cellStyle = 1;
+    g.m->cells(0, 1)->formatObj()->setValues(v);
+    g.m->cells(0, 1)->setAsString(QString(200, QChar('x')));
+    g.m->cells(1, 0)->formatObj()->setValues(v);
+    g.m->cells(1, 1)->setAsString(QString());
+    EXPECT_EQ(g.m->fitRowHeight(1, 18, nullptr), 18);
+    EXPECT_EQ(g.m->fitColWidth(1), 40);
+}
+
+TEST(ReportFitting, DefaultFontAlias)
+{
+    fontApp();
+    QFont font(QString::fromUtf8("宋体"));
+    const QString family = QFontInfo(font).family();
+    ASSERT_TRUE(family.contains(QStringLiteral("CJK")))
+        << "the CJK font is missing: install fonts-noto-cjk (make deps); got " << family.toStdString();
+}
+
+} // namespace krtextendmatrix_test
