@@ -5,6 +5,7 @@
 // and by master. The merge map and the fitting of rows and columns live here as well.
 #include "ikrtmatrix.h"
 #include "ikrtnavigation.h"
+#include "krtsysmacros.h"
 #include "krtvalueobject.h"
 #include "krtviewmatrix.h"
 #include <QHash>
@@ -236,7 +237,10 @@ private:
     QHash<QPair<int, int>, CKRTMergeRange *> m_byPos;
 };
 
-class CKRTExtendMatrix : public CKRTViewMatrix, public IKRTExtendMatrix2, public IKRTExtendNavigation {
+class CKRTExtendMatrix : public CKRTViewMatrix,
+                         public IKRTExtendMatrix2,
+                         public IKRTExtendNavigation,
+                         public IKRTExtendRowObjects {
 public:
     explicit CKRTExtendMatrix(CKRTDesignMatrix *design);
     ~CKRTExtendMatrix() override;
@@ -316,7 +320,9 @@ public:
     void setCanSort(bool value) { m_canSort = value; }
     void placeCell(CKRTExtendCell *cell) { setCells(cell->col(), cell->row(), cell); }
     CKRTExtendCell *extendCellByNotation(const QString &text) { return cellsByNotation(text); }
-    int autoRowLevel(int row) { return extRow(row)->autoRowLevel; }
+    int32_t autoRowLevel(int32_t row) override { return extRow(row)->autoRowLevel; }
+    int32_t visibleRowNumber(int32_t row) override { return extRow(row)->visibleNumber; }
+    void setVisibleRowNumber(int row, int number) { extRow(row)->visibleNumber = number; }
     void setAutoRowLevel(int row, int level) { extRow(row)->autoRowLevel = level; }
     void setMetaData(IKRTMetaData *metaData);
     IKRTMetaData *metaData() const { return m_metaData; }
