@@ -2,7 +2,12 @@
 #include "krtcellformat.h"
 #include "krtcelloption.h"
 #include "krtdatareader.h"
+#include "krtdbhelp.h"
+#include "krtdatawithrecord.h"
 #include "krtdesignmatrix.h"
+#include "krtgroup.h"
+#include "krtrecorddata.h"
+#include "krttable.h"
 #include "krterrors.h"
 #include "krtexprparser.h"
 #include "krtfunctions.h"
@@ -294,6 +299,54 @@ CKRTCellRange CKRTExtendCell::dependentArea(bool left)
                 range.unite(s->dependentArea(left));
     }
     return range;
+}
+
+CKRTExtendMainCell::CKRTExtendMainCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool)
+    : CKRTExtendAwareCell(formatPool, optionPool)
+{
+}
+
+CKRTExtendMainCell::~CKRTExtendMainCell() = default;
+
+CKRTGroup *CKRTExtendMainCell::group() { return m_groups && m_groups->count() > 0 ? m_groups->groupAt(0) : nullptr; }
+
+CKRTDataWithRecord *CKRTExtendMainCell::record() { return m_records && m_records->count() > 0 ? m_records->itemAt(0) : nullptr; }
+
+void CKRTExtendMainCell::setListData(IKXPData *list)
+{
+    m_groups.reset();
+    m_records.reset();
+    if (auto *records = dynamic_cast<CKRTRecordListData *>(list)) {
+        m_records.reset(static_cast<CKRTRecordListData *>(records->createNewData()));
+        for (int i = 0; i < records->count(); ++i)
+            m_records->addRecord(records->itemAt(i));
+    } else if (auto *groups = dynamic_cast<CKRTGroupListData *>(list)) {
+        m_groups.reset(static_cast<CKRTGroupListData *>(groups->createNewData()));
+        for (int i = 0; i < groups->count(); ++i)
+            m_groups->addGroup(groups->groupAt(i));
+    }
+}
+
+CKRTGroup *CKRTExtendedCell::group()
+{
+    CKRTGroupListData *list = m_main ? m_main->groupList() : nullptr;
+    if (!list || list->count() == 0)
+        return nullptr;
+    if (m_index < list->count())
+        return list->groupAt(m_index);
+    CKRTGroup *first = list->groupAt(0);
+    return CKRTDBHelp::instance().nullGroup(first->tableObj() ? first->tableObj()->name() : QString(), first->dataType());
+}
+
+CKRTDataWithRecord *CKRTExtendedCell::record()
+{
+    CKRTRecordListData *list = m_main ? m_main->recordList() : nullptr;
+    if (!list || list->count() == 0)
+        return nullptr;
+    if (m_index < list->count())
+        return list->itemAt(m_index);
+    CKRTDataWithRecord *first = list->itemAt(0);
+    return CKRTDBHelp::instance().nullValue(first->tableObj() ? first->tableObj()->name() : QString(), first->dataType());
 }
 
 CKRTExtendCell *CKRTExtendMainCell::instanceAt(int n)

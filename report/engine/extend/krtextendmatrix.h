@@ -160,15 +160,29 @@ public:
 
 class CKRTExtendMainCell : public CKRTExtendAwareCell {
 public:
-    using CKRTExtendAwareCell::CKRTExtendAwareCell;
+    CKRTExtendMainCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool);
+    ~CKRTExtendMainCell() override;
     CKRTExtendCell *instanceAt(int n) override;
     CKRTExtendCell *clone() override;
+    CKRTGroup *group() override;
+    CKRTDataWithRecord *record() override;
+    // Copies a record or group list (the items are shared); anything else leaves both empty.
+    void setListData(IKXPData *list);
+    CKRTGroupListData *groupList() const { return m_groups.get(); }
+    CKRTRecordListData *recordList() const { return m_records.get(); }
+
+private:
+    std::unique_ptr<CKRTGroupListData> m_groups;
+    std::unique_ptr<CKRTRecordListData> m_records;
 };
 
 class CKRTExtendedCell : public CKRTExtendAwareCell {
 public:
     CKRTExtendedCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool, CKRTExtendMainCell *main, int index);
     int32_t instanceIndex() const override { return m_index; }
+    // Past the end of the main cell's list: the table's null group or record of the same type.
+    CKRTGroup *group() override;
+    CKRTDataWithRecord *record() override;
     CKRTExtendCell *instanceAt(int n) override { return m_main ? m_main->instanceAt(n) : nullptr; }
     CKRTExtendMainCell *mainCell() const { return m_main; }
 

@@ -5,7 +5,13 @@
 #include "krtcelloption.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
+#include "krtdatastore.h"
+#include "krtdatawithrecord.h"
+#include "krtdbhelp.h"
 #include "krtextendmatrix.h"
+#include "krtmemorydatasource.h"
+#include "krtmetadata.h"
+#include "krtrecorddata.h"
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <functional>
@@ -148,6 +154,95 @@ TEST(ReportExtendCell, ASecondCheckedCalculationIsACycle)
     for (int i = 0; i < 300; ++i)
         c->calcValue(false);
     EXPECT_NE(raised([&] { c->calcValue(true); }), QStringLiteral("<nothing raised>"));
+}
+
+TEST(ReportExtendCell, ListResultsByCellKind)
+{
+    Design d(3, 3);
+    for (const char *a : {"A1", "B1"}) {
+        d.at(a)->setValueExpr(QStringLiteral("StrToStrList('a,b,c', ',')"));
+        d.at(a)->determineDataType();
+    }
+    d.at("A1")->setExtendType(etNone);
+    d.at("B1")->setExtendType(etDown);
+    d.at("B2")->setValueExpr(QStringLiteral("'x'"));
+    d.at("B2")->determineDataType();
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *plain = m->cells(1, 1);
+    auto *main = dynamic_cast<CKRTExtendMainCell *>(m->cells(2, 1));
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(dynamic_cast<CKRTExtendAwareCell *>(plain));
+    plain->calcValue(true);
+    EXPECT_EQ(plain->displayValue(), QStringLiteral("'a', 'b', 'c'")); // the list's own text form
+    main->calcValue(true);
+    EXPECT_EQ(main->displayValue(), QStringLiteral("a"));
+    CKRTExtendedCell second(&d.formats, &d.options, main, 2);
+    second.copyFrom(main);
+    second.calcValue(true);
+    EXPECT_EQ(second.displayValue(), QStringLiteral("c"));
+    // A scalar result leaves an aware cell's value as it was.
+    CKRTExtendAwareCell aware(&d.formats, &d.options);
+    aware.copyFrom(m->cells(2, 2));
+    aware.setAsString(QStringLiteral("kept"));
+    aware.calcValue(true);
+    EXPECT_EQ(aware.displayValue(), QStringLiteral("kept"));
+}
+
+TEST(ReportExtendCell, TemplateOptionsShapeTheDisplay)
+{
+    Design d(3, 3);
+    d.at("A1")->setDataType(rdtFloat);
+    d.at("B1")->setDataType(rdtString);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    KComPtr<CKRTMetaData> meta(new CKRTMetaData);
+    m->setMetaData(meta);
+    meta->options()->items(KRTOptionType(7))->setAsBoolean(true);
+    CKRTExtendCell *number = m->cells(1, 1);
+    for (const char *text : {"0", "0.00", ""}) {
+        number->setAsString(QString::fromLatin1(text));
+        EXPECT_EQ(number->displayValue(), QString()) << text;
+    }
+    number->setAsString(QStringLiteral("2.5"));
+    EXPECT_EQ(number->displayValue(), QStringLiteral("2.5"));
+    m->cells(2, 1)->setAsString(QStringLiteral("abc"));
+    EXPECT_EQ(m->cells(2, 1)->displayValue(), QStringLiteral("abc"));
+    meta->options()->items(KRTOptionType(7))->setAsBoolean(false);
+    // A null float with a format string: unformatted unless null formatting is allowed.
+    CKRTCellFormatValues v;
+    v.formatString = QStringLiteral("0.00");
+    number->formatObj()->setValues(v);
+    number->setIsNull(true);
+    meta->options()->items(KRTOptionType(17))->setAsBoolean(false);
+    const QString plain = number->displayValue();
+    EXPECT_NE(plain, QStringLiteral("0.00"));
+    meta->options()->items(KRTOptionType(17))->setAsBoolean(true);
+    EXPECT_EQ(number->displayValue(), QStringLiteral("0.00"));
+}
+
+TEST(ReportExtendCell, AnInstancePastTheListAnswersTheTablesNullRecord)
+{
+    KComPtr<CKRTDataStore> store(new CKRTDataStore);
+    KRTMemoryDataSource *orders = krtfixture::orders();
+    store->add(orders, QString(), QString());
+    orders->Release();
+    CKRTDBHelp::instance().registerStore(store);
+    CKRTDataWithRecord *first = CKRTDBHelp::instance().nullValue(QStringLiteral("Orders"), rdtInteger);
+    CKRTDataWithRecord *second = CKRTDBHelp::instance().nullValue(QStringLiteral("Orders"), rdtString);
+    ASSERT_TRUE(first && second);
+    KComPtr<CKRTIntegerRecordListData> list(new CKRTIntegerRecordListData);
+    list->addRecord(first);
+    list->addRecord(second);
+    Design d(3, 3);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    auto *main = static_cast<CKRTExtendMainCell *>(m->cells(0, 1));
+    main->setListData(list);
+    CKRTExtendedCell one(&d.formats, &d.options, main, 1), far(&d.formats, &d.options, main, 5);
+    EXPECT_EQ(main->record(), first);
+    EXPECT_EQ(one.record(), second);
+    EXPECT_EQ(far.record(), first);
+    main->setListData(nullptr);
+    EXPECT_EQ(far.record(), nullptr);
+    store->clear();
 }
 
 TEST(ReportExtendCell, ACloneIsPlain)
