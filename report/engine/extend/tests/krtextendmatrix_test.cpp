@@ -12,7 +12,9 @@
 #include "krtmemorydatasource.h"
 #include "krtmetadata.h"
 #include "krtrecorddata.h"
+#include <QBuffer>
 #include <QFontInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <functional>
 #include <gtest/gtest.h>
@@ -395,6 +397,70 @@ TEST(ReportFitting, TitleLinesNeverTakePart)
     g.m->cells(1, 1)->setAsString(QString());
     EXPECT_EQ(g.m->fitRowHeight(1, 18, nullptr), 18);
     EXPECT_EQ(g.m->fitColWidth(1), 40);
+}
+
+TEST(ReportFitting, APictureRaisesTheRowAndWidensTheColumn)
+{
+    fontApp();
+    QImage image(120, 60, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    for (int style : {1, 2}) {
+        SCOPED_TRACE(style);
+        Design d(3, 3);
+        d.at("A1")->setDataType(KRTDataType(117));
+        CKRTCellFormatValues v;
+        v.cellStyle = int8_t(style);
+        d.at("A1")->formatObj()->setValues(v);
+        KComPtr<CKRTExtendMatrix> m = d.extend();
+        m->cells(1, 1)->setAsString(QStringLiteral("TPngImage;a.png=") + QString::fromLatin1(png.data().toBase64()));
+        EXPECT_EQ(m->fitRowHeight(1, 18, nullptr), 60 + 4);
+        EXPECT_EQ(m->fitColWidth(1), 120 + 4);
+    }
+}
+
+TEST(ReportFitting, AMergedTextRaisesItsLastVisibleRowByTheExcess)
+{
+    fontApp();
+    Design d(3, 5);
+    CKRTCellFormatValues v;
+    v.cellStyle = 1;
+    d.at("A1")->formatObj()->setValues(v);
+    d.matrix->merge(1, 1, 1, 3);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *cell = m->cells(1, 1);
+    cell->setAsString(QString::fromUtf8("一二三四五六七八九十一二三四五六七八九十"));
+    m->setColWidths(1, 40);
+    m->setRowVisibles(3, false);
+    m->rebuildMergeMap();
+    const int need = m->cellTextHeight(cell, 40 - 4);
+    ASSERT_GT(need, 2 * 18);
+    EXPECT_EQ(m->fitRowHeight(1, 18, nullptr), 18);
+    EXPECT_EQ(m->fitRowHeight(2, 18, nullptr), need - 18);
+}
+
+// Indents of ten pixels per level.
+struct Indents : IKRTTreeIndentCalculator {
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    bool enabled() override { return true; }
+    int32_t indent(int32_t level) override { return 10 * level; }
+};
+
+TEST(ReportFitting, ATreeRowsFirstVisibleColumnLosesTheIndent)
+{
+    FitGrid g(1, QString::fromUtf8("一二三四五六七八九十一二三四五六七八九十"));
+    g.m->setRowLevels(1, 2);
+    Indents indents;
+    CKRTExtendCell *cell = g.m->cells(1, 1);
+    EXPECT_TRUE(g.m->isTreeIndentCol(1, 1));
+    EXPECT_EQ(g.m->fitRowHeight(1, 18, &indents), g.m->cellTextHeight(cell, 40 - 20 - 4));
+    EXPECT_EQ(g.m->fitRowHeight(1, 18, nullptr), g.m->cellTextHeight(cell, 40 + 6 - 4));
+    g.m->setRowLevels(1, 0);
+    EXPECT_FALSE(g.m->isTreeIndentCol(1, 1));
 }
 
 TEST(ReportFitting, DefaultFontAlias)
