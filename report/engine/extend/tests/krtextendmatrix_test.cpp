@@ -5,6 +5,7 @@
 #include "krtcelloption.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
+#include "krtexprparser.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
 #include "krtdbhelp.h"
@@ -319,6 +320,36 @@ TEST(ReportInstanceIndex, DeleteLeavesNoIndexEntryForADestroyedCell)
     ASSERT_TRUE(index);
     EXPECT_FALSE(index->holds(b2));
     EXPECT_EQ(g.m->cells(1, 3)->leftMasterCell(), nullptr);
+}
+
+TEST(ReportInstanceIndex, RecalcCoversTreeAncestorsAndDependentsOnceEach)
+{
+    Design d(4, 3);
+    const struct {
+        const char *at, *expr;
+    } exprs[] = {{"A1", "10"}, {"B1", "A1+1"}, {"C1", "A1+B1"}, {"A2", "5"}};
+    for (const auto &e : exprs) {
+        d.at(e.at)->setDataType(rdtInteger);
+        d.at(e.at)->setValueExpr(QString::fromLatin1(e.expr));
+    }
+    d.at("B1")->setDesignLeftMasterCell(QStringLiteral("A1"));
+    d.at("C1")->setDesignLeftMasterCell(QStringLiteral("A1"));
+    for (const auto &e : exprs)
+        d.at(e.at)->determineDataType();
+    d.at("A1")->dependentCells() = {d.at("B1"), d.at("C1")};
+    d.at("B1")->dependentCells() = {d.at("C1")};
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    // The run binds every parser to the grid it calculates.
+    for (const auto &e : exprs)
+        d.at(e.at)->valueParserObj()->setExtendMatrix(m);
+    m->setRowLevels(2, 1);
+    m->calcDependedCell(m->cells(1, 2));
+    EXPECT_EQ(m->cells(1, 2)->asInteger(), 5);
+    EXPECT_EQ(m->cells(1, 1)->asInteger(), 10);
+    EXPECT_EQ(m->cells(2, 1)->asInteger(), 11);
+    EXPECT_EQ(m->cells(3, 1)->asInteger(), 21);
+    for (auto pos : {qMakePair(1, 2), qMakePair(1, 1), qMakePair(2, 1), qMakePair(3, 1)})
+        EXPECT_EQ(m->cells(pos.first, pos.second)->calcCount, 1u) << pos.first << "," << pos.second;
 }
 
 TEST(ReportInstanceIndex, RecalcHidesTheRowsOfALastColumnCell)
