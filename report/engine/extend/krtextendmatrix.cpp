@@ -593,8 +593,10 @@ void CKRTExtendMatrix::calcCellInRange(int32_t col, int32_t row, int32_t a, int3
     CKRTExprParser *parser = cell && cell->designCellObj() ? cell->designCellObj()->valueParserObj() : nullptr;
     if (!parser)
         return;
-    parser->restrictCellLists({}, a, b, firstRow, lastRow, c);
-    (void)d;
+    // The page range bounds the cell lists of the expression; the first number has no slot
+    // of its own in the parser.
+    (void)a;
+    parser->restrictCellLists({}, b, firstRow, lastRow, c, d);
     cell->calcCount = 0;
     cell->calcValue(true);
 }

@@ -60,6 +60,10 @@ QGuiApplication *fontApp()
         static char *argv[] = {name, nullptr};
         return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
     }();
+    // A missing font would measure with whatever the machine has; say so instead.
+    const QString family = QFontInfo(QFont(QString::fromUtf8("宋体"))).family();
+    if (!family.contains(QStringLiteral("CJK")))
+        ADD_FAILURE() << "the CJK font is missing: install fonts-noto-cjk (make deps); got " << family.toStdString();
     return app;
 }
 
@@ -232,7 +236,8 @@ TEST(ReportExtendCell, AnInstancePastTheListAnswersTheTablesNullRecord)
     CKRTDataWithRecord *first = CKRTDBHelp::instance().nullValue(QStringLiteral("Orders"), rdtInteger);
     CKRTDataWithRecord *second = CKRTDBHelp::instance().nullValue(QStringLiteral("Orders"), rdtString);
     ASSERT_TRUE(first && second);
-    KComPtr<CKRTIntegerRecordListData> list(new CKRTIntegerRecordListData);
+    // Custom data starts with the creator's reference.
+    KComPtr<CKRTIntegerRecordListData> list(new CKRTIntegerRecordListData, true);
     list->addRecord(first);
     list->addRecord(second);
     Design d(3, 3);
@@ -246,6 +251,17 @@ TEST(ReportExtendCell, AnInstancePastTheListAnswersTheTablesNullRecord)
     main->setListData(nullptr);
     EXPECT_EQ(far.record(), nullptr);
     store->clear();
+}
+
+TEST(ReportExtendCell, ACyclicMasterChainEndsWithAnError)
+{
+    Design d(3, 3);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *a = m->cells(1, 1), *b = m->cells(2, 1);
+    a->setLeftMasterCell(b);
+    b->setLeftMasterCell(a);
+    EXPECT_TRUE(raised([&] { a->leftAncestorOfDesign(d.at("A2")); }).contains(QString::fromUtf8("循环")));
+    EXPECT_TRUE(raised([&] { m->leftMasterInstanceOf(a, d.at("A2")); }).contains(QString::fromUtf8("循环")));
 }
 
 TEST(ReportExtendCell, ACloneIsPlain)
