@@ -13,6 +13,7 @@
 #include "krtmemorydatasource.h"
 #include "krtmetadata.h"
 #include "krtrecorddata.h"
+#include "krttable.h"
 #include <QBuffer>
 #include <QFontInfo>
 #include <QImage>
@@ -366,6 +367,28 @@ TEST(ReportInstanceIndex, RecalcCoversTreeAncestorsAndDependentsOnceEach)
     EXPECT_EQ(m->cells(3, 1)->asInteger(), 21);
     for (auto pos : {qMakePair(1, 2), qMakePair(1, 1), qMakePair(2, 1), qMakePair(3, 1)})
         EXPECT_EQ(m->cells(pos.first, pos.second)->calcCount, 1u) << pos.first << "," << pos.second;
+}
+
+TEST(ReportInstanceIndex, RecalcTakesTheCellsNamingTheUpdateField)
+{
+    KComPtr<CKRTDataStore> store(new CKRTDataStore);
+    KRTMemoryDataSource *orders = krtfixture::orders();
+    store->add(orders, QString(), QString());
+    Design d(4, 3);
+    d.at("A1")->setUpdateTable(store->tableAt(0));
+    d.at("A1")->setUpdateFieldSchema(orders->fieldSchemasByName(QStringLiteral("City")));
+    d.at("B2")->setValueExpr(QStringLiteral("'Orders.City'"));
+    d.at("C2")->setValueExpr(QStringLiteral("'Orders.Amount'"));
+    d.at("B2")->determineDataType();
+    d.at("C2")->determineDataType();
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    m->calcDependedCell(m->cells(1, 1));
+    EXPECT_EQ(m->cells(2, 2)->asString(), QStringLiteral("Orders.City"));
+    EXPECT_EQ(m->cells(2, 2)->calcCount, 1u);
+    EXPECT_EQ(m->cells(3, 2)->calcCount, 0u);
+    d.at("A1")->setUpdateTable(nullptr);
+    d.at("A1")->setUpdateFieldSchema(nullptr);
+    orders->Release();
 }
 
 TEST(ReportInstanceIndex, RecalcHidesTheRowsOfALastColumnCell)
