@@ -7,6 +7,7 @@
 #include "krterrors.h"
 #include "krtexprparser.h"
 #include "krtmetadata.h"
+#include "krtpagecontainer.h"
 #include "krtparameters.h"
 #include "krtregistration.h"
 #include <QString>
@@ -33,10 +34,7 @@ public:
         return static_cast<IKRTMetaData2 *>(new CKRTMetaData(type));
     }
     IKRTPageBuilder *createPageBuilder() override { engineNotBuilt("createPageBuilder", "the page builder"); }
-    IKRTPageContainer *createPageContainer() override
-    {
-        engineNotBuilt("createPageContainer", "the page container");
-    }
+    IKRTPageContainer *createPageContainer() override { return new CKRTPageContainer; }
     IKRTPageExporter *createPageExporter() override { engineNotBuilt("createPageExporter", "the page exporter"); }
     IKRTParameters *createParameters() override { return new CKRTParameters; }
     IKRTPreview *createPreview(quintptr) override { engineNotBuilt("createPreview", "the preview"); }

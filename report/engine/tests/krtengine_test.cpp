@@ -2,6 +2,7 @@
 // export resolved by name, and everything made through the engine object it hands out.
 #include "ikrtdata.h"
 #include "ikrtengine.h"
+#include "ikrtformat.h"
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
 #include "lib/klibraryloader.h"
@@ -137,7 +138,6 @@ TEST(ReportEngineEntry, PiecesNotBuiltYetSaySo)
         }
         return QStringLiteral("<nothing raised>");
     };
-    EXPECT_EQ(message([&] { e->createPageContainer(); }), "createPageContainer: the page container is not built yet");
     EXPECT_EQ(message([&] { e->createPageBuilder(); }), "createPageBuilder: the page builder is not built yet");
     EXPECT_EQ(message([&] { e->createPreview(quintptr(0)); }), "createPreview: the preview is not built yet");
     EXPECT_EQ(message([&] { e->createPageExporter(); }), "createPageExporter: the page exporter is not built yet");
@@ -249,6 +249,36 @@ TEST(ReportTemplateFile, RoundTripThroughTheEntry)
     const QString fromOld = dir.filePath("fromold.xml");
     upgraded->saveToFile(fromOld);
     EXPECT_EQ(readAll(fromOld), first);
+}
+
+TEST(ReportPageContainer, FromTheEngine)
+{
+    Engine e;
+    ASSERT_NE(e.engine, nullptr);
+    Held<IKRTPageContainer> made(e->createPageContainer());
+    ASSERT_NE(made.p, nullptr);
+    EXPECT_EQ(countOf(made.p), 1);
+    EXPECT_EQ(made->pageCount(), 0);
+    EXPECT_EQ(made->cellFormats()->count(), 1);
+
+    IKRTPrevMatrix *grid = made->addPage()->addGrid();
+    grid->setColCount(2);
+    grid->setRowCount(1);
+    grid->cells(1, 0)->setValue(QStringLiteral("合计"));
+    grid->cells(1, 0)->cellFormat()->setFontIsBold(true);
+    EXPECT_EQ(made->cellFormats()->count(), 2);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("pages.krp");
+    made->saveToFile(path, ffCompressed);
+    Held<IKRTPageContainer> loaded(e->createPageContainer());
+    loaded->loadFromFile(path);
+    ASSERT_EQ(loaded->pageCount(), 1);
+    IKRTPrevMatrix *back = loaded->pages(0)->grids(0);
+    EXPECT_EQ(back->colCount(), 2);
+    EXPECT_EQ(back->cells(1, 0)->value(), QStringLiteral("合计"));
+    EXPECT_TRUE(back->cells(1, 0)->cellFormat()->fontIsBold());
 }
 
 } // namespace krtengine_test

@@ -1,0 +1,495 @@
+#include "krtpagecontainer.h"
+#include "krterrors.h"
+#include "krtimage.h"
+#include "krtmetadata.h"
+#include "kvnxml/kvnxml.h"
+#include "kvnzip/kvnzip.h"
+#include <QBuffer>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace {
+
+const char *const kPcOutOfRange = "存取访问越界！";
+const char *const kPcBadContainer = "文件格式非法";
+const char *const kPcBadList = "XML 格式非法";
+const char *const kPcMissingFile = "选择文件[%s]不存在！";
+const char *const kPcCannotRead = "无法读取文件[%1]：%2";
+const char *const kPcCannotWrite = "无法写入文件[%1]：%2";
+const char *const kPcTooLarge = "文件[%1]太大";
+// Largest result file read, zipped or plain.
+constexpr qint64 kPcMaxFileSize = qint64(512) * 1024 * 1024;
+
+[[noreturn]] void pcRaise(const char *text) { krtError(QString::fromUtf8(text), -1); }
+
+QByteArray pcDocumentBytes(const QDomDocument &doc, KRTFileFormat format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    saveXMLDocument(doc, &buffer);
+    // Rewound before zipping, so the archive always holds the whole document.
+    buffer.seek(0);
+    if (format == ffCompressed && !zipStream(&buffer, QString()))
+        krtError(QString::fromUtf8(kPcCannotWrite).arg(QStringLiteral("zip"), QStringLiteral("zip")), -1);
+    buffer.close();
+    return bytes;
+}
+
+// The document element of file bytes, unzipped first when they are an archive; a damaged
+// archive or text that is not well-formed gives a null element.
+QDomElement pcRoot(const QByteArray &bytes, QDomDocument &doc)
+{
+    QByteArray content = bytes;
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadWrite);
+    if (isZipStream(&buffer)) {
+        bool ok = false;
+        try {
+            ok = unZipStream(&buffer, QString());
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok)
+            return QDomElement();
+    }
+    buffer.close();
+    if (!doc.setContent(content))
+        return QDomElement();
+    return doc.documentElement();
+}
+
+QByteArray pcReadFile(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        krtErrorFmt(QString::fromUtf8(kPcMissingFile), fileName, -1);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        krtError(QString::fromUtf8(kPcCannotRead).arg(fileName, file.errorString()), -1);
+    if (file.size() > kPcMaxFileSize)
+        krtError(QString::fromUtf8(kPcTooLarge).arg(fileName), -1);
+    return file.readAll();
+}
+
+void pcWriteFile(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        krtError(QString::fromUtf8(kPcCannotWrite).arg(fileName, file.errorString()), -1);
+}
+
+} // namespace
+
+// Pages
+
+CKRTPage::CKRTPage(CKRTPageContainer *owner) : m_owner(owner) {}
+CKRTPage::~CKRTPage() = default;
+
+HRESULT CKRTPage::_QueryInterface(REFIID iid, void **out) { return KNoRefInterfaceObject::_QueryInterface(iid, out); }
+
+CKRTPrevMatrix *CKRTPage::appendGrid()
+{
+    m_grids.push_back(std::make_unique<CKRTPrevMatrix>(&m_owner->formats()));
+    return m_grids.back().get();
+}
+
+CKRTPrevMatrix *CKRTPage::gridAt(int index) const
+{
+    if (index < 0 || size_t(index) >= m_grids.size())
+        pcRaise(kPcOutOfRange);
+    return m_grids[size_t(index)].get();
+}
+
+void CKRTPage::deleteGrid(int index)
+{
+    gridAt(index);
+    m_grids.erase(m_grids.begin() + index);
+}
+
+void CKRTPage::saveToXMLNode(QDomElement &element)
+{
+    QDomElement setting = addChild(element, QStringLiteral("PageSetting"));
+    m_setting.saveToXMLNode(setting);
+    QDomElement attribs = addChild(element, QStringLiteral("PageAttribs"));
+    m_attribs.saveToXMLNode(attribs);
+    QDomElement grids = addChild(element, QStringLiteral("Grids"));
+    for (const auto &g : m_grids) {
+        QDomElement grid = addChild(grids, QStringLiteral("Grid"));
+        g->saveToXMLNode(grid);
+    }
+}
+
+void CKRTPage::loadFromXMLNode(const QDomElement &element)
+{
+    const QDomElement setting = findChildNode(element, QStringLiteral("PageSetting"));
+    if (!setting.isNull())
+        m_setting.loadFromXMLNode(setting);
+    const QDomElement attribs = findChildNode(element, QStringLiteral("PageAttribs"));
+    if (!attribs.isNull()) {
+        m_attribs.clear();
+        m_attribs.loadFromXMLNode(attribs);
+    }
+    m_grids.clear();
+    const QDomElement grids = findChildNode(element, QStringLiteral("Grids"));
+    for (QDomElement g = grids.firstChildElement(); !g.isNull(); g = g.nextSiblingElement()) {
+        auto grid = std::make_unique<CKRTPrevMatrix>(&m_owner->formats());
+        grid->loadFromXMLNode(g);
+        m_grids.push_back(std::move(grid));
+    }
+}
+
+// Containers
+
+CKRTPageContainer::CKRTPageContainer() = default;
+
+CKRTPageContainer::~CKRTPageContainer()
+{
+    kSafeRelease(m_waterMark);
+    kSafeRelease(m_metaData);
+    kSafeRelease(m_event);
+    // Pages go before the pool their cells point into.
+    m_pages.clear();
+}
+
+HRESULT CKRTPageContainer::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTPageContainer) {
+        *out = static_cast<IKRTPageContainer *>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+IKRTWaterMark *CKRTPageContainer::waterMark() { return m_waterMark; }
+
+void CKRTPageContainer::setWaterMark(IKRTWaterMark *waterMark)
+{
+    // Only the engine's own watermark is kept.
+    IKRTWaterMark *kept = dynamic_cast<CKRTWaterMark *>(waterMark) ? waterMark : nullptr;
+    if (kept)
+        kept->AddRef();
+    kSafeRelease(m_waterMark);
+    m_waterMark = kept;
+}
+
+void CKRTPageContainer::setMetaData(IKRTMetaData *metaData)
+{
+    IKRTMetaData *kept = dynamic_cast<CKRTMetaData *>(metaData) ? metaData : nullptr;
+    if (kept)
+        kept->AddRef();
+    kSafeRelease(m_metaData);
+    m_metaData = kept;
+}
+
+IKRTAllocNewPaperEvent *CKRTPageContainer::onAllocNewPaper()
+{
+    if (m_event)
+        m_event->AddRef();
+    return m_event;
+}
+
+void CKRTPageContainer::setOnAllocNewPaper(IKRTAllocNewPaperEvent *event)
+{
+    if (event)
+        event->AddRef();
+    kSafeRelease(m_event);
+    m_event = event;
+}
+
+void CKRTPageContainer::notifyAllocNewPaper()
+{
+    if (m_event)
+        m_event->allocNewPaper(this);
+}
+
+CKRTPage *CKRTPageContainer::appendPage()
+{
+    m_pages.push_back(std::make_unique<CKRTPage>(this));
+    return m_pages.back().get();
+}
+
+CKRTPage *CKRTPageContainer::pageAt(int index) const
+{
+    if (index < 0 || size_t(index) >= m_pages.size())
+        pcRaise(kPcOutOfRange);
+    return m_pages[size_t(index)].get();
+}
+
+void CKRTPageContainer::deletePage(int index)
+{
+    pageAt(index);
+    m_pages.erase(m_pages.begin() + index);
+}
+
+int CKRTPageContainer::indexOfPage(const CKRTPage *page) const
+{
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i].get() == page)
+            return int(i);
+    return -1;
+}
+
+void CKRTPageContainer::saveToXMLNode(QDomElement &element)
+{
+    element.setAttribute(QStringLiteral("Version"), QStringLiteral("4.0"));
+    QDomElement attribs = addChild(element, QStringLiteral("Attrib"));
+    m_attribs.saveToXMLNode(attribs);
+    if (m_backImage) {
+        QDomElement image = addChild(element, QStringLiteral("BackImage"));
+        m_backImage->saveToXML(image);
+    }
+    QDomElement formats = addChild(element, QStringLiteral("CellFormats"));
+    m_formats.saveToXMLNode(formats);
+    QDomElement pages = addChild(element, QStringLiteral("Pages"));
+    for (const auto &p : m_pages) {
+        QDomElement page = addChild(pages, QStringLiteral("Page"));
+        p->saveToXMLNode(page);
+    }
+}
+
+void CKRTPageContainer::loadFromXMLNode(const QDomElement &element)
+{
+    m_pages.clear();
+    const QDomElement attribs = findChildNode(element, QStringLiteral("Attrib"));
+    if (!attribs.isNull()) {
+        m_attribs.clear();
+        m_attribs.loadFromXMLNode(attribs);
+    }
+    // The container owns no back image otherwise; one met in a file is kept.
+    const QDomElement image = findChildNode(element, QStringLiteral("BackImage"));
+    if (!image.isNull()) {
+        auto fresh = std::make_unique<CKRTImage>();
+        fresh->loadFromXML(image);
+        m_backImage = std::move(fresh);
+    }
+    // Formats before pages: the cells' format indexes refer to the pool of the same file.
+    const QDomElement formats = findChildNode(element, QStringLiteral("CellFormats"));
+    if (!formats.isNull())
+        m_formats.loadFromXMLNode(formats);
+    const QDomElement pages = findChildNode(element, QStringLiteral("Pages"));
+    for (QDomElement p = pages.firstChildElement(); !p.isNull(); p = p.nextSiblingElement()) {
+        auto page = std::make_unique<CKRTPage>(this);
+        page->loadFromXMLNode(p);
+        m_pages.push_back(std::move(page));
+    }
+}
+
+QByteArray CKRTPageContainer::fileBytes(KRTFileFormat format)
+{
+    QDomDocument doc = createXMLDocument(true, true);
+    QDomElement root = doc.createElement(QStringLiteral("PageContainer"));
+    doc.appendChild(root);
+    saveToXMLNode(root);
+    return pcDocumentBytes(doc, format);
+}
+
+void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
+{
+    QDomDocument doc;
+    const QDomElement root = pcRoot(bytes, doc);
+    if (root.isNull() || root.tagName() != QLatin1String("PageContainer"))
+        pcRaise(kPcBadContainer);
+    // A part that fails half-way must not leave half a container: the old content comes back.
+    const QByteArray before = fileBytes(ffXML);
+    try {
+        loadFromXMLNode(root);
+    } catch (...) {
+        try {
+            QDomDocument old;
+            old.setContent(before);
+            loadFromXMLNode(old.documentElement());
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CKRTPageContainer::saveToFile(const QString &fileName, KRTFileFormat format)
+{
+    pcWriteFile(fileName, fileBytes(format));
+}
+
+void CKRTPageContainer::loadFromFile(const QString &fileName) { loadFromBytes(pcReadFile(fileName)); }
+
+// Container lists
+
+CKRTPageContainers::~CKRTPageContainers() { clear(); }
+
+HRESULT CKRTPageContainers::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTPageContainers) {
+        *out = static_cast<IKRTPageContainers *>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_IXMLPersistent) {
+        *out = static_cast<IXMLPersistent *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+IKRTPageContainer *CKRTPageContainers::items(int32_t index)
+{
+    if (index < 0 || size_t(index) >= m_items.size())
+        throw std::out_of_range("page container index out of range");
+    return m_items[size_t(index)];
+}
+
+CKRTPageContainer *CKRTPageContainers::containerOfPage(int index, int &local) const
+{
+    local = -1;
+    if (index < 0)
+        return nullptr;
+    int passed = 0;
+    for (CKRTPageContainer *c : m_items) {
+        const int n = c->pageCount();
+        if (index - passed < n) {
+            local = index - passed;
+            return c;
+        }
+        passed += n;
+    }
+    return nullptr;
+}
+
+IKRTPageContainer *CKRTPageContainers::itemsByPageIndex(int32_t index)
+{
+    int local = -1;
+    return containerOfPage(index, local);
+}
+
+IKRTPage *CKRTPageContainers::pageByIndex(int32_t index)
+{
+    int local = -1;
+    CKRTPageContainer *c = containerOfPage(index, local);
+    return c ? c->pageAt(local) : nullptr;
+}
+
+int32_t CKRTPageContainers::pageCount()
+{
+    int32_t total = 0;
+    for (CKRTPageContainer *c : m_items)
+        total += c->pageCount();
+    return total;
+}
+
+void CKRTPageContainers::add(IKRTPageContainer *container)
+{
+    auto *c = dynamic_cast<CKRTPageContainer *>(container);
+    if (!c)
+        return;
+    c->AddRef();
+    m_items.push_back(c);
+}
+
+void CKRTPageContainers::clear()
+{
+    std::vector<CKRTPageContainer *> items;
+    items.swap(m_items);
+    for (CKRTPageContainer *c : items)
+        c->Release();
+}
+
+void CKRTPageContainers::Delete(int32_t index)
+{
+    if (index < 0 || size_t(index) >= m_items.size())
+        return;
+    CKRTPageContainer *c = m_items[size_t(index)];
+    m_items.erase(m_items.begin() + index);
+    c->Release();
+}
+
+void CKRTPageContainers::setPageMacro(bool enabled, int32_t first)
+{
+    const int total = pageCount();
+    int start = first;
+    for (CKRTPageContainer *c : m_items) {
+        CKRTAttribs &a = c->containerAttribs();
+        const int own = c->pageCount();
+        a.itemsByName(QStringLiteral("PrePageIndex"))->setAsInteger(enabled ? start : 0);
+        a.itemsByName(QStringLiteral("PrePageCount"))->setAsInteger(enabled ? total - own : 0);
+        start += own;
+    }
+}
+
+void CKRTPageContainers::saveToXMLNode(QDomElement &element)
+{
+    for (CKRTPageContainer *c : m_items) {
+        QDomElement child = addChild(element, QStringLiteral("PageContainer"));
+        c->saveToXMLNode(child);
+    }
+}
+
+void CKRTPageContainers::loadFromXMLNode(const QDomElement &element)
+{
+    // Read into new containers first, so a failure keeps the list as it was.
+    CKRTPageContainers read;
+    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        auto *c = new CKRTPageContainer;
+        c->AddRef();
+        read.m_items.push_back(c);
+        c->loadFromXMLNode(e);
+    }
+    m_items.swap(read.m_items);
+}
+
+QByteArray CKRTPageContainers::fileBytes(KRTFileFormat format)
+{
+    QDomDocument doc = createXMLDocument(true, true);
+    QDomElement root = doc.createElement(QStringLiteral("PageContainers"));
+    doc.appendChild(root);
+    saveToXMLNode(root);
+    return pcDocumentBytes(doc, format);
+}
+
+void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
+{
+    QDomDocument doc;
+    const QDomElement root = pcRoot(bytes, doc);
+    if (root.isNull() || root.tagName() != QLatin1String("PageContainers"))
+        pcRaise(kPcBadList);
+    loadFromXMLNode(root);
+}
+
+void CKRTPageContainers::saveToFile(const QString &fileName, KRTFileFormat format)
+{
+    pcWriteFile(fileName, fileBytes(format));
+}
+
+void CKRTPageContainers::loadFromFile(const QString &fileName) { loadFromBytes(pcReadFile(fileName)); }
+
+// Page index
+
+void CKRTPageInfos::addAllPagesOfContainer(CKRTPageContainer *container)
+{
+    for (int i = 0; i < container->pageCount(); ++i)
+        m_infos.push_back(std::make_unique<CKRTPageInfo>(CKRTPageInfo{container->pageAt(i), container, nullptr}));
+}
+
+void CKRTPageInfos::addAllPagesOfList(CKRTPageContainers *list)
+{
+    const int n = list->pageCount();
+    for (int i = 0; i < n; ++i) {
+        int local = -1;
+        CKRTPageContainer *c = list->containerOfPage(i, local);
+        m_infos.push_back(std::make_unique<CKRTPageInfo>(CKRTPageInfo{c->pageAt(local), c, list}));
+    }
+}
+
+const CKRTPageInfo *CKRTPageInfos::infoAt(int index) const
+{
+    if (index < 0 || size_t(index) >= m_infos.size())
+        return nullptr;
+    return m_infos[size_t(index)].get();
+}

@@ -1,0 +1,319 @@
+// Pages, containers and container lists, and their file in both forms.
+#include "krterrors.h"
+#include "krtimage.h"
+#include "krtpagecontainer.h"
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <gtest/gtest.h>
+
+namespace krtpagecontainer_test {
+
+QString raised(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const KRTException &error) {
+        return error.message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+int run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(-1))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A counted container held for the test.
+struct Held {
+    CKRTPageContainer *p;
+    Held() : p(new CKRTPageContainer) { p->AddRef(); }
+    ~Held() { p->Release(); }
+    CKRTPageContainer *operator->() const { return p; }
+};
+
+QString pictureText(const QTemporaryDir &dir)
+{
+    QImage image(5, 4, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    const QString path = dir.filePath("back.png");
+    image.save(path);
+    CKRTImage holder;
+    holder.loadFromFile(path);
+    return holder.text();
+}
+
+// Two pages: a header grid and a body grid with a merge, a back image, rim lines and formats.
+void fill(CKRTPageContainer &c, const QTemporaryDir &dir)
+{
+    c.setName("report");
+    for (int p = 0; p < 2; ++p) {
+        CKRTPage *page = c.appendPage();
+        page->pageSetting().setPaperWidth(2970 + p);
+        page->pageAttribs().setIntValue(0, p + 1);
+        CKRTPrevMatrix *head = page->appendGrid();
+        head->setColCount(1);
+        head->setRowCount(1);
+        head->cellAt(0, 0)->setValue(QString::fromUtf8("第%1页").arg(p + 1));
+        CKRTPrevMatrix *body = page->appendGrid();
+        body->setColCount(3);
+        body->setRowCount(2);
+        body->setColWidths(2, 60 + p);
+        // The builder gives every cell a listed format.
+        for (CKRTPrevMatrix *g : {head, body})
+            for (int col = 0; col < g->colCount(); ++col)
+                for (int row = 0; row < g->rowCount(); ++row)
+                    g->cellAt(col, row)->format().assign(nullptr);
+        body->cellAt(0, 0)->setMergeID(1);
+        body->cellAt(1, 0)->setMergeID(1);
+        body->cellAt(0, 0)->setValue("merged");
+        body->cellAt(2, 1)->setValue("12.50");
+        body->cellAt(2, 1)->format().setHorzAlignment(KRTHorzAlignment(2));
+        body->cellAt(2, 1)->format().setBackColor(0xFF3366CCu);
+        body->cellAt(2, 1)->format().setFontColor(0xFFCC0000u);
+        body->cellAt(1, 1)->format().setFormatString("0.00");
+        body->cellAt(1, 1)->setBackImage(pictureText(dir));
+        body->applyRimLines(2, 2, 3, 1);
+    }
+}
+
+// An element with its attributes sorted by name, so two saves compare as texts.
+void canonical(const QDomElement &e, std::string &out, int depth)
+{
+    out += std::string(size_t(depth), ' ') + e.tagName().toStdString();
+    QStringList names;
+    const QDomNamedNodeMap attrs = e.attributes();
+    for (int i = 0; i < attrs.count(); ++i)
+        names << attrs.item(i).nodeName();
+    names.sort();
+    for (const QString &n : names)
+        out += " " + n.toStdString() + "=" + e.attribute(n).toStdString();
+    out += "\n";
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        canonical(c, out, depth + 1);
+}
+
+// Everything a reader sees of a container, as one text.
+std::string dump(CKRTPageContainer &c)
+{
+    QDomDocument doc;
+    QDomElement root = doc.createElement("PageContainer");
+    doc.appendChild(root);
+    c.saveToXMLNode(root);
+    std::string out;
+    canonical(root, out, 0);
+    return out;
+}
+
+TEST(ReportPageContainer, PagesGridsAndClear)
+{
+    Held c;
+    EXPECT_EQ(c->pageCount(), 0);
+    EXPECT_EQ(c->cellFormats()->count(), 1);
+    const QString outOfRange = QString::fromUtf8("存取访问越界！");
+    EXPECT_EQ(raised([&] { c->pages(0); }), outOfRange);
+    c->addPage();
+    EXPECT_EQ(raised([&] { c->pages(1); }), outOfRange);
+    EXPECT_EQ(raised([&] { c->pages(-1); }), outOfRange);
+    EXPECT_EQ(raised([&] { c->pages(0)->grids(0); }), outOfRange);
+    c->pages(0)->addGrid()->setColCount(2);
+    EXPECT_EQ(c->pageAt(0)->gridCount(), 1);
+
+    c->setName("kept");
+    c->containerAttribs().setIntValue(0, 4);
+    CKRTPrevCellFormatAdapter a(c->formats().firstFormat());
+    a.setFontSize(30);
+    c->clear();
+    EXPECT_EQ(c->pageCount(), 0);
+    EXPECT_EQ(c->name(), "kept");
+    EXPECT_EQ(c->containerAttribs().intValue(0), 4);
+    EXPECT_EQ(c->cellFormats()->count(), 2);
+}
+
+struct Event : KInterfaceObject, IKRTAllocNewPaperEvent {
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+    void allocNewPaper(IKRTPageContainer *c) override { seen = c; }
+    IKRTPageContainer *seen = nullptr;
+};
+
+TEST(ReportPageContainer, AllocNewPaperEventIsHeldAndTold)
+{
+    Held c;
+    auto *event = new Event;
+    event->AddRef();
+    c->setOnAllocNewPaper(event);
+    EXPECT_EQ(event->refCount(), 2);
+    IKRTAllocNewPaperEvent *back = c->onAllocNewPaper();
+    EXPECT_EQ(back, event);
+    back->Release();
+    c->notifyAllocNewPaper();
+    EXPECT_EQ(event->seen, c.p);
+    c->setOnAllocNewPaper(nullptr);
+    EXPECT_EQ(event->refCount(), 1);
+    event->Release();
+}
+
+TEST(ReportPageContainer, ListNumbersPagesAcrossContainers)
+{
+    auto *list = new CKRTPageContainers;
+    list->AddRef();
+    Held a, b;
+    for (int i = 0; i < 3; ++i)
+        a->appendPage();
+    for (int i = 0; i < 2; ++i)
+        b->appendPage();
+    list->add(a.p);
+    list->add(nullptr);
+    list->add(b.p);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->pageCount(), 5);
+    EXPECT_EQ(list->itemsByPageIndex(3), static_cast<IKRTPageContainer *>(b.p));
+    EXPECT_EQ(list->pageByIndex(3), static_cast<IKRTPage *>(b->pageAt(0)));
+    EXPECT_EQ(list->pageByIndex(5), nullptr);
+    EXPECT_EQ(list->pageByIndex(-1), nullptr);
+
+    list->setPageMacro(true, 0);
+    const auto attrib = [](Held &h, const char *name) { return h->containerAttribs().itemsByName(name)->asInteger(); };
+    EXPECT_EQ(std::vector<int>({attrib(a, "PrePageIndex"), attrib(b, "PrePageIndex"), attrib(a, "PrePageCount"),
+                                attrib(b, "PrePageCount")}),
+              std::vector<int>({0, 3, 2, 3}));
+    list->setPageMacro(false, 0);
+    EXPECT_EQ(attrib(b, "PrePageIndex") + attrib(b, "PrePageCount") + attrib(a, "PrePageCount"), 0);
+
+    CKRTPageInfos infos;
+    infos.addAllPagesOfList(list);
+    ASSERT_EQ(infos.count(), 5);
+    EXPECT_EQ(infos.infoAt(4)->container, b.p);
+    EXPECT_EQ(infos.infoAt(5), nullptr);
+    list->Release();
+    EXPECT_EQ(a->refCount(), 1);
+}
+
+TEST(ReportContainerFile, TwoPagesBothFormats)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Held made;
+    fill(*made.p, dir);
+    const std::string expected = dump(*made.p);
+    for (KRTFileFormat format : {ffXML, ffCompressed}) {
+        const QString path = dir.filePath(format == ffXML ? "pages.xml" : "pages.zip");
+        made->saveToFile(path, format);
+        if (format == ffXML) {
+            EXPECT_EQ(run("xmllint", {"--noout", path}), 0);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QDomDocument doc;
+            ASSERT_TRUE(doc.setContent(&f));
+            EXPECT_EQ(doc.documentElement().tagName(), "PageContainer");
+            EXPECT_EQ(doc.documentElement().attribute("Version"), "4.0");
+        } else {
+            EXPECT_EQ(run("unzip", {"-l", path}), 0);
+        }
+        Held back;
+        back->loadFromFile(path);
+        EXPECT_EQ(dump(*back.p), expected) << format;
+        ASSERT_EQ(back->pageCount(), 2);
+        CKRTPrevMatrix *body = back->pageAt(1)->gridAt(1);
+        EXPECT_EQ(body->cellAt(2, 1)->format().backColor(), 0xFF3366CCu);
+        EXPECT_EQ(body->cellAt(2, 1)->format().fontColor(), 0xFFCC0000u);
+        EXPECT_EQ(body->cellAt(1, 1)->format().formatString(), "0.00");
+        EXPECT_EQ(body->bottomLines(0), 3);
+        EXPECT_EQ(body->leftLines(1), 2);
+        EXPECT_EQ(body->mergeRight(0, 0), 1);
+        EXPECT_FALSE(body->cellAt(1, 1)->backImage().isEmpty());
+        EXPECT_EQ(back->pageAt(1)->pageSetting().paperWidth(), 2971);
+        EXPECT_EQ(back->pageAt(1)->pageAttribs().intValue(0), 2);
+    }
+}
+
+TEST(ReportContainerFile, ListFileAndWrongKinds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto *list = new CKRTPageContainers;
+    list->AddRef();
+    Held a, b;
+    fill(*a.p, dir);
+    b->appendPage()->appendGrid()->setColCount(1);
+    list->add(a.p);
+    list->add(b.p);
+    list->setPageMacro(true, 0);
+    const QString listPath = dir.filePath("list.zip");
+    list->saveToFile(listPath, ffCompressed);
+
+    auto *read = new CKRTPageContainers;
+    read->AddRef();
+    read->loadFromFile(listPath);
+    ASSERT_EQ(read->count(), 2);
+    EXPECT_EQ(read->pageCount(), 3);
+    auto *second = static_cast<CKRTPageContainer *>(read->items(1));
+    EXPECT_EQ(second->containerAttribs().itemsByName("PrePageIndex")->asInteger(), 2);
+    EXPECT_EQ(dump(*static_cast<CKRTPageContainer *>(read->items(0))), dump(*a.p));
+
+    const QString single = dir.filePath("single.xml");
+    a->saveToFile(single, ffXML);
+    EXPECT_EQ(raised([&] { b->loadFromFile(listPath); }), QString::fromUtf8("文件格式非法"));
+    EXPECT_EQ(b->pageCount(), 1);
+    EXPECT_EQ(raised([&] { read->loadFromFile(single); }), QString::fromUtf8("XML 格式非法"));
+    EXPECT_EQ(read->count(), 2);
+    const QString missing = dir.filePath("none.xml");
+    EXPECT_EQ(raised([&] { b->loadFromFile(missing); }), QString::fromUtf8("选择文件[%1]不存在！").arg(missing));
+    read->Release();
+    list->Release();
+}
+
+TEST(ReportContainerFile, ReadingRules)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("rules.xml");
+    // Any child of "Pages" is a page; without "CellFormats" the pool stays.
+    writeAll(path, "<PageContainer><Pages><Page/><Sheet/><X><Grids/></X></Pages></PageContainer>");
+    Held c;
+    CKRTPrevCellFormatAdapter a(c->formats().firstFormat());
+    a.setFontSize(33);
+    c->loadFromFile(path);
+    EXPECT_EQ(c->pageCount(), 3);
+    EXPECT_EQ(c->cellFormats()->count(), 2);
+
+    // Cut and damaged files raise and leave the container as it was.
+    QByteArray whole;
+    {
+        Held full;
+        fill(*full.p, dir);
+        whole = full->fileBytes(ffCompressed);
+    }
+    QByteArray plain = [&] {
+        Held full;
+        fill(*full.p, dir);
+        return full->fileBytes(ffXML);
+    }();
+    QByteArray badIndex = plain;
+    badIndex.replace("CellFormatIdx=\"3\"", "CellFormatIdx=\"77\"");
+    ASSERT_NE(badIndex, plain);
+    for (const QByteArray &bad : {whole.left(whole.size() / 2), plain.left(plain.size() / 2), QByteArray("PK\3\4junk"),
+                                  QByteArray(), badIndex}) {
+        writeAll(path, bad);
+        EXPECT_NE(raised([&] { c->loadFromFile(path); }), "<nothing raised>");
+        EXPECT_EQ(c->pageCount(), 3);
+    }
+}
+
+} // namespace krtpagecontainer_test
