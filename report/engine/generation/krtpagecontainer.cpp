@@ -243,7 +243,7 @@ void CKRTPageContainer::saveToXMLNode(QDomElement &element)
     element.setAttribute(QStringLiteral("Version"), QStringLiteral("4.0"));
     QDomElement attribs = addChild(element, QStringLiteral("Attrib"));
     m_attribs.saveToXMLNode(attribs);
-    if (m_backImage) {
+    if (m_backImage && !m_backImage->isEmpty()) {
         QDomElement image = addChild(element, QStringLiteral("BackImage"));
         m_backImage->saveToXML(image);
     }
@@ -269,7 +269,8 @@ void CKRTPageContainer::loadFromXMLNode(const QDomElement &element)
     if (!image.isNull()) {
         auto fresh = std::make_unique<CKRTImage>();
         fresh->loadFromXML(image);
-        m_backImage = std::move(fresh);
+        if (!fresh->isEmpty() && !fresh->encoded().isEmpty())
+            m_backImage = std::move(fresh);
     }
     // Formats before pages: the cells' format indexes refer to the pool of the same file.
     const QDomElement formats = findChildNode(element, QStringLiteral("CellFormats"));

@@ -134,6 +134,9 @@ QString CKRTPrevCell::backImage() { return m_backImage ? m_backImage->text() : Q
 QString CKRTPrevCell::data() { return m_data ? m_data->text() : QString(); }
 
 namespace {
+// A picture that is missing or cannot be encoded again is no image: it would not be written back.
+bool prevImageKept(const CKRTImage &image) { return !image.isEmpty() && !image.encoded().isEmpty(); }
+
 void prevSetImage(std::unique_ptr<CKRTImage> &image, const QString &text)
 {
     if (text.isEmpty()) {
@@ -142,6 +145,8 @@ void prevSetImage(std::unique_ptr<CKRTImage> &image, const QString &text)
     }
     auto fresh = std::make_unique<CKRTImage>();
     fresh->setText(text);
+    if (!prevImageKept(*fresh))
+        fresh.reset();
     image = std::move(fresh);
 }
 } // namespace
@@ -176,6 +181,8 @@ void CKRTPrevCell::loadFromXML(const QDomElement &e, CKRTPrevCellFormats *format
     } else {
         auto fresh = std::make_unique<CKRTImage>();
         fresh->loadFromXML(image);
+        if (!prevImageKept(*fresh))
+            fresh.reset();
         m_backImage = std::move(fresh);
     }
     m_includePageMacro = readBoolFromXMLAttr(e, QStringLiteral("IncludePageMacro"), false);
@@ -188,7 +195,7 @@ void CKRTPrevCell::saveToXML(QDomElement &e, const CKRTPrevCellFormats *formats)
     writeStrToXMLAttr(e, QStringLiteral("Value"), m_value, QString());
     writeIntToXMLAttr(e, QStringLiteral("MergeID"), m_mergeID, 0);
     writeIntToXMLAttr(e, QStringLiteral("CellFormatIdx"), formats->indexOf(m_format.format()), 0);
-    if (m_backImage) {
+    if (m_backImage && !m_backImage->isEmpty()) {
         QDomElement image = addChild(e, QStringLiteral("BackImage"));
         m_backImage->saveToXML(image);
     }
@@ -611,7 +618,6 @@ void CKRTPrevMatrix::loadFromXMLNode(const QDomElement &e)
     const std::vector<int> expanded = optional("RowExpanded", size_t(rows));
 
     std::vector<std::unique_ptr<CKRTPrevCell>> cells;
-    cells.reserve(size_t(cols) * size_t(rows));
     for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
         if (cells.size() >= size_t(cols) * size_t(rows))
             bad();

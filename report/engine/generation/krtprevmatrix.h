@@ -86,7 +86,7 @@ struct KRTPrevRowInfo {
 class CKRTPrevMatrix : public KNoRefInterfaceObject, public IKRTPrevMatrix, public IXMLPersistent {
 public:
     // Largest number of cells a grid read from XML may hold.
-    static constexpr int64_t maxCells = 4 * 1024 * 1024;
+    static constexpr int64_t maxCells = 1024 * 1024;
 
     explicit CKRTPrevMatrix(CKRTPrevCellFormats *formats, int cols = 0, int rows = 0);
     CKRTPrevMatrix(const CKRTPrevMatrix &) = delete;

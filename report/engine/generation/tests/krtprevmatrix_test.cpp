@@ -190,6 +190,16 @@ TEST(ReportPrevMatrix, XmlKeepsCellsRimLinesAndTree)
     e.firstChildElement().removeChild(e.firstChildElement().firstChildElement());
     back.loadFromXMLNode(e);
     EXPECT_TRUE(back.cellAt(0, 0)->backImage().isEmpty());
+
+    // One without a picture is no image either, so what is written reads back.
+    QDomElement bare = doc.createElement("BackImage");
+    bare.setAttribute("graphic", "TPngImage;a.png");
+    e.firstChildElement().appendChild(bare);
+    back.loadFromXMLNode(e);
+    EXPECT_TRUE(back.cellAt(0, 0)->backImage().isEmpty());
+    QDomElement again = doc.createElement("Grid");
+    back.saveToXMLNode(again);
+    EXPECT_TRUE(again.firstChildElement().firstChildElement("BackImage").isNull());
 }
 
 TEST(ReportPrevMatrix, DamagedGridXmlRaisesAndKeepsTheGrid)
