@@ -4,6 +4,8 @@
 #include "functions/kce4addicostfunctions.h"
 #include "functions/kce4bidcostfunctions.h"
 #include "functions/kce4chongqingfunctions.h"
+#include "functions/kce4electricpowerfunctions.h"
+#include "functions/kce4foreigntradefunctions.h"
 #include "functions/kce4fujiangansufunctions.h"
 #include "functions/kce4grossratefunctions.h"
 #include "functions/kce4guangdongfunctions.h"
@@ -16,7 +18,9 @@
 #include "functions/kce4miscfunctions.h"
 #include "functions/kce4normitemhashfunctions.h"
 #include "functions/kce4normitemfunctions.h"
+#include "functions/kce4petrochemicalfunctions.h"
 #include "functions/kce4provisionalfunctions.h"
+#include "functions/kce4railwayfunctions.h"
 #include "functions/kce4shaanxifunctions.h"
 #include "functions/kce4shandongfunctions.h"
 #include "functions/kce4shanghaifunctions.h"
@@ -168,6 +172,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {79, "KCE4GetAddiCostByRuleIDForShanXi", "TKCE4GetAddiCostByRuleIDFuncfForShanXi", kInMultiRegion | kInGansuVAT, Make<TKCE4GetAddiCostByRuleIDFuncfForShanXi>, false},
         {80, "KCE4NormRateArrayForShanXi", "TKCE4NormRateForShanXiFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4NormRateForShanXiFunc>, false},
         {81, "KCE4SumProduct", "TKCE4SumProductFuncChongqing", kInMultiRegion | kInGansuVAT, Make<TKCE4SumProductFuncChongqing>, false},
+        {82, "CalcInterTradeRate", "TCalcInterTradeRateFunc", kInAll, Make<TCalcInterTradeRateFunc>, false},
+        {83, "TransNumToFrance", "TTransToFranceFunc", kInAll, Make<TTransToFranceFunc>, false},
         {84, "KCE4CalcBudgetAddiCost", "TKCE4CalcAddiCostByBudgetRateFunc", kInAll, Make<TKCE4CalcAddiCostByBudgetRateFunc>, false},
         {85, "KCE4GetBudgetAddiCostByRuleID", "TKCE4GetBudgetAddiCostByRuleIDFunc", kInAll, Make<TKCE4GetBudgetAddiCostByRuleIDFunc>, false},
         {86, "KCE4LMMUsageAmountForPercentNorm", "TKCE4LMMUsageAmountForPercentNormFunc", kInAll, Make<TKCE4LMMUsageAmountForPercentNormFunc>, false},
@@ -196,6 +202,9 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {109, "KCE4CalcHighIncreaseFee", "TKCE4CalcHighIncreaseFeeFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcHighIncreaseFeeFunc>, false},
         // The Gansu VAT build's row after entry 109.
         {109, "KCE4ScaffoldFeeForGuangDong", "TKCE4ScaffoldFeeForGuangDongFunc", kInGansuVAT, Make<TKCE4ScaffoldFeeForGuangDongFunc>, false},
+        // The electric-power cost sum over a list of texts; the host tells it from entry 37 by its arguments.
+        {112, "KCE4BidCostByID", "TKEZ9BidCostByIDFunc", kInAll, Make<TKEZ9BidCostByIDFunc>, false},
+        {118, "KCE4CycleCalc", "TKCE4CycleCalc", kInAll, Make<TKCE4CycleCalc>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},
         {120, "KCE4CalcAddiCostWithTitleQuantity", "TKCE4CalcAddiCostWithTitleQuantityFunc", kInAll,
@@ -204,6 +213,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          Make<TKCE4GetTitleQuantityAddiCostByRuleIDFunc>, false},
         {122, "KCE4GrossRateDetail", "TKCE4GrossRateByMeasureItemRate", kInAll, Make<TKCE4GrossRateByMeasureItemRate>,
          false},
+        {123, "KCE4IsTitleAncestor", "TKCE4IsTitleAncestor", kInAll, Make<TKCE4IsTitleAncestor>, false},
+        {129, "KPV4TitleCodeList", "TKPV4TitleCodeList", kInAll, Make<TKPV4TitleCodeList>, false},
         {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},
         {131, "KCE4LMMUsageAmountForYunNan", "TKCE4YunNanLMMUsageAmountFunc", kInAll, Make<TKCE4YunNanLMMUsageAmountFunc>, false},
         {132, "KCE4LMMUsageAmount_GS", "TKCE4LMMUsageAmountFunc_GS", kInAll, Make<TKCE4LMMUsageAmountFunc_GS>, false},

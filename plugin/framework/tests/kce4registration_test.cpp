@@ -172,6 +172,7 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
                              QStringLiteral("KCE4GetAddiCostByRuleIDForShanXi"),
                              QStringLiteral("KCE4NormRateArrayForShanXi"), QStringLiteral("KCE4SumProduct")};
     const QStringList toShaanxi{
+        QStringLiteral("CalcInterTradeRate"), QStringLiteral("TransNumToFrance"),
         QStringLiteral("KCE4CalcBudgetAddiCost"), QStringLiteral("KCE4GetBudgetAddiCostByRuleID"),
         QStringLiteral("KCE4LMMUsageAmountForPercentNorm"), QStringLiteral("KCE4CalcAddiCostMachineAdjustBalance"),
         QStringLiteral("KCE4GetAddiCostMachineAdjustBalanceByRuleID"),
@@ -193,9 +194,10 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
     const QStringList guangdong{QStringLiteral("KCE4EquipmentRateDetailArray"), QStringLiteral("KCE4CalcHighIncreaseFee")};
     const QStringList scaffold{QStringLiteral("KCE4ScaffoldFeeForGuangDong")};
     const QStringList tail{
-        QStringLiteral("dtor"),
+        QStringLiteral("KCE4BidCostByID"), QStringLiteral("KCE4CycleCalc"), QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
-        QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmountForYunNan"),
+        QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("KCE4IsTitleAncestor"), QStringLiteral("KPV4TitleCodeList"),
+        QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmountForYunNan"),
         QStringLiteral("KCE4LMMUsageAmount_GS")};
     // Entries 133 to 137, which the early build lacks, and 138 to 141 of the multi-region build only.
     const QStringList heilongjiang{

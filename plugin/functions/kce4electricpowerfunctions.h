@@ -1,0 +1,17 @@
+#pragma once
+// Functions of electric-power projects: the sum of one cost ID over a list of cost detail texts.
+#include "framework/kce4basecustomfunctions.h"
+
+#include <QString>
+
+// Shares its name with the region-independent function; the list-typed second argument tells
+// them apart.
+class TKEZ9BidCostByIDFunc : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKEZ9BidCostByIDFunc"); }
+    QString GetName() override { return QStringLiteral("KCE4BidCostByID"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtFloat; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};

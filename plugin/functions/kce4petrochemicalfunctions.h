@@ -1,0 +1,19 @@
+#pragma once
+// Functions of petroleum and petrochemical works: the fixed-point iteration of an amount that is
+// a rate of itself plus a base.
+#include "framework/kce4basecustomfunctions.h"
+
+#include <QString>
+
+class TKCE4CycleCalc : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKCE4CycleCalc"); }
+    QString GetName() override { return QStringLiteral("KCE4CycleCalc"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtFloat; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+// x = rate * (base + x) by at most n steps, stopping once the signed step is below tol.
+double KCE4CycleValue(double base, double rate, int n, double tol);

@@ -1,0 +1,159 @@
+#include "functions/kce4railwayfunctions.h"
+
+#include "ktbdatabaseinterfaces.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
+#include "ktbrecordinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "model/kce4recordaccess.h"
+
+#include <QCoreApplication>
+#include <set>
+#include <vector>
+
+namespace {
+
+bool IsRailwayIntArg(uint8_t t)
+{
+    return t == edtInteger || t == edtIntegerProvider;
+}
+
+TIntf<IKTBRecord> RecordOfArg(IKXPNodeList *params, int32_t index)
+{
+    TIntf<IKTBField> field = GetParamField(ParamNode(params, index).get());
+    return field ? TIntf<IKTBRecord>::Adopt(field->record()) : TIntf<IKTBRecord>();
+}
+
+} // namespace
+
+bool KCE4IsTitleAncestorOf(int32_t id, IKTBRecord *title)
+{
+    if (!title)
+        return false;
+    if (title->id() == id)
+        return true;
+    const int pid = FieldIndexOf(TableOf(title).get(), QStringLiteral("PID"));
+    std::set<int32_t> visited{title->id()};
+    for (TIntf<IKTBRecord> node = RefRecordOf(title, pid); node; node = RefRecordOf(node.get(), pid)) {
+        if (node->id() == id)
+            return true;
+        if (!visited.insert(node->id()).second)
+            return false;
+    }
+    return false;
+}
+
+QStringList KCE4SplitDelimited(const QString &text)
+{
+    QStringList items;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        QString item;
+        if (text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        }
+        while (i < n && text[i] != QLatin1Char(',') && !text[i].isSpace())
+            item += text[i++];
+        items.append(item);
+        while (i < n && text[i].isSpace())
+            ++i;
+        if (i < n && text[i] == QLatin1Char(','))
+            ++i;
+    }
+    return items;
+}
+
+QString KCE4JoinDelimited(const QStringList &items)
+{
+    QStringList out;
+    for (QString item : items) {
+        if (item.contains(QLatin1Char(',')) || item.contains(QLatin1Char(' ')) || item.contains(QLatin1Char('"')))
+            item = QLatin1Char('"') + item.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+        out.append(item);
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString TKCE4IsTitleAncestor::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "判断祖先节点");
+}
+
+uint8_t TKCE4IsTitleAncestor::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    return count == 2 && IsRailwayIntArg(ParamType(params, 0)) && ParamType(params, 1) == edtIntegerProvider ? 1 : 0;
+}
+
+void TKCE4IsTitleAncestor::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
+{
+    const int32_t id = ParamNode(params, 0)->asInteger();
+    TIntf<IKTBRecord> title = RecordOfArg(params, 1);
+    result->setAsBoolean(false);
+    result->setAsBoolean(KCE4IsTitleAncestorOf(id, title.get()));
+}
+
+QString TKPV4TitleCodeList::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "自定义费用代码");
+}
+
+uint8_t TKPV4TitleCodeList::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    if (count < 2 || !IsRailwayIntArg(ParamType(params, 0)))
+        return 0;
+    const uint8_t t = ParamType(params, 1);
+    return t == edtString || t == edtStringProvider ? 1 : 0;
+}
+
+void TKPV4TitleCodeList::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
+{
+    result->setAsString(QString());
+    const QStringList codes = KCE4SplitDelimited(ParamNode(params, 1)->asString());
+    TIntf<IKTBRecord> owner = RecordOfArg(params, 0);
+    if (!owner)
+        return;
+    TIntf<IKTBTable> own = TableOf(owner.get());
+    TIntf<IKTBDatabase> db = own ? TIntf<IKTBDatabase>::Adopt(own->database()) : TIntf<IKTBDatabase>();
+    TIntf<IKTBTable> titles =
+        db ? TIntf<IKTBTable>::Adopt(db->findTable(QStringLiteral("FBFX:NormItemTitle"))) : TIntf<IKTBTable>();
+    if (!titles)
+        return;
+    std::vector<TIntf<IKTBRecord>> list;
+    for (const QString &code : codes) {
+        TIntf<IKTBRecord> title = TIntf<IKTBRecord>::Adopt(titles->locate(QStringLiteral("Code"), QVariant(code)));
+        if (title)
+            list.push_back(title);
+    }
+    // Last first, so a title and its descendant keep the title whichever comes first.
+    for (int i = int(list.size()) - 1; i >= 0; --i) {
+        for (int j = int(list.size()) - 1; j >= 0; --j) {
+            if (j == i)
+                continue;
+            if (KCE4IsTitleAncestorOf(list[size_t(j)]->id(), list[size_t(i)].get())) {
+                list.erase(list.begin() + i);
+                break;
+            }
+        }
+    }
+    QStringList kept;
+    for (const TIntf<IKTBRecord> &title : list)
+        kept.append(title->asString(QStringLiteral("Code")));
+    result->setAsString(KCE4JoinDelimited(kept));
+}

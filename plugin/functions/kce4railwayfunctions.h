@@ -1,0 +1,36 @@
+#pragma once
+// Functions of railway works: whether one title is an ancestor of another, and a list of title
+// codes reduced to its top-most titles.
+#include "framework/kce4basecustomfunctions.h"
+
+#include <QString>
+#include <QStringList>
+
+struct IKTBRecord;
+
+class TKCE4IsTitleAncestor : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKCE4IsTitleAncestor"); }
+    QString GetName() override { return QStringLiteral("KCE4IsTitleAncestor"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtBoolean; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+class TKPV4TitleCodeList : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKPV4TitleCodeList"); }
+    QString GetName() override { return QStringLiteral("KPV4TitleCodeList"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtString; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+// True when the record with that ID is the title itself or one of its parents through "PID".
+// A parent chain that comes back to a title it passed stops there.
+bool KCE4IsTitleAncestorOf(int32_t id, IKTBRecord *title);
+// Comma-separated items, double quotes around an item that holds a comma or a space.
+QStringList KCE4SplitDelimited(const QString &text);
+QString KCE4JoinDelimited(const QStringList &items);

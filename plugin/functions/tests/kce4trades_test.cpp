@@ -1,0 +1,224 @@
+// The trade-specific functions as expressions call them: registered with a real engine through
+// the plug-in's table and evaluated on a small table.
+#include "framework/kce4registration.h"
+#include "framework/tests/kce4testengine.h"
+#include "functions/kce4foreigntradefunctions.h"
+#include "functions/kce4petrochemicalfunctions.h"
+#include "functions/kce4railwayfunctions.h"
+#include "kce4normtestmodel.h"
+#include "kvnexception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace kce4trades_test {
+
+using namespace kce4test;
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const KVNException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+class PluginTrades : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = newExpressionEngine();
+        kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+        sheet.reset(new Sheet(engine.get()));
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        kce4::UnRegisterFunctions(engine.get());
+    }
+    double number(const char *expression) const { return sheet->eval(QString::fromUtf8(expression))->asFloat(); }
+    QString text(const char *expression) const { return sheet->eval(QString::fromUtf8(expression))->asString(); }
+
+    TIntf<IKXPEngine> engine;
+    std::unique_ptr<Sheet> sheet;
+};
+
+TEST_F(PluginTrades, TradeTermsAddAndRemoveTheChargesBetweenThem)
+{
+    const struct {
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {"CalcInterTradeRate('CIF', 100, 'EXW', 10, 20, 1)", 133.32},
+        {"CalcInterTradeRate('exw', 133.32, 'CIF', 10, 20, 1)", 100},
+        {"CalcInterTradeRate('CFR', 100, 'FOB', 10, 20, 1)", 120},
+        {"CalcInterTradeRate('FOB', 50, 'fob', 10, 20, 1)", 50},
+        {"CalcInterTradeRate('DDP', 50, 'FOB', 10, 20, 1)", 0},
+        {"CalcInterTradeRate('CIF', 0, 'EXW', 10, 20, 1)", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(number(c.expression), c.expected, 1e-9) << c.expression;
+    // A text argument where a number belongs is no call of the function.
+    EXPECT_FALSE(errorOf([&] { number("CalcInterTradeRate('CIF', 'x', 'EXW', 10, 20, 1)"); }).isEmpty());
+}
+
+TEST_F(PluginTrades, NumbersAreWrittenInFrenchWords)
+{
+    const struct {
+        qint64 n;
+        const char *words;
+    } cases[] = {
+        {0, "zéro"},
+        {21, "vingt et un"},
+        {22, "vingt-deux"},
+        {70, "Soixante-dix"},
+        {71, "Soixante et onze"},
+        {77, "Soixante-dix-sept"},
+        {80, "Quatre-vingts"},
+        {99, "Quatre-vingt-dix-neuf"},
+        {100, "cent"},
+        {200, "deux cents"},
+        {201, "deux cent un"},
+        {1000, "mille"},
+        {2001, "deux mille un"},
+        {2000000, "deux millions"},
+        {1000000001, "un milliard un"},
+        {-21, "moins vingt et un"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KCE4FrenchWords(c.n), QString::fromUtf8(c.words)) << c.n;
+    EXPECT_EQ(KCE4FrenchWords(2147483647),
+              QString::fromUtf8("deux milliards cent quarante-sept millions quatre cent Quatre-vingt-trois mille "
+                                "six cent quarante-sept"));
+}
+
+TEST_F(PluginTrades, AmountsCarryTheirUnitAndSubUnitNames)
+{
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"TransNumToFrance(12.5, 'euro', 'euros', 'centime', 'centimes')", "douze euros cinquante centimes"},
+        {"TransNumToFrance(1, 'euro', 'euros', 'centime', 'centimes')", "un euro"},
+        {"TransNumToFrance(3.01, '', ' ', 'centime', 'centimes')", "trois , un centime"},
+        {"TransNumToFrance(2.999, 'euro', 'euros', 'centime', 'centimes')", "trois euros"},
+        // Negative amounts: "moins" and the words of the magnitude, named as the magnitude is.
+        {"TransNumToFrance(-12.5, 'euro', 'euros', 'centime', 'centimes')", "moins douze euros cinquante centimes"},
+        {"TransNumToFrance(-0.5, 'euro', 'euros', 'centime', 'centimes')", "moins zéro euro cinquante centimes"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(c.expression), QString::fromUtf8(c.expected)) << c.expression;
+    // A whole part beyond 32 bits keeps the conversion error.
+    EXPECT_EQ(errorOf([&] { text("TransNumToFrance(2147483648.5, 'euro', 'euros', 'centime', 'centimes')"); })
+                  .toStdString(),
+              "Invalid integer [2147483648]");
+    EXPECT_EQ(text("TransNumToFrance(2147483647, 'euro', 'euros', 'centime', 'centimes')").right(6),
+              QStringLiteral(" euros"));
+}
+
+TEST_F(PluginTrades, CycleCalcIteratesToTheFixedPointByTheSignedStep)
+{
+    const struct {
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {"KCE4CycleCalc(100, 0.1, 1000, 0.001)", 100 * 0.1 / 0.9},
+        {"KCE4CycleCalc(100, 0.1, 0, 0.001)", 0},
+        {"KCE4CycleCalc(100, 0.1, -3, 0.001)", 0},
+        {"KCE4CycleCalc(100, 0, 1000, 0.001)", 0},
+        {"KCE4CycleCalc(100, -0.5, 1000, 0)", 0},
+        // Two steps only: 10, then 11.
+        {"KCE4CycleCalc(100, 0.1, 2, 0.001)", 11},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(number(c.expression), c.expected, 1e-3) << c.expression;
+    EXPECT_EQ(QString::number(number("KCE4CycleCalc(100, 0.1, 1000, 0.001)"), 'f', 3), QStringLiteral("11.111"));
+}
+
+// The railway model: titles 01 > 0101 > 010101, and 02.
+class PluginTradesModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = newExpressionEngine();
+        kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+        model = kce4normtest::openModel(engine.get(), "trades.KTB");
+        ASSERT_TRUE(model);
+    }
+    void TearDown() override
+    {
+        model = TIntf<IKTBModel>();
+        kce4::UnRegisterFunctions(engine.get());
+    }
+    TIntf<IKXPData> eval(const char *table, int id, const QString &expression) const
+    {
+        TIntf<IKTBRecord> record = kce4normtest::recordOf(model.get(), table, id);
+        EXPECT_TRUE(record) << table << " " << id;
+        return TIntf<IKXPData>::Adopt(record->evalExpr(expression));
+    }
+
+    TIntf<IKXPEngine> engine;
+    TIntf<IKTBModel> model;
+};
+
+TEST_F(PluginTradesModel, IsTitleAncestorHoldsForSelfAndParentsOnly)
+{
+    const struct {
+        int title;
+        int id;
+        bool expected;
+    } cases[] = {
+        {3, 3, true}, {3, 2, true}, {3, 1, true}, {1, 3, false}, {3, 4, false}, {4, 1, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval("FBFX:NormItemTitle", c.title, QStringLiteral("KCE4IsTitleAncestor(%1, NormItemTitleID)").arg(c.id))
+                      ->asBoolean(),
+                  c.expected)
+            << c.title << " " << c.id;
+}
+
+TEST_F(PluginTradesModel, TitleCodeListKeepsTheTopMostTitlesInListOrder)
+{
+    const struct {
+        const char *codes;
+        const char *expected;
+    } cases[] = {
+        {"01,0101", "01"},
+        {"0101,01", "01"},
+        {"010101, 02, 0101", "02,0101"},
+        {"\"02\",nothing,01", "02,01"},
+        {"02,02", "02"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval("FBFX:NormItemTitle", 1,
+                       QStringLiteral("KPV4TitleCodeList(NormItemTitleID, '%1')").arg(QString::fromLatin1(c.codes)))
+                      ->asString(),
+                  QString::fromLatin1(c.expected))
+            << c.codes;
+}
+
+TEST_F(PluginTradesModel, BidCostByIDOverAListSumsOneIDAndTheSingleTextFormStaysApart)
+{
+    const struct {
+        const char *expression;
+        double expected;
+    } cases[] = {
+        {"KCE4BidCostByID(2, Cost.Detail[])", 10 + 20 + 30},
+        {"KCE4BidCostByID(7, Cost.Detail[])", 1},
+        {"KCE4BidCostByID(8, Cost.Detail[])", 0},
+        {"KCE4BidCostByID(2, Cost.Detail[(CostID > 5)])", 0},
+        // One text: the region-independent function.
+        {"KCE4BidCostByID(2, Detail)", 10},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(eval("Cost", 1, QString::fromLatin1(c.expression))->asFloat(), c.expected) << c.expression;
+}
+
+} // namespace kce4trades_test
