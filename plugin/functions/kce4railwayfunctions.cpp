@@ -5,9 +5,11 @@
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
+#include "model/kce4grossrateutils.h"
 #include "model/kce4recordaccess.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <set>
 #include <vector>
 
@@ -107,6 +109,62 @@ void TKCE4IsTitleAncestor::DoExecute(int32_t, IKXPNodeList *params, IKXPData *re
     TIntf<IKTBRecord> title = RecordOfArg(params, 1);
     result->setAsBoolean(false);
     result->setAsBoolean(KCE4IsTitleAncestorOf(id, title.get()));
+}
+
+bool KCE4IsPlainNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+QString TKPV4CalcTrafficRate::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算运杂费");
+}
+
+uint8_t TKPV4CalcTrafficRate::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    if (count < 2 || !IsRailwayIntArg(ParamType(params, 0)))
+        return 0;
+    const uint8_t t = ParamType(params, 1);
+    return t == edtString || t == edtStringProvider ? 1 : 0;
+}
+
+void TKPV4CalcTrafficRate::Execute(int32_t, IKXPNodeList *params, IKXPData *result)
+{
+    TIntf<IKXPNode> node = ParamNode(params, 0);
+    node->calc();
+    if (node->isInvalid()) {
+        result->setIsInvalid(true);
+        return;
+    }
+    result->setAsFloat(0);
+    TIntf<IKTBRecord> res = RecordOfArg(params, 0);
+    if (!res)
+        return;
+    TIntf<IKTBTable> own = TableOf(res.get());
+    TIntf<IKTBRecord> category = RefRecordOf(res.get(), FieldIndexOf(own.get(), QStringLiteral("ResCategoryID")));
+    if (!category || category->asInteger(QStringLiteral("CalcType")) != 1)
+        return;
+    TIntf<IKTBRecord> vehicle = RefRecordOf(res.get(), FieldIndexOf(own.get(), QStringLiteral("VehicleID")));
+    if (!vehicle)
+        return;
+    const QString formula = vehicle->asString(QStringLiteral("Formula"));
+    const QStringList names = KCE4SplitDelimited(vehicle->asString(QStringLiteral("Params")));
+    const QStringList values = KCE4SplitDelimited(res->asString(QStringLiteral("ParamValues")));
+    if (names.size() != values.size())
+        return;
+    // The values come from the model and end up in an evaluated expression: anything but a number
+    // could call functions or read fields, so such a list counts as unusable.
+    for (const QString &value : values)
+        if (!KCE4IsPlainNumber(value))
+            return;
+    QString expr;
+    TKCE4ExprReplacer::ReplaceExprVars(formula, names, values, expr);
+    if (expr.isEmpty())
+        return;
+    TIntf<IKXPData> value = TIntf<IKXPData>::Adopt(res->evalExpr(expr));
+    result->setAsFloat(value ? value->asFloat() : 0.0);
 }
 
 QString TKPV4TitleCodeList::GetDescription()

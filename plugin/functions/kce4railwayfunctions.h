@@ -18,6 +18,19 @@ public:
     void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
 
+// The transport charge of a material by its vehicle's formula, with the resource's parameter
+// values put in for the formula's names.
+class TKPV4CalcTrafficRate : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKPV4CalcTrafficRate"); }
+    QString GetName() override { return QStringLiteral("KPV4CalcTrafficRate"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtFloat; }
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    // Only the resource argument is calculated.
+    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
 class TKPV4TitleCodeList : public TKCE4CustomFunc {
 public:
     QString ClassName() const override { return QStringLiteral("TKPV4TitleCodeList"); }
@@ -31,6 +44,9 @@ public:
 // True when the record with that ID is the title itself or one of its parents through "PID".
 // A parent chain that comes back to a title it passed stops there.
 bool KCE4IsTitleAncestorOf(int32_t id, IKTBRecord *title);
+// A plain decimal number, optionally signed and with an exponent: what a parameter value may be
+// before it is put into a formula.
+bool KCE4IsPlainNumber(const QString &text);
 // Comma-separated items, double quotes around an item that holds a comma or a space.
 QStringList KCE4SplitDelimited(const QString &text);
 QString KCE4JoinDelimited(const QStringList &items);

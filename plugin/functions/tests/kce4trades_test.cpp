@@ -221,4 +221,25 @@ TEST_F(PluginTradesModel, BidCostByIDOverAListSumsOneIDAndTheSingleTextFormStays
         EXPECT_DOUBLE_EQ(eval("Cost", 1, QString::fromLatin1(c.expression))->asFloat(), c.expected) << c.expression;
 }
 
+TEST_F(PluginTradesModel, TrafficRatesEvaluateTheVehicleFormulaOnNumericParameterValuesOnly)
+{
+    const struct {
+        int resource;
+        double expected;
+    } cases[] = {
+        {1, 3 * 4 + 0.5}, // names replaced, the rest of the formula read on the resource
+        {2, 0},           // two names, one value
+        {3, 0},           // a category by percentage
+        {4, 0},           // a function call as a value is not put into the formula
+        {5, -5},
+        {6, 0}, // no vehicle
+        {7, 20},
+        {8, 0}, // a field name as a value
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(eval("Resource", c.resource, QStringLiteral("KPV4CalcTrafficRate(ResourceID, '')"))->asFloat(),
+                         c.expected)
+            << c.resource;
+}
+
 } // namespace kce4trades_test
