@@ -15,6 +15,7 @@
 #include "functions/kce4jiangsujiangxifunctions.h"
 #include "functions/kce4keyvaluearrayfunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
+#include "functions/kce4metrofunctions.h"
 #include "functions/kce4miscfunctions.h"
 #include "functions/kce4normitemhashfunctions.h"
 #include "functions/kce4normitemfunctions.h"
@@ -204,6 +205,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {109, "KCE4ScaffoldFeeForGuangDong", "TKCE4ScaffoldFeeForGuangDongFunc", kInGansuVAT, Make<TKCE4ScaffoldFeeForGuangDongFunc>, false},
         // The electric-power cost sum over a list of texts; the host tells it from entry 37 by its arguments.
         {112, "KCE4BidCostByID", "TKEZ9BidCostByIDFunc", kInAll, Make<TKEZ9BidCostByIDFunc>, false},
+        {115, "KCE4NormRateArrayForDitie", "TKCE4DitieNormRateFunc", kInAll, Make<TKCE4DitieNormRateFunc>, false},
+        {116, "KCE4NormAmountArrayForDitie", "TKCE4DitieNormAmountFunc", kInAll, Make<TKCE4DitieNormAmountFunc>, false},
         {118, "KCE4CycleCalc", "TKCE4CycleCalc", kInAll, Make<TKCE4CycleCalc>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},

@@ -3,6 +3,7 @@
 #include "framework/kce4registration.h"
 #include "framework/tests/kce4testengine.h"
 #include "functions/kce4foreigntradefunctions.h"
+#include "model/kce4modelutils.h"
 #include "functions/kce4petrochemicalfunctions.h"
 #include "functions/kce4railwayfunctions.h"
 #include "kce4normtestmodel.h"
@@ -240,6 +241,34 @@ TEST_F(PluginTradesModel, TrafficRatesEvaluateTheVehicleFormulaOnNumericParamete
         EXPECT_DOUBLE_EQ(eval("Resource", c.resource, QStringLiteral("KPV4CalcTrafficRate(ResourceID, '')"))->asFloat(),
                          c.expected)
             << c.resource;
+}
+
+// Lines of cost types 1, 2, 3, 6, 7 and 13 under one norm item of quantity 2.
+TEST(PluginTradesMetro, UnitPricesCountCostTypesSixAndSevenButNotThirteen)
+{
+    TIntf<IKXPEngine> engine = newExpressionEngine();
+    kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+    {
+        TIntf<IKTBModel> model;
+        const QString error = errorOf([&] { model = kce4normtest::openModel(engine.get(), "metro.KTB"); });
+        ASSERT_EQ(error.toStdString(), "");
+        TIntf<IKTBRecord> item = kce4normtest::recordOf(model.get(), "FBFX:NormItem", 1);
+        ASSERT_TRUE(item);
+        const auto code = [&](const char *field, int32_t id) {
+            TCostItemArr items;
+            TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(item->asString(QString::fromLatin1(field))), items);
+            const int at = TKCE4CostItemArrayUtils::IndexOfCostItem(items, id);
+            return at < 0 ? -1.0 : items[size_t(at)].Value;
+        };
+        EXPECT_DOUBLE_EQ(code("NormRateArray", 100), 10 + 5 + 20 + 4 + 9);
+        EXPECT_DOUBLE_EQ(code("NormRateArray", 200), 12 + 6 + 25 + 5 + 11);
+        EXPECT_DOUBLE_EQ(code("BaseRate", 100), 10 + 5 + 20 + 7);
+        // No line is locked: the total price is the base's, over the stored metro unit price.
+        EXPECT_DOUBLE_EQ(code("MetroAmount", 100), 2 * 48);
+        EXPECT_DOUBLE_EQ(code("MetroAmount", 100), code("BaseAmount", 100));
+        EXPECT_DOUBLE_EQ(code("MetroAmount", 200), code("BaseAmount", 200));
+    }
+    kce4::UnRegisterFunctions(engine.get());
 }
 
 } // namespace kce4trades_test

@@ -1,0 +1,30 @@
+#include "functions/kce4metrofunctions.h"
+
+#include "model/kce4normpriceinfo.h"
+
+#include <QCoreApplication>
+
+QString TKCE4DitieNormRateFunc::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算子目单价(地铁)");
+}
+
+void TKCE4DitieNormRateFunc::AfterCalcRate(IKTBRecord *normItem, const TKCE4Records &details,
+                                           const TKCE4Records &partials, const TKCE4Records &children,
+                                           bool estiByMarketRate, TKCE4NormPriceInfo &priceInfo)
+{
+    TKCE4NormRateFunc::AfterCalcRate(normItem, details, partials, children, estiByMarketRate, priceInfo);
+    const auto v = [&priceInfo](int32_t code) { return priceInfo.Value(code); };
+    priceInfo.SetFigure(100, v(101) + v(102) + v(103) + v(106) + v(107));
+    priceInfo.SetFigure(200, v(201) + v(202) + v(203) + v(206) + v(207));
+}
+
+QString TKCE4DitieNormAmountFunc::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算子目合价(地铁)");
+}
+
+TKCE4NormRateFunc *TKCE4DitieNormAmountFunc::CreateRateFunc()
+{
+    return TVastoRefCntIntfObject::New<TKCE4DitieNormRateFunc>();
+}
