@@ -207,6 +207,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {112, "KCE4BidCostByID", "TKEZ9BidCostByIDFunc", kInAll, Make<TKEZ9BidCostByIDFunc>, false},
         {115, "KCE4NormRateArrayForDitie", "TKCE4DitieNormRateFunc", kInAll, Make<TKCE4DitieNormRateFunc>, false},
         {116, "KCE4NormAmountArrayForDitie", "TKCE4DitieNormAmountFunc", kInAll, Make<TKCE4DitieNormAmountFunc>, false},
+        {117, "KCE4NormAmountArrayForSYSH", "TKCE4NormAmountFuncForSYSH", kInAll, Make<TKCE4NormAmountFuncForSYSH>,
+         false},
         {118, "KCE4CycleCalc", "TKCE4CycleCalc", kInAll, Make<TKCE4CycleCalc>, false},
         // Only where the host's centre has no "dtor" yet.
         {119, "dtor", "TKCE4dtorFunc", kInAll, MakeDtor, true},

@@ -1,6 +1,54 @@
 #include "functions/kce4petrochemicalfunctions.h"
 
+#include "ktbrecordinterfaces.h"
+#include "model/kce4modelutils.h"
+#include "model/kce4normpriceinfo.h"
+#include "model/kce4recordaccess.h"
+
 #include <QCoreApplication>
+
+bool KCE4SYSHStyleTakes(int style, int32_t code)
+{
+    const auto in = [code](int32_t from, int32_t to) {
+        return (code >= from && code <= to) || (code >= from + 100 && code <= to + 100);
+    };
+    switch (style) {
+    case 1:
+        return in(100, 105);
+    case 2:
+        return in(105, 105);
+    case 3:
+        return in(104, 104);
+    case 4:
+        return in(100, 103);
+    default:
+        return false;
+    }
+}
+
+QString TKCE4NormAmountFuncForSYSH::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算子目合价(石油石化)");
+}
+
+void TKCE4NormAmountFuncForSYSH::AfterCalcAmount(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo)
+{
+    TKCE4NormAmountFunc::AfterCalcAmount(normItem, priceInfo);
+    const int style = normItem->asInteger(QStringLiteral("CalcStyle"));
+    if (style == 0)
+        return;
+    const double quantity = normItem->asFloat(QStringLiteral("ConvQuantity"));
+    TCostItemArr rates;
+    TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(normItem, QStringLiteral("NormRateArray")), rates);
+    TKCE4Codes codes;
+    priceInfo.GetCodes(codes);
+    for (int32_t code : codes) {
+        if (!KCE4SYSHStyleTakes(style, code))
+            continue;
+        const int at = TKCE4CostItemArrayUtils::IndexOfCostItem(rates, code);
+        priceInfo.SetFigure(code, (at < 0 ? 0.0 : rates[size_t(at)].Value) * quantity);
+    }
+}
 
 double KCE4CycleValue(double base, double rate, int n, double tol)
 {

@@ -1,9 +1,22 @@
 #pragma once
-// Functions of petroleum and petrochemical works: the fixed-point iteration of an amount that is
-// a rate of itself plus a base.
+// Functions of petroleum and petrochemical works: a total price that takes chosen codes from the
+// unit price times a converted quantity, and the fixed-point iteration of an amount that is a
+// rate of itself plus a base.
 #include "framework/kce4basecustomfunctions.h"
+#include "functions/kce4normitemfunctions.h"
 
 #include <QString>
+
+class TKCE4NormAmountFuncForSYSH : public TKCE4NormAmountFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKCE4NormAmountFuncForSYSH"); }
+    QString GetName() override { return QStringLiteral("KCE4NormAmountArrayForSYSH"); }
+    QString GetDescription() override;
+    void AfterCalcAmount(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo) override;
+};
+
+// Whether the calculation style takes that code from the unit price.
+bool KCE4SYSHStyleTakes(int style, int32_t code);
 
 class TKCE4CycleCalc : public TKCE4CustomFunc {
 public:

@@ -195,7 +195,8 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
     const QStringList scaffold{QStringLiteral("KCE4ScaffoldFeeForGuangDong")};
     const QStringList tail{
         QStringLiteral("KCE4BidCostByID"), QStringLiteral("KCE4NormRateArrayForDitie"),
-        QStringLiteral("KCE4NormAmountArrayForDitie"), QStringLiteral("KCE4CycleCalc"), QStringLiteral("dtor"),
+        QStringLiteral("KCE4NormAmountArrayForDitie"), QStringLiteral("KCE4NormAmountArrayForSYSH"),
+        QStringLiteral("KCE4CycleCalc"), QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
         QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("KCE4IsTitleAncestor"), QStringLiteral("KPV4CalcTrafficRate"),
         QStringLiteral("KPV4TitleCodeList"),

@@ -267,6 +267,28 @@ TEST(PluginTradesMetro, UnitPricesCountCostTypesSixAndSevenButNotThirteen)
         EXPECT_DOUBLE_EQ(code("MetroAmount", 100), 2 * 48);
         EXPECT_DOUBLE_EQ(code("MetroAmount", 100), code("BaseAmount", 100));
         EXPECT_DOUBLE_EQ(code("MetroAmount", 200), code("BaseAmount", 200));
+
+        // The petrochemical total price takes the codes its calculation style names from the unit
+        // price times the converted quantity 3; codes the unit price lacks become 0.
+        const auto sysh = [&](int style, int32_t id) {
+            item->setAsInteger(QStringLiteral("CalcStyle"), style);
+            TIntf<IKXPData> value =
+                TIntf<IKXPData>::Adopt(item->evalExpr(QStringLiteral("KCE4NormAmountArrayForSYSH(NormItemID)")));
+            TCostItemArr items;
+            TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(value->asString()), items);
+            const int at = TKCE4CostItemArrayUtils::IndexOfCostItem(items, id);
+            return at < 0 ? 0.0 : items[size_t(at)].Value; // zero figures are not written
+        };
+        const struct {
+            int style;
+            int32_t code;
+            double expected;
+        } cases[] = {
+            {0, 100, 96}, {0, 101, 20}, {2, 100, 96}, {2, 101, 20}, {2, 105, 0}, {2, 205, 0},
+            {4, 100, 144}, {4, 101, 30}, {4, 203, 75}, {4, 106, 8}, {1, 103, 60}, {3, 103, 40},
+        };
+        for (const auto &c : cases)
+            EXPECT_DOUBLE_EQ(sysh(c.style, c.code), c.expected) << c.style << " " << c.code;
     }
     kce4::UnRegisterFunctions(engine.get());
 }
