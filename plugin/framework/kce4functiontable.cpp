@@ -220,6 +220,7 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          false},
         {123, "KCE4IsTitleAncestor", "TKCE4IsTitleAncestor", kInAll, Make<TKCE4IsTitleAncestor>, false},
         {124, "KPV4CalcTrafficRate", "TKPV4CalcTrafficRate", kInAll, Make<TKPV4CalcTrafficRate>, false},
+        {128, "KPV4GrossRateDetail", "TKPV4GrossRateDetailFunc", kInAll, Make<TKPV4GrossRateDetailFunc>, false},
         {129, "KPV4TitleCodeList", "TKPV4TitleCodeList", kInAll, Make<TKPV4TitleCodeList>, false},
         {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},
         {131, "KCE4LMMUsageAmountForYunNan", "TKCE4YunNanLMMUsageAmountFunc", kInAll, Make<TKCE4YunNanLMMUsageAmountFunc>, false},

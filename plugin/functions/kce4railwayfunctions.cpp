@@ -6,6 +6,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "model/kce4grossrateutils.h"
+#include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 
 #include <QCoreApplication>
@@ -165,6 +166,37 @@ void TKPV4CalcTrafficRate::Execute(int32_t, IKXPNodeList *params, IKXPData *resu
         return;
     TIntf<IKXPData> value = TIntf<IKXPData>::Adopt(res->evalExpr(expr));
     result->setAsFloat(value ? value->asFloat() : 0.0);
+}
+
+void TKPV4GrossRateDetailFunc::DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result)
+{
+    TKCE4GrossRateDetailFunc::DoExecute(count, params, result);
+    if (count < 2)
+        VastoAssertionFailure("KCE4CustomFunctions_Railway", 666);
+    TIntf<IKTBRecord> row = RecordOfArg(params, 1);
+    if (!row)
+        VastoAssertionFailure("KCE4CustomFunctions_Railway", 668);
+    const auto intOr = [&row](const char *name) {
+        const QString field = QString::fromLatin1(name);
+        return row->isNull(field) ? -1 : row->asInteger(field);
+    };
+    const int esti = intOr("EstiStyle");
+    const int fee = intOr("FeeStyle");
+    TCostItemArr items;
+    double a = 0;
+    if (esti == 2 || esti == 3) {
+        a = row->asFloat(QStringLiteral("BaseAmount"));
+        if (!row->isNull(QStringLiteral("CostRatio")))
+            a = a * row->asFloat(QStringLiteral("CostRatio")) / 100;
+        a = RoundValue(GetGrossAmountPrecision(ModelOf(row.get()).get()), 1e-12, a);
+        items.push_back(TCostItem{1, a});
+    } else {
+        TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(result->asString()), items);
+        TKCE4CostItemArrayUtils::TryGetCostItemValue(items, 1, a);
+    }
+    if (fee >= 1 && fee <= 4)
+        items.push_back(TCostItem{100000 + fee, a});
+    result->setAsString(CostTextString(TKCE4CostItemArrayUtils::CostItemsToStr(items)));
 }
 
 QString TKPV4TitleCodeList::GetDescription()

@@ -2,6 +2,7 @@
 // Functions of railway works: whether one title is an ancestor of another, and a list of title
 // codes reduced to its top-most titles.
 #include "framework/kce4basecustomfunctions.h"
+#include "functions/kce4grossratefunctions.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,15 @@ public:
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     // Only the resource argument is calculated.
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+// The gross-rate detail with the row's fee-style item; rows estimated by their own amount keep
+// that amount alone under ID 1.
+class TKPV4GrossRateDetailFunc : public TKCE4GrossRateDetailFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKPV4GrossRateDetailFunc"); }
+    QString GetName() override { return QStringLiteral("KPV4GrossRateDetail"); }
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
 
 class TKPV4TitleCodeList : public TKCE4CustomFunc {

@@ -293,4 +293,30 @@ TEST(PluginTradesMetro, UnitPricesCountCostTypesSixAndSevenButNotThirteen)
     kce4::UnRegisterFunctions(engine.get());
 }
 
+// Template T1 gives (1,10)(2,15) for every row; the rows differ in estimate and fee style.
+TEST(PluginTradesRailwayGrossRate, FeeStylesAppendIDOneAndOwnAmountsReplaceTheTemplate)
+{
+    TIntf<IKXPEngine> engine = newExpressionEngine();
+    kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+    {
+        TIntf<IKTBModel> model;
+        ASSERT_EQ(errorOf([&] { model = kce4normtest::openModel(engine.get(), "railwaygross.KTB"); }).toStdString(), "");
+        const struct {
+            int row;
+            const char *expected;
+        } cases[] = {
+            {1, "(1,10)(2,15)(100002,10)"},
+            {2, "(1,61.73)(100001,61.73)"}, // 123.456 at 50 %, to the gross-amount precision
+            {3, "(1,7)"},
+            {4, "(1,10)(2,15)"},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(kce4normtest::shown(kce4normtest::recordOf(model.get(), "BQItem", c.row)->asString(
+                          QStringLiteral("Railway"))),
+                      c.expected)
+                << c.row;
+    }
+    kce4::UnRegisterFunctions(engine.get());
+}
+
 } // namespace kce4trades_test
