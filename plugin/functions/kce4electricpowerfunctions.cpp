@@ -1,6 +1,8 @@
 #include "functions/kce4electricpowerfunctions.h"
 
+#include "ktbrecordinterfaces.h"
 #include "model/kce4modelutils.h"
+#include "model/kce4recordaccess.h"
 
 #include <QCoreApplication>
 
@@ -31,4 +33,55 @@ void TKEZ9BidCostByIDFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *re
             sum += items[size_t(at)].Value;
     }
     result->setAsFloat(sum);
+}
+
+namespace {
+
+double FirstValueOf(const TCostItemArr &items, int32_t code)
+{
+    for (const TCostItem &item : items)
+        if (item.ID == code)
+            return item.Value;
+    return 0;
+}
+
+} // namespace
+
+void TKEZ9LMMUsageAmountFunc::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource, bool estiByMarketRate,
+                                             int digits, TCostItemArr &items)
+{
+    TKCE4LMMUsageAmountFunc::AfterCalcUsage(detail, resource, estiByMarketRate, digits, items);
+    const auto round = [digits](double v) { return RoundValue(digits, 1e-12, v); };
+    const QString quantityName = QStringLiteral("Quantity");
+    const double quantity = detail->asFloat(quantityName);
+    if (FindRecordField(resource, QStringLiteral("Weight"))) {
+        const double weight = resource->asFloat(QStringLiteral("Weight"));
+        if (weight != 0 && quantity != 0)
+            items.push_back(TCostItem{10001, round(weight * quantity)});
+    }
+    const auto ratioStep = [&](int costType, int32_t c1, int32_t c2, const QString &ratioName, double e1, double e2) {
+        if (resource->asInteger(QStringLiteral("CostTypeID")) != costType || !FindRecordField(detail, ratioName))
+            return;
+        const double ratio = detail->asFloat(ratioName);
+        if (ratio == 0 || quantity == 0)
+            return;
+        const double rate = resource->asFloat(estiByMarketRate ? QStringLiteral("MarketRate") : QStringLiteral("BudgetRate"));
+        items.push_back(TCostItem{c1, round((rate * quantity + e1) * ratio / 100)});
+        const int supply = resource->asInteger(QStringLiteral("SupplyTypeID"));
+        if (supply == 3) {
+            const QString expr = estiByMarketRate
+                                     ? QStringLiteral("FBFX:PartialOSM.OSMMarketAmount[LMMDetailID=?LMMDetailID].Sum")
+                                     : QStringLiteral("FBFX:PartialOSM.OSMBudgetAmount[LMMDetailID=?LMMDetailID].Sum");
+            TIntf<IKXPData> owned = TIntf<IKXPData>::Adopt(detail->evalExpr(expr));
+            items.push_back(TCostItem{c2, round(((owned ? owned->asFloat() : 0.0) + e2) * ratio / 100)});
+        } else {
+            // Other supply types get the second item too, equal to the first.
+            items.push_back(TCostItem{c2, round((rate * quantity + e2) * ratio / 100)});
+        }
+    };
+    ratioStep(4, 10004, 10005, QStringLiteral("EquipmentTrafficRatio"), 0, 0);
+    ratioStep(5, 10006, 10007, QStringLiteral("EquipmentTrafficRatio"), 0, 0);
+    ratioStep(4, 10008, 10009, QStringLiteral("InsuranceRatio"), 0, 0);
+    ratioStep(4, 10010, 10011, QStringLiteral("BigEquExtRatio"), 0, 0);
+    ratioStep(4, 10012, 10013, QStringLiteral("StoreRatio"), FirstValueOf(items, 10004), FirstValueOf(items, 10005));
 }

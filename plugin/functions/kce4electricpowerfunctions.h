@@ -1,6 +1,9 @@
 #pragma once
-// Functions of electric-power projects: the sum of one cost ID over a list of cost detail texts.
+// Functions of electric-power projects: the sum of one cost ID over a list of cost detail texts,
+// and usage amounts with the weight, transport, insurance, large-equipment and storage items of
+// equipment lines.
 #include "framework/kce4basecustomfunctions.h"
+#include "functions/kce4lmmusagefunctions.h"
 
 #include <QString>
 
@@ -14,4 +17,12 @@ public:
     uint8_t GetResultType() override { return edtFloat; }
     uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
     void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+class TKEZ9LMMUsageAmountFunc : public TKCE4LMMUsageAmountFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKEZ9LMMUsageAmountFunc"); }
+    QString GetName() override { return QStringLiteral("KEZ9LMMUsageAmount"); }
+    void AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource, bool estiByMarketRate, int digits,
+                        TCostItemArr &items) override;
 };

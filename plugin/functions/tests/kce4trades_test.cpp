@@ -289,6 +289,23 @@ TEST(PluginTradesMetro, UnitPricesCountCostTypesSixAndSevenButNotThirteen)
         };
         for (const auto &c : cases)
             EXPECT_DOUBLE_EQ(sysh(c.style, c.code), c.expected) << c.style << " " << c.code;
+
+        // Electric-power usage amounts: an owner-supplied equipment line of cost type 4 (rate 100,
+        // quantity 10, weight 2) gets every item, storage on the base plus the transport items; a
+        // cost-type-5 line of weight 0 gets its transport pair and no weight item.
+        const auto power = [&](int line) {
+            return kce4normtest::shown(kce4normtest::recordOf(model.get(), "FBFX:LMMDetail", line)
+                                           ->asString(QStringLiteral("PowerUsage")));
+        };
+        const std::string equipment = power(8);
+        EXPECT_NE(equipment.find("(10001,20)(10004,50)(10005,50)(10008,10)(10009,10)(10010,20)(10011,20)"
+                                 "(10012,31.5)(10013,31.5)"),
+                  std::string::npos)
+            << equipment;
+        const std::string other = power(9);
+        EXPECT_EQ(other.find("(10001,"), std::string::npos) << other;
+        EXPECT_NE(other.find("(10006,4)(10007,4)"), std::string::npos) << other;
+        EXPECT_EQ(other.find("(10008,"), std::string::npos) << other;
     }
     kce4::UnRegisterFunctions(engine.get());
 }
