@@ -244,7 +244,7 @@ TEST_F(PluginTradesModel, TrafficRatesEvaluateTheVehicleFormulaOnNumericParamete
 }
 
 // Lines of cost types 1, 2, 3, 6, 7 and 13 under one norm item of quantity 2.
-TEST(PluginTradesMetro, UnitPricesCountCostTypesSixAndSevenButNotThirteen)
+TEST(PluginTradesNormModel, MetroTotalsPetrochemicalStylesAndPowerUsageItems)
 {
     TIntf<IKXPEngine> engine = newExpressionEngine();
     kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
