@@ -221,6 +221,7 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
          false},
         {123, "KCE4IsTitleAncestor", "TKCE4IsTitleAncestor", kInAll, Make<TKCE4IsTitleAncestor>, false},
         {124, "KPV4CalcTrafficRate", "TKPV4CalcTrafficRate", kInAll, Make<TKPV4CalcTrafficRate>, false},
+        {125, "KPV4LMMUsageAmount", "TKPV4LMMUsageAmountFunc", kInAll, Make<TKPV4LMMUsageAmountFunc>, false},
         {128, "KPV4GrossRateDetail", "TKPV4GrossRateDetailFunc", kInAll, Make<TKPV4GrossRateDetailFunc>, false},
         {129, "KPV4TitleCodeList", "TKPV4TitleCodeList", kInAll, Make<TKPV4TitleCodeList>, false},
         {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},

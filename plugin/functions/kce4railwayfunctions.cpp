@@ -199,6 +199,52 @@ void TKPV4GrossRateDetailFunc::DoExecute(int32_t count, IKXPNodeList *params, IK
     result->setAsString(CostTextString(TKCE4CostItemArrayUtils::CostItemsToStr(items)));
 }
 
+namespace {
+
+double FirstRailwayValue(const TCostItemArr &items, int32_t code)
+{
+    for (const TCostItem &item : items)
+        if (item.ID == code)
+            return item.Value;
+    return 0;
+}
+
+} // namespace
+
+void TKPV4LMMUsageAmountFunc::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource, bool estiByMarketRate,
+                                             int digits, TCostItemArr &items)
+{
+    TKCE4LMMUsageAmountFunc::AfterCalcUsage(detail, resource, estiByMarketRate, digits, items);
+    const auto round = [digits](double v) { return RoundValue(digits, 1e-12, v); };
+    const QString weightName = QStringLiteral("Weight");
+    const bool hasWeight = bool(FindRecordField(resource, weightName));
+    // A resource table without weights weighs nothing rather than failing the line.
+    const double weight = hasWeight ? resource->asFloat(weightName) : 0.0;
+    const double usage = detail->asFloat(QStringLiteral("Usage"));
+    TIntf<IKTBRecord> category =
+        RefRecordOf(resource, FieldIndexOf(TableOf(resource).get(), QStringLiteral("ResCategoryID")));
+    if (category && FindRecordField(category.get(), QStringLiteral("CalcType")) && hasWeight) {
+        const double rate =
+            resource->asFloat(estiByMarketRate ? QStringLiteral("MarketRate") : QStringLiteral("BudgetRate"));
+        const int t = category->asInteger(QStringLiteral("CalcType"));
+        double v = 0;
+        if (t == 1 || t == 3)
+            v = usage * category->asFloat(QStringLiteral("TrafficRate")) * weight;
+        else if (t == 2)
+            v = category->asFloat(QStringLiteral("Percent")) * usage * rate / 100;
+        items.push_back(TCostItem{t == 2 ? 10005 : 10001, round(v)});
+    }
+    items.push_back(TCostItem{10002, round(weight * usage)});
+    const int costType = resource->asInteger(QStringLiteral("CostTypeID"));
+    const QString dbItem = QStringLiteral("DBItemID");
+    if ((costType == 2 || costType == 5) && resource->asInteger(QStringLiteral("MainMaterialSign")) <= 0 &&
+        !resource->isNull(dbItem) && resource->asInteger(dbItem) <= 1000000)
+        items.push_back(TCostItem{10003, FirstRailwayValue(items, 100)});
+    if (resource->asString(QStringLiteral("Code")).compare(QLatin1String("10"), Qt::CaseInsensitive) == 0 &&
+        costType == 1)
+        items.push_back(TCostItem{10004, FirstRailwayValue(items, 200)});
+}
+
 QString TKPV4TitleCodeList::GetDescription()
 {
     return QCoreApplication::translate("KCE4", "自定义费用代码");

@@ -3,6 +3,7 @@
 // codes reduced to its top-most titles.
 #include "framework/kce4basecustomfunctions.h"
 #include "functions/kce4grossratefunctions.h"
+#include "functions/kce4lmmusagefunctions.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,15 @@ public:
     QString ClassName() const override { return QStringLiteral("TKPV4GrossRateDetailFunc"); }
     QString GetName() override { return QStringLiteral("KPV4GrossRateDetail"); }
     void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
+// Usage amounts with the railway transport, weight, main-material and coded-labour items.
+class TKPV4LMMUsageAmountFunc : public TKCE4LMMUsageAmountFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKPV4LMMUsageAmountFunc"); }
+    QString GetName() override { return QStringLiteral("KPV4LMMUsageAmount"); }
+    void AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource, bool estiByMarketRate, int digits,
+                        TCostItemArr &items) override;
 };
 
 class TKPV4TitleCodeList : public TKCE4CustomFunc {

@@ -199,6 +199,7 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
         QStringLiteral("KCE4CycleCalc"), QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
         QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("KCE4IsTitleAncestor"), QStringLiteral("KPV4CalcTrafficRate"),
+        QStringLiteral("KPV4LMMUsageAmount"),
         QStringLiteral("KPV4GrossRateDetail"), QStringLiteral("KPV4TitleCodeList"),
         QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmountForYunNan"),
         QStringLiteral("KCE4LMMUsageAmount_GS")};

@@ -244,7 +244,7 @@ TEST_F(PluginTradesModel, TrafficRatesEvaluateTheVehicleFormulaOnNumericParamete
 }
 
 // Lines of cost types 1, 2, 3, 6, 7 and 13 under one norm item of quantity 2.
-TEST(PluginTradesNormModel, MetroTotalsPetrochemicalStylesAndPowerUsageItems)
+TEST(PluginTradesNormModel, MetroTotalsPetrochemicalStylesAndPowerAndRailwayUsageItems)
 {
     TIntf<IKXPEngine> engine = newExpressionEngine();
     kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
@@ -306,6 +306,30 @@ TEST(PluginTradesNormModel, MetroTotalsPetrochemicalStylesAndPowerUsageItems)
         EXPECT_EQ(other.find("(10001,"), std::string::npos) << other;
         EXPECT_NE(other.find("(10006,4)(10007,4)"), std::string::npos) << other;
         EXPECT_EQ(other.find("(10008,"), std::string::npos) << other;
+
+        // Railway usage amounts: transport by weight (category 1) or by percentage (category 2),
+        // the weight item always, main materials and coded labour from codes 100 and 200.
+        const auto railway = [&](int line, int32_t id) {
+            TCostItemArr items;
+            TKCE4CostItemArrayUtils::StrToCostItems(
+                CostTextBytes(kce4normtest::recordOf(model.get(), "FBFX:LMMDetail", line)
+                                  ->asString(QStringLiteral("RailwayUsage"))),
+                items);
+            for (const TCostItem &item : items)
+                if (item.ID == id)
+                    return item.Value;
+            return -1.0;
+        };
+        EXPECT_DOUBLE_EQ(railway(8, 10001), 1 * 0.5 * 2);
+        EXPECT_DOUBLE_EQ(railway(8, 10002), 2);
+        EXPECT_DOUBLE_EQ(railway(8, 10003), -1);
+        EXPECT_DOUBLE_EQ(railway(9, 10005), 10 * 1 * 10 / 100.0);
+        EXPECT_DOUBLE_EQ(railway(9, 10001), -1);
+        EXPECT_DOUBLE_EQ(railway(9, 10002), 0);
+        EXPECT_DOUBLE_EQ(railway(9, 10003), railway(9, 100));
+        EXPECT_DOUBLE_EQ(railway(10, 10004), railway(10, 200));
+        EXPECT_GT(railway(10, 200), 0);
+        EXPECT_DOUBLE_EQ(railway(10, 10001), -1);
     }
     kce4::UnRegisterFunctions(engine.get());
 }
