@@ -203,6 +203,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {109, "KCE4CalcHighIncreaseFee", "TKCE4CalcHighIncreaseFeeFunc", kInMultiRegion | kInGansuVAT, Make<TKCE4CalcHighIncreaseFeeFunc>, false},
         // The Gansu VAT build's row after entry 109.
         {109, "KCE4ScaffoldFeeForGuangDong", "TKCE4ScaffoldFeeForGuangDongFunc", kInGansuVAT, Make<TKCE4ScaffoldFeeForGuangDongFunc>, false},
+        {110, "KCE4GrossAmountDetail", "TKEZ9NormItemTitleGrossAmountDetail", kInAll,
+         Make<TKEZ9NormItemTitleGrossAmountDetail>, false},
         // The electric-power cost sum over a list of texts; the host tells it from entry 37 by its arguments.
         {112, "KCE4BidCostByID", "TKEZ9BidCostByIDFunc", kInAll, Make<TKEZ9BidCostByIDFunc>, false},
         {113, "KEZ9LMMUsageAmount", "TKEZ9LMMUsageAmountFunc", kInAll, Make<TKEZ9LMMUsageAmountFunc>, false},

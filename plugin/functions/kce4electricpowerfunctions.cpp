@@ -1,6 +1,12 @@
 #include "functions/kce4electricpowerfunctions.h"
 
+#include "ktbdatabaseinterfaces.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
+#include "ktbrecordlistinterfaces.h"
+#include "ktbtableinterfaces.h"
+#include "shared/vastoclasses.h"
 #include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 
@@ -84,4 +90,66 @@ void TKEZ9LMMUsageAmountFunc::AfterCalcUsage(IKTBRecord *detail, IKTBRecord *res
     ratioStep(4, 10008, 10009, QStringLiteral("InsuranceRatio"), 0, 0);
     ratioStep(4, 10010, 10011, QStringLiteral("BigEquExtRatio"), 0, 0);
     ratioStep(4, 10012, 10013, QStringLiteral("StoreRatio"), FirstValueOf(items, 10004), FirstValueOf(items, 10005));
+}
+
+QString TKEZ9NormItemTitleGrossAmountDetail::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算综合合价明细");
+}
+
+void TKEZ9NormItemTitleGrossAmountDetail::Execute(int32_t count, IKXPNodeList *params, IKXPData *result)
+{
+    result->setAsString(QString());
+    for (int32_t i = 0; i < count; ++i) {
+        TIntf<IKXPNode> node = ParamNode(params, i);
+        node->calc();
+        if (node->isInvalid()) {
+            result->setIsInvalid(true);
+            return;
+        }
+    }
+    if (count < 2)
+        VastoAssertionFailure("KCE4CustomFunctions_Dianli", 188);
+    TIntf<IKTBField> field = GetParamField(ParamNode(params, 1).get());
+    if (!field)
+        return;
+    TIntf<IKTBRecord> title = TIntf<IKTBRecord>::Adopt(field->record());
+    if (!title)
+        VastoAssertionFailure("KCE4CustomFunctions_Dianli", 191);
+    bool coded = false;
+    {
+        TIntf<IKTBRecordList> items = TIntf<IKTBRecordList>::Adopt(
+            title->relatedRecords(QStringLiteral("FBFX:NormItem"), QStringLiteral("~NormItemTitleID"), false));
+        for (int i = 0, n = items ? items->count() : 0; i < n && !coded; ++i) {
+            TIntf<IKTBRecord> item = TIntf<IKTBRecord>::Adopt(items->records(i));
+            coded = item && !item->isNull(QStringLiteral("Code"));
+        }
+    }
+    if (!coded)
+        return;
+    TIntf<IKTBTable> own = TableOf(title.get());
+    TIntf<IKTBDatabase> db = TIntf<IKTBDatabase>::Adopt(own->database());
+    TIntf<IKTBTable> options = db ? TIntf<IKTBTable>::Adopt(db->findTable(QStringLiteral("Option"))) : TIntf<IKTBTable>();
+    TIntf<IKTBRecord> option = options ? FirstRecord(options.get()) : TIntf<IKTBRecord>();
+    if (!option || option->asInteger(QStringLiteral("EstiType")) != 2 ||
+        !option->asBoolean(QStringLiteral("SectionCalcCost")))
+        VastoAssertionFailure("KCE4CustomFunctions_Dianli", 135);
+    TIntf<IKTBTable> summaries = TIntf<IKTBTable>::Adopt(db->findTable(QStringLiteral("SectionSummary")));
+    TIntf<IKTBRecord> summary =
+        summaries ? TIntf<IKTBRecord>::Adopt(summaries->findByID(title->asInteger(QStringLiteral("SectionSummaryID"))))
+                  : TIntf<IKTBRecord>();
+    TIntf<IKTBTable> templ =
+        summary ? TIntf<IKTBTable>::Adopt(summary->asTable(QStringLiteral("SummaryDetail"))) : TIntf<IKTBTable>();
+    if (!templ)
+        return;
+    const QString text = ParamNode(params, 0)->asString();
+    const int precision = GetGrossAmountPrecision(TIntf<IKTBModel>::Adopt(templ->model()).get());
+    try {
+        QString detail;
+        CalcGrossRateDetail(text, templ.get(), detail, title.get(), precision);
+        result->setAsString(detail);
+    } catch (const std::exception &e) {
+        m_failures.Report(params, "KCE4GrossAmountDetail", own->fullName(), e);
+        result->setAsString(QString());
+    }
 }

@@ -3,7 +3,9 @@
 // and usage amounts with the weight, transport, insurance, large-equipment and storage items of
 // equipment lines.
 #include "framework/kce4basecustomfunctions.h"
+#include "functions/kce4grossratefunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
+#include "model/kce4scratchengine.h"
 
 #include <QString>
 
@@ -25,4 +27,16 @@ public:
     QString GetName() override { return QStringLiteral("KEZ9LMMUsageAmount"); }
     void AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource, bool estiByMarketRate, int digits,
                         TCostItemArr &items) override;
+};
+
+// The gross amount detail of a norm-item title over its section summary template.
+class TKEZ9NormItemTitleGrossAmountDetail : public TKCE4GrossRateDetailFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKEZ9NormItemTitleGrossAmountDetail"); }
+    QString GetName() override { return QStringLiteral("KCE4GrossAmountDetail"); }
+    QString GetDescription() override;
+    void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+
+private:
+    TKCE4OnceLog m_failures;
 };

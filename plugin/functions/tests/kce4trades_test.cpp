@@ -360,4 +360,32 @@ TEST(PluginTradesRailwayGrossRate, FeeStylesAppendIDOneAndOwnAmountsReplaceTheTe
     kce4::UnRegisterFunctions(engine.get());
 }
 
+// Titles over the section summary template T1; title 1 has a coded norm item, title 2 none,
+// title 3 names no section summary.
+TEST(PluginTradesPower, TitleGrossAmountsNeedCodedItemsAndASectionEstimate)
+{
+    TIntf<IKXPEngine> engine = newExpressionEngine();
+    kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+    {
+        TIntf<IKTBModel> model;
+        ASSERT_EQ(errorOf([&] { model = kce4normtest::openModel(engine.get(), "power.KTB"); }).toStdString(), "");
+        const auto detail = [&](int title) {
+            TIntf<IKXPData> value = TIntf<IKXPData>::Adopt(kce4normtest::recordOf(model.get(), "FBFX:NormItemTitle", title)
+                                                               ->evalExpr(QStringLiteral(
+                                                                   "KCE4GrossAmountDetail(TemplateName, NormItemTitleID)")));
+            return kce4normtest::shown(value->asString());
+        };
+        EXPECT_EQ(detail(1), "(1,10)(2,15)");
+        EXPECT_EQ(detail(2), "");
+        EXPECT_EQ(detail(3), "");
+        // A project not estimated by sections: the assertion for a title with coded items only.
+        kce4normtest::recordOf(model.get(), "Option", 1)->setAsInteger(QStringLiteral("EstiType"), 1);
+        const QString error = errorOf([&] { detail(1); });
+        EXPECT_TRUE(error.contains(QStringLiteral("Assertion failure")) && error.contains(QStringLiteral("135")))
+            << error.toStdString();
+        EXPECT_EQ(detail(2), "");
+    }
+    kce4::UnRegisterFunctions(engine.get());
+}
+
 } // namespace kce4trades_test
