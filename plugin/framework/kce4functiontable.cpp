@@ -208,6 +208,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         // The electric-power cost sum over a list of texts; the host tells it from entry 37 by its arguments.
         {112, "KCE4BidCostByID", "TKEZ9BidCostByIDFunc", kInAll, Make<TKEZ9BidCostByIDFunc>, false},
         {113, "KEZ9LMMUsageAmount", "TKEZ9LMMUsageAmountFunc", kInAll, Make<TKEZ9LMMUsageAmountFunc>, false},
+        {114, "KCE4CalcNormItemHashCodeForDitie", "TKCE4DitieCalcNormItemHashCodeFunc", kInAll,
+         Make<TKCE4DitieCalcNormItemHashCodeFunc>, false},
         {115, "KCE4NormRateArrayForDitie", "TKCE4DitieNormRateFunc", kInAll, Make<TKCE4DitieNormRateFunc>, false},
         {116, "KCE4NormAmountArrayForDitie", "TKCE4DitieNormAmountFunc", kInAll, Make<TKCE4DitieNormAmountFunc>, false},
         {117, "KCE4NormAmountArrayForSYSH", "TKCE4NormAmountFuncForSYSH", kInAll, Make<TKCE4NormAmountFuncForSYSH>,

@@ -2,7 +2,31 @@
 
 #include "model/kce4normpriceinfo.h"
 
+#include "ktbrecordinterfaces.h"
+
 #include <QCoreApplication>
+
+namespace {
+const int32_t kMetroNormDB = 1358;
+}
+
+void TKCE4DitieNormHashUtils::OnLMMDetailEntity(IKTBRecord *detail, TLMMDetailEntity *entity)
+{
+    TKCE4NormHashUtils::OnLMMDetailEntity(detail, entity);
+    entity->BudgetRate = 0;
+}
+
+void TKCE4DitieCalcNormItemHashCodeFunc::CalcHashText(IKTBRecord *normItem, QString &text)
+{
+    if (normItem->asInteger(QStringLiteral("DBID")) != kMetroNormDB) {
+        TKCE4CalcNormItemHashCodeFunc::CalcHashText(normItem, text);
+        return;
+    }
+    TNormItemEntity entity;
+    TKCE4NormHashUtils::BuildNormItemEntity<TKCE4DitieNormHashUtils>(entity, normItem, nullptr, nullptr,
+                                                                     QStringLiteral("BudgetRate"), true);
+    text = TKWRZ1NormItemHashHandler::CalcHashCode(entity);
+}
 
 QString TKCE4DitieNormRateFunc::GetDescription()
 {

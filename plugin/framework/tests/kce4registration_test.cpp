@@ -194,7 +194,8 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
     const QStringList guangdong{QStringLiteral("KCE4EquipmentRateDetailArray"), QStringLiteral("KCE4CalcHighIncreaseFee")};
     const QStringList scaffold{QStringLiteral("KCE4ScaffoldFeeForGuangDong")};
     const QStringList tail{
-        QStringLiteral("KCE4GrossAmountDetail"), QStringLiteral("KCE4BidCostByID"), QStringLiteral("KEZ9LMMUsageAmount"), QStringLiteral("KCE4NormRateArrayForDitie"),
+        QStringLiteral("KCE4GrossAmountDetail"), QStringLiteral("KCE4BidCostByID"), QStringLiteral("KEZ9LMMUsageAmount"),
+        QStringLiteral("KCE4CalcNormItemHashCodeForDitie"), QStringLiteral("KCE4NormRateArrayForDitie"),
         QStringLiteral("KCE4NormAmountArrayForDitie"), QStringLiteral("KCE4NormAmountArrayForSYSH"),
         QStringLiteral("KCE4CycleCalc"), QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),

@@ -388,4 +388,24 @@ TEST(PluginTradesPower, TitleGrossAmountsNeedCodedItemsAndASectionEstimate)
     kce4::UnRegisterFunctions(engine.get());
 }
 
+// Items 1 and 2 of the metro norm database, 3 and 4 of another; 2 and 4 differ from 1 and 3 only
+// in their resource's price.
+TEST(PluginTradesMetroHash, TheMetroDatabaseHashesPriceChangedCopiesAlike)
+{
+    TIntf<IKXPEngine> engine = newExpressionEngine();
+    kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+    {
+        TIntf<IKTBModel> model;
+        ASSERT_EQ(errorOf([&] { model = kce4normtest::openModel(engine.get(), "metrohash.KTB"); }).toStdString(), "");
+        const auto hash = [&](int id) {
+            return kce4normtest::recordOf(model.get(), "FBFX:NormItem", id)->asString(QStringLiteral("MetroHash"));
+        };
+        ASSERT_FALSE(hash(1).isEmpty());
+        EXPECT_EQ(hash(1), hash(2));
+        EXPECT_NE(hash(3), hash(4));
+        EXPECT_NE(hash(1), hash(3));
+    }
+    kce4::UnRegisterFunctions(engine.get());
+}
+
 } // namespace kce4trades_test
