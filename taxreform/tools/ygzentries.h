@@ -1,9 +1,10 @@
 #pragma once
 // The analyst tools' entries: each creates its window without a parent and shows it; the text
 // is not read. The windows live until the process ends (closing only hides them).
+#include "view/ygzdelegate.h"
 #include <QString>
 
 namespace YGZ {
-void showFormula(const QString &text);
-void showRate(const QString &text);
+YGZ_EXPORT void showFormula(const QString &text);
+YGZ_EXPORT void showRate(const QString &text);
 } // namespace YGZ

@@ -1,0 +1,336 @@
+#include "viewygzmain.h"
+#include "confirm/viewygzconfirm.h"
+#include "confirm/viewygzconfirm_hlj.h"
+#include "confirm/viewygzconfirmcommon.h"
+#include "confirm/viewygzconfirmcq.h"
+#include "confirm/viewygzconfirmgd.h"
+#include "confirm/viewygzconfirmgs.h"
+#include "confirm/viewygzconfirmhb.h"
+#include "confirm/viewygzconfirmhub.h"
+#include "confirm/viewygzconfirmln.h"
+#include "confirm/viewygzconfirmsd.h"
+#include "confirm/viewygzconfirmsx.h"
+#include "confirm/viewygzconfirmxj.h"
+#include "confirm/viewygzconfirmyn.h"
+#include "core/ygzprogress.h"
+#include "core/ygzproject.h"
+#include "core/ygzworkflowmanager.h"
+#include "ktb/ktb.h"
+#include "modal/kmodal.h"
+#include "result/viewygzresult.h"
+#include "result/ygzmodelreaders.h"
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStackedLayout>
+#include <QUuid>
+#include <QVBoxLayout>
+
+IYGZDelegate::~IYGZDelegate() = default;
+
+struct ViewYGZMain::Form {
+    QVBoxLayout *verticalLayout = nullptr;
+    QWidget *widgetClient = nullptr;
+};
+
+namespace {
+
+QStringList splitFiles(const QString &files)
+{
+    return files.split(QLatin1Char('|'), Qt::SkipEmptyParts, Qt::CaseSensitive);
+}
+
+KTBTable viewTable(const KTBModel &model, const char *name)
+{
+    if (model.isNull())
+        return KTBTable();
+    return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
+}
+
+QString fileNames(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+ViewYGZMain::ViewYGZMain(QWidget *parent, const QString &files, bool delayed)
+    : QWidget(parent), m_ui(new Form)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ViewYGZMain"));
+    resize(1037, 683);
+    m_ui->verticalLayout = new QVBoxLayout(this);
+    m_ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    m_ui->verticalLayout->setSpacing(6);
+    m_ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
+    m_ui->widgetClient = new QWidget(this);
+    m_ui->widgetClient->setObjectName(QStringLiteral("widgetClient"));
+    m_ui->verticalLayout->addWidget(m_ui->widgetClient);
+    setWindowTitle(QStringLiteral("ViewYGZMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("科尔万造价罗盘—营改增对比"));
+
+    m_pages = new QStackedLayout;
+    m_openProgress = new ViewYGZProgress(m_ui->widgetClient, QStringLiteral("正在打开文件..."));
+    m_confirmBJ = new ViewYGZConfirm(nullptr);
+    m_calcProgress = new ViewYGZProgress(m_ui->widgetClient, QStringLiteral("正在计算..."));
+    m_result = new ViewYGZResult(m_ui->widgetClient);
+    m_confirmCQ = new ViewYGZConfirmCQ(nullptr);
+    m_confirmYN = new ViewYGZConfirmYN(nullptr);
+    m_confirmLN = new ViewYGZConfirmLN(nullptr);
+    m_confirmCommon = new ViewYGZConfirmCommon(nullptr);
+    m_confirmHLJ = new ViewYGZConfirm_HLJ(nullptr);
+    m_confirmXJ = new ViewYGZConfirmXJ(nullptr);
+    m_confirmSD = new ViewYGZConfirmSD(nullptr);
+    m_confirmGD = new ViewYGZConfirmGD(nullptr);
+    m_confirmGS = new ViewYGZConfirmGS(nullptr);
+    m_confirmHB = new ViewYGZConfirmHB(nullptr);
+    m_confirmSX = new ViewYGZConfirmSX(nullptr);
+    m_confirmHUB = new ViewYGZConfirmHUB(nullptr);
+    const QList<QWidget *> pages{m_openProgress, m_confirmBJ, m_calcProgress, m_result, m_confirmCQ, m_confirmYN,
+                                 m_confirmLN, m_confirmCommon, m_confirmHLJ, m_confirmXJ, m_confirmSD, m_confirmGD,
+                                 m_confirmGS, m_confirmHB, m_confirmSX, m_confirmHUB};
+    for (QWidget *page : pages)
+        m_pages->addWidget(page);
+    m_ui->widgetClient->setLayout(m_pages);
+
+    connect(m_openProgress, &ViewYGZProgress::sig_finished, this, &ViewYGZMain::onOpenProgressFinished);
+    connect(m_confirmBJ, &ViewYGZConfirm::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmCQ, &ViewYGZConfirmCQ::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmYN, &ViewYGZConfirmYN::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmLN, &ViewYGZConfirmLN::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmCommon, &ViewYGZConfirmCommon::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmHLJ, &ViewYGZConfirm_HLJ::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmXJ, &ViewYGZConfirmXJ::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmSD, &ViewYGZConfirmSD::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmGD, &ViewYGZConfirmGD::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmGS, &ViewYGZConfirmGS::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmHB, &ViewYGZConfirmHB::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmSX, &ViewYGZConfirmSX::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_confirmHUB, &ViewYGZConfirmHUB::sig_finished, this, &ViewYGZMain::onConfirmFinished);
+    connect(m_calcProgress, &ViewYGZProgress::sig_finished, this, &ViewYGZMain::onCalcFinished);
+
+    m_workFlow = new YGZWorkFlowManager;
+    m_workFlow->moveToThread(&m_thread);
+    m_thread.start(QThread::InheritPriority);
+    connect(m_workFlow, &YGZWorkFlowManager::sig_unzip_finished, this, &ViewYGZMain::onOpenProgressFinished);
+    connect(m_workFlow, &YGZWorkFlowManager::sig_calc_finished, this, &ViewYGZMain::onCalcFinished);
+    connect(m_workFlow, &YGZWorkFlowManager::sig_fileExtractorProgress, this, &ViewYGZMain::doShowFileExtractorPercent);
+    connect(m_workFlow, &YGZWorkFlowManager::sig_projAnalysisProgress, this, &ViewYGZMain::doShowProjAnalysisPercent);
+
+    if (!delayed) {
+        replaceProject(files);
+        doOpenProgress();
+    }
+}
+
+ViewYGZMain::~ViewYGZMain()
+{
+    // A running step ends first; only then are the project's folders removed.
+    m_thread.exit(0);
+    m_thread.wait();
+    delete m_workFlow;
+    if (m_project) {
+        m_project->clear();
+        delete m_project;
+    }
+    delete m_ui;
+}
+
+void ViewYGZMain::replaceProject(const QString &files)
+{
+    if (m_project) {
+        // The replaced project's unpacked files go with it, as on closing.
+        m_workFlow->setProject(nullptr);
+        m_project->clear();
+        delete m_project;
+    }
+    m_project = new YGZProject;
+    m_project->setFiles(splitFiles(files));
+    m_project->prepareWorkFolder();
+}
+
+void ViewYGZMain::openFiles(QString files)
+{
+    replaceProject(files);
+}
+
+QString ViewYGZMain::getUUID() const
+{
+    return m_project ? m_project->uuid() : QString();
+}
+
+void ViewYGZMain::getProjectInfo(QString &name, double &floorArea, QString &province) const
+{
+    if (!m_project)
+        return;
+    const KTBTable infos = viewTable(m_project->ygzModel(), "ProjectInfo");
+    if (infos.isNull() || infos.recordCount() == 0)
+        return;
+    const KTBRecord record = infos.records(0);
+    name = record.value(QStringLiteral("ProjectName")).toString();
+    floorArea = record.value(QStringLiteral("FloorArea")).toDouble();
+    province = record.value(QStringLiteral("Province")).toString();
+}
+
+void ViewYGZMain::getUnitAmount(double &yys, double &zzs) const
+{
+    yys = 0;
+    zzs = 0;
+    if (!m_project)
+        return;
+    KTBModel model = m_project->ygzModel();
+    readUnitAmounts(model, yys, zzs);
+    if (yys == 0 || zzs == 0)
+        m_result->getUnitAmount(yys, zzs);
+}
+
+void ViewYGZMain::setViewIndex(ViewYGZMain::eViewIndex index)
+{
+    m_pages->setCurrentIndex(index);
+}
+
+ViewYGZMain::eViewIndex ViewYGZMain::viewIndex() const
+{
+    return eViewIndex(m_pages->currentIndex());
+}
+
+void ViewYGZMain::onOpenProgressFinished()
+{
+    doConfirm();
+}
+
+void ViewYGZMain::onConfirmFinished()
+{
+    doCalcProgress();
+}
+
+void ViewYGZMain::onCalcFinished()
+{
+    doShowResult();
+}
+
+void ViewYGZMain::doOpenProgress()
+{
+    setViewIndex(OpenProgress);
+    m_workFlow->setProject(m_project);
+    QMetaObject::invokeMethod(m_workFlow, "doUnzip", Qt::QueuedConnection);
+}
+
+void ViewYGZMain::doConfirm()
+{
+    if (!m_project)
+        return;
+    KTBModel model = m_project->ygzModel();
+    const KTBTable infos = viewTable(model, "ProjectInfo");
+    const bool hasInfo = !infos.isNull() && infos.recordCount() > 0;
+    eViewIndex page = ConfirmCommon;
+    if (hasInfo) {
+        const QString province = infos.records(0).value(QStringLiteral("Province")).toString();
+        if (province == QStringLiteral("北京"))
+            page = ConfirmBeijing;
+        else if (province == QStringLiteral("重庆"))
+            page = ConfirmChongqing;
+        else if (province == QStringLiteral("云南"))
+            page = ConfirmYunnan;
+        else if (province == QStringLiteral("辽宁"))
+            page = ConfirmLiaoning;
+        else {
+            switch (m_project->provinceIndex()) {
+            case 6: page = ConfirmHeilongjiang; break;
+            case 9: page = ConfirmXinjiang; break;
+            case 3: page = ConfirmShandong; break;
+            case 8: page = ConfirmGuangdong; break;
+            case 7: page = ConfirmGansu; break;
+            case 10: page = ConfirmHebei; break;
+            case 11: page = ConfirmShanxi; break;
+            case 12: page = ConfirmHubei; break;
+            default: page = ConfirmCommon; break;
+            }
+        }
+        switch (page) {
+        case ConfirmBeijing: m_confirmBJ->setProject(m_project); break;
+        case ConfirmChongqing: m_confirmCQ->setProject(m_project); break;
+        case ConfirmYunnan: m_confirmYN->setProject(m_project); break;
+        case ConfirmLiaoning: m_confirmLN->setProject(m_project); break;
+        case ConfirmHeilongjiang: m_confirmHLJ->setProject(m_project); break;
+        case ConfirmXinjiang: m_confirmXJ->setProject(m_project); break;
+        case ConfirmShandong: m_confirmSD->setProject(m_project); break;
+        case ConfirmGuangdong: m_confirmGD->setProject(m_project); break;
+        case ConfirmGansu: m_confirmGS->setProject(m_project); break;
+        case ConfirmHebei: m_confirmHB->setProject(m_project); break;
+        case ConfirmShanxi: m_confirmSX->setProject(m_project); break;
+        case ConfirmHubei: m_confirmHUB->setProject(m_project); break;
+        default: m_confirmCommon->setProject(m_project); break;
+        }
+        setViewIndex(page);
+    }
+    reportUnreadableFiles();
+}
+
+void ViewYGZMain::doCalcProgress()
+{
+    setViewIndex(CalcProgress);
+    m_workFlow->setProject(m_project);
+    QMetaObject::invokeMethod(m_workFlow, "doYGZCalc", Qt::QueuedConnection);
+}
+
+void ViewYGZMain::doShowResult()
+{
+    if (!m_project)
+        return;
+    m_result->setProject(m_project);
+    QJsonObject json;
+    m_result->writeAnalysisTables(json);
+    const QString text = QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    if (m_delegate)
+        m_delegate->onResultReady(text);
+    setViewIndex(Result);
+    KTBModelPersistent(m_project->ygzModel()).saveAs(m_project->ygzModelPath(), 4);
+    const KTBModel special = m_project->regionalSpecialModel();
+    if (!special.isNull())
+        KTBModelPersistent(special).saveAs(m_project->workFolder() + QStringLiteral("/RegionalSpecial.KTB"), 2);
+    reportFailedUnits();
+}
+
+void ViewYGZMain::doShowFileExtractorPercent(int nPercent)
+{
+    m_openProgress->setPercent(nPercent);
+}
+
+void ViewYGZMain::doShowProjAnalysisPercent(int nPercent)
+{
+    m_calcProgress->setPercent(nPercent);
+}
+
+QString ViewYGZMain::createUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-'));
+}
+
+void ViewYGZMain::reportUnreadableFiles()
+{
+    QStringList lines;
+    for (const auto &file : m_workFlow->unreadableFiles())
+        lines << QFileInfo(file.first).fileName() + QStringLiteral(": ") + file.second;
+    if (!lines.isEmpty())
+        kmodal::messageBox(this, QMessageBox::Warning, windowTitle(),
+                           QStringLiteral("无法读取以下文件") + QLatin1Char('\n') + fileNames(lines));
+}
+
+void ViewYGZMain::reportFailedUnits()
+{
+    QStringList lines;
+    const KTBTable nodes = m_project ? viewTable(m_project->ygzModel(), "BidNode") : KTBTable();
+    for (const auto &unit : m_workFlow->failedUnits()) {
+        const KTBRecord node = unit.first >= 0 && !nodes.isNull()
+                                   ? nodes.locate(QStringLiteral("BidNodeID"), unit.first)
+                                   : KTBRecord();
+        const QString name = node.isNull() ? QString() : node.asString(QStringLiteral("NodeName"));
+        lines << (name.isEmpty() ? unit.second : name + QStringLiteral(": ") + unit.second);
+    }
+    if (!lines.isEmpty())
+        kmodal::messageBox(this, QMessageBox::Warning, windowTitle(),
+                           QStringLiteral("以下单位工程未能计算") + QLatin1Char('\n') + fileNames(lines));
+}

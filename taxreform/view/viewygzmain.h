@@ -1,0 +1,110 @@
+#pragma once
+// The window that carries one conversion: the opening progress, the province's confirmation
+// page, the calculation progress and the result page in one stack, with the workflow manager on
+// a worker thread of its own.
+#include "view/ygzdelegate.h"
+#include <QString>
+#include <QThread>
+#include <QWidget>
+class QStackedLayout;
+class ViewYGZConfirm;
+class ViewYGZConfirmCQ;
+class ViewYGZConfirmYN;
+class ViewYGZConfirmLN;
+class ViewYGZConfirmCommon;
+class ViewYGZConfirm_HLJ;
+class ViewYGZConfirmXJ;
+class ViewYGZConfirmSD;
+class ViewYGZConfirmGD;
+class ViewYGZConfirmGS;
+class ViewYGZConfirmHB;
+class ViewYGZConfirmSX;
+class ViewYGZConfirmHUB;
+class ViewYGZProgress;
+class ViewYGZResult;
+class YGZProject;
+class YGZWorkFlowManager;
+
+class YGZ_EXPORT ViewYGZMain : public QWidget {
+    Q_OBJECT
+public:
+    enum eViewIndex {
+        OpenProgress = 0,
+        ConfirmBeijing = 1,
+        CalcProgress = 2,
+        Result = 3,
+        ConfirmChongqing = 4,
+        ConfirmYunnan = 5,
+        ConfirmLiaoning = 6,
+        ConfirmCommon = 7,
+        ConfirmHeilongjiang = 8,
+        ConfirmXinjiang = 9,
+        ConfirmShandong = 10,
+        ConfirmGuangdong = 11,
+        ConfirmGansu = 12,
+        ConfirmHebei = 13,
+        ConfirmShanxi = 14,
+        ConfirmHubei = 15,
+    };
+    Q_ENUM(eViewIndex)
+
+    // With delayed false the files open at once; with true the view waits for openFiles and
+    // doOpenProgress.
+    explicit ViewYGZMain(QWidget *parent = nullptr, const QString &files = QString(), bool delayed = false);
+    ~ViewYGZMain() override;
+
+    void setYGZDelegate(IYGZDelegate *delegate) { m_delegate = delegate; }
+    IYGZDelegate *ygzDelegate() const { return m_delegate; }
+    QString getUUID() const;
+    void getProjectInfo(QString &name, double &floorArea, QString &province) const;
+    void getUnitAmount(double &yys, double &zzs) const;
+    // Replaces the current project (clearing its folders) by one on these files.
+    void openFiles(QString files);
+    ViewYGZResult *resultPage() const { return m_result; }
+
+public Q_SLOTS:
+    void setViewIndex(ViewYGZMain::eViewIndex index);
+    ViewYGZMain::eViewIndex viewIndex() const;
+    void onOpenProgressFinished();
+    void onConfirmFinished();
+    void onCalcFinished();
+    void doOpenProgress();
+    void doConfirm();
+    void doCalcProgress();
+    void doShowResult();
+    void doShowFileExtractorPercent(int nPercent);
+    void doShowProjAnalysisPercent(int nPercent);
+    static QString createUuid();
+
+protected:
+    YGZProject *project() const { return m_project; }
+
+private:
+    void replaceProject(const QString &files);
+    void reportUnreadableFiles();
+    void reportFailedUnits();
+
+    IYGZDelegate *m_delegate = nullptr;
+    ViewYGZProgress *m_openProgress = nullptr;
+    ViewYGZProgress *m_calcProgress = nullptr;
+    ViewYGZResult *m_result = nullptr;
+    ViewYGZConfirm *m_confirmBJ = nullptr;
+    ViewYGZConfirmCQ *m_confirmCQ = nullptr;
+    ViewYGZConfirmYN *m_confirmYN = nullptr;
+    ViewYGZConfirmLN *m_confirmLN = nullptr;
+    ViewYGZConfirmCommon *m_confirmCommon = nullptr;
+    ViewYGZConfirm_HLJ *m_confirmHLJ = nullptr;
+    ViewYGZConfirmXJ *m_confirmXJ = nullptr;
+    ViewYGZConfirmSD *m_confirmSD = nullptr;
+    ViewYGZConfirmGD *m_confirmGD = nullptr;
+    ViewYGZConfirmGS *m_confirmGS = nullptr;
+    ViewYGZConfirmHB *m_confirmHB = nullptr;
+    ViewYGZConfirmSX *m_confirmSX = nullptr;
+    ViewYGZConfirmHUB *m_confirmHUB = nullptr;
+    QStackedLayout *m_pages = nullptr;
+    YGZWorkFlowManager *m_workFlow = nullptr;
+    YGZProject *m_project = nullptr;
+    QThread m_thread;
+    struct Form;
+    Form *m_ui = nullptr;
+};

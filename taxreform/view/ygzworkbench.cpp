@@ -1,0 +1,294 @@
+#include "ygzworkbench.h"
+#include "core/ygzproject.h"
+#include "ktb/ktb.h"
+#include "modal/kmodal.h"
+#include "tools/ygzviewanalysis.h"
+#include "tools/ygzviewktbtable.h"
+#include "tools/ygzviewreport.h"
+#include "view/viewygzmain.h"
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace {
+QString benchTr(const char *text) { return QCoreApplication::translate("YGZWorkbench", text); }
+QString g_rateCheckFolder;
+} // namespace
+
+// The main view keeps its project protected; the workbench reads it only to link tool windows.
+class ViewYGZMainAccess : public ViewYGZMain {
+public:
+    static YGZProject *projectOf(const ViewYGZMain *view) { return static_cast<const ViewYGZMainAccess *>(view)->project(); }
+};
+
+struct YGZWorkbench::Form {
+    QWidget *widget = nullptr;
+    QPushButton *openFile = nullptr;
+    QPushButton *editTemplate = nullptr;
+    QPushButton *zzs = nullptr;
+    QPushButton *editReport = nullptr;
+    QPushButton *analysis = nullptr;
+    QPushButton *rateCheck = nullptr;
+    QPushButton *recalc = nullptr;
+};
+
+YGZWorkbench::YGZWorkbench(QWidget *parent)
+    : QWidget(parent), m_ui(new Form)
+{
+    setWindowTitle(QStringLiteral("YGZWorkbench"));
+    resize(896, 760);
+    setMinimumSize(0, 200);
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_ui->widget = new QWidget(this);
+    m_ui->widget->setObjectName(QStringLiteral("widget"));
+    layout->addWidget(m_ui->widget, 1);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("widget_2"));
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    bar->setFixedHeight(100);
+    bar->setStyleSheet(QStringLiteral("\nbackground-color: rgb(170, 255, 255);"));
+    auto *buttons = new QHBoxLayout(bar);
+    buttons->setSpacing(6);
+    buttons->setContentsMargins(11, 11, 11, 11);
+    auto button = [&](const char *name, const char *text) {
+        auto *b = new QPushButton(benchTr(text), bar);
+        b->setObjectName(QLatin1String(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    m_ui->openFile = button("pushButton_openFile", "打开文件");
+    auto *gap = new QLabel(bar);
+    gap->setObjectName(QStringLiteral("label"));
+    gap->setFixedWidth(10);
+    buttons->addWidget(gap);
+    m_ui->editTemplate = button("pushButton_editTemplate", "查看营业税模板");
+    m_ui->zzs = button("pushButton_zzs", "查看增值税模板");
+    m_ui->editReport = button("pushButton_editReport", "编辑报表");
+    m_ui->analysis = button("pushButton_Analysis", "数据分析");
+    buttons->addItem(new QSpacerItem(445, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_ui->rateCheck = button("pushButton_rate_check", "税率检查");
+    m_ui->rateCheck->setEnabled(false);
+    m_ui->recalc = button("pushButton_recalc", "重新计算");
+    layout->addWidget(bar);
+
+    connect(m_ui->openFile, &QPushButton::clicked, this, &YGZWorkbench::onOpenFile);
+    connect(m_ui->editTemplate, &QPushButton::clicked, this, &YGZWorkbench::onShowTemplate);
+    connect(m_ui->zzs, &QPushButton::clicked, this, &YGZWorkbench::onShowTemplateZZS);
+    connect(m_ui->editReport, &QPushButton::clicked, this, &YGZWorkbench::onEditReport);
+    connect(m_ui->analysis, &QPushButton::clicked, this, &YGZWorkbench::onAnalysis);
+    connect(m_ui->rateCheck, &QPushButton::clicked, this, &YGZWorkbench::onRateCheck);
+    connect(m_ui->recalc, &QPushButton::clicked, this, &YGZWorkbench::onRecalc);
+
+    m_content = new QVBoxLayout(m_ui->widget);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_mainView = new ViewYGZMain(nullptr, QString(), true);
+    m_mainView->setYGZDelegate(this);
+    m_content->addWidget(m_mainView);
+    m_mainView->setViewIndex(ViewYGZMain::Result);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+YGZWorkbench::~YGZWorkbench()
+{
+    delete m_ui;
+    // The hosted view (a child) goes with the widget; the tool windows are top-level.
+    QWidget *windows[] = {m_yysTable, m_zzsTable, m_report, m_analysis};
+    m_yysTable = m_zzsTable = nullptr;
+    m_report = nullptr;
+    m_analysis = nullptr;
+    for (QWidget *window : windows)
+        if (window) {
+            window->removeEventFilter(this);
+            window->close();
+            delete window;
+        }
+}
+
+void YGZWorkbench::setRateCheckFolder(const QString &folder) { g_rateCheckFolder = folder; }
+
+QString YGZWorkbench::rateCheckFolder()
+{
+    return g_rateCheckFolder.isEmpty() ? YGZProject::applicationFolder() : g_rateCheckFolder;
+}
+
+YGZProject *YGZWorkbench::currentProject() const
+{
+    return m_mainView ? ViewYGZMainAccess::projectOf(m_mainView) : nullptr;
+}
+
+void YGZWorkbench::onOpenFile()
+{
+    const QStringList files =
+        kmodal::getOpenFileNames(this, QString(), QString(), QStringLiteral("*.KCE4 *.KHN4 *.KFJ4 *.KCE5"));
+    if (files.isEmpty())
+        return;
+    m_files = files;
+    openProject(m_files);
+}
+
+void YGZWorkbench::openProject(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    // The tool windows must not keep the project that ends with the old view.
+    relinkToolWindows(nullptr);
+    if (m_mainView) {
+        m_content->removeWidget(m_mainView);
+        ViewYGZMain *old = m_mainView;
+        m_mainView = nullptr;
+        old->setAttribute(Qt::WA_DeleteOnClose, false);
+        old->close();
+        delete old;
+    }
+    m_mainView = new ViewYGZMain(nullptr, QString(), true);
+    m_mainView->setYGZDelegate(this);
+    m_content->addWidget(m_mainView);
+    m_mainView->setViewIndex(ViewYGZMain::OpenProgress);
+    m_mainView->show();
+    m_mainView->openFiles(files.join(QLatin1Char('|')));
+    m_mainView->doOpenProgress();
+}
+
+void YGZWorkbench::onRecalc()
+{
+    if (!m_files.isEmpty()) {
+        openProject(m_files);
+        return;
+    }
+    kmodal::messageBox(nullptr, QMessageBox::Warning, QString(), benchTr("亲，没有打开的文件"), QMessageBox::Ok);
+}
+
+void YGZWorkbench::onNext()
+{
+    if (!m_mainView)
+        return;
+    m_lastIndex = m_mainView->viewIndex();
+    if (m_lastIndex < 15)
+        m_mainView->setViewIndex(ViewYGZMain::eViewIndex(m_lastIndex + 1));
+}
+
+void YGZWorkbench::onPre()
+{
+    if (!m_mainView)
+        return;
+    m_lastIndex = m_mainView->viewIndex();
+    if (m_lastIndex > 0)
+        m_mainView->setViewIndex(ViewYGZMain::eViewIndex(m_lastIndex - 1));
+}
+
+void YGZWorkbench::showTemplateWindow(YGZViewKTBTable *&window, int rateType, const QString &title)
+{
+    const bool existed = window != nullptr;
+    if (!window) {
+        window = new YGZViewKTBTable(nullptr);
+        window->setWindowTitle(title);
+        window->installEventFilter(this);
+    }
+    if (YGZProject *project = currentProject()) {
+        window->setProject(project);
+        window->showTemplate(rateType);
+    }
+    window->show();
+    if (existed)
+        window->activateWindow();
+}
+
+void YGZWorkbench::onShowTemplate() { showTemplateWindow(m_yysTable, 0, benchTr("营业税")); }
+
+void YGZWorkbench::onShowTemplateZZS() { showTemplateWindow(m_zzsTable, 1, benchTr("增值税")); }
+
+void YGZWorkbench::onEditReport()
+{
+    if (!m_report) {
+        m_report = new YGZViewReport(nullptr);
+        m_report->setWindowTitle(benchTr("报表编辑"));
+        m_report->installEventFilter(this);
+    }
+    m_report->setProject(currentProject());
+    m_report->show();
+    m_report->activateWindow();
+}
+
+void YGZWorkbench::onAnalysis()
+{
+    if (!m_analysis) {
+        m_analysis = new YGZViewAnalysis(nullptr);
+        m_analysis->installEventFilter(this);
+    }
+    m_analysis->setProject(currentProject());
+    m_analysis->show();
+}
+
+void YGZWorkbench::onRateCheck()
+{
+    const QString path = rateCheckFolder() + QStringLiteral("/Heilongjiang/CostRate.KTB");
+    if (!QFileInfo::exists(path))
+        return;
+    KTBModel model;
+    if (!loadModelFile(model, path, false))
+        return;
+    bool saved = true;
+    try {
+        const KTBTable rates = model.findTable(QStringLiteral("DB"), QStringLiteral("CostRate"));
+        for (int i = 0; !rates.isNull() && i < rates.recordCount(); ++i) {
+            const KTBRecord record = rates.records(i);
+            record.setAsFloat(QStringLiteral("RatePercent"), record.asString(QStringLiteral("SRSL")).toDouble() * 100.0);
+        }
+        KTBModelPersistent(model).saveAs(path, 4);
+    } catch (const KVNException &) {
+        saved = false;
+    }
+    if (saved && !QFileInfo(path).isWritable())
+        saved = false;
+    kmodal::messageBox(nullptr, saved ? QMessageBox::Information : QMessageBox::Warning, QString(),
+                       saved ? QStringLiteral("done!") : benchTr("保存失败"), QMessageBox::Ok);
+}
+
+bool YGZWorkbench::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        QWidget **windows[] = {reinterpret_cast<QWidget **>(&m_yysTable), reinterpret_cast<QWidget **>(&m_zzsTable),
+                               reinterpret_cast<QWidget **>(&m_report), reinterpret_cast<QWidget **>(&m_analysis)};
+        for (QWidget **window : windows)
+            if (*window && watched == *window) {
+                *window = nullptr;
+                return true;
+            }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void YGZWorkbench::relinkToolWindows(YGZProject *project)
+{
+    if (m_yysTable) {
+        m_yysTable->setProject(project);
+        if (project)
+            m_yysTable->showTemplate(0);
+    }
+    if (m_zzsTable) {
+        m_zzsTable->setProject(project);
+        if (project)
+            m_zzsTable->showTemplate(1);
+    }
+    if (m_report)
+        m_report->setProject(project);
+    if (m_analysis)
+        m_analysis->setProject(project);
+}
+
+void YGZWorkbench::onResultReady(const QString &)
+{
+    m_ui->recalc->setEnabled(true);
+    m_ui->editReport->setEnabled(true);
+    m_ui->zzs->setEnabled(true);
+    m_ui->editTemplate->setEnabled(true);
+    // The conversion has ended: the tool windows now show the new project.
+    relinkToolWindows(currentProject());
+}
