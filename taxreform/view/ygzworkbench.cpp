@@ -120,7 +120,13 @@ QString YGZWorkbench::rateCheckFolder()
 
 YGZProject *YGZWorkbench::currentProject() const
 {
-    return m_mainView ? ViewYGZMainAccess::projectOf(m_mainView) : nullptr;
+    if (!m_mainView)
+        return nullptr;
+    // While a step runs the worker owns the model; the tool windows wait for its end.
+    const ViewYGZMain::eViewIndex index = m_mainView->viewIndex();
+    if (index == ViewYGZMain::OpenProgress || index == ViewYGZMain::CalcProgress)
+        return nullptr;
+    return ViewYGZMainAccess::projectOf(m_mainView);
 }
 
 void YGZWorkbench::onOpenFile()

@@ -34,7 +34,10 @@ QApplication *application()
     static char arg0[] = "taxreform_view_tests";
     static char *argv[] = {arg0, nullptr};
     static QTemporaryDir home;
-    static QApplication *app = [] {
+    static QApplication *app = []() -> QApplication * {
+        // The other suites of the program may have made it.
+        if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return existing;
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
