@@ -113,6 +113,8 @@ TEST_F(TaxReformWorkbenchUi, StartsOnTheEmptyResultPageAndRerunNeedsFiles)
     EXPECT_EQ(first->viewIndex(), ViewYGZMain::Result);
     EXPECT_EQ(first->ygzDelegate(), static_cast<IYGZDelegate *>(bench.data()));
     EXPECT_FALSE(button(*bench, "pushButton_rate_check")->isEnabled());
+    if (!qgetenv("KTR_SCREENSHOT_DIR").isEmpty())
+        bench->grab().save(QString::fromLocal8Bit(qgetenv("KTR_SCREENSHOT_DIR")) + QStringLiteral("/workbench.png"));
     QTest::mouseClick(button(*bench, "pushButton_recalc"), Qt::LeftButton);
     EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("亲，没有打开的文件")});
     EXPECT_EQ(bench->mainView(), first);
@@ -130,8 +132,6 @@ TEST_F(TaxReformWorkbenchUi, StartsOnTheEmptyResultPageAndRerunNeedsFiles)
         QMetaObject::invokeMethod(bench, s.next ? "onNext" : "onPre");
         EXPECT_EQ(int(first->viewIndex()), s.to) << s.from << s.next;
     }
-    if (!qgetenv("KTR_SCREENSHOT_DIR").isEmpty())
-        bench->grab().save(QString::fromLocal8Bit(qgetenv("KTR_SCREENSHOT_DIR")) + QStringLiteral("/workbench.png"));
 }
 
 // Two chosen files reach the new view joined by "|"; a rerun makes another view on them.
