@@ -11,6 +11,9 @@
 #include "flows/rebar/kmxsteelwidget.h"
 #include "flows/reports/kgetextractormessage.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "flows/taxreform/kmxygzmainwidget.h"
+#include "tools/ygzentries.h"
+#include "view/ygzdelegate.h"
 #include "kdiffviewtest.h"
 #include "kmxhxdbmainwidget.h"
 #include "widgets/kmxiconlineedit.h"
@@ -63,11 +66,11 @@ int notBuilt(const QString &what, const char *library)
     return 2;
 }
 
-int runYgz(QApplication &, const QStringList &arguments)
+int runTaxReform(QApplication &app, const QStringList &arguments)
 {
-    const QString files = ygzFileList(arguments);
-    Q_UNUSED(files);
-    return notBuilt(arguments.value(1).toLower(), "LibTaxReform");
+    startTaxReformWindow(arguments);
+    app.setQuitOnLastWindowClosed(true);
+    return app.exec();
 }
 
 int runModelViewer(QApplication &app, const QStringList &)
@@ -97,10 +100,10 @@ int runAd(QApplication &app, const QStringList &)
 // The switches in the order they are tried; a null entry point stands for a library that is not
 // part of this build yet.
 const ModeEntry kModes[] = {
-    {"-ygz", nullptr, "LibTaxReform", runYgz},
-    {"-rate", nullptr, "LibTaxReform", nullptr},
-    {"-form", nullptr, "LibTaxReform", nullptr},
-    {"-w", "--workbench", "LibTaxReform", nullptr},
+    {"-ygz", nullptr, "LibTaxReform", runTaxReform},
+    {"-rate", nullptr, "LibTaxReform", runTaxReform},
+    {"-form", nullptr, "LibTaxReform", runTaxReform},
+    {"-w", "--workbench", "LibTaxReform", runTaxReform},
     {"-kce", nullptr, "the model-table viewer", runModelViewer},
     {"-diff", nullptr, "the multi-project comparison views", runDiff},
     {"-ad", nullptr, "KAdWindow", runAd},
@@ -112,6 +115,7 @@ void makeNoticeBoard(QApplication &app)
     g_pNoticeBoard = new NoticeBoard;
     kflows::registerPricingFlowWindow();
     KMXHXDBMainWidget::registerFlowWindow();
+    KMXYGZMainWidget::registerFlowWindow();
     // Queued: the opener may ask to end before the event loop runs (another instance holds the
     // extraction library), and a quit before exec() would be lost.
     QObject::connect(g_pNoticeBoard, &NoticeBoard::sig_finalQuitApp, &app, &QCoreApplication::quit,
@@ -177,6 +181,26 @@ void quitWithoutOpener(QApplication &app)
 }
 
 } // namespace
+
+QWidget *startTaxReformWindow(const QStringList &arguments)
+{
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    const QString mode = arguments.value(1).toLower();
+    if (mode == QLatin1String("-ygz")) {
+        const std::u16string files = ygzFileList(arguments).toStdU16String();
+        YGZ::showYGZ(files.c_str());
+    } else if (mode == QLatin1String("-rate")) {
+        YGZ::showRate(QString());
+    } else if (mode == QLatin1String("-form")) {
+        YGZ::showFormula(QString());
+    } else if (mode == QLatin1String("-w") || mode == QLatin1String("--workbench")) {
+        YGZ::showWorkbench(nullptr);
+    }
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!before.contains(top) && top->isVisible())
+            return top;
+    return nullptr;
+}
 
 QWidget *startDiffWindow(const QStringList &)
 {

@@ -39,6 +39,9 @@ struct ModeEntry {
     const char *library;
     int (*run)(QApplication &app, const QStringList &arguments);
 };
+// The window of a tax-reform switch ("-ygz" with the files that exist, "-rate", "-form", "-w"),
+// shown without parent.
+QWidget *startTaxReformWindow(const QStringList &arguments);
 // The comparison switch's window (test bar shown), after the comparison model's request has
 // started; the switch then runs the event loop until it closes.
 QWidget *startDiffWindow(const QStringList &arguments);

@@ -83,6 +83,10 @@ QString YGZProject::applicationFolder()
         if (!g_applicationFolder.isEmpty())
             return g_applicationFolder;
     }
+    // Hosts' tests cannot reach the library's own setting; they name the folder this way.
+    const QString named = qEnvironmentVariable("KTR_APPLICATION_FOLDER");
+    if (!named.isEmpty())
+        return QDir::fromNativeSeparators(QDir::cleanPath(named));
     return QCoreApplication::applicationDirPath();
 }
 

@@ -226,22 +226,13 @@ TEST(ShellStartupModes, LauncherFolderComesFromTheRegistry)
     kreg::removeValue(key, QStringLiteral("Path"));
 }
 
-TEST(ShellStartupModes, ModesWithoutTheirLibrarySayWhatIsMissing)
+TEST(ShellStartupModes, EverySwitchHasItsLibrarysEntry)
 {
     shelltest::init();
-    struct Case {
-        QStringList arguments;
-        const char *message;
-    };
-    const Case cases[] = {
-        {{QStringLiteral("-RATE")}, "-rate: LibTaxReform is not built yet"},
-        {{QStringLiteral("--workbench")}, "--workbench: LibTaxReform is not built yet"},
-    };
-    for (const Case &c : cases) {
-        const ChildRun run = runProgram(c.arguments);
-        ASSERT_TRUE(run.finished) << qPrintable(c.arguments.join(' '));
-        EXPECT_EQ(run.exitCode, 2) << qPrintable(c.arguments.join(' '));
-        EXPECT_TRUE(run.err.contains(c.message)) << run.err.constData();
+    for (const char *text : {"-ygz", "-RATE", "-form", "-w", "--workbench", "-kce", "-diff", "-ad"}) {
+        const ModeEntry *entry = findMode(QString::fromLatin1(text));
+        ASSERT_NE(entry, nullptr) << text;
+        EXPECT_NE(entry->run, nullptr) << text;
     }
 }
 

@@ -421,7 +421,7 @@ const QStringList &projectIdKeys()
 {
     static const QStringList keys{QStringLiteral("mcisingleprojid"), QStringLiteral("projid"),
                                   QStringLiteral("qtyprojid"), QStringLiteral("krbprojid"),
-                                  QStringLiteral("kceprojid")};
+                                  QStringLiteral("kceprojid"), QStringLiteral("ygzprojectid")};
     return keys;
 }
 

@@ -1,0 +1,159 @@
+#include "kmxygzmainwidget.h"
+
+#include "kmxmain.h"
+#include "kshellwindows.h"
+#include "pages/kflowwindows.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Results larger than this are not parsed; the record then carries an empty object.
+constexpr int kMaxResultBytes = 16 * 1024 * 1024;
+int g_uploadTimeout = 30000;
+
+// Outlives the windows, so that an upload whose window has closed is still sent and answered.
+QNetworkAccessManager *uploadNetwork()
+{
+    static QPointer<QNetworkAccessManager> network;
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
+    return network;
+}
+
+void showUploadFailure()
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setTitle(QStringLiteral("上传失败"));
+    box->setTextList({QStringLiteral("请检查网络连接后重试")});
+    kshell::runModal(box);
+    delete box;
+}
+
+} // namespace
+
+KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
+    : KMXValuationBaseWidget(parent)
+{
+    setTitleBarHeight(28);
+    setTitle(QStringLiteral("科尔万造价罗盘—营改增对比"), 0);
+    setSetButtonVisible(false);
+    setMaxButtonVisible(false);
+
+    auto *layout = new QVBoxLayout;
+    m_view = new ViewYGZMain(this, files, false);
+    m_view->setYGZDelegate(this);
+    layout->addWidget(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setContentLayout(layout);
+
+    connect(m_closeBtn, &QPushButton::clicked, this, &KMXYGZMainWidget::onCloseButtonClicked);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<KMXMain *>(top)) {
+            if (m_main)
+                m_main->removeEventFilter(this);
+            m_main = top;
+            top->installEventFilter(this);
+        }
+    }
+}
+
+KMXYGZMainWidget::~KMXYGZMainWidget()
+{
+    if (m_main)
+        m_main->removeEventFilter(this);
+    // The view deletes itself when closed; delete it here only while it still exists.
+    if (m_view) {
+        ViewYGZMain *view = m_view;
+        m_view = nullptr;
+        view->setYGZDelegate(nullptr);
+        delete view;
+    }
+}
+
+void KMXYGZMainWidget::setUploadTimeout(int milliseconds) { g_uploadTimeout = milliseconds; }
+
+QByteArray KMXYGZMainWidget::uploadRecord(const QString &json) const
+{
+    QJsonObject data;
+    const QByteArray bytes = json.toUtf8();
+    if (bytes.size() <= kMaxResultBytes) {
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (document.isObject())
+            data = document.object();
+    }
+    QString name;
+    QString province;
+    double floorArea = 0;
+    double yys = 0;
+    double zzs = 0;
+    QString uuid;
+    if (m_view) {
+        m_view->getProjectInfo(name, floorArea, province);
+        m_view->getUnitAmount(yys, zzs);
+        uuid = m_view->getUUID();
+    }
+    const QJsonObject row{{QStringLiteral("ygzprojectid"), uuid},
+                          {QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()},
+                          {QStringLiteral("description"), name},
+                          {QStringLiteral("floorarea"), floorArea},
+                          {QStringLiteral("province"), province},
+                          {QStringLiteral("unitindexyys"), yys},
+                          {QStringLiteral("unitindexzzs"), zzs},
+                          {QStringLiteral("data"), data}};
+    const QJsonObject element{{QStringLiteral("tbname"), QStringLiteral("ygzproject")},
+                              {QStringLiteral("data"), QJsonArray{row}}};
+    return QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact);
+}
+
+void KMXYGZMainWidget::onResultReady(const QString &json)
+{
+    // The library is still inside its call: send and return at once, the reply comes later.
+    QNetworkRequest request(QUrl(g_strServerUrl + QStringLiteral("api/ndb!insertZlibObjs.do")));
+    request.setTransferTimeout(g_uploadTimeout);
+    QNetworkReply *reply = uploadNetwork()->post(request, zipData(uploadRecord(json)));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool failed = reply->error() != QNetworkReply::NoError || status != 200;
+        reply->deleteLater();
+        if (failed)
+            showUploadFailure();
+    });
+}
+
+void KMXYGZMainWidget::onCloseButtonClicked()
+{
+    doUserBehavior(QStringLiteral("closeYGZDialog"), QString());
+    close();
+}
+
+bool KMXYGZMainWidget::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::Close && object == m_main)
+        close();
+    return KMXValuationBaseWidget::eventFilter(object, event);
+}
+
+void KMXYGZMainWidget::registerFlowWindow()
+{
+    kshell::registerFlowWindow(kshell::FlowKind::TaxReform, [](const QStringList &files) -> QWidget * {
+        return new KMXYGZMainWidget(nullptr, files.value(0));
+    });
+}

@@ -1,0 +1,343 @@
+// The tax-reform host window through the real library and the web-service stand-in, offscreen:
+// the calculation page's entry opens it on the chosen file, the conversion runs in the view and
+// its result arrives as one "ygzproject" row; refused and late uploads, the record's fields, the
+// start-up switches that open the library's windows.
+#include "flows/taxreform/kmxygzmainwidget.h"
+
+#include "kmxmain.h"
+#include "kmxstartup.h"
+#include "kshellwindows.h"
+#include "ktaxreformfixtures.h"
+#include "kwebservicestandin.h"
+#include "modal/kmodal.h"
+#include "noticeboard.h"
+#include "pages/kflowwindows.h"
+#include "pages/kmxcalculationmainwidget.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "kmxclicklabel.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace kmxygzmainwidget_test {
+
+const QString kUpload = QStringLiteral("api/ndb!insertZlibObjs.do");
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void ensureApp()
+{
+    static QApplication *app = [] {
+        const QString root = scratch().path();
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
+        QDir().mkpath(root + QStringLiteral("/run"));
+        QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        static int argc = 1;
+        static char arg0[] = "flowstaxreform_tests";
+        static char *argv[] = {arg0, nullptr};
+        auto *a = new QApplication(argc, argv);
+        g_strAppPath = QCoreApplication::applicationDirPath();
+        g_strLogPathFileName = root + QStringLiteral("/kmx.log");
+        g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+        g_pNoticeBoard = new NoticeBoard;
+        kshell::initResources();
+        return a;
+    }();
+    Q_UNUSED(app);
+}
+
+// What the shell's modal seam was handed: message boxes by their title and lines; file dialogs
+// get the next choice.
+struct Seam {
+    QStringList boxes;
+    QStringList libraryBoxes;
+    QStringList choices;
+    Seam()
+    {
+        kshell::setModalAnswerer([this](QWidget *window) -> int {
+            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window)) {
+                QStringList labels;
+                for (QLabel *label : box->findChildren<QLabel *>())
+                    if (label->text() == QLatin1String("上传失败"))
+                        labels << label->text();
+                boxes << labels.join(QString()) + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+                return 0;
+            }
+            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+                if (choices.isEmpty())
+                    return QDialog::Rejected;
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(choices.takeFirst());
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+                return dialog->result();
+            }
+            return 0;
+        });
+        // The library's own message boxes.
+        kmodal::setModalAnswerer([this](QWidget *window) -> int {
+            if (auto *box = qobject_cast<QMessageBox *>(window))
+                libraryBoxes << box->text();
+            return QMessageBox::Ok;
+        });
+    }
+    ~Seam()
+    {
+        kshell::setModalAnswerer({});
+        kmodal::setModalAnswerer({});
+    }
+};
+
+// Runs the event loop until the condition holds or the time is up.
+template <class Condition> bool waitFor(Condition condition, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+KMXYGZMainWidget *openHost()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *host = qobject_cast<KMXYGZMainWidget *>(w))
+            if (host->isVisible())
+                return host;
+    return nullptr;
+}
+
+class TaxReformHostEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApp(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.isValid()) << app.error().toStdString();
+        qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(app.path()));
+        QString error;
+        ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+        savedUrl = g_strServerUrl;
+        g_strServerUrl = standin.productUrl();
+        g_pUserInfo->m_strTenantId = QStringLiteral("tenant-7");
+        g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("山东"));
+    }
+    void TearDown() override
+    {
+        QList<QPointer<KMXYGZMainWidget>> hosts;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *host = qobject_cast<KMXYGZMainWidget *>(w))
+                hosts << host;
+        for (auto &host : hosts)
+            delete host.data();
+        g_mapProjCity.remove(QStringLiteral("bj"));
+        g_strServerUrl = savedUrl;
+        g_pUserInfo->m_strTenantId.clear();
+        standin.stop();
+        qunsetenv("KTR_APPLICATION_FOLDER");
+    }
+    // The one row of the last upload of the project.
+    QJsonObject uploadedRow(const QString &uuid)
+    {
+        const QList<kws::UploadedRow> rows = standin.rows(uuid, QStringLiteral("ygzproject"));
+        return rows.isEmpty() ? QJsonObject() : rows.last().row;
+    }
+    ktaxreform::ApplicationFolder app;
+    KWebServiceStandin standin;
+    QString savedUrl;
+};
+
+// The user's road: the calculation page's entry, the file chosen, the province's page confirmed,
+// the conversion; one row arrives with the view's id, the tenant and both unit amounts.
+TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
+{
+    Seam seam;
+    KMXYGZMainWidget::registerFlowWindow();
+    KMXCalculationMainwidget page;
+    page.resize(990, 563);
+    page.show();
+    seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+    QTest::mouseClick(page.m_ygzLabel, Qt::LeftButton);
+    // The page read the program's configuration, which names its own server.
+    g_strServerUrl = standin.productUrl();
+    QPointer<KMXYGZMainWidget> host = openHost();
+    ASSERT_FALSE(host.isNull());
+    EXPECT_EQ(host->m_titleLabel->text(), QStringLiteral("科尔万造价罗盘—营改增对比"));
+    ViewYGZMain *view = host->view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() != ViewYGZMain::OpenProgress; }, 60000));
+    EXPECT_EQ(view->viewIndex(), ViewYGZMain::ConfirmShandong);
+    // The province's page is confirmed the way its own tests drive it; here the view is told.
+    QMetaObject::invokeMethod(view, "onConfirmFinished");
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000))
+        << int(view->viewIndex()) << " " << seam.boxes.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, 30000))
+        << g_strServerUrl.toStdString() << " " << seam.boxes.join(',').toStdString() << " " << standin.requests().size();
+    ASSERT_TRUE(waitFor([&] { return !uploadedRow(view->getUUID()).isEmpty(); }, 30000));
+    const QJsonObject row = uploadedRow(view->getUUID());
+    EXPECT_EQ(row.value("tenantid").toString(), QStringLiteral("tenant-7"));
+    double yys = 0, zzs = 0;
+    view->getUnitAmount(yys, zzs);
+    EXPECT_EQ(row.value("unitindexyys").toDouble(), yys);
+    EXPECT_EQ(row.value("unitindexzzs").toDouble(), zzs);
+    EXPECT_EQ(row.value("data").toObject().value("analysisTables").toArray().size(), 4);
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(',').toStdString();
+    if (!qgetenv("KMX_SHOT_DIR").isEmpty())
+        host->grab().save(QString::fromLocal8Bit(qgetenv("KMX_SHOT_DIR")) + QStringLiteral("/taxreform-host.png"));
+    kshell::registerFlowWindow(kshell::FlowKind::TaxReform, {});
+}
+
+// Results that are no JSON object carry an empty object; a project without unit amounts sends
+// 0; two results give two uploads of the view's project.
+TEST_F(TaxReformHostEndToEnd, EveryResultUploadsTheRecordOfTheViewsProject)
+{
+    Seam seam;
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    host->show();
+    const QString uuid = host->view()->getUUID();
+    ASSERT_EQ(uuid.size(), 32);
+    const struct {
+        const char *text;
+        bool kept;
+    } results[] = {{R"({"analysisTables": [], "名": "a\"b"})", true}, {"[1, 2]", false}, {"no json", false}};
+    int uploads = 0;
+    for (const auto &r : results) {
+        host->onResultReady(QString::fromUtf8(r.text));
+        ++uploads;
+        ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= uploads; }, 30000));
+        ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == uploads; }, 30000));
+        const QJsonObject row = uploadedRow(uuid);
+        EXPECT_EQ(row.value("ygzprojectid").toString(), uuid);
+        EXPECT_EQ(row.value("tenantid").toString(), QStringLiteral("tenant-7"));
+        EXPECT_EQ(row.value("unitindexyys").toDouble(-1), 0);
+        EXPECT_EQ(row.value("unitindexzzs").toDouble(-1), 0);
+        EXPECT_TRUE(row.value("data").isObject());
+        if (r.kept)
+            EXPECT_EQ(row.value("data").toObject().value(QStringLiteral("名")).toString(), QStringLiteral("a\"b"));
+        else
+            EXPECT_TRUE(row.value("data").toObject().isEmpty()) << r.text;
+    }
+    const QJsonArray record = QJsonDocument::fromJson(host->uploadRecord(QStringLiteral("{}"))).array();
+    ASSERT_EQ(record.size(), 1);
+    EXPECT_EQ(record.at(0).toObject().value("tbname").toString(), QStringLiteral("ygzproject"));
+    EXPECT_EQ(record.at(0).toObject().value("data").toArray().at(0).toObject().keys(),
+              (QStringList{"data", "description", "floorarea", "province", "tenantid", "unitindexyys", "unitindexzzs",
+                           "ygzprojectid"}));
+    EXPECT_FALSE(host->uploadRecord(QStringLiteral("{}")).contains(' '));
+    EXPECT_TRUE(seam.boxes.isEmpty());
+}
+
+// A refused or failed upload shows the program's message box; the result stays in the view.
+TEST_F(TaxReformHostEndToEnd, ARefusedUploadShowsTheMessageBox)
+{
+    Seam seam;
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    host->show();
+    for (KWebServiceStandin::Fault fault : {KWebServiceStandin::Fault::Http500, KWebServiceStandin::Fault::Http404}) {
+        seam.boxes.clear();
+        standin.scriptFault(kUpload, fault);
+        host->onResultReady(QStringLiteral("{}"));
+        ASSERT_TRUE(waitFor([&] { return seam.boxes.size() == 1; }, 30000));
+        EXPECT_TRUE(seam.boxes.first().endsWith(QStringLiteral("|请检查网络连接后重试"))) << seam.boxes.first().toStdString();
+    }
+    EXPECT_FALSE(host.isNull());
+}
+
+// Closing the window while the stand-in is slow: the upload still arrives, nothing crashes.
+TEST_F(TaxReformHostEndToEnd, ClosingWhileAnUploadIsPendingLosesNothing)
+{
+    Seam seam;
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    host->show();
+    const QString uuid = host->view()->getUUID();
+    QPointer<ViewYGZMain> view = host->view();
+    standin.scriptFault(kUpload, KWebServiceStandin::Fault::Delay, 1, 1500);
+    host->onResultReady(QStringLiteral("{}"));
+    host->m_closeBtn->click();
+    ASSERT_TRUE(waitFor([&] { return host.isNull(); }, 30000));
+    EXPECT_TRUE(view.isNull());
+    ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return standin.rows(uuid, QStringLiteral("ygzproject")).size() == 1; }, 30000));
+    // The late reply finds no window; give it its turn.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seam.boxes.isEmpty());
+}
+
+TEST_F(TaxReformHostEndToEnd, ClosingTheMainWindowClosesTheHost)
+{
+    Seam seam;
+    auto *main = new KMXMain;
+    main->show();
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    host->show();
+    EXPECT_EQ(host->mainWindow(), main);
+    main->close();
+    ASSERT_TRUE(waitFor([&] { return host.isNull(); }, 30000));
+    delete main;
+}
+
+} // namespace kmxygzmainwidget_test
+
+// The switches' windows, in process; the table has a run function for every switch.
+TEST(ShellStartupModes, TaxReformSwitchesOpenTheirWindows)
+{
+    kmxygzmainwidget_test::ensureApp();
+    kmxygzmainwidget_test::Seam seam;
+    ktaxreform::ApplicationFolder app;
+    ASSERT_TRUE(app.isValid());
+    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(app.path()));
+    const QString file = QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+    const struct {
+        QStringList arguments;
+        const char *className;
+    } cases[] = {
+        {{"KMXMain", "-ygz", file, "/no/such.KCE5"}, "ViewYGZMain"},
+        {{"KMXMain", "-rate"}, "YGZRateManager"},
+        {{"KMXMain", "-form"}, "YGZFormulaEditor"},
+        {{"KMXMain", "-w"}, "YGZWorkbench"},
+    };
+    for (const auto &c : cases) {
+        const kshell::ModeEntry *mode = kshell::findMode(c.arguments.at(1));
+        ASSERT_NE(mode, nullptr) << c.className;
+        EXPECT_NE(mode->run, nullptr) << c.className;
+        QPointer<QWidget> window = kshell::startTaxReformWindow(c.arguments);
+        ASSERT_FALSE(window.isNull()) << c.className;
+        EXPECT_STREQ(window->metaObject()->className(), c.className);
+        EXPECT_EQ(window->parentWidget(), nullptr);
+        EXPECT_TRUE(window->isVisible());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->close();
+        ASSERT_TRUE(kmxygzmainwidget_test::waitFor([&] { return window.isNull(); }, 30000));
+    }
+    for (const char *text : {"-ygz", "-rate", "-form", "-w", "--workbench", "-kce", "-diff", "-ad"}) {
+        const kshell::ModeEntry *mode = kshell::findMode(QString::fromLatin1(text));
+        ASSERT_NE(mode, nullptr) << text;
+        EXPECT_NE(mode->run, nullptr) << text;
+    }
+    qunsetenv("KTR_APPLICATION_FOLDER");
+}
