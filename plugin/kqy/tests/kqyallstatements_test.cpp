@@ -1,0 +1,218 @@
+// The index, view, database, execution, transaction, exception, rule, field-alteration and
+// rename statements: each read from a script, checked and written back.
+#include "kqy/kqydatabasestatements.h"
+#include "kqy/kqyindexviewstatements.h"
+#include "kqy/kqytrystatements.h"
+#include "kqy/kqyfunctions.h"
+#include "kqy/kqymapinfo.h"
+#include "kqy/kqyparser.h"
+#include "kqy/kqystatements.h"
+#include "text/kgbkcodec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kqyallstatements_test {
+
+// A script, what it writes, or the message of its first error and where that points: the
+// first occurrence of `at` in the script ("" for the script's first character) plus offset.
+struct Case {
+    const char *script;
+    const char *written;
+    const char *message;
+    const char *at;
+    int offset;
+};
+
+struct Outcome {
+    QString written, message;
+    int position = 0;
+};
+
+Outcome run(const QString &script, bool check)
+{
+    Outcome out;
+    try {
+        TKQYMapInfos map;
+        std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(script, &map));
+        if (check) {
+            TKQYFunctionRegistry registry;
+            statements->Check(QString(), &registry, &map);
+        }
+        out.written = statements->GetText(0);
+    } catch (const EKQYException &e) {
+        out.message = e.Message();
+        out.position = e.Position;
+    }
+    return out;
+}
+
+template <size_t N>
+void expectCases(const Case (&cases)[N], bool check)
+{
+    for (const Case &c : cases) {
+        const QString script = QString::fromUtf8(c.script);
+        const Outcome out = run(script, check);
+        EXPECT_EQ(out.message, QString::fromUtf8(c.message)) << c.script << " -> " << qPrintable(out.message);
+        if (*c.message) {
+            const int at = *c.at ? script.indexOf(QString::fromUtf8(c.at)) + 1 : 1;
+            EXPECT_EQ(out.position, at + c.offset) << c.script;
+            continue;
+        }
+        EXPECT_EQ(qPrintable(out.written), std::string(c.written)) << c.script;
+        EXPECT_EQ(run(out.written, check).written, out.written) << c.script;
+    }
+}
+
+TEST(KqyAllStatements, DatabaseAndExecutionCases)
+{
+    const Case parsed[] = {
+        {"use Main", "USE Main;", "", "", 0},
+        {"USE Main Other", "", "非法语句[USE Main Other], 数据库名后不能再有内容", " Other", 0},
+        {"EXECUTE SQL @cmd", "EXECUTE SQL (@cmd);", "", "", 0},
+        // Enclosing parentheses are kept once, not added again on every round trip.
+        {"EXECUTE SQL (@cmd)", "EXECUTE SQL (@cmd);", "", "", 0},
+        {"EXECUTE SQL (@a) + (@b)", "EXECUTE SQL ((@a) + (@b));", "", "", 0},
+        {"execute procedure P1", "EXECUTE PROCEDURE P1;", "", "", 0},
+        {"EXECUTE PROCEDURE P1 (@a, 2 + 3)", "EXECUTE PROCEDURE P1 (@a, 2 + 3);", "", "", 0},
+        {"EXECUTE PROCEDURE P1 @a", "", "存储过程调用的参数值必须用括号括起来", "@a", 0},
+        {"EXECUTE PROCEDURE P1 (1) x", "", "存储过程参数最后必须是分号", " x", 0},
+        {"DROP DATABASE D1, D2", "DROP DATABASE D1, D2;", "", "", 0},
+    };
+    expectCases(parsed, false);
+    const Case checked[] = {
+        {"EXECUTE SQL", "", "缺执行语句", "", 0},
+        {"DROP DATABASE", "", "缺数据库名", "", 0},
+        {"DROP DATABASE D1, D2", "DROP DATABASE D1, D2;", "", "", 0},
+    };
+    expectCases(checked, true);
+}
+
+TEST(KqyAllStatements, ProcedureCallCountsAsACalledFunction)
+{
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(QStringLiteral("EXECUTE PROCEDURE P1 (F(1));"), &map));
+    TKQYNameTable names(16, false);
+    statements->CollectFunctions(names);
+    EXPECT_NE(names.FindValue(kgbk::encode(QStringLiteral("F"))), nullptr);
+    EXPECT_NE(names.FindValue(kgbk::encode(QStringLiteral("P1"))), nullptr);
+}
+
+TEST(KqyAllStatements, TransactionAndExitCases)
+{
+    const Case parsed[] = {
+        {"begintrans; Commit; rollback", "BEGINTRANS;\r\nCOMMIT;\r\nROLLBACK;", "", "", 0},
+        {"COMMIT WORK", "", "COMMIT语句后缺分号", " WORK", 0},
+    };
+    expectCases(parsed, false);
+    // Where EXIT stands decides its check: only a function or procedure body can be left.
+    struct ExitCase {
+        const char *script;
+        bool passes;
+    };
+    const ExitCase exits[] = {
+        {"EXIT;", false},
+        {"CREATE FUNCTION F1(@a: Integer): Integer BEGIN IF @a > 1 THEN EXIT; @a := 2 END;", true},
+        {"CREATE PROCEDURE P1(@a: Integer) BEGIN WHILE @a > 1 DO BEGIN EXIT END; @a := 2 END;", true},
+        {"DECLARE SUBMODEL M1 BEGIN EXIT; @x := 1 END;", false},
+    };
+    for (const ExitCase &c : exits) {
+        const QString script = QString::fromUtf8(c.script);
+        const Outcome out = run(script, true);
+        EXPECT_EQ(out.message, c.passes ? QString() : QString::fromUtf8("Exit只能用在函数或存储过程体重")) << c.script;
+        if (!c.passes)
+            EXPECT_EQ(out.position, script.indexOf(QLatin1String("EXIT")) + 1) << c.script;
+    }
+}
+
+TEST(KqyAllStatements, RenameCases)
+{
+    const Case parsed[] = {
+        {"rename table T1 to T2", "RENAME TABLE T1 TO T2;", "", "", 0},
+        {"RENAME TABLE T1 T2", "", "当前语句缺TO关键字", "T2", 0},
+        {"RENAME TABLE T1 TO T2 X", "", "当前语句缺分号", " X", 0},
+        {"RENAME FIELD A TO B ON T", "RENAME FIELD A TO B ON T;", "", "", 0},
+        {"RENAME FIELD A TO B T", "", "当前语句缺ON关键字", "B T", 2},
+    };
+    expectCases(parsed, false);
+    const Case checked[] = {
+        {"RENAME TABLE #T1 TO @T2", "RENAME TABLE #T1 TO @T2;", "", "", 0},
+        {"RENAME TABLE T1 TO", "", "表名不能为空", "", 0},
+    };
+    expectCases(checked, true);
+    EXPECT_NE(run(QStringLiteral("RENAME TABLE $M TO T2;"), true).message, QString());
+    EXPECT_NE(run(QStringLiteral("RENAME FIELD @A TO B ON T;"), true).message, QString());
+}
+
+TEST(KqyAllStatements, IndexCases)
+{
+    const Case parsed[] = {
+        {"CREATE INDEX IX1 ON T (A, B DESC) UNIQUE", "CREATE INDEX IX1 UNIQUE ON T (A, B DESC);", "", "", 0},
+        {"create index IX1 clustered on T (A asc)", "CREATE INDEX IX1 CLUSTERED ON T (A);", "", "", 0},
+        {"CREATE INDEX IX1 UNIQUE UNIQUE ON T (A)", "", "Unique子句重复定义", "UNIQUE ON", 0},
+        {"CREATE INDEX IX1 ON T (A) ON U (B)", "", "On子句重复定义", "ON U", 0},
+        {"CREATE INDEX IX1 ON T A", "", "索引列定义必须用()扩起来", " A", 1},
+        {"CREATE INDEX IX1 ON T (A) INCLUDE B", "", "Include列定义必须用()扩起来", " B", 1},
+        {"CREATE INDEX IX1 ON T (A) WITH", "", "非法标识符[WITH]", "WITH", 0},
+        {"CREATE INDEX IX1 ON T (A) INCLUDE (C, D)", "CREATE INDEX IX1 ON T (A) INCLUDE (C, D);", "", "", 0},
+        {"CREATE INDEX IX1 ON T (A DOWN)", "", "非法索引字段定义[DOWN]", "A DOWN", 0},
+        {"DROP INDEX T.IX1, IX2", "DROP INDEX T.IX1, .IX2;", "", "", 0},
+    };
+    expectCases(parsed, false);
+    const Case checked[] = {
+        // No ON clause: no table position either.
+        {"CREATE INDEX IX1 UNIQUE", "", "表名不能为空", "", -1},
+        {"DROP INDEX", "", "缺索引名", "", 0},
+        {"DROP INDEX T.IX1, IX2", "DROP INDEX T.IX1, .IX2;", "", "", 0},
+    };
+    expectCases(checked, true);
+    // A temporary table owns no named index.
+    EXPECT_NE(run(QStringLiteral("DROP INDEX #T.IX1;"), true).message, QString());
+}
+
+TEST(KqyAllStatements, ViewCases)
+{
+    const Case parsed[] = {
+        {"Declare View V1 (A, B)", "DECLARE VIEW V1 (A, B);", "", "", 0},
+        {"Declare View V1", "DECLARE VIEW V1;", "", "", 0},
+        {"Declare View V1 (A) as select 1", "", "非法语句[Declare View V1 (A) as select 1], 列定义后面不允许再有内容",
+         " as", 0},
+        {"Create View V1 (A, B) AS select X, Y from T", "CREATE VIEW V1 (A, B) AS \r\nSELECT X, Y FROM T;", "", "", 0},
+        {"Create View V1 AS select X from T", "CREATE VIEW V1 AS \r\nSELECT X FROM T;", "", "", 0},
+        {"Create View V1 select X from T", "", "非法语句[Create View V1 select X from T]，缺AS子句", "select", 0},
+        {"DROP VIEW V1, V2", "DROP VIEW V1, V2;", "", "", 0},
+    };
+    expectCases(parsed, false);
+    const Case checked[] = {
+        {"DROP VIEW", "", "缺视图名", "", 0},
+    };
+    expectCases(checked, true);
+    const Outcome column = run(QStringLiteral("Declare View V1 (A, 1A);"), true);
+    EXPECT_TRUE(column.message.contains(QString::fromUtf8("列名"))) << qPrintable(column.message);
+}
+
+TEST(KqyAllStatements, TryAndRaiseCases)
+{
+    const Case parsed[] = {
+        {"Try @a := 1; Except @b := 2; End", "TRY\r\n  @a := 1;\r\nEXCEPT\r\n  @b := 2;\r\nEND;", "", "", 0},
+        // Inner blocks do not end the outer one.
+        {"TRY TRY @a := 1 EXCEPT @b := 2 END; IF a THEN BEGIN @c := 3 END EXCEPT @d := 4 END",
+         "TRY\r\n  TRY\r\n    @a := 1;\r\n  EXCEPT\r\n    @b := 2;\r\n  END;\r\n\r\n  IF a THEN\r\n    @c := 3;\r\n"
+         "EXCEPT\r\n  @d := 4;\r\nEND;",
+         "", "", 0},
+        {"x; Try @a := 1; End", "", "Try语句缺Except子句", "Try", 0},
+        {"Try @a := 1; Except @b := 2; End x", "", "Try语句End子句后面必须是分号", " x", 0},
+        {"RAISE @err", "RAISE @err;", "", "", 0},
+        {"RAISE err", "", "非法变量[err]，变量必须以@打头", "err", 0},
+        {"RAISE @a @b", "", "异常变量后面必须是分号", " @b", 0},
+    };
+    expectCases(parsed, false);
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(QStringLiteral("RAISE @err;"), &map));
+    QStringList names;
+    statements->CollectVariables(names);
+    EXPECT_TRUE(names.contains(QStringLiteral("@err"))) << qPrintable(names.join(','));
+}
+
+} // namespace kqyallstatements_test
