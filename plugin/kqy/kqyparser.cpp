@@ -6,6 +6,7 @@
 #include "kqy/kqydatabasestatements.h"
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
+#include "kqy/kqyfieldstatements.h"
 #include "kqy/kqyfunctions.h"
 #include "kqy/kqygetstatement.h"
 #include "kqy/kqyincludes.h"
@@ -249,6 +250,9 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYDeclareViewStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYCreateViewStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYDropViewStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYAlterFieldStatement>());
 }
 
 void KQYParserStartup()

@@ -3,6 +3,7 @@
 #include "kqy/kqydatabasestatements.h"
 #include "kqy/kqyindexviewstatements.h"
 #include "kqy/kqytrystatements.h"
+#include "kqy/kqyfieldstatements.h"
 #include "kqy/kqyfunctions.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
@@ -213,6 +214,34 @@ TEST(KqyAllStatements, TryAndRaiseCases)
     QStringList names;
     statements->CollectVariables(names);
     EXPECT_TRUE(names.contains(QStringLiteral("@err"))) << qPrintable(names.join(','));
+}
+
+TEST(KqyAllStatements, FieldAlterationCases)
+{
+    const Case parsed[] = {
+        {"Create Field A: Integer, B: String(10) Not Null ON T", "CREATE FIELD A: Integer, B: String(10) NOT NULL ON T;",
+         "", "", 0},
+        {"DROP FIELD A, B ON T", "DROP FIELD A, B ON T;", "", "", 0},
+        {"ALTER FIELD A AS B: String(20) ON T", "ALTER FIELD A AS B: String(20) ON T;", "", "", 0},
+        {"ALTER FIELD A: Float ON T", "ALTER FIELD A: Float ON T;", "", "", 0},
+        {"CREATE FIELD A: Integer", "", "非法语句[CREATE FIELD A: Integer]，缺On子句", "", 0},
+        {"CREATE FIELD A: Integer ON T X", "", "非法语句[CREATE FIELD A: Integer ON T X]，On子句必须在最后", "ON", 0},
+    };
+    expectCases(parsed, false);
+    const Case checked[] = {
+        {"x; DROP FIELD ON T", "", "缺字段名", "DROP", 0},
+    };
+    expectCases(checked, true);
+    // The table's error points at the table, not at the script's start.
+    const QString macro = QStringLiteral("x; DROP FIELD A ON $T");
+    const Outcome bad = run(macro, true);
+    EXPECT_NE(bad.message, QString());
+    EXPECT_EQ(bad.position, macro.indexOf(QLatin1String("$T")) + 1);
+
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(QStringLiteral("ALTER FIELD A AS B: String(20) ON T"), &map));
+    std::unique_ptr<TKQYAlterFieldStatement> copy(CloneAs(static_cast<TKQYAlterFieldStatement *>(list->Statement(0))));
+    EXPECT_EQ(copy->OldFieldName, QStringLiteral("A"));
 }
 
 } // namespace kqyallstatements_test
