@@ -11,6 +11,7 @@
 #include "kqy/kqygetstatement.h"
 #include "kqy/kqyincludes.h"
 #include "kqy/kqyindexviewstatements.h"
+#include "kqy/kqyrulestatements.h"
 #include "kqy/kqyscan.h"
 #include "kqy/kqyschemastatements.h"
 #include "kqy/kqyselect.h"
@@ -253,6 +254,10 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYCreateFieldStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYDropFieldStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYAlterFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateInsertRuleStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateDeleteRuleStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateModifyRuleStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateConstraintRuleStatement>());
 }
 
 void KQYParserStartup()

@@ -7,6 +7,8 @@
 #include "kqy/kqyfunctions.h"
 #include "kqy/kqymapinfo.h"
 #include "kqy/kqyparser.h"
+#include "kqy/kqyrulestatements.h"
+#include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
 #include "text/kgbkcodec.h"
 
@@ -242,6 +244,63 @@ TEST(KqyAllStatements, FieldAlterationCases)
     std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(QStringLiteral("ALTER FIELD A AS B: String(20) ON T"), &map));
     std::unique_ptr<TKQYAlterFieldStatement> copy(CloneAs(static_cast<TKQYAlterFieldStatement *>(list->Statement(0))));
     EXPECT_EQ(copy->OldFieldName, QStringLiteral("A"));
+}
+
+TEST(KqyAllStatements, RuleCases)
+{
+    const Case parsed[] = {
+        {"CREATE INSERT RULE R1 ON Orders AS Qty > 0 MESSAGE m", "CREATE INSERT RULE R1 ON Orders\r\nAS Qty > 0\r\nMESSAGE m;",
+         "", "", 0},
+        {"CREATE DELETE RULE R2 ON (select * from T) AS NOT EXISTS(select 1 from D where D.ID = T.ID) MESSAGE x",
+         "CREATE DELETE RULE R2 ON (\r\n  SELECT * FROM T) AS NOT EXISTS(\r\n  SELECT 1 FROM D WHERE D.ID = T.ID)\r\nMESSAGE x;",
+         "", "", 0},
+        {"CREATE INSERT RULE R1 ON T AS EXISTS(@a > 1) MESSAGE m", "CREATE INSERT RULE R1 ON T\r\nAS @a > 1\r\nMESSAGE m;", "",
+         "", 0},
+        // A word beside an operator is an operand, not the ON clause.
+        {"CREATE INSERT RULE R1 X = On ON T AS 1 > 0 MESSAGE m", "CREATE INSERT RULE R1 X = On ON T\r\nAS 1 > 0\r\nMESSAGE m;",
+         "", "", 0},
+        {"CREATE MODIFY RULE R3 ON T AS A <> B FIELDS A, B MESSAGE m",
+         "CREATE MODIFY RULE R3 ON T\r\nAS A <> B\r\nFIELDS A, B\r\nMESSAGE m;", "", "", 0},
+        {"CREATE INSERT RULE R3 ON T AS A <> B FIELDS A, B MESSAGE m",
+         "CREATE INSERT RULE R3 ON T\r\nAS A <> B FIELDS A, B\r\nMESSAGE m;", "", "", 0},
+        {"CREATE INSERT RULE R1 ON T AS 1 > 0", "", "非法语句[CREATE INSERT RULE R1 ON T AS 1 > 0], 缺Message子句", "", 0},
+        {"CREATE INSERT RULE R1 ON T MESSAGE m", "", "非法语句[CREATE INSERT RULE R1 ON T MESSAGE m], 缺As子句", "", 0},
+        {"CREATE INSERT RULE R1 AS 1 > 0 MESSAGE m", "", "非法语句[CREATE INSERT RULE R1 AS 1 > 0 MESSAGE m], 缺On子句", "",
+         0},
+    };
+    expectCases(parsed, false);
+    const QString temp = QStringLiteral("x; CREATE INSERT RULE R1 ON #T AS 1 > 0 MESSAGE m");
+    const Outcome refused = run(temp, true);
+    EXPECT_NE(refused.message, QString());
+    EXPECT_EQ(refused.position, temp.indexOf(QLatin1String("ON")) + 1);
+    for (const char *table : {"@T", "$M", "F(1)"}) {
+        TKQYMapInfos map;
+        std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(
+            QStringLiteral("CREATE INSERT RULE R1 ON %1 AS 1 > 0 MESSAGE m").arg(QLatin1String(table)), &map));
+        auto *rule = static_cast<TKQYCreateRuleStatement *>(list->Statement(0));
+        EXPECT_NO_THROW(CheckTableName(rule->TableName, 1, true, false, true, true)) << table;
+    }
+}
+
+TEST(KqyAllStatements, BareQueryConditionKeepsItsMeaning)
+{
+    // Written back as NOT EXISTS, a bare query would have inverted the rule.
+    const QString script = QStringLiteral("CREATE INSERT RULE R1 ON T AS select 1 from D MESSAGE m");
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> first(TKQYParser::Parse(script, &map));
+    std::unique_ptr<TKQYStatements> second(TKQYParser::Parse(first->GetText(0), &map));
+    auto *a = static_cast<TKQYCreateRuleStatement *>(first->Statement(0));
+    auto *b = static_cast<TKQYCreateRuleStatement *>(second->Statement(0));
+    ASSERT_NE(b->Condition, nullptr);
+    EXPECT_EQ(b->Condition->Kind(), TKQYSelectStatement::kKind);
+    EXPECT_TRUE(a->BareQuery);
+    EXPECT_EQ(b->BareQuery, a->BareQuery);
+    EXPECT_EQ(b->Exists, a->Exists);
+    EXPECT_EQ(b->Condition->GetText(0), a->Condition->GetText(0));
+    EXPECT_FALSE(first->GetText(0).contains(QLatin1String("EXISTS"))) << qPrintable(first->GetText(0));
+    // A copy keeps the form too.
+    std::unique_ptr<TKQYCreateRuleStatement> copy(CloneAs(a));
+    EXPECT_TRUE(copy->BareQuery);
 }
 
 } // namespace kqyallstatements_test
