@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 namespace kqyallstatements_test {
 
@@ -301,6 +302,108 @@ TEST(KqyAllStatements, BareQueryConditionKeepsItsMeaning)
     // A copy keeps the form too.
     std::unique_ptr<TKQYCreateRuleStatement> copy(CloneAs(a));
     EXPECT_TRUE(copy->BareQuery);
+}
+
+// One script per statement kind, in kind order.
+const char *const kKindScripts[] = {
+    "Abs(1) + 2",
+    "INCLUDE a.kqy",
+    "USES a.kqy",
+    "// a note",
+    "/* a\r\n  note */",
+    "@a := 1",
+    "SELECT A, B FROM T WHERE A > 1",
+    "INSERT INTO #t (a, b) VALUES (1, 2)",
+    "DELETE FROM t WHERE a = 1",
+    "UPDATE t SET a = 1 WHERE c = 3",
+    "IF a > 1 THEN @x := 1 ELSE @x := 2",
+    "WHILE @a < 10 DO @a := @a + 1",
+    "FOR @i := 1 TO 10 DO @s := @s + @i",
+    "BREAK",
+    "CONTINUE",
+    "EXIT",
+    "DEFINE c = 5",
+    "DECLARE @l: IntegerList = 1, 2",
+    "DECLARE PARAMETER @p: String(20)",
+    "DECLARE CURSOR C1 FOR SELECT * FROM T",
+    "DECLARE FUNCTION F(@a: Integer): Float",
+    "DECLARE PROCEDURE P(@a: Integer)",
+    "DECLARE VIEW V1 (A, B)",
+    "DECLARE TEXT MACRO T(@f: Symbol) BEGIN select @f END",
+    "DECLARE SUBMODEL S1(a, b) BEGIN @x := 1 END",
+    "OPEN C1",
+    "CLOSE C1",
+    "DEALLOCATE C1",
+    "FETCH FROM C1 INTO @a, @b",
+    "USE Main",
+    "CREATE DATABASE d (Name = a, FileGrowth = 20)",
+    "CREATE TABLE #t (ID: Integer, Code: String(20))",
+    "CREATE FIELD A: Integer, B: String(10) NOT NULL ON T",
+    "CREATE INDEX IX1 ON T (A, B DESC) UNIQUE INCLUDE (C)",
+    "CREATE VIEW V1 (A) AS SELECT X FROM T",
+    "CREATE FUNCTION G(@v: Float): Integer BEGIN IF @v > 1 THEN EXIT; @r := 1 END",
+    "CREATE PROCEDURE Q BEGIN @a := 1 END",
+    "CREATE INSERT RULE R1 ON Orders AS Qty > 0 MESSAGE m",
+    "CREATE DELETE RULE R2 ON (SELECT * FROM T) AS NOT EXISTS(SELECT 1 FROM D) MESSAGE x",
+    "CREATE MODIFY RULE R3 ON T AS SELECT 1 FROM D FIELDS A, B MESSAGE m",
+    "CREATE CONSTRAINT RULE R4 ON T AS EXISTS(SELECT 1 FROM D) MESSAGE m",
+    "DROP DATABASE D1, D2",
+    "DROP TABLE a, b",
+    "DROP FIELD A, B ON T",
+    "DROP INDEX T.IX1, IX2",
+    "DROP VIEW V1, V2",
+    "DROP FUNCTION F, G",
+    "DROP PROCEDURE P",
+    "ALTER FIELD A AS B: String(20) ON T",
+    "BEGINTRANS",
+    "COMMIT",
+    "ROLLBACK",
+    "TRY @a := 1; TRY @b := 2 EXCEPT @c := 3 END EXCEPT RAISE @e END",
+    "RAISE @err",
+    "EXECUTE SQL (@cmd)",
+    "EXECUTE PROCEDURE P1 (@a, F(1))",
+    "GET a FROM T INTO @S WHERE a > 1",
+    "RENAME TABLE T1 TO T2",
+    "RENAME FIELD A TO B ON T",
+};
+static_assert(sizeof(kKindScripts) / sizeof(kKindScripts[0]) == 59, "one script per kind");
+
+TEST(KqyEveryKindRoundTrip, EachKindHasItsClassAndWritesStably)
+{
+    for (int kind = 0; kind < 59; ++kind) {
+        const QString script = QString::fromUtf8(kKindScripts[kind]);
+        SCOPED_TRACE(kKindScripts[kind]);
+        const TKQYStatementClass *statementClass = StatementClassOf(uint8_t(kind));
+        ASSERT_NE(statementClass, nullptr) << kind;
+        EXPECT_EQ(statementClass->Kind, kind);
+        EXPECT_EQ(TKQYParser::StatementKind(script), kind);
+        TKQYMapInfos map;
+        std::unique_ptr<TKQYStatements> first(TKQYParser::Parse(script, &map));
+        ASSERT_EQ(first->Count(), 1);
+        EXPECT_EQ(first->Statement(0)->Kind(), kind);
+        std::unique_ptr<TKQYStatement> made(statementClass->Create(nullptr, nullptr, 1, script));
+        EXPECT_EQ(made->Kind(), kind);
+        EXPECT_TRUE(made->AcceptsSource(first->Statement(0)));
+        const QString once = first->GetText(0);
+        std::unique_ptr<TKQYStatements> second(TKQYParser::Parse(once, &map));
+        const QString twice = second->GetText(0);
+        EXPECT_EQ(twice.toUtf8(), once.toUtf8());
+        std::unique_ptr<TKQYStatements> third(TKQYParser::Parse(twice, &map));
+        EXPECT_EQ(third->GetText(0).toUtf8(), twice.toUtf8());
+    }
+    // All of them in one script read back the same way.
+    QString all;
+    for (const char *script : kKindScripts)
+        all += QString::fromUtf8(script) + QLatin1String(";\r\n");
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(all, &map));
+    std::set<int> kinds;
+    for (int i = 0; i < list->Count(); ++i)
+        kinds.insert(list->Statement(i)->Kind());
+    EXPECT_EQ(kinds.size(), 59u);
+    const QString once = list->GetText(0);
+    std::unique_ptr<TKQYStatements> again(TKQYParser::Parse(once, &map));
+    EXPECT_EQ(again->GetText(0).toUtf8(), once.toUtf8());
 }
 
 } // namespace kqyallstatements_test
