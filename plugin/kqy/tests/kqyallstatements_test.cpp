@@ -227,6 +227,9 @@ TEST(KqyAllStatements, FieldAlterationCases)
         {"DROP FIELD A, B ON T", "DROP FIELD A, B ON T;", "", "", 0},
         {"ALTER FIELD A AS B: String(20) ON T", "ALTER FIELD A AS B: String(20) ON T;", "", "", 0},
         {"ALTER FIELD A: Float ON T", "ALTER FIELD A: Float ON T;", "", "", 0},
+        // An ON inside a group is no clause word.
+        {"CREATE FIELD A: Integer Default (ON) ON T", "CREATE FIELD A: Integer DEFAULT (ON) ON T;", "", "", 0},
+        {"ALTER FIELD A: Integer Default (ON) ON T", "ALTER FIELD A: Integer DEFAULT (ON) ON T;", "", "", 0},
         {"CREATE FIELD A: Integer", "", "非法语句[CREATE FIELD A: Integer]，缺On子句", "", 0},
         {"CREATE FIELD A: Integer ON T X", "", "非法语句[CREATE FIELD A: Integer ON T X]，On子句必须在最后", "ON", 0},
     };
