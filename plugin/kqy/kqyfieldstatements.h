@@ -66,8 +66,8 @@ public:
     TKQYFieldDef *FieldDef = nullptr;
 };
 
-// Reads the frame shared by the three: word, FIELD, body, ON, table. Returns the body and its
-// script position; the table and its position are recorded on the statement.
+// The body of the frame the three share (word, FIELD, body, ON, table) and its script position;
+// the table and its position are kept on the statement.
 struct TKQYFieldFrame {
     QString Body;
     int BodyPos = 0;
