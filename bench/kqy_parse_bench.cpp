@@ -1,11 +1,13 @@
 // The query library's parse and check of a 1 MB script of expression statements, beside SQLite
-// preparing the same number of statements of like size.
+// preparing the same number of statements of like size; and the parse and write-back of a 1 MB
+// script that mixes every statement kind, beside SQLite preparing a like mix.
 #include "benchratio.h"
 #include "kqy/kqyparser.h"
 #include "kqy/kqystatements.h"
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -72,10 +74,88 @@ void BM_Sqlite(benchmark::State &state)
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
 
+// One statement of each kind in turn (a top-level EXIT and files to include make it a script
+// to parse and write back, not one to check).
+const char *const kMixedStatements[] = {
+    "Abs(1) + 2", "INCLUDE a.kqy", "USES a.kqy", "// a note\r\n@z := 0", "/* a note */ @z := 0", "@a := 1",
+    "SELECT A, B FROM T WHERE A > 1", "INSERT INTO #t (a, b) VALUES (1, 2)", "DELETE FROM t WHERE a = 1",
+    "UPDATE t SET a = 1 WHERE c = 3", "IF a > 1 THEN @x := 1 ELSE @x := 2", "WHILE @a < 10 DO @a := @a + 1",
+    "FOR @i := 1 TO 10 DO @s := @s + @i", "BREAK", "CONTINUE", "EXIT", "DEFINE c = 5",
+    "DECLARE @l: IntegerList = 1, 2", "DECLARE PARAMETER @p: String(20)", "DECLARE CURSOR C1 FOR SELECT * FROM T",
+    "DECLARE FUNCTION F(@a: Integer): Float", "DECLARE PROCEDURE P(@a: Integer)", "DECLARE VIEW V1 (A, B)",
+    "DECLARE TEXT MACRO M(@f: Symbol) BEGIN select @f END", "DECLARE SUBMODEL S1(a, b) BEGIN @x := 1 END", "OPEN C1",
+    "CLOSE C1", "DEALLOCATE C1", "FETCH FROM C1 INTO @a, @b", "USE Main", "CREATE DATABASE d (Name = a, FileGrowth = 20)",
+    "CREATE TABLE #t (ID: Integer, Code: String(20))", "CREATE FIELD A: Integer, B: String(10) NOT NULL ON T",
+    "CREATE INDEX IX1 ON T (A, B DESC) UNIQUE INCLUDE (C)", "CREATE VIEW V1 (A) AS SELECT X FROM T",
+    "CREATE FUNCTION G(@v: Float): Integer BEGIN IF @v > 1 THEN EXIT; @r := 1 END", "CREATE PROCEDURE Q BEGIN @a := 1 END",
+    "CREATE INSERT RULE R1 ON Orders AS Qty > 0 MESSAGE m",
+    "CREATE DELETE RULE R2 ON (SELECT * FROM T) AS NOT EXISTS(SELECT 1 FROM D) MESSAGE x",
+    "CREATE MODIFY RULE R3 ON T AS SELECT 1 FROM D FIELDS A, B MESSAGE m",
+    "CREATE CONSTRAINT RULE R4 ON T AS EXISTS(SELECT 1 FROM D) MESSAGE m", "DROP DATABASE D1, D2", "DROP TABLE a, b",
+    "DROP FIELD A, B ON T", "DROP INDEX T.IX1, IX2", "DROP VIEW V1, V2", "DROP FUNCTION F, G", "DROP PROCEDURE P",
+    "ALTER FIELD A AS B: String(20) ON T", "BEGINTRANS", "COMMIT", "ROLLBACK",
+    "TRY @a := 1; TRY @b := 2 EXCEPT @c := 3 END EXCEPT RAISE @e END", "RAISE @err", "EXECUTE SQL (@cmd)",
+    "EXECUTE PROCEDURE P1 (@a, F(1))", "GET a FROM T INTO @S WHERE a > 1", "RENAME TABLE T1 TO T2",
+    "RENAME FIELD A TO B ON T"};
+constexpr int kMixedKinds = int(sizeof(kMixedStatements) / sizeof(kMixedStatements[0]));
+
+const char *const kSqliteMix[] = {
+    "select abs(qty * 1.5) from t where n = 1", "insert into t (qty, n) values (1, 2)", "delete from t where n = 1",
+    "update t set qty = 1 where n = 3", "create index ix1 on t (qty, n desc)", "create view v1 (a) as select qty from t",
+    "drop index if exists ix2", "drop view if exists v2", "begin", "commit", "rollback",
+    "create table if not exists u (id integer, code text)", "alter table t rename to t2", "drop table if exists u"};
+
+int mixedCount()
+{
+    static const int count = [] {
+        int bytes = 0, n = 0;
+        while (bytes < kScriptBytes)
+            bytes += int(strlen(kMixedStatements[n++ % kMixedKinds])) + 3;
+        return n;
+    }();
+    return count;
+}
+
+void BM_EngineAll(benchmark::State &state)
+{
+    static const QString text = [] {
+        QString s;
+        s.reserve(kScriptBytes + 256);
+        for (int i = 0; i < mixedCount(); ++i)
+            s += QString::fromLatin1(kMixedStatements[i % kMixedKinds]) + QStringLiteral(";\r\n");
+        return s;
+    }();
+    for (auto _ : state) {
+        std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text));
+        benchmark::DoNotOptimize(statements->GetText(0).size());
+    }
+    state.SetLabel(std::to_string(mixedCount()) + " statements");
+}
+
+void BM_SqliteAll(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db, "create table t (qty real, price real, n integer)", nullptr, nullptr, nullptr);
+    const int mix = int(sizeof(kSqliteMix) / sizeof(kSqliteMix[0]));
+    for (auto _ : state) {
+        for (int i = 0; i < mixedCount(); ++i) {
+            const char *sql = kSqliteMix[i % mix];
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+            sqlite3_finalize(s);
+        }
+    }
+    sqlite3_close(db);
+    state.SetLabel(std::to_string(mixedCount()) + " statements");
+}
+
 } // namespace
 
 BENCHMARK(BM_Engine)->Name("engine:parse")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite)->Name("sqlite:parse")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineAll)->Name("engine:parseall")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteAll)->Name("sqlite:parseall")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

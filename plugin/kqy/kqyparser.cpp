@@ -3,16 +3,21 @@
 #include "kqy/kqycommentstatement.h"
 #include "kqy/kqycontrolstatements.h"
 #include "kqy/kqycursorstatements.h"
+#include "kqy/kqydatabasestatements.h"
 #include "kqy/kqydeclarestatements.h"
 #include "kqy/kqyexprstatement.h"
+#include "kqy/kqyfieldstatements.h"
 #include "kqy/kqyfunctions.h"
 #include "kqy/kqygetstatement.h"
 #include "kqy/kqyincludes.h"
+#include "kqy/kqyindexviewstatements.h"
+#include "kqy/kqyrulestatements.h"
 #include "kqy/kqyscan.h"
 #include "kqy/kqyschemastatements.h"
 #include "kqy/kqyselect.h"
 #include "kqy/kqystatements.h"
 #include "kqy/kqytablestatements.h"
+#include "kqy/kqytrystatements.h"
 #include "shared/ktbutils.h"
 #include "shared/vastofileutils.h"
 #include "shared/vastotextparser.h"
@@ -229,6 +234,30 @@ void RegisterStatementClasses()
     RegisterStatementClass(KQYStatementClassOf<TKQYCreateTableStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYDropTableStatement>());
     RegisterStatementClass(KQYStatementClassOf<TKQYGetTableStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYExitStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYBeginTransStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCommitStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYRollbackStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYUseStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropDatabaseStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYExecuteSQLStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYExecuteProcedureStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYRenameTableStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYRenameFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYTryExceptStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYRaiseStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateIndexStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropIndexStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDeclareViewStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateViewStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropViewStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYDropFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYAlterFieldStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateInsertRuleStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateDeleteRuleStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateModifyRuleStatement>());
+    RegisterStatementClass(KQYStatementClassOf<TKQYCreateConstraintRuleStatement>());
 }
 
 void KQYParserStartup()

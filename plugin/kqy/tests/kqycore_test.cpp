@@ -241,11 +241,11 @@ TEST(KqyCore, ScriptsCutAndRecognised)
     std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(QStringLiteral("BEGIN a; b; END;"), &map));
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(GetPosition(list->Item(1), &map), 10);
-    // A kind whose class is not built yet is refused at its position, not crashed on.
+    // A statement's own error points into the whole script.
     int at = 0;
     EXPECT_EQ(raised([] { std::unique_ptr<TKQYStatements> l(TKQYParser::Parse(QStringLiteral("a;\r\n Commit c"))); }, &at),
-              QStringLiteral("非法KQY语句[Commit c]"));
-    EXPECT_EQ(at, 6);
+              QStringLiteral("COMMIT语句后缺分号"));
+    EXPECT_EQ(at, 12);
     // Comments go from a statement's text without joining the words on either side.
     std::unique_ptr<TKQYStatements> joined(TKQYParser::Parse(QStringLiteral("BE/* c */GIN x;  a /* c */ b // d")));
     EXPECT_EQ(joined->GetText(0), QStringLiteral("BE GIN x;\r\na  b;"));
