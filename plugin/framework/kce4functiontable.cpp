@@ -205,6 +205,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {109, "KCE4ScaffoldFeeForGuangDong", "TKCE4ScaffoldFeeForGuangDongFunc", kInGansuVAT, Make<TKCE4ScaffoldFeeForGuangDongFunc>, false},
         {110, "KCE4GrossAmountDetail", "TKEZ9NormItemTitleGrossAmountDetail", kInAll,
          Make<TKEZ9NormItemTitleGrossAmountDetail>, false},
+        {111, "KCE4GetNormItemTitleLevel", "TKEZ9GetNormItemTitleLevel", kInAll, Make<TKEZ9GetNormItemTitleLevel>,
+         false},
         // The electric-power cost sum over a list of texts; the host tells it from entry 37 by its arguments.
         {112, "KCE4BidCostByID", "TKEZ9BidCostByIDFunc", kInAll, Make<TKEZ9BidCostByIDFunc>, false},
         {113, "KEZ9LMMUsageAmount", "TKEZ9LMMUsageAmountFunc", kInAll, Make<TKEZ9LMMUsageAmountFunc>, false},
@@ -226,6 +228,8 @@ const std::vector<TKCE4FunctionRow> &KCE4FunctionTable()
         {123, "KCE4IsTitleAncestor", "TKCE4IsTitleAncestor", kInAll, Make<TKCE4IsTitleAncestor>, false},
         {124, "KPV4CalcTrafficRate", "TKPV4CalcTrafficRate", kInAll, Make<TKPV4CalcTrafficRate>, false},
         {125, "KPV4LMMUsageAmount", "TKPV4LMMUsageAmountFunc", kInAll, Make<TKPV4LMMUsageAmountFunc>, false},
+        {126, "KPV4NormRateArray", "TKPV4NormRateFunc", kInAll, Make<TKPV4NormRateFunc>, false},
+        {127, "KPV4NormAmountArray", "TKPV4NormAmountFunc", kInAll, Make<TKPV4NormAmountFunc>, false},
         {128, "KPV4GrossRateDetail", "TKPV4GrossRateDetailFunc", kInAll, Make<TKPV4GrossRateDetailFunc>, false},
         {129, "KPV4TitleCodeList", "TKPV4TitleCodeList", kInAll, Make<TKPV4TitleCodeList>, false},
         {130, "WordCount", "TKCE4WordCountFunc", kInAll, Make<TKCE4WordCountFunc>, false},

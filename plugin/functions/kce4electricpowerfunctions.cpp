@@ -11,6 +11,7 @@
 #include "model/kce4recordaccess.h"
 
 #include <QCoreApplication>
+#include <set>
 
 QString TKEZ9BidCostByIDFunc::GetDescription()
 {
@@ -39,6 +40,51 @@ void TKEZ9BidCostByIDFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPData *re
             sum += items[size_t(at)].Value;
     }
     result->setAsFloat(sum);
+}
+
+QString TKEZ9GetNormItemTitleLevel::GetDescription()
+{
+    return QCoreApplication::translate("KCE4", "计算含量所在分部的级别");
+}
+
+uint8_t TKEZ9GetNormItemTitleLevel::CheckParams(int32_t count, IKXPNodeList *params)
+{
+    return count == 3 && ParamKind(params, 0) == ntVariable && ParamType(params, 0) == edtInteger &&
+                   ParamKind(params, 1) == ntConst && ParamType(params, 1) == edtString &&
+                   ParamType(params, 2) == edtRecord
+               ? 1
+               : 0;
+}
+
+void TKEZ9GetNormItemTitleLevel::DoExecute(int32_t, IKXPNodeList *params, IKXPData *result)
+{
+    result->setAsInteger(-1);
+    TIntf<IKTBRecord> record;
+    if (IUnknown *object = ParamNode(params, 2)->asInterface()) {
+        void *p = nullptr;
+        if (object->QueryInterface(IID_IKTBRecord, &p) == S_OK)
+            record = TIntf<IKTBRecord>::Adopt(static_cast<IKTBRecord *>(p));
+        object->Release();
+    }
+    if (!record)
+        VastoAssertionFailure("KCE4CustomFunctions_Dianli", 237);
+    TIntf<IKTBModel> model = ModelOf(record.get());
+    TIntf<IKTBTable> titles = model ? TIntf<IKTBTable>::Adopt(model->findTable(QStringLiteral("BusinessDB"),
+                                                                               QStringLiteral("FBFX:NormItemTitle")))
+                                    : TIntf<IKTBTable>();
+    if (!titles)
+        return;
+    const QString description = ParamNode(params, 1)->asString();
+    const int pid = FieldIndexOf(titles.get(), QStringLiteral("PID"));
+    // Stored parent chains may close on themselves; a title met twice ends the walk.
+    std::set<int32_t> visited;
+    for (TIntf<IKTBRecord> node = TIntf<IKTBRecord>::Adopt(titles->findByID(ParamNode(params, 0)->asInteger()));
+         node && visited.insert(node->id()).second; node = RefRecordOf(node.get(), pid)) {
+        if (node->asString(QStringLiteral("Description")).compare(description, Qt::CaseInsensitive) == 0) {
+            result->setAsInteger(node->level(QStringLiteral("PID")));
+            return;
+        }
+    }
 }
 
 namespace {

@@ -21,6 +21,19 @@ public:
     void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 };
 
+// The level of the nearest title, from the given one up through its parents, whose description
+// is the given text; -1 when none is.
+class TKEZ9GetNormItemTitleLevel : public TKCE4CustomFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKEZ9GetNormItemTitleLevel"); }
+    QString GetName() override { return QStringLiteral("KCE4GetNormItemTitleLevel"); }
+    QString GetDescription() override;
+    uint8_t GetResultType() override { return edtInteger; }
+    // A title-ID variable, a constant description and a record of the model.
+    uint8_t CheckParams(int32_t count, IKXPNodeList *params) override;
+    void DoExecute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
+};
+
 class TKEZ9LMMUsageAmountFunc : public TKCE4LMMUsageAmountFunc {
 public:
     QString ClassName() const override { return QStringLiteral("TKEZ9LMMUsageAmountFunc"); }

@@ -293,3 +293,122 @@ void TKPV4TitleCodeList::DoExecute(int32_t, IKXPNodeList *params, IKXPData *resu
         kept.append(title->asString(QStringLiteral("Code")));
     result->setAsString(KCE4JoinDelimited(kept));
 }
+
+namespace {
+
+const int32_t kRailwayFirstCode = 10001;
+
+int RailwaySlot(int32_t code)
+{
+    return code >= kRailwayFirstCode && code < kRailwayFirstCode + 5 ? int(code - kRailwayFirstCode) : -1;
+}
+
+void AppendRailwayCodes(TKCE4Codes &codes)
+{
+    for (int32_t i = 0; i < 5; ++i)
+        codes.push_back(kRailwayFirstCode + i);
+}
+
+} // namespace
+
+void TKPV4NormPriceInfo::GetCodes(TKCE4Codes &codes) const
+{
+    TKCE4NormPriceInfo::GetCodes(codes);
+    AppendRailwayCodes(codes);
+}
+
+double *TKPV4NormPriceInfo::ValuePtr(int32_t code)
+{
+    const int slot = RailwaySlot(code);
+    return slot >= 0 ? &m_railway[slot] : TKCE4NormPriceInfo::ValuePtr(code);
+}
+
+void TKPV4NormPriceInfo::ToCostItems(int rateDigits, int usageDigits, int provisionalDigits, int balanceDigits,
+                                     TCostItemArr &items) const
+{
+    TKCE4NormPriceInfo::ToCostItems(rateDigits, usageDigits, provisionalDigits, balanceDigits, items);
+    for (TCostItem &item : items)
+        if (item.ID == 10002)
+            item.Value = RoundValue(3, 1e-12, m_railway[1]);
+}
+
+void TKPV4LMMUsageInfo::SetValue(const TCostItem &item)
+{
+    const int slot = RailwaySlot(item.ID);
+    if (slot >= 0)
+        m_railway[slot] = item.Value;
+    else
+        TKCE4LMMUsageInfo::SetValue(item);
+}
+
+void TKPV4LMMUsageInfo::GetCodes(TKCE4Codes &codes) const
+{
+    TKCE4LMMUsageInfo::GetCodes(codes);
+    AppendRailwayCodes(codes);
+}
+
+double TKPV4LMMUsageInfo::Value(int32_t code) const
+{
+    const int slot = RailwaySlot(code);
+    return slot >= 0 ? m_railway[slot] : TKCE4LMMUsageInfo::Value(code);
+}
+
+std::unique_ptr<TKCE4NormPriceInfo> TKPV4NormRateFunc::CreatePriceInfo(const QByteArray &arrayText)
+{
+    return TKCE4NormPriceInfo::Create<TKPV4NormPriceInfo>(arrayText);
+}
+
+std::unique_ptr<TKCE4LMMUsageInfo> TKPV4NormRateFunc::CreateUsageInfo(IKTBRecord *detail, int usageIdx,
+                                                                     int usageAmountArrayIdx, int resIDIdx,
+                                                                     int costTypeIdx, int unitIdx)
+{
+    return TKCE4LMMUsageInfo::Create<TKPV4LMMUsageInfo>(detail, usageIdx, usageAmountArrayIdx, resIDIdx, costTypeIdx,
+                                                        unitIdx);
+}
+
+void TKPV4NormRateFunc::AddUsageAmount(int32_t code, TKCE4NormPriceInfo &priceInfo,
+                                       const TKCE4LMMUsageInfo &usageInfo, bool estiByMarketRate)
+{
+    if (RailwaySlot(code) >= 0) {
+        if (double *p = priceInfo.ValuePtr(code))
+            *p += usageInfo.Value(code);
+        return;
+    }
+    TKCE4NormRateFunc::AddUsageAmount(code, priceInfo, usageInfo, estiByMarketRate);
+}
+
+std::unique_ptr<TKCE4NormPriceInfo> TKPV4NormAmountFunc::CreatePriceInfo(const QByteArray &arrayText)
+{
+    return TKCE4NormPriceInfo::Create<TKPV4NormPriceInfo>(arrayText);
+}
+
+TKCE4NormRateFunc *TKPV4NormAmountFunc::CreateRateFunc()
+{
+    return TVastoRefCntIntfObject::New<TKPV4NormRateFunc>();
+}
+
+void TKPV4NormAmountFunc::AfterCalcAmount(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo)
+{
+    TKCE4NormAmountFunc::AfterCalcAmount(normItem, priceInfo);
+    double *transport = priceInfo.ValuePtr(10001);
+    double *weight = priceInfo.ValuePtr(10002);
+    if (!transport || !weight)
+        return;
+    *transport = 0;
+    *weight = 0;
+    TIntf<IKTBTable> lines = NormDbTable(normItem, QStringLiteral("FBFX"), QStringLiteral("LMMDetail"));
+    if (!lines)
+        return;
+    const int resIdx = FieldIndexOf(lines.get(), QStringLiteral("ResID"));
+    for (const TIntf<IKTBRecord> &line : RecordsWhere(lines.get(), QStringLiteral("NormItemID"), QVariant(normItem->id()))) {
+        TIntf<IKTBRecord> res = RefRecordOf(line.get(), resIdx);
+        if (!res)
+            continue;
+        const double w = res->asFloat(QStringLiteral("Weight")) * line->asFloat(QStringLiteral("Quantity"));
+        *weight += w;
+        TIntf<IKTBRecord> category =
+            RefRecordOf(res.get(), FieldIndexOf(TableOf(res.get()).get(), QStringLiteral("ResCategoryID")));
+        if (category && category->asInteger(QStringLiteral("CalcType")) != 2)
+            *transport += RoundValue(3, 1e-12, w) * res->asFloat(QStringLiteral("TrafficRate"));
+    }
+}

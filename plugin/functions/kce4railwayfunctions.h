@@ -4,6 +4,8 @@
 #include "framework/kce4basecustomfunctions.h"
 #include "functions/kce4grossratefunctions.h"
 #include "functions/kce4lmmusagefunctions.h"
+#include "functions/kce4normitemfunctions.h"
+#include "model/kce4normpriceinfo.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,51 @@ public:
     QString GetName() override { return QStringLiteral("KPV4LMMUsageAmount"); }
     void AfterCalcUsage(IKTBRecord *detail, IKTBRecord *resource, bool estiByMarketRate, int digits,
                         TCostItemArr &items) override;
+};
+
+// Railway codes 10001-10005 (transport by weight, weight, main materials, coded labour, transport
+// by percentage) carried beside the base codes of a unit or total price.
+class TKPV4NormPriceInfo : public TKCE4NormPriceInfo {
+public:
+    void GetCodes(TKCE4Codes &codes) const override;
+    double *ValuePtr(int32_t code) override;
+    // The weight is always written to 3 decimals, whatever the rate precision.
+    void ToCostItems(int rateDigits, int usageDigits, int provisionalDigits, int balanceDigits,
+                     TCostItemArr &items) const override;
+
+private:
+    double m_railway[5] = {};
+};
+
+class TKPV4LMMUsageInfo : public TKCE4LMMUsageInfo {
+public:
+    void SetValue(const TCostItem &item) override;
+    void GetCodes(TKCE4Codes &codes) const override;
+    double Value(int32_t code) const override;
+
+private:
+    double m_railway[5] = {};
+};
+
+class TKPV4NormRateFunc : public TKCE4NormRateFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKPV4NormRateFunc"); }
+    QString GetName() override { return QStringLiteral("KPV4NormRateArray"); }
+    std::unique_ptr<TKCE4NormPriceInfo> CreatePriceInfo(const QByteArray &arrayText) override;
+    std::unique_ptr<TKCE4LMMUsageInfo> CreateUsageInfo(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx,
+                                                      int resIDIdx, int costTypeIdx, int unitIdx) override;
+    void AddUsageAmount(int32_t code, TKCE4NormPriceInfo &priceInfo, const TKCE4LMMUsageInfo &usageInfo,
+                        bool estiByMarketRate) override;
+};
+
+// The total price with transport and weight taken again from the item's own lines and quantities.
+class TKPV4NormAmountFunc : public TKCE4NormAmountFunc {
+public:
+    QString ClassName() const override { return QStringLiteral("TKPV4NormAmountFunc"); }
+    QString GetName() override { return QStringLiteral("KPV4NormAmountArray"); }
+    std::unique_ptr<TKCE4NormPriceInfo> CreatePriceInfo(const QByteArray &arrayText) override;
+    TKCE4NormRateFunc *CreateRateFunc() override;
+    void AfterCalcAmount(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo) override;
 };
 
 class TKPV4TitleCodeList : public TKCE4CustomFunc {

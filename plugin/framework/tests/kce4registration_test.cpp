@@ -194,13 +194,13 @@ TEST(PluginFrameworkRegistration, EveryBuildTakesItsColumnInTableOrder)
     const QStringList guangdong{QStringLiteral("KCE4EquipmentRateDetailArray"), QStringLiteral("KCE4CalcHighIncreaseFee")};
     const QStringList scaffold{QStringLiteral("KCE4ScaffoldFeeForGuangDong")};
     const QStringList tail{
-        QStringLiteral("KCE4GrossAmountDetail"), QStringLiteral("KCE4BidCostByID"), QStringLiteral("KEZ9LMMUsageAmount"),
+        QStringLiteral("KCE4GrossAmountDetail"), QStringLiteral("KCE4GetNormItemTitleLevel"), QStringLiteral("KCE4BidCostByID"), QStringLiteral("KEZ9LMMUsageAmount"),
         QStringLiteral("KCE4CalcNormItemHashCodeForDitie"), QStringLiteral("KCE4NormRateArrayForDitie"),
         QStringLiteral("KCE4NormAmountArrayForDitie"), QStringLiteral("KCE4NormAmountArrayForSYSH"),
         QStringLiteral("KCE4CycleCalc"), QStringLiteral("dtor"),
         QStringLiteral("KCE4CalcAddiCostWithTitleQuantity"), QStringLiteral("KCE4GetTitleQuantityAddiCostByRuleID"),
         QStringLiteral("KCE4GrossRateDetail"), QStringLiteral("KCE4IsTitleAncestor"), QStringLiteral("KPV4CalcTrafficRate"),
-        QStringLiteral("KPV4LMMUsageAmount"),
+        QStringLiteral("KPV4LMMUsageAmount"), QStringLiteral("KPV4NormRateArray"), QStringLiteral("KPV4NormAmountArray"),
         QStringLiteral("KPV4GrossRateDetail"), QStringLiteral("KPV4TitleCodeList"),
         QStringLiteral("WordCount"), QStringLiteral("KCE4LMMUsageAmountForYunNan"),
         QStringLiteral("KCE4LMMUsageAmount_GS")};

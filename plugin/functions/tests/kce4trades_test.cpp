@@ -184,6 +184,38 @@ TEST_F(PluginTradesModel, IsTitleAncestorHoldsForSelfAndParentsOnly)
             << c.title << " " << c.id;
 }
 
+// The title ID comes as a script variable and the record as a record variable, as a query
+// script supplies them.
+TEST_F(PluginTradesModel, TitleLevelIsThatOfTheNearestTitleUpwardsWithTheDescription)
+{
+    const struct {
+        int title;
+        const char *description;
+        int expected;
+    } cases[] = {
+        {3, "rock", 2}, {3, "Cuttings", 1}, {3, "Earthworks", 0}, {3, "Track", -1}, {2, "Rock", -1},
+        {4, "Track", 0}, {99, "Track", -1},
+    };
+    for (const auto &c : cases) {
+        const QString script =
+            QStringLiteral("Declare @t : edtInteger; Declare @r : edtRecord; Declare @v : edtInteger; @t = %1; "
+                           "for @r in (create view from FBFX:NormItemTitle where NormItemTitleID = 4) do "
+                           "(@v = KCE4GetNormItemTitleLevel(@t, '%2', @r)); "
+                           "select @v As L from FBFX:NormItemTitle where NormItemTitleID = 1")
+                .arg(c.title)
+                .arg(QString::fromLatin1(c.description));
+        QString error;
+        QString level;
+        error = errorOf([&] {
+            TIntf<IKTBTable> answer = TIntf<IKTBTable>::Adopt(model->executeSQL(script, false));
+            TIntf<IKTBRecord> row = answer ? FirstRecord(answer.get()) : TIntf<IKTBRecord>();
+            level = row ? row->asString(QStringLiteral("L")) : QStringLiteral("no row");
+        });
+        EXPECT_EQ(error.toStdString(), "") << c.title << " " << c.description;
+        EXPECT_EQ(level.toStdString(), std::to_string(c.expected)) << c.title << " " << c.description;
+    }
+}
+
 TEST_F(PluginTradesModel, TitleCodeListKeepsTheTopMostTitlesInListOrder)
 {
     const struct {
@@ -330,6 +362,43 @@ TEST(PluginTradesNormModel, MetroTotalsPetrochemicalStylesAndPowerAndRailwayUsag
         EXPECT_DOUBLE_EQ(railway(10, 10004), railway(10, 200));
         EXPECT_GT(railway(10, 200), 0);
         EXPECT_DOUBLE_EQ(railway(10, 10001), -1);
+    }
+    kce4::UnRegisterFunctions(engine.get());
+}
+
+// Norm item 2: line 8 weighs 1.2346 (transport by weight, 0.5 a unit, 2 per weight over the
+// quantity 10), line 9 weighs 0.5 (transport by percentage), line 10 nothing; rate precision 2.
+TEST(PluginTradesRailwayNorm, UnitAndTotalPricesCarryTransportAndAThreeDecimalWeight)
+{
+    TIntf<IKXPEngine> engine = newExpressionEngine();
+    kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+    {
+        TIntf<IKTBModel> model;
+        ASSERT_EQ(errorOf([&] { model = kce4normtest::openModel(engine.get(), "railwaynorm.KTB"); }).toStdString(), "");
+        TIntf<IKTBRecord> item = kce4normtest::recordOf(model.get(), "FBFX:NormItem", 2);
+        ASSERT_TRUE(item);
+        std::string rate;
+        std::string amount;
+        ASSERT_EQ(errorOf([&] {
+                      rate = kce4normtest::shown(item->asString(QStringLiteral("NormRateArray")));
+                      amount = kce4normtest::shown(item->asString(QStringLiteral("RailAmount")));
+                  }).toStdString(),
+                  "");
+        const struct {
+            const std::string &text;
+            const char *item;
+        } cases[] = {
+            // Lines' weights 1.235 + 0.5 + 0, kept to 3 decimals; transport round(0.617, 2).
+            {rate, "(10001,0.62)"},
+            {rate, "(10002,1.735)"},
+            {rate, "(10005,1)"},
+            // The total walks the lines again: weight 12.346 + 2; transport only of line 8, whose
+            // category is by weight: 12.346 * 2; the line without category adds none.
+            {amount, "(10001,24.69)"},
+            {amount, "(10002,14.346)"},
+        };
+        for (const auto &c : cases)
+            EXPECT_NE(c.text.find(c.item), std::string::npos) << c.item << " in " << c.text;
     }
     kce4::UnRegisterFunctions(engine.get());
 }
