@@ -67,11 +67,16 @@ def parse(path):
                 fail(where, 'bad operation line')
             params = [p.strip() for p in m.group(2).split(',') if p.strip()]
             words = (m.group(4) or '').split()
-            alias = None
+            alias = lookup = None
+            if 'lookup' in words:
+                k = words.index('lookup')
+                lookup = (words[k + 1], words[k + 2])
             if 'alias' in words:
                 alias = words[words.index('alias') + 1]
-            flags = set(w for w in words if w in ('taken', 'added', 'nowrap'))
-            cur.ops.append(Op(m.group(1), params, (m.group(3) or '').strip() or None, flags, alias))
+            flags = set(w for w in words if w in ('taken', 'added', 'nowrap', 'fill', 'kxp'))
+            op = Op(m.group(1), params, (m.group(3) or '').strip() or None, flags, alias)
+            op.lookup = lookup
+            cur.ops.append(op)
     if cur:
         fail(path, 'missing end')
     return result
@@ -212,11 +217,39 @@ def gen_wrappers(out, ifaces, by_name, wstems):
         if i and i.wrapper and n not in chosen_names:
             refs.append(i)
     h = ['#pragma once', '// Generated from the operation tables; do not edit.',
-         '#include "ikrtinterfaces.h"', '#include "krtcommonexport.h"', '#include "krtcomptr.h"', '']
+         '#include "ikrtinterfaces.h"', '#include "krtcommonexport.h"', '#include "krtcomptr.h"',
+         '#include "kxpengine/kxpengine.h"', '']
     for i in chosen + refs:
         h.append('class %s;' % i.wrapper)
     h.append('')
     cpp = ['// Generated from the operation tables; do not edit.', '#include "krtwrappers.h"', '']
+
+    # A wrapper-only operation: asks the held object for a child through one operation, asks the
+    # child for the result through an operation of the same name and arguments as op, and hands
+    # the result out with a reference added; the child's reference goes when the call ends.
+    def emit_lookup(w, c, op):
+        name, via = op.lookup
+        via_op = next(o for o in c.ops if o.name == via)
+        child = by_name[via_op.result]
+        rw = wrapper_of(op.result, by_name)
+        params = ', '.join('%s a%d' % (raw_type(p, True), k) for k, p in enumerate(op.params))
+        args = ', '.join('a%d' % k for k in range(len(op.params)))
+        h.append('    %s %s(%s);' % (rw, name, params))
+        cpp.extend(['%s %s::%s(%s)' % (rw, w, name, params), '{',
+                    '    %s child(static_cast<%s *>(*this)->%s()%s);' % (
+                        child.wrapper, c.name, via, ', true' if 'taken' in via_op.flags else ''),
+                    '    return %s(static_cast<%s *>(child)->%s(%s));' % (rw, child.name, op.name, args), '}'])
+
+    # An out-parameter operation filling the caller's wrapper: the written interface is held by a
+    # temporary (one reference added) and assigned, so the old one goes and a null write ends null.
+    def emit_fill(w, c, op):
+        target = op.params[0].rstrip('*').strip()
+        tw = by_name[target].wrapper
+        h.append('    void %s(%s &out);' % (op.name, tw))
+        cpp.extend(['void %s::%s(%s &out)' % (w, op.name, tw), '{',
+                    '    %s *written = nullptr;' % target,
+                    '    static_cast<%s *>(*this)->%s(&written);' % (c.name, op.name),
+                    '    const %s held(written);' % tw, '    out = held;', '}'])
 
     def emit_class(i, full):
         nonlocal h, cpp
@@ -234,6 +267,15 @@ def gen_wrappers(out, ifaces, by_name, wstems):
         if full:
             for c in chain(i, by_name):
                 for op in c.ops:
+                    if op.lookup:
+                        emit_lookup(w, c, op)
+                    if 'fill' in op.flags:
+                        emit_fill(w, c, op)
+                    if 'kxp' in op.flags:
+                        h.append('    KXPEngine %s();' % op.name)
+                        cpp.extend(['KXPEngine %s::%s()' % (w, op.name), '{',
+                                    '    // The interface hands out no reference: the handle adds its own.',
+                                    '    return KXPEngine(static_cast<%s *>(*this)->%s());' % (c.name, op.name), '}'])
                     if 'nowrap' in op.flags:
                         continue
                     wparams, args = [], []
@@ -276,6 +318,47 @@ def gen_wrappers(out, ifaces, by_name, wstems):
     write_if_changed(os.path.join(out, 'krtwrappers.cpp'), '\n'.join(cpp) + '\n')
 
 
+def gen_fakes(out, ifaces, by_name):
+    # Counting fakes for the tests: every slot logs its name, results come from a table the test
+    # fills (null or empty when absent), and the references are counted.
+    lines = ['#pragma once', '// Generated: counting fakes of every report interface, for tests.',
+             '#include "ikrtinterfaces.h"', '#include <QStringList>', '#include <map>', '#include <string>', '',
+             'struct KRTFakeLog {', '    QStringList calls;', '};', '']
+    for i in ifaces:
+        n = 'KRTFake' + (i.name[4:] if i.name.startswith('IKRT') else i.name[1:])
+        lines += ['class %s : public %s {' % (n, i.name), 'public:',
+                  '    explicit %s(KRTFakeLog *log = nullptr) : log(log) {}' % n,
+                  '    virtual ~%s() = default;' % n,
+                  '    HRESULT QueryInterface(REFIID, void **out) override { *out = nullptr; return E_NOINTERFACE; }',
+                  '    ULONG AddRef() override { note("AddRef"); return ++refs; }',
+                  '    ULONG Release() override { note("Release"); return --refs; }']
+        seen = set()
+        for c in chain(i, by_name):
+            for op in c.ops:
+                key = (op.name, tuple(op.params))
+                if key in seen:
+                    continue
+                seen.add(key)
+                ret = raw_type(op.result, False) if op.result else 'void'
+                args = ', '.join(raw_type(p, True) for p in op.params)
+                if op.result and ret.endswith('*') and 'taken' in op.flags:
+                    # The caller takes over a reference, so the fake hands one out.
+                    body = 'note("%s"); auto r = static_cast<%s>(results["%s"]); if (r) r->AddRef(); return r;' % (
+                        op.name, ret, op.name)
+                elif op.result and ret.endswith('*'):
+                    body = 'note("%s"); return static_cast<%s>(results["%s"]);' % (op.name, ret, op.name)
+                elif op.result:
+                    body = 'note("%s"); return {};' % op.name
+                else:
+                    body = 'note("%s");' % op.name
+                lines.append('    %s %s(%s) override { %s }' % (ret, op.name, args, body))
+        lines += ['    void note(const char *what) { if (log) log->calls << QString::fromLatin1(what); }',
+                  '    KRTFakeLog *log;', '    ULONG refs = 1;',
+                  '    // Pointer results by operation name (already of the result type).',
+                  '    std::map<std::string, void *> results;', '};', '']
+    write_if_changed(os.path.join(out, 'krtfakes.h'), '\n'.join(lines))
+
+
 def main():
     out, wstems, files = sys.argv[1], sys.argv[2], sys.argv[3:]
     os.makedirs(out, exist_ok=True)
@@ -293,6 +376,7 @@ def main():
             fail(i.stem, 'unknown base %s' % i.base)
     gen_interfaces(out, ifaces, by_name, stems)
     gen_slots(out, ifaces, by_name)
+    gen_fakes(out, ifaces, by_name)
     gen_wrappers(out, ifaces, by_name, set(s for s in wstems.split(',') if s and s != '-'))
 
 
