@@ -210,8 +210,9 @@ QStringList sortedNamesIn(IKXPEngine *engine)
     TIntf<IKXPFunctionCenter> center = TIntf<IKXPFunctionCenter>::Adopt(engine->functionCenter());
     TIntf<IKXPFunctionList> list = TIntf<IKXPFunctionList>::Adopt(center->functions());
     QStringList names;
+    // Each item comes with a reference of its own.
     for (int i = 0; i < list->count(); ++i)
-        names << list->items(i)->name();
+        names << TIntf<IKXPFunction>::Adopt(list->items(i))->name();
     names.sort();
     return names;
 }
