@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 #ifdef KTB_BENCH_SQLITE
-#include <sqlite3.h>
+#include "benchsqlite.h"
 #endif
 
 namespace {
@@ -423,15 +423,6 @@ void sqliteReaders(benchmark::State &state)
                        -1, &rows, nullptr);
     sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and dbitemid = ? limit 1", -1, &byItem, nullptr);
     sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
-    const auto lookup = [](sqlite3_stmt *s, double *rate, bool *deductible) {
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        if (found) {
-            *rate = sqlite3_column_double(s, 0);
-            *deductible = sqlite3_column_int(s, 1) != 0;
-        }
-        sqlite3_reset(s);
-        return found;
-    };
     for (auto _ : state) {
         double split[2] = {};
         double sums[6] = {};
@@ -452,11 +443,11 @@ void sqliteReaders(benchmark::State &state)
                     bool deductible = true;
                     sqlite3_bind_int(byItem, 1, sqlite3_column_int(rows, 0));
                     sqlite3_bind_int(byItem, 2, sqlite3_column_int(rows, 1));
-                    if (!lookup(byItem, &rate, &deductible)) {
+                    if (!benchsqlite::lookupRate(byItem, &rate, &deductible)) {
                         sqlite3_bind_int(byCode, 1, sqlite3_column_int(rows, 0));
                         sqlite3_bind_text(byCode, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)), -1,
                                           SQLITE_TRANSIENT);
-                        lookup(byCode, &rate, &deductible);
+                        benchsqlite::lookupRate(byCode, &rate, &deductible);
                     }
                     split[deductible ? 0 : 1] += sqlite3_column_double(rows, 3) / (rate + 1);
                 }
@@ -512,15 +503,6 @@ void sqliteDeductible(benchmark::State &state)
     sqlite3_prepare_v2(db,
                        "select sum(amount) from detail where side = ? and dbid = ? and dbitemid = ? and code = ? and description = ?",
                        -1, &sum, nullptr);
-    const auto lookup = [](sqlite3_stmt *s, double *rate, bool *deductible) {
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        if (found) {
-            *rate = sqlite3_column_double(s, 0);
-            *deductible = sqlite3_column_int(s, 1) != 0;
-        }
-        sqlite3_reset(s);
-        return found;
-    };
     int count = 0;
     for (auto _ : state) {
         double listed = 0;
@@ -532,11 +514,11 @@ void sqliteDeductible(benchmark::State &state)
                 bool deductible = true;
                 sqlite3_bind_int(byItem, 1, sqlite3_column_int(materials, 0));
                 sqlite3_bind_int(byItem, 2, sqlite3_column_int(materials, 1));
-                if (!lookup(byItem, &rate, &deductible)) {
+                if (!benchsqlite::lookupRate(byItem, &rate, &deductible)) {
                     sqlite3_bind_int(byCode, 1, sqlite3_column_int(materials, 0));
                     sqlite3_bind_text(byCode, 2, reinterpret_cast<const char *>(sqlite3_column_text(materials, 2)), -1,
                                       SQLITE_TRANSIENT);
-                    lookup(byCode, &rate, &deductible);
+                    benchsqlite::lookupRate(byCode, &rate, &deductible);
                 }
                 if (deductible)
                     continue;

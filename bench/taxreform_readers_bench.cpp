@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <memory>
 #ifdef KTB_BENCH_SQLITE
-#include <sqlite3.h>
+#include "benchsqlite.h"
 #endif
 
 namespace {
@@ -186,15 +186,6 @@ void sqliteReaders(benchmark::State &state)
     sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
     sqlite3_prepare_v2(db, "select rate, deductible from supplement where dbid = ? and description = ? limit 1", -1,
                        &byDescription, nullptr);
-    const auto lookup = [](sqlite3_stmt *s, double *rate, bool *deductible) {
-        const bool found = sqlite3_step(s) == SQLITE_ROW;
-        if (found) {
-            *rate = sqlite3_column_double(s, 0);
-            *deductible = sqlite3_column_int(s, 1) != 0;
-        }
-        sqlite3_reset(s);
-        return found;
-    };
     for (auto _ : state) {
         double sums[6] = {};
         for (int type = 1; type <= 5; ++type) {
@@ -215,15 +206,15 @@ void sqliteReaders(benchmark::State &state)
                 const int dbid = sqlite3_column_int(rows, 0);
                 sqlite3_bind_int(byItem, 1, dbid);
                 sqlite3_bind_int(byItem, 2, sqlite3_column_int(rows, 1));
-                if (!lookup(byItem, &rate, &deductible)) {
+                if (!benchsqlite::lookupRate(byItem, &rate, &deductible)) {
                     sqlite3_bind_int(byCode, 1, dbid);
                     sqlite3_bind_text(byCode, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)), -1,
                                       SQLITE_TRANSIENT);
-                    if (!lookup(byCode, &rate, &deductible)) {
+                    if (!benchsqlite::lookupRate(byCode, &rate, &deductible)) {
                         sqlite3_bind_int(byDescription, 1, dbid);
                         sqlite3_bind_text(byDescription, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 3)),
                                           -1, SQLITE_TRANSIENT);
-                        lookup(byDescription, &rate, &deductible);
+                        benchsqlite::lookupRate(byDescription, &rate, &deductible);
                     }
                 }
                 split[deductible ? 0 : 1] += sqlite3_column_double(rows, 4) / (rate + 1);
