@@ -51,7 +51,8 @@ struct DetailSums {
     QHash<MaterialKey, double> byMaterial;
     QHash<QString, double> byDescription;
 
-    explicit DetailSums(const KTBTable &details)
+    // The per-description sums only for the pass that falls back to them.
+    DetailSums(const KTBTable &details, bool withDescriptions)
     {
         const QString dbidName = QStringLiteral("DBID"), itemName = QStringLiteral("DBItemID"),
                       codeName = QStringLiteral("Code"), descriptionName = QStringLiteral("Description"),
@@ -63,7 +64,8 @@ struct DetailSums {
                 continue;
             const QString description = row.asString(descriptionName);
             const double amount = row.isNull(amountName) ? 0.0 : row.asFloat(amountName);
-            byDescription[description] += amount;
+            if (withDescriptions)
+                byDescription[description] += amount;
             if (row.isNull(dbidName) || row.isNull(itemName) || row.isNull(codeName))
                 continue;
             byMaterial[MaterialKey{row.asInteger(dbidName), row.asInteger(itemName), row.asString(codeName), description}] +=
@@ -83,7 +85,7 @@ void YGZKCEDeductibleReader::readDetails(const QString &table, int origin, bool 
     if (count == 0)
         return;
     const YGZMaterialRates rates(m_model);
-    const DetailSums sums(m_model.findTable(QStringLiteral("DB"), table));
+    const DetailSums sums(m_model.findTable(QStringLiteral("DB"), table), byDescription);
     for (int i = 0; i < count; ++i) {
         const KTBRecord material = materials.records(i);
         const int dbid = material.asInteger(QStringLiteral("DBID"));
