@@ -14,3 +14,15 @@ KTBFieldException::~KTBFieldException() = default;
 KTBTableSchemaException::~KTBTableSchemaException() = default;
 KTBFieldSchemaException::~KTBFieldSchemaException() = default;
 KTBRuleException::~KTBRuleException() = default;
+
+void ktbErrorFmt(const QString &message, const QString &text, int code)
+{
+    const int at = message.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        throw KTBException(QString(message).replace(at, 2, text), code);
+    for (int i = message.indexOf(QLatin1Char('%')); i >= 0 && i + 1 < message.size();
+         i = message.indexOf(QLatin1Char('%'), i + 1))
+        if (message.at(i + 1).isDigit())
+            throw KTBException(message.arg(text), code);
+    throw KTBException(message, code);
+}

@@ -9,3 +9,10 @@
 #include "ktbexception.h"
 #include "kxpexception.h"
 #pragma GCC visibility pop
+
+#include "ktbexport.h"
+#include <QString>
+
+// Raises KTBException with the code and the message whose first "%s" (without one, its lowest
+// "%n") holds the text; a message with neither is raised as it stands.
+[[noreturn]] KTB_EXPORT void ktbErrorFmt(const QString &message, const QString &text, int code);

@@ -14,17 +14,9 @@ namespace {
 
 const char kEngineVariable[] = "KRTEngine.dll";
 
-QString fillFirst(QString pattern, const QString &value)
-{
-    const int at = pattern.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        pattern.replace(at, 2, value);
-    return pattern;
-}
-
 [[noreturn]] void raise(const char *pattern, const QString &value)
 {
-    throw KTBException(fillFirst(QString::fromUtf8(pattern), value), -1);
+    ktbErrorFmt(QString::fromUtf8(pattern), value, -1);
 }
 
 // Only an existing regular file given by its absolute path is ever loaded: a bare name would
@@ -72,7 +64,7 @@ public:
             // The path goes into the first placeholder, the library's reason into the second.
             QString text = QString::fromUtf8("创建报表引擎对象 %s 失败：%s");
             text.replace(text.lastIndexOf(QLatin1String("%s")), 2, reason);
-            throw KTBException(fillFirst(text, path), -1);
+            ktbErrorFmt(text, path, -1);
         }
     }
     virtual ~_KRTEngine()
