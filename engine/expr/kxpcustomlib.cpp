@@ -3,6 +3,7 @@
 #include "kinterfaceobject.h"
 #include "ksysfuncs.h"
 #include "kxpfunctioncenterinterfaces.h"
+#include "lib/klibraryloader.h"
 #include "lib/klibraryname.h"
 #include <QDir>
 #include <QFileInfo>
@@ -277,17 +278,6 @@ bool hasDriveLetter(const QString &name)
     return name.contains(QLatin1String(":\\")) || name.contains(QLatin1String(":/"));
 }
 
-bool isInsideFolder(const QString &file, const QString &folder)
-{
-    const QString f = QFileInfo(file).canonicalFilePath();
-    QString d = QFileInfo(folder).canonicalFilePath();
-    if (f.isEmpty() || d.isEmpty())
-        return false;
-    if (!d.endsWith(QLatin1Char('/')))
-        d += QLatin1Char('/');
-    return f.startsWith(d);
-}
-
 // The file a descriptor's "FileName" names, or empty when it is not one this host may load.
 QString descriptorEntryPath(const QString &fileName, const QString &descriptorFolder,
                             const QStringList &trustedFolders)
@@ -299,14 +289,11 @@ QString descriptorEntryPath(const QString &fileName, const QString &descriptorFo
         if (!fileExists(name))
             return QString();
         for (const QString &folder : trustedFolders)
-            if (QDir::isAbsolutePath(folder) && isInsideFolder(name, folder))
+            if (QDir::isAbsolutePath(folder) && klib::isInsideFolder(name, folder))
                 return name;
         return QString();
     }
-    const QString path = QDir(descriptorFolder).filePath(name);
-    if (!fileExists(path) || !isInsideFolder(path, descriptorFolder))
-        return QString();
-    return path;
+    return klib::folderEntryPath(descriptorFolder, fileName);
 }
 
 } // namespace

@@ -32,6 +32,31 @@ QString libraryPath(const QString &folder, const QString &name)
     return QDir::cleanPath(QDir(base).absoluteFilePath(relative));
 }
 
+bool isInsideFolder(const QString &file, const QString &folder)
+{
+    const QString f = QFileInfo(file).canonicalFilePath();
+    QString d = QFileInfo(folder).canonicalFilePath();
+    if (f.isEmpty() || d.isEmpty())
+        return false;
+    if (!d.endsWith(QLatin1Char('/')))
+        d += QLatin1Char('/');
+    return f.startsWith(d);
+}
+
+QString folderEntryPath(const QString &folder, const QString &fileName)
+{
+    if (fileName.isEmpty() || fileName.contains(QLatin1String(":\\")) || fileName.contains(QLatin1String(":/")))
+        return QString();
+    const QString name = platformLibraryName(fileName);
+    if (QDir::isAbsolutePath(name))
+        return QString();
+    const QString path = QDir(folder).filePath(name);
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() || !isInsideFolder(path, folder))
+        return QString();
+    return path;
+}
+
 std::unique_ptr<QLibrary> loadLibrary(const QString &folder, const QString &name, QString *error)
 {
     const QString path = libraryPath(folder, name);

@@ -19,6 +19,14 @@ QString moduleFolder(const void *address);
 // always relative to the folder, a leading "/" included ("/XMLParser/XML2KTBTool.dll").
 QString libraryPath(const QString &folder, const QString &name);
 
+// Whether the file lies inside the folder once symbolic links of both are resolved (both must
+// exist).
+bool isInsideFolder(const QString &file, const QString &folder);
+// The existing file (not a folder) that a relative name from a list file names inside the
+// folder, mapped to this platform's library name; empty for an empty name, a drive letter, an
+// absolute name, a missing file, or a name that leads out of the folder ("..", a link).
+QString folderEntryPath(const QString &folder, const QString &fileName);
+
 // Loads the mapped file. On failure returns null and sets error (when given) to a text naming
 // the path and the reason. The library stays loaded when the returned object goes; call
 // unload() to free it.
