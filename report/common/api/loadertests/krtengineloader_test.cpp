@@ -87,6 +87,9 @@ TEST(KrtEngineLoaderFixtures, DefaultEngineIsOneObjectAndFreeingItDropsTheDefaul
     // A later default request loads afresh instead of handing out the freed object.
     KRTEngine c = krtEngine(QString());
     EXPECT_FALSE(c.isNull());
+    // Leaves no default behind for the tests that follow.
+    c.Release();
+    EXPECT_EQ(krt::freeEngine(kGood), kGood);
 }
 
 TEST(KrtEngineLoaderFixtures, InitEngineWithAnEmptyPathSetsNoVariable)

@@ -1,16 +1,17 @@
 // A program's first use of the report API: the real engine found beside this library, a
 // template changed through a band cell, and every object released again.
+#include "kinterfaceobject.h"
 #include "krtengineloader.h"
 #include "kxpengineinterfaces.h"
 #include <gtest/gtest.h>
 
 namespace krtenginereal_test {
 
-// The references held on an object, read by adding and dropping one.
+// The references held on an engine object (AddRef answers a flag, not the count).
 int32_t countOf(IUnknown *object)
 {
-    object->AddRef();
-    return static_cast<int32_t>(object->Release());
+    auto *counted = dynamic_cast<KInterfaceObject *>(object);
+    return counted ? counted->refCount() : -1;
 }
 
 TEST(KrtEngineLoadsReal, BandCellChangeReachesTheTemplateXml)
@@ -56,6 +57,7 @@ TEST(KrtEngineLoadsReal, ExpressionEngineHandleHoldsItsOwnReference)
     {
         KXPEngine handle = engine.getKXPEngine();
         EXPECT_EQ(handle.intf(), raw);
+        EXPECT_EQ(countOf(raw), before + 1);
     }
     // The handle gave back only what it added: the shared engine stays alive and counted alike.
     EXPECT_EQ(countOf(raw), before);

@@ -223,6 +223,7 @@ def gen_wrappers(out, ifaces, by_name, wstems):
         h.append('class %s;' % i.wrapper)
     h.append('')
     cpp = ['// Generated from the operation tables; do not edit.', '#include "krtwrappers.h"', '']
+    counts = []  # (interface, slot owner, operation, called name, wrapper params, result wrapper)
 
     # A wrapper-only operation: asks the held object for a child through one operation, asks the
     # child for the result through an operation of the same name and arguments as op, and hands
@@ -303,6 +304,10 @@ def gen_wrappers(out, ifaces, by_name, wstems):
                     decl = '%s %s(%s)' % (rtype, op.name, ', '.join(wparams))
                     h.append('    %s;' % decl)
                     cpp += ['%s %s::%s(%s)' % (rtype, w, op.name, ', '.join(wparams)), '{', '    ' + body, '}']
+                    if rw:
+                        counts.append((i, op, op.name, wparams, rw))
+                        if op.alias:
+                            counts.append((i, op, op.alias, wparams, rw))
                     if op.alias:
                         h.append('    %s %s(%s);' % (rtype, op.alias, ', '.join(wparams)))
                         cpp += ['%s %s::%s(%s)' % (rtype, w, op.alias, ', '.join(wparams)), '{',
@@ -316,6 +321,58 @@ def gen_wrappers(out, ifaces, by_name, wstems):
         emit_class(i, True)
     write_if_changed(os.path.join(out, 'krtwrappers.h'), '\n'.join(h))
     write_if_changed(os.path.join(out, 'krtwrappers.cpp'), '\n'.join(cpp) + '\n')
+    gen_counts(out, counts, by_name)
+
+
+def default_arg(wparam):
+    t = wparam.rsplit(' ', 1)[0]
+    t = t[6:] if t.startswith('const ') else t
+    t = t.rstrip('&').strip()
+    return 'static_cast<%s>(nullptr)' % t if t.endswith('*') else '%s{}' % t
+
+
+def gen_counts(out, counts, by_name):
+    # One case per wrapper operation that returns an interface: once over the counting fakes,
+    # once over any object of the holder's interface (the real engine's, in the loader tests).
+    lines = ['#pragma once', '// Generated: every wrapper operation that returns an interface, for the count test.',
+             '#include "krtfakes.h"', '#include "krtwrappers.h"', '#include <functional>', '#include <vector>', '',
+             'struct KRTFakeCounts {', '    bool same = false;       // the wrapper holds the fake the slot returned',
+             '    ULONG held = 0;          // the result\'s count while the returned wrapper lives',
+             '    ULONG result = 0;        // the result\'s count once it is gone',
+             '    ULONG holder = 0;        // the holder\'s count once everything is gone',
+             '    QStringList calls;       // the holder\'s log', '};', '',
+             'struct KRTCountCase {', '    const char *wrapper;', '    const char *operation;',
+             '    const char *holder;      // the interface the operation is called on',
+             '    const char *result;      // the interface it returns',
+             '    const char *slot;        // the slot it reaches', '    bool taken;',
+             '    bool counted;            // the result wrapper releases what it holds',
+             '    bool interfaceArgs;      // some argument is an interface (passed null here)',
+             '    const char *params;      // the argument tokens of the table, comma separated',
+             '    void (*fake)(KRTFakeCounts &);',
+             '    // One call through a wrapper that holds the given object; hold sees the result while',
+             '    // the returned wrapper is alive.',
+             '    void (*real)(IUnknown *holder, const std::function<void(IUnknown *)> &hold);', '};', '',
+             'inline std::vector<KRTCountCase> krtCountCases()', '{', '    return {']
+    def fake_name(n):
+        return 'KRTFake' + (n[4:] if n.startswith('IKRT') else n[1:])
+    for i, op, called, wparams, rw in counts:
+        res = by_name[op.result]
+        args = ', '.join(default_arg(p) for p in wparams)
+        iface_args = any(is_iface(p.lstrip('~')) or p.startswith('const I') for p in op.params)
+        fake = ('[](KRTFakeCounts &n) { KRTFakeLog log; %s holder(&log); %s result; '
+                'holder.results["%s"] = static_cast<%s *>(&result); '
+                '{ %s w(&holder, true); { %s r = w.%s(%s); n.same = static_cast<%s *>(r) == &result; n.held = result.refs; } '
+                'w.Detach(); } n.result = result.refs; n.holder = holder.refs; n.calls = log.calls; }') % (
+            fake_name(i.name), fake_name(res.name), op.name, res.name, i.wrapper, rw, called, args, res.name)
+        real = ('[](IUnknown *h, const std::function<void(IUnknown *)> &hold) { %s w(static_cast<%s *>(h)); '
+                '%s r = w.%s(%s); hold(static_cast<%s *>(r)); }') % (i.wrapper, i.name, rw, called, args, res.name)
+        lines.append('        {"%s", "%s", "%s", "%s", "%s", %s, %s, %s, "%s",' % (
+            i.wrapper, called, i.name, res.name, op.name, 'true' if 'taken' in op.flags else 'false',
+            'true' if res.template == 'KComPtr' else 'false', 'true' if iface_args else 'false', ','.join(op.params)))
+        lines.append('         ' + fake + ',')
+        lines.append('         ' + real + '},')
+    lines += ['    };', '}', '']
+    write_if_changed(os.path.join(out, 'krtwrappercounts.h'), '\n'.join(lines))
 
 
 def gen_fakes(out, ifaces, by_name):
