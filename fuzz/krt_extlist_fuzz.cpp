@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     const QString folder = listFolder();
     const QStringList paths = CKRTCustomFuncRegister::readFuncNameFromXml(bytes, folder);
-    for (const QString &path : paths)
-        if (!QDir(path).canonicalPath().isEmpty() || !QFileInfo(path).canonicalFilePath().startsWith(folder + QLatin1Char('/')))
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir() || !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
             __builtin_trap();
+    }
     return 0;
 }
