@@ -83,7 +83,7 @@ bool KRTDataSourceModel::hasChildren(const QModelIndex &parent) const
 QVariant KRTDataSourceModel::data(const QModelIndex &index, int role) const
 {
     KRTBaseGridDataSource *s = d()->source;
-    if (!s || !index.isValid() || index.model() != this || index.row() >= rowCount() || index.column() >= columnCount())
+    if (!s || !index.isValid() || index.model() != this || index.row() >= s->rowCount() || index.column() >= s->colCount())
         return QVariant();
     const int row = index.row();
     const int col = index.column();

@@ -48,6 +48,7 @@ void KRTExtendGridDataSource::initRowColInfo()
                 m_visibleRows.push_back(i);
         m_fixedRows = std::max(0, m_matrix.fixedRows());
     }
+    m_colCount = m_matrix.isNull() ? 0 : std::max(0, m_matrix.colCount());
     m_offset = m_showTitle && m_fixedRows > 0 ? int(m_fixedRows - 1) : 0;
 }
 
@@ -169,7 +170,7 @@ int KRTExtendGridDataSource::rowCount()
 
 int KRTExtendGridDataSource::colCount()
 {
-    return m_matrix.isNull() ? 0 : m_matrix.colCount();
+    return m_colCount;
 }
 
 int KRTExtendGridDataSource::rowHeight(int row)
@@ -180,7 +181,7 @@ int KRTExtendGridDataSource::rowHeight(int row)
 
 int KRTExtendGridDataSource::colWidth(int col)
 {
-    if (m_matrix.isNull() || col < 0 || col >= m_matrix.colCount())
+    if (col < 0 || col >= m_colCount)
         return 0;
     return m_matrix.colWidths(col);
 }

@@ -1,5 +1,6 @@
 #include "krtextendtableview.h"
 #include "kvntableview/korvanheaderview.h"
+#include <QHash>
 #include <QScrollBar>
 
 namespace {
@@ -75,8 +76,30 @@ bool KRTExtendTableViewPrivate::hasBrother(int row, int column) const
     return source->treeBrother(row, column);
 }
 
+namespace {
+
+// Rows shown or hidden in a run: a header that paints after each one looks up the row's
+// position, which every change invalidates, so it walks all the rows before it per row.
+class QuietHeader {
+public:
+    explicit QuietHeader(QHeaderView *header) : m_header(header), m_painting(header->updatesEnabled())
+    {
+        m_header->setUpdatesEnabled(false);
+    }
+    ~QuietHeader() { m_header->setUpdatesEnabled(m_painting); }
+    QuietHeader(const QuietHeader &) = delete;
+    QuietHeader &operator=(const QuietHeader &) = delete;
+
+private:
+    QHeaderView *m_header;
+    bool m_painting;
+};
+
+} // namespace
+
 void KRTExtendTableViewPrivate::hideTreeChildren(int row)
 {
+    QuietHeader quiet(verticalHeader());
     const int n = sourceRowCount();
     const int l = source ? source->treeLevel(row) : -1;
     for (int r = row + 1; r < n && source->treeLevel(r) > l; ++r)
@@ -85,6 +108,7 @@ void KRTExtendTableViewPrivate::hideTreeChildren(int row)
 
 void KRTExtendTableViewPrivate::showTreeChildren(int row)
 {
+    QuietHeader quiet(verticalHeader());
     const int n = sourceRowCount();
     const int l = source ? source->treeLevel(row) : -1;
     int r = row + 1;
@@ -202,6 +226,7 @@ void KRTExtendTableViewPrivate::setAllExpanded(bool expand)
                 matrix.setRowExpanded(at, expand);
         }
         // Children are shown (hidden) once the flags are all set, from the top rows down.
+        QuietHeader quiet(verticalHeader());
         for (int i = 0; i < rows;) {
             if (!hasChildren(i)) {
                 ++i;
@@ -266,8 +291,12 @@ void KRTExtendTableView::refresh()
     QAbstractItemModel *m = model();
     if (m) {
         const int rows = m->rowCount();
-        for (int i = 0; i < rows; ++i)
-            setRowHeight(i, m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);
+        {
+            QuietHeader quiet(verticalHeader());
+            for (int i = 0; i < rows; ++i)
+                setRowHeight(i, m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);
+        }
+        viewport()->update();
         if (p->source) {
             KRTExtendMatrix matrix = p->source->matrix();
             const int columns = qMin(m->columnCount(), matrix.isNull() ? 0 : matrix.colCount());
@@ -283,7 +312,46 @@ void KRTExtendTableView::refresh()
     }
     auto *ours = qobject_cast<KRTDataSourceModel *>(m);
     p->source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
-    bindMergeCell();
+    if (p->source && ours == m)
+        bindMergeAreas(p->source);
+    else
+        bindMergeCell();
+}
+
+void KRTExtendTableView::bindMergeAreas(KRTExtendGridDataSource *source)
+{
+    // The areas bindMergeCell finds (each identity's bounding rectangle, in the order the
+    // identities first appear), read from the source's merge map instead of through the
+    // model cell by cell.
+    clearSpans();
+    const int rows = qMin(source->rowCount(), model()->rowCount());
+    const int columns = qMin(source->colCount(), model()->columnCount());
+    struct Area {
+        int top, left, bottom, right;
+    };
+    QHash<int, int> byId;
+    QVector<Area> areas;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int id = source->mergeId(r, c);
+            if (id == 0)
+                continue;
+            auto it = byId.find(id);
+            if (it == byId.end()) {
+                byId.insert(id, areas.size());
+                areas.append({r, c, r, c});
+            } else {
+                Area &a = areas[*it];
+                a.left = qMin(a.left, c);
+                a.right = qMax(a.right, c);
+                a.bottom = r;
+            }
+        }
+    }
+    for (const Area &a : qAsConst(areas))
+        setSpan(a.top, a.left, a.bottom - a.top + 1, a.right - a.left + 1);
+    extendPrivate()->invalidateTree();
+    viewport()->update();
 }
 
 void KRTExtendTableView::queryIndexDataType(QModelIndex index, KorvanDefaultItemDelegate::KDataType &dataType)

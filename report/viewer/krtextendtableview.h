@@ -65,6 +65,7 @@ private:
     // Grid row r shows m_visibleRows[r + m_offset].
     int m_offset = 0;
     long m_fixedRows = 0;
+    int m_colCount = 0;
     // Per grid row: level, height, parent, the first later row of a lower level, and whether
     // a later sibling follows (without skipping merged rows).
     std::vector<int> m_levels;
@@ -136,6 +137,8 @@ public Q_SLOTS:
     void queryIndexDataType(QModelIndex index, KorvanDefaultItemDelegate::KDataType &dataType);
 
 private:
+    void bindMergeAreas(KRTExtendGridDataSource *source);
+
     QAbstractItemModel *m_model = nullptr;
     QMetaObject::Connection m_resetConnection;
 };
