@@ -4,7 +4,10 @@
 #include "krtdatasourcemodel.h"
 #include "krtextendtableview.h"
 #include "krtviewertestkit.h"
+#include "krtengineloader.h"
 #include "krtmemorydatasource.h"
+#include "krtviewerwidget.h"
+#include <QComboBox>
 #include <QAbstractItemModelTester>
 #include <QPaintEngine>
 #include <QPainter>
@@ -274,6 +277,22 @@ TEST(KrtTableViewKit, TitleRowsFoldIntoTheColumnHeader)
     Titled plain(3, false, 6);
     EXPECT_EQ(plain.model->headerData(1, Qt::Horizontal), QVariant());
     EXPECT_EQ(plain.model->rowCount(), 6);
+
+    // In the view the titles become the two levels of the column header.
+    krtviewertestkit::app();
+    KRTExtendTableView view;
+    view.setExtendMatrix(t.g.matrix(), true);
+    auto *header = qobject_cast<KorvanMultiHeaderView *>(view.horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->isHidden());
+    EXPECT_EQ(header->levelCount(), 2);
+    ASSERT_NE(header->titleCellAt(1, 1), nullptr);
+    EXPECT_EQ(header->titleCellAt(1, 1)->text, "t1");
+    EXPECT_EQ(view.extendRow(view.model()->index(0, 1)), 2);
+    EXPECT_EQ(view.visualRow(5), 5);
+    view.setExtendMatrix(t.g.matrix(), false);
+    EXPECT_TRUE(header->isHidden());
+    EXPECT_EQ(view.model()->rowCount(), 6);
 }
 
 TEST(KrtTableViewKit, ModelRolesAndRefusedEdits)
@@ -431,42 +450,46 @@ TEST(KrtTableViewKit, MalformedMatricesPaint)
     }
 }
 
-// The small report: orders of the fixture store grouped by city (level 0, the group cell
-// merged over two columns), each order (level 1) over its lines (level 2).
+// The small report: the orders of a data store of the real engine, grouped by city (level 0,
+// the group cell merged over two columns), each order (level 1) over its lines (level 2).
 struct SmallReport {
     QApplication &application = krtviewertestkit::app();
+    KRTDataStore store;
     std::unique_ptr<Grid> g;
     KRTExtendTableView view;
     QVector<int> groups; // grid rows of the city groups
     SmallReport()
     {
-        krtviewertestkit::app();
-        KComPtr<KRTMemoryDataSource> orders(krtfixture::orders(), true);
-        KComPtr<KRTMemoryDataSource> lines(krtfixture::lines(), true);
+        KRTEngine engine = krtEngine();
+        EXPECT_FALSE(engine.isNull());
+        store = engine.createDataStore();
+        store.add(KRTDataSource(krtfixture::orders(), true), QStringLiteral("Orders"), QString());
+        store.add(KRTDataSource(krtfixture::lines(), true), QStringLiteral("Lines"), QString());
+        KRTDataSource orders = store.itemByName(QStringLiteral("Orders")).dataSource();
+        KRTDataSource lines = store.itemByName(QStringLiteral("Lines")).dataSource();
+        auto field = [](KRTDataSource &source, int record, const char *name) {
+            return source.records(record).asString(source.fieldSchemasByName(QLatin1String(name)));
+        };
         struct Row {
             int level;
             QStringList texts;
         };
         QVector<Row> rows{{0, {"Item", "City", "Amount"}}};
-        IKRTFieldSchema *id = orders->fieldSchemas(0), *city = orders->fieldSchemas(4), *amount = orders->fieldSchemas(3);
-        IKRTFieldSchema *order = lines->fieldSchemas(0), *qty = lines->fieldSchemas(1);
         QStringList cities;
-        for (int i = 0; i < orders->recordCount(); ++i)
-            if (!cities.contains(orders->records(i)->asString(city)))
-                cities << orders->records(i)->asString(city);
+        for (int i = 0; i < orders.recordCount(); ++i)
+            if (!cities.contains(field(orders, i, "City")))
+                cities << field(orders, i, "City");
         for (const QString &name : cities) {
             groups << rows.size();
             rows.append({0, {name.isEmpty() ? QStringLiteral("(no city)") : name, QString(), QString()}});
-            for (int i = 0; i < orders->recordCount(); ++i) {
-                IKRTRecord *o = orders->records(i);
-                if (o->asString(city) != name)
+            for (int i = 0; i < orders.recordCount(); ++i) {
+                if (field(orders, i, "City") != name)
                     continue;
-                rows.append({1, {QStringLiteral("Order ") + o->asString(id), o->asString(city), o->asString(amount)}});
-                for (int j = 0; j < lines->recordCount(); ++j) {
-                    IKRTRecord *l = lines->records(j);
-                    if (l->asString(order) == o->asString(id))
-                        rows.append({2, {QStringLiteral("Qty ") + l->asString(qty), QString(), QString()}});
-                }
+                const QString id = field(orders, i, "ID");
+                rows.append({1, {QStringLiteral("Order ") + id, name, field(orders, i, "Amount")}});
+                for (int j = 0; j < lines.recordCount(); ++j)
+                    if (field(lines, j, "OrderID") == id)
+                        rows.append({2, {QStringLiteral("Qty ") + field(lines, j, "Qty"), QString(), QString()}});
             }
         }
         QVector<Grid::Merge> merges;
@@ -575,6 +598,24 @@ TEST(KrtTableViewKitUi, ABoxClickWhileEditingStillToggles)
     p->setViewState(ViewStates::None);
     s.click(2);
     EXPECT_TRUE(s.hidden().isEmpty());
+}
+
+TEST(KrtDataViewerUi, BrowsesTheStoreOfTheShownReport)
+{
+    SmallReport s;
+    KRTViewerWidget viewer;
+    viewer.initData(s.store);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_EQ(viewer.topComboBox()->currentText(), "Orders");
+    EXPECT_EQ(viewer.downComboBox()->currentText(), "Lines");
+    QAbstractItemModel *orders = viewer.topTableView()->model();
+    ASSERT_EQ(orders->rowCount(), 4);
+    EXPECT_EQ(orders->headerData(4, Qt::Horizontal).toString(), "City");
+    EXPECT_EQ(orders->index(0, 4).data().toString(), s.text(1, 1)); // Beijing, the report's first group
+    EXPECT_EQ(viewer.downTableView()->model()->index(2, 1).data().toString(), "5");
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 } // namespace krttableviewkit_test
