@@ -211,6 +211,21 @@ QRect KRTExtendTableViewPrivate::itemDecorationRect(int row) const
     return QRect(QPoint(x + 10 * l + 2, y), QPoint(x + 10 * l + 13, y + h + 1));
 }
 
+void KRTExtendTableViewPrivate::hideUnderCollapsed()
+{
+    const int n = qMin(sourceRowCount(), verticalHeader()->count());
+    QuietHeader quiet(verticalHeader());
+    for (int r = 0; r < n;) {
+        const int l = source->treeLevel(r);
+        int next = r + 1;
+        if (hasChildren(r) && !expanded(r)) {
+            while (next < n && source->treeLevel(next) > l)
+                view()->setRowHidden(next++, true);
+        }
+        r = next;
+    }
+}
+
 void KRTExtendTableViewPrivate::setAllExpanded(bool expand)
 {
     if (!isTree)
@@ -312,6 +327,10 @@ void KRTExtendTableView::refresh()
     }
     auto *ours = qobject_cast<KRTDataSourceModel *>(m);
     p->source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
+    // A reset shows every row again, while the matrix still marks rows collapsed: their
+    // descendants are hidden again so that the boxes and the rows agree.
+    if (p->source && p->isTree)
+        p->hideUnderCollapsed();
     if (p->source && ours == m)
         bindMergeAreas(p->source);
     else

@@ -96,6 +96,8 @@ public:
     void collapseOne(int row);
     void expandWithAncestors(int row, bool withAncestors);
     void setAllExpanded(bool expand);
+    // Hides the rows under every collapsed row.
+    void hideUnderCollapsed();
     int sourceRowCount() const;
 
 protected:

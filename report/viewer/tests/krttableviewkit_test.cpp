@@ -557,6 +557,17 @@ TEST(KrtTableViewKitUi, CollapsingHidesExactlyTheDescendants)
     s.click(2);
     EXPECT_TRUE(s.hidden().isEmpty());
 
+    // The collapsed flags live in the matrix: another view of it shows the rows hidden.
+    s.click(s.groups[1]);
+    KRTExtendTableView other;
+    other.setExtendMatrix(s.g->matrix(), false);
+    QVector<int> hiddenThere;
+    for (int r = 0; r < other.model()->rowCount(); ++r)
+        if (other.isRowHidden(r))
+            hiddenThere << r;
+    EXPECT_EQ(hiddenThere, (QVector<int>{8, 9}));
+    s.click(s.groups[1]);
+
     // Collapsed and then one group closed again, for the picture.
     s.click(s.groups[1]);
     krtviewertestkit::saveShot(&s.view, "krt-pattern-view.png");
