@@ -214,11 +214,17 @@ void KVNTableView::applyModelSizes()
     const int columns = m->columnCount(rootIndex());
     if (rows == 0 || columns == 0)
         return;
+    // A header that paints after each size looks up the section's position, which every
+    // resize invalidates: per row that would walk all the rows before it.
+    QHeaderView *vh = verticalHeader();
+    const bool painting = vh->updatesEnabled();
+    vh->setUpdatesEnabled(false);
     for (int r = 0; r < rows; ++r) {
         const QVariant height = m->index(r, 0, rootIndex()).data(KVNRoleRowHeight);
         if (height.isValid())
             setRowHeight(r, height.toInt(), false);
     }
+    vh->setUpdatesEnabled(painting);
     for (int c = 0; c < columns; ++c) {
         const QVariant width = m->index(0, c, rootIndex()).data(KVNRoleColumnWidth);
         if (width.isValid())

@@ -1057,7 +1057,7 @@ int CKRTExtendMatrix::mergedCellHeight(int col, int row, IKRTTreeIndentCalculato
         if (styleOf(s) != 1)
             return 0;
         int indent = 0;
-        if (indents && indents->enabled() && isTreeIndentCol(s->row(), s->col()))
+        if (indents && indents->indentEnabled() && isTreeIndentCol(s->row(), s->col()))
             indent = indents->indent(rowLevels(s->row()));
         CKRTCellFormat *f = s->formatObj();
         h = cellTextHeight(s, visibleSpanWidth(s) - indent - (f ? f->leftMargin() + f->rightMargin() : 0));
@@ -1117,7 +1117,7 @@ int CKRTExtendMatrix::fitRowHeight(int row, int base, IKRTTreeIndentCalculator *
                 CKRTCellFormat *f = s->formatObj();
                 const int margins = f ? f->leftMargin() + f->rightMargin() : 0;
                 int w;
-                if (indents && indents->enabled() && isTreeIndentCol(row, s->col()))
+                if (indents && indents->indentEnabled() && isTreeIndentCol(row, s->col()))
                     w = visibleSpanWidth(s) - indents->indent(rowLevels(row)) - margins;
                 else
                     w = visibleSpanWidth(s) + 6 - margins;

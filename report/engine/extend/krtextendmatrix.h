@@ -4,6 +4,7 @@
 // each extended cell its design cell; per design cell an index finds the instances by main cell
 // and by master. The merge map and the fitting of rows and columns live here as well.
 #include "ikrtmatrix.h"
+#include "ikrttreeindentcalculator.h"
 #include "ikrtnavigation.h"
 #include "krtsysmacros.h"
 #include "krtvalueobject.h"
@@ -39,14 +40,6 @@ protected:
     ~IKRTExtendMatrix2() = default;
 };
 
-// The caller's source of tree indents for row fitting; never owned.
-struct IKRTTreeIndentCalculator : IUnknown {
-    virtual bool enabled() = 0;
-    virtual int32_t indent(int32_t level) = 0;
-
-protected:
-    ~IKRTTreeIndentCalculator() = default;
-};
 
 class CKRTExtendCell : public CKRTViewCell, public IKRTExtendCell, public IKRTImage, public IKRTFunGetDataType {
 public:

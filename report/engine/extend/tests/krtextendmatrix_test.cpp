@@ -516,7 +516,7 @@ struct Indents : IKRTTreeIndentCalculator {
     HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
-    bool enabled() override { return true; }
+    bool indentEnabled() override { return true; }
     int32_t indent(int32_t level) override { return 10 * level; }
 };
 
