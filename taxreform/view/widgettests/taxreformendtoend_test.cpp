@@ -269,6 +269,12 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     const QJsonObject composition = all.at(1).toObject();
     EXPECT_EQ(dataRow(composition, QStringLiteral("1"), QStringLiteral("人工费")).mid(2, 4),
               (QStringList{"5.00", "5.00", "0.00", "0.00%"}));
+    // The readers' other items (summary line 1300: 500 and 200) and levies (line 800: 100 and
+    // 50) pass unchanged: 700 / 400 = 1.75, 150 / 400 = 0.375.
+    EXPECT_EQ(dataRow(composition, QStringLiteral("三"), QStringLiteral("其他项目费")).mid(2, 4),
+              (QStringList{"1.75", "1.75", "0.00", "0.00%"}));
+    EXPECT_EQ(dataRow(composition, QStringLiteral("四"), QStringLiteral("规费")).mid(2, 4),
+              (QStringList{"0.38", "0.38", "0.00", "0.00%"}));
     EXPECT_EQ(dataRow(composition, QStringLiteral("七"), QStringLiteral("工程造价")).mid(2, 4),
               (QStringList{"35.00", "16.35", "-18.65", "-53.29%"}));
     // Change: the same rates per column (single project, then each unit).
