@@ -73,6 +73,10 @@ void saveFileAtomically(const QString &path, const std::function<void(QIODevice 
         } else {
             write(&file);
         }
+        // The commit alone puts a file that a full disk cut short in place; flushing first
+        // reports the short write.
+        if (!file.flush())
+            raiseFileError(file, path, code);
     } catch (...) {
         file.cancelWriting();
         throw;

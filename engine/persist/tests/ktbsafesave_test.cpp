@@ -18,6 +18,7 @@
 #include <QThread>
 #include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,6 +252,27 @@ TEST_P(SafeSave, AFailureHalfWayKeepsTheOldFile)
         EXPECT_EQ(bytesOf(path), old) << "limit " << limit;
         EXPECT_EQ(form.load(path), oldContent);
         EXPECT_TRUE(strayFiles(QDir(dir.path()), QStringLiteral("target")).isEmpty()) << "limit " << limit;
+    }
+    // A real cap on the size of files, as a full disk: the writes come back short.
+    {
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved;
+        capped.rlim_cur = rlim_t(newSize / 2);
+        QString error;
+        if (setrlimit(RLIMIT_FSIZE, &capped) == 0) {
+            try {
+                saveNew(path);
+            } catch (const KVNException &e) {
+                error = e.message();
+            }
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        EXPECT_FALSE(error.isEmpty()) << "a save cut short must say so";
+        EXPECT_EQ(bytesOf(path), old);
+        EXPECT_TRUE(strayFiles(QDir(dir.path()), QStringLiteral("target")).isEmpty());
     }
     // An unwritable place is a failed save too, and creates nothing.
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/target"));

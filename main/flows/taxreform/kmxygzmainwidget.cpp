@@ -90,6 +90,8 @@ KMXYGZMainWidget::~KMXYGZMainWidget()
 
 void KMXYGZMainWidget::setUploadTimeout(int milliseconds) { g_uploadTimeout = milliseconds; }
 
+int KMXYGZMainWidget::uploadTimeout() { return g_uploadTimeout; }
+
 QByteArray KMXYGZMainWidget::uploadRecord(const QString &json) const
 {
     QJsonObject data;

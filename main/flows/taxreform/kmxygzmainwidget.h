@@ -22,8 +22,9 @@ public:
     QObject *mainWindow() const { return m_main; }
     // The compact JSON the upload sends before compression.
     QByteArray uploadRecord(const QString &json) const;
-    // Time-out of one upload, in milliseconds.
+    // Time-out of one upload, in milliseconds (30 s unless set).
     static void setUploadTimeout(int milliseconds);
+    static int uploadTimeout();
 
     // Makes the tax reform a window kind of the calculation page.
     static void registerFlowWindow();

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace taxreformworkbench_test {
 
@@ -222,6 +224,53 @@ TEST_F(TaxReformWorkbenchUi, RateCheckConvertsTheRateFile)
     EXPECT_DOUBLE_EQ(rates.records(0).asFloat(QStringLiteral("RatePercent")), 0.11 * 100.0);
     EXPECT_EQ(rates.records(1).asFloat(QStringLiteral("RatePercent")), 0);
     EXPECT_DOUBLE_EQ(rates.records(2).asFloat(QStringLiteral("RatePercent")), 0.03 * 100.0);
+}
+
+// Files of the process may grow to this many bytes while it lives; writes beyond fail (EFBIG)
+// instead of raising SIGXFSZ. Root may write any file, so this is how a save is made to fail.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes)
+    {
+        m_ok = getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = m_saved;
+        capped.rlim_cur = bytes;
+        m_ok = m_ok && setrlimit(RLIMIT_FSIZE, &capped) == 0;
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_ok = false;
+};
+
+// A rate file that cannot be written back: the check says "保存失败", never "done!", and the
+// file on disk keeps its old values.
+TEST_F(TaxReformWorkbenchUi, RateCheckThatCannotSaveSaysSo)
+{
+    Seam seam;
+    ASSERT_TRUE(app.write(QStringLiteral(R"({"models": {"rates": {"databases": [{"name": "DB", "tables": [{"name": "CostRate",
+      "fields": [{"name": "CostRateID", "kind": "key"}, {"name": "SRSL", "type": "string"}, {"name": "RatePercent", "type": "double"}],
+      "columns": ["SRSL", "RatePercent"], "rows": [["0.11", 0]]}]}]}},
+      "outputs": [{"path": "full/Heilongjiang/CostRate.KTB", "model": "rates"}]})")))
+        << app.error().toStdString();
+    YGZWorkbench::setRateCheckFolder(app.path() + QStringLiteral("/full"));
+    {
+        FileSizeCap cap(16);
+        ASSERT_TRUE(cap.ok());
+        QMetaObject::invokeMethod(bench, "onRateCheck");
+    }
+    EXPECT_EQ(seam.boxes, QStringList{QStringLiteral("保存失败")});
+    KTBModel model;
+    ASSERT_TRUE(loadModelFile(model, app.path() + QStringLiteral("/full/Heilongjiang/CostRate.KTB"), false));
+    EXPECT_EQ(model.findTable(QStringLiteral("DB"), QStringLiteral("CostRate")).records(0).asFloat(QStringLiteral("RatePercent")), 0);
 }
 
 } // namespace taxreformworkbench_test

@@ -123,4 +123,50 @@ void confirmBeijing(const KTBModel &model)
         addRow(model, "CostTypeDict", {{"CostCode", entry[0]}, {"TableName", entry[1]}, {"FieldName", entry[2]}});
 }
 
+QString beijingTemplate()
+{
+    QFile file(QStringLiteral(KTR_TEMPLATE_DESCRIPTION));
+    file.open(QIODevice::ReadOnly);
+    QJsonObject description = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject rows = QJsonDocument::fromJson(QByteArrayLiteral(R"({
+      "RateCondition": [["DBID", "NormTradeID", "JFJS", "needArea_GLF", "needProjType_Safe", "needPlace_Safe"],
+                        [1, 1, 1, true, false, true], [1, 2, 1, false, false, false]],
+      "Place": [["PlaceID", "PlaceName"], [1, "城区"], [2, "郊区"]],
+      "CategoryGroup": [["CategoryGroupID", "CategoryList", "Description"], [1, "10,13", "建筑工程"], [2, "20,21", "装饰工程"]],
+      "NormTradeGroup": [["NormTradeID", "CategoryGroupID"], [1, 1], [2, 2]],
+      "UserCategory": [["UserCategoryID", "CategoryName"], [10, "单层厂房"], [13, "住宅"], [20, "普通装修"], [21, "精装修"]],
+      "CategoryGLFMap": [["UserCategoryID", "GLFContentID"], [10, 100], [13, 103]],
+      "GLFContent": [["GLFContentID", "needEaves", "needSpan"], [100, false, true], [103, false, false]],
+      "GLFCostRate": [["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
+                      [1, 100, 0, 100, 0, 0, 9, "9%"], [1, 103, 0, 0, 0, 0, 8, "8%"]],
+      "SafeCostRate": [["NormTradeID", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", "Rate", "PercentRate"],
+                       [1, 0, 1, 0, 0, 2.5, "2.5%"], [1, 0, 2, 0, 0, 3, "3%"]],
+      "CostRateDeductible": [["DBID", "DBItemID", "Code", "Rate", "IsDeductible"], [1, 101, "M1", 0.25, true], [7, 102, "M3", 0.13, false]],
+      "CostTypeDict": [["CostCode", "TableName", "FieldName"],
+                       ["rgf", "SalesTax", "LaborAmount_Fbfx"], ["clf", "SalesTax", "MaterialAmount_Fbfx_Deductible"],
+                       ["sj", "SalesTax", "Tax"], ["hj", "SalesTax", "Amount"], ["zrgf", "AddedTax", "LaborAmount_Fbfx"],
+                       ["zclf", "AddedTax", "MaterialAmount_Fbfx_Deductible"], ["zxx", "AddedTax", "Tax"], ["zhj", "AddedTax", "Amount"]]
+    })")).object();
+    QJsonObject models = description.value(QLatin1String("models")).toObject();
+    QJsonObject model = models.value(QLatin1String("ygz")).toObject();
+    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
+    QJsonObject db = databases.at(0).toObject();
+    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
+    for (int i = 0; i < tables.size(); ++i) {
+        QJsonObject table = tables.at(i).toObject();
+        QJsonArray values = rows.value(table.value(QLatin1String("name")).toString()).toArray();
+        if (values.isEmpty())
+            continue;
+        table.insert(QStringLiteral("columns"), values.takeAt(0));
+        table.insert(QStringLiteral("rows"), values);
+        tables.replace(i, table);
+    }
+    db.insert(QStringLiteral("tables"), tables);
+    databases.replace(0, db);
+    model.insert(QStringLiteral("databases"), databases);
+    models.insert(QStringLiteral("ygz"), model);
+    description.insert(QStringLiteral("models"), models);
+    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
+}
+
 } // namespace ktaxreform

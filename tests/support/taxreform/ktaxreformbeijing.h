@@ -17,4 +17,11 @@ KTBRecord addRow(const KTBModel &model, const char *table, const QVariantMap &va
 // What the Beijing confirmation page writes before the calculation.
 void confirmBeijing(const KTBModel &model);
 
+// The kit's template with the rows a conversion of "bj2.KCE5" meets on the real Beijing page
+// (ApplicationFolder::write over the kit's own): the places 城区 and 郊区; the trade groups
+// 建筑工程 (trade 1: 单层厂房, 住宅) and 装饰工程 (trade 2: 普通装修, 精装修); for trade 1 an
+// overhead rate of 8 for 住宅 and a safety rate by place (城区 2.5, 郊区 3); trade 2 has neither;
+// the fee-code dictionary and the deductible materials that confirmBeijing adds by hand.
+QString beijingTemplate();
+
 } // namespace ktaxreform

@@ -7,6 +7,7 @@
 #include "kmxmain.h"
 #include "kmxstartup.h"
 #include "kshellwindows.h"
+#include "ktaxreformbeijing.h"
 #include "ktaxreformfixtures.h"
 #include "kwebservicestandin.h"
 #include "modal/kmodal.h"
@@ -23,7 +24,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,8 +74,8 @@ void ensureApp()
     Q_UNUSED(app);
 }
 
-// What the shell's modal seam was handed: message boxes by their title and lines; file dialogs
-// get the next choice.
+// What the shell's modal seam was handed: message boxes as "title|line|line"; file dialogs get
+// the next choice.
 struct Seam {
     QStringList boxes;
     QStringList libraryBoxes;
@@ -81,11 +84,7 @@ struct Seam {
     {
         kshell::setModalAnswerer([this](QWidget *window) -> int {
             if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window)) {
-                QStringList labels;
-                for (QLabel *label : box->findChildren<QLabel *>())
-                    if (label->text() == QLatin1String("上传失败"))
-                        labels << label->text();
-                boxes << labels.join(QString()) + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+                boxes << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
                 return 0;
             }
             if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
@@ -172,16 +171,44 @@ protected:
     QString savedUrl;
 };
 
-// The user's road: the calculation page's entry, the file chosen, the province's page confirmed,
-// the conversion; one row arrives with the view's id, the tenant and both unit amounts.
+// Chooses the item with this text in the visible combo box of the page that offers it.
+bool chooseOnPage(QWidget *page, const QString &text)
+{
+    for (QComboBox *box : page->findChildren<QComboBox *>()) {
+        const int index = box->findText(text);
+        if (index >= 0 && box->isVisible()) {
+            box->setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void typeOnPage(QWidget *page, const char *name, const QString &text)
+{
+    auto *line = page->findChild<QLineEdit *>(QLatin1String(name));
+    ASSERT_NE(line, nullptr) << name;
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(line, &commit);
+}
+
+// The user's road: the calculation page's entry, the file chosen, the Beijing page filled in and
+// started, the conversion; one row arrives with the view's id, the tenant and both unit amounts.
 TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
 {
     Seam seam;
+    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
+    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
+    ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
     KMXYGZMainWidget::registerFlowWindow();
     KMXCalculationMainwidget page;
     page.resize(990, 563);
     page.show();
-    seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+    seam.choices << app.path() + QStringLiteral("/bj2.KCE5");
     QTest::mouseClick(page.m_ygzLabel, Qt::LeftButton);
     // The page read the program's configuration, which names its own server.
     g_strServerUrl = standin.productUrl();
@@ -191,9 +218,13 @@ TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
     ViewYGZMain *view = host->view();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitFor([&] { return view->viewIndex() != ViewYGZMain::OpenProgress; }, 60000));
-    EXPECT_EQ(view->viewIndex(), ViewYGZMain::ConfirmShandong);
-    // The province's page is confirmed the way its own tests drive it; here the view is told.
-    QMetaObject::invokeMethod(view, "onConfirmFinished");
+    ASSERT_EQ(view->viewIndex(), ViewYGZMain::ConfirmBeijing);
+    auto *confirm = view->findChild<QWidget *>(QStringLiteral("ViewYGZConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("城区")));
+    ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("住宅")));
+    typeOnPage(confirm, "lineEdit_GCMC", QStringLiteral("京西楼"));
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000))
         << int(view->viewIndex()) << " " << seam.boxes.join(QLatin1Char(',')).toStdString();
     ASSERT_TRUE(waitFor([&] { return standin.requests(kUpload).size() >= 1; }, 30000))
@@ -201,8 +232,13 @@ TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
     ASSERT_TRUE(waitFor([&] { return !uploadedRow(view->getUUID()).isEmpty(); }, 30000));
     const QJsonObject row = uploadedRow(view->getUUID());
     EXPECT_EQ(row.value("tenantid").toString(), QStringLiteral("tenant-7"));
+    EXPECT_EQ(row.value("description").toString(), QStringLiteral("京西楼"));
+    EXPECT_EQ(row.value("province").toString(), QStringLiteral("北京"));
     double yys = 0, zzs = 0;
     view->getUnitAmount(yys, zzs);
+    // Two units of 7000 and 3270 over the single project's 500 m2.
+    EXPECT_DOUBLE_EQ(yys, 28);
+    EXPECT_DOUBLE_EQ(zzs, 13.08);
     EXPECT_EQ(row.value("unitindexyys").toDouble(), yys);
     EXPECT_EQ(row.value("unitindexzzs").toDouble(), zzs);
     EXPECT_EQ(row.value("data").toObject().value("analysisTables").toArray().size(), 4);
@@ -252,20 +288,32 @@ TEST_F(TaxReformHostEndToEnd, EveryResultUploadsTheRecordOfTheViewsProject)
     EXPECT_TRUE(seam.boxes.isEmpty());
 }
 
-// A refused or failed upload shows the program's message box; the result stays in the view.
-TEST_F(TaxReformHostEndToEnd, ARefusedUploadShowsTheMessageBox)
+// A refused, broken or unanswered upload shows the program's message box; the result stays in
+// the view. The stand-in that never answers meets a shortened time-out.
+TEST_F(TaxReformHostEndToEnd, AFailedUploadShowsTheMessageBox)
 {
     Seam seam;
     QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
     host->show();
-    for (KWebServiceStandin::Fault fault : {KWebServiceStandin::Fault::Http500, KWebServiceStandin::Fault::Http404}) {
+    EXPECT_EQ(KMXYGZMainWidget::uploadTimeout(), 30000);
+    const struct {
+        const char *name;
+        KWebServiceStandin::Fault fault;
+    } cases[] = {{"500", KWebServiceStandin::Fault::Http500}, {"404", KWebServiceStandin::Fault::Http404},
+                 {"cut", KWebServiceStandin::Fault::CloseAfterHeaders}, {"unanswered", KWebServiceStandin::Fault::Never}};
+    for (const auto &c : cases) {
         seam.boxes.clear();
-        standin.scriptFault(kUpload, fault);
+        standin.scriptFault(kUpload, c.fault);
+        KMXYGZMainWidget::setUploadTimeout(c.fault == KWebServiceStandin::Fault::Never ? 200 : 30000);
         host->onResultReady(QStringLiteral("{}"));
-        ASSERT_TRUE(waitFor([&] { return seam.boxes.size() == 1; }, 30000));
-        EXPECT_TRUE(seam.boxes.first().endsWith(QStringLiteral("|请检查网络连接后重试"))) << seam.boxes.first().toStdString();
+        // Well short of the default time-out, so that only the shortened one can show the box.
+        ASSERT_TRUE(waitFor([&] { return seam.boxes.size() == 1; }, 20000)) << c.name;
+        EXPECT_EQ(seam.boxes.first(), QStringLiteral("上传失败|请检查网络连接后重试")) << c.name;
+        standin.clearFaults();
     }
+    KMXYGZMainWidget::setUploadTimeout(30000);
     EXPECT_FALSE(host.isNull());
+    EXPECT_EQ(host->view()->getUUID().size(), 32);
 }
 
 // Closing the window while the stand-in is slow: the upload still arrives, nothing crashes.
