@@ -216,6 +216,30 @@ TEST_F(PluginTradesModel, TitleLevelIsThatOfTheNearestTitleUpwardsWithTheDescrip
     }
 }
 
+// A parent chain that closes on itself (1 and 2 each other's parent): a running model refuses it
+// at its foreign key, a loading one holds it, and there the walk upwards ends at the first title
+// met twice.
+TEST_F(PluginTradesModel, TitleWalksEndOnATwoTitleCycle)
+{
+    TIntf<IKTBRecord> top = kce4normtest::recordOf(model.get(), "FBFX:NormItemTitle", 1);
+    model->setMode(mLoading);
+    top->setAsInteger(QStringLiteral("PID"), 2);
+    const struct {
+        int title;
+        int id;
+        bool expected;
+    } cases[] = {{3, 4, false}, {3, 1, true}, {1, 3, false}, {2, 2, true}};
+    for (const auto &c : cases) {
+        const QString expression = QStringLiteral("KCE4IsTitleAncestor(%1, NormItemTitleID)").arg(c.id);
+        bool found = !c.expected;
+        EXPECT_EQ(errorOf([&] { found = eval("FBFX:NormItemTitle", c.title, expression)->asBoolean(); }).toStdString(), "")
+            << c.title << " " << c.id;
+        EXPECT_EQ(found, c.expected) << c.title << " " << c.id;
+    }
+    top->setIsNull(QStringLiteral("PID"), true);
+    model->setMode(mOperating);
+}
+
 TEST_F(PluginTradesModel, TitleCodeListKeepsTheTopMostTitlesInListOrder)
 {
     const struct {
