@@ -75,9 +75,8 @@ struct ProgramFolder {
 
     QStringList logLines() const
     {
-        QStringList out = kgbk::decode(readAll(program + QStringLiteral("Temp/executeInfo.txt")))
-                              .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        return out;
+        return kgbk::decode(readAll(program + QStringLiteral("Temp/executeInfo.txt")))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 };
 
