@@ -12,6 +12,7 @@
 #include "krtexprparser.h"
 #include "krtfunctions.h"
 #include "krtimage.h"
+#include "krtmoveexpr.h"
 #include "kvncommon/kvncommonfuncs.h"
 #include <QFont>
 #include <QFontMetrics>
@@ -695,7 +696,7 @@ void CKRTExtendMatrix::collectDependentCols(CKRTExtendCell *cell, std::vector<in
         }
 }
 
-int CKRTExtendMatrix::deleteRowWithDependents(int row)
+int CKRTExtendMatrix::deleteRowWithDependents(int row, const std::function<void(int)> &beforeDelete)
 {
     std::vector<int> v;
     for (int c = 0; c < colCount(); ++c)
@@ -708,12 +709,14 @@ int CKRTExtendMatrix::deleteRowWithDependents(int row)
         if (*it == last)
             continue;
         last = *it;
+        if (beforeDelete)
+            beforeDelete(last);
         deleteRows(last, 1);
     }
     return last;
 }
 
-int CKRTExtendMatrix::deleteColWithDependents(int col)
+int CKRTExtendMatrix::deleteColWithDependents(int col, const std::function<void(int)> &beforeDelete)
 {
     std::vector<int> v;
     for (int r = 0; r < rowCount(); ++r)
@@ -726,6 +729,8 @@ int CKRTExtendMatrix::deleteColWithDependents(int col)
         if (*it == last)
             continue;
         last = *it;
+        if (beforeDelete)
+            beforeDelete(last);
         deleteCols(last, 1);
     }
     return last;
@@ -754,28 +759,25 @@ void CKRTExtendMatrix::collectDependentCells(QList<CKRTExtendCell *> &out, CKRTE
                     if (d->valueExpr().contains(needle) || d->displayValueExpr().contains(needle))
                         deps.append(d);
     }
-    // A dependent design cell seen from a chain cell: its instances under the same master
-    // instances as the chain cell (all of them where the chain cell is not under that master).
-    for (CKRTDesignCell *e : qAsConst(deps)) {
-        if (!instanceIndexOf(e))
-            continue;
-        for (CKRTExtendCell *k : qAsConst(chain))
-            for (int r = 0; r < rowCount(); ++r)
-                for (int c = 0; c < colCount(); ++c) {
-                    CKRTExtendCell *g = extCell(c, r);
-                    if (!g || g->designCellObj() != e)
-                        continue;
-                    bool ok = true;
-                    if (CKRTDesignCell *lm = e->leftMasterCell())
-                        if (CKRTExtendCell *mine = k->leftAncestorOfDesign(lm))
-                            ok = g->leftAncestorOfDesign(lm) == mine;
-                    if (CKRTDesignCell *tm = e->topMasterCell())
-                        if (CKRTExtendCell *mine = k->topAncestorOfDesign(tm))
-                            ok = ok && g->topAncestorOfDesign(tm) == mine;
-                    if (ok)
-                        found.append(g);
-                }
-    }
+    // Each dependent design cell as a cell reference seen from each chain cell.
+    for (CKRTDesignCell *e : qAsConst(deps))
+        for (CKRTExtendCell *k : qAsConst(chain)) {
+            const CKRTCellVariant locator(k, e, this);
+            if (!locator.leftEntry && !locator.topEntry) {
+                // No master in common (a grid whose masters were never worked out): the
+                // reference means every instance, as it would under the corner cell.
+                for (int r = 0; r < rowCount(); ++r)
+                    for (int c = 0; c < colCount(); ++c)
+                        if (CKRTExtendCell *g = extCell(c, r); g && g->designCellObj() == e)
+                            found.append(g);
+                continue;
+            }
+            QList<IKRTExtendCell *> hits;
+            krtCollectInstances(locator, hits);
+            for (IKRTExtendCell *h : qAsConst(hits))
+                if (auto *g = dynamic_cast<CKRTExtendCell *>(h))
+                    found.append(g);
+        }
     for (CKRTExtendCell *g : qAsConst(found)) {
         if (out.contains(g))
             continue;

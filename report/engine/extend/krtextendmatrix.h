@@ -6,12 +6,14 @@
 #include "ikrtmatrix.h"
 #include "ikrttreeindentcalculator.h"
 #include "ikrtnavigation.h"
+#include "krtexprparser.h"
 #include "krtsysmacros.h"
 #include "krtvalueobject.h"
 #include "krtviewmatrix.h"
 #include <QHash>
 #include <QList>
 #include <QSemaphore>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,7 +43,11 @@ protected:
 };
 
 
-class CKRTExtendCell : public CKRTViewCell, public IKRTExtendCell, public IKRTImage, public IKRTFunGetDataType {
+class CKRTExtendCell : public CKRTViewCell,
+                       public IKRTExtendCell,
+                       public IKRTImage,
+                       public IKRTFunGetDataType,
+                       public IKRTRecordContextCell {
 public:
     CKRTExtendCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool);
     ~CKRTExtendCell() override;
@@ -98,6 +104,9 @@ public:
 
     virtual CKRTGroup *group() { return nullptr; }
     virtual CKRTDataWithRecord *record() { return nullptr; }
+    // Expressions of this cell and of its slaves read the group and record it stands for.
+    CKRTGroup *contextGroup() override { return group(); }
+    CKRTDataWithRecord *contextRecord() override { return record(); }
     virtual int32_t instanceIndex() const { return 0; }
     virtual CKRTExtendCell *instanceAt(int n) { return n == 0 ? this : nullptr; }
     // A new, unplaced cell of the same design cell, spans, format and option.
@@ -343,8 +352,9 @@ public:
     void collectDependentRows(CKRTExtendCell *cell, std::vector<int> &rows);
     void collectDependentCols(CKRTExtendCell *cell, std::vector<int> &cols);
     // Deletes the line and every line hanging on its cells, highest first; the smallest deleted.
-    int deleteRowWithDependents(int row);
-    int deleteColWithDependents(int col);
+    // beforeDelete hears of each line just before it goes (the extension's job queue).
+    int deleteRowWithDependents(int row, const std::function<void(int)> &beforeDelete = {});
+    int deleteColWithDependents(int col, const std::function<void(int)> &beforeDelete = {});
     void collectDependentCells(QList<CKRTExtendCell *> &out, CKRTExtendCell *cell, bool climb, bool include);
     void recalcDependents(CKRTExtendCell *cell, bool climb, bool include);
 

@@ -134,6 +134,9 @@ public:
     // Drops the links to cells that are about to go.
     void forgetCells(const QSet<CKRTDesignCell *> &doomed);
 
+    // Set by the compiler: the value depends on the final layout and is calculated again.
+    bool lateCalculation = false;
+
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
