@@ -130,6 +130,22 @@ void ceSetMaster(CKRTExtendCell *cell, bool left, CKRTExtendCell *master)
         cell->setTopMasterCell(master);
 }
 
+// The cells hanging on an instance that stands for no item show nothing either: left to
+// themselves they would read whatever record their table holds.
+void ceNullSlaves(CKRTExtendMatrix *x, CKRTExtendCell *cell, bool down, int depth = 0)
+{
+    CKRTDesignCell *design = cell->designCellObj();
+    if (!design || depth > 256)
+        return;
+    for (CKRTDesignCell *d : down ? design->leftChildCells() : design->topChildCells())
+        if (CKRTExtendInstanceIndex *index = x->instanceIndexOf(d))
+            for (CKRTExtendCell *s : down ? index->leftSlavesOf(cell) : index->topSlavesOf(cell))
+                if (s != cell) {
+                    s->setIsNull(true);
+                    ceNullSlaves(x, s, down, depth + 1);
+                }
+}
+
 // The least number of instances from the option text, without its quotes.
 int ceLeastCount(CKRTDesignCell *design, int items)
 {
@@ -257,6 +273,8 @@ void CKRTCellExtender::extendAlong(CKRTDataReader *list, int n, bool down)
                 x->setAutoRowLevel(instance->row(), level);
         }
     }
+    if (items == 0)
+        ceNullSlaves(x, c, down);
     if (n > 1) {
         std::vector<Pending> pending;
         copySlaves(c, items, n, h, first, last, down, pending);

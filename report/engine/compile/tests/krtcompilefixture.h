@@ -17,6 +17,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// Failures show texts as texts.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << "\n" << list.join(QLatin1Char('\n')).toStdString() << "\n"; }
+
 namespace krtcompilefixture {
 
 // Text is measured against the aliased CJK font on the offscreen platform.
@@ -87,7 +91,8 @@ struct Compile {
     {
         CKRTTranslator t(store, parameters, nullptr);
         t.progressSink = &progress;
-        return raisedBy([&] { t.translate(design, grid); });
+        const QString raised = raisedBy([&] { t.translate(design, grid); });
+        return raised == QStringLiteral("<nothing raised>") ? QString() : raised;
     }
     CKRTExtendCell *cell(int col, int row) { return grid->extCell(col, row); }
     QString text(int col, int row)
