@@ -90,8 +90,9 @@ TEST(ReportCompileOrdersLines, ExtendsIntoTheHandCheckedTable)
         EXPECT_EQ(run.grid->rowVisibles(r), want[i].visible);
         if (CKRTExtendCell *c = run.cell(3, r)) {
             EXPECT_EQ(c->isMerged(), want[i].cSpan == 0);
-            if (want[i].cSpan > 0)
+            if (want[i].cSpan > 0) {
                 EXPECT_EQ(c->rowSpan(), want[i].cSpan);
+            }
         }
     }
     // The footer's Total covers two columns in every copy.
