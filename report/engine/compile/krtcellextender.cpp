@@ -192,7 +192,7 @@ void CKRTCellExtender::extendCell()
     }
     const bool null = reader->isNull();
     c->setIsNull(null);
-    const int items = null ? 0 : reader->count();
+    const int items = reader->count();
     const int least = ceLeastCount(design, items);
     const bool down = design->extendType() != etRight;
     if ((!null && items > 0) || least != 0) {
@@ -239,7 +239,7 @@ void CKRTCellExtender::extendAlong(CKRTDataReader *list, int n, bool down)
             }
         }
     }
-    const int items = list->isNull() ? 0 : list->count();
+    const int items = list->count();
     IKXPData *data = list->dataObj();
     CKRTRecordListData *records = krtRecordListDataOf(data);
     CKRTGroupListData *groups = records ? nullptr : ceGroupListOf(data);

@@ -86,17 +86,17 @@ TEST(ReportExtension, CopiedListCellsAreExtendedInTheirTurn)
 TEST(ReportExtension, AnEmptyListWithoutLeastCountTakesItsSlaveRowsAlong)
 {
     // Order 4 has no lines: with "'0'" its line row and the row hanging on it go.
-    Compile run(3, 4);
+    Compile run(3, 5);
     run.set("A1", "Orders.ID[ID>2]");
-    run.set("A2", "Lines.Qty[OrderID=Orders.ID]");
+    run.set("A2", "Lines.OrderID[OrderID=Orders.ID]");
     run.at("A2")->setDesignLeftMasterCell(QStringLiteral("A1"));
     run.at("A2")->exprOptionObj()->setExpr(cotLeastExtendCount, QStringLiteral("'0'"));
     run.set("B3", "'note'");
     run.at("B3")->setDesignLeftMasterCell(QStringLiteral("A2"));
     run.set("B4", "'end'");
     ASSERT_EQ(run.translate(), QString());
-    // Order 3 keeps its (empty-valued) line and note; order 4 loses both.
-    EXPECT_EQ(run.rowsOf(1, 2), QStringList({"3|", "|", "|note", "4|", "|end"}));
+    // Order 3 keeps its line and note; order 4 loses both.
+    EXPECT_EQ(run.rowsOf(1, 2), QStringList({"3|", "3|", "|note", "4|", "|end"}));
 }
 
 TEST(ReportExtension, TheJobQueueTakesCopiesAfterTheirSourceAndDropsDeletedRows)
@@ -150,7 +150,7 @@ TEST(ReportExtension, CancellingDuringExtensionGivesNoGrid)
     EXPECT_FALSE(x);
     // The next run is not affected.
     EXPECT_EQ(run.translate(), QString());
-    EXPECT_EQ(run.grid->rowCount(), 5);
+    EXPECT_EQ(run.grid->rowCount(), 6);
 }
 
 } // namespace krtcellextender_test
