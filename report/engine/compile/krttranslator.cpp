@@ -2,6 +2,7 @@
 // every design cell, row and column, and the compile plan from the dependency graph.
 #include "krttranslator.h"
 #include "krtcellexprformat.h"
+#include "krtcellformat.h"
 #include "krtcelloption.h"
 #include "krtdatastore.h"
 #include "krtdbhelp.h"
@@ -112,6 +113,45 @@ struct TrTableSnapshot {
     }
 };
 
+// What the compile and extension steps write into a template's own cells and would save with
+// it: put back when a run fails, so the template stays as loaded.
+struct TrCellSnapshot {
+    struct Cell {
+        CKRTDesignCell *cell;
+        KRTContentMergeDirection merge;
+        KRTCellStyle style;
+        QString fontName;
+        int fontSize;
+    };
+    std::vector<Cell> cells;
+
+    explicit TrCellSnapshot(CKRTDesignMatrix *m)
+    {
+        trEachCell(m, [&](CKRTDesignCell *c) {
+            CKRTCellFormat *f = c->formatObj();
+            CKRTCellOption *o = c->optionObj();
+            if (f && o)
+                cells.push_back({c, o->contentMergeDirection(), f->cellStyle(), f->fontName(), f->fontSize()});
+        });
+    }
+
+    void restore() const
+    {
+        for (const Cell &c : cells) {
+            CKRTCellFormat *f = c.cell->formatObj();
+            CKRTCellOption *o = c.cell->optionObj();
+            if (o->contentMergeDirection() != c.merge)
+                o->setContentMergeDirection(c.merge);
+            if (f->cellStyle() != c.style)
+                f->setCellStyle(c.style);
+            if (f->fontName() != c.fontName)
+                f->setFontName(c.fontName);
+            if (f->fontSize() != c.fontSize)
+                f->setFontSize(c.fontSize);
+        }
+    }
+};
+
 bool trHasUpdateSettings(CKRTDesignCell *cell) { return cell->editStyleInfoObj() != nullptr; }
 
 // The update table and field of a cell, from its settings or from the one field its parser reads.
@@ -180,6 +220,7 @@ bool CKRTTranslator::translate(CKRTDesignMatrix *design, KComPtr<CKRTExtendMatri
         m_dataStore->autoFillRelation();
     auto *table = dynamic_cast<CKRTTableDesignMatrix *>(design);
     std::unique_ptr<TrTableSnapshot> snapshot(table ? new TrTableSnapshot(design) : nullptr);
+    const TrCellSnapshot cells(design);
     try {
         if (table)
             krtTranslateTableRegions(table, store);
@@ -187,12 +228,12 @@ bool CKRTTranslator::translate(CKRTDesignMatrix *design, KComPtr<CKRTExtendMatri
         out = extend(design);
     } catch (...) {
         out = KComPtr<CKRTExtendMatrix>();
-        if (snapshot) {
-            // The first failure is the one reported.
-            try {
+        // The first failure is the one reported.
+        try {
+            cells.restore();
+            if (snapshot)
                 snapshot->restore(design);
-            } catch (...) {
-            }
+        } catch (...) {
         }
         throw;
     }

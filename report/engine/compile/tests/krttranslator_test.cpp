@@ -149,7 +149,7 @@ struct TableTemplate {
     {
         grid = dynamic_cast<CKRTBand *>(meta->detailBand())->designMatrixObj();
         grid->setColCount(4);
-        grid->setRowCount(3);
+        grid->setRowCount(4);
         auto *orders = new CKRTTableRegion;
         orders->name = orders->dataSourceName = QStringLiteral("Orders");
         orders->autoTree = false;
@@ -181,9 +181,18 @@ TEST(ReportCompiler, AFailedRunLeavesTheTemplateAsLoaded)
         {"C1", "B9+1", "B9"},
         {"C1", "Nope.City", "Nope"},
         {"C1", "C2[]", "主格循环引用"},
+        // The merged position C3 has no extended cell: the failure comes after the formats
+        // and the merge direction were written into the design cells.
+        {"C1", "C3+1", "为空不能引用"},
     };
     for (const auto &c : cases) {
         TableTemplate t;
+        t.grid->merge(2, 3, 3, 3);
+        CKRTDesignCell *b1 = t.grid->designCellByNotation(QStringLiteral("B1"));
+        b1->exprFormatObj()->setExpr(ftFontSize, QStringLiteral("30"));
+        b1->exprFormatObj()->setExpr(ftFontName, QStringLiteral("'Serif'"));
+        b1->exprFormatObj()->setExpr(ftCellStyle, QStringLiteral("2"));
+        b1->exprOptionObj()->setExpr(cotContentMergeDirection, QStringLiteral("1"));
         t.grid->designCellByNotation(QString::fromLatin1(c.at))->setValueExpr(QString::fromLatin1(c.expr));
         if (QString::fromLatin1(c.expr) == QStringLiteral("C2[]")) {
             // C2 lists C1's cells and C1 hangs on it.
