@@ -1,13 +1,86 @@
 // Reads the fuzzer's bytes as a template file, plain or zipped, through the template's loader,
 // and as text through setXML. A refused file must leave the template as it was; an accepted one
-// must save and load again to the same file.
+// must save and load again to the same file. An accepted table template is then compiled and
+// extended over the Orders/Lines store; a run that fails must leave the template as loaded.
+#include "krtbands.h"
+#include "krtcellexprformat.h"
 #include "krtcomptr.h"
+#include "krtdatastore.h"
 #include "krterrors.h"
+#include "krtextendmatrix.h"
+#include "krtmemorydatasource.h"
 #include "krtmetadata.h"
+#include "krtparameters.h"
+#include "krttranslator.h"
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+
+namespace {
+
+// Stops an extension that grows past a few hundred rows: the fixture lists are short, but
+// nesting and least extend counts multiply them.
+struct RowCap : IKRTProgressEvent {
+    HRESULT QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    void progress(QString, int32_t rowCount, int32_t, bool) override
+    {
+        if (rowCount > 500)
+            krtrun::setTranslatorCanceled(true);
+    }
+};
+
+bool smallLeastCounts(CKRTDesignMatrix *grid)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->colCount(); ++c)
+            if (CKRTDesignCell *cell = grid->designCellObj(c, r)) {
+                QString text = cell->exprOptionObj()->expr(cotLeastExtendCount);
+                text.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+                if (text.size() > 2)
+                    return false;
+            }
+    return true;
+}
+
+void compileStage(CKRTMetaData *t)
+{
+    static CKRTDataStore *store = [] {
+        auto *s = new CKRTDataStore;
+        s->AddRef();
+        for (KRTMemoryDataSource *source : {krtfixture::orders(), krtfixture::lines()}) {
+            s->add(source, QString(), QString());
+            source->Release();
+        }
+        return s;
+    }();
+    static KComPtr<CKRTParameters> parameters(new CKRTParameters);
+    auto *band = dynamic_cast<CKRTBand *>(t->detailBand());
+    CKRTDesignMatrix *grid = band && band->count() > 0 ? band->designMatrixObj() : nullptr;
+    if (!grid || grid->colCount() > 32 || !smallLeastCounts(grid))
+        return;
+    const QByteArray before = t->fileBytes();
+    RowCap cap;
+    CKRTTranslator translator(store, parameters, t);
+    translator.progressSink = &cap;
+    bool failed = false;
+    try {
+        KComPtr<CKRTExtendMatrix> out;
+        translator.translate(grid, out);
+    } catch (const KVNException &) {
+        failed = true;
+    } catch (const std::out_of_range &) {
+        failed = true;
+    }
+    krtrun::setTranslatorCanceled(false);
+    if (failed && t->fileBytes() != before)
+        __builtin_trap();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -52,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (again->fileBytes() != once)
         __builtin_trap();
+    compileStage(t);
     return 0;
 }

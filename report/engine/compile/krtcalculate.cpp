@@ -1,6 +1,7 @@
 // The calculation of an extended grid after extension: values with equal-content merging, row
 // levels and expansion, options with breaks and hidden lines, late cells, visible levels,
 // formats and the final sizes of rows and columns.
+#include "ikrttemplate.h"
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
 #include "krtcelloption.h"

@@ -2,6 +2,7 @@
 // cells that hang on it, through a first-in first-out queue that also takes the copies of list
 // cells; then the calculation phases.
 #include "krtcellextender.h"
+#include "krtcellexprformat.h"
 #include "krtcelloption.h"
 #include "krtdatareader.h"
 #include "krtdesignmatrix.h"

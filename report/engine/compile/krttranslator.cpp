@@ -4,6 +4,7 @@
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
 #include "krtcelloption.h"
+#include "krtdatasource.h"
 #include "krtdatastore.h"
 #include "krtdbhelp.h"
 #include "krtdesignmatrix.h"

@@ -148,7 +148,7 @@ struct TableTemplate {
     TableTemplate()
     {
         grid = dynamic_cast<CKRTBand *>(meta->detailBand())->designMatrixObj();
-        grid->setColCount(4);
+        grid->setColCount(5);
         grid->setRowCount(4);
         auto *orders = new CKRTTableRegion;
         orders->name = orders->dataSourceName = QStringLiteral("Orders");

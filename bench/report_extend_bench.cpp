@@ -1,0 +1,144 @@
+// The grouped Orders template (orders grouped by City, each order's ID, City and Amount in a row)
+// compiled and extended over 100,000 records, beside one pass reading the same three fields of
+// every record through IKRTRecord. Both count the cells they filled; peak memory of one run each.
+#include "benchpeakmemory.h"
+#include "benchratio.h"
+#include "krtcellformat.h"
+#include "krtcelloption.h"
+#include "krtcellexprformat.h"
+#include "krtdatastore.h"
+#include "krtdesignmatrix.h"
+#include "krtextendmatrix.h"
+#include "krtmemorydatasource.h"
+#include "krtparameters.h"
+#include "krttranslator.h"
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kCities = 50;
+
+struct Fixture {
+    KComPtr<CKRTDataStore> store{new CKRTDataStore};
+    KComPtr<CKRTParameters> parameters{new CKRTParameters};
+    KRTMemoryDataSource *orders = new KRTMemoryDataSource(QStringLiteral("Orders"));
+    CKRTFieldSchema *id, *city, *amount;
+
+    Fixture()
+    {
+        id = orders->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+        city = orders->addField(QStringLiteral("City"), rfkData, rdtString);
+        amount = orders->addField(QStringLiteral("Amount"), rfkData, rdtFloat);
+        for (int i = 0; i < kRecords; ++i)
+            orders->addRecord({i + 1, QStringLiteral("City%1").arg((i * 31) % kCities, 2, 10, QLatin1Char('0')), double(i % 4000) / 4});
+        store->add(orders, QString(), QString());
+        orders->Release();
+    }
+};
+
+Fixture &fixture()
+{
+    static int argc = 1;
+    static char name[] = "bench_report_extend";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+    static Fixture f;
+    return f;
+}
+
+// Filled cells of one compile and extension.
+long extendOnce(Fixture &f)
+{
+    CKRTCellFormatPool formats;
+    CKRTCellOptionPool options;
+    CKRTCellExprFormatPool exprFormats;
+    KComPtr<CKRTDesignMatrix> design(new CKRTDesignMatrix(&formats, &options, 4, 3));
+    design->setExprFormatPool(&exprFormats);
+    design->designCellByNotation(QStringLiteral("A1"))->setValueExpr(QStringLiteral("group(Orders.City[])"));
+    design->designCellByNotation(QStringLiteral("B1"))->setValueExpr(QStringLiteral("Orders.City"));
+    design->designCellByNotation(QStringLiteral("A2"))->setValueExpr(QStringLiteral("Orders.ID[]"));
+    design->designCellByNotation(QStringLiteral("A2"))->setDesignLeftMasterCell(QStringLiteral("A1"));
+    design->designCellByNotation(QStringLiteral("B2"))->setValueExpr(QStringLiteral("Orders.City"));
+    design->designCellByNotation(QStringLiteral("C2"))->setValueExpr(QStringLiteral("Orders.Amount"));
+    CKRTTranslator translator(f.store, f.parameters, nullptr);
+    KComPtr<CKRTExtendMatrix> grid;
+    translator.translate(design, grid);
+    long filled = 0;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        for (int c = 1; c < 4; ++c)
+            if (CKRTExtendCell *cell = grid->extCell(c, r); cell && !cell->isNull() && !cell->designCellObj()->valueExpr().isEmpty())
+                ++filled;
+    return filled;
+}
+
+long readOnce(Fixture &f)
+{
+    long filled = 0;
+    double sum = 0;
+    for (int i = 0; i < f.orders->recordCount(); ++i) {
+        IKRTRecord *record = f.orders->records(i);
+        sum += record->asInteger(f.id) + record->asFloat(f.amount);
+        filled += record->asString(f.city).isEmpty() ? 1 : 2;
+        ++filled;
+    }
+    benchmark::DoNotOptimize(sum);
+    return filled;
+}
+
+// Every record fills an ID, a City and an Amount cell; every city a group cell.
+constexpr long kExpected = long(kRecords) * 3;
+
+void engineExtend(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    long filled = 0;
+    for (auto _ : state)
+        filled = extendOnce(f);
+    state.counters["cells"] = double(filled);
+    if (filled != kExpected + kCities)
+        state.SkipWithError("the grid holds other cells");
+}
+
+void recordRead(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    long filled = 0;
+    for (auto _ : state)
+        filled = readOnce(f);
+    state.counters["cells"] = double(filled);
+    if (filled != kExpected)
+        state.SkipWithError("the pass read other fields");
+}
+
+void enginePeak(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double mb = 0;
+    for (auto _ : state)
+        mb = benchmem::peakGrowthMB([&] { extendOnce(f); });
+    state.counters["ratio_MB"] = mb;
+}
+
+void readPeak(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double mb = 0;
+    for (auto _ : state)
+        mb = benchmem::peakGrowthMB([&] { readOnce(f); });
+    state.counters["ratio_MB"] = mb;
+}
+
+} // namespace
+
+BENCHMARK(engineExtend)->Name("engine:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(recordRead)->Name("records:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(enginePeak)->Name("engine:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(readPeak)->Name("records:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv) { return benchratio::main(argc, argv); }
