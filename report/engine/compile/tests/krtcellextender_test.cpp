@@ -125,6 +125,20 @@ TEST(ReportExtension, TheJobQueueTakesCopiesAfterTheirSourceAndDropsDeletedRows)
     EXPECT_EQ(late.takeNext(), b);
 }
 
+TEST(ReportExtension, AnErrorWhileExtendingNamesTheCellAndItsDesignCell)
+{
+    // More instances than a grid may have rows.
+    Compile run(3, 3);
+    run.set("A1", "Orders.ID[]");
+    run.set("A2", "Lines.Qty[]");
+    run.at("A2")->setDesignLeftMasterCell(QStringLiteral("A1"));
+    run.at("A2")->exprOptionObj()->setExpr(cotLeastExtendCount, QStringLiteral("'2000000'"));
+    const QString raised = run.translate();
+    EXPECT_TRUE(raised.startsWith(QString::fromUtf8("Extend Cell A2, Design Cell A2:扩展错误:"))) << raised.toStdString();
+    EXPECT_TRUE(raised.endsWith(QStringLiteral(" "))) << raised.toStdString();
+    EXPECT_FALSE(run.grid);
+}
+
 // Sets the cancel flag at the first progress report of extension.
 struct Canceller : krtcompilefixture::Progress {
     void progress(QString message, int32_t, int32_t, bool) override
