@@ -3,16 +3,18 @@
 // must save and load again to the same file. An accepted table template is then compiled and
 // extended over the Orders/Lines store; a run that fails must leave the template as loaded.
 #include "krtbands.h"
+#include "krtreportitem.h"
 #include "krtcellexprformat.h"
 #include "krtcomptr.h"
 #include "krtdatastore.h"
+#include "krtdesignmatrix.h"
 #include "krterrors.h"
 #include "krtextendmatrix.h"
 #include "krtmemorydatasource.h"
 #include "krtmetadata.h"
 #include "krtparameters.h"
 #include "krttranslator.h"
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <cstddef>
 #include <cstdint>
@@ -87,7 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    // Extension measures cell texts, which takes a GUI application.
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
     if (size > 65536)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
