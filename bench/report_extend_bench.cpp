@@ -91,7 +91,7 @@ long readOnce(Fixture &f)
     return filled;
 }
 
-// Every record fills an ID, a City and an Amount cell; every city a group cell.
+// Every record fills an ID, a City and an Amount cell; every city a group cell and its name.
 constexpr long kExpected = long(kRecords) * 3;
 
 void engineExtend(benchmark::State &state)
@@ -101,7 +101,7 @@ void engineExtend(benchmark::State &state)
     for (auto _ : state)
         filled = extendOnce(f);
     state.counters["cells"] = double(filled);
-    if (filled != kExpected + kCities)
+    if (filled != kExpected + 2 * kCities)
         state.SkipWithError("the grid holds other cells");
 }
 
