@@ -7,6 +7,7 @@
 #include "krtcelloption.h"
 #include "krtcellexprformat.h"
 #include "krtdatastore.h"
+#include "krtdbhelp.h"
 #include "krtdesignmatrix.h"
 #include "krtextendmatrix.h"
 #include "krtmemorydatasource.h"
@@ -48,6 +49,8 @@ Fixture &fixture()
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
+    // The registry of null records outlives the store, which drops its tables there.
+    CKRTDBHelp::instance();
     static Fixture f;
     return f;
 }
