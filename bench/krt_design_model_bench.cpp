@@ -1,0 +1,119 @@
+// One format item set over a 200 x 20 block of a 500 x 50 band and undone: through the design
+// grid model and its undo stack, and the same template work written straight through the
+// wrappers (set the item's expression, carry the cell's expressions into its format, then put the
+// old expression back the same way).
+#include "benchratio.h"
+#include "krtdesigncellrecord.h"
+#include "krtdesigndatasourcemodel.h"
+#include "krtengineloader.h"
+#include <QGuiApplication>
+#include <QUndoStack>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 500, kCols = 50, kEditRows = 200, kEditCols = 20;
+
+struct Band {
+    Band()
+    {
+        report = krtEngine().createMetaData(ritGrid);
+        body = report.body();
+        matrix = body.designMatrix();
+        matrix.setRowCount(kRows + 1);
+        matrix.setColCount(kCols + 1);
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c)
+                matrix.cells(c, r).setValueExpr(QStringLiteral("'%1'").arg(r * kCols + c));
+    }
+    KRTMetaData report;
+    KRTDetailBand body;
+    KRTDesignMatrix matrix;
+};
+
+void BM_model_format(benchmark::State &state)
+{
+    Band band;
+    QUndoStack stack;
+    KRTDesignDataSourceModel model;
+    model.setDesignMatrix(std::addressof(band.matrix), &stack);
+    QList<QModelIndex> block;
+    for (int r = 1; r <= kEditRows; ++r)
+        for (int c = 1; c <= kEditCols; ++c)
+            block << model.index(r, c);
+    for (auto _ : state) {
+        model.setCellExprFormat(block, ftFontSize, QStringLiteral("20"));
+        stack.undo();
+    }
+}
+BENCHMARK(BM_model_format)->Name("engine:format_item_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_wrappers_format(benchmark::State &state)
+{
+    Band band;
+    for (auto _ : state) {
+        QStringList old;
+        old.reserve(kEditRows * kEditCols);
+        for (int r = 1; r <= kEditRows; ++r)
+            for (int c = 1; c <= kEditCols; ++c) {
+                KRTDesignCell cell = band.matrix.cells(c, r);
+                KRTCellExprFormat expr = cell.exprFormat();
+                old << expr.expr(ftFontSize);
+                expr.setExpr(ftFontSize, QStringLiteral("20"));
+                evaluateFormatItems(cell.format(), expr);
+            }
+        int i = 0;
+        for (int r = 1; r <= kEditRows; ++r)
+            for (int c = 1; c <= kEditCols; ++c) {
+                KRTDesignCell cell = band.matrix.cells(c, r);
+                KRTCellExprFormat expr = cell.exprFormat();
+                expr.setExpr(ftFontSize, old.at(i++));
+                evaluateFormatItems(cell.format(), expr);
+            }
+    }
+}
+BENCHMARK(BM_wrappers_format)->Name("wrappers:format_item_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+// Loading the band into a model: binding and reading every cell's shown text once, as a view does.
+void BM_model_load(benchmark::State &state)
+{
+    Band band;
+    for (auto _ : state) {
+        KRTDesignDataSourceModel model;
+        model.setDesignMatrix(std::addressof(band.matrix), nullptr);
+        int shown = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                shown += model.index(r, c).data().toString().size();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_model_load)->Name("engine:load_band")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_wrappers_load(benchmark::State &state)
+{
+    Band band;
+    for (auto _ : state) {
+        int shown = 0;
+        for (int r = 0; r < band.matrix.rowCount(); ++r)
+            for (int c = 0; c < band.matrix.colCount(); ++c)
+                shown += band.matrix.cells(c, r).valueParser().designExpr().size();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_wrappers_load)->Name("wrappers:load_band")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    return benchratio::main(argc, argv);
+}
