@@ -166,8 +166,8 @@ void KRTDesignCommand::undo()
     case dckSplit: remergeCovered(m_model, info.newText); break;
     case dckFormatItem:
         for (const KRTDesignCommandInfo &each : m_records)
-            m_model->setCellExprFormat({m_model->index(each.row, each.column)}, KRTFormatType(each.subKind),
-                                       each.oldText, false);
+            m_model->setCellExprFormatStored({m_model->index(each.row, each.column)}, KRTFormatType(each.subKind),
+                                             each.oldText);
         break;
     case dckCellValue: m_model->setCellStoredValue(info.column, info.row, info.subKind, info.oldText); break;
     case dckResize:

@@ -513,17 +513,27 @@ void KRTDesignDataSourceModel::setCellExprFormat(const QList<QModelIndex> &index
             KRTDesignCell c = designCell(at.column(), at.row());
             if (c.isNull())
                 continue;
-            QString oldText = exprText(c, item);
+            // The old text is kept as stored, so the undo puts back exactly that; the font name
+            // compares as the name it gives (an empty one is the default font).
+            const QString oldText = exprText(c, item);
+            QString shown = oldText;
             if (item == ftFontName)
-                oldText = oldText.isEmpty() ? kDefaultFontName : krt::dequotedString(oldText, '\'');
-            changed = changed || oldText != value;
+                shown = oldText.isEmpty() ? kDefaultFontName : krt::dequotedString(oldText, '\'');
+            changed = changed || shown != value;
             records << KRTDesignCommandInfo(9, item, at.column(), at.row(), oldText, value, indexes);
         }
         if (changed)
             d()->undoStack->push(new KRTDesignCommand(this, records));
         return;
     }
-    const QString stored = item == ftFontName ? krt::quoteString(value, '\'') : value;
+    setCellExprFormatStored(indexes, item, item == ftFontName ? krt::quoteString(value, '\'') : value);
+}
+
+void KRTDesignDataSourceModel::setCellExprFormatStored(const QList<QModelIndex> &indexes, KRTFormatType item,
+                                                       const QString &stored)
+{
+    if (indexes.isEmpty() || item < ftAllowRePrint || item > ftVertAlignment)
+        return;
     for (const QModelIndex &at : indexes) {
         KRTDesignCell c = designCell(at.column(), at.row());
         if (c.isNull())

@@ -67,8 +67,11 @@ public:
     void setCellStoredValue(int column, int row, int attribute, const QString &storedText);
     void setColWidth(int column, int oldWidth, int newWidth, bool record = true);
     void setRowHeight(int row, int oldHeight, int newHeight, bool record = true);
+    // Recorded, the command keeps each cell's old expression as stored.
     void setCellExprFormat(const QList<QModelIndex> &indexes, KRTFormatType item, const QString &value,
                            bool record = true);
+    // Sets the expression text as given (no quotes added), as the undo records replay it.
+    void setCellExprFormatStored(const QList<QModelIndex> &indexes, KRTFormatType item, const QString &storedText);
 
 private:
     KRTDesignDataSourceModelPrivate *d() const;

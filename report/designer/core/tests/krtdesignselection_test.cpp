@@ -161,7 +161,8 @@ TEST(KrtDesignSelection, GroupWithoutTheBandGivesDefaults)
 
 TEST(KrtDesignSelection, HoldsOneTemplateReference)
 {
-    KRTFakeMetaData fake;
+    KRTFakeLog log;
+    KRTFakeMetaData fake(&log);
     KRTMetaData held(&fake, true);
     {
         auto source = std::make_unique<KRTReportDesignSelectData>();
@@ -174,10 +175,12 @@ TEST(KrtDesignSelection, HoldsOneTemplateReference)
         EXPECT_EQ(fake.refs, 2u);
         EXPECT_EQ(static_cast<IKRTMetaData *>(copy.metaData()), &fake);
         EXPECT_EQ(copy.rowIndex(), 4);
+        // Neither drops the reference it keeps, not even for a moment.
+        log.calls.clear();
         KRTReportDesignSelectData &alias = copy;
         copy = alias;
-        EXPECT_EQ(fake.refs, 2u);
         copy.setMetaData(held);
+        EXPECT_EQ(log.calls, QStringList());
         EXPECT_EQ(fake.refs, 2u);
         KRTReportDesignSelectData other;
         other = copy;

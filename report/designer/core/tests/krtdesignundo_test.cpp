@@ -182,6 +182,15 @@ TEST(KrtDesignUndoTable, EachKindUndoesAndRedoesExactly)
                  EXPECT_EQ(f.t.matrix.cells(c, 2).format().fontSize(), 20);
              }
          }},
+        {"font name over a default and a quoted name",
+         [](Fixture &f) { f.setFormat(2, 2, ftFontName, QStringLiteral("'楷体'")); },
+         [](Fixture &f) {
+             f.model.setCellExprFormat({f.model.index(2, 1), f.model.index(2, 2)}, ftFontName, QStringLiteral("黑体"));
+         },
+         [](Fixture &f) {
+             for (int c : {1, 2})
+                 EXPECT_EQ(f.t.matrix.cells(c, 2).exprFormat().expr(ftFontName), QStringLiteral("'黑体'"));
+         }},
         {"value of an expression", [](Fixture &f) { f.t.matrix.cells(2, 3).setValueExpr(QStringLiteral("'a'+'b'")); },
          [](Fixture &f) { f.model.setCellValue(2, 3, dcaValueExpr, QStringLiteral("=Orders.Qty")); },
          [](Fixture &f) { EXPECT_EQ(f.text(2, 3), QStringLiteral("Orders.Qty")); }},
