@@ -4,7 +4,9 @@
 #include "krtdesigntemplate.h"
 #include "kvntableview/kvntableroles.h"
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <memory>
