@@ -1,4 +1,4 @@
-// Feeds the fuzzer's bytes as a cell record text to a cell of a fresh template: bad Base64,
+// Feeds the fuzzer's bytes as a cell record text to a fresh cell of a template: bad Base64,
 // unknown items, numbers out of range and stray separators are skipped; nothing crashes, spans
 // stay positive and the cell still writes its own record text, which reads back the same.
 #include "krtdesigncellrecord.h"
@@ -8,12 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static KRTEngine engine = krtEngine();
-    if (engine.isNull())
+    static KRTMetaData report = krtEngine().createMetaData(ritGrid);
+    static KRTDesignMatrix matrix = report.body().designMatrix();
+    if (matrix.isNull())
         __builtin_trap();
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
-    KRTMetaData report = engine.createMetaData(ritGrid);
-    KRTDesignMatrix matrix = report.body().designMatrix();
+    // Fresh rows for every input.
+    matrix.setRowCount(1);
     matrix.setRowCount(5);
     matrix.setColCount(5);
     KRTDesignCell cell = matrix.cells(2, 2);
