@@ -31,9 +31,17 @@ struct Band {
     KRTDesignMatrix matrix;
 };
 
+// One band for every benchmark: the engine frees a grid this size slowly, which is not what is
+// measured here, so it is made once and left to the end of the process.
+Band &sharedBand()
+{
+    static Band *band = new Band;
+    return *band;
+}
+
 void BM_model_format(benchmark::State &state)
 {
-    Band band;
+    Band &band = sharedBand();
     QUndoStack stack;
     KRTDesignDataSourceModel model;
     model.setDesignMatrix(std::addressof(band.matrix), &stack);
@@ -51,7 +59,7 @@ BENCHMARK(BM_model_format)->Name("engine:format_item_and_undo")->Unit(benchmark:
 
 void BM_wrappers_format(benchmark::State &state)
 {
-    Band band;
+    Band &band = sharedBand();
     for (auto _ : state) {
         QStringList old;
         old.reserve(kEditRows * kEditCols);
@@ -79,7 +87,7 @@ BENCHMARK(BM_wrappers_format)->Name("wrappers:format_item_and_undo")->Unit(bench
 // Loading the band into a model: binding and reading every cell's shown text once, as a view does.
 void BM_model_load(benchmark::State &state)
 {
-    Band band;
+    Band &band = sharedBand();
     for (auto _ : state) {
         KRTDesignDataSourceModel model;
         model.setDesignMatrix(std::addressof(band.matrix), nullptr);
@@ -95,7 +103,7 @@ BENCHMARK(BM_model_load)->Name("engine:load_band")->Unit(benchmark::kMillisecond
 
 void BM_wrappers_load(benchmark::State &state)
 {
-    Band band;
+    Band &band = sharedBand();
     for (auto _ : state) {
         int shown = 0;
         for (int r = 0; r < band.matrix.rowCount(); ++r)
