@@ -159,6 +159,9 @@ TEST(KrtDesignUndoTable, EachKindUndoesAndRedoesExactly)
         {"merge over a 2x2 area", [](Fixture &f) { f.t.matrix.merge(2, 2, 3, 3); },
          [](Fixture &f) { f.push(krt::mergeRecord(&f.model, 1, 1, 3, 3)); },
          [](Fixture &f) { EXPECT_TRUE(f.isArea(1, 1, 3, 3)); }},
+        {"merge over a 2x2 area at its corner", [](Fixture &f) { f.t.matrix.merge(1, 1, 2, 2); },
+         [](Fixture &f) { f.push(krt::mergeRecord(&f.model, 1, 1, 3, 3)); },
+         [](Fixture &f) { EXPECT_TRUE(f.isArea(1, 1, 3, 3)); }},
         {"split two areas",
          [](Fixture &f) {
              f.t.matrix.merge(1, 1, 2, 2);
