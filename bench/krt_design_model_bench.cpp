@@ -31,8 +31,7 @@ struct Band {
     KRTDesignMatrix matrix;
 };
 
-// One band for every benchmark: the engine frees a grid this size slowly, which is not what is
-// measured here, so it is made once and left to the end of the process.
+// One band for the edit benchmarks: making and freeing it is measured alone below.
 Band &sharedBand()
 {
     static Band *band = new Band;
@@ -113,6 +112,18 @@ void BM_wrappers_load(benchmark::State &state)
     }
 }
 BENCHMARK(BM_wrappers_load)->Name("wrappers:load_band")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+// Making and freeing a band: freeing drops every cell's links to the others at once, so it must
+// stay linear in the number of cells. Reported alone.
+void BM_band_lifetime(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto band = std::make_unique<Band>();
+        benchmark::DoNotOptimize(band.get());
+    }
+}
+BENCHMARK(BM_band_lifetime)->Name("engine:make_and_free_band")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
 
 } // namespace

@@ -384,7 +384,23 @@ CKRTDesignCell *CKRTDesignCell::commonTopMaster(CKRTDesignCell *other)
     return nullptr;
 }
 
+namespace {
+QSet<IKRTDesignCell *> designInterfacesOf(const QSet<CKRTDesignCell *> &cells)
+{
+    QSet<IKRTDesignCell *> set;
+    set.reserve(cells.size());
+    for (CKRTDesignCell *c : cells)
+        set.insert(static_cast<IKRTDesignCell *>(c));
+    return set;
+}
+} // namespace
+
 void CKRTDesignCell::forgetCells(const QSet<CKRTDesignCell *> &doomed)
+{
+    forgetCells(doomed, designInterfacesOf(doomed));
+}
+
+void CKRTDesignCell::forgetCells(const QSet<CKRTDesignCell *> &doomed, const QSet<IKRTDesignCell *> &asInterfaces)
 {
     auto drop = [&](QList<CKRTDesignCell *> &list) {
         list.erase(std::remove_if(list.begin(), list.end(), [&](CKRTDesignCell *c) { return doomed.contains(c); }),
@@ -399,11 +415,8 @@ void CKRTDesignCell::forgetCells(const QSet<CKRTDesignCell *> &doomed)
         m_leftMaster = nullptr;
     if (doomed.contains(m_topMaster))
         m_topMaster = nullptr;
-    QSet<IKRTDesignCell *> cells;
-    for (CKRTDesignCell *c : doomed)
-        cells.insert(static_cast<IKRTDesignCell *>(c));
     for (CKRTExprParser *p : parsers())
-        p->forgetDesignCells(cells);
+        p->forgetDesignCells(asInterfaces);
 }
 
 void CKRTDesignCell::loadFromXML(const QDomElement &element)
@@ -553,8 +566,9 @@ CKRTDesignMatrix::~CKRTDesignMatrix()
     kSafeRelease(m_exprParser);
     // Cells go with their rows; none may reach another while the rows go one by one.
     QSet<CKRTDesignCell *> all = cellsOfRows(0, rowCount());
+    const QSet<IKRTDesignCell *> asInterfaces = designInterfacesOf(all);
     for (CKRTDesignCell *c : all)
-        c->forgetCells(all);
+        c->forgetCells(all, asInterfaces);
 }
 
 HRESULT CKRTDesignMatrix::_QueryInterface(REFIID iid, void **out)
@@ -720,17 +734,13 @@ void CKRTDesignMatrix::forgetCells(const QSet<CKRTDesignCell *> &doomed)
 {
     if (doomed.isEmpty())
         return;
+    const QSet<IKRTDesignCell *> asInterfaces = designInterfacesOf(doomed);
     for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
         for (int c = 0; c < CKRTViewMatrix::colCount(); ++c)
             if (CKRTDesignCell *x = designCellObj(c, r))
                 if (!doomed.contains(x))
-                    x->forgetCells(doomed);
-    m_exprParser->forgetDesignCells([&] {
-        QSet<IKRTDesignCell *> cells;
-        for (CKRTDesignCell *c : doomed)
-            cells.insert(static_cast<IKRTDesignCell *>(c));
-        return cells;
-    }());
+                    x->forgetCells(doomed, asInterfaces);
+    m_exprParser->forgetDesignCells(asInterfaces);
 }
 
 std::unique_ptr<CKRTDesignMatrix::EditState> CKRTDesignMatrix::beginEdit()

@@ -131,8 +131,10 @@ public:
     QList<CKRTExprParser *> parsers() const;
     // The parsers evaluate against this grid and cell.
     void bindParsers(CKRTDesignMatrix *owner);
-    // Drops the links to cells that are about to go.
+    // Drops the links to cells that are about to go; `asInterfaces` is the same set seen as
+    // IKRTDesignCell, built once by a caller that asks many cells.
     void forgetCells(const QSet<CKRTDesignCell *> &doomed);
+    void forgetCells(const QSet<CKRTDesignCell *> &doomed, const QSet<IKRTDesignCell *> &asInterfaces);
 
     // Set by the compiler: the value depends on the final layout and is calculated again.
     bool lateCalculation = false;
