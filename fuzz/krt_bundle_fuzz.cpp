@@ -1,0 +1,49 @@
+// Reads the fuzzer's bytes as a report bundle, as a file (zipped or plain XML) and as XML text:
+// a bad or huge zip entry, a bad table, relations that name nothing or parameters of junk raise
+// an error but never crash, and a refused bundle leaves the builder's template and data as they
+// were. The entry cap is lowered so no input can make the reader take much memory.
+#include "krterrors.h"
+#include "krtreportbuilder.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static QTemporaryDir dir;
+    if (size > (1 << 20))
+        return 0;
+    CKRTReportBuilder::setMaxEntrySize(qint64(8) << 20);
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    const QString path = dir.filePath(QStringLiteral("input.xrf"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        file.write(bytes);
+    }
+    CKRTReportBuilder builder;
+    const QString before = builder.xmlString();
+    try {
+        builder.loadFromFile(path);
+        builder.xmlString();
+    } catch (const KVNException &) {
+        if (builder.xmlString() != before)
+            __builtin_trap();
+    }
+    CKRTReportBuilder fromText;
+    try {
+        fromText.setXMLString(QString::fromUtf8(bytes));
+        fromText.xmlString();
+    } catch (const KVNException &) {
+        if (fromText.xmlString() != before)
+            __builtin_trap();
+    }
+    return 0;
+}
