@@ -74,7 +74,7 @@ int modelTypeOf(KRTDataType type)
 
 bool sameName(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-template <class T> XMLPersistent persistentOf(T *object)
+XMLPersistent persistentOf(IKRTMetaData *object)
 {
     void *out = nullptr;
     if (!object || object->QueryInterface(IID_IXMLPersistent, &out) != S_OK || !out)
@@ -391,8 +391,14 @@ LoadedReport readRoots(const QDomElement &root)
         persistentOf(static_cast<IKRTMetaData *>(loaded.metaData)).loadFromXMLNode(meta);
     const QDomElement params = findChildNode(root, QStringLiteral("Params"));
     if (!params.isNull()) {
+        // Through the parameters' own text, whose root holds the parameters as "Params" does.
+        QDomDocument text;
+        QDomElement root = text.createElement(QStringLiteral("Parameter"));
+        text.appendChild(root);
+        for (QDomNode child = params.firstChild(); !child.isNull(); child = child.nextSibling())
+            root.appendChild(text.importNode(child, true));
         KRTParameters given = engine.createParameters();
-        persistentOf(static_cast<IKRTParameters *>(given)).loadFromXMLNode(params);
+        given.setXML(text.toString(-1));
         if (given.count() > 0)
             mergeParameters(given, loaded.metaData.metaParameters());
     }

@@ -279,6 +279,32 @@ TEST_F(KrtBundle, SaveReportToFileMergesTheParametersIntoTheTemplate)
     EXPECT_EQ(loaded.params().count(), 3);
 }
 
+TEST_F(KrtBundle, ParamsElementMergesIntoTheLoadedTemplate)
+{
+    KRTMetaData report = newTemplate();
+    report.metaParameters().add(QStringLiteral("Year"), rdtInteger).setPrompt(QStringLiteral("年度"));
+    CKRTReportBuilder builder;
+    builder.setMetaData(report);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(builder.xmlString()));
+    QDomElement params = document.createElement(QStringLiteral("Params"));
+    document.documentElement().appendChild(params);
+    KRTParameters given = engine.createParameters();
+    given.add(QStringLiteral("Year"), rdtInteger).setAsString(QStringLiteral("2025"));
+    given.add(QStringLiteral("City"), rdtString).setPrompt(QStringLiteral("城市"));
+    QDomDocument fromGiven;
+    ASSERT_TRUE(fromGiven.setContent(given.xML()));
+    for (QDomElement e = fromGiven.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        params.appendChild(document.importNode(e, true));
+
+    CKRTReportBuilder loaded;
+    loaded.setXMLString(document.toString(1));
+    KRTParameters merged = loaded.params();
+    ASSERT_EQ(merged.count(), 2);
+    EXPECT_EQ(merged.itemByName(QStringLiteral("Year")).asString(), QStringLiteral("2025"));
+    EXPECT_EQ(merged.itemByName(QStringLiteral("City")).prompt(), QStringLiteral("城市"));
+}
+
 TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
 {
     KRTDataStore store = engine.createDataStore();
