@@ -29,7 +29,7 @@ KRTDataStore &store()
     static KRTDataStore made = [] {
         KRTDataStore s = krtEngine(QString()).createDataStore();
         auto *source = new KRTMemoryDataSource(QStringLiteral("Items"));
-        KRTDataSource held(static_cast<IKRTDataSource *>(source));
+        KRTDataSource held(static_cast<IKRTDataSource *>(source), true); // made with its one reference
         source->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
         for (int f = 1; f < kFields; ++f)
             source->addField(QStringLiteral("F%1").arg(f), rfkData, f % 3 == 0 ? rdtString : f % 3 == 1 ? rdtFloat : rdtInteger);

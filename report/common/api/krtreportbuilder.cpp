@@ -2,11 +2,13 @@
 #include "krtengineloader.h"
 #include "krterrors.h"
 #include "krtktbdatasource.h"
+#include "kvncommonfoundation.h"
 #include "ktb/ktbengine.h"
 #include "kvnxml/kvnxml.h"
 #include "kvnzip/kvnzip.h"
 #include "kxpengine/kxpengine.h"
 #include <QBuffer>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
@@ -92,7 +94,26 @@ KTBTable newTempTable()
 struct SourceTable {
     KTBTable table;
     QVector<QString> targets; // per source field: the table field that takes its values, or empty
+    QVector<bool> dates;      // per source field: its table field holds dates
 };
+
+// A date given as text (JSON data keeps dates so) goes into a date field as its day number; a
+// text that is no date leaves the field empty rather than making it day 0.
+bool toDayValue(QVariant &value)
+{
+    if (value.userType() != QMetaType::QString)
+        return true;
+    const QString text = value.toString().trimmed();
+    QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid() && QDate::fromString(text, Qt::ISODate).isValid())
+        when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+    if (!when.isValid())
+        return false;
+    value = QVariant(dateTimeToDouble(when));
+    return true;
+}
 
 // The table field for a source field's name: the field of that name, else the last whose
 // caption equals it ignoring case.
@@ -170,6 +191,8 @@ SourceTable makeSourceTable(IKRTDataSource *source, int index)
             KRTFieldSchema field(source->fieldSchemas(j), true);
             const bool copied = !notCopied.contains(fields.items(j).fieldName());
             made.targets.append(copied ? targetField(fields, field.fieldName()) : QString());
+            made.dates.append(copied && !made.targets.last().isEmpty() &&
+                              fields.find(made.targets.last()).dataType() == dtDateTime);
         }
     } catch (...) {
         table.setMode(mOperating);
@@ -201,7 +224,10 @@ void copyRecords(IKRTDataSource *source, SourceTable &made)
             const bool viaField = data[j] && own;
             if (viaField ? data[j]->isNull(own) : record->isNull(schemas[j]))
                 continue;
-            row.setValue(made.targets[j], viaField ? data[j]->asVariant(own) : record->asVariant(schemas[j]));
+            QVariant value = viaField ? data[j]->asVariant(own) : record->asVariant(schemas[j]);
+            if (made.dates[j] && !toDayValue(value))
+                continue;
+            row.setValue(made.targets[j], value);
         }
         made.table.append(row);
     }

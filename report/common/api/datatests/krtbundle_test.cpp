@@ -168,7 +168,7 @@ TEST_F(KrtBundleRoundTrip, ModelAndJsonDataLoadBackWithTheSameTemplateTablesAndV
 TEST_F(KrtBundle, AwkwardNamesAreStoredAutomaticallyAndReadBack)
 {
     auto *memory = new KRTMemoryDataSource(QStringLiteral("Memory"));
-    KRTDataSource held(static_cast<IKRTDataSource *>(memory));
+    KRTDataSource held(static_cast<IKRTDataSource *>(memory), true); // made with its one reference
     memory->addField(QStringLiteral("Plain"), rfkData, rdtString);
     memory->addField(QStringLiteral("True"), rfkData, rdtInteger);
     memory->addField(QStringLiteral("1abc"), rfkData, rdtFloat);
@@ -210,6 +210,31 @@ TEST_F(KrtBundle, AwkwardNamesAreStoredAutomaticallyAndReadBack)
         EXPECT_EQ(source.records(0).asString(field), QString::fromUtf8(c.first)) << c.name;
         EXPECT_EQ(source.records(1).isNull(field), c.secondNull) << c.name;
     }
+}
+
+TEST_F(KrtBundle, JsonValuesOfEveryTypeAreSaved)
+{
+    const char text[] = R"({"KRTDataStore": [{"TableSchema": {"Name": "T", "FieldSchemas": [
+      {"Name": "Day", "KRTFieldKind": 2, "KRTDataType": 6}, {"Name": "Flag", "KRTFieldKind": 2, "KRTDataType": 5},
+      {"Name": "Big", "KRTFieldKind": 2, "KRTDataType": 15}, {"Name": "Odd", "KRTFieldKind": 2}]},
+      "Records": ["2024-01-02,true,18446744073709551615,x", "not a day,0,-1,"]}]})";
+    KRTJsonDataStore json(true);
+    KRTJsonReader(&json).loadFromString(QString::fromUtf8(text));
+    KRTDataStore store = engine.createDataStore();
+    store.add(KRTDataSource(static_cast<IKRTDataSource *>(new KRTJsonDataSource(json.table(0)))), QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    CKRTReportBuilder loaded;
+    loaded.setXMLString(builder.xmlString());
+    KRTDataSource back = loaded.dataStore().items(0).dataSource();
+    ASSERT_EQ(back.recordCount(), 2);
+    KRTFieldSchema day = back.fieldSchemas(0), flag = back.fieldSchemas(1), big = back.fieldSchemas(2);
+    EXPECT_EQ(day.dataType(), rdtDateTime);
+    EXPECT_EQ(back.records(0).asString(day), QStringLiteral("2024-01-02"));
+    EXPECT_TRUE(back.records(1).isNull(day)); // no date: left empty, not day 0
+    EXPECT_TRUE(back.records(0).asBoolean(flag));
+    EXPECT_FALSE(back.records(1).asBoolean(flag));
+    EXPECT_EQ(back.records(0).asString(big), QStringLiteral("18446744073709551615"));
 }
 
 TEST_F(KrtBundle, NestedTableIsTextWithoutValuesAndSelfKeyKeepsItsKind)
