@@ -26,7 +26,7 @@ QString bundlePath() { return folder().filePath(QStringLiteral("bench.xrf")); }
 
 KRTDataStore &store()
 {
-    static KRTDataStore made = [] {
+    static KRTDataStore &made = *new KRTDataStore([] {
         KRTDataStore s = krtEngine(QString()).createDataStore();
         auto *source = new KRTMemoryDataSource(QStringLiteral("Items"));
         KRTDataSource held(static_cast<IKRTDataSource *>(source), true); // made with its one reference
@@ -41,22 +41,23 @@ KRTDataStore &store()
         }
         s.add(held, QString(), QString());
         return s;
-    }();
+    }());
     return made;
 }
 
 // The temporary table of the loaded bundle: the peer saves and loads it alone.
 KTBTable &peerTable()
 {
-    static CKRTReportBuilder loaded;
-    static KTBTable table = [] {
+    // Kept to the end of the process: the engine libraries may go before static objects do.
+    static CKRTReportBuilder &loaded = *new CKRTReportBuilder;
+    static KTBTable &table = *new KTBTable([] {
         CKRTReportBuilder builder;
         builder.setDataStore(store());
         builder.saveToFile(bundlePath());
         loaded.loadFromFile(bundlePath());
         KRTDataSource source = loaded.dataStore().items(0).dataSource();
         return dynamic_cast<CKRTKTBDataSource *>(static_cast<IKRTDataSource *>(source))->view().table();
-    }();
+    }());
     return table;
 }
 
