@@ -148,9 +148,12 @@ TEST_F(KrtBundleRoundTrip, ModelAndJsonDataLoadBackWithTheSameTemplateTablesAndV
     const std::string before = describe(store);
 
     // One XML entry, which a real client opens and a real parser accepts.
-    const ProcessRun list = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file});
+    const ProcessRun list = run(QStringLiteral("unzip"), {QStringLiteral("-l"), file});
     ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).count(), 1);
+    // The listing's entries stand between its two rules of dashes; its last line counts them.
+    const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().trimmed().endsWith(QStringLiteral("1 file"))) << qPrintable(lines.last());
     const ProcessRun entry = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file});
     ASSERT_EQ(entry.exitCode, 0);
     QFile xml(path("entry.xml"));
