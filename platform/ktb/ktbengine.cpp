@@ -2,6 +2,7 @@
 #include "ktbengineinterfaces.h"
 #include "ktbexceptions.h"
 #include "ktbmodelinterfaces.h"
+#include "ktbtableinterfaces.h"
 #include "kxpengineinterfaces.h"
 #include "lib/klibraryloader.h"
 #include <QCoreApplication>
@@ -44,6 +45,17 @@ KTBModel KTBEngine::createModel(bool recordCommands, const KXPEngine &expression
     KTBModel handle(model);
     if (model)
         model->Release();
+    return handle;
+}
+
+KTBTable KTBEngine::createTempTable(const QString &name, const KTBModel &model, const KXPEngine &expressionEngine) const
+{
+    if (!m_engine)
+        return KTBTable();
+    IKTBTable *table = m_engine->createTempTable(name, model.intf(), expressionEngine.intf());
+    KTBTable handle(table);
+    if (table)
+        table->Release();
     return handle;
 }
 

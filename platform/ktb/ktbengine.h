@@ -28,6 +28,9 @@ public:
     KTBModel createModel(bool recordCommands, const KXPEngine &expressionEngine = KXPEngine()) const;
     // The shared expression engine.
     KXPEngine defaultKXPEngine() const;
+    // A new temporary table in the model (a null expression engine means the shared one). It
+    // starts designing: add fields, then setMode(mLoading) for records and mOperating to use it.
+    KTBTable createTempTable(const QString &name, const KTBModel &model, const KXPEngine &expressionEngine) const;
     QString version() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "ktbhandles.h"
 #include "ktbdatabaseinterfaces.h"
+#include "ktbextpropinterfaces.h"
 #include "ktbexceptions.h"
 #include "ktbfieldinterfaces.h"
 #include "ktbmodelinterfaces.h"
@@ -7,7 +8,10 @@
 #include "ktbrecordlistinterfaces.h"
 #include "ktbschemainterfaces.h"
 #include "ktbtableinterfaces.h"
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDomDocument>
+#include <QDomElement>
 #include <utility>
 
 namespace {
@@ -57,6 +61,15 @@ IKTBModel *modelOf(IKTBFieldSchema *schema)
 IKTBModel *modelOf(IKTBTables *) { return nullptr; }
 IKTBModel *modelOf(IKTBFieldSchemas *) { return nullptr; }
 IKTBModel *modelOf(IKTBRecordList *) { return nullptr; }
+IKTBModel *modelOf(IKTBView *view)
+{
+    if (!view)
+        return nullptr;
+    IKTBTable *table = view->table();
+    IKTBModel *model = modelOf(table);
+    release(table);
+    return model;
+}
 IKTBModel *modelOf(IKTBForeignKeyFieldSchema *schema) { return modelOf(static_cast<IKTBFieldSchema *>(schema)); }
 
 // The sub-interface of an object, with one reference, or null.
@@ -140,6 +153,7 @@ KTB_DEFINE_HANDLE_BASICS(KTBFieldSchemas, IKTBFieldSchemas)
 KTB_DEFINE_HANDLE_BASICS(KTBFieldSchema, IKTBFieldSchema)
 KTB_DEFINE_HANDLE_BASICS(KTBForeignKeyFieldSchema, IKTBForeignKeyFieldSchema)
 KTB_DEFINE_HANDLE_BASICS(KTBRecordList, IKTBRecordList)
+KTB_DEFINE_HANDLE_BASICS(KTBView, IKTBView)
 
 #undef KTB_DEFINE_HANDLE_BASICS
 
@@ -658,4 +672,134 @@ void KTBForeignKeyFieldSchema::setMasterTableName(const QString &name) const
 {
     if (m_object)
         m_object->setMasterTableName(name);
+}
+
+// ---- views, modes and by-position values ----
+
+KTBView KTBTable::view() const
+{
+    return m_object ? A::adopt<KTBView>(query<IKTBView>(m_object, IID_IKTBView), m_model) : KTBView();
+}
+
+KTBView KTBTable::createView(const QString &filter) const
+{
+    return m_object ? A::adopt<KTBView>(m_object->createView(filter, nullptr), m_model) : KTBView();
+}
+
+int KTBTable::mode() const { return m_object ? m_object->mode() : 0; }
+void KTBTable::setMode(int mode) const
+{
+    if (m_object)
+        m_object->setMode(mode);
+}
+
+int KTBView::recordCount() const { return m_object ? m_object->recordCount() : 0; }
+KTBRecord KTBView::records(int index) const
+{
+    return m_object ? A::adopt<KTBRecord>(m_object->records(index), m_model) : KTBRecord();
+}
+KTBTable KTBView::table() const { return m_object ? A::adopt<KTBTable>(m_object->table(), m_model) : KTBTable(); }
+
+int32_t KTBRecord::asIntegerOf(int index) const { return m_object ? m_object->asIntegerOf(index) : 0; }
+uint64_t KTBRecord::asUInt64Of(int index) const { return m_object ? m_object->asUInt64Of(index) : 0; }
+GUID KTBRecord::asGUIDOf(int index) const { return m_object ? m_object->asGUIDOf(index) : GUID{}; }
+QVariant KTBRecord::valueOf(int index) const { return m_object ? m_object->valueOf(index) : QVariant(); }
+QString KTBRecord::expressionOf(int index) const { return m_object ? m_object->expressionOf(index) : QString(); }
+int KTBRecord::recNo() const { return m_object ? m_object->recNo() : -1; }
+KXPData KTBRecord::evalExpr(const QString &expression) const
+{
+    return m_object ? KXPData::adopt(m_object->evalExpr(expression)) : KXPData();
+}
+void KTBRecord::setAsGUID(const QString &name, const GUID &value) const
+{
+    if (m_object)
+        m_object->setAsGUID(name, value);
+}
+
+int KTBFieldSchema::index() const { return m_object ? m_object->index() : -1; }
+bool KTBFieldSchema::caseSensitive() const { return m_object ? m_object->caseSensitive() : false; }
+int KTBFieldSchema::tag() const { return m_object ? m_object->tag() : 0; }
+QString KTBFieldSchema::extData() const { return m_object ? m_object->extData() : QString(); }
+
+QVector<QPair<QString, QString>> KTBFieldSchema::extProps() const
+{
+    QVector<QPair<QString, QString>> props;
+    IKTBExtPropDefs *defs = m_object ? m_object->extPropDefs() : nullptr;
+    if (!defs)
+        return props;
+    for (int i = 0; i < defs->count(); ++i) {
+        IKTBExtPropDef *def = defs->items(i);
+        if (!def)
+            continue;
+        props.append(qMakePair(def->code(), def->value()));
+        def->Release();
+    }
+    defs->Release();
+    return props;
+}
+
+// ---- table persistence ----
+
+KTBTablePersistent::KTBTablePersistent(const KTBTable &table)
+    : m_table(table), m_persistent(query<IKTBTablePersistent>(table.intf(), IID_IKTBTablePersistent))
+{
+}
+
+KTBTablePersistent::~KTBTablePersistent() { release(m_persistent); }
+
+namespace {
+[[noreturn]] void raiseNoTable()
+{
+    throw KTBException(QCoreApplication::translate("KTB", "The table handle is null"));
+}
+} // namespace
+
+void KTBTablePersistent::saveToXMLNode(QDomElement &element, bool compress) const
+{
+    if (!m_persistent)
+        raiseNoTable();
+    m_persistent->saveToXMLNode(element, compress ? 1 : 0);
+}
+
+void KTBTablePersistent::loadFromXMLNode(const QDomElement &element) const
+{
+    if (!m_persistent)
+        raiseNoTable();
+    // The engine reads whole table documents: the element's attributes and children become
+    // one under the document's own root.
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("KTBTempTable"));
+    document.appendChild(root);
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        root.setAttribute(attribute.name(), attribute.value());
+    }
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+        root.appendChild(document.importNode(child, true));
+    QByteArray bytes = document.toByteArray(-1);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    m_persistent->loadFromDevice(&buffer, 0);
+}
+
+void KTBTablePersistent::saveToDevice(QIODevice *device) const
+{
+    if (!m_persistent)
+        raiseNoTable();
+    m_persistent->saveToDevice(device);
+}
+
+void KTBTablePersistent::loadFromDevice(QIODevice *device) const
+{
+    if (!m_persistent)
+        raiseNoTable();
+    m_persistent->loadFromDevice(device, 0);
+}
+
+QStringList extractDelimitedStrings(const QString &text, QChar delimiter)
+{
+    if (text.isEmpty())
+        return QStringList();
+    return text.split(delimiter);
 }

@@ -11,7 +11,12 @@
 // KTBException or KVNException (see ktbexceptions.h).
 #include "ktbexport.h"
 #include "ktbtypes.h"
+#include "com/kcombase.h"
+#include "kxpengine/kxpengine.h"
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QVariant>
 #include <cstdint>
 
@@ -28,6 +33,8 @@ struct IKTBForeignKeyFieldSchema;
 struct IKTBModelPersistent;
 struct IKTBRecordList;
 struct IKTBFilterRecordEvent;
+struct IKTBView;
+struct IKTBTablePersistent;
 
 class KTBDatabase;
 class KTBTables;
@@ -38,7 +45,10 @@ class KTBTableSchema;
 class KTBFieldSchemas;
 class KTBFieldSchema;
 class KTBRecordList;
+class KTBView;
 struct KTBHandleAccess;
+class QDomElement;
+class QIODevice;
 
 // Copying, moving and the null test, the same for every handle.
 #define KTB_HANDLE_BASICS(Class, Interface)                                                        \
@@ -192,7 +202,51 @@ class KTB_EXPORT KTBTable {
     // The position of a field in the records (letter case ignored), -1 when absent: found once
     // for a table, it spares its records the look-up of the name (the ...Of getters below).
     int fieldIndex(const QString &name) const;
+
+    // The table as its own unfiltered view: it follows the table's records as they change.
+    KTBView view() const;
+    // A view of the records matching the filter (empty for all).
+    KTBView createView(const QString &filter) const;
+    // The table's status level (KTBMode): fields go in while designing, records while loading.
+    int mode() const;
+    void setMode(int mode) const;
 };
+
+// An ordered view of a table's records.
+class KTB_EXPORT KTBView {
+    KTB_HANDLE_BASICS(KTBView, IKTBView)
+    bool isNull() const { return m_object == nullptr; }
+
+    int recordCount() const;
+    // 0-based; an index outside the range raises.
+    KTBRecord records(int index) const;
+    KTBTable table() const;
+};
+
+// Writing and reading a temporary table as XML (KTBTempTable documents).
+class KTB_EXPORT KTBTablePersistent {
+public:
+    explicit KTBTablePersistent(const KTBTable &table);
+    ~KTBTablePersistent();
+    KTBTablePersistent(const KTBTablePersistent &) = delete;
+    KTBTablePersistent &operator=(const KTBTablePersistent &) = delete;
+
+    // Fills the element with the table's schema and records (compress: records in packed blocks).
+    void saveToXMLNode(QDomElement &element, bool compress) const;
+    // Reads schema and records written by saveToXMLNode from the element into the table.
+    void loadFromXMLNode(const QDomElement &element) const;
+    // The whole table as one document, and back.
+    void saveToDevice(QIODevice *device) const;
+    void loadFromDevice(QIODevice *device) const;
+
+private:
+    KTBTable m_table;
+    IKTBTablePersistent *m_persistent = nullptr;
+};
+
+// The pieces of a text between the delimiters, in order; an empty text gives none. Quotes and
+// blanks are kept as they stand.
+KTB_EXPORT QStringList extractDelimitedStrings(const QString &text, QChar delimiter);
 
 // Getters and setters take the field name (letter case ignored). An absent field raises the
 // engine's exception; test with findField first where a field may be absent.
@@ -224,6 +278,17 @@ class KTB_EXPORT KTBRecord {
     KTBTable asTableOf(int index) const;
     bool isNullOf(int index) const;
     bool isInvalidOf(int index) const;
+    int32_t asIntegerOf(int index) const;
+    uint64_t asUInt64Of(int index) const;
+    GUID asGUIDOf(int index) const;
+    QVariant valueOf(int index) const;
+    // The expression text an expression field holds.
+    QString expressionOf(int index) const;
+    // The position in the table (-1 for a detached record).
+    int recNo() const;
+    // The expression evaluated on this record.
+    KXPData evalExpr(const QString &expression) const;
+    void setAsGUID(const QString &name, const GUID &value) const;
 
     // A record in a table changes there at once.
     void setAsString(const QString &name, const QString &value) const;
@@ -302,6 +367,12 @@ class KTB_EXPORT KTBFieldSchema {
     int fieldKind() const; // KTBFieldKind
     // False for an 8-bit text field, whose texts model files keep as GBK bytes.
     bool isUniCode() const;
+    int index() const;
+    bool caseSensitive() const;
+    int tag() const;
+    QString extData() const;
+    // The extended property definitions as (code, value), in order.
+    QVector<QPair<QString, QString>> extProps() const;
     void setFieldName(const QString &name) const;
     void setDisplayName(const QString &name) const;
     void setDataType(int dataType) const;

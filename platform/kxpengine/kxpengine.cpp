@@ -42,3 +42,9 @@ KXPDataTypeCenter KXPEngine::dataTypeCenter() const
 }
 
 KXPParser KXPEngine::createParser() const { return m_engine ? KXPParser::adopt(m_engine->createParser()) : KXPParser(); }
+
+bool CVarChars::contains(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}

@@ -4,6 +4,8 @@
 // and dropped on any thread.
 #define KXP_EXPORT __attribute__((visibility("default")))
 
+#include <QChar>
+
 struct IKXPEngine;
 class KXPParser;
 class KXPFunctionCenter;
@@ -35,6 +37,11 @@ public:
 
 private:
     IKXPEngine *m_engine = nullptr;
+};
+
+// The characters of variable names in expressions: ASCII letters, digits and "_".
+struct KXP_EXPORT CVarChars {
+    static bool contains(QChar c);
 };
 
 #include "kxpwrappers.h"

@@ -1,0 +1,400 @@
+// The report bundle on the real engines: a generated model file, JSON text and in-memory data
+// saved with a template, checked by unzip and xmllint, and loaded back.
+#include "krtengineloader.h"
+#include "krterrors.h"
+#include "krtjsondata.h"
+#include "krtktbdatasource.h"
+#include "krtmemorydatasource.h"
+#include "krtreportbuilder.h"
+#include "ktb/ktb.h"
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace krtbundle_test {
+
+const char kJson[] = R"({"KRTDataStore": [
+  {"TableSchema": {"Name": "Prices", "DisplayName": "价格", "FieldSchemas": [
+     {"Name": "Code", "DisPlayName": "编码", "KRTFieldKind": 2, "KRTDataType": 4},
+     {"Name": "Rate", "DisPlayName": "费率", "KRTFieldKind": 2, "KRTDataType": 3},
+     {"Name": "Count", "KRTFieldKind": 2, "KRTDataType": 2}]},
+   "Records": ["010101,1.5,3", "010102,0.25,7"]}]})";
+
+// What a data store holds, as text: per table its name, then per field its name, caption and
+// type, then every value (null as "<null>").
+std::string describe(KRTDataStore store)
+{
+    QStringList lines;
+    for (int t = 0; t < store.count(); ++t) {
+        KRTTable table = store.items(t);
+        KRTDataSource source = table.dataSource();
+        lines << QStringLiteral("table %1 (%2)").arg(table.name(), source.displayName());
+        for (int f = 0; f < source.fieldSchemaCount(); ++f) {
+            KRTFieldSchema field = source.fieldSchemas(f);
+            lines << QStringLiteral("  field %1 %2 %3 kind %4")
+                         .arg(field.fieldName(), field.displayName())
+                         .arg(int(field.dataType()))
+                         .arg(int(field.fieldKind()));
+        }
+        for (int r = 0; r < source.recordCount(); ++r) {
+            KRTRecord record = source.records(r);
+            QStringList values;
+            for (int f = 0; f < source.fieldSchemaCount(); ++f) {
+                KRTFieldSchema field = source.fieldSchemas(f);
+                values << (record.isNull(field) ? QStringLiteral("<null>") : record.asString(field));
+            }
+            lines << QStringLiteral("  ") + values.join(QLatin1Char('|'));
+        }
+    }
+    for (int i = 0; i < store.relationCount(); ++i) {
+        KRTDataSourceRelation r = store.relations(i);
+        lines << QStringLiteral("relation %1.%2 -> %3.%4").arg(r.parent(), r.parentKey(), r.child(), r.childKey());
+    }
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+struct ProcessRun {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+ProcessRun run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
+QString raisedText(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const KVNException &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+class KrtBundle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = krtEngine(QString());
+        ASSERT_FALSE(engine.isNull());
+        model = ktbEngine().createModel(false);
+        KTBModelPersistent(model).loadFromFile(QStringLiteral(KRT_MODEL_FIXTURE));
+        items = model.findTable(QStringLiteral("ReportDB"), QStringLiteral("Items"));
+        rates = model.findTable(QStringLiteral("ReportDB"), QStringLiteral("Rates"));
+        ASSERT_FALSE(items.isNull());
+        ASSERT_FALSE(rates.isNull());
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    KRTMetaData newTemplate()
+    {
+        KRTMetaData report = engine.createMetaData(ritGrid);
+        report.setName(QStringLiteral("清单报表"));
+        KRTDetailBand body = report.body();
+        body.insertRows(body.designMatrix().rowCount(), 1);
+        body.insertCols(body.designMatrix().colCount(), 1);
+        body.cell(1, 1).setValueExpr(QStringLiteral("'合计'"));
+        return report;
+    }
+
+    KRTDataSource modelSource(const QString &name = QString()) { return modelSource(items, name); }
+    KRTDataSource modelSource(const KTBTable &table, const QString &name = QString())
+    {
+        auto *source = new CKRTKTBDataSource(table.view());
+        KRTDataSource held(static_cast<IKRTDataSource *>(source));
+        if (!name.isEmpty())
+            source->setName(name);
+        return held;
+    }
+
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    KRTEngine engine;
+    KTBModel model;
+    KTBTable items;
+    KTBTable rates;
+    QTemporaryDir dir;
+};
+
+// The end-to-end flow: a model file and a JSON text in one data store, through a bundle file.
+class KrtBundleRoundTrip : public KrtBundle {};
+
+TEST_F(KrtBundleRoundTrip, ModelAndJsonDataLoadBackWithTheSameTemplateTablesAndValues)
+{
+    KRTJsonDataStore json(true);
+    KRTJsonReader(&json).loadFromString(QString::fromUtf8(kJson));
+    KRTDataStore store = engine.createDataStore();
+    store.add(modelSource(rates), QString(), QString());
+    KRTDataSource prices(static_cast<IKRTDataSource *>(new KRTJsonDataSource(json.table(0))));
+    store.add(prices, QString(), QString());
+    store.addRelation(QStringLiteral("Rates"), QStringLiteral("Prices"), QStringLiteral("RateID"), QStringLiteral("Count"));
+    KRTMetaData report = newTemplate();
+
+    CKRTReportBuilder saving;
+    saving.setDataStore(store);
+    saving.setMetaData(report);
+    const QString file = path("round.xrf");
+    saving.saveToFile(file);
+    const std::string before = describe(store);
+
+    // One XML entry, which a real client opens and a real parser accepts.
+    const ProcessRun list = run(QStringLiteral("unzip"), {QStringLiteral("-l"), file});
+    ASSERT_EQ(list.exitCode, 0);
+    // The listing's entries stand between its two rules of dashes; its last line counts them.
+    const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().trimmed().endsWith(QStringLiteral("1 file"))) << qPrintable(lines.last());
+    const ProcessRun entry = run(QStringLiteral("unzip"), {QStringLiteral("-p"), file});
+    ASSERT_EQ(entry.exitCode, 0);
+    QFile xml(path("entry.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write(entry.out);
+    xml.close();
+    EXPECT_EQ(run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml.fileName()}).exitCode, 0);
+
+    CKRTReportBuilder loading;
+    loading.loadFromFile(file);
+    EXPECT_EQ(loading.metaData().xML(), report.xML());
+    EXPECT_EQ(describe(loading.dataStore()), before);
+}
+
+TEST_F(KrtBundle, AwkwardNamesAreStoredAutomaticallyAndReadBack)
+{
+    auto *memory = new KRTMemoryDataSource(QStringLiteral("Memory"));
+    KRTDataSource held(static_cast<IKRTDataSource *>(memory), true); // made with its one reference
+    memory->addField(QStringLiteral("Plain"), rfkData, rdtString);
+    memory->addField(QStringLiteral("True"), rfkData, rdtInteger);
+    memory->addField(QStringLiteral("1abc"), rfkData, rdtFloat);
+    memory->addField(QStringLiteral("数量"), rfkData, rdtString);
+    memory->addRecord({QStringLiteral("a"), 5, 1.5, QStringLiteral("十")});
+    memory->addRecord({QVariant(), QVariant(), 2.5, QVariant()});
+    KRTDataStore store = engine.createDataStore();
+    store.add(modelSource(QStringLiteral("订单")), QString(), QString());
+    store.add(held, QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    builder.setMetaData(newTemplate());
+    const QString text = builder.xmlString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AutoTableName0")));
+    EXPECT_FALSE(text.contains(QStringLiteral("AutoTableName1")));
+
+    CKRTReportBuilder loaded;
+    loaded.setXMLString(text);
+    KRTDataStore back = loaded.dataStore();
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(back.items(0).dataSource().name(), QStringLiteral("订单"));
+    KRTDataSource source = back.items(1).dataSource();
+    struct Case {
+        int field;
+        const char *name;
+        const char *caption;
+        const char *first;
+        bool secondNull;
+    };
+    const Case cases[] = {{0, "Plain", "Plain", "a", true},
+                          {1, "AutoFieldName1", "True", "5", true},
+                          {2, "AutoFieldName2", "1abc", "1.5", false},
+                          {3, "AutoFieldName3", "数量", "十", true}};
+    ASSERT_EQ(source.recordCount(), 2);
+    for (const Case &c : cases) {
+        KRTFieldSchema field = source.fieldSchemas(c.field);
+        EXPECT_EQ(field.fieldName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(field.displayName(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(source.records(0).asString(field), QString::fromUtf8(c.first)) << c.name;
+        EXPECT_EQ(source.records(1).isNull(field), c.secondNull) << c.name;
+    }
+}
+
+TEST_F(KrtBundle, JsonValuesOfEveryTypeAreSaved)
+{
+    const char text[] = R"({"KRTDataStore": [{"TableSchema": {"Name": "T", "FieldSchemas": [
+      {"Name": "Day", "KRTFieldKind": 2, "KRTDataType": 6}, {"Name": "Flag", "KRTFieldKind": 2, "KRTDataType": 5},
+      {"Name": "Big", "KRTFieldKind": 2, "KRTDataType": 15}, {"Name": "Odd", "KRTFieldKind": 2}]},
+      "Records": ["2024-01-02,true,18446744073709551615,x", "not a day,0,-1,"]}]})";
+    KRTJsonDataStore json(true);
+    KRTJsonReader(&json).loadFromString(QString::fromUtf8(text));
+    KRTDataStore store = engine.createDataStore();
+    store.add(KRTDataSource(static_cast<IKRTDataSource *>(new KRTJsonDataSource(json.table(0)))), QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    CKRTReportBuilder loaded;
+    loaded.setXMLString(builder.xmlString());
+    KRTDataSource back = loaded.dataStore().items(0).dataSource();
+    ASSERT_EQ(back.recordCount(), 2);
+    KRTFieldSchema day = back.fieldSchemas(0), flag = back.fieldSchemas(1), big = back.fieldSchemas(2);
+    EXPECT_EQ(day.dataType(), rdtDateTime);
+    EXPECT_EQ(back.records(0).asString(day), QStringLiteral("2024-01-02"));
+    EXPECT_TRUE(back.records(1).isNull(day)); // no date: left empty, not day 0
+    EXPECT_TRUE(back.records(0).asBoolean(flag));
+    EXPECT_FALSE(back.records(1).asBoolean(flag));
+    EXPECT_EQ(back.records(0).asString(big), QStringLiteral("18446744073709551615"));
+}
+
+TEST_F(KrtBundle, NestedTableIsTextWithoutValuesAndSelfKeyKeepsItsKind)
+{
+    KRTDataStore store = engine.createDataStore();
+    store.add(modelSource(), QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    CKRTReportBuilder loaded;
+    loaded.setXMLString(builder.xmlString());
+    KRTDataSource source = loaded.dataStore().items(0).dataSource();
+    KRTFieldSchema kids = source.fieldSchemasByName(QStringLiteral("Kids"));
+    ASSERT_FALSE(kids.isNull());
+    EXPECT_EQ(kids.dataType(), rdtString);
+    for (int r = 0; r < source.recordCount(); ++r)
+        EXPECT_TRUE(source.records(r).isNull(kids));
+    KRTFieldSchema parent = source.fieldSchemasByName(QStringLiteral("ParentID"));
+    EXPECT_EQ(parent.fieldKind(), rfkForeignKey);
+    EXPECT_EQ(parent.masterDataSourceName(), QStringLiteral("Items"));
+    EXPECT_EQ(source.primaryFieldSchema().fieldName(), QStringLiteral("ItemID"));
+    EXPECT_EQ(source.pIDFieldSchema().fieldName(), QStringLiteral("ParentID"));
+}
+
+TEST_F(KrtBundle, TextAndPlainFileLoadLikeTheZippedFile)
+{
+    KRTDataStore store = engine.createDataStore();
+    store.add(modelSource(rates), QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    builder.setMetaData(newTemplate());
+    builder.saveToFile(path("zipped.xrf"));
+    const QString text = builder.xmlString();
+    QFile plain(path("plain.xml"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(text.toUtf8());
+    plain.close();
+
+    CKRTReportBuilder fromZip, fromText, fromPlain;
+    fromZip.loadFromFile(path("zipped.xrf"));
+    fromText.setXMLString(text);
+    fromPlain.loadFromFile(plain.fileName());
+    EXPECT_EQ(fromText.xmlString(), fromZip.xmlString());
+    EXPECT_EQ(fromPlain.xmlString(), fromZip.xmlString());
+    EXPECT_EQ(describe(fromZip.dataStore()), describe(store));
+}
+
+TEST_F(KrtBundle, SaveReportToFileMergesTheParametersIntoTheTemplate)
+{
+    KRTMetaData report = newTemplate();
+    report.metaParameters().add(QStringLiteral("Year"), rdtInteger).setPrompt(QStringLiteral("年度"));
+    KRTParameters given = engine.createParameters();
+    KRTParameter year = given.add(QStringLiteral("Year"), rdtInteger);
+    year.setPrompt(QStringLiteral("年份"));
+    year.setAsString(QStringLiteral("2024"));
+    given.add(QStringLiteral("Unset"), rdtString).setPrompt(QStringLiteral("未赋值"));
+    given.add(QStringLiteral("City"), rdtString).setAsString(QStringLiteral("北京"));
+    saveReportToFile(engine.createDataStore(), report, given, path("params.xrf"));
+
+    KRTParameters merged = report.metaParameters();
+    ASSERT_EQ(merged.count(), 3);
+    EXPECT_EQ(merged.itemByName(QStringLiteral("Year")).prompt(), QStringLiteral("年份"));
+    EXPECT_EQ(merged.itemByName(QStringLiteral("Year")).asString(), QStringLiteral("2024"));
+    EXPECT_EQ(merged.itemByName(QStringLiteral("Unset")).prompt(), QStringLiteral("未赋值"));
+    EXPECT_EQ(merged.itemByName(QStringLiteral("City")).asString(), QStringLiteral("北京"));
+    CKRTReportBuilder loaded;
+    loaded.loadFromFile(path("params.xrf"));
+    EXPECT_EQ(loaded.params().count(), 3);
+}
+
+TEST_F(KrtBundle, ParamsElementMergesIntoTheLoadedTemplate)
+{
+    KRTMetaData report = newTemplate();
+    report.metaParameters().add(QStringLiteral("Year"), rdtInteger).setPrompt(QStringLiteral("年度"));
+    CKRTReportBuilder builder;
+    builder.setMetaData(report);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(builder.xmlString()));
+    QDomElement params = document.createElement(QStringLiteral("Params"));
+    document.documentElement().appendChild(params);
+    KRTParameters given = engine.createParameters();
+    given.add(QStringLiteral("Year"), rdtInteger).setAsString(QStringLiteral("2025"));
+    given.add(QStringLiteral("City"), rdtString).setPrompt(QStringLiteral("城市"));
+    QDomDocument fromGiven;
+    ASSERT_TRUE(fromGiven.setContent(given.xML()));
+    for (QDomElement e = fromGiven.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        params.appendChild(document.importNode(e, true));
+
+    CKRTReportBuilder loaded;
+    loaded.setXMLString(document.toString(1));
+    KRTParameters merged = loaded.params();
+    ASSERT_EQ(merged.count(), 2);
+    EXPECT_EQ(merged.itemByName(QStringLiteral("Year")).asString(), QStringLiteral("2025"));
+    EXPECT_EQ(merged.itemByName(QStringLiteral("City")).prompt(), QStringLiteral("城市"));
+}
+
+TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
+{
+    KRTDataStore store = engine.createDataStore();
+    store.add(modelSource(), QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    builder.setMetaData(newTemplate());
+    const QString good = builder.xmlString();
+    builder.saveToFile(path("good.xrf"));
+    QByteArray zipped;
+    {
+        QFile f(path("good.xrf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        zipped = f.readAll();
+    }
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(good));
+    QDomElement second = document.createElement(QStringLiteral("DataSource"));
+    second.appendChild(document.createElement(QStringLiteral("TableSchema"))).toElement().setAttribute(QStringLiteral("Name"), QStringLiteral("x"));
+    second.firstChildElement().appendChild(document.createTextNode(QStringLiteral("junk")));
+    document.documentElement().firstChildElement(QStringLiteral("DataStore")).appendChild(second);
+
+    const QString badBundle = QString::fromUtf8("报表文件格式不正确或者被损坏！");
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+        QString message; // empty: any error
+    };
+    const Case cases[] = {
+        {"empty.xrf", QByteArray(), badBundle},
+        {"text.xrf", QByteArray("not xml at all"), badBundle},
+        {"cut.xml", good.toUtf8().left(good.size() / 2), badBundle},
+        {"cut.xrf", zipped.left(zipped.size() - 30), QString()},
+        {"badsource.xml", document.toByteArray(), QString()},
+    };
+    for (const Case &c : cases) {
+        QFile f(path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QString raised = raisedText([&] { builder.loadFromFile(f.fileName()); });
+        EXPECT_FALSE(raised.isEmpty()) << c.file;
+        if (!c.message.isEmpty())
+            EXPECT_EQ(raised, c.message) << c.file;
+        EXPECT_EQ(builder.xmlString(), good) << c.file;
+    }
+    EXPECT_EQ(raisedText([&] { builder.loadFromFile(path("absent.xrf")); }), badBundle);
+    EXPECT_EQ(builder.xmlString(), good);
+}
+
+TEST_F(KrtBundle, EntryLargerThanTheCapIsRefusedBeforeUnpacking)
+{
+    CKRTReportBuilder builder;
+    builder.setDataStore(engine.createDataStore());
+    builder.setMetaData(newTemplate());
+    builder.saveToFile(path("capped.xrf"));
+    const qint64 cap = CKRTReportBuilder::maxEntrySize();
+    EXPECT_EQ(cap, qint64(1) << 30);
+    CKRTReportBuilder::setMaxEntrySize(64);
+    const QString raised = raisedText([&] { CKRTReportBuilder().loadFromFile(path("capped.xrf")); });
+    CKRTReportBuilder::setMaxEntrySize(cap);
+    EXPECT_TRUE(raised.contains(QStringLiteral("上限"))) << qPrintable(raised);
+}
+
+} // namespace krtbundle_test

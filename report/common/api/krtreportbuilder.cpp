@@ -1,0 +1,490 @@
+#include "krtreportbuilder.h"
+#include "krtengineloader.h"
+#include "krterrors.h"
+#include "krtktbdatasource.h"
+#include "kvncommonfoundation.h"
+#include "ktb/ktbengine.h"
+#include "kvnxml/kvnxml.h"
+#include "kvnzip/kvnzip.h"
+#include "kxpengine/kxpengine.h"
+#include <QBuffer>
+#include <QDateTime>
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <atomic>
+
+namespace {
+
+const char kBadBundle[] = "报表文件格式不正确或者被损坏！";
+std::atomic<qint64> g_maxEntrySize{qint64(1) << 30};
+
+[[noreturn]] void raiseBadBundle() { krtError(QString::fromUtf8(kBadBundle)); }
+
+[[noreturn]] void raiseTooLarge(qint64 size)
+{
+    krtError(QCoreApplication::translate("KRT", "报表文件的内容（%1 字节）超过了上限 %2 字节")
+                 .arg(size)
+                 .arg(g_maxEntrySize.load()));
+}
+
+bool hasIdeograph(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5)
+            return true;
+    return false;
+}
+
+// A name the expression language reads as one variable.
+bool isVarName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 255 || (name.at(0) >= QLatin1Char('0') && name.at(0) <= QLatin1Char('9')))
+        return false;
+    if (name.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    for (const QChar c : name)
+        if (!CVarChars::contains(c))
+            return false;
+    return true;
+}
+
+int modelTypeOf(KRTDataType type)
+{
+    switch (type) {
+    case rdtInteger:
+        return dtLongInt;
+    case rdtFloat:
+        return dtDouble;
+    case rdtBoolean:
+        return dtBoolean;
+    case rdtDateTime:
+        return dtDateTime;
+    case rdtGUID:
+        return dtGUID;
+    case rdtInt64:
+        return dtInt64;
+    case rdtUInt64:
+        return dtUInt64;
+    default:
+        return dtText;
+    }
+}
+
+bool sameName(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+XMLPersistent persistentOf(IKRTMetaData *object)
+{
+    void *out = nullptr;
+    if (!object || object->QueryInterface(IID_IXMLPersistent, &out) != S_OK || !out)
+        krtError(QCoreApplication::translate("KRT", "对象不能保存为 XML"));
+    return XMLPersistent(static_cast<IXMLPersistent *>(out), true);
+}
+
+KTBTable newTempTable()
+{
+    const KTBEngine engine = ktbEngine();
+    return engine.createTempTable(QString(), engine.createModel(false), KXPEngine());
+}
+
+// The temporary table of one source: its fields, and per field where its values go.
+struct SourceTable {
+    KTBTable table;
+    QVector<QString> targets; // per source field: the table field that takes its values, or empty
+    QVector<bool> dates;      // per source field: its table field holds dates
+};
+
+// A date given as text (JSON data keeps dates so) goes into a date field as its day number; a
+// text that is no date leaves the field empty rather than making it day 0.
+bool toDayValue(QVariant &value)
+{
+    if (value.userType() != QMetaType::QString)
+        return true;
+    const QString text = value.toString().trimmed();
+    QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid() && QDate::fromString(text, Qt::ISODate).isValid())
+        when = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+    if (!when.isValid())
+        return false;
+    value = QVariant(dateTimeToDouble(when));
+    return true;
+}
+
+// The table field for a source field's name: the field of that name, else the last whose
+// caption equals it ignoring case.
+QString targetField(const KTBFieldSchemas &fields, const QString &name)
+{
+    if (!fields.find(name).isNull())
+        return name;
+    for (int i = fields.count() - 1; i >= 0; --i)
+        if (fields.items(i).displayName().compare(name, Qt::CaseInsensitive) == 0)
+            return fields.items(i).fieldName();
+    return QString();
+}
+
+SourceTable makeSourceTable(IKRTDataSource *source, int index)
+{
+    SourceTable made;
+    made.table = newTempTable();
+    KTBTable &table = made.table;
+    table.setMode(mDesign);
+    QStringList notCopied;
+    try {
+        auto *modelSource = dynamic_cast<CKRTKTBDataSource *>(source);
+        KTBTable modelTable;
+        KTBFieldSchemas modelFields;
+        if (modelSource) {
+            const QString name = source->name();
+            if (!hasIdeograph(name)) {
+                table.setName(name);
+            } else {
+                table.setName(QStringLiteral("AutoTableName%1").arg(index));
+                table.setDisplayName(name);
+            }
+            modelTable = modelSource->view().table();
+            modelFields = modelTable.schema().fieldSchemas();
+        }
+        const KTBFieldSchemas fields = table.schema().fieldSchemas();
+        const int count = source->fieldSchemaCount();
+        for (int j = 0; j < count; ++j) {
+            KRTFieldSchema field(source->fieldSchemas(j), true);
+            const QString sourceName = field.fieldName();
+            int kind = fkNormalData;
+            QString master;
+            if (modelSource) {
+                const KTBFieldSchema modelField = modelFields.find(sourceName);
+                if (!modelField.isNull() && modelField.fieldKind() == fkPrimaryKey) {
+                    kind = fkPrimaryKey;
+                } else if (!modelField.isNull() && modelField.fieldKind() == fkForeignKey &&
+                           KTBForeignKeyFieldSchema(modelField).masterTableName().compare(modelTable.name(), Qt::CaseInsensitive) == 0) {
+                    kind = fkForeignKey;
+                    master = table.name();
+                }
+            }
+            QString name = sourceName, display = field.displayName();
+            if (hasIdeograph(sourceName) || !isVarName(sourceName)) {
+                name = QStringLiteral("AutoFieldName%1").arg(j);
+                display = sourceName;
+            }
+            auto *modelBacked = dynamic_cast<CKRTKTBFieldSchema *>(static_cast<IKRTFieldSchema *>(field));
+            int type = modelBacked ? modelBacked->fieldSchema().dataType() : modelTypeOf(field.dataType());
+            if (type == dtTable) {
+                type = dtText;
+                notCopied.append(name);
+            }
+            const KTBFieldSchema added = fields.add(kind);
+            added.setFieldName(name);
+            added.setDisplayName(display);
+            if (kind == fkNormalData)
+                added.setDataType(type);
+            if (type == dtString || type == dtText)
+                added.setIsUniCode(true);
+            if (kind == fkForeignKey)
+                KTBForeignKeyFieldSchema(added).setMasterTableName(master);
+        }
+        for (int j = 0; j < count; ++j) {
+            KRTFieldSchema field(source->fieldSchemas(j), true);
+            const bool copied = !notCopied.contains(fields.items(j).fieldName());
+            made.targets.append(copied ? targetField(fields, field.fieldName()) : QString());
+            made.dates.append(copied && !made.targets.last().isEmpty() &&
+                              fields.find(made.targets.last()).dataType() == dtDateTime);
+        }
+    } catch (...) {
+        table.setMode(mOperating);
+        throw;
+    }
+    table.setMode(mOperating);
+    return made;
+}
+
+void copyRecords(IKRTDataSource *source, SourceTable &made)
+{
+    const int fieldCount = source->fieldSchemaCount();
+    QVector<IKRTFieldSchema *> schemas(fieldCount);
+    QVector<IKRTFieldData *> data(fieldCount);
+    for (int j = 0; j < fieldCount; ++j) {
+        schemas[j] = source->fieldSchemas(j); // field schemas are not counted
+        data[j] = dynamic_cast<IKRTFieldData *>(schemas[j]);
+    }
+    made.table.setMode(mLoading);
+    const int recordCount = source->recordCount();
+    for (int r = 0; r < recordCount; ++r) {
+        KRTRecord record(source->records(r), true);
+        auto *own = dynamic_cast<CKRTRecord *>(static_cast<IKRTRecord *>(record));
+        const KTBRecord row = made.table.newRecord();
+        for (int j = 0; j < fieldCount; ++j) {
+            if (made.targets[j].isEmpty())
+                continue;
+            // A field's own getters: companion fields read their own values, not the model field's.
+            const bool viaField = data[j] && own;
+            if (viaField ? data[j]->isNull(own) : record->isNull(schemas[j]))
+                continue;
+            QVariant value = viaField ? data[j]->asVariant(own) : record->asVariant(schemas[j]);
+            if (made.dates[j] && !toDayValue(value))
+                continue;
+            row.setValue(made.targets[j], value);
+        }
+        made.table.append(row);
+    }
+    made.table.setMode(mOperating);
+}
+
+void mergeParameters(KRTParameters given, KRTParameters target)
+{
+    if (given.isNull() || target.isNull())
+        return;
+    const int count = given.count();
+    for (int i = 0; i < count; ++i) {
+        KRTParameter from = given.item(i);
+        const QString name = from.name();
+        if (target.indexOf(name) < 0) {
+            KRTParameter to = target.add(name, from.dataType());
+            to.setPrompt(from.prompt());
+            to.setDataLength(from.dataLength());
+            to.setDefaultValue(from.defaultValue());
+            if (from.isAssign())
+                to.setAsString(from.asString());
+        } else if (from.isAssign()) {
+            KRTParameter to = target.itemByName(name);
+            to.setPrompt(from.prompt());
+            to.setDataLength(from.dataLength());
+            to.setDefaultValue(from.defaultValue());
+            to.setAsString(from.asString());
+        }
+    }
+}
+
+QDomElement childOf(QDomElement &parent, const QString &name)
+{
+    QDomElement child = findChildNode(parent, name);
+    return child.isNull() ? addChild(parent, name) : child;
+}
+
+void writeDataStore(KRTDataStore store, QDomElement &element)
+{
+    store.autoFillRelation();
+    const int count = store.count();
+    for (int i = 0; i < count; ++i) {
+        KRTTable table = store.items(i);
+        KRTDataSource source = table.dataSource();
+        QDomElement item = addChild(element, QStringLiteral("DataSource"));
+        writeStrToXMLAttr(item, QStringLiteral("Name"), table.name(), QString());
+        writeStrToXMLAttr(item, QStringLiteral("DisplayName"), source.isNull() ? QString() : source.displayName(), QString());
+        if (source.isNull())
+            continue;
+        SourceTable made = makeSourceTable(source, i);
+        copyRecords(source, made);
+        KTBTablePersistent(made.table).saveToXMLNode(item, true);
+    }
+    const int relations = store.relationCount();
+    if (relations == 0)
+        return;
+    QDomElement list = addChild(element, QStringLiteral("Relations"));
+    for (int i = 0; i < relations; ++i) {
+        KRTDataSourceRelation relation = store.relations(i);
+        QDomElement item = addChild(list, QStringLiteral("Relation"));
+        writeStrToXMLAttr(item, QStringLiteral("Parent"), relation.parent(), QString());
+        writeStrToXMLAttr(item, QStringLiteral("Child"), relation.child(), QString());
+        writeStrToXMLAttr(item, QStringLiteral("ParentKey"), relation.parentKey(), QString());
+        writeStrToXMLAttr(item, QStringLiteral("ChildKey"), relation.childKey(), QString());
+    }
+}
+
+void writeRoot(const KRTDataStore &store, const KRTMetaData &metaData, QDomElement &root)
+{
+    QDomElement meta = childOf(root, QStringLiteral("MetaData"));
+    QDomElement data = childOf(root, QStringLiteral("DataStore"));
+    if (!store.isNull())
+        writeDataStore(store, data);
+    if (!metaData.isNull())
+        persistentOf(static_cast<IKRTMetaData *>(metaData)).saveToXMLNode(meta);
+}
+
+QString attr(const QDomElement &element, const char *name)
+{
+    return readStrFromXMLAttr(element, QString::fromLatin1(name), QString());
+}
+
+void readDataStore(const QDomElement &element, KRTDataStore store, QVector<KTBTable> &tables)
+{
+    for (QDomElement item = element.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
+        if (sameName(item.tagName(), "DataSource")) {
+            const KTBTable table = newTempTable();
+            KTBTablePersistent(table).loadFromXMLNode(item);
+            auto *source = new CKRTKTBDataSource(table.view());
+            KRTDataSource wrapped(static_cast<IKRTDataSource *>(source));
+            source->setName(attr(item, "Name"));
+            source->setDisplayName(attr(item, "DisplayName"));
+            store.add(wrapped, QString(), QString());
+            tables.append(table);
+        } else if (sameName(item.tagName(), "Relations")) {
+            for (QDomElement r = item.firstChildElement(); !r.isNull(); r = r.nextSiblingElement())
+                store.addRelation(attr(r, "Parent"), attr(r, "Child"), attr(r, "ParentKey"), attr(r, "ChildKey"));
+        }
+    }
+}
+
+// The first entry's declared size, from the central directory, before anything is unpacked.
+// An archive without its end record is damaged, never a shorter success.
+void checkZipEntry(const QByteArray &bytes)
+{
+    auto u16 = [&](qint64 at) { return quint32(uchar(bytes[int(at)])) | quint32(uchar(bytes[int(at + 1)])) << 8; };
+    auto u32 = [&](qint64 at) { return u16(at) | u16(at + 2) << 16; };
+    const qint64 size = bytes.size();
+    qint64 end = -1;
+    for (qint64 at = size - 22; at >= 0 && at >= size - 22 - 65535; --at)
+        if (bytes[int(at)] == 'P' && bytes[int(at + 1)] == 'K' && bytes[int(at + 2)] == 5 && bytes[int(at + 3)] == 6) {
+            end = at;
+            break;
+        }
+    if (end < 0 || u16(end + 10) < 1)
+        raiseBadBundle();
+    const qint64 directory = u32(end + 16);
+    if (directory + 46 > end || u32(directory) != 0x02014b50u)
+        raiseBadBundle();
+    const qint64 declared = u32(directory + 24);
+    if (declared > g_maxEntrySize.load())
+        raiseTooLarge(declared);
+}
+
+} // namespace
+
+CKRTReportBuilder::CKRTReportBuilder() = default;
+
+CKRTReportBuilder::~CKRTReportBuilder()
+{
+    m_dataStore = KRTDataStore();
+    m_metaData = KRTMetaData();
+    m_tables.clear();
+}
+
+void CKRTReportBuilder::setDataStore(const KRTDataStore &store) { m_dataStore = store; }
+void CKRTReportBuilder::setMetaData(const KRTMetaData &metaData) { m_metaData = metaData; }
+
+KRTParameters CKRTReportBuilder::params() const
+{
+    KRTMetaData meta = m_metaData;
+    return meta.isNull() ? KRTParameters() : meta.metaParameters();
+}
+
+void CKRTReportBuilder::setParams(const KRTParameters &params) { mergeParameters(params, this->params()); }
+
+qint64 CKRTReportBuilder::maxEntrySize() { return g_maxEntrySize.load(); }
+void CKRTReportBuilder::setMaxEntrySize(qint64 bytes) { g_maxEntrySize.store(bytes); }
+
+void CKRTReportBuilder::saveToFile(const QString &path)
+{
+    QDomDocument document = createXMLDocument(true, true);
+    QDomElement root = document.createElement(QStringLiteral("CKRTReportBuilder"));
+    document.appendChild(root);
+    writeRoot(m_dataStore, m_metaData, root);
+    QBuffer plain;
+    plain.open(QIODevice::ReadWrite);
+    saveXMLDocument(document, &plain);
+    QBuffer zipped;
+    zipped.open(QIODevice::ReadWrite);
+    if (!zipStream(&plain, &zipped, QString()))
+        krtErrorFmt(QCoreApplication::translate("KRT", "报表文件[%s]压缩失败"), path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zipped.data()) != zipped.size() || !file.commit())
+        krtErrorFmt(QCoreApplication::translate("KRT", "报表文件[%s]写入失败"), path);
+}
+
+namespace {
+struct LoadedReport {
+    KRTDataStore store;
+    KRTMetaData metaData;
+    QVector<KTBTable> tables;
+};
+
+// Reads everything into new objects; the caller swaps them in when all went well.
+LoadedReport readRoots(const QDomElement &root)
+{
+    KRTEngine engine = krtEngine(QString());
+    LoadedReport loaded;
+    loaded.store = engine.createDataStore();
+    loaded.metaData = engine.createMetaData(ritGrid);
+    const QDomElement data = findChildNode(root, QStringLiteral("DataStore"));
+    if (!data.isNull())
+        readDataStore(data, loaded.store, loaded.tables);
+    const QDomElement meta = findChildNode(root, QStringLiteral("MetaData"));
+    if (!meta.isNull())
+        persistentOf(static_cast<IKRTMetaData *>(loaded.metaData)).loadFromXMLNode(meta);
+    const QDomElement params = findChildNode(root, QStringLiteral("Params"));
+    if (!params.isNull()) {
+        // Through the parameters' own text, whose root holds the parameters as "Params" does.
+        QDomDocument text;
+        QDomElement root = text.createElement(QStringLiteral("Parameter"));
+        text.appendChild(root);
+        for (QDomNode child = params.firstChild(); !child.isNull(); child = child.nextSibling())
+            root.appendChild(text.importNode(child, true));
+        KRTParameters given = engine.createParameters();
+        given.setXML(text.toString(-1));
+        if (given.count() > 0)
+            mergeParameters(given, loaded.metaData.metaParameters());
+    }
+    return loaded;
+}
+} // namespace
+
+void CKRTReportBuilder::loadFromFile(const QString &path)
+{
+    QByteArray bytes;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (file.size() > g_maxEntrySize.load())
+            raiseTooLarge(file.size());
+        bytes = file.readAll();
+    }
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadWrite);
+    if (isZipStream(&stream)) {
+        checkZipEntry(bytes);
+        if (!unZipStream(&stream, QString()))
+            raiseBadBundle();
+    }
+    QDomDocument document;
+    if (!document.setContent(stream.data()) || document.documentElement().isNull())
+        raiseBadBundle();
+    LoadedReport loaded = readRoots(document.documentElement());
+    m_dataStore = loaded.store;
+    m_metaData = loaded.metaData;
+    m_tables = loaded.tables;
+}
+
+QString CKRTReportBuilder::xmlString()
+{
+    QDomDocument document = createXMLDocument(true, true);
+    QDomElement root = document.createElement(QStringLiteral("Report"));
+    document.appendChild(root);
+    writeRoot(m_dataStore, m_metaData, root);
+    return document.toString(1);
+}
+
+void CKRTReportBuilder::setXMLString(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QDomDocument document;
+    if (!document.setContent(text) || document.documentElement().isNull())
+        raiseBadBundle();
+    LoadedReport loaded = readRoots(document.documentElement());
+    m_dataStore = loaded.store;
+    m_metaData = loaded.metaData;
+    m_tables = loaded.tables;
+}
+
+void saveReportToFile(const KRTDataStore &store, const KRTMetaData &metaData, const KRTParameters &params,
+                      const QString &path)
+{
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    builder.setMetaData(metaData);
+    builder.setParams(params);
+    builder.saveToFile(path);
+}
