@@ -228,18 +228,22 @@ HRESULT CKRTCustomExprParser::_QueryInterface(REFIID iid, void **out)
 {
     if (iid == IID_IKRTExprParser || iid == IID_IKRTExprParser2) {
         *out = static_cast<IKRTExprParser2 *>(this);
+        AddRef();
         return S_OK;
     }
     if (iid == IID_IKXPQueryVarValueEvent) {
         *out = static_cast<IKXPQueryVarValueEvent *>(this);
+        AddRef();
         return S_OK;
     }
     if (iid == IID_IKXPTransTokenEvent) {
         *out = static_cast<IKXPTransTokenEvent *>(this);
+        AddRef();
         return S_OK;
     }
     if (iid == IID_IKXPQueryVarDataTypeEvent) {
         *out = static_cast<IKXPQueryVarDataTypeEvent *>(this);
+        AddRef();
         return S_OK;
     }
     return KInterfaceObject::_QueryInterface(iid, out);

@@ -76,10 +76,12 @@ HRESULT CKRTParameters::_QueryInterface(REFIID iid, void **out)
 {
     if (iid == IID_IKRTParameters) {
         *out = static_cast<IKRTParameters *>(this);
+        AddRef();
         return S_OK;
     }
     if (iid == IID_IXMLPersistent) {
         *out = static_cast<IXMLPersistent *>(this);
+        AddRef();
         return S_OK;
     }
     return KInterfaceObject::_QueryInterface(iid, out);

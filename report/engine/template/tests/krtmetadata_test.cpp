@@ -13,6 +13,7 @@
 #include "krtmetadata.h"
 #include "krtoptions.h"
 #include "krtpagesetting.h"
+#include "krtparameters.h"
 #include "krtreportitem.h"
 #include "krtrimsetting.h"
 #include "kvnzip/kvnzip.h"
@@ -315,6 +316,39 @@ TEST(ReportTemplateFile, AutoCalcMasterRecordChoosesHowADetailBandReadsItsMaster
         EXPECT_EQ(city, type == ritTable ? "Shanghai" : "Beijing") << type;
     }
     lines->setCurRecordObj(nullptr);
+}
+
+// An interface answered by a counted object is the caller's reference: adopting it and letting go
+// leaves the object as it was.
+TEST(ReportRefCounts, EachAnsweredInterfaceHoldsAReference)
+{
+    KComPtr<CKRTParameters> parametersPtr(new CKRTParameters);
+    KComPtr<CKRTExprParser> parserPtr(new CKRTExprParser);
+    CKRTParameters *parameters = parametersPtr;
+    CKRTExprParser *parser = parserPtr;
+    struct Case {
+        KInterfaceObject *object;
+        IUnknown *unknown;
+        GUID iid;
+        const char *name;
+    };
+    const Case cases[] = {
+        {parameters, static_cast<IKRTParameters *>(parameters), IID_IKRTParameters, "parameters"},
+        {parameters, static_cast<IKRTParameters *>(parameters), IID_IXMLPersistent, "parameters xml"},
+        {parser, static_cast<IKRTExprParser2 *>(parser), IID_IKRTExprParser, "parser"},
+        {parser, static_cast<IKRTExprParser2 *>(parser), IID_IKRTExprParser2, "parser 2"},
+        {parser, static_cast<IKRTExprParser2 *>(parser), IID_IKXPQueryVarValueEvent, "value event"},
+        {parser, static_cast<IKRTExprParser2 *>(parser), IID_IKXPTransTokenEvent, "token event"},
+        {parser, static_cast<IKRTExprParser2 *>(parser), IID_IKXPQueryVarDataTypeEvent, "type event"},
+    };
+    for (const Case &c : cases) {
+        const int32_t before = c.object->refCount();
+        void *out = nullptr;
+        ASSERT_EQ(c.unknown->QueryInterface(c.iid, &out), S_OK) << c.name;
+        EXPECT_EQ(c.object->refCount(), before + 1) << c.name;
+        static_cast<IUnknown *>(out)->Release();
+        EXPECT_EQ(c.object->refCount(), before) << c.name;
+    }
 }
 
 } // namespace krtmetadata_test
