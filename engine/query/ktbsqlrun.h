@@ -10,10 +10,10 @@ class CKTBFieldSchema;
 class CKTBRecord;
 class CKTBRecordObjectList;
 
-// Evaluates a compiled expression of the record's table with the record's fields as values;
-// the result belongs to the parser.
+// Evaluates a compiled expression of the record's table over the record's fields; the result
+// belongs to the parser.
 IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record);
-// A value expression over the table's fields, evaluated with sqlEvaluateOnRecord.
+// An expression over the table's fields (bound live), evaluated with sqlEvaluateOnRecord.
 CKTBParser *sqlCompileExpression(CKTBTable *table, const QString &text);
 // The field a text names when it is nothing but a field name (optionally in brackets), else null.
 CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text);

@@ -81,8 +81,9 @@ CKTBFieldSchema *changeKind(CKTBTable *table, int index, int kind)
 
 CKTBParser *sqlCompileExpression(CKTBTable *table, const QString &text)
 {
-    // Fields bind as plain values, fed by the record's fields.
-    return CKTBParserFactory::createTableValueParser(text, true, true, table);
+    // Fields bind live, as in the model's own expressions: a function handed a field reaches
+    // its record through it.
+    return createTableExprParser(table, text, true, true, true);
 }
 
 CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text)
@@ -381,7 +382,7 @@ void CSQLSelectRunner::compileSelectFields(KTBSelectFieldInfos &infos, CSQLSelec
             const QString counted = text == QLatin1String("*")
                                         ? QStringLiteral("1")
                                         : QStringLiteral("Iif (%1 = Null, NullInteger, 1)").arg(text);
-            info->expression = sqlCompileExpression(source, counted);
+            info->expression = CKTBParserFactory::createSchemaExprParser(counted, true, true, schema);
             info->kind = 0;
         } else if (CKTBFieldSchema *field = plainFieldOf(schema, text)) {
             // A bare field name needs no compiled expression: it is the field itself.

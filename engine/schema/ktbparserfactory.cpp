@@ -140,25 +140,6 @@ CKTBParser *CKTBParserFactory::createTableParser(const QString &text, bool allow
     return f.compile(new CKTBParser(f.m_engine), text);
 }
 
-namespace {
-class CKTBValueParser : public CKTBParser {
-public:
-    using CKTBParser::CKTBParser;
-    CKTBParser *newInstance() override { return new CKTBValueParser; }
-    bool usesValueTypes() override { return true; }
-};
-} // namespace
-
-CKTBParser *CKTBParserFactory::createTableValueParser(const QString &text, bool allowFolding, bool foldConstants,
-                                                      CKTBTable *table)
-{
-    CKTBParserFactory f;
-    f.m_allowFolding = allowFolding;
-    f.m_foldConstants = foldConstants;
-    f.fillFromTable(table);
-    return f.compile(new CKTBValueParser(f.m_engine), text);
-}
-
 CKTBParser *CKTBParserFactory::createRecordExprParser(const QString &text, bool allowFolding, bool foldConstants,
                                                       CKTBRecord *record)
 {

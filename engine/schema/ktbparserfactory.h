@@ -30,9 +30,6 @@ public:
                                               CKTBTableSchema *schema, CKTBTableSchema *varSchema = nullptr);
     static CKTBParser *createTableParser(const QString &text, bool allowFolding, bool foldConstants,
                                          CKTBTable *table);
-    // Fields bind as plain values (as in conditions) for an expression of any result type.
-    static CKTBParser *createTableValueParser(const QString &text, bool allowFolding, bool foldConstants,
-                                              CKTBTable *table);
     static CKTBParser *createRecordExprParser(const QString &text, bool allowFolding, bool foldConstants,
                                               CKTBRecord *record);
     static CKTBParser *createEngineExprParser(const QString &text, bool allowFolding, bool foldConstants,

@@ -1,7 +1,13 @@
 #include "ktbsqltestmodel.h"
 #include "ktbindexinterfaces.h"
+#include "ktbfieldinterfaces.h"
+#include "ktbrecordinterfaces.h"
 #include "ktbtemptable.h"
+#include "kxpengineinterfaces.h"
+#include "kxpfunction.h"
+#include "kxpfunctioncenterinterfaces.h"
 #include <cstring>
+#include <exception>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbsqlselect_test {
@@ -29,6 +35,62 @@ void expectAsWithComputedColumn(SqlModel &model, const char *const (&cases)[N])
         EXPECT_EQ(model.select(direct.constData()), expected) << text;
     }
 }
+
+// A function of no model, as a plug-in's are: the ID of the record whose field it is handed, or
+// -1 when the argument arrives as a plain value.
+class RecordIdOf : public CKXPCustomFunction {
+public:
+    QString name() override { return QStringLiteral("RecordIdOf"); }
+    uint8_t resultDataType() override { return edtInteger; }
+    int32_t matchParamObj(int32_t count, IKXPNodeList *) override { return count == 1 ? dmtExact : dmtNone; }
+    void execute(int32_t, IKXPNodeList *params, IKXPData *result) override
+    {
+        IKXPNode *node = params->items(0);
+        node->calc();
+        IKXPData *data = node->data();
+        IUnknown *object = nullptr;
+        try {
+            object = data ? data->asInterface() : nullptr;
+        } catch (const std::exception &) {
+        }
+        void *field = nullptr;
+        int32_t id = -1;
+        if (object && object->QueryInterface(IID_IKTBField, &field) == S_OK && field) {
+            IKTBRecord *record = static_cast<IKTBField *>(field)->record();
+            id = record ? record->asInteger(QStringLiteral("ID")) : -1;
+            if (record)
+                record->Release();
+            static_cast<IKTBField *>(field)->Release();
+        }
+        if (object)
+            object->Release();
+        if (data)
+            data->Release();
+        node->Release();
+        result->setAsInteger(id);
+    }
+};
+
+// RecordIdOf in the model's function centre while the fixture lives.
+struct SqlModelWithProbe : SqlModel {
+    RecordIdOf *probe = nullptr;
+    IKXPFunctionCenter *center = nullptr;
+
+    void SetUp() override
+    {
+        build(kRows);
+        probe = new RecordIdOf;
+        probe->AddRef();
+        center = model->engineObj()->functionCenter();
+        center->Register(static_cast<IKXPFunction *>(probe));
+    }
+    void TearDown() override
+    {
+        center->unregister(static_cast<IKXPFunction *>(probe));
+        center->Release();
+        probe->Release();
+    }
+};
 }
 
 TEST_F(SqlModel, SelectFiltersAndCopiesColumns)
@@ -445,6 +507,29 @@ TEST_F(SqlModel, TempTablesAreFoundAfterDatabases)
     temp->setMode(2);
     EXPECT_EQ(select("select V from scratch"), (Rows{"42"}));
     temp->Release();
+}
+
+// Select columns and update values bind fields live, so a function that takes a field reaches its
+// record; the same field may be a plain operand beside it. A where condition binds fields as
+// values for every function but the model's own.
+TEST_F(SqlModelWithProbe, FieldArgumentsOfColumnsAndUpdatesArriveLive)
+{
+    const struct {
+        const char *text;
+        Rows rows;
+    } cases[] = {
+        {"select ID, RecordIdOf(Qty) As R from T", {"0|0", "1|1", "2|2", "3|3", "4|4"}},
+        {"select RecordIdOf(Qty) * 10 + Qty As R from T where ID < 3", {"1", "12", "23"}},
+        {"select Iif(Qty > 2, RecordIdOf(Price), -5) As R from T where ID < 3", {"-5", "-5", "2"}},
+        {"select Cat, RecordIdOf(Cat) As R from T where Qty = Null", {"c|3"}},
+        {"select Cat, Count(Qty) As C, Sum(Qty) As S from T group by Cat", {"a|2|4", "b|2|7", "c|0|~"}},
+        {"select R from (select RecordIdOf(Qty) As R from T where Qty > 2)", {"2", "4"}},
+        {"select ID from T where (RecordIdOf(Qty) = -1) and (Qty > 2)", {"2", "4"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(select(c.text), c.rows) << c.text;
+    EXPECT_EQ(sql("update T set Price = RecordIdOf(Qty) + 0.5 where ID > 2"), nullptr);
+    EXPECT_EQ(select("select ID, Price from T where ID > 1"), (Rows{"2|0.5", "3|3.5", "4|4.5"}));
 }
 
 } // namespace ktbsqlselect_test
