@@ -1,0 +1,280 @@
+#include "krtpagebuilder.h"
+#include "krtattribs.h"
+#include "krtbands.h"
+#include "krtreportitem.h"
+#include "krtdatastore.h"
+#include "krterrors.h"
+#include "krtextendmatrix.h"
+#include "krtmetadata.h"
+#include "krtpagecontainer.h"
+#include "krtpagesplitter.h"
+#include "krtparameters.h"
+#include <QString>
+
+namespace krtpaging {
+
+std::atomic<bool> &cancelFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::atomic<bool> &translatorCancelFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::atomic<bool> &pagingExtendFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+std::atomic<int> &pageCap()
+{
+    static std::atomic<int> cap{0};
+    return cap;
+}
+
+namespace {
+std::atomic<IKRTRunTranslator *> &currentSlot()
+{
+    static std::atomic<IKRTRunTranslator *> slot{nullptr};
+    return slot;
+}
+// One report run per process.
+std::atomic<bool> &runningFlag()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+} // namespace
+
+IKRTRunTranslator *currentTranslator() { return currentSlot(); }
+
+void setCanceled(bool value)
+{
+    cancelFlag() = value;
+    if (IKRTRunTranslator *t = currentSlot()) {
+        translatorCancelFlag() = value;
+        t->setCanceled(value);
+    }
+}
+
+KRTCompilerHooks &compilerHooks()
+{
+    static KRTCompilerHooks hooks;
+    return hooks;
+}
+
+CurrentTranslator::CurrentTranslator(CKRTDataStore *store, CKRTParameters *params, CKRTMetaData *meta,
+                                     IKRTProgressEvent *sink, bool makeCurrent)
+    : m_current(makeCurrent)
+{
+    if (!compilerHooks().createTranslator)
+        krtError(QStringLiteral("the report compiler is not available"), -1);
+    m_translator = compilerHooks().createTranslator(store, params, meta, sink);
+    if (!m_translator)
+        krtError(QStringLiteral("the report compiler is not available"), -1);
+    if (m_current)
+        currentSlot() = m_translator.get();
+}
+
+CurrentTranslator::~CurrentTranslator()
+{
+    if (m_current)
+        currentSlot() = nullptr;
+}
+
+} // namespace krtpaging
+
+namespace {
+
+template <class Impl, class Intf> void builderStore(Impl *&slot, Intf *value)
+{
+    Impl *impl = dynamic_cast<Impl *>(value);
+    if (impl)
+        impl->AddRef();
+    if (slot)
+        slot->Release();
+    slot = impl;
+}
+
+template <class Intf, class Impl> Intf *builderHand(Impl *held)
+{
+    if (!held)
+        return nullptr;
+    held->AddRef();
+    return static_cast<Intf *>(held);
+}
+
+// Clears the run flag however execute leaves.
+class RunGuard {
+public:
+    explicit RunGuard(std::atomic<bool> &flag) : m_flag(flag)
+    {
+        if (m_flag.exchange(true))
+            krtError(QString::fromUtf8("另一个报表正在生成，不能同时生成两个报表"), -1);
+    }
+    ~RunGuard() { m_flag = false; }
+    RunGuard(const RunGuard &) = delete;
+    RunGuard &operator=(const RunGuard &) = delete;
+
+private:
+    std::atomic<bool> &m_flag;
+};
+
+class PagingExtendGuard {
+public:
+    PagingExtendGuard() { krtpaging::pagingExtendFlag() = true; }
+    ~PagingExtendGuard() { krtpaging::pagingExtendFlag() = false; }
+    PagingExtendGuard(const PagingExtendGuard &) = delete;
+    PagingExtendGuard &operator=(const PagingExtendGuard &) = delete;
+};
+
+} // namespace
+
+CKRTPageBuilder::CKRTPageBuilder() : m_attribs(new CKRTPageBuilderAttribs)
+{
+    krtpaging::cancelFlag() = false;
+    if (IKRTRunTranslator *t = krtpaging::currentTranslator()) {
+        krtpaging::translatorCancelFlag() = false;
+        t->setCanceled(false);
+    }
+}
+
+CKRTPageBuilder::~CKRTPageBuilder()
+{
+    dropMatrix();
+    builderStore<CKRTMetaData, IKRTMetaData>(m_meta, nullptr);
+    builderStore<CKRTDataStore, IKRTDataStore>(m_store, nullptr);
+    builderStore<CKRTParameters, IKRTParameters>(m_params, nullptr);
+    builderStore<CKRTPageContainer, IKRTPageContainer>(m_container, nullptr);
+}
+
+HRESULT CKRTPageBuilder::_QueryInterface(REFIID iid, void **out)
+{
+    if (iid == IID_IKRTPageBuilder) {
+        *out = static_cast<IKRTPageBuilder *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return KInterfaceObject::_QueryInterface(iid, out);
+}
+
+IKRTAttribs *CKRTPageBuilder::attribs()
+{
+    if (!m_attribs)
+        return nullptr;
+    m_attribs->AddRef();
+    return m_attribs.get();
+}
+
+IKRTDataStore *CKRTPageBuilder::dataStore() { return builderHand<IKRTDataStore>(m_store); }
+IKRTMetaData *CKRTPageBuilder::metaData() { return m_meta ? builderHand<IKRTMetaData2>(m_meta) : nullptr; }
+IKRTPageContainer *CKRTPageBuilder::pageContainer() { return builderHand<IKRTPageContainer>(m_container); }
+IKRTParameters *CKRTPageBuilder::parameters() { return builderHand<IKRTParameters>(m_params); }
+IKRTExtendMatrix *CKRTPageBuilder::extendMatrixEx() { return builderHand<IKRTExtendMatrix2>(m_matrix); }
+
+void CKRTPageBuilder::setDataStore(IKRTDataStore *store) { builderStore(m_store, store); }
+void CKRTPageBuilder::setMetaData(IKRTMetaData *meta) { builderStore(m_meta, meta); }
+void CKRTPageBuilder::setPageContainer(IKRTPageContainer *container) { builderStore(m_container, container); }
+void CKRTPageBuilder::setParameters(IKRTParameters *params) { builderStore(m_params, params); }
+
+void CKRTPageBuilder::dropMatrix()
+{
+    CKRTExtendMatrix *old = m_matrix;
+    m_matrix = nullptr;
+    m_ownsMatrix = false;
+    if (old)
+        old->Release();
+}
+
+void CKRTPageBuilder::dropMatrixIfOwned()
+{
+    if (m_ownsMatrix)
+        dropMatrix();
+}
+
+void CKRTPageBuilder::checkInputs() const
+{
+    if (!m_store)
+        krtError(QString::fromUtf8("DataStore不能为空"), -1);
+    if (!m_params)
+        krtError(QString::fromUtf8("Parameters不能为空"), -1);
+    if (!m_meta)
+        krtError(QString::fromUtf8("MetaData不能为空"), -1);
+}
+
+CKRTExtendMatrix *CKRTPageBuilder::buildMatrix()
+{
+    CKRTDetailBand *body = m_meta->detailBandObj();
+    CKRTDesignMatrix *design = body ? body->designMatrixObj() : nullptr;
+    if (!design)
+        krtError(QString::fromUtf8("报表主体没有表格"), -1);
+    krtpaging::CurrentTranslator translator(m_store, m_params, m_meta, m_progress);
+    return translator->translate(design);
+}
+
+void CKRTPageBuilder::extend(IKRTExtendMatrix **out)
+{
+    checkInputs();
+    CKRTExtendMatrix *matrix = buildMatrix();
+    if (out)
+        *out = matrix ? static_cast<IKRTExtendMatrix2 *>(matrix) : nullptr;
+    if (matrix && m_progress)
+        m_progress->progress(QString::fromUtf8("报表扩展完成..."), matrix->rowCount(), 0, true);
+}
+
+void CKRTPageBuilder::compile(IKRTMetaData *meta)
+{
+    checkInputs();
+    auto *target = dynamic_cast<CKRTMetaData *>(meta);
+    if (!target)
+        krtError(QString::fromUtf8("MetaData不能为空"), -1);
+    CKRTDetailBand *body = target->detailBandObj();
+    CKRTDesignMatrix *design = body ? body->designMatrixObj() : nullptr;
+    if (!design)
+        return;
+    krtpaging::CurrentTranslator translator(m_store, m_params, target, m_progress, false);
+    translator->compile(design, true);
+}
+
+bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
+{
+    RunGuard running(krtpaging::runningFlag());
+    if (!m_container)
+        krtError(QString::fromUtf8("PageContainer不能为空"), -1);
+    if (given) {
+        auto *matrix = dynamic_cast<CKRTExtendMatrix *>(given);
+        if (!matrix)
+            krtError(QString::fromUtf8("扩展矩阵不是本引擎的对象"), -1);
+        // Held with a reference of its own, so the caller's release cannot leave it dangling.
+        matrix->AddRef();
+        dropMatrix();
+        m_matrix = matrix;
+    } else {
+        checkInputs();
+        CKRTExtendMatrix *built;
+        {
+            PagingExtendGuard extending;
+            built = buildMatrix();
+        }
+        if (!built)
+            krtError(QString::fromUtf8("报表扩展失败"), -1);
+        built->AddRef();
+        dropMatrix();
+        m_matrix = built;
+        m_ownsMatrix = true;
+    }
+    const int rows = m_matrix->rowCount();
+    bool completed;
+    {
+        CKRTPageSplitter splitter(this);
+        completed = splitter.run(m_indents);
+    }
+    if (m_progress)
+        m_progress->progress(QString::fromUtf8("报表完成..."), rows, m_container->pageCount(), true);
+    return completed;
+}
