@@ -8,6 +8,7 @@
 #include "krtcomptr.h"
 #include "krtdatastore.h"
 #include "krtdesignmatrix.h"
+#include "krtexprparser.h"
 #include "krtextendmatrix.h"
 #include "krtmetadata.h"
 #include "krtoptions.h"
@@ -52,8 +53,8 @@ public:
     }
 };
 
-// A mirrored grid whose cells hold their design cell's expression text.
-inline CKRTExtendMatrix *mirror(CKRTDesignMatrix *design)
+// A mirrored grid; with literal set its cells hold their design cell's expression text.
+inline CKRTExtendMatrix *mirror(CKRTDesignMatrix *design, bool literal = true)
 {
     for (int r = 0; r < design->rowCount(); ++r)
         for (int c = 0; c < design->colCount(); ++c)
@@ -61,7 +62,7 @@ inline CKRTExtendMatrix *mirror(CKRTDesignMatrix *design)
                 if (d->dataType() == KRTDataType(0))
                     d->setDataType(rdtString);
     auto *m = new CountedMatrix(design);
-    for (int r = 1; r < m->rowCount(); ++r)
+    for (int r = 1; literal && r < m->rowCount(); ++r)
         for (int c = 1; c < m->colCount(); ++c)
             if (CKRTExtendCell *cell = m->extCell(c, r))
                 if (!cell->designCellObj()->valueExpr().isEmpty())
@@ -171,7 +172,7 @@ struct Report {
     // The body mirrored; each cell of a data row shows "r<row>c<col>".
     KComPtr<CKRTExtendMatrix> extend() const
     {
-        KComPtr<CKRTExtendMatrix> m(mirror(body()));
+        KComPtr<CKRTExtendMatrix> m(mirror(body(), false));
         for (int r = 1; r < m->rowCount(); ++r)
             for (int c = 1; c < m->colCount(); ++c)
                 if (CKRTExtendCell *cell = m->extCell(c, r))
@@ -180,6 +181,22 @@ struct Report {
         return m;
     }
     bool run(CKRTExtendMatrix *m) const { return builder->execute(m); }
+    // Body cells that calculate: the expression, integer typed, bound to the grid.
+    void calculated(int col, int row, const QString &expr) const
+    {
+        CKRTDesignCell *d = body()->designCellObj(col, row);
+        d->setDataType(rdtInteger);
+        d->setValueExpr(expr);
+        d->determineDataType();
+    }
+    void bind(CKRTExtendMatrix *m) const
+    {
+        for (int r = 0; r < body()->rowCount(); ++r)
+            for (int c = 0; c < body()->colCount(); ++c)
+                if (CKRTDesignCell *d = body()->designCellObj(c, r))
+                    if (d->valueParserObj())
+                        d->valueParserObj()->setExtendMatrix(m);
+    }
     int pages() const { return container->pageCount(); }
     CKRTPrevMatrix *grid(int page, int g) const { return container->pageAt(page)->gridAt(g); }
 };
