@@ -295,8 +295,10 @@ void CKRTPagePatterns::copyRow(int r, int bandIndex, CKRTPrevMatrix *grid)
     if (count <= 0 || have >= need)
         return;
     const int grow = (need - have + count - 1) / count;
-    for (int y = r; y < end; ++y)
+    for (int y = r; y < end; ++y) {
         m_matrix->setRowHeights(y, m_matrix->rowHeights(y) + grow);
+        m_grownRows.insert(y);
+    }
     grid->setRowHeights(gr, m_matrix->rowHeights(r));
 }
 

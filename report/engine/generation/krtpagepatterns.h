@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -80,6 +81,8 @@ public:
     void addPageTotalRow(int row, int from, int to, const QList<int> &titleRows, int bandIndex, CKRTPrevMatrix *grid);
 
     CKRTMergeMaps *mergeMaps() const { return m_merges.get(); }
+    // Rows grown to hold the text of a merge cut by a page edge.
+    bool isGrownRow(int row) const { return m_grownRows.contains(row); }
     CKRTPageTotals *pageTotals() const { return m_totals.get(); }
     int contentWidth(int from, int to) const;
     void scaleBandToPage(int index);
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<CKRTPageTotals> m_totals;
     std::vector<std::unique_ptr<CKRTColumnBand>> m_bands;
     bool m_printBlack;
+    QSet<int> m_grownRows;
 };
 
 namespace krtpaging {

@@ -192,7 +192,10 @@ void CKRTPageSplitter::makeReady(int row, QMutexLocker *held)
         held->relock();
     if (m_thread && m_thread->error())
         std::rethrow_exception(m_thread->error());
-    m_matrix->setRowHeights(row, m_matrix->fitRowHeight(row, m_matrix->designRowHeigh(row), m_indents));
+    const int fitted = m_matrix->fitRowHeight(row, m_matrix->designRowHeigh(row), m_indents);
+    // A row grown for a merge cut by the page edge keeps its growth.
+    const int grown = m_patterns->isGrownRow(row) ? m_matrix->rowHeights(row) : 0;
+    m_matrix->setRowHeights(row, std::max(fitted, grown));
     r->computed = true;
 }
 
