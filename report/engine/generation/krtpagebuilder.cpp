@@ -7,6 +7,7 @@
 #include "krtextendmatrix.h"
 #include "krtmetadata.h"
 #include "krtpagecontainer.h"
+#include "krtprevmatrix.h"
 #include "krtpagesplitter.h"
 #include "krtparameters.h"
 #include <QString>
@@ -185,6 +186,21 @@ void CKRTPageBuilder::setParameters(IKRTParameters *params) { builderStore(m_par
 void CKRTPageBuilder::dropMatrix()
 {
     CKRTExtendMatrix *old = m_matrix;
+    // Result cells must not outlive the extended cells they link to.
+    if (old && m_container && old->refCount() == 1)
+        for (int k = 0; k < m_container->pageCount(); ++k) {
+            CKRTPage *page = m_container->pageAt(k);
+            for (int g = 0; g < page->gridCount(); ++g) {
+                CKRTPrevMatrix *grid = page->gridAt(g);
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    for (int c = 0; c < grid->colCount(); ++c) {
+                        CKRTPrevCell *cell = grid->cellAt(c, r);
+                        auto *source = static_cast<CKRTExtendCell *>(cell->sourceCell());
+                        if (source && source->extendOwner() == old)
+                            cell->setSourceCell(nullptr);
+                    }
+            }
+        }
     m_matrix = nullptr;
     m_ownsMatrix = false;
     if (old)
@@ -207,7 +223,7 @@ void CKRTPageBuilder::checkInputs() const
         krtError(QString::fromUtf8("MetaData不能为空"), -1);
 }
 
-CKRTExtendMatrix *CKRTPageBuilder::buildMatrix()
+KComPtr<CKRTExtendMatrix> CKRTPageBuilder::buildMatrix()
 {
     CKRTDetailBand *body = m_meta->detailBandObj();
     CKRTDesignMatrix *design = body ? body->designMatrixObj() : nullptr;
@@ -220,7 +236,11 @@ CKRTExtendMatrix *CKRTPageBuilder::buildMatrix()
 void CKRTPageBuilder::extend(IKRTExtendMatrix **out)
 {
     checkInputs();
-    CKRTExtendMatrix *matrix = buildMatrix();
+    KComPtr<CKRTExtendMatrix> built = buildMatrix();
+    CKRTExtendMatrix *matrix = built.Detach();
+    // Handed out holding no reference: the caller's wrapper takes the first.
+    if (matrix)
+        matrix->doRelease();
     if (out)
         *out = matrix ? static_cast<IKRTExtendMatrix2 *>(matrix) : nullptr;
     if (matrix && m_progress)
@@ -256,16 +276,15 @@ bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
         m_matrix = matrix;
     } else {
         checkInputs();
-        CKRTExtendMatrix *built;
+        KComPtr<CKRTExtendMatrix> built;
         {
             PagingExtendGuard extending;
             built = buildMatrix();
         }
         if (!built)
             krtError(QString::fromUtf8("报表扩展失败"), -1);
-        built->AddRef();
         dropMatrix();
-        m_matrix = built;
+        m_matrix = built.Detach();
         m_ownsMatrix = true;
     }
     const int rows = m_matrix->rowCount();

@@ -5,6 +5,7 @@
 #include "ikrtengine.h"
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
+#include "krtcomptr.h"
 #include "krtprogressevent.h"
 #include <atomic>
 #include <functional>
@@ -23,9 +24,9 @@ struct IKRTTreeIndentCalculator;
 class IKRTRunTranslator {
 public:
     virtual ~IKRTRunTranslator() = default;
-    // A new extended matrix of the design matrix, compiled, extended and calculated; it holds
-    // no reference yet.
-    virtual CKRTExtendMatrix *translate(CKRTDesignMatrix *design) = 0;
+    // A new extended matrix of the design matrix, compiled, extended and calculated; null when
+    // the run was cancelled.
+    virtual KComPtr<CKRTExtendMatrix> translate(CKRTDesignMatrix *design) = 0;
     virtual void compile(CKRTDesignMatrix *design, bool buildIndexes) = 0;
     // The translator's own cancel flag, tested between its steps.
     virtual void setCanceled(bool value) = 0;
@@ -116,7 +117,7 @@ protected:
 
 private:
     void checkInputs() const;
-    CKRTExtendMatrix *buildMatrix();
+    KComPtr<CKRTExtendMatrix> buildMatrix();
 
     bool m_ownsMatrix = false;
     CKRTMetaData *m_meta = nullptr;

@@ -153,7 +153,7 @@ void CKRTPageSplitter::extendPageBands()
             if (design) {
                 if (!translator)
                     translator.reset(new krtpaging::CurrentTranslator(m_store, m_params, m_meta, nullptr));
-                matrix = KComPtr<CKRTExtendMatrix>((*translator)->translate(design));
+                matrix = (*translator)->translate(design);
                 if (matrix)
                     krtpaging::applyHidingRule(matrix);
             }
@@ -207,7 +207,7 @@ void CKRTPageSplitter::splitBody(IKRTTreeIndentCalculator *)
     m_patterns->buildBands();
     if (m_meta) {
         m_container->setName(m_meta->name());
-        m_container->setWaterMark(m_meta->waterMark());
+        m_container->setWaterMark(m_meta->waterMarkObj());
     }
     m_container->setMetaData(m_meta);
     startPageRow();
@@ -495,7 +495,8 @@ void CKRTPageSplitter::placePages()
 
 void CKRTPageSplitter::moveTotalRowsDown()
 {
-    for (int k = 0; k < m_helper->pageCount(); ++k) {
+    // Only this run's pages: earlier ones may link to matrices of earlier runs.
+    for (int k = m_firstNewPage; k < m_helper->pageCount(); ++k) {
         CKRTPrevMatrix *grid = m_helper->lastGrid(k);
         if (!grid)
             continue;
@@ -547,7 +548,7 @@ void CKRTPageSplitter::evaluatePageCells()
     QMutexLocker lock(&krtpaging::evaluationLock());
     sysMacros().macroByName(QStringLiteral("PageCount"))->setAsInteger(m_container->pageCount());
     CKRTSysMacro *index = sysMacros().macroByName(QStringLiteral("PageIndex"));
-    for (int k = 0; k < m_container->pageCount(); ++k) {
+    for (int k = m_firstNewPage; k < m_container->pageCount(); ++k) {
         index->setAsInteger(k + 1);
         CKRTPage *page = m_container->pageAt(k);
         for (int g = 0; g < page->gridCount(); ++g) {

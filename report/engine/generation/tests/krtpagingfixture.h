@@ -72,7 +72,7 @@ inline CKRTExtendMatrix *mirror(CKRTDesignMatrix *design, bool literal = true)
 
 class MirrorTranslator : public IKRTRunTranslator {
 public:
-    CKRTExtendMatrix *translate(CKRTDesignMatrix *design) override { return mirror(design); }
+    KComPtr<CKRTExtendMatrix> translate(CKRTDesignMatrix *design) override { return KComPtr<CKRTExtendMatrix>(mirror(design)); }
     void compile(CKRTDesignMatrix *, bool) override {}
     void setCanceled(bool) override {}
 };
