@@ -51,8 +51,9 @@ TEST(ReportColumnBands, ColumnsAreCutIntoBandsThatFitTheWidth)
             needed << patterns.neededWidth(b);
         }
         EXPECT_EQ(bands, c.bands) << c.name;
-        if (!c.needed.isEmpty())
+        if (!c.needed.isEmpty()) {
             EXPECT_EQ(needed, c.needed) << c.name;
+        }
     }
 }
 
