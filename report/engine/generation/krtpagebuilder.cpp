@@ -20,18 +20,6 @@ std::atomic<bool> &cancelFlag()
     return flag;
 }
 
-std::atomic<bool> &translatorCancelFlag()
-{
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-
-std::atomic<bool> &pagingExtendFlag()
-{
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-
 std::atomic<int> &pageCap()
 {
     static std::atomic<int> cap{0};
@@ -57,15 +45,46 @@ IKRTRunTranslator *currentTranslator() { return currentSlot(); }
 void setCanceled(bool value)
 {
     cancelFlag() = value;
-    if (IKRTRunTranslator *t = currentSlot()) {
-        translatorCancelFlag() = value;
+    if (IKRTRunTranslator *t = currentSlot())
         t->setCanceled(value);
-    }
 }
+
+namespace {
+// The report compiler of the engine behind the builder's seam.
+class CompilerTranslator : public IKRTRunTranslator {
+public:
+    CompilerTranslator(CKRTDataStore *store, CKRTParameters *params, CKRTMetaData *meta, IKRTProgressEvent *sink)
+        : m_translator(store, params, meta ? static_cast<IKRTMetaData2 *>(meta) : nullptr)
+    {
+        m_translator.progressSink = sink;
+    }
+    KComPtr<CKRTExtendMatrix> translate(CKRTDesignMatrix *design) override
+    {
+        KComPtr<CKRTExtendMatrix> out;
+        m_translator.translate(design, out);
+        return out;
+    }
+    void compile(CKRTDesignMatrix *design, bool buildIndexes) override { m_translator.compile(design, buildIndexes); }
+    void setCanceled(bool value) override { krtrun::setTranslatorCanceled(value); }
+
+private:
+    CKRTTranslator m_translator;
+};
+} // namespace
 
 KRTCompilerHooks &compilerHooks()
 {
-    static KRTCompilerHooks hooks;
+    static KRTCompilerHooks hooks = [] {
+        KRTCompilerHooks h;
+        h.createTranslator = [](CKRTDataStore *store, CKRTParameters *params, CKRTMetaData *meta, IKRTProgressEvent *sink) {
+            return std::unique_ptr<IKRTRunTranslator>(new CompilerTranslator(store, params, meta, sink));
+        };
+        h.calculateRow = [](IKRTProgressEvent *sink, CKRTExtendMatrix *matrix, CKRTMetaData *meta, int row) {
+            krtCalculateRowValues(row, matrix);
+            krtCalculateRowFormats(sink, matrix, meta ? static_cast<IKRTMetaData2 *>(meta) : nullptr, row);
+        };
+        return h;
+    }();
     return hooks;
 }
 
@@ -78,6 +97,8 @@ CurrentTranslator::CurrentTranslator(CKRTDataStore *store, CKRTParameters *param
     m_translator = compilerHooks().createTranslator(store, params, meta, sink);
     if (!m_translator)
         krtError(QStringLiteral("the report compiler is not available"), -1);
+    // The compiler's flag follows the run's, so a cancel left from an earlier run stops none.
+    m_translator->setCanceled(cancelFlag());
     if (m_current)
         currentSlot() = m_translator.get();
 }
@@ -128,8 +149,8 @@ private:
 
 class PagingExtendGuard {
 public:
-    PagingExtendGuard() { krtpaging::pagingExtendFlag() = true; }
-    ~PagingExtendGuard() { krtpaging::pagingExtendFlag() = false; }
+    PagingExtendGuard() { krtrun::setPagingExtend(true); }
+    ~PagingExtendGuard() { krtrun::setPagingExtend(false); }
     PagingExtendGuard(const PagingExtendGuard &) = delete;
     PagingExtendGuard &operator=(const PagingExtendGuard &) = delete;
 };
@@ -139,10 +160,8 @@ public:
 CKRTPageBuilder::CKRTPageBuilder() : m_attribs(new CKRTPageBuilderAttribs)
 {
     krtpaging::cancelFlag() = false;
-    if (IKRTRunTranslator *t = krtpaging::currentTranslator()) {
-        krtpaging::translatorCancelFlag() = false;
+    if (IKRTRunTranslator *t = krtpaging::currentTranslator())
         t->setCanceled(false);
-    }
 }
 
 CKRTPageBuilder::~CKRTPageBuilder()
@@ -280,6 +299,13 @@ bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
         {
             PagingExtendGuard extending;
             built = buildMatrix();
+        }
+        if (!built && krtpaging::cancelFlag()) {
+            // Cancelled while extending: nothing to page.
+            m_completed = false;
+            if (m_progress)
+                m_progress->progress(QString::fromUtf8("报表完成..."), 0, m_container->pageCount(), true);
+            return false;
         }
         if (!built)
             krtError(QString::fromUtf8("报表扩展失败"), -1);

@@ -6,7 +6,7 @@
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
 #include "krtcomptr.h"
-#include "krtprogressevent.h"
+#include "krttranslator.h"
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -42,11 +42,8 @@ struct KRTCompilerHooks {
 };
 
 namespace krtpaging {
-// The process-wide state of report runs.
+// The process-wide state of report runs; the compiler's own flags are krtrun's.
 std::atomic<bool> &cancelFlag();
-std::atomic<bool> &translatorCancelFlag();
-// True while execute builds its own extended matrix.
-std::atomic<bool> &pagingExtendFlag();
 // The translator extending a matrix for a builder, or null.
 IKRTRunTranslator *currentTranslator();
 void setCanceled(bool value);
