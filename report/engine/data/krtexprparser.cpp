@@ -499,7 +499,8 @@ void CKRTCustomExprParser::restrictCellLists(const QList<int32_t> &rows, int32_t
         auto *list = dynamic_cast<CKRTCellListVar *>(var);
         if (!list)
             return;
-        const QString filter = list->filterText();
+        // Each restriction replaces the one before: it starts from the written filter.
+        const QString filter = list->designFilterText();
         if (startRow == 0 && endRow == 0 && startCol == 0 && endCol == 0) {
             list->setFilter(filter);
             return;

@@ -212,7 +212,7 @@ uint8_t CKRTCellRangeVar::kxpDataType()
 }
 
 CKRTCellListVar::CKRTCellListVar(CKRTCellVar *baseCell, const QString &filter)
-    : CKRTVar(baseCell->owner()), m_baseCell(baseCell)
+    : CKRTVar(baseCell->owner()), m_baseCell(baseCell), m_designFilter(filter)
 {
     setFilter(filter);
 }
@@ -221,8 +221,11 @@ CKRTCellListVar::~CKRTCellListVar() = default;
 
 void CKRTCellListVar::setFilter(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        m_activeFilter.clear();
+        m_filterParser = KComPtr<CKRTExprParser>();
         return;
+    }
     m_activeFilter = text;
     m_filterParser = varAdopt(varSubParser(m_owner, text, new CKRTCellCondExprParser(m_owner)));
     if (m_filterParser->dataType() != rdtBoolean)

@@ -103,11 +103,14 @@ public:
     void setFilter(const QString &text);
     void setIndex(const QString &text);
     QString filterText() const { return m_activeFilter; }
+    // The filter the expression was written with, before any page restriction.
+    QString designFilterText() const { return m_designFilter; }
     CKRTCellVar *baseCell() const { return m_baseCell.get(); }
     void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     std::unique_ptr<CKRTCellVar> m_baseCell;
+    QString m_designFilter;
     QString m_activeFilter;
     KComPtr<CKRTExprParser> m_filterParser;
     QString m_indexText;
