@@ -7,7 +7,7 @@
 #include "kinterfaceobject.h"
 #include "krtcomptr.h"
 #include "krterrors.h"
-#include "krtmemorydatasource.h"
+#include "krtorderslinesreport.h"
 #include "krtprogressevent.h"
 #include "lib/klibraryloader.h"
 #include <QGuiApplication>
@@ -43,67 +43,6 @@ IKRTEngine *engine()
     return e;
 }
 
-const char *const kCities[] = {"Beijing", "Chongqing", "Shanghai", "Shenzhen", "Tianjin"};
-
-// Orders 1..n: order i lies in city (i - 1) mod 5, amounts i * 1.5; one line each of i mod 7 + 1.
-void fill(IKRTDataStore *store, int n)
-{
-    auto *orders = new KRTMemoryDataSource(QStringLiteral("Orders"));
-    orders->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
-    orders->addField(QStringLiteral("Amount"), rfkData, rdtFloat);
-    orders->addField(QStringLiteral("City"), rfkData, rdtString);
-    auto *lines = new KRTMemoryDataSource(QStringLiteral("Lines"));
-    lines->addField(QStringLiteral("OrderID"), rfkForeignKey, rdtInteger, QStringLiteral("Orders"));
-    lines->addField(QStringLiteral("Qty"), rfkData, rdtInteger);
-    for (int i = 1; i <= n; ++i) {
-        orders->addRecord({i, i * 1.5, QString::fromLatin1(kCities[(i - 1) % 5])});
-        lines->addRecord({i, i % 7 + 1});
-    }
-    store->add(orders, QString(), QString());
-    store->add(lines, QString(), QString());
-}
-
-// Rows: 1 the header repeated on every page, 2 the city, 3 the order, 4 its line, 5 the city's
-// total; a page footer showing the page number. Numbers do not wrap, so every row is 18 pixels.
-QString templateText()
-{
-    const char *values[6][5] = {
-        {"", "", "", "", ""},
-        {"", "", "'City'", "'Order'", "'Amount'"},
-        {"", "", "Orders.City", "", ""},
-        {"", "", "", "Orders.ID", "Orders.Amount"},
-        {"", "", "", "", "Lines.Qty"},
-        {"", "", "'Total'", "", ""},
-    };
-    QString cells;
-    for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 5; ++c)
-            cells += QStringLiteral("<Cell Col=\"%1\" Row=\"%2\" DataType=\"1\" Value=\"%3\"/>")
-                         .arg(c)
-                         .arg(r)
-                         .arg(QString::fromLatin1(values[r][c]));
-    QString footer;
-    for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 4; ++c)
-            footer += QStringLiteral("<Cell Col=\"%1\" Row=\"%2\" DataType=\"1\" Value=\"%3\"/>")
-                          .arg(c)
-                          .arg(r)
-                          .arg(r == 1 && c == 1 ? QStringLiteral("@PageIndex") : QString());
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"utf-8\"?><Report EngineVersion=\"4.1.0\" Version=\"1.0.0\">"
-               "<Pages><PageHeader DisplayType=\"0\"/><PageFooter DisplayType=\"1\"><SamePage>"
-               "<Grid ColCount=\"4\" RowCount=\"2\" ReportItemType=\"Grid\"><Cells>%1</Cells></Grid></SamePage></PageFooter></Pages>"
-               "<Detail><Grid ColCount=\"5\" RowCount=\"6\" ReportItemType=\"Table\"><Cells>%2</Cells><Regions>"
-               "<TableRegion Name=\"Orders\" DataSourceName=\"Orders\" ColCount=\"5\" RowCount=\"1\" AutoTree=\"False\">"
-               "<TableHeader RowCount=\"1\"/><TableGroupHeader RowCount=\"1\" GroupExpr=\"City\"/><TableGroupFooter RowCount=\"1\"/>"
-               "</TableRegion>"
-               "<TableRegion Name=\"Lines\" DataSourceName=\"Lines\" ColCount=\"5\" RowCount=\"1\" Parent=\"Orders\"/>"
-               "</Regions></Grid></Detail><Option NumericAutoWrap=\"False\"/>"
-               "<PageSetting PaperWidth=\"2100\" PaperHeight=\"2968\" PageMarginBottom=\"150\" PageMarginLeft=\"150\" "
-               "PageMarginRight=\"150\" PageMarginTop=\"150\" PaperNum=\"9\"/></Report>")
-        .arg(footer, cells);
-}
-
 class Progress : public KNoRefInterfaceObject, public IKRTProgressEvent {
 public:
     K_FORWARD_IUNKNOWN(KNoRefInterfaceObject)
@@ -131,8 +70,8 @@ struct OrdersRun {
     Progress progress;
     explicit OrdersRun(int orders)
     {
-        meta->setXML(templateText());
-        fill(store, orders);
+        meta->setXML(krtfixture::ordersLinesReportXml());
+        krtfixture::fillOrdersLines(store, orders);
         builder->setMetaData(meta);
         builder->setDataStore(store);
         builder->setParameters(params);
@@ -167,15 +106,22 @@ TEST(ReportRunOrdersLines, TwoHundredFiftyOrdersBecomeElevenPagesReadBackFromThe
     run.container->saveToFile(path, ffCompressed);
     KComPtr<IKRTPageContainer> read(engine()->createPageContainer());
     read->loadFromFile(path);
-    // 510 rows after the header, 50 under the repeated header on each page of 1008 pixels.
+    // 510 rows after the header: 49 on each page of 1008 pixels under the repeated header, with
+    // room kept for the page total.
     ASSERT_EQ(read->pageCount(), 11);
     QStringList first = bodyTexts(KComPtr<IKRTPage>(read->pages(0), true));
     ASSERT_GE(first.size(), 6);
     EXPECT_EQ(first.mid(0, 6), (QStringList{"||", "City|Order|Amount", "Beijing||", "|1|1.5", "||2", "|6|9"}));
-    EXPECT_EQ(first.size(), 2 + 50);
+    ASSERT_EQ(first.size(), 2 + 49 + 1);
+    // Beijing's orders 1, 6 .. 116 lie on the first page: 1.5 x 1404.
+    EXPECT_EQ(first.last(), "Page||2106");
     const QStringList last = bodyTexts(KComPtr<IKRTPage>(read->pages(10), true));
-    EXPECT_EQ(last, (QStringList{"||", "City|Order|Amount", "||7", "|235|352.5", "||5", "|240|360", "||3", "|245|367.5",
-                                 "||1", "|250|375", "||6", "Total||"}));
+    // Tianjin's orders 210 .. 250 with the line of 205 before them: 1.5 x 2070.
+    EXPECT_EQ(last, (QStringList{"||",        "City|Order|Amount", "||3",         "|210|315", "||1",
+                                 "|215|322.5", "||6",               "|220|330",    "||4",      "|225|337.5",
+                                 "||2",        "|230|345",          "||7",         "|235|352.5", "||5",
+                                 "|240|360",   "||3",               "|245|367.5", "||1",      "|250|375",
+                                 "||6",        "Total||",           "Page||3105"}));
     // The page footer shows each page's number.
     KComPtr<IKRTPage> lastPage(read->pages(10));
     EXPECT_EQ(lastPage->grids(1)->cells(1, 1)->value(), QStringLiteral("11"));
