@@ -2,6 +2,7 @@
 // a single page row, fill rows, page totals, progress, and the calculation thread giving the
 // same pages as a calculation done before paging.
 #include "krtattribs.h"
+#include "krtorderslinesreport.h"
 #include "krtpagingfixture.h"
 #include <QByteArray>
 
@@ -222,11 +223,46 @@ QByteArray pagedBytes(bool threaded)
     return report.container->fileBytes(ffXML);
 }
 
-TEST(ReportPaging, ThreadedRunMatchesSerial)
+TEST(ReportPaging, ThreadedRowCalculationMatchesSerial)
 {
     const QByteArray serial = pagedBytes(false);
     ASSERT_TRUE(serial.contains("1251"));
     EXPECT_EQ(pagedBytes(true), serial);
+}
+
+// The Orders/Lines report over 250 orders, its calculation left to the paging thread's
+// companion or done whole before paging.
+QByteArray ordersLinesBytes(bool threaded)
+{
+    pagingApp();
+    KComPtr<CKRTMetaData> meta(new CKRTMetaData(ritTable));
+    meta->setXML(krtfixture::ordersLinesReportXml());
+    KComPtr<CKRTDataStore> store(new CKRTDataStore);
+    krtfixture::fillOrdersLines(store, 250);
+    KComPtr<CKRTParameters> params(new CKRTParameters);
+    KComPtr<CKRTPageContainer> container(new CKRTPageContainer);
+    KComPtr<CKRTPageBuilder> builder(new CKRTPageBuilder);
+    builder->setMetaData(static_cast<IKRTMetaData2 *>(meta));
+    builder->setDataStore(store);
+    builder->setParameters(params);
+    builder->setPageContainer(container);
+    if (threaded) {
+        EXPECT_TRUE(builder->execute(nullptr));
+    } else {
+        IKRTExtendMatrix *out = nullptr;
+        builder->extend(&out);
+        KComPtr<IKRTExtendMatrix> whole(out);
+        EXPECT_TRUE(builder->execute(whole));
+    }
+    EXPECT_EQ(container->pageCount(), 11);
+    return container->fileBytes(ffXML);
+}
+
+TEST(ReportPaging, ThreadedRunMatchesSerial)
+{
+    const QByteArray serial = ordersLinesBytes(false);
+    ASSERT_TRUE(serial.contains("3105"));
+    EXPECT_EQ(ordersLinesBytes(true), serial);
 }
 
 } // namespace krtpaging_test
