@@ -503,8 +503,10 @@ void CKRTCustomExprParser::restrictCellLists(const QList<int32_t> &rows, int32_t
         const QString filter = list->designFilterText();
         if (startRow == 0 && endRow == 0 && startCol == 0 && endCol == 0) {
             list->setFilter(filter);
+            list->setPageRange(false, {}, 0, 0, 0, 0);
             return;
         }
+        list->setPageRange(true, rows, startRow, endRow, startCol, endCol);
         // Only numbers go into the generated text.
         QString rowsText = QStringLiteral("-1");
         for (int32_t row : rows)

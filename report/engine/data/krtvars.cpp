@@ -252,6 +252,17 @@ QString CKRTCellListVar::varExpr()
     return text;
 }
 
+void CKRTCellListVar::setPageRange(bool active, const QList<int32_t> &rows, int32_t startRow, int32_t endRow,
+                                   int32_t startCol, int32_t endCol)
+{
+    m_range.active = active;
+    m_range.rows = rows;
+    m_range.startRow = startRow;
+    m_range.endRow = endRow;
+    m_range.startCol = startCol;
+    m_range.endCol = endCol;
+}
+
 void CKRTCellListVar::getValue(IKXPData *data)
 {
     CKRTCellVariant locator;
@@ -264,6 +275,13 @@ void CKRTCellListVar::getValue(IKXPData *data)
         cond->setOuterCell(m_owner->currentCellObj());
         QList<IKRTExtendCell *> kept;
         for (IKRTExtendCell *cell : instances) {
+            if (m_range.active) {
+                const int32_t r = cell->row();
+                const int32_t c = cell->col();
+                const bool inside = r >= m_range.startRow && r <= m_range.endRow && c >= m_range.startCol && c <= m_range.endCol;
+                if (!inside && !m_range.rows.contains(r))
+                    continue;
+            }
             cond->setCurrentCell(cell);
             CKRTDataReader *reader = cond->evaluateText(QString());
             if (reader->dataObj() && !reader->isNull() && reader->asBoolean())
