@@ -62,14 +62,14 @@ struct RunResult {
     double seconds = 0;
 };
 
-RunResult runOnce(Fixture &f)
+RunResult runOnce(Fixture &f, bool pageTotals = true)
 {
     QElapsedTimer clock;
     clock.start();
     FirstPage sink;
     sink.clock = &clock;
     KComPtr<CKRTMetaData> meta(new CKRTMetaData(ritTable));
-    meta->setXML(krtfixture::ordersLinesReportXml(false));
+    meta->setXML(krtfixture::ordersLinesReportXml(false, pageTotals));
     KComPtr<CKRTPageContainer> container(new CKRTPageContainer);
     KComPtr<CKRTPageBuilder> builder(new CKRTPageBuilder);
     builder->setMetaData(static_cast<IKRTMetaData2 *>(meta));
@@ -110,21 +110,26 @@ long readOnce(Fixture &f)
 }
 
 // 100,000 detail rows and a group row and a total per city, 49 to a page under the repeated
-// header.
+// header with room for the page total, 50 without.
 constexpr int kPages = (kOrders + 5 * 2 + 48) / 49;
+constexpr int kPagesWithoutTotals = (kOrders + 5 * 2 + 49) / 50;
 
-void engineRun(benchmark::State &state)
+void runCase(benchmark::State &state, bool pageTotals)
 {
     Fixture &f = fixture();
     RunResult r;
     for (auto _ : state)
-        r = runOnce(f);
+        r = runOnce(f, pageTotals);
     state.counters["pages"] = r.pages;
     state.counters["first_page_ms"] = r.firstPageMs;
     state.counters["pages_per_s"] = r.seconds > 0 ? r.pages / r.seconds : 0;
-    if (r.pages != kPages)
+    if (r.pages != (pageTotals ? kPages : kPagesWithoutTotals))
         state.SkipWithError("the run made another number of pages");
 }
+
+void engineRun(benchmark::State &state) { runCase(state, true); }
+// The same report without its page total: what paging costs beside the totals' evaluation.
+void engineRunWithoutTotals(benchmark::State &state) { runCase(state, false); }
 
 void recordRead(benchmark::State &state)
 {
@@ -157,9 +162,14 @@ void readPeak(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(engineRun)->Name("engine:run")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(recordRead)->Name("records:run")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(engineRun)->Name("engine:run")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(engineRunWithoutTotals)->Name("engine:run_without_totals")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(recordRead)->Name("records:run")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(enginePeak)->Name("engine:run_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(readPeak)->Name("records:run_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::pairAlso("run", "run_without_totals");
+    return benchratio::main(argc, argv);
+}

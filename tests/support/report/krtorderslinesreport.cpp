@@ -27,7 +27,7 @@ void fillOrdersLines(IKRTDataStore *store, int n, bool withLines)
     lines->Release();
 }
 
-QString ordersLinesReportXml(bool withLines)
+QString ordersLinesReportXml(bool withLines, bool withPageTotal)
 {
     QList<QStringList> values;
     const char *all[7][5] = {
@@ -40,7 +40,7 @@ QString ordersLinesReportXml(bool withLines)
         {"", "", "'Page'", "", "Sum(D3[])"},
     };
     for (int r = 0; r < 7; ++r) {
-        if (r == 4 && !withLines)
+        if ((r == 4 && !withLines) || (r == 6 && !withPageTotal))
             continue;
         QStringList row;
         for (int c = 0; c < 5; ++c)
@@ -68,13 +68,14 @@ QString ordersLinesReportXml(bool withLines)
                "<Detail><Grid ColCount=\"5\" RowCount=\"%3\" ReportItemType=\"Table\"><Cells>%2</Cells><Regions>"
                "<TableRegion Name=\"Orders\" DataSourceName=\"Orders\" ColCount=\"5\" RowCount=\"1\" AutoTree=\"False\">"
                "<TableHeader RowCount=\"1\"/><TableGroupHeader RowCount=\"1\" GroupExpr=\"City\"/><TableGroupFooter RowCount=\"1\"/>"
-               "<TablePageTotal RowCount=\"1\"/></TableRegion>"
+               "%5</TableRegion>"
                "%4</Regions></Grid></Detail><Option NumericAutoWrap=\"False\"/>"
                "<PageSetting PaperWidth=\"2100\" PaperHeight=\"2968\" PageMarginBottom=\"150\" PageMarginLeft=\"150\" "
                "PageMarginRight=\"150\" PageMarginTop=\"150\" PaperNum=\"9\"/></Report>")
         .arg(footer, cells, QString::number(values.size()),
              withLines ? QStringLiteral("<TableRegion Name=\"Lines\" DataSourceName=\"Lines\" ColCount=\"5\" RowCount=\"1\" Parent=\"Orders\"/>")
-                       : QString());
+                       : QString())
+        .arg(withPageTotal ? QStringLiteral("<TablePageTotal RowCount=\"1\"/>") : QString());
 }
 
 } // namespace krtfixture
