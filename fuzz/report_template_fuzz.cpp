@@ -1,7 +1,8 @@
 // Reads the fuzzer's bytes as a template file, plain or zipped, through the template's loader,
 // and as text through setXML. A refused file must leave the template as it was; an accepted one
 // must save and load again to the same file. An accepted table template is then compiled and
-// extended over the Orders/Lines store; a run that fails must leave the template as loaded.
+// extended over the Orders/Lines store; a run that fails must leave the template as loaded. One
+// that compiles is then run into result pages under a page cap.
 #include "krtbands.h"
 #include "krtreportitem.h"
 #include "krtcellexprformat.h"
@@ -12,6 +13,8 @@
 #include "krtextendmatrix.h"
 #include "krtmemorydatasource.h"
 #include "krtmetadata.h"
+#include "krtpagebuilder.h"
+#include "krtpagecontainer.h"
 #include "krtparameters.h"
 #include "krttranslator.h"
 #include <QGuiApplication>
@@ -48,7 +51,7 @@ bool smallLeastCounts(CKRTDesignMatrix *grid)
     return true;
 }
 
-void compileStage(CKRTMetaData *t)
+CKRTDataStore *fixtureStore()
 {
     static CKRTDataStore *store = [] {
         auto *s = new CKRTDataStore;
@@ -59,11 +62,46 @@ void compileStage(CKRTMetaData *t)
         }
         return s;
     }();
+    return store;
+}
+
+CKRTParameters *fixtureParameters()
+{
     static KComPtr<CKRTParameters> parameters(new CKRTParameters);
+    return parameters;
+}
+
+// The whole run into result pages, at most 50 of them: it ends, with pages or a report error.
+void pagingStage(CKRTMetaData *t)
+{
+    RowCap cap;
+    KComPtr<CKRTPageContainer> container(new CKRTPageContainer);
+    KComPtr<CKRTPageBuilder> builder(new CKRTPageBuilder);
+    builder->setMetaData(static_cast<IKRTMetaData2 *>(t));
+    builder->setDataStore(fixtureStore());
+    builder->setParameters(fixtureParameters());
+    builder->setPageContainer(container);
+    builder->setOnProgress(&cap);
+    krtpaging::pageCap() = 50;
+    try {
+        builder->execute(nullptr);
+    } catch (const KVNException &) {
+    } catch (const std::out_of_range &) {
+    }
+    krtrun::setTranslatorCanceled(false);
+    if (container->pageCount() > 50)
+        __builtin_trap();
+}
+
+// True when the compile stage ran without a failure.
+bool compileStage(CKRTMetaData *t)
+{
+    CKRTDataStore *store = fixtureStore();
+    CKRTParameters *parameters = fixtureParameters();
     auto *band = dynamic_cast<CKRTBand *>(t->detailBand());
     CKRTDesignMatrix *grid = band && band->count() > 0 ? band->designMatrixObj() : nullptr;
     if (!grid || grid->colCount() > 32 || !smallLeastCounts(grid))
-        return;
+        return false;
     const QByteArray before = t->fileBytes();
     RowCap cap;
     CKRTTranslator translator(store, parameters, t);
@@ -80,6 +118,7 @@ void compileStage(CKRTMetaData *t)
     krtrun::setTranslatorCanceled(false);
     if (failed && t->fileBytes() != before)
         __builtin_trap();
+    return !failed;
 }
 
 } // namespace
@@ -132,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (again->fileBytes() != once)
         __builtin_trap();
-    compileStage(t);
+    if (compileStage(t))
+        pagingStage(t);
     return 0;
 }

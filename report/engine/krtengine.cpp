@@ -7,6 +7,7 @@
 #include "krterrors.h"
 #include "krtexprparser.h"
 #include "krtmetadata.h"
+#include "krtpagebuilder.h"
 #include "krtpagecontainer.h"
 #include "krtparameters.h"
 #include "krtregistration.h"
@@ -33,7 +34,7 @@ public:
     {
         return static_cast<IKRTMetaData2 *>(new CKRTMetaData(type));
     }
-    IKRTPageBuilder *createPageBuilder() override { engineNotBuilt("createPageBuilder", "the page builder"); }
+    IKRTPageBuilder *createPageBuilder() override { return new CKRTPageBuilder; }
     IKRTPageContainer *createPageContainer() override { return new CKRTPageContainer; }
     IKRTPageExporter *createPageExporter() override { engineNotBuilt("createPageExporter", "the page exporter"); }
     IKRTParameters *createParameters() override { return new CKRTParameters; }

@@ -81,7 +81,8 @@ struct TrTableSnapshot {
         }
     }
 
-    void restore(CKRTDesignMatrix *m) const
+    // After a run that completes the row types stay: paging reads them.
+    void restore(CKRTDesignMatrix *m, bool keepRowTypes = false) const
     {
         const int n = std::min<int>(int(rows.size()), m->rowCount());
         // Masters go first, so putting one back never meets a link the translation made.
@@ -93,7 +94,8 @@ struct TrTableSnapshot {
         for (int r = 0; r < n; ++r) {
             const Row &row = rows[size_t(r)];
             m->setRowLevelExpr(r, row.level);
-            m->setRowType(r, row.type);
+            if (!keepRowTypes)
+                m->setRowType(r, row.type);
             CKRTDesignCell *c = row.hasCell ? m->designCellObj(1, r) : nullptr;
             if (!c)
                 continue;
@@ -239,7 +241,7 @@ bool CKRTTranslator::translate(CKRTDesignMatrix *design, KComPtr<CKRTExtendMatri
         throw;
     }
     if (snapshot)
-        snapshot->restore(design);
+        snapshot->restore(design, true);
     return true;
 }
 

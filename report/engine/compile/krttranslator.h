@@ -4,6 +4,7 @@
 // extended over the records into an extended grid, and every extended cell calculated.
 #include "com/kcombase.h"
 #include "krtcomptr.h"
+#include "krtprogressevent.h"
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -21,17 +22,6 @@ class CKRTExtendMatrix;
 class CKRTParameters;
 class CKRTTableDesignMatrix;
 class CKRTTableRegion;
-
-// The caller's progress sink: never owned or counted by the engine.
-struct IKRTProgressEvent : IUnknown {
-    // Not called by the engine.
-    virtual void start() {}
-    // message, row count of the extended grid, pages made so far, final report of an operation.
-    virtual void progress(QString message, int32_t rowCount, int32_t pageCount, bool final) = 0;
-
-protected:
-    ~IKRTProgressEvent() = default;
-};
 
 namespace krtrun {
 // Set from any thread to stop a compile and extension between steps.

@@ -503,11 +503,14 @@ void CKRTCustomExprParser::restrictCellLists(const QList<int32_t> &rows, int32_t
         auto *list = dynamic_cast<CKRTCellListVar *>(var);
         if (!list)
             return;
-        const QString filter = list->filterText();
+        // Each restriction replaces the one before: it starts from the written filter.
+        const QString filter = list->designFilterText();
         if (startRow == 0 && endRow == 0 && startCol == 0 && endCol == 0) {
             list->setFilter(filter);
+            list->setPageRange(false, {}, 0, 0, 0, 0);
             return;
         }
+        list->setPageRange(true, rows, startRow, endRow, startCol, endCol);
         // Only numbers go into the generated text.
         QString rowsText = QStringLiteral("-1");
         for (int32_t row : rows)

@@ -212,7 +212,7 @@ uint8_t CKRTCellRangeVar::kxpDataType()
 }
 
 CKRTCellListVar::CKRTCellListVar(CKRTCellVar *baseCell, const QString &filter)
-    : CKRTVar(baseCell->owner()), m_baseCell(baseCell)
+    : CKRTVar(baseCell->owner()), m_baseCell(baseCell), m_designFilter(filter)
 {
     setFilter(filter);
 }
@@ -221,8 +221,11 @@ CKRTCellListVar::~CKRTCellListVar() = default;
 
 void CKRTCellListVar::setFilter(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        m_activeFilter.clear();
+        m_filterParser = KComPtr<CKRTExprParser>();
         return;
+    }
     m_activeFilter = text;
     m_filterParser = varAdopt(varSubParser(m_owner, text, new CKRTCellCondExprParser(m_owner)));
     if (m_filterParser->dataType() != rdtBoolean)
@@ -249,6 +252,17 @@ QString CKRTCellListVar::varExpr()
     return text;
 }
 
+void CKRTCellListVar::setPageRange(bool active, const QList<int32_t> &rows, int32_t startRow, int32_t endRow,
+                                   int32_t startCol, int32_t endCol)
+{
+    m_range.active = active;
+    m_range.rows = rows;
+    m_range.startRow = startRow;
+    m_range.endRow = endRow;
+    m_range.startCol = startCol;
+    m_range.endCol = endCol;
+}
+
 void CKRTCellListVar::getValue(IKXPData *data)
 {
     CKRTCellVariant locator;
@@ -261,6 +275,13 @@ void CKRTCellListVar::getValue(IKXPData *data)
         cond->setOuterCell(m_owner->currentCellObj());
         QList<IKRTExtendCell *> kept;
         for (IKRTExtendCell *cell : instances) {
+            if (m_range.active) {
+                const int32_t r = cell->row();
+                const int32_t c = cell->col();
+                const bool inside = r >= m_range.startRow && r <= m_range.endRow && c >= m_range.startCol && c <= m_range.endCol;
+                if (!inside && !m_range.rows.contains(r))
+                    continue;
+            }
             cond->setCurrentCell(cell);
             CKRTDataReader *reader = cond->evaluateText(QString());
             if (reader->dataObj() && !reader->isNull() && reader->asBoolean())

@@ -103,12 +103,24 @@ public:
     void setFilter(const QString &text);
     void setIndex(const QString &text);
     QString filterText() const { return m_activeFilter; }
+    // The filter the expression was written with, before any page restriction.
+    QString designFilterText() const { return m_designFilter; }
+    // The page restriction in numbers, so cells outside it are passed over before the filter
+    // is evaluated; the filter text says the same.
+    void setPageRange(bool active, const QList<int32_t> &rows, int32_t startRow, int32_t endRow, int32_t startCol,
+                      int32_t endCol);
     CKRTCellVar *baseCell() const { return m_baseCell.get(); }
     void forgetDesignCells(const QSet<IKRTDesignCell *> &cells) override;
 
 private:
     std::unique_ptr<CKRTCellVar> m_baseCell;
+    QString m_designFilter;
     QString m_activeFilter;
+    struct PageRange {
+        bool active = false;
+        QList<int32_t> rows;
+        int32_t startRow = 0, endRow = 0, startCol = 0, endCol = 0;
+    } m_range;
     KComPtr<CKRTExprParser> m_filterParser;
     QString m_indexText;
     KComPtr<CKRTExprParser> m_indexParser;

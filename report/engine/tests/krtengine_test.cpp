@@ -113,7 +113,8 @@ TEST(ReportEngineEntry, FactoriesHandOutNewObjectsWithNoReference)
 {
     Engine e;
     ASSERT_NE(e.engine, nullptr);
-    IUnknown *made[] = {e->createMetaData(ritTable), e->createParameters(), e->createDataStore(), e->createExprParser()};
+    IUnknown *made[] = {e->createMetaData(ritTable), e->createParameters(), e->createDataStore(), e->createExprParser(),
+                       e->createPageBuilder(), e->createPageContainer()};
     for (IUnknown *object : made) {
         ASSERT_NE(object, nullptr);
         // Made with no reference: the caller's first one is then the only one.
@@ -138,7 +139,6 @@ TEST(ReportEngineEntry, PiecesNotBuiltYetSaySo)
         }
         return QStringLiteral("<nothing raised>");
     };
-    EXPECT_EQ(message([&] { e->createPageBuilder(); }), "createPageBuilder: the page builder is not built yet");
     EXPECT_EQ(message([&] { e->createPreview(quintptr(0)); }), "createPreview: the preview is not built yet");
     EXPECT_EQ(message([&] { e->createPageExporter(); }), "createPageExporter: the page exporter is not built yet");
 }

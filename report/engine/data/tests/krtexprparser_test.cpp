@@ -280,6 +280,11 @@ TEST(ReportExprParser, RestrictCellListsBoundsTheFilter)
     EXPECT_EQ(list->filterText(), "@Row>0");
     f.parser->restrictCellLists({7, 9}, 0, 1, 5, 1, 3);
     EXPECT_EQ(list->filterText(), "(@Row>0) and(((@Row >= 1) and (@Row <= 5) and (@Col >= 1) and (@Col <= 3))  or (@Row in [-1,7,9]) )");
+    // The next page's range replaces this one rather than narrowing it.
+    f.parser->restrictCellLists({}, 0, 6, 9, 1, 3);
+    EXPECT_EQ(list->filterText(), "(@Row>0) and(((@Row >= 6) and (@Row <= 9) and (@Col >= 1) and (@Col <= 3))  or (@Row in [-1]) )");
+    f.parser->restrictCellLists({}, 0, 0, 0, 0, 0);
+    EXPECT_EQ(list->filterText(), "@Row>0");
 }
 
 TEST(ReportVariables, FieldListsCollectInRecordOrderOrSorted)

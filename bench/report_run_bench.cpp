@@ -1,0 +1,175 @@
+// A whole report run: the Orders report (orders grouped by City with the city's total, a page
+// total of the amounts and the page number in the footer) over 100,000 orders, compiled,
+// expanded and paged into a page container, beside one pass reading the same fields of the same
+// records from the data store through IKRTRecord. The run also
+// prints its time to the first page and its pages per second; peak memory of one run each.
+#include "benchpeakmemory.h"
+#include "benchratio.h"
+#include "ikrtdata.h"
+#include "ikrtdatasource.h"
+#include "krtcomptr.h"
+#include "krtdatastore.h"
+#include "krtmetadata.h"
+#include "krtorderslinesreport.h"
+#include "krtpagebuilder.h"
+#include "krtpagecontainer.h"
+#include "krtparameters.h"
+#include "krttable.h"
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kOrders = 100000;
+
+struct Fixture {
+    KComPtr<CKRTDataStore> store{new CKRTDataStore};
+    KComPtr<CKRTParameters> parameters{new CKRTParameters};
+    Fixture() { krtfixture::fillOrdersLines(store, kOrders, false); }
+};
+
+Fixture &fixture()
+{
+    static int argc = 1;
+    static char name[] = "bench_report_run";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_FONT_DPI", "96");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+    static Fixture f;
+    return f;
+}
+
+// Notes when the first page row begins.
+struct FirstPage : KNoRefInterfaceObject, IKRTProgressEvent {
+    K_FORWARD_IUNKNOWN(KNoRefInterfaceObject)
+    void progress(QString text, int32_t, int32_t, bool) override
+    {
+        if (firstPageMs < 0 && text.startsWith(QString::fromUtf8("正在分页预览")))
+            firstPageMs = double(clock->nsecsElapsed()) / 1e6;
+    }
+    QElapsedTimer *clock = nullptr;
+    double firstPageMs = -1;
+};
+
+struct RunResult {
+    int pages = 0;
+    double firstPageMs = 0;
+    double seconds = 0;
+};
+
+RunResult runOnce(Fixture &f, bool pageTotals = true)
+{
+    QElapsedTimer clock;
+    clock.start();
+    FirstPage sink;
+    sink.clock = &clock;
+    KComPtr<CKRTMetaData> meta(new CKRTMetaData(ritTable));
+    meta->setXML(krtfixture::ordersLinesReportXml(false, pageTotals));
+    KComPtr<CKRTPageContainer> container(new CKRTPageContainer);
+    KComPtr<CKRTPageBuilder> builder(new CKRTPageBuilder);
+    builder->setMetaData(static_cast<IKRTMetaData2 *>(meta));
+    builder->setDataStore(f.store);
+    builder->setParameters(f.parameters);
+    builder->setPageContainer(container);
+    builder->setOnProgress(&sink);
+    builder->execute(nullptr);
+    RunResult r;
+    r.pages = container->pageCount();
+    r.firstPageMs = sink.firstPageMs;
+    r.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return r;
+}
+
+// The fields a run shows: every order's ID, Amount and City.
+long readOnce(Fixture &f)
+{
+    long fields = 0;
+    double sum = 0;
+    for (int t = 0; t < f.store->count(); ++t) {
+        KComPtr<IKRTDataSource> source(f.store->tableAt(t)->dataSource(), true);
+        const int count = source->fieldSchemaCount();
+        for (int i = 0; i < source->recordCount(); ++i) {
+            IKRTRecord *record = source->records(i);
+            for (int k = 0; k < count; ++k) {
+                IKRTFieldSchema *field = source->fieldSchemas(k);
+                if (field->dataType() == rdtString)
+                    sum += record->asString(field).size();
+                else
+                    sum += record->asFloat(field);
+                ++fields;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return fields;
+}
+
+// 100,000 detail rows and a group row and a total per city, 49 to a page under the repeated
+// header with room for the page total, 50 without.
+constexpr int kPages = (kOrders + 5 * 2 + 48) / 49;
+constexpr int kPagesWithoutTotals = (kOrders + 5 * 2 + 49) / 50;
+
+void runCase(benchmark::State &state, bool pageTotals)
+{
+    Fixture &f = fixture();
+    RunResult r;
+    for (auto _ : state)
+        r = runOnce(f, pageTotals);
+    state.counters["pages"] = r.pages;
+    state.counters["first_page_ms"] = r.firstPageMs;
+    state.counters["pages_per_s"] = r.seconds > 0 ? r.pages / r.seconds : 0;
+    if (r.pages != (pageTotals ? kPages : kPagesWithoutTotals))
+        state.SkipWithError("the run made another number of pages");
+}
+
+void engineRun(benchmark::State &state) { runCase(state, true); }
+// The same report without its page total: what paging costs beside the totals' evaluation.
+void engineRunWithoutTotals(benchmark::State &state) { runCase(state, false); }
+
+void recordRead(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    long fields = 0;
+    for (auto _ : state)
+        fields = readOnce(f);
+    state.counters["fields"] = double(fields);
+    if (fields != long(kOrders) * 3)
+        state.SkipWithError("the pass read other fields");
+}
+
+void enginePeak(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double mb = 0;
+    for (auto _ : state)
+        mb = benchmem::peakGrowthMB([&] { runOnce(f); });
+    state.counters["ratio_MB"] = mb;
+}
+
+void readPeak(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double mb = 0;
+    for (auto _ : state)
+        mb = benchmem::peakGrowthMB([&] { readOnce(f); });
+    state.counters["ratio_MB"] = mb;
+}
+
+} // namespace
+
+BENCHMARK(engineRun)->Name("engine:run")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(engineRunWithoutTotals)->Name("engine:run_without_totals")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(recordRead)->Name("records:run")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(enginePeak)->Name("engine:run_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(readPeak)->Name("records:run_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    benchratio::pairAlso("run", "run_without_totals");
+    return benchratio::main(argc, argv);
+}
