@@ -1,0 +1,190 @@
+#pragma once
+// The design surface: a template's page header, body and page footer on five stacked grids,
+// with the display-type boxes of the header and footer, a name box and a formula bar.
+#include "krtcommonexport.h"
+#include "krtreportdesignselectdata.h"
+#include "krtwrappers.h"
+#include <QModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QHeaderView;
+class QLineEdit;
+class QSplitter;
+class QUndoStack;
+class QVBoxLayout;
+class KRTDesignDataSourceModel;
+class KRTDesignTableView;
+
+class KRTCOMMON_EXPORT KRTDesignWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit KRTDesignWidget(QWidget *parent = nullptr);
+    ~KRTDesignWidget() override;
+
+    void setMetaData(const KRTMetaData &metaData);
+    KRTMetaData metaData() const { return m_metaData; }
+    void setDataStore(const KRTDataStore &dataStore);
+    KRTDataStore dataStore() const { return m_dataStore; }
+
+    bool loadMetaData();
+    bool loadHeaderMetaData(KRTPageBand band);
+    bool loadHeaderExMetaData(KRTPageBand band);
+    bool loadFooterMetaData(KRTPageBand band);
+    bool loadFooterExMetaData(KRTPageBand band);
+    void setPageDesign(bool on);
+
+    QUndoStack *undoStack() const { return m_undoStack; }
+    void beginUndoMacro(const QString &text);
+    void endUndoMacro();
+    KRTReportDesignSelectData &designSelectData() { return m_selection; }
+    void notifyMainWindow(KRTDesignSelectType type);
+
+    KRTDesignTableView *currentView() const;
+    KRTDesignDataSourceModel *currentModel() const;
+    QModelIndex currentIndex() const;
+    KRTDesignCell currentCell() const;
+
+    void initExprDesignWindow();
+    QWidget *exprDesignWindow() const { return m_exprWindow; }
+
+    static void tryEvaluate(KRTCellFormat format, KRTCellExprFormat exprFormat);
+    static void tryEvaluate(KRTCellOption option, KRTCellExprOption exprOption);
+
+    void initHeader(QWidget *titleBar, QVBoxLayout *layout);
+    QWidget *initBody();
+    QWidget *initFooter();
+
+    // The grids and boxes, for the designer window and for tests.
+    KRTDesignTableView *bodyView() const { return m_bodyView; }
+    KRTDesignTableView *headerView() const { return m_headerView; }
+    KRTDesignTableView *headerExView() const { return m_headerExView; }
+    KRTDesignTableView *footerView() const { return m_footerView; }
+    KRTDesignTableView *footerExView() const { return m_footerExView; }
+    QComboBox *headerDisplayBox() const { return m_headerBox; }
+    QComboBox *footerDisplayBox() const { return m_footerBox; }
+    QLineEdit *nameBox() const { return m_nameBox; }
+    QLineEdit *formulaBox() const { return m_formulaBox; }
+    QWidget *headerArea() const { return m_headerArea; }
+    QWidget *footerArea() const { return m_footerArea; }
+
+Q_SIGNALS:
+    void moveUpRow(bool isAllowMoveUp);
+    void moveLeftColumn(bool isAllowMoveLeft);
+
+public Q_SLOTS:
+    void onHeaderCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onFooterCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onHeaderExCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onFooterExCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onBodyCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
+    void setBodyColunmWidth(int column, int width);
+    void setHeaderColunmWidth(int column, int width);
+    void setFooterColunmWidth(int column, int width);
+    void setHeaderExColunmWidth(int column, int width);
+    void setFooterExColunmWidth(int column, int width);
+    void setBodyRowHeight(int row, int height);
+    void setHeaderRowHeight(int row, int height);
+    void setFooterRowHeight(int row, int height);
+    void setHeaderExRowHeight(int row, int height);
+    void setFooterExRowHeight(int row, int height);
+
+    void onBodyHHeaderClicked(int index);
+    void onBodyVHeaderClicked(int index);
+    void onHeaderHHeaderClicked(int index);
+    void onHeaderVHeaderClicked(int index);
+    void onFooterHHeaderClicked(int index);
+    void onFooterVHeaderClicked(int index);
+
+    void onBodyHHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onBodyVHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onHeaderHHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onHeaderVHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onHeaderExHHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onHeaderExVHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onFooterHHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onFooterVHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onFooterExHHeaderResized(int logicalIndex, int oldSize, int newSize);
+    void onFooterExVHeaderResized(int logicalIndex, int oldSize, int newSize);
+
+    void onSelectBodyAllClicked();
+    void onSelectHeaderAllClicked();
+    void onSelectFooterAllClicked();
+    void onExprEditTextChanged(const QString &strValue);
+    void onExprEditorClicked();
+    void cellMoveDirection(bool isAllowMoveUp, bool isAllowMoveLeft);
+    void footerDisplayTypeChanged(int index);
+    void headerDisplayTypeChanged(int index);
+    void onClickRightMouseMenuMarco(QAction *action);
+    void onClickRightMouseMenuField(QAction *action);
+    // The window's delete action: clears the selected cells. Named so for the action; it never
+    // deletes the widget.
+    void deleteLater();
+    // Clears the selected cells of the active grid (one undo step).
+    void clearSelectedCells();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Grid;
+    Grid *gridOf(QObject *view) const;
+    bool loadBand(Grid &grid, KRTDesignMatrix matrix);
+    void bindGrid(Grid &grid);
+    void calculateFormat(KRTDesignMatrix matrix);
+    void currentChangedIn(Grid &grid, const QModelIndex &current);
+    void resized(Grid &grid, Qt::Orientation orientation, int index, int oldSize, int newSize);
+    void setWidth(Grid &grid, int column, int width);
+    void setHeight(Grid &grid, int row, int height);
+    void headerClicked(KRTReportDesignSelectType type, int row, int column, KRTDesignSelectType reported,
+                       bool extension = false);
+    void insertIntoCurrentCell(const QString &insertion);
+    QWidget *designerWindow() const;
+    void updateAll();
+    // Compiles the current cell's expression; false (after the message box) when it does not.
+    bool checkCurrentExpression();
+
+    bool m_recordRowHeight = true;
+    bool m_recordColumnWidth = true;
+    bool m_notifyDesigner = true;
+    bool m_copyMarker = true;
+    // The formula box is being typed in: its text is checked when editing ends.
+    bool m_typing = false;
+    QLineEdit *m_formulaBox = nullptr;
+    QLineEdit *m_nameBox = nullptr;
+    QPointer<QWidget> m_exprWindow;
+    QWidget *m_headerArea = nullptr;
+    QWidget *m_bodyArea = nullptr;
+    QWidget *m_footerArea = nullptr;
+    KRTDesignTableView *m_headerView = nullptr;
+    KRTDesignTableView *m_headerExView = nullptr;
+    KRTDesignTableView *m_bodyView = nullptr;
+    KRTDesignTableView *m_footerView = nullptr;
+    KRTDesignTableView *m_footerExView = nullptr;
+    QObject *m_lastActive = nullptr;
+    QComboBox *m_headerBox = nullptr;
+    QComboBox *m_footerBox = nullptr;
+    KRTMetaData m_metaData;
+    KRTDataStore m_dataStore;
+    QSplitter *m_splitter = nullptr;
+    KRTReportDesignSelectData m_selection;
+    QUndoStack *m_undoStack = nullptr;
+    // The header whose border the mouse drags, and the resize it makes so far.
+    struct Drag {
+        Grid *grid = nullptr;
+        Qt::Orientation orientation = Qt::Horizontal;
+        int index = -1;
+        int oldSize = 0;
+        int newSize = 0;
+    };
+    QHeaderView *m_dragHeader = nullptr;
+    Drag m_drag;
+    // Body, header, header extension, footer, footer extension.
+    Grid *m_grids[5] = {};
+};

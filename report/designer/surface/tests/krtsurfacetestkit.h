@@ -1,0 +1,81 @@
+#pragma once
+// A widget application, a template with a header and body of chosen sizes, the Orders and
+// Lines store, and the shots.
+#include "krtengineloader.h"
+#include "krtmemorydatasource.h"
+#include "krtwrappers.h"
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace krtsurfacetestkit {
+
+inline QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "krtsurface_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *instance = [] {
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+inline void saveShot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(QLatin1String(name)));
+}
+
+inline void sizeMatrix(KRTDesignMatrix matrix, int rows, int columns, int width = 80, int height = 24)
+{
+    matrix.setRowCount(rows);
+    matrix.setColCount(columns);
+    for (int c = 1; c < columns; ++c)
+        matrix.setColWidths(c, width);
+    for (int r = 1; r < rows; ++r)
+        matrix.setRowHeights(r, height);
+}
+
+// Every page band of both groups gets its own size, so a grid tells which band it shows.
+struct Template {
+    Template(int bodyRows = 6, int bodyColumns = 5)
+    {
+        app();
+        report = krtEngine().createMetaData(ritGrid);
+        sizeMatrix(report.detailBand().designMatrix(), bodyRows, bodyColumns);
+        KRTPageBands bands = report.pageBands();
+        for (KRTPageBandGroup group : {bands.pageHeader(), bands.pageFooter()})
+            for (int b = pbtSamePage; b <= pbtOthersPage; ++b)
+                sizeMatrix(group.pageBand(KRTPageBandType(b)).designMatrix(), 2 + b, 3);
+    }
+    KRTMetaData report;
+};
+
+inline KRTMemoryDataSource *table(const QString &name, const QStringList &fields)
+{
+    auto *source = new KRTMemoryDataSource(name);
+    for (const QString &f : fields)
+        source->addField(f, rfkData, rdtInteger);
+    QVariantList values;
+    for (int i = 0; i < fields.size(); ++i)
+        values << i + 1;
+    source->addRecord(values);
+    return source;
+}
+
+inline KRTDataStore ordersAndLines()
+{
+    KRTDataStore store = krtEngine().createDataStore();
+    store.add(KRTDataSource(table(QStringLiteral("Orders"), {QStringLiteral("Qty"), QStringLiteral("Price")})),
+              QStringLiteral("Orders"), QString());
+    store.add(KRTDataSource(table(QStringLiteral("Lines"), {QStringLiteral("Item"), QStringLiteral("Amount")})),
+              QStringLiteral("Lines"), QString());
+    return store;
+}
+
+} // namespace krtsurfacetestkit
