@@ -61,9 +61,10 @@ TEST(KrtDesignSurfaceUi, TourOfClicksResizeTypingAndExpressionEditorOneUndoStepE
     bands.pageHeader().pageBand(pbtOddPage).designMatrix().cells(1, 1).setValueExpr(QStringLiteral("'Odd page'"));
     bands.pageHeader().pageBand(pbtEvenPage).designMatrix().cells(1, 1).setValueExpr(QStringLiteral("'Even page'"));
 
+    krtsurfacetestkit::JsonOrders data;
     KRTDesignWidget w;
     w.setMetaData(t.report);
-    w.setDataStore(krtsurfacetestkit::ordersAndLines());
+    w.setDataStore(data.store);
     ASSERT_TRUE(w.loadMetaData());
     w.setPageDesign(true);
     w.resize(1000, 760);

@@ -2,6 +2,7 @@
 // A widget application, a template with a header and body of chosen sizes, the Orders and
 // Lines store, and the shots.
 #include "krtengineloader.h"
+#include "krtjsondata.h"
 #include "krtmemorydatasource.h"
 #include "krtwrappers.h"
 #include <QApplication>
@@ -77,5 +78,31 @@ inline KRTDataStore ordersAndLines()
               QStringLiteral("Lines"), QString());
     return store;
 }
+
+// Orders and Lines read from report data JSON text, as a user's data file gives them. The
+// JSON tables outlive the store's sources.
+struct JsonOrders {
+    JsonOrders()
+    {
+        app();
+        KRTJsonReader(&json).loadFromString(QString::fromUtf8(R"({"KRTDataStore": [
+  {"TableSchema": {"Name": "Orders", "DisplayName": "订单", "FieldSchemas": [
+     {"Name": "Qty", "DisPlayName": "数量", "KRTDataType": 2},
+     {"Name": "Price", "KRTDataType": 3}]},
+   "Records": ["3,1.5", "4,2.25"]},
+  {"TableSchema": {"Name": "Lines", "FieldSchemas": [
+     {"Name": "Item", "KRTDataType": 4}, {"Name": "Amount", "KRTDataType": 3}]},
+   "Records": ["a,1"]}]})"));
+        store = krtEngine().createDataStore();
+        for (int i = 0; i < json.tableCount(); ++i) {
+            KRTJsonTable *table = json.table(i);
+            auto *source = new KRTJsonDataSource(table);
+            store.add(KRTDataSource(static_cast<IKRTDataSource *>(source)), table->tableSchema()->name(),
+                      table->tableSchema()->displayName());
+        }
+    }
+    KRTJsonDataStore json{true};
+    KRTDataStore store;
+};
 
 } // namespace krtsurfacetestkit
