@@ -121,9 +121,9 @@ private:
 
 } // namespace krtdesignview_detail
 
-using namespace krtdesignview_detail;
 
-KRTDesignTableView::KRTDesignTableView(QWidget *parent) : KorvanTableView(*new KRTDesignTableViewPrivate, parent)
+KRTDesignTableView::KRTDesignTableView(QWidget *parent)
+    : KorvanTableView(*new krtdesignview_detail::KRTDesignTableViewPrivate, parent)
 {
     setDrawBoundLine(true);
 }
@@ -197,7 +197,8 @@ void KRTDesignTableView::paintEvent(QPaintEvent *event)
 void KRTDesignTableView::drawCellBorderLine(QPainter *painter, const QRect &rect, const QRegion &region,
                                             const QModelIndex &index)
 {
-    for (int side : {dsvSideTop, dsvSideBottom, dsvSideLeft, dsvSideRight})
+    using krtdesignview_detail::Side;
+    for (Side side : {Side::dsvSideTop, Side::dsvSideBottom, Side::dsvSideLeft, Side::dsvSideRight})
         drawSide(painter, rect, region, index, side);
 }
 
@@ -230,7 +231,7 @@ void KRTDesignTableView::drawSide(QPainter *painter, const QRect &rect, const QR
         x -= (b - d) / 2;
         y -= (b - d) / 2;
     }
-    const bool horizontalSide = side == dsvSideTop || side == dsvSideBottom;
+    const bool horizontalSide = side == krtdesignview_detail::dsvSideTop || side == krtdesignview_detail::dsvSideBottom;
     QLine line;
     if (horizontalSide) {
         if (isColumnHidden(index.column())) {
@@ -238,7 +239,7 @@ void KRTDesignTableView::drawSide(QPainter *painter, const QRect &rect, const QR
             return;
         }
         int a = 0;
-        if (side == dsvSideTop) {
+        if (side == krtdesignview_detail::dsvSideTop) {
             const int p = pen.width();
             const int l = m_lastLeftWidth;
             if (l == 2 && p == 3)
@@ -250,14 +251,14 @@ void KRTDesignTableView::drawSide(QPainter *painter, const QRect &rect, const QR
             else if (l == 3 && p == 3)
                 a = 2;
         }
-        const int o = side == dsvSideTop ? -1 : h;
+        const int o = side == krtdesignview_detail::dsvSideTop ? -1 : h;
         line = QLine(x - a, y + o, x + w + 1, y + o);
     } else {
         if (isRowHidden(index.row())) {
             painter->restore();
             return;
         }
-        const int o = side == dsvSideLeft ? -1 : w;
+        const int o = side == krtdesignview_detail::dsvSideLeft ? -1 : w;
         line = QLine(x + o, y, x + o, y + h + 1);
     }
     KorvanTableViewPrivate *p = privatePart();
@@ -266,7 +267,7 @@ void KRTDesignTableView::drawSide(QPainter *painter, const QRect &rect, const QR
         const QRect scroll = p->viewportScrollArea(horizontalSide ? Qt::Vertical : Qt::Horizontal);
         painter->setClipRegion(region.intersected(scroll));
         painter->drawLine(line);
-        if (side == dsvSideLeft)
+        if (side == krtdesignview_detail::dsvSideLeft)
             m_lastLeftWidth = pen.width();
     }
     if (index.row() < fixedRowCount() || index.column() < fixedColCount()) {
@@ -310,7 +311,8 @@ int KRTDesignTableViewDelegate::editStyle(const QModelIndex &index, bool &flag) 
 void KRTDesignTableViewDelegate::initEllipsisButtonEdit(KVNAbstractButtonEdit *edit, const QModelIndex &index) const
 {
     Q_UNUSED(index)
-    connect(edit, &KVNAbstractButtonEdit::ellipsisButtonClicked, this, &KRTDesignTableViewDelegate::onEllipsisButtonClick);
+    connect(edit, &KVNAbstractButtonEdit::ellipsisButtonClicked, this,
+            &KRTDesignTableViewDelegate::onEllipsisButtonClick);
 }
 
 void KRTDesignTableViewDelegate::onEllipsisButtonClick(const QModelIndex &index)

@@ -38,7 +38,8 @@ public Q_SLOTS:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void drawCellBorderLine(QPainter *painter, const QRect &rect, const QRegion &region, const QModelIndex &index) override;
+    void drawCellBorderLine(QPainter *painter, const QRect &rect, const QRegion &region,
+                            const QModelIndex &index) override;
 
 private:
     void drawSide(QPainter *painter, const QRect &rect, const QRegion &region, const QModelIndex &index, int side);

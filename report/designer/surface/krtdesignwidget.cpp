@@ -608,11 +608,26 @@ void KRTDesignWidget::currentChangedIn(Grid &grid, const QModelIndex &current)
     m_recordRowHeight = recordH;
 }
 
-void KRTDesignWidget::onBodyCurrentChanged(const QModelIndex &c, const QModelIndex &) { currentChangedIn(*m_grids[0], c); }
-void KRTDesignWidget::onHeaderCurrentChanged(const QModelIndex &c, const QModelIndex &) { currentChangedIn(*m_grids[1], c); }
-void KRTDesignWidget::onHeaderExCurrentChanged(const QModelIndex &c, const QModelIndex &) { currentChangedIn(*m_grids[2], c); }
-void KRTDesignWidget::onFooterCurrentChanged(const QModelIndex &c, const QModelIndex &) { currentChangedIn(*m_grids[3], c); }
-void KRTDesignWidget::onFooterExCurrentChanged(const QModelIndex &c, const QModelIndex &) { currentChangedIn(*m_grids[4], c); }
+void KRTDesignWidget::onBodyCurrentChanged(const QModelIndex &c, const QModelIndex &)
+{
+    currentChangedIn(*m_grids[0], c);
+}
+void KRTDesignWidget::onHeaderCurrentChanged(const QModelIndex &c, const QModelIndex &)
+{
+    currentChangedIn(*m_grids[1], c);
+}
+void KRTDesignWidget::onHeaderExCurrentChanged(const QModelIndex &c, const QModelIndex &)
+{
+    currentChangedIn(*m_grids[2], c);
+}
+void KRTDesignWidget::onFooterCurrentChanged(const QModelIndex &c, const QModelIndex &)
+{
+    currentChangedIn(*m_grids[3], c);
+}
+void KRTDesignWidget::onFooterExCurrentChanged(const QModelIndex &c, const QModelIndex &)
+{
+    currentChangedIn(*m_grids[4], c);
+}
 
 void KRTDesignWidget::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
