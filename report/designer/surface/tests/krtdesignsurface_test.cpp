@@ -259,6 +259,40 @@ TEST(KrtDesignSurface, MacroInsertionStoresAnExpressionAsOneStep)
     EXPECT_EQ(matrix.cells(2, 3).valueExpr(), QStringLiteral("1+"));
 }
 
+// Every value of a built page's body grid.
+QStringList builtBodyTexts(KRTMetaData report, KRTDataStore store)
+{
+    KRTEngine engine = krtEngine();
+    KRTPageContainer pages = engine.createPageContainer();
+    KRTPageBuilder builder = engine.createPageBuilder();
+    builder.setMetaData(report);
+    builder.setDataStore(store);
+    builder.setParameters(report.metaParameters());
+    builder.setPageContainer(pages);
+    EXPECT_TRUE(builder.execute(KRTExtendMatrix()));
+    QStringList texts;
+    if (pages.pageCount() < 1)
+        return texts;
+    KRTPrevMatrix grid = pages.pages(0).grids(2);
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (int c = 0; c < grid.colCount(); ++c)
+            if (!grid.cells(c, r).isNull())
+                texts << grid.cells(c, r).value();
+    return texts;
+}
+
+TEST(KrtDesignSurface, MacroInsertionShowsThePageNumber)
+{
+    Surface s;
+    s.makeCurrent(s.w.bodyView(), 1, 1);
+    QAction macro(QString::fromUtf8("页码"));
+    s.w.onClickRightMouseMenuMarco(&macro);
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+    const QStringList texts = builtBodyTexts(s.t.report, s.w.dataStore());
+    EXPECT_TRUE(texts.contains(QStringLiteral("1"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QString::fromUtf8("=@页码"))) << texts.join('|').toStdString();
+}
+
 TEST(KrtDesignSurface, DeleteLaterSlotClearsCellsAndKeepsTheWidget)
 {
     Surface s;
