@@ -280,10 +280,10 @@ void CKRTPaper::rebuildViews(int zoom)
                     m_background->addView(view);
                 view->show();
                 if (n == 3 && i < 2) {
+                    view->setFrameShape(QFrame::NoFrame);
                     view->setDrawTopAndLeftBorderLine(false);
                     view->setDrawBoundLine(false);
                     view->setShowGrid(false);
-                    view->raise();
                 }
                 if (!view->verticalHeader()->isHidden()) {
                     if (view->verticalScrollBar()->maximum() > 0)
@@ -294,6 +294,11 @@ void CKRTPaper::rebuildViews(int zoom)
         }
         m_views.push_back(view);
     }
+    // Raised once all exist, so that they lie above the body made after them.
+    if (n == 3)
+        for (int i = 0; i < 2; ++i)
+            if (m_views[size_t(i)] && m_views[size_t(i)]->isVisibleTo(this))
+                m_views[size_t(i)]->raise();
     if (m_backgroundGuard) {
         m_background->setEnabled(false);
         m_background->setZoom(zoom);
@@ -579,6 +584,9 @@ void CKRTPreview::placeVisiblePapers()
             if (x < 0) {
                 x = -s;
                 horizontalScrollBar()->setRange(0, qMax(0, 2 * p - W));
+            } else {
+                // Both pages fit: no range left over from a larger zoom.
+                horizontalScrollBar()->setRange(0, 0);
             }
         } else {
             x = p + m_gap - 1 + s < W / 2 ? W / 2 - s : p + m_gap - s;

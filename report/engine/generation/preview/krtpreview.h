@@ -64,7 +64,7 @@ public:
     void drawMarginMarks(QPainter *painter);
     void sizeViewColumns(CKRTPrevMatrix *grid, KRTTableView *view);
     void sizeViewRows(CKRTPrevMatrix *grid, KRTTableView *view);
-    // One entry per grid of the shown page, null for a grid without cells.
+    // One entry per grid of the shown page; a grid without cells has a view that is not set up.
     const std::vector<KRTTableView *> &views() const { return m_views; }
     KRTGridBackground *background() const { return m_background; }
 

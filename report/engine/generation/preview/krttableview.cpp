@@ -19,6 +19,12 @@ namespace {
 constexpr qint64 maxBackgroundPixels = 16 * 1024 * 1024;
 constexpr int maxBackgroundSide = 16384;
 
+// A scaled or shifted size as the header takes it (sizes from files may be anything).
+int sectionSize(double v)
+{
+    return int(qBound(-double(QWIDGETSIZE_MAX), v, double(QWIDGETSIZE_MAX)));
+}
+
 int byteOf(int packed, int shift)
 {
     return (unsigned(packed) >> shift) & 0xFFu;
@@ -517,7 +523,7 @@ void KRTTableView::restoreBaseSizes()
 void KRTTableView::applyZoom(int zoom)
 {
     const double f = zoom / 100.0;
-    move(int(std::ceil(x() * f)), int(std::ceil(y() * f)));
+    move(sectionSize(std::ceil(x() * f)), sectionSize(std::ceil(y() * f)));
     if (m_requestedLineWidth > 0)
         setGridLineWidth(m_requestedLineWidth);
     else if (gridLineWidth() > 0)
@@ -545,16 +551,16 @@ void KRTTableView::zoomColumnWidths(int zoom)
     for (int c = 0; c < n; ++c) {
         const int w = columnWidth(c);
         if (w > 0) {
-            const int nw = int(std::ceil(w * f));
+            const int nw = sectionSize(std::ceil(w * f));
             setColumnWidth(c, nw);
             target -= g + nw;
         }
     }
-    const int d = int(std::floor(double(target) / n));
+    const int d = sectionSize(std::floor(double(target) / n));
     if (d != 0)
         for (int c = 0; c < n; ++c)
-            if (columnWidth(c) + d > 0) {
-                setColumnWidth(c, columnWidth(c) + d);
+            if (qint64(columnWidth(c)) + d > 0) {
+                setColumnWidth(c, sectionSize(double(columnWidth(c)) + d));
                 target -= d;
             }
     if (target > 0 && target <= n - 1)
@@ -581,16 +587,16 @@ void KRTTableView::zoomRowHeights(int zoom)
     for (int r = 0; r < n; ++r) {
         const int h = rowHeight(r);
         if (h > 0) {
-            const int nh = int(std::ceil(h * f));
+            const int nh = sectionSize(std::ceil(h * f));
             setRowHeight(r, nh, true);
             target -= g + nh;
         }
     }
-    const int d = int(std::floor(double(target) / n));
+    const int d = sectionSize(std::floor(double(target) / n));
     if (d != 0)
         for (int r = 0; r < n; ++r)
-            if (rowHeight(r) + d > 0) {
-                setRowHeight(r, rowHeight(r) + d, true);
+            if (qint64(rowHeight(r)) + d > 0) {
+                setRowHeight(r, sectionSize(double(rowHeight(r)) + d), true);
                 target -= d;
             }
     if (target > 0 && target <= n - 1)
