@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 // The cursor pictures live in the library's resources; a static core needs them named.
@@ -304,8 +305,6 @@ void CKRTPaper::rebuildViews(int zoom)
         m_background->setZoom(zoom);
         m_background->setEnabled(true);
     }
-    if (m_rebuildHook)
-        m_rebuildHook->paperRebuilt(m_pageIndex);
 }
 
 void CKRTPaper::setupView(CKRTPrevMatrix *grid, KRTTableView *view, int zoom)

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -20,12 +21,12 @@ constexpr qint64 maxBackgroundPixels = 16 * 1024 * 1024;
 constexpr int maxBackgroundSide = 16384;
 
 // A scaled or shifted size as the header takes it (sizes from files may be anything).
-int sectionSize(double v)
+int clampedSectionSize(double v)
 {
     return int(qBound(-double(QWIDGETSIZE_MAX), v, double(QWIDGETSIZE_MAX)));
 }
 
-int byteOf(int packed, int shift)
+int packedLineByte(int packed, int shift)
 {
     return (unsigned(packed) >> shift) & 0xFFu;
 }
@@ -523,7 +524,7 @@ void KRTTableView::restoreBaseSizes()
 void KRTTableView::applyZoom(int zoom)
 {
     const double f = zoom / 100.0;
-    move(sectionSize(std::ceil(x() * f)), sectionSize(std::ceil(y() * f)));
+    move(clampedSectionSize(std::ceil(x() * f)), clampedSectionSize(std::ceil(y() * f)));
     if (m_requestedLineWidth > 0)
         setGridLineWidth(m_requestedLineWidth);
     else if (gridLineWidth() > 0)
@@ -551,16 +552,16 @@ void KRTTableView::zoomColumnWidths(int zoom)
     for (int c = 0; c < n; ++c) {
         const int w = columnWidth(c);
         if (w > 0) {
-            const int nw = sectionSize(std::ceil(w * f));
+            const int nw = clampedSectionSize(std::ceil(w * f));
             setColumnWidth(c, nw);
             target -= g + nw;
         }
     }
-    const int d = sectionSize(std::floor(double(target) / n));
+    const int d = clampedSectionSize(std::floor(double(target) / n));
     if (d != 0)
         for (int c = 0; c < n; ++c)
             if (qint64(columnWidth(c)) + d > 0) {
-                setColumnWidth(c, sectionSize(double(columnWidth(c)) + d));
+                setColumnWidth(c, clampedSectionSize(double(columnWidth(c)) + d));
                 target -= d;
             }
     if (target > 0 && target <= n - 1)
@@ -587,16 +588,16 @@ void KRTTableView::zoomRowHeights(int zoom)
     for (int r = 0; r < n; ++r) {
         const int h = rowHeight(r);
         if (h > 0) {
-            const int nh = sectionSize(std::ceil(h * f));
+            const int nh = clampedSectionSize(std::ceil(h * f));
             setRowHeight(r, nh, true);
             target -= g + nh;
         }
     }
-    const int d = sectionSize(std::floor(double(target) / n));
+    const int d = clampedSectionSize(std::floor(double(target) / n));
     if (d != 0)
         for (int r = 0; r < n; ++r)
             if (qint64(rowHeight(r)) + d > 0) {
-                setRowHeight(r, sectionSize(double(rowHeight(r)) + d), true);
+                setRowHeight(r, clampedSectionSize(double(rowHeight(r)) + d), true);
                 target -= d;
             }
     if (target > 0 && target <= n - 1)
@@ -632,13 +633,13 @@ int KRTTableView::lineWidth(const QModelIndex &index, int side) const
     const int packed = v.toInt();
     switch (side) {
     case 0:
-        return byteOf(packed, 16);
+        return packedLineByte(packed, 16);
     case 1:
-        return byteOf(packed, 0);
+        return packedLineByte(packed, 0);
     case 2:
-        return byteOf(packed, 24);
+        return packedLineByte(packed, 24);
     case 3:
-        return byteOf(packed, 8);
+        return packedLineByte(packed, 8);
     default:
         return 0;
     }
