@@ -21,37 +21,6 @@ namespace krtpreview_test {
 
 using namespace krtpreviewtestkit;
 
-// Pixels that may differ from a golden image (font hinting, anti-aliasing of the frame).
-constexpr int goldenTolerance = 60;
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Compares with tests/fixtures/report/<name> by ImageMagick; KRT_WRITE_GOLDEN=1 writes the
-// golden image instead (to be reviewed by eye before it is committed).
-void expectGolden(const QImage &image, const QString &name)
-{
-    const QString golden = QStringLiteral(KRT_FIXTURES) + QLatin1Char('/') + name;
-    if (qEnvironmentVariableIsSet("KRT_WRITE_GOLDEN")) {
-        ASSERT_TRUE(image.save(golden));
-        return;
-    }
-    ASSERT_TRUE(QFileInfo::exists(golden)) << golden.toStdString();
-    QTemporaryDir dir;
-    const QString actual = dir.filePath(name);
-    ASSERT_TRUE(image.save(actual));
-    QProcess compare;
-    compare.start(QStringLiteral("compare"), {"-metric", "AE", "-fuzz", "3%", golden, actual, "null:"});
-    ASSERT_TRUE(compare.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(compare.readAllStandardError()).trimmed();
-    bool ok = false;
-    const double differing = out.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
-    ASSERT_TRUE(ok) << "compare said: " << out.toStdString();
-    EXPECT_LE(differing, goldenTolerance) << name.toStdString() << ": " << differing << " pixels differ";
-}
-
 // A page as the builder leaves it: a title grid, a header grid and a body grid with merged
 // header cells, tree rows and thick outer lines.
 void fillOrderPage(CKRTPageContainer *c, int number)

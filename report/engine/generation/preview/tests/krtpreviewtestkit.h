@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace krtpreviewtestkit {
 
@@ -86,6 +90,38 @@ inline void addNumberedPages(CKRTPageContainer *c, int count)
         CKRTPrevMatrix *g = addGrid(addPage(c), 2, 2);
         g->cellAt(1, 1)->setValue(QString::number(i + 1));
     }
+}
+
+// Papers the preview lets go are deleted later.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Pixels that may differ from a golden image (font hinting, anti-aliasing of the frame).
+inline constexpr int goldenTolerance = 60;
+
+// Compares with tests/fixtures/report/<name> by ImageMagick; KRT_WRITE_GOLDEN=1 writes the
+// golden image instead (to be reviewed by eye before it is committed).
+inline void expectGolden(const QImage &image, const QString &name)
+{
+    const QString golden = QStringLiteral(KRT_FIXTURES) + QLatin1Char('/') + name;
+    if (qEnvironmentVariableIsSet("KRT_WRITE_GOLDEN")) {
+        ASSERT_TRUE(image.save(golden));
+        return;
+    }
+    ASSERT_TRUE(QFileInfo::exists(golden)) << golden.toStdString();
+    QTemporaryDir dir;
+    const QString actual = dir.filePath(name);
+    ASSERT_TRUE(image.save(actual));
+    QProcess compare;
+    compare.start(QStringLiteral("compare"), {"-metric", "AE", "-fuzz", "3%", golden, actual, "null:"});
+    ASSERT_TRUE(compare.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(compare.readAllStandardError()).trimmed();
+    bool ok = false;
+    const double differing = out.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    ASSERT_TRUE(ok) << "compare said: " << out.toStdString();
+    EXPECT_LE(differing, goldenTolerance) << name.toStdString() << ": " << differing << " pixels differ";
 }
 
 inline bool isDark(QRgb pixel)
