@@ -484,7 +484,7 @@ void CKRTPreview::buildSlots()
     }
 }
 
-void CKRTPreview::layout()
+void CKRTPreview::relayout()
 {
     const int rows = m_doubleDisplay ? (m_pageCount + 1) / 2 : m_pageCount;
     QScrollBar *bar = verticalScrollBar();
@@ -497,7 +497,7 @@ void CKRTPreview::layout()
 void CKRTPreview::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    layout();
+    relayout();
 }
 
 void CKRTPreview::scrollValueChanged(int value)
@@ -685,7 +685,7 @@ void CKRTPreview::preview()
         m_pageCount = m_containers->pageCount();
         computeSlotSize();
         buildSlots();
-        layout();
+        relayout();
     }
     notify(m_onPageChanged);
     notify(m_onPreview);
@@ -856,7 +856,7 @@ void CKRTPreview::applyZoom()
     }
     computeSlotSize();
     buildSlots();
-    layout();
+    relayout();
     notify(m_onScaleChanged);
 }
 
@@ -868,7 +868,7 @@ void CKRTPreview::setScale(int scale)
     computeSlotSize();
     buildSlots();
     destroyAllPapers();
-    layout();
+    relayout();
 }
 
 void CKRTPreview::setDoubleDisplay(bool on)
@@ -876,7 +876,7 @@ void CKRTPreview::setDoubleDisplay(bool on)
     m_doubleDisplay = on;
     destroyAllPapers();
     buildSlots();
-    layout();
+    relayout();
 }
 
 void CKRTPreview::setFitWidthForDoubleDisplay(int width)
@@ -946,7 +946,7 @@ bool CKRTPreview::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_parent && event->type() == QEvent::Paint && m_needsFirstLayout && m_containers->count() > 0) {
         buildSlots();
-        layout();
+        relayout();
         m_needsFirstLayout = false;
     }
     return QScrollArea::eventFilter(watched, event);

@@ -193,7 +193,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void layout();
+    void relayout();
     void computeSlotSize();
     void buildSlots();
     void updateVisiblePapers(int position);
