@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <climits>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -774,16 +775,18 @@ void KRTGridBackground::addView(KRTTableView *view)
     connect(view, &QObject::destroyed, this, &KRTGridBackground::viewDestroyed);
 }
 
+// Views of other papers sharing the background keep their connection and still paint it.
 void KRTGridBackground::clearViews()
 {
-    for (KRTTableView *view : qAsConst(m_views))
-        disconnect(view, nullptr, this, nullptr);
     m_views.clear();
 }
 
 void KRTGridBackground::viewDestroyed(QObject *view)
 {
-    m_views.removeAll(static_cast<KRTTableView *>(view));
+    // Only the QObject part is left by now.
+    m_views.erase(std::remove_if(m_views.begin(), m_views.end(),
+                                 [view](KRTTableView *v) { return static_cast<QObject *>(v) == view; }),
+                  m_views.end());
 }
 
 void KRTGridBackground::setWaterMark(IKRTWaterMark *waterMark)
