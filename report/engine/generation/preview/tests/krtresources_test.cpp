@@ -39,8 +39,9 @@ TEST(KrtResourcesResolve, EveryNamedReportImageIsInTheResources)
         const QImage image = reader.read();
         EXPECT_FALSE(image.isNull()) << parts[1].toStdString() << " named in " << parts[2].toStdString() << ": "
                                      << reader.errorString().toStdString();
-        if (!image.isNull())
+        if (!image.isNull()) {
             EXPECT_GT(image.width() * image.height(), 1) << parts[1].toStdString();
+        }
     }
     // The preview's cursors are among them: the collection reads the report folders.
     EXPECT_TRUE(paths.contains(QStringLiteral("/magnify.png"))) << paths.join(' ').toStdString();

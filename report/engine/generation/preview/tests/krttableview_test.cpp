@@ -108,8 +108,9 @@ TEST(ReportTableView, TheSmallestZoomIsFive)
         const QVector<int> before = f.widths();
         v->setZoom(c.asked);
         EXPECT_EQ(v->zoom(), c.expected) << c.from << " " << c.asked;
-        if (c.from == c.expected)
+        if (c.from == c.expected) {
             EXPECT_EQ(f.widths(), before) << "nothing happens at " << c.from;
+        }
     }
 }
 
