@@ -3,11 +3,15 @@
 # <area> is "main" or the companion's folder ("companions/KMXNotice"). Names come from ":/..."
 # literals (also inside url(...) and border-image of style sheets) and from bare image file names
 # in string literals, which the code joins to ":/images/Resources/". Test folders are left out.
-#   cmake -DSOURCE_DIR=<repo> -DOUTPUT=<file> -P ktb_resource_names.cmake
+#   cmake -DSOURCE_DIR=<repo> -DOUTPUT=<file> [-DTOPS=<folders;...>] -P ktb_resource_names.cmake
+# TOPS names the top folders read (main, companions and platform unless given).
 cmake_minimum_required(VERSION 3.16)
+if(NOT DEFINED TOPS)
+  set(TOPS main companions platform)
+endif()
 set(_exts "png|jpg|jpeg|gif|ico|svg|bmp")
 set(_lines "")
-foreach(_top main companions platform)
+foreach(_top ${TOPS})
   file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${_top}/*.cpp ${SOURCE_DIR}/${_top}/*.h
     ${SOURCE_DIR}/${_top}/*.ui ${SOURCE_DIR}/${_top}/*.qss)
   list(SORT _files)

@@ -10,6 +10,7 @@
 #include "krtpagebuilder.h"
 #include "krtpagecontainer.h"
 #include "krtparameters.h"
+#include "krtpreview.h"
 #include "krtregistration.h"
 #include <QString>
 
@@ -38,7 +39,11 @@ public:
     IKRTPageContainer *createPageContainer() override { return new CKRTPageContainer; }
     IKRTPageExporter *createPageExporter() override { engineNotBuilt("createPageExporter", "the page exporter"); }
     IKRTParameters *createParameters() override { return new CKRTParameters; }
-    IKRTPreview *createPreview(quintptr) override { engineNotBuilt("createPreview", "the preview"); }
+    // The parent is the host's window; the preview widget is made under it.
+    IKRTPreview *createPreview(quintptr parent) override
+    {
+        return static_cast<IKRTPreview *>(new CKRTPreviewImpl(reinterpret_cast<QWidget *>(parent)));
+    }
     IKRTExprParser *createExprParser() override { return static_cast<IKRTExprParser2 *>(new CKRTExprParser); }
     IKRTExprEditor *createExprEditor() override { return nullptr; }
     // The process's engine, alive for the process; no reference is added.

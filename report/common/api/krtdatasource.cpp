@@ -1,4 +1,5 @@
 #include "krtdatasource.h"
+#include <vector>
 
 CKRTRecord::CKRTRecord() = default;
 CKRTRecord::~CKRTRecord() = default;
@@ -144,7 +145,41 @@ void CKRTDataSource::buildCodeHash()
 
 void CKRTDataSource::clearCodeHash() { m_codeHash.clear(); }
 
-KRTQueryCellValueEvent::~KRTQueryCellValueEvent() = default;
+namespace {
+struct CellValueWatcher {
+    KRTQueryCellValueEvent::Watcher watcher;
+    void *context;
+};
+std::vector<CellValueWatcher> &cellValueWatchers()
+{
+    static std::vector<CellValueWatcher> watchers;
+    return watchers;
+}
+} // namespace
+
+KRTQueryCellValueEvent::~KRTQueryCellValueEvent()
+{
+    // A copy: a watcher may remove itself while it is told.
+    const std::vector<CellValueWatcher> watchers = cellValueWatchers();
+    for (const CellValueWatcher &w : watchers)
+        w.watcher(this, w.context);
+}
+
+void KRTQueryCellValueEvent::addWatcher(Watcher watcher, void *context)
+{
+    cellValueWatchers().push_back({watcher, context});
+}
+
+void KRTQueryCellValueEvent::removeWatcher(Watcher watcher, void *context)
+{
+    auto &all = cellValueWatchers();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it->watcher == watcher && it->context == context) {
+            all.erase(it);
+            return;
+        }
+    }
+}
 
 bool KRTQueryCellValueEventList::doEvent(int row, int col, QVariant &value) const
 {

@@ -136,6 +136,13 @@ class KRTCOMMON_EXPORT KRTQueryCellValueEvent {
 public:
     virtual ~KRTQueryCellValueEvent();
     virtual void onQueryCellValue(int row, int col, QVariant &value) = 0;
+
+    // Lists that hold handlers they do not own are told here when a handler is destroyed, so
+    // that none is called after its host deleted it. Watchers are called on the destroying
+    // thread, newest last; removing an unknown watcher does nothing.
+    using Watcher = void (*)(KRTQueryCellValueEvent *gone, void *context);
+    static void addWatcher(Watcher watcher, void *context);
+    static void removeWatcher(Watcher watcher, void *context);
 };
 
 class KRTCOMMON_EXPORT KRTQueryCellValueEventList : public KVNVector<KRTQueryCellValueEvent *> {

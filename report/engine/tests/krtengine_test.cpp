@@ -139,7 +139,6 @@ TEST(ReportEngineEntry, PiecesNotBuiltYetSaySo)
         }
         return QStringLiteral("<nothing raised>");
     };
-    EXPECT_EQ(message([&] { e->createPreview(quintptr(0)); }), "createPreview: the preview is not built yet");
     EXPECT_EQ(message([&] { e->createPageExporter(); }), "createPageExporter: the page exporter is not built yet");
 }
 
