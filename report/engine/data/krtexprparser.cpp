@@ -1,4 +1,5 @@
 #include "krtexprparser.h"
+#include <typeinfo>
 #include "krtcomptr.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
@@ -553,11 +554,33 @@ void CKRTExprParser::beforeEvaluate()
     prepareRecordContext(currentCellObj());
 }
 
+namespace {
+
+// A cross-cast walks the class graph every time, yet its answer depends on the dynamic type
+// alone: the offset found for the last type is reused for the next cell of that type.
+IKRTRecordContextCell *parserRecordContextOf(IKRTExtendCell *cell)
+{
+    thread_local const std::type_info *lastType = nullptr;
+    thread_local std::ptrdiff_t lastOffset = 0;
+    thread_local bool lastAnswers = false;
+    const std::type_info *type = &typeid(*cell);
+    if (type != lastType) {
+        auto *context = dynamic_cast<IKRTRecordContextCell *>(cell);
+        lastType = type;
+        lastAnswers = context != nullptr;
+        lastOffset = context ? reinterpret_cast<char *>(context) - reinterpret_cast<char *>(cell) : 0;
+        return context;
+    }
+    return lastAnswers ? reinterpret_cast<IKRTRecordContextCell *>(reinterpret_cast<char *>(cell) + lastOffset) : nullptr;
+}
+
+} // namespace
+
 void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
 {
     if (!cell)
         return;
-    auto *own = dynamic_cast<IKRTRecordContextCell *>(cell);
+    auto *own = parserRecordContextOf(cell);
     if (own) {
         if (CKRTGroup *group = own->contextGroup())
             if (group->tableObj())
@@ -574,7 +597,7 @@ void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
     // Masters only fill what the cell itself left open; the chains are bounded against cycles.
     int guard = 0;
     for (IKRTExtendCell *m = cell->leftMasterCell(); m && guard < 100000; m = m->leftMasterCell(), ++guard) {
-        auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
+        auto *master = parserRecordContextOf(m);
         if (!master)
             continue;
         CKRTGroup *group = master->contextGroup();
@@ -586,7 +609,7 @@ void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
     // An extended cell hands its top master out with a reference; the grid keeps it alive.
     for (IKRTExtendCell *m = parserBorrow(cell->topMasterCell()); m && guard < 100000;
          m = parserBorrow(m->topMasterCell()), ++guard) {
-        auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
+        auto *master = parserRecordContextOf(m);
         if (!master)
             continue;
         CKRTGroup *group = master->contextGroup();

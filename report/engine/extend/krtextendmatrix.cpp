@@ -386,8 +386,8 @@ void CKRTExtendInstanceIndex::addUnderMasters(CKRTExtendCell *cell)
 
 void CKRTExtendInstanceIndex::addMain(CKRTExtendCell *cell)
 {
-    if (!m_byMain.contains(cell))
-        m_byMain.insert(cell, {});
+    // One lookup: the entry is made empty when new and left as it is otherwise.
+    m_byMain[cell];
     addUnderMasters(cell);
 }
 

@@ -75,6 +75,9 @@ public:
     void clearAssignData() override;
     void setLeftMasterCell(IKRTExtendCell *cell) override;
     void setTopMasterCell(IKRTExtendCell *cell) override;
+    // The setters for the extender's own cells, without the interface's cast.
+    void linkLeftMaster(CKRTExtendCell *cell) { m_leftMaster = cell; }
+    void linkTopMaster(CKRTExtendCell *cell) { m_topMaster = cell; }
     bool asBoolean() override { return m_value.asBoolean(); }
     double asDateTime() override { return m_value.asDateTime(); }
     double asFloat() override { return m_value.asFloat(); }
