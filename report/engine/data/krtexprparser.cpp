@@ -557,21 +557,28 @@ void CKRTExprParser::beforeEvaluate()
 namespace {
 
 // A cross-cast walks the class graph every time, yet its answer depends on the dynamic type
-// alone: the offset found for the last type is reused for the next cell of that type.
+// alone: the offsets found for the last few types (a cell and its masters differ) are reused.
 IKRTRecordContextCell *parserRecordContextOf(IKRTExtendCell *cell)
 {
-    thread_local const std::type_info *lastType = nullptr;
-    thread_local std::ptrdiff_t lastOffset = 0;
-    thread_local bool lastAnswers = false;
+    struct Seen {
+        const std::type_info *type = nullptr;
+        std::ptrdiff_t offset = 0;
+        bool answers = false;
+    };
+    constexpr int kSeen = 4;
+    thread_local Seen seen[kSeen];
+    thread_local int next = 0;
     const std::type_info *type = &typeid(*cell);
-    if (type != lastType) {
-        auto *context = dynamic_cast<IKRTRecordContextCell *>(cell);
-        lastType = type;
-        lastAnswers = context != nullptr;
-        lastOffset = context ? reinterpret_cast<char *>(context) - reinterpret_cast<char *>(cell) : 0;
-        return context;
-    }
-    return lastAnswers ? reinterpret_cast<IKRTRecordContextCell *>(reinterpret_cast<char *>(cell) + lastOffset) : nullptr;
+    for (const Seen &s : seen)
+        if (s.type == type)
+            return s.answers ? reinterpret_cast<IKRTRecordContextCell *>(reinterpret_cast<char *>(cell) + s.offset) : nullptr;
+    auto *context = dynamic_cast<IKRTRecordContextCell *>(cell);
+    Seen &slot = seen[next];
+    next = (next + 1) % kSeen;
+    slot.type = type;
+    slot.answers = context != nullptr;
+    slot.offset = context ? reinterpret_cast<char *>(context) - reinterpret_cast<char *>(cell) : 0;
+    return context;
 }
 
 } // namespace
