@@ -1,6 +1,8 @@
 // The grouped Orders template (orders grouped by City, each order's ID, City and Amount in a row)
 // compiled and extended over 100,000 records, beside one pass reading the same three fields of
 // every record through IKRTRecord. Both count the cells they filled; peak memory of one run each.
+// growth:nested/N nests two Lines under each of N orders (1,000, 2,000 and 4,000): its
+// us_per_order counter stays flat while the nested extension scales linearly.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtcellformat.h"
@@ -15,6 +17,8 @@
 #include "krttranslator.h"
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -80,6 +84,59 @@ long extendOnce(Fixture &f)
     return filled;
 }
 
+// Orders with two lines each, the lines listed under their order.
+long nestedOnce(int orderCount)
+{
+    KComPtr<CKRTDataStore> store(new CKRTDataStore);
+    KComPtr<CKRTParameters> parameters(new CKRTParameters);
+    auto *orders = new KRTMemoryDataSource(QStringLiteral("Orders"));
+    orders->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+    orders->addField(QStringLiteral("City"), rfkData, rdtString);
+    orders->addField(QStringLiteral("Amount"), rfkData, rdtFloat);
+    auto *lines = new KRTMemoryDataSource(QStringLiteral("Lines"));
+    lines->addField(QStringLiteral("OrderID"), rfkForeignKey, rdtInteger, QStringLiteral("Orders"));
+    lines->addField(QStringLiteral("Qty"), rfkData, rdtInteger);
+    for (int i = 0; i < orderCount; ++i) {
+        orders->addRecord({i + 1, QStringLiteral("City%1").arg((i * 31) % kCities, 2, 10, QLatin1Char('0')), double(i % 4000) / 4});
+        lines->addRecord({i + 1, i % 7});
+        lines->addRecord({i + 1, i % 5 + 10});
+    }
+    for (KRTMemoryDataSource *source : {orders, lines}) {
+        store->add(source, QString(), QString());
+        source->Release();
+    }
+    long filled = 0;
+    {
+        CKRTCellFormatPool formats;
+        CKRTCellOptionPool options;
+        CKRTCellExprFormatPool exprFormats;
+        KComPtr<CKRTDesignMatrix> design(new CKRTDesignMatrix(&formats, &options, 4, 4));
+        design->setExprFormatPool(&exprFormats);
+        auto set = [&](const char *at, const char *expr, const char *leftMaster = nullptr) {
+            CKRTDesignCell *cell = design->designCellByNotation(QString::fromLatin1(at));
+            cell->setValueExpr(QString::fromLatin1(expr));
+            if (leftMaster)
+                cell->setDesignLeftMasterCell(QString::fromLatin1(leftMaster));
+        };
+        set("A1", "group(Orders.City[])");
+        set("B1", "Orders.City");
+        set("A2", "Orders.ID[]", "A1");
+        set("B2", "Orders.City");
+        set("C2", "Orders.Amount");
+        set("A3", "Lines.OrderID[OrderID=Orders.ID]", "A2");
+        set("C3", "Lines.Qty");
+        CKRTTranslator translator(store, parameters, nullptr);
+        KComPtr<CKRTExtendMatrix> grid;
+        translator.translate(design, grid);
+        for (int r = 1; r < grid->rowCount(); ++r)
+            for (int c = 1; c < 4; ++c)
+                if (CKRTExtendCell *cell = grid->extCell(c, r); cell && !cell->isNull() && !cell->designCellObj()->valueExpr().isEmpty())
+                    ++filled;
+    }
+    store->clear();
+    return filled;
+}
+
 long readOnce(Fixture &f)
 {
     long filled = 0;
@@ -105,6 +162,24 @@ void engineExtend(benchmark::State &state)
         filled = extendOnce(f);
     state.counters["cells"] = double(filled);
     if (filled != kExpected + 2 * kCities)
+        state.SkipWithError("the grid holds other cells");
+}
+
+void nestedGrowth(benchmark::State &state)
+{
+    fixture();
+    const int orderCount = int(state.range(0));
+    long filled = 0;
+    double us = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        filled = nestedOnce(orderCount);
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["cells"] = double(filled);
+    state.counters["us_per_order"] = us / double(state.iterations()) / orderCount;
+    // Each order fills its ID, City and Amount and two lines their OrderID and Qty; each city two.
+    if (filled != long(orderCount) * 7 + 2 * std::min(orderCount, kCities))
         state.SkipWithError("the grid holds other cells");
 }
 
@@ -141,6 +216,7 @@ void readPeak(benchmark::State &state)
 
 BENCHMARK(engineExtend)->Name("engine:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(recordRead)->Name("records:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(nestedGrowth)->Name("growth:nested")->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(enginePeak)->Name("engine:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(readPeak)->Name("records:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -126,9 +126,9 @@ CKRTGroupListData *ceGroupListOf(IKXPData *data)
 void ceSetMaster(CKRTExtendCell *cell, bool left, CKRTExtendCell *master)
 {
     if (left)
-        cell->setLeftMasterCell(master);
+        cell->linkLeftMaster(master);
     else
-        cell->setTopMasterCell(master);
+        cell->linkTopMaster(master);
 }
 
 // The cells hanging on an instance that stands for no item show nothing either: left to
@@ -234,8 +234,8 @@ void CKRTCellExtender::extendAlong(CKRTDataReader *list, int n, bool down)
                 x->extCol(k)->designCol = x->extCol(k - h)->designCol;
             if (CKRTExtendCell *title = ceAt(x, k - h, 0, down)) {
                 CKRTExtendCell *copy = title->clone();
-                copy->setLeftMasterCell(title->leftMasterCell());
-                copy->setTopMasterCell(title->topMasterCell());
+                copy->linkLeftMaster(title->leftMasterCell());
+                copy->linkTopMaster(title->topMasterCell());
                 cePlace(x, copy, k, 0, down);
             }
         }
@@ -254,8 +254,8 @@ void CKRTCellExtender::extendAlong(CKRTDataReader *list, int n, bool down)
             auto *made = new CKRTExtendedCell(x->formatPool(), x->optionPool(), main, i);
             made->copyFrom(c);
             cePlace(x, made, ceAlong(c, down) + i * h, ceAcross(c, down), down);
-            made->setLeftMasterCell(c->leftMasterCell());
-            made->setTopMasterCell(c->topMasterCell());
+            made->linkLeftMaster(c->leftMasterCell());
+            made->linkTopMaster(c->topMasterCell());
             if (index)
                 index->addInstance(c, made);
             instance = made;

@@ -44,6 +44,56 @@ KRTTreeId sortTreeIdOf(CKRTDataWithRecord *record, CKRTFieldSchema *field)
     return id;
 }
 
+// One sort key's value for every record, read once before the sort rather than twice per
+// comparison. Texts become ranks: the distinct texts are sorted once with the same collation.
+struct KRTSortColumn {
+    enum Kind { kSigned, kUnsigned, kFloat, kNone };
+    Kind kind = kNone;
+    bool ascending = true;
+    std::vector<int64_t> signedValues;
+    std::vector<uint64_t> unsignedValues;
+    std::vector<double> floats;
+
+    int compare(size_t a, size_t b) const
+    {
+        switch (kind) {
+        case kSigned: return sortCompareInts(signedValues[a], signedValues[b]);
+        case kUnsigned: return unsignedValues[a] < unsignedValues[b] ? -1 : (unsignedValues[b] < unsignedValues[a] ? 1 : 0);
+        case kFloat: return compareGroupFloats(floats[a], floats[b]);
+        default: return 0;
+        }
+    }
+};
+
+void sortRankTexts(const std::vector<QString> &texts, const std::vector<bool> &present, std::vector<int64_t> &ranks)
+{
+    QHash<QString, int> ids;
+    std::vector<QString> distinct;
+    std::vector<int> idOf(texts.size(), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!present[i])
+            continue;
+        auto it = ids.constFind(texts[i]);
+        if (it == ids.constEnd()) {
+            it = ids.insert(texts[i], int(distinct.size()));
+            distinct.push_back(texts[i]);
+        }
+        idOf[i] = it.value();
+    }
+    std::vector<int> order(distinct.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    krtMergeSort(order, [&](int a, int b) { return groupCompareCollated(distinct[size_t(a)], distinct[size_t(b)]); });
+    std::vector<int64_t> rankOf(distinct.size(), 0);
+    for (size_t i = 1; i < order.size(); ++i)
+        rankOf[size_t(order[i])] = rankOf[size_t(order[i - 1])]
+                                   + (groupCompareCollated(distinct[size_t(order[i - 1])], distinct[size_t(order[i])]) != 0 ? 1 : 0);
+    ranks.assign(texts.size(), 0);
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (present[i])
+            ranks[i] = rankOf[size_t(idOf[i])];
+}
+
 } // namespace
 
 CKRTDataWithRecordGroup::CKRTDataWithRecordGroup(CKRTTable *table, const QString &sortText)
@@ -144,16 +194,87 @@ void CKRTDataWithRecordGroup::sort()
         if (m_records.count() <= 1)
             return;
         m_sortMode = smKeys;
-        std::vector<CKRTDataWithRecord *> records(m_records.begin(), m_records.end());
-        sortRecords(records);
-        for (size_t i = 0; i < records.size(); ++i)
-            m_records[int(i)] = records[i];
+        sortByKeyColumns();
     }
     if (m_idFieldName.isEmpty() || m_parentIdFieldName.isEmpty())
         return;
     for (int i = 0; i < m_records.count(); ++i)
         m_records[i]->setSequenceNo(i + 1);
     buildTree();
+}
+
+// The same order as sortRecords with compare in key mode.
+void CKRTDataWithRecordGroup::sortByKeyColumns()
+{
+    const size_t n = size_t(m_records.count());
+    std::vector<CKRTRecord *> records(n);
+    std::vector<bool> present(n);
+    for (size_t i = 0; i < n; ++i) {
+        records[i] = m_records.at(int(i))->recordObj();
+        present[i] = records[i] != nullptr;
+    }
+    std::vector<KRTSortColumn> columns(m_sortKeys.size());
+    for (size_t k = 0; k < m_sortKeys.size(); ++k) {
+        CKRTFieldSchema *field = m_sortKeys[k].first;
+        KRTSortColumn &column = columns[k];
+        column.ascending = m_sortKeys[k].second;
+        switch (field->dataType()) {
+        case rdtInteger:
+        case rdtBoolean:
+        case rdtInt64:
+            column.kind = KRTSortColumn::kSigned;
+            column.signedValues.assign(n, 0);
+            for (size_t i = 0; i < n; ++i)
+                if (CKRTRecord *r = records[i])
+                    column.signedValues[i] = field->dataType() == rdtInteger  ? int64_t(r->asInteger(field))
+                                             : field->dataType() == rdtBoolean ? int64_t(r->asBoolean(field))
+                                                                               : int64_t(r->asInt64(field));
+            break;
+        case rdtUInt64:
+            column.kind = KRTSortColumn::kUnsigned;
+            column.unsignedValues.assign(n, 0);
+            for (size_t i = 0; i < n; ++i)
+                if (CKRTRecord *r = records[i])
+                    column.unsignedValues[i] = r->asUInt64(field);
+            break;
+        case rdtFloat:
+        case rdtDateTime:
+            column.kind = KRTSortColumn::kFloat;
+            column.floats.assign(n, 0);
+            for (size_t i = 0; i < n; ++i)
+                if (CKRTRecord *r = records[i])
+                    column.floats[i] = r->asFloat(field);
+            break;
+        case rdtString: {
+            column.kind = KRTSortColumn::kSigned;
+            std::vector<QString> texts(n);
+            const bool exact = field->caseSensitive();
+            for (size_t i = 0; i < n; ++i)
+                if (CKRTRecord *r = records[i])
+                    texts[i] = exact ? r->asString(field) : r->asString(field).toUpper();
+            sortRankTexts(texts, present, column.signedValues);
+            break;
+        }
+        default: break;
+        }
+    }
+    std::vector<int> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = int(i);
+    krtMergeSort(order, [&](int a, int b) {
+        for (const KRTSortColumn &column : columns) {
+            const bool pa = present[size_t(a)], pb = present[size_t(b)];
+            const int r = pa && pb ? column.compare(size_t(a), size_t(b)) : sortCompareInts(pa, pb);
+            if (r != 0)
+                return column.ascending ? r : -r;
+        }
+        return 0;
+    });
+    std::vector<CKRTDataWithRecord *> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = m_records.at(order[i]);
+    for (size_t i = 0; i < n; ++i)
+        m_records[int(i)] = sorted[i];
 }
 
 void CKRTDataWithRecordGroup::buildTree()

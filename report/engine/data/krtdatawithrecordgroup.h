@@ -51,6 +51,7 @@ public:
 private:
     void parse(CKRTTable *table, const QString &sortText);
     void sortRecords(std::vector<CKRTDataWithRecord *> &records);
+    void sortByKeyColumns();
     void buildTree();
     int compareTree(CKRTDataWithRecord *a, CKRTDataWithRecord *b) const;
 

@@ -1,4 +1,5 @@
 #include "krtexprparser.h"
+#include <typeinfo>
 #include "krtcomptr.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
@@ -553,11 +554,40 @@ void CKRTExprParser::beforeEvaluate()
     prepareRecordContext(currentCellObj());
 }
 
+namespace {
+
+// A cross-cast walks the class graph every time, yet its answer depends on the dynamic type
+// alone: the offsets found for the last few types (a cell and its masters differ) are reused.
+IKRTRecordContextCell *parserRecordContextOf(IKRTExtendCell *cell)
+{
+    struct Seen {
+        const std::type_info *type = nullptr;
+        std::ptrdiff_t offset = 0;
+        bool answers = false;
+    };
+    constexpr int kSeen = 4;
+    thread_local Seen seen[kSeen];
+    thread_local int next = 0;
+    const std::type_info *type = &typeid(*cell);
+    for (const Seen &s : seen)
+        if (s.type == type)
+            return s.answers ? reinterpret_cast<IKRTRecordContextCell *>(reinterpret_cast<char *>(cell) + s.offset) : nullptr;
+    auto *context = dynamic_cast<IKRTRecordContextCell *>(cell);
+    Seen &slot = seen[next];
+    next = (next + 1) % kSeen;
+    slot.type = type;
+    slot.answers = context != nullptr;
+    slot.offset = context ? reinterpret_cast<char *>(context) - reinterpret_cast<char *>(cell) : 0;
+    return context;
+}
+
+} // namespace
+
 void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
 {
     if (!cell)
         return;
-    auto *own = dynamic_cast<IKRTRecordContextCell *>(cell);
+    auto *own = parserRecordContextOf(cell);
     if (own) {
         if (CKRTGroup *group = own->contextGroup())
             if (group->tableObj())
@@ -574,7 +604,7 @@ void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
     // Masters only fill what the cell itself left open; the chains are bounded against cycles.
     int guard = 0;
     for (IKRTExtendCell *m = cell->leftMasterCell(); m && guard < 100000; m = m->leftMasterCell(), ++guard) {
-        auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
+        auto *master = parserRecordContextOf(m);
         if (!master)
             continue;
         CKRTGroup *group = master->contextGroup();
@@ -586,7 +616,7 @@ void CKRTExprParser::prepareRecordContext(IKRTExtendCell *cell)
     // An extended cell hands its top master out with a reference; the grid keeps it alive.
     for (IKRTExtendCell *m = parserBorrow(cell->topMasterCell()); m && guard < 100000;
          m = parserBorrow(m->topMasterCell()), ++guard) {
-        auto *master = dynamic_cast<IKRTRecordContextCell *>(m);
+        auto *master = parserRecordContextOf(m);
         if (!master)
             continue;
         CKRTGroup *group = master->contextGroup();

@@ -26,12 +26,16 @@ CKRTRecord *groupRecordOf(IKRTRecord *record) { return dynamic_cast<CKRTRecord *
 
 } // namespace
 
+int compareGroupFloats(double a, double b) { return int(compareValue(a, b, kGroupFloatTolerance)); }
+
+int groupCompareCollated(const QString &a, const QString &b) { return groupSign(compareStr(a, b)); }
+
 int compareRecordValues(CKRTRecord *a, CKRTRecord *b, CKRTFieldSchema *field)
 {
     switch (field->dataType()) {
     case rdtInteger: return groupThreeWay(a->asInteger(field), b->asInteger(field));
     case rdtFloat:
-    case rdtDateTime: return int(compareValue(a->asFloat(field), b->asFloat(field), kGroupFloatTolerance));
+    case rdtDateTime: return compareGroupFloats(a->asFloat(field), b->asFloat(field));
     case rdtString: return groupCompareTexts(a->asString(field), b->asString(field), field->caseSensitive());
     case rdtBoolean: return groupThreeWay(a->asBoolean(field), b->asBoolean(field));
     case rdtInt64: return groupThreeWay(a->asInt64(field), b->asInt64(field));

@@ -18,6 +18,10 @@ class CKRTGroup;
 // -1, 0 or 1; 1 when a's value (the record's value) is the greater.
 int compareRecordValues(CKRTRecord *a, CKRTRecord *b, CKRTFieldSchema *field);
 int compareRecordWithKey(CKRTRecord *record, const QVariant &key, CKRTFieldSchema *field);
+// The float compare of group keys, within their tolerance.
+int compareGroupFloats(double a, double b);
+// -1, 0 or 1 by the collation texts of group keys use (upper-cased first when case does not count).
+int groupCompareCollated(const QString &a, const QString &b);
 
 // Stable bottom-up merge sort, ascending by a three-way compare; a tie keeps the left item.
 template <class T, class Compare> void krtMergeSort(std::vector<T> &items, Compare compare)

@@ -374,6 +374,92 @@ CKRTExtendedCell::CKRTExtendedCell(CKRTCellFormatPool *formatPool, CKRTCellOptio
 {
 }
 
+// ---- cell list map
+
+size_t CKRTCellListMap::home(CKRTExtendCell *key) const
+{
+    // Fibonacci hashing of the address; the low bits of heap addresses carry no information.
+    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 32) & (m_slots.size() - 1);
+}
+
+size_t CKRTCellListMap::find(CKRTExtendCell *key) const
+{
+    if (m_slots.empty())
+        return kNone;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = home(key);; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.state == kEmpty)
+            return kNone;
+        if (slot.state == kFull && slot.key == key)
+            return i;
+    }
+}
+
+void CKRTCellListMap::rehash(size_t capacity)
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(capacity);
+    m_full = m_taken = 0;
+    const size_t mask = capacity - 1;
+    for (Slot &slot : old) {
+        if (slot.state != kFull)
+            continue;
+        size_t i = home(slot.key);
+        while (m_slots[i].state != kEmpty)
+            i = (i + 1) & mask;
+        m_slots[i].key = slot.key;
+        m_slots[i].state = kFull;
+        m_slots[i].list.swap(slot.list);
+        ++m_full;
+        ++m_taken;
+    }
+}
+
+QList<CKRTExtendCell *> &CKRTCellListMap::operator[](CKRTExtendCell *key)
+{
+    if (const size_t at = find(key); at != kNone)
+        return m_slots[at].list;
+    // At most three quarters taken, so every probe ends at an empty slot; a table mostly of
+    // removed keys is cleaned at its size rather than grown.
+    if ((m_taken + 1) * 4 > m_slots.size() * 3) {
+        if (m_slots.empty())
+            rehash(16);
+        else
+            rehash((m_full + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size());
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = home(key);
+    while (m_slots[i].state == kFull)
+        i = (i + 1) & mask;
+    if (m_slots[i].state == kEmpty)
+        ++m_taken;
+    m_slots[i].key = key;
+    m_slots[i].state = kFull;
+    m_slots[i].list.clear();
+    ++m_full;
+    return m_slots[i].list;
+}
+
+QList<CKRTExtendCell *> CKRTCellListMap::value(CKRTExtendCell *key) const
+{
+    const size_t at = find(key);
+    return at == kNone ? QList<CKRTExtendCell *>() : m_slots[at].list;
+}
+
+void CKRTCellListMap::remove(CKRTExtendCell *key)
+{
+    const size_t at = find(key);
+    if (at == kNone)
+        return;
+    m_slots[at].state = kGone;
+    m_slots[at].key = nullptr;
+    m_slots[at].list.clear();
+    --m_full;
+}
+
 // ---- instance index
 
 void CKRTExtendInstanceIndex::addUnderMasters(CKRTExtendCell *cell)
@@ -386,8 +472,8 @@ void CKRTExtendInstanceIndex::addUnderMasters(CKRTExtendCell *cell)
 
 void CKRTExtendInstanceIndex::addMain(CKRTExtendCell *cell)
 {
-    if (!m_byMain.contains(cell))
-        m_byMain.insert(cell, {});
+    // One lookup: the entry is made empty when new and left as it is otherwise.
+    m_byMain[cell];
     addUnderMasters(cell);
 }
 
@@ -412,20 +498,15 @@ void CKRTExtendInstanceIndex::forget(CKRTExtendCell *cell)
     m_byMain.remove(cell);
     m_byLeft.remove(cell);
     m_byTop.remove(cell);
-    for (auto *hash : {&m_byMain, &m_byLeft, &m_byTop})
-        for (auto it = hash->begin(); it != hash->end(); ++it)
-            it.value().removeAll(cell);
+    for (auto *map : {&m_byMain, &m_byLeft, &m_byTop})
+        map->forEachList([cell](QList<CKRTExtendCell *> &list) { list.removeAll(cell); });
 }
 
 bool CKRTExtendInstanceIndex::holds(CKRTExtendCell *cell) const
 {
-    for (auto *hash : {&m_byMain, &m_byLeft, &m_byTop}) {
-        if (hash->contains(cell))
+    for (const auto *map : {&m_byMain, &m_byLeft, &m_byTop})
+        if (map->contains(cell) || map->anyList([cell](const QList<CKRTExtendCell *> &list) { return list.contains(cell); }))
             return true;
-        for (auto it = hash->cbegin(); it != hash->cend(); ++it)
-            if (it.value().contains(cell))
-                return true;
-    }
     return false;
 }
 

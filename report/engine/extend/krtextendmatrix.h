@@ -75,6 +75,9 @@ public:
     void clearAssignData() override;
     void setLeftMasterCell(IKRTExtendCell *cell) override;
     void setTopMasterCell(IKRTExtendCell *cell) override;
+    // The setters for the extender's own cells, without the interface's cast.
+    void linkLeftMaster(CKRTExtendCell *cell) { m_leftMaster = cell; }
+    void linkTopMaster(CKRTExtendCell *cell) { m_topMaster = cell; }
     bool asBoolean() override { return m_value.asBoolean(); }
     double asDateTime() override { return m_value.asDateTime(); }
     double asFloat() override { return m_value.asFloat(); }
@@ -212,6 +215,46 @@ public:
     uint8_t flags = 1;
 };
 
+// Lists of cells by cell, in one open-addressed table: an extension registers a few hundred
+// thousand keys, and chained hash nodes cost a heap block and a cache miss each.
+class CKRTCellListMap {
+public:
+    // Made empty when new.
+    QList<CKRTExtendCell *> &operator[](CKRTExtendCell *key);
+    QList<CKRTExtendCell *> value(CKRTExtendCell *key) const;
+    bool contains(CKRTExtendCell *key) const { return find(key) != kNone; }
+    void remove(CKRTExtendCell *key);
+    template <class F> void forEachList(F f)
+    {
+        for (Slot &slot : m_slots)
+            if (slot.state == kFull)
+                f(slot.list);
+    }
+    template <class F> bool anyList(F f) const
+    {
+        for (const Slot &slot : m_slots)
+            if (slot.state == kFull && f(slot.list))
+                return true;
+        return false;
+    }
+
+private:
+    enum : uint8_t { kEmpty, kFull, kGone };
+    static constexpr size_t kNone = size_t(-1);
+    struct Slot {
+        CKRTExtendCell *key = nullptr;
+        uint8_t state = kEmpty;
+        QList<CKRTExtendCell *> list;
+    };
+    size_t home(CKRTExtendCell *key) const;
+    size_t find(CKRTExtendCell *key) const;
+    void rehash(size_t capacity);
+
+    std::vector<Slot> m_slots;
+    size_t m_full = 0;
+    size_t m_taken = 0; // full and gone
+};
+
 // Per design cell: the instances of each main cell and the cells registered under each master.
 class CKRTExtendInstanceIndex {
 public:
@@ -227,9 +270,9 @@ public:
 
 private:
     void addUnderMasters(CKRTExtendCell *cell);
-    QHash<CKRTExtendCell *, QList<CKRTExtendCell *>> m_byMain;
-    QHash<CKRTExtendCell *, QList<CKRTExtendCell *>> m_byLeft;
-    QHash<CKRTExtendCell *, QList<CKRTExtendCell *>> m_byTop;
+    CKRTCellListMap m_byMain;
+    CKRTCellListMap m_byLeft;
+    CKRTCellListMap m_byTop;
 };
 
 struct CKRTMergeRange {

@@ -3,6 +3,7 @@
 #include "krtdatawithrecord.h"
 #include "krtdatawithrecordgroup.h"
 #include "krterrors.h"
+#include "krtgroup.h"
 #include "krtmemorydatasource.h"
 #include "krttable.h"
 #include <gtest/gtest.h>
@@ -120,6 +121,44 @@ TEST(ReportRecordTree, EqualKeysKeepTheirCollectedOrder)
     Items one;
     one.add(1, kNull, "only");
     EXPECT_EQ(one.levels(*one.sorted("A;ID=PID")), QList<int>({-1}));
+}
+
+// The sort reads each key once per record; its order must be the one the pairwise compare gives.
+TEST(ReportRecordTree, KeyedSortMatchesThePairwiseCompare)
+{
+    KRTMemoryDataSource *source = new KRTMemoryDataSource("Mixed");
+    source->addField("ID", rfkPrimaryKey, rdtInteger);
+    source->addField("Name", rfkData, rdtString);
+    KRTMemoryField *exact = source->addField("Exact", rfkData, rdtString);
+    exact->setCaseSensitive(true);
+    source->addField("F", rfkData, rdtFloat);
+    source->addField("U", rfkData, rdtUInt64);
+    source->addField("B", rfkData, rdtBoolean);
+    source->addField("L", rfkData, rdtInt64);
+    const char *texts[] = {"b", "B", "a", "", "ab", "A", "b", "\xc3\xa4", "Z", "a"};
+    for (int i = 0; i < 40; ++i)
+        source->addRecord({i, QString::fromUtf8(texts[(i * 7) % 10]), QString::fromUtf8(texts[(i * 3) % 10]),
+                           (i % 5) * 0.5 + (i % 2) * 1e-13, quint64(i % 3) << 63 | quint64(i % 4), bool(i % 2),
+                           qint64(i % 6) - 3});
+    KComPtr<CKRTTable> table(new CKRTTable(source));
+    source->Release();
+    for (const char *text : {"Name", "Name DESC", "Exact", "Exact DESC; ID DESC", "F", "F DESC; Name", "U", "U DESC",
+                             "B; Name DESC", "L DESC; F; Exact", "Name; Exact; F; U; B; L"}) {
+        CKRTDataWithRecordGroup list(table, text);
+        std::vector<CKRTDataWithRecord *> want;
+        for (int i = 0; i < source->recordCount(); ++i) {
+            // One record with data but no record of the table: it goes to an end.
+            auto *record = new CKRTDataWithRecord(table, i == 17 ? nullptr : source->recordObjs(i), nullptr);
+            list.addRecord(record);
+            want.push_back(record);
+        }
+        list.sort();
+        krtMergeSort(want, [&](CKRTDataWithRecord *a, CKRTDataWithRecord *b) { return list.compare(a, b); });
+        std::vector<CKRTDataWithRecord *> got;
+        for (int i = 0; i < list.count(); ++i)
+            got.push_back(list.recordAt(i));
+        EXPECT_EQ(got, want) << text;
+    }
 }
 
 TEST(ReportRecordTree, ParentsPrecedeDescendantsAndSiblingsKeepKeyOrder)

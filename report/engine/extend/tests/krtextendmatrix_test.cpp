@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QGuiApplication>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace krtextendmatrix_test {
@@ -276,6 +277,52 @@ TEST(ReportExtendCell, ACloneIsPlain)
     EXPECT_FALSE(dynamic_cast<CKRTExtendAwareCell *>(copy.get()));
     EXPECT_EQ(copy->designCell(), instance.designCell());
     EXPECT_EQ(copy->leftMasterCell(), nullptr);
+}
+
+// The index's table of lists grows, reuses removed slots and cleans them out; it must answer
+// as an ordinary map would after every step. Keys are addresses only, never followed.
+TEST(ReportCellListMap, AnswersAsAMapThroughGrowthAndRemovals)
+{
+    std::vector<char> block(16 * 4096);
+    auto key = [&](int i) { return reinterpret_cast<CKRTExtendCell *>(&block[size_t(i) * 16]); };
+    CKRTCellListMap map;
+    std::map<CKRTExtendCell *, QList<CKRTExtendCell *>> want;
+    auto same = [&](const char *step) {
+        for (int i = 0; i < 4096; ++i) {
+            const auto it = want.find(key(i));
+            ASSERT_EQ(map.contains(key(i)), it != want.end()) << step << " " << i;
+            ASSERT_EQ(map.value(key(i)), it != want.end() ? it->second : QList<CKRTExtendCell *>()) << step << " " << i;
+        }
+        int lists = 0;
+        map.forEachList([&](QList<CKRTExtendCell *> &) { ++lists; });
+        EXPECT_EQ(lists, int(want.size())) << step;
+    };
+    struct Step {
+        const char *name;
+        int from, to, stride;
+        bool remove;
+    } steps[] = {
+        {"grow", 0, 3000, 1, false},      {"remove every third", 0, 3000, 3, true},
+        {"refill", 0, 3000, 2, false},    {"remove nearly all", 0, 4000, 1, true},
+        {"after the clean-out", 1000, 4096, 1, false},
+    };
+    for (const Step &step : steps) {
+        for (int i = step.from; i < step.to; i += step.stride) {
+            if (step.remove) {
+                map.remove(key(i));
+                want.erase(key(i));
+            } else {
+                map[key(i)].append(key((i + 1) % 4096));
+                want[key(i)].append(key((i + 1) % 4096));
+            }
+        }
+        same(step.name);
+    }
+    // A key made without a list is held, with nothing under it.
+    map[key(5)];
+    EXPECT_TRUE(map.contains(key(5)));
+    EXPECT_TRUE(map.value(key(5)).isEmpty());
+    EXPECT_TRUE(map.anyList([&](const QList<CKRTExtendCell *> &list) { return list.contains(key(2000)); }));
 }
 
 TEST(ReportInstanceIndex, InstancesByNumber)
