@@ -195,6 +195,15 @@ HRESULT CKRTMatrix::_QueryInterface(REFIID iid, void **out)
 }
 
 CKRTCell *CKRTMatrix::createCell(CKRTCellFormatPool *, CKRTCellOptionPool *) { return nullptr; }
+
+void CKRTMatrix::detachFromPools()
+{
+    setRowCount(0);
+    setColCount(0);
+    m_formatPool = nullptr;
+    m_optionPool = nullptr;
+    m_exprFormatPool = nullptr;
+}
 CKRTRow *CKRTMatrix::createRow() { return new CKRTRow; }
 CKRTCol *CKRTMatrix::createCol() { return new CKRTCol; }
 

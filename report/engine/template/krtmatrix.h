@@ -180,6 +180,9 @@ public:
     CKRTCellOptionPool *optionPool() const { return m_optionPool; }
     CKRTCellExprFormatPool *exprFormatPool() const { return m_exprFormatPool; }
     void setExprFormatPool(CKRTCellExprFormatPool *pool) { m_exprFormatPool = pool; }
+    // The pools' owner goes while others still hold the grid: the grid empties and later cells
+    // take no pool, as in a grid made without one.
+    void detachFromPools();
 
     // Raise the row or column error unless the index lies inside the grid.
     void checkRow(int row) const;

@@ -8,7 +8,14 @@ namespace {
 const QString kRiType = QStringLiteral("ReportItemType");
 }
 
-CKRTReportItem::~CKRTReportItem() { kSafeRelease(m_matrix); }
+CKRTReportItem::~CKRTReportItem()
+{
+    // A host may still hold the grid, but its cells point into the template's pools, which go
+    // with the template: the cells go now, while the pools are there.
+    if (m_matrix && m_matrix->refCount() > 1)
+        m_matrix->detachFromPools();
+    kSafeRelease(m_matrix);
+}
 
 HRESULT CKRTReportItem::_QueryInterface(REFIID iid, void **out)
 {

@@ -351,4 +351,24 @@ TEST(ReportRefCounts, EachAnsweredInterfaceHoldsAReference)
     }
 }
 
+// A host that keeps a band's grid after the template goes holds an empty grid it can still use.
+TEST(ReportRefCounts, AGridHeldPastItsTemplateEmptiesAndStaysUsable)
+{
+    IKRTDesignMatrix *grid = nullptr;
+    {
+        KComPtr<CKRTMetaData> report(new CKRTMetaData(ritGrid));
+        IKRTDetailBand *body = report->detailBand();
+        grid = body->designMatrix();
+        body->Release();
+        grid->setRowCount(4);
+        grid->cells(1, 1)->setValueExpr(QStringLiteral("'kept'"));
+    }
+    EXPECT_EQ(grid->rowCount(), 0);
+    EXPECT_EQ(grid->colCount(), 0);
+    grid->setColCount(3);
+    grid->setRowCount(2);
+    EXPECT_EQ(grid->rowCount(), 2);
+    grid->Release();
+}
+
 } // namespace krtmetadata_test
