@@ -150,6 +150,8 @@ void CKRTPdfWriter::render(const QString &path)
     QPainter painter;
     if (!painter.begin(&writer))
         krtErrorFmt(QString::fromUtf8("写入文件[%s]时发生错误！"), path);
+    // Lossless, so the page reads as the preview shows it (no JPEG artefacts around lines).
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     const int pages = m_container ? m_container->pageCount() : 0;
     const QRect viewport = painter.viewport();
     for (int i = 0; i < pages; ++i) {

@@ -41,12 +41,12 @@ QString run(const QString &program, const QStringList &args, int *code = nullptr
 }
 
 // Runs a python3 snippet with openpyxl loaded and `book` opened from the file given.
-QString openpyxl(const QString &path, const QString &script)
+std::string openpyxl(const QString &path, const QString &script)
 {
     const QString prelude = QStringLiteral("import openpyxl, sys\nbook = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n");
     int code = 0;
     const QString out = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + script, path}, &code);
-    return code == 0 ? out.trimmed() : QStringLiteral("<python failed> ") + out;
+    return (code == 0 ? out.trimmed() : QStringLiteral("<python failed> ") + out).toStdString();
 }
 
 struct Held {
@@ -309,7 +309,7 @@ TEST(ReportWorkbook, PageSetupHeadersAndFolders)
                              "print(ws.page_setup.paperSize, ws.page_setup.orientation, ws.print_options.horizontalCentered)\n"
                              "print('&P' in str(ws.oddHeader.left.text), '&N' in str(ws.oddHeader.right.text))\n"
                              "print(ws.oddHeader.left.text, '/', ws.oddHeader.right.text)\n"),
-              QString::fromUtf8("9 landscape True\nTrue True\n第 &P 页 / 共 &N 页"));
+              "9 landscape True\nTrue True\n第 &P 页 / 共 &N 页");
     EXPECT_EQ(raised([&] { exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(dir.filePath("no/such/x.xlsx"))); }),
               QString::fromUtf8("指定的文件路径不存在！"));
     // Every other suffix writes the same xlsx book under the name given.
@@ -336,8 +336,8 @@ TEST(ReportWorkbook, AppendAddsSheetsToTheExistingBook)
     EXPECT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=safelyappend;path=%1").arg(path)));
     EXPECT_TRUE(QFileInfo::exists(path + ".bak"));
     EXPECT_EQ(openpyxl(path, "print(book.sheetnames, book['Old']['A1'].value, book['Old']['A1'].font.b, book['X']['A1'].value,"
-                             " book['X3']['C1'].value, book['X3']['C1'].fill.fgColor.rgb)\n"),
-              QString::fromUtf8("['Old', 'X', 'X3'] kept True 1234 合并1 FFFFFF00"));
+                             " book['X3']['B1'].value, book['X3']['B1'].fill.fgColor.rgb)\n"),
+              "['Old', 'X', 'X3'] kept True 1234 合并1 FFFFFF00");
     EXPECT_EQ(openpyxl(path + ".bak", "print(book.sheetnames)"), "['Old', 'X']");
 
     // A missing file, and a cut package that stays as it was.
@@ -433,14 +433,11 @@ TEST(ReportPdf, PagesArePicturesOfThePaper)
     QTemporaryDir dir;
     Held c;
     fill(c.p);
-    auto *meta = new CKRTMetaData;
-    meta->pageSetting()->setOrientation(poLandscape);
-    c->setMetaData(static_cast<IKRTMetaData2 *>(meta));
     const QString path = dir.filePath(QStringLiteral("made/later/out.pdf"));
     ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(path)));
     const QString info = run("pdfinfo", {path});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+3"))) << qPrintable(info);
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+842(\\.\\d+)? x 595"))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 842"))) << qPrintable(info);
     int code = 0;
     run("qpdf", {"--check", path}, &code);
     EXPECT_EQ(code, 0);
@@ -451,20 +448,35 @@ TEST(ReportPdf, PagesArePicturesOfThePaper)
     // Page 1 at 96 dpi against the painted page, over the thick-bordered merged cell.
     run("pdftoppm", {"-r", "96", "-png", "-f", "1", "-l", "1", "-singlefile", path, dir.filePath("page")}, &code);
     ASSERT_EQ(code, 0);
-    const QImage painted = krtexport::paintPage(c.p, 0);
-    const QImage rendered(dir.filePath("page.png"));
-    ASSERT_FALSE(rendered.isNull());
-    const double factor = qMin(double(rendered.width()) / painted.width(), double(rendered.height()) / painted.height());
     const QRect cell(40 + 61, 60, 182, 21);
-    painted.copy(cell).save(dir.filePath("a.png"));
-    rendered.copy(QRect(cell.topLeft() * factor, cell.size() * factor))
-        .scaled(cell.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .save(dir.filePath("b.png"));
-    const QString ae = run("compare", {"-metric", "AE", "-fuzz", "25%", dir.filePath("a.png"), dir.filePath("b.png"), dir.filePath("d.png")});
-    EXPECT_LT(ae.trimmed().section(' ', 0, 0).toDouble(), cell.width() * cell.height() * 0.1) << qPrintable(ae);
+    const QImage rendered(dir.filePath("page.png"));
+    // The page is fitted to the printable width, a fraction of a pixel off the paper's.
+    krtexport::paintPage(c.p, 0).scaled(rendered.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).copy(cell).save(dir.filePath("a.png"));
+    rendered.copy(cell).save(dir.filePath("b.png"));
+    const QString ae = run("compare", {"-metric", "AE", "-fuzz", "5%", dir.filePath("a.png"), dir.filePath("b.png"), dir.filePath("d.png")});
+    EXPECT_LT(ae.trimmed().section(' ', 0, 0).toDouble(), cell.width() * cell.height() * 0.01) << qPrintable(ae + images);
+}
 
-    // The page's own factor: a portrait one fills the page the same way each time.
-    QFile::remove(path);
-    EXPECT_TRUE(exportTo(c.p, QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(path)));
-    EXPECT_TRUE(QFileInfo::exists(path));
+TEST(ReportPdf, LandscapeTemplatesGiveLandscapePages)
+{
+    Quiet quiet;
+    QTemporaryDir dir;
+    Held c;
+    fill(c.p, QStringLiteral("X"), 2);
+    auto *meta = new CKRTMetaData;
+    meta->pageSetting()->setOrientation(poLandscape);
+    c->setMetaData(static_cast<IKRTMetaData2 *>(meta));
+    // A second page twice as tall is fitted by its own factor, not cut by the first one's.
+    c->pageAt(1)->pageSetting().setPaperHeight(2246);
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(path)));
+    const QString info = run("pdfinfo", {path});
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+842(\\.\\d+)? x 595"))) << qPrintable(info);
+    const QString images = run("pdfimages", {"-list", path});
+    const QStringList rows = images.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2 + 2) << qPrintable(images);
+    // Columns: page num type width height ... x-ppi y-ppi: the tall page is drawn at half the scale.
+    const double ppi1 = rows.at(2).simplified().section(' ', 12, 12).toDouble();
+    const double ppi2 = rows.at(3).simplified().section(' ', 12, 12).toDouble();
+    EXPECT_NEAR(ppi2 / ppi1, 2.0, 0.05) << qPrintable(images);
 }
