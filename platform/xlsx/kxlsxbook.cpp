@@ -339,6 +339,18 @@ int KXlsxBook::styleOf(const KXlsxFormat *format)
 {
     if (!format)
         return 0;
+    const auto known = m_known.constFind(format);
+    if (known != m_known.cend() && known->version == format->m_nVersion && known->font == format->m_pFont
+        && (!known->font || known->fontVersion == known->font->m_nVersion))
+        return known->style;
+    const int style = styleOfKey(format);
+    if (m_lstFormats.end() != std::find_if(m_lstFormats.begin(), m_lstFormats.end(), [format](const std::shared_ptr<KXlsxFormat> &f) { return f.get() == format; }))
+        m_known.insert(format, Known{format->m_nVersion, format->m_pFont, format->m_pFont ? format->m_pFont->m_nVersion : 0, style});
+    return style;
+}
+
+int KXlsxBook::styleOfKey(const KXlsxFormat *format)
+{
     const QString key = format->key();
     const int known = m_lstStyleKeys.indexOf(key);
     if (known >= 0)
@@ -489,16 +501,29 @@ QByteArray KXlsxBook::sheetXml(const KXlsxSheet &sheet, int styleOffset, const Q
             xml += QStringLiteral(" ht=\"%1\" customHeight=\"1\"").arg(sheet.m_heights.value(r));
         xml += QLatin1Char('>');
         const QMap<int, KXlsxSheet::Cell> cells = sheet.m_cells.value(r);
+        const QString rowText = QString::number(r + 1);
         for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-            const QString ref = columnName(it.key()) + QString::number(r + 1);
-            const QString style = it->style ? QStringLiteral(" s=\"%1\"").arg(styleIndex(it->style)) : QString();
-            if (it->isNumber)
-                xml += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, style, number(it->number));
-            else if (it->text.isEmpty())
-                xml += QStringLiteral("<c r=\"%1\"%2/>").arg(ref, style);
-            else
-                xml += QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
-                           .arg(ref, style, escaped(it->text));
+            // Plain appends: this runs once per cell.
+            xml += QLatin1String("<c r=\"");
+            xml += columnName(it.key());
+            xml += rowText;
+            xml += QLatin1Char('"');
+            if (it->style) {
+                xml += QLatin1String(" s=\"");
+                xml += QString::number(styleIndex(it->style));
+                xml += QLatin1Char('"');
+            }
+            if (it->isNumber) {
+                xml += QLatin1String("><v>");
+                xml += number(it->number);
+                xml += QLatin1String("</v></c>");
+            } else if (it->text.isEmpty()) {
+                xml += QLatin1String("/>");
+            } else {
+                xml += QLatin1String(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+                xml += escaped(it->text);
+                xml += QLatin1String("</t></is></c>");
+            }
         }
         xml += QStringLiteral("</row>");
     }

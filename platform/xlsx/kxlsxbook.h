@@ -5,6 +5,7 @@
 // A book may also be loaded from an existing package; saving it then adds the new sheets to
 // that package and keeps everything the package held.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRect>
@@ -16,20 +17,22 @@
 
 class KXlsxFont {
 public:
-    void setBold(bool bold = true) { m_bBold = bold; }
+    void setBold(bool bold = true) { m_bBold = bold, ++m_nVersion; }
     bool bold() const { return m_bBold; }
-    void setItalic(bool v = true) { m_bItalic = v; }
-    void setStrikeOut(bool v = true) { m_bStrike = v; }
-    void setUnderline(bool v = true) { m_bUnderline = v; }
-    void setName(const QString &name) { m_strName = name; }
+    void setItalic(bool v = true) { m_bItalic = v, ++m_nVersion; }
+    void setStrikeOut(bool v = true) { m_bStrike = v, ++m_nVersion; }
+    void setUnderline(bool v = true) { m_bUnderline = v, ++m_nVersion; }
+    void setName(const QString &name) { m_strName = name, ++m_nVersion; }
     // Points; 0 keeps the default size.
-    void setSize(double points) { m_dSize = points; }
+    void setSize(double points) { m_dSize = points, ++m_nVersion; }
     // An RGB value; -1 is automatic (black).
-    void setColor(int rgb) { m_nColor = rgb < 0 ? -1 : (rgb & 0xFFFFFF); }
+    void setColor(int rgb) { m_nColor = rgb < 0 ? -1 : (rgb & 0xFFFFFF), ++m_nVersion; }
     QString key() const;
 
 private:
     friend class KXlsxBook;
+    // Counts changes, so a book can reuse the style it found for this font unchanged.
+    unsigned m_nVersion = 0;
     bool m_bBold = false;
     bool m_bItalic = false;
     bool m_bStrike = false;
@@ -46,26 +49,28 @@ public:
     enum Border { BorderNone = 0, BorderThin = 1, BorderMedium = 2, BorderThick = 5 };
     enum Side { Left, Right, Top, Bottom };
 
-    void setAlignH(HAlign align) { m_hAlign = align; }
-    void setAlignV(VAlign align) { m_vAlign = align; }
+    void setAlignH(HAlign align) { m_hAlign = align, ++m_nVersion; }
+    void setAlignV(VAlign align) { m_vAlign = align, ++m_nVersion; }
     // A solid fill of the palette colour.
     void setSolidFill(int paletteIndex) { setSolidFillRgb(paletteRgb(paletteIndex)); }
     void setSolidFillRgb(unsigned rgb)
     {
         m_bFill = true;
         m_nFill = rgb & 0xFFFFFF;
+        ++m_nVersion;
     }
     void setThinBorder()
     {
         for (int &b : m_borders)
             b = BorderThin;
+        ++m_nVersion;
     }
-    void setBorder(Side side, Border style) { m_borders[side] = style; }
+    void setBorder(Side side, Border style) { m_borders[side] = style, ++m_nVersion; }
     // A thin line from the top-left to the bottom-right corner.
-    void setThinDiagonalDown() { m_bDiagonal = true; }
-    void setWrap(bool wrap = true) { m_bWrap = wrap; }
-    void setIndent(int level) { m_nIndent = qBound(0, level, 15); }
-    void setFont(KXlsxFont *font) { m_pFont = font; }
+    void setThinDiagonalDown() { m_bDiagonal = true, ++m_nVersion; }
+    void setWrap(bool wrap = true) { m_bWrap = wrap, ++m_nVersion; }
+    void setIndent(int level) { m_nIndent = qBound(0, level, 15), ++m_nVersion; }
+    void setFont(KXlsxFont *font) { m_pFont = font, ++m_nVersion; }
     KXlsxFont *font() const { return m_pFont; }
     // The RGB value of a palette index; white for an unknown one.
     static unsigned paletteRgb(int index);
@@ -83,6 +88,7 @@ private:
     bool m_bWrap = false;
     int m_nIndent = 0;
     KXlsxFont *m_pFont = nullptr;
+    unsigned m_nVersion = 0;
 };
 
 class KXlsxBook;
@@ -203,10 +209,18 @@ private:
         KXlsxFont font;
         bool hasFont = false;
     };
+    // The style last found for a format of this book, valid while neither it nor its font changed.
+    struct Known {
+        unsigned version = 0;
+        const KXlsxFont *font = nullptr;
+        unsigned fontVersion = 0;
+        int style = 0;
+    };
     struct Offsets {
         int fonts = 0, fills = 0, borders = 0, xfs = 0;
     };
     int styleOf(const KXlsxFormat *format);
+    int styleOfKey(const KXlsxFormat *format);
     QStringList takenNames(const KXlsxSheet *except) const;
     QString fontXml(const KXlsxFont *font) const;
     void styleParts(QStringList &fonts, QStringList &fills, QStringList &borders, QStringList &xfs, const Offsets &at) const;
@@ -224,6 +238,7 @@ private:
     // Style 0 is the default; each distinct format after it.
     QStringList m_lstStyleKeys;
     QList<Style> m_lstStyles;
+    QHash<const KXlsxFormat *, Known> m_known;
     // The loaded package: its parts in order, and its sheet names.
     QList<QPair<QString, QByteArray>> m_loaded;
     QStringList m_lstLoadedNames;

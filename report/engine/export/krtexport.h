@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -237,7 +239,12 @@ private:
     KXlsxBook *m_book;
     KXlsxSheet *m_sheet = nullptr;
     std::vector<MergeRecord> m_merges;
-    std::vector<std::pair<QString, KXlsxFormat *>> m_formats;
+    struct FormatKey {
+        QString font;
+        std::array<int, 12> values;
+        bool operator<(const FormatKey &o) const { return values != o.values ? values < o.values : font < o.font; }
+    };
+    std::map<FormatKey, KXlsxFormat *> m_formats;
     std::vector<int> m_sheetCols;
     int m_rowOffset = 0;
     int m_pageNumber = 1;

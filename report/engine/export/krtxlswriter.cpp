@@ -458,23 +458,13 @@ KXlsxFormat *CKRTXLSGrid::formatOf(CKRTPrevCell *cell, int col, int row)
     } else {
         lines[0] = lines[1] = lines[2] = lines[3] = 0;
     }
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13")
-                            .arg(f->fontName())
-                            .arg(f->fontSize())
-                            .arg(f->fontColor())
-                            .arg(f->fontStyles() & 0x116)
-                            .arg(int(f->horzAlignment()))
-                            .arg(int(f->vertAlignment()))
-                            .arg(f->backColor())
-                            .arg(f->diagonalWidth())
-                            .arg(f->antiDiagonalWidth())
-                            .arg(lines[3])
-                            .arg(lines[1])
-                            .arg(lines[0])
-                            .arg(lines[2]);
-    for (const auto &e : m_formats)
-        if (e.first == key)
-            return e.second;
+    // The sixteen properties a workbook format is made of.
+    const FormatKey key{f->fontName(),
+                        {f->fontSize(), int(f->fontColor()), int(f->fontStyles() & 0x116), int(f->horzAlignment()), int(f->vertAlignment()),
+                         int(f->backColor()), f->diagonalWidth(), f->antiDiagonalWidth(), lines[3], lines[1], lines[0], lines[2]}};
+    const auto found = m_formats.find(key);
+    if (found != m_formats.end())
+        return found->second;
     KXlsxFormat *format = m_book->addFormat();
     KXlsxFont *font = m_book->addFont();
     font->setName(f->fontName());
@@ -504,7 +494,7 @@ KXlsxFormat *CKRTXLSGrid::formatOf(CKRTPrevCell *cell, int col, int row)
     format->setBorder(KXlsxFormat::Right, border(lines[1]));
     format->setBorder(KXlsxFormat::Top, border(lines[2]));
     format->setBorder(KXlsxFormat::Bottom, border(lines[3]));
-    m_formats.emplace_back(key, format);
+    m_formats.emplace(key, format);
     return format;
 }
 
