@@ -144,7 +144,7 @@ void BM_XlsxwriterWorkbook(benchmark::State &state)
 
 void BM_EnginePdf(benchmark::State &state)
 {
-    krtexport::setOpenWithDesktop(false);
+    krtexport::setDesktopOpener([](const QString &) {});
     QTemporaryDir dir;
     const QString text = QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(dir.filePath(QStringLiteral("engine.pdf")));
     for (auto _ : state) {

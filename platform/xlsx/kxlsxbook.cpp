@@ -493,6 +493,13 @@ QByteArray KXlsxBook::sheetXml(const KXlsxSheet &sheet, int styleOffset, const Q
         if (!sheet.m_cells.contains(r))
             rows << r;
     std::sort(rows.begin(), rows.end());
+    // Cells a merge covers keep their formats; only the top-left one keeps its value.
+    QSet<qint64> covered;
+    for (const QRect &m : sheet.m_merges)
+        for (auto row = sheet.m_cells.lowerBound(m.top()); row != sheet.m_cells.cend() && row.key() <= m.bottom(); ++row)
+            for (auto cell = row->lowerBound(m.left()); cell != row->cend() && cell.key() <= m.right(); ++cell)
+                if (row.key() != m.top() || cell.key() != m.left())
+                    covered.insert(qint64(row.key()) << 16 | cell.key());
     // Style 0 is the package's default; ours follow the package's own.
     auto styleIndex = [styleOffset](int style) { return style ? style + styleOffset : 0; };
     for (int r : qAsConst(rows)) {
@@ -513,7 +520,9 @@ QByteArray KXlsxBook::sheetXml(const KXlsxSheet &sheet, int styleOffset, const Q
                 xml += QString::number(styleIndex(it->style));
                 xml += QLatin1Char('"');
             }
-            if (it->isNumber) {
+            if (!covered.isEmpty() && covered.contains(qint64(r) << 16 | it.key())) {
+                xml += QLatin1String("/>");
+            } else if (it->isNumber) {
                 xml += QLatin1String("><v>");
                 xml += number(it->number);
                 xml += QLatin1String("</v></c>");

@@ -27,7 +27,8 @@ class KXlsxSheet;
 namespace krtexport {
 // Paints one page of a container as it is shown on paper (the preview's off-screen paper).
 using PagePainter = std::function<QImage(CKRTPageContainer *container, int pageIndex)>;
-// Re-pages a prepared one-page template into a new container (a counted reference), or null.
+// Re-pages a prepared one-page template into a new container (a counted reference), or null;
+// the default runs a builder of the factory below.
 using PageBuilder = std::function<CKRTPageContainer *(CKRTMetaData *metaData, CKRTDataStore *dataStore, CKRTParameters *parameters)>;
 
 // An empty function restores the default.
@@ -37,9 +38,15 @@ QImage paintPage(CKRTPageContainer *container, int pageIndex);
 // The painting used until the paper is there: backgrounds, lines and texts of every grid.
 QImage paintPageStandIn(CKRTPageContainer *container, int pageIndex);
 
-// Type "open" hands the written file to the desktop; tests turn that off.
-void setOpenWithDesktop(bool on);
-bool openWithDesktop();
+// Type "open" hands the written file to the desktop's handler; tests put a recorder in its place.
+using DesktopOpener = std::function<void(const QString &path)>;
+void setDesktopOpener(DesktopOpener opener);
+void openWithDesktop(const QString &path);
+// Makes a new page builder (a counted reference) for re-paging onto one page.
+using PageBuilderFactory = std::function<IKRTPageBuilder *()>;
+void setPageBuilderFactory(PageBuilderFactory factory);
+// Re-pages the prepared template with the builder into a new container (counted), or null.
+CKRTPageContainer *repage(IKRTPageBuilder *builder, CKRTMetaData *metaData, CKRTDataStore *dataStore, CKRTParameters *parameters);
 
 // The longest side, in pixels, a page re-paged onto one sheet of paper may have; longer content
 // is refused with a clear error instead of a paper no painter can hold.

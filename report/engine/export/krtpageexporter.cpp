@@ -1,10 +1,13 @@
 #include "krtexport.h"
 #include "krtdatastore.h"
+#include "krttranslator.h"
 #include "krterrors.h"
 #include "krtmetadata.h"
 #include "krtpagecontainer.h"
 #include "krtparameters.h"
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -17,10 +20,16 @@ krtexport::PageBuilder &builderSlot()
     return builder;
 }
 
-std::atomic<bool> &openSetting()
+krtexport::DesktopOpener &openerSlot()
 {
-    static std::atomic<bool> on{true};
-    return on;
+    static krtexport::DesktopOpener opener;
+    return opener;
+}
+
+krtexport::PageBuilderFactory &factorySlot()
+{
+    static krtexport::PageBuilderFactory factory;
+    return factory;
 }
 
 class CKRTExcelExporterClass : public IKRTExportClass {
@@ -70,8 +79,53 @@ void hold(T *&slot, T *value)
 
 namespace krtexport {
 void setPageBuilder(PageBuilder builder) { builderSlot() = std::move(builder); }
-void setOpenWithDesktop(bool on) { openSetting() = on; }
-bool openWithDesktop() { return openSetting(); }
+void setDesktopOpener(DesktopOpener opener) { openerSlot() = std::move(opener); }
+void openWithDesktop(const QString &path)
+{
+    if (openerSlot())
+        openerSlot()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+void setPageBuilderFactory(PageBuilderFactory factory) { factorySlot() = std::move(factory); }
+
+CKRTPageContainer *repage(IKRTPageBuilder *builder, CKRTMetaData *metaData, CKRTDataStore *dataStore, CKRTParameters *parameters)
+{
+    auto *container = new CKRTPageContainer;
+    container->AddRef();
+    IKRTExtendMatrix *matrix = nullptr;
+    bool ok = false;
+    try {
+        builder->setMetaData(static_cast<IKRTMetaData2 *>(metaData));
+        builder->setDataStore(dataStore);
+        builder->setParameters(parameters);
+        builder->setPageContainer(container);
+        krtrun::setPagingExtend(true);
+        try {
+            builder->extend(&matrix);
+        } catch (...) {
+            krtrun::setPagingExtend(false);
+            throw;
+        }
+        krtrun::setPagingExtend(false);
+        if (matrix) {
+            for (int r = 0; r < matrix->rowCount(); ++r)
+                matrix->setRowPageBreaks(r, false);
+            ok = builder->execute(matrix);
+        }
+    } catch (...) {
+        kSafeRelease(matrix);
+        container->Release();
+        throw;
+    }
+    // The extended matrix is the caller's: released here, or every re-paging would leak it.
+    kSafeRelease(matrix);
+    if (!ok) {
+        container->Release();
+        return nullptr;
+    }
+    return container;
+}
 
 int singlePageCapTenthsMm() { return int(qint64(singlePageCap) * 254 / 96); }
 
@@ -222,8 +276,20 @@ CKRTPageContainer *CKRTPageExporter::buildSinglePageContainer()
         return nullptr;
     CKRTPageContainer *built = nullptr;
     try {
-        if (builderSlot())
+        if (builderSlot()) {
             built = builderSlot()(copy, m_dataStore, m_parameters);
+        } else if (factorySlot()) {
+            IKRTPageBuilder *builder = factorySlot()();
+            if (builder) {
+                try {
+                    built = krtexport::repage(builder, copy, m_dataStore, m_parameters);
+                } catch (...) {
+                    builder->Release();
+                    throw;
+                }
+                builder->Release();
+            }
+        }
     } catch (...) {
         copy->Release();
         throw;

@@ -123,16 +123,16 @@ bool CKRTPdfWriter::execute()
     QDir().mkpath(folder);
     if (path.isEmpty() || !QFileInfo(folder).isDir())
         krtError(QString::fromUtf8("指定的文件夹路径不存在！"));
-    const bool open = m_type == QLatin1String("open") && krtexport::openWithDesktop();
+    const bool open = m_type == QLatin1String("open");
     try {
         render(path);
     } catch (...) {
         if (open)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            krtexport::openWithDesktop(path);
         throw;
     }
     if (open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        krtexport::openWithDesktop(path);
     return true;
 }
 

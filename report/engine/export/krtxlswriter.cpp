@@ -136,8 +136,7 @@ bool CKRTXLSWriter::execute(const QString &path)
         temp.close();
         writePages();
         save(target);
-        if (krtexport::openWithDesktop())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+        krtexport::openWithDesktop(target);
         return true;
     }
     case typeNew: {

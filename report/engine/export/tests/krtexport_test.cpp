@@ -1,7 +1,14 @@
 // The page exporter, the workbook and sheet writers read back with openpyxl, and the PDF writer
 // checked with poppler and qpdf, over small page containers made here.
 #include "krterrors.h"
+#include "krtcellexprformat.h"
+#include "krtcellformat.h"
+#include "krtcelloption.h"
+#include "krtcomptr.h"
+#include "krtdesignmatrix.h"
 #include "krtexport.h"
+#include "krtextendmatrix.h"
+#include "krttranslator.h"
 #include "krtmetadata.h"
 #include "krtpagecontainer.h"
 #include "kxlsxbook.h"
@@ -48,6 +55,18 @@ std::string openpyxl(const QString &path, const QString &script)
     const QString out = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + script, path}, &code);
     return (code == 0 ? out.trimmed() : QStringLiteral("<python failed> ") + out).toStdString();
 }
+
+struct Design {
+    CKRTCellFormatPool formats;
+    CKRTCellOptionPool options;
+    CKRTCellExprFormatPool exprFormats;
+    KComPtr<CKRTDesignMatrix> matrix;
+    Design(int cols, int rows)
+        : matrix(new CKRTDesignMatrix(&formats, &options, cols, rows))
+    {
+        matrix->setExprFormatPool(&exprFormats);
+    }
+};
 
 struct Held {
     CKRTPageContainer *p;
@@ -125,13 +144,69 @@ void guiApp()
     (void)app;
 }
 
+// Files handed to the desktop are recorded instead.
 struct Quiet {
+    QStringList opened;
     Quiet()
     {
         guiApp();
-        krtexport::setOpenWithDesktop(false);
+        krtexport::setDesktopOpener([this](const QString &path) { opened << path; });
     }
-    ~Quiet() { krtexport::setOpenWithDesktop(true); }
+    ~Quiet() { krtexport::setDesktopOpener(nullptr); }
+};
+
+// A page builder that pages into its container what the test gives it, and records what the
+// exporter did to it and to the extended matrix it handed out.
+struct FakeBuilder : KInterfaceObject, IKRTPageBuilder {
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+    Design design{3, 4};
+    CKRTExtendMatrix *matrix = nullptr;
+    IKRTPageContainer *container = nullptr;
+    IKRTMetaData *meta = nullptr;
+    bool flagDuringExtend = false, breaksClearedAtExecute = false, fullPaper = true;
+    int height = 0, width = 0;
+    int pages = 1;
+    IKRTAttribs *attribs() override { return nullptr; }
+    IKRTDataStore *dataStore() override { return nullptr; }
+    IKRTMetaData *metaData() override { return nullptr; }
+    IKRTProgressEvent *onProgress() override { return nullptr; }
+    IKRTPageContainer *pageContainer() override { return nullptr; }
+    IKRTParameters *parameters() override { return nullptr; }
+    IKRTExtendMatrix *extendMatrixEx() override { return nullptr; }
+    bool canceled() override { return false; }
+    void setDataStore(IKRTDataStore *) override {}
+    // The copy lives only for the call: what it says is read here.
+    void setMetaData(IKRTMetaData *m) override
+    {
+        meta = m;
+        height = m->pageSetting()->paperHeight();
+        width = m->pageSetting()->paperWidth();
+        fullPaper = m->options()->items(otFullPaper)->asBoolean();
+    }
+    void setOnProgress(IKRTProgressEvent *) override {}
+    void setPageContainer(IKRTPageContainer *c) override { container = c; }
+    void setParameters(IKRTParameters *) override {}
+    void setCanceled(bool) override {}
+    bool execute(IKRTExtendMatrix *m) override
+    {
+        breaksClearedAtExecute = true;
+        for (int r = 0; r < m->rowCount(); ++r)
+            breaksClearedAtExecute = breaksClearedAtExecute && !m->rowPageBreaks(r);
+        fill(dynamic_cast<CKRTPageContainer *>(container), QStringLiteral("one"), pages);
+        return true;
+    }
+    void extend(IKRTExtendMatrix **out) override
+    {
+        flagDuringExtend = krtrun::pagingExtend();
+        matrix = new CKRTExtendMatrix(design.matrix);
+        matrix->AddRef();
+        for (int r = 0; r < matrix->rowCount(); ++r)
+            matrix->setRowPageBreaks(r, true);
+        matrix->AddRef(); // the caller's reference
+        *out = matrix;
+    }
+    void compile(IKRTMetaData *) override {}
+    void setTreeIndentCalculator(IKRTTreeIndentCalculator *) override {}
 };
 
 bool exportTo(CKRTPageContainer *c, const QString &text)
@@ -245,31 +320,64 @@ TEST(ReportExporter, SingleRepagesWithABoundedPaperOrAnswersFalse)
     EXPECT_FALSE(e->execute(text));
     auto *meta = new CKRTMetaData;
     e->setMetaData(static_cast<IKRTMetaData2 *>(meta));
-    int seenHeight = 0, seenFull = -1;
-    krtexport::setPageBuilder([&](CKRTMetaData *copy, CKRTDataStore *, CKRTParameters *) -> CKRTPageContainer * {
-        seenHeight = copy->pageSetting()->paperHeight();
-        seenFull = copy->options()->items(otFullPaper)->asBoolean();
-        auto *one = new CKRTPageContainer;
-        one->AddRef();
-        fill(one, QStringLiteral("one"), 1);
-        return one;
+    // No builder: nothing to re-page with.
+    EXPECT_FALSE(e->execute(text));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    FakeBuilder *builder = new FakeBuilder;
+    builder->AddRef();
+    krtexport::setPageBuilderFactory([builder] {
+        builder->AddRef();
+        return static_cast<IKRTPageBuilder *>(builder);
     });
     EXPECT_TRUE(e->execute(text));
-    EXPECT_EQ(seenHeight, krtexport::singlePageCapTenthsMm());
-    EXPECT_EQ(seenFull, 0);
+    ASSERT_NE(builder->matrix, nullptr);
+    EXPECT_EQ(builder->matrix->refCount(), 1); // only the builder's own: the exporter released its
+    EXPECT_TRUE(builder->flagDuringExtend);
+    EXPECT_FALSE(krtrun::pagingExtend());
+    EXPECT_TRUE(builder->breaksClearedAtExecute);
+    EXPECT_NE(builder->meta, static_cast<IKRTMetaData *>(static_cast<IKRTMetaData2 *>(meta)));
+    EXPECT_EQ(builder->height, krtexport::singlePageCapTenthsMm());
+    EXPECT_EQ(builder->width, krtexport::singlePageCapTenthsMm());
+    EXPECT_FALSE(builder->fullPaper);
     EXPECT_EQ(openpyxl(path, "print(book.sheetnames)"), "['one']");
+
     // Content longer than the cap would need a second page: refused, no file.
     QFile::remove(path);
-    krtexport::setPageBuilder([&](CKRTMetaData *, CKRTDataStore *, CKRTParameters *) -> CKRTPageContainer * {
-        auto *two = new CKRTPageContainer;
-        two->AddRef();
-        fill(two, QStringLiteral("two"), 2);
-        return two;
-    });
+    builder->pages = 2;
+    builder->matrix->Release();
+    builder->matrix = nullptr;
     EXPECT_TRUE(raised([&] { e->execute(text); }).contains(QString::number(krtexport::singlePageCap)));
     EXPECT_FALSE(QFileInfo::exists(path));
-    krtexport::setPageBuilder(nullptr);
+    krtexport::setPageBuilderFactory(nullptr);
+    if (builder->matrix)
+        builder->matrix->Release();
+    builder->Release();
     e->Release();
+}
+
+TEST(ReportExporter, OpenTypesHandTheFileToTheDesktop)
+{
+    Quiet quiet;
+    QTemporaryDir dir;
+    Held c;
+    fill(c.p, QStringLiteral("X"), 1);
+    // A workbook without a type goes to a temporary file of its own, then to the desktop.
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;path=ignored.xlsx")));
+    ASSERT_EQ(quiet.opened.size(), 1);
+    EXPECT_EQ(openpyxl(quiet.opened.at(0), "print(book.sheetnames)"), "['X']");
+    QFile::remove(quiet.opened.at(0));
+    struct Case {
+        const char *type;
+        bool opened;
+    } cases[] = {{"", true}, {"type=open;", true}, {"type=new;", false}};
+    for (const Case &k : cases) {
+        quiet.opened.clear();
+        const QString path = dir.filePath(QStringLiteral("p%1.pdf").arg(k.opened));
+        ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=pdfwriter;%1path=%2").arg(k.type, path)));
+        EXPECT_EQ(quiet.opened, k.opened ? QStringList{path} : QStringList{}) << k.type;
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
 }
 
 TEST(ReportWorkbook, OptionsPlaceThePagesOnSheets)
@@ -375,8 +483,10 @@ TEST(ReportSheet, CellsWidthsMergesAndPictures)
     const QString listing = run("/usr/bin/unzip", {"-l", path}, &code);
     EXPECT_TRUE(listing.contains("xl/media/kxlsx1.png")) << qPrintable(listing);
     EXPECT_EQ(openpyxl(path, "import zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
-                             "print('<xdr:row>2</xdr:row>' in z.read('xl/drawings/drawing1.xml').decode())\n"),
-              "True");
+                             "sheet = z.read('xl/worksheets/sheet1.xml').decode()\n"
+                             "print('<xdr:row>2</xdr:row>' in z.read('xl/drawings/drawing1.xml').decode(), 'covered' in sheet,"
+                             " book.active['C1'].border.right.style)\n"),
+              "True False thick");
 }
 
 TEST(ReportSheet, NumberTextsAndWidthFormula)
