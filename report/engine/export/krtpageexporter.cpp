@@ -1,4 +1,5 @@
 #include "krtexport.h"
+#include "ikrtmatrix.h"
 #include "krtdatastore.h"
 #include "krttranslator.h"
 #include "krterrors.h"
