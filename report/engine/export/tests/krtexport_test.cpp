@@ -390,13 +390,17 @@ TEST(ReportWorkbook, OptionsPlaceThePagesOnSheets)
         const char *option;
         const char *expected;
     } cases[] = {
-        {"general", "['X'] [5, 9, 13] 1234|1234|1234"},
-        {"ignore", "['X'] [] 1234|1234|1234"},
-        {"multi", "['X', 'X2', 'X3'] [] 1234|None|None"},
+        {"general", "['X'] [5, 9, 13] 1234|1234|1234 4"},
+        {"ignore", "['X'] [] 1234|1234|1234 4"},
+        // Equal cells on other sheets share their formats: no more styles than one sheet has.
+        {"multi", "['X', 'X2', 'X3'] [] 1234|None|None 4"},
     };
     const QString script = QStringLiteral(
+        "import zipfile, re\n"
         "ws = book.worksheets[0]\n"
-        "print(book.sheetnames, [b.id for b in ws.row_breaks.brk], '|'.join(str(ws.cell(r, 1).value) for r in (1, 5, 9)))\n");
+        "styles = zipfile.ZipFile(sys.argv[1]).read('xl/styles.xml').decode()\n"
+        "print(book.sheetnames, [b.id for b in ws.row_breaks.brk], '|'.join(str(ws.cell(r, 1).value) for r in (1, 5, 9)),"
+        " re.search(r'<cellXfs count=\"(\\d+)\"', styles).group(1))\n");
     for (const Case &k : cases) {
         const QString path = dir.filePath(QStringLiteral("%1.xlsx").arg(k.option));
         EXPECT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;option=%1;path=%2").arg(k.option, path)));
