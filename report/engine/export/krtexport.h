@@ -42,7 +42,8 @@ QImage paintPageStandIn(CKRTPageContainer *container, int pageIndex);
 using DesktopOpener = std::function<void(const QString &path)>;
 void setDesktopOpener(DesktopOpener opener);
 void openWithDesktop(const QString &path);
-// Makes a new page builder (a counted reference) for re-paging onto one page.
+// Makes a new page builder (a counted reference) for re-paging onto one page; unset, the
+// engine's own builder serves.
 using PageBuilderFactory = std::function<IKRTPageBuilder *()>;
 void setPageBuilderFactory(PageBuilderFactory factory);
 // Re-pages the prepared template with the builder into a new container (counted), or null.

@@ -4,6 +4,7 @@
 #include "krttranslator.h"
 #include "krterrors.h"
 #include "krtmetadata.h"
+#include "krtpagebuilder.h"
 #include "krtpagecontainer.h"
 #include "krtparameters.h"
 #include <QDesktopServices>
@@ -109,6 +110,9 @@ CKRTPageContainer *repage(IKRTPageBuilder *builder, CKRTMetaData *metaData, CKRT
             throw;
         }
         krtrun::setPagingExtend(false);
+        // The builder hands the matrix out without a reference: this call takes the first.
+        if (matrix)
+            matrix->AddRef();
         if (matrix) {
             for (int r = 0; r < matrix->rowCount(); ++r)
                 matrix->setRowPageBreaks(r, false);
@@ -119,7 +123,7 @@ CKRTPageContainer *repage(IKRTPageBuilder *builder, CKRTMetaData *metaData, CKRT
         container->Release();
         throw;
     }
-    // The extended matrix is the caller's: released here, or every re-paging would leak it.
+    // Released here, or every re-paging would leak the whole extended matrix.
     kSafeRelease(matrix);
     if (!ok) {
         container->Release();
@@ -279,8 +283,14 @@ CKRTPageContainer *CKRTPageExporter::buildSinglePageContainer()
     try {
         if (builderSlot()) {
             built = builderSlot()(copy, m_dataStore, m_parameters);
-        } else if (factorySlot()) {
-            IKRTPageBuilder *builder = factorySlot()();
+        } else {
+            IKRTPageBuilder *builder = nullptr;
+            if (factorySlot()) {
+                builder = factorySlot()();
+            } else {
+                builder = new CKRTPageBuilder;
+                builder->AddRef();
+            }
             if (builder) {
                 try {
                     built = krtexport::repage(builder, copy, m_dataStore, m_parameters);
@@ -303,6 +313,19 @@ CKRTPageContainer *CKRTPageExporter::buildSinglePageContainer()
         built->Release();
         krtError(QStringLiteral("报表内容超出单页可容纳的最大尺寸（%1 像素），无法导出为单页！").arg(krtexport::singlePageCap));
     }
+    // The page ends where its content does (and its margin after it), not at the capped paper.
+    CKRTPage *page = built->pageAt(0);
+    CKRTPageSetting &setting = page->pageSetting();
+    int right = 0, bottom = 0;
+    for (int g = 0; g < page->gridCount(); ++g) {
+        CKRTPrevMatrix *grid = page->gridAt(g);
+        right = qMax(right, grid->left() + grid->totalSize(0));
+        bottom = qMax(bottom, grid->top() + grid->totalSize(1));
+    }
+    if (right > 0)
+        setting.setPaperWidth(qMin(setting.paperWidth(), right + setting.rightMargin()));
+    if (bottom > 0)
+        setting.setPaperHeight(qMin(setting.paperHeight(), bottom + setting.bottomMargin()));
     return built;
 }
 

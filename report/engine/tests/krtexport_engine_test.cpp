@@ -3,6 +3,8 @@
 #include "ikrtengine.h"
 #include "ikrtformat.h"
 #include "ikrttemplate.h"
+#include "krtcomptr.h"
+#include "krtorderslinesreport.h"
 #include "lib/klibraryloader.h"
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -34,6 +36,9 @@ IKRTEngine *engine()
 void guiApp()
 {
     static QGuiApplication *app = [] {
+        // As the program's other report runs set it up, whichever comes first.
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("QT_FONT_DPI", "96");
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "krtengine_tests";
@@ -133,4 +138,62 @@ TEST(ReportExporterThroughEngine, WorkbookOpensInOpenpyxlAndLibreOfficeAndPdfInP
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842")))) << qPrintable(info);
     run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &code);
     EXPECT_EQ(code, 0);
+}
+
+TEST(ReportExportOrdersLines, PagesBecomeAWorkbookAPdfAndOneSinglePageSheet)
+{
+    guiApp();
+    ASSERT_NE(engine(), nullptr);
+    KComPtr<IKRTMetaData> meta{engine()->createMetaData(ritTable)};
+    KComPtr<IKRTDataStore> store{engine()->createDataStore()};
+    KComPtr<IKRTParameters> params{engine()->createParameters()};
+    KComPtr<IKRTPageContainer> pages{engine()->createPageContainer()};
+    KComPtr<IKRTPageBuilder> builder{engine()->createPageBuilder()};
+    meta->setXML(krtfixture::ordersLinesReportXml());
+    krtfixture::fillOrdersLines(store, 120);
+    builder->setMetaData(meta);
+    builder->setDataStore(store);
+    builder->setParameters(params);
+    builder->setPageContainer(pages);
+    ASSERT_TRUE(builder->execute(nullptr));
+    const int pageCount = pages->pageCount();
+    ASSERT_GT(pageCount, 1);
+    KComPtr<IKRTPageExporter> exporter{engine()->createPageExporter()};
+    exporter->setMetaData(meta);
+    exporter->setDataStore(store);
+    exporter->setParameters(params);
+    exporter->setPageContainer(pages);
+    QTemporaryDir dir;
+    int code = 0;
+    const QString read = QStringLiteral(
+        "import openpyxl,sys\nb=openpyxl.load_workbook(sys.argv[1])\nws=b.worksheets[0]\n"
+        "orders=[r[1] for r in ws.iter_rows(values_only=True) if isinstance(r[1], (int, float))]\n"
+        "print(len(b.sheetnames), len(ws.row_breaks.brk), len(orders), sum(orders), ws.page_setup.paperSize)");
+
+    const QString book = dir.filePath(QStringLiteral("orders.xlsx"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;path=%1").arg(book)));
+    // Every order once, a break after every page.
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), read, book}, &code).trimmed(),
+              QStringLiteral("1 %1 120 7260 9").arg(pageCount));
+    const QString converted = run(QStringLiteral("soffice"),
+                                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
+                                   QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.filePath(QStringLiteral("lo-out")), book},
+                                  &code);
+    EXPECT_EQ(code, 0) << qPrintable(converted);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("lo-out/orders.pdf"))).size(), 0) << qPrintable(converted);
+
+    const QString single = dir.filePath(QStringLiteral("single.xlsx"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=single;path=%1").arg(single)));
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), read, single}, &code).trimmed(), QStringLiteral("1 0 120 7260 9"));
+
+    const QString pdf = dir.filePath(QStringLiteral("orders.pdf"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(pdf)));
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf}, &code);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pageCount)))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842")))) << qPrintable(info);
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &code);
+    EXPECT_EQ(code, 0);
+    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &code);
+    EXPECT_EQ(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2 + pageCount) << qPrintable(images);
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &code).trimmed().isEmpty());
 }

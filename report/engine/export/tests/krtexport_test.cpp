@@ -202,8 +202,7 @@ struct FakeBuilder : KInterfaceObject, IKRTPageBuilder {
         matrix->AddRef();
         for (int r = 0; r < matrix->rowCount(); ++r)
             matrix->setRowPageBreaks(r, true);
-        matrix->AddRef(); // the caller's reference
-        *out = matrix;
+        *out = matrix; // no reference for the caller, as the engine's builder hands it out
     }
     void compile(IKRTMetaData *) override {}
     void setTreeIndentCalculator(IKRTTreeIndentCalculator *) override {}
@@ -320,9 +319,6 @@ TEST(ReportExporter, SingleRepagesWithABoundedPaperOrAnswersFalse)
     EXPECT_FALSE(e->execute(text));
     auto *meta = new CKRTMetaData;
     e->setMetaData(static_cast<IKRTMetaData2 *>(meta));
-    // No builder: nothing to re-page with.
-    EXPECT_FALSE(e->execute(text));
-    EXPECT_FALSE(QFileInfo::exists(path));
 
     FakeBuilder *builder = new FakeBuilder;
     builder->AddRef();
