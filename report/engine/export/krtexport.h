@@ -25,6 +25,9 @@ class KXlsxFormat;
 class KXlsxSheet;
 
 namespace krtexport {
+// A stored colour (red in the low byte, alpha on top) as an RGB value for Qt and workbooks.
+inline quint32 qtRgb(quint32 stored) { return ((stored & 0xFF) << 16) | (stored & 0xFF00) | ((stored >> 16) & 0xFF); }
+
 // Paints one page of a container as it is shown on paper (the preview's off-screen paper).
 using PagePainter = std::function<QImage(CKRTPageContainer *container, int pageIndex)>;
 // Re-pages a prepared one-page template into a new container (a counted reference), or null;
@@ -35,7 +38,8 @@ using PageBuilder = std::function<CKRTPageContainer *(CKRTMetaData *metaData, CK
 void setPagePainter(PagePainter painter);
 void setPageBuilder(PageBuilder builder);
 QImage paintPage(CKRTPageContainer *container, int pageIndex);
-// The painting used until the paper is there: backgrounds, lines and texts of every grid.
+// The preview's off-screen paper paints a page; without a widget application (or for the
+// benchmark's peer) this plain painting of backgrounds, lines and texts serves.
 QImage paintPageStandIn(CKRTPageContainer *container, int pageIndex);
 
 // Type "open" hands the written file to the desktop's handler; tests put a recorder in its place.

@@ -1,6 +1,8 @@
 #include "krtexport.h"
 #include "krterrors.h"
 #include "krtpagecontainer.h"
+#include "krtpreview.h"
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,7 @@ krtexport::PagePainter &painterSlot()
     return painter;
 }
 
-QColor rgbOf(uint32_t argb) { return QColor::fromRgba(argb); }
+QColor rgbOf(uint32_t stored) { return QColor(QRgb(krtexport::qtRgb(stored))); }
 
 void paintGrid(QPainter &p, CKRTPrevMatrix *grid)
 {
@@ -45,8 +47,7 @@ void paintGrid(QPainter &p, CKRTPrevMatrix *grid)
             const QRect rect(QPoint(xs[size_t(l)], ys[size_t(t)]), QPoint(xs[size_t(rr) + 1] - 1, ys[size_t(b) + 1] - 1));
             CKRTPrevCell *cell = grid->cellAt(c, r);
             IKRTCellFormat *f = cell->cellFormat();
-            if ((f->backColor() >> 24) != 0)
-                p.fillRect(rect, rgbOf(f->backColor()));
+            p.fillRect(rect, rgbOf(f->backColor()));
             QFont font(f->fontName());
             font.setPixelSize(qMax(1, f->fontSize() * 96 / 72));
             font.setBold(f->fontIsBold());
@@ -79,7 +80,18 @@ void setPagePainter(PagePainter painter) { painterSlot() = std::move(painter); }
 
 QImage paintPage(CKRTPageContainer *container, int pageIndex)
 {
-    return painterSlot() ? painterSlot()(container, pageIndex) : paintPageStandIn(container, pageIndex);
+    if (painterSlot())
+        return painterSlot()(container, pageIndex);
+    // The paper is a widget: without a widget application only the plain painting is there.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return paintPageStandIn(container, pageIndex);
+    QWidget carrier;
+    KRTGridBackground background(&carrier);
+    CKRTPaper paper(&background, &carrier);
+    paper.setFixed100(true);
+    paper.setPageContainer(container);
+    paper.setPageIndex(pageIndex);
+    return paper.grab().toImage();
 }
 
 QImage paintPageStandIn(CKRTPageContainer *container, int pageIndex)

@@ -468,7 +468,8 @@ KXlsxFormat *CKRTXLSGrid::formatOf(CKRTPrevCell *cell, int col, int row)
     KXlsxFont *font = m_book->addFont();
     font->setName(f->fontName());
     font->setSize(f->fontSize());
-    font->setColor(int(f->fontColor() & 0xFFFFFF));
+    // Stored colours keep red in the low byte.
+    font->setColor(int(krtexport::qtRgb(f->fontColor())));
     font->setBold(f->fontIsBold());
     font->setItalic(f->fontIsItalic());
     font->setStrikeOut(f->fontIsStrikeOut());
@@ -482,10 +483,10 @@ KXlsxFormat *CKRTXLSGrid::formatOf(CKRTPrevCell *cell, int col, int row)
     format->setAlignH(h >= 0 && h < 4 ? hmap[h] : KXlsxFormat::AlignJustify);
     format->setAlignV(v >= 0 && v < 4 ? vmap[v] : KXlsxFormat::VAlignJustify);
     format->setWrap(true);
-    const uint32_t back = f->backColor();
-    // White (or a transparent colour) is no fill.
-    if ((back & 0xFFFFFF) != 0xFFFFFF && (back >> 24) != 0)
-        format->setSolidFillRgb(back & 0xFFFFFF);
+    // White is no fill.
+    const quint32 back = krtexport::qtRgb(f->backColor());
+    if (back != 0xFFFFFF)
+        format->setSolidFillRgb(back);
     auto border = [](int w) {
         return w == 1 ? KXlsxFormat::BorderThin : w == 2 ? KXlsxFormat::BorderMedium : w == 3 ? KXlsxFormat::BorderThick : KXlsxFormat::BorderNone;
     };

@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -134,12 +134,15 @@ void fill(CKRTPageContainer *c, const QString &name = QStringLiteral("X"), int p
 // Painting needs a GUI application; the offscreen platform serves.
 void guiApp()
 {
-    static QGuiApplication *app = [] {
+    // The paper is a widget: a widget application, with the fonts the report tests measure by.
+    static QCoreApplication *app = [] {
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("QT_FONT_DPI", "96");
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "krtexport_tests";
         static char *argv[] = {name, nullptr};
-        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+        return qApp ? qApp : new QApplication(argc, argv);
     }();
     (void)app;
 }
@@ -445,7 +448,7 @@ TEST(ReportWorkbook, AppendAddsSheetsToTheExistingBook)
     EXPECT_TRUE(QFileInfo::exists(path + ".bak"));
     EXPECT_EQ(openpyxl(path, "print(book.sheetnames, book['Old']['A1'].value, book['Old']['A1'].font.b, book['X']['A1'].value,"
                              " book['X3']['B1'].value, book['X3']['B1'].fill.fgColor.rgb)\n"),
-              "['Old', 'X', 'X3'] kept True 1234 合并1 FFFFFF00");
+              "['Old', 'X', 'X3'] kept True 1234 合并1 FF00FFFF");
     EXPECT_EQ(openpyxl(path + ".bak", "print(book.sheetnames)"), "['Old', 'X']");
 
     // A missing file, and a cut package that stays as it was.
