@@ -5,6 +5,7 @@
 #include "kinterfaceobject.h"
 #include "krtdatastore.h"
 #include "krterrors.h"
+#include "krtexport.h"
 #include "krtexprparser.h"
 #include "krtmetadata.h"
 #include "krtpagebuilder.h"
@@ -37,7 +38,7 @@ public:
     }
     IKRTPageBuilder *createPageBuilder() override { return new CKRTPageBuilder; }
     IKRTPageContainer *createPageContainer() override { return new CKRTPageContainer; }
-    IKRTPageExporter *createPageExporter() override { engineNotBuilt("createPageExporter", "the page exporter"); }
+    IKRTPageExporter *createPageExporter() override { return new CKRTPageExporter; }
     IKRTParameters *createParameters() override { return new CKRTParameters; }
     // The parent is the host's window; the preview widget is made under it.
     IKRTPreview *createPreview(quintptr parent) override

@@ -127,21 +127,6 @@ TEST(ReportEngineEntry, FactoriesHandOutNewObjectsWithNoReference)
     EXPECT_EQ(e->vectorDrawHandlerFactory(), nullptr);
 }
 
-TEST(ReportEngineEntry, PiecesNotBuiltYetSaySo)
-{
-    Engine e;
-    ASSERT_NE(e.engine, nullptr);
-    auto message = [](const std::function<void()> &call) {
-        try {
-            call();
-        } catch (const KRTException &error) {
-            return error.message();
-        }
-        return QStringLiteral("<nothing raised>");
-    };
-    EXPECT_EQ(message([&] { e->createPageExporter(); }), "createPageExporter: the page exporter is not built yet");
-}
-
 TEST(ReportExceptionAcrossLibraries, AnErrorRaisedInsideTheEngineIsCaughtByItsType)
 {
     Engine e;

@@ -1,0 +1,196 @@
+// The report workbook export of 500,000 cells (two pages of 50,000 rows of 5 columns: numbers
+// and texts, one sheet each as a sheet ends at row 65534), against libxlsxwriter writing the same cells with one format; and PDF pages per second,
+// against QPdfWriter drawing the same page pictures. Each pair prints its ratio line;
+// peak_MB is the growth of the peak resident size in a fresh child process.
+#include "benchpeakmemory.h"
+#include "benchratio.h"
+#include "krtexport.h"
+#include "krtpagecontainer.h"
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <dlfcn.h>
+#include <xlsxwriter.h>
+
+namespace {
+
+constexpr int kRows = 50000;
+constexpr int kPages = 2;
+constexpr int kCols = 5;
+constexpr int kPdfPages = 20;
+
+QString cellText(int col, int row) { return col % 2 ? QString::number(row * 7 + col) : QStringLiteral("item %1").arg(row); }
+
+CKRTPageContainer *bigContainer()
+{
+    static CKRTPageContainer *c = [] {
+        auto *p = new CKRTPageContainer;
+        p->AddRef();
+        p->setName(QStringLiteral("bench"));
+        for (int n = 0; n < kPages; ++n) {
+            CKRTPage *page = p->appendPage();
+            page->appendGrid()->setColCount(1);
+            page->appendGrid()->setColCount(1);
+            CKRTPrevMatrix *body = page->appendGrid();
+            body->setColCount(kCols + 1);
+            body->setRowCount(kRows + 1);
+            for (int r = 1; r <= kRows; ++r)
+                for (int c = 1; c <= kCols; ++c) {
+                    CKRTPrevCell *cell = body->cellAt(c, r);
+                    cell->setValue(cellText(c - 1, r - 1));
+                    cell->setDataType(c % 2 == 0 ? rdtInteger : rdtString);
+                }
+        }
+        return p;
+    }();
+    return c;
+}
+
+CKRTPageContainer *pdfContainer()
+{
+    static CKRTPageContainer *c = [] {
+        auto *p = new CKRTPageContainer;
+        p->AddRef();
+        for (int n = 0; n < kPdfPages; ++n) {
+            CKRTPage *page = p->appendPage();
+            page->pageSetting().setPaperWidth(794);
+            page->pageSetting().setPaperHeight(1123);
+            page->appendGrid()->setColCount(1);
+            page->appendGrid()->setColCount(1);
+            CKRTPrevMatrix *body = page->appendGrid();
+            body->setLeft(40);
+            body->setTop(60);
+            body->setColCount(6);
+            body->setRowCount(40);
+            for (int r = 1; r < 40; ++r)
+                for (int col = 1; col < 6; ++col) {
+                    body->cellAt(col, r)->setValue(cellText(col, r + n));
+                    body->cellAt(col, r)->cellFormat()->setBottomLineWidth(1);
+                    body->cellAt(col, r)->cellFormat()->setRightLineWidth(1);
+                }
+        }
+        return p;
+    }();
+    return c;
+}
+
+void writeWorkbook(const QString &path)
+{
+    CKRTXLSWriter writer(bigContainer(), false);
+    writer.setOption(QStringLiteral("ignore"));
+    writer.setType(QStringLiteral("new"), CKRTXLSWriter::typeNew);
+    if (!writer.execute(path))
+        std::abort();
+}
+
+void BM_EngineWorkbook(benchmark::State &state)
+{
+    bigContainer();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("engine.xlsx"));
+    for (auto _ : state)
+        writeWorkbook(path);
+    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { writeWorkbook(path); });
+    state.SetLabel(std::to_string(kPages * kRows * kCols) + " cells");
+}
+
+// libxlsxwriter and QuaZip both export the minizip functions; loaded with its own symbols
+// first, the peer keeps to its own zip writer.
+struct Peer {
+    void *lib = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    template <typename F> F get(const char *name) const { return reinterpret_cast<F>(lib ? dlsym(lib, name) : nullptr); }
+    decltype(&workbook_new) workbookNew = get<decltype(&workbook_new)>("workbook_new");
+    decltype(&workbook_add_worksheet) addWorksheet = get<decltype(&workbook_add_worksheet)>("workbook_add_worksheet");
+    decltype(&workbook_add_format) addFormat = get<decltype(&workbook_add_format)>("workbook_add_format");
+    decltype(&workbook_close) workbookClose = get<decltype(&workbook_close)>("workbook_close");
+    decltype(&format_set_text_wrap) setWrap = get<decltype(&format_set_text_wrap)>("format_set_text_wrap");
+    decltype(&worksheet_write_string) writeString = get<decltype(&worksheet_write_string)>("worksheet_write_string");
+    decltype(&worksheet_write_number) writeNumber = get<decltype(&worksheet_write_number)>("worksheet_write_number");
+};
+
+void peerWorkbook(const Peer &x, const QByteArray &path)
+{
+    lxw_workbook *book = x.workbookNew(path.constData());
+    lxw_format *f = x.addFormat(book);
+    x.setWrap(f);
+    for (int n = 0; n < kPages; ++n) {
+    lxw_worksheet *sheet = x.addWorksheet(book, n ? "bench2" : "bench");
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            const QString text = cellText(c, r);
+            if (c % 2)
+                x.writeNumber(sheet, lxw_row_t(r), lxw_col_t(c), text.toDouble(), f);
+            else
+                x.writeString(sheet, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), f);
+        }
+    }
+    x.workbookClose(book);
+}
+
+void BM_XlsxwriterWorkbook(benchmark::State &state)
+{
+    static const Peer x;
+    if (!x.lib || !x.writeNumber) {
+        state.SkipWithError("libxlsxwriter.so.4 not loadable");
+        return;
+    }
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("peer.xlsx")).toUtf8();
+    for (auto _ : state)
+        peerWorkbook(x, path);
+    state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { peerWorkbook(x, path); });
+}
+
+void BM_EnginePdf(benchmark::State &state)
+{
+    krtexport::setDesktopOpener([](const QString &) {});
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(dir.filePath(QStringLiteral("engine.pdf")));
+    for (auto _ : state) {
+        CKRTExportContext context(text);
+        CKRTPdfWriter writer(pdfContainer(), &context);
+        writer.run();
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(double(kPdfPages), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same page pictures drawn with QPdfWriter alone.
+void BM_QPdfWriterPdf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("peer.pdf"));
+    for (auto _ : state) {
+        QPdfWriter writer(path);
+        writer.setResolution(96);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        for (int i = 0; i < kPdfPages; ++i) {
+            if (i)
+                writer.newPage();
+            const QImage image = krtexport::paintPageStandIn(pdfContainer(), i);
+            const double f = qMin(double(painter.viewport().width()) / image.width(), double(painter.viewport().height()) / image.height());
+            painter.save();
+            painter.scale(f, f);
+            painter.drawImage(QPoint(0, 0), image);
+            painter.restore();
+        }
+    }
+    state.counters["pages_per_s"] = benchmark::Counter(double(kPdfPages), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_EngineWorkbook)->Name("engine:workbook")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxwriterWorkbook)->Name("xlsxwriter:workbook")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePdf)->Name("engine:pdf")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPdfWriterPdf)->Name("qpdfwriter:pdf")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return benchratio::main(argc, argv);
+}

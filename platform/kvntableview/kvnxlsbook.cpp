@@ -1,0 +1,4 @@
+#include "kvnxlsbook.h"
+#include "kxlsxbook.h"
+
+KXlsxBook *createXLSBook(bool) { return new KXlsxBook; }

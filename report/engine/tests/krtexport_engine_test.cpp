@@ -1,0 +1,199 @@
+// The export as a program runs it: the page exporter made by the loaded engine library writes a
+// workbook that openpyxl reads and LibreOffice converts, and a PDF that poppler and qpdf read.
+#include "ikrtengine.h"
+#include "ikrtformat.h"
+#include "ikrttemplate.h"
+#include "krtcomptr.h"
+#include "krtorderslinesreport.h"
+#include "lib/klibraryloader.h"
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace krtexport_engine_test {
+
+using GetEngine = int32_t (*)(IKRTEngine **);
+
+IKRTEngine *engine()
+{
+    static IKRTEngine *e = [] {
+        QString error;
+        static std::unique_ptr<QLibrary> lib = klib::loadLibrary(klib::programFolder(), QStringLiteral("KRTEngine.dll"), &error);
+        IKRTEngine *out = nullptr;
+        if (lib)
+            if (auto get = reinterpret_cast<GetEngine>(lib->resolve("_GetKRTEngine")))
+                get(&out);
+        return out;
+    }();
+    return e;
+}
+
+void guiApp()
+{
+    static QGuiApplication *app = [] {
+        // As the program's other report runs set it up, whichever comes first.
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("QT_FONT_DPI", "96");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "krtengine_tests";
+        static char *argv[] = {name, nullptr};
+        return qApp ? static_cast<QGuiApplication *>(qApp) : new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+QString run(const QString &program, const QStringList &args, int *code)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    const bool done = p.waitForFinished(300000);
+    *code = done && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+template <class T> struct Held {
+    T *p;
+    explicit Held(T *object) : p(object) { if (p) p->AddRef(); }
+    ~Held() { if (p) p->Release(); }
+    T *operator->() const { return p; }
+};
+
+// Two pages of an order list: a title row merged over both columns, then the lines.
+void fill(IKRTPageContainer *c)
+{
+    c->setName(QString::fromUtf8("订单"));
+    for (int n = 0; n < 2; ++n) {
+        IKRTPage *page = c->addPage();
+        page->setting()->setPaperWidth(794);
+        page->setting()->setPaperHeight(1123);
+        page->addGrid()->setColCount(1);
+        page->addGrid()->setColCount(1);
+        IKRTPrevMatrix *body = page->addGrid();
+        body->setColCount(3);
+        body->setRowCount(5);
+        body->setRowHeights(0, 0);
+        body->setColWidths(1, 90);
+        body->setColWidths(2, 70);
+        body->cells(1, 1)->setValue(QString::fromUtf8("订单 %1").arg(n + 1));
+        body->cells(1, 1)->setMergeID(1);
+        body->cells(2, 1)->setMergeID(1);
+        for (int r = 2; r < 5; ++r) {
+            body->cells(1, r)->setValue(QStringLiteral("Line %1").arg(r - 1));
+            body->cells(1, r)->setDataType(rdtString);
+            body->cells(2, r)->setValue(QString::number((n + 1) * 1000 + r));
+            body->cells(2, r)->setDataType(rdtInteger);
+            body->cells(2, r)->cellFormat()->setBottomLineWidth(1);
+        }
+    }
+}
+
+} // namespace krtexport_engine_test
+
+using namespace krtexport_engine_test;
+
+TEST(ReportExporterThroughEngine, WorkbookOpensInOpenpyxlAndLibreOfficeAndPdfInPoppler)
+{
+    guiApp();
+    ASSERT_NE(engine(), nullptr);
+    QTemporaryDir dir;
+    Held<IKRTPageContainer> pages(engine()->createPageContainer());
+    fill(pages.p);
+    Held<IKRTPageExporter> exporter(engine()->createPageExporter());
+    ASSERT_NE(exporter.p, nullptr);
+    exporter->setPageContainer(pages.p);
+    Held<IKRTPageContainer> held(exporter->pageContainer());
+    EXPECT_EQ(held.p, pages.p);
+    if (held.p)
+        held.p->Release(); // the getter's own reference
+
+    const QString book = dir.filePath(QStringLiteral("orders.xlsx"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=multi;path=%1").arg(book)));
+    int code = 0;
+    const QString read = run(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("import openpyxl,sys\nb=openpyxl.load_workbook(sys.argv[1])\n"
+                                             "print(b.sheetnames, [str(m) for m in b.worksheets[1].merged_cells.ranges], b.worksheets[1]['A1'].value, b.worksheets[1]['B4'].value)"),
+                              book},
+                             &code);
+    EXPECT_EQ(code, 0) << qPrintable(read);
+    EXPECT_EQ(read.trimmed(), QString::fromUtf8("['订单', '订单2'] ['A1:B1'] 订单 2 2004"));
+    const QString converted = run(QStringLiteral("soffice"),
+                                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
+                                   QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.filePath(QStringLiteral("lo-out")), book},
+                                  &code);
+    EXPECT_EQ(code, 0) << qPrintable(converted);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("lo-out/orders.pdf"))).size() > 0) << qPrintable(converted);
+
+    const QString pdf = dir.filePath(QStringLiteral("orders.pdf"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(pdf)));
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf}, &code);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2")))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842")))) << qPrintable(info);
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &code);
+    EXPECT_EQ(code, 0);
+}
+
+TEST(ReportExportOrdersLines, PagesBecomeAWorkbookAPdfAndOneSinglePageSheet)
+{
+    guiApp();
+    ASSERT_NE(engine(), nullptr);
+    KComPtr<IKRTMetaData> meta{engine()->createMetaData(ritTable)};
+    KComPtr<IKRTDataStore> store{engine()->createDataStore()};
+    KComPtr<IKRTParameters> params{engine()->createParameters()};
+    KComPtr<IKRTPageContainer> pages{engine()->createPageContainer()};
+    KComPtr<IKRTPageBuilder> builder{engine()->createPageBuilder()};
+    meta->setXML(krtfixture::ordersLinesReportXml());
+    krtfixture::fillOrdersLines(store, 120);
+    builder->setMetaData(meta);
+    builder->setDataStore(store);
+    builder->setParameters(params);
+    builder->setPageContainer(pages);
+    ASSERT_TRUE(builder->execute(nullptr));
+    const int pageCount = pages->pageCount();
+    ASSERT_GT(pageCount, 1);
+    KComPtr<IKRTPageExporter> exporter{engine()->createPageExporter()};
+    exporter->setMetaData(meta);
+    exporter->setDataStore(store);
+    exporter->setParameters(params);
+    exporter->setPageContainer(pages);
+    QTemporaryDir dir;
+    int code = 0;
+    const QString read = QStringLiteral(
+        "import openpyxl,sys\nb=openpyxl.load_workbook(sys.argv[1])\nws=b.worksheets[0]\n"
+        "orders=[r[1] for r in ws.iter_rows(values_only=True) if isinstance(r[1], (int, float))]\n"
+        "print(len(b.sheetnames), len(ws.row_breaks.brk), len(orders), sum(orders), ws.page_setup.paperSize)");
+
+    const QString book = dir.filePath(QStringLiteral("orders.xlsx"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;path=%1").arg(book)));
+    // Every order once, a break after every page.
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), read, book}, &code).trimmed(),
+              QStringLiteral("1 %1 120 7260 9").arg(pageCount));
+    const QString converted = run(QStringLiteral("soffice"),
+                                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
+                                   QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.filePath(QStringLiteral("lo-out")), book},
+                                  &code);
+    EXPECT_EQ(code, 0) << qPrintable(converted);
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("lo-out/orders.pdf"))).size(), 0) << qPrintable(converted);
+
+    const QString single = dir.filePath(QStringLiteral("single.xlsx"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=single;path=%1").arg(single)));
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), read, single}, &code).trimmed(), QStringLiteral("1 0 120 7260 9"));
+
+    const QString pdf = dir.filePath(QStringLiteral("orders.pdf"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(pdf)));
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf}, &code);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pageCount)))) << qPrintable(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842")))) << qPrintable(info);
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &code);
+    EXPECT_EQ(code, 0);
+    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &code);
+    EXPECT_EQ(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2 + pageCount) << qPrintable(images);
+    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &code).trimmed().isEmpty());
+}
