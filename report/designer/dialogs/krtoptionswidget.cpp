@@ -42,6 +42,10 @@ void KRTOptionsWidget::build()
     setWindowTitle(tr("report option"));
     setWindowFlags((windowFlags() | Qt::Dialog) & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(740, 470);
+    // The group widths are fixed; a compact font keeps their captions whole.
+    QFont compact = font();
+    compact.setPointSizeF(qMin(compact.pointSizeF(), 8.0));
+    setFont(compact);
 
     auto *switchGroup = new QGroupBox(tr("option switch"), this);
     switchGroup->setFixedWidth(248);
