@@ -269,6 +269,7 @@ TEST_F(SqlModel, GroupingSourceRowsAgreesWithGroupingCopies)
         "select Cat As K, Count(*) As N, Max(Qty) As M%1 from T group by K",
         "select Cat, Sum(Qty) As S%1 from T where Qty > 2 group by Cat",
         "select Qty, Sum(Price) As S%1 from T where Qty > 100 group by Qty",
+        "select Price, Count(Cat) As C, Count(Qty + 1) As R, Count(*) As N%1 from T group by Price",
     };
     expectAsWithComputedColumn(*this, cases);
     EXPECT_EQ(select("select Cat, Count(*) As N from T group by Cat").size(), 4u);
