@@ -26,7 +26,7 @@
 
 namespace {
 
-enum Kind { Filter, Group, Distinct, FilterOrder };
+enum Kind { Filter, Group, Distinct, FilterOrder, Computed, ComputedFilter, CountGroup };
 
 struct Statement {
     Kind kind;
@@ -38,6 +38,10 @@ const Statement kStatements[] = {
     {Group, "select Cat, Sum(Qty) As S, Count(*) As N from T group by Cat"},
     {Distinct, "select distinct Cat from T"},
     {FilterOrder, "select Cat, Qty from T where Qty > 500 order by Qty"},
+    // Computed columns: every field they name is read once per source record.
+    {Computed, "select Qty * 2 + Price As V from T"},
+    {ComputedFilter, "select Qty + 1 As V from T where Qty > 500"},
+    {CountGroup, "select Cat, Count(Qty) As N from T group by Cat"},
 };
 
 // The rows of both stores: a fixed pseudo-random sequence.
@@ -133,9 +137,22 @@ Digest expected(Kind kind, int rows)
                 d.textBytes += int64_t(r.cat.size());
             }
             break;
+        case Computed:
+            ++d.rows;
+            d.sumPrice += r.qty * 2 + r.price;
+            break;
+        case ComputedFilter:
+            if (r.qty > 500) {
+                ++d.rows;
+                d.sumQty += r.qty + 1;
+            }
+            break;
+        case CountGroup:
+            d.group(key, 0, 1);
+            break;
         }
     });
-    if (kind == Group || kind == Distinct)
+    if (kind == Group || kind == Distinct || kind == CountGroup)
         d.rows = int64_t(d.groups.size());
     return d;
 }
@@ -153,6 +170,7 @@ std::string mismatch(Kind kind, const Digest &got, const Digest &want)
         break;
     case Group:
     case Distinct:
+    case CountGroup:
         if (got.groups != want.groups)
             return "groups differ from the source rows";
         break;
@@ -161,6 +179,14 @@ std::string mismatch(Kind kind, const Digest &got, const Digest &want)
             return "values differ from the source rows";
         if (!got.ordered)
             return "rows are not in the order asked for";
+        break;
+    case Computed:
+        if (std::fabs(got.sumPrice - want.sumPrice) > 1e-6 * std::max(1.0, std::fabs(want.sumPrice)))
+            return "values differ from the source rows";
+        break;
+    case ComputedFilter:
+        if (got.sumQty != want.sumQty)
+            return "values differ from the source rows";
         break;
     }
     return std::string();
@@ -266,6 +292,27 @@ __attribute__((noinline)) void digestEngine(Kind kind, CKTBTable *result, Digest
         }
         break;
     }
+    case Computed: {
+        CKTBFieldSchema *v = field("V");
+        for (int i = 0; i < n; ++i)
+            d.sumPrice += result->recordAt(i)->fieldAsFloat(v);
+        break;
+    }
+    case ComputedFilter: {
+        CKTBFieldSchema *v = field("V");
+        for (int i = 0; i < n; ++i)
+            d.sumQty += result->recordAt(i)->fieldAsInt64(v);
+        break;
+    }
+    case CountGroup: {
+        CKTBFieldSchema *cat = field("Cat"), *c = field("N");
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *r = result->recordAt(i);
+            const QByteArray text = r->fieldAsString(cat).toUtf8();
+            d.group(folded(text.constData(), size_t(text.size())), 0, r->fieldAsInteger(c));
+        }
+        break;
+    }
     }
 }
 
@@ -329,6 +376,17 @@ __attribute__((noinline)) void digestSqlite(Kind kind, sqlite3_stmt *statement, 
             d.textBytes += textBytes(0);
             d.qty(sqlite3_column_int(statement, 1));
             break;
+        case Computed:
+            d.sumPrice += sqlite3_column_double(statement, 0);
+            break;
+        case ComputedFilter:
+            d.sumQty += sqlite3_column_int64(statement, 0);
+            break;
+        case CountGroup: {
+            const std::string cat = text(0);
+            d.group(folded(cat.data(), cat.size()), 0, sqlite3_column_int(statement, 1));
+            break;
+        }
         }
     }
 }

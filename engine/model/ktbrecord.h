@@ -6,6 +6,7 @@
 #include "kinterfaceobjectlist.h"
 #include "ktbrecordinterfaces.h"
 #include "kxpparserinterfaces.h"
+#include "kxpprogram.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -133,6 +134,11 @@ public:
     // Runs parser's program through the calling thread's own registers: the result belongs to
     // program; null where the parser must evaluate instead (nothing was written).
     IKXPData *evaluateShared(CKTBParser *parser, CKTBSharedProgram *program);
+    // What a compiled program's kernel reads of the field fs of this record (whose table schema
+    // is schema) bound as a provider of varType, as the field object would answer it, without
+    // making one; false leaves the read to the field object.
+    bool readForProgram(CKTBFieldSchema *fs, CKTBTableSchema *schema, uint8_t varType, uint8_t read,
+                        KXPProgram::Reg &r);
     bool matches(CKTBParser *condition);
     // Gathers into list this record and what its deletion takes along (cascading details,
     // nested rows), marking each; raises when a restricting detail or a delete rule refuses,

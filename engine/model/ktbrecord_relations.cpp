@@ -371,6 +371,54 @@ bool CKTBRecord::isAncestorOf(IKTBRecord *other, const QString &path)
 // Evaluation
 
 namespace {
+// The stored value straight from the slot, as the record's typed readers give it, for the
+// slot forms where that is plain; false leaves the read to them (they raise what they raise).
+bool readSlotForProgram(const uint8_t *s, CKTBFieldSchema *fs, uint8_t varType, uint8_t read, KXPProgram::Reg &r)
+{
+    using ktbslot::valueAt;
+    if (s[0] & KTBSlot::Invalid) {
+        r.action = KXPProgram::actInvalid;
+        return true;
+    }
+    if (s[0] & KTBSlot::Null) {
+        r.action = KXPProgram::actNull;
+        r.i = 0;
+        return true;
+    }
+    int64_t whole = 0;
+    double real = 0;
+    bool isReal = false;
+    switch (ktbslot::slotType(fs)) {
+    case dtLongInt: whole = valueAt<int32_t>(s); break;
+    case dtShortInt:
+    case dtSmallInt: whole = valueAt<int16_t>(s); break;
+    case dtByte: whole = valueAt<uint8_t>(s); break;
+    case dtWord: whole = valueAt<uint16_t>(s); break;
+    case dtInt64:
+        // An integer provider reads only integer-category fields (the record would refuse).
+        if (varType == edtIntegerProvider)
+            return false;
+        whole = valueAt<int64_t>(s);
+        break;
+    case dtDouble:
+    case dtDecimal:
+    case dtDateTime:
+        if (varType == edtIntegerProvider || varType == edtInt64Provider || read != KXPProgram::rdFloat)
+            return false;
+        real = valueAt<double>(s);
+        isReal = true;
+        break;
+    default: return false;
+    }
+    r.action = KXPProgram::actValue;
+    switch (read) {
+    case KXPProgram::rdFloat: r.f = isReal ? real : double(whole); break;
+    case KXPProgram::rdInteger: r.i = int64_t(int32_t(whole)); break;
+    default: r.i = whole; break;
+    }
+    return true;
+}
+
 // Reads the fields an expression's compiled program binds straight from the records they
 // live in, as the provider values the record would hand the expression would read them: no
 // field object, provider binding or lock per variable.
@@ -399,97 +447,55 @@ public:
             r.i = 0;
             return true;
         }
-        // Anything else the record's field object would answer differently is left to it.
-        const int dataType = fs->dataType();
-        if (dataType == dtTable || fs->tableSchemaObject() != (record == m_record ? own : record->tableSchema()) ||
-            !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(dataType)), read))
-            return false;
-        if (const uint8_t *s = record->slot(fs))
-            if (readSlot(s, fs, varType, read, r))
-                return true;
-        if (record->isInvalid(fs)) {
-            r.action = KXPProgram::actInvalid;
-            return true;
-        }
-        if (record->isFieldNull(fs)) {
-            r.action = KXPProgram::actNull;
-            r.i = 0;
-            return true;
-        }
-        r.action = KXPProgram::actValue;
-        const bool wide = varType == edtInt64Provider;
-        switch (read) {
-        case KXPProgram::rdFloat:
-            if (varType == edtIntegerProvider)
-                r.f = double(record->fieldAsInteger(fs));
-            else if (wide)
-                r.f = double(record->fieldAsInt64(fs));
-            else
-                r.f = record->fieldAsFloat(fs);
-            break;
-        case KXPProgram::rdInteger:
-            r.i = wide ? int64_t(int32_t(record->fieldAsInt64(fs))) : int64_t(record->fieldAsInteger(fs));
-            break;
-        default: r.i = record->fieldAsInt64(fs); break;
-        }
-        return true;
+        return record->readForProgram(fs, record == m_record ? own : record->tableSchema(), varType, read, r);
     }
 
 private:
-    // The stored value straight from the slot, as the record's typed readers give it, for the
-    // slot forms where that is plain; false leaves the read to them (they raise what they raise).
-    static bool readSlot(const uint8_t *s, CKTBFieldSchema *fs, uint8_t varType, uint8_t read, KXPProgram::Reg &r)
-    {
-        using ktbslot::valueAt;
-        if (s[0] & KTBSlot::Invalid) {
-            r.action = KXPProgram::actInvalid;
-            return true;
-        }
-        if (s[0] & KTBSlot::Null) {
-            r.action = KXPProgram::actNull;
-            r.i = 0;
-            return true;
-        }
-        int64_t whole = 0;
-        double real = 0;
-        bool isReal = false;
-        switch (ktbslot::slotType(fs)) {
-        case dtLongInt: whole = valueAt<int32_t>(s); break;
-        case dtShortInt:
-        case dtSmallInt: whole = valueAt<int16_t>(s); break;
-        case dtByte: whole = valueAt<uint8_t>(s); break;
-        case dtWord: whole = valueAt<uint16_t>(s); break;
-        case dtInt64:
-            // An integer provider reads only integer-category fields (the record would refuse).
-            if (varType == edtIntegerProvider)
-                return false;
-            whole = valueAt<int64_t>(s);
-            break;
-        case dtDouble:
-        case dtDecimal:
-        case dtDateTime:
-            if (varType == edtIntegerProvider || varType == edtInt64Provider || read != KXPProgram::rdFloat)
-                return false;
-            real = valueAt<double>(s);
-            isReal = true;
-            break;
-        default: return false;
-        }
-        r.action = KXPProgram::actValue;
-        switch (read) {
-        case KXPProgram::rdFloat: r.f = isReal ? real : double(whole); break;
-        case KXPProgram::rdInteger: r.i = int64_t(int32_t(whole)); break;
-        default: r.i = whole; break;
-        }
-        return true;
-    }
-
     CKTBRecord *m_record;
     CKTBParser *m_parser;
     // The record's table schema, asked once per evaluation.
     CKTBTableSchema *m_own;
 };
 } // namespace
+
+bool CKTBRecord::readForProgram(CKTBFieldSchema *fs, CKTBTableSchema *schema, uint8_t varType, uint8_t read,
+                                KXPProgram::Reg &r)
+{
+    // Anything else the record's field object would answer differently is left to it.
+    const int dataType = fs->dataType();
+    if (dataType == dtTable || fs->tableSchemaObject() != schema ||
+        !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(dataType)), read))
+        return false;
+    if (const uint8_t *s = slot(fs))
+        if (readSlotForProgram(s, fs, varType, read, r))
+            return true;
+    if (isInvalid(fs)) {
+        r.action = KXPProgram::actInvalid;
+        return true;
+    }
+    if (isFieldNull(fs)) {
+        r.action = KXPProgram::actNull;
+        r.i = 0;
+        return true;
+    }
+    r.action = KXPProgram::actValue;
+    const bool wide = varType == edtInt64Provider;
+    switch (read) {
+    case KXPProgram::rdFloat:
+        if (varType == edtIntegerProvider)
+            r.f = double(fieldAsInteger(fs));
+        else if (wide)
+            r.f = double(fieldAsInt64(fs));
+        else
+            r.f = fieldAsFloat(fs);
+        break;
+    case KXPProgram::rdInteger:
+        r.i = wide ? int64_t(int32_t(fieldAsInt64(fs))) : int64_t(fieldAsInteger(fs));
+        break;
+    default: r.i = fieldAsInt64(fs); break;
+    }
+    return true;
+}
 
 IKXPData *CKTBRecord::evaluateParser(CKTBParser *parser)
 {

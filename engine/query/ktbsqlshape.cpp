@@ -7,6 +7,7 @@
 #include "ktbfieldschema.h"
 #include "ktbmessages.h"
 #include "ktbmodelenums.h"
+#include "ktbmodelparser.h"
 #include "ktbqlselect.h"
 #include "ktbqltable.h"
 #include "ktbrecord.h"
@@ -14,6 +15,7 @@
 #include "ktbrecordlookups.h"
 #include "ktbrecordsorter.h"
 #include "ktbsqlrun.h"
+#include "ktbsymbolrefs.h"
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktextfuncs.h"
@@ -363,6 +365,23 @@ bool isOwnPlainCopy(const KTBSelectFieldInfo &info, CKTBTable *source)
            from->dataType() == to->dataType() && from->caseSensitive() == to->caseSensitive() &&
            from->fieldKind() != fkNestedTable && !isComputedKind(from->fieldKind());
 }
+
+// The stored field of the source's own table a Count column counts, when its argument is
+// nothing but that field; null otherwise. Its counted expression reads only whether the field
+// is invalid or null, never its value.
+CKTBFieldSchema *countedPlainField(const KTBSelectFieldInfo &info, CKTBTable *source)
+{
+    CKTBParser *parser = info.expression;
+    CKTBFieldSchema *field = plainFieldOf(source->schema(), info.expressionText);
+    if (!parser || !field || parser->refInfoCount() != 1 || field->fieldKind() == fkNestedTable ||
+        isComputedKind(field->fieldKind()) || field->dataType() == dtTable)
+        return nullptr;
+    CKTBRefVarInfo *ref = parser->refVarInfos(0);
+    if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != source->schema() ||
+        static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema() != field)
+        return nullptr;
+    return field;
+}
 } // namespace
 
 bool CSQLSelectRunner::groupSourceRecords(KTBSelectFieldInfos &infos, CKTBTable *result, CSQLSelectInfo *member,
@@ -414,11 +433,36 @@ bool CSQLSelectRunner::groupSourceRecords(KTBSelectFieldInfos &infos, CKTBTable 
         int32_t value;
     };
     std::vector<Counted> counted(size_t(n) * counts.size());
+    // Count(*) reads no field and a plain field's count only its invalid and null marks: one
+    // evaluation per such state stands for every row in it.
+    struct CountedStates {
+        CKTBFieldSchema *field = nullptr;
+        bool known[4] = {};
+        Counted value[4] = {};
+    };
+    std::vector<CountedStates> states(counts.size());
+    for (size_t c = 0; c < counts.size(); ++c)
+        states[c].field = countedPlainField(*counts[c], source);
     for (int r = 0; r < n; ++r)
         for (size_t c = 0; c < counts.size(); ++c) {
+            CountedStates &known = states[c];
+            int state = -1;
+            if (known.field)
+                state = (selected[r]->isInvalid(known.field) ? 2 : 0) | (selected[r]->isFieldNull(known.field) ? 1 : 0);
+            else if (counts[c]->expression->refInfoCount() == 0)
+                state = 0;
+            if (state >= 0 && known.known[state]) {
+                counted[size_t(r) * counts.size() + c] = known.value[state];
+                continue;
+            }
             IKXPData *value = sqlEvaluateOnRecord(counts[c]->expression, selected[r]);
             const bool null = !value || value->isNull();
-            counted[size_t(r) * counts.size() + c] = Counted{null, null ? 0 : value->asInteger()};
+            const Counted result{null, null ? 0 : value->asInteger()};
+            counted[size_t(r) * counts.size() + c] = result;
+            if (state >= 0) {
+                known.known[state] = true;
+                known.value[state] = result;
+            }
         }
 
     // Each class starts from its first record and takes the others from the last one back, as

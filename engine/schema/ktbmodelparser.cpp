@@ -383,6 +383,29 @@ struct KTBSlotValues {
 };
 const char kSlotMarker = 0;
 
+// Reads the record's fields a compiled program binds straight from their slots, as a record's
+// own evaluation does: an operand read by an operator needs no field object.
+class KTBSlotFieldReader final : public KXPVarReader {
+public:
+    KTBSlotFieldReader(CKTBRecord *record, CKTBFieldSchema *const *fields, size_t count)
+        : m_record(record), m_schema(record->tableSchema()), m_fields(fields), m_count(count)
+    {
+    }
+    bool readVar(int32_t slot, uint8_t varType, uint8_t read, KXPProgram::Reg &r) override
+    {
+        // A reference without a field is left to its node, which answers null.
+        if (slot < 0 || size_t(slot) >= m_count || !m_fields[slot])
+            return false;
+        return m_record->readForProgram(m_fields[slot], m_schema, varType, read, r);
+    }
+
+private:
+    CKTBRecord *m_record;
+    CKTBTableSchema *m_schema;
+    CKTBFieldSchema *const *m_fields;
+    size_t m_count;
+};
+
 const KTBSlotValues *slotValuesOf(void *context, size_t refCount)
 {
     if (!context || refCount == 0)
@@ -398,16 +421,24 @@ IKXPData *CKTBParser::evaluateOnRecord(CKTBRecord *record, CKTBFieldSchema *cons
     if (!p)
         return nullptr;
     KTBSlotValues slots{&kSlotMarker, record, fields, {}};
-    // The context must not outlive the values on this stack.
+    // A compiled program reads the plain field operands through the reader.
+    CKXPParser *engineObject = engineParserObj();
+    engineObject->setVarSource(this);
+    KTBSlotFieldReader reader(record, fields, m_refs.size());
+    KXPVarReader *previousReader = engineObject->varReader();
+    // The context and the reader must not outlive the values on this stack.
     void *previous = p->queryVarValueContext();
     p->setOnQueryVarValue(static_cast<IKXPQueryVarValueEvent *>(this));
     p->setQueryVarValueContext(&slots);
+    engineObject->setVarReader(&reader);
     try {
         p->evaluate(nullptr, nullptr, nullptr);
     } catch (...) {
+        engineObject->setVarReader(previousReader);
         p->setQueryVarValueContext(previous);
         throw;
     }
+    engineObject->setVarReader(previousReader);
     p->setQueryVarValueContext(previous);
     return value();
 }

@@ -2,12 +2,15 @@
 #include "ktbindexinterfaces.h"
 #include "ktbfieldinterfaces.h"
 #include "ktbrecordinterfaces.h"
+#include "ktbsqlrun.h"
 #include "ktbtemptable.h"
+#include "kxpparser.h"
 #include "kxpengineinterfaces.h"
 #include "kxpfunction.h"
 #include "kxpfunctioncenterinterfaces.h"
 #include <cstring>
 #include <exception>
+#include <memory>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbsqlselect_test {
@@ -33,6 +36,23 @@ void expectAsWithComputedColumn(SqlModel &model, const char *const (&cases)[N])
         for (QString &row : expected)
             row.truncate(row.lastIndexOf(QLatin1Char('|')));
         EXPECT_EQ(model.select(direct.constData()), expected) << text;
+    }
+}
+
+// An expression's result on a record as one text: its type, then its value or "null", or what
+// it raised.
+QString evaluated(CKTBParser *parser, CKTBRecord *record)
+{
+    try {
+        IKXPData *data = sqlEvaluateOnRecord(parser, record);
+        if (!data)
+            return QStringLiteral("none");
+        const QString value = data->isNull() ? QStringLiteral("null") : data->asVariant().toString();
+        return QString::number(data->dataType()) + QLatin1Char(':') + value;
+    } catch (const KVNException &e) {
+        return QStringLiteral("raised: ") + e.message();
+    } catch (const std::exception &e) {
+        return QStringLiteral("raised: ") + QString::fromUtf8(e.what());
     }
 }
 
@@ -249,6 +269,7 @@ TEST_F(SqlModel, GroupingSourceRowsAgreesWithGroupingCopies)
         "select Cat As K, Count(*) As N, Max(Qty) As M%1 from T group by K",
         "select Cat, Sum(Qty) As S%1 from T where Qty > 2 group by Cat",
         "select Qty, Sum(Price) As S%1 from T where Qty > 100 group by Qty",
+        "select Price, Count(Cat) As C, Count(Qty + 1) As R, Count(*) As N%1 from T group by Price",
     };
     expectAsWithComputedColumn(*this, cases);
     EXPECT_EQ(select("select Cat, Count(*) As N from T group by Cat").size(), 4u);
@@ -399,6 +420,66 @@ TEST_F(SqlModel, CopiedColumnsOfEveryFixedTypeReadAsTheSource)
     EXPECT_EQ(result->recordAt(1)->fieldAsInt64(result->schema()->fieldSchemaAt(5)), 0);
     EXPECT_EQ(result->recordAt(2)->fieldAsUInt64(result->schema()->fieldSchemaAt(6)), ~uint64_t(0) - 5);
     t->Release();
+}
+
+// A computed column's operands are read straight from the record's slots once its expression
+// runs compiled; every value, null and type must be what the tree gives through field objects.
+TEST_F(SqlModel, CompiledColumnsReadFieldsAsTheTreeDoes)
+{
+    build(kRows);
+    model->setMode(mDesign);
+    CKTBTable *v = db->tableList()->newTable(0);
+    v->setName(QStringLiteral("Types"));
+    CKTBFieldSchemas *fields = v->schema()->fieldSchemaList();
+    const struct {
+        const char *name;
+        int type;
+    } defs[] = {{"ID", dtLongInt}, {"L", dtLongInt}, {"S", dtShortInt}, {"B", dtByte},   {"W", dtWord},
+                {"I64", dtInt64},  {"D", dtDouble},  {"M", dtDecimal},   {"T", dtDateTime}};
+    for (const auto &def : defs) {
+        CKTBFieldSchema *fs = fields->insertField(fields->count(), fields->count() ? fkNormalData : fkPrimaryKey);
+        fs->setFieldName(QString::fromLatin1(def.name));
+        fs->setDataType(def.type);
+    }
+    db->tableList()->add(v);
+    v->Release();
+    model->setMode(mLoading);
+    CKTBTableSchema *schema = v->schema();
+    for (int row = 0; row < 6; ++row) {
+        CKTBRecord *r = v->createRecord();
+        r->storeInteger(schema->fieldSchemaAt(0), row + 1);
+        if (row % 3 != 1) { // every third row leaves its fields null
+            const int32_t sign = row % 2 ? -1 : 1;
+            r->storeInteger(schema->fieldSchemaAt(1), sign * (row + 1) * 1000003);
+            r->storeInteger(schema->fieldSchemaAt(2), sign * (row + 7));
+            r->storeInteger(schema->fieldSchemaAt(3), 250 - row);
+            r->storeInteger(schema->fieldSchemaAt(4), 65000 + row);
+            r->storeInt64(schema->fieldSchemaAt(5), sign * ((int64_t(1) << 40) + row));
+            r->storeFloat(schema->fieldSchemaAt(6), sign * (row + 0.25), false);
+            r->storeFloat(schema->fieldSchemaAt(7), row * 1.5, false);
+            r->storeFloat(schema->fieldSchemaAt(8), 45000.5 + row, false);
+        }
+        v->attachRecord(-1, r);
+        r->Release();
+    }
+    model->setMode(mOperating);
+    const char *const expressions[] = {
+        "L * 2 + D",         "L + 1",          "L * L",          "L * 1.5 - S",         "S + I64 - M",
+        "I64 * 2",           "I64 + L",        "D - S / 4",      "W + D * M",           "T - 1",
+        "B * W",             "L > 2000000",    "I64 >= L",       "D <> 250",            "(L > 0) And (S < 0)",
+        "Iif(L > 0, I64, L)", "Iif(S < 0, D, W)", "-L + T",
+    };
+    for (const char *text : expressions) {
+        SCOPED_TRACE(text);
+        std::unique_ptr<CKTBParser> tree(sqlCompileExpression(v, QString::fromLatin1(text)));
+        std::unique_ptr<CKTBParser> compiled(sqlCompileExpression(v, QString::fromLatin1(text)));
+        tree->engineParserObj()->setEvaluationMode(CKXPParser::emTree);
+        compiled->engineParserObj()->setEvaluationMode(CKXPParser::emCompiled);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < v->recordCount(); ++row)
+                EXPECT_EQ(evaluated(compiled.get(), v->recordAt(row)), evaluated(tree.get(), v->recordAt(row)))
+                    << text << " row " << row;
+    }
 }
 
 // Simple integer comparisons are answered from the slot; joined with a second condition the same
