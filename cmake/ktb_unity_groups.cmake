@@ -83,14 +83,14 @@ ktb_unity_group(ktbengine_core s5
   engine/persist/ktbjsonmodel.cpp
   engine/query/ktbqltable.cpp
   engine/query/ktbsqlshape.cpp
-  engine/schema/ktbdatafieldschema.cpp
-  engine/schema/ktbparserfactory.cpp
-  engine/schema/ktbtableschema.cpp
+  engine/schema/ktbforeignkeyschema.cpp
 )
 ktb_unity_group(ktbengine_core s6
   engine/query/ktbsqlexecutor.cpp
-  engine/schema/ktbforeignkeyschema.cpp
   engine/schema/ktbmodelparser.cpp
+  engine/schema/ktbnestedtableschema.cpp
+  engine/schema/ktbparserfactory.cpp
+  engine/schema/ktbtableschema.cpp
 )
 ktb_unity_group(ktbengine_builtins s0
   engine/builtins/kxpdatefuncs.cpp
