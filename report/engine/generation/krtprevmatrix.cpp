@@ -1,7 +1,6 @@
 #include "krtprevmatrix.h"
 #include "krterrors.h"
 #include "krtimage.h"
-#include "kvncommon/kvncommonfuncs.h"
 #include "kvnxml/kvnxml.h"
 #include <QClipboard>
 #include <QDomDocument>
@@ -199,14 +198,14 @@ QString prevStreamStr(const QXmlStreamAttributes &a, const QString &name, const 
     return a.hasAttribute(name) ? a.value(name).toString() : fallback;
 }
 
+// QStringRef::toInt reads exactly as QString::toInt does, without a copy of the text.
 int prevStreamInt(const QXmlStreamAttributes &a, const QString &name, int fallback)
 {
-    return a.hasAttribute(name) ? strToIntDef(a.value(name).toString(), fallback) : fallback;
-}
-
-bool prevStreamBool(const QXmlStreamAttributes &a, const QString &name, bool fallback)
-{
-    return a.hasAttribute(name) ? a.value(name).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : fallback;
+    if (!a.hasAttribute(name))
+        return fallback;
+    bool ok = false;
+    const int v = a.value(name).toInt(&ok);
+    return ok ? v : fallback;
 }
 
 // Child names match as findChildNode matches them: ASCII letters without regard to case.
@@ -232,12 +231,41 @@ bool prevSameName(const QStringRef &a, QLatin1String b)
 
 void CKRTPrevCell::loadFromXmlStream(QXmlStreamReader &r, CKRTPrevCellFormats *formats)
 {
+    // One walk over the attributes instead of a search per name: a well-formed element names
+    // each attribute once, so both find the same values.
     const QXmlStreamAttributes a = r.attributes();
-    m_value = prevStreamStr(a, QStringLiteral("Value"), QString());
-    m_mergeID = prevStreamInt(a, QStringLiteral("MergeID"), 0);
-    const int index = prevStreamInt(a, QStringLiteral("CellFormatIdx"), 0);
+    const QXmlStreamAttribute *value = nullptr, *merge = nullptr, *index = nullptr, *macro = nullptr,
+                              *type = nullptr, *wrap = nullptr;
+    for (const QXmlStreamAttribute &attr : a) {
+        const QStringRef name = attr.qualifiedName();
+        if (name == QLatin1String("Value"))
+            value = &attr;
+        else if (name == QLatin1String("MergeID"))
+            merge = &attr;
+        else if (name == QLatin1String("CellFormatIdx"))
+            index = &attr;
+        else if (name == QLatin1String("IncludePageMacro"))
+            macro = &attr;
+        else if (name == QLatin1String("DataType"))
+            type = &attr;
+        else if (name == QLatin1String("NumAutoWrap"))
+            wrap = &attr;
+    }
+    const auto integer = [](const QXmlStreamAttribute *attr, int fallback) {
+        if (!attr)
+            return fallback;
+        bool ok = false;
+        const int v = attr->value().toInt(&ok);
+        return ok ? v : fallback;
+    };
+    const auto boolean = [](const QXmlStreamAttribute *attr, bool fallback) {
+        return attr ? attr->value().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : fallback;
+    };
+    m_value = value ? value->value().toString() : QString();
+    m_mergeID = integer(merge, 0);
+    const int formatIndex = integer(index, 0);
     try {
-        m_format.setFormat(index < 0 ? formats->firstFormat() : formats->formatAt(index));
+        m_format.setFormat(formatIndex < 0 ? formats->firstFormat() : formats->formatAt(formatIndex));
     } catch (const std::out_of_range &) {
         krtError(QString::fromUtf8(kPrevIndexError), -1);
     }
@@ -261,9 +289,9 @@ void CKRTPrevCell::loadFromXmlStream(QXmlStreamReader &r, CKRTPrevCellFormats *f
     }
     if (r.hasError())
         prevBadStream();
-    m_includePageMacro = prevStreamBool(a, QStringLiteral("IncludePageMacro"), false);
-    m_dataType = KRTDataType(prevStreamInt(a, QStringLiteral("DataType"), 0));
-    m_numAutoWrap = prevStreamBool(a, QStringLiteral("NumAutoWrap"), false);
+    m_includePageMacro = boolean(macro, false);
+    m_dataType = KRTDataType(integer(type, 0));
+    m_numAutoWrap = boolean(wrap, false);
 }
 
 void CKRTPrevCell::saveToXML(QDomElement &e, const CKRTPrevCellFormats *formats) const
