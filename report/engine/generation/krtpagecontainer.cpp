@@ -134,16 +134,26 @@ QDomElement pcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
     return top;
 }
 
-// True when no attribute value holds a raw tab or line break. The DOM parser keeps those as they
-// are, the stream reader turns them into spaces; the files written here escape them.
+// True when the text keeps to what both parsers read alike: no control character but tab and line
+// breaks, tags of plain ASCII names (the DOM parser refuses some names the stream reader takes),
+// and attribute values without a raw tab, line break or "<" (the DOM parser keeps breaks where the
+// stream reader turns them into spaces). The files written here keep to it; other text is read
+// through the DOM.
 bool pcPlainAttributes(const QByteArray &text)
 {
     const char *p = text.constData();
     const char *const end = p + text.size();
+    for (const char *c = p; c < end; ++c)
+        if (uchar(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
     const auto skipPast = [&](const char *mark, int length) {
         const char *found = std::search(p, end, mark, mark + length);
         p = found == end ? end : found + length;
     };
+    const auto nameStart = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+    };
+    const auto nameChar = [&](char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; };
     while (p < end) {
         p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
         if (!p)
@@ -157,14 +167,26 @@ bool pcPlainAttributes(const QByteArray &text)
         } else if (end - p >= 2 && p[1] == '!') {
             return false;
         } else {
+            bool inName = false;
             for (++p; p < end && *p != '>'; ++p) {
-                if (*p != '"' && *p != '\'')
-                    continue;
-                const char quote = *p;
-                for (++p; p < end && *p != quote; ++p)
-                    if (*p == '\t' || *p == '\n' || *p == '\r')
+                const char c = *p;
+                if (c == '"' || c == '\'') {
+                    for (++p; p < end && *p != c; ++p)
+                        if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
+                            return false;
+                    inName = false;
+                } else if (nameChar(c)) {
+                    if (!inName && !nameStart(c))
                         return false;
+                    inName = true;
+                } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == '/') {
+                    inName = false;
+                } else {
+                    return false;
+                }
             }
+            if (p < end)
+                ++p;
         }
     }
     return true;

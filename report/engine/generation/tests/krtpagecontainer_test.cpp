@@ -383,6 +383,9 @@ TEST(ReportContainerFile, ReaderMatchesTheDocumentModel)
              "<Cell/><Cell/></Grid></Grids></Page></Pages></PageContainer>"),
          "文件格式非法"},
         {"<PageContainers/>", "文件格式非法"},
+        // Names and characters the stream reader would take but the document model refuses.
+        {QByteArray(canonicalFile).replace("Own=", "O`wn="), "文件格式非法"},
+        {QByteArray(canonicalFile).replace("Own=", QByteArray("O\0wn=", 5)), "文件格式非法"},
     };
     for (const auto &bad : refused) {
         EXPECT_EQ(raised([&] { kept->loadFromBytes(bad.text); }), QString::fromUtf8(bad.error)) << bad.text.constData();
