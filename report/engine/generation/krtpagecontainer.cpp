@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -150,10 +151,19 @@ bool pcPlainAttributes(const QByteArray &text)
         const char *found = std::search(p, end, mark, mark + length);
         p = found == end ? end : found + length;
     };
-    const auto nameStart = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-    };
-    const auto nameChar = [&](char c) { return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; };
+    // Byte classes inside a tag: 0 refused, 1 starts a name, 2 continues one, 3 separates, 4 quotes.
+    static const std::array<uchar, 256> kinds = [] {
+        std::array<uchar, 256> k{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            k[size_t(c)] = k[size_t(c + 'a' - 'A')] = 1;
+        k['_'] = k[':'] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            k[size_t(c)] = 2;
+        k['.'] = k['-'] = 2;
+        k[' '] = k['\t'] = k['\n'] = k['\r'] = k['='] = k['/'] = 3;
+        k['"'] = k['\''] = 4;
+        return k;
+    }();
     while (p < end) {
         p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
         if (!p)
@@ -169,19 +179,26 @@ bool pcPlainAttributes(const QByteArray &text)
         } else {
             bool inName = false;
             for (++p; p < end && *p != '>'; ++p) {
-                const char c = *p;
-                if (c == '"' || c == '\'') {
-                    for (++p; p < end && *p != c; ++p)
+                switch (kinds[uchar(*p)]) {
+                case 1:
+                    inName = true;
+                    break;
+                case 2:
+                    if (!inName)
+                        return false;
+                    break;
+                case 3:
+                    inName = false;
+                    break;
+                case 4: {
+                    const char quote = *p;
+                    for (++p; p < end && *p != quote; ++p)
                         if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
                             return false;
                     inName = false;
-                } else if (nameChar(c)) {
-                    if (!inName && !nameStart(c))
-                        return false;
-                    inName = true;
-                } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == '/') {
-                    inName = false;
-                } else {
+                    break;
+                }
+                default:
                     return false;
                 }
             }
