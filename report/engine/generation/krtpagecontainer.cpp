@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -39,11 +43,10 @@ QByteArray pcDocumentBytes(const QDomDocument &doc, KRTFileFormat format)
     return bytes;
 }
 
-// The document element of file bytes, unzipped first when they are an archive; a damaged
-// archive or text that is not well-formed gives a null element.
-QDomElement pcRoot(const QByteArray &bytes, QDomDocument &doc)
+// File bytes as XML text, unzipped first when they are an archive; false for a damaged archive.
+bool pcXmlText(const QByteArray &bytes, QByteArray &content)
 {
-    QByteArray content = bytes;
+    content = bytes;
     QBuffer buffer(&content);
     buffer.open(QIODevice::ReadWrite);
     if (isZipStream(&buffer)) {
@@ -54,12 +57,182 @@ QDomElement pcRoot(const QByteArray &bytes, QDomDocument &doc)
             ok = false;
         }
         if (!ok)
-            return QDomElement();
+            return false;
     }
     buffer.close();
+    return true;
+}
+
+// The document element of XML text; text that is not well-formed gives a null element.
+QDomElement pcRoot(const QByteArray &content, QDomDocument &doc)
+{
     if (!doc.setContent(content))
         return QDomElement();
     return doc.documentElement();
+}
+
+// Child names match as findChildNode matches them: ASCII letters without regard to case.
+bool pcSameName(const QStringRef &a, QLatin1String b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        ushort x = a.at(i).unicode();
+        ushort y = uchar(b.at(i).toLatin1());
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+[[noreturn]] void pcBadStream() { pcRaise(kPcBadContainer); }
+
+void pcCopyAttributes(const QXmlStreamReader &r, QDomElement &e)
+{
+    for (const QXmlStreamAttribute &a : r.attributes())
+        e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+}
+
+// The element the reader stands on, whole, as the DOM parser would have built it (whitespace-only
+// text dropped); the reader ends on its end tag.
+QDomElement pcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
+{
+    QDomElement top = doc.createElement(r.qualifiedName().toString());
+    pcCopyAttributes(r, top);
+    QDomElement at = top;
+    int depth = 1;
+    while (depth > 0) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement child = doc.createElement(r.qualifiedName().toString());
+            pcCopyAttributes(r, child);
+            at.appendChild(child);
+            at = child;
+            ++depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            at = at.parentNode().toElement();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (r.isCDATA())
+                at.appendChild(doc.createCDATASection(r.text().toString()));
+            else if (!r.isWhitespace())
+                at.appendChild(doc.createTextNode(r.text().toString()));
+            break;
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument:
+            pcBadStream();
+        default:
+            break;
+        }
+    }
+    return top;
+}
+
+// True when the text keeps to what both parsers read alike: no control character but tab and line
+// breaks, tags of plain ASCII names (the DOM parser refuses some names the stream reader takes),
+// and attribute values without a raw tab, line break or "<" (the DOM parser keeps breaks where the
+// stream reader turns them into spaces). The files written here keep to it; other text is read
+// through the DOM.
+bool pcPlainAttributes(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    for (const char *c = p; c < end; ++c)
+        if (uchar(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    const auto skipPast = [&](const char *mark, int length) {
+        const char *found = std::search(p, end, mark, mark + length);
+        p = found == end ? end : found + length;
+    };
+    // Byte classes inside a tag: 0 refused, 1 starts a name, 2 continues one, 3 separates, 4 quotes.
+    static const std::array<uchar, 256> kinds = [] {
+        std::array<uchar, 256> k{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            k[size_t(c)] = k[size_t(c + 'a' - 'A')] = 1;
+        k['_'] = k[':'] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            k[size_t(c)] = 2;
+        k['.'] = k['-'] = 2;
+        k[' '] = k['\t'] = k['\n'] = k['\r'] = k['='] = k['/'] = 3;
+        k['"'] = k['\''] = 4;
+        return k;
+    }();
+    while (p < end) {
+        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        if (!p)
+            return true;
+        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
+            skipPast("-->", 3);
+        } else if (end - p >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
+            skipPast("]]>", 3);
+        } else if (end - p >= 2 && p[1] == '?') {
+            skipPast("?>", 2);
+        } else if (end - p >= 2 && p[1] == '!') {
+            return false;
+        } else {
+            bool inName = false;
+            for (++p; p < end && *p != '>'; ++p) {
+                switch (kinds[uchar(*p)]) {
+                case 1:
+                    inName = true;
+                    break;
+                case 2:
+                    if (!inName)
+                        return false;
+                    break;
+                case 3:
+                    inName = false;
+                    break;
+                case 4: {
+                    const char quote = *p;
+                    for (++p; p < end && *p != quote; ++p)
+                        if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
+                            return false;
+                    inName = false;
+                    break;
+                }
+                default:
+                    return false;
+                }
+            }
+            if (p < end)
+                ++p;
+        }
+    }
+    return true;
+}
+
+// Moves the reader onto the document element when it has the given name; false for a DTD (its
+// entities are the DOM parser's business), another name or a reader error.
+bool pcStreamRoot(QXmlStreamReader &r, QLatin1String name)
+{
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::Invalid:
+            return false;
+        case QXmlStreamReader::StartElement:
+            return r.qualifiedName() == name;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// After the document element: true when the rest of the text is well-formed.
+bool pcStreamEnd(QXmlStreamReader &r)
+{
+    while (!r.atEnd())
+        r.readNext();
+    return !r.hasError();
 }
 
 QByteArray pcReadFile(const QString &fileName)
@@ -139,6 +312,38 @@ void CKRTPage::loadFromXMLNode(const QDomElement &element)
         grid->loadFromXMLNode(g);
         m_grids.push_back(std::move(grid));
     }
+}
+
+void CKRTPage::loadFromXmlStream(QXmlStreamReader &r, QDomDocument &scratch)
+{
+    // Only the first child of each name counts, as findChildNode finds it.
+    bool setting = false;
+    bool attribs = false;
+    bool grids = false;
+    m_grids.clear();
+    while (r.readNextStartElement()) {
+        const QStringRef name = r.qualifiedName();
+        if (!setting && pcSameName(name, QLatin1String("PageSetting"))) {
+            setting = true;
+            m_setting.loadFromXMLNode(pcCopyElement(r, scratch));
+        } else if (!attribs && pcSameName(name, QLatin1String("PageAttribs"))) {
+            attribs = true;
+            const QDomElement e = pcCopyElement(r, scratch);
+            m_attribs.clear();
+            m_attribs.loadFromXMLNode(e);
+        } else if (!grids && pcSameName(name, QLatin1String("Grids"))) {
+            grids = true;
+            while (r.readNextStartElement()) {
+                auto grid = std::make_unique<CKRTPrevMatrix>(&m_owner->formats());
+                grid->loadFromXmlStream(r);
+                m_grids.push_back(std::move(grid));
+            }
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+    if (r.hasError())
+        pcBadStream();
 }
 
 // Containers
@@ -284,6 +489,49 @@ void CKRTPageContainer::loadFromXMLNode(const QDomElement &element)
     }
 }
 
+bool CKRTPageContainer::loadFromXmlStream(QXmlStreamReader &r)
+{
+    m_pages.clear();
+    QDomDocument scratch;
+    bool attribs = false;
+    bool image = false;
+    bool formats = false;
+    bool pages = false;
+    while (r.readNextStartElement()) {
+        const QStringRef name = r.qualifiedName();
+        if (!attribs && pcSameName(name, QLatin1String("Attrib"))) {
+            attribs = true;
+            const QDomElement e = pcCopyElement(r, scratch);
+            m_attribs.clear();
+            m_attribs.loadFromXMLNode(e);
+        } else if (!image && pcSameName(name, QLatin1String("BackImage"))) {
+            image = true;
+            auto fresh = std::make_unique<CKRTImage>();
+            fresh->loadFromXML(pcCopyElement(r, scratch));
+            if (!fresh->isEmpty() && !fresh->encoded().isEmpty())
+                m_backImage = std::move(fresh);
+        } else if (!formats && pcSameName(name, QLatin1String("CellFormats"))) {
+            // Cells already read would point into the formats this replaces.
+            if (pages)
+                return false;
+            formats = true;
+            m_formats.loadFromXMLNode(pcCopyElement(r, scratch));
+        } else if (!pages && pcSameName(name, QLatin1String("Pages"))) {
+            pages = true;
+            while (r.readNextStartElement()) {
+                auto page = std::make_unique<CKRTPage>(this);
+                page->loadFromXmlStream(r, scratch);
+                m_pages.push_back(std::move(page));
+            }
+        } else {
+            r.skipCurrentElement();
+        }
+        if (r.hasError())
+            return false;
+    }
+    return !r.hasError();
+}
+
 QByteArray CKRTPageContainer::fileBytes(KRTFileFormat format)
 {
     QDomDocument doc = createXMLDocument(true, true);
@@ -295,21 +543,48 @@ QByteArray CKRTPageContainer::fileBytes(KRTFileFormat format)
 
 void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
 {
-    QDomDocument doc;
-    const QDomElement root = pcRoot(bytes, doc);
-    if (root.isNull() || root.tagName() != QLatin1String("PageContainer"))
+    QByteArray content;
+    if (!pcXmlText(bytes, content))
         pcRaise(kPcBadContainer);
     // A part that fails half-way must not leave half a container: the old content comes back.
     const QByteArray before = fileBytes(ffXML);
-    try {
-        loadFromXMLNode(root);
-    } catch (...) {
+    const auto restore = [&] {
         try {
             QDomDocument old;
             old.setContent(before);
             loadFromXMLNode(old.documentElement());
         } catch (...) {
         }
+    };
+    // Files are read in one pass of the stream reader. What that pass does not take (a damaged
+    // or unusual file) is read again through the DOM from the restored container, so both routes
+    // give the same container and the same error.
+    {
+        QXmlStreamReader reader(content);
+        reader.setNamespaceProcessing(false);
+        bool touched = false;
+        bool done = false;
+        try {
+            if (pcPlainAttributes(content) && pcStreamRoot(reader, QLatin1String("PageContainer"))) {
+                touched = true;
+                done = loadFromXmlStream(reader) && pcStreamEnd(reader);
+            }
+        } catch (...) {
+            done = false;
+        }
+        if (done)
+            return;
+        if (touched)
+            restore();
+    }
+    QDomDocument doc;
+    const QDomElement root = pcRoot(content, doc);
+    if (root.isNull() || root.tagName() != QLatin1String("PageContainer"))
+        pcRaise(kPcBadContainer);
+    try {
+        loadFromXMLNode(root);
+    } catch (...) {
+        restore();
         throw;
     }
 }
@@ -456,8 +731,37 @@ QByteArray CKRTPageContainers::fileBytes(KRTFileFormat format)
 
 void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
 {
+    QByteArray content;
+    if (!pcXmlText(bytes, content))
+        pcRaise(kPcBadList);
+    // One pass of the stream reader into new containers; what it does not take is read through
+    // the DOM, as for a single container. The list changes only once a route has read it all.
+    {
+        QXmlStreamReader reader(content);
+        reader.setNamespaceProcessing(false);
+        CKRTPageContainers read;
+        bool done = false;
+        try {
+            if (pcPlainAttributes(content) && pcStreamRoot(reader, QLatin1String("PageContainers"))) {
+                done = true;
+                while (done && reader.readNextStartElement()) {
+                    auto *c = new CKRTPageContainer;
+                    c->AddRef();
+                    read.m_items.push_back(c);
+                    done = c->loadFromXmlStream(reader);
+                }
+                done = done && !reader.hasError() && pcStreamEnd(reader);
+            }
+        } catch (...) {
+            done = false;
+        }
+        if (done) {
+            m_items.swap(read.m_items);
+            return;
+        }
+    }
     QDomDocument doc;
-    const QDomElement root = pcRoot(bytes, doc);
+    const QDomElement root = pcRoot(content, doc);
     if (root.isNull() || root.tagName() != QLatin1String("PageContainers"))
         pcRaise(kPcBadList);
     loadFromXMLNode(root);

@@ -17,6 +17,8 @@
 class CKRTImage;
 class CKRTMetaData;
 class CKRTPageContainer;
+class QDomDocument;
+class QXmlStreamReader;
 
 // Implemented by the container's client; told once the builder has filled the container.
 struct IKRTAllocNewPaperEvent : IUnknown {
@@ -51,6 +53,9 @@ public:
     CKRTPageContainer *owner() const { return m_owner; }
     CKRTPageSetting &pageSetting() { return m_setting; }
     CKRTPageAttribs &pageAttribs() { return m_attribs; }
+    // loadFromXMLNode over the page element the reader stands on; parts read through the DOM
+    // readers are copied into scratch first.
+    void loadFromXmlStream(QXmlStreamReader &reader, QDomDocument &scratch);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
@@ -107,6 +112,10 @@ public:
     // The file's bytes in either form, and reading them back.
     QByteArray fileBytes(KRTFileFormat format);
     void loadFromBytes(const QByteArray &bytes);
+    // loadFromXMLNode in one pass over the container element the reader stands on. False, or a
+    // raise, when that pass cannot give the same result (a reader error, or pages before the
+    // formats they refer to): the container is then partly read and must be restored.
+    bool loadFromXmlStream(QXmlStreamReader &reader);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

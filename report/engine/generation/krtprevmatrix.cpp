@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -188,6 +189,109 @@ void CKRTPrevCell::loadFromXML(const QDomElement &e, CKRTPrevCellFormats *format
     m_includePageMacro = readBoolFromXMLAttr(e, QStringLiteral("IncludePageMacro"), false);
     m_dataType = KRTDataType(readIntFromXMLAttr(e, QStringLiteral("DataType"), 0));
     m_numAutoWrap = readBoolFromXMLAttr(e, QStringLiteral("NumAutoWrap"), false);
+}
+
+namespace {
+// The attribute helpers of the DOM readers over a stream element's attributes.
+QString prevStreamStr(const QXmlStreamAttributes &a, const QString &name, const QString &fallback)
+{
+    return a.hasAttribute(name) ? a.value(name).toString() : fallback;
+}
+
+// QStringRef::toInt reads exactly as QString::toInt does, without a copy of the text.
+int prevStreamInt(const QXmlStreamAttributes &a, const QString &name, int fallback)
+{
+    if (!a.hasAttribute(name))
+        return fallback;
+    bool ok = false;
+    const int v = a.value(name).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+// Child names match as findChildNode matches them: ASCII letters without regard to case.
+bool prevSameName(const QStringRef &a, QLatin1String b)
+{
+    if (a.isEmpty() || a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        ushort x = a.at(i).unicode();
+        ushort y = uchar(b.at(i).toLatin1());
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+[[noreturn]] void prevBadStream() { krtError(QString::fromUtf8(kPrevBadFile), -1); }
+} // namespace
+
+void CKRTPrevCell::loadFromXmlStream(QXmlStreamReader &r, CKRTPrevCellFormats *formats)
+{
+    // One walk over the attributes instead of a search per name: a well-formed element names
+    // each attribute once, so both find the same values.
+    const QXmlStreamAttributes a = r.attributes();
+    const QXmlStreamAttribute *value = nullptr, *merge = nullptr, *index = nullptr, *macro = nullptr,
+                              *type = nullptr, *wrap = nullptr;
+    for (const QXmlStreamAttribute &attr : a) {
+        const QStringRef name = attr.qualifiedName();
+        if (name == QLatin1String("Value"))
+            value = &attr;
+        else if (name == QLatin1String("MergeID"))
+            merge = &attr;
+        else if (name == QLatin1String("CellFormatIdx"))
+            index = &attr;
+        else if (name == QLatin1String("IncludePageMacro"))
+            macro = &attr;
+        else if (name == QLatin1String("DataType"))
+            type = &attr;
+        else if (name == QLatin1String("NumAutoWrap"))
+            wrap = &attr;
+    }
+    const auto integer = [](const QXmlStreamAttribute *attr, int fallback) {
+        if (!attr)
+            return fallback;
+        bool ok = false;
+        const int v = attr->value().toInt(&ok);
+        return ok ? v : fallback;
+    };
+    const auto boolean = [](const QXmlStreamAttribute *attr, bool fallback) {
+        return attr ? attr->value().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : fallback;
+    };
+    m_value = value ? value->value().toString() : QString();
+    m_mergeID = integer(merge, 0);
+    const int formatIndex = integer(index, 0);
+    try {
+        m_format.setFormat(formatIndex < 0 ? formats->firstFormat() : formats->formatAt(formatIndex));
+    } catch (const std::out_of_range &) {
+        krtError(QString::fromUtf8(kPrevIndexError), -1);
+    }
+    // The first "BackImage" child is the picture; the image reads only its attributes.
+    bool seenImage = false;
+    m_backImage.reset();
+    while (r.readNextStartElement()) {
+        if (!seenImage && prevSameName(r.qualifiedName(), QLatin1String("BackImage"))) {
+            seenImage = true;
+            QDomDocument doc;
+            QDomElement image = doc.createElement(r.qualifiedName().toString());
+            for (const QXmlStreamAttribute &attr : r.attributes())
+                image.setAttribute(attr.qualifiedName().toString(), attr.value().toString());
+            auto fresh = std::make_unique<CKRTImage>();
+            fresh->loadFromXML(image);
+            if (!prevImageKept(*fresh))
+                fresh.reset();
+            m_backImage = std::move(fresh);
+        }
+        r.skipCurrentElement();
+    }
+    if (r.hasError())
+        prevBadStream();
+    m_includePageMacro = boolean(macro, false);
+    m_dataType = KRTDataType(integer(type, 0));
+    m_numAutoWrap = boolean(wrap, false);
 }
 
 void CKRTPrevCell::saveToXML(QDomElement &e, const CKRTPrevCellFormats *formats) const
@@ -591,19 +695,36 @@ void CKRTPrevMatrix::saveToXMLNode(QDomElement &e)
     }
 }
 
-void CKRTPrevMatrix::loadFromXMLNode(const QDomElement &e)
+namespace {
+// What a grid element's attributes give, checked: the counts match the size lists, optional lists
+// have one entry per column or row, and the cells stay under the cap.
+struct PrevGridHead {
+    int cols = 0;
+    int rows = 0;
+    std::vector<KRTPrevColInfo> colInfos;
+    std::vector<KRTPrevRowInfo> rowInfos;
+    int fixedRows = 0;
+    int fixedCols = 0;
+    int left = 0;
+    int top = 0;
+    int boundLineColor = 2;
+};
+
+// str(name, fallback) and integer(name, fallback) read one attribute of the element.
+template <class Str, class Int> PrevGridHead prevGridHead(const Str &str, const Int &integer)
 {
     const auto bad = [] { krtError(QString::fromUtf8(kPrevBadFile), -1); };
-    const std::vector<int> widths = prevSplit(readStrFromXMLAttr(e, QStringLiteral("ColWidths"), QString()));
-    const std::vector<int> heights = prevSplit(readStrFromXMLAttr(e, QStringLiteral("RowHeights"), QString()));
-    const int cols = readIntFromXMLAttr(e, QStringLiteral("ColCount"), 0);
-    const int rows = readIntFromXMLAttr(e, QStringLiteral("RowCount"), 0);
-    if (cols < 0 || rows < 0 || int64_t(cols) * rows > maxCells || size_t(cols) != widths.size() ||
+    PrevGridHead h;
+    const std::vector<int> widths = prevSplit(str(QStringLiteral("ColWidths"), QString()));
+    const std::vector<int> heights = prevSplit(str(QStringLiteral("RowHeights"), QString()));
+    const int cols = integer(QStringLiteral("ColCount"), 0);
+    const int rows = integer(QStringLiteral("RowCount"), 0);
+    if (cols < 0 || rows < 0 || int64_t(cols) * rows > CKRTPrevMatrix::maxCells || size_t(cols) != widths.size() ||
         size_t(rows) != heights.size())
         bad();
     // An optional list must have one entry per column or row.
     const auto optional = [&](const char *name, size_t count) {
-        std::vector<int> v = prevSplit(readStrFromXMLAttr(e, QLatin1String(name), QString()));
+        std::vector<int> v = prevSplit(str(QLatin1String(name), QString()));
         if (v.empty())
             v.assign(count, 0);
         else if (v.size() != count)
@@ -617,42 +738,88 @@ void CKRTPrevMatrix::loadFromXMLNode(const QDomElement &e)
     const std::vector<int> levels = optional("RowLevels", size_t(rows));
     const std::vector<int> expanded = optional("RowExpanded", size_t(rows));
 
+    const auto byte = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
+    h.colInfos.resize(static_cast<size_t>(cols));
+    for (size_t i = 0; i < h.colInfos.size(); ++i) {
+        h.colInfos[i].width = widths[i];
+        h.colInfos[i].topLines = byte(tops[i]);
+        h.colInfos[i].bottomLines = byte(bottoms[i]);
+    }
+    h.rowInfos.resize(static_cast<size_t>(rows));
+    for (size_t i = 0; i < h.rowInfos.size(); ++i) {
+        h.rowInfos[i].height = heights[i];
+        h.rowInfos[i].leftLines = byte(lefts[i]);
+        h.rowInfos[i].rightLines = byte(rights[i]);
+        h.rowInfos[i].level = byte(levels[i]);
+        h.rowInfos[i].expanded = expanded[i] != 0;
+    }
+    h.cols = cols;
+    h.rows = rows;
+    h.fixedRows = integer(QStringLiteral("FixedRows"), 0);
+    h.fixedCols = integer(QStringLiteral("FixedCols"), 0);
+    h.left = integer(QStringLiteral("Left"), 0);
+    h.top = integer(QStringLiteral("Top"), 0);
+    h.boundLineColor = integer(QStringLiteral("BoundLineColor"), 2);
+    return h;
+}
+} // namespace
+
+void CKRTPrevMatrix::loadFromXMLNode(const QDomElement &e)
+{
+    PrevGridHead h = prevGridHead(
+        [&](const QString &name, const QString &fallback) { return readStrFromXMLAttr(e, name, fallback); },
+        [&](const QString &name, int fallback) { return readIntFromXMLAttr(e, name, fallback); });
+    const size_t total = size_t(h.cols) * size_t(h.rows);
     std::vector<std::unique_ptr<CKRTPrevCell>> cells;
     for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (cells.size() >= size_t(cols) * size_t(rows))
-            bad();
+        if (cells.size() >= total)
+            krtError(QString::fromUtf8(kPrevBadFile), -1);
         auto cell = std::make_unique<CKRTPrevCell>(m_formats);
         cell->loadFromXML(c, m_formats);
         cells.push_back(std::move(cell));
     }
-    if (cells.size() != size_t(cols) * size_t(rows))
-        bad();
-
-    const auto byte = [](int v) { return uint8_t(std::clamp(v, 0, 255)); };
-    std::vector<KRTPrevColInfo> colInfos(static_cast<size_t>(cols));
-    for (size_t i = 0; i < colInfos.size(); ++i) {
-        colInfos[i].width = widths[i];
-        colInfos[i].topLines = byte(tops[i]);
-        colInfos[i].bottomLines = byte(bottoms[i]);
-    }
-    std::vector<KRTPrevRowInfo> rowInfos(static_cast<size_t>(rows));
-    for (size_t i = 0; i < rowInfos.size(); ++i) {
-        rowInfos[i].height = heights[i];
-        rowInfos[i].leftLines = byte(lefts[i]);
-        rowInfos[i].rightLines = byte(rights[i]);
-        rowInfos[i].level = byte(levels[i]);
-        rowInfos[i].expanded = expanded[i] != 0;
-    }
-    m_cols.swap(colInfos);
-    m_rows.swap(rowInfos);
+    if (cells.size() != total)
+        krtError(QString::fromUtf8(kPrevBadFile), -1);
+    m_cols.swap(h.colInfos);
+    m_rows.swap(h.rowInfos);
     m_cells.swap(cells);
-    m_colCount = cols;
-    m_rowCount = rows;
-    m_fixedRows = readIntFromXMLAttr(e, QStringLiteral("FixedRows"), 0);
-    m_fixedCols = readIntFromXMLAttr(e, QStringLiteral("FixedCols"), 0);
-    m_left = readIntFromXMLAttr(e, QStringLiteral("Left"), 0);
-    m_top = readIntFromXMLAttr(e, QStringLiteral("Top"), 0);
-    m_boundLineColor = readIntFromXMLAttr(e, QStringLiteral("BoundLineColor"), 2);
+    m_colCount = h.cols;
+    m_rowCount = h.rows;
+    m_fixedRows = h.fixedRows;
+    m_fixedCols = h.fixedCols;
+    m_left = h.left;
+    m_top = h.top;
+    m_boundLineColor = h.boundLineColor;
+}
+
+void CKRTPrevMatrix::loadFromXmlStream(QXmlStreamReader &r)
+{
+    const QXmlStreamAttributes a = r.attributes();
+    PrevGridHead h = prevGridHead(
+        [&](const QString &name, const QString &fallback) { return prevStreamStr(a, name, fallback); },
+        [&](const QString &name, int fallback) { return prevStreamInt(a, name, fallback); });
+    const size_t total = size_t(h.cols) * size_t(h.rows);
+    std::vector<std::unique_ptr<CKRTPrevCell>> cells;
+    cells.reserve(total);
+    while (r.readNextStartElement()) {
+        if (cells.size() >= total)
+            prevBadStream();
+        auto cell = std::make_unique<CKRTPrevCell>(m_formats);
+        cell->loadFromXmlStream(r, m_formats);
+        cells.push_back(std::move(cell));
+    }
+    if (r.hasError() || cells.size() != total)
+        prevBadStream();
+    m_cols.swap(h.colInfos);
+    m_rows.swap(h.rowInfos);
+    m_cells.swap(cells);
+    m_colCount = h.cols;
+    m_rowCount = h.rows;
+    m_fixedRows = h.fixedRows;
+    m_fixedCols = h.fixedCols;
+    m_left = h.left;
+    m_top = h.top;
+    m_boundLineColor = h.boundLineColor;
 }
 
 QString CKRTPrevMatrix::copyToText(int col1, int row1, int col2, int row2) const

@@ -13,6 +13,7 @@
 class CKRTImage;
 class QDomElement;
 class QPainter;
+class QXmlStreamReader;
 
 class CKRTPrevCell : public KNoRefInterfaceObject, public IKRTPrevCell2 {
 public:
@@ -50,6 +51,8 @@ public:
     // The cell's XML form; the format index refers to the given pool.
     void loadFromXML(const QDomElement &element, CKRTPrevCellFormats *formats);
     void saveToXML(QDomElement &element, const CKRTPrevCellFormats *formats) const;
+    // The same read from the cell element the reader stands on; the reader ends on its end tag.
+    void loadFromXmlStream(QXmlStreamReader &reader, CKRTPrevCellFormats *formats);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
@@ -140,6 +143,9 @@ public:
     // present, and stay under maxCells.
     void loadFromXMLNode(const QDomElement &element) override;
     void saveToXMLNode(QDomElement &element) override;
+    // loadFromXMLNode over the grid element the reader stands on, with the same checks; the reader
+    // ends on its end tag. A reader error raises, and the grid is then kept as it was.
+    void loadFromXmlStream(QXmlStreamReader &reader);
 
     CKRTPrevCell *cellAt(int col, int row) const;
     CKRTPrevCellFormats *formats() const { return m_formats; }

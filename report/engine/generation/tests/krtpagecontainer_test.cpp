@@ -316,4 +316,98 @@ TEST(ReportContainerFile, ReadingRules)
     }
 }
 
+// The file reader against the document model's reader over the same text: every shape gives the
+// same container, and every refused file the same error with the container kept.
+TEST(ReportContainerFile, ReaderMatchesTheDocumentModel)
+{
+    const QByteArray formats = "<CellFormats><CellFormat FontSize=\"9\"/><CellFormat FontSize=\"12\" "
+                               "FormatString=\"0.00\"/></CellFormats>";
+    const QByteArray grid = "<Grid ColCount=\"2\" RowCount=\"1\" ColWidths=\"40,50\" RowHeights=\"18\" TopLines=\"1,2\">"
+                            "<Cell Value=\"a\" CellFormatIdx=\"1\" DataType=\"2\"/><Cell Value=\"b\" MergeID=\"3\" "
+                            "NumAutoWrap=\"true\"/></Grid>";
+    const auto doc = [&](const char *pattern) {
+        QByteArray t(pattern);
+        t.replace("$F", formats);
+        t.replace("$G", grid);
+        return t;
+    };
+    const QByteArray canonicalFile = doc("<PageContainer Version=\"4.0\"><Attrib PrePageIndex=\"4\" Own=\"x\"/>$F<Pages>"
+                                         "<Page><PageSetting PaperWidth=\"2100\"/><PageAttribs OrderPageNum=\"2\"/>"
+                                         "<Grids>$G$G</Grids></Page></Pages></PageContainer>");
+    const QByteArray accepted[] = {
+        canonicalFile,
+        // Formats after the pages still come first.
+        doc("<PageContainer><Pages><Page><Grids>$G</Grids></Page></Pages>$F</PageContainer>"),
+        // Names in any letter case; only the first child of a name counts; any child of "Pages" is a page.
+        doc("<PageContainer><attrib PrePageIndex=\"1\"/><Attrib PrePageIndex=\"9\"/>$F<cellformats><CellFormat "
+            "FontSize=\"30\"/></cellformats><pages><Sheet><grids>$G</grids><Grids>$G$G</Grids><pagesetting "
+            "PaperWidth=\"7\"/><PageSetting PaperWidth=\"8\"/></Sheet></pages><Pages><Page/></Pages></PageContainer>"),
+        // Comments, instructions, text, references and children a cell does not know.
+        doc("<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- c --><PageContainer><?pi x?><Note>t<![CDATA[x]]></Note>$F"
+            "<Pages><!-- p --><Page>\n <Grids><Grid ColCount=\"1\" RowCount=\"2\" ColWidths=\" 5 \" RowHeights=\"6,x\">"
+            "<Cell Value=\"a&amp;b &#x4E2D;&#10;\nc\" CellFormatIdx=\"-1\"><Extra><Cell/></Extra>"
+            "</Cell>text<Row/></Grid></Grids></Page></Pages></PageContainer>"),
+        // A DTD's entities, and prefixed names that are other names.
+        doc("<!DOCTYPE PageContainer [<!ENTITY v \"from dtd\">]><PageContainer>$F<Pages><Page><Grids><Grid "
+            "ColCount=\"1\" RowCount=\"1\" ColWidths=\"5\" RowHeights=\"6\"><Cell Value=\"&v;\"/></Grid></Grids>"
+            "</Page></Pages></PageContainer>"),
+        doc("<PageContainer xmlns:k=\"urn:k\"><k:Pages><Page/></k:Pages><Pages><Page k:x=\"1\"/><Page/></Pages>"
+            "</PageContainer>"),
+    };
+    for (const QByteArray &text : accepted) {
+        QDomDocument parsed;
+        ASSERT_TRUE(parsed.setContent(text)) << text.constData();
+        Held expected, read;
+        EXPECT_EQ(raised([&] { expected->loadFromXMLNode(parsed.documentElement()); }), "<nothing raised>")
+            << text.constData();
+        EXPECT_EQ(raised([&] { read->loadFromBytes(text); }), "<nothing raised>") << text.constData();
+        EXPECT_EQ(dump(*read.p), dump(*expected.p)) << text.constData();
+    }
+
+    Held kept;
+    kept->loadFromBytes(canonicalFile);
+    const std::string before = dump(*kept.p);
+    const struct {
+        QByteArray text;
+        const char *error;
+    } refused[] = {
+        {canonicalFile + "<x/>", "文件格式非法"},
+        {canonicalFile.left(canonicalFile.size() - 20), "文件格式非法"},
+        {doc("<PageContainer>$F<Pages><Page/><Page><Grids><Grid ColCount=\"1\" RowCount=\"1\" ColWidths=\"5\" "
+             "RowHeights=\"6\"><Cell CellFormatIdx=\"7\"/></Grid></Grids></Page></Pages></PageContainer>"),
+         "获取元素信息时发生访问越界！"},
+        {doc("<PageContainer><Pages><Page><Grids><Grid ColCount=\"1\" RowCount=\"1\" ColWidths=\"5\" RowHeights=\"6\">"
+             "<Cell/><Cell/></Grid></Grids></Page></Pages></PageContainer>"),
+         "文件格式非法"},
+        {doc("<PageContainer><Pages><Page><Grids><Grid ColCount=\"2\" RowCount=\"1\" ColWidths=\"5\" RowHeights=\"6\">"
+             "<Cell/><Cell/></Grid></Grids></Page></Pages></PageContainer>"),
+         "文件格式非法"},
+        {"<PageContainers/>", "文件格式非法"},
+        // Names and characters the stream reader would take but the document model refuses.
+        {QByteArray(canonicalFile).replace("Own=", "O`wn="), "文件格式非法"},
+        {QByteArray(canonicalFile).replace("Own=", QByteArray("O\0wn=", 5)), "文件格式非法"},
+    };
+    for (const auto &bad : refused) {
+        EXPECT_EQ(raised([&] { kept->loadFromBytes(bad.text); }), QString::fromUtf8(bad.error)) << bad.text.constData();
+        EXPECT_EQ(dump(*kept.p), before) << bad.text.constData();
+    }
+
+    // A list reads each child as a container file's root.
+    QByteArray listText = "<PageContainers>" + canonicalFile + accepted[2] + "</PageContainers>";
+    auto *list = new CKRTPageContainers;
+    list->AddRef();
+    list->loadFromBytes(listText);
+    ASSERT_EQ(list->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QDomDocument parsed;
+        ASSERT_TRUE(parsed.setContent(i == 0 ? canonicalFile : accepted[2]));
+        Held expected;
+        expected->loadFromXMLNode(parsed.documentElement());
+        EXPECT_EQ(dump(*static_cast<CKRTPageContainer *>(list->items(i))), dump(*expected.p)) << i;
+    }
+    EXPECT_EQ(raised([&] { list->loadFromBytes(listText.left(listText.size() - 3)); }), QString::fromUtf8("XML 格式非法"));
+    EXPECT_EQ(list->count(), 2);
+    list->Release();
+}
+
 } // namespace krtpagecontainer_test
