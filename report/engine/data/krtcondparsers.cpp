@@ -9,7 +9,9 @@
 #include "kvncommon/kvncommonfuncs.h"
 #include "kxpdatatypes.h"
 #include "kxpoperatornodeinterfaces.h"
+#include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -194,6 +196,33 @@ CKRTVar *CKRTFieldCondExprParser::createVarForNode(IKXPVarNode *node)
     return nullptr;
 }
 
+// Constants and plain fields of other tables only; a list, a cell or a function may read the
+// record under test.
+bool CKRTFieldCondExprParser::readsOnlyOtherTables(IKXPNode *node, std::vector<CKRTFieldVar *> &fields,
+                                                   int depth) const
+{
+    if (!node)
+        return true;
+    if (depth > 256 || node->nodeType() == ntFunction)
+        return false;
+    if (node->nodeType() == ntVariable) {
+        KRTNodeTag *tag = krtNodeTagOf(node);
+        if (!tag || tag->kind != 1)
+            return false;
+        auto *var = static_cast<CKRTVar *>(tag->object);
+        if (!var || typeid(*var) != typeid(CKRTFieldVar))
+            return false;
+        auto *field = static_cast<CKRTFieldVar *>(var);
+        if (!field->table() || field->table() == m_table)
+            return false;
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+        return true;
+    }
+    return readsOnlyOtherTables(condBorrow(node->leftNode()), fields, depth + 1)
+           && readsOnlyOtherTables(condBorrow(node->rightNode()), fields, depth + 1);
+}
+
 CKRTFieldVar *CKRTFieldCondExprParser::ownFieldVarOf(IKXPNode *node) const
 {
     if (!node || node->nodeType() != ntVariable)
@@ -296,7 +325,12 @@ bool CKRTFieldCondExprParser::analyse()
         if (!field)
             return false;
         // A bound that moves with the record is no range: the condition is tested on every record.
-        if (!condIsConstant(bound))
+        // One reading other tables is fixed for a match; only = takes it, so the records a walk
+        // visits stand in the table's order, as a scan hands them over.
+        std::vector<CKRTFieldVar *> others;
+        if (!condIsConstant(bound) && (code != 4 || !readsOnlyOtherTables(bound, others)))
+            continue;
+        if (!others.empty() && m_range && m_range->fieldVar == field)
             continue;
         if (m_range && m_range->fieldVar == field) {
             if ((code == 6 || code == 8) && !m_range->lowNode) {
@@ -316,6 +350,7 @@ bool CKRTFieldCondExprParser::analyse()
             take = m_range->isEquality() ? (code == 4 && level < best) : (code == 4 || level < best);
         if (take) {
             setRange(field, code, bound);
+            m_range->otherTableFields = others;
             best = level;
         }
     }
@@ -326,7 +361,7 @@ void CKRTFieldCondExprParser::setCurrentRecord(CKRTDataWithRecord *record) { m_c
 
 bool CKRTFieldCondExprParser::recordInRange(CKRTDataWithRecord *record) const
 {
-    if (!m_range)
+    if (!m_range || !m_range->otherTableFields.empty())
         return true;
     const CondBound low = condEvaluate(m_range->lowNode, m_range->lowInclusive);
     CondBound high = low;
@@ -334,6 +369,24 @@ bool CKRTFieldCondExprParser::recordInRange(CKRTDataWithRecord *record) const
     if (m_range->highNode != m_range->lowNode)
         high = condEvaluate(m_range->highNode, m_range->highInclusive);
     return condWithin(record, m_range->fieldVar->fieldSchema(), condBaseType(*m_range), low, high);
+}
+
+bool CKRTFieldCondExprParser::prepareOtherTableBounds()
+{
+    if (!m_range)
+        return true;
+    if (m_table) {
+        struct Restore {
+            CKRTTable *table;
+            KComPtr<CKRTDataWithRecord> saved;
+            ~Restore() { table->setCurRecordObj(saved); }
+        } restore{m_table, m_table->curRecordObj()};
+        CKRTExprParser::beforeEvaluate();
+    }
+    for (CKRTFieldVar *field : m_range->otherTableFields)
+        if (field->coordinate().isEmpty() && !field->table()->curRecordObj())
+            return false;
+    return true;
 }
 
 bool CKRTFieldCondExprParser::evaluateCurrent()
@@ -389,6 +442,16 @@ void krtMatchRecords(CKRTFieldVar *fieldVar, CKRTGroup *group, CKRTFieldCondExpr
     if (!range) {
         condScan(fieldVar, group, condParser, event);
         return;
+    }
+    // A bound read from other tables is taken in the context every record is tested in; without
+    // a current record there it would follow the record under test.
+    if (!range->otherTableFields.empty()) {
+        if (group->recordCount() == 0)
+            return;
+        if (!condParser->prepareOtherTableBounds()) {
+            condScan(fieldVar, group, condParser, event);
+            return;
+        }
     }
     CKRTFieldSchema *field = range->fieldVar->fieldSchema();
     CKRTGroupIndexFile *index = group->findIndexFile(field);

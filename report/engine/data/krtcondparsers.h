@@ -45,6 +45,9 @@ struct KRTFieldRange {
     IKXPNode *highNode = nullptr;
     bool lowInclusive = false;
     bool highInclusive = false;
+    // Fields of other tables the bound reads (a detail's link to its master's current record):
+    // fixed while one match walks, but only once the record context is in place.
+    std::vector<CKRTFieldVar *> otherTableFields;
 
     bool isEquality() const;
 };
@@ -68,13 +71,19 @@ public:
     const KRTFieldRange *range() const { return m_range.get(); }
     int subParserCount() const { return int(m_subParsers.size()); }
     CKRTFieldCondExprParser *subParserAt(int index) const { return m_subParsers.at(size_t(index)); }
-    // Whether the record lies inside the range; no range holds every record.
+    // Whether the record lies inside the range; no range holds every record, and neither does
+    // a range whose bound reads other tables, as the record context may not be in place yet.
     bool recordInRange(CKRTDataWithRecord *record) const;
+    // Puts the record context the condition is evaluated in in place, leaving the table's own
+    // current record as it was; whether every field of another table the range's bound reads
+    // then has a current record to read (so the bound stays fixed while records are tested).
+    bool prepareOtherTableBounds();
 
 private:
     bool analyse();
     void setRange(CKRTFieldVar *field, int32_t code, IKXPNode *bound);
     CKRTFieldVar *ownFieldVarOf(IKXPNode *node) const;
+    bool readsOnlyOtherTables(IKXPNode *node, std::vector<CKRTFieldVar *> &fields, int depth = 0) const;
 
     CKRTCustomExprParser *m_owner;
     CKRTTable *m_table;

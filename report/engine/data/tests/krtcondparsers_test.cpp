@@ -2,6 +2,7 @@
 // parentheses): the range each condition yields, the records a walk
 // visits and matches, and the same records as a full scan; the disjuncts of the optimiser.
 #include "krtcondparsers.h"
+#include "krtexprparser.h"
 #include "krtdatastore.h"
 #include "krtdatawithrecord.h"
 #include "krterrors.h"
@@ -249,6 +250,148 @@ TEST(ReportOptimiser, TooManyDisjunctsKeepTheConditionWhole)
     KComPtr<CountingParser> p = f.compiled(text);
     EXPECT_EQ(p->subParserCount(), 0);
     EXPECT_EQ(f.match(p), f.match(p, false));
+}
+
+// An extended cell generated from one record of the master.
+class RecordCell : public KRTTestExtendCell, public IKRTRecordContextCell {
+public:
+    explicit RecordCell(CKRTDataWithRecord *record) : m_record(record) {}
+    CKRTGroup *contextGroup() override { return nullptr; }
+    CKRTDataWithRecord *contextRecord() override { return m_record; }
+
+private:
+    KComPtr<CKRTDataWithRecord> m_record;
+};
+
+// M(ID, KI, KS, KF) with a record no detail matches and one of nulls; D(ID, K, S) whose texts differ
+// from the master's in case only, or hold its numbers as text.
+struct MasterDetail {
+    explicit MasterDetail(bool caseSensitive)
+    {
+        auto *m = new KRTMemoryDataSource(QStringLiteral("M"));
+        m->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+        m->addField(QStringLiteral("KI"), rfkData, rdtInteger);
+        m->addField(QStringLiteral("KS"), rfkData, rdtString);
+        m->addField(QStringLiteral("KF"), rfkData, rdtFloat);
+        m->addRecord({1, 2, QStringLiteral("ab"), 2.0});
+        m->addRecord({2, 9, QStringLiteral("zz"), 9.5});
+        m->addRecord({3, QVariant(), QVariant(), QVariant()});
+        m->addRecord({4, 3, QStringLiteral("7"), 3.0});
+        auto *d = new KRTMemoryDataSource(QStringLiteral("D"));
+        d->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+        d->addField(QStringLiteral("K"), rfkData, rdtInteger);
+        d->addField(QStringLiteral("S"), rfkData, rdtString)->setCaseSensitive(caseSensitive);
+        const QVariantList rows[] = {{1, 2, QStringLiteral("AB")}, {2, 3, QStringLiteral("ab")}, {3, QVariant(), QVariant()},
+                                     {4, 2, QStringLiteral("Ab")}, {5, 0, QString()},           {6, 3, QStringLiteral("7")},
+                                     {7, 2, QStringLiteral("07")}, {8, 7, QStringLiteral("zZ")}};
+        for (const QVariantList &row : rows)
+            d->addRecord(row);
+        store->add(m, QString(), QString());
+        store->add(d, QString(), QString());
+        m->Release();
+        d->Release();
+        master = store->tableByName(QStringLiteral("M"));
+        detail = store->tableByName(QStringLiteral("D"));
+    }
+
+    KComPtr<CountingParser> compiled(const QString &text)
+    {
+        KComPtr<CountingParser> p(new CountingParser(nullptr, detail));
+        p->setDataStore(store);
+        p->setParameters(parameters);
+        p->setDesignCell(&cell);
+        p->setDesignExpr(text);
+        p->compile();
+        return p;
+    }
+
+    // The detail IDs matched while `cell` stands for the current master record, in the order
+    // they were handed over: through the range's walk or testing every record.
+    std::vector<int> match(CKRTFieldCondExprParser *p, IKRTExtendCell *current, bool withRange)
+    {
+        KComPtr<CountingParser> owner = compiled(QStringLiteral("ID > 0"));
+        CKRTFieldVar field(owner, QStringLiteral("D"), QStringLiteral("ID"), QString());
+        Collect collect;
+        collect.id = field.fieldSchema();
+        store->resetTables();
+        p->setCurrentCell(current);
+        CKRTGroup *group = detail->rootGroupObj();
+        if (withRange) {
+            krtMatchRecords(&field, group, p, &collect);
+        } else {
+            for (int i = 0; i < group->recordCount(); ++i)
+                krtProcessRecord(&field, p, &collect, group->recordAt(i));
+        }
+        p->setCurrentCell(nullptr);
+        store->resetTables();
+        return collect.ids;
+    }
+
+    KComPtr<CKRTDataStore> store{new CKRTDataStore};
+    KComPtr<CKRTParameters> parameters{new CKRTParameters};
+    KRTTestDesignCell cell{rdtBoolean};
+    CKRTTable *master = nullptr;
+    CKRTTable *detail = nullptr;
+};
+
+TEST(ReportCondition, OtherTableBoundWalksAsTheScanMatches)
+{
+    struct Case {
+        const char *text;
+        bool walks; // an = range whose bound reads the master
+    } cases[] = {
+        {"K = M.KI", true},
+        {"M.KI = K", true},
+        {"S = M.KS", true},
+        {"(S = M.KS) and (ID > 1)", true},
+        {"(K = M.KI) and (S = 'ab')", true},
+        {"K = M.KI + 1", true},
+        {"K = M.KI{00}", true},
+        {"K = M.KF", true},
+        {"M.KF = K", true},
+        {"(K = M.KI) and (K > M.ID)", true},
+        {"K > M.KI", false},
+        {"(K = M.KI) or (S = M.KS)", false},
+        {"K = M.KI + ID", false},
+        {"K = abs(M.KI)", false},
+    };
+    for (bool caseSensitive : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (caseSensitive ? " (case-sensitive)" : ""));
+            MasterDetail f(caseSensitive);
+            KComPtr<CountingParser> p = f.compiled(QString::fromUtf8(c.text));
+            const KRTFieldRange *range = p->range();
+            EXPECT_EQ(range && !range->otherTableFields.empty(), c.walks);
+            // No record context: the master's fields are read with no current record.
+            EXPECT_EQ(f.match(p, nullptr, true), f.match(p, nullptr, false));
+            for (int i = 0; i < f.master->rootGroupObj()->recordCount(); ++i) {
+                SCOPED_TRACE(i);
+                KComPtr<CKRTDataWithRecord> record(
+                    new CKRTDataWithRecord(f.master, f.master->rootGroupObj()->recordAt(i), nullptr));
+                RecordCell current(record);
+                EXPECT_EQ(f.match(p, &current, true), f.match(p, &current, false));
+            }
+        }
+    }
+}
+
+TEST(ReportCondition, MasterLinkTestsOnlyTheLinkedRecords)
+{
+    MasterDetail f(false);
+    KComPtr<CountingParser> p = f.compiled(QStringLiteral("K = M.KI"));
+    const struct {
+        int master;
+        std::vector<int> matched;
+    } cases[] = {{0, {1, 4, 7}}, {1, {}}, {3, {2, 6}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.master);
+        KComPtr<CKRTDataWithRecord> record(
+            new CKRTDataWithRecord(f.master, f.master->rootGroupObj()->recordAt(c.master), nullptr));
+        RecordCell current(record);
+        p->evaluated = 0;
+        EXPECT_EQ(f.match(p, &current, true), c.matched);
+        EXPECT_EQ(p->evaluated, int(c.matched.size()));
+    }
 }
 
 } // namespace krtcondparsers_test
