@@ -3,6 +3,8 @@
 // every record through IKRTRecord. Both count the cells they filled; peak memory of one run each.
 // growth:nested/N nests two Lines under each of N orders (1,000, 2,000 and 4,000): its
 // us_per_order counter stays flat while the nested extension scales linearly.
+// growth:insertrow/N inserts rows one at a time in the middle of a grid of N rows and 8 columns,
+// as the extension does below a list cell; us_per_insert shows what each insert costs there.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtcellformat.h"
@@ -12,6 +14,7 @@
 #include "krtdbhelp.h"
 #include "krtdesignmatrix.h"
 #include "krtextendmatrix.h"
+#include "krtmatrix.h"
 #include "krtmemorydatasource.h"
 #include "krtparameters.h"
 #include "krttranslator.h"
@@ -183,6 +186,28 @@ void nestedGrowth(benchmark::State &state)
         state.SkipWithError("the grid holds other cells");
 }
 
+void insertRowGrowth(benchmark::State &state)
+{
+    constexpr int kInserts = 500;
+    const int rows = int(state.range(0));
+    double us = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KComPtr<CKRTMatrix> grid(new CKRTMatrix(nullptr, nullptr, 8, rows));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kInserts; ++i)
+            grid->insertRows(rows / 2, 1);
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (grid->rowCount() != rows + kInserts)
+            state.SkipWithError("the grid holds other rows");
+        state.PauseTiming();
+        grid = nullptr;
+        state.ResumeTiming();
+    }
+    state.counters["us_per_insert"] = us / double(state.iterations()) / kInserts;
+}
+
 void recordRead(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -217,6 +242,7 @@ void readPeak(benchmark::State &state)
 BENCHMARK(engineExtend)->Name("engine:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(recordRead)->Name("records:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(nestedGrowth)->Name("growth:nested")->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(insertRowGrowth)->Name("growth:insertrow")->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(enginePeak)->Name("engine:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(readPeak)->Name("records:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 
