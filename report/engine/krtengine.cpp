@@ -15,14 +15,6 @@
 #include "krtregistration.h"
 #include <QString>
 
-namespace {
-
-[[noreturn]] void engineNotBuilt(const char *what, const char *piece)
-{
-    krtError(QStringLiteral("%1: %2 is not built yet").arg(QLatin1String(what), QLatin1String(piece)), -1);
-}
-
-} // namespace
 
 class KRTEngineSvr : public KInterfaceObject, public IKRTEngine {
 public:
