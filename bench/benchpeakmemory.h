@@ -56,4 +56,13 @@ template <class Work> double peakGrowthMB(Work work)
     return mb;
 }
 
+// The work's peak growth, measured once per benchmark iteration, as the "ratio_MB" counter.
+template <class State, class Work> void reportPeakMB(State &state, Work work)
+{
+    double mb = 0;
+    for (auto _ : state)
+        mb = peakGrowthMB(work);
+    state.counters["ratio_MB"] = mb;
+}
+
 } // namespace benchmem

@@ -5,6 +5,7 @@
 #include "krtextendtableview.h"
 #include "krtfakes.h"
 
+#include "benchqtapp.h"
 #include "benchratio.h"
 
 #include <QApplication>
@@ -21,18 +22,7 @@ constexpr int kRows = 50000;
 constexpr int kColumns = 20;
 constexpr int kAreas = 5000;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "bench_krt_tableview_kit";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication &app() { return benchqt::widgetApp("bench_krt_tableview_kit"); }
 
 // Areas of 2 x 2 cells every 10 rows, in column pairs that move along (column 0 stays free).
 int areaTop(int i) { return i * (kRows / kAreas) + 1; }

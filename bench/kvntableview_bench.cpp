@@ -3,6 +3,7 @@
 // the same texts and spans; and the rebuild of the merged areas from the model.
 #include "kvntableview/korvantableview.h"
 
+#include "benchqtapp.h"
 #include "benchratio.h"
 
 #include <QApplication>
@@ -17,18 +18,7 @@ constexpr int kRows = 50000;
 constexpr int kColumns = 20;
 constexpr int kAreas = 5000;
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "bench_kvntableview";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication &app() { return benchqt::widgetApp("bench_kvntableview"); }
 
 // Areas of 2 x 2 cells every 10 rows, in column pairs that move along.
 int areaTop(int i) { return i * (kRows / kAreas); }

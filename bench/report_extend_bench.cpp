@@ -222,19 +222,13 @@ void recordRead(benchmark::State &state)
 void enginePeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double mb = 0;
-    for (auto _ : state)
-        mb = benchmem::peakGrowthMB([&] { extendOnce(f); });
-    state.counters["ratio_MB"] = mb;
+    benchmem::reportPeakMB(state, [&] { extendOnce(f); });
 }
 
 void readPeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double mb = 0;
-    for (auto _ : state)
-        mb = benchmem::peakGrowthMB([&] { readOnce(f); });
-    state.counters["ratio_MB"] = mb;
+    benchmem::reportPeakMB(state, [&] { readOnce(f); });
 }
 
 } // namespace

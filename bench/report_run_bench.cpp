@@ -145,19 +145,13 @@ void recordRead(benchmark::State &state)
 void enginePeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double mb = 0;
-    for (auto _ : state)
-        mb = benchmem::peakGrowthMB([&] { runOnce(f); });
-    state.counters["ratio_MB"] = mb;
+    benchmem::reportPeakMB(state, [&] { runOnce(f); });
 }
 
 void readPeak(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double mb = 0;
-    for (auto _ : state)
-        mb = benchmem::peakGrowthMB([&] { readOnce(f); });
-    state.counters["ratio_MB"] = mb;
+    benchmem::reportPeakMB(state, [&] { readOnce(f); });
 }
 
 } // namespace
