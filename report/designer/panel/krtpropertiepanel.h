@@ -103,6 +103,8 @@ public Q_SLOTS:
     void deleteLater();
 
 private:
+    void showModel();
+
     KRTPropertieTableView *m_view = nullptr;
     KRTPropertieDataSourceModel *m_model = nullptr;
     KRTPropSourceSelector m_selector;

@@ -276,4 +276,6 @@ KRTCOMMON_EXPORT int propertyTableValue(PropertyTable table, const QVariant &tex
 KRTCOMMON_EXPORT QString propertyTableKeyText(PropertyTable table, const QString &key);
 // The default font of a cell that names none.
 KRTCOMMON_EXPORT QString defaultPropertyFontName();
+// A colour (or its stored number) as the decimal number red + 256 green + 65536 blue.
+KRTCOMMON_EXPORT QString propertyColourText(const QVariant &value);
 } // namespace krt

@@ -531,10 +531,12 @@ void KRTDesignWidget::onSelectBodyAllClicked() { headerClicked(rdstReport, -1, -
 void KRTDesignWidget::onSelectHeaderAllClicked() { headerClicked(rdstReport, -1, -1, dstAll); }
 void KRTDesignWidget::onSelectFooterAllClicked() { headerClicked(rdstReport, -1, -1, dstAll); }
 
-QWidget *KRTDesignWidget::designerWindow() const
+QWidget *KRTDesignWidget::designerWindow() const { return designerWindowOf(this); }
+
+QWidget *KRTDesignWidget::designerWindowOf(const QWidget *widget)
 {
-    // The window may sit at any depth above the surface (docks, splitters, tabs).
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+    // The window may sit at any depth above the widget (docks, splitters, tabs).
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
         if (w->inherits("KRTDesignerBaseWindow"))
             return w;
     return nullptr;

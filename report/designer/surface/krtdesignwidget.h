@@ -41,6 +41,8 @@ public:
     void endUndoMacro();
     KRTReportDesignSelectData &designSelectData() { return m_selection; }
     void notifyMainWindow(KRTDesignSelectType type);
+    // The designer window above the widget (at any depth), or null.
+    static QWidget *designerWindowOf(const QWidget *widget);
 
     KRTDesignTableView *currentView() const;
     KRTDesignDataSourceModel *currentModel() const;
