@@ -4,11 +4,13 @@
 #include "krteditextattribute.h"
 #include "krtexprdesignwindow.h"
 #include "kvnwidget/kvnbuttonedit.h"
+#include "kvntableview/korvantreemodel.h"
 #include "kvnwidget/kvnpickers.h"
 #include "modal/kmodal.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 
 #include <memory>
@@ -62,8 +64,9 @@ bool KRTPropTableViewDelegate::editable(const QModelIndex &index) const
     return index.isValid() && (index.column() == 1 || index.column() == 2);
 }
 
-int KRTPropTableViewDelegate::editStyle(const QModelIndex &index, bool &flag) const
+int KRTPropTableViewDelegate::editStyle(const QModelIndex &viewIndex, bool &flag) const
 {
+    const QModelIndex index = KRTPropertiePanelDock::propertyIndex(viewIndex);
     auto *model = qobject_cast<const QStandardItemModel *>(index.model());
     auto *item = model ? dynamic_cast<KRTPropertieStandardItem *>(model->itemFromIndex(index)) : nullptr;
     if (!item)
@@ -73,8 +76,9 @@ int KRTPropTableViewDelegate::editStyle(const QModelIndex &index, bool &flag) co
     return item->editStyle();
 }
 
-void KRTPropTableViewDelegate::initEllipsisButtonEdit(KVNAbstractButtonEdit *edit, const QModelIndex &index) const
+void KRTPropTableViewDelegate::initEllipsisButtonEdit(KVNAbstractButtonEdit *edit, const QModelIndex &viewIndex) const
 {
+    const QModelIndex index = KRTPropertiePanelDock::propertyIndex(viewIndex);
     if (!edit || index.column() != 2)
         return;
     if (!index.parent().isValid() && index.row() == 2)
@@ -85,8 +89,9 @@ void KRTPropTableViewDelegate::initEllipsisButtonEdit(KVNAbstractButtonEdit *edi
                 &KRTPropTableViewDelegate::onEllipsisButtonClick);
 }
 
-void KRTPropTableViewDelegate::initComboBox(QComboBox *box, const QModelIndex &index) const
+void KRTPropTableViewDelegate::initComboBox(QComboBox *box, const QModelIndex &viewIndex) const
 {
+    const QModelIndex index = KRTPropertiePanelDock::propertyIndex(viewIndex);
     auto *model = dynamic_cast<const KRTPropertieDataSourceModel *>(index.model());
     if (!box || !model)
         return;
@@ -109,8 +114,9 @@ void KRTPropTableViewDelegate::onEllipsisButtonClick(const QModelIndex &)
         m_dock->initExprDesignWindow();
 }
 
-void KRTPropTableViewDelegate::lineEllipsisButtonClick(const QModelIndex &index)
+void KRTPropTableViewDelegate::lineEllipsisButtonClick(const QModelIndex &viewIndex)
 {
+    const QModelIndex index = KRTPropertiePanelDock::propertyIndex(viewIndex);
     auto *model = dynamic_cast<const KRTPropertieDataSourceModel *>(index.model());
     if (!model || !model->itemFromIndex(index))
         return;
@@ -146,7 +152,10 @@ void KRTPropertiePanelDock::createWidgets()
     m_layout = new QHBoxLayout(this);
     m_view = new KRTPropertieTableView(this);
     m_model = new KRTPropertieDataSourceModel(m_view);
-    m_view->setModel(m_model);
+    // The table shows rows; the tree model lays the groups' children out below them.
+    m_tree = new KorvanTreeModel(m_view);
+    m_tree->setSourceModel(m_model);
+    m_view->setModel(m_tree);
     m_view->setIsTree(true);
     m_view->setUseComboBoxCompleter(false);
     m_delegate = new KRTPropTableViewDelegate(m_view);
@@ -155,6 +164,8 @@ void KRTPropertiePanelDock::createWidgets()
     m_view->setAlwaysShowRowSelectedBgColor(true);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setAlternatingRowColors(false);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setStretchLastSection(true);
     m_layout->addWidget(m_view);
     setLayout(m_layout);
 }
@@ -184,8 +195,21 @@ void KRTPropertiePanelDock::setDataSource(QList<KRTDesignCell> cells, QList<QMod
 void KRTPropertiePanelDock::showModel()
 {
     // Setting the view's own model again would cut the view off from the model's notices.
-    if (m_view->model() != m_model)
-        m_view->setModel(m_model);
+    if (m_view->model() != m_tree)
+        m_view->setModel(m_tree);
+    // A rebuilt model starts with default widths, too narrow for the captions.
+    if (m_model->columnCount() == 3 && m_view->columnWidth(0) != 190) {
+        m_view->setColumnWidth(0, 190);
+        m_view->setColumnWidth(1, 130);
+    }
+}
+
+QModelIndex KRTPropertiePanelDock::propertyIndex(const QModelIndex &index)
+{
+    QModelIndex at = index;
+    while (auto *proxy = qobject_cast<const QAbstractProxyModel *>(at.model()))
+        at = proxy->mapToSource(at);
+    return at;
 }
 
 void KRTPropertiePanelDock::setDataStore(const KRTDataStore &dataStore) { m_dataStore = dataStore; }

@@ -20,6 +20,7 @@ class KRTDesignWidget;
 class KRTExprDesignWindow;
 class KRTPropertieDataSourceModel;
 class KRTPropertiePanelDock;
+class KorvanTreeModel;
 class KRTReportDesignSelectData;
 
 class KRTCOMMON_EXPORT KRTPropertieTableView : public KorvanTableView {
@@ -89,6 +90,10 @@ public:
 
     KRTPropertieTableView *view() const { return m_view; }
     KRTPropertieDataSourceModel *propertyModel() const { return m_model; }
+    // What the view shows: the property model's tree as rows, groups expanded.
+    KorvanTreeModel *treeModel() const { return m_tree; }
+    // The property model's index behind an index of the view.
+    static QModelIndex propertyIndex(const QModelIndex &index);
     KRTPropTableViewDelegate *delegate() const { return m_delegate; }
     KRTPropSourceSelector &selector() { return m_selector; }
     KRTExprDesignWindow *exprDesignWindow() const { return m_exprWindow; }
@@ -107,6 +112,7 @@ private:
 
     KRTPropertieTableView *m_view = nullptr;
     KRTPropertieDataSourceModel *m_model = nullptr;
+    KorvanTreeModel *m_tree = nullptr;
     KRTPropSourceSelector m_selector;
     QHBoxLayout *m_layout = nullptr;
     KRTPropTableViewDelegate *m_delegate = nullptr;

@@ -9,6 +9,8 @@
 #include "krtpropertiepanel.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "kvnwidget/kvnpickers.h"
+#include "kvntableview/korvantreemodel.h"
+#include <QToolButton>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -134,10 +136,10 @@ struct Fixture {
     {
         // Closed editors go first, so the one found is the one opened here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (index.parent().isValid())
-            view()->expand(index.parent().row(), false);
-        view()->setCurrentIndex(index);
-        view()->edit(index);
+        const QModelIndex shown = w->panel->treeModel()->mapFromSource(index);
+        view()->scrollTo(shown);
+        view()->setCurrentIndex(shown);
+        view()->edit(shown);
         return view()->findChild<Editor *>(QStringLiteral("kvnCellEditor"));
     }
     void commit(QWidget *editor)
@@ -152,14 +154,14 @@ struct Fixture {
     std::unique_ptr<DesignerWindow> w;
 };
 
-// The window with the open drop-down list painted where it shows.
+// The window with the open drop-down list painted below its box, as on a screen wide enough.
 void shootWithPopup(QWidget *window, QComboBox *box, const char *name)
 {
     const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
     if (folder.isEmpty())
         return;
     QWidget *popup = box->view()->window();
-    const QPoint at = popup->geometry().topLeft() - window->geometry().topLeft();
+    const QPoint at = box->mapTo(window, QPoint(0, box->height()));
     QImage shot(QSize(window->width(), std::max(window->height(), at.y() + popup->height())), QImage::Format_RGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);
@@ -219,7 +221,7 @@ TEST(KrtPropertyPanelUi, CellsAndARowEditedThroughThePanelsEditorsOneUndoStepEac
     // The ellipsis of the data value opens the expression editor.
     auto *ellipsis = f.open<KVNAbstractButtonEdit>(f.at("Data Value", 2));
     ASSERT_TRUE(ellipsis);
-    Q_EMIT ellipsis->ellipsisButtonClicked(f.at("Data Value", 2));
+    QTest::mouseClick(ellipsis->ellipsisButton(), Qt::LeftButton);
     ASSERT_TRUE(f.w->panel->exprDesignWindow());
     EXPECT_EQ(f.w->panel->exprDesignWindow()->editText(), QStringLiteral("'Qty'"));
     f.w->panel->exprDesignWindow()->close();
@@ -258,14 +260,14 @@ TEST(KrtPropertyPanel, EllipsisWiringAndEditableColumns)
     // Column 2 of top-level row 2: the attribute dialog.
     auto *ext = f.open<KVNAbstractButtonEdit>(f.model()->index(2, 2));
     ASSERT_TRUE(ext);
-    Q_EMIT ext->ellipsisButtonClicked(f.model()->index(2, 2));
+    QTest::mouseClick(ext->ellipsisButton(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList({"KRTEditExtAttribute"}));
     EXPECT_FALSE(f.w->panel->exprDesignWindow());
     f.commit(ext);
     // A child row's column 2: the expression editor.
     auto *child = f.open<KVNAbstractButtonEdit>(f.at("Font size", 2));
     ASSERT_TRUE(child);
-    Q_EMIT child->ellipsisButtonClicked(f.at("Font size", 2));
+    QTest::mouseClick(child->ellipsisButton(), Qt::LeftButton);
     EXPECT_TRUE(f.w->panel->exprDesignWindow());
     f.w->panel->exprDesignWindow()->close();
     f.commit(child);
@@ -273,12 +275,12 @@ TEST(KrtPropertyPanel, EllipsisWiringAndEditableColumns)
     // Column 1 ellipsis buttons are not wired.
     KRTPropTableViewDelegate *delegate = f.w->panel->delegate();
     ProbeEdit line;
-    delegate->initEllipsisButtonEdit(&line, f.at("Font size", 1));
+    delegate->initEllipsisButtonEdit(&line, f.w->panel->treeModel()->mapFromSource(f.at("Font size", 1)));
     EXPECT_FALSE(line.receivers(SIGNAL(ellipsisButtonClicked(QModelIndex))));
     // Column 0 never edits, whatever its item says.
     f.model()->propertyItem(f.model()->index(0, 0))->setEditStyle(1);
-    EXPECT_FALSE(delegate->editable(f.model()->index(0, 0)));
-    EXPECT_TRUE(delegate->editable(f.model()->index(0, 2)));
+    EXPECT_FALSE(delegate->editable(f.view()->model()->index(0, 0)));
+    EXPECT_TRUE(delegate->editable(f.view()->model()->index(0, 2)));
 }
 
 TEST(KrtPropertyPanel, RowKindEllipsisOpensTheEditor)
@@ -293,7 +295,7 @@ TEST(KrtPropertyPanel, RowKindEllipsisOpensTheEditor)
     };
     auto *edit = f.open<KVNAbstractButtonEdit>(f.model()->index(2, 2));
     ASSERT_TRUE(edit);
-    Q_EMIT edit->ellipsisButtonClicked(f.model()->index(2, 2));
+    QTest::mouseClick(edit->ellipsisButton(), Qt::LeftButton);
     EXPECT_TRUE(opened.isEmpty()) << qPrintable(opened.join(' '));
     ASSERT_TRUE(f.w->panel->exprDesignWindow());
     f.w->panel->exprDesignWindow()->close();

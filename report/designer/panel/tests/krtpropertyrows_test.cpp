@@ -182,7 +182,7 @@ int extendedRows(KRTMetaData report, int orders)
 TEST(KrtPropertyRows, LeastExtendCountIsANumber)
 {
     CellRows f;
-    f.cell().setValueExpr(QStringLiteral("Orders.ID"));
+    f.cell().setValueExpr(QStringLiteral("Orders.ID[ID>0]"));
     KRTPropertieDataType *least = f.row("Least extend count");
     const int plain = extendedRows(f.t.report, 2);
     least->applyCellValue(5, f.cell());
