@@ -1,5 +1,6 @@
 #include "krteditextattribute.h"
 
+#include "krtpropertierows.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "kvntableview/keditstyle.h"
 #include "modal/kmodal.h"
@@ -316,9 +317,11 @@ void KRTEditExtAttributeDelegate::initEllipsisButtonEdit(KVNAbstractButtonEdit *
 
 void KRTEditExtAttributeDelegate::lineEllipsisButtonClick(const QModelIndex &index)
 {
-    std::unique_ptr<KRTEditValueAttr> dialog(new KRTEditValueAttr(nullptr, Qt::WindowFlags()));
-    dialog->setEditIndex(index);
-    kmodal::runModal(dialog.get());
+    krt::runGuarded([&index] {
+        std::unique_ptr<KRTEditValueAttr> dialog(new KRTEditValueAttr(nullptr, Qt::WindowFlags()));
+        dialog->setEditIndex(index);
+        kmodal::runModal(dialog.get());
+    });
 }
 
 // ---- the table
@@ -366,68 +369,84 @@ QList<int> KRTEEAttrTableView::selectedRowsInOrder() const
 
 void KRTEEAttrTableView::add()
 {
-    if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
-        m->appendProperty(QString(), QString());
+    krt::runGuarded([this] {
+        if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
+            m->appendProperty(QString(), QString());
+    });
 }
 
 void KRTEEAttrTableView::insert()
 {
-    if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
-        m->insertProperty(currentIndex().row());
+    krt::runGuarded([this] {
+        if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
+            m->insertProperty(currentIndex().row());
+    });
 }
 
 void KRTEEAttrTableView::del()
 {
-    KRTEditExtAttrDataSourceModel *m = dataSourceModel();
-    if (!m)
-        return;
-    QMap<int, int> rows;
-    selectRowList(rows);
-    const QList<int> keys = rows.keys();
-    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
-        m->removeProperty(*it);
+    krt::runGuarded([this] {
+        KRTEditExtAttrDataSourceModel *m = dataSourceModel();
+        if (!m)
+            return;
+        QMap<int, int> rows;
+        selectRowList(rows);
+        const QList<int> keys = rows.keys();
+        for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+            m->removeProperty(*it);
+    });
 }
 
 void KRTEEAttrTableView::copy()
 {
-    m_copied = true;
-    if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
-        m->copyProperties(selectedRowsInOrder());
+    krt::runGuarded([this] {
+        m_copied = true;
+        if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
+            m->copyProperties(selectedRowsInOrder());
+    });
 }
 
 void KRTEEAttrTableView::cut()
 {
-    const QList<int> rows = selectedRowsInOrder();
-    copy();
-    KRTEditExtAttrDataSourceModel *m = dataSourceModel();
-    if (!m)
-        return;
-    QList<int> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
-        m->removeProperty(*it);
+    krt::runGuarded([this] {
+        const QList<int> rows = selectedRowsInOrder();
+        copy();
+        KRTEditExtAttrDataSourceModel *m = dataSourceModel();
+        if (!m)
+            return;
+        QList<int> sorted = rows;
+        std::sort(sorted.begin(), sorted.end());
+        for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
+            m->removeProperty(*it);
+    });
 }
 
 void KRTEEAttrTableView::paste()
 {
-    if (!m_copied)
-        return;
-    if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
-        m->pasteProperties();
+    krt::runGuarded([this] {
+        if (!m_copied)
+            return;
+        if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
+            m->pasteProperties();
+    });
 }
 
 void KRTEEAttrTableView::shiftUp()
 {
-    const int row = currentIndex().row();
-    if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
-        m->moveProperty(row, row - 1);
+    krt::runGuarded([this] {
+        const int row = currentIndex().row();
+        if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
+            m->moveProperty(row, row - 1);
+    });
 }
 
 void KRTEEAttrTableView::shiftDown()
 {
-    const int row = currentIndex().row();
-    if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
-        m->moveProperty(row, row + 1);
+    krt::runGuarded([this] {
+        const int row = currentIndex().row();
+        if (KRTEditExtAttrDataSourceModel *m = dataSourceModel())
+            m->moveProperty(row, row + 1);
+    });
 }
 
 void KRTEEAttrTableView::prepareMenu()
@@ -485,6 +504,11 @@ void KRTEditValueAttr::setEditIndex(const QModelIndex &index)
 
 void KRTEditValueAttr::save()
 {
+    krt::runGuarded([this] { saveValue(); });
+}
+
+void KRTEditValueAttr::saveValue()
+{
     auto *model = qobject_cast<KRTEditExtAttrDataSourceModel *>(const_cast<QAbstractItemModel *>(m_index.model()));
     if (!model)
         return;
@@ -529,6 +553,6 @@ void KRTEditExtAttribute::setDesignCell(KRTDesignCell cell)
 
 void KRTEditExtAttribute::cancel()
 {
-    m_model->restoreProperties();
+    krt::runGuarded([this] { m_model->restoreProperties(); });
     close();
 }

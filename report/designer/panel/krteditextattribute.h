@@ -112,6 +112,8 @@ public Q_SLOTS:
     void save();
 
 private:
+    void saveValue();
+
     QPersistentModelIndex m_index;
     QTextEdit *m_text;
 };

@@ -111,7 +111,7 @@ void KRTPropTableViewDelegate::initWindowComboBox(KVNWindowComboBoxEx *box, cons
 void KRTPropTableViewDelegate::onEllipsisButtonClick(const QModelIndex &)
 {
     if (m_dock)
-        m_dock->initExprDesignWindow();
+        krt::runGuarded([this] { m_dock->initExprDesignWindow(); });
 }
 
 void KRTPropTableViewDelegate::lineEllipsisButtonClick(const QModelIndex &viewIndex)
@@ -128,9 +128,11 @@ void KRTPropTableViewDelegate::lineEllipsisButtonClick(const QModelIndex &viewIn
         return;
     }
     const QList<KRTDesignCell> cells = selector->cells();
-    std::unique_ptr<KRTEditExtAttribute> dialog(new KRTEditExtAttribute(nullptr, Qt::WindowFlags()));
-    dialog->setDesignCell(cells.isEmpty() ? KRTDesignCell() : cells.first());
-    kmodal::runModal(dialog.get());
+    krt::runGuarded([&cells] {
+        std::unique_ptr<KRTEditExtAttribute> dialog(new KRTEditExtAttribute(nullptr, Qt::WindowFlags()));
+        dialog->setDesignCell(cells.isEmpty() ? KRTDesignCell() : cells.first());
+        kmodal::runModal(dialog.get());
+    });
 }
 
 // ---- the panel

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <exception>
 #include <iterator>
 
 namespace {
@@ -118,6 +119,17 @@ QString krt::propertyTableKeyText(PropertyTable table, const QString &key)
             if (QString::number(e->value) == key)
                 return entryText(*e);
     return entryText(*t.begin);
+}
+
+void krt::runGuarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const KVNException &error) {
+        showError(error.message());
+    } catch (const std::exception &error) {
+        showError(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 QString krt::defaultPropertyFontName() { return QStringLiteral("宋体"); }

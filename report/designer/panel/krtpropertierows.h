@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class KRTReportDesignSelectData;
 
 class KRTCOMMON_EXPORT KRTPropertieDataType {
@@ -255,6 +257,10 @@ private:
 };
 
 namespace krt {
+// Runs a slot's work; an error of the engine is shown in the program's message box and goes no
+// further, since no exception may leave a Qt slot.
+KRTCOMMON_EXPORT void runGuarded(const std::function<void()> &work);
+
 // The option tables of the drop-down rows: the entry texts in table order, and the lookups.
 enum PropertyTable : int {
     ptDataType,

@@ -30,7 +30,7 @@ struct Editor {
             p.setValue(QString::fromLatin1(code).toUpper() + QStringLiteral("1"));
         }
         dialog.setDesignCell(t.at(1, 1));
-        tester.reset(new QAbstractItemModelTester(dialog.model(), QAbstractItemModelTester::FailureReportingMode::Warning));
+        tester.reset(new QAbstractItemModelTester(dialog.model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         dialog.show();
     }
     // "code=value" per row, with the row header.

@@ -143,6 +143,27 @@ TEST(KrtPropertyRows, WhatRowsShowAndWrite)
              f.load();
              EXPECT_EQ(f.row("Vert alignment")->value().toString(), QStringLiteral("Default"));
          }},
+        {"a cell without its parts leaves every row as built and refuses its writes",
+         [](CellRows &f) {
+             KRTPropCellDataSource empty;
+             empty.setCells({KRTDesignCell()}, {QModelIndex()});
+             const std::function<void(const QList<KRTPropertieDataType *> &)> each =
+                 [&](const QList<KRTPropertieDataType *> &rows) {
+                     for (KRTPropertieDataType *row : rows) {
+                         SCOPED_TRACE(row->caption().toStdString());
+                         row->applyCellValue(QStringLiteral("x"), KRTDesignCell());
+                         // Rows whose expression writes nothing accept; the others need the cell.
+                         if (!QList<int>({0, 3, 4, 5}).contains(row->propertyId())) {
+                             EXPECT_FALSE(row->applyCellExpr(QStringLiteral("x"), KRTDesignCell()));
+                         }
+                         each(row->children());
+                         each(row->extraChildren());
+                     }
+                 };
+             each(empty.rows());
+             EXPECT_EQ(findRow(empty.rows(), QStringLiteral("Font name"))->valueEditStyle(), 0);
+             Q_UNUSED(f)
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +231,7 @@ struct ModelFixture {
     {
         design.setDesignMatrix(std::addressof(t.matrix), &stack);
         model.setEditContext(&design, &stack);
-        tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::Warning));
+        tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal));
     }
     void selectCells(const QList<QPoint> &columnRows)
     {
