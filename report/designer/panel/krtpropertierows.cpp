@@ -1,6 +1,7 @@
 #include "krtpropertierows.h"
 
 #include "krtdesigncellrecord.h"
+#include "krterrors.h"
 #include "krtfunctions.h"
 #include "krtreportdesignselectdata.h"
 #include "kvncommon/kvncommonfuncs.h"

@@ -2,6 +2,7 @@
 
 #include "krtdesigncommand.h"
 #include "krtdesigndatasourcemodel.h"
+#include "krterrors.h"
 #include "krtfunctions.h"
 #include "kvncommon/kvncommonfuncs.h"
 #include "kvntableview/keditstyle.h"

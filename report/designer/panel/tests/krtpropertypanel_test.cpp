@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
