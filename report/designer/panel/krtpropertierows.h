@@ -71,6 +71,8 @@ protected:
 class KRTCOMMON_EXPORT KRTPropKindedItem : public KRTPropertieDataType {
 public:
     using KRTPropertieDataType::KRTPropertieDataType;
+    // The item edited, which for border widths and formats is the format key recorded for undo.
+    int formatKey() const override { return m_kind; }
     int kind() const { return m_kind; }
     void setKind(int kind) { m_kind = kind; }
 

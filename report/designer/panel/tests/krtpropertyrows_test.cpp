@@ -359,6 +359,18 @@ TEST(KrtPropertyPanelModel, CellEditsAndTheirUndoRecords)
              f.stack.redo();
              EXPECT_EQ(f.t.at(2, 1).exprFormat().expr(ftFontName), QStringLiteral("'黑体'"));
          }},
+        {"a border width is recorded under its own format key",
+         [](ModelFixture &f) {
+             f.selectCells({{1, 1}});
+             f.model.setData(f.at("Left line width", 2), QStringLiteral("2"));
+             ASSERT_TRUE(lastCommand(f.stack));
+             EXPECT_EQ(lastCommand(f.stack)->records().first().subKind, int(ftLeftLineWidth));
+             EXPECT_EQ(f.t.at(1, 1).exprFormat().expr(ftLeftLineWidth), QStringLiteral("2"));
+             EXPECT_EQ(f.t.at(1, 1).format().leftLineWidth(), 2);
+             f.stack.undo();
+             EXPECT_EQ(f.t.at(1, 1).exprFormat().expr(ftLeftLineWidth), QString());
+             EXPECT_EQ(f.t.at(1, 1).exprFormat().expr(ftAllowRePrint), QString());
+         }},
         {"integer to float records 2 to 3",
          [](ModelFixture &f) {
              f.t.at(1, 1).setDesignDataType(rdtInteger);
