@@ -171,6 +171,10 @@ void KVNTableView::setVerticalHeader(QHeaderView *header)
 
 void KVNTableView::setModel(QAbstractItemModel *newModel)
 {
+    // The base view ignores its own model handed in again, so cutting the old connections
+    // first would leave the view deaf to it.
+    if (newModel == model())
+        return;
     if (QAbstractItemModel *old = model())
         disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(newModel);

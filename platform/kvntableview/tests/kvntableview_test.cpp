@@ -328,6 +328,30 @@ TEST(KvnTableViewUi, PaintLoopDrawsAreasFirstThenCellsThenEveryCellsLines)
     EXPECT_EQ(shot.pixelColor(cell.center().x(), cell.bottom() + 3), red);
 }
 
+// Counts the data-change notices the base view receives from its model.
+class DataChangeCountingView : public KorvanTableView {
+public:
+    int changes = 0;
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) override
+    {
+        ++changes;
+        KorvanTableView::dataChanged(topLeft, bottomRight, roles);
+    }
+};
+
+TEST(KvnTableViewUi, SettingTheSameModelAgainKeepsItsNotices)
+{
+    kvntestapp::app();
+    auto model = grid(2, 2);
+    DataChangeCountingView view;
+    view.setModel(model.get());
+    view.setModel(model.get());
+    model->item(1, 1)->setText(QStringLiteral("changed"));
+    EXPECT_EQ(view.changes, 1);
+}
+
 TEST(KvnTableViewUi, SelectionReadsColumnByColumn)
 {
     kvntestapp::app();
