@@ -110,13 +110,13 @@ public:
     // The pattern view, null until first used.
     KRTExtendTableView *patternView() const { return m_patternView; }
 
-signals:
+Q_SIGNALS:
     void canPrePage(bool isOK);
     void canNextPage(bool isOK);
     void currentPageIndex(QString index);
     void zoomScale(QString scale);
 
-public slots:
+public Q_SLOTS:
     void prePage();
     void nextPage();
     void firstPage();
@@ -161,4 +161,9 @@ private:
     bool m_findPatternMode = false;
     QString m_curXrfFile;
     QVBoxLayout *m_layout = nullptr;
+    // Expanded grids point into the cell pools of the template they came from, without holding
+    // it: the template of the builder's last build and the one behind the pattern view are
+    // kept here as long as the builder and the pattern view live.
+    KRTMetaData m_builtMetaData;
+    KRTMetaData m_patternMetaData;
 };
