@@ -8,6 +8,7 @@
 #include "ktb/ktb.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -149,6 +150,22 @@ TEST(KrtReportWidget, SaveCopiesHostParameterValuesOnlyWhenSet)
     CKRTReportBuilder reread;
     reread.loadFromFile(saved);
     EXPECT_EQ(reread.params().item(0).asVariant().toInt(), 2026);
+}
+
+TEST(KrtReportWidget, BuildTakesHostThenGivenThenTemplateParameters)
+{
+    Report r;
+    const KRTParameters own = r.w.metaData().metaParameters();
+    const KRTParameters given = krtEngine().createParameters();
+    const KRTParameters host = krtEngine().createParameters();
+    auto used = [&] { return static_cast<IKRTParameters *>(r.w.pageBuilder().parameters()); };
+    ASSERT_TRUE(r.w.doPreview(KRTParameters()));
+    EXPECT_EQ(used(), static_cast<IKRTParameters *>(own));
+    ASSERT_TRUE(r.w.doPreview(given));
+    EXPECT_EQ(used(), static_cast<IKRTParameters *>(given));
+    r.w.setParameters(host);
+    ASSERT_TRUE(r.w.doPreview(given));
+    EXPECT_EQ(used(), static_cast<IKRTParameters *>(host));
 }
 
 TEST(KrtReportWidget, EmptyTextsLoadTheDemoFiles)
@@ -427,11 +444,55 @@ TEST(KrtReportWidget, PrintRangesChooseThePages)
         const QString name = QStringLiteral("range-%1-%2.pdf").arg(c.from).arg(c.to);
         const QString path = printRange(name, c.from, c.to, true);
         ASSERT_EQ(pdfPages(path), c.pages.size()) << name.toStdString();
-        for (int i = 0; i < c.pages.size(); ++i)
-            EXPECT_EQ(pdfText(path, i + 1), pdfText(all, c.pages[i])) << name.toStdString() << " page " << i + 1;
+        for (int i = 0; i < c.pages.size(); ++i) {
+            const QByteArray expected = pdfPicture(all, c.pages[i]);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(pdfPicture(path, i + 1), expected) << name.toStdString() << " page " << i + 1;
+        }
     }
     // The pictures of the page widgets, one printed page each.
     EXPECT_EQ(pdfPages(printRange(QStringLiteral("pictures.pdf"), 4, 9, false)), 2);
+}
+
+TEST(KrtReportWidget, PrintFormsReachTheirPrinters)
+{
+    QTemporaryDir dir;
+    Answers answers;
+    Report r(fivePages);
+    QString printed;
+    QList<bool> highResolution;
+    answers.printAnswer = [&](QPrintDialog *dialog) {
+        highResolution << (dialog->printer()->resolution() > 96);
+        if (printed.isEmpty())
+            return int(QDialog::Rejected);
+        dialog->printer()->setOutputFileName(printed);
+        return int(QDialog::Accepted);
+    };
+    r.w.print(); // rejected
+    printed = dir.filePath(QStringLiteral("print.pdf"));
+    r.w.print();
+    EXPECT_EQ(pdfPages(printed), 5);
+    // One picture of the whole page widget per page.
+    EXPECT_EQ(pdfPictureCount(printed, 1), 1);
+    printed = dir.filePath(QStringLiteral("custom.pdf"));
+    r.w.printCustomPage();
+    EXPECT_EQ(pdfPages(printed), 5);
+    // Painted by the preview grid by grid: the body and the page footer, no empty page header.
+    EXPECT_EQ(pdfPictureCount(printed, 1), 2);
+    EXPECT_EQ(highResolution, (QList<bool>{true, true, false}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // The print preview asks for its pages when it lays them out.
+    int previewPages = -1;
+    kmodal::setModalAnswerer([&](QWidget *window) {
+        if (auto *preview = window->findChild<QPrintPreviewWidget *>()) {
+            preview->updatePreview();
+            previewPages = preview->pageCount();
+        }
+        return 0;
+    });
+    r.w.printPreview();
+    EXPECT_EQ(previewPages, 5);
 }
 
 TEST(KrtReportWidget, ExportNeedsANameAndPagesAndKeepsThePathsLetters)

@@ -147,18 +147,28 @@ inline int pdfPages(const QString &path)
     return -1;
 }
 
-// The text of one page of a PDF (pdftotext), or of all pages for page 0.
-inline QString pdfText(const QString &path, int page = 0)
+// One page of a PDF rendered small in grey (pdftoppm), to compare pages of two files.
+inline QByteArray pdfPicture(const QString &path, int page)
 {
-    QStringList args;
-    if (page > 0)
-        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << path << QStringLiteral("-");
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), args);
-    if (!text.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), QStringLiteral("-r"), QStringLiteral("20"),
+                                              QStringLiteral("-gray"), path});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return QByteArray();
+    return render.readAllStandardOutput();
+}
+
+// The pictures placed on one page of a PDF (pdfimages -list), -1 when it cannot read the file.
+inline int pdfPictureCount(const QString &path, int page)
+{
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), QStringLiteral("-list"), path});
+    if (!list.waitForFinished(60000) || list.exitCode() != 0)
+        return -1;
+    // Two heading lines, then one line per picture.
+    return qMax(0, QString::fromUtf8(list.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size() - 2);
 }
 
 // Pixels of the picture that are clearly red (red well above green and blue), clearly blue,

@@ -655,9 +655,9 @@ void CKRTPreview::print(QPainter *painter, int pageIndex)
     const std::vector<KRTTableView *> &views = paper->views();
     for (int i = int(views.size()) - 1; i >= 0; --i) {
         KRTTableView *view = views[size_t(i)];
-        if (!view)
+        // The view of an empty grid stays hidden and prints nothing.
+        if (!view || view->isHidden())
             continue;
-        view->show();
         painter->save();
         painter->translate(view->pos());
         view->render(painter, QPoint(), QRegion(view->rect()), QWidget::DrawChildren);
