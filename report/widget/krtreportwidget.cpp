@@ -70,7 +70,7 @@ void addJsonTables(KRTDataStore &store, const std::function<void(KRTJsonReader &
     }
 }
 
-bool hasIdeograph(const QString &text)
+bool hasCjkIdeograph(const QString &text)
 {
     for (const QChar c : text)
         if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5)
@@ -405,7 +405,7 @@ void KRTReportWidget::exportToKTB()
         KTBTable table = tables.New(tkNormalTable);
         const QString reportName = reportTable.name();
         QString name = reportName;
-        bool renamed = hasIdeograph(reportName);
+        bool renamed = hasCjkIdeograph(reportName);
         if (renamed || used.contains(reportName.toLower())) {
             // Two report tables must not end under one model name: take the next free number.
             int number = n;

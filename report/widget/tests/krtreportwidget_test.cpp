@@ -531,6 +531,10 @@ TEST(KrtReportWidget, PatternViewOutlivesRebuildsUntilPagesComeBack)
     EXPECT_FALSE(r.w.isFindPattern());
     EXPECT_FALSE(r.w.patternView()->isVisible());
     EXPECT_TRUE(pages->isVisible());
+    // The grid keeps the template it was expanded from, whatever replaces the widget's.
+    r.w.newReport();
+    r.w.patternView()->show();
+    EXPECT_FALSE(r.w.patternView()->grab().isNull());
 }
 
 } // namespace krtreportwidget_test
