@@ -291,6 +291,10 @@ void CKRTPaper::rebuildViews(int zoom)
                         view->verticalScrollBar()->setEnabled(false);
                     view->lower();
                 }
+            } else {
+                // An empty grid shows nothing; without this a paper shown later shows the
+                // view at its default place and size, a blank box over the page.
+                view->hide();
             }
         }
         m_views.push_back(view);
@@ -651,9 +655,9 @@ void CKRTPreview::print(QPainter *painter, int pageIndex)
     const std::vector<KRTTableView *> &views = paper->views();
     for (int i = int(views.size()) - 1; i >= 0; --i) {
         KRTTableView *view = views[size_t(i)];
-        if (!view)
+        // The view of an empty grid stays hidden and prints nothing.
+        if (!view || view->isHidden())
             continue;
-        view->show();
         painter->save();
         painter->translate(view->pos());
         view->render(painter, QPoint(), QRegion(view->rect()), QWidget::DrawChildren);
@@ -1028,10 +1032,14 @@ IKRTNotifyEvent *CKRTPreviewImpl::onScaleChanged()
     KRT_PREVIEW_OR(nullptr);
     return w->onScaleChanged();
 }
+// The caller takes a reference, as from every interface the engine hands out.
 IKRTPageContainers *CKRTPreviewImpl::pageContainers()
 {
     KRT_PREVIEW_OR(nullptr);
-    return w->containers();
+    CKRTPageContainers *list = w->containers();
+    if (list)
+        list->AddRef();
+    return list;
 }
 int32_t CKRTPreviewImpl::pageIndex()
 {

@@ -365,7 +365,7 @@ TEST(ReportPreview, AHostCallbackMayCallThePreviewAgain)
     addNumberedPages(container.p, 3);
     KComPtr<CKRTPreviewImpl> impl(new CKRTPreviewImpl(nullptr));
     impl->widget()->resize(900, 1200);
-    impl->pageContainers()->add(container.p);
+    KComPtr<IKRTPageContainers>(impl->pageContainers(), true)->add(container.p);
     Reentrant hook;
     hook.preview = impl;
     impl->setOnPreview(&hook);

@@ -59,7 +59,7 @@ TEST(ReportPreviewOrdersLines, ThePagedReportPagesZoomsAndPrintsAsReviewed)
     auto *widget = reinterpret_cast<QWidget *>(preview->toWidget());
     ASSERT_EQ(widget->parentWidget(), host.get());
     widget->resize(host->size());
-    preview->pageContainers()->add(container);
+    KComPtr<IKRTPageContainers>(preview->pageContainers(), true)->add(container);
     preview->preview();
     host->show();
 

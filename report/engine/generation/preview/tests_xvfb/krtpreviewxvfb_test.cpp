@@ -1,6 +1,7 @@
 // The preview as a host shows it: made by the engine library under the host's window on a real
 // X server, fed a page file, paged and zoomed, and read back from the server's screen.
 #include "ikrtengine.h"
+#include "krtcomptr.h"
 #include "krtpreviewevents.h"
 #include "krtpreviewtestkit.h"
 #include "lib/klibraryloader.h"
@@ -83,7 +84,7 @@ TEST(ReportPreviewXvfb, ThePreviewShowsPagedPagesInAWindowOfTheXServer)
     widget->resize(window.size());
     Pages pages;
     preview->setOnPageChanged(&pages);
-    preview->pageContainers()->add(container);
+    KComPtr<IKRTPageContainers>(preview->pageContainers(), true)->add(container);
     preview->preview();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,0 +1,201 @@
+#pragma once
+// What the report widget tests share: the application at 96 dpi with the project's CJK font, the
+// Orders/Lines report of any length, answers for the file and print dialogs, the widget's
+// signals in the order they came, PDF page counts and pixel probes.
+#include "krtengineloader.h"
+#include "krtorderslinesreport.h"
+#include "krtreportwidget.h"
+#include "modal/kmodal.h"
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <ostream>
+
+namespace krtwidgettestkit {
+
+inline QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "krtwidget_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *instance = [] {
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("QT_FONT_DPI", "96");
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+inline void saveShot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(QLatin1String(name)));
+}
+
+// Orders and lines: about 25 orders to a page.
+inline KRTDataStore orders(int count, bool withLines = true)
+{
+    KRTDataStore store = krtEngine().createDataStore();
+    krtfixture::fillOrdersLines(static_cast<IKRTDataStore *>(store), count, withLines);
+    return store;
+}
+
+// The order counts that give three and five pages of the Orders/Lines report.
+constexpr int threePages = 60;
+constexpr int fivePages = 110;
+
+// Answers every modal window the widget opens: file dialogs with the next path of the list ("" to
+// cancel), print dialogs through the hook, message boxes by recording their text.
+struct Answers {
+    Answers()
+    {
+        kmodal::setModalAnswerer([this](QWidget *window) {
+            if (auto *files = qobject_cast<QFileDialog *>(window)) {
+                fileTitles << files->windowTitle() + QLatin1Char('|') + files->nameFilters().join(QLatin1Char(';'));
+                const QString path = paths.isEmpty() ? QString() : paths.takeFirst();
+                if (path.isEmpty())
+                    return int(QDialog::Rejected);
+                files->selectFile(path);
+                return int(QDialog::Accepted);
+            }
+            if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                messages << box->text();
+                return int(QMessageBox::Ok);
+            }
+            if (auto *print = qobject_cast<QPrintDialog *>(window))
+                return printAnswer ? printAnswer(print) : int(QDialog::Rejected);
+            return 0;
+        });
+    }
+    ~Answers() { kmodal::setModalAnswerer(nullptr); }
+    Answers(const Answers &) = delete;
+    Answers &operator=(const Answers &) = delete;
+
+    QStringList paths;
+    QStringList fileTitles;
+    QStringList messages;
+    std::function<int(QPrintDialog *)> printAnswer;
+};
+
+} // namespace krtwidgettestkit
+
+// Readable failures for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']'; }
+
+namespace krtwidgettestkit {
+
+// The widget's four signals as "pre:1", "next:0", "page:3", "zoom:100", in order. The preview
+// also reports the page it settles on and its scale through the widget's slots, so a call's
+// own signals are the last ones.
+struct SignalLog {
+    explicit SignalLog(KRTReportWidget &w)
+    {
+        QObject::connect(&w, &KRTReportWidget::canPrePage, &context, [this](bool ok) { calls << QStringLiteral("pre:%1").arg(int(ok)); });
+        QObject::connect(&w, &KRTReportWidget::canNextPage, &context, [this](bool ok) { calls << QStringLiteral("next:%1").arg(int(ok)); });
+        QObject::connect(&w, &KRTReportWidget::currentPageIndex, &context, [this](const QString &i) { calls << QStringLiteral("page:") + i; });
+        QObject::connect(&w, &KRTReportWidget::zoomScale, &context, [this](const QString &s) { calls << QStringLiteral("zoom:") + s; });
+    }
+    QStringList take()
+    {
+        QStringList out = calls;
+        calls.clear();
+        return out;
+    }
+    // The last n signals (of one kind: "zoom", ...); forgets all.
+    QStringList last(int n, const QString &kind)
+    {
+        QStringList of;
+        for (const QString &c : calls)
+            if (c.startsWith(kind + QLatin1Char(':')))
+                of << c;
+        calls.clear();
+        return of.mid(qMax(0, of.size() - n));
+    }
+    // The last n signals; forgets all.
+    QStringList last(int n)
+    {
+        const QStringList out = calls.mid(qMax(0, calls.size() - n));
+        calls.clear();
+        return out;
+    }
+    QObject context;
+    QStringList calls;
+};
+
+// pdfinfo's page count, -1 when it cannot read the file.
+inline int pdfPages(const QString &path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return -1;
+    for (const QString &line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// One page of a PDF rendered small in grey (pdftoppm), to compare pages of two files.
+inline QByteArray pdfPicture(const QString &path, int page)
+{
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), QStringLiteral("-r"), QStringLiteral("20"),
+                                              QStringLiteral("-gray"), path});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return QByteArray();
+    return render.readAllStandardOutput();
+}
+
+// The pictures placed on one page of a PDF (pdfimages -list), -1 when it cannot read the file.
+inline int pdfPictureCount(const QString &path, int page)
+{
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), QStringLiteral("-list"), path});
+    if (!list.waitForFinished(60000) || list.exitCode() != 0)
+        return -1;
+    // Two heading lines, then one line per picture.
+    return qMax(0, QString::fromUtf8(list.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size() - 2);
+}
+
+// Pixels of the picture that are clearly red (red well above green and blue), clearly blue,
+// dark (text) or white (paper).
+struct Tint {
+    int red = 0;
+    int blue = 0;
+    int dark = 0;
+    int white = 0;
+};
+inline Tint tintOf(const QImage &picture)
+{
+    Tint t;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            if (c.red() - c.blue() > 60 && c.red() - c.green() > 60)
+                ++t.red;
+            if (c.blue() - c.red() > 60 && c.blue() - c.green() > 60)
+                ++t.blue;
+            if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                ++t.dark;
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240)
+                ++t.white;
+        }
+    return t;
+}
+
+} // namespace krtwidgettestkit
