@@ -78,13 +78,17 @@ void CKRTExtendCell::setRow(int32_t index)
 
 IKRTDesignCell *CKRTExtendCell::designCell() { return m_designCell; }
 
-void CKRTExtendCell::setDesignCell(IKRTDesignCell *cell) { m_designCell = dynamic_cast<CKRTDesignCell *>(cell); }
+void CKRTExtendCell::setDesignCell(IKRTDesignCell *cell)
+{
+    m_designCell = dynamic_cast<CKRTDesignCell *>(cell);
+    noteLinkChange();
+}
 
 void CKRTExtendCell::clearAssignData() { m_value.freeData(); }
 
-void CKRTExtendCell::setLeftMasterCell(IKRTExtendCell *cell) { m_leftMaster = dynamic_cast<CKRTExtendCell *>(cell); }
+void CKRTExtendCell::setLeftMasterCell(IKRTExtendCell *cell) { linkLeftMaster(dynamic_cast<CKRTExtendCell *>(cell)); }
 
-void CKRTExtendCell::setTopMasterCell(IKRTExtendCell *cell) { m_topMaster = dynamic_cast<CKRTExtendCell *>(cell); }
+void CKRTExtendCell::setTopMasterCell(IKRTExtendCell *cell) { linkTopMaster(dynamic_cast<CKRTExtendCell *>(cell)); }
 
 KRTDataType CKRTExtendCell::getDataType() { return m_designCell ? m_designCell->dataType() : KRTDataType(1); }
 
@@ -226,9 +230,39 @@ void CKRTExtendCell::copyFrom(CKRTExtendCell *other)
 {
     assign(*other);
     m_designCell = other->m_designCell;
+    noteLinkChange();
 }
 
+namespace {
+// Chains are a few cells long; only a longer one pays for the cycle check.
+constexpr int kShortChain = 64;
+} // namespace
+
 CKRTExtendCell *CKRTExtendCell::leftAncestorOfDesign(CKRTDesignCell *design)
+{
+    int steps = 0;
+    for (CKRTExtendCell *c = this; c; c = c->m_leftMaster) {
+        if (c->m_designCell == design)
+            return c;
+        if (++steps > kShortChain)
+            return slowLeftAncestorOfDesign(design);
+    }
+    return nullptr;
+}
+
+CKRTExtendCell *CKRTExtendCell::topAncestorOfDesign(CKRTDesignCell *design)
+{
+    int steps = 0;
+    for (CKRTExtendCell *c = this; c; c = c->m_topMaster) {
+        if (c->m_designCell == design)
+            return c;
+        if (++steps > kShortChain)
+            return slowTopAncestorOfDesign(design);
+    }
+    return nullptr;
+}
+
+CKRTExtendCell *CKRTExtendCell::slowLeftAncestorOfDesign(CKRTDesignCell *design)
 {
     QSet<CKRTExtendCell *> seen;
     for (CKRTExtendCell *c = this; c; c = c->m_leftMaster) {
@@ -241,7 +275,7 @@ CKRTExtendCell *CKRTExtendCell::leftAncestorOfDesign(CKRTDesignCell *design)
     return nullptr;
 }
 
-CKRTExtendCell *CKRTExtendCell::topAncestorOfDesign(CKRTDesignCell *design)
+CKRTExtendCell *CKRTExtendCell::slowTopAncestorOfDesign(CKRTDesignCell *design)
 {
     QSet<CKRTExtendCell *> seen;
     for (CKRTExtendCell *c = this; c; c = c->m_topMaster) {
@@ -988,17 +1022,24 @@ QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnder(IKRTExtendCell *master,
     auto *m = dynamic_cast<CKRTExtendCell *>(master);
     if (!d || !m)
         return out;
-    for (int r = 0; r < rowCount(); ++r)
-        for (int k = 0; k < colCount(); ++k) {
-            CKRTExtendCell *g = extCell(k, r);
-            if (!g || g->designCellObj() != d)
-                continue;
-            CKRTExtendCell *up = left ? g->leftMasterCell() : g->topMasterCell();
-            CKRTExtendCell *hit = up ? (left ? up->leftAncestorOfDesign(m->designCellObj()) : up->topAncestorOfDesign(m->designCellObj())) : nullptr;
-            if (hit == m)
-                out.append(g);
-        }
-    return out;
+    // Page totals ask once per page: one pass over the grid answers every master.
+    CKRTDesignCell *masterDesign = m->designCellObj();
+    UnderIndex &index = m_under[UnderKey{d, masterDesign, left}];
+    if (index.stamp != changeStamp()) {
+        index.byMaster.clear();
+        for (int r = 0; r < rowCount(); ++r)
+            for (int k = 0; k < colCount(); ++k) {
+                CKRTExtendCell *g = extCell(k, r);
+                if (!g || g->designCellObj() != d)
+                    continue;
+                CKRTExtendCell *up = left ? g->leftMasterCell() : g->topMasterCell();
+                CKRTExtendCell *hit = up ? (left ? up->leftAncestorOfDesign(masterDesign) : up->topAncestorOfDesign(masterDesign)) : nullptr;
+                if (hit)
+                    index.byMaster[hit].append(g);
+            }
+        index.stamp = changeStamp();
+    }
+    return index.byMaster.value(m);
 }
 
 QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnderLeft(IKRTExtendCell *master, IKRTDesignCell *design)

@@ -14,7 +14,9 @@
 #include <QList>
 #include <QSemaphore>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class CKRTDesignCell;
@@ -76,8 +78,16 @@ public:
     void setLeftMasterCell(IKRTExtendCell *cell) override;
     void setTopMasterCell(IKRTExtendCell *cell) override;
     // The setters for the extender's own cells, without the interface's cast.
-    void linkLeftMaster(CKRTExtendCell *cell) { m_leftMaster = cell; }
-    void linkTopMaster(CKRTExtendCell *cell) { m_topMaster = cell; }
+    void linkLeftMaster(CKRTExtendCell *cell)
+    {
+        m_leftMaster = cell;
+        noteLinkChange();
+    }
+    void linkTopMaster(CKRTExtendCell *cell)
+    {
+        m_topMaster = cell;
+        noteLinkChange();
+    }
     bool asBoolean() override { return m_value.asBoolean(); }
     double asDateTime() override { return m_value.asDateTime(); }
     double asFloat() override { return m_value.asFloat(); }
@@ -148,6 +158,16 @@ protected:
     CKRTViewCell *leftMasterCellView() { return m_leftMaster; }
 
 private:
+    // The grid's caches of master chains are out of date.
+    void noteLinkChange()
+    {
+        if (CKRTMatrix *m = owner())
+            m->noteChange();
+    }
+    // The walks with a cycle check, for chains longer than any the extension makes.
+    CKRTExtendCell *slowLeftAncestorOfDesign(CKRTDesignCell *design);
+    CKRTExtendCell *slowTopAncestorOfDesign(CKRTDesignCell *design);
+
     std::unique_ptr<CKRTImage> m_picture;
     CKRTDesignCell *m_designCell = nullptr;
     CKRTExtendCell *m_leftMaster = nullptr;
@@ -434,6 +454,23 @@ private:
     CKRTExtendCell *masterInstance(IKRTExtendCell *cell, IKRTDesignCell *design, bool left);
     QList<CKRTExtendCell *> siblings(CKRTExtendCell *cell);
     QList<IKRTExtendCell *> instancesUnder(IKRTExtendCell *master, IKRTDesignCell *design, bool left);
+
+    // The instances of one design cell grouped by their master instance of another design cell
+    // (on one side), in grid order; made on first use and again after the grid changed.
+    struct UnderKey {
+        CKRTDesignCell *design;
+        CKRTDesignCell *masterDesign;
+        bool left;
+        bool operator<(const UnderKey &o) const
+        {
+            return std::tie(design, masterDesign, left) < std::tie(o.design, o.masterDesign, o.left);
+        }
+    };
+    struct UnderIndex {
+        uint64_t stamp = ~uint64_t(0);
+        QHash<CKRTExtendCell *, QList<IKRTExtendCell *>> byMaster;
+    };
+    std::map<UnderKey, UnderIndex> m_under;
 
     bool m_canSort = false;
     CKRTDesignMatrix *m_designRaw;

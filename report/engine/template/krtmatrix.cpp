@@ -258,7 +258,11 @@ CKRTRow *CKRTMatrix::rowObj(int row) const
 
 CKRTCell *CKRTMatrix::cellObj(int col, int row) const { return rowObj(row)->cellObj(col); }
 
-void CKRTMatrix::setCell(int col, int row, CKRTCell *cell) { rowObj(row)->setCell(col, cell); }
+void CKRTMatrix::setCell(int col, int row, CKRTCell *cell)
+{
+    rowObj(row)->setCell(col, cell);
+    noteChange();
+}
 
 int32_t CKRTMatrix::colTags(int32_t col) { return colObj(col)->tag; }
 int32_t CKRTMatrix::colWidths(int32_t col) { return colObj(col)->width(); }
@@ -295,6 +299,7 @@ void CKRTMatrix::insertRows(int32_t index, int32_t count)
 {
     if (count <= 0)
         return;
+    noteChange();
     if (index < 0 || index > m_rowCount)
         krtError(krtconst::message(krtconst::msgRowOutOfRange), -1);
     checkGridSize((long long)m_rowCount + count, m_colCount, false);
@@ -320,6 +325,7 @@ void CKRTMatrix::insertCols(int32_t index, int32_t count)
 {
     if (count <= 0)
         return;
+    noteChange();
     if (index < 0 || index > m_colCount)
         krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
     checkGridSize(m_rowCount, (long long)m_colCount + count, false);
@@ -348,6 +354,7 @@ void CKRTMatrix::deleteCols(int32_t index, int32_t count)
 {
     if (index < 0 || index > m_colCount || (long long)index + count > m_colCount)
         krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
+    noteChange();
     for (int k = 0; k < count; ++k) {
         for (auto r = m_rows.rbegin(); r != m_rows.rend(); ++r) {
             CKRTRow *row = r->get();
@@ -369,6 +376,7 @@ void CKRTMatrix::deleteRows(int32_t index, int32_t count)
         krtError(krtconst::message(krtconst::msgRowOutOfRange), -1);
     if (count <= 0)
         return;
+    noteChange();
     m_rows.erase(m_rows.begin() + index, m_rows.begin() + index + count);
     m_rowCount -= count;
 }
@@ -377,6 +385,7 @@ void CKRTMatrix::moveRow(int32_t from, int32_t to)
 {
     checkRow(from);
     checkRow(to);
+    noteChange();
     moveEntry(m_rows, size_t(from), size_t(to));
 }
 
@@ -384,6 +393,7 @@ void CKRTMatrix::moveCol(int32_t from, int32_t to)
 {
     checkCol(from);
     checkCol(to);
+    noteChange();
     for (const auto &row : m_rows)
         if (size_t(std::max(from, to)) < row->m_cells.size())
             moveEntry(row->m_cells, size_t(from), size_t(to));

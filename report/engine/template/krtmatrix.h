@@ -183,6 +183,10 @@ public:
     // The pools' owner goes while others still hold the grid: the grid empties and later cells
     // take no pool, as in a grid made without one.
     void detachFromPools();
+    // Counts changes of which cell sits where (cells set, lines inserted, deleted or moved) and,
+    // through the extension's cells, of their links; caches built over the grid compare it.
+    uint64_t changeStamp() const { return m_changeStamp; }
+    void noteChange() { ++m_changeStamp; }
 
     // Raise the row or column error unless the index lies inside the grid.
     void checkRow(int row) const;
@@ -201,6 +205,7 @@ protected:
 private:
     int m_colCount = 0;
     int m_rowCount = 0;
+    uint64_t m_changeStamp = 0;
     std::vector<std::unique_ptr<CKRTRow>> m_rows;
     std::vector<std::unique_ptr<CKRTCol>> m_cols;
     CKRTCellFormatPool *m_formatPool = nullptr;

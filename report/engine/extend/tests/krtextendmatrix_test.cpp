@@ -386,6 +386,88 @@ TEST(ReportInstanceIndex, DeleteLeavesNoIndexEntryForADestroyedCell)
     EXPECT_EQ(g.m->cells(1, 3)->leftMasterCell(), nullptr);
 }
 
+// What a scan of the whole grid answers: the cells of the design whose left master chain meets
+// the master's design cell first at the master, in grid order.
+QList<IKRTExtendCell *> scannedUnderLeft(CKRTExtendMatrix *m, CKRTExtendCell *master, CKRTDesignCell *design)
+{
+    QList<IKRTExtendCell *> out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->colCount(); ++c) {
+            CKRTExtendCell *g = m->extCell(c, r);
+            if (!g || g->designCellObj() != design)
+                continue;
+            CKRTExtendCell *up = g->leftMasterCell();
+            while (up && up->designCellObj() != master->designCellObj())
+                up = up->leftMasterCell();
+            if (up == master)
+                out.append(g);
+        }
+    return out;
+}
+
+// The answer is kept between questions; every change to the grid or to a cell's links must
+// show in the next one.
+TEST(ReportInstanceIndex, InstancesUnderAMasterFollowEveryChange)
+{
+    Design d(3, 4);
+    d.at("B2")->setDesignLeftMasterCell(QStringLiteral("A1"));
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *a1 = m->cells(1, 1), *b2 = m->cells(2, 2), *a2 = m->cells(1, 2);
+    CKRTDesignCell *design = d.at("B2");
+    ASSERT_EQ(b2->leftMasterCell(), a1);
+    CKRTExtendCell *copy = nullptr;
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        int count;
+    } steps[] = {
+        {"as built", [] {}, 1},
+        {"a copy in a new row",
+         [&] {
+             m->insertRow(3);
+             copy = b2->clone();
+             m->setCells(2, 3, copy);
+             copy->setRow(3);
+             copy->setCol(2);
+             copy->setLeftMasterCell(a1);
+         },
+         2},
+        {"the copy's row moved above", [&] { m->moveRow(3, 2); }, 2},
+        {"the copy hangs on a cell outside the chain", [&] { copy->setLeftMasterCell(a2); }, 1},
+        {"that cell hangs on the master", [&] { a2->linkLeftMaster(a1); }, 2},
+        {"the copy's row deleted", [&] { m->deleteRow(copy->row()); }, 1},
+        {"the last one made another design's", [&] { b2->setDesignCell(d.at("C2")); }, 0},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const QList<IKRTExtendCell *> answer = m->instancesUnderLeft(a1, design);
+        EXPECT_EQ(answer, scannedUnderLeft(m, a1, design)) << step.name;
+        EXPECT_EQ(answer.size(), step.count) << step.name;
+    }
+}
+
+// Past the length where the walk starts checking for cycles, the ancestor is still found.
+TEST(ReportInstanceIndex, ALongMasterChainReachesItsAncestor)
+{
+    Design d(3, 3);
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *root = m->cells(1, 1);
+    std::vector<std::unique_ptr<CKRTExtendCell>> chain;
+    CKRTExtendCell *last = root;
+    for (int i = 0; i < 200; ++i) {
+        chain.emplace_back(m->cells(2, 2)->clone());
+        chain.back()->linkLeftMaster(last);
+        chain.back()->linkTopMaster(last);
+        last = chain.back().get();
+    }
+    EXPECT_EQ(last->leftAncestorOfDesign(root->designCellObj()), root);
+    EXPECT_EQ(last->topAncestorOfDesign(root->designCellObj()), root);
+    EXPECT_EQ(last->leftAncestorOfDesign(d.at("C2")), nullptr);
+    // Closed into a cycle far from its start, the walk raises instead of running on.
+    chain.front()->linkLeftMaster(last);
+    EXPECT_TRUE(raised([&] { last->leftAncestorOfDesign(d.at("C2")); }).contains(QString::fromUtf8("循环")));
+}
+
 TEST(ReportInstanceIndex, RecalcCoversTreeAncestorsAndDependentsOnceEach)
 {
     Design d(4, 3);
