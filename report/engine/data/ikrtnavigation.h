@@ -5,6 +5,14 @@
 #include "ikrtmatrix.h"
 #include <QList>
 
+// Rows a question is limited to: those from firstRow to lastRow and the rows listed.
+struct KRTRowWindow {
+    int32_t firstRow = 0;
+    int32_t lastRow = -1;
+    QList<int32_t> rows;
+    bool holds(int32_t row) const { return (row >= firstRow && row <= lastRow) || rows.contains(row); }
+};
+
 class IKRTExtendNavigation {
 public:
     // The instance of the design cell in the cell's left (top) master chain, from its master on;
@@ -18,9 +26,15 @@ public:
     // (column) direction; null when there is none.
     virtual IKRTExtendCell *instanceFromRow(IKRTExtendCell *cell, IKRTDesignCell *design) = 0;
     virtual IKRTExtendCell *instanceFromCol(IKRTExtendCell *cell, IKRTDesignCell *design) = 0;
-    // The instances of the design cell extended under a left (top) master instance, in order.
+    // The instances of the design cell extended under a left (top) master instance, in grid
+    // order (row by row, each row from the left).
     virtual QList<IKRTExtendCell *> instancesUnderLeft(IKRTExtendCell *master, IKRTDesignCell *design) = 0;
     virtual QList<IKRTExtendCell *> instancesUnderTop(IKRTExtendCell *master, IKRTDesignCell *design) = 0;
+    // The same, keeping only the instances whose row the window holds.
+    virtual QList<IKRTExtendCell *> instancesUnderLeftIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                         const KRTRowWindow &window) = 0;
+    virtual QList<IKRTExtendCell *> instancesUnderTopIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                        const KRTRowWindow &window) = 0;
 
 protected:
     ~IKRTExtendNavigation() = default;

@@ -91,7 +91,8 @@ IKRTDesignCell *moveChildTowards(IKRTDesignCell *ancestor, IKRTDesignCell *targe
     return nullptr;
 }
 
-void moveSearch(const CKRTCellVariant &locator, QList<IKRTExtendCell *> &out, bool all, int depth)
+void moveSearch(const CKRTCellVariant &locator, QList<IKRTExtendCell *> &out, bool all, int depth,
+                const KRTRowWindow *window = nullptr)
 {
     IKRTExtendNavigation *nav = krtNavigationOf(locator.extendMatrix);
     IKRTDesignCell *target = locator.designCell;
@@ -110,7 +111,7 @@ void moveSearch(const CKRTCellVariant &locator, QList<IKRTExtendCell *> &out, bo
     IKRTDesignCell *leftDesign = left ? left->designCell() : nullptr;
     IKRTDesignCell *topDesign = top ? top->designCell() : nullptr;
     if (leftDesign && target->leftMasterCell() == leftDesign) {
-        for (IKRTExtendCell *c : nav->instancesUnderLeft(left, target))
+        for (IKRTExtendCell *c : window ? nav->instancesUnderLeftIn(left, target, *window) : nav->instancesUnderLeft(left, target))
             if (moveChainHolds(c, top, false)) {
                 out.append(c);
                 if (!all)
@@ -119,7 +120,7 @@ void moveSearch(const CKRTCellVariant &locator, QList<IKRTExtendCell *> &out, bo
         return;
     }
     if (topDesign && target->topMasterCell() == topDesign) {
-        for (IKRTExtendCell *c : nav->instancesUnderTop(top, target))
+        for (IKRTExtendCell *c : window ? nav->instancesUnderTopIn(top, target, *window) : nav->instancesUnderTop(top, target))
             if (moveChainHolds(c, left, true)) {
                 out.append(c);
                 if (!all)
@@ -138,7 +139,7 @@ void moveSearch(const CKRTCellVariant &locator, QList<IKRTExtendCell *> &out, bo
     for (IKRTExtendCell *step : steps) {
         CKRTCellVariant next = locator;
         (viaLeft ? next.leftEntry : next.topEntry) = step;
-        moveSearch(next, out, all, depth + 1);
+        moveSearch(next, out, all, depth + 1, window);
         if (!all && !out.isEmpty())
             return;
     }
@@ -334,6 +335,19 @@ void krtCollectInstances(const CKRTCellVariant &locator, QList<IKRTExtendCell *>
 {
     out.clear();
     moveSearch(locator, out, true, 0);
+}
+
+void krtCollectInstancesIn(const CKRTCellVariant &locator, const KRTRowWindow &window, QList<IKRTExtendCell *> &out)
+{
+    out.clear();
+    moveSearch(locator, out, true, 0, &window);
+    // The steps before the last are not limited: what they found directly is sifted here.
+    QList<IKRTExtendCell *> kept;
+    kept.reserve(out.size());
+    for (IKRTExtendCell *cell : qAsConst(out))
+        if (window.holds(cell->row()))
+            kept.append(cell);
+    out.swap(kept);
 }
 
 void krtLocate(CKRTCellVar *cellVar, const QString &offsetText, CKRTCellVariant &locator)

@@ -73,5 +73,7 @@ bool krtIsLeftMasterOf(IKRTDesignCell *master, IKRTDesignCell *cell);
 bool krtIsTopMasterOf(IKRTDesignCell *master, IKRTDesignCell *cell);
 IKRTExtendCell *krtFindInstance(const CKRTCellVariant &locator);
 void krtCollectInstances(const CKRTCellVariant &locator, QList<IKRTExtendCell *> &out);
+// Every instance the locator means whose row the window holds, in the same order.
+void krtCollectInstancesIn(const CKRTCellVariant &locator, const KRTRowWindow &window, QList<IKRTExtendCell *> &out);
 // Fills the locator for the cell variable in its parser's current context.
 void krtLocate(CKRTCellVar *cellVar, const QString &offsetText, CKRTCellVariant &locator);

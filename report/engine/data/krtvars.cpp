@@ -268,9 +268,18 @@ void CKRTCellListVar::getValue(IKXPData *data)
     CKRTCellVariant locator;
     krtLocate(m_baseCell.get(), m_baseCell->offsetText(), locator);
     QList<IKRTExtendCell *> instances;
-    if (locator.currentCell)
+    auto *cond = dynamic_cast<CKRTCellCondExprParser *>(m_filterParser.operator->());
+    if (locator.currentCell && cond && m_range.active) {
+        // A page total looks at its page's rows only; the grid hands out just those.
+        KRTRowWindow window;
+        window.firstRow = m_range.startRow;
+        window.lastRow = m_range.endRow;
+        window.rows = m_range.rows;
+        krtCollectInstancesIn(locator, window, instances);
+    } else if (locator.currentCell) {
         krtCollectInstances(locator, instances);
-    if (auto *cond = dynamic_cast<CKRTCellCondExprParser *>(m_filterParser.operator->())) {
+    }
+    if (cond) {
         // Each candidate is the filter's current cell; "?" parameters read the cell being computed.
         cond->setOuterCell(m_owner->currentCellObj());
         QList<IKRTExtendCell *> kept;

@@ -68,12 +68,14 @@ void CKRTExtendCell::setCol(int32_t index)
 {
     if (owner())
         setColObj(owner()->colObj(index));
+    noteLinkChange();
 }
 
 void CKRTExtendCell::setRow(int32_t index)
 {
     if (owner())
         setRowObj(owner()->rowObj(index));
+    noteLinkChange();
 }
 
 IKRTDesignCell *CKRTExtendCell::designCell() { return m_designCell; }
@@ -1015,18 +1017,19 @@ IKRTExtendCell *CKRTExtendMatrix::instanceFromCol(IKRTExtendCell *cell, IKRTDesi
     return nullptr;
 }
 
-QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnder(IKRTExtendCell *master, IKRTDesignCell *design, bool left)
+QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnder(IKRTExtendCell *master, IKRTDesignCell *design, bool left,
+                                                         const KRTRowWindow *window)
 {
-    QList<IKRTExtendCell *> out;
     auto *d = dynamic_cast<CKRTDesignCell *>(design);
     auto *m = dynamic_cast<CKRTExtendCell *>(master);
     if (!d || !m)
-        return out;
+        return {};
     // Page totals ask once per page: one pass over the grid answers every master.
     CKRTDesignCell *masterDesign = m->designCellObj();
     UnderIndex &index = m_under[UnderKey{d, masterDesign, left}];
     if (index.stamp != changeStamp()) {
         index.byMaster.clear();
+        index.rowsKnown = true;
         for (int r = 0; r < rowCount(); ++r)
             for (int k = 0; k < colCount(); ++k) {
                 CKRTExtendCell *g = extCell(k, r);
@@ -1034,22 +1037,74 @@ QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnder(IKRTExtendCell *master,
                     continue;
                 CKRTExtendCell *up = left ? g->leftMasterCell() : g->topMasterCell();
                 CKRTExtendCell *hit = up ? (left ? up->leftAncestorOfDesign(masterDesign) : up->topAncestorOfDesign(masterDesign)) : nullptr;
-                if (hit)
-                    index.byMaster[hit].append(g);
+                if (!hit)
+                    continue;
+                UnderList &list = index.byMaster[hit];
+                list.cells.append(g);
+                list.rows.push_back(r);
+                if (g->row() != r)
+                    index.rowsKnown = false;
             }
         index.stamp = changeStamp();
     }
-    return index.byMaster.value(m);
+    const auto found = index.byMaster.constFind(m);
+    if (found == index.byMaster.constEnd())
+        return {};
+    const UnderList &list = found.value();
+    if (!window)
+        return list.cells;
+    QList<IKRTExtendCell *> out;
+    if (!index.rowsKnown) {
+        for (IKRTExtendCell *g : list.cells)
+            if (window->holds(g->row()))
+                out.append(g);
+        return out;
+    }
+    // The stretches of the list whose rows the window holds, taken in list order.
+    std::vector<std::pair<size_t, size_t>> spans;
+    const auto span = [&](int32_t first, int32_t last) {
+        if (first > last)
+            return;
+        const auto from = std::lower_bound(list.rows.begin(), list.rows.end(), first);
+        const auto to = std::upper_bound(from, list.rows.end(), last);
+        if (from != to)
+            spans.emplace_back(size_t(from - list.rows.begin()), size_t(to - list.rows.begin()));
+    };
+    span(window->firstRow, window->lastRow);
+    for (int32_t row : window->rows)
+        if (row < window->firstRow || row > window->lastRow)
+            span(row, row);
+    std::sort(spans.begin(), spans.end());
+    // A row listed twice gives the same stretch twice; each cell is taken once.
+    size_t done = 0;
+    for (const auto &s : spans) {
+        for (size_t n = std::max(s.first, done); n < s.second; ++n)
+            out.append(list.cells.at(int(n)));
+        done = std::max(done, s.second);
+    }
+    return out;
 }
 
 QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnderLeft(IKRTExtendCell *master, IKRTDesignCell *design)
 {
-    return instancesUnder(master, design, true);
+    return instancesUnder(master, design, true, nullptr);
 }
 
 QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnderTop(IKRTExtendCell *master, IKRTDesignCell *design)
 {
-    return instancesUnder(master, design, false);
+    return instancesUnder(master, design, false, nullptr);
+}
+
+QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnderLeftIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                               const KRTRowWindow &window)
+{
+    return instancesUnder(master, design, true, &window);
+}
+
+QList<IKRTExtendCell *> CKRTExtendMatrix::instancesUnderTopIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                              const KRTRowWindow &window)
+{
+    return instancesUnder(master, design, false, &window);
 }
 
 // ---- fitting

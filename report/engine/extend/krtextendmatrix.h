@@ -158,7 +158,7 @@ protected:
     CKRTViewCell *leftMasterCellView() { return m_leftMaster; }
 
 private:
-    // The grid's caches of master chains are out of date.
+    // The grid's caches of master chains and rows are out of date.
     void noteLinkChange()
     {
         if (CKRTMatrix *m = owner())
@@ -395,6 +395,10 @@ public:
     IKRTExtendCell *instanceFromCol(IKRTExtendCell *cell, IKRTDesignCell *design) override;
     QList<IKRTExtendCell *> instancesUnderLeft(IKRTExtendCell *master, IKRTDesignCell *design) override;
     QList<IKRTExtendCell *> instancesUnderTop(IKRTExtendCell *master, IKRTDesignCell *design) override;
+    QList<IKRTExtendCell *> instancesUnderLeftIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                 const KRTRowWindow &window) override;
+    QList<IKRTExtendCell *> instancesUnderTopIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                const KRTRowWindow &window) override;
 
     void setCanSort(bool value) { m_canSort = value; }
     void placeCell(CKRTExtendCell *cell) { setCells(cell->col(), cell->row(), cell); }
@@ -453,7 +457,8 @@ private:
     void forgetCell(CKRTExtendCell *cell);
     CKRTExtendCell *masterInstance(IKRTExtendCell *cell, IKRTDesignCell *design, bool left);
     QList<CKRTExtendCell *> siblings(CKRTExtendCell *cell);
-    QList<IKRTExtendCell *> instancesUnder(IKRTExtendCell *master, IKRTDesignCell *design, bool left);
+    QList<IKRTExtendCell *> instancesUnder(IKRTExtendCell *master, IKRTDesignCell *design, bool left,
+                                           const KRTRowWindow *window);
 
     // The instances of one design cell grouped by their master instance of another design cell
     // (on one side), in grid order; made on first use and again after the grid changed.
@@ -466,9 +471,15 @@ private:
             return std::tie(design, masterDesign, left) < std::tie(o.design, o.masterDesign, o.left);
         }
     };
+    struct UnderList {
+        QList<IKRTExtendCell *> cells;
+        std::vector<int32_t> rows; // each cell's row
+    };
     struct UnderIndex {
         uint64_t stamp = ~uint64_t(0);
-        QHash<CKRTExtendCell *, QList<IKRTExtendCell *>> byMaster;
+        // Every cell answered the row it was found in, so the rows ascend along each list.
+        bool rowsKnown = true;
+        QHash<CKRTExtendCell *, UnderList> byMaster;
     };
     std::map<UnderKey, UnderIndex> m_under;
 

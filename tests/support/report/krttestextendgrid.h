@@ -127,8 +127,26 @@ public:
                 out.append(c.get());
         return out;
     }
+    QList<IKRTExtendCell *> instancesUnderLeftIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                 const KRTRowWindow &window) override
+    {
+        return inWindow(instancesUnderLeft(master, design), window);
+    }
+    QList<IKRTExtendCell *> instancesUnderTopIn(IKRTExtendCell *master, IKRTDesignCell *design,
+                                                const KRTRowWindow &window) override
+    {
+        return inWindow(instancesUnderTop(master, design), window);
+    }
 
 private:
+    static QList<IKRTExtendCell *> inWindow(const QList<IKRTExtendCell *> &cells, const KRTRowWindow &window)
+    {
+        QList<IKRTExtendCell *> out;
+        for (IKRTExtendCell *c : cells)
+            if (window.holds(c->row()))
+                out.append(c);
+        return out;
+    }
     static bool under(IKRTExtendCell *cell, IKRTExtendCell *master, bool left)
     {
         int guard = 0;

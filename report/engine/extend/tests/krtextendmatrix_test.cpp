@@ -446,6 +446,54 @@ TEST(ReportInstanceIndex, InstancesUnderAMasterFollowEveryChange)
     }
 }
 
+// A window hands out exactly the instances whose rows it holds, in the unlimited answer's order,
+// also when a cell no longer answers the row it sits in.
+TEST(ReportInstanceIndex, AWindowKeepsTheInstancesOfItsRows)
+{
+    Design d(3, 10);
+    d.at("B2")->setDesignLeftMasterCell(QStringLiteral("A1"));
+    KComPtr<CKRTExtendMatrix> m = d.extend();
+    CKRTExtendCell *a1 = m->cells(1, 1), *b2 = m->cells(2, 2);
+    CKRTDesignCell *design = d.at("B2");
+    for (int r = 3; r < 10; ++r) {
+        CKRTExtendCell *copy = b2->clone();
+        m->setCells(2, r, copy);
+        copy->setRow(r);
+        copy->setCol(2);
+        copy->setLeftMasterCell(a1);
+    }
+    struct Case {
+        const char *name;
+        int first, last;
+        QList<int32_t> rows;
+    } cases[] = {
+        {"a stretch", 4, 6, {}},
+        {"a stretch and title rows", 5, 7, {2, 3}},
+        {"title rows inside the stretch and twice", 3, 8, {4, 2, 2}},
+        {"title rows only", 1, 0, {9, 3}},
+        {"past the grid", 12, 20, {}},
+        {"everything", 0, 100, {}},
+    };
+    auto check = [&](const char *when) {
+        const QList<IKRTExtendCell *> all = m->instancesUnderLeft(a1, design);
+        for (const Case &c : cases) {
+            KRTRowWindow window;
+            window.firstRow = c.first;
+            window.lastRow = c.last;
+            window.rows = c.rows;
+            QList<IKRTExtendCell *> want;
+            for (IKRTExtendCell *g : all)
+                if (window.holds(g->row()))
+                    want.append(g);
+            EXPECT_EQ(m->instancesUnderLeftIn(a1, design, window), want) << when << ": " << c.name;
+        }
+    };
+    check("in place");
+    // A cell told another row than the one it sits in: its own answer counts.
+    m->extCell(2, 5)->setRow(7);
+    check("one cell answering another row");
+}
+
 // Past the length where the walk starts checking for cycles, the ancestor is still found.
 TEST(ReportInstanceIndex, ALongMasterChainReachesItsAncestor)
 {
