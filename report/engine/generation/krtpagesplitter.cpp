@@ -78,6 +78,9 @@ CKRTPageSplitter::CKRTPageSplitter(CKRTPageBuilder *builder)
     if (!m_container)
         krtError(QString::fromUtf8("PageContainer不能为空"), -1);
     m_firstNewPage = m_container->pageCount();
+    // The calculation thread and paging both read row indexes; numbered now, reading writes nothing.
+    if (m_matrix)
+        m_matrix->numberRows();
     m_helper.reset(new CKRTContainerHelper(m_meta, m_container));
     if (m_helper->printableWidth() <= 0 || m_helper->printableHeight() <= 0)
         krtError(QString::fromUtf8("页面设置错误：纸张减去页边距后没有可打印的区域"), -1);

@@ -706,7 +706,7 @@ QList<int> CKRTDesignMatrix::linkedRowIndexes(int row)
     QList<int> list;
     if (CKRTDesignRow *r = designRowObj(row))
         for (CKRTRow *linked : r->linkedRows)
-            list << linked->position;
+            list << linked->index();
     return list;
 }
 

@@ -140,6 +140,8 @@ void CKRTRow::setCell(int index, CKRTCell *cell)
         delete old;
 }
 
+int CKRTRow::index() const { return m_grid ? m_grid->rowIndexOf(this) : m_position; }
+
 void CKRTRow::loadFromXMLNode(const QDomElement &element) { height = readIntFromXMLAttr(element, kGridHeight, height); }
 void CKRTRow::saveToXMLNode(QDomElement &element) { writeIntToXMLAttr(element, kGridHeight, height, 18); }
 
@@ -256,6 +258,27 @@ CKRTRow *CKRTMatrix::rowObj(int row) const
     return m_rows[size_t(row)].get();
 }
 
+int CKRTMatrix::rowIndexOf(const CKRTRow *row) const
+{
+    const int p = row->m_position;
+    if (p >= 0 && p < m_rowCount && m_rows[size_t(p)].get() == row)
+        return p;
+    for (int i = m_rowsNumbered; i < m_rowCount; ++i) {
+        m_rows[size_t(i)]->m_position = i;
+        m_rowsNumbered = i + 1;
+        if (m_rows[size_t(i)].get() == row)
+            return i;
+    }
+    return p;
+}
+
+void CKRTMatrix::numberRows() const
+{
+    for (int i = m_rowsNumbered; i < m_rowCount; ++i)
+        m_rows[size_t(i)]->m_position = i;
+    m_rowsNumbered = m_rowCount;
+}
+
 CKRTCell *CKRTMatrix::cellObj(int col, int row) const { return rowObj(row)->cellObj(col); }
 
 void CKRTMatrix::setCell(int col, int row, CKRTCell *cell)
@@ -309,6 +332,8 @@ void CKRTMatrix::insertRows(int32_t index, int32_t count)
     for (int k = 0; k < count; ++k) {
         made.emplace_back(createRow());
         CKRTRow *row = made.back().get();
+        row->m_grid = this;
+        row->m_position = index + k;
         row->m_cells.reserve(size_t(m_colCount));
         for (int c = 0; c < m_colCount; ++c) {
             std::unique_ptr<CKRTCell> cell(createCell(m_formatPool, m_optionPool));
@@ -317,8 +342,7 @@ void CKRTMatrix::insertRows(int32_t index, int32_t count)
     }
     m_rows.insert(m_rows.begin() + index, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     m_rowCount += count;
-    for (size_t r = size_t(index); r < m_rows.size(); ++r)
-        m_rows[r]->position = int(r);
+    m_rowsNumbered = std::min(m_rowsNumbered, int(index));
 }
 
 void CKRTMatrix::insertCols(int32_t index, int32_t count)
@@ -379,6 +403,7 @@ void CKRTMatrix::deleteRows(int32_t index, int32_t count)
     noteChange();
     m_rows.erase(m_rows.begin() + index, m_rows.begin() + index + count);
     m_rowCount -= count;
+    m_rowsNumbered = std::min(m_rowsNumbered, int(index));
 }
 
 void CKRTMatrix::moveRow(int32_t from, int32_t to)
@@ -387,6 +412,7 @@ void CKRTMatrix::moveRow(int32_t from, int32_t to)
     checkRow(to);
     noteChange();
     moveEntry(m_rows, size_t(from), size_t(to));
+    m_rowsNumbered = std::min(m_rowsNumbered, int(std::min(from, to)));
 }
 
 void CKRTMatrix::moveCol(int32_t from, int32_t to)

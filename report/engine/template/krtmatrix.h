@@ -84,10 +84,12 @@ public:
     void setCell(int index, CKRTCell *cell);
     int cellCount() const { return int(m_cells.size()); }
 
+    // The row's index in its grid.
+    int index() const;
+
     bool expanded = true;
     int height = 18;
     int level = 0;
-    int position = 0;
     int tag = 0;
     bool ownsCells = true;
 
@@ -97,6 +99,9 @@ protected:
 private:
     friend class CKRTMatrix;
     std::vector<CKRTCell *> m_cells;
+    const CKRTMatrix *m_grid = nullptr;
+    // The index when last numbered; the grid renumbers rows only when one is asked for.
+    int m_position = 0;
 };
 
 class CKRTCol : public KNoRefInterfaceObject, public IXMLPersistent {
@@ -172,6 +177,12 @@ public:
 
     CKRTCol *colObj(int col) const;
     CKRTRow *rowObj(int row) const;
+    // The index of one of the grid's rows. A row inserted or deleted above others leaves their
+    // numbers stale; they are renumbered from the first stale one up to the row asked for, so
+    // rows inserted one after another in the middle of a long grid cost no pass to its end.
+    int rowIndexOf(const CKRTRow *row) const;
+    // Numbers every row, so that reading indexes writes nothing (before threads share the grid).
+    void numberRows() const;
     CKRTCell *cellObj(int col, int row) const;
     // Replaces (destroying an owned cell) or appends at the end of the row.
     void setCell(int col, int row, CKRTCell *cell);
@@ -206,6 +217,8 @@ private:
     int m_colCount = 0;
     int m_rowCount = 0;
     uint64_t m_changeStamp = 0;
+    // Rows before this one carry their index.
+    mutable int m_rowsNumbered = 0;
     std::vector<std::unique_ptr<CKRTRow>> m_rows;
     std::vector<std::unique_ptr<CKRTCol>> m_cols;
     CKRTCellFormatPool *m_formatPool = nullptr;

@@ -138,7 +138,7 @@ HRESULT CKRTViewCell::_QueryInterface(REFIID iid, void **out)
 }
 
 int32_t CKRTViewCell::col() { return colObj() ? colObj()->position : -1; }
-int32_t CKRTViewCell::row() { return rowObj() ? rowObj()->position : -1; }
+int32_t CKRTViewCell::row() { return rowObj() ? rowObj()->index() : -1; }
 
 QString CKRTViewCell::notation()
 {
@@ -195,12 +195,6 @@ void CKRTViewMatrix::linkCell(int col, int row)
     }
 }
 
-void CKRTViewMatrix::renumberRows(int from)
-{
-    for (int r = std::max(from, 0); r < rowCount(); ++r)
-        rowObj(r)->position = r;
-}
-
 void CKRTViewMatrix::renumberCols(int from)
 {
     for (int c = std::max(from, 0); c < colCount(); ++c)
@@ -229,8 +223,8 @@ void CKRTViewMatrix::insertRows(int32_t index, int32_t count)
 
 void CKRTViewMatrix::moveRow(int32_t from, int32_t to)
 {
+    // Rows are renumbered by the grid when asked for.
     CKRTMatrix::moveRow(from, to);
-    renumberRows(std::min(from, to));
 }
 
 void CKRTViewMatrix::moveCol(int32_t from, int32_t to)
@@ -308,7 +302,6 @@ void CKRTViewMatrix::deleteRows(int32_t index, int32_t count)
         }
     }
     CKRTMatrix::deleteRows(index, count);
-    renumberRows(index);
 }
 
 void CKRTViewMatrix::deleteCols(int32_t index, int32_t count)

@@ -94,7 +94,6 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
-    void renumberRows(int from);
     void renumberCols(int from);
     // Links the cell at (col, row), when there is one, to its column and row.
     void linkCell(int col, int row);

@@ -8,6 +8,7 @@
 #include "kvnxml/kvnxml.h"
 #include <QBuffer>
 #include <QDomDocument>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(ReportGrid, ANewGridHasRowsAndColumnsOfTheDefaultSizesAndNoCells)
     EXPECT_EQ(m->colCount(), 3);
     for (int r = 0; r < 2; ++r) {
         EXPECT_EQ(m->rowHeights(r), 18);
-        EXPECT_EQ(m->rowObj(r)->position, r);
+        EXPECT_EQ(m->rowObj(r)->index(), r);
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(m->cellObj(c, r), nullptr);
     }
@@ -121,7 +122,7 @@ TEST(ReportGrid, InsertAndDeleteBoundsAreCheckedBeforeAnythingChanges)
     m->insertRows(1, 1);
     ASSERT_EQ(m->rowCount(), 4);
     for (int r = 0; r < 4; ++r) {
-        EXPECT_EQ(m->rowObj(r)->position, r);
+        EXPECT_EQ(m->rowObj(r)->index(), r);
         EXPECT_EQ(m->testCell(1, r)->row(), r);
         EXPECT_EQ(m->testCell(1, r)->col(), 1);
     }
@@ -153,7 +154,7 @@ TEST(ReportGrid, MergeMovesAndTheOneItemForms)
     m->setRowHeights(5, 30);
     m->moveRow(5, 0);
     EXPECT_EQ(m->rowHeights(0), 30);
-    EXPECT_EQ(m->rowObj(5)->position, 5);
+    EXPECT_EQ(m->rowObj(5)->index(), 5);
 
     m->deleteCol(0);
     m->deleteRow(0);
@@ -171,6 +172,62 @@ TEST(ReportGrid, MergeMovesAndTheOneItemForms)
     EXPECT_EQ(m->cellObj(2, 2), fresh);
     EXPECT_EQ(fresh->formatObj()->fontSize(), 14);
     EXPECT_EQ(pools.formats.count(), 2);
+}
+
+// Rows are numbered only when asked for: through inserts, deletes and moves in the middle, each
+// asked in an order that leaves part of the grid unnumbered, every row and cell answers its place.
+TEST(ReportGrid, RowsKnowTheirIndexThroughEveryChange)
+{
+    Pools pools;
+    Held<KRTGridTestMatrix> m(new KRTGridTestMatrix(&pools.formats, &pools.options, 3, 40));
+    std::vector<CKRTRow *> model;
+    for (int r = 0; r < m->rowCount(); ++r)
+        model.push_back(m->rowObj(r));
+    const auto inserted = [&](int at, int count) {
+        m->insertRows(at, count);
+        for (int k = 0; k < count; ++k)
+            model.insert(model.begin() + at + k, m->rowObj(at + k));
+    };
+    const auto asked = [&](int row) {
+        EXPECT_EQ(model[size_t(row)]->index(), row);
+        EXPECT_EQ(m->testCell(1, row)->row(), row);
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+    } steps[] = {
+        {"one row in the middle, a row below asked", [&] { inserted(20, 1); asked(35); }},
+        {"rows inserted above the asked one, then below it", [&] { inserted(10, 1); asked(12); inserted(30, 2); asked(5); }},
+        {"a block at the top", [&] { inserted(0, 3); }},
+        {"rows deleted in the middle",
+         [&] {
+             asked(40);
+             m->deleteRows(15, 4);
+             model.erase(model.begin() + 15, model.begin() + 19);
+         }},
+        {"a row moved down",
+         [&] {
+             m->moveRow(2, 30);
+             std::rotate(model.begin() + 2, model.begin() + 3, model.begin() + 31);
+         }},
+        {"a row moved up",
+         [&] {
+             asked(25);
+             m->moveRow(33, 1);
+             std::rotate(model.begin() + 1, model.begin() + 33, model.begin() + 34);
+         }},
+        {"rows appended", [&] { inserted(m->rowCount(), 2); }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        ASSERT_EQ(m->rowCount(), int(model.size())) << step.name;
+        // From the bottom, so the first question renumbers the whole stale stretch at once.
+        for (int r = m->rowCount() - 1; r >= 0; --r) {
+            ASSERT_EQ(m->rowObj(r), model[size_t(r)]) << step.name;
+            EXPECT_EQ(model[size_t(r)]->index(), r) << step.name;
+            EXPECT_EQ(m->testCell(2, r)->row(), r) << step.name;
+        }
+    }
 }
 
 TEST(ReportGrid, DefaultsLeaveNoRowsOrColsInTheFile)

@@ -156,7 +156,7 @@ TEST(ReportGridView, DeletingRowsHandsABlockOnOrShortensIt)
         g->deleteRow(2);
         EXPECT_EQ(g->cellObj(1, 1)->rowSpan(), 1);
         EXPECT_EQ(g->cellObj(1, 1)->colSpan(), 2);
-        EXPECT_EQ(g->rowObj(2)->position, 2);
+        EXPECT_EQ(g->rowObj(2)->index(), 2);
     }
     {
         // Two covered rows deleted at once: the last row of the block stands alone.
