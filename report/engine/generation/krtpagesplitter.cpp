@@ -54,17 +54,24 @@ void CKRTCalcExprThread::run()
 {
     const auto &calculate = krtpaging::compilerHooks().calculateRow;
     const int rows = m_matrix->rowCount();
-    for (int row = 1; row < rows; ++row) {
-        if (!m_stop && !m_error && calculate) {
+    // Rows are calculated a batch per hold of the lock: handing the lock to and fro for every
+    // row cost the two threads more than the rows themselves.
+    constexpr int kBatch = 64;
+    for (int first = 1; first < rows; first += kBatch) {
+        const int end = std::min(rows, first + kBatch);
+        {
             QMutexLocker lock(&krtpaging::evaluationLock());
-            try {
-                calculate(nullptr, m_matrix, m_meta, row);
-            } catch (...) {
-                m_error = std::current_exception();
+            for (int row = first; row < end && !m_stop && !m_error && calculate; ++row) {
+                try {
+                    calculate(nullptr, m_matrix, m_meta, row);
+                } catch (...) {
+                    m_error = std::current_exception();
+                }
             }
         }
         // Released on every path, so the paging loop never waits for a row that will not come.
-        m_matrix->extRow(row)->ready.release();
+        for (int row = first; row < end; ++row)
+            m_matrix->extRow(row)->ready.release();
     }
 }
 
