@@ -79,23 +79,28 @@ TEST(KrtDesignEditingUi, DragsCommandsKeysAndFindEachShowThenUndoBackToTheLoaded
     int steps = 0;
     const auto stepped = [&] { return stack->count() == ++steps && stack->index() == steps; };
 
-    // The title row: bold, a bold frame, merged over columns 1 to 3.
+    // The title row: bold, merged over columns 1 to 3, a bold frame round it, centred.
     drag(grid, 1, 1, 1, 3);
     ASSERT_EQ(grid->selectedIndexes().size(), 3);
     w.setCurrentCellFormat(ftFontIsBold, true);
     EXPECT_EQ(body.cells(2, 1).exprFormat().expr(ftFontIsBold), QStringLiteral("True"));
     EXPECT_TRUE(stepped());
-    w.beginUndoMacro(QStringLiteral("Bold Frame line"));
-    w.setSelectedBoldLine(pgltBoldFrame, QStringLiteral("2"));
-    w.endUndoMacro();
-    EXPECT_EQ(body.cells(1, 1).exprFormat().expr(ftLeftLineWidth), QStringLiteral("2"));
-    EXPECT_EQ(body.cells(3, 1).exprFormat().expr(ftRightLineWidth), QStringLiteral("2"));
-    EXPECT_EQ(body.cells(2, 1).exprFormat().expr(ftBottomLineWidth), QStringLiteral("2"));
-    EXPECT_TRUE(stepped());
     w.selectedUnite();
     EXPECT_EQ(body.cells(1, 1).colSpan(), 3);
     EXPECT_TRUE(body.cells(3, 1).isMerged());
     ASSERT_NE(grid->spanAt(2, 1), nullptr);
+    EXPECT_TRUE(stepped());
+    // The frame goes round the merged area; its edges are written on the master.
+    w.beginUndoMacro(QStringLiteral("Bold Frame line"));
+    w.setSelectedBoldLine(pgltBoldFrame, QStringLiteral("4"));
+    w.endUndoMacro();
+    KRTCellExprFormat title = body.cells(1, 1).exprFormat();
+    for (KRTFormatType side : {ftLeftLineWidth, ftRightLineWidth, ftTopLineWidth, ftBottomLineWidth})
+        EXPECT_EQ(title.expr(side), QStringLiteral("4")) << side;
+    EXPECT_EQ(body.cells(3, 1).exprFormat().expr(ftRightLineWidth), QString());
+    EXPECT_TRUE(stepped());
+    w.setCurrentCellFormat(ftHorzAlignment, QStringLiteral("3"));
+    EXPECT_EQ(body.cells(1, 1).exprFormat().expr(ftHorzAlignment), QStringLiteral("3"));
     EXPECT_TRUE(stepped());
 
     // The detail row: all lines, a new row after it, and a column moved right.
