@@ -962,6 +962,19 @@ private:
 
 KRTFindAndReplaceDialog *KRTDesignWidget::findDialog() const { return m_findDialog; }
 
+namespace krtdesignwidget_detail {
+
+// A value as the cell editor would set it, recorded, without reading back the cell's shown text
+// first (clear and paste over large blocks): a cell that already stores it records nothing.
+void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text)
+{
+    KRTDesignCell cell = model->designCell(column, row);
+    if (!cell.isNull() && cell.valueExpr() != krt::addQuoteDelEqual(text))
+        model->setCellValue(column, row, dcaValueExpr, text, true);
+}
+
+} // namespace krtdesignwidget_detail
+
 KRTDesignWidget::Grid *KRTDesignWidget::activeGrid() const
 {
     KRTDesignTableView *v = currentView();
@@ -1450,7 +1463,7 @@ void KRTDesignWidget::clearCells(const QString &macro)
         return;
     beginAction(macro);
     for (const QModelIndex &at : cells)
-        g->model->setData(at, QStringLiteral(" "), Qt::EditRole);
+        krtdesignwidget_detail::setCellText(g->model, at.column(), at.row(), QStringLiteral(" "));
     endAction(macro);
 }
 
@@ -1545,6 +1558,8 @@ void KRTDesignWidget::pasteForeignText(Grid &grid, const QString &text, const QM
     }
 }
 
+using krtdesignwidget_detail::setCellText;
+
 void KRTDesignWidget::pasteEntry(Grid &grid, const QString &entry, int sourceColumn, int sourceRow, int column,
                                  int row, bool formats)
 {
@@ -1552,9 +1567,11 @@ void KRTDesignWidget::pasteEntry(Grid &grid, const QString &entry, int sourceCol
     const QModelIndex target = m->index(row, column);
     if (!target.isValid())
         return;
+    // A covered cell takes nothing: its position writes through to the area's master.
+    if (m->cell(column, row).isNull() || krtdesignwidget_detail::isCovered(m, column, row))
+        return;
     if (entry.isEmpty()) {
-        if (!m->cell(column, row).isNull() && !krtdesignwidget_detail::isCovered(m, column, row))
-            m->setData(target, QStringLiteral(" "), Qt::EditRole);
+        setCellText(m, column, row, QStringLiteral(" "));
         return;
     }
     KRTDesignCell source = formats ? m->cell(sourceColumn, sourceRow) : KRTDesignCell();
@@ -1569,7 +1586,7 @@ void KRTDesignWidget::pasteEntry(Grid &grid, const QString &entry, int sourceCol
                 m_undoStack->push(new KRTDesignFormatCopyCommand(m, column, row, before, after));
         }
     }
-    m->setData(target, entry, Qt::EditRole);
+    setCellText(m, column, row, entry);
 }
 
 void KRTDesignWidget::pushMerge(KRTDesignDataSourceModel *model, int left, int top, int right, int bottom)

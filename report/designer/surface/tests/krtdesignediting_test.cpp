@@ -372,6 +372,12 @@ TEST(KrtDesignEditing, PasteOfOneFieldEmptyEntriesAndClearing)
     e.w.pasteText(QStringLiteral("1\t1\t\t"), true);
     EXPECT_EQ(e.value(1, 1), QStringLiteral("' '"));
     EXPECT_EQ(e.value(1, 2), QStringLiteral("'under'"));
+    // A value landing on a covered cell is dropped too, never written through to its master.
+    e.select(1, 1, 1, 1);
+    e.w.pasteText(QStringLiteral("p\tr\nq\ts"), false);
+    EXPECT_EQ(e.value(1, 1), QStringLiteral("'p'"));
+    EXPECT_EQ(e.value(1, 2), QStringLiteral("'under'"));
+    EXPECT_EQ(e.value(2, 2), QStringLiteral("'s'"));
     // Clearing writes one space per cell, and undoes as one step.
     const int steps = e.w.undoStack()->count();
     e.select(3, 3, 3, 4);
