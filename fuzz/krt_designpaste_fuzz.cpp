@@ -27,10 +27,14 @@ QApplication &application()
     return *app;
 }
 
-struct Surface {
+// Made before the surface, which is a widget.
+struct Application {
+    Application() { application(); }
+};
+
+struct Surface : Application {
     Surface()
     {
-        application();
         report = krtEngine().createMetaData(ritGrid);
         KRTDesignMatrix body = report.detailBand().designMatrix();
         body.setRowCount(10);

@@ -832,6 +832,20 @@ bool isCovered(KRTDesignDataSourceModel *model, int column, int row)
     return !c.isNull() && c.isMerged();
 }
 
+// Whether a merge of the rectangle would cut through a merged area: its undo could then not
+// stand that area again, whose master lies outside.
+bool cutsAnArea(KRTDesignDataSourceModel *model, int left, int top, int right, int bottom)
+{
+    for (int c = left; c <= right; ++c)
+        for (int r = top; r <= bottom; ++r) {
+            KSpan area;
+            if (areaAt(model, c, r, area)
+                && (area.left < left || area.top < top || area.right > right || area.bottom > bottom))
+                return true;
+        }
+    return false;
+}
+
 bool structuralCommand(const QUndoCommand *command)
 {
     if (!command)
@@ -1337,6 +1351,8 @@ void KRTDesignWidget::recordUniteUndo(KRTDesignDataSourceModel *model, KRTDesign
         return;
     int left, top, right, bottom;
     krtdesignwidget_detail::selectedRectangle(model, indexes, left, top, right, bottom);
+    if (krtdesignwidget_detail::cutsAnArea(model, left, top, right, bottom))
+        return;
     if (!m_undoStack) {
         model->mergeCells(left, top, right, bottom);
         return;
@@ -1593,7 +1609,7 @@ void KRTDesignWidget::pushMerge(KRTDesignDataSourceModel *model, int left, int t
 {
     if (left < 0 || top < 0 || left > right || top > bottom || right >= model->columnCount() || bottom >= model->rowCount())
         return;
-    if (left == right && top == bottom)
+    if ((left == right && top == bottom) || krtdesignwidget_detail::cutsAnArea(model, left, top, right, bottom))
         return;
     m_structuralPending = true;
     m_undoStack->push(new KRTDesignCommand(model, krt::mergeRecord(model, left, top, right, bottom)));

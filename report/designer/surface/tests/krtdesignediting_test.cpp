@@ -319,6 +319,12 @@ TEST(KrtDesignEditing, UniteTakesInAnAreaAndUndoStandsItAgain)
     EXPECT_FALSE(m->cell(2, 1).isMerged());
     EXPECT_EQ(m->cell(2, 2).colSpan(), 2);
     EXPECT_EQ(e.t.report.xML(), before);
+    // A rectangle that would cut through the area is refused: its undo could not stand it again.
+    QList<QModelIndex> cutting{m->index(3, 1), m->index(3, 2)};
+    e.w.recordUniteUndo(m, e.w.bodyView(), cutting);
+    EXPECT_EQ(e.w.undoStack()->index(), 0);
+    EXPECT_TRUE(e.w.undoStack()->canRedo());
+    EXPECT_EQ(m->cell(2, 2).colSpan(), 2);
     // And the split of that area.
     e.select(2, 2, 3, 3);
     e.w.selectedUnUnite();
