@@ -85,6 +85,7 @@ KRTDesignWidget::KRTDesignWidget(QWidget *parent) : QWidget(parent)
         views[i]->installEventFilter(this);
     }
     connect(m_bodyView, &KRTDesignTableView::cellMoveDirection, this, &KRTDesignWidget::cellMoveDirection);
+    connect(m_bodyView, &QWidget::customContextMenuRequested, this, &KRTDesignWidget::onBodyRightMouseClick);
     connect(m_headerExView, &KRTDesignTableView::cellMoveDirection, this, &KRTDesignWidget::cellMoveDirection);
 
     m_headerArea->hide();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -573,7 +574,11 @@ TEST(KrtDesignEditing, RightClickMenuOffersFieldsAndMacros)
         Editing e;
         e.load(withData ? krtsurfacetestkit::ordersAndLines() : KRTDataStore());
         e.select(1, 1, 1, 1);
-        e.w.onBodyRightMouseClick(QPoint());
+        // A right-click on the body grid, as the platform reports it.
+        QWidget *viewport = e.w.bodyView()->viewport();
+        const QPoint at = e.w.bodyView()->visualRect(e.w.bodyView()->currentIndex()).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &click);
         const QStringList menu = e.menuTitles;
         ASSERT_GE(menu.size(), 2);
         EXPECT_EQ(menu.first(), QString::fromUtf8("插入字段"));
