@@ -11,10 +11,14 @@
 
 namespace krtfindreplacedialog_test {
 
-struct Dialog {
+// Made before the dialog, which is a widget.
+struct Application {
+    Application() { krtsurfacetestkit::app(); }
+};
+
+struct Dialog : Application {
     Dialog()
     {
-        krtsurfacetestkit::app();
         d.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
     }
