@@ -1061,10 +1061,11 @@ void KRTDesignWidget::refreshGrids(bool structural)
     for (Grid *g : m_grids) {
         if (!g->model)
             continue;
+        // Values and formats change no geometry: a repaint shows them.
         if (structural)
             g->view->updateAll();
         else
-            g->view->refreshDisplayColRow();
+            g->view->viewport()->update();
     }
     m_recordColumnWidth = recordW;
     m_recordRowHeight = recordH;
