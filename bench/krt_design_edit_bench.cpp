@@ -1,6 +1,7 @@
 // Clear, paste and one format item over a 200 x 20 block of a 500 x 50 body, each with its undo:
 // through the design surface (its selection, the grid model and the undo stack) and the same
-// template work written straight through the wrappers (set each cell, then put the old back).
+// template work written straight through the wrappers (set each cell, then put the old back; a
+// pasted cell also takes its source cell's format).
 #include "benchqtapp.h"
 #include "benchratio.h"
 #include "krtdesigncellrecord.h"
@@ -121,7 +122,30 @@ void BM_wrappers_paste(benchmark::State &state)
         QVector<QStringList> entries;
         for (const QString &line : lines)
             entries << line.split(QLatin1Char('\t'));
-        wrappersRoundTrip(s.matrix, [&](int r, int c) { return krt::addQuoteDelEqual(entries.at(c - 1).at(r - 1)); });
+        // Each target takes its source's format, kept to be put back.
+        QVector<QStringList> oldFormats;
+        oldFormats.reserve(kEditRows * kEditCols);
+        wrappersRoundTrip(s.matrix, [&](int r, int c) {
+            KRTDesignCell target = s.matrix.cells(c, r);
+            KRTCellExprFormat expr = target.exprFormat();
+            QStringList items;
+            for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
+                items << expr.expr(KRTFormatType(i));
+            oldFormats << items;
+            expr.assign(s.matrix.cells(c, r + kEditRows).exprFormat());
+            evaluateFormatItems(target.format(), expr);
+            return krt::addQuoteDelEqual(entries.at(c - 1).at(r - 1));
+        });
+        int n = 0;
+        for (int r = 1; r <= kEditRows; ++r)
+            for (int c = 1; c <= kEditCols; ++c) {
+                KRTDesignCell target = s.matrix.cells(c, r);
+                KRTCellExprFormat expr = target.exprFormat();
+                const QStringList &items = oldFormats.at(n++);
+                for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
+                    expr.setExpr(KRTFormatType(i), items.at(i));
+                evaluateFormatItems(target.format(), expr);
+            }
     }
 }
 BENCHMARK(BM_wrappers_paste)->Name("wrappers:paste_and_undo")->Unit(benchmark::kMillisecond)

@@ -981,11 +981,16 @@ namespace krtdesignwidget_detail {
 
 // A value as the cell editor would set it, recorded, without reading back the cell's shown text
 // first (clear and paste over large blocks): a cell that already stores it records nothing.
-void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text)
+void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text, const QString &stored)
 {
     KRTDesignCell cell = model->designCell(column, row);
-    if (!cell.isNull() && cell.valueExpr() != krt::addQuoteDelEqual(text))
+    if (!cell.isNull() && cell.valueExpr() != stored)
         model->setCellValue(column, row, dcaValueExpr, text, true);
+}
+
+void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text)
+{
+    setCellText(model, column, row, text, krt::addQuoteDelEqual(text));
 }
 
 } // namespace krtdesignwidget_detail
@@ -1480,8 +1485,9 @@ void KRTDesignWidget::clearCells(const QString &macro)
     if (cells.isEmpty())
         return;
     beginAction(macro);
+    const QString space = QStringLiteral(" "), stored = krt::addQuoteDelEqual(space);
     for (const QModelIndex &at : cells)
-        krtdesignwidget_detail::setCellText(g->model, at.column(), at.row(), QStringLiteral(" "));
+        krtdesignwidget_detail::setCellText(g->model, at.column(), at.row(), space, stored);
     endAction(macro);
 }
 
