@@ -126,6 +126,8 @@ TEST(KrtFindReplaceDialog, NameDialogAcceptedEmptyLeavesTheNameEmptyAndTypedGive
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Report name"));
         d.show();
         QTest::keyClicks(d.nameEdit(), QString::fromLatin1(c.typed));
+        if (c.yes && *c.typed)
+            krtsurfacetestkit::saveShot(&d, "krt-report-name.png");
         QTest::mouseClick(c.yes ? d.yesButton() : d.closeButton(), Qt::LeftButton);
         EXPECT_EQ(d.reportName, QString::fromLatin1(c.name));
         EXPECT_EQ(d.result(), c.result);
