@@ -198,8 +198,19 @@ void KRTDesignTableView::drawCellBorderLine(QPainter *painter, const QRect &rect
                                             const QModelIndex &index)
 {
     using krtdesignview_detail::Side;
-    for (Side side : {Side::dsvSideTop, Side::dsvSideBottom, Side::dsvSideLeft, Side::dsvSideRight})
+    // Inside a merged area only its outer edges have lines; the area's format is its master's.
+    const KSpan *span = spanAt(index.column(), index.row());
+    for (Side side : {Side::dsvSideTop, Side::dsvSideBottom, Side::dsvSideLeft, Side::dsvSideRight}) {
+        if (span) {
+            const bool outer = (side == Side::dsvSideTop && index.row() == span->top)
+                               || (side == Side::dsvSideBottom && index.row() == span->bottom)
+                               || (side == Side::dsvSideLeft && index.column() == span->left)
+                               || (side == Side::dsvSideRight && index.column() == span->right);
+            if (!outer)
+                continue;
+        }
         drawSide(painter, rect, region, index, side);
+    }
 }
 
 void KRTDesignTableView::drawSide(QPainter *painter, const QRect &rect, const QRegion &region, const QModelIndex &index,

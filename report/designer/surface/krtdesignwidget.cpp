@@ -3,11 +3,20 @@
 #include "krtdesigndatasourcemodel.h"
 #include "krtdesigntableview.h"
 #include "krtexprdesignwindow.h"
+#include "krtfindandreplacedialog.h"
+#include "krtdesigncommand.h"
 #include "krtengineloader.h"
 #include "krtfunctions.h"
 #include "kvncommon/kvncommonfuncs.h"
 #include "kvncommon/kvnexception.h"
+#include "modal/kmodal.h"
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <set>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,6 +54,7 @@ void fillDisplayBox(QComboBox *box)
 KRTDesignWidget::KRTDesignWidget(QWidget *parent) : QWidget(parent)
 {
     m_undoStack = new QUndoStack(this);
+    connect(m_undoStack, &QUndoStack::indexChanged, this, [this](int index) { undoIndexChanged(index); });
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setOpaqueResize(false);
 
@@ -75,6 +85,7 @@ KRTDesignWidget::KRTDesignWidget(QWidget *parent) : QWidget(parent)
         views[i]->installEventFilter(this);
     }
     connect(m_bodyView, &KRTDesignTableView::cellMoveDirection, this, &KRTDesignWidget::cellMoveDirection);
+    connect(m_bodyView, &QWidget::customContextMenuRequested, this, &KRTDesignWidget::onBodyRightMouseClick);
     connect(m_headerExView, &KRTDesignTableView::cellMoveDirection, this, &KRTDesignWidget::cellMoveDirection);
 
     m_headerArea->hide();
@@ -431,6 +442,22 @@ KRTDesignWidget::Grid *KRTDesignWidget::gridOf(QObject *view) const
 
 bool KRTDesignWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (Grid *g = gridOf(watched)) {
+        if (event->type() == QEvent::FocusIn) {
+            m_lastActive = g->view;
+        } else if (event->type() == QEvent::KeyPress) {
+            // The grid's own copy would put a plain text on the clipboard that paste cannot place.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Copy)) {
+                copy();
+                return true;
+            }
+            if (key->matches(QKeySequence::Paste)) {
+                paste();
+                return true;
+            }
+        }
+    }
     // A border drag of a header is one edit: recorded once, when the button is let go.
     if (event->type() == QEvent::MouseButtonPress) {
         for (Grid *g : m_grids)
@@ -672,6 +699,9 @@ bool KRTDesignWidget::checkCurrentExpression()
 void KRTDesignWidget::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     Q_UNUSED(bottomRight)
+    // A clipboard action over many cells refreshes the display once, when it ends.
+    if (m_actionDepth > 0)
+        return;
     if (!m_typing && topLeft == currentIndex())
         checkCurrentExpression();
     // Keep the formula bar on the edited cell's stored expression.
@@ -683,6 +713,7 @@ void KRTDesignWidget::onDataChanged(const QModelIndex &topLeft, const QModelInde
         return;
     const QSignalBlocker quiet(m_formulaBox);
     m_formulaBox->setText(krt::delQuoteAddEqual(cell.valueExpr()));
+    notifyMainWindow(dstCell);
 }
 
 void KRTDesignWidget::cellMoveDirection(bool isAllowMoveUp, bool isAllowMoveLeft)
@@ -774,6 +805,663 @@ void KRTDesignWidget::onClickRightMouseMenuField(QAction *action)
     insertIntoCurrentCell(QStringLiteral("=") + table + QLatin1Char('.') + action->text());
 }
 
+namespace krtdesignwidget_detail {
+
+const char *const kMacroNames[] = {"当前值", "显示值", "行号", "列号", "可见行号", "行可见", "列可见", "设计行", "设计列",
+                                   "自动行级别", "主格行级别", "序号", "列表序号", "是最后单元格", "树型汇总", "总页数", "页码"};
+
+// The merged area a cell lies in, read from the matrix (the grid's own spans follow it only
+// after a refresh).
+bool areaAt(KRTDesignDataSourceModel *model, int column, int row, KSpan &area)
+{
+    KRTDesignCell master = model->designCell(column, row);
+    if (master.isNull())
+        return false;
+    const int columns = master.colSpan(), rows = master.rowSpan();
+    if (columns <= 1 && rows <= 1)
+        return false;
+    area.left = master.col();
+    area.top = master.row();
+    area.right = area.left + columns - 1;
+    area.bottom = area.top + rows - 1;
+    return area.contains(column, row);
+}
+
+bool isCovered(KRTDesignDataSourceModel *model, int column, int row)
+{
+    KRTDesignCell c = model->cell(column, row);
+    return !c.isNull() && c.isMerged();
+}
+
+// Whether a merge of the rectangle would cut through a merged area: its undo could then not
+// stand that area again, whose master lies outside.
+bool cutsAnArea(KRTDesignDataSourceModel *model, int left, int top, int right, int bottom)
+{
+    for (int c = left; c <= right; ++c)
+        for (int r = top; r <= bottom; ++r) {
+            KSpan area;
+            if (areaAt(model, c, r, area)
+                && (area.left < left || area.top < top || area.right > right || area.bottom > bottom))
+                return true;
+        }
+    return false;
+}
+
+bool structuralCommand(const QUndoCommand *command)
+{
+    if (!command)
+        return false;
+    if (auto *design = dynamic_cast<const KRTDesignCommand *>(command)) {
+        const int kind = design->records().isEmpty() ? 0 : design->records().first().kind;
+        if ((kind >= dckInsertColumn && kind <= dckSplit) || kind == dckResize)
+            return true;
+    }
+    // A macro: the paste's merges sit among its children.
+    for (int i = 0; i < command->childCount(); ++i)
+        if (structuralCommand(command->child(i)))
+            return true;
+    return false;
+}
+
+// The text of the stored expression with the matched parts replaced, as the cell's editor shows it.
+QString partlyReplaced(const QString &stored, const QString &find, const QString &replacement, Qt::CaseSensitivity cs)
+{
+    const QChar quote(QLatin1Char('\''));
+    const bool leading = stored.startsWith(quote);
+    QString body = krt::dequotedString(stored, '\'');
+    const bool trailing = leading ? stored.size() >= 2 && stored.endsWith(quote) : stored.endsWith(quote);
+    body.replace(find, replacement, cs);
+    QString rebuilt = body;
+    if (leading)
+        rebuilt.prepend(quote);
+    if (trailing)
+        rebuilt.append(quote);
+    return krt::delQuoteAddEqual(rebuilt);
+}
+
+} // namespace krtdesignwidget_detail
+
+// A paste's copy of a source cell's expression format into its target, undone as the rest of it.
+class KRTDesignFormatCopyCommand : public QUndoCommand {
+public:
+    KRTDesignFormatCopyCommand(KRTDesignDataSourceModel *model, int column, int row, const QStringList &before,
+                               const QStringList &after)
+        : m_model(model), m_column(column), m_row(row), m_before(before), m_after(after)
+    {
+    }
+    int id() const override { return 0x4b52; }
+    void redo() override { apply(m_after); }
+    void undo() override { apply(m_before); }
+
+    static QStringList items(KRTCellExprFormat format)
+    {
+        QStringList texts;
+        for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
+            texts << format.expr(KRTFormatType(i));
+        return texts;
+    }
+
+private:
+    void apply(const QStringList &texts)
+    {
+        KRTDesignCell c = m_model->cell(m_column, m_row);
+        if (c.isNull())
+            return;
+        KRTCellExprFormat format = c.exprFormat();
+        if (format.isNull())
+            return;
+        for (int i = ftAllowRePrint; i <= ftVertAlignment && i < texts.size(); ++i)
+            format.setExpr(KRTFormatType(i), texts.at(i));
+        evaluateFormatItems(c.format(), format);
+        const QModelIndex at = m_model->index(m_row, m_column);
+        Q_EMIT m_model->dataChanged(at, at);
+    }
+
+    KRTDesignDataSourceModel *m_model;
+    int m_column, m_row;
+    QStringList m_before, m_after;
+};
+
+// A deleted row or column: the cells come back from the delete's own record, and the line's
+// size and settings from here once that undo has put the line in again.
+class KRTDesignLineDeleteCommand : public QUndoCommand {
+public:
+    KRTDesignLineDeleteCommand(KRTDesignDataSourceModel *model, bool column, int line)
+        : m_model(model), m_column(column), m_line(line)
+    {
+        KRTDesignMatrix *m = model->designMatrix();
+        m_size = column ? m->colWidths(line) : m->rowHeights(line);
+        m_tag = column ? m->colTags(line) : m->rowTags(line);
+        if (column) {
+            m_pageTotals = m->colIsPageTotals(line);
+        } else {
+            m_rowType = m->rowType(line);
+            m_level = m->rowLevels(line);
+            m_levelExpr = m->rowLevelExpr(line);
+            m_expandExpr = m->rowExpandExpr(line);
+        }
+        new KRTDesignCommand(model, column ? krt::deleteColumnRecord(model, line) : krt::deleteRowRecord(model, line),
+                             this);
+    }
+    void undo() override
+    {
+        QUndoCommand::undo();
+        KRTDesignMatrix *m = m_model->designMatrix();
+        if (m_line >= (m_column ? m_model->columnCount() : m_model->rowCount()))
+            return;
+        if (m_column) {
+            m->setColTags(m_line, m_tag);
+            m->setColIsPageTotals(m_line, m_pageTotals);
+            m_model->setColWidth(m_line, 0, m_size, false);
+        } else {
+            m->setRowTags(m_line, m_tag);
+            m->setRowLevels(m_line, m_level);
+            m->setRowType(m_line, m_rowType);
+            m->setRowLevelExpr(m_line, m_levelExpr);
+            m->setRowExpandExpr(m_line, m_expandExpr);
+            m_model->setRowHeight(m_line, 0, m_size, false);
+        }
+    }
+
+private:
+    KRTDesignDataSourceModel *m_model;
+    bool m_column;
+    int m_line;
+    int m_size = 0;
+    int m_tag = 0;
+    int m_level = 0;
+    bool m_pageTotals = false;
+    KRTRowType m_rowType = KRTRowType(0);
+    QString m_levelExpr, m_expandExpr;
+};
+
+KRTFindAndReplaceDialog *KRTDesignWidget::findDialog() const { return m_findDialog; }
+
+namespace krtdesignwidget_detail {
+
+// A value as the cell editor would set it, recorded, without reading back the cell's shown text
+// first (clear and paste over large blocks): a cell that already stores it records nothing.
+void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text, const QString &stored)
+{
+    KRTDesignCell cell = model->designCell(column, row);
+    if (!cell.isNull() && cell.valueExpr() != stored)
+        model->setCellValue(column, row, dcaValueExpr, text, true);
+}
+
+void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text)
+{
+    setCellText(model, column, row, text, krt::addQuoteDelEqual(text));
+}
+
+} // namespace krtdesignwidget_detail
+
+KRTDesignWidget::Grid *KRTDesignWidget::activeGrid() const
+{
+    KRTDesignTableView *v = currentView();
+    Grid *g = v ? gridOf(v) : nullptr;
+    return g && g->model ? g : nullptr;
+}
+
+KRTDesignWidget::Grid *KRTDesignWidget::formatTargetGrid() const
+{
+    for (int i : {0, 3, 1, 4, 2})
+        if (m_grids[i]->model && (m_grids[i]->view->hasFocus() || m_grids[i]->view == m_lastActive))
+            return m_grids[i];
+    return nullptr;
+}
+
+KRTDesignWidget::Grid *KRTDesignWidget::focusedGrid() const
+{
+    for (int i : {0, 3, 1, 4, 2})
+        if (m_grids[i]->model && m_grids[i]->view->hasFocus())
+            return m_grids[i];
+    return nullptr;
+}
+
+void KRTDesignWidget::beginAction(const QString &macro)
+{
+    if (m_actionDepth++ == 0)
+        m_refreshPending = m_structuralPending = false;
+    if (!macro.isEmpty())
+        m_undoStack->beginMacro(macro);
+}
+
+void KRTDesignWidget::endAction(const QString &macro)
+{
+    if (!macro.isEmpty())
+        m_undoStack->endMacro();
+    if (--m_actionDepth > 0)
+        return;
+    refreshGrids(m_structuralPending);
+    // The edits' own notices were held back: the formula bar and the window catch up once.
+    if (KRTDesignTableView *v = currentView(); v && v->currentIndex().isValid()) {
+        KRTDesignCell cell = currentCell();
+        if (!cell.isNull()) {
+            const QSignalBlocker quiet(m_formulaBox);
+            m_formulaBox->setText(krt::delQuoteAddEqual(cell.valueExpr()));
+        }
+    }
+}
+
+void KRTDesignWidget::undoIndexChanged(int index)
+{
+    const int from = std::min(index, m_undoIndex), to = std::max(index, m_undoIndex);
+    m_undoIndex = index;
+    bool structural = false;
+    for (int i = from; i < to && i < m_undoStack->count() && !structural; ++i)
+        structural = krtdesignwidget_detail::structuralCommand(m_undoStack->command(i));
+    if (m_actionDepth > 0) {
+        m_refreshPending = true;
+        m_structuralPending = m_structuralPending || structural;
+        return;
+    }
+    refreshGrids(structural);
+}
+
+void KRTDesignWidget::refreshGrids(bool structural)
+{
+    // Sizes taken from the model again are no edits of the user's.
+    const bool recordW = m_recordColumnWidth, recordH = m_recordRowHeight;
+    m_recordColumnWidth = m_recordRowHeight = false;
+    for (Grid *g : m_grids) {
+        if (!g->model)
+            continue;
+        // Values and formats change no geometry: a repaint shows them.
+        if (structural)
+            g->view->updateAll();
+        else
+            g->view->viewport()->update();
+    }
+    m_recordColumnWidth = recordW;
+    m_recordRowHeight = recordH;
+}
+
+void KRTDesignWidget::setCurrentCellFormat(KRTFormatType item, const QString &value)
+{
+    if (Grid *g = formatTargetGrid()) {
+        const QModelIndexList cells = g->view->selectedIndexes();
+        if (!cells.isEmpty())
+            g->model->setCellExprFormat(cells, item, value, true);
+    }
+    notifyMainWindow(dstCell);
+}
+
+void KRTDesignWidget::setCurrentCellFormat(KRTFormatType item, bool value)
+{
+    setCurrentCellFormat(item, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void KRTDesignWidget::setSelectedBoldLine(QList<QModelIndex> indexes, KRTFormatType item, const QString &value)
+{
+    Grid *body = m_grids[0];
+    if (!body->model || indexes.isEmpty() || !(body->view->hasFocus() || body->view == m_lastActive))
+        return;
+    body->model->setCellExprFormat(indexes, item, value, true);
+}
+
+void KRTDesignWidget::setSelectedBoldLine(CKRTPrevGridLineType kind, const QString &width)
+{
+    Grid *g = formatTargetGrid();
+    QModelIndexList cells = g ? g->view->selectedIndexes() : QModelIndexList();
+    if (cells.isEmpty())
+        return;
+    KRTDesignDataSourceModel *model = g->model;
+    int top = cells.first().row(), left = cells.first().column();
+    int bottom = cells.last().row(), right = cells.last().column();
+    if (kind == pgltBoldFrame || kind == pgltOuterFrame) {
+        // The rectangle reaches over the merged areas of its cells.
+        for (const QModelIndex &at : qAsConst(cells)) {
+            KSpan area;
+            const bool merged = krtdesignwidget_detail::areaAt(model, at.column(), at.row(), area);
+            bottom = std::max(bottom, merged ? area.bottom : at.row());
+            right = std::max(right, merged ? area.right : at.column());
+        }
+        cells.clear();
+        for (int r = top; r <= bottom; ++r)
+            for (int c = left; c <= right; ++c)
+                cells << model->index(r, c);
+    }
+    // With no width the neighbours' lines on the shared edges go too.
+    QModelIndexList below, rightOf;
+    if (width.toInt() == 0) {
+        if (bottom + 1 < model->rowCount())
+            for (int c = left; c <= right; ++c)
+                below << model->index(bottom + 1, c);
+        if (right + 1 < model->columnCount())
+            for (int r = top; r <= bottom; ++r)
+                rightOf << model->index(r, right + 1);
+    }
+    const auto write = [&](const QModelIndexList &on, KRTFormatType item) {
+        if (!on.isEmpty())
+            setSelectedBoldLine(on, item, width);
+    };
+    switch (kind) {
+    case pgltNone:
+        for (KRTFormatType item : {ftLeftLineWidth, ftRightLineWidth, ftTopLineWidth, ftBottomLineWidth,
+                                   ftDiagonalWidth, ftAntiDiagonalWidth})
+            write(cells, item);
+        write(below, ftTopLineWidth);
+        write(rightOf, ftLeftLineWidth);
+        break;
+    case pgltLeft: write(cells, ftLeftLineWidth); break;
+    case pgltRight:
+        write(cells, ftRightLineWidth);
+        write(rightOf, ftLeftLineWidth);
+        break;
+    case pgltTop: write(cells, ftTopLineWidth); break;
+    case pgltBottom:
+        write(cells, ftBottomLineWidth);
+        write(below, ftTopLineWidth);
+        break;
+    case pgltLeftDiagonal: write(cells, ftDiagonalWidth); break;
+    case pgltRightDiagonal: write(cells, ftAntiDiagonalWidth); break;
+    case pgltBoldFrame:
+    case pgltOuterFrame: {
+        QModelIndexList leftEdge, rightEdge, topEdge, bottomEdge;
+        for (int r = top; r <= bottom; ++r) {
+            leftEdge << model->index(r, left);
+            rightEdge << model->index(r, right);
+        }
+        for (int c = left; c <= right; ++c) {
+            topEdge << model->index(top, c);
+            bottomEdge << model->index(bottom, c);
+        }
+        write(leftEdge, ftLeftLineWidth);
+        write(rightEdge, ftRightLineWidth);
+        write(topEdge, ftTopLineWidth);
+        write(bottomEdge, ftBottomLineWidth);
+        write(below, ftTopLineWidth);
+        write(rightOf, ftLeftLineWidth);
+        break;
+    }
+    case pgltAllLines:
+        for (KRTFormatType item : {ftLeftLineWidth, ftRightLineWidth, ftTopLineWidth, ftBottomLineWidth})
+            write(cells, item);
+        write(below, ftTopLineWidth);
+        write(rightOf, ftLeftLineWidth);
+        break;
+    }
+    notifyMainWindow(dstCell);
+}
+
+bool KRTDesignWidget::insertLine(bool column, int offset)
+{
+    Grid *g = focusedGrid();
+    if (!g)
+        return false;
+    const QModelIndex at = g->view->currentIndex();
+    if (!at.isValid())
+        return false;
+    const int position = (column ? at.column() : at.row()) + offset;
+    if (m_undoStack) {
+        if (column)
+            recordInsertColUndo(g->model, position);
+        else
+            recordInsertRowUndo(g->model, position);
+        return true;
+    }
+    return column ? g->model->insertColumn(position) : g->model->insertRow(position);
+}
+
+bool KRTDesignWidget::beforeInsertColumn() { return insertLine(true, 0); }
+bool KRTDesignWidget::afterInsertColumn() { return insertLine(true, 1); }
+bool KRTDesignWidget::beforeInsertRow() { return insertLine(false, 0); }
+bool KRTDesignWidget::afterInsertRow() { return insertLine(false, 1); }
+
+void KRTDesignWidget::recordInsertColUndo(KRTDesignDataSourceModel *model, int column)
+{
+    // Nothing goes before the hidden column 0.
+    if (!model || model->rowCount() <= 1 || column <= 0 || !m_undoStack)
+        return;
+    m_undoStack->push(new KRTDesignCommand(model, KRTDesignCommandInfo(dckInsertColumn, 0, column, 0, QString(), QString())));
+}
+
+void KRTDesignWidget::recordInsertRowUndo(KRTDesignDataSourceModel *model, int row)
+{
+    // Nor before the hidden row 0.
+    if (!model || model->columnCount() <= 1 || row <= 0 || !m_undoStack)
+        return;
+    m_undoStack->push(new KRTDesignCommand(model, KRTDesignCommandInfo(dckInsertRow, 0, 0, row, QString(), QString())));
+}
+
+void KRTDesignWidget::recordDelColUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view, int column)
+{
+    Q_UNUSED(view)
+    if (!model || column < 0 || model->columnCount() <= 1 || model->rowCount() <= 1 || !m_undoStack)
+        return;
+    if (column == 0)
+        column = model->columnCount() - 1;
+    m_undoStack->push(new KRTDesignLineDeleteCommand(model, true, column));
+}
+
+void KRTDesignWidget::recordDelRowUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view, int row)
+{
+    Q_UNUSED(view)
+    if (!model || row < 0 || model->rowCount() <= 1 || model->columnCount() <= 1 || !m_undoStack)
+        return;
+    if (row == 0)
+        row = model->rowCount() - 1;
+    m_undoStack->push(new KRTDesignLineDeleteCommand(model, false, row));
+}
+
+void KRTDesignWidget::deleteLines(bool column)
+{
+    Grid *g = focusedGrid();
+    if (!g)
+        return;
+    const auto deleteOne = [&](int line) {
+        if (m_undoStack)
+            column ? recordDelColUndo(g->model, g->view, line) : recordDelRowUndo(g->model, g->view, line);
+        else
+            column ? g->model->removeColumn(line) : g->model->removeRow(line);
+    };
+    const QModelIndexList cells = g->view->selectedIndexes();
+    if (cells.isEmpty()) {
+        const QModelIndex at = g->view->currentIndex();
+        deleteOne(at.isValid() ? (column ? at.column() : at.row()) : -1);
+        return;
+    }
+    std::set<int> lines;
+    for (const QModelIndex &at : cells)
+        lines.insert(column ? at.column() : at.row());
+    const QString band = g == m_grids[0] ? QStringLiteral("Body")
+                         : (g == m_grids[1] || g == m_grids[2]) ? QStringLiteral("Header")
+                                                                 : QStringLiteral("Footer");
+    const QString macro = band + (column ? QStringLiteral(" deleteColumn") : QStringLiteral(" deleteRow"));
+    beginAction(macro);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        deleteOne(*it);
+    endAction(macro);
+}
+
+void KRTDesignWidget::deleteRow() { deleteLines(false); }
+void KRTDesignWidget::deleteColumn() { deleteLines(true); }
+
+void KRTDesignWidget::moveColumnUndo(KRTDesignDataSourceModel *model, QModelIndex &from, QModelIndex &to)
+{
+    if (!model || !m_undoStack)
+        return;
+    m_undoStack->push(new KRTDesignCommand(model, KRTDesignCommandInfo(dckMoveColumn, 0, from.column(), from.row(),
+                                                                       QString::number(to.row()),
+                                                                       QString::number(to.column()))));
+}
+
+void KRTDesignWidget::moveRowUndo(KRTDesignDataSourceModel *model, QModelIndex &from, QModelIndex &to)
+{
+    if (!model || !m_undoStack)
+        return;
+    m_undoStack->push(new KRTDesignCommand(model, KRTDesignCommandInfo(dckMoveRow, 0, from.column(), from.row(),
+                                                                       QString::number(to.row()),
+                                                                       QString::number(to.column()))));
+}
+
+void KRTDesignWidget::moveCurrent(bool column, int step)
+{
+    Grid *g = focusedGrid();
+    if (!g)
+        return;
+    QModelIndex at = g->view->currentIndex();
+    if (!at.isValid())
+        return;
+    KRTDesignDataSourceModel *m = g->model;
+    const int line = column ? at.column() : at.row();
+    const int count = column ? m->columnCount() : m->rowCount();
+    // Line 0 never moves, nor does anything move past the last line.
+    if ((step < 0 && line <= 1) || (step > 0 && line + 1 >= count))
+        return;
+    const int row = column ? at.row() : at.row() + step;
+    const int col = column ? at.column() + step : at.column();
+    QModelIndex other = m->index(row, col);
+    if (m_undoStack) {
+        if (column)
+            step < 0 ? moveColumnUndo(m, other, at) : moveColumnUndo(m, at, other);
+        else
+            step < 0 ? moveRowUndo(m, other, at) : moveRowUndo(m, at, other);
+    } else if (column) {
+        m->moveColumn(QModelIndex(), line, QModelIndex(), line + step);
+    } else {
+        m->moveRow(QModelIndex(), line, QModelIndex(), line + step);
+    }
+    g->view->setCurrentIndex(m->index(row, col));
+}
+
+void KRTDesignWidget::selectedLeft() { moveCurrent(true, -1); }
+void KRTDesignWidget::selectedRight() { moveCurrent(true, 1); }
+void KRTDesignWidget::selectedUp() { moveCurrent(false, -1); }
+void KRTDesignWidget::selectedDown() { moveCurrent(false, 1); }
+
+namespace krtdesignwidget_detail {
+
+// The selection's rectangle, reaching over the merged areas of its cells.
+void selectedRectangle(KRTDesignDataSourceModel *model, const QList<QModelIndex> &indexes, int &left, int &top,
+                       int &right, int &bottom)
+{
+    left = top = 9999;
+    right = bottom = -1;
+    for (const QModelIndex &at : indexes) {
+        left = std::min(left, at.column());
+        top = std::min(top, at.row());
+        KSpan area;
+        const bool merged = areaAt(model, at.column(), at.row(), area);
+        right = std::max(right, merged ? area.right : at.column());
+        bottom = std::max(bottom, merged ? area.bottom : at.row());
+    }
+}
+
+} // namespace krtdesignwidget_detail
+
+void KRTDesignWidget::recordUniteUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view,
+                                      QList<QModelIndex> &indexes)
+{
+    Q_UNUSED(view)
+    if (!model || indexes.isEmpty())
+        return;
+    int left, top, right, bottom;
+    krtdesignwidget_detail::selectedRectangle(model, indexes, left, top, right, bottom);
+    if (krtdesignwidget_detail::cutsAnArea(model, left, top, right, bottom))
+        return;
+    if (!m_undoStack) {
+        model->mergeCells(left, top, right, bottom);
+        return;
+    }
+    m_undoStack->push(new KRTDesignCommand(model, krt::mergeRecord(model, left, top, right, bottom)));
+}
+
+void KRTDesignWidget::recordUnUniteUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view,
+                                        QList<QModelIndex> &indexes)
+{
+    Q_UNUSED(view)
+    if (!model || indexes.isEmpty())
+        return;
+    int left, top, right, bottom;
+    krtdesignwidget_detail::selectedRectangle(model, indexes, left, top, right, bottom);
+    if (!m_undoStack) {
+        model->unMergeCells(left, top, right, bottom);
+        return;
+    }
+    m_undoStack->push(new KRTDesignCommand(model, krt::splitRecord(model, left, top, right, bottom)));
+}
+
+void KRTDesignWidget::selectedUnite()
+{
+    Grid *g = focusedGrid();
+    if (!g)
+        return;
+    QList<QModelIndex> cells = g->view->selectedIndexes();
+    if (!cells.isEmpty())
+        recordUniteUndo(g->model, g->view, cells);
+}
+
+void KRTDesignWidget::selectedUnUnite()
+{
+    Grid *g = focusedGrid();
+    if (!g)
+        return;
+    QList<QModelIndex> cells = g->view->selectedIndexes();
+    if (!cells.isEmpty())
+        recordUnUniteUndo(g->model, g->view, cells);
+}
+
+void KRTDesignWidget::copy()
+{
+    QApplication::clipboard()->clear();
+    Grid *g = activeGrid();
+    if (!g)
+        return;
+    if (g->view->isEditing()) {
+        m_copyMarker = true;
+        g->view->editorCopy();
+        m_editorCopied = QApplication::clipboard()->text();
+        return;
+    }
+    m_copyMarker = false;
+    const QModelIndexList cells = g->view->selectedIndexes();
+    if (cells.isEmpty())
+        return;
+    std::set<int> rows, columns;
+    for (const QModelIndex &at : cells) {
+        rows.insert(at.row());
+        columns.insert(at.column());
+    }
+    const int firstRow = cells.first().row();
+    QString text = QString::number(firstRow) + QLatin1Char('\t') + QString::number(cells.first().column())
+                   + QLatin1Char('\t');
+    int next = 0;
+    bool firstLine = true;
+    for (int column : columns) {
+        if (!firstLine)
+            text += QLatin1Char('\n');
+        firstLine = false;
+        // The grid reports its selection column by column, each from the top.
+        while (next < cells.size() && cells.at(next).column() < column)
+            ++next;
+        for (int k = 0; k < int(rows.size()); ++k) {
+            if (k > 0)
+                text += QLatin1Char('\t');
+            if (next < cells.size() && cells.at(next).column() == column && cells.at(next).row() == firstRow + k) {
+                text += g->model->data(cells.at(next), Qt::DisplayRole).toString();
+                ++next;
+            }
+        }
+    }
+    m_lastCopied = text;
+    QApplication::clipboard()->setText(text);
+}
+
+void KRTDesignWidget::cut()
+{
+    Grid *g = activeGrid();
+    if (!g)
+        return;
+    if (g->view->isEditing()) {
+        g->view->editorCopy();
+        g->view->editorDelete();
+        return;
+    }
+    copy();
+    clearCells(tr("Cut"));
+}
+
 void KRTDesignWidget::deleteLater()
 {
     clearSelectedCells();
@@ -781,15 +1469,394 @@ void KRTDesignWidget::deleteLater()
 
 void KRTDesignWidget::clearSelectedCells()
 {
-    KRTDesignTableView *v = currentView();
-    KRTDesignDataSourceModel *m = currentModel();
-    if (!v || !m)
+    clearCells(tr("Delete"));
+}
+
+void KRTDesignWidget::clearCells(const QString &macro)
+{
+    Grid *g = activeGrid();
+    if (!g)
         return;
-    const QModelIndexList cells = v->selectedIndexes();
+    if (g->view->isEditing()) {
+        g->view->editorDelete();
+        return;
+    }
+    const QModelIndexList cells = g->view->selectedIndexes();
     if (cells.isEmpty())
         return;
-    m_undoStack->beginMacro(tr("Delete"));
+    beginAction(macro);
+    const QString space = QStringLiteral(" "), stored = krt::addQuoteDelEqual(space);
     for (const QModelIndex &at : cells)
-        m->setCellValue(at.column(), at.row(), dcaValueExpr, QString(), true);
-    m_undoStack->endMacro();
+        krtdesignwidget_detail::setCellText(g->model, at.column(), at.row(), space, stored);
+    endAction(macro);
+}
+
+void KRTDesignWidget::paste()
+{
+    Grid *g = activeGrid();
+    if (!g)
+        return;
+    if (g->view->isEditing()) {
+        if (m_copyMarker)
+            g->view->editorPaste();
+        return;
+    }
+    const QString text = QApplication::clipboard()->text();
+    pasteText(text, !m_lastCopied.isEmpty() && text == m_lastCopied);
+}
+
+void KRTDesignWidget::pasteText(const QString &text, bool designerCopy)
+{
+    Grid *g = activeGrid();
+    if (!g || text.isEmpty())
+        return;
+    const QModelIndexList cells = g->view->selectedIndexes();
+    if (cells.isEmpty())
+        return;
+    const QString macro = tr("Paste");
+    beginAction(macro);
+    // An editor's piece goes whole into one cell; the marker alone (set before any copy) does
+    // not make another program's table one cell.
+    const bool editorPiece = m_copyMarker && !m_editorCopied.isEmpty() && text == m_editorCopied;
+    if (editorPiece || !text.contains(QLatin1Char('\t')))
+        g->model->setData(cells.first(), text, Qt::EditRole);
+    else if (designerCopy)
+        pasteDesignText(*g, text, cells.first());
+    else
+        pasteForeignText(*g, text, cells.first());
+    endAction(macro);
+    notifyMainWindow(dstCell);
+}
+
+void KRTDesignWidget::pasteDesignText(Grid &grid, const QString &text, const QModelIndex &first)
+{
+    KRTDesignDataSourceModel *m = grid.model;
+    const int firstTab = text.indexOf(QLatin1Char('\t'));
+    const int secondTab = text.indexOf(QLatin1Char('\t'), firstTab + 1);
+    if (secondTab < 0) {
+        m->setData(first, text, Qt::EditRole);
+        return;
+    }
+    const int sourceRow = text.left(firstTab).toInt();
+    const int sourceColumn = text.mid(firstTab + 1, secondTab - firstTab - 1).toInt();
+    const QStringList lines = text.mid(secondTab + 1).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    const int perLine = lines.first().count(QLatin1Char('\t')) + 1;
+    const int rows = m->rowCount(), columns = m->columnCount();
+    for (int l = 0; l < lines.size(); ++l) {
+        const int column = first.column() + l;
+        if (column >= columns)
+            break;
+        const QStringList entries = lines.at(l).split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+        for (int k = 0; k < perLine && k < entries.size(); ++k) {
+            const int row = first.row() + k;
+            if (row >= rows)
+                break;
+            carryMerge(grid, lines.size() == 1, sourceColumn + l, sourceRow + k, column, row,
+                       first.column() - sourceColumn);
+            pasteEntry(grid, entries.at(k), sourceColumn + l, sourceRow + k, column, row, true);
+        }
+    }
+}
+
+void KRTDesignWidget::pasteForeignText(Grid &grid, const QString &text, const QModelIndex &first)
+{
+    // Another program's table: lines are rows, tabs part the columns; only values come over.
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    const int rows = grid.model->rowCount(), columns = grid.model->columnCount();
+    for (int l = 0; l < lines.size(); ++l) {
+        const int row = first.row() + l;
+        if (row >= rows)
+            break;
+        QString line = lines.at(l);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringList entries = line.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+        for (int k = 0; k < entries.size(); ++k) {
+            const int column = first.column() + k;
+            if (column >= columns)
+                break;
+            pasteEntry(grid, entries.at(k), -1, -1, column, row, false);
+        }
+    }
+}
+
+using krtdesignwidget_detail::setCellText;
+
+void KRTDesignWidget::pasteEntry(Grid &grid, const QString &entry, int sourceColumn, int sourceRow, int column,
+                                 int row, bool formats)
+{
+    KRTDesignDataSourceModel *m = grid.model;
+    const QModelIndex target = m->index(row, column);
+    if (!target.isValid())
+        return;
+    // A covered cell takes nothing: its position writes through to the area's master.
+    if (m->cell(column, row).isNull() || krtdesignwidget_detail::isCovered(m, column, row))
+        return;
+    if (entry.isEmpty()) {
+        setCellText(m, column, row, QStringLiteral(" "));
+        return;
+    }
+    KRTDesignCell source = formats ? m->cell(sourceColumn, sourceRow) : KRTDesignCell();
+    KRTDesignCell to = m->cell(column, row);
+    if (!source.isNull() && !to.isNull() && (sourceColumn != column || sourceRow != row)) {
+        KRTCellExprFormat from = source.exprFormat(), into = to.exprFormat();
+        if (!from.isNull() && !into.isNull()) {
+            const QStringList before = KRTDesignFormatCopyCommand::items(into);
+            const QStringList after = KRTDesignFormatCopyCommand::items(from);
+            // Recorded, so that undoing the paste gives the target its own format back.
+            if (before != after)
+                m_undoStack->push(new KRTDesignFormatCopyCommand(m, column, row, before, after));
+        }
+    }
+    setCellText(m, column, row, entry);
+}
+
+void KRTDesignWidget::pushMerge(KRTDesignDataSourceModel *model, int left, int top, int right, int bottom)
+{
+    if (left < 0 || top < 0 || left > right || top > bottom || right >= model->columnCount() || bottom >= model->rowCount())
+        return;
+    if ((left == right && top == bottom) || krtdesignwidget_detail::cutsAnArea(model, left, top, right, bottom))
+        return;
+    m_structuralPending = true;
+    m_undoStack->push(new KRTDesignCommand(model, krt::mergeRecord(model, left, top, right, bottom)));
+}
+
+void KRTDesignWidget::carryMerge(Grid &grid, bool singleLine, int sourceColumn, int sourceRow, int column, int row,
+                                 int columnShift)
+{
+    using namespace krtdesignwidget_detail;
+    KRTDesignDataSourceModel *m = grid.model;
+    const int columns = m->columnCount();
+    if (m->cell(sourceColumn, sourceRow).isNull() || m->cell(column, row).isNull())
+        return;
+    const bool covered = isCovered(m, sourceColumn, sourceRow);
+    KSpan area;
+    if (singleLine && !covered) {
+        if (sourceColumn >= columns - 1 || !isCovered(m, sourceColumn + 1, sourceRow))
+            return;
+        if (!areaAt(m, sourceColumn, sourceRow, area))
+            return;
+        const int right = std::min(column + (area.right - sourceColumn), columns - 1);
+        int targetWidth = 0, bottom = row;
+        KSpan targetArea;
+        if (column + 1 < columns && isCovered(m, column + 1, row) && areaAt(m, column, row, targetArea)) {
+            targetWidth = targetArea.right - column + 1;
+            bottom = targetArea.bottom;
+        }
+        if (area.right - sourceColumn + 1 > targetWidth)
+            pushMerge(m, column, row, right, bottom);
+        // The new area may have taken in the rest of the source's own area: stand it again.
+        if (sourceRow == row && bottom == area.bottom && column < sourceColumn && right >= sourceColumn
+            && right + 1 < columns)
+            pushMerge(m, right + 1, sourceRow, area.right, area.bottom);
+    } else if (!singleLine && covered) {
+        if (!areaAt(m, sourceColumn, sourceRow, area))
+            return;
+        const int rightEdge = area.right + columnShift;
+        if (column - 1 >= 0 && !m->cell(column - 1, row).isNull() && !isCovered(m, column - 1, row)
+            && rightEdge < columns)
+            pushMerge(m, column - 1, row, rightEdge, row);
+    }
+}
+
+void KRTDesignWidget::showFindText(QString text, Qt::CaseSensitivity cs, bool b)
+{
+    KRTFindAndReplaceDialog *dialog = m_findDialog;
+    Grid *g = activeGrid();
+    if (!dialog || !g)
+        return;
+    QVector<FindContent> *places = dialog->findContentVector();
+    if (!dialog->isIteratorModel() && dialog->findString() == text) {
+        const int n = places->size();
+        if (n == 0)
+            return;
+        int p = dialog->resultCount() + 1;
+        // A position left at or past the end (a replace took places away) starts over.
+        if (p >= n)
+            p = 0;
+        dialog->setResultCount(p);
+        g->view->setCurrentIndex(places->at(p).index);
+        return;
+    }
+    places->clear();
+    dialog->setResultCount(0);
+    KRTDesignDataSourceModel *m = g->model;
+    const int rows = m->rowCount(), columns = m->columnCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            KRTDesignCell cell = m->designCell(c, r);
+            if (cell.isNull() || cell.col() != c || cell.row() != r)
+                continue;
+            const QString stored = krt::dequotedString(cell.valueExpr(), '\'');
+            // Plain text: no character of the searched text has a special meaning.
+            const bool match = b ? QString::compare(stored, text, cs) == 0 : stored.indexOf(text, 0, cs) >= 0;
+            if (match)
+                places->append(FindContent{m->index(r, c), stored});
+        }
+    }
+    if (!places->isEmpty()) {
+        g->view->setCurrentIndex(places->first().index);
+        dialog->setIsIteratorModel(false);
+        dialog->setFindString(text);
+        return;
+    }
+    kmodal::messageBox(this, QMessageBox::Warning, tr("Find"), tr("Not find %1").arg(text), QMessageBox::Ok);
+}
+
+void KRTDesignWidget::replaceText(QString textFind, Qt::CaseSensitivity cs, bool b, QString textReplace)
+{
+    KRTFindAndReplaceDialog *dialog = m_findDialog;
+    if (!dialog)
+        return;
+    if (textFind == textReplace) {
+        kmodal::messageBox(this, QMessageBox::Warning, tr("Replace"), tr("The contents of Replaced are the same"),
+                           QMessageBox::Ok);
+        return;
+    }
+    if (dialog->findString() != textFind)
+        showFindText(textFind, cs, b);
+    Grid *g = activeGrid();
+    if (!g)
+        return;
+    QVector<FindContent> *places = dialog->findContentVector();
+    const QModelIndex current = g->view->currentIndex();
+    for (int i = 0; i < places->size(); ++i) {
+        const QModelIndex at = places->at(i).index;
+        if (at.row() != current.row() || at.column() != current.column() || at.internalPointer() != current.internalPointer()
+            || at.model() != current.model())
+            continue;
+        auto *m = const_cast<QAbstractItemModel *>(current.model());
+        KRTDesignCell cell = g->model->designCell(at.column(), at.row());
+        const QString text = b || cell.isNull()
+                                 ? textReplace
+                                 : krtdesignwidget_detail::partlyReplaced(cell.valueExpr(), textFind, textReplace, cs);
+        m->setData(current, text, Qt::EditRole);
+        places->remove(i);
+        break;
+    }
+    if (!places->isEmpty()) {
+        dialog->setResultCount(0);
+        g->view->setCurrentIndex(places->first().index);
+    } else {
+        dialog->setFindString(QString());
+    }
+}
+
+void KRTDesignWidget::replaceAllText(QString textFind, Qt::CaseSensitivity cs, bool b, QString textReplace)
+{
+    KRTFindAndReplaceDialog *dialog = m_findDialog;
+    if (!dialog)
+        return;
+    if (textFind == textReplace) {
+        kmodal::messageBox(this, QMessageBox::Warning, tr("Replace"), tr("The contents of Replaced are the same"),
+                           QMessageBox::Ok);
+        return;
+    }
+    if (dialog->findString() != textFind)
+        showFindText(textFind, cs, b);
+    Grid *g = activeGrid();
+    if (!g)
+        return;
+    QVector<FindContent> *places = dialog->findContentVector();
+    for (const FindContent &place : qAsConst(*places)) {
+        KRTDesignCell cell = g->model->designCell(place.index.column(), place.index.row());
+        const QString text = b || cell.isNull()
+                                 ? textReplace
+                                 : krtdesignwidget_detail::partlyReplaced(cell.valueExpr(), textFind, textReplace, cs);
+        g->model->setData(place.index, text, Qt::EditRole);
+    }
+    places->clear();
+    dialog->setResultCount(0);
+    dialog->setFindString(QString());
+}
+
+KRTFindAndReplaceDialog *KRTDesignWidget::createFindAndReplaceDialog(const QString &page)
+{
+    auto *dialog = new KRTFindAndReplaceDialog(this);
+    m_findDialog = dialog;
+    if (page == QLatin1String("Find"))
+        dialog->findAndReplaceTabWidget()->setCurrentWidget(dialog->tabFindWidget());
+    else if (page == QLatin1String("Replace"))
+        dialog->findAndReplaceTabWidget()->setCurrentWidget(dialog->tabReplaceWidget());
+    connect(dialog, &KRTFindAndReplaceDialog::findNext, this, &KRTDesignWidget::showFindText);
+    connect(dialog, &KRTFindAndReplaceDialog::replace, this, &KRTDesignWidget::replaceText);
+    connect(dialog, &KRTFindAndReplaceDialog::replaceAll, this, &KRTDesignWidget::replaceAllText);
+    dialog->show();
+    return dialog;
+}
+
+void KRTDesignWidget::onBodyRightMouseClick(QPoint point)
+{
+    Q_UNUSED(point)
+    if (currentCell().isNull())
+        return;
+    m_bodyView->edit(m_bodyView->currentIndex());
+    QMenu menu(m_bodyView);
+    QMenu *fields = menu.addMenu(QString::fromUtf8("插入字段"));
+    QMenu *macros = menu.addMenu(QString::fromUtf8("插入宏变量"));
+    connect(fields, &QMenu::triggered, this, &KRTDesignWidget::onClickRightMouseMenuField);
+    connect(macros, &QMenu::triggered, this, &KRTDesignWidget::onClickRightMouseMenuMarco);
+    KRTDataStore store = m_dataStore;
+    const int tables = store.isNull() ? 0 : store.count();
+    if (tables == 0)
+        fields->addMenu(QStringLiteral(" "));
+    for (int i = 0; i < tables; ++i) {
+        KRTTable table = store.items(i);
+        QMenu *sub = fields->addMenu(table.name());
+        KRTDataSource source = table.dataSource();
+        if (source.isNull())
+            continue;
+        for (int f = 0; f < source.fieldSchemaCount(); ++f)
+            sub->addAction(source.fieldSchemas(f).fieldName());
+    }
+    for (const char *name : krtdesignwidget_detail::kMacroNames)
+        macros->addAction(QString::fromUtf8(name));
+    if (kmodal::hasModalAnswerer())
+        kmodal::runModal(&menu);
+    else
+        menu.exec(QCursor::pos());
+}
+
+QList<KRTDesignCell> KRTDesignWidget::currentCellList() const
+{
+    QList<KRTDesignCell> list;
+    KRTDesignTableView *v = currentView();
+    KRTDesignDataSourceModel *m = currentModel();
+    const QModelIndexList cells = v && m ? v->selectedIndexes() : QModelIndexList();
+    for (const QModelIndex &at : cells)
+        list << m->designCell(at.column(), at.row());
+    if (list.isEmpty())
+        list << currentCell();
+    return list;
+}
+
+QList<QModelIndex> KRTDesignWidget::selectedIndexList() const
+{
+    KRTDesignTableView *v = currentView();
+    QList<QModelIndex> list = v ? v->selectedIndexes() : QModelIndexList();
+    if (list.isEmpty())
+        list << currentIndex();
+    return list;
+}
+
+bool KRTDesignWidget::resetView()
+{
+    KRTDesignTableView *v = currentView();
+    m_lastActive = v;
+    if (!v)
+        return false;
+    KRTDesignCell cell = currentCell();
+    if (!cell.isNull()) {
+        tryEvaluate(cell.format(), cell.exprFormat());
+        tryEvaluate(cell.option(), cell.exprOption());
+    }
+    const QModelIndex at = v->currentIndex();
+    m_notifyDesigner = false;
+    if (v->selectedIndexes().size() <= 1 && selectedIndexList().size() <= 1 && v->model())
+        v->setCurrentIndex(v->model()->index(at.row(), at.column()));
+    currentChanged(at, at);
+    m_notifyDesigner = true;
+    return true;
 }

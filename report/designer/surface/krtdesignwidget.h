@@ -17,6 +17,21 @@ class QUndoStack;
 class QVBoxLayout;
 class KRTDesignDataSourceModel;
 class KRTDesignTableView;
+class KRTFindAndReplaceDialog;
+
+// The frame-line kinds the designer window passes with a width text.
+enum CKRTPrevGridLineType : int {
+    pgltNone = 0,
+    pgltLeft = 1,
+    pgltRight = 2,
+    pgltTop = 3,
+    pgltBottom = 4,
+    pgltLeftDiagonal = 5,
+    pgltRightDiagonal = 6,
+    pgltBoldFrame = 7,
+    pgltOuterFrame = 8,
+    pgltAllLines = 9,
+};
 
 class KRTCOMMON_EXPORT KRTDesignWidget : public QWidget {
     Q_OBJECT
@@ -51,6 +66,44 @@ public:
 
     void initExprDesignWindow();
     QWidget *exprDesignWindow() const { return m_exprWindow; }
+
+    // Format items and frame lines on the selected cells (one undo step each call).
+    void setCurrentCellFormat(KRTFormatType item, const QString &value);
+    void setCurrentCellFormat(KRTFormatType item, bool value);
+    void setSelectedBoldLine(QList<QModelIndex> indexes, KRTFormatType item, const QString &value);
+    void setSelectedBoldLine(CKRTPrevGridLineType kind, const QString &width);
+
+    // Rows and columns of the focused grid, around its current cell.
+    bool beforeInsertColumn();
+    bool afterInsertColumn();
+    bool beforeInsertRow();
+    bool afterInsertRow();
+    void deleteRow();
+    void deleteColumn();
+    void selectedLeft();
+    void selectedRight();
+    void selectedUp();
+    void selectedDown();
+    void selectedUnite();
+    void selectedUnUnite();
+
+    // Each pushes one command on the undo stack, whose first run makes the change.
+    void recordInsertColUndo(KRTDesignDataSourceModel *model, int column);
+    void recordInsertRowUndo(KRTDesignDataSourceModel *model, int row);
+    void recordDelColUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view, int column);
+    void recordDelRowUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view, int row);
+    void moveColumnUndo(KRTDesignDataSourceModel *model, QModelIndex &from, QModelIndex &to);
+    void moveRowUndo(KRTDesignDataSourceModel *model, QModelIndex &from, QModelIndex &to);
+    void recordUniteUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view, QList<QModelIndex> &indexes);
+    void recordUnUniteUndo(KRTDesignDataSourceModel *model, KRTDesignTableView *view, QList<QModelIndex> &indexes);
+
+    QList<KRTDesignCell> currentCellList() const;
+    QList<QModelIndex> selectedIndexList() const;
+    bool resetView();
+
+    // A new find dialog on its "Find" or "Replace" page, shown modeless and remembered.
+    KRTFindAndReplaceDialog *createFindAndReplaceDialog(const QString &page);
+    KRTFindAndReplaceDialog *findDialog() const;
 
     static void tryEvaluate(KRTCellFormat format, KRTCellExprFormat exprFormat);
     static void tryEvaluate(KRTCellOption option, KRTCellExprOption exprOption);
@@ -124,11 +177,23 @@ public Q_SLOTS:
     void headerDisplayTypeChanged(int index);
     void onClickRightMouseMenuMarco(QAction *action);
     void onClickRightMouseMenuField(QAction *action);
+    void cut();
+    void copy();
+    void paste();
+    void showFindText(QString text, Qt::CaseSensitivity cs, bool b);
+    void replaceText(QString textFind, Qt::CaseSensitivity cs, bool b, QString textReplace);
+    void replaceAllText(QString textFind, Qt::CaseSensitivity cs, bool b, QString textReplace);
+    void onBodyRightMouseClick(QPoint point);
     // The window's delete action: clears the selected cells. Named so for the action; it never
     // deletes the widget.
     void deleteLater();
     // Clears the selected cells of the active grid (one undo step).
     void clearSelectedCells();
+
+public:
+    // paste() with a text as the clipboard gives it; designerCopy: the text is this process's own
+    // last copy, whose first two fields are the source cell.
+    void pasteText(const QString &text, bool designerCopy);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -151,6 +216,22 @@ private:
     void updateAll();
     // Compiles the current cell's expression; false (after the message box) when it does not.
     bool checkCurrentExpression();
+    Grid *activeGrid() const;
+    Grid *formatTargetGrid() const;
+    Grid *focusedGrid() const;
+    bool insertLine(bool column, int offset);
+    void deleteLines(bool column);
+    void moveCurrent(bool column, int step);
+    void clearCells(const QString &macro);
+    void pasteDesignText(Grid &grid, const QString &text, const QModelIndex &first);
+    void pasteForeignText(Grid &grid, const QString &text, const QModelIndex &first);
+    void pasteEntry(Grid &grid, const QString &entry, int sourceColumn, int sourceRow, int column, int row, bool formats);
+    void carryMerge(Grid &grid, bool singleLine, int sourceColumn, int sourceRow, int column, int row, int columnShift);
+    void pushMerge(KRTDesignDataSourceModel *model, int left, int top, int right, int bottom);
+    void beginAction(const QString &macro);
+    void endAction(const QString &macro);
+    void undoIndexChanged(int index);
+    void refreshGrids(bool structural);
 
     bool m_recordRowHeight = true;
     bool m_recordColumnWidth = true;
@@ -177,6 +258,15 @@ private:
     QSplitter *m_splitter = nullptr;
     KRTReportDesignSelectData m_selection;
     QUndoStack *m_undoStack = nullptr;
+    QPointer<KRTFindAndReplaceDialog> m_findDialog;
+    // What this process last put on the clipboard from the grids.
+    QString m_lastCopied;
+    // What the last copy from a cell editor put there.
+    QString m_editorCopied;
+    int m_actionDepth = 0;
+    bool m_structuralPending = false;
+    bool m_refreshPending = false;
+    int m_undoIndex = 0;
     // The header whose border the mouse drags, and the resize it makes so far.
     struct Drag {
         Grid *grid = nullptr;

@@ -306,7 +306,8 @@ TEST(KrtDesignSurface, DeleteLaterSlotClearsCellsAndKeepsTheWidget)
     action.trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive.isNull());
-    EXPECT_EQ(matrix.cells(2, 2).valueExpr(), QString());
+    // A cleared cell holds one space.
+    EXPECT_EQ(matrix.cells(2, 2).valueExpr(), QStringLiteral("' '"));
     EXPECT_EQ(s.w.undoStack()->count(), 1);
     s.w.undoStack()->undo();
     EXPECT_EQ(matrix.cells(2, 2).valueExpr(), QStringLiteral("'x'"));

@@ -136,6 +136,35 @@ TEST(KrtDesignTableView, BorderWidthsAndPlainSidesAsPainted)
     EXPECT_EQ(image.pixelColor(plain.center().x(), plain.bottom() + 1), QColor(192, 192, 192));
 }
 
+TEST(KrtDesignTableView, MergedAreaHasLinesOnlyOnItsOuterEdges)
+{
+    Grid g;
+    KRTDesignMatrix m = g.t.report.detailBand().designMatrix();
+    m.merge(2, 2, 4, 3);
+    KRTCellFormat f = m.cells(2, 2).format();
+    f.setLeftLineWidth(3);
+    f.setRightLineWidth(3);
+    g.view.bindMergeCell();
+    g.view.viewport()->update();
+    const QImage image = g.view.viewport()->grab().toImage();
+    const auto dark = [&](int x0, int x1, int y) {
+        int run = 0;
+        for (int x = x0; x <= x1; ++x)
+            run += isBlack(image, x, y);
+        return run;
+    };
+    // Positions from the headers: a covered cell's visual rectangle is its whole area.
+    const int left = g.view.columnVisualPosition(2), inner = g.view.columnVisualPosition(3);
+    const int right = g.view.columnVisualPosition(5), split = g.view.rowVisualPosition(3);
+    const int y = split + g.view.rowHeight(3) / 2;
+    // The master's wide left and right lines on the area's edges, in its second row too ...
+    EXPECT_GE(dark(left - 4, left + 2, y), 3);
+    EXPECT_GE(dark(right - 4, right + 2, y), 3);
+    // ... and no line inside it.
+    EXPECT_EQ(dark(inner - 2, inner + 2, y), 0);
+    EXPECT_FALSE(isBlack(image, inner + 10, split - 1));
+}
+
 TEST(KrtDesignTableView, ReleaseTellsWhetherTheCellMayMoveUpOrLeft)
 {
     Grid g;

@@ -1,0 +1,194 @@
+// Clear, paste and one format item over a 200 x 20 block of a 500 x 50 body, each with its undo:
+// through the design surface (its selection, the grid model and the undo stack) and the same
+// template work written straight through the wrappers (set each cell, then put the old back; a
+// pasted cell also takes its source cell's format).
+#include "benchqtapp.h"
+#include "benchratio.h"
+#include "krtdesigncellrecord.h"
+#include "krtdesigntableview.h"
+#include "krtdesignwidget.h"
+#include "krtengineloader.h"
+#include "krtfunctions.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QUndoStack>
+
+namespace {
+
+constexpr int kRows = 500, kCols = 50, kEditRows = 200, kEditCols = 20;
+
+// Made before the surface, which is a widget.
+struct Application {
+    Application() { benchqt::widgetApp("bench_krt_design_edit"); }
+};
+
+struct Surface : Application {
+    Surface()
+    {
+        report = krtEngine().createMetaData(ritGrid);
+        matrix = report.body().designMatrix();
+        matrix.setRowCount(kRows + 1);
+        matrix.setColCount(kCols + 1);
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c)
+                matrix.cells(c, r).setValueExpr(QStringLiteral("'%1'").arg(r * kCols + c));
+        widget.setMetaData(report);
+        widget.setDataStore(krtEngine().createDataStore());
+        widget.loadMetaData();
+        // The designer's own copy of the lower block, pasted over the upper one.
+        select(kEditRows + 1);
+        widget.copy();
+        text = QApplication::clipboard()->text();
+    }
+    void select(int top)
+    {
+        KRTDesignTableView *grid = widget.bodyView();
+        QAbstractItemModel *m = grid->model();
+        grid->setCurrentIndex(m->index(top, 1));
+        grid->selectionModel()->select(QItemSelection(m->index(top, 1), m->index(top + kEditRows - 1, kEditCols)),
+                                       QItemSelectionModel::ClearAndSelect);
+    }
+    KRTMetaData report;
+    KRTDesignMatrix matrix;
+    KRTDesignWidget widget;
+    QString text;
+};
+
+Surface &surface()
+{
+    static Surface *s = new Surface;
+    return *s;
+}
+
+// The peer: every cell of the block set through the wrappers, then the old values put back.
+template <typename Value>
+void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value)
+{
+    QStringList old;
+    old.reserve(kEditRows * kEditCols);
+    for (int r = 1; r <= kEditRows; ++r)
+        for (int c = 1; c <= kEditCols; ++c) {
+            KRTDesignCell cell = matrix.cells(c, r);
+            old << cell.valueExpr();
+            cell.setValueExpr(value(r, c));
+        }
+    int i = 0;
+    for (int r = 1; r <= kEditRows; ++r)
+        for (int c = 1; c <= kEditCols; ++c)
+            matrix.cells(c, r).setValueExpr(old.at(i++));
+}
+
+void BM_surface_clear(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state) {
+        s.select(1);
+        s.widget.deleteLater();
+        s.widget.undoStack()->undo();
+    }
+}
+BENCHMARK(BM_surface_clear)->Name("engine:clear_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_wrappers_clear(benchmark::State &state)
+{
+    Surface &s = surface();
+    const QString space = QStringLiteral("' '");
+    for (auto _ : state)
+        wrappersRoundTrip(s.matrix, [&](int, int) { return space; });
+}
+BENCHMARK(BM_wrappers_clear)->Name("wrappers:clear_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_surface_paste(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state) {
+        s.select(1);
+        s.widget.pasteText(s.text, true);
+        s.widget.undoStack()->undo();
+    }
+}
+BENCHMARK(BM_surface_paste)->Name("engine:paste_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_wrappers_paste(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state) {
+        // The same text read into its values, as the paste reads it.
+        const QStringList lines = s.text.section(QLatin1Char('\t'), 2).split(QLatin1Char('\n'));
+        QVector<QStringList> entries;
+        for (const QString &line : lines)
+            entries << line.split(QLatin1Char('\t'));
+        // Each target takes its source's format, kept to be put back.
+        QVector<QStringList> oldFormats;
+        oldFormats.reserve(kEditRows * kEditCols);
+        wrappersRoundTrip(s.matrix, [&](int r, int c) {
+            KRTDesignCell target = s.matrix.cells(c, r);
+            KRTCellExprFormat expr = target.exprFormat();
+            QStringList items;
+            for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
+                items << expr.expr(KRTFormatType(i));
+            oldFormats << items;
+            expr.assign(s.matrix.cells(c, r + kEditRows).exprFormat());
+            evaluateFormatItems(target.format(), expr);
+            return krt::addQuoteDelEqual(entries.at(c - 1).at(r - 1));
+        });
+        int n = 0;
+        for (int r = 1; r <= kEditRows; ++r)
+            for (int c = 1; c <= kEditCols; ++c) {
+                KRTDesignCell target = s.matrix.cells(c, r);
+                KRTCellExprFormat expr = target.exprFormat();
+                const QStringList &items = oldFormats.at(n++);
+                for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
+                    expr.setExpr(KRTFormatType(i), items.at(i));
+                evaluateFormatItems(target.format(), expr);
+            }
+    }
+}
+BENCHMARK(BM_wrappers_paste)->Name("wrappers:paste_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_surface_format(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state) {
+        s.select(1);
+        s.widget.setCurrentCellFormat(ftFontSize, QStringLiteral("20"));
+        s.widget.undoStack()->undo();
+    }
+}
+BENCHMARK(BM_surface_format)->Name("engine:format_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+void BM_wrappers_format(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state) {
+        QStringList old;
+        old.reserve(kEditRows * kEditCols);
+        for (int pass = 0; pass < 2; ++pass) {
+            int i = 0;
+            for (int r = 1; r <= kEditRows; ++r)
+                for (int c = 1; c <= kEditCols; ++c) {
+                    KRTDesignCell cell = s.matrix.cells(c, r);
+                    KRTCellExprFormat expr = cell.exprFormat();
+                    if (pass == 0)
+                        old << expr.expr(ftFontSize);
+                    expr.setExpr(ftFontSize, pass == 0 ? QStringLiteral("20") : old.at(i++));
+                    evaluateFormatItems(cell.format(), expr);
+                }
+        }
+    }
+}
+BENCHMARK(BM_wrappers_format)->Name("wrappers:format_and_undo")->Unit(benchmark::kMillisecond)
+    ->Repetitions(benchratio::repetitions())->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchratio::main(argc, argv);
+}
