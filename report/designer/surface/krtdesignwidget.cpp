@@ -1,4 +1,5 @@
 #include "krtdesignwidget.h"
+#include "krtdesignerbasewindow.h"
 #include "krtdesigncellrecord.h"
 #include "krtdesigndatasourcemodel.h"
 #include "krtdesigntableview.h"
@@ -106,6 +107,8 @@ KRTDesignWidget::~KRTDesignWidget()
     for (Grid *grid : m_grids) {
         // The views still ask their models while the widget tree goes down.
         grid->view->setModel(nullptr);
+        // The page setting belongs to the template, which may go with this widget's handle.
+        grid->view->setPageSetting(KRTPageSetting());
         delete grid->model;
         delete grid->matrix;
         delete grid;
@@ -574,10 +577,14 @@ void KRTDesignWidget::notifyMainWindow(KRTDesignSelectType type)
     QWidget *window = designerWindow();
     if (!window || !m_notifyDesigner)
         return;
-    QMetaObject::invokeMethod(window, "updatePropertieDock", Q_ARG(int, int(type)));
+    // The designer window's meta-object casts to its second base, which has none of its own.
+    auto *designer = static_cast<KRTDesignerBaseWindow *>(window->qt_metacast("KRTDesignerBaseWindow"));
+    if (!designer)
+        return;
+    designer->updatePropertieDock(type);
     if (type == dstCell) {
-        QMetaObject::invokeMethod(window, "updateFontPropertieBar");
-        QMetaObject::invokeMethod(window, "updateCellStyleBar");
+        designer->updateFontPropertieBar();
+        designer->updateCellStyleBar();
     }
 }
 

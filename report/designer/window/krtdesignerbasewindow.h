@@ -8,11 +8,13 @@
 #include "krtwrappers.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QColor;
@@ -33,6 +35,7 @@ class KRTOptionsWidget;
 class KRTPropertiePanelDock;
 class KRTReportWidget;
 class KRTViewerWidget;
+class KTBModel;
 class KVNLineWidthComboBox;
 
 // Names of the temporary template files. They live in a folder of this process's own
@@ -323,6 +326,22 @@ private:
     void setFormat(int type, bool value);
     void frameLine(const char *macro, int lineType, const QString &width);
     QString lineWidthText(int factor = 1) const;
+    QString propertyDockTitle(KRTDesignSelectType type);
+    // The report widget's side of the hand-over.
+    static KRTMetaData sourceTemplateOf(KRTReportWidget *widget);
+    static KRTDataStore sourceDataStoreOf(KRTReportWidget *widget);
+    static void compileWithWidget(KRTReportWidget *widget, KRTMetaData &metaData);
+    void handBackToWidget(KRTReportWidget *widget);
+    // The report-name dialog; false when it was not accepted.
+    bool askReportName(QString &name);
+    void shareDataStoreWithPanel();
+    void refreshSurface();
 
     bool m_modified = false;
+    // Whether the options, watermark and cell picture windows had submitted at the last save.
+    bool m_submittedAtSave[3] = {};
+    QMetaObject::Connection m_designWatch;
+    QMetaObject::Connection m_stackWatch;
+    // The model behind the data store that referToKTB made.
+    std::shared_ptr<KTBModel> m_referredModel;
 };

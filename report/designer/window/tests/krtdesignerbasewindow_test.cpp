@@ -1,0 +1,588 @@
+// The designer's base window under a small main window of the test's own, over templates of the
+// real engine: files and the recent list, temporary names, saving, the model file, page setup,
+// fixed ranks, the property dock titles and the modified flag.
+#include "krtdesignerbasewindow.h"
+#include "krtdesignerdocks.h"
+#include "krtdesignwidget.h"
+#include "krtengineloader.h"
+#include "krterrors.h"
+#include "krtmemorydatasource.h"
+#include "kvnwidget/kvnpickers.h"
+#include "modal/kmodal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUndoCommand>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace krtdesignerbasewindow_test {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char arg0[] = "krtwindow_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *instance = [] {
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+// The main window's part as far as the commands read it: the recent-file actions, the fixed
+// ranks, the cell style pair, the line width box, the dock, and a surface per createView.
+class TestDesigner : public QMainWindow, public KRTDesignerBaseWindow {
+    Q_OBJECT
+public:
+    TestDesigner() { createDesignerPannel(); }
+
+    void createDesignerPannel() override
+    {
+        for (QAction *&action : m_recentFileActs) {
+            action = new QAction(this);
+            action->setVisible(false);
+        }
+        m_rowsItem = new FixedRanksMenuItem(QStringLiteral("Rows"), this);
+        m_columnsItem = new FixedRanksMenuItem(QStringLiteral("Columns"), this);
+        m_lineWrapAct = new QAction(this);
+        m_lineWrapAct->setCheckable(true);
+        m_lineWrapAct->setChecked(true);
+        m_autoStretchAct = new QAction(this);
+        m_autoStretchAct->setCheckable(true);
+        m_lineWidthBox = new KVNLineWidthComboBox(this);
+        m_propertyDock = new KRTDockWidget(QStringLiteral("Properties Panel"), this);
+        m_undoGroup = new QUndoGroup(this);
+    }
+    void createView() override
+    {
+        auto *surface = new KRTDesignWidget(this);
+        m_undoGroup->addStack(surface->undoStack());
+        m_undoGroup->setActiveStack(surface->undoStack());
+        setCentralWidget(surface);
+        surface->setMetaData(m_metaData);
+        surface->setDataStore(m_dataStore);
+        surface->loadMetaData();
+        setDesignWidget(surface);
+        ++views;
+    }
+    QWidget *parent() override { return this; }
+    QObject *subSender() override { return sender(); }
+
+    using KRTDesignerBaseWindow::doFileOpen;
+    using KRTDesignerBaseWindow::fileSave;
+    using KRTDesignerBaseWindow::fixedColumn;
+    using KRTDesignerBaseWindow::fixedRow;
+    using KRTDesignerBaseWindow::freeTempFile;
+    using KRTDesignerBaseWindow::editParameters;
+    using KRTDesignerBaseWindow::pageSetup;
+    using KRTDesignerBaseWindow::readSettings;
+    using KRTDesignerBaseWindow::referToKTB;
+    using KRTDesignerBaseWindow::saveAndExit;
+    using KRTDesignerBaseWindow::saveToFile;
+    using KRTDesignerBaseWindow::setCurFile;
+    using KRTDesignerBaseWindow::updateRecentFileActions;
+    using KRTDesignerBaseWindow::writeSettings;
+
+    QAction *recentAction(int i) const { return m_recentFileActs[i]; }
+    QStringList &recentList() { return m_recentFiles; }
+    FixedRanksMenuItem *rowsItem() const { return m_rowsItem; }
+    FixedRanksMenuItem *columnsItem() const { return m_columnsItem; }
+    KRTDockWidget *dock() const { return m_propertyDock; }
+    void setStore(const KRTDataStore &store) { m_dataStore = store; }
+
+    int views = 0;
+};
+
+// Settings, documents and temporary files of the test's own; every modal run answered: message
+// boxes recorded, file dialogs given `chosen`, any other window to `handler`.
+class KrtDesignerBaseWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath(QStringLiteral("config"));
+        QDir(root.path()).mkpath(QStringLiteral("documents"));
+        QFile dirs(root.filePath(QStringLiteral("config/user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + root.filePath(QStringLiteral("documents")).toUtf8() + "\"\n");
+        dirs.close();
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.filePath(QStringLiteral("config")));
+        kmodal::setModalAnswerer([this](QWidget *window) {
+            if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                messages << box->text();
+                return int(QMessageBox::Ok);
+            }
+            if (auto *files = qobject_cast<QFileDialog *>(window)) {
+                if (chosen.isEmpty())
+                    return int(QDialog::Rejected);
+                files->selectFile(chosen);
+                return int(QDialog::Accepted);
+            }
+            return handler ? handler(window) : int(QDialog::Rejected);
+        });
+        window.reset(new TestDesigner);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kmodal::setModalAnswerer({});
+        KRTDesignerBaseWindow::setPrinterListHook({});
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+    QString path(const QString &name) const { return root.filePath(name); }
+
+    // A template file of the engine's form with a name and a body of 4 by 3.
+    QString templateFile(const QString &name, const QString &reportName = QStringLiteral("订单"))
+    {
+        KRTMetaData report = krtEngine().createMetaData(ritGrid);
+        report.setName(reportName);
+        KRTDesignMatrix body = report.detailBand().designMatrix();
+        body.setRowCount(4);
+        body.setColCount(3);
+        report.saveToFile(path(name));
+        return path(name);
+    }
+
+    QTemporaryDir root;
+    QByteArray oldConfig;
+    std::unique_ptr<TestDesigner> window;
+    QStringList messages;
+    QString chosen;
+    std::function<int(QWidget *)> handler;
+};
+
+// The text of the report error a call raises, with its code.
+QString raisedBy(const std::function<void()> &call, int *code = nullptr)
+{
+    try {
+        call();
+    } catch (const KVNException &e) {
+        if (code)
+            *code = e.code();
+        return e.message();
+    }
+    return QString();
+}
+
+class Edit : public QUndoCommand {
+public:
+    void redo() override {}
+    void undo() override {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// The recent-file list
+
+TEST_F(KrtDesignerBaseWindow, ReopeningAListedFileMovesItToTheFrontOnce)
+{
+    const QString a = templateFile(QStringLiteral("a.krt"));
+    const QString b = templateFile(QStringLiteral("b.krt"));
+    const QString c = templateFile(QStringLiteral("c.krt"));
+    for (const QString &file : {a, b, c, a})
+        window->doFileOpen(file);
+    EXPECT_EQ(window->recentFiles(), QStringList({a, c, b}));
+    EXPECT_EQ(window->recentAction(0)->data().toString(), a);
+    EXPECT_EQ(window->currentFile(), a);
+}
+
+TEST_F(KrtDesignerBaseWindow, RecentActionsNumberTheFirstNineAndHideTheRest)
+{
+    const struct {
+        int files;
+        int shown;
+    } cases[] = {{12, 9}, {4, 4}, {0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.files);
+        QStringList files;
+        for (int i = 0; i < c.files; ++i) {
+            files << path(QStringLiteral("r%1.krt").arg(i));
+            QFile(files.last()).open(QIODevice::WriteOnly);
+        }
+        window->recentList() = files;
+        window->updateRecentFileActions();
+        for (int i = 0; i < KRTDesignerBaseWindow::MaxRecentFiles; ++i) {
+            QAction *action = window->recentAction(i);
+            EXPECT_EQ(action->isVisible(), i < c.shown) << i;
+            if (i < c.shown) {
+                EXPECT_EQ(action->text(), QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+                EXPECT_EQ(action->toolTip(), files[i]);
+                EXPECT_EQ(action->data().toString(), files[i]);
+            }
+        }
+    }
+}
+
+TEST_F(KrtDesignerBaseWindow, RecentEntriesThatAreNoFilesDropAndAHundredAreStored)
+{
+    const QString kept = templateFile(QStringLiteral("kept.krt"));
+    const QString gone = templateFile(QStringLiteral("gone.krt"));
+    window->recentList() = QStringList({gone, kept});
+    window->updateRecentFileActions();
+    ASSERT_EQ(window->recentFiles().size(), 2);
+    QFile::remove(gone);
+    window->recentList() << root.path() << QString(5000, QLatin1Char('x')) << QString() << kept;
+    window->updateRecentFileActions();
+    EXPECT_EQ(window->recentFiles(), QStringList({kept}));
+
+    QStringList many;
+    for (int i = 0; i < 150; ++i)
+        many << QStringLiteral("/nowhere/%1.krt").arg(i);
+    window->recentList() = many;
+    window->writeSettings();
+    QSettings settings(KRTDesignerBaseWindow::settingsOrganizationName(),
+                       KRTDesignerBaseWindow::settingsApplicationName());
+    EXPECT_EQ(settings.value(QStringLiteral("recentFiles")).toStringList(), many.mid(0, 100));
+
+    // What the settings hold comes from outside: a stored list of missing files reads empty.
+    window->readSettings();
+    EXPECT_TRUE(window->recentFiles().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Temporary files
+
+TEST_F(KrtDesignerBaseWindow, TemporaryNamesFollowTheEndingInAFolderOfTheUsersOwn)
+{
+    const QString krt = KRTDesignerTempFileHelper::getTempFile(QStringLiteral("/x/a.krt"));
+    const struct {
+        const char *name;
+        QString expected;
+    } cases[] = {
+        {"/x/a.krt", krt},
+        {"/x/a.KRT", krt},
+        {"/x/a.xrf", krt},
+        {"/x/a.xml", KRTDesignerTempFileHelper::tempFolder() + QStringLiteral("KRTDesignerMainWindowTemp.xml")},
+        {"/x/a.txt", QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KRTDesignerTempFileHelper::getTempFile(QString::fromLatin1(c.name)), c.expected) << c.name;
+        EXPECT_EQ(KRTDesignerTempFileHelper::getCurTempFile(), c.expected) << c.name;
+    }
+    EXPECT_EQ(QFileInfo(krt).fileName(), QStringLiteral("KRTDesignerMainWindowTemp.krt"));
+    const QFileInfo folder(KRTDesignerTempFileHelper::tempFolder());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_NE(QDir(folder.absoluteFilePath()).canonicalPath(), QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+
+    // freeTempFile removes the temporary file and its companion model file, and nothing for a
+    // name without a temporary form.
+    const QString companion = KRTDesignerTempFileHelper::tempFolder() + QStringLiteral("KRTDesignerMainWindowTemp.KTB");
+    for (const QString &file : {krt, companion})
+        ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    window->setCurFile(QStringLiteral("/x/a.txt"));
+    window->freeTempFile();
+    EXPECT_TRUE(QFile::exists(krt));
+    window->setCurFile(QStringLiteral("/x/a.KRT"));
+    window->freeTempFile();
+    EXPECT_FALSE(QFile::exists(krt));
+    EXPECT_FALSE(QFile::exists(companion));
+}
+
+// ---------------------------------------------------------------------------------------------
+// New, open and save
+
+TEST_F(KrtDesignerBaseWindow, NewTemplateGoesToTheDocumentsFolderAndNotTheRecentList)
+{
+    window->fileNew();
+    EXPECT_EQ(window->currentFile(), path(QStringLiteral("documents/newKrtFile.krt")));
+    EXPECT_TRUE(window->recentFiles().isEmpty());
+    EXPECT_FALSE(window->dataStore().isNull());
+    EXPECT_EQ(window->views, 1);
+    ASSERT_TRUE(window->fileSave());
+    EXPECT_TRUE(QFile::exists(window->currentFile()));
+}
+
+TEST_F(KrtDesignerBaseWindow, SaveKindsIgnoreLetterCaseAndFailuresSaySo)
+{
+    window->doFileOpen(templateFile(QStringLiteral("source.krt")));
+    const struct {
+        const char *name;
+        bool saved;
+        const char *firstBytes; // of the written file
+    } cases[] = {
+        {"report.KRT", true, nullptr},
+        {"report.krt.bak", true, nullptr},
+        {"plain.XML", true, "<?xml"},
+        {"report.txt", false, nullptr},
+        {"missing/folder/plain.xml", false, nullptr},
+        {"missing/folder/report.krt", false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QString file = path(QString::fromLatin1(c.name));
+        EXPECT_EQ(window->saveToFile(file), c.saved);
+        EXPECT_EQ(QFile::exists(file), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(messages.isEmpty());
+            KRTMetaData loaded = krtEngine().createMetaData(ritGrid);
+            loaded.loadFromFile(file);
+            EXPECT_EQ(loaded.name(), QStringLiteral("订单"));
+            if (c.firstBytes) {
+                QFile written(file);
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(written.readAll().startsWith(c.firstBytes));
+            }
+        } else {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(file))) << messages[0].toStdString();
+        }
+    }
+
+    // fileSave: a name of no kind keeps the stack dirty and the flag set.
+    window->designWidget()->undoStack()->push(new Edit);
+    window->setCurFile(path(QStringLiteral("report.txt")));
+    messages.clear();
+    EXPECT_FALSE(window->fileSave());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(window->designWidget()->undoStack()->isClean());
+    EXPECT_TRUE(window->isTemplateModified());
+    window->setCurFile(path(QStringLiteral("again.Krt")));
+    EXPECT_TRUE(window->fileSave());
+    EXPECT_TRUE(window->designWidget()->undoStack()->isClean());
+    EXPECT_FALSE(window->isTemplateModified());
+}
+
+TEST_F(KrtDesignerBaseWindow, AFileThatDoesNotLoadLeavesTheOpenTemplateAndItsFile)
+{
+    const QString good = templateFile(QStringLiteral("good.krt"));
+    window->doFileOpen(good);
+    ASSERT_EQ(window->views, 1);
+    KRTMetaData opened = window->metaData();
+    const QString goodText = opened.xML();
+
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QFile cut(path(QStringLiteral("cut.krt")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+
+    for (const QString &bad : {cut.fileName(), path(QStringLiteral("absent.krt"))}) {
+        SCOPED_TRACE(bad.toStdString());
+        messages.clear();
+        EXPECT_FALSE(window->runGuarded([&] { window->doFileOpen(bad); }));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_FALSE(messages[0].isEmpty());
+        EXPECT_EQ(window->currentFile(), good);
+        EXPECT_EQ(window->metaData().xML(), goodText);
+        EXPECT_EQ(window->views, 1);
+        EXPECT_FALSE(window->recentFiles().contains(bad));
+    }
+    // A later save writes the template that was open to its own file.
+    ASSERT_TRUE(window->fileSave());
+    KRTMetaData reloaded = krtEngine().createMetaData(ritGrid);
+    reloaded.loadFromFile(good);
+    EXPECT_EQ(reloaded.name(), QStringLiteral("订单"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data from a model file
+
+TEST_F(KrtDesignerBaseWindow, AModelFileGoesIntoANewStoreAndTheHostKeepsItsOwn)
+{
+    window->fileNew();
+    KRTDataStore host = window->dataStore();
+    host.add(KRTDataSource(new KRTMemoryDataSource(QStringLiteral("Host"))), QStringLiteral("Host"), QString());
+    const int hostTables = host.count();
+
+    // One that does not load: the message box, and the data stay.
+    chosen = path(QStringLiteral("absent.ktb"));
+    EXPECT_FALSE(window->runGuarded([&] { window->referToKTB(); }));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(window->dataStore() == static_cast<IKRTDataStore *>(host));
+
+    chosen = QStringLiteral(KRT_MODEL_FIXTURE);
+    ASSERT_TRUE(window->runGuarded([&] { window->referToKTB(); }));
+    EXPECT_EQ(host.count(), hostTables);
+    KRTDataStore referred = window->dataStore();
+    ASSERT_TRUE(referred != static_cast<IKRTDataStore *>(host));
+    EXPECT_TRUE(window->designWidget()->dataStore() == static_cast<IKRTDataStore *>(referred));
+    ASSERT_GE(referred.count(), 2);
+    EXPECT_EQ(referred.items(0).name(), QStringLiteral("Items"));
+    EXPECT_EQ(referred.items(0).recordCount(), 3);
+    EXPECT_FALSE(window->isTemplateModified());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page setup
+
+TEST_F(KrtDesignerBaseWindow, PageSetupWithoutAPrinterRaisesAndChangesNothing)
+{
+    KRTDesignerBaseWindow::setPrinterListHook([] { return QStringList(); });
+    KRTPageSetting setting = window->metaData().pageSetting();
+    setting.setLeftMargin(254);
+    int code = 0;
+    EXPECT_EQ(raisedBy([&] { window->pageSetup(); }, &code), QStringLiteral("本地没有安装打印机设备，请安装后重试！"));
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(setting.leftMargin(), 254);
+    EXPECT_FALSE(window->isTemplateModified());
+
+    // At the slot boundary the error reaches the message box.
+    EXPECT_FALSE(window->runGuarded([&] { window->pageSetup(); }));
+    EXPECT_EQ(messages, QStringList({QStringLiteral("本地没有安装打印机设备，请安装后重试！")}));
+}
+
+TEST_F(KrtDesignerBaseWindow, PageSetupShowsTenthsAsMillimetresAndStoresThemTruncated)
+{
+    KRTDesignerBaseWindow::setPrinterListHook([] { return QStringList({QStringLiteral("PDF")}); });
+    KRTPageSetting setting = window->metaData().pageSetting();
+    setting.setLeftMargin(254);
+    setting.setTopMargin(100);
+    setting.setRightMargin(155);
+    setting.setBottomMargin(0);
+    setting.setOrientation(poPortrait);
+    QMarginsF shown;
+    const struct {
+        QMarginsF accepted;
+        int result;
+        int left, top, right, bottom;
+    } cases[] = {
+        // Cancelled: nothing changes.
+        {QMarginsF(25.47, 3.0, 1.0, 2.0), QDialog::Rejected, 254, 100, 155, 0},
+        {QMarginsF(25.47, 10.0, 15.55, 0.09), QDialog::Accepted, 254, 100, 155, 0},
+    };
+    for (const auto &c : cases) {
+        handler = [&](QWidget *w) {
+            auto *dialog = qobject_cast<QPageSetupDialog *>(w);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            shown = dialog->printer()->pageLayout().margins(QPageLayout::Millimeter);
+            dialog->printer()->setPageOrientation(QPageLayout::Landscape);
+            dialog->printer()->setPageSize(QPageSize(QPageSize::A3));
+            dialog->printer()->setPageMargins(c.accepted, QPageLayout::Millimeter);
+            return c.result;
+        };
+        window->pageSetup();
+        EXPECT_NEAR(shown.left(), 25.4, 1e-9);
+        EXPECT_NEAR(shown.right(), 15.5, 1e-9);
+        EXPECT_EQ(setting.leftMargin(), c.left);
+        EXPECT_EQ(setting.topMargin(), c.top);
+        EXPECT_EQ(setting.rightMargin(), c.right);
+        EXPECT_EQ(setting.bottomMargin(), c.bottom);
+        EXPECT_EQ(window->isTemplateModified(), c.result == QDialog::Accepted);
+    }
+    EXPECT_EQ(setting.orientation(), poLandscape);
+    EXPECT_EQ(setting.paperNum(), int(QPageSize::A3));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixed ranks, the property dock and the modified flag
+
+TEST_F(KrtDesignerBaseWindow, FixedRanksStoreOneMoreThanTheSpinBoxShows)
+{
+    window->doFileOpen(templateFile(QStringLiteral("ranks.krt")));
+    KRTDesignMatrix body = window->metaData().detailBand().designMatrix();
+    window->rowsItem()->spinBox()->setValue(2);
+    QObject::connect(window->rowsItem()->spinBox(), QOverload<int>::of(&QSpinBox::valueChanged), window.get(),
+                     [&](int v) { window->fixedRow(v); });
+    window->rowsItem()->spinBox()->setValue(0);
+    EXPECT_EQ(body.fixedRows(), 1);
+    window->fixedColumn(2);
+    EXPECT_EQ(body.fixedCols(), 3);
+    EXPECT_TRUE(window->isTemplateModified());
+}
+
+TEST_F(KrtDesignerBaseWindow, SelectTypesTitleTheDock)
+{
+    window->fileNew();
+    KRTReportDesignSelectData &selection = window->designWidget()->designSelectData();
+    const struct {
+        KRTReportDesignSelectType type;
+        KRTDesignSelectType reported;
+        const char *title;
+    } cases[] = {
+        {rdstHeaderRow, dstRow, "Row properties"},
+        {rdstDetailRow, dstRow, "Row properties"},
+        {rdstFooterColumn, dstColumn, "Column Properties"},
+        {rdstDetailColumn, dstColumn, "Column Properties"},
+        {rdstReport, dstAll, "Report properties"},
+        // Outside the kinds: the title stays.
+        {rdstNone, dstAll, "Report properties"},
+        {rdstDetailRow, dstCell, "Cell properties"},
+    };
+    for (const auto &c : cases) {
+        selection.setSelectType(c.type, 1, 1);
+        window->updatePropertieDock(c.reported);
+        EXPECT_EQ(window->dock()->windowTitle(), QString::fromLatin1(c.title)) << int(c.type);
+    }
+}
+
+TEST_F(KrtDesignerBaseWindow, ClickingACellOfTheSurfaceReachesTheWindow)
+{
+    window->fileNew();
+    window->dock()->setWindowTitle(QString());
+    window->resize(800, 600);
+    window->show();
+    KRTDesignWidget *surface = window->designWidget();
+    surface->onSelectBodyAllClicked();
+    EXPECT_EQ(window->dock()->windowTitle(), QStringLiteral("Report properties"));
+}
+
+TEST_F(KrtDesignerBaseWindow, EveryTemplateChangeSetsTheModifiedFlag)
+{
+    const QString file = templateFile(QStringLiteral("flag.krt"));
+    KRTDesignerBaseWindow::setPrinterListHook([] { return QStringList({QStringLiteral("PDF")}); });
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"undo record", [&] { window->designWidget()->undoStack()->push(new Edit); }},
+        {"fixed rows", [&] { window->fixedRow(3); }},
+        {"fixed columns", [&] { window->fixedColumn(1); }},
+        {"page setup", [&] {
+             handler = [](QWidget *) { return int(QDialog::Accepted); };
+             window->pageSetup();
+         }},
+        {"parameters", [&] {
+             handler = [&](QWidget *) {
+                 window->metaData().metaParameters().add(QStringLiteral("Year"), rdtInteger);
+                 return int(QDialog::Accepted);
+             };
+             window->editParameters();
+         }},
+    };
+    for (const auto &c : cases) {
+        window->doFileOpen(file);
+        EXPECT_FALSE(window->isTemplateModified()) << c.what;
+        c.change();
+        EXPECT_TRUE(window->isTemplateModified()) << c.what;
+        EXPECT_TRUE(window->isWindowModified()) << c.what;
+        ASSERT_TRUE(window->fileSave()) << c.what;
+        EXPECT_FALSE(window->isTemplateModified()) << c.what;
+    }
+    // Dialogs that change nothing leave it clear.
+    handler = [](QWidget *) { return int(QDialog::Rejected); };
+    window->editParameters();
+    window->pageSetup();
+    window->fixedRow(3);
+    EXPECT_FALSE(window->isTemplateModified());
+}
+
+} // namespace krtdesignerbasewindow_test
+
+#include "krtdesignerbasewindow_test.moc"
