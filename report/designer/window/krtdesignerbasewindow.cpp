@@ -407,14 +407,24 @@ void KRTDesignerBaseWindow::readSettings()
 {
     QSettings settings(settingsOrganizationName(), settingsApplicationName());
     m_recentFiles = settings.value(QStringLiteral("recentFiles")).toStringList();
+    m_settingsRead = true;
     updateRecentFileActions();
 }
 
 void KRTDesignerBaseWindow::writeSettings()
 {
+    QSettings settings(settingsOrganizationName(), settingsApplicationName());
+    // A window that never read the stored list adds its files in front of it instead of
+    // replacing what other sessions recorded.
+    if (!m_settingsRead) {
+        const QStringList stored = settings.value(QStringLiteral("recentFiles")).toStringList();
+        for (const QString &entry : stored)
+            if (!m_recentFiles.contains(entry))
+                m_recentFiles.append(entry);
+        m_settingsRead = true;
+    }
     while (m_recentFiles.size() > MaxStoredRecentFiles)
         m_recentFiles.removeLast();
-    QSettings settings(settingsOrganizationName(), settingsApplicationName());
     settings.setValue(QStringLiteral("recentFiles"), m_recentFiles);
 }
 

@@ -338,6 +338,8 @@ private:
     void refreshSurface();
 
     bool m_modified = false;
+    // readSettings ran: the list holds what was stored.
+    bool m_settingsRead = false;
     // Whether the options, watermark and cell picture windows had submitted at the last save.
     bool m_submittedAtSave[3] = {};
     QMetaObject::Connection m_designWatch;

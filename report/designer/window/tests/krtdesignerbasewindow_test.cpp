@@ -3,6 +3,8 @@
 // fixed ranks, the property dock titles and the modified flag.
 #include "krtdesignerbasewindow.h"
 #include "krtdesignerdocks.h"
+#include "krtdesigndatasourcemodel.h"
+#include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
@@ -14,7 +16,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -62,11 +66,18 @@ public:
         }
         m_rowsItem = new FixedRanksMenuItem(QStringLiteral("Rows"), this);
         m_columnsItem = new FixedRanksMenuItem(QStringLiteral("Columns"), this);
-        m_lineWrapAct = new QAction(this);
-        m_lineWrapAct->setCheckable(true);
+        for (QAction **action : {&m_boldAct, &m_italicAct, &m_underlineAct, &m_strikeOutAct, &m_alignLeftAct,
+                                 &m_alignCenterAct, &m_alignRightAct, &m_alignJustifyAct, &m_alignTopAct,
+                                 &m_alignVCenterAct, &m_alignBottomAct, &m_alignVJustifyAct, &m_lineWrapAct,
+                                 &m_autoStretchAct}) {
+            *action = new QAction(this);
+            (*action)->setCheckable(true);
+        }
         m_lineWrapAct->setChecked(true);
-        m_autoStretchAct = new QAction(this);
-        m_autoStretchAct->setCheckable(true);
+        m_fontFamilyList = new KFontList(this);
+        m_fontSizeBox = new QComboBox(this);
+        for (int size : QFontDatabase::standardSizes())
+            m_fontSizeBox->addItem(QString::number(size));
         m_lineWidthBox = new KVNLineWidthComboBox(this);
         m_propertyDock = new KRTDockWidget(QStringLiteral("Properties Panel"), this);
         m_undoGroup = new QUndoGroup(this);
@@ -86,6 +97,8 @@ public:
     QWidget *parent() override { return this; }
     QObject *subSender() override { return sender(); }
 
+    using KRTDesignerBaseWindow::cellautostretch;
+    using KRTDesignerBaseWindow::cellLinewrap;
     using KRTDesignerBaseWindow::doFileOpen;
     using KRTDesignerBaseWindow::fileSave;
     using KRTDesignerBaseWindow::fixedColumn;
@@ -106,6 +119,23 @@ public:
     FixedRanksMenuItem *rowsItem() const { return m_rowsItem; }
     FixedRanksMenuItem *columnsItem() const { return m_columnsItem; }
     KRTDockWidget *dock() const { return m_propertyDock; }
+    // Bold, italic, underline, strike-out, the four horizontal and four vertical alignments,
+    // line wrap and auto stretch.
+    QList<QAction *> styleActions() const
+    {
+        return {m_boldAct,      m_italicAct,      m_underlineAct,   m_strikeOutAct,    m_alignLeftAct,
+                m_alignCenterAct, m_alignRightAct,  m_alignJustifyAct, m_alignTopAct,    m_alignVCenterAct,
+                m_alignBottomAct, m_alignVJustifyAct, m_lineWrapAct,  m_autoStretchAct};
+    }
+    QString checkedStyles() const
+    {
+        QString flags;
+        for (QAction *action : styleActions())
+            flags += action->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+        return flags;
+    }
+    KFontList *familyList() const { return m_fontFamilyList; }
+    QComboBox *sizeBox() const { return m_fontSizeBox; }
     void setStore(const KRTDataStore &store) { m_dataStore = store; }
 
     int views = 0;
@@ -258,6 +288,27 @@ TEST_F(KrtDesignerBaseWindow, RecentEntriesThatAreNoFilesDropAndAHundredAreStore
     // What the settings hold comes from outside: a stored list of missing files reads empty.
     window->readSettings();
     EXPECT_TRUE(window->recentFiles().isEmpty());
+}
+
+TEST_F(KrtDesignerBaseWindow, AWindowThatNeverReadTheListAddsToTheStoredOne)
+{
+    const QString older = templateFile(QStringLiteral("older.krt"));
+    const QString opened = templateFile(QStringLiteral("opened.krt"));
+    {
+        QSettings settings(KRTDesignerBaseWindow::settingsOrganizationName(),
+                           KRTDesignerBaseWindow::settingsApplicationName());
+        settings.setValue(QStringLiteral("recentFiles"), QStringList({opened, older}));
+    }
+    window->doFileOpen(opened);
+    window.reset();
+    QSettings settings(KRTDesignerBaseWindow::settingsOrganizationName(),
+                       KRTDesignerBaseWindow::settingsApplicationName());
+    EXPECT_EQ(settings.value(QStringLiteral("recentFiles")).toStringList(), QStringList({opened, older}));
+
+    TestDesigner next;
+    next.readSettings();
+    EXPECT_EQ(next.recentFiles(), QStringList({opened, older}));
+    EXPECT_EQ(next.recentAction(1)->text(), QStringLiteral("&2 ") + older);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -541,6 +592,90 @@ TEST_F(KrtDesignerBaseWindow, ClickingACellOfTheSurfaceReachesTheWindow)
     KRTDesignWidget *surface = window->designWidget();
     surface->onSelectBodyAllClicked();
     EXPECT_EQ(window->dock()->windowTitle(), QStringLiteral("Report properties"));
+}
+
+TEST_F(KrtDesignerBaseWindow, TheCurrentCellsFormatShowsOnTheToolBars)
+{
+    const QString family = QFontDatabase().families().value(0);
+    ASSERT_FALSE(family.isEmpty());
+    window->doFileOpen(templateFile(QStringLiteral("formats.krt")));
+    window->resize(900, 700);
+    window->show();
+    KRTDesignTableView *view = window->designWidget()->bodyView();
+    auto *model = dynamic_cast<KRTDesignDataSourceModel *>(view->model());
+    ASSERT_TRUE(model);
+    // As the format commands write them: expression texts per item.
+    const struct {
+        int row, column;
+        QList<QPair<KRTFormatType, QString>> items;
+        const char *styles; // see checkedStyles
+        const char *size;
+    } cases[] = {
+        {1, 1,
+         {{ftFontName, QLatin1Char('\'') + family + QLatin1Char('\'')},
+          {ftFontSize, QStringLiteral("12")},
+          {ftFontIsBold, QStringLiteral("True")},
+          {ftFontIsUnderLine, QStringLiteral("True")},
+          {ftHorzAlignment, QStringLiteral("2")},
+          {ftVertAlignment, QStringLiteral("3")},
+          {ftCellStyle, QStringLiteral("2")}},
+         "10100010010001", "12"},
+        // A size without an entry clears the box; a fixed cell style leaves the pair as it was.
+        {2, 2,
+         {{ftFontSize, QStringLiteral("13")},
+          {ftFontIsItalic, QStringLiteral("True")},
+          {ftFontIsStrikeOut, QStringLiteral("True")},
+          {ftHorzAlignment, QStringLiteral("0")},
+          {ftVertAlignment, QStringLiteral("1")},
+          {ftCellStyle, QStringLiteral("0")}},
+         "01010001100001", ""},
+    };
+    for (const auto &c : cases)
+        for (const auto &item : c.items)
+            model->setCellExprFormat({model->index(c.row, c.column)}, item.first, item.second, false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        view->setFocus();
+        view->setCurrentIndex(model->index(c.row, c.column));
+        EXPECT_EQ(window->checkedStyles().toStdString(), c.styles);
+        EXPECT_EQ(window->sizeBox()->currentText().toStdString(), c.size);
+    }
+    view->setCurrentIndex(model->index(1, 1));
+    EXPECT_EQ(window->familyList()->currentFont().family().toStdString(), family.toStdString());
+}
+
+TEST_F(KrtDesignerBaseWindow, LineWrapAndAutoStretchActAsAPair)
+{
+    QAction *wrap = window->styleActions()[12];
+    QAction *stretch = window->styleActions()[13];
+    // Without a surface auto stretch only checks line wrap.
+    wrap->setChecked(false);
+    stretch->setChecked(true);
+    window->cellautostretch();
+    EXPECT_TRUE(wrap->isChecked());
+    EXPECT_TRUE(stretch->isChecked());
+
+    window->fileNew();
+    const struct {
+        const char *what;
+        bool stretchClickedTo; // the action toggles before its command runs
+        bool wrapCommand;
+        bool wrap, stretch;
+    } cases[] = {
+        {"stretch on", true, false, false, true},
+        {"stretch off", false, false, true, false},
+        {"wrap again", false, true, true, false},
+        {"wrap after stretch", true, true, true, false},
+    };
+    for (const auto &c : cases) {
+        stretch->setChecked(c.stretchClickedTo);
+        if (c.wrapCommand)
+            window->cellLinewrap();
+        else
+            window->cellautostretch();
+        EXPECT_EQ(wrap->isChecked(), c.wrap) << c.what;
+        EXPECT_EQ(stretch->isChecked(), c.stretch) << c.what;
+    }
 }
 
 TEST_F(KrtDesignerBaseWindow, EveryTemplateChangeSetsTheModifiedFlag)
