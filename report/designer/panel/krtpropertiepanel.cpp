@@ -1,5 +1,6 @@
 #include "krtpropertiepanel.h"
 
+#include "krtdesignerbasewindow.h"
 #include "krtdesignwidget.h"
 #include "krteditextattribute.h"
 #include "krtexprdesignwindow.h"
@@ -22,6 +23,14 @@ void refreshDesigner(QWidget *window)
 {
     if (!window)
         return;
+    // The base window has no meta-object of its own, so its callbacks are reached by a cross
+    // cast; a window that is none may offer them as slots.
+    if (auto *designer = dynamic_cast<KRTDesignerBaseWindow *>(window)) {
+        designer->resetView();
+        designer->updateFontPropertieBar();
+        designer->updateCellStyleBar();
+        return;
+    }
     QMetaObject::invokeMethod(window, "resetView");
     QMetaObject::invokeMethod(window, "updateFontPropertieBar");
     QMetaObject::invokeMethod(window, "updateCellStyleBar");
@@ -237,7 +246,10 @@ QWidget *KRTPropertiePanelDock::mainWin() const { return KRTDesignWidget::design
 
 KRTDesignWidget *KRTPropertiePanelDock::designWidget() const
 {
+    // The newest surface: a designer window keeps the earlier ones in their sub-windows.
     QWidget *window = mainWin();
+    if (auto *designer = dynamic_cast<KRTDesignerBaseWindow *>(window))
+        return designer->designWidget();
     return window ? window->findChild<KRTDesignWidget *>() : nullptr;
 }
 

@@ -577,14 +577,20 @@ void KRTDesignWidget::notifyMainWindow(KRTDesignSelectType type)
     QWidget *window = designerWindow();
     if (!window || !m_notifyDesigner)
         return;
-    // The designer window's meta-object casts to its second base, which has none of its own.
-    auto *designer = static_cast<KRTDesignerBaseWindow *>(window->qt_metacast("KRTDesignerBaseWindow"));
-    if (!designer)
+    // The base window has no meta-object of its own, so its callbacks are reached by a cross
+    // cast; a window that is none may offer them as slots.
+    if (auto *designer = dynamic_cast<KRTDesignerBaseWindow *>(window)) {
+        designer->updatePropertieDock(type);
+        if (type == dstCell) {
+            designer->updateFontPropertieBar();
+            designer->updateCellStyleBar();
+        }
         return;
-    designer->updatePropertieDock(type);
+    }
+    QMetaObject::invokeMethod(window, "updatePropertieDock", Q_ARG(int, int(type)));
     if (type == dstCell) {
-        designer->updateFontPropertieBar();
-        designer->updateCellStyleBar();
+        QMetaObject::invokeMethod(window, "updateFontPropertieBar");
+        QMetaObject::invokeMethod(window, "updateCellStyleBar");
     }
 }
 

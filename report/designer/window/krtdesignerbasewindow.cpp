@@ -2,12 +2,15 @@
 
 #include "krtdesignerdocks.h"
 #include "krtdesignwidget.h"
+#include "krtfindandreplacedialog.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
 #include "krtfunctions.h"
 #include "krtktbdatasource.h"
 #include "krtoptionswidget.h"
 #include "krtpicturedialogs.h"
+#include "krtexprdesignwindow.h" // the panel holds a guarded pointer to it
+#include "krtpropertiepanel.h"
 #include "krtreportparametersdialog.h"
 #include "krtviewerwidget.h"
 #include "ktb/ktb.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -186,15 +190,29 @@ bool KRTDesignerBaseWindow::isTemplateModified() const
     if (m_modified)
         return true;
     // The option and picture windows write into the template on "ok" without a record.
-    return (m_optionsWidget && m_optionsWidget->doSubmitted() && !m_submittedAtSave[0])
-           || (m_backgroundDialog && m_backgroundDialog->doSubmitted() && !m_submittedAtSave[1])
-           || (m_cellImageDialog && m_cellImageDialog->confirmed() && !m_submittedAtSave[2]);
+    if ((m_optionsWidget && m_optionsWidget->doSubmitted() && !m_submittedAtSave[0])
+        || (m_backgroundDialog && m_backgroundDialog->doSubmitted() && !m_submittedAtSave[1])
+        || (m_cellImageDialog && m_cellImageDialog->confirmed() && !m_submittedAtSave[2]))
+        return true;
+    return templateText() != m_savedText;
+}
+
+QString KRTDesignerBaseWindow::templateText() const
+{
+    if (m_metaData.isNull())
+        return QString();
+    try {
+        return KRTMetaData(m_metaData).xML();
+    } catch (const KVNException &) {
+        return QString();
+    }
 }
 
 void KRTDesignerBaseWindow::setTemplateModified(bool modified)
 {
     m_modified = modified;
     if (!modified) {
+        m_savedText = templateText();
         m_submittedAtSave[0] = m_optionsWidget && m_optionsWidget->doSubmitted();
         m_submittedAtSave[1] = m_backgroundDialog && m_backgroundDialog->doSubmitted();
         m_submittedAtSave[2] = m_cellImageDialog && m_cellImageDialog->confirmed();
@@ -461,6 +479,7 @@ void KRTDesignerBaseWindow::exitWithoutSave()
     setDesignWidget(nullptr);
     delete widget;
     m_metaData = KRTMetaData();
+    setTemplateModified(false);
     m_exited = true;
 }
 
@@ -779,23 +798,23 @@ void KRTDesignerBaseWindow::updateCellStyleBar()
         m_autoStretchAct->setChecked(style == csAutoStretch);
 }
 
-int KRTDesignerBaseWindow::propertieShowType(KRTReportDesignSelectData *data) const
+EnShowPropType KRTDesignerBaseWindow::propertieShowType(KRTReportDesignSelectData *data) const
 {
     if (!data)
-        return 0;
+        return EnShowPropType(0);
     switch (data->selectType()) {
     case rdstDetailRow:
     case rdstHeaderRow:
     case rdstFooterRow:
-        return 2;
+        return esptRow;
     case rdstHeaderColumn:
     case rdstFooterColumn:
     case rdstDetailColumn:
-        return 3;
+        return esptColumn;
     case rdstReport:
-        return 4;
+        return esptReport;
     default:
-        return 0;
+        return EnShowPropType(0);
     }
 }
 
@@ -806,11 +825,11 @@ QString KRTDesignerBaseWindow::propertyDockTitle(KRTDesignSelectType type)
     if (!m_designWidget)
         return QString();
     switch (propertieShowType(&m_designWidget->designSelectData())) {
-    case 2:
+    case esptRow:
         return designerText("Row properties");
-    case 3:
+    case esptColumn:
         return designerText("Column Properties");
-    case 4:
+    case esptReport:
         return designerText("Report properties");
     default:
         return QString();
@@ -880,7 +899,7 @@ void KRTDesignerBaseWindow::setFooterRowHeight(int row, int height)
 }
 
 // ---------------------------------------------------------------------------------------------
-// What the report widget, the property panel and the surface's editing half provide.
+// The report widget's side of the hand-over
 
 #if __has_include("krtreportwidget.h")
 #include "krtreportwidget.h"
@@ -918,10 +937,8 @@ void KRTDesignerBaseWindow::compileWithWidget(KRTReportWidget *, KRTMetaData &) 
 void KRTDesignerBaseWindow::handBackToWidget(KRTReportWidget *) {}
 #endif
 
-#if __has_include("krtpropertiepanel.h")
-#include "krtpropertiepanel.h"
-#define KRT_WINDOW_HAS_PANEL 1
-#endif
+// ---------------------------------------------------------------------------------------------
+// The property panel and the surface's editing half
 
 void KRTDesignerBaseWindow::updatePropertieDock(KRTDesignSelectType type)
 {
@@ -932,7 +949,6 @@ void KRTDesignerBaseWindow::updatePropertieDock(KRTDesignSelectType type)
         return;
     if (m_propertyDock)
         m_propertyDock->setWindowTitle(title);
-#ifdef KRT_WINDOW_HAS_PANEL
     if (!m_propertiePanel)
         return;
     if (type == dstCell) {
@@ -941,31 +957,22 @@ void KRTDesignerBaseWindow::updatePropertieDock(KRTDesignSelectType type)
         return;
     }
     KRTReportDesignSelectData *selection = &m_designWidget->designSelectData();
-    m_propertiePanel->setDataSource(selection, EnShowPropType(propertieShowType(selection)));
-#endif
+    m_propertiePanel->setDataSource(selection, propertieShowType(selection));
 }
 
 void KRTDesignerBaseWindow::shareDataStoreWithPanel()
 {
-#ifdef KRT_WINDOW_HAS_PANEL
     if (m_propertiePanel)
         m_propertiePanel->setDataStore(m_dataStore);
-#endif
 }
 
-#if __has_include("krtfindandreplacedialog.h")
-#include "krtfindandreplacedialog.h"
-#define KRT_WINDOW_HAS_SURFACE_EDITING 1
-#endif
-
-#ifdef KRT_WINDOW_HAS_SURFACE_EDITING
 bool KRTDesignerBaseWindow::askReportName(QString &name)
 {
     KRTSetReportNameDialog dialog(parent(), Qt::WindowFlags());
-    dialog.m_reportName = name;
+    dialog.nameEdit()->setText(name);
     if (kmodal::runModal(&dialog) != QDialog::Accepted)
         return false;
-    name = dialog.m_reportName;
+    name = dialog.reportName;
     return true;
 }
 
@@ -1007,17 +1014,6 @@ QList<QModelIndex> KRTDesignerBaseWindow::selectIndexList() const
         if (m_designWidget)                                                                                  \
             m_designWidget->name();                                                                          \
     }
-#else
-bool KRTDesignerBaseWindow::askReportName(QString &) { return false; }
-void KRTDesignerBaseWindow::setFormat(int, const QString &) {}
-void KRTDesignerBaseWindow::frameLine(const char *, int, const QString &) {}
-void KRTDesignerBaseWindow::refreshSurface() {}
-QList<KRTDesignCell> KRTDesignerBaseWindow::currentCellList() const { return {}; }
-QList<QModelIndex> KRTDesignerBaseWindow::selectIndexList() const { return {}; }
-#define KRT_WINDOW_FORWARD(name)                                                                             \
-    void KRTDesignerBaseWindow::name() {}
-#endif
-
 KRT_WINDOW_FORWARD(beforeInsertRow)
 KRT_WINDOW_FORWARD(afterInsertRow)
 KRT_WINDOW_FORWARD(beforeInsertColumn)

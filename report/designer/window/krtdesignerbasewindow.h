@@ -4,6 +4,7 @@
 // report widget. Not a widget: the concrete designer window derives from a Qt main window first
 // and from this class second, builds the actions and panels below and binds them to the commands.
 #include "krtcommonexport.h"
+#include "krtpropsources.h"
 #include "krtreportdesignselectdata.h"
 #include "krtwrappers.h"
 
@@ -211,8 +212,8 @@ protected:
     KRTDesignCell currentCell() const;
     QList<KRTDesignCell> currentCellList() const;
     QList<QModelIndex> selectIndexList() const;
-    // 2 row, 3 column, 4 report properties; 0 for anything else.
-    int propertieShowType(KRTReportDesignSelectData *data) const;
+    // Row, column or report properties; 0 for anything else.
+    EnShowPropType propertieShowType(KRTReportDesignSelectData *data) const;
 
     // createView hands its new surface here: it becomes the one the commands address, and its
     // undo stack feeds the modified flag.
@@ -327,6 +328,7 @@ private:
     void frameLine(const char *macro, int lineType, const QString &width);
     QString lineWidthText(int factor = 1) const;
     QString propertyDockTitle(KRTDesignSelectType type);
+    QString templateText() const;
     // The report widget's side of the hand-over.
     static KRTMetaData sourceTemplateOf(KRTReportWidget *widget);
     static KRTDataStore sourceDataStoreOf(KRTReportWidget *widget);
@@ -340,6 +342,9 @@ private:
     bool m_modified = false;
     // readSettings ran: the list holds what was stored.
     bool m_settingsRead = false;
+    // The template's text when it was last loaded or saved: the panels, dialogs and surface
+    // boxes that write into it directly are caught by comparing against it.
+    QString m_savedText;
     // Whether the options, watermark and cell picture windows had submitted at the last save.
     bool m_submittedAtSave[3] = {};
     QMetaObject::Connection m_designWatch;

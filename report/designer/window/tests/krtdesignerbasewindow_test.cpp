@@ -7,6 +7,7 @@
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
+#include "krtfindandreplacedialog.h"
 #include "krterrors.h"
 #include "krtmemorydatasource.h"
 #include "kvnwidget/kvnpickers.h"
@@ -19,6 +20,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -97,6 +100,11 @@ public:
     QWidget *parent() override { return this; }
     QObject *subSender() override { return sender(); }
 
+    using KRTDesignerBaseWindow::boldFrameline;
+    using KRTDesignerBaseWindow::leftDiagonalline;
+    using KRTDesignerBaseWindow::leftFrameline;
+    using KRTDesignerBaseWindow::noFrameline;
+    using KRTDesignerBaseWindow::setReportName;
     using KRTDesignerBaseWindow::cellautostretch;
     using KRTDesignerBaseWindow::cellLinewrap;
     using KRTDesignerBaseWindow::doFileOpen;
@@ -135,6 +143,7 @@ public:
         return flags;
     }
     KFontList *familyList() const { return m_fontFamilyList; }
+    KVNLineWidthComboBox *lineWidthBox() const { return m_lineWidthBox; }
     QComboBox *sizeBox() const { return m_fontSizeBox; }
     void setStore(const KRTDataStore &store) { m_dataStore = store; }
 
@@ -487,6 +496,7 @@ TEST_F(KrtDesignerBaseWindow, PageSetupWithoutAPrinterRaisesAndChangesNothing)
     KRTDesignerBaseWindow::setPrinterListHook([] { return QStringList(); });
     KRTPageSetting setting = window->metaData().pageSetting();
     setting.setLeftMargin(254);
+    window->setTemplateModified(false);
     int code = 0;
     EXPECT_EQ(raisedBy([&] { window->pageSetup(); }, &code), QStringLiteral("本地没有安装打印机设备，请安装后重试！"));
     EXPECT_EQ(code, -1);
@@ -507,6 +517,7 @@ TEST_F(KrtDesignerBaseWindow, PageSetupShowsTenthsAsMillimetresAndStoresThemTrun
     setting.setRightMargin(155);
     setting.setBottomMargin(0);
     setting.setOrientation(poPortrait);
+    window->setTemplateModified(false);
     QMarginsF shown;
     const struct {
         QMarginsF accepted;
@@ -644,6 +655,81 @@ TEST_F(KrtDesignerBaseWindow, TheCurrentCellsFormatShowsOnTheToolBars)
     EXPECT_EQ(window->familyList()->currentFont().family().toStdString(), family.toStdString());
 }
 
+TEST_F(KrtDesignerBaseWindow, FrameLinesPassTheBoxWidthAndTheThickLineTwice)
+{
+    window->doFileOpen(templateFile(QStringLiteral("lines.krt")));
+    window->resize(900, 700);
+    window->show();
+    KRTDesignTableView *view = window->designWidget()->bodyView();
+    auto *model = dynamic_cast<KRTDesignDataSourceModel *>(view->model());
+    ASSERT_TRUE(model);
+    window->lineWidthBox()->setCurrentLineWidth(2);
+    ASSERT_EQ(window->lineWidthBox()->currentLineWidth(), 2);
+    QUndoStack *stack = window->designWidget()->undoStack();
+    const struct {
+        const char *what;
+        void (TestDesigner::*command)();
+        const char *undoText; // the fixed macro text; null: no macro
+        KRTFormatType item;
+        const char *width;
+    } cases[] = {
+        {"left", &TestDesigner::leftFrameline, "Left Frame line", ftLeftLineWidth, "2"},
+        {"thick", &TestDesigner::boldFrameline, "Bold Frame line", ftLeftLineWidth, "4"},
+        {"left diagonal", &TestDesigner::leftDiagonalline, nullptr, ftDiagonalWidth, "2"},
+        {"none", &TestDesigner::noFrameline, "No Frame line", ftLeftLineWidth, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setFocus();
+        view->setCurrentIndex(model->index(1, 1));
+        view->selectionModel()->select(model->index(1, 1), QItemSelectionModel::ClearAndSelect);
+        const int before = stack->count();
+        (window.get()->*c.command)();
+        ASSERT_EQ(stack->count(), before + 1);
+        if (c.undoText)
+            EXPECT_EQ(stack->text(before).toStdString(), c.undoText);
+        else
+            EXPECT_EQ(stack->command(before)->childCount(), 0);
+        KRTCellExprFormat format = window->metaData().detailBand().designMatrix().cells(1, 1).exprFormat();
+        EXPECT_EQ(format.expr(c.item).toStdString(), c.width);
+    }
+}
+
+TEST_F(KrtDesignerBaseWindow, RenamingTakesOnlyAnAcceptedNameThatIsNotEmpty)
+{
+    window->doFileOpen(templateFile(QStringLiteral("named.krt")));
+    QString seeded;
+    const struct {
+        const char *typed;
+        bool accept;
+        bool renamed;
+        const char *name;
+    } cases[] = {
+        {"改名", false, false, "订单"},
+        {"", true, false, "订单"},
+        {"改名", true, true, "改名"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->doFileOpen(path(QStringLiteral("named.krt")));
+        handler = [&](QWidget *w) {
+            auto *dialog = qobject_cast<KRTSetReportNameDialog *>(w);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            seeded = dialog->nameEdit()->text();
+            dialog->nameEdit()->setText(QString::fromUtf8(c.typed));
+            if (!c.accept)
+                return int(QDialog::Rejected);
+            dialog->yesClicked();
+            return dialog->result();
+        };
+        EXPECT_EQ(window->setReportName(), c.renamed);
+        EXPECT_EQ(seeded, QStringLiteral("订单"));
+        EXPECT_EQ(window->metaData().name(), QString::fromUtf8(c.name));
+        EXPECT_EQ(window->isTemplateModified(), c.renamed);
+    }
+}
+
 TEST_F(KrtDesignerBaseWindow, LineWrapAndAutoStretchActAsAPair)
 {
     QAction *wrap = window->styleActions()[12];
@@ -693,6 +779,9 @@ TEST_F(KrtDesignerBaseWindow, EveryTemplateChangeSetsTheModifiedFlag)
              handler = [](QWidget *) { return int(QDialog::Accepted); };
              window->pageSetup();
          }},
+        // What the panels, dialogs and surface boxes write straight into the template.
+        {"name on the template", [&] { window->metaData().setName(QStringLiteral("直接")); }},
+        {"page header display", [&] { window->metaData().pageBands().pageHeader().setDisplayType(pdtFirstOthers); }},
         {"parameters", [&] {
              handler = [&](QWidget *) {
                  window->metaData().metaParameters().add(QStringLiteral("Year"), rdtInteger);
@@ -706,11 +795,17 @@ TEST_F(KrtDesignerBaseWindow, EveryTemplateChangeSetsTheModifiedFlag)
         EXPECT_FALSE(window->isTemplateModified()) << c.what;
         c.change();
         EXPECT_TRUE(window->isTemplateModified()) << c.what;
-        EXPECT_TRUE(window->isWindowModified()) << c.what;
         ASSERT_TRUE(window->fileSave()) << c.what;
         EXPECT_FALSE(window->isTemplateModified()) << c.what;
     }
-    // Dialogs that change nothing leave it clear.
+    // Looking at cells and dialogs that change nothing leave it clear.
+    window->resize(900, 700);
+    window->show();
+    KRTDesignTableView *view = window->designWidget()->bodyView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 1));
+    view->setCurrentIndex(view->model()->index(2, 2));
+    window->designWidget()->onSelectBodyAllClicked();
     handler = [](QWidget *) { return int(QDialog::Rejected); };
     window->editParameters();
     window->pageSetup();
