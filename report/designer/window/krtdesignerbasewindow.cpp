@@ -12,6 +12,7 @@
 #include "krtexprdesignwindow.h" // the panel holds a guarded pointer to it
 #include "krtpropertiepanel.h"
 #include "krtreportparametersdialog.h"
+#include "krtreportwidget.h"
 #include "krtviewerwidget.h"
 #include "ktb/ktb.h"
 #include "kvncommon/kvncommonfuncs.h"
@@ -901,9 +902,6 @@ void KRTDesignerBaseWindow::setFooterRowHeight(int row, int height)
 // ---------------------------------------------------------------------------------------------
 // The report widget's side of the hand-over
 
-#if __has_include("krtreportwidget.h")
-#include "krtreportwidget.h"
-
 KRTMetaData KRTDesignerBaseWindow::sourceTemplateOf(KRTReportWidget *widget)
 {
     return widget->metaData();
@@ -930,12 +928,6 @@ void KRTDesignerBaseWindow::handBackToWidget(KRTReportWidget *widget)
     widget->setMetaData(m_metaData);
     widget->previewReport();
 }
-#else
-KRTMetaData KRTDesignerBaseWindow::sourceTemplateOf(KRTReportWidget *) { return KRTMetaData(); }
-KRTDataStore KRTDesignerBaseWindow::sourceDataStoreOf(KRTReportWidget *) { return KRTDataStore(); }
-void KRTDesignerBaseWindow::compileWithWidget(KRTReportWidget *, KRTMetaData &) {}
-void KRTDesignerBaseWindow::handBackToWidget(KRTReportWidget *) {}
-#endif
 
 // ---------------------------------------------------------------------------------------------
 // The property panel and the surface's editing half

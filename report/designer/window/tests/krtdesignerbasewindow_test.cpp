@@ -10,6 +10,8 @@
 #include "krtfindandreplacedialog.h"
 #include "krterrors.h"
 #include "krtmemorydatasource.h"
+#include "krtorderslinesreport.h"
+#include "krtreportwidget.h"
 #include "kvnwidget/kvnpickers.h"
 #include "modal/kmodal.h"
 
@@ -108,6 +110,7 @@ public:
     using KRTDesignerBaseWindow::cellautostretch;
     using KRTDesignerBaseWindow::cellLinewrap;
     using KRTDesignerBaseWindow::doFileOpen;
+    using KRTDesignerBaseWindow::exitWithoutSave;
     using KRTDesignerBaseWindow::fileSave;
     using KRTDesignerBaseWindow::fixedColumn;
     using KRTDesignerBaseWindow::fixedRow;
@@ -458,6 +461,73 @@ TEST_F(KrtDesignerBaseWindow, AFileThatDoesNotLoadLeavesTheOpenTemplateAndItsFil
     KRTMetaData reloaded = krtEngine().createMetaData(ritGrid);
     reloaded.loadFromFile(good);
     EXPECT_EQ(reloaded.name(), QStringLiteral("订单"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report widget's template
+
+TEST_F(KrtDesignerBaseWindow, TheWidgetsTemplateStaysItsOwnUntilSaveAndExit)
+{
+    const struct {
+        const char *what;
+        const char *file;
+        void (TestDesigner::*leave)();
+        bool handedBack;
+        bool exited;
+    } cases[] = {
+        {"save and exit", "handed.krt", &TestDesigner::saveAndExit, true, true},
+        {"exit without saving", "handed.krt", &TestDesigner::exitWithoutSave, false, true},
+        // A file that cannot be written keeps the designer and the widget as they were.
+        {"save fails", "handed.txt", &TestDesigner::saveAndExit, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset(new TestDesigner);
+        messages.clear();
+        KRTReportWidget widget;
+        widget.loadMetaData(krtfixture::ordersLinesReportXml(false, false));
+        KRTDataStore store = krtEngine().createDataStore();
+        krtfixture::fillOrdersLines(static_cast<IKRTDataStore *>(store), 3, false);
+        widget.setDataStore(store);
+        KRTMetaData host = widget.metaData();
+        host.detailBand().designMatrix().setFixedCols(3);
+        host.detailBand().designMatrix().setFixedRows(1);
+        widget.previewReport();
+        const QString hostText = host.xML();
+
+        QString file = path(QString::fromLatin1(c.file));
+        window->passMetaData(&widget, file);
+        EXPECT_EQ(window->columnsItem()->spinBox()->value(), 2);
+        EXPECT_EQ(window->rowsItem()->spinBox()->value(), 0);
+        EXPECT_EQ(window->currentFile(), file);
+        EXPECT_TRUE(window->dataStore() == static_cast<IKRTDataStore *>(store));
+        EXPECT_FALSE(window->metaData() == static_cast<IKRTMetaData *>(host));
+        EXPECT_FALSE(window->isTemplateModified());
+        EXPECT_EQ(window->views, 1);
+
+        KRTMetaData edited = window->metaData();
+        edited.setName(QStringLiteral("改过的报表"));
+        EXPECT_TRUE(window->isTemplateModified());
+        EXPECT_EQ(host.xML(), hostText);
+        EXPECT_TRUE(widget.metaData() == static_cast<IKRTMetaData *>(host));
+
+        (window.get()->*c.leave)();
+        EXPECT_EQ(window->isExited(), c.exited);
+        EXPECT_EQ(messages.size(), c.exited ? 0 : 1);
+        if (c.handedBack) {
+            EXPECT_TRUE(widget.metaData() == static_cast<IKRTMetaData *>(edited));
+            EXPECT_EQ(widget.metaData().name(), QStringLiteral("改过的报表"));
+            EXPECT_TRUE(window->sourceMetaData().isNull());
+            EXPECT_GT(widget.pageContainer().pageCount(), 0);
+            KRTMetaData saved = krtEngine().createMetaData(ritGrid);
+            saved.loadFromFile(file);
+            EXPECT_EQ(saved.name(), QStringLiteral("改过的报表"));
+        } else {
+            EXPECT_TRUE(widget.metaData() == static_cast<IKRTMetaData *>(host));
+            EXPECT_EQ(host.xML(), hostText);
+        }
+        window.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
