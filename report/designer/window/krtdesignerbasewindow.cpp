@@ -2,14 +2,14 @@
 
 #include "krtdesignerdocks.h"
 #include "krtdesignwidget.h"
-#include "krtfindandreplacedialog.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
+#include "krtexprdesignwindow.h" // the panel holds a guarded pointer to it
+#include "krtfindandreplacedialog.h"
 #include "krtfunctions.h"
 #include "krtktbdatasource.h"
 #include "krtoptionswidget.h"
 #include "krtpicturedialogs.h"
-#include "krtexprdesignwindow.h" // the panel holds a guarded pointer to it
 #include "krtpropertiepanel.h"
 #include "krtreportparametersdialog.h"
 #include "krtreportwidget.h"
@@ -22,12 +22,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -233,9 +231,12 @@ void KRTDesignerBaseWindow::setDesignWidget(KRTDesignWidget *widget)
         if (m_designWidget == widget)
             m_designWidget = nullptr;
     });
-    // Every recorded edit changes the template.
-    m_stackWatch = QObject::connect(widget->undoStack(), &QUndoStack::indexChanged,
-                                    [this] { markTemplateModified(); });
+    // Every recorded edit changes the template; a stack emptied by a reload of the grids does not.
+    QUndoStack *stack = widget->undoStack();
+    m_stackWatch = QObject::connect(stack, &QUndoStack::indexChanged, [this, stack] {
+        if (!stack->isClean())
+            markTemplateModified();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,7 +67,8 @@ public:
     static constexpr int MaxRecentPathLength = 4096;
 
     // The printers page setup may use; tests put a fixed list here (an empty function restores
-    // the system's list).
+    // the system's list). The surface and the property panel reach the callbacks below by a
+    // cross cast of the window (dynamic_cast to this class).
     using PrinterListHook = std::function<QStringList()>;
     static void setPrinterListHook(PrinterListHook hook);
 
@@ -79,8 +80,8 @@ public:
 
     // Builds the actions, menus, tool bars and panels.
     virtual void createDesignerPannel() = 0;
-    // Makes a new design surface for the current template and data store (and hands it to
-    // setDesignWidget).
+    // Makes a new design surface for the current template and data store and hands it to
+    // setDesignWidget.
     virtual void createView() = 0;
     // The widget that parents every dialog of the commands: the concrete window.
     virtual QWidget *parent() = 0;
@@ -96,9 +97,10 @@ public:
     void updateCellStyleBar();
     void updatePropertieDock(KRTDesignSelectType type);
 
-    // One flag for every change of the template since it was loaded or saved: the undo stack,
-    // the commands that edit the template directly, and the panels and dialogs that write into
-    // it (they call markTemplateModified). The close question asks whenever it is set.
+    // Whether the template changed since it was loaded or saved: through the undo stack, the
+    // commands that edit it directly, or the panels, dialogs and surface boxes that write into it
+    // (their changes show against the text it had then). The close question asks whenever it is
+    // set; markTemplateModified is for writers that know they changed it.
     bool isTemplateModified() const;
     void markTemplateModified() { setTemplateModified(true); }
     void setTemplateModified(bool modified);
@@ -118,7 +120,9 @@ public:
     static QString newFileFolder();
 
     // Runs one command at a slot boundary: an error it raises is shown in the program's
-    // message box over parent() instead of leaving the slot. False when it raised.
+    // message box over parent() instead of leaving the slot. False when it raised. The commands
+    // raise the errors of the engine, the model wrapper and page setup; every slot of the
+    // concrete window that calls one runs it through here.
     bool runGuarded(const std::function<void()> &command);
 
 protected:
@@ -135,6 +139,8 @@ protected:
     void readSettings();
     void writeSettings();
     void freeTempFile();
+    // Saves, hands the template back to the report widget and leaves; a file that cannot be
+    // written keeps the designer open (not exited), so the window must not close then.
     void saveAndExit();
     void exitWithoutSave();
     virtual void doPreview();
