@@ -142,6 +142,18 @@ KRTDesignerBaseWindow::~KRTDesignerBaseWindow()
         m_undoGroup->removeStack(m_designWidget->undoStack());
     writeSettings();
     freeTempFile();
+    releaseTemplateWindows();
+}
+
+void KRTDesignerBaseWindow::releaseTemplateWindows()
+{
+    // They hold parts of the template that live only as long as it does.
+    delete m_optionsWidget;
+    m_optionsWidget = nullptr;
+    delete m_backgroundDialog;
+    m_backgroundDialog = nullptr;
+    delete m_cellImageDialog;
+    m_cellImageDialog = nullptr;
 }
 
 KRTMetaData KRTDesignerBaseWindow::newMetaData()
@@ -246,6 +258,7 @@ void KRTDesignerBaseWindow::fileNew()
 {
     KRTMetaData fresh = newMetaData();
     KRTDataStore store = krtEngine().createDataStore();
+    releaseTemplateWindows();
     m_metaData = fresh;
     m_dataStore = store;
     recordCurrentFile(newFileFolder() + QStringLiteral("newKrtFile.krt"));
@@ -265,6 +278,7 @@ void KRTDesignerBaseWindow::passMetaData(KRTReportWidget *widget, QString &fileN
     designerPersistence(copy).loadFromXMLNode(root);
     compileWithWidget(widget, copy);
 
+    releaseTemplateWindows();
     m_sourceWidget = widget;
     m_sourceMetaData = source;
     m_metaData = copy;
@@ -302,6 +316,7 @@ void KRTDesignerBaseWindow::doFileOpen(const QString &path)
     KRTMetaData fresh = newMetaData();
     fresh.loadFromFile(path);
     recordCurrentFile(path);
+    releaseTemplateWindows();
     m_metaData = fresh;
     createView();
     setTemplateModified(false);
@@ -480,6 +495,7 @@ void KRTDesignerBaseWindow::exitWithoutSave()
     KRTDesignWidget *widget = m_designWidget;
     setDesignWidget(nullptr);
     delete widget;
+    releaseTemplateWindows();
     m_metaData = KRTMetaData();
     setTemplateModified(false);
     m_exited = true;

@@ -310,7 +310,7 @@ protected:
     KRTDataStore m_dataStore;
     QString m_curFile;
     KRTDesignWidget *m_designWidget = nullptr;
-    // Made on first use with parent() as parent, then kept.
+    // Made on first use with parent() as parent, then kept for the template they show.
     KRTCellImageDialog *m_cellImageDialog = nullptr;
     KRTBackgroundImageDialog *m_backgroundDialog = nullptr;
     KRTOptionsWidget *m_optionsWidget = nullptr;
@@ -344,6 +344,8 @@ private:
     bool askReportName(QString &name);
     void shareDataStoreWithPanel();
     void refreshSurface();
+    // The option and picture windows go with the template whose parts they hold.
+    void releaseTemplateWindows();
 
     bool m_modified = false;
     // readSettings ran: the list holds what was stored.

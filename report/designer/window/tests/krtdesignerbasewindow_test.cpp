@@ -10,8 +10,11 @@
 #include "krtfindandreplacedialog.h"
 #include "krterrors.h"
 #include "krtmemorydatasource.h"
+#include "krtoptionswidget.h"
 #include "krtorderslinesreport.h"
+#include "krtpicturedialogs.h"
 #include "krtreportwidget.h"
+#include "krtviewerwidget.h"
 #include "kvnwidget/kvnpickers.h"
 #include "modal/kmodal.h"
 
@@ -110,6 +113,10 @@ public:
     using KRTDesignerBaseWindow::cellautostretch;
     using KRTDesignerBaseWindow::cellLinewrap;
     using KRTDesignerBaseWindow::doFileOpen;
+    using KRTDesignerBaseWindow::observerData;
+    using KRTDesignerBaseWindow::reportOption;
+    using KRTDesignerBaseWindow::setBackGround;
+    using KRTDesignerBaseWindow::setCellBackgroundImage;
     using KRTDesignerBaseWindow::exitWithoutSave;
     using KRTDesignerBaseWindow::fileSave;
     using KRTDesignerBaseWindow::fixedColumn;
@@ -832,6 +839,55 @@ TEST_F(KrtDesignerBaseWindow, LineWrapAndAutoStretchActAsAPair)
         EXPECT_EQ(wrap->isChecked(), c.wrap) << c.what;
         EXPECT_EQ(stretch->isChecked(), c.stretch) << c.what;
     }
+}
+
+TEST_F(KrtDesignerBaseWindow, ReportWindowsAreMadeOnceAsWindowsOfTheirOwnAndTheirOkCounts)
+{
+    // Without a surface the cell picture waits for one.
+    window->setCellBackgroundImage();
+    EXPECT_TRUE(window->findChildren<KRTCellImageDialog *>().isEmpty());
+
+    window->doFileOpen(templateFile(QStringLiteral("windows.krt")));
+    const struct {
+        const char *what;
+        void (TestDesigner::*command)();
+        std::function<QWidget *()> made;
+        const char *ok; // the slot of its "ok" button
+    } cases[] = {
+        {"options", &TestDesigner::reportOption,
+         [&]() -> QWidget * { return window->findChild<KRTOptionsWidget *>(); }, "submit"},
+        {"watermark", &TestDesigner::setBackGround,
+         [&]() -> QWidget * { return window->findChild<KRTBackgroundImageDialog *>(); }, "doSubmit"},
+        {"cell picture", &TestDesigner::setCellBackgroundImage,
+         [&]() -> QWidget * { return window->findChild<KRTCellImageDialog *>(); }, "doConfirm"},
+        {"data", &TestDesigner::observerData,
+         [&]() -> QWidget * { return window->findChild<KRTViewerWidget *>(); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        (window.get()->*c.command)();
+        QWidget *made = c.made();
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(made->isWindow());
+        EXPECT_TRUE(made->isVisible());
+        made->hide();
+        (window.get()->*c.command)();
+        EXPECT_EQ(c.made(), made);
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_FALSE(window->isTemplateModified());
+        if (!c.ok)
+            continue;
+        ASSERT_TRUE(QMetaObject::invokeMethod(made, c.ok));
+        EXPECT_TRUE(window->isTemplateModified());
+        ASSERT_TRUE(window->fileSave());
+        EXPECT_FALSE(window->isTemplateModified());
+    }
+    // The windows that hold parts of a template go with it; the data viewer stays.
+    window->doFileOpen(path(QStringLiteral("windows.krt")));
+    EXPECT_FALSE(window->findChild<KRTOptionsWidget *>());
+    EXPECT_FALSE(window->findChild<KRTBackgroundImageDialog *>());
+    EXPECT_FALSE(window->findChild<KRTCellImageDialog *>());
+    EXPECT_TRUE(window->findChild<KRTViewerWidget *>());
 }
 
 TEST_F(KrtDesignerBaseWindow, EveryTemplateChangeSetsTheModifiedFlag)
