@@ -21,10 +21,14 @@
 #include "modal/kmodal.h"
 
 #include <QAction>
+#include <QColor>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSetupDialog>

@@ -7,8 +7,8 @@
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
-#include "krtfindandreplacedialog.h"
 #include "krterrors.h"
+#include "krtfindandreplacedialog.h"
 #include "krtmemorydatasource.h"
 #include "krtoptionswidget.h"
 #include "krtorderslinesreport.h"
@@ -20,16 +20,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMarginsF>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrinter>
 #include <QSettings>
 #include <QSpinBox>
@@ -40,6 +45,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
