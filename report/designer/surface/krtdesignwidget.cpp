@@ -104,14 +104,19 @@ KRTDesignWidget::~KRTDesignWidget()
     m_undoStack->setClean();
     // Commands point at the models and matrix wrappers; they go first.
     m_undoStack->clear();
+    // The views still ask their models while the widget tree goes down. Every view lets go
+    // before any grid goes: a view's new selection model reaches the event filter, which walks
+    // the grids.
     for (Grid *grid : m_grids) {
-        // The views still ask their models while the widget tree goes down.
         grid->view->setModel(nullptr);
         // The page setting belongs to the template, which may go with this widget's handle.
         grid->view->setPageSetting(KRTPageSetting());
+    }
+    for (Grid *&grid : m_grids) {
         delete grid->model;
         delete grid->matrix;
         delete grid;
+        grid = nullptr;
     }
 }
 
@@ -438,7 +443,7 @@ void KRTDesignWidget::footerDisplayTypeChanged(int index)
 KRTDesignWidget::Grid *KRTDesignWidget::gridOf(QObject *view) const
 {
     for (Grid *g : m_grids)
-        if (g->view == view)
+        if (g && g->view == view)
             return g;
     return nullptr;
 }
