@@ -274,19 +274,22 @@ void KRTDesignerBaseWindow::passMetaData(KRTReportWidget *widget, QString &fileN
 {
     if (!widget)
         return;
-    const KRTMetaData source = sourceTemplateOf(widget);
+    const KRTMetaData source = widget->metaData();
     // The designer edits a copy; the widget's template stays as it is until saveAndExit.
     KRTMetaData copy = newMetaData();
     QDomDocument document = designerDocument(source);
     QDomElement root = document.documentElement();
     designerPersistence(copy).loadFromXMLNode(root);
-    compileWithWidget(widget, copy);
+    KRTPageBuilder builder = widget->pageBuilder();
+    if (!builder.isNull())
+        builder.compile(copy);
 
     releaseTemplateWindows();
     m_sourceWidget = widget;
+    m_sourceGuard = widget;
     m_sourceMetaData = source;
     m_metaData = copy;
-    m_dataStore = sourceDataStoreOf(widget);
+    m_dataStore = widget->dataStore();
     recordCurrentFile(fileName);
     createView();
 
@@ -486,7 +489,7 @@ void KRTDesignerBaseWindow::saveAndExit()
     // A file that cannot be written keeps the designer open (the message box said why).
     if (!fileSave())
         return;
-    if (m_sourceWidget)
+    if (m_sourceWidget && m_sourceGuard)
         handBackToWidget(m_sourceWidget);
     m_sourceMetaData = KRTMetaData();
     m_exited = true;
@@ -922,23 +925,6 @@ void KRTDesignerBaseWindow::setFooterRowHeight(int row, int height)
 
 // ---------------------------------------------------------------------------------------------
 // The report widget's side of the hand-over
-
-KRTMetaData KRTDesignerBaseWindow::sourceTemplateOf(KRTReportWidget *widget)
-{
-    return widget->metaData();
-}
-
-KRTDataStore KRTDesignerBaseWindow::sourceDataStoreOf(KRTReportWidget *widget)
-{
-    return widget->dataStore();
-}
-
-void KRTDesignerBaseWindow::compileWithWidget(KRTReportWidget *widget, KRTMetaData &metaData)
-{
-    KRTPageBuilder builder = widget->pageBuilder();
-    if (!builder.isNull())
-        builder.compile(metaData);
-}
 
 void KRTDesignerBaseWindow::handBackToWidget(KRTReportWidget *widget)
 {

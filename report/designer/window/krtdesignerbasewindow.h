@@ -11,6 +11,8 @@
 #include <QList>
 #include <QMetaObject>
 #include <QModelIndex>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,6 @@ class QAction;
 class QColor;
 class QComboBox;
 class QMdiArea;
-class QObject;
-class QTemporaryDir;
 class QUndoGroup;
 class QUndoStack;
 class QWidget;
@@ -111,7 +111,7 @@ public:
     QString currentFile() const { return m_curFile; }
     QStringList recentFiles() const { return m_recentFiles; }
     bool isExited() const { return m_exited; }
-    KRTReportWidget *sourceWidget() const { return m_sourceWidget; }
+    KRTReportWidget *sourceWidget() const { return m_sourceGuard ? m_sourceWidget : nullptr; }
 
     // The application name of the stored settings (the organisation is the maker's).
     static QString settingsApplicationName();
@@ -335,10 +335,7 @@ private:
     QString lineWidthText(int factor = 1) const;
     QString propertyDockTitle(KRTDesignSelectType type);
     QString templateText() const;
-    // The report widget's side of the hand-over.
-    static KRTMetaData sourceTemplateOf(KRTReportWidget *widget);
-    static KRTDataStore sourceDataStoreOf(KRTReportWidget *widget);
-    static void compileWithWidget(KRTReportWidget *widget, KRTMetaData &metaData);
+    // The edited template to the report widget, which builds its pages again.
     void handBackToWidget(KRTReportWidget *widget);
     // The report-name dialog; false when it was not accepted.
     bool askReportName(QString &name);
@@ -357,6 +354,8 @@ private:
     bool m_submittedAtSave[3] = {};
     QMetaObject::Connection m_designWatch;
     QMetaObject::Connection m_stackWatch;
+    // Follows the source widget: a host may delete it while the designer is open.
+    QPointer<QObject> m_sourceGuard;
     // The model behind the data store that referToKTB made.
     std::shared_ptr<KTBModel> m_referredModel;
 };

@@ -541,6 +541,18 @@ TEST_F(KrtDesignerBaseWindow, TheWidgetsTemplateStaysItsOwnUntilSaveAndExit)
         }
         window.reset();
     }
+
+    // A host that deletes its widget first still gets its file saved.
+    window.reset(new TestDesigner);
+    auto *gone = new KRTReportWidget;
+    gone->loadMetaData(krtfixture::ordersLinesReportXml(false, false));
+    QString file = path(QStringLiteral("orphan.krt"));
+    window->passMetaData(gone, file);
+    delete gone;
+    EXPECT_EQ(window->sourceWidget(), nullptr);
+    window->saveAndExit();
+    EXPECT_TRUE(window->isExited());
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 // ---------------------------------------------------------------------------------------------
