@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -46,6 +47,21 @@ TEST(KrtResourcesResolve, EveryNamedReportImageIsInTheResources)
     // The preview's cursors are among them: the collection reads the report folders.
     EXPECT_TRUE(paths.contains(QStringLiteral("/magnify.png"))) << paths.join(' ').toStdString();
     EXPECT_TRUE(paths.contains(QStringLiteral("/shrink.png")));
+
+    // So are the designer window's icons: every picture its resource list holds is named by
+    // the window's code (an .ico among them).
+    QFile designerList(QStringLiteral(KRT_SOURCE_DIR "/report/designer/window/krtdesignerwindow.qrc"));
+    ASSERT_TRUE(designerList.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString qrc = QString::fromUtf8(designerList.readAll());
+    QRegularExpressionMatchIterator alias = QRegularExpression(QStringLiteral("alias=\"([^\"]+)\"")).globalMatch(qrc);
+    int icons = 0;
+    while (alias.hasNext()) {
+        const QString path = QStringLiteral("/resDesigner/") + alias.next().captured(1);
+        EXPECT_TRUE(paths.contains(path)) << path.toStdString() << " is listed but named nowhere";
+        ++icons;
+    }
+    EXPECT_GE(icons, 60);
+    EXPECT_TRUE(paths.contains(QStringLiteral("/resDesigner/smallreportoption.ico")));
 }
 
 } // namespace krtresources_test
