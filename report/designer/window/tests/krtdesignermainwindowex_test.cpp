@@ -7,6 +7,7 @@
 #include "krtfindandreplacedialog.h"
 #include "krtengineloader.h"
 #include "krtjsondata.h"
+#include "krtpopupcolorbutton.h"
 #include "krtpropertiepanel.h"
 #include "krtwrappers.h"
 #include "kvnwidget/kvnbuttonedit.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -224,13 +226,20 @@ protected:
         return named->result();
     }
 
+    static QModelIndex clickCell(KRTDesignWidget *surface, int row, int column)
+    {
+        KRTDesignTableView *grid = surface->bodyView();
+        const QModelIndex cell = grid->model()->index(row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        return cell;
+    }
+
     // Types text into a body cell as a user does: click, edit, keys, Return. Plain text is
     // stored as a quoted text.
     static void typeInCell(KRTDesignWidget *surface, int row, int column, const QString &text)
     {
         KRTDesignTableView *grid = surface->bodyView();
-        const QModelIndex cell = grid->model()->index(row, column);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        const QModelIndex cell = clickCell(surface, row, column);
         grid->setFocus();
         grid->edit(cell);
         auto *editor = qobject_cast<KVNAbstractButtonEdit *>(grid->currentEditor());
@@ -499,6 +508,58 @@ TEST_F(KrtDesignerWindowUi, DeleteClearsTheCellsAndThePanelEditorSelection)
     EXPECT_EQ(editor->text(), QString());
 }
 
+TEST_F(KrtDesignerWindowUi, ColourButtonClickAppliesItsCurrentColourAgain)
+{
+    auto window = openedDesigner(templateFile());
+    KRTDesignWidget *surface = window->designWidget();
+    clickCell(surface, 2, 2);
+    const struct {
+        const char *name;
+        KRTPopupColorButton *button;
+        uint32_t (KRTCellFormat::*read)();
+    } buttons[] = {{"font colour", window->fontColorButton(), &KRTCellFormat::fontColor},
+                   {"background colour", window->backColorButton(), &KRTCellFormat::backColor}};
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.name);
+        auto colourOfCell = [&] { return (window->metaData().detailBand().designMatrix().cells(2, 2).format().*b.read)(); };
+        b.button->setColor(Qt::red);
+        b.button->click();
+        const uint32_t red = colourOfCell();
+        b.button->setColor(Qt::blue);
+        b.button->click();
+        const uint32_t blue = colourOfCell();
+        EXPECT_NE(red, blue);
+        // Back to red, then a click without choosing reapplies the button's blue.
+        surface->undoStack()->undo();
+        ASSERT_EQ(colourOfCell(), red);
+        b.button->click();
+        EXPECT_EQ(colourOfCell(), blue);
+    }
+}
+
+TEST_F(KrtDesignerWindowUi, ARecentFileThatNoLongerReadsShowsTheErrorAndTheDesignerStays)
+{
+    const QString path = templateFile(QStringLiteral("spoilt.krt"));
+    auto window = openedDesigner(path);
+    KRTDesignWidget *surface = window->designWidget();
+    const QString before = window->metaData().xML();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<Report><Detail");
+    file.close();
+    QAction *recent = actionNamed(window.get(), QStringLiteral("&1 ") + path);
+    ASSERT_NE(recent, nullptr);
+    recent->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_FALSE(asked.first().endsWith(QLatin1Char(':'))) << asked.first().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->designWidget(), surface);
+    EXPECT_EQ(window->metaData().xML(), before);
+    // Still usable: a cell takes typing.
+    typeInCell(window->designWidget(), 3, 3, QStringLiteral("after"));
+    EXPECT_EQ(window->metaData().detailBand().designMatrix().cells(3, 3).valueExpr(), QStringLiteral("'after'"));
+}
+
 TEST_F(KrtDesignerWindowUi, SaveAsTakesTheChosenNameOrChangesNothing)
 {
     auto window = openedDesigner(templateFile());
@@ -524,12 +585,14 @@ TEST_F(KrtDesignerWindowUi, ClosingAnOpenedTemplateAsksAfterAnyEditAndYesSavesTh
         Edit edit;
         int answer;
         bool asks;
+        bool staysOpen;
         bool saved; // the file holds the edit afterwards
     } cases[] = {
-        {"no edit", None, QMessageBox::Yes, false, false},
-        {"rename only, No", Rename, QMessageBox::No, true, false},
-        {"rename only, Yes", Rename, QMessageBox::Yes, true, true},
-        {"cell, Yes", Cell, QMessageBox::Yes, true, true},
+        {"no edit", None, QMessageBox::Yes, false, false, false},
+        {"rename only, No", Rename, QMessageBox::No, true, false, false},
+        {"rename only, Yes", Rename, QMessageBox::Yes, true, false, true},
+        {"cell, Cancel", Cell, QMessageBox::Cancel, true, true, false},
+        {"cell, Yes", Cell, QMessageBox::Yes, true, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -543,20 +606,27 @@ TEST_F(KrtDesignerWindowUi, ClosingAnOpenedTemplateAsksAfterAnyEditAndYesSavesTh
             ASSERT_TRUE(window->setReportName());
             dialogs = nullptr;
         }
+        const int steps = window->designWidget()->undoStack()->count();
         reply = c.answer;
         window->close();
         if (c.asks)
             EXPECT_EQ(asked, QStringList{QStringLiteral("Confirm:Exit with saving changes?")});
         else
             EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
-        EXPECT_FALSE(window->isVisible());
-        EXPECT_TRUE(window->isExited());
+        EXPECT_EQ(window->isVisible(), c.staysOpen);
+        EXPECT_EQ(window->isExited(), !c.staysOpen);
+        if (c.staysOpen) {
+            ASSERT_NE(window->designWidget(), nullptr);
+            EXPECT_EQ(window->designWidget()->undoStack()->count(), steps);
+            EXPECT_EQ(window->metaData().detailBand().designMatrix().cells(2, 2).valueExpr(), QStringLiteral("'Edited'"));
+        }
         KRTMetaData reread = krtEngine().createMetaData(ritGrid);
         reread.loadFromFile(path);
         const bool hasEdit = c.edit == Cell
                                  ? reread.detailBand().designMatrix().cells(2, 2).valueExpr() == QStringLiteral("'Edited'")
                                  : reread.name() == QStringLiteral("Renamed");
         EXPECT_EQ(hasEdit, c.saved);
+        reply = QMessageBox::No;
     }
 }
 
