@@ -552,21 +552,6 @@ void KRTDesignerMainWindowEx::hideUnnecessaryAction()
         recent->setVisible(false);
 }
 
-void KRTDesignerMainWindowEx::resetView()
-{
-    runGuarded([&] { KRTDesignerBaseWindow::resetView(); });
-}
-
-void KRTDesignerMainWindowEx::updateFontPropertieBar()
-{
-    runGuarded([&] { KRTDesignerBaseWindow::updateFontPropertieBar(); });
-}
-
-void KRTDesignerMainWindowEx::updateCellStyleBar()
-{
-    runGuarded([&] { KRTDesignerBaseWindow::updateCellStyleBar(); });
-}
-
 void KRTDesignerMainWindowEx::doPreview()
 {
 #ifdef KRT_MAIN_WINDOW_HAS_PREVIEW

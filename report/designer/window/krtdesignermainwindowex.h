@@ -24,11 +24,6 @@ public:
     QWidget *parent() override { return this; }
     QObject *subSender() override { return sender(); }
 
-    // The property panel asks for these by name after it writes into the template.
-    Q_INVOKABLE void resetView();
-    Q_INVOKABLE void updateFontPropertieBar();
-    Q_INVOKABLE void updateCellStyleBar();
-
     // The window's parts, for hosts and tests.
     QMdiArea *mdiArea() const { return m_mdiArea; }
     KRTDockWidget *propertyDock() const { return m_propertyDock; }

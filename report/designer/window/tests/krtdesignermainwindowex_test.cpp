@@ -38,10 +38,10 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("krtreportwidget.h") && __has_include("krtdesignerdialog.h")
-#include "krtdesignerdialog.h"
 #include "krtreportwidget.h"
-#define KRT_TEST_HAS_REPORT_WIDGET 1
+#if __has_include("krtdesignerdialog.h")
+#include "krtdesignerdialog.h"
+#define KRT_TEST_HAS_DESIGNER_DIALOG 1
 #endif
 
 namespace krtdesignermainwindowex_test {
@@ -94,7 +94,6 @@ QAction *actionNamed(QWidget *window, const QString &text)
 // Premultiplied on both sides: a pixmap keeps its pixels so.
 QImage argb(const QImage &image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
 
-#ifdef KRT_TEST_HAS_REPORT_WIDGET
 // Every page's cell texts of a report widget, in order.
 QStringList pageTexts(KRTReportWidget &widget)
 {
@@ -140,7 +139,6 @@ struct HostWidget {
     QString xml; // the template as handed to the designer
 };
 
-#endif
 
 class KrtDesignerWindowUi : public ::testing::Test {
 protected:
@@ -203,7 +201,6 @@ protected:
         return window;
     }
 
-#ifdef KRT_TEST_HAS_REPORT_WIDGET
     // A designer over the host's template, shown.
     std::unique_ptr<KRTDesignerMainWindowEx> designerOver(HostWidget &host)
     {
@@ -213,7 +210,6 @@ protected:
         show(*window);
         return window;
     }
-#endif
 
     // Answers the report-name dialog with a new name, as typed and confirmed.
     static int renameTo(QWidget *dialog, const QString &name)
@@ -630,7 +626,6 @@ TEST_F(KrtDesignerWindowUi, ClosingAnOpenedTemplateAsksAfterAnyEditAndYesSavesTh
     }
 }
 
-#ifdef KRT_TEST_HAS_REPORT_WIDGET
 TEST_F(KrtDesignerWindowUi, ClosingOverAReportWidgetAsksOnlyAfterAnEditAndFollowsTheAnswer)
 {
     enum Edit { None, Cell, Rename };
@@ -687,6 +682,7 @@ TEST_F(KrtDesignerWindowUi, ClosingOverAReportWidgetAsksOnlyAfterAnEditAndFollow
     }
 }
 
+#ifdef KRT_TEST_HAS_DESIGNER_DIALOG
 TEST_F(KrtDesignerWindowUi, PreviewShowsACopyOfTheTemplateInADesignerDialog)
 {
     HostWidget host;
