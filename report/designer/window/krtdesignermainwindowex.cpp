@@ -3,6 +3,7 @@
 #include "krtdesignerdocks.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
+#include "krterrors.h"
 #include "krtoptionswidget.h"
 #include "krtpicturedialogs.h"
 #include "krtpopupcolorbutton.h"
@@ -58,8 +59,8 @@ KRTMetaData designerCopyThroughXml(KRTMetaData source)
     QDomDocument document = createXMLDocument(true, true);
     document.appendChild(document.createElement(QStringLiteral("Report")));
     QDomElement root = document.documentElement();
-    designerXmlPersistentOf(source.get()).saveToXMLNode(root);
-    designerXmlPersistentOf(copy.get()).loadFromXMLNode(root);
+    designerXmlPersistentOf(static_cast<IKRTMetaData *>(source)).saveToXMLNode(root);
+    designerXmlPersistentOf(static_cast<IKRTMetaData *>(copy)).loadFromXMLNode(root);
     return copy;
 }
 #endif

@@ -697,9 +697,9 @@ TEST_F(KrtDesignerWindowUi, PreviewShowsACopyOfTheTemplateInADesignerDialog)
     EXPECT_TRUE(dialog->windowState() & Qt::WindowMaximized);
     auto *shown = dialog->findChild<KRTReportWidget *>();
     ASSERT_NE(shown, nullptr);
-    EXPECT_NE(shown->metaData().get(), window->metaData().get());
+    EXPECT_NE(static_cast<IKRTMetaData *>(shown->metaData()), static_cast<IKRTMetaData *>(window->metaData()));
     EXPECT_EQ(shown->metaData().xML(), window->metaData().xML());
-    EXPECT_EQ(shown->dataStore().get(), window->dataStore().get());
+    EXPECT_EQ(static_cast<IKRTDataStore *>(shown->dataStore()), static_cast<IKRTDataStore *>(window->dataStore()));
     EXPECT_TRUE(pageTexts(*shown).contains(QStringLiteral("Previewed"))) << pageTexts(*shown).join('|').toStdString();
     // The host's widget is not touched by a preview.
     EXPECT_EQ(host.widget.metaData().xML(), host.xml);
