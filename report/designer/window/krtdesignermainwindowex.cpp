@@ -1,5 +1,6 @@
 #include "krtdesignermainwindowex.h"
 
+#include "krtdesignerdialog.h"
 #include "krtdesignerdocks.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
@@ -8,6 +9,7 @@
 #include "krtpicturedialogs.h"
 #include "krtpopupcolorbutton.h"
 #include "krtpropertiepanel.h"
+#include "krtreportwidget.h"
 #include "kvnwidget/kvnpickers.h"
 #include "kvnxml/kvnxml.h"
 #include "modal/kmodal.h"
@@ -29,11 +31,6 @@
 #include <QUndoStack>
 #include <QWidgetAction>
 
-#if __has_include("krtdesignerdialog.h") && __has_include("krtreportwidget.h")
-#include "krtdesignerdialog.h"
-#include "krtreportwidget.h"
-#define KRT_MAIN_WINDOW_HAS_PREVIEW 1
-#endif
 
 namespace {
 
@@ -43,7 +40,6 @@ const char *const kToolBarStyle =
     "QToolBar{border:0px;background:qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 #E7E7E7, stop: 0.4 #D5D5D5, "
     "stop: 0.5 #D1D1D1, stop: 1.0 #C7C7C7);}";
 
-#ifdef KRT_MAIN_WINDOW_HAS_PREVIEW
 XMLPersistent designerXmlPersistentOf(IKRTMetaData *object)
 {
     void *out = nullptr;
@@ -63,7 +59,6 @@ KRTMetaData designerCopyThroughXml(KRTMetaData source)
     designerXmlPersistentOf(static_cast<IKRTMetaData *>(copy)).loadFromXMLNode(root);
     return copy;
 }
-#endif
 
 } // namespace
 
@@ -555,7 +550,6 @@ void KRTDesignerMainWindowEx::hideUnnecessaryAction()
 
 void KRTDesignerMainWindowEx::doPreview()
 {
-#ifdef KRT_MAIN_WINDOW_HAS_PREVIEW
     runGuarded([&] {
         if (m_metaData.isNull())
             return;
@@ -570,7 +564,6 @@ void KRTDesignerMainWindowEx::doPreview()
         // Confirming a preview changes nothing in the designer, so its confirm signal has no
         // receiver here.
     });
-#endif
 }
 
 bool KRTDesignerMainWindowEx::fileSaveAs()

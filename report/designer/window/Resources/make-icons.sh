@@ -17,7 +17,8 @@ LGREY='rgb(215,215,215)'
 PAPER='rgb(255,255,255)'
 
 draw() { # file mvg [format]
-  convert -size 16x16 xc:none -draw "$2" "${3:-PNG32}:$1"
+  # No time chunks, so drawing again changes only what the drawing changes.
+  convert -size 16x16 xc:none -draw "$2" -define png:exclude-chunks=date,time "${3:-PNG32}:$1"
 }
 
 # A sheet of paper with a folded corner, and a few text lines on it.
@@ -126,14 +127,17 @@ draw smallstrikethrough.png "stroke $INK stroke-width 2 fill none
   stroke $RED stroke-width 1 line 1,8 15,8"
 
 # --- frame lines: a cell block with dotted guides; the named edges are drawn solid.
-GUIDES="push graphic-context stroke $GREY stroke-width 1 stroke-dasharray 1 1 fill none
-        rectangle 1,1 14,14 line 8,1 8,14 line 1,8 14,8 pop graphic-context"
+# Dotted guides, every other pixel along the block's edges and middle lines.
+GUIDES="fill $GREY"
+for i in 1 3 5 7 9 11 13; do
+  GUIDES="$GUIDES point $i,1 point $i,14 point 1,$i point 14,$i point $i,8 point 8,$i"
+done
 EDGE="stroke black stroke-width 1 fill none"
 draw border.png "$GUIDES"
-draw border_left.png "$GUIDES $EDGE line 1,1 1,15"
-draw border_right.png "$GUIDES $EDGE line 14,1 14,15"
-draw border_top.png "$GUIDES $EDGE line 1,1 15,1"
-draw border_bottom.png "$GUIDES $EDGE line 1,14 15,14"
+draw border_left.png "$GUIDES $EDGE line 1,1 1,14"
+draw border_right.png "$GUIDES $EDGE line 14,1 14,14"
+draw border_top.png "$GUIDES $EDGE line 1,1 14,1"
+draw border_bottom.png "$GUIDES $EDGE line 1,14 14,14"
 draw border_out.png "$GUIDES $EDGE rectangle 1,1 14,14"
 draw border_bold.png "$GUIDES stroke black stroke-width 2 fill none rectangle 1.5,1.5 13.5,13.5"
 draw border_all.png "$EDGE rectangle 1,1 14,14 line 8,1 8,14 line 1,8 14,8"

@@ -38,11 +38,8 @@
 
 #include <gtest/gtest.h>
 
-#include "krtreportwidget.h"
-#if __has_include("krtdesignerdialog.h")
 #include "krtdesignerdialog.h"
-#define KRT_TEST_HAS_DESIGNER_DIALOG 1
-#endif
+#include "krtreportwidget.h"
 
 namespace krtdesignermainwindowex_test {
 
@@ -682,7 +679,6 @@ TEST_F(KrtDesignerWindowUi, ClosingOverAReportWidgetAsksOnlyAfterAnEditAndFollow
     }
 }
 
-#ifdef KRT_TEST_HAS_DESIGNER_DIALOG
 TEST_F(KrtDesignerWindowUi, PreviewShowsACopyOfTheTemplateInADesignerDialog)
 {
     HostWidget host;
@@ -701,12 +697,19 @@ TEST_F(KrtDesignerWindowUi, PreviewShowsACopyOfTheTemplateInADesignerDialog)
     EXPECT_EQ(shown->metaData().xML(), window->metaData().xML());
     EXPECT_EQ(static_cast<IKRTDataStore *>(shown->dataStore()), static_cast<IKRTDataStore *>(window->dataStore()));
     EXPECT_TRUE(pageTexts(*shown).contains(QStringLiteral("Previewed"))) << pageTexts(*shown).join('|').toStdString();
+    const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        dialog->showNormal();
+        dialog->resize(1000, 700);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog->grab().save(QDir(shots).filePath(QStringLiteral("krt-designer-preview.png"))));
+    }
     // The host's widget is not touched by a preview.
     EXPECT_EQ(host.widget.metaData().xML(), host.xml);
     EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
 }
 
-#endif
 
 TEST_F(KrtDesignerWindowUi, ShotOfTheWindowWithATemplateTheDockAndTheToolBars)
 {
@@ -726,6 +729,8 @@ TEST_F(KrtDesignerWindowUi, ShotOfTheWindowWithATemplateTheDockAndTheToolBars)
     const QString path = folder.filePath(QStringLiteral("shot.krt"));
     report.saveToFile(path);
     auto window = openedDesigner(path);
+    // As wide as a desktop, so the report tool bar shows all its buttons.
+    window->resize(1800, 900);
     KRTDesignTableView *grid = window->designWidget()->bodyView();
     const QModelIndex title = grid->model()->index(1, 1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(title).center());
