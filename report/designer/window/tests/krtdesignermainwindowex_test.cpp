@@ -1,6 +1,7 @@
 // The designer window as a user meets it: its actions, menus and tool bars, new templates in the
 // MDI area, the clipboard actions, preview, and the question when it closes over a report
 // widget's template. Modal runs go to an answerer that records them.
+#include "krtdesignerdocks.h"
 #include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
@@ -17,15 +18,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QLabel>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -55,8 +59,6 @@ QApplication &app()
         qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The recent-file list and new templates go to the user's folders: keep them in test ones.
-        QStandardPaths::setTestModeEnabled(true);
         return new QApplication(argc, argv);
     }();
     return *instance;
@@ -143,6 +145,16 @@ protected:
     {
         app();
         ASSERT_TRUE(folder.isValid());
+        // The recent-file list and new templates go to the user's folders: the test's own here.
+        QDir(folder.path()).mkpath(QStringLiteral("config"));
+        QDir(folder.path()).mkpath(QStringLiteral("documents"));
+        QFile dirs(folder.filePath(QStringLiteral("config/user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + folder.filePath(QStringLiteral("documents")).toUtf8() + "\"\n");
+        dirs.close();
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath(QStringLiteral("config")));
         kmodal::setModalAnswerer([this](QWidget *window) {
             if (auto *box = qobject_cast<QMessageBox *>(window)) {
                 asked << box->windowTitle() + QLatin1Char(':') + box->text();
@@ -157,7 +169,12 @@ protected:
             return dialogs ? dialogs(window) : int(QDialog::Rejected);
         });
     }
-    void TearDown() override { kmodal::setModalAnswerer({}); }
+    void TearDown() override
+    {
+        kmodal::setModalAnswerer({});
+        KRTDesignerBaseWindow::setPrinterListHook({});
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
 
     static void show(KRTDesignerMainWindowEx &window)
     {
@@ -245,6 +262,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    QByteArray oldConfig;
     QStringList asked;
     int reply = QMessageBox::Ok;
     QString chosenFile;
@@ -551,6 +569,55 @@ TEST_F(KrtDesignerWindowUi, ARecentFileThatNoLongerReadsShowsTheErrorAndTheDesig
     // Still usable: a cell takes typing.
     typeInCell(window->designWidget(), 3, 3, QStringLiteral("after"));
     EXPECT_EQ(window->metaData().detailBand().designMatrix().cells(3, 3).valueExpr(), QStringLiteral("'after'"));
+}
+
+TEST_F(KrtDesignerWindowUi, FixedRanksMenuRowsStoreOneMoreFixedRowOrColumn)
+{
+    auto window = openedDesigner(templateFile());
+    QMenu *menu = actionNamed(window.get(), QStringLiteral("&FixedRanks"))->menu();
+    ASSERT_NE(menu, nullptr);
+    QList<FixedRanksMenuItem *> items;
+    for (QAction *row : menu->actions())
+        if (auto *widget = qobject_cast<QWidgetAction *>(row))
+            items << static_cast<FixedRanksMenuItem *>(widget->defaultWidget());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->titleLabel()->text(), QStringLiteral("Rows"));
+    EXPECT_EQ(items[1]->titleLabel()->text(), QStringLiteral("Columns"));
+    items[0]->spinBox()->setValue(2);
+    items[1]->spinBox()->setValue(1);
+    KRTDesignMatrix body = window->metaData().detailBand().designMatrix();
+    EXPECT_EQ(body.fixedRows(), 3);
+    EXPECT_EQ(body.fixedCols(), 2);
+}
+
+TEST_F(KrtDesignerWindowUi, PropertyPanelActionAndDockFollowEachOther)
+{
+    auto window = openedDesigner(templateFile());
+    QAction *panel = actionNamed(window.get(), QStringLiteral("Propertie Panel"));
+    KRTDockWidget *dock = window->propertyDock();
+    ASSERT_TRUE(dock->isVisible());
+    ASSERT_TRUE(panel->isChecked());
+    dock->close();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(panel->isChecked());
+    panel->trigger();
+    EXPECT_TRUE(panel->isChecked());
+    EXPECT_TRUE(dock->isVisible());
+    panel->trigger();
+    EXPECT_FALSE(dock->isVisible());
+}
+
+TEST_F(KrtDesignerWindowUi, PageSetupWithoutAPrinterSaysSoInTheMessageBox)
+{
+    auto window = openedDesigner(templateFile());
+    KRTDesignerBaseWindow::setPrinterListHook([] { return QStringList(); });
+    const QString before = window->metaData().xML();
+    actionNamed(window.get(), QStringLiteral("Page Set&Up"))->trigger();
+    KRTDesignerBaseWindow::setPrinterListHook({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().endsWith(QStringLiteral(":本地没有安装打印机设备，请安装后重试！"))) << asked.first().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->metaData().xML(), before);
 }
 
 TEST_F(KrtDesignerWindowUi, SaveAsTakesTheChosenNameOrChangesNothing)
