@@ -5,8 +5,6 @@
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
-#include "krtoptionswidget.h"
-#include "krtpicturedialogs.h"
 #include "krtpopupcolorbutton.h"
 #include "krtpropertiepanel.h"
 #include "krtreportwidget.h"
@@ -553,9 +551,10 @@ void KRTDesignerMainWindowEx::doPreview()
     runGuarded([&] {
         if (m_metaData.isNull())
             return;
+        const KRTMetaData copy = designerCopyThroughXml(m_metaData);
         auto *widget = new KRTReportWidget(QString(), nullptr);
         auto *dialog = new KRTDesignerDialog(widget, this, Qt::WindowFlags());
-        widget->setMetaData(designerCopyThroughXml(m_metaData));
+        widget->setMetaData(copy);
         widget->setDataStore(m_dataStore);
         widget->setParameters(m_metaData.metaParameters());
         dialog->setWindowTitle(tr("preview"));
@@ -633,18 +632,12 @@ void KRTDesignerMainWindowEx::replaceDlg()
     });
 }
 
-bool KRTDesignerMainWindowEx::dialogsChanged() const
-{
-    return (m_cellImageDialog && m_cellImageDialog->confirmed()) ||
-           (m_backgroundDialog && m_backgroundDialog->doSubmitted()) ||
-           (m_optionsWidget && m_optionsWidget->doSubmitted());
-}
-
 void KRTDesignerMainWindowEx::closeEvent(QCloseEvent *event)
 {
-    // Every change of the template counts, whether or not it went through the undo stack, and a
-    // template started here asks as well as one handed in by a report widget.
-    if (!m_exited && m_designWidget && !m_metaData.isNull() && (isTemplateModified() || dialogsChanged())) {
+    // Every change of the template counts (the one modified flag: undo stack, direct edits and the
+    // dialogs that write into it), and a template opened here asks as well as one handed in by a
+    // report widget.
+    if (!m_exited && m_designWidget && !m_metaData.isNull() && isTemplateModified()) {
         const int answer = kmodal::messageBox(this, QMessageBox::Question, tr("Confirm"), tr("Exit with saving changes?"),
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) {

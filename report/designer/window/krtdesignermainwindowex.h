@@ -124,8 +124,6 @@ private:
     // The clipboard actions reach only the newest surface; an older one stays in its
     // sub-window but no longer follows the actions.
     void bindClipboard(KRTDesignWidget *surface);
-    // One of the dialogs that write into the template reports a confirmed edit.
-    bool dialogsChanged() const;
 
     KRTPopupColorButton *m_fontColorButton = nullptr;
     KRTPopupColorButton *m_backColorButton = nullptr;
