@@ -359,6 +359,17 @@ TEST_F(KrtDesignerWindowUi, EveryActionCarriesItsTextIconShortcutAndState)
     EXPECT_EQ(fixed->toolTip(), QStringLiteral("fix row or column"));
     EXPECT_EQ(fixed->menu()->actions().size(), 2);
 
+    // Hosts reach the slots by name and index: the signal first, then the slots in their order.
+    const QMetaObject *meta = window.metaObject();
+    const struct {
+        const char *signature;
+        int index;
+    } methods[] = {{"refreshPreView()", 0}, {"saveToFile(QString&)", 1}, {"fixedRow(int)", 12}, {"fixedRow()", 13},
+                   {"fixedColumn()", 15}, {"findDlg()", 39}, {"cellautostretch()", 70}};
+    for (const auto &m : methods)
+        EXPECT_EQ(meta->indexOfMethod(m.signature) - meta->methodOffset(), m.index) << m.signature;
+    EXPECT_EQ(meta->methodCount() - meta->methodOffset(), 71);
+
     // The font size box starts at the application font's size when it is a standard one.
     auto *sizes = window.findChild<QComboBox *>(QStringLiteral("m_comboSize"));
     ASSERT_NE(sizes, nullptr);
