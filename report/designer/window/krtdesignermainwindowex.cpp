@@ -5,6 +5,7 @@
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
+#include "krtexprdesignwindow.h"
 #include "krtpopupcolorbutton.h"
 #include "krtpropertiepanel.h"
 #include "krtreportwidget.h"

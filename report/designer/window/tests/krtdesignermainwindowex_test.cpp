@@ -7,6 +7,7 @@
 #include "krtdesignwidget.h"
 #include "krtfindandreplacedialog.h"
 #include "krtengineloader.h"
+#include "krtexprdesignwindow.h"
 #include "krtjsondata.h"
 #include "krtpopupcolorbutton.h"
 #include "krtpropertiepanel.h"
