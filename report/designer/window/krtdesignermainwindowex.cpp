@@ -558,9 +558,9 @@ void KRTDesignerMainWindowEx::doPreview()
         widget->setMetaData(copy);
         widget->setDataStore(m_dataStore);
         widget->setParameters(m_metaData.metaParameters());
+        widget->previewReport();
         dialog->setWindowTitle(tr("preview"));
         dialog->showMaximized();
-        widget->previewReport();
         // Confirming a preview changes nothing in the designer, so its confirm signal has no
         // receiver here.
     });
