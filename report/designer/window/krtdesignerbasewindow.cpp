@@ -232,7 +232,9 @@ void KRTDesignerBaseWindow::setTemplateModified(bool modified)
         m_submittedAtSave[1] = m_backgroundDialog && m_backgroundDialog->doSubmitted();
         m_submittedAtSave[2] = m_cellImageDialog && m_cellImageDialog->confirmed();
     }
-    if (QWidget *window = parent())
+    // Only a host that gave the window a title with the "[*]" mark wants it shown there.
+    QWidget *window = parent();
+    if (window && window->windowTitle().contains(QLatin1String("[*]")))
         window->setWindowModified(modified);
 }
 
