@@ -18,6 +18,9 @@ namespace krtdesignerdialog_test {
 
 using krtdialogstest::KrtDesignerDialogsUi;
 
+// The rebuilt pages are checked outside the window tour, with the same application and answerer.
+class KrtDesignerDialogs : public KrtDesignerDialogsUi {};
+
 QPushButton *buttonOf(QWidget &w, const QString &text)
 {
     for (QPushButton *b : w.findChildren<QPushButton *>())
@@ -70,7 +73,7 @@ TEST_F(KrtDesignerDialogsUi, DesignerDialogFillsItselfWithTheWidgetAndPassesItOn
     EXPECT_EQ(dialog.reportWidget()->parentWidget(), dialog.reportArea());
 }
 
-TEST_F(KrtDesignerDialogsUi, RebuiltPagesShowTheCellPictureAndTheWatermark)
+TEST_F(KrtDesignerDialogs, RebuiltPagesShowPictureAndWatermark)
 {
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("blue.png"));
