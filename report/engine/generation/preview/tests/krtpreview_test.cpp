@@ -5,6 +5,7 @@
 #include "krtpagesetting.h"
 #include "krtpreview.h"
 #include "krtpreviewtestkit.h"
+#include "krtwrappers.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -373,6 +374,29 @@ TEST(ReportPreview, AHostCallbackMayCallThePreviewAgain)
     EXPECT_EQ(hook.calls, 2);
     EXPECT_EQ(impl->pageIndex(), 1);
     EXPECT_FALSE(impl->lastPage());
+    flushDeletes();
+}
+
+TEST(ReportPreview, ContainerHandlesTheHostDropsLeaveTheListToThePreview)
+{
+    app();
+    Container container;
+    addNumberedPages(container.p, 2);
+    KComPtr<CKRTPreviewImpl> impl(new CKRTPreviewImpl(nullptr));
+    impl->widget()->resize(900, 1200);
+    CKRTPageContainers *list = impl->widget()->containers();
+    const int32_t held = list->refCount();
+    {
+        KRTPreview host(static_cast<IKRTPreview *>(static_cast<CKRTPreviewImpl *>(impl)));
+        host.pageContainers().add(KRTPageContainer(container.p));
+        EXPECT_EQ(host.pageContainers().pageCount(), 2);
+    }
+    EXPECT_EQ(list->refCount(), held);
+    impl->preview();
+    EXPECT_TRUE(impl->firstPage());
+    EXPECT_FALSE(impl->lastPage());
+    impl->pageLast();
+    EXPECT_EQ(impl->pageIndex(), 1);
     flushDeletes();
 }
 
