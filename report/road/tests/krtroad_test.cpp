@@ -1,0 +1,462 @@
+// The report road as a host travels it: the engine loaded beside the common library, a data
+// store fed from a generated model file and from JSON text, a template built through the
+// wrappers, its pages previewed, and a bundle written and loaded back equal.
+#include "krtengineloader.h"
+#include "krterrors.h"
+#include "krtjsondata.h"
+#include "krtktbdatasource.h"
+#include "krtreportbuilder.h"
+#include "ktb/ktb.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <memory>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList &list, std::ostream *os) { *os << "\n" << list.join(QLatin1Char('\n')).toStdString() << "\n"; }
+
+namespace krtroad_test {
+
+QApplication &roadApp()
+{
+    static int argc = 1;
+    static char arg0[] = "krtroad_tests";
+    static char *argv[] = {arg0, nullptr};
+    static QApplication *app = [] {
+        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
+        qputenv("QT_FONT_DPI", "96");
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return qApp ? static_cast<QApplication *>(qApp) : new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// The folder of the loaded shared object whose file name is given.
+QString loadedFolderOf(const char *fileName)
+{
+    struct Search {
+        const char *name;
+        QString folder;
+    } search{fileName, QString()};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *s = static_cast<Search *>(data);
+            const QFileInfo file(QString::fromLocal8Bit(info->dlpi_name));
+            if (file.fileName() == QLatin1String(s->name))
+                s->folder = file.canonicalPath();
+            return 0;
+        },
+        &search);
+    return search.folder;
+}
+
+const char kCitiesJson[] = R"({"KRTDataStore": [
+  {"TableSchema": {"Name": "Cities", "DisplayName": "城市", "FieldSchemas": [
+     {"Name": "Name", "DisPlayName": "名称", "KRTFieldKind": 2, "KRTDataType": 4},
+     {"Name": "Province", "DisPlayName": "省份", "KRTFieldKind": 2, "KRTDataType": 4},
+     {"Name": "Rank", "DisPlayName": "序号", "KRTFieldKind": 2, "KRTDataType": 2}]},
+   "Records": ["北京,北京市,1", "上海,上海市,2"]}]})";
+
+// What a data store holds, as text: per table its name and caption, per field its name,
+// caption, type and (when asked) kind, then every record (null as "<null>"), then the relations.
+QStringList describe(KRTDataStore store, bool kinds = true)
+{
+    QStringList lines;
+    for (int t = 0; t < store.count(); ++t) {
+        KRTTable table = store.items(t);
+        KRTDataSource source = table.dataSource();
+        lines << QStringLiteral("table %1 (%2)").arg(table.name(), source.displayName());
+        for (int f = 0; f < source.fieldSchemaCount(); ++f) {
+            KRTFieldSchema field = source.fieldSchemas(f);
+            QString line = QStringLiteral("  field %1 %2 %3").arg(field.fieldName(), field.displayName()).arg(int(field.dataType()));
+            if (kinds)
+                line += QStringLiteral(" kind %1").arg(int(field.fieldKind()));
+            lines << line;
+        }
+        for (int r = 0; r < source.recordCount(); ++r) {
+            KRTRecord record = source.records(r);
+            QStringList values;
+            for (int f = 0; f < source.fieldSchemaCount(); ++f) {
+                KRTFieldSchema field = source.fieldSchemas(f);
+                values << (record.isNull(field) ? QStringLiteral("<null>") : record.asString(field));
+            }
+            lines << QStringLiteral("  ") + values.join(QLatin1Char('|'));
+        }
+    }
+    for (int i = 0; i < store.relationCount(); ++i) {
+        KRTDataSourceRelation r = store.relations(i);
+        lines << QStringLiteral("relation %1.%2 -> %3.%4").arg(r.parent(), r.parentKey(), r.child(), r.childKey());
+    }
+    return lines;
+}
+
+// The texts of every row of one grid of a page, cells from column 1 joined by "|"; a position
+// that a merged cell to its left or above covers reads "<".
+QStringList gridTexts(KRTPage page, int grid)
+{
+    QStringList rows;
+    KRTPrevMatrix m = page.grids(grid);
+    auto mergeOf = [&](int c, int r) {
+        KRTPrevCell cell = m.cells(c, r);
+        return cell.isNull() ? 0 : cell.mergeID();
+    };
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < m.colCount(); ++c) {
+            const int merge = mergeOf(c, r);
+            const bool covered = merge != 0 && (mergeOf(c - 1, r) == merge || (r > 0 && mergeOf(c, r - 1) == merge));
+            cells << (covered ? QStringLiteral("<") : m.cells(c, r).value());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Every grid of every page, as text.
+QStringList pagesText(KRTPageContainer pages)
+{
+    QStringList out;
+    for (int p = 0; p < pages.pageCount(); ++p) {
+        KRTPage page = pages.pages(p);
+        for (int g = 0; g < page.gridCount(); ++g) {
+            out << QStringLiteral("page %1 grid %2").arg(p).arg(g);
+            out << gridTexts(page, g);
+        }
+    }
+    return out;
+}
+
+// The fill of the column heads, opaque.
+constexpr quint32 kHeadColour = 0xFFF0C040;
+
+class ReportRoadEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        roadApp();
+        engine = krtEngine(QString());
+        ASSERT_FALSE(engine.isNull());
+        ASSERT_TRUE(dir.isValid());
+        model = ktbEngine().createModel(false);
+        KTBModelPersistent(model).loadFromFile(QStringLiteral(KRT_ROAD_MODEL));
+        orders = model.findTable(QStringLiteral("SalesDB"), QStringLiteral("Orders"));
+        lines = model.findTable(QStringLiteral("SalesDB"), QStringLiteral("Lines"));
+        ASSERT_FALSE(orders.isNull());
+        ASSERT_FALSE(lines.isNull());
+        json.reset(new KRTJsonDataStore(true));
+        KRTJsonReader(json.get()).loadFromString(QString::fromUtf8(kCitiesJson));
+        store = engine.createDataStore();
+        store.add(KRTDataSource(static_cast<IKRTDataSource *>(new CKRTKTBDataSource(orders.view()))), QString(), QString());
+        store.add(KRTDataSource(static_cast<IKRTDataSource *>(new CKRTKTBDataSource(lines.view()))), QString(), QString());
+        store.add(KRTDataSource(static_cast<IKRTDataSource *>(new KRTJsonDataSource(json->table(0)))), QString(), QString());
+        store.addRelation(QStringLiteral("Orders"), QStringLiteral("Lines"), QStringLiteral("ID"), QStringLiteral("OrderID"));
+        report = buildTemplate();
+    }
+
+    // Grows a band's grid to at least cols x rows (row and column 0 included).
+    template <class Band>
+    static void growTo(Band band, int cols, int rows)
+    {
+        KRTDesignMatrix m = band.designMatrix();
+        if (m.colCount() < cols)
+            band.insertCols(m.colCount(), cols - m.colCount());
+        if (m.rowCount() < rows)
+            band.insertRows(m.rowCount(), rows - m.rowCount());
+    }
+
+    KRTMetaData buildTemplate()
+    {
+        KRTMetaData meta = engine.createMetaData(ritGrid);
+        meta.setName(QStringLiteral("城市订单"));
+        KRTParameter titleText = meta.metaParameters().add(QStringLiteral("Title"), rdtString);
+        titleText.setPrompt(QStringLiteral("标题"));
+        titleText.setAsString(QStringLiteral("城市订单汇总"));
+
+        KRTPageBandGroup headers = meta.pageBands().pageHeader();
+        headers.setDisplayType(pdtSame);
+        KRTPageBand header = headers.pageBand(pbtSamePage);
+        growTo(header, 5, 2);
+        KRTDesignCell title = header.cell(1, 1);
+        title.setValueExpr(QStringLiteral("%Title"));
+        title.exprFormat().setExpr(ftFontIsBold, QStringLiteral("True"));
+        title.exprFormat().setExpr(ftFontSize, QStringLiteral("16"));
+        header.merge(1, 1, 3, 1);
+        header.cell(4, 1).setValueExpr(QStringLiteral("@PageIndex"));
+
+        KRTDetailBand body = meta.body();
+        growTo(body, 5, 6);
+        body.designMatrix().setFixedRows(2); // the column heads on every page
+        const char *const heads[] = {"'Order'", "'Amount'", "'Qty'", "'Province'"};
+        for (int c = 1; c <= 4; ++c) {
+            KRTDesignCell cell = body.cell(c, 1);
+            cell.setValueExpr(QString::fromLatin1(heads[c - 1]));
+            cell.exprFormat().setExpr(ftBackColor, QString::number(qint32(kHeadColour)));
+            cell.exprFormat().setExpr(ftFontIsBold, QStringLiteral("True"));
+        }
+        // The group row: the city across three columns, its province beside it.
+        body.cell(1, 2).setValueExpr(QStringLiteral("group(Orders.City[])"));
+        body.merge(1, 2, 3, 2);
+        body.cell(4, 2).setValueExpr(QStringLiteral("Cities.Province[Name=Orders.City]"));
+        // One row per order of the group, with the quantity of its lines.
+        body.cell(1, 3).setValueExpr(QStringLiteral("Orders.ID[]"));
+        body.cell(1, 3).setDesignLeftMasterCell(QStringLiteral("A2"));
+        body.cell(2, 3).setValueExpr(QStringLiteral("Orders.Amount"));
+        body.cell(2, 3).exprFormat().setExpr(ftFormatString, QStringLiteral("'0.00'"));
+        body.cell(3, 3).setValueExpr(QStringLiteral("Sum(Lines.Qty[OrderID=Orders.ID])"));
+        body.cell(1, 4).setValueExpr(QStringLiteral("'Subtotal'"));
+        body.cell(1, 4).setDesignLeftMasterCell(QStringLiteral("A2"));
+        // The first city ends its page.
+        body.cell(1, 4).exprOption().setExpr(cotBreakAfterRow, QStringLiteral("&A2=1"));
+        body.cell(2, 4).setValueExpr(QStringLiteral("Sum(B3[])"));
+        body.cell(2, 4).exprFormat().setExpr(ftFormatString, QStringLiteral("'0.00'"));
+        body.cell(1, 5).setValueExpr(QStringLiteral("'Total'"));
+        body.cell(2, 5).setValueExpr(QStringLiteral("Sum(B3[])"));
+        body.cell(2, 5).exprFormat().setExpr(ftFormatString, QStringLiteral("'0.00'"));
+        return meta;
+    }
+
+    // Runs the template over the store into a new page container.
+    KRTPageContainer preview(KRTMetaData meta, KRTDataStore data, KRTParameters params)
+    {
+        KRTPageContainer pages = engine.createPageContainer();
+        KRTPageBuilder builder = engine.createPageBuilder();
+        builder.setMetaData(meta);
+        builder.setDataStore(data);
+        builder.setParameters(params);
+        builder.setPageContainer(pages);
+        EXPECT_TRUE(builder.execute(KRTExtendMatrix()));
+        return pages;
+    }
+
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    KRTEngine engine;
+    QTemporaryDir dir;
+    KTBModel model;
+    KTBTable orders;
+    KTBTable lines;
+    std::unique_ptr<KRTJsonDataStore> json;
+    KRTDataStore store;
+    KRTMetaData report;
+};
+
+TEST_F(ReportRoadEndToEnd, TheEngineComesFromBesideTheCommonLibrary)
+{
+    const QString common = loadedFolderOf("libKRTCommon.so");
+    ASSERT_FALSE(common.isEmpty());
+    EXPECT_EQ(loadedFolderOf("libKRTEngine.so"), common);
+    // The default engine is one object, whoever asks.
+    EXPECT_EQ(static_cast<IKRTEngine *>(krtEngine(QString())), static_cast<IKRTEngine *>(engine));
+}
+
+TEST_F(ReportRoadEndToEnd, ModelFileAndJsonTextFillOneStoreWithTheOrdersRelation)
+{
+    EXPECT_EQ(describe(store), (QStringList{
+                                   "table Orders (订单)",
+                                   "  field ID 编号 2 kind 0",
+                                   "  field PID 上级 2 kind 1",
+                                   "  field City 城市 4 kind 2",
+                                   "  field Amount 金额 3 kind 2",
+                                   "  1|<null>|北京|120.5",
+                                   "  2|<null>|上海|80",
+                                   "  3|1|北京|40.25",
+                                   "  4|<null>|上海|15",
+                                   "  5|<null>|北京|10",
+                                   "table Lines (明细)",
+                                   "  field LineID  2 kind 0",
+                                   "  field OrderID 订单 2 kind 1",
+                                   "  field Qty 数量 2 kind 2",
+                                   "  field Price 单价 3 kind 2",
+                                   "  1|1|2|3.50",
+                                   "  2|1|3|1.25",
+                                   "  3|2|5|2.00",
+                                   "  4|3|1|10.00",
+                                   "  5|4|4|0.50",
+                                   "  6|5|2|2.00",
+                                   "table Cities (城市)",
+                                   "  field Name 名称 4 kind 2",
+                                   "  field Province 省份 4 kind 2",
+                                   "  field Rank 序号 2 kind 2",
+                                   "  北京|北京市|1",
+                                   "  上海|上海市|2",
+                                   "relation Orders.ID -> Lines.OrderID",
+                               }));
+    // The tree key of the orders: each order's parent is another order.
+    KRTDataSource ordersSource = store.itemByName(QStringLiteral("Orders")).dataSource();
+    EXPECT_EQ(ordersSource.primaryFieldSchema().fieldName(), QStringLiteral("ID"));
+    EXPECT_EQ(ordersSource.pIDFieldSchema().fieldName(), QStringLiteral("PID"));
+    EXPECT_EQ(ordersSource.fieldSchemasByName(QStringLiteral("PID")).masterDataSourceName(), QStringLiteral("Orders"));
+}
+
+// The pages of the Orders template over the store: page header, page footer, body.
+const QStringList kPagesText = {
+    "page 0 grid 0", "|||", "城市订单汇总|<|<|1",
+    "page 0 grid 1", "||", "||",
+    "page 0 grid 2", "|||", "Order|Amount|Qty|Province", "上海|<|<|上海市", "2|80.00|5|", "4|15.00|4|",
+    "Subtotal|95.00||",
+    "page 1 grid 0", "|||", "城市订单汇总|<|<|2",
+    "page 1 grid 1", "||", "||",
+    "page 1 grid 2", "|||", "Order|Amount|Qty|Province", "北京|<|<|北京市", "1|120.50|5|", "3|40.25|1|",
+    "5|10.00|2|", "Subtotal|170.75||", "Total|265.75||",
+};
+
+TEST_F(ReportRoadEndToEnd, PagesShowEachCityWithItsOrdersSumsAndTheTitleParameter)
+{
+    KRTPageContainer pages = preview(report, store, report.metaParameters());
+    ASSERT_EQ(pages.pageCount(), 2);
+    EXPECT_EQ(pagesText(pages), kPagesText);
+    // The formats of the design cells reach the result cells.
+    KRTPrevMatrix body = pages.pages(0).grids(2);
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_EQ(body.cells(c, 1).cellFormat().backColor(), kHeadColour) << c;
+        EXPECT_TRUE(body.cells(c, 1).cellFormat().fontIsBold()) << c;
+    }
+    EXPECT_EQ(body.cells(2, 3).cellFormat().formatString(), QStringLiteral("0.00"));
+    EXPECT_FALSE(body.cells(1, 3).cellFormat().fontIsBold());
+    KRTPrevCell title = pages.pages(1).grids(0).cells(1, 1);
+    EXPECT_EQ(title.cellFormat().fontSize(), 16);
+    EXPECT_TRUE(title.cellFormat().fontIsBold());
+}
+
+// The rectangle of a result cell on its paper at zoom 100, its right and bottom lines included.
+QRect cellRect(KRTPrevMatrix m, int col, int row)
+{
+    int x = m.left() + 1, y = m.top() + 1;
+    for (int c = 0; c < col; ++c)
+        x += m.colWidths(c);
+    for (int r = 0; r < row; ++r)
+        y += m.rowHeights(r);
+    return QRect(x, y, m.colWidths(col), m.rowHeights(row));
+}
+
+bool isInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+// How many pixel rows inside the rectangle (less a border of 2) hold ink.
+int inkHeight(const QImage &image, const QRect &rect)
+{
+    const QRect inner = rect.adjusted(2, 2, -2, -2);
+    int rows = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        bool ink = false;
+        for (int x = inner.left(); x <= inner.right() && !ink; ++x)
+            ink = isInk(image.pixel(x, y));
+        rows += ink;
+    }
+    return rows;
+}
+
+TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle)
+{
+    KRTPageContainer pages = preview(report, store, report.metaParameters());
+    ASSERT_EQ(pages.pageCount(), 2);
+    std::unique_ptr<QWidget> host(new QWidget);
+    host->resize(1000, 800);
+    KRTPreview view = engine.createPreview(quintptr(host.get()));
+    ASSERT_FALSE(view.isNull());
+    view.pageContainers().add(pages);
+    view.preview();
+    EXPECT_EQ(view.pageContainers().pageCount(), 2);
+    std::unique_ptr<QWidget> paper(reinterpret_cast<QWidget *>(view.paper(0)));
+    ASSERT_TRUE(paper);
+    const QImage shot = paper->grab().toImage();
+    const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!shots.isEmpty())
+        shot.save(QDir(shots).filePath(QStringLiteral("krt-road-page-1.png")));
+    KRTPrevMatrix body = pages.pages(0).grids(2);
+    KRTPrevMatrix header = pages.pages(0).grids(0);
+
+    // Colours are stored with red in the low byte.
+    const QRgb headFill = qRgb(qBlue(kHeadColour), qGreen(kHeadColour), qRed(kHeadColour));
+    for (int c = 1; c <= 4; ++c) {
+        const QRect head = cellRect(body, c, 1);
+        EXPECT_EQ(shot.pixel(head.right() - 3, head.center().y()), headFill) << c;
+    }
+    const QRect amount = cellRect(body, 2, 3);
+    EXPECT_EQ(shot.pixel(amount.right() - 3, amount.center().y()), qRgb(255, 255, 255));
+
+    // The city row is one cell over three columns: no lines between them, unlike an order row.
+    const QRect city = cellRect(body, 1, 2), order = cellRect(body, 1, 3);
+    for (int c = 1; c <= 2; ++c) {
+        const int x = cellRect(body, c, 2).right();
+        EXPECT_FALSE(isInk(shot.pixel(x, city.center().y()))) << c;
+        EXPECT_TRUE(isInk(shot.pixel(x, order.center().y()))) << c;
+    }
+    EXPECT_TRUE(isInk(shot.pixel(cellRect(body, 3, 2).right(), city.center().y())));
+
+    // The title at 16 points stands well above the nine-point texts of the body.
+    QRect title = cellRect(header, 1, 1);
+    title.setRight(cellRect(header, 3, 1).right());
+    const int titleInk = inkHeight(shot, title), orderInk = inkHeight(shot, cellRect(body, 1, 1));
+    EXPECT_GE(orderInk, 6);
+    EXPECT_GE(titleInk, orderInk + 5) << titleInk << " against " << orderInk;
+    EXPECT_GT(inkHeight(shot, cellRect(header, 4, 1)), 0); // the page number
+}
+
+// Runs two programs piped together and gives what the second wrote, trimmed, or "exit N" when
+// either failed.
+QString piped(const QString &from, const QStringList &fromArgs, const QString &to, const QStringList &toArgs)
+{
+    QProcess first, second;
+    first.setStandardOutputProcess(&second);
+    first.start(from, fromArgs);
+    second.start(to, toArgs);
+    first.waitForFinished(-1);
+    second.waitForFinished(-1);
+    if (first.exitStatus() != QProcess::NormalExit || first.exitCode() != 0)
+        return QStringLiteral("exit %1").arg(first.exitCode());
+    if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+        return QStringLiteral("exit %1").arg(second.exitCode());
+    return QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(ReportRoadEndToEnd, BundleLoadsBackWithTheSameTemplateDataAndPages)
+{
+    KRTParameters given = engine.createParameters();
+    given.add(QStringLiteral("Title"), rdtString).setAsString(QStringLiteral("年度城市订单"));
+    const QString file = path("orders.xrf");
+    saveReportToFile(store, report, given, file);
+    ASSERT_TRUE(QFileInfo(file).size() > 0);
+    EXPECT_EQ(report.metaParameters().itemByName(QStringLiteral("Title")).asString(), QStringLiteral("年度城市订单"));
+
+    CKRTReportBuilder loaded;
+    loaded.loadFromFile(file);
+    EXPECT_EQ(loaded.metaData().xML(), report.xML());
+    // Names, captions, types, values and relations come back; saving derived the orders' tree
+    // relation into the host's store too.
+    EXPECT_EQ(describe(loaded.dataStore(), false), describe(store, false));
+    EXPECT_TRUE(describe(store).contains(QStringLiteral("relation Orders.ID -> Orders.PID")));
+    // A bundle table stands alone: only a key on its own table stays a foreign key.
+    const struct {
+        const char *table, *field;
+        KRTFieldKind kind;
+    } kinds[] = {{"Orders", "ID", rfkPrimaryKey}, {"Orders", "PID", rfkForeignKey}, {"Orders", "City", rfkData},
+                 {"Lines", "LineID", rfkPrimaryKey}, {"Lines", "OrderID", rfkData}, {"Cities", "Name", rfkData}};
+    for (const auto &k : kinds) {
+        KRTDataSource source = loaded.dataStore().itemByName(QString::fromLatin1(k.table)).dataSource();
+        ASSERT_FALSE(source.isNull()) << k.table;
+        EXPECT_EQ(source.fieldSchemasByName(QString::fromLatin1(k.field)).fieldKind(), k.kind) << k.table << "." << k.field;
+    }
+    EXPECT_NE(static_cast<IKRTDataStore *>(loaded.dataStore()), static_cast<IKRTDataStore *>(store));
+
+    KRTPageContainer before = preview(report, store, report.metaParameters());
+    KRTPageContainer after = preview(loaded.metaData(), loaded.dataStore(), loaded.params());
+    ASSERT_EQ(after.pageCount(), 2);
+    EXPECT_EQ(pagesText(after), pagesText(before));
+    EXPECT_EQ(after.pages(1).grids(0).cells(1, 1).value(), QStringLiteral("年度城市订单"));
+
+    // A real zip client and a real XPath engine find the quantity cell's expression.
+    EXPECT_EQ(piped(QStringLiteral("unzip"), {QStringLiteral("-p"), file}, QStringLiteral("xmllint"),
+                    {QStringLiteral("--xpath"), QStringLiteral("string(/CKRTReportBuilder/MetaData//Detail//Cell[@Col='3' and @Row='3']/@Value)"),
+                     QStringLiteral("-")}),
+              QStringLiteral("Sum(Lines.Qty[OrderID=Orders.ID])"));
+}
+
+} // namespace krtroad_test
