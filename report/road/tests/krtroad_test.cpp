@@ -7,16 +7,31 @@
 #include "krtktbdatasource.h"
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <memory>
+
+// The designer leg of the road needs the report widget and the designer window.
+#if __has_include("krtreportwidget.h") && __has_include("krtdesignermainwindowex.h")
+#include "krtdesignermainwindowex.h"
+#include "krtdesigntableview.h"
+#include "krtdesignwidget.h"
+#include "krtreportwidget.h"
+#include "kvnwidget/kvnbuttonedit.h"
+#include "modal/kmodal.h"
+#define KRT_ROAD_HAS_DESIGNER 1
+#endif
 
 // Failures show texts as texts.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -34,6 +49,8 @@ QApplication &roadApp()
         qputenv("QT_FONT_DPI", "96");
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The designer keeps its recent files and new templates in the user's folders.
+        QStandardPaths::setTestModeEnabled(true);
         return qApp ? static_cast<QApplication *>(qApp) : new QApplication(argc, argv);
     }();
     return *app;
@@ -353,23 +370,10 @@ int inkHeight(const QImage &image, const QRect &rect)
     return rows;
 }
 
-TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle)
+// The first page of the Orders template as painted: the fill of the column heads, the city row
+// as one cell over three columns, and a title that stands above the body's texts.
+void expectFirstPaperAsDesigned(const QImage &shot, KRTPageContainer pages)
 {
-    KRTPageContainer pages = preview(report, store, report.metaParameters());
-    ASSERT_EQ(pages.pageCount(), 2);
-    std::unique_ptr<QWidget> host(new QWidget);
-    host->resize(1000, 800);
-    KRTPreview view = engine.createPreview(quintptr(host.get()));
-    ASSERT_FALSE(view.isNull());
-    view.pageContainers().add(pages);
-    view.preview();
-    EXPECT_EQ(view.pageContainers().pageCount(), 2);
-    std::unique_ptr<QWidget> paper(reinterpret_cast<QWidget *>(view.paper(0)));
-    ASSERT_TRUE(paper);
-    const QImage shot = paper->grab().toImage();
-    const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!shots.isEmpty())
-        shot.save(QDir(shots).filePath(QStringLiteral("krt-road-page-1.png")));
     KRTPrevMatrix body = pages.pages(0).grids(2);
     KRTPrevMatrix header = pages.pages(0).grids(0);
 
@@ -400,6 +404,26 @@ TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle
     EXPECT_GT(inkHeight(shot, cellRect(header, 4, 1)), 0); // the page number
 }
 
+TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle)
+{
+    KRTPageContainer pages = preview(report, store, report.metaParameters());
+    ASSERT_EQ(pages.pageCount(), 2);
+    std::unique_ptr<QWidget> host(new QWidget);
+    host->resize(1000, 800);
+    KRTPreview view = engine.createPreview(quintptr(host.get()));
+    ASSERT_FALSE(view.isNull());
+    view.pageContainers().add(pages);
+    view.preview();
+    EXPECT_EQ(view.pageContainers().pageCount(), 2);
+    std::unique_ptr<QWidget> paper(reinterpret_cast<QWidget *>(view.paper(0)));
+    ASSERT_TRUE(paper);
+    const QImage shot = paper->grab().toImage();
+    const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
+    if (!shots.isEmpty())
+        shot.save(QDir(shots).filePath(QStringLiteral("krt-road-page-1.png")));
+    expectFirstPaperAsDesigned(shot, pages);
+}
+
 // Runs two programs piped together and gives what the second wrote, trimmed, or "exit N" when
 // either failed.
 QString piped(const QString &from, const QStringList &fromArgs, const QString &to, const QStringList &toArgs)
@@ -415,6 +439,17 @@ QString piped(const QString &from, const QStringList &fromArgs, const QString &t
     if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
         return QStringLiteral("exit %1").arg(second.exitCode());
     return QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+}
+
+// The value expression of a body cell as a real zip client and a real XPath engine read it from
+// a bundle file.
+QString bodyCellExprInBundle(const QString &file, int col, int row)
+{
+    const QString xpath = QStringLiteral("string(/CKRTReportBuilder/MetaData//Detail//Cell[@Col='%1' and @Row='%2']/@Value)")
+                              .arg(col)
+                              .arg(row);
+    return piped(QStringLiteral("unzip"), {QStringLiteral("-p"), file}, QStringLiteral("xmllint"),
+                 {QStringLiteral("--xpath"), xpath, QStringLiteral("-")});
 }
 
 TEST_F(ReportRoadEndToEnd, BundleLoadsBackWithTheSameTemplateDataAndPages)
@@ -452,11 +487,93 @@ TEST_F(ReportRoadEndToEnd, BundleLoadsBackWithTheSameTemplateDataAndPages)
     EXPECT_EQ(pagesText(after), pagesText(before));
     EXPECT_EQ(after.pages(1).grids(0).cells(1, 1).value(), QStringLiteral("年度城市订单"));
 
-    // A real zip client and a real XPath engine find the quantity cell's expression.
-    EXPECT_EQ(piped(QStringLiteral("unzip"), {QStringLiteral("-p"), file}, QStringLiteral("xmllint"),
-                    {QStringLiteral("--xpath"), QStringLiteral("string(/CKRTReportBuilder/MetaData//Detail//Cell[@Col='3' and @Row='3']/@Value)"),
-                     QStringLiteral("-")}),
-              QStringLiteral("Sum(Lines.Qty[OrderID=Orders.ID])"));
+    EXPECT_EQ(bodyCellExprInBundle(file, 3, 3), QStringLiteral("Sum(Lines.Qty[OrderID=Orders.ID])"));
 }
+
+#ifdef KRT_ROAD_HAS_DESIGNER
+// Types into a body cell of the design surface as a user does: click, edit, keys, Return.
+void typeInBodyCell(KRTDesignWidget *surface, int row, int column, const QString &text)
+{
+    KRTDesignTableView *grid = surface->bodyView();
+    const QModelIndex cell = grid->model()->index(row, column);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    grid->setFocus();
+    grid->edit(cell);
+    auto *editor = qobject_cast<KVNAbstractButtonEdit *>(grid->currentEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->lineEdit()->selectAll();
+    QTest::keyClicks(editor->lineEdit(), text);
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QAction *actionNamed(QWidget *window, const QString &text)
+{
+    for (QAction *a : window->findChildren<QAction *>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+TEST_F(ReportRoadEndToEnd, CellTypedInTheDesignerReachesTheWidgetsPagesAndTheBundle)
+{
+    QStringList asked;
+    kmodal::setModalAnswerer([&](QWidget *window) {
+        asked << QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(':') + window->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    KRTReportWidget widget;
+    widget.resize(1000, 800);
+    widget.setMetaData(report);
+    widget.setDataStore(store);
+    widget.previewReport();
+    widget.show();
+    ASSERT_FALSE(widget.pageContainer().isNull());
+    ASSERT_EQ(widget.pageContainer().pageCount(), 2);
+    EXPECT_EQ(pagesText(widget.pageContainer()), kPagesText);
+    {
+        std::unique_ptr<QWidget> paper(reinterpret_cast<QWidget *>(widget.preview().paper(0)));
+        ASSERT_TRUE(paper);
+        expectFirstPaperAsDesigned(paper->grab().toImage(), widget.pageContainer());
+    }
+    const QString handed = widget.metaData().xML();
+
+    // The quantity of each order becomes its largest line.
+    KRTDesignerMainWindowEx window;
+    QString file = path("handed.krt");
+    window.passMetaData(&widget, file);
+    window.resize(1280, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.designWidget(), nullptr);
+    typeInBodyCell(window.designWidget(), 3, 3, QStringLiteral("=Max(Lines.Qty[OrderID=Orders.ID])"));
+    EXPECT_EQ(window.metaData().body().cell(3, 3).valueExpr(), QStringLiteral("Max(Lines.Qty[OrderID=Orders.ID])"));
+    EXPECT_EQ(widget.metaData().xML(), handed);
+    QAction *saveAndExit = actionNamed(&window, QStringLiteral("Save and exit"));
+    ASSERT_NE(saveAndExit, nullptr);
+    saveAndExit->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isExited());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+    kmodal::setModalAnswerer({});
+
+    // Order 1 has lines of 2 and 3; every other order has one line.
+    QStringList edited = kPagesText;
+    edited.replace(edited.indexOf(QStringLiteral("1|120.50|5|")), QStringLiteral("1|120.50|3|"));
+    ASSERT_EQ(widget.pageContainer().pageCount(), 2);
+    EXPECT_EQ(pagesText(widget.pageContainer()), edited);
+
+    // The edited template travels in a bundle and comes back with the same pages.
+    const QString bundle = path("edited.xrf");
+    saveReportToFile(widget.dataStore(), widget.metaData(), KRTParameters(), bundle);
+    EXPECT_EQ(bodyCellExprInBundle(bundle, 3, 3), QStringLiteral("Max(Lines.Qty[OrderID=Orders.ID])"));
+    CKRTReportBuilder loaded;
+    loaded.loadFromFile(bundle);
+    EXPECT_EQ(loaded.metaData().xML(), widget.metaData().xML());
+    EXPECT_EQ(pagesText(preview(loaded.metaData(), loaded.dataStore(), loaded.params())), edited);
+}
+#endif
 
 } // namespace krtroad_test
