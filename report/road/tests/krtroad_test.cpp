@@ -1,6 +1,8 @@
 // The report road as a host travels it: the engine loaded beside the common library, a data
 // store fed from a generated model file and from JSON text, a template built through the
 // wrappers, its pages previewed, and a bundle written and loaded back equal.
+#include "krtdesigntableview.h"
+#include "krtdesignwidget.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
 #include "krtjsondata.h"
@@ -25,8 +27,6 @@
 // The designer leg of the road needs the report widget and the designer window.
 #if __has_include("krtreportwidget.h") && __has_include("krtdesignermainwindowex.h")
 #include "krtdesignermainwindowex.h"
-#include "krtdesigntableview.h"
-#include "krtdesignwidget.h"
 #include "krtreportwidget.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "modal/kmodal.h"
@@ -422,6 +422,21 @@ TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle
     if (!shots.isEmpty())
         shot.save(QDir(shots).filePath(QStringLiteral("krt-road-page-1.png")));
     expectFirstPaperAsDesigned(shot, pages);
+}
+
+TEST_F(ReportRoadEndToEnd, DesignSurfaceShowsTheTemplatesCellsAndLeavesTheTemplateAsItWas)
+{
+    const QString before = report.xML();
+    auto surface = std::make_unique<KRTDesignWidget>();
+    surface->setMetaData(report);
+    surface->setDataStore(store);
+    ASSERT_TRUE(surface->loadMetaData());
+    QAbstractItemModel *body = surface->bodyView()->model();
+    EXPECT_EQ(body->index(1, 1).data().toString(), QStringLiteral("Order"));
+    EXPECT_EQ(body->index(3, 3).data().toString(), QStringLiteral("=Sum(Lines.Qty[OrderID=Orders.ID])"));
+    // Its views still send events while the surface goes down.
+    surface.reset();
+    EXPECT_EQ(report.xML(), before);
 }
 
 // Runs two programs piped together and gives what the second wrote, trimmed, or "exit N" when
