@@ -1,6 +1,8 @@
 // The report road as a host travels it: the engine loaded beside the common library, a data
 // store fed from a generated model file and from JSON text, a template built through the
-// wrappers, its pages previewed, and a bundle written and loaded back equal.
+// wrappers, its pages previewed and shown in the report widget, one cell changed in the designer
+// window, and bundles written and loaded back equal.
+#include "krtdesignermainwindowex.h"
 #include "krtdesigntableview.h"
 #include "krtdesignwidget.h"
 #include "krtengineloader.h"
@@ -8,7 +10,10 @@
 #include "krtjsondata.h"
 #include "krtktbdatasource.h"
 #include "krtreportbuilder.h"
+#include "krtreportwidget.h"
 #include "ktb/ktb.h"
+#include "kvnwidget/kvnbuttonedit.h"
+#include "modal/kmodal.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -23,15 +28,6 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <memory>
-
-// The designer leg of the road needs the report widget and the designer window.
-#if __has_include("krtreportwidget.h") && __has_include("krtdesignermainwindowex.h")
-#include "krtdesignermainwindowex.h"
-#include "krtreportwidget.h"
-#include "kvnwidget/kvnbuttonedit.h"
-#include "modal/kmodal.h"
-#define KRT_ROAD_HAS_DESIGNER 1
-#endif
 
 // Failures show texts as texts.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -505,7 +501,6 @@ TEST_F(ReportRoadEndToEnd, BundleLoadsBackWithTheSameTemplateDataAndPages)
     EXPECT_EQ(bodyCellExprInBundle(file, 3, 3), QStringLiteral("Sum(Lines.Qty[OrderID=Orders.ID])"));
 }
 
-#ifdef KRT_ROAD_HAS_DESIGNER
 // Types into a body cell of the design surface as a user does: click, edit, keys, Return.
 void typeInBodyCell(KRTDesignWidget *surface, int row, int column, const QString &text)
 {
@@ -589,6 +584,5 @@ TEST_F(ReportRoadEndToEnd, CellTypedInTheDesignerReachesTheWidgetsPagesAndTheBun
     EXPECT_EQ(loaded.metaData().xML(), widget.metaData().xML());
     EXPECT_EQ(pagesText(preview(loaded.metaData(), loaded.dataStore(), loaded.params())), edited);
 }
-#endif
 
 } // namespace krtroad_test
