@@ -270,6 +270,35 @@ TEST_F(KrtDesignerDialogsUi, WatermarkLoadsClearsAndStoresItsSettings)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(KrtDesignerDialogsUi, WatermarkWithAPictureThatDoesNotDecodeShowsItsOwnTextSettings)
+{
+    PictureTemplate t;
+    KRTWaterMark first = t.report.waterMark();
+    first.setText("FIRST");
+    first.setFontSize(48);
+    first.setFontOrientation(30);
+    first.setTextOpacity(40);
+    KRTMetaData second = krtEngine().createMetaData(ritGrid);
+    KRTWaterMark broken = second.waterMark();
+    broken.setBackImage("TPngImage;" + t.png("b.png", Qt::red) + "=" + QString::fromLatin1(QByteArray("no picture").toBase64()));
+    broken.setText("SECOND");
+    broken.setFontSize(20);
+    broken.setFontOrientation(0);
+    broken.setTextOpacity(70);
+    KRTBackgroundImageDialog dialog;
+    dialog.show();
+    dialog.loadWaterMark(first);
+    dialog.loadWaterMark(broken);
+    EXPECT_EQ(messages, QStringList{"picture coding error"});
+    QTest::mouseClick(pushButton(dialog, "ok"), Qt::LeftButton);
+    // Nothing of the first watermark reaches the second template.
+    EXPECT_EQ(broken.text(), "SECOND");
+    EXPECT_EQ(broken.fontSize(), 20);
+    EXPECT_EQ(broken.fontOrientation(), 0);
+    EXPECT_EQ(broken.textOpacity(), 70);
+    EXPECT_EQ(first.text(), "FIRST");
+}
+
 TEST_F(KrtDesignerDialogsUi, WatermarkTextPreviewFollowsTheTextNotTheInclination)
 {
     PictureTemplate t;
