@@ -337,8 +337,9 @@ void KRTBackgroundImageDialog::loadWaterMark(KRTWaterMark waterMark)
         try {
             m_picture = krt::storedPicture(stored);
         } catch (const KVNException &e) {
+            // The text settings below still load: OK must not write the previous use's.
+            m_picture = QImage();
             showError(e.message(), this);
-            return;
         }
         if (!m_picture.isNull()) {
             showScaled(m_preview, m_picture);

@@ -27,6 +27,7 @@ KRTFindAndReplaceDialog::KRTFindAndReplaceDialog(QWidget *parent) : QDialog(pare
     m_tabs = new QTabWidget(this);
     m_tabs->setMinimumWidth(460);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tabs);
     m_findPage = createFindDlg(m_tabs);
     m_tabs->addTab(m_findPage, tr("&Find"));
@@ -107,12 +108,15 @@ QWidget *KRTFindAndReplaceDialog::createReplaceDlg(QWidget *parent)
     }
     m_replaceCloseButton = new QPushButton(tr("Close"), page);
     auto *right = new QVBoxLayout;
+    // Four buttons in the dialog's fixed height: tight spacing keeps each at its full height.
+    right->setSpacing(1);
     right->addWidget(m_replaceFindButton);
     right->addWidget(m_replaceButton);
     right->addWidget(m_replaceAllButton);
     right->addWidget(m_replaceCloseButton);
     right->addStretch();
     auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(8, 3, 8, 3);
     pageLayout->addLayout(left);
     pageLayout->addLayout(right);
     connect(m_replaceFindEdit, &QLineEdit::textChanged, this, &KRTFindAndReplaceDialog::enableFindButton);

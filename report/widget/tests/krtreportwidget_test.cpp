@@ -439,10 +439,16 @@ TEST(KrtReportWidget, PrintRangesChooseThePages)
         int from, to;
         QList<int> pages;
     };
-    const Case cases[] = {{2, 3, {2, 3}}, {4, 9, {4, 5}}, {5, 5, {5}}};
+    // A range that starts past the last page prints nothing (the printer itself never holds a
+    // first page above its last one).
+    const Case cases[] = {{2, 3, {2, 3}}, {4, 9, {4, 5}}, {5, 5, {5}}, {7, 9, {}}};
     for (const Case &c : cases) {
         const QString name = QStringLiteral("range-%1-%2.pdf").arg(c.from).arg(c.to);
         const QString path = printRange(name, c.from, c.to, true);
+        if (c.pages.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(path)) << name.toStdString();
+            continue;
+        }
         ASSERT_EQ(pdfPages(path), c.pages.size()) << name.toStdString();
         for (int i = 0; i < c.pages.size(); ++i) {
             const QByteArray expected = pdfPicture(all, c.pages[i]);

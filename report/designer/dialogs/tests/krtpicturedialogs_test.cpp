@@ -6,9 +6,11 @@
 #include "krtpicturedialogs.h"
 #include "kvnwidget/kvnpickers.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -268,6 +270,94 @@ TEST_F(KrtDesignerDialogsUi, WatermarkLoadsClearsAndStoresItsSettings)
     EXPECT_TRUE(previewEmpty(dialog));
     EXPECT_FALSE(clearPicture->isEnabled());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(KrtDesignerDialogsUi, WatermarkWithAPictureThatDoesNotDecodeShowsItsOwnTextSettings)
+{
+    PictureTemplate t;
+    KRTWaterMark first = t.report.waterMark();
+    first.setText("FIRST");
+    first.setFontSize(48);
+    first.setFontOrientation(30);
+    first.setTextOpacity(40);
+    KRTMetaData second = krtEngine().createMetaData(ritGrid);
+    KRTWaterMark broken = second.waterMark();
+    broken.setBackImage("TPngImage;" + t.png("b.png", Qt::red) + "=" + QString::fromLatin1(QByteArray("no picture").toBase64()));
+    broken.setText("SECOND");
+    broken.setFontSize(20);
+    broken.setFontOrientation(0);
+    broken.setTextOpacity(70);
+    KRTBackgroundImageDialog dialog;
+    dialog.show();
+    dialog.loadWaterMark(first);
+    dialog.loadWaterMark(broken);
+    EXPECT_EQ(messages, QStringList{"picture coding error"});
+    QTest::mouseClick(pushButton(dialog, "ok"), Qt::LeftButton);
+    // Nothing of the first watermark reaches the second template.
+    EXPECT_EQ(broken.text(), "SECOND");
+    EXPECT_EQ(broken.fontSize(), 20);
+    EXPECT_EQ(broken.fontOrientation(), 0);
+    EXPECT_EQ(broken.textOpacity(), 70);
+    EXPECT_EQ(first.text(), "FIRST");
+}
+
+quint32 pngCrc(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A real one-pixel PNG whose header is rewritten to claim a picture far over the cap: refused
+// from the header alone.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::white);
+    EXPECT_TRUE(pixel.save(&buffer, "PNG"));
+    // Signature, chunk length, then "IHDR", width, height, ... and the chunk's CRC at 29.
+    EXPECT_EQ(png.mid(12, 4), QByteArray("IHDR"));
+    auto put = [&png](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, width);
+    put(20, height);
+    put(29, pngCrc(png.mid(12, 17)));
+    return png;
+}
+
+TEST_F(KrtDesignerDialogsUi, PictureFilesOverTheSizeCapAreRefusedBeforeDecoding)
+{
+    PictureTemplate t;
+    QString chosen;
+    handler = chooseFile(&chosen);
+    for (QSize claimed : {QSize(100000, 100000), QSize(30000, 10)}) {
+        SCOPED_TRACE(claimed.width());
+        messages.clear();
+        chosen = t.bytes("huge.png", pngClaiming(quint32(claimed.width()), quint32(claimed.height())));
+        ASSERT_EQ(QImageReader(chosen).size(), claimed);
+        KRTCellImageDialog cellDialog;
+        cellDialog.show();
+        cellDialog.loadCell(t.cell);
+        QTest::mouseClick(pushButton(cellDialog, "..."), Qt::LeftButton);
+        KRTBackgroundImageDialog markDialog;
+        markDialog.show();
+        markDialog.loadWaterMark(t.report.waterMark());
+        QTest::mouseClick(pushButton(markDialog, "..."), Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_FALSE(messages[0].isEmpty());
+        EXPECT_TRUE(cellDialog.findChild<QLineEdit *>()->text().isEmpty());
+        EXPECT_TRUE(previewEmpty(cellDialog));
+        EXPECT_TRUE(previewEmpty(markDialog));
+    }
 }
 
 TEST_F(KrtDesignerDialogsUi, WatermarkTextPreviewFollowsTheTextNotTheInclination)
