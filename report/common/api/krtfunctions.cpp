@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <atomic>
+
 namespace {
 
 struct KRTTypeRow {
@@ -314,6 +316,20 @@ QString graphicText(const QImage &image, const QString &fileName)
     }
 }
 
+namespace {
+std::atomic<qint64> g_maxPicturePixels{100000000};
+}
+
+qint64 maxPicturePixels()
+{
+    return g_maxPicturePixels.load();
+}
+
+void setMaxPicturePixels(qint64 pixels)
+{
+    g_maxPicturePixels.store(pixels);
+}
+
 QImage pictureFromData(const QByteArray &data)
 {
     const QString failure = QStringLiteral("加载图形内容发生异常");
@@ -327,7 +343,7 @@ QImage pictureFromData(const QByteArray &data)
         krtError(failure, -1);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
-        qint64(size.width()) * size.height() > kMaxPicturePixels)
+        qint64(size.width()) * size.height() > maxPicturePixels())
         krtError(failure, -1);
     // The JPEG reader fills a cut-off picture with grey and still succeeds.
     if ((format == "jpeg" || format == "jpg") && !bytes.endsWith(QByteArray("\xFF\xD9", 2)))

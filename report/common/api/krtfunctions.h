@@ -44,8 +44,11 @@ KRTCOMMON_EXPORT QString graphicText(const QImage &image, const QString &fileNam
 // Decodes image bytes; data that is truncated, of no known kind or larger than the size cap
 // raises a report error instead of giving an empty picture.
 KRTCOMMON_EXPORT QImage pictureFromData(const QByteArray &data);
-constexpr int kMaxPictureSide = 20000;
-constexpr qint64 kMaxPicturePixels = 25000000;
+// Sides above what the painter can address are refused whatever the pixel cap says.
+constexpr int kMaxPictureSide = 32767;
+// The most pixels a picture may have before it is decoded (100 megapixels at first).
+KRTCOMMON_EXPORT qint64 maxPicturePixels();
+KRTCOMMON_EXPORT void setMaxPicturePixels(qint64 pixels);
 
 KRTCOMMON_EXPORT Qt::Alignment krtAlignmentToQtAlignment(KRTHorzAlignment horz, KRTVertAlignment vert);
 

@@ -175,6 +175,14 @@ TEST(KrtApiBaseValues, BadPictureDataIsAnErrorNeverAnEmptyPicture)
             EXPECT_EQ(e.message(), QStringLiteral("加载图形内容发生异常"));
         }
     }
+    // The pixel cap is a setting: 40 x 30 passes at first and is refused under a cap of 1000.
+    EXPECT_EQ(krt::pictureFromData(png).size(), image.size());
+    const qint64 cap = krt::maxPicturePixels();
+    EXPECT_EQ(cap, 100000000);
+    krt::setMaxPicturePixels(1000);
+    EXPECT_THROW(krt::pictureFromData(png), KRTException);
+    krt::setMaxPicturePixels(cap);
+    EXPECT_EQ(krt::pictureFromData(png).size(), image.size());
 }
 
 TEST(KrtApiBaseValues, AlignmentsAndFontStylesMapToQt)

@@ -339,7 +339,7 @@ TEST_F(KrtDesignerDialogsUi, PictureFilesOverTheSizeCapAreRefusedBeforeDecoding)
     PictureTemplate t;
     QString chosen;
     handler = chooseFile(&chosen);
-    for (QSize claimed : {QSize(100000, 100000), QSize(30000, 10)}) {
+    for (QSize claimed : {QSize(100000, 100000), QSize(40000, 10)}) {
         SCOPED_TRACE(claimed.width());
         messages.clear();
         chosen = t.bytes("huge.png", pngClaiming(quint32(claimed.width()), quint32(claimed.height())));
