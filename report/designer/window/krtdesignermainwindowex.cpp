@@ -501,6 +501,8 @@ void KRTDesignerMainWindowEx::createPannel()
     m_propertiePanel->setMinimumWidth(370);
     m_propertyDock->setWidget(m_propertiePanel);
     addDockWidget(Qt::RightDockWidgetArea, m_propertyDock);
+    // Wide enough at first for the caption, value and expression columns side by side.
+    resizeDocks({m_propertyDock}, {480}, Qt::Horizontal);
     connect(m_propertyDock, &QDockWidget::visibilityChanged, this, &KRTDesignerMainWindowEx::isPropertiePanelClosed);
     connect(m_cutAct, &QAction::triggered, m_propertiePanel, &KRTPropertiePanelDock::cut);
     connect(m_copyAct, &QAction::triggered, m_propertiePanel, &KRTPropertiePanelDock::copy);
