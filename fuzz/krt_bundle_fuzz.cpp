@@ -58,20 +58,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     CKRTReportBuilder builder;
     const QString before = builder.xmlString();
+    bool fileLoaded = false;
+    QString fileXml;
     try {
         builder.loadFromFile(path);
-        builder.xmlString();
+        fileXml = builder.xmlString();
+        fileLoaded = true;
     } catch (const KVNException &) {
         if (builder.xmlString() != before)
             __builtin_trap();
     }
     CKRTReportBuilder fromText;
+    bool textLoaded = false;
+    QString textXml;
+    const QString text = QString::fromUtf8(bytes);
     try {
-        fromText.setXMLString(QString::fromUtf8(bytes));
-        fromText.xmlString();
+        fromText.setXMLString(text);
+        textXml = fromText.xmlString();
+        textLoaded = true;
     } catch (const KVNException &) {
         if (fromText.xmlString() != before)
             __builtin_trap();
     }
+    // A plain UTF-8 file reads through the stream pass, the text through the document model:
+    // the two must agree.
+    QBuffer probe(const_cast<QByteArray *>(&bytes));
+    probe.open(QIODevice::ReadOnly);
+    const bool comparable = !bytes.isEmpty() && text.toUtf8() == bytes && !bytes.startsWith("\xEF\xBB\xBF") &&
+                            !bytes.contains("encoding") && !isZipStream(&probe);
+    if (comparable && (fileLoaded != textLoaded || fileXml != textXml))
+        __builtin_trap();
     return 0;
 }

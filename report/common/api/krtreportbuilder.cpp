@@ -14,7 +14,12 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -310,12 +315,28 @@ QString attr(const QDomElement &element, const char *name)
     return readStrFromXMLAttr(element, QString::fromLatin1(name), QString());
 }
 
-void readDataStore(const QDomElement &element, KRTDataStore store, QVector<KTBTable> &tables)
+// DataSource elements whose table content was read straight into a table document's text.
+using TableTexts = QVector<QPair<QDomElement, QByteArray>>;
+
+void loadTable(const KTBTable &table, const QDomElement &item, const TableTexts &texts)
+{
+    const auto found = std::find_if(texts.begin(), texts.end(), [&](const auto &text) { return text.first == item; });
+    if (found == texts.end()) {
+        KTBTablePersistent(table).loadFromXMLNode(item);
+        return;
+    }
+    QByteArray bytes = found->second;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    KTBTablePersistent(table).loadFromDevice(&buffer);
+}
+
+void readDataStore(const QDomElement &element, KRTDataStore store, QVector<KTBTable> &tables, const TableTexts &texts)
 {
     for (QDomElement item = element.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
         if (sameName(item.tagName(), "DataSource")) {
             const KTBTable table = newTempTable();
-            KTBTablePersistent(table).loadFromXMLNode(item);
+            loadTable(table, item, texts);
             auto *source = new CKRTKTBDataSource(table.view());
             KRTDataSource wrapped(static_cast<IKRTDataSource *>(source));
             source->setName(attr(item, "Name"));
@@ -403,7 +424,7 @@ struct LoadedReport {
 };
 
 // Reads everything into new objects; the caller swaps them in when all went well.
-LoadedReport readRoots(const QDomElement &root)
+LoadedReport readRoots(const QDomElement &root, const TableTexts &texts = TableTexts())
 {
     KRTEngine engine = krtEngine(QString());
     LoadedReport loaded;
@@ -411,7 +432,7 @@ LoadedReport readRoots(const QDomElement &root)
     loaded.metaData = engine.createMetaData(ritGrid);
     const QDomElement data = findChildNode(root, QStringLiteral("DataStore"));
     if (!data.isNull())
-        readDataStore(data, loaded.store, loaded.tables);
+        readDataStore(data, loaded.store, loaded.tables, texts);
     const QDomElement meta = findChildNode(root, QStringLiteral("MetaData"));
     if (!meta.isNull())
         persistentOf(static_cast<IKRTMetaData *>(loaded.metaData)).loadFromXMLNode(meta);
@@ -430,6 +451,227 @@ LoadedReport readRoots(const QDomElement &root)
     }
     return loaded;
 }
+// ---- reading a bundle in one pass ----
+// A bundle's tables are large text blocks. A document model of the whole file, with each table
+// written out again for the model library, costs more than the library's own reading; one pass
+// of the stream reader instead copies all but the tables' contents into a small document and
+// writes each table's content straight into the text the library reads.
+
+// True when the text keeps to what the stream reader and the document parser read alike: no
+// control character but tab and line breaks, tags of plain ASCII names, attribute values
+// without a raw tab, line break or "<" (the document parser keeps breaks the stream reader turns
+// into spaces) and no declarations. Bundles written here keep to it; other text goes the
+// document road.
+bool plainForStream(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    for (const char *c = p; c < end; ++c)
+        if (uchar(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
+            return false;
+    const auto skipPast = [&](const char *mark, int length) {
+        const char *found = std::search(p, end, mark, mark + length);
+        p = found == end ? end : found + length;
+    };
+    // Byte classes inside a tag: 0 refused, 1 starts a name, 2 continues one, 3 separates, 4 quotes.
+    static const std::array<uchar, 256> kinds = [] {
+        std::array<uchar, 256> k{};
+        for (int c = 'A'; c <= 'Z'; ++c)
+            k[size_t(c)] = k[size_t(c + 'a' - 'A')] = 1;
+        k['_'] = k[':'] = 1;
+        for (int c = '0'; c <= '9'; ++c)
+            k[size_t(c)] = 2;
+        k['.'] = k['-'] = 2;
+        k[' '] = k['\t'] = k['\n'] = k['\r'] = k['='] = k['/'] = 3;
+        k['"'] = k['\''] = 4;
+        return k;
+    }();
+    while (p < end) {
+        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        if (!p)
+            return true;
+        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
+            skipPast("-->", 3);
+        } else if (end - p >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
+            skipPast("]]>", 3);
+        } else if (end - p >= 2 && p[1] == '?') {
+            skipPast("?>", 2);
+        } else if (end - p >= 2 && p[1] == '!') {
+            return false;
+        } else {
+            bool inName = false;
+            for (++p; p < end && *p != '>'; ++p) {
+                switch (kinds[uchar(*p)]) {
+                case 1:
+                    inName = true;
+                    break;
+                case 2:
+                    if (!inName)
+                        return false;
+                    break;
+                case 3:
+                    inName = false;
+                    break;
+                case 4: {
+                    const char quote = *p;
+                    for (++p; p < end && *p != quote; ++p)
+                        if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
+                            return false;
+                    inName = false;
+                    break;
+                }
+                default:
+                    return false;
+                }
+            }
+            if (p < end)
+                ++p;
+        }
+    }
+    return true;
+}
+
+bool isSpace(const QString &text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            return false;
+    return true;
+}
+
+// Breaks and tabs that reach a value through character references; where the document's writer
+// and the stream writer might spell them differently, the document road decides.
+bool hasBreak(QStringRef text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
+// The content of the DataSource element the reader stands on, as the table document the model
+// library reads (the element's attributes on its root); the reader ends on the element's end tag.
+// Text is joined as the document parser keeps it: a run of whitespace alone is dropped.
+bool writeTableText(QXmlStreamReader &r, QByteArray &out)
+{
+    QXmlStreamWriter w(&out);
+    const auto start = [&](const QString &name) {
+        w.writeStartElement(name);
+        for (const QXmlStreamAttribute &a : r.attributes()) {
+            if (hasBreak(a.value()))
+                return false;
+            w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+        }
+        return true;
+    };
+    if (!start(QStringLiteral("KTBTempTable")))
+        return false;
+    QString text;
+    const auto flush = [&] {
+        if (!text.isEmpty() && !isSpace(text))
+            w.writeCharacters(text);
+        text.clear();
+    };
+    for (int depth = 1; depth > 0;) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
+            if (r.text().contains(QLatin1Char('\r')))
+                return false;
+            text.append(r.text());
+            continue;
+        }
+        flush();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            if (!start(r.qualifiedName().toString()))
+                return false;
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            w.writeEndElement();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            w.writeCDATA(r.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            w.writeComment(r.text().toString());
+            break;
+        default:
+            return false;
+        }
+    }
+    return !w.hasError();
+}
+
+// The bundle through the stream reader: the document gets all but the content of the tables'
+// DataSource elements, whose table documents go to texts. False when the text is one the
+// document parser may read otherwise (or not at all): the caller takes the document road.
+bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &texts)
+{
+    if (!plainForStream(bytes))
+        return false;
+    QXmlStreamReader r(bytes);
+    r.setNamespaceProcessing(false);
+    while (r.readNext() != QXmlStreamReader::StartElement)
+        if (r.tokenType() == QXmlStreamReader::DTD || r.tokenType() == QXmlStreamReader::EntityReference || r.atEnd())
+            return false;
+    QVector<QDomElement> open;
+    QString text;
+    const auto flush = [&] {
+        if (!text.isEmpty() && !isSpace(text))
+            open.last().appendChild(document.createTextNode(text));
+        text.clear();
+    };
+    const auto element = [&] {
+        QDomElement made = document.createElement(r.qualifiedName().toString());
+        for (const QXmlStreamAttribute &a : r.attributes())
+            made.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        return made;
+    };
+    open.append(element());
+    document.appendChild(open.last());
+    while (!open.isEmpty()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
+            text.append(r.text());
+            continue;
+        }
+        flush();
+        switch (token) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement made = element();
+            open.last().appendChild(made);
+            if (open.size() == 2 && findChildNode(open.first(), QStringLiteral("DataStore")) == open.last() &&
+                sameName(made.tagName(), "DataSource")) {
+                QByteArray table;
+                if (!writeTableText(r, table))
+                    return false;
+                texts.append(qMakePair(made, table));
+            } else {
+                open.append(made);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            open.last().appendChild(document.createCDATASection(r.text().toString()));
+            break;
+        case QXmlStreamReader::Comment:
+            open.last().appendChild(document.createComment(r.text().toString()));
+            break;
+        default:
+            return false;
+        }
+    }
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::EntityReference)
+            return false;
+    return !r.hasError();
+}
+
 } // namespace
 
 void CKRTReportBuilder::loadFromFile(const QString &path)
@@ -449,9 +691,14 @@ void CKRTReportBuilder::loadFromFile(const QString &path)
             raiseBadBundle();
     }
     QDomDocument document;
-    if (!document.setContent(stream.data()) || document.documentElement().isNull())
-        raiseBadBundle();
-    LoadedReport loaded = readRoots(document.documentElement());
+    TableTexts texts;
+    if (!streamBundle(stream.data(), document, texts)) {
+        texts.clear();
+        document = QDomDocument();
+        if (!document.setContent(stream.data()) || document.documentElement().isNull())
+            raiseBadBundle();
+    }
+    LoadedReport loaded = readRoots(document.documentElement(), texts);
     m_dataStore = loaded.store;
     m_metaData = loaded.metaData;
     m_tables = loaded.tables;

@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -282,6 +283,73 @@ TEST_F(KrtBundle, TextAndPlainFileLoadLikeTheZippedFile)
     EXPECT_EQ(fromText.xmlString(), fromZip.xmlString());
     EXPECT_EQ(fromPlain.xmlString(), fromZip.xmlString());
     EXPECT_EQ(describe(fromZip.dataStore()), describe(store));
+}
+
+// A plain file is read in one stream pass, a text through the document model: every spelling
+// of the same XML loads alike both ways, the data included.
+TEST_F(KrtBundle, PlainFileAndTextReadEverySpellingAlike)
+{
+    KRTDataStore store = engine.createDataStore();
+    KRTDataSource rateSource = modelSource(rates);
+    rateSource.setDisplayName(QStringLiteral("费率 & <税>"));
+    store.add(rateSource, QString(), QString());
+    store.add(modelSource(), QString(), QString());
+    CKRTReportBuilder builder;
+    builder.setDataStore(store);
+    builder.setMetaData(newTemplate());
+    const QString text = builder.xmlString();
+    CKRTReportBuilder reference;
+    reference.setXMLString(text);
+    const std::string data = describe(reference.dataStore());
+    ASSERT_EQ(reference.dataStore().count(), 2);
+    const auto replaced = [&](const QString &pattern, const QString &with) {
+        return QString(text).replace(QRegularExpression(pattern), with);
+    };
+    // A start tag that is not also its end (values may hold ">" and "/").
+    const char *const kStartTag = "(<[A-Za-z](?:[^<>\"/]|\"[^\"]*\")*)>";
+    const int storeAt = text.indexOf(QStringLiteral("<DataStore"));
+    const int storeEnd = text.indexOf(QStringLiteral("</DataStore>")) + 12;
+    const int metaOpen = text.indexOf(QLatin1Char('>'), text.indexOf(QStringLiteral("<MetaData"))) + 1;
+    struct Case {
+        const char *name;
+        QString xml;
+        bool sameData = false; // loads the data as written
+    };
+    const Case cases[] = {
+        {"as written", text, true},
+        {"no blanks between tags", replaced(QStringLiteral(">\\s+<"), QStringLiteral("><")), true},
+        {"windows line ends", QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), true},
+        {"comments everywhere", replaced(QString::fromLatin1(kStartTag), QStringLiteral("\\1><!-- c -->"))},
+        {"blank text beside comments", replaced(QString::fromLatin1(kStartTag), QStringLiteral("\\1> <!-- c --> "))},
+        {"tags in other cases", replaced(QStringLiteral("(</?)DataSource\\b"), QStringLiteral("\\1DATASOURCE"))
+                                    .replace(QStringLiteral("DataStore"), QStringLiteral("dataStore"))},
+        {"a second data store", QString(text).insert(storeEnd, text.mid(storeAt, storeEnd - storeAt).replace(QStringLiteral("Name=\""), QStringLiteral("Name=\"Other")))},
+        {"a data source elsewhere", QString(text).insert(metaOpen, QStringLiteral("<DataSource Name=\"x\"><y/></DataSource>"))},
+        {"references in values", replaced(QStringLiteral("DisplayName=\"([^\"]*)\""), QStringLiteral("DisplayName=\"&#x41;\\1&#10;&apos;\""))},
+        {"an entity of the file's own", replaced(QStringLiteral("DisplayName=\"([^\"]*)\""), QStringLiteral("DisplayName=\"&who;\\1\""))
+                                            .replace(QStringLiteral("<Report"), QStringLiteral("<!DOCTYPE Report [<!ENTITY who \"某人\">]><Report"))},
+        {"cut in a table", text.left(text.indexOf(QStringLiteral("</DataSource>")) - 5)},
+        {"junk after the root", text + QStringLiteral("<extra/>")},
+    };
+    for (const Case &c : cases) {
+        QFile file(path("spelling.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.xml.toUtf8());
+        file.close();
+        CKRTReportBuilder fromFile, fromText;
+        const QString fileError = raisedText([&] { fromFile.loadFromFile(file.fileName()); });
+        const QString textError = raisedText([&] { fromText.setXMLString(c.xml); });
+        EXPECT_EQ(fileError, textError) << c.name;
+        EXPECT_EQ(fromFile.xmlString(), fromText.xmlString()) << c.name;
+        const auto held = [](const CKRTReportBuilder &b) {
+            return b.dataStore().isNull() ? std::string("<nothing>") : describe(b.dataStore());
+        };
+        EXPECT_EQ(held(fromFile), held(fromText)) << c.name;
+        if (c.sameData) {
+            EXPECT_EQ(fileError, QString()) << c.name;
+            EXPECT_EQ(held(fromFile), data) << c.name;
+        }
+    }
 }
 
 TEST_F(KrtBundle, SaveReportToFileMergesTheParametersIntoTheTemplate)
