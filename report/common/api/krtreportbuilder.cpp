@@ -100,6 +100,7 @@ struct SourceTable {
     KTBTable table;
     QVector<QString> targets; // per source field: the table field that takes its values, or empty
     QVector<bool> dates;      // per source field: its table field holds dates
+    QVector<bool> texts;      // per source field: its table field is a plain text field
 };
 
 // A date given as text (JSON data keeps dates so) goes into a date field as its day number; a
@@ -196,8 +197,9 @@ SourceTable makeSourceTable(IKRTDataSource *source, int index)
             KRTFieldSchema field(source->fieldSchemas(j), true);
             const bool copied = !notCopied.contains(fields.items(j).fieldName());
             made.targets.append(copied ? targetField(fields, field.fieldName()) : QString());
-            made.dates.append(copied && !made.targets.last().isEmpty() &&
-                              fields.find(made.targets.last()).dataType() == dtDateTime);
+            const KTBFieldSchema target = made.targets.last().isEmpty() ? KTBFieldSchema() : fields.find(made.targets.last());
+            made.dates.append(copied && !target.isNull() && target.dataType() == dtDateTime);
+            made.texts.append(copied && !target.isNull() && target.dataType() == dtText && target.fieldKind() == fkNormalData);
         }
     } catch (...) {
         table.setMode(mOperating);
@@ -232,7 +234,12 @@ void copyRecords(IKRTDataSource *source, SourceTable &made)
             QVariant value = viaField ? data[j]->asVariant(own) : record->asVariant(schemas[j]);
             if (made.dates[j] && !toDayValue(value))
                 continue;
-            row.setValue(made.targets[j], value);
+            // While loading, a text goes into a fresh record's text field directly; other values
+            // go through a field object each.
+            if (made.texts[j] && value.userType() == QMetaType::QString)
+                row.setAsString(made.targets[j], value.toString());
+            else
+                row.setValue(made.targets[j], value);
         }
         made.table.append(row);
     }
