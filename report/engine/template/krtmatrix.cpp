@@ -49,9 +49,9 @@ template <class T> void moveEntry(std::vector<T> &list, size_t from, size_t to)
 CKRTCell::CKRTCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool)
 {
     if (formatPool)
-        m_format.reset(new CKRTCellFormat(formatPool));
+        m_format.emplace(formatPool);
     if (optionPool)
-        m_option.reset(new CKRTCellOption(optionPool));
+        m_option.emplace(optionPool);
 }
 
 CKRTCell::~CKRTCell() = default;
@@ -65,8 +65,8 @@ HRESULT CKRTCell::_QueryInterface(REFIID iid, void **out)
     return KNoRefInterfaceObject::_QueryInterface(iid, out);
 }
 
-IKRTCellFormat *CKRTCell::format() { return m_format.get(); }
-IKRTCellOption *CKRTCell::option() { return m_option.get(); }
+IKRTCellFormat *CKRTCell::format() { return formatObj(); }
+IKRTCellOption *CKRTCell::option() { return optionObj(); }
 
 void CKRTCell::assignFormat(const CKRTCellFormat *format)
 {
@@ -85,8 +85,8 @@ void CKRTCell::assign(const CKRTCell &other)
     m_owner = other.m_owner;
     m_colSpan = other.m_colSpan;
     m_rowSpan = other.m_rowSpan;
-    assignFormat(other.m_format.get());
-    assignOption(other.m_option.get());
+    assignFormat(other.formatObj());
+    assignOption(other.optionObj());
 }
 
 void CKRTCell::loadFromXML(const QDomElement &element)

@@ -6,14 +6,13 @@
 #include "ikrtmatrix.h"
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
+#include "krtcellformat.h"
+#include "krtcelloption.h"
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class CKRTCellFormat;
-class CKRTCellFormatPool;
-class CKRTCellOption;
-class CKRTCellOptionPool;
 class CKRTCellExprFormatPool;
 class CKRTCol;
 class CKRTMatrix;
@@ -42,8 +41,8 @@ public:
     virtual void loadFromXML(const QDomElement &element);
     virtual void saveToXML(QDomElement &element);
 
-    CKRTCellFormat *formatObj() const { return m_format.get(); }
-    CKRTCellOption *optionObj() const { return m_option.get(); }
+    CKRTCellFormat *formatObj() const { return m_format ? &*m_format : nullptr; }
+    CKRTCellOption *optionObj() const { return m_option ? &*m_option : nullptr; }
     // Owner and spans, and the other cell's pooled format and option; not the row and column.
     void assign(const CKRTCell &other);
 
@@ -60,8 +59,10 @@ protected:
 private:
     int32_t m_colSpan = 1;
     int32_t m_rowSpan = 1;
-    std::unique_ptr<CKRTCellFormat> m_format;
-    std::unique_ptr<CKRTCellOption> m_option;
+    // Held in the cell: grids make and drop cells by the hundred thousand, and two heap blocks
+    // more per cell cost as much as the cell itself.
+    mutable std::optional<CKRTCellFormat> m_format;
+    mutable std::optional<CKRTCellOption> m_option;
     CKRTRow *m_row = nullptr;
     CKRTCol *m_col = nullptr;
     CKRTMatrix *m_owner = nullptr;
