@@ -6,6 +6,7 @@
 #include "ikrtmatrix.h"
 #include "ikrttreeindentcalculator.h"
 #include "ikrtnavigation.h"
+#include "krtblockpool.h"
 #include "krtexprparser.h"
 #include "krtsysmacros.h"
 #include "krtvalueobject.h"
@@ -54,6 +55,7 @@ public:
     CKRTExtendCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool);
     ~CKRTExtendCell() override;
     K_FORWARD_IUNKNOWN(CKRTViewCell)
+    KRT_POOLED_ALLOCATION
 
     int32_t colSpan() override { return CKRTViewCell::colSpan(); }
     IKRTCellFormat *format() override { return CKRTViewCell::format(); }
@@ -218,6 +220,7 @@ private:
 
 class CKRTExtendRow : public CKRTRow {
 public:
+    KRT_POOLED_ALLOCATION
     CKRTDesignRow *designRow = nullptr;
     int visibleNumber = 0;
     int autoRowLevel = 0;
