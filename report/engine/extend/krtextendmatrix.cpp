@@ -508,8 +508,8 @@ void CKRTExtendInstanceIndex::addUnderMasters(CKRTExtendCell *cell)
 
 void CKRTExtendInstanceIndex::addMain(CKRTExtendCell *cell)
 {
-    // One lookup: the entry is made empty when new and left as it is otherwise.
-    m_byMain[cell];
+    // A main cell without instances needs no entry: every query answers the same without one,
+    // and most cells of a grid never get instances.
     addUnderMasters(cell);
 }
 
@@ -525,8 +525,8 @@ CKRTExtendCell *CKRTExtendInstanceIndex::instance(CKRTExtendCell *main, int n)
         return main;
     if (n < 0)
         return nullptr;
-    const QList<CKRTExtendCell *> &list = m_byMain[main];
-    return n <= list.size() ? list.at(n - 1) : nullptr;
+    const QList<CKRTExtendCell *> *list = m_byMain.listOf(main);
+    return list && n <= list->size() ? list->at(n - 1) : nullptr;
 }
 
 void CKRTExtendInstanceIndex::forget(CKRTExtendCell *cell)
@@ -552,9 +552,12 @@ void CKRTCellMergeIndex::build(CKRTMatrix *matrix)
 {
     m_ranges.clear();
     m_byPos.clear();
-    for (int r = 0; r < matrix->rowCount(); ++r)
-        for (int c = 0; c < matrix->colCount(); ++c) {
-            CKRTCell *cell = matrix->cellObj(c, r);
+    const int cols = matrix->colCount();
+    for (int r = 0; r < matrix->rowCount(); ++r) {
+        // One row lookup per row: the scan visits every position of the grid.
+        const CKRTRow *row = matrix->rowObj(r);
+        for (int c = 0; c < cols; ++c) {
+            CKRTCell *cell = row->cellObj(c);
             if (!cell || (cell->rowSpan() == 1 && cell->colSpan() == 1))
                 continue;
             m_ranges.emplace_back(new CKRTMergeRange{r, c, cell->rowSpan(), cell->colSpan()});
@@ -563,6 +566,7 @@ void CKRTCellMergeIndex::build(CKRTMatrix *matrix)
                 for (int k = 0; k < range->rowSpan; ++k)
                     m_byPos.insert(qMakePair(c + i, r + k), range);
         }
+    }
 }
 
 const CKRTMergeRange *CKRTCellMergeIndex::rangeAt(int col, int row) const { return m_byPos.value(qMakePair(col, row)); }

@@ -245,6 +245,12 @@ public:
     // Made empty when new.
     QList<CKRTExtendCell *> &operator[](CKRTExtendCell *key);
     QList<CKRTExtendCell *> value(CKRTExtendCell *key) const;
+    // The key's list in place, null without the key.
+    const QList<CKRTExtendCell *> *listOf(CKRTExtendCell *key) const
+    {
+        const size_t at = find(key);
+        return at == kNone ? nullptr : &m_slots[at].list;
+    }
     bool contains(CKRTExtendCell *key) const { return find(key) != kNone; }
     void remove(CKRTExtendCell *key);
     template <class F> void forEachList(F f)
@@ -286,7 +292,11 @@ public:
     CKRTExtendCell *instance(CKRTExtendCell *main, int n);
     QList<CKRTExtendCell *> leftSlavesOf(CKRTExtendCell *cell) const { return m_byLeft.value(cell); }
     QList<CKRTExtendCell *> topSlavesOf(CKRTExtendCell *cell) const { return m_byTop.value(cell); }
-    int instanceCount(CKRTExtendCell *main) const { return m_byMain.value(main).size(); }
+    int instanceCount(CKRTExtendCell *main) const
+    {
+        const QList<CKRTExtendCell *> *list = m_byMain.listOf(main);
+        return list ? list->size() : 0;
+    }
     // Drops every trace of a cell about to be destroyed.
     void forget(CKRTExtendCell *cell);
     bool holds(CKRTExtendCell *cell) const;
