@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QSet>
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 constexpr int kZeroAsEmptyText = 7;
@@ -421,15 +422,15 @@ size_t CKRTCellListMap::home(CKRTExtendCell *key) const
 
 size_t CKRTCellListMap::find(CKRTExtendCell *key) const
 {
-    if (m_slots.empty())
+    if (m_slots.empty() || !key || key == goneKey())
         return kNone;
     const size_t mask = m_slots.size() - 1;
     for (size_t i = home(key);; i = (i + 1) & mask) {
         const Slot &slot = m_slots[i];
-        if (slot.state == kEmpty)
-            return kNone;
-        if (slot.state == kFull && slot.key == key)
+        if (slot.key == key)
             return i;
+        if (!slot.key)
+            return kNone;
     }
 }
 
@@ -441,13 +442,12 @@ void CKRTCellListMap::rehash(size_t capacity)
     m_full = m_taken = 0;
     const size_t mask = capacity - 1;
     for (Slot &slot : old) {
-        if (slot.state != kFull)
+        if (!isFull(slot))
             continue;
         size_t i = home(slot.key);
-        while (m_slots[i].state != kEmpty)
+        while (m_slots[i].key)
             i = (i + 1) & mask;
         m_slots[i].key = slot.key;
-        m_slots[i].state = kFull;
         m_slots[i].list.swap(slot.list);
         ++m_full;
         ++m_taken;
@@ -456,26 +456,46 @@ void CKRTCellListMap::rehash(size_t capacity)
 
 QList<CKRTExtendCell *> &CKRTCellListMap::operator[](CKRTExtendCell *key)
 {
-    if (const size_t at = find(key); at != kNone)
-        return m_slots[at].list;
-    // At most three quarters taken, so every probe ends at an empty slot; a table mostly of
-    // removed keys is cleaned at its size rather than grown.
-    if ((m_taken + 1) * 4 > m_slots.size() * 3) {
-        if (m_slots.empty())
-            rehash(16);
-        else
-            rehash((m_full + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size());
+    if (!key || key == goneKey())
+        throw std::invalid_argument("cell list key");
+    // One walk finds the key or where it goes: the first removed slot on the way, else the
+    // empty slot that ends the walk.
+    if (!m_slots.empty()) {
+        const size_t mask = m_slots.size() - 1;
+        size_t reuse = kNone;
+        size_t i = home(key);
+        for (;; i = (i + 1) & mask) {
+            Slot &slot = m_slots[i];
+            if (slot.key == key)
+                return slot.list;
+            if (!slot.key)
+                break;
+            if (slot.key == goneKey() && reuse == kNone)
+                reuse = i;
+        }
+        if (reuse != kNone || (m_taken + 1) * 4 <= m_slots.size() * 3) {
+            if (reuse == kNone)
+                ++m_taken;
+            Slot &slot = m_slots[reuse != kNone ? reuse : i];
+            slot.key = key;
+            slot.list.clear();
+            ++m_full;
+            return slot.list;
+        }
     }
+    // At most three quarters taken, so every walk ends at an empty slot; a table mostly of
+    // removed keys is cleaned at its size rather than grown.
+    if (m_slots.empty())
+        rehash(16);
+    else
+        rehash((m_full + 1) * 2 > m_slots.size() ? m_slots.size() * 2 : m_slots.size());
     const size_t mask = m_slots.size() - 1;
     size_t i = home(key);
-    while (m_slots[i].state == kFull)
+    while (m_slots[i].key)
         i = (i + 1) & mask;
-    if (m_slots[i].state == kEmpty)
-        ++m_taken;
-    m_slots[i].key = key;
-    m_slots[i].state = kFull;
-    m_slots[i].list.clear();
+    ++m_taken;
     ++m_full;
+    m_slots[i].key = key;
     return m_slots[i].list;
 }
 
@@ -490,8 +510,7 @@ void CKRTCellListMap::remove(CKRTExtendCell *key)
     const size_t at = find(key);
     if (at == kNone)
         return;
-    m_slots[at].state = kGone;
-    m_slots[at].key = nullptr;
+    m_slots[at].key = goneKey();
     m_slots[at].list.clear();
     --m_full;
 }

@@ -242,7 +242,7 @@ public:
 // thousand keys, and chained hash nodes cost a heap block and a cache miss each.
 class CKRTCellListMap {
 public:
-    // Made empty when new.
+    // Made empty when new. The key is a cell, never null.
     QList<CKRTExtendCell *> &operator[](CKRTExtendCell *key);
     QList<CKRTExtendCell *> value(CKRTExtendCell *key) const;
     // The key's list in place, null without the key.
@@ -256,25 +256,27 @@ public:
     template <class F> void forEachList(F f)
     {
         for (Slot &slot : m_slots)
-            if (slot.state == kFull)
+            if (isFull(slot))
                 f(slot.list);
     }
     template <class F> bool anyList(F f) const
     {
         for (const Slot &slot : m_slots)
-            if (slot.state == kFull && f(slot.list))
+            if (isFull(slot) && f(slot.list))
                 return true;
         return false;
     }
 
 private:
-    enum : uint8_t { kEmpty, kFull, kGone };
     static constexpr size_t kNone = size_t(-1);
+    // A slot is empty with no key and removed with the key 1; sixteen bytes, four to a cache
+    // line, since nearly every lookup of a large grid misses the cache.
     struct Slot {
         CKRTExtendCell *key = nullptr;
-        uint8_t state = kEmpty;
         QList<CKRTExtendCell *> list;
     };
+    static CKRTExtendCell *goneKey() { return reinterpret_cast<CKRTExtendCell *>(uintptr_t(1)); }
+    static bool isFull(const Slot &slot) { return slot.key && slot.key != goneKey(); }
     size_t home(CKRTExtendCell *key) const;
     size_t find(CKRTExtendCell *key) const;
     void rehash(size_t capacity);
