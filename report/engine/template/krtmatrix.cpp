@@ -119,12 +119,7 @@ HRESULT CKRTRow::_QueryInterface(REFIID iid, void **out)
     return KNoRefInterfaceObject::_QueryInterface(iid, out);
 }
 
-CKRTCell *CKRTRow::cellObj(int index) const
-{
-    if (index < 0)
-        throw std::out_of_range("cell index out of range");
-    return size_t(index) < m_cells.size() ? m_cells[size_t(index)] : nullptr;
-}
+void CKRTRow::negativeIndex() { throw std::out_of_range("cell index out of range"); }
 
 void CKRTRow::setCell(int index, CKRTCell *cell)
 {
@@ -252,11 +247,6 @@ CKRTCol *CKRTMatrix::colObj(int col) const
     return m_cols[size_t(col)].get();
 }
 
-CKRTRow *CKRTMatrix::rowObj(int row) const
-{
-    checkRow(row);
-    return m_rows[size_t(row)].get();
-}
 
 int CKRTMatrix::rowIndexOf(const CKRTRow *row) const
 {
@@ -279,7 +269,6 @@ void CKRTMatrix::numberRows() const
     m_rowsNumbered = m_rowCount;
 }
 
-CKRTCell *CKRTMatrix::cellObj(int col, int row) const { return rowObj(row)->cellObj(col); }
 
 void CKRTMatrix::setCell(int col, int row, CKRTCell *cell)
 {

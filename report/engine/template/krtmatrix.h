@@ -79,8 +79,14 @@ public:
     void loadFromXMLNode(const QDomElement &element) override;
     void saveToXMLNode(QDomElement &element) override;
 
-    // None at or past the end; a negative index raises std::out_of_range.
-    CKRTCell *cellObj(int index) const;
+    // None at or past the end; a negative index raises std::out_of_range. Inline: every pass
+    // over a grid asks for each of its cells.
+    CKRTCell *cellObj(int index) const
+    {
+        if (index < 0)
+            negativeIndex();
+        return size_t(index) < m_cells.size() ? m_cells[size_t(index)] : nullptr;
+    }
     // Appends at or past the end, otherwise replaces (destroying an owned cell).
     void setCell(int index, CKRTCell *cell);
     int cellCount() const { return int(m_cells.size()); }
@@ -99,6 +105,7 @@ protected:
 
 private:
     friend class CKRTMatrix;
+    [[noreturn]] static void negativeIndex();
     std::vector<CKRTCell *> m_cells;
     const CKRTMatrix *m_grid = nullptr;
     // The index when last numbered; the grid renumbers rows only when one is asked for.
@@ -177,14 +184,19 @@ public:
     void saveToXMLNode(QDomElement &element) override;
 
     CKRTCol *colObj(int col) const;
-    CKRTRow *rowObj(int row) const;
+    CKRTRow *rowObj(int row) const
+    {
+        if (row < 0 || row >= m_rowCount)
+            checkRow(row);
+        return m_rows[size_t(row)].get();
+    }
     // The index of one of the grid's rows. A row inserted or deleted above others leaves their
     // numbers stale; they are renumbered from the first stale one up to the row asked for, so
     // rows inserted one after another in the middle of a long grid cost no pass to its end.
     int rowIndexOf(const CKRTRow *row) const;
     // Numbers every row, so that reading indexes writes nothing (before threads share the grid).
     void numberRows() const;
-    CKRTCell *cellObj(int col, int row) const;
+    CKRTCell *cellObj(int col, int row) const { return rowObj(row)->cellObj(col); }
     // Replaces (destroying an owned cell) or appends at the end of the row.
     void setCell(int col, int row, CKRTCell *cell);
 
