@@ -665,11 +665,7 @@ HRESULT CKRTExtendMatrix::_QueryInterface(REFIID iid, void **out)
     return CKRTViewMatrix::_QueryInterface(iid, out);
 }
 
-CKRTExtendRow *CKRTExtendMatrix::extRow(int row) const { return static_cast<CKRTExtendRow *>(rowObj(row)); }
-
 CKRTExtendCol *CKRTExtendMatrix::extCol(int col) const { return static_cast<CKRTExtendCol *>(colObj(col)); }
-
-CKRTExtendCell *CKRTExtendMatrix::extCell(int col, int row) const { return static_cast<CKRTExtendCell *>(cellObj(col, row)); }
 
 CKRTExtendCell *CKRTExtendMatrix::cells(int32_t col, int32_t row)
 {

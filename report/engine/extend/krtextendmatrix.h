@@ -427,9 +427,9 @@ public:
     CKRTExtendCell *treeParentCell(CKRTExtendCell *cell);
     CKRTExtendInstanceIndex *instanceIndexOf(CKRTDesignCell *design) const { return m_indexes.value(design); }
     CKRTDesignMatrix *designMatrixObj() const { return m_designRaw; }
-    CKRTExtendRow *extRow(int row) const;
+    CKRTExtendRow *extRow(int row) const { return static_cast<CKRTExtendRow *>(rowObj(row)); }
     CKRTExtendCol *extCol(int col) const;
-    CKRTExtendCell *extCell(int col, int row) const;
+    CKRTExtendCell *extCell(int col, int row) const { return static_cast<CKRTExtendCell *>(cellObj(col, row)); }
 
     void collectDependentRows(CKRTExtendCell *cell, std::vector<int> &rows);
     void collectDependentCols(CKRTExtendCell *cell, std::vector<int> &cols);
