@@ -331,46 +331,17 @@ void KRTExtendTableView::refresh()
     // descendants are hidden again so that the boxes and the rows agree.
     if (p->source && p->isTree)
         p->hideUnderCollapsed();
-    if (p->source && ours == m)
-        bindMergeAreas(p->source);
-    else
-        bindMergeCell();
+    bindMergeCell();
 }
 
-void KRTExtendTableView::bindMergeAreas(KRTExtendGridDataSource *source)
+void KRTExtendTableView::bindMergeCell()
 {
-    // The areas bindMergeCell finds (each identity's bounding rectangle, in the order the
-    // identities first appear), read from the source's merge map instead of through the
-    // model cell by cell.
-    clearSpans();
-    const int rows = qMin(source->rowCount(), model()->rowCount());
-    const int columns = qMin(source->colCount(), model()->columnCount());
-    struct Area {
-        int top, left, bottom, right;
-    };
-    QHash<int, int> byId;
-    QVector<Area> areas;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const int id = source->mergeId(r, c);
-            if (id == 0)
-                continue;
-            auto it = byId.find(id);
-            if (it == byId.end()) {
-                byId.insert(id, areas.size());
-                areas.append({r, c, r, c});
-            } else {
-                Area &a = areas[*it];
-                a.left = qMin(a.left, c);
-                a.right = qMax(a.right, c);
-                a.bottom = r;
-            }
-        }
-    }
-    for (const Area &a : qAsConst(areas))
-        setSpan(a.top, a.left, a.bottom - a.top + 1, a.right - a.left + 1);
-    extendPrivate()->invalidateTree();
-    viewport()->update();
+    auto *ours = qobject_cast<KRTDataSourceModel *>(model());
+    auto *source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
+    if (source)
+        applyMergeAreas(source->mergeAreas());
+    else
+        KRTBaseTableView::bindMergeCell();
 }
 
 void KRTExtendTableView::queryIndexDataType(QModelIndex index, KorvanDefaultItemDelegate::KDataType &dataType)

@@ -19,6 +19,8 @@ void KRTMergeMaps::fillMatrix(KRTExtendMatrix matrix)
 {
     m_ids.clear();
     m_cells.clear();
+    m_areas.clear();
+    m_overlapping = false;
     m_colCount = 0;
     m_rowCount = 0;
     if (matrix.isNull())
@@ -43,9 +45,13 @@ void KRTMergeMaps::fillMatrix(KRTExtendMatrix matrix)
             const int32_t top = std::max(0, cell.row()), left = std::max(0, cell.col());
             const int32_t bottom = std::min(rows, top + std::max(1, rowSpan));
             const int32_t right = std::min(cols, left + std::max(1, colSpan));
+            m_areas.push_back({left, top, std::max(left, right), std::max(top, bottom)});
             for (int32_t j = top; j < bottom; ++j)
-                for (int32_t k = left; k < right; ++k)
-                    m_ids[size_t(k) + size_t(j) * size_t(cols)] = id;
+                for (int32_t k = left; k < right; ++k) {
+                    int32_t &at = m_ids[size_t(k) + size_t(j) * size_t(cols)];
+                    m_overlapping = m_overlapping || at != 0;
+                    at = id;
+                }
         }
     }
 }
