@@ -304,12 +304,16 @@ void KRTExtendTableView::refresh()
 {
     KRTExtendTableViewPrivate *p = extendPrivate();
     QAbstractItemModel *m = model();
+    auto *ours = qobject_cast<KRTDataSourceModel *>(m);
     if (m) {
         const int rows = m->rowCount();
+        // Our model answers role 259 from its source; asked there, without an index and a
+        // variant per row.
+        KRTBaseGridDataSource *heights = ours && m->columnCount() > 0 ? ours->dataSource() : nullptr;
         {
             QuietHeader quiet(verticalHeader());
             for (int i = 0; i < rows; ++i)
-                setRowHeight(i, m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);
+                setRowHeight(i, heights ? heights->rowHeight(i) : m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);
         }
         viewport()->update();
         if (p->source) {
@@ -325,7 +329,6 @@ void KRTExtendTableView::refresh()
             }
         }
     }
-    auto *ours = qobject_cast<KRTDataSourceModel *>(m);
     p->source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
     // A reset shows every row again, while the matrix still marks rows collapsed: their
     // descendants are hidden again so that the boxes and the rows agree.
@@ -338,10 +341,24 @@ void KRTExtendTableView::bindMergeCell()
 {
     auto *ours = qobject_cast<KRTDataSourceModel *>(model());
     auto *source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
-    if (source)
-        applyMergeAreas(source->mergeAreas());
-    else
+    if (!source) {
+        m_boundSize = QSize(); // no binding of areas to compare with
         KRTBaseTableView::bindMergeCell();
+        return;
+    }
+    const QVector<QRect> &areas = source->mergeAreas();
+    const QSize size(model()->rowCount(), model()->columnCount());
+    // Attaching the model binds the areas and the refresh after it asks again: the same areas
+    // over the same grid, with the spans untouched since, are bound already.
+    if (areas.isSharedWith(m_boundAreas) && size == m_boundSize && spans().spans() == m_boundSpans) {
+        extendPrivate()->invalidateTree();
+        viewport()->update();
+        return;
+    }
+    applyMergeAreas(areas);
+    m_boundAreas = areas;
+    m_boundSize = size;
+    m_boundSpans = spans().spans();
 }
 
 void KRTExtendTableView::queryIndexDataType(QModelIndex index, KorvanDefaultItemDelegate::KDataType &dataType)

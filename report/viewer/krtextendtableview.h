@@ -8,6 +8,7 @@
 #include "krtmergemaps.h"
 #include "krtwrappers.h"
 #include <QRect>
+#include <QSize>
 #include <QVector>
 #include <memory>
 #include <vector>
@@ -153,4 +154,8 @@ public Q_SLOTS:
 private:
     QAbstractItemModel *m_model = nullptr;
     QMetaObject::Connection m_resetConnection;
+    // What the last binding from the source's areas gave.
+    QVector<QRect> m_boundAreas;
+    QSize m_boundSize;
+    QVector<KSpan> m_boundSpans;
 };

@@ -488,6 +488,10 @@ TEST(KrtTableViewKit, MergedAreasMatchAScanOfEveryCell)
         view.KVNTableView::bindMergeCell();
         EXPECT_EQ(bound, view.spans().spans()) << c.name;
         EXPECT_EQ(bound.size(), c.areas) << c.name;
+        // Spans cleared by hand come back with the next refresh.
+        view.clearSpans();
+        view.refresh();
+        EXPECT_EQ(bound, view.spans().spans()) << c.name;
     }
 }
 
