@@ -9,6 +9,7 @@
 #include "benchratio.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -99,6 +100,15 @@ QStandardItemModel &peerModel()
     return *model;
 }
 
+// The peer's grid has the matrix's geometry (rows 20 high, columns 80 wide, column 0 without
+// width), so that both paint the same cells.
+void shapeLikeTheMatrix(QTableView &view)
+{
+    view.verticalHeader()->setDefaultSectionSize(20);
+    view.horizontalHeader()->setDefaultSectionSize(80);
+    view.setColumnWidth(0, 0);
+}
+
 void render(QAbstractScrollArea &view, QImage &image)
 {
     view.viewport()->render(&image);
@@ -130,6 +140,7 @@ void peerFirstPaint(benchmark::State &state)
         QTableView view;
         view.resize(1600, 900);
         view.setModel(&model);
+        shapeLikeTheMatrix(view);
         for (int i = 0; i < kAreas; ++i)
             view.setSpan(areaTop(i), areaLeft(i), 2, 2);
         render(view, image);
@@ -164,6 +175,7 @@ void peerFrame(benchmark::State &state)
     static QTableView *view = [] {
         auto *v = new QTableView;
         v->setModel(&peerModel());
+        shapeLikeTheMatrix(*v);
         for (int i = 0; i < kAreas; ++i)
             v->setSpan(areaTop(i), areaLeft(i), 2, 2);
         v->resize(1600, 900);

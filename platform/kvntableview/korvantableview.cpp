@@ -384,20 +384,11 @@ void KVNTableView::setFixedColCount(int count)
 void KVNTableView::bindMergeCell()
 {
     QAbstractItemModel *m = model();
-    QTableView::clearSpans();
     const int rows = m ? m->rowCount(rootIndex()) : 0;
     const int columns = m ? m->columnCount(rootIndex()) : 0;
-    m_spans.reset(rows, columns);
-    if (rows == 0 || columns == 0) {
-        viewport()->update();
-        return;
-    }
     // The bounding rectangle of each identity, in the order identities first appear.
-    struct Area {
-        int top, left, bottom, right;
-    };
     QHash<qint64, int> byId;
-    QVector<Area> areas;
+    QVector<QRect> areas;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const QVariant id = m->index(r, c, rootIndex()).data(KVNRoleMergeId);
@@ -409,17 +400,31 @@ void KVNTableView::bindMergeCell()
             auto it = byId.find(key);
             if (it == byId.end()) {
                 byId.insert(key, areas.size());
-                areas.append({r, c, r, c});
+                areas.append(QRect(c, r, 1, 1));
             } else {
-                Area &a = areas[*it];
-                a.left = qMin(a.left, c);
-                a.right = qMax(a.right, c);
-                a.bottom = r;
+                QRect &a = areas[*it];
+                a.setLeft(qMin(a.left(), c));
+                a.setRight(qMax(a.right(), c));
+                a.setBottom(r);
             }
         }
     }
-    for (const Area &a : qAsConst(areas))
-        setSpan(a.top, a.left, a.bottom - a.top + 1, a.right - a.left + 1);
+    applyMergeAreas(areas);
+}
+
+void KVNTableView::applyMergeAreas(const QVector<QRect> &areas)
+{
+    QAbstractItemModel *m = model();
+    QTableView::clearSpans();
+    const int rows = m ? m->rowCount(rootIndex()) : 0;
+    const int columns = m ? m->columnCount(rootIndex()) : 0;
+    m_spans.reset(rows, columns);
+    if (rows == 0 || columns == 0) {
+        viewport()->update();
+        return;
+    }
+    for (const QRect &a : areas)
+        setSpan(a.top(), a.left(), a.height(), a.width());
     d->invalidateTree();
     viewport()->update();
 }

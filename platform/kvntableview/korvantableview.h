@@ -86,8 +86,9 @@ public:
     int fixedColCount() const { return m_fixedColumns; }
 
     // Rebuilds the merged areas from role 268: the cells of one identity make one area (their
-    // bounding rectangle); an area that would cover a cell of an earlier one is left out.
-    void bindMergeCell();
+    // bounding rectangle); an area that would cover a cell of an earlier one is left out. A
+    // subclass whose model knows its areas without a scan of every cell binds them itself.
+    virtual void bindMergeCell();
     // Sizes and merged areas taken from the model again, and a repaint.
     void updateAll();
 
@@ -140,6 +141,8 @@ protected:
     virtual void drawCellBorderLine(QPainter *painter, const QRect &rect, const QRegion &region, const QModelIndex &index);
     // The frame of setDrawTopAndLeftBorderLine, in the grid colour.
     virtual void drawTopAndLeftBorderLine(QPainter *painter);
+    // Replaces the merged areas by these (x the column, y the row), added in this order.
+    void applyMergeAreas(const QVector<QRect> &areas);
 
 private:
     friend class KorvanTableViewPrivate;

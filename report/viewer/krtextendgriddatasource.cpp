@@ -2,6 +2,7 @@
 #include "krtformathelpers.h"
 #include "krtfunctions.h"
 #include "kvncommon/kvncommonfuncs.h"
+#include <QHash>
 #include <algorithm>
 
 KRTExtendGridDataSource::KRTExtendGridDataSource() = default;
@@ -55,6 +56,8 @@ void KRTExtendGridDataSource::initRowColInfo()
 // Every tree answer the painting asks per cell comes from here, so no paint walks the rows.
 void KRTExtendGridDataSource::buildTree()
 {
+    m_mergeAreasKnown = false;
+    m_mergeAreas.clear();
     const int n = rowCount();
     m_levels.assign(size_t(n), -1);
     m_heights.assign(size_t(n), 0);
@@ -134,6 +137,55 @@ bool KRTExtendGridDataSource::treeBrother(int row, int col)
     if (q >= n || m_levels[size_t(q)] < l)
         return false;
     return m_heights[size_t(q)] != 0 || m_brothers[size_t(q)] != 0;
+}
+
+const QVector<QRect> &KRTExtendGridDataSource::mergeAreas()
+{
+    if (m_mergeAreasKnown)
+        return m_mergeAreas;
+    m_mergeAreasKnown = true;
+    m_mergeAreas.clear();
+    if (!m_mergeMaps)
+        return m_mergeAreas;
+    const int rows = rowCount();
+    const int columns = std::min(m_colCount, m_mergeMaps->colCount());
+    if (!m_mergeMaps->overlapping()) {
+        // Each id holds exactly its area: its grid rows are the visible ones inside it.
+        for (const krt::KRTMergeMaps::Area &a : m_mergeMaps->areas()) {
+            const auto first = std::lower_bound(m_visibleRows.begin(), m_visibleRows.end(), a.top);
+            const auto end = std::lower_bound(first, m_visibleRows.end(), a.bottom);
+            const int top = std::max(0, int(first - m_visibleRows.begin()) - m_offset);
+            const int bottom = std::min(rows, int(end - m_visibleRows.begin()) - m_offset);
+            const int right = std::min(columns, int(a.right));
+            if (top < bottom && a.left < right)
+                m_mergeAreas.append(QRect(QPoint(a.left, top), QPoint(right - 1, bottom - 1)));
+        }
+        // First met in a scan by rows: by top row, then left column (areas do not overlap).
+        std::sort(m_mergeAreas.begin(), m_mergeAreas.end(), [](const QRect &x, const QRect &y) {
+            return x.top() != y.top() ? x.top() < y.top() : x.left() < y.left();
+        });
+        return m_mergeAreas;
+    }
+    // Merges written over each other: the ids left in the table decide.
+    QHash<int, int> byId;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int id = mergeId(r, c);
+            if (id == 0)
+                continue;
+            auto it = byId.find(id);
+            if (it == byId.end()) {
+                byId.insert(id, m_mergeAreas.size());
+                m_mergeAreas.append(QRect(c, r, 1, 1));
+            } else {
+                QRect &a = m_mergeAreas[*it];
+                a.setLeft(std::min(a.left(), c));
+                a.setRight(std::max(a.right(), c));
+                a.setBottom(r);
+            }
+        }
+    }
+    return m_mergeAreas;
 }
 
 int KRTExtendGridDataSource::dataIndex(int row) const

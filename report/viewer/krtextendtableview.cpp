@@ -304,12 +304,16 @@ void KRTExtendTableView::refresh()
 {
     KRTExtendTableViewPrivate *p = extendPrivate();
     QAbstractItemModel *m = model();
+    auto *ours = qobject_cast<KRTDataSourceModel *>(m);
     if (m) {
         const int rows = m->rowCount();
+        // Our model answers role 259 from its source; asked there, without an index and a
+        // variant per row.
+        KRTBaseGridDataSource *heights = ours && m->columnCount() > 0 ? ours->dataSource() : nullptr;
         {
             QuietHeader quiet(verticalHeader());
             for (int i = 0; i < rows; ++i)
-                setRowHeight(i, m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);
+                setRowHeight(i, heights ? heights->rowHeight(i) : m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);
         }
         viewport()->update();
         if (p->source) {
@@ -325,52 +329,36 @@ void KRTExtendTableView::refresh()
             }
         }
     }
-    auto *ours = qobject_cast<KRTDataSourceModel *>(m);
     p->source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
     // A reset shows every row again, while the matrix still marks rows collapsed: their
     // descendants are hidden again so that the boxes and the rows agree.
     if (p->source && p->isTree)
         p->hideUnderCollapsed();
-    if (p->source && ours == m)
-        bindMergeAreas(p->source);
-    else
-        bindMergeCell();
+    bindMergeCell();
 }
 
-void KRTExtendTableView::bindMergeAreas(KRTExtendGridDataSource *source)
+void KRTExtendTableView::bindMergeCell()
 {
-    // The areas bindMergeCell finds (each identity's bounding rectangle, in the order the
-    // identities first appear), read from the source's merge map instead of through the
-    // model cell by cell.
-    clearSpans();
-    const int rows = qMin(source->rowCount(), model()->rowCount());
-    const int columns = qMin(source->colCount(), model()->columnCount());
-    struct Area {
-        int top, left, bottom, right;
-    };
-    QHash<int, int> byId;
-    QVector<Area> areas;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const int id = source->mergeId(r, c);
-            if (id == 0)
-                continue;
-            auto it = byId.find(id);
-            if (it == byId.end()) {
-                byId.insert(id, areas.size());
-                areas.append({r, c, r, c});
-            } else {
-                Area &a = areas[*it];
-                a.left = qMin(a.left, c);
-                a.right = qMax(a.right, c);
-                a.bottom = r;
-            }
-        }
+    auto *ours = qobject_cast<KRTDataSourceModel *>(model());
+    auto *source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
+    if (!source) {
+        m_boundSize = QSize(); // no binding of areas to compare with
+        KRTBaseTableView::bindMergeCell();
+        return;
     }
-    for (const Area &a : qAsConst(areas))
-        setSpan(a.top, a.left, a.bottom - a.top + 1, a.right - a.left + 1);
-    extendPrivate()->invalidateTree();
-    viewport()->update();
+    const QVector<QRect> &areas = source->mergeAreas();
+    const QSize size(model()->rowCount(), model()->columnCount());
+    // Attaching the model binds the areas and the refresh after it asks again: the same areas
+    // over the same grid, with the spans untouched since, are bound already.
+    if (areas.isSharedWith(m_boundAreas) && size == m_boundSize && spans().spans() == m_boundSpans) {
+        extendPrivate()->invalidateTree();
+        viewport()->update();
+        return;
+    }
+    applyMergeAreas(areas);
+    m_boundAreas = areas;
+    m_boundSize = size;
+    m_boundSpans = spans().spans();
 }
 
 void KRTExtendTableView::queryIndexDataType(QModelIndex index, KorvanDefaultItemDelegate::KDataType &dataType)

@@ -7,6 +7,9 @@
 #include "krtdatasourcemodel.h"
 #include "krtmergemaps.h"
 #include "krtwrappers.h"
+#include <QRect>
+#include <QSize>
+#include <QVector>
 #include <memory>
 #include <vector>
 
@@ -52,6 +55,11 @@ public:
     // do not count), for the cell at (row, col).
     bool treeBrother(int row, int col);
 
+    // The merged areas of the grid (x the column, y the row) as a scan of mergeId over every
+    // cell finds them: each id's bounding rectangle, in the order the ids first appear.
+    // Worked out once per matrix and title setting.
+    const QVector<QRect> &mergeAreas();
+
 private:
     KRTExtendCell getExtendCell(int col, int row);
     void initRowColInfo();
@@ -73,6 +81,8 @@ private:
     std::vector<int> m_parents;
     std::vector<int> m_firstShallower;
     std::vector<char> m_brothers;
+    QVector<QRect> m_mergeAreas;
+    bool m_mergeAreasKnown = false;
 };
 
 class KRTExtendTableView;
@@ -138,9 +148,14 @@ public Q_SLOTS:
     void refresh();
     void queryIndexDataType(QModelIndex index, KorvanDefaultItemDelegate::KDataType &dataType);
 
-private:
-    void bindMergeAreas(KRTExtendGridDataSource *source);
+    // From the extended source's merge map when the model is ours, else the base's scan.
+    void bindMergeCell() override;
 
+private:
     QAbstractItemModel *m_model = nullptr;
     QMetaObject::Connection m_resetConnection;
+    // What the last binding from the source's areas gave.
+    QVector<QRect> m_boundAreas;
+    QSize m_boundSize;
+    QVector<KSpan> m_boundSpans;
 };

@@ -25,6 +25,16 @@ public:
     int colCount() const { return m_colCount; }
     int rowCount() const { return m_rowCount; }
 
+    // The positions each id was written to, clipped to the matrix: ends are exclusive.
+    struct Area {
+        int32_t left, top, right, bottom;
+    };
+    // Per id, from id 1 on.
+    const std::vector<Area> &areas() const { return m_areas; }
+    // Whether a merge was written over another's positions; then an id's area is only an
+    // upper bound of where it stays in the table.
+    bool overlapping() const { return m_overlapping; }
+
 private:
     void fillMatrix(KRTExtendMatrix matrix);
 
@@ -34,6 +44,8 @@ private:
     // the merges are met; a pointer does not fit the 32-bit id on a 64-bit build.
     std::vector<int32_t> m_ids;
     std::vector<IKRTExtendCell *> m_cells;
+    std::vector<Area> m_areas;
+    bool m_overlapping = false;
 };
 
 } // namespace krt

@@ -450,6 +450,51 @@ TEST(KrtTableViewKit, MalformedMatricesPaint)
     }
 }
 
+// The areas bound from the merge map are those the base view's scan of role 268 over every
+// cell finds, in its order, whatever rows are hidden, folded into the header or overlapped.
+TEST(KrtTableViewKit, MergedAreasMatchAScanOfEveryCell)
+{
+    krtviewertestkit::app();
+    const struct {
+        const char *name;
+        QVector<Grid::Merge> merges;
+        QVector<int> hiddenRows;
+        int fixed;
+        bool titles;
+        int spanRow, spanCol, span; // a cell's spans set after expansion (0: none)
+        int areas;
+    } cases[] = {
+        {"plain", {{1, 1, 3, 2}, {1, 4, 2, 4}, {4, 6, 4, 8}}, {}, 0, false, 0, 0, 0, 3},
+        // The right merge starts on a hidden row, so the left one is met first.
+        {"hidden rows", {{3, 2, 4, 3}, {1, 3, 2, 5}}, {2, 4}, 0, false, 0, 0, 0, 2},
+        {"wholly hidden", {{1, 2, 2, 3}, {1, 6, 2, 7}}, {2, 3}, 0, false, 0, 0, 0, 1},
+        {"titles", {{1, 0, 3, 0}, {1, 1, 2, 3}, {3, 5, 4, 6}}, {}, 3, true, 0, 0, 0, 2},
+        {"past the end", {{1, 1, 2, 2}}, {}, 0, false, 8, 3, 9, 2},
+        // A 3 x 3 cell met first, then a merge written over two of its columns.
+        {"overlapping", {{2, 1, 3, 3}}, {}, 0, false, 1, 1, 3, 2},
+    };
+    for (const auto &c : cases) {
+        Grid g(5, 10, c.merges);
+        for (int r : c.hiddenRows)
+            g.grid->setRowVisibles(r, false);
+        g.grid->setFixedRows(c.fixed);
+        if (c.span) {
+            g.grid->cells(c.spanCol, c.spanRow)->setRowSpan(c.span);
+            g.grid->cells(c.spanCol, c.spanRow)->setColSpan(c.span);
+        }
+        KRTExtendTableView view;
+        view.setExtendMatrix(g.matrix(), c.titles);
+        const QVector<KSpan> bound = view.spans().spans();
+        view.KVNTableView::bindMergeCell();
+        EXPECT_EQ(bound, view.spans().spans()) << c.name;
+        EXPECT_EQ(bound.size(), c.areas) << c.name;
+        // Spans cleared by hand come back with the next refresh.
+        view.clearSpans();
+        view.refresh();
+        EXPECT_EQ(bound, view.spans().spans()) << c.name;
+    }
+}
+
 // The small report: the orders of a data store of the real engine, grouped by city (level 0,
 // the group cell merged over two columns), each order (level 1) over its lines (level 2).
 struct SmallReport {
