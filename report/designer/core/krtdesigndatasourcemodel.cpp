@@ -155,7 +155,9 @@ int KRTDesignDataSourceModel::rowHeight(int row) const
 
 KRTDesignCell KRTDesignDataSourceModel::cell(int column, int row) const
 {
-    if (!hasEngine(d()) || column < 0 || row < 0 || column >= columnCount() || row >= rowCount())
+    // The matrix answers a position outside it with no cell; asking it once spares the two
+    // count calls on every lookup of a large edit.
+    if (!hasEngine(d()) || column < 0 || row < 0)
         return KRTDesignCell();
     return d()->matrix->cells(column, row);
 }

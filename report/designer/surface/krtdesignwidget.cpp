@@ -998,17 +998,27 @@ KRTFindAndReplaceDialog *KRTDesignWidget::findDialog() const { return m_findDial
 namespace krtdesignwidget_detail {
 
 // A value as the cell editor would set it, recorded, without reading back the cell's shown text
-// first (clear and paste over large blocks): a cell that already stores it records nothing.
-void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text, const QString &stored)
+// first (clear and paste over large blocks): a cell that already stores it records nothing. The
+// text comes in the form the cell stores it.
+void setStoredCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &stored)
 {
     KRTDesignCell cell = model->designCell(column, row);
-    if (!cell.isNull() && cell.valueExpr() != stored)
-        model->setCellValue(column, row, dcaValueExpr, text, true);
+    if (cell.isNull())
+        return;
+    // The record the model's recorded value edit makes, from the text already read: a large
+    // clear or paste then looks each cell up once and quotes its text once.
+    const QString old = cell.valueExpr();
+    if (old == stored)
+        return;
+    if (QUndoStack *stack = model->undoStack())
+        stack->push(new KRTDesignCommand(model, KRTDesignCommandInfo(dckCellValue, dcaValueExpr, column, row, old, stored)));
+    else
+        model->setCellStoredValue(column, row, dcaValueExpr, stored);
 }
 
 void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text)
 {
-    setCellText(model, column, row, text, krt::addQuoteDelEqual(text));
+    setStoredCellText(model, column, row, krt::addQuoteDelEqual(text));
 }
 
 } // namespace krtdesignwidget_detail
@@ -1503,9 +1513,9 @@ void KRTDesignWidget::clearCells(const QString &macro)
     if (cells.isEmpty())
         return;
     beginAction(macro);
-    const QString space = QStringLiteral(" "), stored = krt::addQuoteDelEqual(space);
+    const QString stored = krt::addQuoteDelEqual(QStringLiteral(" "));
     for (const QModelIndex &at : cells)
-        krtdesignwidget_detail::setCellText(g->model, at.column(), at.row(), space, stored);
+        krtdesignwidget_detail::setStoredCellText(g->model, at.column(), at.row(), stored);
     endAction(macro);
 }
 
