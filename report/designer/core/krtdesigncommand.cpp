@@ -82,6 +82,14 @@ void restoreLine(KRTDesignDataSourceModel *model, const KRTDesignCommandInfo &in
             model->mergeCells(e.c, e.d, e.a, e.b);
 }
 
+// Value and format edits come in large batches (a cleared block is one command per cell), whose
+// notices the model sends as one when the stack has run them all.
+void holdNotices(KRTDesignDataSourceModel *model, const KRTDesignCommandInfo &info, const QUndoCommand *command)
+{
+    if (info.kind == dckCellValue || info.kind == dckFormatItem)
+        model->holdCellNoticesWhileStackRuns(command);
+}
+
 } // namespace
 
 void KRTDesignCommand::redo()
@@ -89,6 +97,7 @@ void KRTDesignCommand::redo()
     if (!m_model || m_records.isEmpty())
         return;
     const KRTDesignCommandInfo &info = m_records.first();
+    holdNotices(m_model, info, this);
     int right = 0, bottom = 0;
     switch (info.kind) {
     case dckInsertColumn: m_model->insertColumn(info.column); break;
@@ -134,6 +143,7 @@ void KRTDesignCommand::undo()
     if (!m_model || m_records.isEmpty())
         return;
     const KRTDesignCommandInfo &info = m_records.first();
+    holdNotices(m_model, info, this);
     int right = 0, bottom = 0;
     switch (info.kind) {
     case dckInsertColumn: m_model->removeColumn(info.column); break;

@@ -23,6 +23,11 @@ public:
 
     QUndoStack *undoStack = nullptr;
     KRTDesignMatrix *matrix = nullptr;
+    // Held cell notices: the rectangle they span (empty: none yet).
+    int holds = 0;
+    bool stackHold = false;
+    bool sendingHeld = false;
+    int heldLeft = 0, heldTop = 0, heldRight = -1, heldBottom = -1;
     std::vector<QStandardItem *> vertical;
     std::vector<QStandardItem *> horizontal;
 };
@@ -106,6 +111,8 @@ void KRTDesignDataSourceModel::setDesignMatrix(KRTDesignMatrix *matrix, QUndoSta
     }
     d()->matrix = matrix;
     d()->undoStack = undoStack;
+    if (undoStack)
+        connect(undoStack, &QUndoStack::indexChanged, this, [this] { releaseStackHold(); });
 }
 
 KRTDesignMatrix *KRTDesignDataSourceModel::designMatrix() const { return d()->matrix; }
@@ -315,15 +322,98 @@ bool KRTDesignDataSourceModel::setHeaderData(int section, Qt::Orientation orient
 
 void KRTDesignDataSourceModel::cellChanged(int column, int row)
 {
+    if (d()->holds > 0) {
+        cellsChanged(column, row, column, row);
+        return;
+    }
     const QModelIndex at = index(row, column);
     if (at.isValid())
         Q_EMIT dataChanged(at, at);
+}
+
+void KRTDesignDataSourceModel::cellsChanged(int left, int top, int right, int bottom)
+{
+    KRTDesignDataSourceModelPrivate *p = d();
+    if (p->heldRight < p->heldLeft) {
+        p->heldLeft = left;
+        p->heldTop = top;
+        p->heldRight = right;
+        p->heldBottom = bottom;
+        return;
+    }
+    p->heldLeft = std::min(p->heldLeft, left);
+    p->heldTop = std::min(p->heldTop, top);
+    p->heldRight = std::max(p->heldRight, right);
+    p->heldBottom = std::max(p->heldBottom, bottom);
+}
+
+void KRTDesignDataSourceModel::sendHeldNotice()
+{
+    KRTDesignDataSourceModelPrivate *p = d();
+    if (p->heldRight < p->heldLeft)
+        return;
+    const int left = p->heldLeft, top = p->heldTop;
+    const int right = std::min(p->heldRight, columnCount() - 1), bottom = std::min(p->heldBottom, rowCount() - 1);
+    p->heldRight = -1;
+    p->heldLeft = 0;
+    const QModelIndex first = index(top, left), last = index(bottom, right);
+    if (first.isValid() && last.isValid() && left <= right && top <= bottom) {
+        p->sendingHeld = true;
+        Q_EMIT dataChanged(first, last);
+        p->sendingHeld = false;
+    }
+}
+
+bool KRTDesignDataSourceModel::sendingHeldNotice() const { return d()->sendingHeld; }
+
+void KRTDesignDataSourceModel::holdCellNotices() { ++d()->holds; }
+
+void KRTDesignDataSourceModel::releaseCellNotices()
+{
+    if (d()->holds > 0 && --d()->holds == 0)
+        sendHeldNotice();
+}
+
+namespace {
+bool runByStack(const QUndoStack *stack, const QUndoCommand *command)
+{
+    // Undo and redo run the command at the index or just below it, as setIndex does.
+    for (int i : {stack->index() - 1, stack->index()}) {
+        const QUndoCommand *top = stack->command(i);
+        if (!top)
+            continue;
+        const int children = top->childCount();
+        if (top == command || (children > 0 && (top->child(0) == command || top->child(children - 1) == command)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void KRTDesignDataSourceModel::holdCellNoticesWhileStackRuns(const QUndoCommand *command)
+{
+    KRTDesignDataSourceModelPrivate *p = d();
+    if (p->stackHold || !p->undoStack || !command || !runByStack(p->undoStack, command))
+        return;
+    p->stackHold = true;
+    holdCellNotices();
+    // The stack moves its index once the command has run; the event loop lets go in any case.
+    QMetaObject::invokeMethod(this, [this] { releaseStackHold(); }, Qt::QueuedConnection);
+}
+
+void KRTDesignDataSourceModel::releaseStackHold()
+{
+    if (!d()->stackHold)
+        return;
+    d()->stackHold = false;
+    releaseCellNotices();
 }
 
 bool KRTDesignDataSourceModel::insertRow(int row, const QModelIndex &parent)
 {
     if (!hasEngine(d()) || row < 0 || row > rowCount())
         return false;
+    sendHeldNotice();
     // The views hear of the row before the matrix holds it, as Qt's model contract asks.
     beginInsertRows(parent, row, row);
     try {
@@ -342,6 +432,7 @@ bool KRTDesignDataSourceModel::insertColumn(int column, const QModelIndex &paren
 {
     if (!hasEngine(d()) || column < 0 || column > columnCount())
         return false;
+    sendHeldNotice();
     beginInsertColumns(parent, column, column);
     try {
         d()->matrix->insertCol(column);
@@ -358,6 +449,7 @@ bool KRTDesignDataSourceModel::removeRow(int row, const QModelIndex &parent)
 {
     if (!hasEngine(d()) || row < 0 || row >= rowCount())
         return false;
+    sendHeldNotice();
     beginRemoveRows(parent, row, row);
     d()->matrix->deleteRow(row);
     endRemoveRows();
@@ -368,6 +460,7 @@ bool KRTDesignDataSourceModel::removeColumn(int column, const QModelIndex &paren
 {
     if (!hasEngine(d()) || column < 0 || column >= columnCount())
         return false;
+    sendHeldNotice();
     beginRemoveColumns(parent, column, column);
     d()->matrix->deleteCol(column);
     endRemoveColumns();
@@ -381,6 +474,7 @@ bool KRTDesignDataSourceModel::moveRow(const QModelIndex &, int from, const QMod
     const int count = rowCount();
     if (from <= 0 || to <= 0 || from >= count || to >= count)
         return false;
+    sendHeldNotice();
     d()->matrix->moveRow(from, to);
     Q_EMIT dataChanged(index(std::min(from, to), 0), index(std::max(from, to), columnCount() - 1));
     return true;
@@ -393,6 +487,7 @@ bool KRTDesignDataSourceModel::moveColumn(const QModelIndex &, int from, const Q
     const int count = columnCount();
     if (from <= 0 || to <= 0 || from >= count || to >= count)
         return false;
+    sendHeldNotice();
     d()->matrix->moveCol(from, to);
     Q_EMIT dataChanged(index(0, std::min(from, to)), index(rowCount() - 1, std::max(from, to)));
     return true;
@@ -553,6 +648,10 @@ void KRTDesignDataSourceModel::setCellExprFormatStored(const QList<QModelIndex> 
         bottom = std::max(bottom, at.row());
         left = std::min(left, at.column());
         right = std::max(right, at.column());
+    }
+    if (d()->holds > 0) {
+        cellsChanged(left, top, right, bottom);
+        return;
     }
     const QModelIndex first = index(top, left), last = index(bottom, right);
     if (first.isValid() && last.isValid() && right < columnCount())

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QModelIndex>
 
+class QUndoCommand;
 class QUndoStack;
 class KRTDesignDataSourceModelPrivate;
 
@@ -73,7 +74,22 @@ public:
     // Sets the expression text as given (no quotes added), as the undo records replay it.
     void setCellExprFormatStored(const QList<QModelIndex> &indexes, KRTFormatType item, const QString &storedText);
 
+    // While held (holds nest), the cell notices of an edit over many cells gather into one over
+    // the rectangle they span, sent when the last hold ends; a row or column change sends the
+    // gathered notice first, while its positions still hold.
+    void holdCellNotices();
+    void releaseCellNotices();
+    // Holds the notices of a command the bound undo stack is running (the command itself, or
+    // the first or last child of the macro it runs), up to the stack's move to its next index.
+    void holdCellNoticesWhileStackRuns(const QUndoCommand *command);
+    // Whether the dataChanged being sent is such a gathered notice (a listener that follows
+    // one cell then looks inside the rectangle).
+    bool sendingHeldNotice() const;
+
 private:
     KRTDesignDataSourceModelPrivate *d() const;
     void cellChanged(int column, int row);
+    void cellsChanged(int left, int top, int right, int bottom);
+    void sendHeldNotice();
+    void releaseStackHold();
 };

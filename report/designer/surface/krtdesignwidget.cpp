@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <set>
+#include <utility>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -716,15 +717,26 @@ bool KRTDesignWidget::checkCurrentExpression()
 
 void KRTDesignWidget::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
-    Q_UNUSED(bottomRight)
     // A clipboard action over many cells refreshes the display once, when it ends.
     if (m_actionDepth > 0)
         return;
-    if (!m_typing && topLeft == currentIndex())
+    // An undone block of cells comes as one notice over its rectangle.
+    const QAbstractItemModel *model = topLeft.model();
+    bool gathered = false;
+    for (const Grid *g : m_grids)
+        if (g->model && g->model == model)
+            gathered = g->model->sendingHeldNotice();
+    const auto covers = [&](const QModelIndex &at) {
+        if (!gathered)
+            return at == topLeft;
+        return at.isValid() && at.model() == model && at.row() >= topLeft.row() && at.row() <= bottomRight.row()
+               && at.column() >= topLeft.column() && at.column() <= bottomRight.column();
+    };
+    if (!m_typing && covers(currentIndex()))
         checkCurrentExpression();
     // Keep the formula bar on the edited cell's stored expression.
     KRTDesignTableView *v = currentView();
-    if (!v || v->currentIndex() != topLeft)
+    if (!v || !covers(v->currentIndex()))
         return;
     KRTDesignCell cell = currentCell();
     if (cell.isNull())
@@ -1048,8 +1060,15 @@ KRTDesignWidget::Grid *KRTDesignWidget::focusedGrid() const
 
 void KRTDesignWidget::beginAction(const QString &macro)
 {
-    if (m_actionDepth++ == 0)
+    if (m_actionDepth++ == 0) {
         m_refreshPending = m_structuralPending = false;
+        // The grids hear of the action's cell edits once, when it ends.
+        for (Grid *g : m_grids)
+            if (g->model) {
+                g->model->holdCellNotices();
+                m_heldModels << g->model;
+            }
+    }
     if (!macro.isEmpty())
         m_undoStack->beginMacro(macro);
 }
@@ -1058,8 +1077,16 @@ void KRTDesignWidget::endAction(const QString &macro)
 {
     if (!macro.isEmpty())
         m_undoStack->endMacro();
-    if (--m_actionDepth > 0)
+    if (m_actionDepth > 1) {
+        --m_actionDepth;
         return;
+    }
+    // Still inside the action: its own notice asks for no formula-bar check of its own.
+    const QList<QPointer<KRTDesignDataSourceModel>> held = std::exchange(m_heldModels, {});
+    for (const QPointer<KRTDesignDataSourceModel> &model : held)
+        if (model)
+            model->releaseCellNotices();
+    --m_actionDepth;
     refreshGrids(m_structuralPending);
     // The edits' own notices were held back: the formula bar and the window catch up once.
     if (KRTDesignTableView *v = currentView(); v && v->currentIndex().isValid()) {

@@ -264,6 +264,8 @@ private:
     // What the last copy from a cell editor put there.
     QString m_editorCopied;
     int m_actionDepth = 0;
+    // The grid models whose cell notices the running action holds.
+    QList<QPointer<KRTDesignDataSourceModel>> m_heldModels;
     bool m_structuralPending = false;
     bool m_refreshPending = false;
     int m_undoIndex = 0;

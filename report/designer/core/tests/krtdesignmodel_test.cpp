@@ -190,4 +190,87 @@ TEST(KrtDesignModel, PassesTheItemModelTesterThroughEdits)
     EXPECT_EQ(b.model.columnCount(), 6);
 }
 
+// The notices of a model as "dataChanged l,t-r,b" and "rowsInserted r", in the order sent.
+struct NoticeLog {
+    explicit NoticeLog(KRTDesignDataSourceModel &model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &context,
+                         [this](const QModelIndex &a, const QModelIndex &b) {
+                             texts << QStringLiteral("dataChanged %1,%2-%3,%4")
+                                          .arg(a.column())
+                                          .arg(a.row())
+                                          .arg(b.column())
+                                          .arg(b.row());
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context,
+                         [this](const QModelIndex &, int first) { texts << QStringLiteral("rowsInserted %1").arg(first); });
+    }
+    QObject context;
+    QStringList texts;
+};
+
+void pushValue(BoundModel &b, int column, int row, const char *stored)
+{
+    b.stack.push(new KRTDesignCommand(&b.model, KRTDesignCommandInfo(dckCellValue, dcaValueExpr, column, row,
+                                                                     b.t.at(column, row).valueExpr(), stored)));
+}
+
+TEST(KrtDesignModel, HeldCellNoticesComeAsOneOverTheirRectangle)
+{
+    BoundModel b(6, 6);
+    NoticeLog log(b.model);
+    b.model.holdCellNotices();
+    b.model.holdCellNotices();
+    b.model.setCellStoredValue(2, 1, dcaValueExpr, QStringLiteral("'a'"));
+    b.model.setCellExprFormatStored({b.model.index(4, 3)}, ftBackColor, QStringLiteral("255"));
+    b.model.releaseCellNotices();
+    EXPECT_TRUE(log.texts.isEmpty());
+    b.model.releaseCellNotices();
+    EXPECT_EQ(log.texts, QStringList({"dataChanged 2,1-3,4"}));
+    EXPECT_EQ(b.t.at(2, 1).valueExpr(), QStringLiteral("'a'"));
+
+    // A row put in sends what is held first, while its positions still hold.
+    log.texts.clear();
+    b.model.holdCellNotices();
+    b.model.setCellStoredValue(2, 2, dcaValueExpr, QStringLiteral("'b'"));
+    EXPECT_TRUE(b.model.insertRow(1));
+    b.model.setCellStoredValue(1, 5, dcaValueExpr, QStringLiteral("'c'"));
+    b.model.releaseCellNotices();
+    EXPECT_EQ(log.texts.mid(0, 2), QStringList({"dataChanged 2,2-2,2", "rowsInserted 1"}));
+    EXPECT_EQ(log.texts.last(), QStringLiteral("dataChanged 1,5-1,5"));
+}
+
+TEST(KrtDesignModel, StackRunsOfValueAndFormatEditsSendOneNotice)
+{
+    BoundModel b(6, 6);
+    b.stack.beginMacro(QStringLiteral("Delete"));
+    pushValue(b, 1, 1, "' '");
+    pushValue(b, 3, 2, "' '");
+    pushValue(b, 2, 4, "' '");
+    b.stack.endMacro();
+    b.model.setCellExprFormat({b.model.index(5, 5), b.model.index(2, 1)}, ftBackColor, QStringLiteral("255"));
+    NoticeLog log(b.model);
+    const struct {
+        void (QUndoStack::*step)();
+        const char *notice;
+    } steps[] = {
+        {&QUndoStack::undo, "dataChanged 1,2-5,5"}, {&QUndoStack::undo, "dataChanged 1,1-3,4"},
+        {&QUndoStack::redo, "dataChanged 1,1-3,4"}, {&QUndoStack::redo, "dataChanged 1,2-5,5"},
+    };
+    for (const auto &step : steps) {
+        log.texts.clear();
+        (b.stack.*step.step)();
+        EXPECT_EQ(log.texts, QStringList({step.notice})) << step.notice;
+    }
+    b.stack.setIndex(0);
+    EXPECT_EQ(b.t.at(3, 2).valueExpr(), QString());
+    EXPECT_EQ(b.t.at(5, 5).exprFormat().expr(ftBackColor), QString());
+
+    // A command run by hand, off the stack, is heard at once.
+    log.texts.clear();
+    KRTDesignCommand byHand(&b.model, KRTDesignCommandInfo(dckCellValue, dcaValueExpr, 4, 4, QString(), "'x'"));
+    byHand.redo();
+    EXPECT_EQ(log.texts, QStringList({"dataChanged 4,4-4,4"}));
+}
+
 } // namespace krtdesignmodel_test

@@ -388,12 +388,18 @@ TEST(KrtDesignEditing, PasteOfOneFieldEmptyEntriesAndClearing)
     // Clearing writes one space per cell, and undoes as one step.
     const int steps = e.w.undoStack()->count();
     e.select(3, 3, 3, 4);
+    // Dragged from the right: the current cell is the block's last.
+    e.w.bodyView()->selectionModel()->setCurrentIndex(e.w.bodyView()->model()->index(3, 4),
+                                                      QItemSelectionModel::NoUpdate);
     e.w.deleteLater();
     EXPECT_EQ(e.value(3, 3), QStringLiteral("' '"));
     EXPECT_EQ(e.value(4, 3), QStringLiteral("' '"));
     ASSERT_EQ(e.w.undoStack()->count(), steps + 1);
+    EXPECT_EQ(e.w.formulaBox()->text(), QStringLiteral(" "));
     e.w.undoStack()->undo();
     EXPECT_EQ(e.value(3, 3), QStringLiteral("'x'"));
+    // The formula bar follows the current cell back, though the block is heard of as one.
+    EXPECT_EQ(e.w.formulaBox()->text(), QStringLiteral("y"));
     // Cut: copy, then clear.
     e.select(3, 3, 3, 3);
     e.w.cut();
