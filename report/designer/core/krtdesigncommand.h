@@ -38,7 +38,7 @@ public:
     QList<QModelIndex> indexes;
 };
 
-class KRTCOMMON_EXPORT KRTDesignCommand : public QUndoCommand {
+class KRTCOMMON_EXPORT KRTDesignCommand final : public QUndoCommand {
 public:
     KRTDesignCommand(KRTDesignDataSourceModel *model, const QList<KRTDesignCommandInfo> &records,
                      QUndoCommand *parent = nullptr);

@@ -393,7 +393,8 @@ bool runByStack(const QUndoStack *stack, const QUndoCommand *command)
 void KRTDesignDataSourceModel::holdCellNoticesWhileStackRuns(const QUndoCommand *command)
 {
     KRTDesignDataSourceModelPrivate *p = d();
-    if (p->stackHold || !p->undoStack || !command || !runByStack(p->undoStack, command))
+    // Held already (a surface action): its holder sends the notice.
+    if (p->holds > 0 || !p->undoStack || !command || !runByStack(p->undoStack, command))
         return;
     p->stackHold = true;
     holdCellNotices();

@@ -26,6 +26,9 @@ public:
     void discardEditor();
     // Writes the open cell editor's text into the model, then closes it.
     void commitEditor();
+    // Whether the view's selectedIndexes leaves the cell out: a hidden line, or a cell a merged
+    // area covers.
+    bool isCellLeftOut(const QModelIndex &index) const { return isIndexHidden(index); }
 
 Q_SIGNALS:
     void selectAllClicked();

@@ -18,17 +18,21 @@
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <set>
+#include <typeinfo>
 #include <utility>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPoint>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QUndoStack>
+#include <QVector>
 #include <QVBoxLayout>
 
 struct KRTDesignWidget::Grid {
@@ -881,7 +885,9 @@ bool structuralCommand(const QUndoCommand *command)
 {
     if (!command)
         return false;
-    if (auto *design = dynamic_cast<const KRTDesignCommand *>(command)) {
+    // Compared by type, not cast: an undone block asks this of thousands of children.
+    if (typeid(*command) == typeid(KRTDesignCommand)) {
+        const auto *design = static_cast<const KRTDesignCommand *>(command);
         const int kind = design->records().isEmpty() ? 0 : design->records().first().kind;
         if ((kind >= dckInsertColumn && kind <= dckSplit) || kind == dckResize)
             return true;
@@ -1031,6 +1037,41 @@ void setStoredCellText(KRTDesignDataSourceModel *model, int column, int row, con
 void setCellText(KRTDesignDataSourceModel *model, int column, int row, const QString &text)
 {
     setStoredCellText(model, column, row, krt::addQuoteDelEqual(text));
+}
+
+// The selected positions (column, row) as the view's selectedIndexes gives them, column by
+// column, without the cells merged areas cover. One selected rectangle, as a drag leaves it, is
+// read straight from its bounds: the list of indexes a block of thousands of cells makes, and
+// its sort, cost more than the edit.
+QVector<QPoint> selectedCells(KRTDesignTableView *view)
+{
+    QVector<QPoint> cells;
+    const QAbstractItemModel *model = view->model();
+    QItemSelectionModel *selection = view->selectionModel();
+    const QItemSelection ranges = selection ? selection->selection() : QItemSelection();
+    if (ranges.size() == 1 && ranges.first().isValid() && ranges.first().model() == model
+        && !ranges.first().parent().isValid()) {
+        const QItemSelectionRange &range = ranges.first();
+        cells.reserve(range.width() * range.height());
+        for (int column = range.left(); column <= range.right(); ++column) {
+            if (view->isColumnHidden(column))
+                continue;
+            for (int row = range.top(); row <= range.bottom(); ++row) {
+                const QModelIndex at = model->index(row, column);
+                if (view->isCellLeftOut(at))
+                    continue;
+                const Qt::ItemFlags flags = model->flags(at);
+                if ((flags & Qt::ItemIsSelectable) && (flags & Qt::ItemIsEnabled))
+                    cells << QPoint(column, row);
+            }
+        }
+        return cells;
+    }
+    const QModelIndexList indexes = view->selectedIndexes();
+    cells.reserve(indexes.size());
+    for (const QModelIndex &at : indexes)
+        cells << QPoint(at.column(), at.row());
+    return cells;
 }
 
 } // namespace krtdesignwidget_detail
@@ -1536,13 +1577,13 @@ void KRTDesignWidget::clearCells(const QString &macro)
         g->view->editorDelete();
         return;
     }
-    const QModelIndexList cells = g->view->selectedIndexes();
+    const QVector<QPoint> cells = krtdesignwidget_detail::selectedCells(g->view);
     if (cells.isEmpty())
         return;
     beginAction(macro);
     const QString stored = krt::addQuoteDelEqual(QStringLiteral(" "));
-    for (const QModelIndex &at : cells)
-        krtdesignwidget_detail::setStoredCellText(g->model, at.column(), at.row(), stored);
+    for (const QPoint &at : cells)
+        krtdesignwidget_detail::setStoredCellText(g->model, at.x(), at.y(), stored);
     endAction(macro);
 }
 
@@ -1565,20 +1606,21 @@ void KRTDesignWidget::pasteText(const QString &text, bool designerCopy)
     Grid *g = activeGrid();
     if (!g || text.isEmpty())
         return;
-    const QModelIndexList cells = g->view->selectedIndexes();
+    const QVector<QPoint> cells = krtdesignwidget_detail::selectedCells(g->view);
     if (cells.isEmpty())
         return;
+    const QModelIndex first = g->model->index(cells.first().y(), cells.first().x());
     const QString macro = tr("Paste");
     beginAction(macro);
     // An editor's piece goes whole into one cell; the marker alone (set before any copy) does
     // not make another program's table one cell.
     const bool editorPiece = m_copyMarker && !m_editorCopied.isEmpty() && text == m_editorCopied;
     if (editorPiece || !text.contains(QLatin1Char('\t')))
-        g->model->setData(cells.first(), text, Qt::EditRole);
+        g->model->setData(first, text, Qt::EditRole);
     else if (designerCopy)
-        pasteDesignText(*g, text, cells.first());
+        pasteDesignText(*g, text, first);
     else
-        pasteForeignText(*g, text, cells.first());
+        pasteForeignText(*g, text, first);
     endAction(macro);
     notifyMainWindow(dstCell);
 }

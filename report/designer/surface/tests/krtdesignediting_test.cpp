@@ -17,7 +17,10 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QItemSelectionModel>
+#include <QRect>
 #include <QUndoStack>
+#include <QVector>
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -405,6 +408,60 @@ TEST(KrtDesignEditing, PasteOfOneFieldEmptyEntriesAndClearing)
     e.w.cut();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\t3\tx"));
     EXPECT_EQ(e.value(3, 3), QStringLiteral("' '"));
+}
+
+TEST(KrtDesignEditing, ClearRecordsTheSelectedCellsInTheViewsOrder)
+{
+    // One rectangle (a drag), one with a hidden row, one over part of a merged area, a covered
+    // cell alone (nothing to clear) and two rectangles (a control-click).
+    const struct {
+        QVector<QRect> ranges; // columns as x, rows as y
+        int hiddenRow;
+        QRect merged;
+    } cases[] = {
+        {{QRect(QPoint(2, 1), QPoint(3, 4))}, -1, QRect()},
+        {{QRect(QPoint(1, 1), QPoint(3, 3))}, 2, QRect()},
+        {{QRect(QPoint(1, 1), QPoint(3, 3))}, -1, QRect(QPoint(2, 2), QPoint(4, 3))},
+        {{QRect(QPoint(3, 3), QPoint(3, 3))}, -1, QRect(QPoint(2, 2), QPoint(4, 3))},
+        {{QRect(QPoint(3, 1), QPoint(3, 2)), QRect(QPoint(1, 4), QPoint(2, 5))}, -1, QRect()},
+    };
+    for (const auto &c : cases) {
+        Editing e;
+        if (!c.merged.isNull())
+            e.body().merge(c.merged.left(), c.merged.top(), c.merged.right(), c.merged.bottom());
+        e.load();
+        KRTDesignTableView *v = e.w.bodyView();
+        if (c.hiddenRow >= 0)
+            v->setRowHidden(c.hiddenRow, true);
+        e.select(c.ranges.first().top(), c.ranges.first().left(), c.ranges.first().bottom(),
+                 c.ranges.first().right());
+        for (const QRect &r : c.ranges.mid(1))
+            v->selectionModel()->select(QItemSelection(v->model()->index(r.top(), r.left()),
+                                                       v->model()->index(r.bottom(), r.right())),
+                                        QItemSelectionModel::Select);
+        QStringList expected;
+        for (const QModelIndex &at : v->selectedIndexes())
+            expected << QStringLiteral("%1,%2").arg(at.column()).arg(at.row());
+        const int steps = e.w.undoStack()->count();
+        e.w.deleteLater();
+        QStringList recorded;
+        if (expected.isEmpty()) {
+            // Neither does a paste reach the covered cell.
+            e.w.pasteText(QStringLiteral("z"), false);
+            EXPECT_EQ(e.w.undoStack()->count(), steps);
+            EXPECT_EQ(e.value(3, 3), QString());
+            continue;
+        }
+        const QUndoCommand *macro = e.top();
+        ASSERT_TRUE(macro);
+        for (int i = 0; i < macro->childCount(); ++i) {
+            const auto *design = dynamic_cast<const KRTDesignCommand *>(macro->child(i));
+            ASSERT_TRUE(design);
+            recorded << QStringLiteral("%1,%2").arg(design->records().first().column).arg(design->records().first().row);
+        }
+        EXPECT_EQ(recorded, expected) << expected.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(macro->text(), QStringLiteral("Delete"));
+    }
 }
 
 TEST(KrtDesignEditing, ForeignPaste)
