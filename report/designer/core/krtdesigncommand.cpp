@@ -17,8 +17,9 @@ KRTDesignCommand::KRTDesignCommand(KRTDesignDataSourceModel *model, const QList<
 
 KRTDesignCommand::KRTDesignCommand(KRTDesignDataSourceModel *model, const KRTDesignCommandInfo &record,
                                    QUndoCommand *parent)
-    : QUndoCommand(parent), m_model(model), m_records({record})
+    : QUndoCommand(parent), m_model(model)
 {
+    m_records.append(record);
 }
 
 KRTDesignCommand::~KRTDesignCommand() = default;

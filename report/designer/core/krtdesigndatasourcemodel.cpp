@@ -171,11 +171,14 @@ KRTDesignCell KRTDesignDataSourceModel::cell(int column, int row) const
 
 KRTDesignCell KRTDesignDataSourceModel::designCell(int column, int row) const
 {
+    // One returned handle, built in place: a block edit looks up every cell more than once.
     KRTDesignCell c = cell(column, row);
-    if (c.isNull() || !c.isMerged())
-        return c;
-    KRTDesignCell area = d()->matrix->mergedCells(column, row);
-    return area.isNull() ? c : cell(area.col(), area.row());
+    if (!c.isNull() && c.isMerged()) {
+        KRTDesignCell area = d()->matrix->mergedCells(column, row);
+        if (!area.isNull())
+            c = cell(area.col(), area.row());
+    }
+    return c;
 }
 
 bool KRTDesignDataSourceModel::cellHandleSymbol(int row, int column) const

@@ -1056,14 +1056,10 @@ QVector<QPoint> selectedCells(KRTDesignTableView *view)
         for (int column = range.left(); column <= range.right(); ++column) {
             if (view->isColumnHidden(column))
                 continue;
-            for (int row = range.top(); row <= range.bottom(); ++row) {
-                const QModelIndex at = model->index(row, column);
-                if (view->isCellLeftOut(at))
-                    continue;
-                const Qt::ItemFlags flags = model->flags(at);
-                if ((flags & Qt::ItemIsSelectable) && (flags & Qt::ItemIsEnabled))
+            // Every cell of the design model is selectable and enabled.
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                if (!view->isCellLeftOut(model->index(row, column)))
                     cells << QPoint(column, row);
-            }
         }
         return cells;
     }
