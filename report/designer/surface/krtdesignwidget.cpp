@@ -1118,7 +1118,8 @@ void KRTDesignWidget::endAction(const QString &macro)
         --m_actionDepth;
         return;
     }
-    // Still inside the action: its own notice asks for no formula-bar check of its own.
+    // Sent while the action still counts as running, so the surface's own listener lets them
+    // pass; the formula bar catches up below.
     const QList<QPointer<KRTDesignDataSourceModel>> held = std::exchange(m_heldModels, {});
     for (const QPointer<KRTDesignDataSourceModel> &model : held)
         if (model)
