@@ -2,6 +2,7 @@
 #include "krtengineloader.h"
 #include "krterrors.h"
 #include "krtktbdatasource.h"
+#include "krtxmltext.h"
 #include "kvncommonfoundation.h"
 #include "ktb/ktbengine.h"
 #include "kvnxml/kvnxml.h"
@@ -464,79 +465,6 @@ LoadedReport readRoots(const QDomElement &root, const TableTexts &texts = TableT
 // of the stream reader instead copies all but the tables' contents into a small document and
 // writes each table's content straight into the text the library reads.
 
-// True when the text keeps to what the stream reader and the document parser read alike: no
-// control character but tab and line breaks, tags of plain ASCII names, attribute values
-// without a raw tab, line break or "<" (the document parser keeps breaks the stream reader turns
-// into spaces) and no declarations. Bundles written here keep to it; other text goes the
-// document road.
-bool plainForStream(const QByteArray &text)
-{
-    const char *p = text.constData();
-    const char *const end = p + text.size();
-    for (const char *c = p; c < end; ++c)
-        if (uchar(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
-            return false;
-    const auto skipPast = [&](const char *mark, int length) {
-        const char *found = std::search(p, end, mark, mark + length);
-        p = found == end ? end : found + length;
-    };
-    // Byte classes inside a tag: 0 refused, 1 starts a name, 2 continues one, 3 separates, 4 quotes.
-    static const std::array<uchar, 256> kinds = [] {
-        std::array<uchar, 256> k{};
-        for (int c = 'A'; c <= 'Z'; ++c)
-            k[size_t(c)] = k[size_t(c + 'a' - 'A')] = 1;
-        k['_'] = k[':'] = 1;
-        for (int c = '0'; c <= '9'; ++c)
-            k[size_t(c)] = 2;
-        k['.'] = k['-'] = 2;
-        k[' '] = k['\t'] = k['\n'] = k['\r'] = k['='] = k['/'] = 3;
-        k['"'] = k['\''] = 4;
-        return k;
-    }();
-    while (p < end) {
-        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
-        if (!p)
-            return true;
-        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
-            skipPast("-->", 3);
-        } else if (end - p >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
-            skipPast("]]>", 3);
-        } else if (end - p >= 2 && p[1] == '?') {
-            skipPast("?>", 2);
-        } else if (end - p >= 2 && p[1] == '!') {
-            return false;
-        } else {
-            bool inName = false;
-            for (++p; p < end && *p != '>'; ++p) {
-                switch (kinds[uchar(*p)]) {
-                case 1:
-                    inName = true;
-                    break;
-                case 2:
-                    if (!inName)
-                        return false;
-                    break;
-                case 3:
-                    inName = false;
-                    break;
-                case 4: {
-                    const char quote = *p;
-                    for (++p; p < end && *p != quote; ++p)
-                        if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
-                            return false;
-                    inName = false;
-                    break;
-                }
-                default:
-                    return false;
-                }
-            }
-            if (p < end)
-                ++p;
-        }
-    }
-    return true;
-}
 
 bool isSpace(const QString &text)
 {
@@ -616,7 +544,7 @@ bool writeTableText(QXmlStreamReader &r, QByteArray &out)
 // document parser may read otherwise (or not at all): the caller takes the document road.
 bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &texts)
 {
-    if (!plainForStream(bytes))
+    if (!krt::xmlReadsAlikeInBothParsers(bytes))
         return false;
     QXmlStreamReader r(bytes);
     r.setNamespaceProcessing(false);

@@ -2,6 +2,7 @@
 #include "krterrors.h"
 #include "krtimage.h"
 #include "krtmetadata.h"
+#include "krtxmltext.h"
 #include "kvnxml/kvnxml.h"
 #include "kvnzip/kvnzip.h"
 #include <QBuffer>
@@ -135,79 +136,6 @@ QDomElement pcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
     return top;
 }
 
-// True when the text keeps to what both parsers read alike: no control character but tab and line
-// breaks, tags of plain ASCII names (the DOM parser refuses some names the stream reader takes),
-// and attribute values without a raw tab, line break or "<" (the DOM parser keeps breaks where the
-// stream reader turns them into spaces). The files written here keep to it; other text is read
-// through the DOM.
-bool pcPlainAttributes(const QByteArray &text)
-{
-    const char *p = text.constData();
-    const char *const end = p + text.size();
-    for (const char *c = p; c < end; ++c)
-        if (uchar(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
-            return false;
-    const auto skipPast = [&](const char *mark, int length) {
-        const char *found = std::search(p, end, mark, mark + length);
-        p = found == end ? end : found + length;
-    };
-    // Byte classes inside a tag: 0 refused, 1 starts a name, 2 continues one, 3 separates, 4 quotes.
-    static const std::array<uchar, 256> kinds = [] {
-        std::array<uchar, 256> k{};
-        for (int c = 'A'; c <= 'Z'; ++c)
-            k[size_t(c)] = k[size_t(c + 'a' - 'A')] = 1;
-        k['_'] = k[':'] = 1;
-        for (int c = '0'; c <= '9'; ++c)
-            k[size_t(c)] = 2;
-        k['.'] = k['-'] = 2;
-        k[' '] = k['\t'] = k['\n'] = k['\r'] = k['='] = k['/'] = 3;
-        k['"'] = k['\''] = 4;
-        return k;
-    }();
-    while (p < end) {
-        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
-        if (!p)
-            return true;
-        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
-            skipPast("-->", 3);
-        } else if (end - p >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
-            skipPast("]]>", 3);
-        } else if (end - p >= 2 && p[1] == '?') {
-            skipPast("?>", 2);
-        } else if (end - p >= 2 && p[1] == '!') {
-            return false;
-        } else {
-            bool inName = false;
-            for (++p; p < end && *p != '>'; ++p) {
-                switch (kinds[uchar(*p)]) {
-                case 1:
-                    inName = true;
-                    break;
-                case 2:
-                    if (!inName)
-                        return false;
-                    break;
-                case 3:
-                    inName = false;
-                    break;
-                case 4: {
-                    const char quote = *p;
-                    for (++p; p < end && *p != quote; ++p)
-                        if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
-                            return false;
-                    inName = false;
-                    break;
-                }
-                default:
-                    return false;
-                }
-            }
-            if (p < end)
-                ++p;
-        }
-    }
-    return true;
-}
 
 // Moves the reader onto the document element when it has the given name; false for a DTD (its
 // entities are the DOM parser's business), another name or a reader error.
@@ -565,7 +493,7 @@ void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
         bool touched = false;
         bool done = false;
         try {
-            if (pcPlainAttributes(content) && pcStreamRoot(reader, QLatin1String("PageContainer"))) {
+            if (krt::xmlReadsAlikeInBothParsers(content) && pcStreamRoot(reader, QLatin1String("PageContainer"))) {
                 touched = true;
                 done = loadFromXmlStream(reader) && pcStreamEnd(reader);
             }
@@ -742,7 +670,7 @@ void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
         CKRTPageContainers read;
         bool done = false;
         try {
-            if (pcPlainAttributes(content) && pcStreamRoot(reader, QLatin1String("PageContainers"))) {
+            if (krt::xmlReadsAlikeInBothParsers(content) && pcStreamRoot(reader, QLatin1String("PageContainers"))) {
                 done = true;
                 while (done && reader.readNextStartElement()) {
                     auto *c = new CKRTPageContainer;
