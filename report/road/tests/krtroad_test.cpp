@@ -11,6 +11,7 @@
 #include "krtktbdatasource.h"
 #include "krtreportbuilder.h"
 #include "krtreportwidget.h"
+#include "krtwidgettestapp.h"
 #include "ktb/ktb.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "modal/kmodal.h"
@@ -37,19 +38,9 @@ namespace krtroad_test {
 
 QApplication &roadApp()
 {
-    static int argc = 1;
-    static char arg0[] = "krtroad_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *app = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_FONT_DPI", "96");
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The designer keeps its recent files and new templates in the user's folders.
-        QStandardPaths::setTestModeEnabled(true);
-        return qApp ? static_cast<QApplication *>(qApp) : new QApplication(argc, argv);
-    }();
-    return *app;
+    // The designer keeps its recent files and new templates in the user's folders.
+    QStandardPaths::setTestModeEnabled(true);
+    return krtwidgettestapp::app("krtroad_tests", {{"QT_FONT_DPI", "96"}});
 }
 
 // The folder of the loaded shared object whose file name is given.
@@ -414,9 +405,7 @@ TEST_F(ReportRoadEndToEnd, PaperShowsTheHeadFillTheMergedCityRowAndTheLargeTitle
     std::unique_ptr<QWidget> paper(reinterpret_cast<QWidget *>(view.paper(0)));
     ASSERT_TRUE(paper);
     const QImage shot = paper->grab().toImage();
-    const QString shots = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!shots.isEmpty())
-        shot.save(QDir(shots).filePath(QStringLiteral("krt-road-page-1.png")));
+    krtwidgettestapp::saveShot(shot, "krt-road-page-1.png");
     expectFirstPaperAsDesigned(shot, pages);
 }
 

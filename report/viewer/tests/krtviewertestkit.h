@@ -6,6 +6,7 @@
 #include "krtcelloption.h"
 #include "krtdesignmatrix.h"
 #include "krtextendmatrix.h"
+#include "krtwidgettestapp.h"
 #include "krtwrappers.h"
 #include <QApplication>
 #include <QDir>
@@ -15,26 +16,9 @@
 
 namespace krtviewertestkit {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtviewer_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+inline QApplication &app() { return krtwidgettestapp::app("krtviewer_tests"); }
 
-inline void saveShot(QWidget *widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(QLatin1String(name)));
-}
+using krtwidgettestapp::saveShot;
 
 // An expanded matrix of cols x rows text cells. Merges are given as design ranges, so the
 // covered positions hold no cell, as after expansion.

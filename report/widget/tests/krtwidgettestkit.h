@@ -5,6 +5,7 @@
 #include "krtengineloader.h"
 #include "krtorderslinesreport.h"
 #include "krtreportwidget.h"
+#include "krtwidgettestapp.h"
 #include "modal/kmodal.h"
 #include <QApplication>
 #include <QColor>
@@ -21,27 +22,10 @@
 
 namespace krtwidgettestkit {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtwidget_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_FONT_DPI", "96");
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+// Pages are measured at 96 dpi.
+inline QApplication &app() { return krtwidgettestapp::app("krtwidget_tests", {{"QT_FONT_DPI", "96"}}); }
 
-inline void saveShot(QWidget *widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(QLatin1String(name)));
-}
+using krtwidgettestapp::saveShot;
 
 // Orders and lines: about 25 orders to a page.
 inline KRTDataStore orders(int count, bool withLines = true)

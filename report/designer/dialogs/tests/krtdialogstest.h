@@ -2,6 +2,7 @@
 // Shared by the dialog tests: the application, a real template of the engine, an answerer of
 // the modal runs that records what it saw, and the screenshot folder.
 #include "krtengineloader.h"
+#include "krtwidgettestapp.h"
 #include "krtwrappers.h"
 #include "modal/kmodal.h"
 
@@ -16,18 +17,7 @@
 
 namespace krtdialogstest {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtdialogs_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+inline QApplication &app() { return krtwidgettestapp::app("krtdialogs_tests"); }
 
 inline bool showActive(QWidget *window)
 {
@@ -37,13 +27,7 @@ inline bool showActive(QWidget *window)
 }
 
 // Saves a grab of the window when KMX_SHOT_DIR is set.
-inline void shoot(QWidget *window, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QString::fromLatin1(name))));
-}
+inline void shoot(QWidget *window, const char *name) { krtwidgettestapp::saveShot(window, name); }
 
 // Answers every modal run: message boxes are recorded and answered Ok; any other window goes
 // to the handler (Rejected when none).

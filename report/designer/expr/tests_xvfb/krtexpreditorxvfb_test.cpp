@@ -3,6 +3,7 @@
 #include "krtengineloader.h"
 #include "krtexprdesignwindow.h"
 #include "krtmemorydatasource.h"
+#include "krtwidgettestapp.h"
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,16 +13,12 @@
 
 namespace krtexpreditorxvfb_test {
 
+// A real X server: the platform is never the offscreen default.
 QApplication &app()
 {
-    static int argc = 1;
-    static char arg0[] = "krt_expreditor_xvfb";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return krtwidgettestapp::app("krt_expreditor_xvfb");
 }
 
 KRTDataStore orders()

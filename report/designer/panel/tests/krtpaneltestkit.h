@@ -2,6 +2,7 @@
 // Shared by the panel tests: the application, a real template of the engine with a body grid,
 // the message boxes answered and recorded, and the shots.
 #include "krtengineloader.h"
+#include "krtwidgettestapp.h"
 #include "krtwrappers.h"
 #include "modal/kmodal.h"
 
@@ -17,27 +18,9 @@
 
 namespace krtpaneltestkit {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtpanel_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+inline QApplication &app() { return krtwidgettestapp::app("krtpanel_tests"); }
 
-inline void saveShot(QWidget *widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!folder.isEmpty()) {
-        EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(QLatin1String(name))));
-    }
-}
+using krtwidgettestapp::saveShot;
 
 // A grid template: rows and columns count row 0 and column 0.
 struct Template {

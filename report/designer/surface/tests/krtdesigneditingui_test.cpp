@@ -160,9 +160,7 @@ TEST(KrtDesignEditingUi, DragsCommandsKeysAndFindEachShowThenUndoBackToTheLoaded
         QPainter painter(&shot);
         painter.drawPixmap(shot.width() - find->width() - 20, shot.height() - find->height() - 20, find->grab());
     }
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!folder.isEmpty())
-        shot.save(QDir(folder).filePath(QStringLiteral("krt-design-editing.png")));
+    krtsurfacetestkit::saveShot(shot.toImage(), "krt-design-editing.png");
     find->close();
 
     // Undo, one step at a time, back to the template as loaded.

@@ -4,6 +4,7 @@
 #include "krtengineloader.h"
 #include "krtjsondata.h"
 #include "krtmemorydatasource.h"
+#include "krtwidgettestapp.h"
 #include "krtwrappers.h"
 #include <QApplication>
 #include <QDir>
@@ -11,26 +12,9 @@
 
 namespace krtsurfacetestkit {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtsurface_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+inline QApplication &app() { return krtwidgettestapp::app("krtsurface_tests"); }
 
-inline void saveShot(QWidget *widget, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(QDir(folder).filePath(QLatin1String(name)));
-}
+using krtwidgettestapp::saveShot;
 
 inline void sizeMatrix(KRTDesignMatrix matrix, int rows, int columns, int width = 80, int height = 24)
 {

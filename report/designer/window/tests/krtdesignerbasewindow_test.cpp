@@ -15,6 +15,7 @@
 #include "krtpicturedialogs.h"
 #include "krtreportwidget.h"
 #include "krtviewerwidget.h"
+#include "krtwidgettestapp.h"
 #include "kvnwidget/kvnpickers.h"
 #include "modal/kmodal.h"
 
@@ -51,19 +52,7 @@
 
 namespace krtdesignerbasewindow_test {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtwindow_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication &app() { return krtwidgettestapp::app("krtwindow_tests"); }
 
 // The main window's part as far as the commands read it: the recent-file actions, the fixed
 // ranks, the cell style pair, the line width box, the dock, and a surface per createView.

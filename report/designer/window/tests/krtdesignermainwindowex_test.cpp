@@ -11,6 +11,7 @@
 #include "krtjsondata.h"
 #include "krtpopupcolorbutton.h"
 #include "krtpropertiepanel.h"
+#include "krtwidgettestapp.h"
 #include "krtwrappers.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "modal/kmodal.h"
@@ -48,22 +49,7 @@
 
 namespace krtdesignermainwindowex_test {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtdesignerwindow_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        // Another file of the program may have made it.
-        if (auto *made = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return made;
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+QApplication &app() { return krtwidgettestapp::app("krtwindow_tests"); }
 
 // The texts of a menu or tool bar, "|" for a separator, a tool bar's boxes and buttons by class;
 // hidden entries left out.

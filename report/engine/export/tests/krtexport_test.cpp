@@ -11,6 +11,7 @@
 #include "krttranslator.h"
 #include "krtmetadata.h"
 #include "krtpagecontainer.h"
+#include "krtwidgettestapp.h"
 #include "kxlsxbook.h"
 #include <QDir>
 #include <QFile>
@@ -131,20 +132,11 @@ void fill(CKRTPageContainer *c, const QString &name = QStringLiteral("X"), int p
     }
 }
 
-// Painting needs a GUI application; the offscreen platform serves.
+// Painting needs a GUI application; the offscreen platform serves, whatever the environment
+// names. The paper is a widget: a widget application, measured at 96 dpi.
 void guiApp()
 {
-    // The paper is a widget: a widget application, with the fonts the report tests measure by.
-    static QCoreApplication *app = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_FONT_DPI", "96");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "krtexport_tests";
-        static char *argv[] = {name, nullptr};
-        return qApp ? qApp : new QApplication(argc, argv);
-    }();
-    (void)app;
+    krtwidgettestapp::app("krtexport_tests", {{"QT_FONT_DPI", "96"}, {"QT_QPA_PLATFORM", "offscreen"}});
 }
 
 // Files handed to the desktop are recorded instead.

@@ -3,6 +3,7 @@
 // CJK font), result pages built as the page builder leaves them, and pixel probes.
 #include "krtpagecontainer.h"
 #include "krtprevmatrix.h"
+#include "krtwidgettestapp.h"
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -17,27 +18,10 @@
 
 namespace krtpreviewtestkit {
 
-inline QApplication &app()
-{
-    static int argc = 1;
-    static char arg0[] = "krtpreview_tests";
-    static char *argv[] = {arg0, nullptr};
-    static QApplication *instance = [] {
-        qputenv("FONTCONFIG_FILE", KRT_FONTS_CONF);
-        qputenv("QT_FONT_DPI", "96");
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
-}
+// Pages are measured at 96 dpi.
+inline QApplication &app() { return krtwidgettestapp::app("krtpreview_tests", {{"QT_FONT_DPI", "96"}}); }
 
-inline void saveShot(const QImage &image, const char *name)
-{
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(QLatin1String(name)));
-}
+using krtwidgettestapp::saveShot;
 
 // A counted container held for the test.
 struct Container {
