@@ -209,9 +209,9 @@ void KRTPropertiePanelDock::showModel()
     if (m_view->model() != m_tree)
         m_view->setModel(m_tree);
     // A rebuilt model starts with default widths, too narrow for the captions.
-    if (m_model->columnCount() == 3 && m_view->columnWidth(0) != 190) {
-        m_view->setColumnWidth(0, 190);
-        m_view->setColumnWidth(1, 130);
+    if (m_model->columnCount() == 3 && m_view->columnWidth(0) != 210) {
+        m_view->setColumnWidth(0, 210);
+        m_view->setColumnWidth(1, 120);
     }
 }
 
