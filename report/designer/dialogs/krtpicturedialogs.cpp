@@ -73,6 +73,25 @@ QSpinBox *percentBox(int value, QWidget *parent)
     return box;
 }
 
+// Asks for a picture file and reads it into picture and the preview. False, with the picture
+// untouched, when the user cancels or the file does not read (the message box says why).
+bool choosePicture(QWidget *dialog, const QString &caption, const QString &filter, QImage &picture, QLabel *preview,
+                   QLineEdit *path)
+{
+    const QString file = kmodal::getOpenFileName(dialog, caption, QString(), filter);
+    if (file.isEmpty())
+        return false;
+    try {
+        picture = krt::pictureFile(file);
+    } catch (const KVNException &e) {
+        showError(e.message(), dialog);
+        return false;
+    }
+    showScaled(preview, picture);
+    path->setText(file);
+    return true;
+}
+
 } // namespace
 
 // ---- the cell picture
@@ -162,18 +181,8 @@ void KRTCellImageDialog::loadCell(KRTDesignCell cell)
 
 void KRTCellImageDialog::doSelectFie()
 {
-    const QString file = kmodal::getOpenFileName(this, tr("select picture"), QString(),
-                                                 QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg)"));
-    if (file.isEmpty())
-        return;
-    try {
-        m_picture = krt::pictureFile(file);
-    } catch (const KVNException &e) {
-        showError(e.message(), this);
-        return;
-    }
-    showScaled(m_preview, m_picture);
-    m_path->setText(file);
+    choosePicture(this, tr("select picture"), QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg)"), m_picture, m_preview,
+                  m_path);
 }
 
 void KRTCellImageDialog::doClearPic()
@@ -365,19 +374,9 @@ void KRTBackgroundImageDialog::loadWaterMark(KRTWaterMark waterMark)
 
 void KRTBackgroundImageDialog::doLoadPicture()
 {
-    const QString file = kmodal::getOpenFileName(this, tr("select picture"), QString(),
-                                                 QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg )"));
-    if (file.isEmpty())
-        return;
-    try {
-        m_picture = krt::pictureFile(file);
-    } catch (const KVNException &e) {
-        showError(e.message(), this);
-        return;
-    }
-    showScaled(m_preview, m_picture);
-    m_path->setText(file);
-    m_clearPicture->setEnabled(true);
+    if (choosePicture(this, tr("select picture"), QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg )"), m_picture,
+                      m_preview, m_path))
+        m_clearPicture->setEnabled(true);
 }
 
 void KRTBackgroundImageDialog::doClearPicture()
