@@ -174,7 +174,7 @@ void CKRTTranslator::calculateRowInfo(CKRTExtendMatrix *x)
         if (r % 100 == 0)
             caReport(progressSink, QString::fromUtf8("计算报表行[%1]信息..."), r);
         CKRTDesignRow *design = x->extRow(r)->designRow;
-        if (design && design->rowType == rtPageTotal)
+        if (x->rowTypeAt(r) == rtPageTotal)
             x->setRowVisibles(r, false);
         CKRTExtendCell *last = caLastCellOfRow(x, r);
         if (x->colCount() < 2 || x->extCell(1, r)) {
@@ -213,8 +213,7 @@ void CKRTTranslator::calculateOptions(CKRTExtendMatrix *x)
             CKRTCellOption *o = s ? s->optionObj() : nullptr;
             if (!d || !o)
                 continue;
-            CKRTDesignRow *design = x->extRow(r)->designRow;
-            if (design && design->rowType == rtTableFooter)
+            if (x->rowTypeAt(r) == rtTableFooter)
                 o->setCanSort(false);
             CKRTExprParser *value = d->valueParserObj();
             value->setCurrentCell(s);

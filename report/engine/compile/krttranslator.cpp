@@ -46,9 +46,11 @@ void trEachCell(CKRTDesignMatrix *m, const std::function<void(CKRTDesignCell *)>
                 f(cell);
 }
 
+} // namespace
+
 // What table translation writes, taken before it and put back after the run, so the caller's
 // template is as loaded whatever happens.
-struct TrTableSnapshot {
+struct CKRTTranslator::TableSnapshot {
     struct Row {
         bool hasCell = false;
         QString value, left, top;
@@ -60,7 +62,7 @@ struct TrTableSnapshot {
     std::vector<Row> rows;
     int fixedRows = 1;
 
-    explicit TrTableSnapshot(CKRTDesignMatrix *m)
+    explicit TableSnapshot(CKRTDesignMatrix *m)
     {
         fixedRows = m->fixedRows();
         rows.resize(size_t(m->rowCount()));
@@ -81,8 +83,7 @@ struct TrTableSnapshot {
         }
     }
 
-    // After a run that completes the row types stay: paging reads them.
-    void restore(CKRTDesignMatrix *m, bool keepRowTypes = false) const
+    void restore(CKRTDesignMatrix *m) const
     {
         const int n = std::min<int>(int(rows.size()), m->rowCount());
         // Masters go first, so putting one back never meets a link the translation made.
@@ -94,8 +95,7 @@ struct TrTableSnapshot {
         for (int r = 0; r < n; ++r) {
             const Row &row = rows[size_t(r)];
             m->setRowLevelExpr(r, row.level);
-            if (!keepRowTypes)
-                m->setRowType(r, row.type);
+            m->setRowType(r, row.type);
             CKRTDesignCell *c = row.hasCell ? m->designCellObj(1, r) : nullptr;
             if (!c)
                 continue;
@@ -115,6 +115,8 @@ struct TrTableSnapshot {
         m->setFixedRows(fixedRows);
     }
 };
+
+namespace {
 
 // What the compile and extension steps write into a template's own cells and would save with
 // it: put back when a run fails, so the template stays as loaded.
@@ -203,6 +205,10 @@ CKRTTranslator::CKRTTranslator(IKRTDataStore *dataStore, IKRTParameters *paramet
 
 CKRTTranslator::~CKRTTranslator()
 {
+    try {
+        restoreTemplate();
+    } catch (...) {
+    }
     m_plan.clear();
     m_dataStore = nullptr;
     m_parameters = nullptr;
@@ -221,8 +227,9 @@ bool CKRTTranslator::translate(CKRTDesignMatrix *design, KComPtr<CKRTExtendMatri
     auto *store = dynamic_cast<CKRTDataStore *>(m_dataStore);
     if (m_dataStore)
         m_dataStore->autoFillRelation();
+    restoreTemplate();
     auto *table = dynamic_cast<CKRTTableDesignMatrix *>(design);
-    std::unique_ptr<TrTableSnapshot> snapshot(table ? new TrTableSnapshot(design) : nullptr);
+    std::unique_ptr<TableSnapshot> snapshot(table ? new TableSnapshot(design) : nullptr);
     const TrCellSnapshot cells(design);
     try {
         if (table)
@@ -240,9 +247,25 @@ bool CKRTTranslator::translate(CKRTDesignMatrix *design, KComPtr<CKRTExtendMatri
         }
         throw;
     }
-    if (snapshot)
-        snapshot->restore(design, true);
+    if (!snapshot)
+        return true;
+    if (krtrun::pagingExtend()) {
+        // Paging computes most values later, from the design's masters: the generated settings
+        // stay until the pages are made, or every group footer would sum the whole table.
+        m_pendingDesign = design;
+        m_pending = std::move(snapshot);
+    } else {
+        snapshot->restore(design);
+    }
     return true;
+}
+
+void CKRTTranslator::restoreTemplate()
+{
+    std::unique_ptr<TableSnapshot> pending = std::move(m_pending);
+    if (pending)
+        pending->restore(m_pendingDesign);
+    m_pendingDesign = nullptr;
 }
 
 int CKRTTranslator::compile(CKRTDesignMatrix *design, bool buildIndexes)

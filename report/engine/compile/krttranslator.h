@@ -42,8 +42,12 @@ public:
     CKRTTranslator &operator=(const CKRTTranslator &) = delete;
 
     // The whole run: translate, compile and extend. A table grid is given back without its
-    // generated column-1 settings on every exit; on failure `out` is null and the error passes.
+    // generated column-1 settings on every exit, except when the grid is extended for paging:
+    // then they stay until restoreTemplate or the translator's end. On failure `out` is null
+    // and the error passes.
     bool translate(CKRTDesignMatrix *design, KComPtr<CKRTExtendMatrix> &out);
+    // Puts back a table grid that translate left translated for paging.
+    void restoreTemplate();
     // 0 for a grid without rows or columns; otherwise the answer carries nothing.
     int compile(CKRTDesignMatrix *design, bool buildIndexes);
     // A new extended grid, or null for an empty grid or a cancelled run.
@@ -78,6 +82,9 @@ private:
     void compileRowColProperties(CKRTDesignMatrix *design);
     void classifyCells(CKRTDesignMatrix *design);
 
+    struct TableSnapshot;
+    std::unique_ptr<TableSnapshot> m_pending;
+    CKRTDesignMatrix *m_pendingDesign = nullptr;
     IKRTDataStore *m_dataStore;
     IKRTParameters *m_parameters;
     IKRTMetaData *m_metaData;

@@ -607,6 +607,9 @@ CKRTExtendMatrix::CKRTExtendMatrix(CKRTDesignMatrix *design)
     setFixedRows(design->fixedRows());
     setFixedCols(design->fixedCols());
     for (int i = 0; i < rowCount(); ++i)
+        if (auto *d = dynamic_cast<CKRTDesignRow *>(design->rowObj(i)); d && d->rowType != rtData)
+            m_rowTypes.insert(d, d->rowType);
+    for (int i = 0; i < rowCount(); ++i)
         for (int j = 0; j < colCount(); ++j) {
             extRow(i)->designRow = dynamic_cast<CKRTDesignRow *>(design->rowObj(i));
             extCol(j)->designCol = dynamic_cast<CKRTDesignCol *>(design->colObj(j));
@@ -704,8 +707,7 @@ void CKRTExtendMatrix::setMetaData(IKRTMetaData *metaData)
 
 bool CKRTExtendMatrix::isPageTotalRows(int32_t row)
 {
-    CKRTDesignRow *d = extRow(row)->designRow;
-    return d && d->rowType == KRTRowType(1);
+    return rowTypeAt(row) == rtPageTotal;
 }
 
 int32_t CKRTExtendMatrix::designColWidth(int32_t col) { return extCol(col)->designCol->width(); }

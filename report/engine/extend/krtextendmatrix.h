@@ -427,6 +427,10 @@ public:
     CKRTExtendCell *treeParentCell(CKRTExtendCell *cell);
     CKRTExtendInstanceIndex *instanceIndexOf(CKRTDesignCell *design) const { return m_indexes.value(design); }
     CKRTDesignMatrix *designMatrixObj() const { return m_designRaw; }
+    // A design row's type as the grid was made: a table template gets its rows back before the
+    // pages are made, and paging still needs to know its page totals and table footers.
+    KRTRowType designRowType(const CKRTDesignRow *row) const { return row ? m_rowTypes.value(row, rtData) : rtData; }
+    KRTRowType rowTypeAt(int row) const { return designRowType(extRow(row)->designRow); }
     CKRTExtendRow *extRow(int row) const { return static_cast<CKRTExtendRow *>(rowObj(row)); }
     CKRTExtendCol *extCol(int col) const;
     CKRTExtendCell *extCell(int col, int row) const { return static_cast<CKRTExtendCell *>(cellObj(col, row)); }
@@ -504,4 +508,5 @@ private:
     IKRTMetaData *m_metaData = nullptr;
     CKRTCellMergeIndex m_mergeMap;
     QHash<CKRTDesignCell *, CKRTExtendInstanceIndex *> m_indexes;
+    QHash<const CKRTDesignRow *, KRTRowType> m_rowTypes;
 };

@@ -64,6 +64,7 @@ public:
         m_translator.translate(design, out);
         return out;
     }
+    void restoreTemplate() override { m_translator.restoreTemplate(); }
     void compile(CKRTDesignMatrix *design, bool buildIndexes) override { m_translator.compile(design, buildIndexes); }
     void setCanceled(bool value) override { krtrun::setTranslatorCanceled(value); }
 
@@ -103,10 +104,13 @@ CurrentTranslator::CurrentTranslator(CKRTDataStore *store, CKRTParameters *param
         currentSlot() = m_translator.get();
 }
 
-CurrentTranslator::~CurrentTranslator()
+CurrentTranslator::~CurrentTranslator() { leaveCurrent(); }
+
+void CurrentTranslator::leaveCurrent()
 {
-    if (m_current)
+    if (m_current && currentSlot() == m_translator.get())
         currentSlot() = nullptr;
+    m_current = false;
 }
 
 } // namespace krtpaging
@@ -242,20 +246,24 @@ void CKRTPageBuilder::checkInputs() const
         krtError(QString::fromUtf8("MetaData不能为空"), -1);
 }
 
-KComPtr<CKRTExtendMatrix> CKRTPageBuilder::buildMatrix()
+CKRTDesignMatrix *CKRTPageBuilder::bodyDesign() const
 {
     CKRTDetailBand *body = m_meta->detailBandObj();
     CKRTDesignMatrix *design = body ? body->designMatrixObj() : nullptr;
     if (!design)
         krtError(QString::fromUtf8("报表主体没有表格"), -1);
-    krtpaging::CurrentTranslator translator(m_store, m_params, m_meta, m_progress);
-    return translator->translate(design);
+    return design;
 }
 
 void CKRTPageBuilder::extend(IKRTExtendMatrix **out)
 {
     checkInputs();
-    KComPtr<CKRTExtendMatrix> built = buildMatrix();
+    CKRTDesignMatrix *design = bodyDesign();
+    KComPtr<CKRTExtendMatrix> built;
+    {
+        krtpaging::CurrentTranslator translator(m_store, m_params, m_meta, m_progress);
+        built = translator->translate(design);
+    }
     CKRTExtendMatrix *matrix = built.Detach();
     // Handed out holding no reference: the caller's wrapper takes the first.
     if (matrix)
@@ -285,6 +293,9 @@ bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
     RunGuard running(krtpaging::runningFlag());
     if (!m_container)
         krtError(QString::fromUtf8("PageContainer不能为空"), -1);
+    // The translator of a matrix built here outlives paging: paging calculates from the
+    // template as the translator left it, and the translator puts it back at its end.
+    std::unique_ptr<krtpaging::CurrentTranslator> translator;
     if (given) {
         auto *matrix = dynamic_cast<CKRTExtendMatrix *>(given);
         if (!matrix)
@@ -295,11 +306,14 @@ bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
         m_matrix = matrix;
     } else {
         checkInputs();
+        CKRTDesignMatrix *design = bodyDesign();
         KComPtr<CKRTExtendMatrix> built;
+        translator.reset(new krtpaging::CurrentTranslator(m_store, m_params, m_meta, m_progress));
         {
             PagingExtendGuard extending;
-            built = buildMatrix();
+            built = (*translator)->translate(design);
         }
+        translator->leaveCurrent();
         if (!built && krtpaging::cancelFlag()) {
             // Cancelled while extending: nothing to page.
             m_completed = false;
@@ -319,6 +333,8 @@ bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
         CKRTPageSplitter splitter(this);
         completed = splitter.run(m_indents);
     }
+    if (translator)
+        (*translator)->restoreTemplate();
     if (m_progress)
         m_progress->progress(QString::fromUtf8("报表完成..."), rows, m_container->pageCount(), true);
     return completed;

@@ -25,8 +25,10 @@ class IKRTRunTranslator {
 public:
     virtual ~IKRTRunTranslator() = default;
     // A new extended matrix of the design matrix, compiled, extended and calculated; null when
-    // the run was cancelled.
+    // the run was cancelled. Extended for paging, a table template may stay translated until
+    // restoreTemplate or the translator's end.
     virtual KComPtr<CKRTExtendMatrix> translate(CKRTDesignMatrix *design) = 0;
+    virtual void restoreTemplate() {}
     virtual void compile(CKRTDesignMatrix *design, bool buildIndexes) = 0;
     // The translator's own cancel flag, tested between its steps.
     virtual void setCanceled(bool value) = 0;
@@ -60,6 +62,8 @@ public:
     CurrentTranslator(const CurrentTranslator &) = delete;
     CurrentTranslator &operator=(const CurrentTranslator &) = delete;
     IKRTRunTranslator *operator->() const { return m_translator.get(); }
+    // No longer the current translator; it lives on for what it still holds.
+    void leaveCurrent();
 
 private:
     std::unique_ptr<IKRTRunTranslator> m_translator;
@@ -114,7 +118,7 @@ protected:
 
 private:
     void checkInputs() const;
-    KComPtr<CKRTExtendMatrix> buildMatrix();
+    CKRTDesignMatrix *bodyDesign() const;
 
     bool m_ownsMatrix = false;
     CKRTMetaData *m_meta = nullptr;

@@ -61,11 +61,11 @@ CKRTPageTotals::CKRTPageTotals(CKRTExtendMatrix *matrix) : m_matrix(matrix)
     if (CKRTDesignMatrix *design = matrix->designMatrixObj())
         for (int r = 0; r < design->rowCount(); ++r)
             if (CKRTDesignRow *d = design->designRowObj(r))
-                if (d->rowType == rtPageTotal)
+                if (matrix->designRowType(d) == rtPageTotal)
                     m_reserved += d->height + 1;
     for (int r = 0; r < matrix->rowCount(); ++r) {
         CKRTDesignRow *d = designRowOf(r);
-        if (!d || d->rowType != rtPageTotal)
+        if (!d || matrix->designRowType(d) != rtPageTotal)
             continue;
         for (CKRTRow *linked : d->linkedRows) {
             QList<int> &rows = m_byDesignRow[static_cast<CKRTDesignRow *>(linked)];
@@ -82,8 +82,7 @@ CKRTDesignRow *CKRTPageTotals::designRowOf(int row) const
 
 bool CKRTPageTotals::isPageTotalRow(int row) const
 {
-    CKRTDesignRow *d = designRowOf(row);
-    return d && d->rowType == rtPageTotal;
+    return row >= 0 && row < m_matrix->rowCount() && m_matrix->rowTypeAt(row) == rtPageTotal;
 }
 
 QList<int> CKRTPageTotals::rowsFor(int from, int to, int firstTotalRow) const

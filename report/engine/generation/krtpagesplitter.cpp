@@ -399,7 +399,7 @@ int CKRTPageSplitter::rowKind(CKRTPrevMatrix *grid, int gridRow, int *sourceRow)
         const int row = d ? d->row() : source->row();
         if (sourceRow)
             *sourceRow = row;
-        return design && row >= 0 && row < design->rowCount() ? int(design->rowType(row)) : 0;
+        return design && row >= 0 && row < design->rowCount() ? int(m_matrix->designRowType(design->designRowObj(row))) : 0;
     }
     if (sourceRow)
         *sourceRow = -1;
