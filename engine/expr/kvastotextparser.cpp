@@ -53,6 +53,19 @@ void CVastoTextParser::restore(const Saved &s)
     m_tokenKind = s.tokenKind;
 }
 
+int lineCommentEnd(const QString &text, int from)
+{
+    const int n = text.size();
+    for (int i = qMax(from, 0); i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n'))
+            return i + 1;
+        if (c == QLatin1Char('\r'))
+            return i + 1 < n && text.at(i + 1) == QLatin1Char('\n') ? i + 2 : i + 1;
+    }
+    return n;
+}
+
 bool CVastoTextParser::isBlank(int i) const
 {
     const ushort c = m_text.at(i).unicode();
@@ -168,14 +181,7 @@ void CVastoTextParser::scan()
         passGroup(QLatin1Char('{'), QLatin1Char('}'));
         m_tokenKind = (m_options & VastoOption::Braces) ? VastoToken::BraceGroup : VastoToken::BlockComment;
     } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
-        const int cr = m_text.indexOf(QLatin1Char('\r'), m_position + 2);
-        if (cr < 0) {
-            m_position = m_length;
-        } else {
-            m_position = cr + 1;
-            if (m_position < m_length && m_text.at(m_position) == QLatin1Char('\n'))
-                ++m_position;
-        }
+        m_position = lineCommentEnd(m_text, m_position + 2);
         m_tokenKind = VastoToken::LineComment;
     } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
         const int close = m_text.indexOf(QLatin1String("*/"), m_position + 2);

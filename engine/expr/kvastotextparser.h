@@ -14,6 +14,10 @@ enum : int32_t {
 };
 }
 
+// A line comment runs through the first line break from position from on: CR LF, CR or LF
+// (Windows, old Mac or Unix files). The position just after it, or the text's length.
+int lineCommentEnd(const QString &text, int from);
+
 class CVastoTextParser : public KInterfaceObject, public IVastoTextParser {
 public:
     CVastoTextParser(const QString &text, uint8_t options);

@@ -8,7 +8,8 @@
 
 namespace {
 const QLatin1String OperatorsA(";,:><=+-*%^");
-const QLatin1String DelimitersB("(), \r;,:><=+-*/%^");
+// A line ends a word whichever break the file uses (CR LF, CR or LF).
+const QLatin1String DelimitersB("(), \r\n;,:><=+-*/%^");
 const QLatin1String OperatorsC(",+-/><=%");
 
 // Controls and white space separate words; every other character from 128 up belongs to names,
@@ -269,13 +270,7 @@ int lineCommentLength(const QString &text, int start)
     const int n = text.size();
     if (start >= n)
         return 0;
-    const int cr = text.indexOf(QLatin1Char('\r'), qMax(start, 0));
-    if (cr < 0)
-        return n - start;
-    int end = cr + 1;
-    if (end < n && text.at(end) == QLatin1Char('\n'))
-        ++end;
-    return end - start;
+    return lineCommentEnd(text, start) - start;
 }
 
 int blockCommentLength(const QString &text, int start)

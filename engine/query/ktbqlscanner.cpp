@@ -78,10 +78,12 @@ QString stripSQLComments(const QString &text)
             i = kept = close + 2;
         } else if (next == QLatin1Char('/')) {
             out.append(text.constData() + kept, i - kept);
-            const int lineEnd = text.indexOf(QLatin1String("\r\n"), i + 2);
-            if (lineEnd < 0)
+            int lineEnd = i + 2;
+            while (lineEnd < n && text.at(lineEnd) != QLatin1Char('\r') && text.at(lineEnd) != QLatin1Char('\n'))
+                ++lineEnd;
+            if (lineEnd == n)
                 return out;
-            i = kept = lineEnd; // the line break stays
+            i = kept = lineEnd; // the line break (CR LF, CR or LF) stays
         } else {
             ++i;
         }

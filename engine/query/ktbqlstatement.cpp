@@ -111,7 +111,10 @@ int CSQLInfoList::check(IKTBQLModelSource *model, KInterfaceObjectList<IKTBQLVar
 void CSQLAttributeList::parse(const QString &text)
 {
     m_items.clear();
-    const QStringList lines = splitOutsideBrackets(text, QLatin1Char('\r'));
+    // Lines end in CR LF, CR or LF; a line comment ends with its line.
+    QStringList lines;
+    for (const QString &crLine : splitOutsideBrackets(text, QLatin1Char('\r')))
+        lines += splitOutsideBrackets(crLine, QLatin1Char('\n'));
     for (const QString &line : lines) {
         QString piece = trim(line);
         const int comment = lineCommentStart(piece);

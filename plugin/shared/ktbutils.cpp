@@ -33,7 +33,8 @@ QByteArray Slice(const QByteArray &t, int from, int to)
 
 bool IsWordStop(char c)
 {
-    return c == 13 || (c != '\0' && std::strchr(" %()*+,-/:;<=>^", c) != nullptr);
+    // Lines end words whichever break the file uses.
+    return c == 13 || c == 10 || (c != '\0' && std::strchr(" %()*+,-/:;<=>^", c) != nullptr);
 }
 
 bool IsOperatorChar(char c)
@@ -324,11 +325,15 @@ QByteArray StripBrackets(const QByteArray &text)
 
 int LineCommentLength(const QByteArray &text, int start)
 {
+    // The line ends at CR LF, CR or LF, whichever the file uses.
     const int n = text.size();
-    const int cr = text.indexOf('\r', qMax(start, 1) - 1) + 1;
-    if (cr == 0)
-        return qMax(n - start + 1, 0);
-    return cr - start + 1 + (At(text, cr + 1) == '\n' ? 1 : 0);
+    for (int i = qMax(start, 1); i <= n; ++i) {
+        if (text[i - 1] == '\n')
+            return i - start + 1;
+        if (text[i - 1] == '\r')
+            return i - start + 1 + (At(text, i + 1) == '\n' ? 1 : 0);
+    }
+    return qMax(n - start + 1, 0);
 }
 
 int RangeCommentLength(const QByteArray &text, int start)

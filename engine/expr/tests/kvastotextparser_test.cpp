@@ -45,8 +45,11 @@ TEST(VastoTextParser, TokenKinds)
     expectTokens("1.5e3 2e-4 ..", 0,
                  {{"1.5e3", Float}, {"2e", Integer}, {"-", Delimiter}, {"4", Integer}, {"..", Float}});
     expectTokens("true FALSE Truex", 0, {{"true", Boolean}, {"FALSE", Boolean}, {"Truex", Word}});
-    expectTokens("a // c\nd", 0, {{"a", Word}, {"// c\nd", LineComment}});
+    // A line comment ends at whichever line break the file uses.
+    expectTokens("a // c\nd", 0, {{"a", Word}, {"// c\n", LineComment}, {"d", Word}});
     expectTokens("a // c\r\nd", 0, {{"a", Word}, {"// c\r\n", LineComment}, {"d", Word}});
+    expectTokens("a // c\rd", 0, {{"a", Word}, {"// c\r", LineComment}, {"d", Word}});
+    expectTokens("a // c\n\r\nd", 0, {{"a", Word}, {"// c\n", LineComment}, {"d", Word}});
     expectTokens("{x} /* y */", 0, {{"{x}", BlockComment}, {"/* y */", BlockComment}});
     expectTokens("{x}", VastoOption::Braces, {{"{x}", BraceGroup}});
     expectTokens("f(a, (b)) \"q(\"", VastoOption::Parentheses,

@@ -20,7 +20,8 @@ TEST(SQLScanner, StripsCommentsButNotLiterals)
         {"a /* x */ b /* y", "a  b "},
         {"a // note", "a "},
         {"a // note\r\nb", "a \r\nb"},
-        {"a // note\nb; c", "a "}, // a lone line feed does not end the comment
+        {"a // note\nb; c", "a \nb; c"},
+        {"a // note\rb", "a \rb"},
         {"/**/x", "x"},
         {"/*/ x */y", "y"},
         {"select 'http://h/*x*/' from T", "select 'http://h/*x*/' from T"},
@@ -98,7 +99,7 @@ TEST(SQLScanner, ClassifiesStatements)
         {"Remove   Database D", stRemoveDatabase},
         {"create index I", stExpression},
         {"selectx a", stExpression},
-        {"select\nfrom T", stExpression}, // a line feed keeps the two words together
+        {"select\nfrom T", stSelect}, // a line feed ends a word as a carriage return does
         {"/* c */ select a from T", stSelect},
         {"", stExpression},
         {"1 + 2", stExpression},

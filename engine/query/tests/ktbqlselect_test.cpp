@@ -98,7 +98,8 @@ TEST(SelectParse, ClausesAndFields)
         {"select a from T union all select a from U union select a from V",
          "fields=a; table=T / ALL fields=a; table=U / fields=a; table=V"},
         {"select a from T:F", "fields=a; table=T:F"},
-        {"select a\nfrom T", "fields=a\nfrom T"},
+        {"select a\nfrom T", "fields=a; table=T"},
+        {"select a\rfrom T", "fields=a; table=T"},
         // Unquoted Chinese names are words of their own; "//" inside a literal is no comment.
         {"select 金额 as 合计 from 数据库.表一 where 数量 > 1", "fields=金额 As 合计; db=数据库; table=表一; where=数量 > 1"},
         {"select 'http://x' as u from T", "fields='http://x' As u; table=T"},

@@ -216,6 +216,37 @@ TEST_F(PluginTradesModel, TitleLevelIsThatOfTheNearestTitleUpwardsWithTheDescrip
     }
 }
 
+// The engine's query script of a user's file, with line comments and statements over several
+// lines, saved with CR LF, LF or CR: a comment ends with its line and a line break ends a word,
+// so the script runs the plug-in's function alike and finds the same level.
+class KqyLineEndingsInEngineScripts : public PluginTradesModel {};
+
+TEST_F(KqyLineEndingsInEngineScripts, AScriptRunsAlikeWithEveryLineEnd)
+{
+    const QString script = QStringLiteral(
+        "Declare @t : edtInteger; // the title\r\n"
+        "Declare @r : edtRecord;\r\n"
+        "Declare @v : edtInteger;\r\n"
+        "@t = 3; // a cutting\r\n"
+        "// the record of title 4\r\n"
+        "for @r in (create view from FBFX:NormItemTitle\r\n"
+        "  where NormItemTitleID = 4) do\r\n"
+        "(@v = KCE4GetNormItemTitleLevel(@t, 'rock', @r)); // rock lies two levels up\r\n"
+        "select @v As L from FBFX:NormItemTitle\r\n"
+        "where NormItemTitleID = 1");
+    for (const char *end : {"\r\n", "\n", "\r"}) {
+        const QString text = QString(script).replace(QLatin1String("\r\n"), QLatin1String(end));
+        QString level;
+        const QString error = errorOf([&] {
+            TIntf<IKTBTable> answer = TIntf<IKTBTable>::Adopt(model->executeSQL(text, false));
+            TIntf<IKTBRecord> row = answer ? FirstRecord(answer.get()) : TIntf<IKTBRecord>();
+            level = row ? row->asString(QStringLiteral("L")) : QStringLiteral("no row");
+        });
+        EXPECT_EQ(error.toStdString(), "") << QByteArray(end).toHex().constData();
+        EXPECT_EQ(level.toStdString(), "2") << QByteArray(end).toHex().constData();
+    }
+}
+
 // A parent chain that closes on itself (1 and 2 each other's parent): a running model refuses it
 // at its foreign key, a loading one holds it, and there the walk upwards ends at the first title
 // met twice.

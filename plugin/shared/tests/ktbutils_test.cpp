@@ -79,7 +79,10 @@ TEST(PluginSharedKTBUtils, GroupsAndComments)
     EXPECT_EQ(RemoveComments("a // x\r\nb /* y */ c {z} '//q'"), QByteArray("a b  c  '//q'"));
     EXPECT_EQ(RemoveComments("plain"), QByteArray("plain"));
     EXPECT_EQ(LineCommentLength("ab\r\nc", 1), 4);
-    EXPECT_EQ(LineCommentLength("ab\nc", 1), 4);
+    EXPECT_EQ(LineCommentLength("ab\nc", 1), 3);
+    EXPECT_EQ(LineCommentLength("ab\rc", 1), 3);
+    EXPECT_EQ(LineCommentLength("abc", 1), 3);
+    EXPECT_EQ(RemoveComments("a // x\nb // y\rc"), QByteArray("a b c"));
     // The empty range comment closes at its own end mark.
     EXPECT_EQ(RangeCommentLength("/**/ a */", 3), 0);
     EXPECT_EQ(ReadNextWord("/**/ a /* b */", 1, true), QByteArray("a"));
