@@ -1,4 +1,4 @@
 #include "kvnxlsbook.h"
 #include "kxlsxbook.h"
 
-KXlsxBook *createXLSBook(bool) { return new KXlsxBook; }
+KXlsxBook *createXLSBook(bool xls) { return new KXlsxBook(xls ? KXlsxBook::Xls : KXlsxBook::Xlsx); }

@@ -1,6 +1,6 @@
 #pragma once
-// The workbook the report engine writes its pages into. Every book is the xlsx form: with
-// xls true the caller gets the same book (the old binary form is not written).
+// The workbook the report engine writes its pages into: the binary xls form with xls true,
+// else the xlsx form.
 #include "kvntableviewexport.h"
 
 class KXlsxBook;

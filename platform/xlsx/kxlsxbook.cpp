@@ -1,4 +1,5 @@
 #include "kxlsxbook.h"
+#include "kcompounddoc.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -148,6 +149,34 @@ bool KXlsxSheet::writeString(int row, int col, const QString &text, KXlsxFormat 
     return true;
 }
 
+bool KXlsxSheet::inSheet(int row, int col) const
+{
+    return row >= 0 && col >= 0 && row < m_pBook->maxRows() && col < m_pBook->maxCols();
+}
+
+QSet<qint64> KXlsxSheet::coveredCells() const
+{
+    QSet<qint64> covered;
+    for (const QRect &m : m_merges)
+        for (auto row = m_cells.lowerBound(m.top()); row != m_cells.cend() && row.key() <= m.bottom(); ++row)
+            for (auto cell = row->lowerBound(m.left()); cell != row->cend() && cell.key() <= m.right(); ++cell)
+                if (row.key() != m.top() || cell.key() != m.left())
+                    covered.insert(qint64(row.key()) << 16 | cell.key());
+    return covered;
+}
+
+bool KXlsxSheet::writeBool(int row, int col, bool value, KXlsxFormat *format)
+{
+    if (!inSheet(row, col))
+        return false;
+    Cell cell;
+    cell.number = value ? 1 : 0;
+    cell.isBool = true;
+    cell.style = m_pBook->styleOf(format);
+    m_cells[row][col] = cell;
+    return true;
+}
+
 bool KXlsxSheet::writeNumber(int row, int col, double value, KXlsxFormat *format)
 {
     // A spreadsheet holds no infinity or NaN.
@@ -171,13 +200,13 @@ bool KXlsxSheet::setCellFormat(int row, int col, KXlsxFormat *format)
 
 void KXlsxSheet::setRowHeight(int row, double points)
 {
-    if (row >= 0 && row < 1048576)
+    if (row >= 0 && row < m_pBook->maxRows())
         m_heights[row] = qBound(0.0, points, 409.0);
 }
 
 void KXlsxSheet::setColumnWidth(int col, double characters)
 {
-    if (col >= 0 && col < 16384)
+    if (col >= 0 && col < m_pBook->maxCols())
         m_widths[col] = qBound(0.0, characters, 255.0);
 }
 
@@ -250,7 +279,7 @@ void KXlsxSheet::setFooter(const QString &text, double margin)
 
 void KXlsxSheet::setHorPageBreak(int row, bool on)
 {
-    if (row <= 0 || row >= 1048576)
+    if (row <= 0 || row >= m_pBook->maxRows())
         return;
     if (on)
         m_breaks.insert(row);
@@ -262,6 +291,12 @@ KXlsxBook::KXlsxBook()
 {
     m_lstStyleKeys << QString();
     m_lstStyles << Style();
+}
+
+KXlsxBook::KXlsxBook(Kind kind)
+    : KXlsxBook()
+{
+    m_kind = kind;
 }
 
 KXlsxBook::KXlsxBook(const QString &path)
@@ -494,12 +529,7 @@ QByteArray KXlsxBook::sheetXml(const KXlsxSheet &sheet, int styleOffset, const Q
             rows << r;
     std::sort(rows.begin(), rows.end());
     // Cells a merge covers keep their formats; only the top-left one keeps its value.
-    QSet<qint64> covered;
-    for (const QRect &m : sheet.m_merges)
-        for (auto row = sheet.m_cells.lowerBound(m.top()); row != sheet.m_cells.cend() && row.key() <= m.bottom(); ++row)
-            for (auto cell = row->lowerBound(m.left()); cell != row->cend() && cell.key() <= m.right(); ++cell)
-                if (row.key() != m.top() || cell.key() != m.left())
-                    covered.insert(qint64(row.key()) << 16 | cell.key());
+    const QSet<qint64> covered = sheet.coveredCells();
     // Style 0 is the package's default; ours follow the package's own.
     auto styleIndex = [styleOffset](int style) { return style ? style + styleOffset : 0; };
     for (int r : qAsConst(rows)) {
@@ -522,6 +552,8 @@ QByteArray KXlsxBook::sheetXml(const KXlsxSheet &sheet, int styleOffset, const Q
             }
             if (!covered.isEmpty() && covered.contains(qint64(r) << 16 | it.key())) {
                 xml += QLatin1String("/>");
+            } else if (it->isBool) {
+                xml += it->number != 0 ? QLatin1String(" t=\"b\"><v>1</v></c>") : QLatin1String(" t=\"b\"><v>0</v></c>");
             } else if (it->isNumber) {
                 xml += QLatin1String("><v>");
                 xml += number(it->number);
@@ -660,7 +692,36 @@ bool KXlsxBook::save(const QString &path)
         m_strError = QStringLiteral("the workbook has no path");
         return false;
     }
+    if (m_kind == Xls) {
+        // A workbook needs at least one sheet.
+        if (m_lstSheets.isEmpty())
+            addSheet(QStringLiteral("Sheet1"));
+        return writeFile(path, kcompound::document(QStringLiteral("Workbook"), biffWorkbook()));
+    }
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        m_strError = QStringLiteral("an xlsx workbook is written only under a name ending in .xlsx");
+        return false;
+    }
     return isLoaded() ? saveMerged(path) : saveFresh(path);
+}
+
+bool KXlsxBook::writeFile(const QString &path, const QByteArray &bytes)
+{
+    // Written beside the target and renamed, so a failure never leaves a short file in its place.
+    const QString temp = path + QStringLiteral(".part");
+    QFile file(temp);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    ok = file.flush() && ok;
+    file.close();
+    if (ok) {
+        QFile::remove(path);
+        ok = QFile::rename(temp, path);
+    }
+    if (!ok) {
+        m_strError = QStringLiteral("the workbook could not be written");
+        QFile::remove(temp);
+    }
+    return ok;
 }
 
 bool KXlsxBook::saveFresh(const QString &path)
@@ -732,6 +793,10 @@ bool KXlsxBook::load(const QString &path)
 {
     m_loaded.clear();
     m_lstLoadedNames.clear();
+    if (m_kind == Xls) {
+        m_strError = QStringLiteral("sheets are added only to an xlsx workbook");
+        return false;
+    }
     QList<QPair<QString, QByteArray>> parts;
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdUnzip)) {

@@ -1,9 +1,10 @@
 #pragma once
-// An xlsx workbook (Office Open XML spreadsheet) written with QuaZip: sheets of text and number
-// cells with formats, row heights, column widths, merged ranges, pictures and the page settings
-// the exports use. Texts are Unicode; colours are the default palette's indices or RGB values.
-// A book may also be loaded from an existing package; saving it then adds the new sheets to
-// that package and keeps everything the package held.
+// A workbook: sheets of text, number and boolean cells with formats, row heights, column widths,
+// merged ranges, pictures and the page settings the exports use. Texts are Unicode; colours are
+// the default palette's indices or RGB values. It is written as an xlsx package (Office Open XML,
+// with QuaZip) or in the binary xls form (BIFF8 records in a compound document, without
+// pictures), by the kind it was made with. An xlsx book may also be loaded from an existing
+// package; saving it then adds the new sheets to that package and keeps everything it held.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -98,6 +99,7 @@ public:
     // Rows and columns from 0.
     bool writeString(int row, int col, const QString &text, KXlsxFormat *format = nullptr);
     bool writeNumber(int row, int col, double value, KXlsxFormat *format = nullptr);
+    bool writeBool(int row, int col, bool value, KXlsxFormat *format = nullptr);
     // Gives a cell a format and keeps its value.
     bool setCellFormat(int row, int col, KXlsxFormat *format);
     void setRowHeight(int row, double points);
@@ -138,6 +140,7 @@ private:
         QString text;
         double number = 0;
         bool isNumber = false;
+        bool isBool = false;
         int style = 0;
     };
     struct Picture {
@@ -150,7 +153,9 @@ private:
         , m_strName(name)
     {
     }
-    bool inSheet(int row, int col) const { return row >= 0 && col >= 0 && row < 1048576 && col < 16384; }
+    bool inSheet(int row, int col) const;
+    // Cells a merge covers, other than its top-left one, as row << 16 | column.
+    QSet<qint64> coveredCells() const;
     KXlsxBook *m_pBook;
     QString m_strName;
     QMap<int, QMap<int, Cell>> m_cells;
@@ -173,14 +178,20 @@ private:
 
 class KXlsxBook {
 public:
+    enum Kind { Xlsx, Xls };
     // A book that save(path) writes.
     KXlsxBook();
+    explicit KXlsxBook(Kind kind);
     explicit KXlsxBook(const QString &path);
     ~KXlsxBook();
     KXlsxBook(const KXlsxBook &) = delete;
     KXlsxBook &operator=(const KXlsxBook &) = delete;
 
     bool isValid() const { return !m_strPath.isEmpty(); }
+    Kind kind() const { return m_kind; }
+    // The sheet size of the kind: cells and ranges beyond it are refused.
+    int maxRows() const { return m_kind == Xls ? 65536 : 1048576; }
+    int maxCols() const { return m_kind == Xls ? 256 : 16384; }
     // A name a spreadsheet refuses (too long, a character of "[]:*?/\", a repeat) is made valid.
     KXlsxSheet *addSheet(const QString &name);
     // Sheets of a loaded package count first; they have names but no sheet object (null).
@@ -190,12 +201,13 @@ public:
     KXlsxFormat *addFormat();
     KXlsxFont *addFont();
 
-    // Reads an existing package to add sheets to; a cut or damaged package is refused (false)
-    // and the book stays empty.
+    // Reads an existing xlsx package to add sheets to; a cut or damaged package is refused
+    // (false) and the book stays empty. A binary book loads nothing (false).
     bool load(const QString &path);
     bool isLoaded() const { return !m_loaded.isEmpty(); }
     // Writes the file; false (and no file left behind) when that fails. A loaded book's package
-    // is replaced only by a complete new one.
+    // is replaced only by a complete new one. An xlsx book is written only under a name that
+    // ends in ".xlsx", so no program hands out a package under another format's name.
     bool save();
     bool save(const QString &path);
     QString errorText() const { return m_strError; }
@@ -230,7 +242,13 @@ private:
     bool writePackage(const QString &path, const QList<QPair<QString, QByteArray>> &parts);
     bool saveFresh(const QString &path);
     bool saveMerged(const QString &path);
+    bool writeFile(const QString &path, const QByteArray &bytes);
+    // The binary form: the workbook stream of BIFF8 records.
+    QByteArray biffWorkbook() const;
+    // A sheet's substream, starting at stream position `at`.
+    QByteArray biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash<QString, int> &sst, bool first) const;
 
+    Kind m_kind = Xlsx;
     QString m_strPath;
     QList<std::shared_ptr<KXlsxSheet>> m_lstSheets;
     QList<std::shared_ptr<KXlsxFormat>> m_lstFormats;

@@ -127,8 +127,10 @@ bool CKRTXLSWriter::execute(const QString &path)
     };
     switch (m_type) {
     case typeOpen: {
-        // A file of our own, not a name borrowed from another temporary file.
-        QTemporaryFile temp(QDir::temp().filePath(QStringLiteral("rpt-XXXXXX.xlsx")));
+        // A file of our own, not a name borrowed from another temporary file, named for the
+        // kind of book it holds.
+        const bool xls = m_book->kind() == KXlsxBook::Xls;
+        QTemporaryFile temp(QDir::temp().filePath(xls ? QStringLiteral("rpt-XXXXXX.xls") : QStringLiteral("rpt-XXXXXX.xlsx")));
         temp.setAutoRemove(false);
         if (!temp.open())
             krtError(kExportFailed);
@@ -201,7 +203,8 @@ void CKRTXLSWriter::writeAllPages()
         for (int g = 2; g < page->gridCount(); ++g) {
             CKRTPrevMatrix *grid = page->gridAt(g);
             const int r = grid->rowCount();
-            if (grid->colCount() > kColLimit + 1)
+            // A binary sheet has 256 columns.
+            if (grid->colCount() > qMin(kColLimit, m_book->maxCols()) + 1)
                 krtError(QString::fromUtf8("可以导出到 Excel 的最大列数为 255，最大行数为 65535！"));
             if (rowOffset + r >= kRowLimit + 1) {
                 rowOffset = 0;

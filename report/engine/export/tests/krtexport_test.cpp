@@ -1,5 +1,6 @@
-// The page exporter, the workbook and sheet writers read back with openpyxl, and the PDF writer
-// checked with poppler and qpdf, over small page containers made here.
+// The page exporter, the workbook and sheet writers read back with openpyxl (xlsx), xlrd (xls)
+// and LibreOffice, and the PDF writer checked with poppler and qpdf, over small page containers
+// made here.
 #include "krterrors.h"
 #include "krtcellexprformat.h"
 #include "krtcellformat.h"
@@ -12,7 +13,9 @@
 #include "krtmetadata.h"
 #include "krtpagecontainer.h"
 #include "krtwidgettestapp.h"
+#include "kcompounddoc.h"
 #include "kxlsxbook.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +58,48 @@ std::string openpyxl(const QString &path, const QString &script)
     int code = 0;
     const QString out = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + script, path}, &code);
     return (code == 0 ? out.trimmed() : QStringLiteral("<python failed> ") + out).toStdString();
+}
+
+// The same with xlrd over an xls file: `book` with its formats, `stream` the workbook stream, and
+// `records(type)` the bodies of its records of a type (xlrd reads no headers or footers).
+std::string xlrd(const QString &path, const QString &script)
+{
+    const QString prelude = QStringLiteral(
+        "import xlrd, xlrd.compdoc, struct, sys\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "book = xlrd.open_workbook(file_contents=data, formatting_info=True)\n"
+        "stream = xlrd.compdoc.CompDoc(data, logfile=sys.stderr).get_named_stream('Workbook')\n"
+        "def records(kind):\n"
+        "    out, pos = [], 0\n"
+        "    while pos + 4 <= len(stream):\n"
+        "        t, n = struct.unpack('<HH', stream[pos:pos + 4])\n"
+        "        if t == kind: out.append(stream[pos + 4:pos + 4 + n])\n"
+        "        pos += 4 + n\n"
+        "    return out\n"
+        "def text(body):\n"
+        "    n, wide = struct.unpack('<HB', body[:3])\n"
+        "    return body[3:3 + 2 * n].decode('utf-16-le') if wide & 1 else body[3:3 + n].decode('latin-1')\n");
+    int code = 0;
+    const QString out = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), prelude + script, path}, &code);
+    return (code == 0 ? out.trimmed() : QStringLiteral("<python failed> ") + out).toStdString();
+}
+
+// LibreOffice, once, turns the given files into xlsx books in the folder `out`.
+bool libreOfficeToXlsx(const QTemporaryDir &dir, const QStringList &files, const QString &out)
+{
+    int code = 0;
+    const QString said = run(QStringLiteral("soffice"),
+                             QStringList{QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")),
+                                         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                                         QStringLiteral("--outdir"), out}
+                                 + files,
+                             &code);
+    bool ok = code == 0;
+    for (const QString &f : files)
+        ok = ok && QFileInfo::exists(QDir(out).filePath(QFileInfo(f).completeBaseName() + QStringLiteral(".xlsx")));
+    if (!ok)
+        ADD_FAILURE() << qPrintable(said);
+    return ok;
 }
 
 struct Design {
@@ -415,10 +460,12 @@ TEST(ReportWorkbook, PageSetupHeadersAndFolders)
               "9 landscape True\nTrue True\n第 &P 页 / 共 &N 页");
     EXPECT_EQ(raised([&] { exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(dir.filePath("no/such/x.xlsx"))); }),
               QString::fromUtf8("指定的文件路径不存在！"));
-    // Every other suffix writes the same xlsx book under the name given.
-    const QString xls = dir.filePath(QStringLiteral("old.xls"));
-    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(xls)));
-    EXPECT_EQ(openpyxl(xls, "print(book.sheetnames)"), "['X']");
+    // Every other suffix writes the binary book.
+    for (const char *name : {"old.xls", "none", "book.xlsx.bak"}) {
+        const QString xls = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(xls)));
+        EXPECT_EQ(xlrd(xls, "print(book.sheet_names())"), "['X']") << name;
+    }
 }
 
 TEST(ReportWorkbook, AppendAddsSheetsToTheExistingBook)
@@ -584,4 +631,214 @@ TEST(ReportPdf, LandscapeTemplatesGiveLandscapePages)
     const double ppi1 = rows.at(2).simplified().section(' ', 12, 12).toDouble();
     const double ppi2 = rows.at(3).simplified().section(' ', 12, 12).toDouble();
     EXPECT_NEAR(ppi2 / ppi1, 2.0, 0.05) << qPrintable(images);
+}
+
+TEST(ReportXlsBook, CompoundDocumentsOfEverySize)
+{
+    QTemporaryDir dir;
+    // The mini stream on both sides of its cutoff, then regular sectors, then a sector table
+    // longer than the header's 109 entries, continued in DIFAT sectors.
+    for (int size : {1, 4095, 4096, 70000, 8000000}) {
+        QByteArray stream(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            stream[i] = char((i * 131 + i / 997) & 0xFF);
+        const QString path = dir.filePath(QStringLiteral("c%1").arg(size));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kcompound::document(QStringLiteral("Workbook"), stream));
+        f.close();
+        const QString script = QStringLiteral(
+            "import xlrd.compdoc, hashlib, struct, sys\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "s = xlrd.compdoc.CompDoc(data, logfile=sys.stdout).get_named_stream('Workbook')\n"
+            "fat, difat = struct.unpack('<I', data[0x2C:0x30])[0], struct.unpack('<I', data[0x48:0x4C])[0]\n"
+            "print(len(s), hashlib.sha1(s).hexdigest(), len(data) % 512, fat > 109, difat > 0)\n");
+        const QString expected = QStringLiteral("%1 %2 0 %3 %3")
+                                     .arg(size)
+                                     .arg(QString::fromLatin1(QCryptographicHash::hash(stream, QCryptographicHash::Sha1).toHex()))
+                                     .arg(size > 7 * 1024 * 1024 ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}).trimmed(), expected) << size;
+    }
+}
+
+// One book's content in both kinds: xlrd reads the xls, openpyxl the xlsx and LibreOffice's xlsx
+// of the xls, and all three print the same.
+TEST(ReportXlsBook, CellsFormatsAndPageSetupInBothKinds)
+{
+    QTemporaryDir dir;
+    const QString tail = QString::fromUtf8("x中文");
+    auto make = [&](KXlsxBook &book) {
+        KXlsxSheet *a = book.addSheet(QString::fromUtf8("数据"));
+        KXlsxSheet *b = book.addSheet(QStringLiteral("Two"));
+        KXlsxFont *font = book.addFont();
+        font->setName(QStringLiteral("Arial"));
+        font->setSize(14);
+        font->setBold();
+        font->setItalic();
+        font->setColor(0x123456);
+        KXlsxFormat *f = book.addFormat();
+        f->setFont(font);
+        f->setAlignH(KXlsxFormat::AlignCenter);
+        f->setAlignV(KXlsxFormat::VAlignTop);
+        f->setWrap();
+        f->setSolidFillRgb(0xFFFF00);
+        f->setBorder(KXlsxFormat::Left, KXlsxFormat::BorderThin);
+        f->setBorder(KXlsxFormat::Right, KXlsxFormat::BorderMedium);
+        f->setBorder(KXlsxFormat::Top, KXlsxFormat::BorderThick);
+        KXlsxFormat *g = book.addFormat();
+        g->setAlignH(KXlsxFormat::AlignRight);
+        g->setSolidFillRgb(0x0A0B0C);
+        a->writeNumber(0, 0, 1234.5, f);
+        a->writeString(0, 1, QString::fromUtf8("中文 text"), g);
+        a->writeBool(0, 2, true);
+        a->setCellFormat(0, 3, g);
+        // Longer than a record, and more strings than one record holds.
+        a->writeString(1, 0, QString(9000, QLatin1Char('x')) + tail);
+        for (int i = 0; i < 2000; ++i)
+            a->writeString(i, 5, QString::fromUtf8("行%1").arg(i));
+        a->writeString(1, 1, QStringLiteral("merged"));
+        a->writeString(2, 2, QStringLiteral("covered"));
+        a->setMerge(1, 2, 1, 2);
+        a->setColumnWidth(0, 8.0);
+        a->setColumnWidth(1, 10.86);
+        a->setRowHeight(0, 15.75);
+        a->setPaper(9);
+        a->setLandscape(true);
+        a->setMargins(0.5, 0.625, 1.25, 1.375);
+        a->setHeader(QString::fromUtf8("&L第 &P 页&C标题&R共 &N 页"), 0.375);
+        a->setFooter(QStringLiteral("&C&P / &N"), 0.4375);
+        a->setHCenter();
+        a->setHorPageBreak(5);
+        a->setHorPageBreak(9);
+        b->writeString(0, 0, QStringLiteral("second"));
+        b->writeNumber(3, 1, -0.25);
+    };
+    KXlsxBook xls(KXlsxBook::Xls), xlsx(KXlsxBook::Xlsx);
+    make(xls);
+    make(xlsx);
+    const QString xlsPath = dir.filePath(QStringLiteral("both.xls")), xlsxPath = dir.filePath(QStringLiteral("both.xlsx"));
+    ASSERT_TRUE(xls.save(xlsPath)) << qPrintable(xls.errorText());
+    ASSERT_TRUE(xlsx.save(xlsxPath)) << qPrintable(xlsx.errorText());
+
+    const QString readXls = QStringLiteral(
+        "s = book.sheet_by_index(0)\n"
+        "print(book.sheet_names())\n"
+        "print(s.cell_value(0, 0), s.cell_value(0, 1), bool(s.cell_value(0, 2)) if s.cell(0, 2).ctype == xlrd.XL_CELL_BOOLEAN else '?',"
+        " 'blank' if s.cell(0, 3).ctype == xlrd.XL_CELL_BLANK else '?')\n"
+        "print(len(s.cell_value(1, 0)), s.cell_value(1, 0)[-3:], s.cell_value(1999, 5), s.cell_value(2, 2) or 'empty',"
+        " [(a, b - 1, c, d - 1) for a, b, c, d in s.merged_cells])\n"
+        "print(round(s.colinfo_map[0].width / 256, 1), round(s.colinfo_map[1].width / 256), s.rowinfo_map[0].height / 20)\n"
+        "H, V, B = {0: 'general', 1: 'left', 2: 'center', 3: 'right'}, {0: 'top', 1: 'center', 2: 'bottom'}, {0: None, 1: 'thin', 2: 'medium', 5: 'thick'}\n"
+        "rgb = lambda i: '%02X%02X%02X' % book.colour_map[i]\n"
+        "for c in (0, 1, 3):\n"
+        "    xf = book.xf_list[s.cell_xf_index(0, c)]\n"
+        "    fo = book.font_list[xf.font_index]\n"
+        "    print(fo.name if c == 0 else '-', fo.height / 20, bool(fo.bold), bool(fo.italic), rgb(fo.colour_index) if fo.colour_index < 64 else 'auto',"
+        " H[xf.alignment.hor_align], V[xf.alignment.vert_align], bool(xf.alignment.text_wrapped), rgb(xf.background.pattern_colour_index),"
+        " B[xf.border.left_line_style], B[xf.border.right_line_style], B[xf.border.top_line_style], B[xf.border.bottom_line_style])\n"
+        "setup = records(0xA1)[0]\n"
+        "num = lambda kind: struct.unpack('<d', records(kind)[0])[0]\n"
+        "print(struct.unpack('<H', setup[:2])[0], 'portrait' if struct.unpack('<H', setup[10:12])[0] & 2 else 'landscape',"
+        " num(0x26), num(0x27), num(0x28), num(0x29), struct.unpack('<dd', setup[16:32]), bool(struct.unpack('<H', records(0x83)[0])[0]))\n"
+        "print(text(records(0x14)[0]), '|', text(records(0x15)[0]), [b[0] for b in s.horizontal_page_breaks])\n"
+        "t = book.sheet_by_index(1)\n"
+        "print(t.cell_value(0, 0), t.cell_value(3, 1))\n");
+    const QString readXlsx = QStringLiteral(
+        "s = book.worksheets[0]\n"
+        "print(book.sheetnames)\n"
+        "flag = s.cell(1, 3).value\n"
+        // LibreOffice writes a boolean cell as the formula TRUE().
+        "print(s.cell(1, 1).value, s.cell(1, 2).value, flag is True or flag == '=TRUE()', 'blank' if s.cell(1, 4).value is None else '?')\n"
+        "print(len(s.cell(2, 1).value), s.cell(2, 1).value[-3:], s.cell(2000, 6).value, s.cell(3, 3).value or 'empty',"
+        " [(m.min_row - 1, m.max_row - 1, m.min_col - 1, m.max_col - 1) for m in s.merged_cells.ranges])\n"
+        // LibreOffice keeps widths to a hundredth of a millimetre.
+        "print(round(s.column_dimensions['A'].width, 1), round(s.column_dimensions['B'].width), s.row_dimensions[1].height)\n"
+        "for c in (1, 2, 4):\n"
+        "    x = s.cell(1, c)\n"
+        "    fo = x.font\n"
+        "    color = fo.color.rgb[2:] if fo.color is not None and fo.color.type == 'rgb' else 'auto'\n"
+        // LibreOffice names its own substitute for the default font.
+        "    print(fo.name if c == 1 else '-', fo.sz, bool(fo.b), bool(fo.i), color, x.alignment.horizontal or 'general', x.alignment.vertical or 'bottom',"
+        " bool(x.alignment.wrap_text), x.fill.fgColor.rgb[2:] if x.fill.fill_type == 'solid' else 'FFFFFF',"
+        " x.border.left.style, x.border.right.style, x.border.top.style, x.border.bottom.style)\n"
+        "m = s.page_margins\n"
+        "print(s.page_setup.paperSize, s.page_setup.orientation, m.left, m.right, m.top, m.bottom, (m.header, m.footer),"
+        " bool(s.print_options.horizontalCentered))\n"
+        "part = lambda h, k, p: ('&' + k + p.text) if p.text else ''\n"
+        "hf = lambda h: part(h, 'L', h.left) + part(h, 'C', h.center) + part(h, 'R', h.right)\n"
+        "print(hf(s.oddHeader), '|', hf(s.oddFooter), [b.id for b in s.row_breaks.brk])\n"
+        "t = book.worksheets[1]\n"
+        "print(t.cell(1, 1).value, t.cell(4, 2).value)\n");
+    const std::string expected = QString::fromUtf8(
+                                     "['数据', 'Two']\n"
+                                     "1234.5 中文 text True blank\n"
+                                     "9003 x中文 行1999 empty [(1, 2, 1, 2)]\n"
+                                     "8.0 11 15.75\n"
+                                     "Arial 14.0 True True 123456 center top True FFFF00 thin medium thick None\n"
+                                     "- 11.0 False False auto right bottom False 0A0B0C None None None None\n"
+                                     "- 11.0 False False auto right bottom False 0A0B0C None None None None\n"
+                                     "9 landscape 0.5 0.625 1.25 1.375 (0.375, 0.4375) True\n"
+                                     "&L第 &P 页&C标题&R共 &N 页 | &C&P / &N [5, 9]\n"
+                                     "second -0.25")
+                                     .toStdString();
+    EXPECT_EQ(xlrd(xlsPath, readXls), expected);
+    EXPECT_EQ(openpyxl(xlsxPath, readXlsx), expected);
+    const QString lo = dir.filePath(QStringLiteral("lo-out"));
+    ASSERT_TRUE(libreOfficeToXlsx(dir, {xlsPath}, lo));
+    EXPECT_EQ(openpyxl(QDir(lo).filePath(QStringLiteral("both.xlsx")), readXlsx), expected);
+
+    // No xlsx package under another format's name, and nothing appended to a binary book.
+    KXlsxBook wrong(KXlsxBook::Xlsx);
+    wrong.addSheet(QStringLiteral("A"));
+    EXPECT_FALSE(wrong.save(dir.filePath(QStringLiteral("wrong.xls"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("wrong.xls"))));
+    KXlsxBook append(KXlsxBook::Xls);
+    EXPECT_FALSE(append.load(xlsPath));
+}
+
+TEST(ReportXlsBook, ReportPagesAsABinaryBook)
+{
+    Quiet quiet;
+    QTemporaryDir dir;
+    Held c;
+    fill(c.p);
+    const QString path = dir.filePath(QStringLiteral("pages.xls"));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;option=general;path=%1").arg(path)));
+    EXPECT_EQ(xlrd(path, "s = book.sheet_by_index(0)\n"
+                         "print(book.sheet_names(), [b[0] for b in s.horizontal_page_breaks], '|'.join(str(s.cell_value(r, 0)) for r in (0, 4, 8)))\n"
+                         "print(repr(s.cell_value(1, 0)), s.cell_value(1, 2), s.cell_value(0, 1), s.merged_cells,"
+                         " [round(s.colinfo_map[k].width / 256, 2) for k in range(3)], s.rowinfo_map[0].height / 20)\n"
+                         "xf = book.xf_list[s.cell_xf_index(0, 1)]\n"
+                         "print(xf.border.left_line_style, xf.border.top_line_style, '%02X%02X%02X' % book.colour_map[xf.background.pattern_colour_index])\n"
+                         "import re\n"
+                         "print(re.sub(r'&\"[^\"]*\"&\\d+ ?', '', text(records(0x14)[0])))\n"),
+              QString::fromUtf8("['X'] [5, 9, 13] 1234.0|1234.0|1234.0\n"
+                                "'007' 2.5 合并1 [(0, 1, 1, 3), (4, 5, 1, 3), (8, 9, 1, 3)] [8.0, 10.86, 13.71] 15.75\n"
+                                "5 5 00FFFF\n"
+                                "&L第 &P 页&C&9&R共 &N 页")
+                  .toStdString());
+    const QString multi = dir.filePath(QStringLiteral("multi.xls"));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;option=multi;path=%1").arg(multi)));
+    EXPECT_EQ(xlrd(multi, "print(book.sheet_names(), book.sheet_by_index(2).cell_value(0, 1))"), QString::fromUtf8("['X', 'X2', 'X3'] 合并3").toStdString());
+
+    // The file handed to the desktop is named for its kind.
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;path=ignored.xls")));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;path=ignored.xlsx")));
+    ASSERT_EQ(quiet.opened.size(), 2);
+    EXPECT_TRUE(quiet.opened.at(0).endsWith(QLatin1String(".xls"))) << qPrintable(quiet.opened.at(0));
+    EXPECT_EQ(xlrd(quiet.opened.at(0), "print(book.sheet_names())"), "['X']");
+    EXPECT_TRUE(quiet.opened.at(1).endsWith(QLatin1String(".xlsx"))) << qPrintable(quiet.opened.at(1));
+    EXPECT_EQ(openpyxl(quiet.opened.at(1), "print(book.sheetnames)"), "['X']");
+    for (const QString &f : quiet.opened)
+        QFile::remove(f);
+
+    // Sheets are added to xlsx books only: a binary book is left as it was.
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    EXPECT_EQ(raised([&] { exportTo(c.p, QStringLiteral("provider=excelwriter;type=append;path=%1").arg(path)); }),
+              QString::fromUtf8("导出 Excel 文件时发生错误！"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), bytes);
 }
