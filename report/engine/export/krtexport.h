@@ -201,10 +201,11 @@ public:
     int type() const { return m_type; }
     KXlsxBook *book() const { return m_book.get(); }
 
-    // The header or footer text of a page's header (0) or footer (1) grid.
-    QString headerFooterText(CKRTPrevMatrix *grid) const;
-    // Page macros in a header or footer cell's value.
-    static QString replacePageMacros(const QString &value, int col, int row, int colCount, int rowCount);
+    // The header or footer text of a page's header (0) or footer (1) grid, of page pageNumber.
+    QString headerFooterText(CKRTPrevMatrix *grid, int pageNumber = 1) const;
+    // Page macros in a header or footer cell's value: the page fields, or with a page number
+    // above 0 that page's number and the page count.
+    static QString replacePageMacros(const QString &value, int col, int row, int colCount, int rowCount, int page = 0, int pages = 0);
 
 private:
     void writeAllPages();

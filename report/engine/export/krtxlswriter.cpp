@@ -42,10 +42,9 @@ QString styleName(IKRTCellFormat *f)
     return QString::fromUtf8("常规");
 }
 
-QString sectionText(CKRTPrevCell *cell, int size)
+QString sectionText(CKRTPrevCell *cell, const QString &value, int size)
 {
     IKRTCellFormat *f = cell->cellFormat();
-    const QString value = cell->value();
     if (value.isEmpty())
         return QStringLiteral("&%1").arg(size);
     QString text = QStringLiteral("&\"%1,%2\"&%3").arg(f->fontName(), styleName(f)).arg(size);
@@ -260,38 +259,52 @@ void CKRTXLSWriter::prepareSheet(KXlsxSheet *sheet, int pageIndex)
     sheet->setMargins(left, right, (headerHeight + margins[1]) / 96.0, (footerHeight + margins[3]) / 96.0);
     sheet->setHCenter(true);
     if (page->gridCount() > 0)
-        sheet->setHeader(headerFooterText(page->gridAt(0)), margins[1] / 96.0);
+        sheet->setHeader(headerFooterText(page->gridAt(0), pageIndex + 1), margins[1] / 96.0);
     if (page->gridCount() > 1)
-        sheet->setFooter(headerFooterText(page->gridAt(1)), margins[3] / 96.0);
+        sheet->setFooter(headerFooterText(page->gridAt(1), pageIndex + 1), margins[3] / 96.0);
 }
 
-QString CKRTXLSWriter::replacePageMacros(const QString &value, int col, int row, int colCount, int rowCount)
+QString CKRTXLSWriter::replacePageMacros(const QString &value, int col, int row, int colCount, int rowCount, int page, int pages)
 {
-    // A macro is its name between two U+266B marks; a lone mark is plain text.
-    static const QChar mark(0x266B);
+    // With a page given, its own numbers; else the workbook's page fields.
+    const QString number = page > 0 ? QString::number(page) : QStringLiteral("&P");
+    const QString count = page > 0 ? QString::number(pages) : QStringLiteral("&N");
     const std::pair<const char *, QString> macros[] = {
-        {"总页数", QStringLiteral("&N")},         {"页数", QStringLiteral("&P")},
-        {"大页数", QStringLiteral("&P")},         {"小页数", QStringLiteral("&P")},
-        {"列号", QString::number(col + 1)},       {"行号", QString::number(row)},
-        {"列数", QString::number(colCount)},      {"行数", QString::number(rowCount)},
+        {"总页数", count},
+        {"页数", number},
+        {"大页数", number},
+        {"小页数", number},
+        {"列号", QString::number(col + 1)},
+        {"行号", QString::number(row)},
+        {"列数", QString::number(colCount)},
+        {"行数", QString::number(rowCount)},
     };
     QString text = value;
     for (const auto &m : macros)
-        text.replace(mark + QString::fromUtf8(m.first) + mark, m.second);
+        text.replace(krtpagemacro::marked(m.first), m.second);
     return text;
 }
 
-QString CKRTXLSWriter::headerFooterText(CKRTPrevMatrix *grid) const
+QString CKRTXLSWriter::headerFooterText(CKRTPrevMatrix *grid, int pageNumber) const
 {
     if (grid->rowCount() <= 1)
         return QString();
     const int cols = grid->colCount();
+    // The page's cells keep their values: the macros are replaced in a copy.
+    std::vector<QString> texts(size_t(cols) * size_t(grid->rowCount()));
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < cols; ++c) {
             CKRTPrevCell *cell = grid->cellAt(c, r);
-            if (cell->includePageMacro())
-                cell->setValue(replacePageMacros(cell->value(), c, r, cols, grid->rowCount()));
+            QString &text = texts[size_t(r) * size_t(cols) + size_t(c)] = cell->value();
+            if (!cell->includePageMacro())
+                continue;
+            // One sheet a page prints the page's own numbers; the others print the fields.
+            if (m_option == optMulti)
+                text = replacePageMacros(text, c, r, cols, grid->rowCount(), pageNumber, m_container ? m_container->pageCount() : 0);
+            else
+                text = replacePageMacros(cell->pageMacroValue().isEmpty() ? text : cell->pageMacroValue(), c, r, cols, grid->rowCount());
         }
+    auto section = [&](int c, int r, int size) { return sectionText(grid->cellAt(c, r), texts[size_t(r) * size_t(cols) + size_t(c)], size); };
     QString sec[3] = {QStringLiteral("&L"), QStringLiteral("&C"), QStringLiteral("&R")};
     for (int r = 1; r < grid->rowCount(); ++r) {
         if (r > 1)
@@ -306,22 +319,22 @@ QString CKRTXLSWriter::headerFooterText(CKRTPrevMatrix *grid) const
                 const int s = first->cellFormat()->fontSize();
                 sec[0] += QStringLiteral("&%1").arg(s);
                 sec[2] += QStringLiteral("&%1").arg(s);
-                sec[1] += sectionText(first, size);
+                sec[1] += section(1, r, size);
                 continue;
             }
             if (first->mergeID() != 0) {
-                sec[0] += sectionText(first, size);
+                sec[0] += section(1, r, size);
                 sec[1] += QStringLiteral("&%1").arg(size);
             } else {
-                sec[0] += sectionText(first, size);
-                sec[1] += sectionText(grid->cellAt(2, r), size);
+                sec[0] += section(1, r, size);
+                sec[1] += section(2, r, size);
             }
-            sec[2] += sectionText(grid->cellAt(3, r), size);
+            sec[2] += section(3, r, size);
         } else {
             for (int c = 1; c < cols; ++c) {
                 CKRTPrevCell *cell = grid->cellAt(c, r);
                 if (cell->mergeID() == 0 || cell->mergeID() != grid->cellAt(c - 1, r)->mergeID())
-                    sec[1] += sectionText(cell, size);
+                    sec[1] += section(c, r, size);
             }
         }
     }

@@ -552,27 +552,72 @@ void CKRTPageSplitter::moveTotalRowsDown()
     }
 }
 
+namespace {
+
+// Page numbers no report reaches: where their digits show up in a cell's text, the page number
+// and the page count go.
+constexpr int kPageIndexProbe = 914207;
+constexpr int kPageCountProbe = 938651;
+
+// The text with the probes' digits as page macros; empty unless it gives the page's own text
+// back with the page's numbers put in.
+QString pageMacroText(const QString &probed, int index, int count, const QString &real)
+{
+    const QString indexDigits = QString::number(kPageIndexProbe), countDigits = QString::number(kPageCountProbe);
+    if (!probed.contains(indexDigits) && !probed.contains(countDigits))
+        return QString();
+    QString macro = probed;
+    macro.replace(indexDigits, krtpagemacro::marked("页数"));
+    macro.replace(countDigits, krtpagemacro::marked("总页数"));
+    QString check = macro;
+    check.replace(krtpagemacro::marked("页数"), QString::number(index));
+    check.replace(krtpagemacro::marked("总页数"), QString::number(count));
+    return check == real ? macro : QString();
+}
+
+} // namespace
+
 void CKRTPageSplitter::evaluatePageCells()
 {
     progress(QString::fromUtf8("计算页眉页脚..."), 0, false);
     QMutexLocker lock(&krtpaging::evaluationLock());
-    sysMacros().macroByName(QStringLiteral("PageCount"))->setAsInteger(m_container->pageCount());
+    const int pageCount = m_container->pageCount();
+    CKRTSysMacro *count = sysMacros().macroByName(QStringLiteral("PageCount"));
+    count->setAsInteger(pageCount);
     CKRTSysMacro *index = sysMacros().macroByName(QStringLiteral("PageIndex"));
-    for (int k = m_firstNewPage; k < m_container->pageCount(); ++k) {
+    for (int k = m_firstNewPage; k < pageCount; ++k) {
         index->setAsInteger(k + 1);
         CKRTPage *page = m_container->pageAt(k);
         for (int g = 0; g < page->gridCount(); ++g) {
             CKRTPrevMatrix *grid = page->gridAt(g);
+            // Grids 0 and 1 are the page header and footer, which workbooks print with page fields.
+            const bool headerOrFooter = g < 2;
             for (int r = 0; r < grid->rowCount(); ++r)
                 for (int c = 0; c < grid->colCount(); ++c) {
                     CKRTPrevCell *cell = grid->cellAt(c, r);
                     auto *source = static_cast<CKRTExtendCell *>(cell->sourceCell());
                     CKRTDesignCell *design = source ? source->designCellObj() : nullptr;
                     CKRTExprParser *parser = design ? design->valueParserObj() : nullptr;
-                    if (!parser || parser->calcPhase() != ecpAfterPaging)
+                    if (!parser || parser->calcPhase() != ecpAfterPaging) {
+                        if (headerOrFooter && krtpagemacro::holds(cell->value()))
+                            cell->setIncludePageMacro(true);
                         continue;
+                    }
+                    QString probed;
+                    if (headerOrFooter) {
+                        index->setAsInteger(kPageIndexProbe);
+                        count->setAsInteger(kPageCountProbe);
+                        source->calcValue(false);
+                        probed = source->displayValue();
+                        index->setAsInteger(k + 1);
+                        count->setAsInteger(pageCount);
+                    }
                     source->calcValue(false);
                     cell->setValue(source->displayValue());
+                    if (headerOrFooter) {
+                        cell->setPageMacroValue(pageMacroText(probed, k + 1, pageCount, cell->value()));
+                        cell->setIncludePageMacro(!cell->pageMacroValue().isEmpty() || krtpagemacro::holds(cell->value()));
+                    }
                 }
         }
     }

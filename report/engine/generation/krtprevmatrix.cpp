@@ -119,6 +119,22 @@ void prevAutoSize(std::vector<int32_t *> sizes, int fixedCount, int length)
 
 } // namespace
 
+QString krtpagemacro::marked(const char *name)
+{
+    const QChar mark(0x266B);
+    return mark + QString::fromUtf8(name) + mark;
+}
+
+bool krtpagemacro::holds(const QString &text)
+{
+    if (!text.contains(QChar(0x266B)))
+        return false;
+    for (const char *name : {"总页数", "页数", "大页数", "小页数", "列号", "行号", "列数", "行数"})
+        if (text.contains(marked(name)))
+            return true;
+    return false;
+}
+
 CKRTPrevCell::CKRTPrevCell(CKRTPrevCellFormats *formats) : m_format(formats->newCellFormat()) {}
 CKRTPrevCell::~CKRTPrevCell() = default;
 
@@ -187,6 +203,7 @@ void CKRTPrevCell::loadFromXML(const QDomElement &e, CKRTPrevCellFormats *format
         m_backImage = std::move(fresh);
     }
     m_includePageMacro = readBoolFromXMLAttr(e, QStringLiteral("IncludePageMacro"), false);
+    m_pageMacroValue.clear();
     m_dataType = KRTDataType(readIntFromXMLAttr(e, QStringLiteral("DataType"), 0));
     m_numAutoWrap = readBoolFromXMLAttr(e, QStringLiteral("NumAutoWrap"), false);
 }
@@ -290,6 +307,7 @@ void CKRTPrevCell::loadFromXmlStream(QXmlStreamReader &r, CKRTPrevCellFormats *f
     if (r.hasError())
         prevBadStream();
     m_includePageMacro = boolean(macro, false);
+    m_pageMacroValue.clear();
     m_dataType = KRTDataType(integer(type, 0));
     m_numAutoWrap = boolean(wrap, false);
 }

@@ -15,6 +15,14 @@ class QDomElement;
 class QPainter;
 class QXmlStreamReader;
 
+// Page macros in result cell texts: a name between two U+266B marks, such as "♫页数♫" (the page
+// number) or "♫总页数♫" (the page count); workbooks turn them into their page fields.
+namespace krtpagemacro {
+QString marked(const char *name);
+// True when the text holds one of the macro names a workbook header knows.
+bool holds(const QString &text);
+} // namespace krtpagemacro
+
 class CKRTPrevCell : public KNoRefInterfaceObject, public IKRTPrevCell2 {
 public:
     explicit CKRTPrevCell(CKRTPrevCellFormats *formats);
@@ -40,6 +48,10 @@ public:
     void setValue(const QString &v) override { m_value = v; }
 
     void setIncludePageMacro(bool v) { m_includePageMacro = v; }
+    // The value with the page number and page count as page macros, for a value that paging
+    // computed from them; empty when the value itself holds the macros or none can be told.
+    QString pageMacroValue() const { return m_pageMacroValue; }
+    void setPageMacroValue(const QString &v) { m_pageMacroValue = v; }
     CKRTPrevCellFormatAdapter &format() { return m_format; }
     const CKRTImage *backImageObject() const { return m_backImage.get(); }
     void *sourceCell() const { return m_sourceCell; }
@@ -62,6 +74,7 @@ private:
     bool m_numAutoWrap = true;
     KRTDataType m_dataType = rdtDefault;
     QString m_value;
+    QString m_pageMacroValue;
     std::unique_ptr<CKRTImage> m_backImage;
     std::unique_ptr<CKRTImage> m_data;
     int32_t m_mergeID = 0;

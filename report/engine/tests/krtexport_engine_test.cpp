@@ -6,6 +6,7 @@
 #include "krtcomptr.h"
 #include "krtorderslinesreport.h"
 #include "lib/klibraryloader.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -196,4 +197,90 @@ TEST(ReportExportOrdersLines, PagesBecomeAWorkbookAPdfAndOneSinglePageSheet)
     const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &code);
     EXPECT_EQ(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2 + pageCount) << qPrintable(images);
     EXPECT_TRUE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &code).trimmed().isEmpty());
+}
+
+// The orders report with a page footer of page macros: a text built from @PageIndex, a constant
+// holding the marked macros and one built from both numbers.
+TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
+{
+    guiApp();
+    ASSERT_NE(engine(), nullptr);
+    QString xml = krtfixture::ordersLinesReportXml();
+    const QString cell = QStringLiteral("<Cell Col=\"%1\" Row=\"1\" DataType=\"1\" Value=\"%2\"/>");
+    for (const auto &c : {std::make_pair(1, "@PageIndex"), std::make_pair(2, ""), std::make_pair(3, "")})
+        ASSERT_TRUE(xml.contains(cell.arg(c.first).arg(QLatin1String(c.second))));
+    xml.replace(cell.arg(1).arg(QStringLiteral("@PageIndex")), cell.arg(1).arg(QStringLiteral("'Page '+IntToStr(@PageIndex)")));
+    xml.replace(cell.arg(2).arg(QString()), cell.arg(2).arg(QString::fromUtf8("'♫页数♫ of ♫总页数♫'")));
+    xml.replace(cell.arg(3).arg(QString()), cell.arg(3).arg(QStringLiteral("IntToStr(@PageIndex)+'/'+IntToStr(@PageCount)")));
+    KComPtr<IKRTMetaData> meta{engine()->createMetaData(ritTable)};
+    KComPtr<IKRTDataStore> store{engine()->createDataStore()};
+    KComPtr<IKRTParameters> params{engine()->createParameters()};
+    KComPtr<IKRTPageContainer> pages{engine()->createPageContainer()};
+    KComPtr<IKRTPageBuilder> builder{engine()->createPageBuilder()};
+    meta->setXML(xml);
+    krtfixture::fillOrdersLines(store, 120);
+    builder->setMetaData(meta);
+    builder->setDataStore(store);
+    builder->setParameters(params);
+    builder->setPageContainer(pages);
+    ASSERT_TRUE(builder->execute(nullptr));
+    const int pageCount = pages->pageCount();
+    ASSERT_GT(pageCount, 1);
+    // The pages show their own numbers.
+    for (int k : {0, pageCount - 1}) {
+        IKRTPrevMatrix *footer = pages->pages(k)->grids(1);
+        EXPECT_EQ(footer->cells(1, 1)->value(), QStringLiteral("Page %1").arg(k + 1));
+        EXPECT_EQ(footer->cells(3, 1)->value(), QStringLiteral("%1/%2").arg(k + 1).arg(pageCount));
+        EXPECT_TRUE(footer->cells(1, 1)->includePageMacro() && footer->cells(2, 1)->includePageMacro() && footer->cells(3, 1)->includePageMacro());
+    }
+    KComPtr<IKRTPageExporter> exporter{engine()->createPageExporter()};
+    exporter->setPageContainer(pages);
+    QTemporaryDir dir;
+    int code = 0;
+    const QString xls = dir.filePath(QStringLiteral("macros.xls")), xlsx = dir.filePath(QStringLiteral("macros.xlsx"));
+    const QString multi = dir.filePath(QStringLiteral("multi.xls"));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;path=%1").arg(xls)));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;path=%1").arg(xlsx)));
+    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=multi;path=%1").arg(multi)));
+    // The export leaves the pages as they were.
+    EXPECT_EQ(pages->pages(0)->grids(1)->cells(2, 1)->value(), QString::fromUtf8("♫页数♫ of ♫总页数♫"));
+    EXPECT_EQ(pages->pages(1)->grids(1)->cells(1, 1)->value(), QStringLiteral("Page 2"));
+
+    // Footers without their font codes: the xls ones from the workbook stream's records (xlrd
+    // reads no footers), the xlsx one through openpyxl.
+    const QString footers = QStringLiteral(
+        "import xlrd.compdoc, re, struct, sys\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "stream = xlrd.compdoc.CompDoc(data, logfile=sys.stdout).get_named_stream('Workbook')\n"
+        "pos, out = 0, []\n"
+        "while pos + 4 <= len(stream):\n"
+        "    t, n = struct.unpack('<HH', stream[pos:pos + 4])\n"
+        "    if t == 0x15:\n"
+        "        body = stream[pos + 4:pos + 4 + n]\n"
+        "        m, wide = struct.unpack('<HB', body[:3])\n"
+        "        out.append(body[3:3 + 2 * m].decode('utf-16-le') if wide & 1 else body[3:3 + m].decode('latin-1'))\n"
+        "    pos += 4 + n\n"
+        "print(len(out), '|'.join(re.sub(r'&\"[^\"]*\"|&\\d+ ?', '', f) for f in sorted(set(out), key=out.index)[:2]))\n");
+    const QString fields = QStringLiteral("&LPage &P&C&P of &N&R&P/&N");
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), footers, xls}, &code).trimmed(), QStringLiteral("1 ") + fields);
+    // One sheet a page keeps each page's own numbers.
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), footers, multi}, &code).trimmed(),
+              QStringLiteral("%1 &LPage 1&C1 of %2&R1/%2|&LPage 2&C2 of %2&R2/%2").arg(pageCount).arg(pageCount));
+    const QString openpyxlFooter = QStringLiteral(
+        "import openpyxl, sys\n"
+        "f = openpyxl.load_workbook(sys.argv[1]).worksheets[0].oddFooter\n"
+        "print('&L' + f.left.text + '&C' + f.center.text + '&R' + f.right.text)\n");
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), openpyxlFooter, xlsx}, &code).trimmed().remove(QRegularExpression(QStringLiteral("&\\d+ ?"))),
+              fields);
+    // LibreOffice reads the binary book's fields as fields: its own xlsx of it says the same.
+    const QString lo = dir.filePath(QStringLiteral("lo-out"));
+    const QString said = run(QStringLiteral("soffice"),
+                             {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")), QStringLiteral("--headless"),
+                              QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), lo, xls},
+                             &code);
+    ASSERT_EQ(code, 0) << qPrintable(said);
+    EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), openpyxlFooter, QDir(lo).filePath(QStringLiteral("macros.xlsx"))}, &code)
+                  .trimmed()
+                  .remove(QRegularExpression(QStringLiteral("&\\d+ ?"))),
+              fields);
 }

@@ -547,16 +547,19 @@ TEST(ReportSheet, NumberTextsAndWidthFormula)
 TEST(ReportSheet, PageMacrosUseMarkedNames)
 {
     const QChar m(0x266B);
+    // Without a page the workbook's fields; with one (a sheet a page) its own numbers.
     struct Case {
         QString in, out;
+        int page, pages;
     } cases[] = {
-        {QString::fromUtf8("第%1页数%1页").arg(m), QStringLiteral("第&P页")},
-        {QString::fromUtf8("共%1总页数%1页").arg(m), QStringLiteral("共&N页")},
-        {QString::fromUtf8("%1列号%1-%1行号%1/%1列数%1x%1行数%1").arg(m), QStringLiteral("3-2/4x5")},
-        {QString::fromUtf8("a%1b").arg(m), QString::fromUtf8("a%1b").arg(m)},
+        {QString::fromUtf8("第%1页数%1页").arg(m), QStringLiteral("第&P页"), 0, 0},
+        {QString::fromUtf8("共%1总页数%1页").arg(m), QStringLiteral("共&N页"), 0, 0},
+        {QString::fromUtf8("%1列号%1-%1行号%1/%1列数%1x%1行数%1").arg(m), QStringLiteral("3-2/4x5"), 0, 0},
+        {QString::fromUtf8("a%1b").arg(m), QString::fromUtf8("a%1b").arg(m), 0, 0},
+        {QString::fromUtf8("%1页数%1/%1总页数%1 %1大页数%1").arg(m), QStringLiteral("2/7 2"), 2, 7},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(CKRTXLSWriter::replacePageMacros(k.in, 2, 2, 4, 5), k.out);
+        EXPECT_EQ(CKRTXLSWriter::replacePageMacros(k.in, 2, 2, 4, 5, k.page, k.pages), k.out);
 }
 
 TEST(ReportSheet, LongGridsStartANewSheet)
