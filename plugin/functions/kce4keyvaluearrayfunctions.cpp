@@ -106,7 +106,7 @@ void TKCE4MultiKeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params, I
     TCostItemArr items;
     TKCE4CostItemArrayUtils::StrToCostItems(text, items);
     const double factor = ParamNode(params, 1)->asFloat();
-    const int digits = int(iround(ParamNode(params, 2)->asFloat()));
+    const int digits = DigitsArgument(ParamNode(params, 2)->asFloat());
     for (TCostItem &item : items)
         item.Value = RoundValue(digits, 1e-12, item.Value * factor);
     SetText(result, TKCE4CostItemArrayUtils::CostItemsToStr(items));

@@ -346,7 +346,7 @@ void TKCE4ResQuantityDetailFunc::DoExecute(int32_t, IKXPNodeList *params, IKXPDa
     for (int i = 0, n = keyList ? keyList->count() : 0; i < n; ++i)
         keys.push_back(keyList->integerValues(i));
     // Halves go to the even neighbour.
-    const int digits = int(std::nearbyint(ParamNode(params, 1)->asFloat()));
+    const int digits = DigitsArgument(ParamNode(params, 1)->asFloat());
     TCostItemArr items;
     SumQuantitiesByKey(values, keys, digits, items);
     result->setAsString(CostTextString(TKCE4CostItemArrayUtils::CostItemsToStr(items)));

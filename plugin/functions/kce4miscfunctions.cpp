@@ -22,6 +22,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <charconv>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -88,9 +89,15 @@ QString KCE4FormatFloatText(int digits, double value)
         return floatToStr(value);
     if (!std::isfinite(value))
         return floatToStr(value);
-    // The digit after the last kept one decides, read off the value's exact decimal expansion
-    // (the C library prints it exactly): 1.005 is stored as 1.00499..., so it stays 1.00.
-    QByteArray exact = QByteArray::number(std::fabs(value), 'f', std::min(digits + 40, 340));
+    // The digit after the last kept one decides, read off the value's exact decimal expansion:
+    // 1.005 is stored as 1.00499..., so it stays 1.00. No double has more than 1074 decimals,
+    // so a larger count only adds zeros and is held there.
+    constexpr int kExactDecimals = 1074;
+    digits = std::min(digits, kExactDecimals);
+    char buffer[320 + kExactDecimals + 8];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                                       std::chars_format::fixed, kExactDecimals + 1);
+    QByteArray exact(buffer, int(written.ptr - buffer));
     const int point = exact.indexOf('.');
     QByteArray kept = exact.left(point) + exact.mid(point + 1, digits);
     if (exact.at(point + 1 + digits) >= '5') {
@@ -110,6 +117,9 @@ QString KCE4FormatFloatText(int digits, double value)
 
 double KCE4FRoundValue(double value, int digits)
 {
+    // Beyond 8 decimals the added 1e-12 would show in the kept digits.
+    if (digits > 8)
+        return RoundShortestDecimal(value, digits);
     const double rounded = strToFloat(formatFloat(QStringLiteral("0.") + QString(digits, QLatin1Char('#')), value + 1e-12));
     return isZero(rounded) ? 0.0 : rounded;
 }

@@ -16,6 +16,8 @@
 
 #include <QByteArrayList>
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <cmath>
 #include <cstring>
 
@@ -133,13 +135,61 @@ int SectionScopeWidth(int n)
     return 0;
 }
 
+double RoundShortestDecimal(double value, int digits)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value;
+    // d.ddd...e±x: the digits and the power of ten of the first one.
+    char text[64];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
+    const std::string form(text, written.ptr);
+    const size_t e = form.find('e');
+    std::string mantissa = form.substr(0, e);
+    mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+    const int exponent = std::stoi(form.substr(e + 1));
+    const long long decimals = (long long)mantissa.size() - 1 - exponent;
+    if (digits >= decimals)
+        return value;
+    const long long keep = (long long)digits + exponent + 1;
+    if (keep < 0)
+        return 0.0;
+    std::string kept = mantissa.substr(0, size_t(keep));
+    if (mantissa[size_t(keep)] >= '5') {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0 && kept[size_t(i)] == '9'; --i)
+            kept[size_t(i)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[size_t(i)];
+    }
+    if (kept.empty())
+        return 0.0;
+    const std::string result = kept + "e" + std::to_string(-digits);
+    double magnitude = 0.0;
+    std::from_chars(result.data(), result.data() + result.size(), magnitude);
+    if (magnitude == 0.0)
+        return 0.0;
+    return value < 0 ? -magnitude : magnitude;
+}
+
+int DigitsArgument(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(iround(qBound(-1000.0, value, 1000.0)));
+}
+
 double RoundValue(int digits, double epsilon, double value)
 {
-    if (digits > 8) {
-        const QString pattern = QStringLiteral("0.") + QString(digits, QLatin1Char('#'));
-        const double result = strToFloat(formatFloat(pattern, value + epsilon));
-        return isZero(result) ? 0.0 : result;
-    }
+    Q_UNUSED(epsilon)
+    // The ten-entry table below holds 0 to 8 digits; fewer than none round to whole numbers.
+    digits = qMax(digits, 0);
+    // Beyond 8 digits a nudge of a fixed size would show in the kept digits (1.5 to 15 digits
+    // would gain 2e-12); the shortest decimal text is the figure a hand calculation rounds.
+    if (digits > 8)
+        return RoundShortestDecimal(value, digits);
     static const double kPowers[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     // A nudge of 512 units in the last place away from zero.
     uint64_t bits;

@@ -61,7 +61,14 @@ int GetNormQuantityPrecision(IKTBModel *model);
 bool IsCodedNormItemWithoutDBID(IKTBRecord *normItem);
 int SectionScopeWidth(int n);
 // Rounds half away from zero, decided by the one digit after the last kept one.
+// Digits below 0 count as 0; above 8 the value is rounded on its shortest decimal text.
 double RoundValue(int digits, double epsilon, double value);
+// The value rounded half away from zero to the given decimals of the shortest decimal text that
+// reads back as it (the figure as written or calculated); digits 0 or more.
+double RoundShortestDecimal(double value, int digits);
+// A digits argument given as a real: halves to even, kept within a range every rounding
+// accepts (a count beyond it rounds nothing away anyway).
+int DigitsArgument(double value);
 
 class TKCE4AddiCostUtils {
 public:

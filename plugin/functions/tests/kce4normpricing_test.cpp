@@ -167,6 +167,28 @@ TEST_F(PluginNormPricing, LinesArePricedByTheirResourcesRates)
     }
 }
 
+// A usage precision outside what rounding can use, as a model may carry it: line 11 uses 2 of a
+// resource at 3.3333, so 6.6666; below 0 it rounds as 0 digits (7), from 15 on nothing is cut.
+class PluginDigitsOutOfRangeInModels : public PluginNormPricing {};
+
+TEST_F(PluginDigitsOutOfRangeInModels, TheUsagePrecisionOfAModel)
+{
+    const struct {
+        const char *digits;
+        const char *expected;
+    } cases[] = {
+        {"-20", "(100,7)(1022,7)(1023,0)"},          {"-1", "(100,7)(1022,7)(1023,0)"},
+        {"0", "(100,7)(1022,7)(1023,0)"},            {"15", "(100,6.6666)(1022,6.6666)(1023,0)"},
+        {"16", "(100,6.6666)(1022,6.6666)(1023,0)"}, {"300", "(100,6.6666)(1022,6.6666)(1023,0)"},
+        {"400", "(100,6.6666)(1022,6.6666)(1023,0)"},
+    };
+    for (const auto &c : cases) {
+        IKTBModel *model = open("normpricing.KTB");
+        setParam(model, "prcUsageAmount", c.digits);
+        EXPECT_EQ(eval(model, "FBFX:LMMDetail", 11, kLine), c.expected) << c.digits;
+    }
+}
+
 TEST_F(PluginNormPricing, PrecisionAndOptionReadersTakeTheModelOrTheirDefaults)
 {
     IKTBModel *norms = open("normpricing.KTB");

@@ -59,8 +59,11 @@ TEST(PluginFrameworkModelUtils, RoundValueGoesHalfAwayFromZero)
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(RoundValue(c.digits, 1e-12, c.value), c.expected) << c.digits << " " << c.value;
-    // Past 8 digits the epsilon is added before formatting.
-    EXPECT_DOUBLE_EQ(RoundValue(10, 1e-10, 0.0), 1e-10);
+    // Past 8 digits the figure is rounded on its shortest decimal text: an epsilon added first
+    // would show in the kept digits (1.5 to 15 digits would gain 2e-12, 0 would become 1e-10).
+    EXPECT_EQ(RoundValue(15, 1e-12, 1.5), 1.5);
+    EXPECT_EQ(RoundValue(12, 1e-12, -0.0000000000125), -0.000000000013);
+    EXPECT_EQ(RoundValue(10, 1e-10, 0.0), 0.0);
 }
 
 TEST(PluginFrameworkModelUtils, SectionScopesCoverTheirWidth)
