@@ -3,6 +3,7 @@
 #include "kconvert.h"
 #include "knumeric.h"
 #include "model/kce4modelutils.h"
+#include "shared/ktbutils.h"
 #include "vasto/vastoerror.h"
 
 #include <QCoreApplication>
@@ -43,40 +44,11 @@ QStringList ListKeys(IKXPNode *codes, IKXPNode *types)
 
 } // namespace
 
-QStringList SplitOutsideQuotes(const QString &text, QChar delimiter)
-{
-    QStringList pieces;
-    QString current;
-    bool quoted = false;
-    int brackets = 0;
-    int parens = 0;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (!quoted && c == QLatin1Char('['))
-            ++brackets;
-        else if (!quoted && c == QLatin1Char(']') && brackets > 0)
-            --brackets;
-        else if (!quoted && c == QLatin1Char('('))
-            ++parens;
-        else if (!quoted && c == QLatin1Char(')') && parens > 0)
-            --parens;
-        if (c == delimiter && !quoted && brackets == 0 && parens == 0) {
-            pieces << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    pieces << current;
-    return pieces;
-}
-
 QVector<QPair<QString, double>> TKCE4StrKeyDoubleValueHash::Entries(const QString &text)
 {
     QVector<QPair<QString, double>> entries;
-    for (const QString &piece : SplitOutsideQuotes(text, QLatin1Char('|'))) {
-        const QStringList parts = SplitOutsideQuotes(piece, QLatin1Char(';'));
+    for (const QString &piece : KTBUtils::SplitText(text, QLatin1Char('|'))) {
+        const QStringList parts = KTBUtils::SplitText(piece, QLatin1Char(';'));
         if (parts.size() == 2)
             entries.append({parts[0], strToFloatDef(parts[1], 0.0)});
     }
@@ -91,15 +63,18 @@ TKCE4StrKeyDoubleValueHash::TKCE4StrKeyDoubleValueHash(const QString &text)
 
 double &TKCE4StrKeyDoubleValueHash::AddKey(const QString &key)
 {
-    if (m_values.contains(key))
+    const QString folded = Folded(key);
+    if (m_values.contains(folded))
         throw EVastoError(QStringLiteral("键[%1]对应的节点已存在").arg(key));
-    return m_values[key] = 0.0;
+    QPair<QString, double> &entry = m_values[folded];
+    entry = {key, 0.0};
+    return entry.second;
 }
 
 double *TKCE4StrKeyDoubleValueHash::Find(const QString &key)
 {
-    auto it = m_values.find(key);
-    return it == m_values.end() ? nullptr : &it.value();
+    auto it = m_values.find(Folded(key));
+    return it == m_values.end() ? nullptr : &it.value().second;
 }
 
 void TKCE4StrKeyDoubleValueHash::MergeText(const QString &text)
@@ -114,13 +89,15 @@ void TKCE4StrKeyDoubleValueHash::MergeText(const QString &text)
 
 void TKCE4StrKeyDoubleValueHash::Scale(int digits, double factor)
 {
-    for (double &value : m_values)
-        value = RoundValue(digits, 1e-12, value * factor);
+    for (auto &entry : m_values)
+        entry.second = RoundValue(digits, 1e-12, entry.second * factor);
 }
 
 QStringList TKCE4StrKeyDoubleValueHash::SortedKeys() const
 {
-    QStringList keys = m_values.keys();
+    QStringList keys;
+    for (const auto &entry : m_values)
+        keys << entry.first;
     std::sort(keys.begin(), keys.end(),
               [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
     return keys;
@@ -130,7 +107,7 @@ QString TKCE4StrKeyDoubleValueHash::ToText() const
 {
     QString text;
     for (const QString &key : SortedKeys())
-        text += key + QLatin1Char(';') + floatToStr(m_values.value(key)) + QLatin1Char('|');
+        text += key + QLatin1Char(';') + floatToStr(Value(key)) + QLatin1Char('|');
     return text;
 }
 
@@ -202,7 +179,7 @@ void TKCE4Multi2dKeyValueArrayFunc::Execute(int32_t count, IKXPNodeList *params,
         return;
     }
     // Halves to even, as the platform rounds a real to an integer.
-    const int digits = int(iround(ParamNode(params, 2)->asFloat()));
+    const int digits = DigitsArgument(ParamNode(params, 2)->asFloat());
     hash.Scale(digits, ParamNode(params, 1)->asFloat());
     result->setAsString(hash.ToText());
 }

@@ -8,10 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-// One piece per delimiter outside single quotes, square brackets and parentheses; empty
-// pieces are kept.
-QStringList SplitOutsideQuotes(const QString &text, QChar delimiter);
-
+// Keys are compared ignoring case and a key keeps the spelling it was first added with; the
+// text is read with the trimming splitter (quotes, brackets and parentheses kept whole).
 class TKCE4StrKeyDoubleValueHash {
 public:
     TKCE4StrKeyDoubleValueHash() = default;
@@ -21,22 +19,24 @@ public:
     // A new key with value 0; an existing one raises "键[%s]对应的节点已存在".
     double &AddKey(const QString &key);
     double *Find(const QString &key);
-    bool Contains(const QString &key) const { return m_values.contains(key); }
+    bool Contains(const QString &key) const { return m_values.contains(Folded(key)); }
     // Existing keys get the entry's value added, new ones are added with it.
     void MergeText(const QString &text);
     void Scale(int digits, double factor);
-    void Remove(const QString &key) { m_values.remove(key); }
+    void Remove(const QString &key) { m_values.remove(Folded(key)); }
     // Keys in the locale's case-sensitive order.
     QStringList SortedKeys() const;
     QString ToText() const;
     int Count() const { return m_values.size(); }
-    double Value(const QString &key) const { return m_values.value(key); }
+    double Value(const QString &key) const { return m_values.value(Folded(key)).second; }
 
     // The entries of a text in their order: pieces of another shape are skipped.
     static QVector<QPair<QString, double>> Entries(const QString &text);
 
 private:
-    QHash<QString, double> m_values;
+    static QString Folded(const QString &key) { return key.toCaseFolded(); }
+    // Folded key -> the key as first added and its value.
+    QHash<QString, QPair<QString, double>> m_values;
 };
 
 class TKCE4KCE42dKeyValueArrayFunc : public TKCE4CustomFunc {

@@ -228,11 +228,13 @@ QList<QByteArray> SplitText(const QByteArray &text, char separator)
     return SplitTextBySet(text, CharSet(QByteArray(1, separator)));
 }
 
-QList<QByteArray> SplitTextBySet(const QByteArray &text, const TCharSet &set)
+namespace {
+// The 1-based bounds (first, last) of each untrimmed piece.
+QVector<QPair<int, int>> SplitBounds(const QByteArray &text, const TCharSet &set)
 {
-    QList<QByteArray> pieces;
+    QVector<QPair<int, int>> bounds;
     if (text.isEmpty())
-        return pieces;
+        return bounds;
     const int n = text.size();
     int start = 1;
     for (int i = 1; i <= n;) {
@@ -244,14 +246,45 @@ QList<QByteArray> SplitTextBySet(const QByteArray &text, const TCharSet &set)
         } else if (c == '(') {
             i += ParenGroupLength(text, i, true) + 2;
         } else if (set.test(static_cast<unsigned char>(c))) {
-            pieces << TextUtils::TrimText(Slice(text, start, i - 1));
+            bounds.append({start, i - 1});
             start = i + 1;
             ++i;
         } else {
             ++i;
         }
     }
-    pieces << TextUtils::TrimText(Slice(text, start, n));
+    bounds.append({start, n});
+    return bounds;
+}
+} // namespace
+
+QList<QByteArray> SplitTextBySet(const QByteArray &text, const TCharSet &set)
+{
+    QList<QByteArray> pieces;
+    for (const auto &b : SplitBounds(text, set))
+        pieces << TextUtils::TrimText(Slice(text, b.first, b.second));
+    return pieces;
+}
+
+QStringList SplitText(const QString &text, QChar separator)
+{
+    // The rules look at ASCII characters only, so a stand-in of one byte per character cuts
+    // where the text would, without a GBK trail byte ever passing for a separator.
+    QByteArray shadow(text.size(), 'x');
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i).unicode() < 128)
+            shadow[i] = char(text.at(i).unicode());
+    const char sep = separator.unicode() < 128 ? char(separator.unicode()) : '\0';
+    QStringList pieces;
+    for (const auto &b : SplitBounds(shadow, CharSet(QByteArray(1, sep)))) {
+        int first = qMax(b.first, 1);
+        int last = qMin(b.second, int(text.size()));
+        while (first <= last && text.at(first - 1).unicode() <= 32)
+            ++first;
+        while (last >= first && text.at(last - 1).unicode() <= 32)
+            --last;
+        pieces << text.mid(first - 1, last - first + 1);
+    }
     return pieces;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <bitset>
 
 class QIODevice;
@@ -33,6 +34,8 @@ bool AllCharsIn(const QByteArray &text, const TCharSet &set);
 
 QList<QByteArray> SplitText(const QByteArray &text, char separator);
 QList<QByteArray> SplitTextBySet(const QByteArray &text, const TCharSet &set);
+// The same cuts over a Unicode text.
+QStringList SplitText(const QString &text, QChar separator);
 inline QList<QByteArray> SplitToList(const QByteArray &text, char separator) { return SplitText(text, separator); }
 inline QList<QByteArray> SplitToListBySet(const QByteArray &text, const TCharSet &set) { return SplitTextBySet(text, set); }
 

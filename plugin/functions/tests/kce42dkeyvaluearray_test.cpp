@@ -110,12 +110,45 @@ TEST_F(PluginTwoDimArrays, RepeatedKeysRaiseTheDuplicateKeyError)
 
 TEST_F(PluginTwoDimArrays, WrittenKeysFollowTheLocaleNotTheBytes)
 {
-    TKCE4StrKeyDoubleValueHash hash(QStringLiteral("b,1;1|B,1;2|a,1;3|A,1;4|"));
+    TKCE4StrKeyDoubleValueHash hash(QStringLiteral("b,1;1|A,2;2|a,3;3|B,4;4|"));
     const QStringList keys = hash.SortedKeys();
     ASSERT_EQ(keys.size(), 4);
     for (int i = 1; i < keys.size(); ++i)
         EXPECT_LT(QString::localeAwareCompare(keys[i - 1], keys[i]), 0) << keys.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(TKCE4StrKeyDoubleValueHash(hash.ToText()).ToText(), hash.ToText());
+}
+
+// Keys meet ignoring case and the blanks around each piece, as a user's hand-written key meets
+// the one a function wrote; a key keeps the spelling it was first given.
+class Plugin2dKeyTables : public PluginTwoDimArrays {};
+
+TEST_F(Plugin2dKeyTables, KeysMeetIgnoringCaseAndBlanks)
+{
+    const struct {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"KCE4SUM2dKeyValueArray('a,1;2|', 'A,1;3|')", "a,1;5|"},
+        {"KCE4SUM2dKeyValueArray(' A,1 ;2|', 'A,1;3|')", "A,1;5|"},
+        {"KCE4SUM2dKeyValueArray('A,1; 2 | b,2 ;3|', 'B,2;4|a,1;1')", "A,1;3|b,2;7|"},
+        {"KCE4Exclude2dKeyValueArray('A,1;2|B,2;3|', 'b,2;0|')", "A,1;2|"},
+        // A GBK character whose second byte is "|" stays whole.
+        {"KCE4SUM2dKeyValueArray('亅,1;2|', '亅,1;3|')", "亅,1;5|"},
+        {"KCE4Multi2dKeyValueArray(' x,1 ; 1.005 |', 1.0, 2)", "x,1;1.01|"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(c.expression), QString::fromUtf8(c.expected)) << c.expression;
+    // The written key is the first spelling: the lookup by that exact pair finds the sum.
+    EXPECT_EQ(value("KCE4ValueBy2dKey('a', '1', KCE4SUM2dKeyValueArray('a,1;2|', ' A,1;3|'))"), 5.0);
+}
+
+TEST_F(Plugin2dKeyTables, AKeyRepeatedInAnotherCaseIsADuplicate)
+{
+    for (const char *expression : {"KCE42dKeyValueArray('a', '1', 1.0, 'A', '1', 2.0)",
+                                   "KCE4SUM2dKeyValueArray('a,1;1| A,1 ;2|', '')",
+                                   "KCE4Exclude2dKeyValueArray('B,2;1|', 'b,2;1|B,2;2|')"})
+        EXPECT_TRUE(failure(expression).contains(QStringLiteral("对应的节点已存在"))) << expression;
+    EXPECT_EQ(failure("KCE4SUM2dKeyValueArray('a,1;1|', 'A,1;2|a,1;3|')"), QString());
 }
 
 TEST_F(PluginTwoDimArrays, CostListsKeepTheirOrderAndReadBadValuesAsZero)
