@@ -91,4 +91,6 @@ fuzz: deps
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-bench --target bench_all -j $(JOBS)
-	@for b in build-bench/bin/bench_*; do [ -x "$$b" ] && echo "== $$(basename $$b)" && $$b; done; true
+	@failed=""; for b in build-bench/bin/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; \
+	  $$b || { echo "== $$(basename $$b) failed (exit $$?)"; failed="$$failed $$(basename $$b)"; }; done; \
+	  if [ -n "$$failed" ]; then echo "== failed:$$failed"; exit 1; fi

@@ -11,7 +11,6 @@
 #include "krtcelloption.h"
 #include "krtcellexprformat.h"
 #include "krtdatastore.h"
-#include "krtdbhelp.h"
 #include "krtdesignmatrix.h"
 #include "krtextendmatrix.h"
 #include "krtmatrix.h"
@@ -56,8 +55,6 @@ Fixture &fixture()
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
-    // The registry of null records outlives the store, which drops its tables there.
-    CKRTDBHelp::instance();
     static Fixture f;
     return f;
 }

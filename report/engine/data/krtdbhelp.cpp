@@ -13,16 +13,10 @@ const KRTDataType kDBHelpNullTypes[] = {rdtInteger, rdtFloat, rdtString, rdtBool
 
 CKRTDBHelp &CKRTDBHelp::instance()
 {
-    static CKRTDBHelp help;
-    return help;
-}
-
-CKRTDBHelp::~CKRTDBHelp()
-{
-    for (auto &e : m_nullValues)
-        e.object->Release();
-    for (auto &e : m_nullGroups)
-        e.object->Release();
+    // Never destroyed: a data store held in another static may drop its tables at exit, after
+    // any function-local static made later than it would already be gone.
+    static CKRTDBHelp *help = new CKRTDBHelp;
+    return *help;
 }
 
 template <class T> void CKRTDBHelp::dropFrom(std::vector<Entry<T>> &entries, const QString &tableName)

@@ -25,7 +25,7 @@ public:
 
 private:
     CKRTDBHelp() = default;
-    ~CKRTDBHelp();
+    ~CKRTDBHelp() = delete;
 
     // Entries keep the name they were registered under: a table destroyed before it is dropped
     // is never read through.
