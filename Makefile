@@ -30,7 +30,7 @@ deps:
 	  apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
 	fi
 
-# SUITE_TESTS=ON: one CTest test per GoogleTest suite (as CI runs the plain tree), see README.
+# SUITE_TESTS=ON: one CTest test per GoogleTest suite (as CI runs the plain tree), see docs/build.md.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(SUITE_TESTS),-DKTB_SUITE_TESTS=$(SUITE_TESTS)) >/dev/null
 
