@@ -5,6 +5,7 @@
 #include "krtfunctions.h"
 #include "krtjsondata.h"
 #include "krtktbdatasource.h"
+#include "krtpreviewevents.h"
 #include "krtreportbuilder.h"
 #include "kvncommon/kvncommonfuncs.h"
 #include "ktb/ktb.h"
@@ -112,6 +113,8 @@ void KRTReportWidget::initialize(const QString &enginePath)
 void KRTReportWidget::clear()
 {
     deleteReportBuilder();
+    if (!m_pageContainer.isNull())
+        m_pageContainer.setOnAllocNewPaper(nullptr);
     m_pageContainer = KRTPageContainer();
     if (!m_pageBuilder.isNull()) {
         m_pageBuilder.setDataStore(KRTDataStore());
@@ -303,10 +306,26 @@ void KRTReportWidget::previewReport()
 
 void KRTReportWidget::refreshWidget() { doPreview(KRTParameters()); }
 
+void KRTReportWidget::registerPaperSource(KRTPageContainer &pages)
+{
+    if (pages.isNull())
+        return;
+    IKRTAllocNewPaperEvent *source = nullptr;
+    IKRTPreview *preview = m_preview;
+    if (preview && preview->QueryInterface(IID_IKRTAllocNewPaperEvent, reinterpret_cast<void **>(&source)) != S_OK)
+        source = nullptr;
+    pages.setOnAllocNewPaper(source);
+    if (source)
+        source->Release();
+}
+
 bool KRTReportWidget::doPreview(const KRTParameters &parameters)
 {
     if (m_metaData.isNull() || m_dataStore.isNull())
         return false;
+    // Pages the widget lets go of no longer reach its preview, whoever refills them.
+    if (!m_pageContainer.isNull())
+        m_pageContainer.setOnAllocNewPaper(nullptr);
     m_pageContainer = KRTPageContainer();
     if (!m_pageBuilder.isNull()) {
         m_pageBuilder.setPageContainer(KRTPageContainer());
@@ -321,8 +340,9 @@ bool KRTReportWidget::doPreview(const KRTParameters &parameters)
     if (used.isNull())
         used = m_metaData.metaParameters();
     createPreview();
-    // The preview takes the new pages through its list; the engine's preview raises no paper
-    // event of its own, and a registration would tie preview and pages in a reference cycle.
+    // The preview is the pages' paper source: a run that refills them shows them again. What it
+    // registers holds no reference on the preview, so preview and pages free each other.
+    registerPaperSource(m_pageContainer);
     m_preview.pageContainers().add(m_pageContainer);
     if (!m_hostParameters.isNull())
         used = m_hostParameters;

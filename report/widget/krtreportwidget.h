@@ -142,6 +142,8 @@ private:
     void deleteReportBuilder();
     void emitPageState(bool nextFirst);
     void preparePrinter(QPrinter &printer);
+    // Makes the preview the paper source of the pages.
+    void registerPaperSource(KRTPageContainer &pages);
 
     KRTPreview m_preview;
     KRTMetaData m_metaData;

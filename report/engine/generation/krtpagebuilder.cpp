@@ -335,6 +335,8 @@ bool CKRTPageBuilder::execute(IKRTExtendMatrix *given)
     }
     if (translator)
         (*translator)->restoreTemplate();
+    // Whoever shows the container (a preview) takes the pages made, all or so far.
+    m_container->notifyAllocNewPaper();
     if (m_progress)
         m_progress->progress(QString::fromUtf8("报表完成..."), rows, m_container->pageCount(), true);
     return completed;

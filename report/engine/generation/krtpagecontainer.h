@@ -9,6 +9,7 @@
 #include "krtpagesetting.h"
 #include "krtprevformat.h"
 #include "krtprevmatrix.h"
+#include "krtpreviewevents.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -19,14 +20,6 @@ class CKRTMetaData;
 class CKRTPageContainer;
 class QDomDocument;
 class QXmlStreamReader;
-
-// Implemented by the container's client; told once the builder has filled the container.
-struct IKRTAllocNewPaperEvent : IUnknown {
-    virtual void allocNewPaper(IKRTPageContainer *container) = 0;
-
-protected:
-    ~IKRTAllocNewPaperEvent() = default;
-};
 
 class CKRTPage : public KNoRefInterfaceObject, public IKRTPage, public IXMLPersistent {
 public:

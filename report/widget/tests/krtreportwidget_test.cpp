@@ -2,6 +2,7 @@
 // zoom, page layouts, the pattern view, printing ranges and export.
 #include "krterrors.h"
 #include "krtextendtableview.h"
+#include "krtpreviewevents.h"
 #include "krtreportbuilder.h"
 #include "krtwidgettestkit.h"
 #include "kvncommon/kvncommonfuncs.h"
@@ -541,6 +542,55 @@ TEST(KrtReportWidget, PatternViewOutlivesRebuildsUntilPagesComeBack)
     r.w.newReport();
     r.w.patternView()->show();
     EXPECT_FALSE(r.w.patternView()->grab().isNull());
+}
+
+// Counts the preview's notices that it has shown its pages.
+struct Shown : IKRTNotifyEvent {
+    void notify(quintptr) override { ++count; }
+    int count = 0;
+};
+
+TEST(ReportNewPaper, ARunThatRefillsThePagesShowsThemInThePreview)
+{
+    Report r;
+    ASSERT_EQ(r.pages(), 3);
+    KRTPreview preview = r.w.preview();
+    Shown shown;
+    preview.setOnPreview(&shown);
+    // A host runs the widget's builder again over more orders, into the same pages.
+    KRTPageBuilder builder = r.w.pageBuilder();
+    builder.setDataStore(krtwidgettestkit::orders(fivePages));
+    r.w.pageContainer().clear();
+    EXPECT_TRUE(builder.execute(KRTExtendMatrix()));
+    EXPECT_EQ(shown.count, 1);
+    EXPECT_EQ(preview.pageContainers().count(), 1);
+    EXPECT_EQ(preview.pageContainers().pageCount(), 5);
+    // The preview counts the new pages: the last one is the fifth.
+    preview.pageLast();
+    EXPECT_EQ(preview.pageIndex(), 4);
+    EXPECT_TRUE(preview.lastPage());
+    preview.setOnPreview(nullptr);
+}
+
+TEST(ReportNewPaper, PreviewAndPagesLetEachOtherGo)
+{
+    IKRTPageContainer *pages = nullptr;
+    KRTPageBuilder builder;
+    {
+        Report r;
+        pages = r.w.pageContainer();
+        pages->AddRef();
+        builder = r.w.pageBuilder();
+    }
+    // Refilled once the widget and its preview are gone: nobody is told.
+    builder.setTreeIndentCalculator(nullptr);
+    builder.setDataStore(krtwidgettestkit::orders(threePages));
+    pages->clear();
+    EXPECT_TRUE(builder.execute(KRTExtendMatrix()));
+    EXPECT_EQ(pages->pageCount(), 3);
+    builder = KRTPageBuilder();
+    // The last reference: neither the preview nor its paper source kept the pages.
+    EXPECT_EQ(pages->Release(), 0u);
 }
 
 } // namespace krtreportwidget_test

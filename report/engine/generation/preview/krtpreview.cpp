@@ -959,14 +959,44 @@ bool CKRTPreview::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------------------------
 // CKRTPreviewImpl
 
+// Counted on its own and pointing back at the preview without a reference; the preview cuts the
+// link when it goes, and a container that outlives it then tells nobody.
+class CKRTPreviewImpl::PaperSource : public KInterfaceObject, public IKRTAllocNewPaperEvent {
+public:
+    explicit PaperSource(CKRTPreviewImpl *owner) : m_owner(owner) {}
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+    void allocNewPaper(IKRTPageContainer *container) override
+    {
+        if (m_owner)
+            m_owner->allocNewPaper(container);
+    }
+    void orphan() { m_owner = nullptr; }
+
+protected:
+    HRESULT _QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid != IID_IKRTAllocNewPaperEvent)
+            return KInterfaceObject::_QueryInterface(iid, out);
+        *out = static_cast<IKRTAllocNewPaperEvent *>(this);
+        AddRef();
+        return S_OK;
+    }
+
+private:
+    CKRTPreviewImpl *m_owner;
+};
+
 CKRTPreviewImpl::CKRTPreviewImpl(QWidget *parent)
-    : m_widget(new CKRTPreview(parent))
+    : m_widget(new CKRTPreview(parent)), m_paperSource(new PaperSource(this))
 {
+    m_paperSource->AddRef();
     m_widget->setAlignValue(5);
 }
 
 CKRTPreviewImpl::~CKRTPreviewImpl()
 {
+    m_paperSource->orphan();
+    m_paperSource->Release();
     delete m_widget.data();
 }
 
@@ -978,6 +1008,10 @@ HRESULT CKRTPreviewImpl::_QueryInterface(REFIID iid, void **out)
         *out = static_cast<IKRTPreview2 *>(this);
     } else if (iid == IID_IKRTDesignHook) {
         *out = static_cast<IKRTDesignHook *>(this);
+    } else if (iid == IID_IKRTAllocNewPaperEvent) {
+        *out = static_cast<IKRTAllocNewPaperEvent *>(m_paperSource);
+        m_paperSource->AddRef();
+        return S_OK;
     } else {
         return KInterfaceObject::_QueryInterface(iid, out);
     }
@@ -1234,11 +1268,18 @@ void CKRTPreviewImpl::allocNewPaper(IKRTPageContainer *container)
 {
     KRT_PREVIEW_OR();
     CKRTPageContainers *list = w->containers();
-    // The new container replaces the first; an empty list keeps it rather than losing it.
-    const bool replaces = list->count() > 0;
-    list->add(container);
-    if (replaces)
-        list->Delete(0);
+    // A listed container was refilled: shown again as it is, for adding it and dropping the first
+    // would show it twice and lose another one. A new one replaces the first; an empty list
+    // keeps it rather than losing it.
+    bool listed = false;
+    for (int i = 0; i < list->count() && !listed; ++i)
+        listed = list->items(i) == container;
+    if (!listed) {
+        const bool replaces = list->count() > 0;
+        list->add(container);
+        if (replaces)
+            list->Delete(0);
+    }
     w->preview();
 }
 

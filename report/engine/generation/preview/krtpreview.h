@@ -326,6 +326,10 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
+    class PaperSource;
     // The widget may go with its parent window before the object does.
     QPointer<CKRTPreview> m_widget;
+    // What the preview hands out as its new-paper event: the containers it lists hold that,
+    // and it must not hold the preview, or preview and pages would keep each other alive.
+    PaperSource *m_paperSource = nullptr;
 };

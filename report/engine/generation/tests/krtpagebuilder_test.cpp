@@ -114,6 +114,34 @@ TEST(ReportPageBuilder, ACancelledRunKeepsItsMatrixAndANewBuilderClearsTheFlag)
     EXPECT_EQ(CountedMatrix::live(), before);
 }
 
+// Hears the pages ask for a new paper, with how many pages they hold then.
+struct PaperSink : KInterfaceObject, IKRTAllocNewPaperEvent {
+    K_FORWARD_IUNKNOWN(KInterfaceObject)
+    void allocNewPaper(IKRTPageContainer *pages) override
+    {
+        told << pages;
+        counts << pages->pageCount();
+    }
+    QList<IKRTPageContainer *> told;
+    QList<int> counts;
+};
+
+TEST(ReportNewPaper, EveryRunTellsThePagesPaperSourceOnceItHasFilledThem)
+{
+    MirrorCompiler compiler;
+    Report report(3, 4);
+    KComPtr<PaperSink> sink(new PaperSink);
+    report.container->setOnAllocNewPaper(sink);
+    EXPECT_TRUE(report.run(nullptr));
+    // A cancelled run tells of the pages made so far.
+    report.builder->setCanceled(true);
+    EXPECT_FALSE(report.run(nullptr));
+    report.builder->setCanceled(false);
+    EXPECT_EQ(sink->told, (QList<IKRTPageContainer *>{report.container, report.container}));
+    EXPECT_EQ(sink->counts, (QList<int>{1, 2}));
+    report.container->setOnAllocNewPaper(nullptr);
+}
+
 TEST(ReportPageBuilder, ExecuteWithoutAContainerOrASecondRunAtOnceIsARefusal)
 {
     Report report(2, 3);

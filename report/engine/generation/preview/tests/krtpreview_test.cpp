@@ -400,6 +400,52 @@ TEST(ReportPreview, ContainerHandlesTheHostDropsLeaveTheListToThePreview)
     flushDeletes();
 }
 
+// The preview as the paper source of pages it lists: told of a refill it shows them again
+// without listing them twice, told of new pages they replace its first; and what it registers
+// does not keep it alive, so preview and pages go once the host lets go of both.
+TEST(ReportNewPaper, ThePreviewShowsRefilledPagesAndItsPaperSourceHoldsNoReferenceOnIt)
+{
+    app();
+    auto *impl = new CKRTPreviewImpl(nullptr);
+    impl->AddRef();
+    impl->widget()->resize(900, 1200);
+    // Registers the preview's paper source with the pages, as a host does.
+    auto registerWith = [impl](CKRTPageContainer *c) {
+        IKRTAllocNewPaperEvent *source = nullptr;
+        ASSERT_EQ(impl->QueryInterface(IID_IKRTAllocNewPaperEvent, reinterpret_cast<void **>(&source)), S_OK);
+        c->setOnAllocNewPaper(source);
+        source->Release();
+    };
+    Container other, fresh;
+    addNumberedPages(other.p, 3);
+    addNumberedPages(fresh.p, 1);
+    auto *pages = new CKRTPageContainer;
+    pages->AddRef();
+    addNumberedPages(pages, 2);
+    for (CKRTPageContainer *c : {other.p, fresh.p, pages})
+        registerWith(c);
+    CKRTPageContainers *list = impl->widget()->containers();
+    list->add(other.p);
+    list->add(pages);
+    impl->preview();
+    addNumberedPages(pages, 2);
+    pages->notifyAllocNewPaper();
+    EXPECT_EQ(list->count(), 2);
+    impl->pageLast();
+    EXPECT_EQ(impl->pageIndex(), 3 + 4 - 1);
+
+    fresh->notifyAllocNewPaper();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->items(0), static_cast<IKRTPageContainer *>(pages));
+    EXPECT_EQ(list->items(1), static_cast<IKRTPageContainer *>(fresh.p));
+
+    EXPECT_EQ(impl->Release(), 0u);
+    flushDeletes();
+    // The last reference: the preview's list let go of the pages, and they tell nobody now.
+    pages->notifyAllocNewPaper();
+    EXPECT_EQ(pages->Release(), 0u);
+}
+
 struct Tagger : KRTQueryCellValueEvent {
     void onQueryCellValue(int, int, QVariant &value) override { value = value.toString() + "#"; }
 };
