@@ -1,7 +1,7 @@
 // Group footers, page totals and table totals of table-region and grid reports over JSON
-// records, each compared with SQLite's sums of the same records: in the result pages, in the
-// workbook as openpyxl reads it, and the PDF's page count and paper size; and the template a run
-// leaves behind.
+// records, each compared with SQLite's sums of the same records: in the result pages, in both
+// workbook kinds as openpyxl and xlrd read them, and the PDF's page count and paper size; and
+// the template a run leaves behind.
 #include "ikrtdata.h"
 #include "ikrtengine.h"
 #include "ikrtmatrix.h"
@@ -358,19 +358,25 @@ QVector<Page> resultPages(IKRTPageContainer *container)
     return pages;
 }
 
-// Every sheet's rows as openpyxl reads them, numbers in their shortest exact form.
+// Every sheet's rows as openpyxl (xlsx) or xlrd (xls) reads them, numbers in their shortest
+// exact form.
 QVector<Page> workbookPages(const QString &path, QString *error)
 {
     int code = 0;
+    const QString readXlsx = QStringLiteral("import json, sys, openpyxl\n"
+                                            "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                            "text = lambda v: '' if v is None else repr(v) if isinstance(v, float) else str(v)\n"
+                                            "print(json.dumps([[[text(v) for v in row] for row in ws.iter_rows(values_only=True)]"
+                                            " for ws in book.worksheets]))\n");
+    // xlrd reads every number as a float.
+    const QString readXls = QStringLiteral("import json, sys, xlrd\n"
+                                           "book = xlrd.open_workbook(sys.argv[1])\n"
+                                           "number = lambda v: str(int(v)) if v == int(v) else repr(v)\n"
+                                           "text = lambda c: number(c.value) if c.ctype == xlrd.XL_CELL_NUMBER else '' if c.ctype in"
+                                           " (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK) else str(c.value)\n"
+                                           "print(json.dumps([[[text(c) for c in ws.row(r)] for r in range(ws.nrows)] for ws in book.sheets()]))\n");
     const QString out = runProgram(QStringLiteral("/usr/bin/python3"),
-                                   {QStringLiteral("-c"),
-                                    QStringLiteral("import json, sys, openpyxl\n"
-                                                   "book = openpyxl.load_workbook(sys.argv[1])\n"
-                                                   "text = lambda v: '' if v is None else repr(v) if isinstance(v, float) else str(v)\n"
-                                                   "print(json.dumps([[[text(v) for v in row] for row in ws.iter_rows(values_only=True)]"
-                                                   " for ws in book.worksheets]))\n"),
-                                    path},
-                                   &code);
+                                   {QStringLiteral("-c"), path.endsWith(QLatin1String(".xls")) ? readXls : readXlsx, path}, &code);
     QVector<Page> pages;
     if (code != 0) {
         *error = out;
@@ -436,16 +442,19 @@ TEST_P(ReportTableGroupFooters, EveryTotalIsTheSumOfItsRecordsInPagesWorkbookAnd
     exporter->setParameters(params);
     exporter->setPageContainer(pages);
     QTemporaryDir dir;
-    const QString book = dir.filePath(QStringLiteral("items.xlsx"));
-    ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=multi;path=%1").arg(book)));
-    QString error;
-    const QVector<Page> sheets = workbookPages(book, &error);
-    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
-    EXPECT_EQ(sheets.size(), pageCount);
-    Check inBook{sums, layout};
-    inBook.walk(sheets);
-    EXPECT_TRUE(inBook.faults.isEmpty()) << qPrintable(inBook.faults.join(QLatin1Char('\n')));
-    EXPECT_EQ(inBook.pageTotals, layout.pageTotals ? pageCount : 0);
+    for (const char *name : {"items.xlsx", "items.xls"}) {
+        SCOPED_TRACE(name);
+        const QString book = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=multi;path=%1").arg(book)));
+        QString error;
+        const QVector<Page> sheets = workbookPages(book, &error);
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+        EXPECT_EQ(sheets.size(), pageCount);
+        Check inBook{sums, layout};
+        inBook.walk(sheets);
+        EXPECT_TRUE(inBook.faults.isEmpty()) << qPrintable(inBook.faults.join(QLatin1Char('\n')));
+        EXPECT_EQ(inBook.pageTotals, layout.pageTotals ? pageCount : 0);
+    }
 
     const QString pdf = dir.filePath(QStringLiteral("items.pdf"));
     ASSERT_TRUE(exporter->execute(QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(pdf)));
