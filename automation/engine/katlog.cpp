@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMutex>
+
+namespace {
+// Lines come from the connection threads and the GUI thread; one writes or rotates at a time.
+QMutex g_katLogLock;
+} // namespace
 
 KATLog &KATLog::instance()
 {
@@ -20,12 +26,20 @@ KATLog::KATLog() : m_path(QStringLiteral(KAT_LOG_FILE_NAME)) {}
 
 void KATLog::append(const char *prefix, const QString &text)
 {
+    const QByteArray line = QByteArray(prefix) + kgbk::encode(text) + "\r\n";
+    QMutexLocker lock(&g_katLogLock);
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    file.write(prefix);
-    file.write(kgbk::encode(text));
-    file.write("\r\n");
+    if (file.size() > 0 && file.size() + line.size() > kMaxSize) {
+        file.close();
+        const QString previous = m_path + QStringLiteral(".1");
+        QFile::remove(previous);
+        QFile::rename(m_path, previous);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    file.write(line);
 }
 
 void KATLog::error(const QString &text)
@@ -40,6 +54,8 @@ void KATLog::info(const QString &text)
 
 void KATLog::clear()
 {
+    QMutexLocker lock(&g_katLogLock);
+    QFile::remove(m_path + QStringLiteral(".1"));
     QFile file(m_path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }

@@ -10,7 +10,9 @@ public:
     QString path() const { return m_path; }
 
     // Each call opens the file, writes one line ending in CR LF (GBK) and closes it; a file that
-    // cannot be opened loses the line silently.
+    // cannot be opened loses the line silently. A line that would take the file past kMaxSize
+    // first moves it to "KAT.log.1" (replacing the one before) and starts a new one.
+    static constexpr qint64 kMaxSize = 1024 * 1024;
     void error(const QString &text);
     void info(const QString &text);
     void clear();

@@ -27,6 +27,7 @@ namespace kat {
 namespace {
 
 std::atomic<int> g_requestTimeout{kDefaultRequestTimeout};
+std::atomic<int> g_windowWaitTimeout{kDefaultWindowWaitTimeout};
 
 bool escapedAt(const QString &text, int index)
 {
@@ -276,6 +277,16 @@ int requestTimeout()
 void setRequestTimeout(int milliseconds)
 {
     g_requestTimeout.store(milliseconds > 0 ? milliseconds : kDefaultRequestTimeout);
+}
+
+int windowWaitTimeout()
+{
+    return g_windowWaitTimeout.load();
+}
+
+void setWindowWaitTimeout(int milliseconds)
+{
+    g_windowWaitTimeout.store(milliseconds > 0 ? milliseconds : kDefaultWindowWaitTimeout);
 }
 
 void registerRequestMetaTypes()

@@ -88,6 +88,11 @@ QString statusText(int returnCode);
 int requestTimeout();
 void setRequestTimeout(int milliseconds);
 constexpr int kDefaultRequestTimeout = 3600000;
+// How long a request waits for the window its WaitForWindow option names, once its command has
+// run; then it is answered as a request that timed out.
+int windowWaitTimeout();
+void setWindowWaitTimeout(int milliseconds);
+constexpr int kDefaultWindowWaitTimeout = 60000;
 
 void registerRequestMetaTypes();
 

@@ -2,6 +2,7 @@
 #include "katlog.h"
 #include "katrequest.h"
 #include "katservernames.h"
+#include "kattaskcenter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -69,7 +70,9 @@ QByteArray KATTcpServer::engineMutexName()
 
 void KATTcpServer::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_connections->load() >= kMaxConnections) {
+    // Requests waiting for a window must not hold every connection: the oldest wait is answered
+    // to make room.
+    if (m_connections->load() >= kMaxConnections && !KATTaskCenter::endOldestWindowWait()) {
         ::close(int(socketDescriptor));
         return;
     }

@@ -11,8 +11,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
+#include <QMutex>
 #include <QRegExp>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -64,6 +66,20 @@ QWidget *widgetOf(quintptr handle)
 QList<QWidget *> trackedPopups()
 {
     return KATTaskCenter::instance()->popups();
+}
+
+// The requests waiting for their window, oldest first; the server's thread reads it too.
+QMutex g_windowWaitsLock;
+QList<QWeakPointer<KATTestRequest>> g_windowWaits;
+
+void forgetWindowWait(const QSharedPointer<KATTestRequest> &request)
+{
+    QMutexLocker lock(&g_windowWaitsLock);
+    for (int i = g_windowWaits.size() - 1; i >= 0; --i) {
+        const QSharedPointer<KATTestRequest> waiting = g_windowWaits.at(i).toStrongRef();
+        if (!waiting || waiting == request)
+            g_windowWaits.removeAt(i);
+    }
 }
 
 } // namespace
@@ -358,6 +374,7 @@ void KATTaskCenter::mark(const QSharedPointer<KATTestRequest> &request, int mark
     request->addMark(mark);
     const auto leave = [this, &request] {
         removeActive(request);
+        forgetWindowWait(request);
         KATLog::instance().info(QStringLiteral("StactCount: ") + QString::number(m_active.size())
                                 + QStringLiteral("  Pop: ") + kat::loggedRequest(request->url()));
         request->release();
@@ -378,4 +395,49 @@ void KATTaskCenter::mark(const QSharedPointer<KATTestRequest> &request, int mark
     // to wait for.
     if (isActive(request) && request->hasMark(2) && request->isPublished())
         leave();
+    if (mark == 2 && isActive(request) && request->waitForWindow() && !request->hasMark(1))
+        startWindowWait(request);
+}
+
+void KATTaskCenter::startWindowWait(const QSharedPointer<KATTestRequest> &request)
+{
+    {
+        QMutexLocker lock(&g_windowWaitsLock);
+        g_windowWaits.append(request.toWeakRef());
+    }
+    const QWeakPointer<KATTestRequest> weak = request.toWeakRef();
+    QTimer::singleShot(kat::windowWaitTimeout(), this, [this, weak] {
+        if (const QSharedPointer<KATTestRequest> waiting = weak.toStrongRef())
+            endWindowWait(waiting);
+    });
+}
+
+void KATTaskCenter::endWindowWait(const QSharedPointer<KATTestRequest> &request)
+{
+    forgetWindowWait(request);
+    if (!isActive(request) || request->hasMark(1))
+        return;
+    KATLog::instance().error(QStringLiteral("WaitForFinish TimeOut: ") + kat::loggedRequest(request->url()));
+    removeActive(request);
+    request->release();
+}
+
+int KATTaskCenter::windowWaitCount()
+{
+    QMutexLocker lock(&g_windowWaitsLock);
+    return g_windowWaits.size();
+}
+
+bool KATTaskCenter::endOldestWindowWait()
+{
+    QSharedPointer<KATTestRequest> oldest;
+    {
+        QMutexLocker lock(&g_windowWaitsLock);
+        while (!oldest && !g_windowWaits.isEmpty())
+            oldest = g_windowWaits.takeFirst().toStrongRef();
+    }
+    if (!oldest)
+        return false;
+    QMetaObject::invokeMethod(instance(), [oldest] { instance()->endWindowWait(oldest); }, Qt::QueuedConnection);
+    return true;
 }

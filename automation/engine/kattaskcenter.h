@@ -56,6 +56,12 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Requests whose command has run and that wait for their window. From any thread: the one
+    // that has waited longest is answered as timed out (false when none waits), which frees its
+    // connection for a new request.
+    static int windowWaitCount();
+    static bool endOldestWindowWait();
+
 public Q_SLOTS:
     void handleMessage(MsgType AMsgType, QSharedPointer<KATTestRequest> testRequest, RequestStatus AStatus,
                        quintptr lparam);
@@ -64,6 +70,8 @@ public Q_SLOTS:
 private:
     KATTaskCenter();
     void mark(const QSharedPointer<KATTestRequest> &request, int mark);
+    void startWindowWait(const QSharedPointer<KATTestRequest> &request);
+    void endWindowWait(const QSharedPointer<KATTestRequest> &request);
 
     bool m_hookInstalled = false;
     bool m_started = false;

@@ -72,14 +72,15 @@ QString KATToolKitAdapter::getVersion(QString strAFileName)
 void KATToolKitAdapter::deleteFolder(QString strADir)
 {
     if (!kat::isBelowFolderRoot(strADir))
-        throwAdapterException(QStringLiteral("deleteFolder: %1 is not below an allowed folder").arg(strADir));
+        // The path is not repeated: the log keeps every error text.
+        throwAdapterException(QStringLiteral("deleteFolder: the folder is not below an allowed folder"));
     kat::deleteFolderTree(strADir);
 }
 
 void KATToolKitAdapter::createFolder(QString strADir)
 {
     if (!kat::isBelowFolderRoot(strADir))
-        throwAdapterException(QStringLiteral("createFolder: %1 is not below an allowed folder").arg(strADir));
+        throwAdapterException(QStringLiteral("createFolder: the folder is not below an allowed folder"));
     kat::ensureFolder(strADir);
 }
 

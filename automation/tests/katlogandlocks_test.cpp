@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -41,6 +42,38 @@ TEST(KatLogAndLocks, LogLinesGoToTheCurrentFolderInGbk)
     log.error(QString::fromUtf8("查找失败"));
     EXPECT_EQ(readAll(dir.filePath("KAT.log")), QByteArray("info - abc\r\nerror - \xb2\xe9\xd5\xd2\xca\xa7\xb0\xdc\r\n"));
     log.clear();
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), "");
+    QDir::setCurrent(before);
+}
+
+// Lines past the cap move the log aside once, so the two files never hold much more than twice it;
+// starting afresh removes both.
+TEST(KatLogRotation, TheLogMovesAsideAtItsCap)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    KATLog &log = KATLog::instance();
+    log.clear();
+    const QString line(4000, QLatin1Char('x'));
+    const qint64 lineBytes = 7 + 4000 + 2; // "info - ", the text, CR LF
+    const int perFile = int(KATLog::kMaxSize / lineBytes);
+    for (int i = 0; i < perFile; ++i)
+        log.info(line);
+    EXPECT_EQ(QFileInfo(dir.filePath("KAT.log")).size(), perFile * lineBytes);
+    EXPECT_FALSE(QFile::exists(dir.filePath("KAT.log.1")));
+    log.info(QStringLiteral("y") + line); // does not fit any more
+    EXPECT_EQ(QFileInfo(dir.filePath("KAT.log.1")).size(), perFile * lineBytes);
+    EXPECT_EQ(readAll(dir.filePath("KAT.log")), "info - y" + line.toLatin1() + "\r\n");
+    // Two more files' worth: still two files, each under the cap, the newest lines kept.
+    for (int i = 0; i < 2 * perFile; ++i)
+        log.error(QStringLiteral("%1 ").arg(i) + line);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"KAT.log", "KAT.log.1"}));
+    for (const char *name : {"KAT.log", "KAT.log.1"})
+        EXPECT_LE(QFileInfo(dir.filePath(name)).size(), KATLog::kMaxSize) << name;
+    EXPECT_TRUE(readAll(dir.filePath("KAT.log")).contains(QByteArray::number(2 * perFile - 1) + ' '));
+    log.clear();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"KAT.log"});
     EXPECT_EQ(readAll(dir.filePath("KAT.log")), "");
     QDir::setCurrent(before);
 }

@@ -141,7 +141,7 @@ TEST(KatToolKitCommands, FoldersAreMadeAndRemovedBelowTheRootsOnly)
         SCOPED_TRACE(qPrintable(refused[0] + QLatin1Char(' ') + refused[1]));
         const kat::TestReply reply = toolkit(refused[0] + QLatin1Char('(') + refused[1] + QLatin1Char(')'));
         EXPECT_EQ(reply.returnCode, 517);
-        EXPECT_EQ(reply.body, QStringLiteral("%1: %2 is not below an allowed folder").arg(refused[0], refused[1]));
+        EXPECT_EQ(reply.body, QStringLiteral("%1: the folder is not below an allowed folder").arg(refused[0]));
     }
     EXPECT_TRUE(QFile::exists(outside.path() + QStringLiteral("/keep.txt")));
     EXPECT_FALSE(QFileInfo::exists(outside.path() + QStringLiteral("/new")));
@@ -149,6 +149,25 @@ TEST(KatToolKitCommands, FoldersAreMadeAndRemovedBelowTheRootsOnly)
     ASSERT_TRUE(QFile::link(outside.path(), root.path() + QStringLiteral("/out")));
     EXPECT_EQ(toolkit(QStringLiteral("createFolder(%1/out/made)").arg(root.path())).returnCode, 517);
     EXPECT_FALSE(QFileInfo::exists(outside.path() + QStringLiteral("/made")));
+}
+
+// The log is readable by anyone who can read the program's folder: a refused folder's path, which
+// may name the user's own files, stays out of it.
+TEST(KatLogRotation, RefusedFolderCommandsLeaveTheirPathsOutOfTheLog)
+{
+    katprobe_test::ensureRegistered();
+    katprobe_test::WorkFolder folder;
+    QTemporaryDir root;
+    const Roots roots(QFile::encodeName(root.path()));
+    const QString secret = QStringLiteral("/tmp/private-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    for (const QString &command : {QStringLiteral("deleteFolder"), QStringLiteral("createFolder")}) {
+        const kat::TestReply reply = toolkit(command + QLatin1Char('(') + secret + QLatin1Char(')'));
+        EXPECT_EQ(reply.returnCode, 517) << qPrintable(command);
+        EXPECT_FALSE(reply.body.contains(secret)) << qPrintable(reply.body);
+    }
+    const QString log = folder.logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("createFolder: the folder is not below an allowed folder"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("private-"))) << qPrintable(log);
 }
 
 TEST(KatToolKitCommands, KillProcessEndsEveryInstanceOfTheName)

@@ -4,8 +4,11 @@
 #include "katserver.h"
 #include "katlog.h"
 #include "katservernames.h"
+#include "kattaskcenter.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -184,6 +188,78 @@ TEST(KatTransportBytes, ConnectionsBeyondTheCapAreClosedUnread)
             QThread::msleep(20);
     }
     EXPECT_TRUE(reply.endsWith("\r\n\r\ntrue")) << reply.constData();
+}
+
+// Runs the events until the condition holds (checked between them); false after a minute.
+bool runUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > 60000)
+            loop.quit();
+    });
+    check.start(2);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// A window that never comes: the request is answered as timed out once the bound has passed, and
+// leaves nothing waiting behind.
+TEST(KatBoundedWaits, AWindowThatNeverComesIsAnsweredAfterTheBound)
+{
+    EXPECT_EQ(kat::windowWaitTimeout(), 60000);
+    Fixture fixture;
+    kat::setWindowWaitTimeout(50);
+    const QByteArray reply = exchange(fixture.server.daemon.port(), {"GET /OK$click()?WaitForWindow=Never HTTP/1.1\r\n"});
+    kat::setWindowWaitTimeout(0);
+    // The command ran; no window came, so no 213 and no caption.
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 212 OK\r\nContent-Length: 0\r\n")) << reply.constData();
+    EXPECT_TRUE(fixture.folder.logText().contains(QStringLiteral("WaitForFinish TimeOut: OK$click()?WaitForWindow=Never")))
+        << qPrintable(fixture.folder.logText());
+    EXPECT_EQ(KATTaskCenter::instance()->activeCount(), 0);
+    EXPECT_EQ(KATTaskCenter::windowWaitCount(), 0);
+    EXPECT_TRUE(exchange(fixture.server.daemon.port(), {"GET /OK$find() HTTP/1.1\r\n"}).endsWith("\r\n\r\ntrue"));
+}
+
+// As many waiting requests as the server takes connections: a new request still gets through, and
+// the wait that has lasted longest is answered to make room for it.
+TEST(KatBoundedWaits, WaitingRequestsLeaveAConnectionFree)
+{
+    Fixture fixture;
+    const quint16 port = fixture.server.daemon.port();
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    for (int i = 0; i < KATTcpServer::kMaxConnections; ++i) {
+        waiting.push_back(std::make_unique<QTcpSocket>());
+        waiting.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(waiting.back()->waitForConnected(10000));
+        waiting.back()->write(QStringLiteral("GET /OK$click()?WaitForWindow=Never%1 HTTP/1.1\r\n").arg(i).toUtf8());
+    }
+    ASSERT_TRUE(runUntil([] { return KATTaskCenter::windowWaitCount() == KATTcpServer::kMaxConnections; }))
+        << KATTaskCenter::windowWaitCount();
+    const auto answered = [&waiting] {
+        int count = 0;
+        for (const auto &socket : waiting)
+            count += socket->bytesAvailable() > 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(answered(), 0);
+
+    EXPECT_TRUE(exchange(port, {"GET /OK$find() HTTP/1.1\r\n"}).endsWith("\r\n\r\ntrue"));
+    EXPECT_TRUE(runUntil([&] { return answered() == 1; }));
+    EXPECT_EQ(KATTaskCenter::windowWaitCount(), KATTcpServer::kMaxConnections - 1);
+    EXPECT_EQ(fixture.folder.logText().count(QStringLiteral("WaitForFinish TimeOut: ")), 1);
+
+    // The rest are ended the same way, and every client gets its reply.
+    while (KATTaskCenter::endOldestWindowWait()) {
+    }
+    EXPECT_TRUE(runUntil([&] { return answered() == KATTcpServer::kMaxConnections; })) << answered();
+    for (const auto &socket : waiting)
+        EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 212 OK\r\n"));
+    EXPECT_EQ(KATTaskCenter::instance()->activeCount(), 0);
 }
 
 TEST(KatTransportBytes, AnotherUsersClientGetsNoReply)
