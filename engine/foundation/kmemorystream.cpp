@@ -1,4 +1,5 @@
 #include "kmemorystream.h"
+#include "ksavefile.h"
 #include "ki18n.h"
 #include "ksysfuncs.h"
 #include "kvnexception.h"
@@ -262,12 +263,7 @@ void KBlockMemoryStream::saveToFile(const QString &fileName)
     const QString folder = extractFilePath(fileName);
     if (!folder.isEmpty() && !directoryExists(folder))
         forceDirectories(folder);
-    // Truncate: a longer old file must not keep stale bytes past the new end.
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        kvnError(file.errorString() + QStringLiteral("\r\n") + fileName, int(file.error()));
-    saveToStream(&file);
-    if (!file.flush())
-        kvnErrorFmt(getKVNi18nStr(WriteFailedMsg), file.errorString(), int(file.error()));
-    file.close();
+    // A new file beside the target replaces it only when whole: a save that fails or is killed
+    // leaves the old file as it was, and no stale bytes of a longer old file stay.
+    saveFileAtomically(fileName, [this](QIODevice *file) { saveToStream(file); });
 }

@@ -5,7 +5,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kmemorystream_test {
@@ -163,6 +167,62 @@ TEST(BlockMemoryStream, FilesAreCreatedTruncatedAndLoaded)
     } catch (const KVNException &e) {
         EXPECT_TRUE(e.message().endsWith("\r\n" + ktest::tempDir() + "/a/b"));
         EXPECT_NE(e.code(), 0);
+    }
+}
+
+// Killed while it saves, the target holds the old file or the new one, whole. The child tells
+// through a pipe when it starts saving (before its first save, then after one has completed),
+// and is killed the moment the parent hears it, in the middle of writing 24 MB.
+TEST(BlockStreamAtomicSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("UnitConfig.xml"));
+    const QByteArray oldBytes = pattern(10000, 1);
+    const QByteArray newBytes = pattern(24 * 1024 * 1024, 2);
+    for (int savesBefore = 0; savesBefore < 2; ++savesBefore) {
+        SCOPED_TRACE(savesBefore);
+        {
+            KBlockMemoryStream old;
+            old.write(oldBytes);
+            old.saveToFile(path);
+        }
+        int signal[2];
+        ASSERT_EQ(pipe(signal), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(signal[0]);
+            KBlockMemoryStream s;
+            s.write(newBytes);
+            try {
+                for (int i = 0; i < savesBefore; ++i)
+                    s.saveToFile(path);
+                const char go = 'g';
+                if (write(signal[1], &go, 1) != 1)
+                    _exit(2);
+                for (;;)
+                    s.saveToFile(path);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(signal[1]);
+        char heard = 0;
+        const bool started = read(signal[0], &heard, 1) == 1;
+        kill(child, SIGKILL);
+        close(signal[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped saving by itself";
+        const QByteArray left = fileBytes(path);
+        EXPECT_TRUE(left == oldBytes || left == newBytes) << "a broken file of " << left.size() << " bytes";
+        if (savesBefore > 0)
+            EXPECT_EQ(left, newBytes);
+        // A killed save may leave its temporary file beside the target; never in its place.
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            if (name != QLatin1String("UnitConfig.xml"))
+                QFile::remove(dir.filePath(name));
     }
 }
 
