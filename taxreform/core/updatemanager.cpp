@@ -11,10 +11,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QUuid>
 #include <atomic>
+#include <cstdio>
+#include <unistd.h>
 
 namespace updatemanager_detail {
 std::atomic<int> g_transferTimeout{30000};
@@ -79,10 +81,11 @@ void UpdateDownloadFile::download(const QString &name)
         Q_EMIT sig_downOk();
         return;
     }
-    // Written under a temporary name beside the target and renamed only when complete.
-    m_file = new QSaveFile(m_folder + name);
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        qDebug() << "UpdateDownloadFile: cannot write" << m_file->fileName();
+    // Written under a temporary name beside the target and renamed only when whole and checked.
+    m_name = name;
+    m_file = new QTemporaryFile(m_folder + QLatin1Char('.') + name + QStringLiteral(".XXXXXX"));
+    if (!m_file->open()) {
+        qDebug() << "UpdateDownloadFile: cannot write" << m_folder + name;
         discard();
         Q_EMIT sig_downOk();
         return;
@@ -95,6 +98,8 @@ void UpdateDownloadFile::download(const QString &name)
     QNetworkRequest request(QUrl(m_baseUrl + name, QUrl::TolerantMode));
     request.setTransferTimeout(transferTimeout());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Unpacking on the way would hide the length the server sent.
+    request.setRawHeader("Accept-Encoding", "identity");
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateDownloadFile::slot_readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateDownloadFile::slot_downloadFinish);
@@ -139,20 +144,21 @@ void UpdateDownloadFile::slot_downloadFinish()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     bool ok = !m_failed && reply->error() == QNetworkReply::NoError && status == 200;
-    // A body cut short is a failed download.
+    // A body cut short is a failed download. Without a length only a chunked body tells its end
+    // (the network layer fails one that lacks its last chunk); one that just stops with its
+    // connection may have been cut anywhere.
     if (ok && length.isValid() && length.toLongLong() != m_received)
+        ok = false;
+    if (ok && !length.isValid() && !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
         ok = false;
     if (ok && updatemanager_detail::looksLikeHtml(reply))
         ok = false;
     if (ok && updatemanager_detail::startsLikeHtml(m_head))
         ok = false;
     if (ok && m_file) {
-        const QString path = QFileInfo(m_file->fileName()).absoluteFilePath();
-        ok = m_file->commit();
-        delete m_file;
-        m_file = nullptr;
+        ok = commit();
         if (ok)
-            qDebug() << "UpdateDownloadFile: downloaded" << path;
+            qDebug() << "UpdateDownloadFile: downloaded" << QFileInfo(m_folder + m_name).absoluteFilePath();
     }
     if (!ok)
         qDebug() << "UpdateDownloadFile: download failed:" << reply->url().toString() << status << reply->errorString();
@@ -161,12 +167,45 @@ void UpdateDownloadFile::slot_downloadFinish()
     Q_EMIT sig_downOk();
 }
 
+bool UpdateDownloadFile::commit()
+{
+    const QString temporary = m_file->fileName();
+    bool ok = m_file->flush() && ::fsync(m_file->handle()) == 0;
+    m_file->close();
+    ok = ok && holdsWhatItsNameSays(m_name, temporary);
+    // rename replaces the previous file in one step.
+    ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_folder + m_name).constData()) == 0;
+    if (ok)
+        m_file->setAutoRemove(false);
+    if (!ok)
+        qDebug() << "UpdateDownloadFile: not a whole" << m_name;
+    delete m_file;
+    m_file = nullptr;
+    return ok;
+}
+
+bool UpdateDownloadFile::holdsWhatItsNameSays(const QString &name, const QString &path)
+{
+    if (name == QLatin1String("update.json")) {
+        QFile file(path);
+        if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+            return false;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        return error.error == QJsonParseError::NoError && document.isObject();
+    }
+    if (name.endsWith(QLatin1String(".FY"), Qt::CaseInsensitive)) {
+        KTBModel model;
+        return loadModelFile(model, path, false) && !model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).isNull();
+    }
+    return true;
+}
+
 void UpdateDownloadFile::discard()
 {
     if (!m_file)
         return;
-    m_file->cancelWriting();
-    delete m_file; // an uncommitted save file removes its temporary file
+    delete m_file; // removes its temporary file
     m_file = nullptr;
 }
 

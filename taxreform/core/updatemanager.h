@@ -10,7 +10,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
+class QTemporaryFile;
 
 class UpdateDownloadFile : public QObject {
     Q_OBJECT
@@ -33,6 +33,9 @@ public:
     static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
     // A name that stays inside the target folder.
     static bool isPlainFileName(const QString &name);
+    // Whether a downloaded file holds what its name says: "update.json" a JSON object, a fee file
+    // ("*.FY") a model with its fee lines (table "Summary" of database "BusinessDB").
+    static bool holdsWhatItsNameSays(const QString &name, const QString &path);
 
 Q_SIGNALS:
     void sig_finished();
@@ -52,8 +55,11 @@ private:
     void download(const QString &name);
     // Drops the partial file; the previous file of that name stays.
     void discard();
+    // Puts the whole, checked file in place of the previous one.
+    bool commit();
 
-    QSaveFile *m_file = nullptr;
+    QTemporaryFile *m_file = nullptr;
+    QString m_name;
     QStringList m_files;
     QString m_baseUrl;
     QString m_folder;

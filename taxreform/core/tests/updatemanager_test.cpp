@@ -1,15 +1,19 @@
 // The regional fee-file updater against the web-service stand-in: the three downloads in order,
 // the region kept out of the path, and every failed reply leaving neither a file nor a partial
-// one behind, with one end signal.
+// one behind, with one end signal. The fee files are real models with their fee lines.
 #include "core/updatemanager.h"
 #include "core/ygzproject.h"
 #include "global/kglobalvars.h"
+#include "ktaxreformfixtures.h"
 #include "kwebservicestandin.h"
 #include "ygzprojecttestsupport.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <memory>
 #include <gtest/gtest.h>
@@ -17,9 +21,46 @@
 namespace updatemanager_test {
 
 const QString kFolder = QStringLiteral("download/KMXC/4.0.0.100/Heilongjiang/");
-// Binary fee files: a zero byte and bytes that are no text.
-const QByteArray kZzs = QByteArray("KTB\0\x01\x02zzs", 9) + QByteArray(3000, '\xfe');
-const QByteArray kYys = QByteArray("KTB\0\x07yys", 8);
+
+// Two fee files of the server, "zzs" with many lines so that its half is well inside it.
+const char *const kFeeFiles = R"({"models": {
+ "zzs": {"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary", "fields": [
+   {"name": "SummaryID", "kind": "key"}, {"name": "CostCode", "type": "string", "unicode": true},
+   {"name": "CostRatio", "type": "double"}], "columns": ["CostCode", "CostRatio"], "rows": [%1]}]}]},
+ "yys": {"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary", "fields": [
+   {"name": "SummaryID", "kind": "key"}, {"name": "CostCode", "type": "string", "unicode": true}],
+   "columns": ["CostCode"], "rows": [["A"]]}]}]},
+ "other": {"databases": [{"name": "DB", "tables": [{"name": "T", "fields": [{"name": "ID", "kind": "key"}]}]}]}},
+ "outputs": [{"path": "server/zzs.FY", "model": "zzs"}, {"path": "server/yys.FY", "model": "yys"},
+             {"path": "server/other.FY", "model": "other"}]})";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The fee files' bytes, written once through the engine.
+struct FeeFiles {
+    FeeFiles()
+    {
+        QStringList rows;
+        for (int i = 0; i < 2000; ++i)
+            rows << QStringLiteral("[\"Z%1\", %2]").arg(i).arg(i % 17);
+        EXPECT_TRUE(folder.write(QString::fromUtf8(kFeeFiles).arg(rows.join(QLatin1Char(','))))) << folder.error().toStdString();
+        zzs = fileBytes(folder.path() + QStringLiteral("/server/zzs.FY"));
+        yys = fileBytes(folder.path() + QStringLiteral("/server/yys.FY"));
+        other = fileBytes(folder.path() + QStringLiteral("/server/other.FY"));
+    }
+    ktaxreform::ApplicationFolder folder{false};
+    QByteArray zzs, yys, other;
+};
+
+const FeeFiles &feeFiles()
+{
+    static const FeeFiles files;
+    return files;
+}
 
 class TaxReformUpdaterStandin : public ::testing::Test {
 protected:
@@ -29,15 +70,22 @@ protected:
         ASSERT_TRUE(standin.start());
         previousUrl = g_strServerUrl;
         g_strServerUrl = standin.productUrl();
+        ASSERT_TRUE(app.isValid()) << app.error().toStdString();
+        kZzs = feeFiles().zzs;
+        kYys = feeFiles().yys;
+        ASSERT_GT(kZzs.size(), 4000);
         YGZProject::setApplicationFolder(app.path());
         UpdateDownloadFile::setTransferTimeout(500);
         route(QStringLiteral("update.json"), KWsReply::json(QJsonObject{{"version", "4.0.0.101"}}));
-        KWsReply zzs = KWsReply::text(kZzs);
-        zzs.contentType = "application/octet-stream";
-        route(QStringLiteral("zzs.FY"), zzs);
-        KWsReply yys = KWsReply::text(kYys);
-        yys.contentType = "application/octet-stream";
-        route(QStringLiteral("yys.FY"), yys);
+        route(QStringLiteral("zzs.FY"), binary(kZzs));
+        route(QStringLiteral("yys.FY"), binary(kYys));
+    }
+    static KWsReply binary(const QByteArray &bytes, bool chunked = false)
+    {
+        KWsReply reply = KWsReply::text(bytes);
+        reply.contentType = "application/octet-stream";
+        reply.chunked = chunked;
+        return reply;
     }
     void TearDown() override
     {
@@ -86,7 +134,9 @@ protected:
 
     KWebServiceStandin standin;
     QString previousUrl;
-    QTemporaryDir app;
+    // The engine the fee files are checked with lies here.
+    ktaxreform::ApplicationFolder app{false};
+    QByteArray kZzs, kYys;
     std::unique_ptr<UpdateManager> manager;
     int finished = 0;
 };
@@ -130,7 +180,7 @@ TEST_F(TaxReformUpdaterStandin, WithoutReadableVersionFileBothFeeFilesAreFetched
         QStringList files;
     };
     const Case cases[] = {{"missing", KWsReply::error(404, QStringLiteral("not found")), {"yys.FY", "zzs.FY"}},
-                          {"array", KWsReply::json(QJsonDocument(QJsonArray{1, 2})), {"update.json", "yys.FY", "zzs.FY"}}};
+                          {"array", KWsReply::json(QJsonDocument(QJsonArray{1, 2})), {"yys.FY", "zzs.FY"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         finished = 0;
@@ -194,6 +244,61 @@ TEST_F(TaxReformUpdaterStandin, FailedDownloadKeepsTheEarlierFile)
     QFile file(target.path() + QStringLiteral("/zzs.FY"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), kZzs);
+}
+
+// A reply replaces the file fetched before only when it is known to be whole (its length reached,
+// or its last chunk read) and holds what its name says.
+class UpdaterCutReply : public TaxReformUpdaterStandin {};
+
+TEST_F(UpdaterCutReply, OnlyAWholeCheckedReplyReplacesTheEarlierFile)
+{
+    QTemporaryDir target;
+    UpdateDownloadFile download;
+    download.setTargetFolder(target.path() + QLatin1Char('/'));
+    download.setBaseUrl(standin.productUrl() + kFolder);
+    const auto fetch = [&download](const QString &name) {
+        QEventLoop loop;
+        QObject::connect(&download, &UpdateDownloadFile::sig_finished, &loop, &QEventLoop::quit);
+        download.setFiles({name});
+        download.start();
+        loop.exec();
+    };
+    const QByteArray json = QJsonDocument(QJsonObject{{"version", "4.0.0.101"}, {"files", QJsonArray{"zzs.FY", "yys.FY"}}}).toJson();
+    KWsReply jsonReply = KWsReply::text(json);
+    jsonReply.contentType = "application/json";
+    const struct Case {
+        const char *what;
+        QString name;
+        KWsReply reply;
+        bool fault; // cut half-way without a length
+        bool replaces;
+    } cases[] = {
+        {"fee file cut without a length", "zzs.FY", binary(kZzs), true, false},
+        {"fee file chunked, cut before its last chunk", "zzs.FY", binary(kZzs, true), true, false},
+        {"fee file chunked, whole", "zzs.FY", binary(kZzs, true), false, true},
+        {"fee file whole but no fee lines", "zzs.FY", binary(feeFiles().other), false, false},
+        {"fee file that is no model", "zzs.FY", binary(QByteArray(5000, 'x')), false, false},
+        {"version file cut without a length", "update.json", jsonReply, true, false},
+        {"version file that is an array", "update.json", KWsReply::json(QJsonDocument(QJsonArray{1})), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The earlier file: something else of the same kind.
+        const QByteArray earlier = c.name == QLatin1String("zzs.FY") ? kYys : QByteArray("{\"version\": \"old\"}");
+        {
+            QFile file(target.path() + QLatin1Char('/') + c.name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        route(c.name, c.reply);
+        if (c.fault)
+            standin.scriptFault(kFolder + c.name, KWsFault::CutWithoutLength, 1);
+        fetch(c.name);
+        standin.clearFaults();
+        // No partial file is left beside it.
+        EXPECT_TRUE(QDir(target.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(fileBytes(target.path() + QLatin1Char('/') + c.name), c.replaces ? c.reply.body : earlier);
+    }
 }
 
 TEST(TaxReformUpdaterNames, OnlyPlainFileNamesAreWritten)

@@ -33,17 +33,34 @@ const char *reasonPhrase(int status)
     }
 }
 
-QByteArray headerBlock(const KWsReply &reply, bool keepAlive)
+// Without a length the body ends where the connection does.
+QByteArray headerBlock(const KWsReply &reply, bool keepAlive, bool withLength = true)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     if (!reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (withLength)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     for (const auto &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
     out += "\r\n";
     return out;
+}
+
+// The body as it goes on the wire: chunks of at most 4 KiB and the last, empty one when chunked.
+QByteArray wireBody(const KWsReply &reply)
+{
+    if (!reply.chunked)
+        return reply.body;
+    QByteArray out;
+    for (int at = 0; at < reply.body.size(); at += 4096) {
+        const QByteArray piece = reply.body.mid(at, 4096);
+        out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
 }
 
 // How long a closing connection may keep sending before it is cut.
@@ -135,7 +152,7 @@ private:
             }
             if (conn->parser.state() == KWsRequestParser::State::Failed) {
                 const KWsReply reply = KWsReply::error(conn->parser.errorStatus(), QString::fromLatin1(conn->parser.errorText()));
-                conn->socket->write(headerBlock(reply, false) + reply.body);
+                conn->socket->write(headerBlock(reply, false) + wireBody(reply));
                 closeGracefully(conn);
             }
             break;
@@ -166,6 +183,12 @@ private:
             conn->socket->write(headerBlock(outcome.reply, true));
             closeGracefully(conn);
             break;
+        case Action::CutWithoutLength: {
+            const QByteArray body = wireBody(outcome.reply);
+            conn->socket->write(headerBlock(outcome.reply, false, false) + body.left(body.size() / 2));
+            closeGracefully(conn);
+            break;
+        }
         case Action::CloseBeforeReply:
             closeGracefully(conn);
             break;
@@ -180,7 +203,7 @@ private:
     {
         if (conn->closing)
             return;
-        conn->socket->write(headerBlock(reply, keepAlive) + (head ? QByteArray() : reply.body));
+        conn->socket->write(headerBlock(reply, keepAlive) + (head ? QByteArray() : wireBody(reply)));
         if (!keepAlive)
             closeGracefully(conn);
     }
@@ -420,6 +443,7 @@ const QPair<const char *, KWebServiceStandin::Fault> kFaultNames[] = {
     {"close-after-headers", KWebServiceStandin::Fault::CloseAfterHeaders},
     {"close-before-reply", KWebServiceStandin::Fault::CloseBeforeReply},
     {"never", KWebServiceStandin::Fault::Never},
+    {"cut-without-length", KWebServiceStandin::Fault::CutWithoutLength},
 };
 } // namespace
 

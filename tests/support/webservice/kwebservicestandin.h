@@ -47,7 +47,7 @@ struct KWsRecordedRequest {
 
 class KWebServiceStandin {
 public:
-    enum class Fault { Http500, Http404, Html, Empty, Delay, CloseAfterHeaders, CloseBeforeReply, Never };
+    enum class Fault { Http500, Http404, Html, Empty, Delay, CloseAfterHeaders, CloseBeforeReply, Never, CutWithoutLength };
 
     struct Options {
         quint16 port = 0;             // 0: a free one

@@ -414,6 +414,9 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
         case Fault::CloseAfterHeaders:
             out.action = Outcome::Action::CloseAfterHeaders;
             break;
+        case Fault::CutWithoutLength:
+            out.action = Outcome::Action::CutWithoutLength;
+            break;
         case Fault::CloseBeforeReply:
             out.action = Outcome::Action::CloseBeforeReply;
             handleNormally = false;
@@ -466,7 +469,8 @@ KWsCore::Outcome KWsCore::handle(const KWsHttpRequest &http)
         }
     }
 
-    rec.status = (out.action == Outcome::Action::Reply || out.action == Outcome::Action::CloseAfterHeaders)
+    rec.status = (out.action == Outcome::Action::Reply || out.action == Outcome::Action::CloseAfterHeaders
+                  || out.action == Outcome::Action::CutWithoutLength)
                      ? out.reply.status
                      : 0;
     {
@@ -512,7 +516,7 @@ KWsCore::Outcome KWsCore::handleControl(const KWsHttpRequest &http, const QStrin
             (body.contains(QLatin1String("service")) && !kwsParseService(body.value(QLatin1String("service")).toString(), service)) ||
             body.value(QLatin1String("path")).toString().isEmpty()) {
             out.reply = KWsReply::error(400, QStringLiteral("needs path, fault (http500, http404, html, empty, delay, "
-                                                            "close-after-headers, close-before-reply, never), times, delayMs, service"));
+                                                            "close-after-headers, close-before-reply, never, cut-without-length), times, delayMs, service"));
             return out;
         }
         scriptFault(service, body.value(QLatin1String("path")).toString(), fault,

@@ -31,7 +31,7 @@ public:
     // What the connection does with a request.
     struct Outcome {
         KWsReply reply;
-        enum class Action { Reply, CloseAfterHeaders, CloseBeforeReply, Never } action = Action::Reply;
+        enum class Action { Reply, CloseAfterHeaders, CloseBeforeReply, Never, CutWithoutLength } action = Action::Reply;
         int delayMs = 0;
     };
 

@@ -28,6 +28,7 @@ struct KWsReply {
     QByteArray contentType;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    bool chunked = false;         // sent in chunks, without a length
 
     static KWsReply json(const QJsonDocument &document, int status = 200);
     static KWsReply json(const QJsonObject &object, int status = 200);

@@ -49,6 +49,8 @@ TEST_F(StandinFaults, EachFaultAppearsOnTheWireAsScripted)
         {F::Empty, 0, "HTTP/1.1 200", ""},
         {F::CloseAfterHeaders, 18, "HTTP/1.1 200", ""},
         {F::CloseBeforeReply, 52, "", ""},
+        // Half the body and no length: to a client the connection's end looks like the body's.
+        {F::CutWithoutLength, 0, "HTTP/1.1 200", ""},
     };
     for (const auto &c : cases) {
         standin.scriptFault("api/ndb!ping.do", c.fault);
