@@ -101,13 +101,20 @@ QString KDiffDataSource::templateModelPath()
 
 void KDiffDataSource::prepareWorkModel()
 {
+    m_modelError.clear();
     QDir().mkpath(workFolder());
     const QString path = workModelPath();
-    if (!QFileInfo::exists(path))
-        QFile::copy(m_templatePath, path);
+    if (!QFileInfo::exists(path) && !QFile::copy(m_templatePath, path)) {
+        m_model = KTBModel();
+        m_modelError = QStringLiteral("找不到对比的数据模型：\n%1").arg(QDir::toNativeSeparators(m_templatePath));
+        return;
+    }
     // A copy of a read-only template stays read-only; the window saves over it.
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    getKTBModel1(m_model, path, false);
+    if (!getKTBModel1(m_model, path, false))
+        m_modelError = QStringLiteral("对比的数据模型无法读取：\n%1").arg(QDir::toNativeSeparators(m_templatePath));
+    else if (table(QStringLiteral("OpenFiles")).isNull())
+        m_modelError = QStringLiteral("对比的数据模型缺少表 OpenFiles：\n%1").arg(QDir::toNativeSeparators(m_templatePath));
 }
 
 void KDiffDataSource::save()
@@ -132,13 +139,18 @@ void KDiffDataSource::clearOpenFiles()
 
 void KDiffDataSource::addOpenFiles(const QStringList &paths)
 {
+    m_skippedFiles.clear();
     const KTBTable files = table(QStringLiteral("OpenFiles"));
-    if (paths.isEmpty() || files.isNull())
+    if (paths.isEmpty() || files.isNull()) {
+        m_skippedFiles = paths;
         return;
+    }
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            m_skippedFiles << path;
             continue;
+        }
         const KTBRecord r = files.newRecord();
         r.setAsString(QStringLiteral("FilePath"), info.absoluteFilePath());
         r.setAsString(QStringLiteral("Name"), info.fileName());

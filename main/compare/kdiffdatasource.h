@@ -34,6 +34,8 @@ public:
 
     // Creates the work folder, copies the template there (an existing copy stays) and loads it.
     void prepareWorkModel();
+    // Why the model is not there to work on, naming the file looked for; empty when it is.
+    QString modelError() const { return m_modelError; }
     // Shares the model.
     KTBModel model() const { return m_model; }
     // Project id to controller; the data source owns the controllers.
@@ -44,6 +46,8 @@ public:
     void clearOpenFiles();
     // One OpenFiles record per path whose file exists.
     void addOpenFiles(const QStringList &paths);
+    // The paths of the last addOpenFiles that got no record.
+    QStringList skippedFiles() const { return m_skippedFiles; }
     // The projects of every file that opened without error, into BidNode.
     void writeOpenedProjects();
     void writeProjectTree(KCompareController *controller);
@@ -77,6 +81,8 @@ private:
     QString m_id;
     QString m_workFolder;
     QString m_templatePath;
+    QString m_modelError;
+    QStringList m_skippedFiles;
     KTBModel m_model;
     ControllerMap m_controllers;
 };

@@ -3,6 +3,7 @@
 #include "kcompareprogressview.h"
 #include "kcompareprogressviewktbdata.h"
 #include "kdiffdatasource.h"
+#include "kdiffdialogs.h"
 #include "kcompareresources.h"
 #include "ui_kdiffopenfileprogressview.h"
 
@@ -10,6 +11,7 @@
 #include "compare/kcomparedatasource.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,9 +43,21 @@ void KDiffOpenFileProgressView::start()
     if (!m_source)
         return;
     m_finishedReported = false;
+    // Without a row no worker would ever report: the page would wait for nothing.
+    if (!m_source->modelError().isEmpty()) {
+        fail(m_source->modelError());
+        return;
+    }
     m_data->init(m_source);
     m_view->setDataSource(m_data);
     m_view->reload();
+    if (m_data->count() == 0) {
+        QStringList skipped;
+        for (const QString &path : m_source->skippedFiles())
+            skipped << QDir::toNativeSeparators(path);
+        fail(QStringLiteral("找不到要打开的文件：\n%1").arg(skipped.join(QStringLiteral("、"))));
+        return;
+    }
     for (int i = 0; i < m_data->count(); ++i) {
         const QString path = m_data->filePath(i);
         auto *controller = new KCompareController(nullptr);
@@ -95,6 +109,14 @@ void KDiffOpenFileProgressView::slot_onOpenFinished(int nErr)
         m_finishedReported = true;
         m_onFinished();
     }
+}
+
+void KDiffOpenFileProgressView::fail(const QString &why)
+{
+    qWarning().noquote() << "comparison open:" << why;
+    KDiffQuestionDlg::inform(why);
+    if (m_onFailed)
+        m_onFailed();
 }
 
 void KDiffOpenFileProgressView::slot_onCancel()

@@ -25,6 +25,9 @@ public:
     void setDataSource(KDiffDataSource *source) { m_source = source; }
     void setCancelCallback(std::function<void()> callback) { m_onCancel = std::move(callback); }
     void setFinishedCallback(std::function<void()> callback) { m_onFinished = std::move(callback); }
+    // Runs, after the message box that says why, when nothing could be started: the comparison
+    // model is missing or unreadable, or none of the chosen files is there.
+    void setFailedCallback(std::function<void()> callback) { m_onFailed = std::move(callback); }
 
     // Starts the open step of every file of OpenFiles.
     void start();
@@ -40,10 +43,13 @@ public Q_SLOTS:
     void slot_onOpenFinished(int nErr);
 
 private:
+    void fail(const QString &why);
+
     Ui::KDiffOpenFileProgressView *m_ui;
     KDiffDataSource *m_source = nullptr;
     std::function<void()> m_onCancel;
     std::function<void()> m_onFinished;
+    std::function<void()> m_onFailed;
     KCompareProgressViewKtbData *m_data;
     KCompareProgressView *m_view;
     // The finished callback runs once per start, however many finish signals follow.

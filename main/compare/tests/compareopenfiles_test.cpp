@@ -6,6 +6,7 @@
 #include "kcompareprogressview.h"
 #include "kcompareprogresswidget.h"
 #include "kdiffdatasource.h"
+#include "kdiffdialoganswer.h"
 #include "kdiffopenfileprogressview.h"
 #include "kpricingfixtures.h"
 
@@ -13,6 +14,7 @@
 #include "global/kglobalvars.h"
 #include "kwebservicestandin.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
@@ -167,6 +169,54 @@ TEST(CompareOpenFilesScreens, ProgressPageForAPerson)
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
     kcomparetest::waitFor([] { return false; }, 300);
     EXPECT_TRUE(run.page.grab().save(shots + QStringLiteral("/compare-open-files.png")));
+}
+
+// Nothing to start a worker for: the page ends its wait at once with the program's message box,
+// which names what is missing and where it was looked for, and never reports the files opened.
+TEST(CompareOpenWithoutDataModel, ThePageSaysWhatFailedAndWhereItLooked)
+{
+    kcomparetest::ensureApp();
+    QStringList seen;
+    kdiff::setAnswerHook([&seen](QDialog *dialog) {
+        QStringList labels{QString::fromLatin1(dialog->metaObject()->className())};
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                labels << label->text();
+        seen << labels.join(QLatin1Char('|'));
+        return 1;
+    });
+    const QString sample = kcomparetest::pricing(kpricing::kSample);
+    const QString withoutFiles = kcomparetest::templateWithout(QStringLiteral("OpenFiles"));
+    const struct {
+        QString templatePath;
+        QStringList files;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/kmxdata/kmx.ktb"), {sample}, QStringLiteral("找不到对比的数据模型：\n/nonexistent/kmxdata/kmx.ktb")},
+        {withoutFiles, {sample}, QStringLiteral("对比的数据模型缺少表 OpenFiles：\n") + withoutFiles},
+        {KDiffDataSource::templateModelPath(), {QStringLiteral("/no/such/a.KCE5"), QStringLiteral("/no/such/b.KCE5")},
+         QStringLiteral("找不到要打开的文件：\n/no/such/a.KCE5、/no/such/b.KCE5")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        seen.clear();
+        KDiffDataSource source(nullptr, c.templatePath);
+        source.addOpenFiles(c.files);
+        KDiffOpenFileProgressView page;
+        int failed = 0;
+        int finished = 0;
+        page.setFailedCallback([&failed] { ++failed; });
+        page.setFinishedCallback([&finished] { ++finished; });
+        page.setDataSource(&source);
+        page.start();
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(finished, 0);
+        EXPECT_TRUE(source.controllers().isEmpty());
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_TRUE(seen.first().startsWith(QStringLiteral("KDiffQuestionDlg|"))) << seen.first().toStdString();
+        EXPECT_TRUE(seen.first().endsWith(QLatin1Char('|') + c.message)) << seen.first().toStdString();
+    }
+    kdiff::setAnswerHook({});
 }
 
 } // namespace compareopenfiles_test

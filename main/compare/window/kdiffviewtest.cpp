@@ -44,6 +44,7 @@ KDiffViewTest::KDiffViewTest(QWidget *parent, bool showTestBar)
     m_openPage = new KDiffOpenFileProgressView(m_client);
     m_openPage->setCancelCallback([this] { onCancelRequest(); });
     m_openPage->setFinishedCallback([this] { onFilesOpened(); });
+    m_openPage->setFailedCallback([this] { onOpenFailed(); });
     m_stack->addWidget(m_openPage);
 
     m_editPage = new KDiffEditProjView(this);
@@ -177,6 +178,18 @@ void KDiffViewTest::onCancelRequest()
     m_source->cancelAll();
     Q_EMIT sig_closed();
     close();
+}
+
+void KDiffViewTest::onOpenFailed()
+{
+    // Files added to projects already opened: back to them. Otherwise the window has nothing to
+    // show and ends, as a cancel does.
+    if (!m_source->modelError().isEmpty() || m_source->projectIds().isEmpty()) {
+        Q_EMIT sig_closed();
+        close();
+        return;
+    }
+    m_stack->setCurrentWidget(m_editPage);
 }
 
 void KDiffViewTest::onFilesOpened()

@@ -53,6 +53,7 @@ private:
     void setupForm();
     void onCancelRequest();
     void onFilesOpened();
+    void onOpenFailed();
     void onStartCalculation();
     void onCalculationFinished();
 

@@ -94,18 +94,28 @@ TEST(DiffViewTest, TestBarWrapsThroughThePages)
 TEST(DiffViewTest, OpenDialogStartsTheFilesAndAnEmptyChoiceNothing)
 {
     kresulttest::App app;
-    KDiffViewTest view(nullptr, true);
+    QPointer<KDiffViewTest> view = new KDiffViewTest(nullptr, true);
+    view->show();
     QString filter;
     KDiffViewTest::setOpenFilesHook([&](QWidget *, const QString &f) {
         filter = f;
         return QStringList();
     });
-    view.testBar()->findChild<QPushButton *>("pushButton_Open")->click();
+    view->testBar()->findChild<QPushButton *>("pushButton_Open")->click();
     EXPECT_EQ(filter, KDiffViewTest::openFileFilter());
-    EXPECT_TRUE(view.dataSource()->controllers().isEmpty());
+    EXPECT_TRUE(view->dataSource()->controllers().isEmpty());
+    EXPECT_TRUE(view->isVisible());
+    // A chosen file that is gone: the window says so and ends, since it has nothing to show.
+    Answers answers;
+    int closed = 0;
+    QObject::connect(view.data(), &KDiffViewTest::sig_closed, [&closed] { ++closed; });
     KDiffViewTest::setOpenFilesHook([&](QWidget *, const QString &) { return QStringList{QStringLiteral("/no/such/file.KCE5")}; });
-    view.slot_onOpen();
-    EXPECT_EQ(view.pageStack()->currentWidget(), view.openPage());
+    view->slot_onOpen();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen.first().endsWith(QStringLiteral("|找不到要打开的文件：\n/no/such/file.KCE5"))) << answers.seen.first().toStdString();
+    EXPECT_EQ(closed, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
     KDiffViewTest::setOpenFilesHook({});
 }
 
@@ -169,11 +179,16 @@ TEST(HXDBMainWidget, TheCalculationPageOpensItThroughTheRegistry)
 {
     kresulttest::App app;
     KMXHXDBMainWidget::registerFlowWindow();
-    QWidget *window = kshell::createFlowWindow(kshell::FlowKind::Comparison, {QStringLiteral("/no/such/file.KCE5")});
-    auto *host = qobject_cast<KMXHXDBMainWidget *>(window);
+    // The file is gone: the comparison says so and ends, and its host with it.
+    Answers answers;
+    QPointer<QWidget> window = kshell::createFlowWindow(kshell::FlowKind::Comparison, {QStringLiteral("/no/such/file.KCE5")});
+    auto *host = qobject_cast<KMXHXDBMainWidget *>(window.data());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->diffView()->pageStack()->currentWidget(), host->diffView()->openPage());
-    delete host;
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen.first().endsWith(QStringLiteral("|找不到要打开的文件：\n/no/such/file.KCE5"))) << answers.seen.first().toStdString();
+    EXPECT_FALSE(host->isVisible());
+    delete window.data();
     kshell::registerFlowWindow(kshell::FlowKind::Comparison, {});
 }
 
