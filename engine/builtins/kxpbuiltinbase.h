@@ -240,8 +240,8 @@ int kxpCollateText(const QString &a, const QString &b);
 // one); null when index is out of range.
 IKXPNode *kxpParam(IKXPNodeList *params, int32_t index);
 
-// Static type of a node; 0 (unknown) for none.
-inline uint8_t kxpNodeType(IKXPNode *node) { return node ? node->dataType() : uint8_t(0); }
+// Static type of a node as operands are matched (a live field as its declared type); 0 for none.
+inline uint8_t kxpNodeType(IKXPNode *node) { return kxpMatchType(node); }
 
 // A pair of static types as one key for own match rules.
 struct KXPTypePair {

@@ -49,12 +49,22 @@ bool CKXPFunctionBase::checkAnsiNulls()
     return m_dataTypeCenter && m_dataTypeCenter->ansiNulls();
 }
 
+uint8_t kxpMatchType(IKXPNode *node)
+{
+    static constexpr uint8_t kDeclared[] = {edtInteger, edtFloat, edtString, edtBoolean, edtDateTime,
+                                            edtInt64,   edtBlob,  edtGUID,   edtUInt64};
+    const uint8_t type = node ? node->dataType() : uint8_t(0);
+    if (type >= edtIntegerProvider && type <= edtUInt64Provider)
+        return kDeclared[type - edtIntegerProvider];
+    return type;
+}
+
 namespace {
 int32_t matchOne(IKXPDataTypeCenter *center, uint8_t wanted, IKXPNode *node)
 {
     if (!center)
         return dmtNone;
-    return center->matchDataType(node ? node->dataType() : uint8_t(0), wanted);
+    return center->matchDataType(kxpMatchType(node), wanted);
 }
 } // namespace
 

@@ -6,6 +6,13 @@
 #include <QString>
 
 class CKXPCustomData;
+class IKXPNode;
+
+// The type operators and functions match a node by. A field bound live answers its provider
+// type (its value is read from the record on each use), yet it is matched as a value of the
+// field's declared type, as it is where fields bind as plain values. Provider lists (condition
+// macros) keep their own type. 0 for no node.
+uint8_t kxpMatchType(IKXPNode *node);
 
 class CKXPFunctionBase : public KInterfaceObject, public IKXPCustomFunction {
 public:
