@@ -32,6 +32,7 @@
 #include "kxpnode.h"
 #include "kxpnodes.h"
 #include "kxpparser.h"
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -196,6 +197,54 @@ CKTBConditionParser *CKTBParserFactory::createConditionParser(const QString &tex
     return static_cast<CKTBConditionParser *>(f.compile(new CKTBConditionParser(f.m_engine), text));
 }
 
+namespace {
+// Writes a folded tree back so that it parses to the same types: a constant's plain text may read
+// as another type (the Float 3 as the Integer 3, a small Int64 as an Integer), which would choose
+// other operators when the text is parsed again. Everything else is the parser's own translation.
+class CKTBTypedConstantText : public KNoRefInterfaceObject, public IKXPTransTokenEvent {
+public:
+    explicit CKTBTypedConstantText(CKTBParser *parser) : m_parser(parser) {}
+    K_FORWARD_IUNKNOWN(KNoRefInterfaceObject)
+    void onTransToken(IKXPNode *node, QString &token, int32_t argument) override
+    {
+        if (!node || node->nodeType() != ntConst) {
+            m_parser->translateToken(node, token, argument);
+            return;
+        }
+        if (node->isNull())
+            return;
+        switch (node->dataType()) {
+        case edtFloat:
+            if (isIntegerText(token))
+                token += QStringLiteral(".0");
+            break;
+        case edtInt64:
+            if (node->asInt64() >= INT32_MIN && node->asInt64() <= INT32_MAX)
+                token = QStringLiteral("CastInt64(%1)").arg(token);
+            break;
+        case edtUInt64:
+            if (node->asUInt64() <= uint64_t(INT64_MAX))
+                token = QStringLiteral("CastUInt64(%1)").arg(token);
+            break;
+        default: break;
+        }
+    }
+
+private:
+    static bool isIntegerText(const QString &text)
+    {
+        int i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (i >= text.size())
+            return false;
+        for (; i < text.size(); ++i)
+            if (!text.at(i).isDigit())
+                return false;
+        return true;
+    }
+    CKTBParser *m_parser;
+};
+} // namespace
+
 CKTBParser *CKTBParserFactory::compile(CKTBParser *parser, const QString &text)
 {
     std::unique_ptr<CKTBParser> owned(parser);
@@ -204,7 +253,10 @@ CKTBParser *CKTBParserFactory::compile(CKTBParser *parser, const QString &text)
     auto *constEvent = static_cast<IKXPQueryConstValueEvent *>(this);
     parser->parse(text, varEvent, constEvent);
     if (m_allowFolding && m_foldConstants && fold()) {
-        const QString folded = parser->expressionText();
+        CKTBTypedConstantText typed(parser);
+        IKXPParser *engineParser = parser->engineParser();
+        const QString folded =
+            engineParser ? engineParser->expression(static_cast<IKXPTransTokenEvent *>(&typed), 0) : QString();
         if (!folded.isEmpty())
             parser->parse(folded, varEvent, constEvent);
     }
@@ -646,7 +698,8 @@ struct Folder {
         }
         case ntBinaryOperator: {
             auto *bin = static_cast<CKXPBinaryOperatorNode *>(n);
-            const bool isOr = isOp(bin, "Or"), isAnd = isOp(bin, "And");
+            // Only the logical members short-circuit; the bitwise "And" and "Or" share the names.
+            const bool isOr = bin->isOrOperator(), isAnd = bin->isAndOperator();
             IUnknown *op = bin->binaryOperatorObj() ? static_cast<IKXPBinaryOperator *>(bin->binaryOperatorObj()) : nullptr;
             const bool leftFolds = folds(bin->leftNodeObj());
             if (leftFolds) {
