@@ -2,12 +2,14 @@
 // substream per sheet), which save() wraps in a compound document.
 #include "kxlsxbook.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QVector>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace kxlsbiff {
@@ -67,6 +69,9 @@ enum Type : quint16 {
     tInterfaceHdr = 0x00E1,
     tInterfaceEnd = 0x00E2,
     tMergeCells = 0x00E5,
+    tDrawingGroup = 0x00EB,
+    tDrawing = 0x00EC,
+    tObj = 0x005D,
     tSst = 0x00FC,
     tLabelSst = 0x00FD,
     tExtSst = 0x00FF,
@@ -135,6 +140,24 @@ void record(QByteArray &out, quint16 type, const QByteArray &body = QByteArray()
 void record(QByteArray &out, quint16 type, const Body &body) { record(out, type, body.d); }
 
 void putU32(QByteArray &out, int at, quint32 v) { qToLittleEndian(v, out.data() + at); }
+
+// Data longer than a record goes on in continuation records.
+void continued(QByteArray &out, quint16 type, const QByteArray &data)
+{
+    for (int at = 0; at == 0 || at < data.size(); at += kMaxBody)
+        record(out, at ? quint16(tContinue) : type, data.mid(at, kMaxBody));
+}
+
+// A drawing record: version, instance, type and length, then the body.
+QByteArray art(unsigned version, unsigned instance, unsigned type, const QByteArray &body = QByteArray())
+{
+    Body b;
+    b.u16((version & 0x0F) | (instance & 0x0FFF) << 4).u16(type).u32(quint32(body.size())).bytes(body);
+    return b.d;
+}
+
+// A sheet holds up to 1023 pictures: the shape identifiers of one cluster.
+constexpr int kMaxPictures = 1023;
 
 // Texts of Latin-1 characters are stored one byte a character, others as UTF-16.
 bool wide(const QString &text)
@@ -436,6 +459,41 @@ QByteArray KXlsxBook::biffWorkbook() const
     }
     record(out, tCountry, Body().u16(1).u16(1));
 
+    // The pictures of all sheets in one store; each sheet with pictures is one drawing.
+    std::vector<int> drawingOf(size_t(m_lstSheets.size()), 0), firstPictureOf(size_t(m_lstSheets.size()), 0);
+    {
+        QByteArray store, clusters;
+        int drawings = 0, pictures = 0, shapes = 0;
+        quint32 spidMax = 0;
+        for (int i = 0; i < m_lstSheets.size(); ++i) {
+            const KXlsxSheet &sheet = *m_lstSheets.at(i);
+            const int count = qMin(sheet.m_pictures.size(), kMaxPictures);
+            if (!count)
+                continue;
+            drawingOf[size_t(i)] = ++drawings;
+            firstPictureOf[size_t(i)] = pictures;
+            for (int k = 0; k < count; ++k) {
+                const KXlsxSheet::Picture &p = sheet.m_pictures.at(k);
+                const bool png = p.extension == QLatin1String("png");
+                const QByteArray uid = QCryptographicHash::hash(p.bytes, QCryptographicHash::Md4);
+                const QByteArray blip = art(0, png ? 0x6E0 : 0x46A, png ? 0xF01E : 0xF01D, uid + QByteArray(1, char(0xFF)) + p.bytes);
+                const unsigned type = png ? 6 : 5;
+                Body entry;
+                entry.u8(type).u8(type).bytes(uid).u16(0xFF).u32(quint32(blip.size())).u32(1).u32(0).u8(0).u8(0).u8(0).u8(0).bytes(blip);
+                store.append(art(2, type, 0xF007, entry.d));
+            }
+            pictures += count;
+            shapes += count + 1;
+            spidMax = quint32(drawings) * 1024 + quint32(count) + 1;
+            clusters.append(Body().u32(quint32(drawings)).u32(quint32(count) + 2).d);
+        }
+        if (pictures) {
+            Body dgg;
+            dgg.u32(spidMax).u32(quint32(drawings) + 1).u32(quint32(shapes)).u32(quint32(drawings)).bytes(clusters);
+            continued(out, tDrawingGroup, art(0xF, 0, 0xF000, art(0, 0, 0xF006, dgg.d) + art(0xF, unsigned(pictures), 0xF001, store)));
+        }
+    }
+
     const StringTable table = stringTable(strings, total);
     QList<int> recordStarts;
     for (int i = 0; i < table.bodies.size(); ++i) {
@@ -455,12 +513,13 @@ QByteArray KXlsxBook::biffWorkbook() const
 
     for (int i = 0; i < m_lstSheets.size(); ++i) {
         putU32(out, sheetOffsets.at(i), quint32(out.size()));
-        out.append(biffSheet(*m_lstSheets.at(i), quint32(out.size()), sst, i == 0));
+        out.append(biffSheet(*m_lstSheets.at(i), quint32(out.size()), sst, i == 0, drawingOf[size_t(i)], firstPictureOf[size_t(i)]));
     }
     return out;
 }
 
-QByteArray KXlsxBook::biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash<QString, int> &sst, bool first) const
+QByteArray KXlsxBook::biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash<QString, int> &sst, bool first, int drawing,
+                                int firstPicture) const
 {
     using namespace kxlsbiff;
     QList<int> rows = sheet.m_cells.keys();
@@ -596,6 +655,8 @@ QByteArray KXlsxBook::biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash
         record(body, tDbCell, db);
         i = end;
     }
+    if (drawing)
+        body.append(biffDrawing(sheet, drawing, firstPicture));
     unsigned window = 0x00B4 | (sheet.m_bGrid ? 0x02 : 0) | (first ? 0x0600 : 0);
     record(body, tWindow2, Body().u16(window).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0));
     for (int i = 0; i < sheet.m_merges.size(); i += 1026) {
@@ -617,5 +678,61 @@ QByteArray KXlsxBook::biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash
     record(out, tIndex, index);
     Q_ASSERT(out.size() == headSize);
     out.append(body);
+    return out;
+}
+
+QByteArray KXlsxBook::biffDrawing(const KXlsxSheet &sheet, int drawing, int firstPicture) const
+{
+    using namespace kxlsbiff;
+    // Sizes in pixels as the sheet shows them: a character of the default font is 7 pixels, a
+    // point 4/3 of one; columns and rows without a size of their own are 64 and 20.
+    auto colWidth = [&](int c) { return sheet.m_widths.contains(c) ? int(sheet.m_widths.value(c) * 7 + 0.5) : 64; };
+    auto rowHeight = [&](int r) { return sheet.m_heights.contains(r) ? int(sheet.m_heights.value(r) * 4 / 3 + 0.5) : 20; };
+    // Where a distance from the start of a column or row falls: the cell, and the part of it
+    // in 1024ths of its width or 256ths of its height.
+    auto place = [](int cell, int offset, int last, int unit, const std::function<int(int)> &size) {
+        while (cell < last && offset >= size(cell)) {
+            offset -= size(cell);
+            ++cell;
+        }
+        const int s = size(cell);
+        return std::make_pair(cell, s > 0 ? qMin(unit - 1, offset * unit / s) : 0);
+    };
+    const int count = qMin(sheet.m_pictures.size(), kMaxPictures);
+    const quint32 group = quint32(drawing) * 1024;
+    const QByteArray groupShape =
+        art(0xF, 0, 0xF004, art(1, 0, 0xF009, QByteArray(16, '\0')) + art(2, 0, 0xF00A, Body().u32(group).u32(0x0005).d));
+    QList<QByteArray> shapes;
+    for (int k = 0; k < count; ++k) {
+        const KXlsxSheet::Picture &p = sheet.m_pictures.at(k);
+        const auto left = place(p.col, p.dx, maxCols() - 1, 1024, colWidth);
+        const auto top = place(p.row, p.dy, maxRows() - 1, 256, rowHeight);
+        const auto right = place(left.first, left.second * colWidth(left.first) / 1024 + p.width, maxCols() - 1, 1024, colWidth);
+        const auto bottom = place(top.first, top.second * rowHeight(top.first) / 256 + p.height, maxRows() - 1, 256, rowHeight);
+        Body anchor;
+        anchor.u16(0).u16(unsigned(left.first)).u16(unsigned(left.second)).u16(unsigned(top.first)).u16(unsigned(top.second));
+        anchor.u16(unsigned(right.first)).u16(unsigned(right.second)).u16(unsigned(bottom.first)).u16(unsigned(bottom.second));
+        // A picture frame with an anchor, showing the store's picture (counted from 1).
+        shapes << art(0xF, 0, 0xF004,
+                      art(2, 75, 0xF00A, Body().u32(group + quint32(k) + 1).u32(0x0A00).d)
+                          + art(3, 1, 0xF00B, Body().u16(0x4104).u32(quint32(firstPicture + k + 1)).d) + art(0, 0, 0xF010, anchor.d)
+                          + art(0, 0, 0xF011));
+    }
+    int shapeBytes = groupShape.size();
+    for (const QByteArray &shape : qAsConst(shapes))
+        shapeBytes += shape.size();
+    const QByteArray head = art(0, unsigned(drawing), 0xF008, Body().u32(quint32(count) + 1).u32(group + quint32(count)).d);
+    // The drawing's records split so that each shape's object record follows its shape.
+    Body start;
+    start.u16(0x000F).u16(0xF002).u32(quint32(head.size() + 8 + shapeBytes)).bytes(head);
+    start.u16(0x000F).u16(0xF003).u32(quint32(shapeBytes)).bytes(groupShape);
+    QByteArray out;
+    for (int k = 0; k < count; ++k) {
+        record(out, tDrawing, k ? shapes.at(k) : start.d + shapes.at(k));
+        Body obj;
+        obj.u16(0x15).u16(0x12).u16(8).u16(unsigned(k + 1)).u16(0x6011).u32(0).u32(0).u32(0);
+        obj.u16(0x07).u16(2).u16(0xFFFF).u16(0x08).u16(2).u16(0x0001).u16(0).u16(0);
+        record(out, tObj, obj);
+    }
     return out;
 }

@@ -2,8 +2,8 @@
 // A workbook: sheets of text, number and boolean cells with formats, row heights, column widths,
 // merged ranges, pictures and the page settings the exports use. Texts are Unicode; colours are
 // the default palette's indices or RGB values. It is written as an xlsx package (Office Open XML,
-// with QuaZip) or in the binary xls form (BIFF8 records in a compound document, without
-// pictures), by the kind it was made with. An xlsx book may also be loaded from an existing
+// with QuaZip) or in the binary xls form (BIFF8 records in a compound document), by the kind it
+// was made with. An xlsx book may also be loaded from an existing
 // package; saving it then adds the new sheets to that package and keeps everything it held.
 #include <QByteArray>
 #include <QHash>
@@ -246,7 +246,10 @@ private:
     // The binary form: the workbook stream of BIFF8 records.
     QByteArray biffWorkbook() const;
     // A sheet's substream, starting at stream position `at`.
-    QByteArray biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash<QString, int> &sst, bool first) const;
+    QByteArray biffSheet(const KXlsxSheet &sheet, quint32 at, const QHash<QString, int> &sst, bool first, int drawing, int firstPicture) const;
+    // The sheet's pictures as drawing and object records: drawing `drawing` of the book, whose
+    // first picture is the book's picture `firstPicture` (from 0).
+    QByteArray biffDrawing(const KXlsxSheet &sheet, int drawing, int firstPicture) const;
 
     Kind m_kind = Xlsx;
     QString m_strPath;

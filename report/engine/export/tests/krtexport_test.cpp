@@ -786,9 +786,31 @@ TEST(ReportXlsBook, CellsFormatsAndPageSetupInBothKinds)
                                      .toStdString();
     EXPECT_EQ(xlrd(xlsPath, readXls), expected);
     EXPECT_EQ(openpyxl(xlsxPath, readXlsx), expected);
+    // A page with a painted cell, whose picture LibreOffice finds where the xlsx book has it, as
+    // large as there.
+    Quiet quiet;
+    Held c;
+    fill(c.p, QStringLiteral("X"), 1);
+    const QString pagesXls = dir.filePath(QStringLiteral("pages.xls")), pagesXlsx = dir.filePath(QStringLiteral("pages.xlsx"));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(pagesXls)));
+    ASSERT_TRUE(exportTo(c.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(pagesXlsx)));
     const QString lo = dir.filePath(QStringLiteral("lo-out"));
-    ASSERT_TRUE(libreOfficeToXlsx(dir, {xlsPath}, lo));
+    ASSERT_TRUE(libreOfficeToXlsx(dir, {xlsPath, pagesXls}, lo));
     EXPECT_EQ(openpyxl(QDir(lo).filePath(QStringLiteral("both.xlsx")), readXlsx), expected);
+    const QString picture = QStringLiteral(
+        "import zipfile, re, struct\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "d = z.read('xl/drawings/drawing1.xml').decode()\n"
+        "media = [n for n in z.namelist() if n.startswith('xl/media/')]\n"
+        "at = re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col>.*?<xdr:row>(\\d+)</xdr:row>', d).groups()\n"
+        "if 'xdr:ext' in d:\n"
+        "    size = [int(v) // 9525 for v in re.search(r'<xdr:ext cx=\"(\\d+)\" cy=\"(\\d+)\"', d).groups()]\n"
+        "else:\n"
+        "    size = list(struct.unpack('>II', z.read(media[0])[16:24]))\n"
+        "print(len(media), at, size)\n");
+    const std::string placed = openpyxl(pagesXlsx, picture);
+    EXPECT_EQ(placed.substr(0, 14), "1 ('1', '2') [");
+    EXPECT_EQ(openpyxl(QDir(lo).filePath(QStringLiteral("pages.xlsx")), picture), placed);
 
     // No xlsx package under another format's name, and nothing appended to a binary book.
     KXlsxBook wrong(KXlsxBook::Xlsx);
