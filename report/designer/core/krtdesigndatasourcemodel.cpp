@@ -285,10 +285,14 @@ bool KRTDesignDataSourceModel::setData(const QModelIndex &index, const QVariant 
     const QString newText = value.toString();
     if (oldText == newText)
         return true;
-    if (d()->undoStack)
+    const bool recorded = d()->undoStack != nullptr;
+    if (recorded)
         setCellValue(column, row, dcaValueExpr, newText, true);
     target.setValueExpr(krt::addQuoteDelEqual(newText));
-    Q_EMIT dataChanged(index, index);
+    // The recorded command told the views already; telling them twice checked the new
+    // expression twice, and showed its error twice.
+    if (!recorded)
+        Q_EMIT dataChanged(index, index);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <set>
 #include <typeinfo>
@@ -698,7 +699,7 @@ bool KRTDesignWidget::checkCurrentExpression()
     if (cell.isNull())
         return true;
     const QString text = krt::delQuoteAddEqual(cell.valueExpr());
-    if (!text.startsWith(QLatin1Char('=')))
+    if (!text.startsWith(QLatin1Char('=')) || m_checking)
         return true;
     // The user's text: the engine's error goes to the message box, never out of the slot.
     try {
@@ -710,9 +711,11 @@ bool KRTDesignWidget::checkCurrentExpression()
         parser.setParameters(md.metaParameters());
         parser.setDesignMatrix(*m->designMatrix());
         parser.setDesignCell(cell);
-        parser.setExpression(text.mid(1));
+        // Compiled as the report compiler does, so the error names the cell as a run's would.
+        parser.setDesignExpr(text.mid(1));
         parser.compile();
     } catch (const KVNException &e) {
+        const QScopedValueRollback<bool> showing(m_checking, true);
         showError(e.message(), this);
         return false;
     }

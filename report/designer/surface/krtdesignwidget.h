@@ -239,6 +239,9 @@ private:
     bool m_copyMarker = true;
     // The formula box is being typed in: its text is checked when editing ends.
     bool m_typing = false;
+    // While the error of a check is shown: the formula box losing focus to the message box
+    // finishes its editing again, and that must not show the error a second time.
+    bool m_checking = false;
     QLineEdit *m_formulaBox = nullptr;
     QLineEdit *m_nameBox = nullptr;
     QPointer<QWidget> m_exprWindow;

@@ -346,8 +346,11 @@ void CKRTCustomExprParser::compile()
         }
         if (parserHasLevelCall(root, 0))
             m_needsRecordContext = true;
-    } catch (const KRTException &error) {
-        krtErrorFmt(QStringLiteral("Cell %s:"), designCellName() + error.message());
+    } catch (const KVNException &error) {
+        // Named once: a binding error names the cell already, the expression engine's do not.
+        const QString prefix = QStringLiteral("Cell %1:").arg(designCellName());
+        const QString text = error.message();
+        krtError(text.startsWith(prefix) ? text : prefix + text, -1);
     }
 }
 

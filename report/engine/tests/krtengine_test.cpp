@@ -143,6 +143,50 @@ TEST(ReportExceptionAcrossLibraries, AnErrorRaisedInsideTheEngineIsCaughtByItsTy
     EXPECT_TRUE(caught);
 }
 
+// What a user meets when a cell of the template does not compile: one message that names the
+// cell once, whether the binding or the expression engine refused it.
+TEST(ReportErrorTexts, ARunNamesTheCellThatDoesNotCompileOnce)
+{
+    Engine e;
+    ASSERT_NE(e.engine, nullptr);
+    const struct {
+        const char *expr, *message;
+    } cases[] = {
+        {"abc", "Cell C2:不支持变量 abc,如果是字符串需要添加单引号"},
+        {"Nope.Field", "Cell C2:数据源[Nope]不存在"},
+        {"%Missing", "Cell C2:参数[Missing]没有定义"},
+        {"'Page '+@PageIndex", "Cell C2:Function [+] parameter does not match"},
+        {"1+", "Cell C2:Invalid expression. Operand is expected"},
+    };
+    for (const auto &c : cases) {
+        Held<IKRTMetaData> meta(e->createMetaData(ritGrid));
+        Held<IKRTDataStore> store(e->createDataStore());
+        Held<IKRTParameters> params(e->createParameters());
+        Held<IKRTPageContainer> pages(e->createPageContainer());
+        Held<IKRTPageBuilder> builder(e->createPageBuilder());
+        meta->setXML(QStringLiteral("<Report><Detail><Grid ColCount=\"4\" RowCount=\"3\" ReportItemType=\"Grid\"><Cells>"
+                                    "<Cell Col=\"3\" Row=\"2\" DataType=\"1\" Value=\"%1\"/></Cells></Grid></Detail></Report>")
+                         .arg(QString::fromUtf8(c.expr).toHtmlEscaped()));
+        builder->setMetaData(meta.p);
+        builder->setDataStore(store.p);
+        builder->setParameters(params.p);
+        builder->setPageContainer(pages.p);
+        for (const bool run : {true, false}) {
+            QString raised = QStringLiteral("<nothing raised>");
+            try {
+                if (run)
+                    builder->execute(nullptr);
+                else
+                    builder->compile(meta.p);
+            } catch (const KRTException &error) {
+                raised = error.message();
+                EXPECT_EQ(error.code(), -1);
+            }
+            EXPECT_EQ(raised.toStdString(), c.message) << c.expr << (run ? " run" : " compiled");
+        }
+    }
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);

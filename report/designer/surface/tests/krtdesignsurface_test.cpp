@@ -333,6 +333,40 @@ TEST(KrtDesignSurface, ExpressionThatDoesNotCompileShowsTheEnginesError)
     EXPECT_FALSE(shown.first().isEmpty());
 }
 
+// An expression typed into a cell or the formula bar that does not compile is refused once, in a
+// message that names its cell once; the formula bar finishing its editing again while the message
+// is open (it loses the focus to it) shows nothing more.
+TEST(ReportErrorTexts, AnExpressionThatDoesNotCompileIsShownOnceWithItsCell)
+{
+    Surface s;
+    KRTDesignTableView *body = s.w.bodyView();
+    s.makeCurrent(body, 1, 1);
+    body->edit(body->currentIndex());
+    ASSERT_NE(body->currentEditor(), nullptr);
+    auto *editor = qobject_cast<QLineEdit *>(body->currentEditor());
+    if (!editor)
+        editor = body->currentEditor()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("=Nope.Field"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.messages.join(QLatin1Char('\n')).toStdString(), "Cell A1:数据源[Nope]不存在");
+
+    s.messages.clear();
+    kmodal::setModalAnswerer([&s](QWidget *window) {
+        if (auto *box = qobject_cast<QMessageBox *>(window)) {
+            s.messages << box->text();
+            Q_EMIT s.w.formulaBox()->editingFinished();
+        }
+        return int(QMessageBox::Ok);
+    });
+    s.makeCurrent(body, 2, 2);
+    s.w.formulaBox()->setFocus();
+    s.w.formulaBox()->setText(QStringLiteral("='Page '+@PageIndex"));
+    QTest::keyClick(s.w.formulaBox(), Qt::Key_Return);
+    EXPECT_EQ(s.messages.join(QLatin1Char('\n')).toStdString(), "Cell B2:Function [+] parameter does not match");
+}
+
 TEST(KrtDesignSurface, ExpressionEditorOpensOnTheCurrentCellAndOkIsOneStep)
 {
     Surface s;

@@ -29,8 +29,8 @@ QString raised(const std::function<void()> &call)
     return QStringLiteral("<nothing raised>");
 }
 
-// compile wraps a binding error as the cell's name, the caught message, then the colon.
-QString compiled(const QString &inner) { return QStringLiteral("Cell B2Cell B2:") + inner + QStringLiteral(":"); }
+// A compile error names its cell once, before the message.
+QString compiled(const QString &inner) { return QStringLiteral("Cell B2:") + inner; }
 
 // A design cell with a name and optional masters.
 class NamedCell : public KRTTestDesignCell {
@@ -331,7 +331,7 @@ TEST(ReportVariables, MasterRecordFollowsTheDetailRecord)
 TEST(ReportVariables, ParameterErrors)
 {
     Fixture f;
-    EXPECT_EQ(f.compileError(QStringLiteral("%P")), QStringLiteral("Cell B2") + QString::fromUtf8("参数[P]没有定义:"));
+    EXPECT_EQ(f.compileError(QStringLiteral("%P")), compiled(QString::fromUtf8("参数[P]没有定义")));
     IKRTParameter *name = f.parameters->add(QStringLiteral("Name"), rdtString);
     name->setDataLength(3);
     name->setAsString(QStringLiteral("abcd"));

@@ -256,7 +256,7 @@ TEST(ReportDesignCell, CellReferencesBindToTheGridsCells)
     ASSERT_NE(var, nullptr);
     EXPECT_EQ(var->designCell(), static_cast<IKRTDesignCell *>(b.g.at("A1")));
 
-    // Binding errors come back wrapped by compile: the cell's name, the message, a colon.
+    // Binding errors come back from compile naming the cell once.
     struct Case {
         const char *text;
         const char *message;
@@ -269,7 +269,7 @@ TEST(ReportDesignCell, CellReferencesBindToTheGridsCells)
         {"Orders.Amount[Amount]", "过滤表达式Amount必须为Boolean类型"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(b.compileError(c.text), QStringLiteral("Cell B2Cell B2:") + u8(c.message) + QStringLiteral(":"))
+        EXPECT_EQ(b.compileError(c.text), QStringLiteral("Cell B2:") + u8(c.message))
             << c.text;
 }
 
