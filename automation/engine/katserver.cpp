@@ -11,7 +11,10 @@
 #include <QHostAddress>
 #include <QLocale>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -135,11 +138,16 @@ void KATHttpServer::run()
         m_socket->disconnectFromHost();
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->waitForDisconnected(30000);
-    } else if (m_lineDone && !m_disconnected && deadline.isActive()) {
-        // No reply for a line that is not a request: the client closes, or the time-out does.
+    } else if ((m_lineDone || m_line.size() > kMaxLine) && !m_disconnected) {
+        refuse();
+        // Only our half closes: bytes of the client still unread would reset the connection
+        // before it has read the reply. What it still sends is read and dropped.
+        ::shutdown(m_socketDescriptor, SHUT_WR);
         disconnect(m_socket, &QTcpSocket::readyRead, &loop, nullptr);
         connect(m_socket, &QTcpSocket::readyRead, &loop, [this] { m_socket->readAll(); });
-        loop.exec();
+        m_socket->readAll();
+        if (!m_disconnected && deadline.isActive())
+            loop.exec();
     }
     m_socket->abort();
     delete m_socket;
@@ -174,6 +182,17 @@ void KATHttpServer::serve()
         return;
     const kat::TestReply reply = kat::processTestRequest(m_requestPath);
     writeReply(reply.body, reply.returnCode, reply.runTime);
+}
+
+void KATHttpServer::refuse()
+{
+    // Answered as a request that does not parse; the protocol token is echoed only when it is one.
+    const QStringList parts = QString::fromUtf8(m_line).split(QRegularExpression(QStringLiteral("[ \r\n]+")));
+    const QString token = parts.value(2);
+    m_protocol = token.startsWith(QLatin1String("HTTP/")) && token.size() <= 16 ? token : QStringLiteral("HTTP/1.0");
+    writeReply(QStringLiteral("The request line is not GET, a path and a protocol"),
+               kat::returnCode(StatusParseError), QStringLiteral("0"));
+    m_socket->waitForBytesWritten(kLineTimeout);
 }
 
 void KATHttpServer::writeReply(const QString &body, int returnCode, const QString &runTime)

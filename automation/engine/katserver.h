@@ -57,7 +57,8 @@ class KATHttpServer : public QThread {
 public:
     KATHttpServer(int socketDescriptor, KATTcpServer *parent, std::shared_ptr<std::atomic<int>> connections = {});
 
-    // A request line longer than this, or not complete within the time-out, is closed unanswered.
+    // A request line longer than this is answered as malformed; one not complete within the
+    // time-out is closed unanswered.
     static constexpr int kMaxLine = 64 * 1024;
     static constexpr int kLineTimeout = 30000;
 
@@ -80,6 +81,8 @@ protected:
 
 private:
     void serve();
+    // The error reply to a line that is no request.
+    void refuse();
     void writeReply(const QString &body, int returnCode, const QString &runTime);
 
     int m_socketDescriptor;

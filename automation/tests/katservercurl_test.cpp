@@ -34,11 +34,10 @@ TEST(KatServerCurl, CurlFindsTheButtonAndWrongRequestsGetTheirStatuses)
     const Curl windows = curl(demo.port, QStringLiteral("x?toolkit$getWindowName()"));
     EXPECT_TRUE(windows.output.endsWith("\r\n\r\nKAT Demo;")) << windows.output.constData();
 
-    // No reply to another method: curl gives up waiting (28).
-    const Curl post = curl(demo.port, QStringLiteral("OK$find()"), {QStringLiteral("-X"), QStringLiteral("POST"),
-                                                                    QStringLiteral("--max-time"), QStringLiteral("2")});
-    EXPECT_EQ(post.exitCode, 28);
-    EXPECT_EQ(post.output, QByteArray());
+    // Another method is answered as a request that does not parse, at once.
+    const Curl post = curl(demo.port, QStringLiteral("OK$find()"), {QStringLiteral("-X"), QStringLiteral("POST")});
+    EXPECT_EQ(post.exitCode, 0);
+    EXPECT_TRUE(post.output.startsWith("HTTP/1.1 514 OK\r\n")) << post.output.constData();
 
     const Curl secret = curl(demo.port, QStringLiteral("OK$find(hunter2,%22more%22)?ExactMatch"));
     EXPECT_TRUE(secret.output.endsWith("\r\n\r\ntrue")) << secret.output.constData();

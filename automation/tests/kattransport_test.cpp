@@ -1,5 +1,5 @@
 // The server's bytes on the wire, seen by a raw socket client: the request line as it is read
-// and decoded, the reply's status line, headers and body, and what gets no reply at all.
+// and decoded, the reply's status line, headers and body, and the reply to lines that are no request.
 #include "katprobe_test.h"
 #include "katserver.h"
 #include "katlog.h"
@@ -65,7 +65,7 @@ struct Fixture : katprobe_test::Registered {
 
 // Sends the pieces (pausing between them), optionally closes its sending half, and reads until
 // the server closes; this thread runs the events meanwhile.
-QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, bool halfClose = false)
+QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, bool halfClose = false, bool *closedByServer = nullptr)
 {
     QByteArray received;
     QEventLoop loop;
@@ -84,6 +84,8 @@ QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, bool halfClos
             while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
                 received += socket.readAll();
             received += socket.readAll();
+            if (closedByServer)
+                *closedByServer = socket.state() != QAbstractSocket::ConnectedState;
         }
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
@@ -152,19 +154,34 @@ TEST(KatTransportBytes, RequestLinesAreReadAndDecodedAsSent)
     }
 }
 
-TEST(KatTransportBytes, LinesThatAreNoRequestGetNoReply)
+TEST(KatMalformedRequests, LinesThatAreNoRequestGetTheParseErrorReplyAndAreClosed)
 {
     Fixture fixture;
-    const QList<QByteArray> lines = {
-        "POST /OK$find() HTTP/1.1\r\n", "GET\r\n", "GET / HTTP/1.1\r\n", "GET /OK$find()\r\n", "\r\n",
-        QByteArray("GET /OK$find() HTTP/1.1", 23), QByteArray(70000, 'a'),
-        QByteArray("GET /\0\xff$find() HTTP/1.1\r\n", 26),
+    const struct {
+        QByteArray line;
+        const char *statusLine;
+    } cases[] = {
+        {"POST /OK$find() HTTP/1.1\r\n", "HTTP/1.1 514 OK\r\n"},
+        {"GET\r\n", "HTTP/1.0 514 OK\r\n"},
+        {"GET / HTTP/1.1\r\n", "HTTP/1.1 514 OK\r\n"},
+        {"GET /OK$find()\r\n", "HTTP/1.0 514 OK\r\n"},
+        {"\r\n", "HTTP/1.0 514 OK\r\n"},
+        // Bytes that are no text, and a line past the cap that the client is still sending.
+        {QByteArray("\x16\x03\x01\0\xff\xfe garbage\n", 17), "HTTP/1.0 514 OK\r\n"},
+        // Text ends at a zero byte, so this line holds no protocol either.
+        {QByteArray("GET /\0\xff$find() HTTP/1.1\r\n", 26), "HTTP/1.0 514 OK\r\n"},
+        {QByteArray(200000, 'a'), "HTTP/1.0 514 OK\r\n"},
     };
-    for (const QByteArray &line : lines) {
-        SCOPED_TRACE(line.left(40).constData());
-        EXPECT_EQ(exchange(fixture.server.daemon.port(), {line}, true), QByteArray());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.left(40).toPercentEncoding().constData());
+        bool closed = false;
+        const QByteArray reply = exchange(fixture.server.daemon.port(), {c.line}, false, &closed);
+        EXPECT_TRUE(reply.startsWith(c.statusLine)) << reply.constData();
+        EXPECT_TRUE(reply.contains("\r\nReturnCodeComment: 解析错误 \r\n\r\n")) << reply.constData();
+        EXPECT_TRUE(closed) << "the server closes the connection after its reply";
     }
-    // The server still answers afterwards.
+    // A peer that closes before its line ends gets nothing; the server still answers afterwards.
+    EXPECT_EQ(exchange(fixture.server.daemon.port(), {QByteArray("GET /OK$find() HTTP/1.1", 23)}, true), QByteArray());
     EXPECT_TRUE(exchange(fixture.server.daemon.port(), {"GET /OK$find() HTTP/1.1\r\n"}).endsWith("\r\n\r\ntrue"));
 }
 
