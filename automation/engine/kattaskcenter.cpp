@@ -216,9 +216,10 @@ void KATTaskCenter::windowShowCall(QWidget *window, int showCommand)
 
 namespace {
 
+// Somewhere after the first character: "Save As" does not hold "Save" so, "Save Save" does.
 bool containsAfterFirst(const QString &caption, const QString &text)
 {
-    return caption.indexOf(text) > 0;
+    return caption.indexOf(text, 1) >= 0;
 }
 
 } // namespace
@@ -234,8 +235,8 @@ void KATTaskCenter::windowShown(const QSharedPointer<KATTestRequest> &request, q
         if (wanted.isEmpty())
             expected = true;
         else if (wanted.endsWith(QLatin1String("*.")))
-            // A caption that begins with the prefix matches as well as one holding it further on.
-            expected = caption.isEmpty() || caption.contains(wanted.left(wanted.size() - 2));
+            // A caption that merely begins with the prefix is not the one meant.
+            expected = caption.isEmpty() || containsAfterFirst(caption, wanted.left(wanted.size() - 2));
         else
             expected = caption == wanted;
     }
