@@ -168,3 +168,9 @@ class KATKHBGJFColumnTextGraphicAdapter : public KATQGraphicsTextItemAdapter {
 public:
     Q_INVOKABLE explicit KATKHBGJFColumnTextGraphicAdapter(QObject *pControl) : KATQGraphicsTextItemAdapter(pControl) {}
 };
+
+class KATKHBKDRColumnTextGraphicAdapter : public KATQGraphicsTextItemAdapter {
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit KATKHBKDRColumnTextGraphicAdapter(QObject *pControl) : KATQGraphicsTextItemAdapter(pControl) {}
+};

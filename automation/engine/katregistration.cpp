@@ -80,7 +80,7 @@ const char *const kClassGroupRegistrations[] = {
     "Button:KATTextUnderIconIconButton;Button:KWBImageRollItem;Button:KHBNavigatorClearBtn;"
     "Button:KATBackstageWidgetAction;Button:CImageCtrl;Button:KATDropdownButton",
     "Edit:KVNLineButtonEdit;Edit:KVNPlainButtonEdit;Edit:KImageEditor;Edit:KHBNMWallBarEditorTextGraphic;"
-    "Edit:KHBGJFColumnTextGraphic",
+    "Edit:KHBGJFColumnTextGraphic;Edit:KHBKDRColumnTextGraphic",
     "Form:KVNComboBoxPopup;Form:KCustomCommentFrame",
     "Paper:KVNPaperWidget",
     "PageControl:Qtitan::RibbonBar;PageControl:QTabBar",
@@ -252,6 +252,7 @@ void registerBuiltInAdapters()
         {KATKHBNMWallBarEditorTextGraphicAdapter::staticMetaObject,
          matchClassName(QStringLiteral("KHBNMWallBarEditorTextGraphic")), "KHBNMWallBarEditorTextGraphic"},
         {KATKHBGJFColumnTextGraphicAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBGJFColumnTextGraphic")), "KHBGJFColumnTextGraphic"},
+        {KATKHBKDRColumnTextGraphicAdapter::staticMetaObject, matchClassName(QStringLiteral("KHBKDRColumnTextGraphic")), "KHBKDRColumnTextGraphic"},
         {KATKWBInternationalExpLineEditAdapter::staticMetaObject,
          matchClassName(QStringLiteral("KWBInternationalExpLineEdit")), "KWBInternationalExpLineEdit"},
         {KATQPipeMaxDevNumLineEditAdapter::staticMetaObject, matchClassName(QStringLiteral("QPipeMaxDevNumLineEdit")), "QPipeMaxDevNumLineEdit"},

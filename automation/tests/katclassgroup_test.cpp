@@ -55,7 +55,7 @@ TEST(KatClassGroupFiles, MadeKeptEditedAndAsked)
         EXPECT_TRUE(fresh.contains(QStringLiteral("grid"), QStringLiteral("qgridlayout")));
         EXPECT_TRUE(fresh.contains(QStringLiteral("PageControl"), QStringLiteral("Qtitan::RibbonBar")));
         EXPECT_TRUE(fresh.contains(QStringLiteral("Grid"), QStringLiteral("KGroupGrid")));
-        EXPECT_EQ(fresh.keys(QStringLiteral("Edit")).size(), 15);
+        EXPECT_EQ(fresh.keys(QStringLiteral("Edit")).size(), 16);
         EXPECT_EQ(fresh.keys(QStringLiteral("Form")).size(), 9);
     }
     EXPECT_FALSE(QFileInfo::exists(path)) << "no other engine of the folder runs";

@@ -2,6 +2,7 @@
 // classes whose ties and windows decide.
 #include "katexceptions.h"
 #include "katclassgroup.h"
+#include "kateditadapters.h"
 #include "katcomboadapters.h"
 #include "katkitadapters.h"
 #include "katkittableadapters.h"
@@ -18,6 +19,8 @@
 #include "ribbon/ribbon.h"
 
 #include <QDialog>
+#include <QGraphicsTextItem>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +40,12 @@
 
 // Known to the engine by name only, like the classes of the programs under test.
 class KHBLineEdit : public QLineEdit {
+    Q_OBJECT
+};
+class KHBKDRColumnTextGraphic : public QGraphicsTextItem {
+    Q_OBJECT
+};
+class KHBGJFColumnTextGraphic : public QGraphicsTextItem {
     Q_OBJECT
 };
 
@@ -193,28 +202,29 @@ const Row kControlRows[] = {
     {78, "KATKWBExprLineEditAdapter", "KWBExprLineEdit"},
     {79, "KATKHBNMWallBarEditorTextGraphicAdapter", "KHBNMWallBarEditorTextGraphic"},
     {80, "KATKHBGJFColumnTextGraphicAdapter", "KHBGJFColumnTextGraphic"},
-    {81, "KATKWBInternationalExpLineEditAdapter", "KWBInternationalExpLineEdit"},
-    {82, "KATQPipeMaxDevNumLineEditAdapter", "QPipeMaxDevNumLineEdit"},
-    {83, "KATKHBLineEditAdapter", "KHBLineEdit"},
-    {84, "KATQComboBoxAdapter", "QComboBox"},
-    {85, "KATKZWAutoIdentifyWaterPipeComboBoxAdapter", "KZWAutoIdentifyWaterPipeComboBox"},
-    {86, "KATQCheckBoxAdapter", "QCheckBox"},
-    {87, "KATQAbstractButtonAdapter", "QAbstractButton"},
-    {88, "KATDropdownButtonAdapter", "KATDropdownButton"},
-    {89, "KATCImageCtrlButtonAdapter", "CImageCtrl"},
-    {90, "KATTextUnderIconTextButtonAdapter", "KATTextUnderIconTextButton"},
-    {91, "KATTextUnderIconIconButtonAdapter", "KATTextUnderIconIconButton"},
-    {92, "KATKorvanPushButtonAdapter", "KorvanPushButton"},
-    {93, "KATKYFLocalButtonAdapter", "KYFLocalButton"},
-    {94, "KATKYFCloudButtonAdapter", "KYFCloudButton"},
-    {95, "KATKOLMRecentFileItemAdapter", "KOLMRecentFileItem"},
-    {96, "KATQStatusBarAdapter", "QStatusBar"},
-    {97, "KATQGroupBoxAdapter", "QGroupBox"},
-    {98, "KATKHBBarPainterWidgetAdapter", "KHBBarPainterWidget"},
-    {99, "KATWinButtonAdapter", "KATWinButton"},
-    {100, "KATWinEditAdapter", "KATWinEdit"},
-    {101, "KATWinFormAdapter", "KATWinForm"},
-    {102, "KATWinComboBoxAdapter", "KATWinComboBox"},
+    {81, "KATKHBKDRColumnTextGraphicAdapter", "KHBKDRColumnTextGraphic"},
+    {82, "KATKWBInternationalExpLineEditAdapter", "KWBInternationalExpLineEdit"},
+    {83, "KATQPipeMaxDevNumLineEditAdapter", "QPipeMaxDevNumLineEdit"},
+    {84, "KATKHBLineEditAdapter", "KHBLineEdit"},
+    {85, "KATQComboBoxAdapter", "QComboBox"},
+    {86, "KATKZWAutoIdentifyWaterPipeComboBoxAdapter", "KZWAutoIdentifyWaterPipeComboBox"},
+    {87, "KATQCheckBoxAdapter", "QCheckBox"},
+    {88, "KATQAbstractButtonAdapter", "QAbstractButton"},
+    {89, "KATDropdownButtonAdapter", "KATDropdownButton"},
+    {90, "KATCImageCtrlButtonAdapter", "CImageCtrl"},
+    {91, "KATTextUnderIconTextButtonAdapter", "KATTextUnderIconTextButton"},
+    {92, "KATTextUnderIconIconButtonAdapter", "KATTextUnderIconIconButton"},
+    {93, "KATKorvanPushButtonAdapter", "KorvanPushButton"},
+    {94, "KATKYFLocalButtonAdapter", "KYFLocalButton"},
+    {95, "KATKYFCloudButtonAdapter", "KYFCloudButton"},
+    {96, "KATKOLMRecentFileItemAdapter", "KOLMRecentFileItem"},
+    {97, "KATQStatusBarAdapter", "QStatusBar"},
+    {98, "KATQGroupBoxAdapter", "QGroupBox"},
+    {99, "KATKHBBarPainterWidgetAdapter", "KHBBarPainterWidget"},
+    {100, "KATWinButtonAdapter", "KATWinButton"},
+    {101, "KATWinEditAdapter", "KATWinEdit"},
+    {102, "KATWinFormAdapter", "KATWinForm"},
+    {103, "KATWinComboBoxAdapter", "KATWinComboBox"},
 };
 
 template <size_t N>
@@ -313,6 +323,36 @@ TEST(KatRegistrationTable, NearestClassAndWindowsDecide)
     // Nothing is ever given a pop-up finder by distance.
     QMenu menu;
     EXPECT_EQ(findAdapterOf(menu), "KATQMenuFindAdapter");
+}
+
+// The column text graphics of both products are edits: their own adapter, the Edit kind, and
+// the text typed through it lands in the item.
+TEST(KatKdrAdapter, ColumnTextGraphicsAreEditsByName)
+{
+    kattest::initApplication();
+    // The adapter table registers its class groups when it is first filled.
+    ASSERT_FALSE(kat::findAdapterRegistrations().isEmpty());
+    KHBKDRColumnTextGraphic kdr;
+    KHBGJFColumnTextGraphic gjf;
+    QTemporaryDir dir;
+    KATIniClassGroup groups(dir.filePath(QStringLiteral("KATEngine.classgroup.ini")));
+    groups.reload();
+    const struct {
+        QGraphicsTextItem *item;
+        const char *adapter;
+    } cases[] = {{&kdr, "KATKHBKDRColumnTextGraphicAdapter"}, {&gjf, "KATKHBGJFColumnTextGraphicAdapter"}};
+    for (const auto &c : cases) {
+        const QString name = QLatin1String(c.item->metaObject()->className());
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_EQ(controlAdapterOf(*c.item), c.adapter);
+        EXPECT_TRUE(groups.belongsTo(QStringLiteral("Edit"), name, c.item));
+        std::unique_ptr<IControlAdapter> adapter(kat::createControlAdapter(c.item));
+        auto *edit = qobject_cast<IEdit *>(adapter.get());
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("KZ-1 4Φ20"));
+        EXPECT_EQ(c.item->toPlainText(), QStringLiteral("KZ-1 4Φ20"));
+        EXPECT_EQ(edit->getText(), QStringLiteral("KZ-1 4Φ20"));
+    }
 }
 
 // Ties among the kit's rows keep the earlier registration, and the viewer bases and the
