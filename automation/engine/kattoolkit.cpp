@@ -7,6 +7,7 @@
 #include "katsupport.h"
 
 #include "kinput.h"
+#include "knativewin.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +26,13 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// How long a window asked to close may stay on screen before it counts as refusing.
+constexpr int kForeignCloseWaitMs = 3000;
+
+} // namespace
 
 KATToolKitAdapter::KATToolKitAdapter(QObject *toolKit) : IToolKit(toolKit)
 {
@@ -42,14 +51,41 @@ void KATToolKitAdapter::killProcess(QString strAName)
 
 void KATToolKitAdapter::closeWindow(QString strACaption)
 {
-    // Only the program's own windows exist for it here.
+    // The program's own windows close through Qt, those of other processes through the window
+    // manager; either may refuse, and a window still shown after the wait is reported.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window->windowTitle() == strACaption) {
+            const QPointer<QWidget> guard(window);
             window->close();
+            if (guard && guard->isVisible())
+                throwAdapterException(QStringLiteral("closeWindow: the window \"%1\" did not close").arg(strACaption));
             return;
         }
     }
+    knativewin::Backend *native = knativewin::backend();
+    const QList<HWND> natives = native->windowsTitled(strACaption);
+    if (natives.isEmpty())
+        return;
+    QList<HWND> asked;
+    for (HWND window : natives)
+        if (native->requestClose(window))
+            asked << window;
+    if (asked.size() < natives.size())
+        throwAdapterException(QStringLiteral("closeWindow: the window \"%1\" takes no close request").arg(strACaption));
+    const QDeadlineTimer deadline(kForeignCloseWaitMs);
+    for (;;) {
+        bool open = false;
+        for (HWND window : asked)
+            open = open || native->isShown(window);
+        if (!open)
+            return;
+        if (deadline.hasExpired())
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    throwAdapterException(QStringLiteral("closeWindow: the window \"%1\" did not close").arg(strACaption));
 }
 
 QString KATToolKitAdapter::canUseControlInfos()

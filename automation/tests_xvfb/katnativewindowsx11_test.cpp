@@ -1,10 +1,16 @@
 // Top-level X windows of this process that Qt does not own, on the X server the test runs under:
-// the root lists them as native forms, and close reaches them.
+// the root lists them as native forms, and close reaches them; the tool kit asks windows of other
+// processes to close.
+#include "katexceptions.h"
 #include "katinterfaces.h"
 #include "katlocator.h"
 #include "katregistry.h"
+#include "kattoolkit.h"
+#include "knativewin.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -72,6 +78,22 @@ public:
             return (e->response_type & 0x7f) == XCB_MAP_NOTIFY && reinterpret_cast<xcb_map_notify_event_t *>(e)->window == id;
         });
         return id;
+    }
+
+    // Wakes waitFor whenever a top-level window appears, changes or goes.
+    void watchRoot()
+    {
+        const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_screen->root, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(m_connection);
+    }
+
+    // True once `shown` holds, checked after each event; false when the server goes quiet.
+    bool waitUntil(const std::function<bool()> &shown)
+    {
+        if (shown())
+            return true;
+        return waitFor([&](xcb_generic_event_t *) { return shown(); });
     }
 
     // True once an event passes the test; false when the server sends nothing for 20 s.
@@ -172,6 +194,68 @@ TEST(KatNativeWindowsX11, BareWindowsOfThisProcessAreListedByTheRootAndClosed)
         return message->window == polite && message->type == protocols && message->data.data32[0] == deleteWindow;
     }));
     EXPECT_EQ(listed(QStringLiteral("Polite")).types, QStringList{QStringLiteral("KATWinForm")});
+}
+
+// The tool kit's closeWindow: a window of another process with that exact title is asked to
+// close and does; one that is asked but stays, or that takes no request, is reported.
+TEST(KatCloseForeignWindow, AnotherProcesssWindowIsAskedToCloseAndARefusalIsReported)
+{
+    application();
+    Client client;
+    ASSERT_TRUE(client.ok());
+    client.watchRoot();
+    knativewin::Backend *native = knativewin::backend();
+    const auto shownTitled = [native](const char *title) {
+        for (HWND window : native->windowsTitled(QString::fromLatin1(title)))
+            if (native->isShown(window))
+                return true;
+        return false;
+    };
+
+    QTemporaryDir folder;
+    QProcess demo;
+    demo.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    demo.setProcessEnvironment(environment);
+    demo.start(QStringLiteral(KAT_DEMO), QStringList());
+    ASSERT_TRUE(demo.waitForStarted());
+    ASSERT_TRUE(client.waitUntil([&] { return shownTitled("KAT Demo"); }));
+
+    KATToolKitAdapter toolkit(new QObject);
+    const auto report = [&toolkit](const QString &title) {
+        kat::clearErrorMessages();
+        try {
+            toolkit.closeWindow(title);
+        } catch (const EAdapterException &) {
+            return kat::popLastErrorMessage();
+        }
+        return QString();
+    };
+    // A title that no window has is no error; a longer one is not the same title.
+    EXPECT_EQ(report(QStringLiteral("KAT")), QString());
+    EXPECT_EQ(demo.state(), QProcess::Running);
+    EXPECT_EQ(report(QStringLiteral("KAT Demo")), QString());
+    EXPECT_TRUE(demo.waitForFinished(30000)) << "the program ends with its main window";
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+
+    const uint32_t other = uint32_t(::getpid()) + 1;
+    const xcb_window_t stubborn = client.window("Stubborn", other, true);
+    EXPECT_EQ(report(QStringLiteral("Stubborn")), QStringLiteral("closeWindow: the window \"Stubborn\" did not close"));
+    const xcb_atom_t protocols = client.atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = client.atom("WM_DELETE_WINDOW");
+    EXPECT_TRUE(client.waitFor([&](xcb_generic_event_t *e) {
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        auto *message = reinterpret_cast<xcb_client_message_event_t *>(e);
+        return message->window == stubborn && message->type == protocols && message->data.data32[0] == deleteWindow;
+    })) << "the window was asked";
+
+    // Another process's window is never destroyed, even one without a close protocol.
+    const xcb_window_t deaf = client.window("Deaf", other, false);
+    EXPECT_EQ(report(QStringLiteral("Deaf")), QStringLiteral("closeWindow: the window \"Deaf\" takes no close request"));
+    EXPECT_TRUE(native->isShown(knativewin::toHandle(deaf)));
 }
 
 } // namespace

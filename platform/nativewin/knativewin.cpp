@@ -8,6 +8,16 @@ namespace knativewin {
 
 Backend::~Backend() = default;
 
+QList<HWND> Backend::windowsTitled(const QString &)
+{
+    return {};
+}
+
+bool Backend::requestClose(HWND)
+{
+    return false;
+}
+
 namespace {
 
 class NullBackend : public Backend {

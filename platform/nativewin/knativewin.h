@@ -48,6 +48,13 @@ public:
     // -1 for no selection; an index outside the items clears the selection.
     virtual int comboSelection(HWND window) = 0;
     virtual void setComboSelection(HWND window, int index) = 0;
+
+    // Top-level windows of any process whose title is exactly `title`.
+    virtual QList<HWND> windowsTitled(const QString &title);
+    // Asks a top-level window of any process to close, through the window manager when it offers
+    // that, else through the window's own close protocol; never destroys it. False when the
+    // window takes no such request.
+    virtual bool requestClose(HWND window);
 };
 
 // The backend in use: set by setBackend, else the one for the platform the application runs on

@@ -156,6 +156,45 @@ public:
     int comboSelection(HWND) override { return -1; }
     void setComboSelection(HWND, int) override {}
 
+    QList<HWND> windowsTitled(const QString &title) override
+    {
+        QList<HWND> windows;
+        for (xcb_window_t window : candidates())
+            if (windowText(toHandle(window)) == title)
+                windows << toHandle(window);
+        return windows;
+    }
+
+    bool requestClose(HWND window) override
+    {
+        const xcb_window_t id = idOf(window);
+        if (!isWindow(window))
+            return false;
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        if (atoms(m_root, atom("_NET_SUPPORTED")).contains(atom("_NET_CLOSE_WINDOW"))) {
+            // The window manager closes it as its close box would; 2: asked by a tool, not the user.
+            event.type = atom("_NET_CLOSE_WINDOW");
+            event.data.data32[0] = XCB_CURRENT_TIME;
+            event.data.data32[1] = 2;
+            xcb_send_event(m_connection, 0, m_root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char *>(&event));
+        } else {
+            const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+            if (!atoms(id, atom("WM_PROTOCOLS")).contains(deleteWindow))
+                return false;
+            event.type = atom("WM_PROTOCOLS");
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        }
+        xcb_flush(m_connection);
+        return true;
+    }
+
 private:
     // Atoms never change on a server, so each is asked for once.
     xcb_atom_t atom(const char *name)
