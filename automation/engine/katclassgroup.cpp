@@ -226,7 +226,7 @@ KATIniClassGroup *KATIniClassGroup::instance()
 {
     // Never before the application object: without it the program folder is unknown.
     if (!g_classGroup && qApp) {
-        const QString folder = kat::applicationDir();
+        const QString folder = kat::groupFileFolder();
         kat::holdFolderLock(folder);
         g_classGroup = new KATIniClassGroup(folder + QStringLiteral("/KATEngine.classgroup.ini"));
         g_classGroup->reload();
@@ -265,7 +265,7 @@ bool KATIniClassGroup::belongsTo(const QString &kind, const QString &className, 
 KATCheckEnabledMethodGroup *KATCheckEnabledMethodGroup::instance()
 {
     if (!g_methodGroup && qApp) {
-        const QString folder = kat::applicationDir();
+        const QString folder = kat::groupFileFolder();
         kat::holdFolderLock(folder);
         g_methodGroup = new KATCheckEnabledMethodGroup(folder + QStringLiteral("/KATEngine.methodgroup.ini"));
         g_methodGroup->reload();

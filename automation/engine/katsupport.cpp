@@ -57,6 +57,27 @@ QString applicationDir()
     return QCoreApplication::applicationDirPath();
 }
 
+namespace {
+
+QString &groupFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString groupFileFolder()
+{
+    const QString &given = groupFolderOverride();
+    return given.isEmpty() ? applicationDir() : given;
+}
+
+void setGroupFileFolder(const QString &folder)
+{
+    groupFolderOverride() = folder;
+}
+
 QString applicationFilePath()
 {
     return QCoreApplication::arguments().value(0);

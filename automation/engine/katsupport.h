@@ -26,6 +26,10 @@ bool textToBool(const QString &text);
 bool ensureFolder(const QString &path);
 QString applicationDir();
 QString applicationFilePath();
+// Where the class-group and method-group files go: the program's folder, unless a test program
+// gave one of its own before the first engine started.
+QString groupFileFolder();
+void setGroupFileFolder(const QString &folder);
 // "QWidget" and "QSizeGrip" exactly: containers whose children the locator walks instead.
 bool isPlainWidgetClass(const QObject *object);
 inline bool isPlainContainer(const QObject *object) { return isPlainWidgetClass(object); }

@@ -54,9 +54,10 @@ TEST(KatToolKitCommands, WindowNamesAndVersionAndFixedReplies)
     EXPECT_EQ(toolkit(QStringLiteral("getWindowName()")).body, QStringLiteral("A;B;"));
 
     {
-        // The program was started by its bare name from its own folder.
+        // The program was started by its bare name from its own folder: a link to it stands
+        // in for that folder, so that nothing is written beside the program.
         katprobe_test::WorkFolder folder;
-        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), folder.path() + QStringLiteral("/kat_tests")));
         const kat::TestReply plain = toolkit(QStringLiteral("getVersion()"));
         EXPECT_EQ(plain.returnCode, 211);
         EXPECT_EQ(plain.body, QStringLiteral("3.77"));
