@@ -776,6 +776,18 @@ QString KUVParser::storeNumber(KUVNode *node)
     return numberText(funcs->displayToStore(3, shown, 3));
 }
 
+QString KUVParser::storeAddend(KUVNode *node)
+{
+    const QString text = node->isImperial ? node->valueText : storeNumber(node);
+    if (m_hasError)
+        return QString();
+    if (editFormOfNumber(text).isEmpty()) {
+        fail(text + QStringLiteral(" cannot be edited back"));
+        return QString();
+    }
+    return text;
+}
+
 QString KUVParser::toStoreText(KUVNode *node)
 {
     if (!node || m_hasError)
@@ -786,7 +798,7 @@ QString KUVParser::toStoreText(KUVNode *node)
     }
     QString body;
     if (node->isAddend && !node->isVar)
-        body = node->isImperial ? node->valueText : storeNumber(node);
+        body = storeAddend(node);
     else
         body = node->valueText;
     if (m_hasError)
@@ -901,7 +913,7 @@ bool printElevation(const QString &text, Form form, QString &out)
     if (node->isOperand()) {
         switch (form) {
         case Form::Store:
-            out = node->isVar || node->isImperial ? node->valueText : parser.storeNumber(node);
+            out = node->isVar ? node->valueText : parser.storeAddend(node);
             break;
         case Form::Edit:
             out = node->isVar ? FormatData(node->valueText) : parser.editFormOfNumber(node->valueText);

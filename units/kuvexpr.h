@@ -55,6 +55,9 @@ public:
     QString editFormOfNumber(const QString &valueText);
     // The store number of a plain operand; sets the error when the unit cannot read it.
     QString storeNumber(KUVNode *node);
+    // The store text of an operand that is no name; fails when no edit text brings the number
+    // back, as with numbers too long for the units' conversions to keep.
+    QString storeAddend(KUVNode *node);
 
     bool hasError() const { return m_hasError; }
     QString errorMessage() const { return m_errorMessage; }

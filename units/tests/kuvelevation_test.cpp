@@ -436,4 +436,48 @@ TEST_F(KuvElevationProperty, EditFormRestoresTheStoreForm)
     }
 }
 
+class KuvElevationRoundTrip : public ConversionSettings {};
+
+// Inputs the fuzzer found, and their neighbours: addends whose store number no edit text brings
+// back (too many digits for the units' conversions to keep) make the text invalid, so that
+// every accepted text comes back to its store form through its edit form.
+TEST_F(KuvElevationRoundTrip, AcceptedTextsComeBackThroughTheirEditForm)
+{
+    const char *ft = "Feet and fractional inches";
+    const char *decimalFeet = "Decimal feet";
+    const struct {
+        const char *unit;
+        bool decimalComma;
+        QByteArray text;
+        bool valid;
+    } cases[] = {
+        {decimalFeet, false, QByteArray("222222222222223 1/2\"-3\xd6\xd0\xcc"), false},
+        {ft, true, QByteArray("96733896626222-\x01\0\0\0,.3", 22), false},
+        {ft, true, QByteArray("1/29363+7986K-33896262723233"), false},
+        {ft, false, QByteArray("96733896626222"), false},
+        // Long numbers the conversions still keep.
+        {decimalFeet, false, QByteArray("A+2222222 1/2\""), true},
+        {ft, true, QByteArray("96733896626"), true},
+        {ft, true, QByteArray("A-338962627"), true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text.constData(), c.text.size());
+        SCOPED_TRACE(c.text.toPercentEncoding().constData());
+        useUnit(3, c.unit);
+        if (c.decimalComma)
+            KUVMgr::setCurDigitFormat(QStringLiteral(","), QStringLiteral("."));
+        else
+            KUVMgr::setCurDigitFormat(QStringLiteral("."), QStringLiteral(","));
+        EXPECT_EQ(checkElevEditValue(text), c.valid) << c.unit;
+        const QString store = getElevStoreValue(text);
+        if (!c.valid) {
+            EXPECT_EQ(store, ReverseFormatData(text)) << "a refused text comes back as typed";
+            continue;
+        }
+        const QString edit = getElevEditValue(store);
+        EXPECT_FALSE(edit.isEmpty());
+        EXPECT_EQ(getElevStoreValue(edit), store) << qPrintable(edit);
+    }
+}
+
 } // namespace kuvelevation_test
