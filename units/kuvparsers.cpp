@@ -517,12 +517,37 @@ QHash<QString, IKUVParserClassFactory *> &parserFactories()
     return factoryTable();
 }
 
-KCommonUnitParser *createUnitParser(QString className, KUnit *unit)
+namespace {
+
+QString registeredParserName(QString className)
 {
     if (className.startsWith(QLatin1Char('T')))
         className[0] = QLatin1Char('K');
-    IKUVParserClassFactory *factory = parserFactories().value(className, nullptr);
+    return className;
+}
+
+} // namespace
+
+KCommonUnitParser *createUnitParser(QString className, KUnit *unit)
+{
+    IKUVParserClassFactory *factory = parserFactories().value(registeredParserName(className), nullptr);
     return factory ? factory->create(unit) : nullptr;
+}
+
+QStringList unknownUnitParserNames()
+{
+    QStringList unknown;
+    const QList<KConfig *> *configs = KUVMgr::curUseUnitConfigContainer();
+    for (const KConfig *config : configs ? *configs : QList<KConfig *>()) {
+        for (const KMeasure *measure : *config->measureContainer()) {
+            for (const KUnit *unit : *measure->unitContainer()) {
+                const QString name = unit->getUnitParserClassName();
+                if (!unknown.contains(name) && !parserFactories().contains(registeredParserName(name)))
+                    unknown << name;
+            }
+        }
+    }
+    return unknown;
 }
 
 // ---- Unit command ------------------------------------------------------------------------------

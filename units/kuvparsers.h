@@ -235,6 +235,9 @@ KUV_EXPORT QHash<QString, IKUVParserClassFactory *> &parserFactories();
 KUV_EXPORT void registerUnitParserFactories();
 // A leading "T" stands for "K"; unknown names give null. The caller owns the parser.
 KUV_EXPORT KCommonUnitParser *createUnitParser(QString className, KUnit *unit);
+// The parser names of the current settings' units that createUnitParser does not know, each once,
+// in file order: their values would be shown as bare numbers.
+KUV_EXPORT QStringList unknownUnitParserNames();
 
 // The road from a classify code to the parser of its measure's current unit.
 class KUV_EXPORT KCommonUnitCommand : public QObject {

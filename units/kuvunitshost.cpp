@@ -1,5 +1,5 @@
 // A small host of the library: opens "Manage Units" on a settings file (the first argument,
-// else the copy of the fixture in "kuvhost/" beside the program) with the kit's Blue theme.
+// else the suite's settings in "kuvhost/" beside the program) with the kit's Default theme.
 #include "kuvmgr.h"
 #include "kuvunitsmgrdlg.h"
 #include "styles/kvnbasestyle.h"
@@ -12,7 +12,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     initRegistStyleFactory();
-    setCurrentTheme(QStringLiteral("Blue"));
     QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
                             : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kuvhost/UnitConfig.xml"));
     QString reason;

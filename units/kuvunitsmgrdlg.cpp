@@ -3,6 +3,7 @@
 #include "kuvfuncmgr.h"
 #include "kuvmgr.h"
 #include "kuvmodel.h"
+#include "kuvparsers.h"
 #include "kuvunitconfigdlg.h"
 #include "kvncommon/kvncommonfuncs.h"
 #include "kvntableview/korvantableview.h"
@@ -136,6 +137,7 @@ KUVUnitsMgrDlg::KUVUnitsMgrDlg(QString &configFile, QWidget *parent)
 {
     init();
     initData();
+    sayUnknownParsers();
     // A file that gives no document is named at once; the settings held stay as they were.
     const QString reason = damagedReason();
     if (!reason.isEmpty())
@@ -173,6 +175,11 @@ void KUVUnitsMgrDlg::init()
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setEditTriggers(QAbstractItemView::EditTriggers(31));
     layout->addWidget(m_tableView);
+    m_unknownParsersLabel = new KorvanLocallyPromptLabel(ErrorPromptLabel, this);
+    m_unknownParsersLabel->setObjectName(QStringLiteral("unknownParsersLabel"));
+    m_unknownParsersLabel->setWordWrap(true);
+    m_unknownParsersLabel->hide();
+    layout->addWidget(m_unknownParsersLabel);
 
     auto *separators = new QGridLayout;
     m_deciSeparatorLabel = new QLabel(dlgText("Decimal Separator:"), this);
@@ -337,6 +344,21 @@ void KUVUnitsMgrDlg::configUnit(int nRowIndex)
                          nullptr);
     kmodal::runModal(&dlg);
     refreshBtnsContent(nRowIndex);
+}
+
+void KUVUnitsMgrDlg::sayUnknownParsers()
+{
+    const QStringList unknown = unknownUnitParserNames();
+    if (unknown.isEmpty()) {
+        m_unknownParsersLabel->hide();
+        return;
+    }
+    const QString text = QCoreApplication::translate("KUV", "The unit settings name parsers that do not exist: %1. "
+                                                            "Values in their units are shown as bare numbers.")
+                             .arg(unknown.join(QStringLiteral(", ")));
+    m_unknownParsersLabel->setText(text);
+    m_unknownParsersLabel->show();
+    qWarning("%s: %s", qPrintable(QDir::toNativeSeparators(m_configFile)), qPrintable(text));
 }
 
 void KUVUnitsMgrDlg::selectGroupingFor(int unitSystemIndex)

@@ -94,6 +94,8 @@ private:
     void promptDamaged(const QString &reason) const;
     void selectGroupingFor(int unitSystemIndex);
     void cancel();
+    // Names the parsers the settings ask for that do not exist, in the dialog and in the log.
+    void sayUnknownParsers();
 
 public:
     QLabel *m_configLabel = nullptr;
@@ -113,6 +115,7 @@ public:
 
 private:
     KUVUnitSMgrDelegate *m_delegate = nullptr;
+    QLabel *m_unknownParsersLabel = nullptr;
     bool m_closing = false;
 };
 

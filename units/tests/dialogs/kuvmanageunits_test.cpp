@@ -2,12 +2,16 @@
 // cells, OK and Cancel against the settings files, and the failures it reports.
 #include "../kuvdialogfixture.h"
 #include "kuvdigitgroup.h"
+#include "kuvparsers.h"
 #include "kuvunitsmgrdlg.h"
 #include "kvntableview/korvantableview.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "uiextends/korvanbasicwidgets.h"
 
+#include <QDirIterator>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -336,6 +340,88 @@ TEST_F(KuvManageUnitsDialog, ElevationRowOpensItsFormatDialog)
     EXPECT_EQ(configRuns, 1);
     EXPECT_EQ(title, QStringLiteral("Elevation/Segment Format"));
     EXPECT_EQ(classifyCode, 3);
+}
+
+// The warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() : m_previous(qInstallMessageHandler(&WarningLog::handle)) { lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(m_previous); }
+    static QStringList &lines()
+    {
+        static QStringList logged;
+        return logged;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            lines() << text;
+    }
+    QtMessageHandler m_previous;
+};
+
+class KuvShippedSettings : public KuvManageUnitsDialog {};
+
+// Every settings file beside the programs names parsers that exist: in every unit system each
+// measure's example shows its unit, never a bare number, and the dialog names no parser.
+TEST_F(KuvShippedSettings, EveryShippedFileNamesRegisteredParsersAndShowsUnits)
+{
+    QStringList files;
+    QDirIterator found(QStringLiteral(KUV_PROGRAM_DIR), {QStringLiteral("UnitConfig.xml"), QStringLiteral("SysUnit.xml")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QString file = found.next();
+        if (!file.contains(QLatin1String("fixtures")))
+            files << file;
+    }
+    ASSERT_FALSE(files.isEmpty());
+    const QRegularExpression bareNumber(QStringLiteral("^[-+0-9.,\\s]*$"));
+    for (const QString &shipped : files) {
+        SCOPED_TRACE(qPrintable(shipped));
+        // A copy: OK in the dialog would write the file it was opened on.
+        QString file = path(QStringLiteral("UnitConfig.xml"));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(shipped, file));
+        ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(file, false));
+        EXPECT_EQ(unknownUnitParserNames(), QStringList());
+        WarningLog log;
+        KUVUnitsMgrDlg dlg(file);
+        dlg.show();
+        EXPECT_FALSE(dlg.findChild<QLabel *>(QStringLiteral("unknownParsersLabel"))->isVisible());
+        ASSERT_EQ(dlg.m_unitSystemCmb->count(), 5);
+        for (int system = 0; system < dlg.m_unitSystemCmb->count(); ++system) {
+            dlg.m_unitSystemCmb->setCurrentIndex(system);
+            for (int row = 0; row < dlg.m_model->rowCount(); ++row) {
+                const QString text = cell(dlg, row);
+                EXPECT_FALSE(text.isEmpty()) << system << " " << row;
+                EXPECT_FALSE(bareNumber.match(text).hasMatch()) << system << " " << row << " " << qPrintable(text);
+            }
+        }
+        dlg.reject();
+    }
+}
+
+TEST_F(KuvShippedSettings, UnknownParsersAreNamedInTheDialogAndInOneLogLine)
+{
+    // The fixture names its parsers with the namespace, which the registry does not hold.
+    QString file = load();
+    EXPECT_EQ(unknownUnitParserNames(),
+              QStringList({QStringLiteral("KUV::KFeetFractionalInchParser"), QStringLiteral("KUV::KMetricParser")}));
+    WarningLog log;
+    KUVUnitsMgrDlg dlg(file);
+    dlg.show();
+    auto *label = dlg.findChild<QLabel *>(QStringLiteral("unknownParsersLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().contains(QStringLiteral("KUV::KFeetFractionalInchParser, KUV::KMetricParser")))
+        << qPrintable(label->text());
+    const QStringList said = WarningLog::lines().filter(QStringLiteral("parsers that do not exist"));
+    ASSERT_EQ(said.size(), 1) << qPrintable(WarningLog::lines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(said.first().startsWith(QDir::toNativeSeparators(file))) << qPrintable(said.first());
+    EXPECT_FALSE(said.first().contains(QLatin1Char('\n')));
+    dlg.reject();
 }
 
 } // namespace kuvmanageunits_test

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the conversion settings file of the unit tests: the five unit systems, each with its ten
-measures, whose units name every registered unit parser with the rounding options and symbols a
-user meets. Usage: make-conversion-settings.py <output file>."""
+"""Writes the suite's unit settings: the five unit systems, each with its ten measures, whose units
+name every registered unit parser with the rounding options and symbols a user meets. It is the
+settings file shipped beside the units host and the conversion tests' settings.
+Usage: make-unit-settings.py <output file>."""
 import sys
 from xml.sax.saxutils import quoteattr
 
