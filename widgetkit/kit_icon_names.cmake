@@ -3,7 +3,7 @@
 #   cmake -DSOURCE_DIR=<widgetkit> -DOUTPUT=<file> -P kit_icon_names.cmake
 cmake_minimum_required(VERSION 3.16)
 file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.qss
-  ${SOURCE_DIR}/*.ini ${SOURCE_DIR}/tests/fixtures/res/*)
+  ${SOURCE_DIR}/*.ini ${SOURCE_DIR}/tests/fixtures/res/* ${SOURCE_DIR}/res/*)
 list(SORT _files)
 set(_names "")
 foreach(_f ${_files})

@@ -2,6 +2,7 @@
 // The conversion settings (every registered parser, five unit systems) loaded fresh for each test
 // from a copy in a temporary program folder, and the manager emptied again afterwards.
 #include "kuvfuncmgr.h"
+#include "../../widgetkit/tests/kitfixturethemes.h"
 #include "kuvmgr.h"
 #include "kuvmodel.h"
 #include "kvncommon/kvncommonfuncs.h"
@@ -37,7 +38,7 @@ protected:
         KUV::KUVMgr::m_curDigitFormatStyleIndex = 0;
         KUV::KUVMgr::setCurDigitGroupIndex(0);
         KUV::KUVMgr::m_unitConfigFile.clear();
-        setExePathOverride(QString());
+        kitfixturethemes::use();
     }
 
     // Makes the unit of that description current for the measure of the classify code.

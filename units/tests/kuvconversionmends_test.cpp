@@ -1,4 +1,5 @@
 #include "kuvconversionfixture.h"
+#include "../../widgetkit/tests/kitfixturethemes.h"
 #include "kuvdigitgroup.h"
 #include "kuvimperial.h"
 #include "kuvparsers.h"
@@ -33,7 +34,7 @@ TEST(KuvSingletonThreads, FirstUseFromTwoThreadsGivesOneObject)
     std::thread a(run, 0), b(run, 1);
     a.join();
     b.join();
-    setExePathOverride(QString());
+    kitfixturethemes::use();
     ASSERT_NE(got[0], nullptr);
     EXPECT_EQ(got[0], got[1]);
     EXPECT_EQ(got[0], getKUVFuncMgr());

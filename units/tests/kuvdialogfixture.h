@@ -3,6 +3,7 @@
 // fixture settings copied into a temporary folder (the shared settings folder inside it too),
 // and an answerer in the modal seam that records prompts and hands unit configuration dialogs
 // to the test.
+#include "../../widgetkit/tests/kitfixturethemes.h"
 #include "kuvmgr.h"
 #include "kuvmodel.h"
 #include "kuvunitconfigdlg.h"

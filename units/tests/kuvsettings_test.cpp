@@ -1,4 +1,5 @@
 #include "kuvdigitgroup.h"
+#include "../../widgetkit/tests/kitfixturethemes.h"
 #include "kuvmgr.h"
 #include "kvncommon/kvncommonfuncs.h"
 #include <QDir>
@@ -110,7 +111,7 @@ protected:
     void TearDown() override
     {
         resetManager();
-        setExePathOverride(QString());
+        kitfixturethemes::use();
         if (m_hadDataHome)
             qputenv("XDG_DATA_HOME", m_oldDataHome);
         else

@@ -33,6 +33,12 @@ QColor readColour(const QSettings &ini, const QString &key)
     return text.isEmpty() ? QColor() : QColor(text);
 }
 
+// A theme without the colour leaves the application palette's, so that nothing stays unpainted.
+QColor orPalette(const QColor &colour, QPalette::ColorRole role)
+{
+    return colour.isValid() ? colour : QApplication::palette().color(role);
+}
+
 bool exactlyMaximized(const QWidget *widget)
 {
     return widget->windowState() == Qt::WindowMaximized;
@@ -502,8 +508,7 @@ void KVNCustomWidgetStyle::paintFrame(QWidget *widget)
 {
     const int W = widget->width(), H = widget->height(), S = d->S, B = d->B, T = d->T;
     QPainter painter(widget);
-    if (d->back.isValid())
-        painter.fillRect(QRect(S + B, S + T - 1, W - 2 * (S + B), H - 2 * S - T), d->back);
+    painter.fillRect(QRect(S + B, S + T - 1, W - 2 * (S + B), H - 2 * S - T + 1), orPalette(d->back, QPalette::Window));
     painter.save();
     const QStyleOptionTitleBar opt = titleBarOption(widget);
     widget->style()->drawComplexControl(CC_TitleBar, &opt, &painter, widget);
@@ -608,9 +613,10 @@ void KVNCustomWidgetStyle::drawComplexControl(ComplexControl control, const QSty
         return;
     }
     QStyleOptionTitleBar opt(*tb);
-    opt.palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(d->back));
-    opt.palette.setBrush(QPalette::All, QPalette::Base, QBrush(d->back));
-    opt.palette.setBrush(QPalette::All, QPalette::HighlightedText, QBrush(d->titleText));
+    const QColor back = orPalette(d->back, QPalette::Window);
+    opt.palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(back));
+    opt.palette.setBrush(QPalette::All, QPalette::Base, QBrush(back));
+    opt.palette.setBrush(QPalette::All, QPalette::HighlightedText, QBrush(orPalette(d->titleText, QPalette::WindowText)));
     painter->setClipRect(QRect(QPoint(d->S, d->S), opt.rect.size()));
     if (opt.subControls & SC_TitleBarLabel) {
         const QColor high = opt.palette.color(QPalette::Highlight), base = opt.palette.color(QPalette::Base);
@@ -663,7 +669,7 @@ void KVNCustomWidgetStyle::drawComplexControl(ComplexControl control, const QSty
         if (down)
             painter->translate(proxy()->pixelMetric(PM_ButtonShiftHorizontal, &tool, widget),
                                proxy()->pixelMetric(PM_ButtonShiftVertical, &tool, widget));
-        const QColor fill = down ? d->pressColour : hover ? d->hoverColour : d->back;
+        const QColor fill = down ? d->pressColour : hover ? d->hoverColour : back;
         if (fill.isValid())
             painter->fillRect(rect, fill);
         if (!pixmap.isNull())

@@ -4,7 +4,9 @@
 #include "kvncommon/kvncommonfuncs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QSet>
 #include <QSettings>
 #include <QStyle>
 #include <QWidget>
@@ -175,7 +177,17 @@ void CKVNThemeEngine::setCurrentTheme(QString name)
     m_currentTheme = name;
     const QString path = exePath() + QStringLiteral("res/Theme_") + name + QLatin1Char('/') + name + QStringLiteral(".ini");
     // An oversized ini gives empty settings, as a missing one does.
-    m_settings = new QSettings(kvnkit::iniFileUsable(path) ? path : QString(), QSettings::IniFormat);
+    const bool usable = kvnkit::iniFileUsable(path);
+    if (!usable) {
+        // Said once per theme: every widget that asks for its files would repeat it otherwise.
+        static QSet<QString> warned;
+        if (!warned.contains(name)) {
+            warned.insert(name);
+            qWarning("The theme \"%s\" cannot be read from %s; the kit's windows take the application palette's colours",
+                     qPrintable(name), qPrintable(QDir::toNativeSeparators(path)));
+        }
+    }
+    m_settings = new QSettings(usable ? path : QString(), QSettings::IniFormat);
     m_settings->sync();
     Q_EMIT themeChanged();
     restyle();

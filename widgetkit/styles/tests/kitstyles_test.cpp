@@ -1,6 +1,7 @@
 // The kit's styles drawn into images: look values and their defaults, the spin-box frame and
 // buttons, the slider's groove and ticks, the hand-over on a theme change, and the shadow.
 #include "styles/korvancustomwidgetshadow.h"
+#include "../../tests/kitfixturethemes.h"
 #include "styles/korvansliderstyle.h"
 #include "styles/korvanspinboxstyle.h"
 #include "styles/kwbscrollstyle.h"
@@ -180,7 +181,7 @@ TEST_F(KitStylesRender, HandEditedLookValuesStayInBounds)
     const QImage image = drawSlider(slider, Qt::Horizontal, QSlider::NoTicks, QSize(600, 30));
     EXPECT_EQ(image.pixelColor(256, 7), QColor("#4F8DD6"));
     EXPECT_EQ(image.pixelColor(257, 7), QColor("#CACACA"));
-    setExePathOverride(QString());
+    kitfixturethemes::use();
 }
 
 // The frameless style: the fixture's values, nothing without a file, clamps for hostile values,
@@ -225,7 +226,7 @@ TEST_F(KitStylesRender, FramelessLookValues)
     setExePathOverride(dir.path());
     setCurrentTheme(QStringLiteral("Hostile"));
     KVNCustomWidgetStyle hostile;
-    setExePathOverride(QString());
+    kitfixturethemes::use();
     EXPECT_EQ(hostile.pixelMetric(QStyle::PM_TitleBarHeight), 200);
     EXPECT_EQ(hostile.shadowWidth(), 0);
     EXPECT_EQ(hostile.borderWidth(), 0);

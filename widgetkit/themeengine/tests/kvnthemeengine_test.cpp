@@ -1,6 +1,7 @@
 // The theme engine against the fixture themes beside the test program: lookups by class and
 // ancestor, registration, and the switch from "Default" to "Blue" with real widgets.
 #include "themeengine/kvnthemeengine.h"
+#include "../../tests/kitfixturethemes.h"
 
 #include "kvncommon/kvncommonfuncs.h"
 
@@ -310,7 +311,7 @@ TEST_F(ThemeEngineSwitch, OversizedAndClimbingThemeFilesCountAsMissing)
     EXPECT_EQ(getQssFileName(&plain), QString());
     EXPECT_EQ(getIniFilePath(&plain), QString());
     EXPECT_EQ(getQssString(&probe), QStringLiteral("QWidget { color: red; }"));
-    setExePathOverride(QString());
+    kitfixturethemes::use();
 }
 
 } // namespace kvnthemeengine_test

@@ -1,4 +1,5 @@
 #include "uiextendstestsupport.h"
+#include "../../tests/kitfixturethemes.h"
 
 #include "styles/kvnbasestyle.h"
 #include "themeengine/kvnthemeengine.h"
@@ -65,7 +66,7 @@ ScratchTheme::ScratchTheme(const QList<QPair<QString, QString>> &files)
 
 ScratchTheme::~ScratchTheme()
 {
-    setExePathOverride(QString());
+    kitfixturethemes::use();
     setCurrentTheme(d->previous);
 }
 
