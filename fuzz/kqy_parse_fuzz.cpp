@@ -67,7 +67,7 @@ void fuzzFiles(const QList<QByteArray> &entries)
             last->FindFunction(dir.path(), QStringLiteral("F"), last, function);
         }
     } catch (const EKQYException &) {
-        // An include of a file outside the folder or a name that only the expansion resolves.
+        // A name that only the expansion resolves.
         return;
     }
 }

@@ -73,6 +73,9 @@ void TKQYExprStatement::Check(const QString &baseDir, TKQYCheckContext *context,
     try {
         parser->setExpression(MaskBracketedNames(Text), nullptr, nullptr, &info, nullptr, &resolver);
     } catch (const std::exception &e) {
+        // An error inside a file that a function lookup read points into that file.
+        if (const auto *included = dynamic_cast<const EKQYException *>(&e); included && !included->FileName.isEmpty())
+            throw;
         // The engine's offset counts from 0 (-1 unknown); an error never points outside the text.
         int offset = 1;
         if (const auto *engineError = dynamic_cast<const KXPException *>(&e))

@@ -6,7 +6,6 @@
 #include "kqy/kqystatements.h"
 #include "shared/vastotextparser.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -29,10 +28,16 @@ void incExpectWord(const std::vector<TKQYScanToken> &tokens, size_t index, const
         incRaiseIllegalStatement(text, incTokenPos(tokens, index, text, pos));
 }
 
-// A name with a NUL character names no file.
+// A name with a control character (a NUL, a line break the statement ran across) names no
+// file a script means.
 bool incIsPlainPath(const QString &path)
 {
-    return !path.isEmpty() && !path.contains(QChar(0));
+    if (path.isEmpty())
+        return false;
+    for (const QChar c : path)
+        if (c.unicode() < 32)
+            return false;
+    return true;
 }
 
 bool incIsRegularFile(const QString &path)
@@ -43,21 +48,16 @@ bool incIsRegularFile(const QString &path)
     return info.exists() && info.isFile();
 }
 
-// The file a function lookup reads: a relative name under the folder (never above it through
-// ".."), an absolute one as it stands; %macro% parts are not expanded here. Empty when the name
-// may not be read.
-QString incLookupPath(const QString &baseDir, const QString &fileName)
+// A parse error inside a file names that file.
+template <class Action> auto incInFile(const QString &fileName, Action action) -> decltype(action())
 {
-    QString path = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.isEmpty())
-        return QString();
-    if (!QDir::isAbsolutePath(path)) {
-        const QString clean = QDir::cleanPath(path);
-        if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
-            return QString();
-        path = baseDir.isEmpty() ? clean : QDir(baseDir).filePath(clean);
+    try {
+        return action();
+    } catch (EKQYException &e) {
+        if (e.FileName.isEmpty())
+            e.FileName = fileName;
+        throw;
     }
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 // The files whose declarations are being searched further up the current lookup: two files that
@@ -115,7 +115,8 @@ void TKQYIncludeStatement::FindFunction(const QString &baseDir, const QString &n
                                         TIntf<IKXPFunction> &function)
 {
     function = nullptr;
-    const QString path = incLookupPath(baseDir, FileName);
+    // Resolved as the check and the expansion resolve it.
+    const QString path = ExpandIncludePath(baseDir, FileName);
     if (path.isEmpty() || !incIsRegularFile(path) || incSearchedFiles().contains(path))
         return;
     QString text;
@@ -125,7 +126,7 @@ void TKQYIncludeStatement::FindFunction(const QString &baseDir, const QString &n
         return; // unreadable or too large: found nothing, as for a missing file
     }
     // Errors of the included script itself pass on, at their places in that file.
-    std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text, nullptr, 1));
+    std::unique_ptr<TKQYStatements> statements(incInFile(path, [&] { return TKQYParser::Parse(text, nullptr, 1); }));
     incSearchedFiles().insert(path);
     struct Unmark {
         QString path;
@@ -278,9 +279,11 @@ void TKQYIncludeLoader::LoadFile(const QString &fileName)
         return;
     const QString text = ReadScriptFile(fileName);
     ++m_readCount;
-    TKQYMapInfos map;
-    AddFile(fileName, TKQYParser::Parse(text, &map, 1));
-    StatementsOf(fileName)->CollectIncludes(this, QFileInfo(fileName).absolutePath(), fileName);
+    auto map = std::make_unique<TKQYMapInfos>();
+    AddFile(fileName, incInFile(fileName, [&] { return TKQYParser::Parse(text, map.get(), 1); }));
+    m_maps.insert(fileName, map.get());
+    m_ownedMaps.push_back(std::move(map));
+    incInFile(fileName, [&] { StatementsOf(fileName)->CollectIncludes(this, QFileInfo(fileName).absolutePath(), fileName); });
 }
 
 TKQYStatements *TKQYIncludeLoader::StatementsOf(const QString &fileName) const
@@ -289,6 +292,11 @@ TKQYStatements *TKQYIncludeLoader::StatementsOf(const QString &fileName) const
     if (found == m_index.constEnd())
         throw EVastoError(KQYFormat(KQYText("文件[%s]不存在"), {fileName}));
     return m_files[size_t(*found)].second.get();
+}
+
+int TKQYIncludeLoader::PositionIn(const QString &fileName, const TKQYObject *object) const
+{
+    return GetPosition(object, m_maps.value(fileName));
 }
 
 QStringList TKQYIncludeLoader::Files() const

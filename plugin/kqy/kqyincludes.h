@@ -12,6 +12,7 @@
 #include <vector>
 
 class TKQYStatements;
+class TKQYMapInfos;
 
 // Script files are outside input: larger ones are refused before they are read.
 constexpr qint64 kKQYMaxScriptFileSize = 16 * 1024 * 1024;
@@ -30,8 +31,8 @@ public:
 
     void Parse(const QString &text, TKQYMapInfos *map, int pos) override;
     QString GetText(int indent) const override;
-    // Searches the named file's declarations in place; a file that is missing, unreadable,
-    // outside the script folder or already being searched further up gives nothing.
+    // Searches the named file's declarations in place; a file that is missing, unreadable or
+    // already being searched further up gives nothing.
     void FindFunction(const QString &baseDir, const QString &name, TKQYObject *requester,
                       TIntf<IKXPFunction> &function) override;
     void CollectIncludes(TKQYIncludeLoader *loader, const QString &baseDir, const QString &parentFile) override;
@@ -108,8 +109,12 @@ public:
     const TKQYIncludeGraph &Graph() const { return m_graph; }
     // How many files were read from the disk.
     int ReadCount() const { return m_readCount; }
+    // Where an object of a file the loader read starts in that file; 0 when unknown.
+    int PositionIn(const QString &fileName, const TKQYObject *object) const;
 
 private:
+    QHash<QString, TKQYMapInfos *> m_maps;
+    std::vector<std::unique_ptr<TKQYMapInfos>> m_ownedMaps;
     std::vector<std::pair<QString, std::unique_ptr<TKQYStatements>>> m_files;
     QHash<QString, int> m_index;
     TKQYIncludeGraph m_graph;

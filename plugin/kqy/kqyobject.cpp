@@ -5,6 +5,8 @@
 #include "shared/vastotextparser.h"
 #include "text/kgbkcodec.h"
 
+#include <QFileInfo>
+
 TKQYCheckContext::~TKQYCheckContext() = default;
 
 TIntf<IKXPFunction> TKQYCheckContext::FindDeclaredFunction(const QString &)
@@ -542,6 +544,11 @@ void TKQYKeyValueItems::Renumber(int from)
 // ---- TKQYStatement
 
 void TKQYStatement::SetCodeBefore(bool, int) {}
+
+QString TKQYStatement::FolderFor(const QString &listFolder) const
+{
+    return SourceFile.isEmpty() ? listFolder : QFileInfo(SourceFile).absolutePath();
+}
 
 TKQYTokens *TKQYStatement::Tokenize(const QString &, int)
 {

@@ -261,4 +261,11 @@ public:
     virtual TKQYTokens *Tokenize(const QString &text, int pos);
     // The function a declaring statement makes for the name, null for any other statement.
     virtual TIntf<IKXPFunction> DeclaredFunction(const QString &name);
+
+    // A statement pasted in from an included file keeps that file and its place there: its
+    // relative names are taken from that file's folder and its errors point into that file.
+    QString SourceFile;
+    int SourcePos = 0;
+    // The folder the statement's relative file names are taken from.
+    QString FolderFor(const QString &listFolder) const;
 };

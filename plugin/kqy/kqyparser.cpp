@@ -477,6 +477,13 @@ void parseStatementPieces(const QString &source, TKQYStatements *statements, TKQ
     const std::vector<TKQYLineScope> scopes = SplitStatements(text, &unterminated);
     if (unterminated.To > unterminated.From) {
         const QString rest = text.mid(unterminated.From - 1, unterminated.To - unterminated.From);
+        // The statement's own parse names what is missing (the END of a TRY, say); only a text
+        // it takes as it stands is refused whole.
+        const uint8_t kind = TKQYParser::StatementKind(rest);
+        if (const TKQYStatementClass *statementClass = StatementClassOf(kind); statementClass && kind != 3 && kind != 4) {
+            const QString piece = statementClass->KeepsComments ? rest : KQYRemoveComments(rest);
+            std::unique_ptr<TKQYStatement>(statementClass->Create(statements, nullptr, pos + unterminated.From - 1, piece));
+        }
         RaiseKQYErrorFmt(KQYText("非法KQY语句[%s]"), {KQYTrim(rest)}, pos + unterminated.From - 1 + LeadingBlankCount(rest));
     }
     const TKQYLineScope *previous = nullptr;
@@ -804,13 +811,10 @@ QString ExpandIncludePath(const QString &baseDir, const QString &fileName)
         return QString();
     QString path = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Absolute and %macro% names stay: a script names its shared library that way. A relative
-    // name stays inside the script's folder.
-    if (!path.startsWith(QLatin1Char('%')) && !QDir::isAbsolutePath(path)) {
-        const QString clean = QDir::cleanPath(path);
-        if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
-            RaiseKQYErrorFmt(KQYText("文件[%s]不在脚本所在的目录中"), {fileName}, 1);
-        path = baseDir.isEmpty() ? clean : QDir(baseDir).filePath(clean);
-    }
+    // name is taken from the including script's folder, a parent folder included: the scripts
+    // are the user's own files. The result is only ever opened as a regular file.
+    if (!path.startsWith(QLatin1Char('%')) && !QDir::isAbsolutePath(path))
+        path = baseDir.isEmpty() ? QDir::cleanPath(path) : QDir(baseDir).filePath(path);
     path = ExpandPathMacros(path);
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }

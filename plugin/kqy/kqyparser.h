@@ -18,6 +18,9 @@ class EKQYException : public EVastoError {
 public:
     EKQYException(const QString &message, int position) : EVastoError(message), Position(position) {}
     int Position;
+    // The script file the position lies in when it is not the one being read or checked: an
+    // included or used file, or the file an expanded statement came from.
+    QString FileName;
 };
 
 [[noreturn]] void RaiseKQYError(const QString &message, int pos);

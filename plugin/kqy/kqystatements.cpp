@@ -44,7 +44,21 @@ void TKQYStatements::Check(const QString &baseDir, TKQYCheckContext *context, TK
         // Known before its own body is checked, so that the body may call the function.
         if (auto *declaration = dynamic_cast<TKQYDeclareFunctionStatement *>(statement); declaration && registry)
             registry->Add(declaration);
-        statement->Check(baseDir, context, map);
+        if (statement->SourceFile.isEmpty()) {
+            statement->Check(baseDir, context, map);
+            continue;
+        }
+        // Pasted in from another file: the map holds none of its parts, so its errors point at
+        // the statement in its own file.
+        try {
+            statement->Check(statement->FolderFor(baseDir), context, map);
+        } catch (EKQYException &e) {
+            if (e.FileName.isEmpty()) {
+                e.FileName = statement->SourceFile;
+                e.Position = statement->SourcePos;
+            }
+            throw;
+        }
     }
 }
 
@@ -57,7 +71,7 @@ void TKQYStatements::FindFunction(const QString &baseDir, const QString &name, T
         if (statement == requester)
             break;
         if (statement->Kind() == 1)
-            statement->FindFunction(baseDir, name, nullptr, function);
+            statement->FindFunction(statement->FolderFor(baseDir), name, nullptr, function);
         else
             function = statement->DeclaredFunction(name);
     }
@@ -70,14 +84,22 @@ void TKQYStatements::ExpandIncludes(TKQYIncludeLoader *loader, const QString &ba
     for (int i = Count() - 1; i >= 0; --i) {
         TKQYStatement *statement = Statement(i);
         const auto *include = dynamic_cast<const TKQYIncludeStatement *>(statement);
+        const QString folder = statement->FolderFor(baseDir);
         if (!include) {
-            statement->ExpandIncludes(loader, baseDir);
+            statement->ExpandIncludes(loader, folder);
             continue;
         }
-        const TKQYStatements *list = loader->StatementsOf(ExpandIncludePath(baseDir, include->FileName));
+        const QString path = ExpandIncludePath(folder, include->FileName);
+        const TKQYStatements *list = loader->StatementsOf(path);
         std::vector<std::unique_ptr<TKQYObject>> copies;
-        for (int k = 0; k < list->Count(); ++k)
-            copies.emplace_back(Clone(list->Statement(k)));
+        for (int k = 0; k < list->Count(); ++k) {
+            const TKQYStatement *original = list->Statement(k);
+            std::unique_ptr<TKQYStatement> copy(static_cast<TKQYStatement *>(Clone(original)));
+            // A copy of a copy keeps the file the statement was written in.
+            copy->SourceFile = original->SourceFile.isEmpty() ? path : original->SourceFile;
+            copy->SourcePos = original->SourceFile.isEmpty() ? loader->PositionIn(path, original) : original->SourcePos;
+            copies.emplace_back(std::move(copy));
+        }
         Delete(i);
         for (size_t k = 0; k < copies.size(); ++k)
             Insert(i + int(k), copies[k].release());
@@ -86,8 +108,11 @@ void TKQYStatements::ExpandIncludes(TKQYIncludeLoader *loader, const QString &ba
 
 void TKQYStatements::CollectIncludes(TKQYIncludeLoader *loader, const QString &baseDir, const QString &parentFile)
 {
-    for (int i = 0; i < Count(); ++i)
-        Statement(i)->CollectIncludes(loader, baseDir, parentFile);
+    for (int i = 0; i < Count(); ++i) {
+        TKQYStatement *statement = Statement(i);
+        statement->CollectIncludes(loader, statement->FolderFor(baseDir),
+                                   statement->SourceFile.isEmpty() ? parentFile : statement->SourceFile);
+    }
 }
 
 void TKQYStatements::Parse(const QString &text, TKQYMapInfos *map, int pos)

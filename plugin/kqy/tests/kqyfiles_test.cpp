@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(KqyFiles, UsesFilesAreChecked)
         {"USES a.kqy", "", 0},
         {"USES", "缺Uses文件", 1},
         {"USES a.kqy,\r\n  gone.kqy", "文件[gone.kqy]不存在", 16},
-        {"USES ../a.kqy", "文件[../a.kqy]不在脚本所在的目录中", 6},
+        {"USES ../a.kqy", "文件[../a.kqy]不存在", 6},
     };
     for (const Case &c : cases) {
         TKQYMapInfos map;
@@ -133,10 +134,10 @@ TEST(KqyFiles, IncludePaths)
     EXPECT_EQ(ExpandIncludePath(base, QStringLiteral("/lib/shared.kqy")), QStringLiteral("/lib/shared.kqy"));
     EXPECT_EQ(ExpandIncludePath(base, QStringLiteral("%cd%/x.kqy")), QDir::currentPath() + QStringLiteral("/x.kqy"));
     EXPECT_EQ(ExpandIncludePath(base, QString()), QString());
-    for (const char *outside : {"../x.kqy", "..", "a/../../x.kqy"})
-        EXPECT_EQ(messageOf([&] { ExpandIncludePath(base, QString::fromUtf8(outside)); }),
-                  QStringLiteral("文件[%1]不在脚本所在的目录中").arg(QString::fromUtf8(outside)))
-            << outside;
+    // Parent folders are the user's too.
+    EXPECT_EQ(ExpandIncludePath(base, QStringLiteral("../x.kqy")), QStringLiteral("/srv/x.kqy"));
+    EXPECT_EQ(ExpandIncludePath(base, QStringLiteral("a/../../lib/x.kqy")), QStringLiteral("/srv/lib/x.kqy"));
+    EXPECT_EQ(ExpandIncludePath(base, QStringLiteral("..\\..\\x.kqy")), QStringLiteral("/x.kqy"));
 }
 
 TEST(KqyFiles, IncludesExpandInTheirOrderAndBelongToTheList)
@@ -247,6 +248,8 @@ TEST(KqyFiles, FileLimits)
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
     writeScript(outside, "f.kqy", "DECLARE FUNCTION F(@a: Integer): Integer");
+    // A name the statement ran on to the next line names no file, even one of that name.
+    writeScript(dir, "two\nlines.kqy", "DECLARE FUNCTION F(@a: Integer): Integer");
     struct Case {
         QString include;
         QString error; // empty when the file loads
@@ -257,8 +260,9 @@ TEST(KqyFiles, FileLimits)
         {QStringLiteral("folder.kqy"), QStringLiteral("文件[%1]不存在").arg(dir.filePath(QStringLiteral("folder.kqy"))), 0},
         {QStringLiteral("/dev/zero"), QStringLiteral("文件[/dev/zero]不存在"), 0},
         {QStringLiteral("big.kqy"), QStringLiteral("文件[%1]超过16MB，不能读取").arg(dir.filePath(QStringLiteral("big.kqy"))), 0},
-        {QStringLiteral("../%1/f.kqy").arg(QDir(outside.path()).dirName()),
-         QStringLiteral("文件[../%1/f.kqy]不在脚本所在的目录中").arg(QDir(outside.path()).dirName()), 0},
+        {QStringLiteral("two\nlines.kqy"), QStringLiteral("文件[%1]不存在").arg(dir.filePath(QStringLiteral("two\nlines.kqy"))), 0},
+        // A folder beside the script's, through its parent.
+        {QStringLiteral("../%1/f.kqy").arg(QDir(outside.path()).dirName()), QString(), 1},
     };
     for (const Case &c : cases) {
         std::unique_ptr<TKQYStatements> list = parse(QStringLiteral("INCLUDE ") + c.include + QStringLiteral(";\r\n@q := F(2)"));
@@ -268,8 +272,9 @@ TEST(KqyFiles, FileLimits)
             ASSERT_EQ(loader.Files().size(), 1);
             EXPECT_EQ(loader.StatementsOf(loader.Files().front())->Count(), c.statements) << qPrintable(c.include);
         }
-        // A lookup never reads what the collection refuses.
-        EXPECT_FALSE(findFrom(list.get(), 1, dir.path(), "F")) << qPrintable(c.include);
+        // A lookup reads what the collection reads, and never what it refuses.
+        EXPECT_EQ(bool(findFrom(list.get(), 1, dir.path(), "F")), c.include.startsWith(QLatin1String("..")))
+            << qPrintable(c.include);
     }
 }
 
@@ -434,6 +439,168 @@ TEST(KqyFiles, GetStatements)
     TKQYMapInfos noInto;
     std::unique_ptr<TKQYStatements> sub(TKQYParser::Parse(QStringLiteral("GET a FROM (SELECT a FROM T)"), &noInto));
     EXPECT_EQ(messageOf([&] { sub->Check(QString(), nullptr, &noInto); }), QStringLiteral("表名不能为空"));
+}
+
+// A script file under the root, its folders made on the way.
+QString putScript(const QTemporaryDir &root, const char *name, const char *text)
+{
+    const QString path = root.filePath(QString::fromUtf8(name));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, kgbk::encode(QString::fromUtf8(text)));
+    return path;
+}
+
+// What a check of a script raises, with the file it names (empty when it passes).
+struct Raised {
+    QString message;
+    QString file;
+    int position = 0;
+};
+
+Raised raisedBy(const std::function<void()> &action)
+{
+    Raised raised;
+    try {
+        action();
+    } catch (const EKQYException &e) {
+        raised = {e.Message(), e.FileName, e.Position};
+    }
+    return raised;
+}
+
+// The user's own folders: scripts/main.kqy beside shared/up.kqy, and scripts/sub/ with a script
+// that names its files from there.
+class KqyRelativeIncludes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        putScript(root, "shared/up.kqy", "DECLARE FUNCTION Up(@a: Integer): Integer");
+        putScript(root, "scripts/sub/helper.kqy", "@h := 1");
+        putScript(root, "scripts/sub/inc.kqy", "USES helper.kqy;\r\nINCLUDE ../../shared/up.kqy");
+        scripts = root.filePath(QStringLiteral("scripts"));
+    }
+
+    // Parsed, checked against the scripts folder; then loaded as main.kqy with everything it
+    // pulls in, expanded and checked again.
+    Raised checked(const char *script)
+    {
+        TKQYMapInfos map;
+        std::unique_ptr<TKQYStatements> list(TKQYParser::Parse(QString::fromUtf8(script), &map));
+        TKQYFunctionRegistry registry;
+        const Raised first = raisedBy([&] { list->Check(scripts, &registry, &map); });
+        if (!first.message.isEmpty())
+            return first;
+        const QString main = putScript(root, "scripts/main.kqy", script);
+        TKQYIncludeLoader loader;
+        return raisedBy([&] {
+            loader.LoadFile(main);
+            const QStringList files = loader.Files();
+            for (int i = files.size() - 1; i >= 0; --i)
+                loader.StatementsOf(files.at(i))->ExpandIncludes(&loader, QFileInfo(files.at(i)).absolutePath());
+            TKQYFunctionRegistry again;
+            loader.StatementsOf(main)->Check(scripts, &again, nullptr);
+        });
+    }
+
+    QTemporaryDir root;
+    QString scripts;
+};
+
+TEST_F(KqyRelativeIncludes, NamesAreTakenFromTheIncludingScriptsFolderParentsIncluded)
+{
+    for (const char *script : {"USES ../shared/up.kqy",
+                               "INCLUDE ../shared/up.kqy;\r\n@a := Up(1)",
+                               "INCLUDE ./../shared/./up.kqy;\r\n@a := Up(1)",
+                               // inc.kqy names helper.kqy and ../../shared/up.kqy from sub/.
+                               "INCLUDE sub/inc.kqy;\r\n@a := Up(1)",
+                               "INCLUDE sub/../sub/inc.kqy;\r\n@a := Up(2) + Up(3)"})
+        EXPECT_EQ(checked(script).message, QString()) << script;
+    // A name that leads nowhere still says so.
+    EXPECT_EQ(checked("USES ../shared/gone.kqy").message, QStringLiteral("文件[../shared/gone.kqy]不存在"));
+    const Raised gone = checked("INCLUDE ../gone.kqy;\r\n@a := Up(1)");
+    EXPECT_TRUE(gone.message.contains(QLatin1String("Invalid Function Name"))) << qPrintable(gone.message);
+}
+
+TEST_F(KqyRelativeIncludes, AnExpandedStatementKeepsItsFileAndPlace)
+{
+    const QString inc = root.filePath(QStringLiteral("scripts/sub/inc.kqy"));
+    const QString main = putScript(root, "scripts/main.kqy", "@x := 1;\r\nINCLUDE sub/inc.kqy;\r\n@a := Up(1)");
+    TKQYIncludeLoader loader;
+    loader.LoadFile(main);
+    TKQYStatements *list = loader.StatementsOf(main);
+    list->ExpandIncludes(&loader, scripts);
+    ASSERT_EQ(list->Count(), 4);
+    EXPECT_EQ(list->Statement(0)->SourceFile, QString());
+    EXPECT_EQ(list->Statement(1)->SourceFile, inc);
+    EXPECT_EQ(list->Statement(1)->SourcePos, 1);
+    EXPECT_EQ(list->Statement(2)->SourceFile, inc);
+    EXPECT_EQ(list->Statement(2)->SourcePos, int(QStringLiteral("USES helper.kqy;\r\n").size()) + 1);
+    TKQYFunctionRegistry registry;
+    EXPECT_EQ(raisedBy([&] { list->Check(scripts, &registry, nullptr); }).message, QString());
+    // The written script stands in the scripts folder, where helper.kqy is not.
+    EXPECT_EQ(raisedBy([&] { parse(list->GetText(0))->Check(scripts, nullptr, nullptr); }).message,
+              QStringLiteral("文件[helper.kqy]不存在"));
+}
+
+TEST(KqyIncludeErrorPlaces, AnErrorInAnIncludedFileNamesThatFileAndItsPlace)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const char *bad = "@x := 1;\r\nFOR @i := 1 TO;";
+    const QString badPath = putScript(root, "lib/bad.kqy", bad);
+    const int forAt = QString::fromUtf8(bad).indexOf(QLatin1String("FOR")) + 1;
+    const QString lost = putScript(root, "lib/lost.kqy", "@y := 2;\r\n@z := Nope(1)");
+    const QString main = putScript(root, "main.kqy", "INCLUDE lib/bad.kqy");
+
+    // Loading and expanding: the parse error of bad.kqy.
+    TKQYIncludeLoader loader;
+    const Raised loading = raisedBy([&] { loader.LoadFile(main); });
+    EXPECT_FALSE(loading.message.isEmpty());
+    EXPECT_EQ(loading.file, badPath);
+    EXPECT_GE(loading.position, forAt);
+
+    // A function lookup through the include: the same error, the same file.
+    TKQYMapInfos map;
+    std::unique_ptr<TKQYStatements> calling(TKQYParser::Parse(QStringLiteral("INCLUDE lib/bad.kqy;\r\n@a := F(1)"), &map));
+    const Raised lookup = raisedBy([&] { calling->Check(root.path(), nullptr, &map); });
+    EXPECT_EQ(lookup.message, loading.message);
+    EXPECT_EQ(lookup.file, badPath);
+    EXPECT_EQ(lookup.position, loading.position);
+
+    // A statement pasted in from lost.kqy is checked there and its error points there.
+    const QString second = putScript(root, "second.kqy", "@a := 1;\r\nINCLUDE lib/lost.kqy");
+    TKQYIncludeLoader secondLoader;
+    secondLoader.LoadFile(second);
+    TKQYStatements *list = secondLoader.StatementsOf(second);
+    list->ExpandIncludes(&secondLoader, root.path());
+    const Raised check = raisedBy([&] { list->Check(root.path(), nullptr, nullptr); });
+    EXPECT_TRUE(check.message.contains(QLatin1String("Nope"))) << qPrintable(check.message);
+    EXPECT_EQ(check.file, lost);
+    EXPECT_EQ(check.position, int(QStringLiteral("@y := 2;\r\n").size()) + 1);
+    // Errors of the script itself name no other file.
+    const Raised own = raisedBy([&] { parse(QStringLiteral("USES gone.kqy"))->Check(root.path(), nullptr, nullptr); });
+    EXPECT_EQ(own.message, QStringLiteral("文件[gone.kqy]不存在"));
+    EXPECT_EQ(own.file, QString());
+}
+
+TEST(KqyIncludeErrorPlaces, AnUnfinishedStatementIsNamedByItsOwnRule)
+{
+    const struct {
+        const char *script;
+        const char *message;
+        int at;
+    } cases[] = {
+        {"Try @a := 1; Except @b := 2;", "Try语句缺End子句", 1},
+        {"@x := 1;\r\nTry @a := 1; Except @b := 2", "Try语句缺End子句", 11},
+        {"Try @a := 1;", "Try语句缺Except子句", 1},
+        {"BEGIN @a := 1;", "非法KQY语句[BEGIN @a := 1;]", 1},
+    };
+    for (const auto &c : cases) {
+        const Raised raised = raisedBy([&] { parse(QString::fromUtf8(c.script)); });
+        EXPECT_EQ(raised.message, QString::fromUtf8(c.message)) << c.script;
+        EXPECT_EQ(raised.position, c.at) << c.script;
+    }
 }
 
 TEST(KqyIncludeFolder, AFolderOfScriptsIsLoadedExpandedCheckedAndWrittenBack)
