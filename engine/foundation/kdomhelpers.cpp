@@ -4,6 +4,7 @@
 #include "knumeric.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
+#include "kxmlcheck.h"
 #include <QFile>
 #include <QIODevice>
 #include <QTextStream>
@@ -242,7 +243,7 @@ QDomDocument createXMLDocument(bool, bool)
 QDomDocument loadXMLDocument(QIODevice *device)
 {
     QDomDocument document;
-    if (!device || !document.setContent(device))
+    if (!device || !setCheckedXMLContent(document, device->readAll(), nullptr, QString()))
         return QDomDocument();
     return document;
 }

@@ -22,6 +22,15 @@ KVNXML_EXPORT void saveXMLDocument(const QDomDocument &document, const QString &
 // unreadable, or not well-formed (with the file name, line and column). A file cut short is
 // such an error, never an empty document.
 KVNXML_EXPORT QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error);
+// Text a document model may be built from: elements nested no deeper than maxDepth, text valid
+// in its declared encoding; one pass that builds nothing. The reason goes to *error.
+KVNXML_EXPORT bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth = 256);
+// The nesting part of checkXMLText for text already decoded.
+KVNXML_EXPORT bool checkXMLNesting(const QString &text, QString *error, int maxDepth = 256);
+// checkXMLText, then the DOM parser; with a root name, another document element is refused too.
+// False leaves the document empty and the reason (in English) in *error.
+KVNXML_EXPORT bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error,
+                                        const QString &rootName = QString());
 KVNXML_EXPORT QDomElement addChild(const QDomElement &element, const QString &name);
 KVNXML_EXPORT QDomElement findChildNode(const QDomElement &element, const QString &name);
 KVNXML_EXPORT void clearNodes(const QDomElement &element);

@@ -33,6 +33,7 @@ void kvnErrorFmt(const QString &message, int arg, int code)
 QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error)
 {
     QString reason;
+    QString message;
     QDomDocument document;
     QFileInfo info(fileName);
     QFile file(fileName);
@@ -40,18 +41,8 @@ QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error)
         reason = QStringLiteral("The file \"%1\" does not exist.").arg(fileName);
     } else if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         reason = QStringLiteral("The file \"%1\" cannot be read.").arg(fileName);
-    } else {
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!document.setContent(&file, &message, &line, &column)) {
-            document = QDomDocument();
-            reason = QStringLiteral("The file \"%1\" is not well-formed XML (line %2, column %3): %4")
-                         .arg(fileName)
-                         .arg(line)
-                         .arg(column)
-                         .arg(message);
-        }
+    } else if (!setCheckedXMLContent(document, file.readAll(), &message)) {
+        reason = QStringLiteral("The file \"%1\" is not read: %2").arg(fileName, message);
     }
     if (error)
         *error = reason;

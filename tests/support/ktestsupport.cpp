@@ -3,8 +3,13 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <zlib.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ktest {
 
@@ -168,6 +173,65 @@ double KCostProbe::seconds() const
 qint64 KCostProbe::peakGrowthBytes() const
 {
     return qMax<qint64>(0, peakBytes() - m_startPeak);
+}
+
+KChildRun runInChild(const std::function<QByteArray()> &work)
+{
+    KChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        // Memory the parent freed but kept would be reused without showing as growth.
+        malloc_trim(0);
+        QByteArray out;
+        double cpu = 0;
+        qint64 peak = 0;
+        {
+            const KCostProbe probe;
+            try {
+                out = work();
+            } catch (...) {
+                out = "<raised>";
+            }
+            cpu = probe.cpuSeconds();
+            peak = probe.peakGrowthBytes();
+        }
+        QByteArray packet;
+        packet.append(reinterpret_cast<const char *>(&peak), sizeof peak);
+        packet.append(reinterpret_cast<const char *>(&cpu), sizeof cpu);
+        packet.append(out);
+        for (qint64 at = 0; at < packet.size();) {
+            const ssize_t n = write(fds[1], packet.constData() + at, size_t(packet.size() - at));
+            if (n <= 0)
+                _exit(1);
+            at += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return run;
+    }
+    QByteArray packet;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        packet.append(buffer, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int head = int(sizeof(qint64) + sizeof(double));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && packet.size() >= head) {
+        run.finished = true;
+        memcpy(&run.peakGrowthBytes, packet.constData(), sizeof(qint64));
+        memcpy(&run.cpuSeconds, packet.constData() + sizeof(qint64), sizeof(double));
+        run.result = packet.mid(head);
+    }
+    return run;
 }
 
 } // namespace ktest

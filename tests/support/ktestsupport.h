@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace ktest {
 // Bytes written as hex pairs, optionally separated by blanks: "03 61 62".
@@ -43,4 +44,14 @@ private:
     double m_startCpu = 0;
     qint64 m_startPeak = 0;
 };
+
+// A piece of work run in a forked child, so that a crash or a stack overflow ends only the child;
+// its costs are measured there, where earlier work of the test program does not count.
+struct KChildRun {
+    bool finished = false;       // the work returned; false when the child died
+    QByteArray result;           // what the work returned
+    qint64 peakGrowthBytes = -1; // growth of the child's peak resident memory during the work
+    double cpuSeconds = 0;
+};
+KChildRun runInChild(const std::function<QByteArray()> &work);
 } // namespace ktest

@@ -1,0 +1,24 @@
+#pragma once
+// A look at XML text before a document model is built from it. Qt's DOM parser recurses once per
+// element level and keeps bytes its codec cannot decode as U+FFFD; the check refuses both
+// without building anything, in one pass over the bytes.
+#include <QByteArray>
+#include <QString>
+
+class QDomDocument;
+
+// The deepest element nesting the suite's document readers take.
+constexpr int kXMLMaxNesting = 256;
+
+// True when no element nests deeper than maxDepth and the text is valid in its declared encoding
+// (a byte order mark, else the declaration's encoding, else UTF-8); otherwise false with the reason
+// in *error. Elements that internal entities would add are counted too.
+bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth);
+
+// The nesting part of checkXMLText for text already decoded.
+bool checkXMLNesting(const QString &text, QString *error, int maxDepth);
+
+// checkXMLText with kXMLMaxNesting, then QDomDocument::setContent. With a root name, a document element of another
+// name is refused too. False leaves the document empty and the reason in *error.
+bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error,
+                          const QString &rootName);
