@@ -120,7 +120,6 @@ KUVMgr::~KUVMgr() = default;
 bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverride, QString *error)
 {
     const QString settingsPath = path.isEmpty() ? exePath() + userFileName : path;
-    m_unitConfigFile = settingsPath;
     // Existence is asked of the file actually read: with an empty path that is the program's
     // own file, which a restore must not overwrite while it exists.
     if (!fileExists(settingsPath))
@@ -130,14 +129,19 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
     const QDomDocument document = loadXMLDocumentReporting(settingsPath, &reason);
     m_bLoaded = true;
     settingsChanged();
-    if (document.isNull()) {
+    const QDomElement root = document.documentElement();
+    // A refused or foreign file changes nothing: the lists, the indexes and the save target stay.
+    if (root.isNull() || root.tagName() != QLatin1String("Unit")) {
         if (error)
-            *error = reason;
+            *error = root.isNull() ? reason
+                                   : QStringLiteral("The file \"%1\" holds no unit settings (its root is \"%2\").")
+                                         .arg(settingsPath, root.tagName());
         return false;
     }
-    const QDomElement root = document.documentElement();
+    m_unitConfigFile = settingsPath;
 
     auto *configs = new QList<KConfig *>;
+    int configIndex = m_curConfigIndex;
     QDomElement templateConfig;
     for (QDomElement c = root.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
         if (c.tagName() == QLatin1String("TemplateConfig")) {
@@ -151,7 +155,7 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
         if (a.name() == QLatin1String("CurConfigIndex")) {
             bool ok = false;
             const int value = a.value().toInt(&ok, 10);
-            m_curConfigIndex = ok ? value : 0;
+            configIndex = ok ? value : 0;
             break;
         }
     }
@@ -176,6 +180,7 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
     qDeleteAll(*m_curUseUnitConfigContainer);
     delete m_curUseUnitConfigContainer;
     m_curUseUnitConfigContainer = configs;
+    m_curConfigIndex = configIndex;
 
     const QDomElement style = childNamed(root, "DigitFormatStyle");
     m_curDigitFormatStyleIndex = digitFormatOverride ? 1 : readInt(style, "CurDigitFormatStyleIndex");
@@ -206,10 +211,7 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
 
 bool KUVMgr::initUnitSystemSetting(const QString &path)
 {
-    qDeleteAll(*m_curUseUnitConfigContainer);
-    m_curUseUnitConfigContainer->clear();
-    clearUseDigitGroupContainer();
-    settingsChanged();
+    // The parse replaces both lists once the file is read; a refused file keeps the current ones.
     return parseUnitConfigXMLFile(path, false);
 }
 

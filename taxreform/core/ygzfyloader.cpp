@@ -2,6 +2,7 @@
 #include "result/ygzmodelreaders.h"
 #include <QDebug>
 #include <QFileInfo>
+#include <QVector>
 
 namespace YGZ {
 
@@ -87,9 +88,12 @@ void YGZFYLoader::loadFeeFile()
     if (m_model.isNull())
         return;
     const QString path = feeFilePath();
-    ::writeFeeFileName(m_model, m_bidNodeID, m_rateType, path);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Without a file the bid node records the path it was given; a file that does not load (or
+    // holds no fee lines) leaves the bid node's record and "Summary" as they were.
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ::writeFeeFileName(m_model, m_bidNodeID, m_rateType, path);
         return;
+    }
     KTBModel fee;
     if (!loadModelFile(fee, path, true))
         return;
@@ -97,25 +101,55 @@ void YGZFYLoader::loadFeeFile()
     const KTBTable summary = dbTable(m_model, "Summary");
     if (lines.isNull() || summary.isNull())
         return;
+    struct FeeLine {
+        QString texts[5];
+        int grossRateType = 0;
+        bool hasRatio = false;
+        double ratio = 0;
+        int summaryID = 0;
+        bool output = false;
+    };
+    static const char *const textFields[] = {"SequenceNo", "CostCode", "Description", "BaseAmount", "Remark"};
+    // Every line is read before the first is appended: a file that fails half-way adds nothing.
+    QVector<FeeLine> read;
     try {
         const int count = lines.recordCount();
+        read.reserve(count);
         for (int i = 0; i < count; ++i) {
             const KTBRecord line = lines.records(i);
-            const KTBRecord row = summary.newRecord();
-            row.setAsInteger(QStringLiteral("BidNodeID"), m_bidNodeID);
-            for (const char *name : {"SequenceNo", "CostCode", "Description", "BaseAmount", "Remark"})
-                row.setAsString(QString::fromLatin1(name), line.asString(QString::fromLatin1(name)));
-            row.setAsInteger(QStringLiteral("GrossRateTypeID"), line.asInteger(QStringLiteral("GrossRateTypeID")));
-            if (!line.isNull(QStringLiteral("CostRatio")))
-                row.setAsFloat(QStringLiteral("CostRatio"), line.asFloat(QStringLiteral("CostRatio")));
-            row.setAsInteger(QStringLiteral("RateType"), m_rateType);
-            row.setAsInteger(QStringLiteral("SummaryID_YF"), line.asInteger(QStringLiteral("SummaryID")));
-            row.setAsFloat(QStringLiteral("Amount"), 0.0);
-            row.setAsInteger(QStringLiteral("IsDisplay"), line.asBoolean(QStringLiteral("Output")) ? 0 : 1);
-            summary.append(row);
+            FeeLine f;
+            for (int t = 0; t < 5; ++t)
+                f.texts[t] = line.asString(QString::fromLatin1(textFields[t]));
+            f.grossRateType = line.asInteger(QStringLiteral("GrossRateTypeID"));
+            f.hasRatio = !line.isNull(QStringLiteral("CostRatio"));
+            if (f.hasRatio)
+                f.ratio = line.asFloat(QStringLiteral("CostRatio"));
+            f.summaryID = line.asInteger(QStringLiteral("SummaryID"));
+            f.output = line.asBoolean(QStringLiteral("Output"));
+            read.append(f);
         }
     } catch (const KVNException &e) {
         qDebug() << "fee file" << path << "not read whole:" << e.message();
+        return;
+    }
+    ::writeFeeFileName(m_model, m_bidNodeID, m_rateType, path);
+    try {
+        for (const FeeLine &f : read) {
+            const KTBRecord row = summary.newRecord();
+            row.setAsInteger(QStringLiteral("BidNodeID"), m_bidNodeID);
+            for (int t = 0; t < 5; ++t)
+                row.setAsString(QString::fromLatin1(textFields[t]), f.texts[t]);
+            row.setAsInteger(QStringLiteral("GrossRateTypeID"), f.grossRateType);
+            if (f.hasRatio)
+                row.setAsFloat(QStringLiteral("CostRatio"), f.ratio);
+            row.setAsInteger(QStringLiteral("RateType"), m_rateType);
+            row.setAsInteger(QStringLiteral("SummaryID_YF"), f.summaryID);
+            row.setAsFloat(QStringLiteral("Amount"), 0.0);
+            row.setAsInteger(QStringLiteral("IsDisplay"), f.output ? 0 : 1);
+            summary.append(row);
+        }
+    } catch (const KVNException &e) {
+        qDebug() << "fee lines of" << path << "not appended whole:" << e.message();
     }
 }
 

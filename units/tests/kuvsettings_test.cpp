@@ -2,6 +2,7 @@
 #include "../../widgetkit/tests/kitfixturethemes.h"
 #include "kuvmgr.h"
 #include "kvncommon/kvncommonfuncs.h"
+#include "ktestsupport.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -455,6 +456,99 @@ TEST_F(KuvSettingsRoundTrip, RestoreDefaultUnitSystemActsOnTheOldCurrentConfigur
     EXPECT_EQ(curUnits(1), QVector<int>(10, 0).toList());
     EXPECT_EQ(curUnits(3), thirdBefore);
     EXPECT_NE(thirdBefore, QVector<int>(10, 0).toList());
+}
+
+// Files the manager refuses: the lists, the current indexes and the save target stay as they were.
+class DeepNesting : public KuvSettingsRoundTrip {};
+class FailedLoadKeepsData : public KuvSettingsRoundTrip {};
+class ForeignRootRefused : public KuvSettingsRoundTrip {};
+class InvalidEncoding : public KuvSettingsRoundTrip {};
+
+QByteArray deeplyNested(int depth)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Unit><TemplateConfig CurConfigIndex=\"4\">";
+    text += QByteArray("<Config>").repeated(depth) + QByteArray("</Config>").repeated(depth);
+    return text + "</TemplateConfig></Unit>";
+}
+
+TEST_F(DeepNesting, BothSettingsFilesNested30000DeepAreRefusedInAChild)
+{
+    ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(copyOf("UnitConfig.xml"), false));
+    const QString model = dumpModel();
+    for (const char *name : {"UnitConfig.xml", "SysUnit.xml"}) {
+        const QString file = path(QStringLiteral("deep/") + QLatin1String(name));
+        QDir().mkpath(path("deep"));
+        writeBytes(file, deeplyNested(30000));
+        const ktest::KChildRun run = ktest::runInChild([&] {
+            QString reason;
+            const bool read = KUVMgr::initUnitSystemSetting(file) || KUVMgr::parseUnitConfigXMLFile(file, false, &reason);
+            return QByteArray(read ? "read" : "refused") + "|" + reason.toUtf8() + "|" +
+                   QByteArray(dumpModel() == model ? "kept" : "changed");
+        });
+        ASSERT_TRUE(run.finished) << name;
+        EXPECT_EQ(run.result, "refused|The file \"" + file.toUtf8() +
+                                  "\" is not read: elements nest deeper than 256 levels (line 2)|kept")
+            << name;
+    }
+}
+
+TEST_F(FailedLoadKeepsData, ARefusedFileKeepsTheConfigurationsAndTheSaveTarget)
+{
+    const QString user = copyOf("UnitConfig.xml");
+    ASSERT_TRUE(KUVMgr::initUnitSystemSetting(user));
+    const QString model = dumpModel();
+    const QByteArray whole = bytesOf(user);
+    const QString refused = path(QStringLiteral("other/UnitConfig.xml"));
+    QDir().mkpath(path("other"));
+    writeBytes(refused, whole.left(whole.size() / 2));
+    // Every road in: the plain parse, the two initialisers, and the dialog's reload (Cancel).
+    EXPECT_FALSE(KUVMgr::initUnitSystemSetting(refused));
+    EXPECT_FALSE(KUVMgr::initSystemUnit(refused));
+    KUVMgr::reloadUnitSystemSetting(refused, ctTaiwanMetric, false);
+    EXPECT_EQ(dumpModel(), model);
+    EXPECT_EQ(KUVMgr::curUseUnitConfigContainer()->size(), 5);
+    EXPECT_EQ(KUVMgr::getUnitConfigFile(), user);
+    // The next save goes to the file that was read, never over the refused one.
+    ASSERT_TRUE(KUVMgr::saveConfigFile(QString()));
+    EXPECT_EQ(bytesOf(refused), whole.left(whole.size() / 2));
+    ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(user, false));
+    EXPECT_EQ(dumpModel(), model);
+}
+
+TEST_F(ForeignRootRefused, ADocumentOfAnotherKindIsNoSettingsFile)
+{
+    ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(copyOf("UnitConfig.xml"), false));
+    const QString model = dumpModel();
+    const QByteArray cases[] = {
+        "<Foo/>",
+        "<html><head><title>Unit</title></head><body><TemplateConfig CurConfigIndex=\"1\"/></body></html>",
+        "<?xml version=\"1.0\"?><Report><TemplateConfig CurConfigIndex=\"1\"/></Report>",
+    };
+    for (const QByteArray &bytes : cases) {
+        const QString file = path(QStringLiteral("foreign.xml"));
+        writeBytes(file, bytes);
+        QString reason;
+        EXPECT_FALSE(KUVMgr::parseUnitConfigXMLFile(file, false, &reason)) << bytes.constData();
+        EXPECT_TRUE(reason.contains(QLatin1String("holds no unit settings"))) << qPrintable(reason);
+        EXPECT_EQ(dumpModel(), model) << bytes.constData();
+        EXPECT_NE(KUVMgr::getUnitConfigFile(), file);
+    }
+}
+
+TEST_F(InvalidEncoding, BytesThatAreNotUtf8AreRefused)
+{
+    ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(copyOf("UnitConfig.xml"), false));
+    const QString model = dumpModel();
+    QByteArray bytes = bytesOf(fixture("UnitConfig.xml"));
+    const int at = bytes.indexOf("US Imperial System");
+    ASSERT_GT(at, 0);
+    bytes[at + 2] = '\xFF';
+    const QString file = path(QStringLiteral("bad-utf8.xml"));
+    writeBytes(file, bytes);
+    QString reason;
+    EXPECT_FALSE(KUVMgr::parseUnitConfigXMLFile(file, false, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("not valid UTF-8 (byte %1)").arg(at + 2))) << qPrintable(reason);
+    EXPECT_EQ(dumpModel(), model);
 }
 
 } // namespace kuvsettings_test

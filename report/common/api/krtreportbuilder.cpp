@@ -358,6 +358,15 @@ void readDataStore(const QDomElement &element, KRTDataStore store, QVector<KTBTa
     }
 }
 
+// The roots the builder writes: a file's, and the text form's. Another document (an HTML page,
+// a template alone) is no bundle, not an empty one; the writer always gives the root both parts.
+bool isBundleRoot(const QDomElement &root)
+{
+    if (root.isNull() || (root.tagName() != QLatin1String("CKRTReportBuilder") && root.tagName() != QLatin1String("Report")))
+        return false;
+    return !findChildNode(root, QStringLiteral("MetaData")).isNull() || !findChildNode(root, QStringLiteral("DataStore")).isNull();
+}
+
 // The first entry's declared size, from the central directory, before anything is unpacked.
 // An archive without its end record is damaged, never a shorter success.
 void checkZipEntry(const QByteArray &bytes)
@@ -625,6 +634,9 @@ void CKRTReportBuilder::loadFromFile(const QString &path)
         if (!unZipStream(&stream, QString()))
             raiseBadBundle();
     }
+    // Depth and encoding first: neither parser below may meet a text the check refuses.
+    if (!checkXMLText(stream.data(), nullptr))
+        raiseBadBundle();
     QDomDocument document;
     TableTexts texts;
     if (!streamBundle(stream.data(), document, texts)) {
@@ -633,6 +645,8 @@ void CKRTReportBuilder::loadFromFile(const QString &path)
         if (!document.setContent(stream.data()) || document.documentElement().isNull())
             raiseBadBundle();
     }
+    if (!isBundleRoot(document.documentElement()))
+        raiseBadBundle();
     LoadedReport loaded = readRoots(document.documentElement(), texts);
     m_dataStore = loaded.store;
     m_metaData = loaded.metaData;
@@ -653,7 +667,7 @@ void CKRTReportBuilder::setXMLString(const QString &text)
     if (text.isEmpty())
         return;
     QDomDocument document;
-    if (!document.setContent(text) || document.documentElement().isNull())
+    if (!checkXMLNesting(text, nullptr) || !document.setContent(text) || !isBundleRoot(document.documentElement()))
         raiseBadBundle();
     LoadedReport loaded = readRoots(document.documentElement());
     m_dataStore = loaded.store;

@@ -472,12 +472,15 @@ QByteArray CKRTPageContainer::fileBytes(KRTFileFormat format)
 void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
 {
     QByteArray content;
-    if (!pcXmlText(bytes, content))
+    // Depth and encoding are checked before either reader below builds anything.
+    if (!pcXmlText(bytes, content) || !checkXMLText(content, nullptr))
         pcRaise(kPcBadContainer);
-    // A part that fails half-way must not leave half a container: the old content comes back.
+    // A part that fails half-way must not leave half a container: the old content comes back,
+    // and with it the old back image (or none), whatever the refused file held.
     const QByteArray before = fileBytes(ffXML);
     const auto restore = [&] {
         try {
+            m_backImage.reset();
             QDomDocument old;
             old.setContent(before);
             loadFromXMLNode(old.documentElement());
@@ -660,7 +663,7 @@ QByteArray CKRTPageContainers::fileBytes(KRTFileFormat format)
 void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
 {
     QByteArray content;
-    if (!pcXmlText(bytes, content))
+    if (!pcXmlText(bytes, content) || !checkXMLText(content, nullptr))
         pcRaise(kPcBadList);
     // One pass of the stream reader into new containers; what it does not take is read through
     // the DOM, as for a single container. The list changes only once a route has read it all.

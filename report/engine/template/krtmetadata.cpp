@@ -45,6 +45,7 @@ const QString kMdRimSetting = QStringLiteral("RimSetting");
 const char *const kMdCannotUpgrade = QT_TRANSLATE_NOOP("KRTEngine", "数据格式无法升级！");
 const char *const kMdBadDocument = QT_TRANSLATE_NOOP("KRTEngine", "模板文件已损坏（第 %1 行第 %2 列）：%3");
 const char *const kMdTooDeep = QT_TRANSLATE_NOOP("KRTEngine", "模板文件的元素嵌套超过 %1 层");
+const char *const kMdNotTemplate = QT_TRANSLATE_NOOP("KRTEngine", "不是报表模板文件：根元素为 %1");
 const char *const kMdCannotRead = QT_TRANSLATE_NOOP("KRTEngine", "无法读取模板文件：%1");
 const char *const kMdTooLarge = QT_TRANSLATE_NOOP("KRTEngine", "模板文件过大：%1");
 const char *const kMdCannotWrite = QT_TRANSLATE_NOOP("KRTEngine", "无法写入模板文件：%1（%2）");
@@ -76,24 +77,21 @@ const QString CKRTMetaData::engineVersionText = QStringLiteral("4.1.0");
 
 QDomDocument krtParseTemplateDocument(const QByteArray &bytes)
 {
-    // Qt's DOM builder has no depth limit of its own.
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > CKRTMetaData::maxNesting)
+    // Qt's DOM builder recurses per level and has no depth limit of its own: the text is checked
+    // (depth, encoding) in one pass before anything is built.
+    QString reason;
+    if (!checkXMLText(bytes, &reason, CKRTMetaData::maxNesting)) {
+        if (reason.startsWith(QLatin1String("elements nest")))
             krtError(krtconst::message(kMdTooDeep).arg(CKRTMetaData::maxNesting), -1);
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
+        krtError(krtconst::message(kMdBadDocument).arg(0).arg(0).arg(reason), -1);
     }
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (reader.hasError() || !doc.setContent(bytes, &error, &line, &column) || doc.documentElement().isNull()) {
-        if (error.isEmpty())
-            error = reader.errorString();
+    if (!doc.setContent(bytes, &error, &line, &column) || doc.documentElement().isNull())
         krtError(krtconst::message(kMdBadDocument).arg(line).arg(column).arg(error), -1);
-    }
+    if (doc.documentElement().tagName() != kMdReport)
+        krtError(krtconst::message(kMdNotTemplate).arg(doc.documentElement().tagName()), -1);
     return doc;
 }
 
@@ -304,19 +302,31 @@ QByteArray CKRTMetaData::fileBytes()
 
 void CKRTMetaData::loadDocument(const QDomDocument &doc)
 {
-    // A failure half-way must not leave half a template: the old one is put back.
+    // A failure half-way must not leave half a template: the old one is put back. Parts its file
+    // leaves out (no data sources, no parameters, the watermark's unwritten settings) are put
+    // back too, not kept from the refused file.
     const QByteArray before = fileBytes();
+    auto *keptMark = new CKRTWaterMark;
+    keptMark->AddRef();
+    keptMark->assign(*m_waterMark);
     try {
         loadFromXMLNode(doc.documentElement());
     } catch (...) {
         try {
             QDomDocument old;
             old.setContent(before);
-            loadFromXMLNode(old.documentElement());
+            QDomElement root = old.documentElement();
+            for (const QString &tag : {kMdDataSources, kMdParameters})
+                if (findChildNode(root, tag).isNull())
+                    addChild(root, tag);
+            loadFromXMLNode(root);
+            m_waterMark->assign(*keptMark);
         } catch (...) {
         }
+        kSafeRelease(keptMark);
         throw;
     }
+    kSafeRelease(keptMark);
 }
 
 void CKRTMetaData::setXML(const QString &text)

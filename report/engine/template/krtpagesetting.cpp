@@ -85,6 +85,19 @@ HRESULT CKRTWaterMark::_QueryInterface(REFIID iid, void **out)
     return KInterfaceObject::_QueryInterface(iid, out);
 }
 
+void CKRTWaterMark::assign(const CKRTWaterMark &other)
+{
+    m_backImage = other.m_backImage;
+    m_backImageOpacity = other.m_backImageOpacity;
+    m_backImageStyle = other.m_backImageStyle;
+    m_text = other.m_text;
+    m_fontSize = other.m_fontSize;
+    m_fontColor = other.m_fontColor;
+    m_fontName = other.m_fontName;
+    m_fontOrientation = other.m_fontOrientation;
+    m_textOpacity = other.m_textOpacity;
+}
+
 void CKRTWaterMark::saveToXMLNode(QDomElement &root)
 {
     if (!m_backImage.isEmpty()) {

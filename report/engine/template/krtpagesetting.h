@@ -75,6 +75,9 @@ public:
     int32_t textOpacity() override { return m_textOpacity; }
     void setTextOpacity(int32_t v) override { m_textOpacity = v; }
 
+    // Takes every setting of the other watermark; the references held on this one stay.
+    void assign(const CKRTWaterMark &other);
+
     // Works on the template's root element: "BackImage" and "BackText" children.
     void loadFromXMLNode(const QDomElement &element) override;
     void saveToXMLNode(QDomElement &element) override;

@@ -301,4 +301,33 @@ TEST_F(TaxReformFeeLines, LoaderWithoutProjectOrBidNodeDoesNothing)
     EXPECT_TRUE(c.node().isNull(QStringLiteral("FYFileName_YYS")));
 }
 
+// A fee file that does not load (cut short, or not a model at all) appends nothing and leaves the
+// bid node's recorded file as it was.
+class FailedLoadKeepsData : public TaxReformFeeLines {};
+
+TEST_F(FailedLoadKeepsData, ARefusedFeeFileIsNeverRecordedOnTheBidNode)
+{
+    Conversion c;
+    c.templateRow(0, 0, 0, "yys.FY");
+    YGZ::YGZYYSFYLoader first;
+    c.run(first);
+    ASSERT_EQ(c.summary().recordCount(), 3);
+    QFile good(c.folder() + QStringLiteral("yys.FY"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray whole = good.readAll();
+    for (const QByteArray &bytes : {whole.left(whole.size() / 2), QByteArray("<html><body>404</body></html>")}) {
+        QFile bad(c.folder() + QStringLiteral("bad.FY"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(bytes);
+        bad.close();
+        c.model.findTable(QStringLiteral("DB"), QStringLiteral("TradeSummaryTemplate"))
+            .records(0)
+            .setAsString(QStringLiteral("YysFYFileName"), QStringLiteral("bad.FY"));
+        YGZ::YGZYYSFYLoader loader;
+        c.run(loader);
+        EXPECT_EQ(c.node().asString(QStringLiteral("FYFileName_YYS")), c.folder() + QStringLiteral("yys.FY"));
+        EXPECT_EQ(c.summary().recordCount(), 3);
+    }
+}
+
 } // namespace ygzfyloader_test

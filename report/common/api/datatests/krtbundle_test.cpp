@@ -7,6 +7,7 @@
 #include "krtmemorydatasource.h"
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
+#include "ktestsupport.h"
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -463,6 +464,68 @@ TEST_F(KrtBundle, EntryLargerThanTheCapIsRefusedBeforeUnpacking)
     const QString raised = raisedText([&] { CKRTReportBuilder().loadFromFile(path("capped.xrf")); });
     CKRTReportBuilder::setMaxEntrySize(cap);
     EXPECT_TRUE(raised.contains(QStringLiteral("上限"))) << qPrintable(raised);
+}
+
+class DeepNesting : public KrtBundle {};
+class ForeignRootRefused : public KrtBundle {};
+
+TEST_F(DeepNesting, BundlesNestedBeyondTheLimitAreRefusedInAChild)
+{
+    const QByteArray levels = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
+    const QByteArray cases[] = {
+        "<CKRTReportBuilder><MetaData/><DataStore>" + levels + "</DataStore></CKRTReportBuilder>",
+        "<!DOCTYPE CKRTReportBuilder><CKRTReportBuilder><MetaData>" + levels + "</MetaData></CKRTReportBuilder>",
+    };
+    CKRTReportBuilder builder;
+    builder.setMetaData(newTemplate());
+    builder.setDataStore(engine.createDataStore());
+    const QString kept = builder.xmlString();
+    for (const QByteArray &bytes : cases) {
+        QFile f(path("deep.xrf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const ktest::KChildRun run = ktest::runInChild([&] {
+            const QString raised = raisedText([&] { builder.loadFromFile(f.fileName()); });
+            const QString text = raisedText([&] { builder.setXMLString(QString::fromUtf8(bytes)); });
+            return (raised + "|" + text + "|" + (builder.xmlString() == kept ? "kept" : "changed")).toUtf8();
+        });
+        ASSERT_TRUE(run.finished) << bytes.left(40).constData();
+        const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！");
+        EXPECT_EQ(QString::fromUtf8(run.result), bad + "|" + bad + "|kept") << bytes.left(40).constData();
+    }
+}
+
+TEST_F(ForeignRootRefused, ADocumentThatIsNoBundleIsRefused)
+{
+    CKRTReportBuilder builder;
+    builder.setMetaData(newTemplate());
+    builder.setDataStore(engine.createDataStore());
+    const QString kept = builder.xmlString();
+    QByteArray templateOnly;
+    {
+        CKRTReportBuilder other;
+        other.setMetaData(newTemplate());
+        QDomDocument doc;
+        ASSERT_TRUE(doc.setContent(other.xmlString()));
+        // The template's own document, without the bundle around it.
+        QDomDocument alone;
+        alone.appendChild(alone.importNode(doc.documentElement().firstChildElement(QStringLiteral("MetaData")), true));
+        alone.documentElement().setTagName(QStringLiteral("Report"));
+        templateOnly = alone.toByteArray();
+    }
+    const QByteArray cases[] = {"<Foo/>", "<html><head><title>x</title></head><body><p>page</p></body></html>",
+                                templateOnly};
+    const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！");
+    for (const QByteArray &bytes : cases) {
+        QFile f(path("foreign.xrf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_EQ(raisedText([&] { builder.loadFromFile(f.fileName()); }), bad) << bytes.left(40).constData();
+        EXPECT_EQ(raisedText([&] { builder.setXMLString(QString::fromUtf8(bytes)); }), bad);
+        EXPECT_EQ(builder.xmlString(), kept);
+    }
 }
 
 } // namespace krtbundle_test

@@ -1,0 +1,126 @@
+// What a template file may cost and change: nesting is refused before anything is built (in a
+// child, so a parser that recursed could only end that one), a large legitimate template loads
+// within a small multiple of its size, and a refused or foreign file leaves the template whole.
+#include "krtbands.h"
+#include "krtdesignmatrix.h"
+#include "krterrors.h"
+#include "krtmetadata.h"
+#include "krtpagesetting.h"
+#include "ktestsupport.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace krtreaderbounds_test {
+
+QByteArray raisedText(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const KVNException &e) {
+        return e.message().toUtf8();
+    }
+    return "<nothing raised>";
+}
+
+QByteArray nested(const QByteArray &head, const QByteArray &tail, int depth)
+{
+    QByteArray text = head;
+    text.reserve(head.size() + tail.size() + depth * 7);
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + tail;
+}
+
+// A template as the designer writes it: rows x 60 cells, each with an expression and a format.
+QByteArray largeTemplate(int rows)
+{
+    CKRTMetaData t;
+    CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
+    grid->setColCount(60);
+    grid->setRowCount(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 60; ++c) {
+            CKRTDesignCell *cell = grid->designCellObj(c, r);
+            cell->setValueExpr(QStringLiteral("=Orders.Amount%1 * %2").arg(c).arg(r));
+        }
+    return t.fileBytes();
+}
+
+TEST(DeepNesting, TemplateTextsNestedBeyondTheLimitAreRefusedInAChild)
+{
+    const QByteArray cases[] = {
+        nested("<Report>", "</Report>", 100000),
+        nested("<!DOCTYPE Report><Report>", "</Report>", 100000),
+        nested("<?xml version=\"1.0\"?><!DOCTYPE Report [<!ENTITY e \"x\">]><Report>", "</Report>", 100000),
+    };
+    for (const QByteArray &bytes : cases) {
+        const ktest::KChildRun run = ktest::runInChild([&] {
+            CKRTMetaData t;
+            t.setName(QStringLiteral("Kept"));
+            const QByteArray message = raisedText([&] { t.loadFromBytes(bytes); });
+            return message + "|" + t.name().toUtf8();
+        });
+        ASSERT_TRUE(run.finished) << bytes.left(60).constData();
+        EXPECT_EQ(run.result, QString::fromUtf8("模板文件的元素嵌套超过 256 层|Kept").toUtf8());
+    }
+}
+
+TEST(ForeignRootRefused, ADocumentWithAnotherRootIsNoTemplate)
+{
+    CKRTMetaData t;
+    t.setName(QStringLiteral("Kept"));
+    const QByteArray before = t.fileBytes();
+    const QByteArray cases[] = {"<Foo/>", "<html><head><title>x</title></head><body><p>page</p></body></html>",
+                                "<?xml version=\"1.0\"?><CKRTReportBuilder><MetaData/></CKRTReportBuilder>"};
+    for (const QByteArray &bytes : cases) {
+        const QByteArray message = raisedText([&] { t.loadFromBytes(bytes); });
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8("不是报表模板文件").toUtf8())) << message.constData();
+        EXPECT_EQ(t.fileBytes(), before);
+    }
+}
+
+TEST(FailedLoadKeepsData, ARefusedFileLeavesTheWatermarkDataSourcesAndParameters)
+{
+    CKRTMetaData t;
+    t.setName(QStringLiteral("Kept"));
+    CKRTWaterMark *mark = dynamic_cast<CKRTWaterMark *>(t.waterMark());
+    mark->setFontSize(77); // a setting the file leaves out while the text is empty
+    const QByteArray before = t.fileBytes();
+    // Parts read before the bad grid: a watermark, a data source and a parameter.
+    const QByteArray refused = "<Report EngineVersion=\"4.1.0\" Name=\"Other\">"
+                               "<DataSources><DataSource Name=\"Src\"/></DataSources>"
+                               "<Parameters><Parameter Name=\"P\" DataType=\"1\"/></Parameters>"
+                               "<BackImage Value=\"aW1hZ2U=\" ImageOpacity=\"10\"/>"
+                               "<BackText Value=\"Draft\" FontSize=\"20\"/>"
+                               "<Detail><Grid RowCount=\"-1\"/></Detail></Report>";
+    EXPECT_NE(raisedText([&] { t.loadFromBytes(refused); }), "<nothing raised>");
+    EXPECT_EQ(t.fileBytes(), before);
+    EXPECT_EQ(mark->backImage(), QString());
+    EXPECT_EQ(mark->text(), QString());
+    EXPECT_EQ(mark->fontSize(), 77);
+    EXPECT_EQ(mark->backImageOpacity(), 50);
+    mark->Release();
+}
+
+TEST(ReaderMemoryBound, AFileAboveTheCapIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(CKRTMetaData::maxFileSize + 1));
+    file.close();
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        CKRTMetaData t;
+        return raisedText([&] { t.loadFromFile(path); });
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.result.startsWith(QString::fromUtf8("模板文件过大").toUtf8())) << run.result.constData();
+    EXPECT_LT(run.peakGrowthBytes, qint64(64) << 20);
+}
+
+} // namespace krtreaderbounds_test
