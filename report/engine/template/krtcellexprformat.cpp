@@ -12,28 +12,72 @@ template <size_t N> void exprCheckType(int type)
         throw std::out_of_range("expression type out of range");
 }
 
-template <size_t N> void exprMakeParsers(std::array<CKRTExprParser *, N> &parsers)
+// A cell has 36 expression properties and most are empty: each parser is made when first asked
+// for, until then its text is kept alone. Once made, the parser holds the text.
+template <size_t N> CKRTExprParser *exprParserAt(ExprSlots<N> &slots, size_t i)
 {
-    for (CKRTExprParser *&p : parsers) {
+    CKRTExprParser *&p = slots.parsers[i];
+    if (!p) {
         p = new CKRTExprParser;
         p->AddRef();
+        p->setDesignMatrix(slots.matrix);
+        p->setDesignCell(slots.cell);
+        p->setDesignExpr(slots.texts[i]);
+        slots.texts[i].clear();
     }
+    return p;
 }
 
-template <size_t N> void exprFreeParsers(std::array<CKRTExprParser *, N> &parsers)
+template <size_t N> CKRTExprParser *exprUsedParser(ExprSlots<N> &slots, size_t i)
 {
-    for (CKRTExprParser *&p : parsers)
+    return slots.parsers[i] || !slots.texts[i].isEmpty() ? exprParserAt(slots, i) : nullptr;
+}
+
+template <size_t N> QString exprText(const ExprSlots<N> &slots, size_t i)
+{
+    return slots.parsers[i] ? slots.parsers[i]->designExpr() : slots.texts[i];
+}
+
+template <size_t N> void exprSetText(ExprSlots<N> &slots, size_t i, const QString &text)
+{
+    if (slots.parsers[i])
+        slots.parsers[i]->setDesignExpr(text);
+    else
+        slots.texts[i] = text;
+}
+
+template <size_t N> void exprFreeParsers(ExprSlots<N> &slots)
+{
+    for (CKRTExprParser *&p : slots.parsers)
         kSafeRelease(p);
 }
 
-template <size_t N>
-void exprCompile(const std::array<CKRTExprParser *, N> &parsers, std::vector<int> &active)
+template <size_t N> void exprSetOwners(ExprSlots<N> &slots, IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
+{
+    slots.matrix = matrix;
+    slots.cell = cell;
+    for (CKRTExprParser *p : slots.parsers)
+        if (p) {
+            p->setDesignMatrix(matrix);
+            p->setDesignCell(cell);
+        }
+}
+
+template <size_t N> bool exprAllEmpty(const ExprSlots<N> &slots)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (!exprText(slots, i).isEmpty())
+            return false;
+    return true;
+}
+
+template <size_t N> void exprCompile(ExprSlots<N> &slots, std::vector<int> &active)
 {
     active.clear();
     for (size_t i = 0; i < N; ++i)
-        if (!parsers[i]->designExpr().isEmpty()) {
+        if (!exprText(slots, i).isEmpty()) {
             active.push_back(int(i));
-            parsers[i]->compile();
+            exprParserAt(slots, i)->compile();
         }
 }
 
@@ -68,8 +112,8 @@ const std::array<QString, CKRTCellExprFormat::typeCount> &CKRTCellExprFormat::ke
     return names;
 }
 
-CKRTCellExprFormat::CKRTCellExprFormat() { exprMakeParsers(m_parsers); }
-CKRTCellExprFormat::~CKRTCellExprFormat() { exprFreeParsers(m_parsers); }
+CKRTCellExprFormat::CKRTCellExprFormat() = default;
+CKRTCellExprFormat::~CKRTCellExprFormat() { exprFreeParsers(m_slots); }
 
 HRESULT CKRTCellExprFormat::_QueryInterface(REFIID iid, void **out)
 {
@@ -87,7 +131,7 @@ HRESULT CKRTCellExprFormat::_QueryInterface(REFIID iid, void **out)
 IKRTExprParser *CKRTCellExprFormat::exprParser(KRTFormatType type)
 {
     exprCheckType<typeCount>(type);
-    CKRTExprParser *p = m_parsers[size_t(type)];
+    CKRTExprParser *p = exprParserAt(m_slots, size_t(type));
     p->AddRef();
     return p;
 }
@@ -95,14 +139,17 @@ IKRTExprParser *CKRTCellExprFormat::exprParser(KRTFormatType type)
 QString CKRTCellExprFormat::expr(KRTFormatType type)
 {
     exprCheckType<typeCount>(type);
-    return m_parsers[size_t(type)]->designExpr();
+    return exprText(m_slots, size_t(type));
 }
 
 void CKRTCellExprFormat::setExpr(KRTFormatType type, const QString &text)
 {
     exprCheckType<typeCount>(type);
-    m_parsers[size_t(type)]->setDesignExpr(text);
+    exprSetText(m_slots, size_t(type), text);
 }
+
+CKRTExprParser *CKRTCellExprFormat::parserObj(int type) const { return exprParserAt(m_slots, size_t(type)); }
+CKRTExprParser *CKRTCellExprFormat::usedParserObj(int type) const { return exprUsedParser(m_slots, size_t(type)); }
 
 void CKRTCellExprFormat::assign(IKRTCellExprFormat *other)
 {
@@ -112,7 +159,7 @@ void CKRTCellExprFormat::assign(IKRTCellExprFormat *other)
         setExpr(KRTFormatType(t), other->expr(KRTFormatType(t)));
 }
 
-void CKRTCellExprFormat::compile() { exprCompile(m_parsers, m_activeTypes); }
+void CKRTCellExprFormat::compile() { exprCompile(m_slots, m_activeTypes); }
 
 void CKRTCellExprFormat::tryEvaluate(IKRTParserContext *context, IKRTCellFormat *target, bool compileFirst)
 {
@@ -122,7 +169,7 @@ void CKRTCellExprFormat::tryEvaluate(IKRTParserContext *context, IKRTCellFormat 
         // Report generation applies these three itself.
         if (type == ftCellStyle || type == ftFontName || type == ftFontSize)
             continue;
-        CKRTDataReader *r = exprEvaluate(m_parsers[size_t(type)], context);
+        CKRTDataReader *r = exprEvaluate(exprParserAt(m_slots, size_t(type)), context);
         if (!r || !target || type == ftBackImageOpacity)
             continue;
         try {
@@ -168,31 +215,22 @@ void CKRTCellExprFormat::loadFromXMLNode(const QDomElement &element)
 void CKRTCellExprFormat::saveToXMLNode(QDomElement &element)
 {
     for (int t = 0; t < typeCount; ++t)
-        writeStrToXMLAttr(element, keys()[size_t(t)], m_parsers[size_t(t)]->designExpr(), QString());
+        writeStrToXMLAttr(element, keys()[size_t(t)], exprText(m_slots, size_t(t)), QString());
 }
 
-bool CKRTCellExprFormat::isDefault() const
-{
-    for (CKRTExprParser *p : m_parsers)
-        if (!p->designExpr().isEmpty())
-            return false;
-    return true;
-}
+bool CKRTCellExprFormat::isDefault() const { return exprAllEmpty(m_slots); }
 
 bool CKRTCellExprFormat::isEqual(const CKRTCellExprFormat &other) const
 {
-    for (size_t i = 0; i < m_parsers.size(); ++i)
-        if (m_parsers[i]->designExpr() != other.m_parsers[i]->designExpr())
+    for (size_t i = 0; i < size_t(typeCount); ++i)
+        if (exprText(m_slots, i) != exprText(other.m_slots, i))
             return false;
     return true;
 }
 
 void CKRTCellExprFormat::setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
 {
-    for (CKRTExprParser *p : m_parsers) {
-        p->setDesignMatrix(matrix);
-        p->setDesignCell(cell);
-    }
+    exprSetOwners(m_slots, matrix, cell);
 }
 
 // ---- expression format pool ----
@@ -268,8 +306,8 @@ const std::array<QString, CKRTCellExprOption::typeCount> &CKRTCellExprOption::ke
     return names;
 }
 
-CKRTCellExprOption::CKRTCellExprOption() { exprMakeParsers(m_parsers); }
-CKRTCellExprOption::~CKRTCellExprOption() { exprFreeParsers(m_parsers); }
+CKRTCellExprOption::CKRTCellExprOption() = default;
+CKRTCellExprOption::~CKRTCellExprOption() { exprFreeParsers(m_slots); }
 
 HRESULT CKRTCellExprOption::_QueryInterface(REFIID iid, void **out)
 {
@@ -287,7 +325,13 @@ HRESULT CKRTCellExprOption::_QueryInterface(REFIID iid, void **out)
 CKRTExprParser *CKRTCellExprOption::parserObj(int type) const
 {
     exprCheckType<typeCount>(type);
-    return m_parsers[size_t(type)];
+    return exprParserAt(m_slots, size_t(type));
+}
+
+CKRTExprParser *CKRTCellExprOption::usedParserObj(int type) const
+{
+    exprCheckType<typeCount>(type);
+    return exprUsedParser(m_slots, size_t(type));
 }
 
 IKRTExprParser *CKRTCellExprOption::exprParser(KRTCellOptionType type)
@@ -297,8 +341,17 @@ IKRTExprParser *CKRTCellExprOption::exprParser(KRTCellOptionType type)
     return p;
 }
 
-QString CKRTCellExprOption::expr(KRTCellOptionType type) { return parserObj(type)->designExpr(); }
-void CKRTCellExprOption::setExpr(KRTCellOptionType type, const QString &text) { parserObj(type)->setDesignExpr(text); }
+QString CKRTCellExprOption::expr(KRTCellOptionType type)
+{
+    exprCheckType<typeCount>(type);
+    return exprText(m_slots, size_t(type));
+}
+
+void CKRTCellExprOption::setExpr(KRTCellOptionType type, const QString &text)
+{
+    exprCheckType<typeCount>(type);
+    exprSetText(m_slots, size_t(type), text);
+}
 
 void CKRTCellExprOption::assign(IKRTCellExprOption *other)
 {
@@ -308,32 +361,26 @@ void CKRTCellExprOption::assign(IKRTCellExprOption *other)
         setExpr(KRTCellOptionType(t), other->expr(KRTCellOptionType(t)));
 }
 
-bool CKRTCellExprOption::isDefault()
-{
-    for (CKRTExprParser *p : m_parsers)
-        if (!p->designExpr().isEmpty())
-            return false;
-    return true;
-}
+bool CKRTCellExprOption::isDefault() { return exprAllEmpty(m_slots); }
 
 bool CKRTCellExprOption::isEqual(IKRTCellExprOption *other)
 {
     if (!other)
         return false;
     for (int t = 0; t < typeCount; ++t)
-        if (m_parsers[size_t(t)]->designExpr() != other->expr(KRTCellOptionType(t)))
+        if (exprText(m_slots, size_t(t)) != other->expr(KRTCellOptionType(t)))
             return false;
     return true;
 }
 
-void CKRTCellExprOption::compile() { exprCompile(m_parsers, m_activeTypes); }
+void CKRTCellExprOption::compile() { exprCompile(m_slots, m_activeTypes); }
 
 void CKRTCellExprOption::tryEvaluate(IKRTParserContext *context, IKRTCellOption *target, bool compileFirst)
 {
     if (compileFirst)
         compile();
     for (int type : m_activeTypes) {
-        CKRTDataReader *r = exprEvaluate(m_parsers[size_t(type)], context);
+        CKRTDataReader *r = exprEvaluate(exprParserAt(m_slots, size_t(type)), context);
         if (!r || !target)
             continue;
         try {
@@ -363,15 +410,14 @@ void CKRTCellExprOption::loadFromXMLNode(const QDomElement &element)
 
 void CKRTCellExprOption::saveToXMLNode(QDomElement &element)
 {
-    for (int t = 0; t < typeCount; ++t)
-        if (!m_parsers[size_t(t)]->designExpr().isEmpty())
-            writeStrToXMLAttr(element, keys()[size_t(t)], m_parsers[size_t(t)]->designExpr(), QString());
+    for (int t = 0; t < typeCount; ++t) {
+        const QString text = exprText(m_slots, size_t(t));
+        if (!text.isEmpty())
+            writeStrToXMLAttr(element, keys()[size_t(t)], text, QString());
+    }
 }
 
 void CKRTCellExprOption::setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
 {
-    for (CKRTExprParser *p : m_parsers) {
-        p->setDesignMatrix(matrix);
-        p->setDesignCell(cell);
-    }
+    exprSetOwners(m_slots, matrix, cell);
 }

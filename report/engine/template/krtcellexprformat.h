@@ -15,6 +15,15 @@
 class CKRTExprParser;
 class QDomElement;
 
+// The expressions of one format or option: a parser per property once it is asked for, the text
+// alone before; the owners every parser evaluates against (not held).
+template <size_t N> struct ExprSlots {
+    std::array<CKRTExprParser *, N> parsers{};
+    std::array<QString, N> texts;
+    IKRTDesignMatrix *matrix = nullptr;
+    IKRTDesignCell *cell = nullptr;
+};
+
 class CKRTCellExprFormat : public KNoRefInterfaceObject, public IKRTCellExprFormat, public IXMLPersistent {
 public:
     static constexpr int typeCount = 28;
@@ -39,7 +48,10 @@ public:
     void loadFromXMLNode(const QDomElement &element) override;
     void saveToXMLNode(QDomElement &element) override;
 
-    CKRTExprParser *parserObj(int type) const { return m_parsers[size_t(type)]; }
+    // Made on first use.
+    CKRTExprParser *parserObj(int type) const;
+    // The parser when one was made or its expression is not empty; null otherwise.
+    CKRTExprParser *usedParserObj(int type) const;
     bool isDefault() const;
     bool isEqual(const CKRTCellExprFormat &other) const;
     const std::vector<int> &activeTypes() const { return m_activeTypes; }
@@ -50,7 +62,7 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
-    std::array<CKRTExprParser *, typeCount> m_parsers{};
+    mutable ExprSlots<typeCount> m_slots;
     std::vector<int> m_activeTypes;
 };
 
@@ -105,6 +117,8 @@ public:
 
     // std::out_of_range outside 0..7.
     CKRTExprParser *parserObj(int type) const;
+    // The parser when one was made or its expression is not empty; null otherwise.
+    CKRTExprParser *usedParserObj(int type) const;
     const std::vector<int> &activeTypes() const { return m_activeTypes; }
     void setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell);
 
@@ -112,6 +126,6 @@ protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
 
 private:
-    std::array<CKRTExprParser *, typeCount> m_parsers{};
+    mutable ExprSlots<typeCount> m_slots;
     std::vector<int> m_activeTypes;
 };

@@ -140,11 +140,14 @@ CKRTDesignMatrix *CKRTDesignCell::designOwner() const { return dynamic_cast<CKRT
 
 QList<CKRTExprParser *> CKRTDesignCell::parsers() const
 {
+    // Properties without an expression have no parser yet: nothing to bind or compile there.
     QList<CKRTExprParser *> list{m_valueParser, m_displayParser};
     for (int t = 0; t < CKRTCellExprFormat::typeCount; ++t)
-        list << m_exprFormat->parserObj(t);
+        if (CKRTExprParser *p = m_exprFormat->usedParserObj(t))
+            list << p;
     for (int t = 0; t < CKRTCellExprOption::typeCount; ++t)
-        list << m_exprOption->parserObj(t);
+        if (CKRTExprParser *p = m_exprOption->usedParserObj(t))
+            list << p;
     return list;
 }
 

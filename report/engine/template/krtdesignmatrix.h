@@ -127,7 +127,8 @@ public:
     void setUpdateTable(IKRTTable *table) { m_updateTable = table; }
     void setUpdateFieldSchema(IKRTFieldSchema *field) { m_updateFieldSchema = field; }
     CKRTDesignMatrix *designOwner() const;
-    // Every parser of the cell: value, display, the 28 format and the 8 option parsers.
+    // The parsers of the cell: value and display, and those of the format and option properties
+    // that have an expression (or whose parser was asked for).
     QList<CKRTExprParser *> parsers() const;
     // The parsers evaluate against this grid and cell.
     void bindParsers(CKRTDesignMatrix *owner);
