@@ -175,6 +175,9 @@ qint64 KCostProbe::peakGrowthBytes() const
     return qMax<qint64>(0, peakBytes() - m_startPeak);
 }
 
+extern "C" void __asan_init() __attribute__((weak));
+extern "C" void __tsan_init() __attribute__((weak));
+
 KChildRun runInChild(const std::function<QByteArray()> &work)
 {
     KChildRun run;
@@ -230,6 +233,8 @@ KChildRun runInChild(const std::function<QByteArray()> &work)
         memcpy(&run.peakGrowthBytes, packet.constData(), sizeof(qint64));
         memcpy(&run.cpuSeconds, packet.constData() + sizeof(qint64), sizeof(double));
         run.result = packet.mid(head);
+        if (&__asan_init || &__tsan_init)
+            run.peakGrowthBytes = -1;
     }
     return run;
 }

@@ -50,7 +50,9 @@ private:
 struct KChildRun {
     bool finished = false;       // the work returned; false when the child died
     QByteArray result;           // what the work returned
-    qint64 peakGrowthBytes = -1; // growth of the child's peak resident memory during the work
+    // Growth of the child's peak resident memory during the work; -1 under the sanitizers, whose
+    // shadow memory and quarantine make a peak meaningless.
+    qint64 peakGrowthBytes = -1;
     double cpuSeconds = 0;
 };
 KChildRun runInChild(const std::function<QByteArray()> &work);
