@@ -857,6 +857,23 @@ TEST(ReportXlsBook, ReportPagesAsABinaryBook)
     for (const QString &f : quiet.opened)
         QFile::remove(f);
 
+    // A binary sheet has 256 columns: a wider grid fits only the xlsx book.
+    Held wide;
+    wide->setName(QStringLiteral("W"));
+    CKRTPage *page = wide->appendPage();
+    page->appendGrid()->setColCount(1);
+    page->appendGrid()->setColCount(1);
+    CKRTPrevMatrix *body = page->appendGrid();
+    body->setColCount(300);
+    body->setRowCount(2);
+    setText(body, 299, 1, QStringLiteral("last"));
+    const QString wideXls = dir.filePath(QStringLiteral("wide.xls")), wideXlsx = dir.filePath(QStringLiteral("wide.xlsx"));
+    EXPECT_EQ(raised([&] { exportTo(wide.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(wideXls)); }),
+              QString::fromUtf8("导出 Excel 文件时发生错误！"));
+    EXPECT_FALSE(QFileInfo::exists(wideXls));
+    ASSERT_TRUE(exportTo(wide.p, QStringLiteral("provider=excelwriter;type=new;path=%1").arg(wideXlsx)));
+    EXPECT_EQ(openpyxl(wideXlsx, "print(book.active.cell(1, 299).value)"), "last");
+
     // Sheets are added to xlsx books only: a binary book is left as it was.
     QFile before(path);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
