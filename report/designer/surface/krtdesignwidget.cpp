@@ -336,6 +336,12 @@ void KRTDesignWidget::bindGrid(Grid &grid)
                   [this, g](int i, int o, int n) { resized(*g, Qt::Vertical, i, o, n); });
     cs << connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this,
                   [this, g](const QModelIndex &current, const QModelIndex &) { currentChangedIn(*g, current); });
+    // A click makes its cell current before Qt selects it: the window reads the cells again
+    // once the selection follows.
+    cs << connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, g] {
+        if (m_lastActive == g->view && g->view->currentIndex().isValid())
+            notifyMainWindow(dstCell);
+    });
     cs << connect(grid.model, &QAbstractItemModel::dataChanged, this,
                   [this](const QModelIndex &a, const QModelIndex &b) { onDataChanged(a, b); });
     if (body) {
@@ -1919,11 +1925,10 @@ void KRTDesignWidget::onBodyRightMouseClick(QPoint point)
 QList<KRTDesignCell> KRTDesignWidget::currentCellList() const
 {
     QList<KRTDesignCell> list;
-    KRTDesignTableView *v = currentView();
     KRTDesignDataSourceModel *m = currentModel();
-    const QModelIndexList cells = v && m ? v->selectedIndexes() : QModelIndexList();
-    for (const QModelIndex &at : cells)
-        list << m->designCell(at.column(), at.row());
+    for (const QModelIndex &at : selectedIndexList())
+        if (m && at.isValid())
+            list << m->designCell(at.column(), at.row());
     if (list.isEmpty())
         list << currentCell();
     return list;
@@ -1933,8 +1938,10 @@ QList<QModelIndex> KRTDesignWidget::selectedIndexList() const
 {
     KRTDesignTableView *v = currentView();
     QList<QModelIndex> list = v ? v->selectedIndexes() : QModelIndexList();
-    if (list.isEmpty())
-        list << currentIndex();
+    // A selection without the current cell is the one before a click that Qt has yet to apply.
+    const QModelIndex current = currentIndex();
+    if (list.isEmpty() || (current.isValid() && !list.contains(current)))
+        list = {current};
     return list;
 }
 

@@ -13,6 +13,7 @@
 #include "krtpropertiepanel.h"
 #include "krtwidgettestapp.h"
 #include "krtwrappers.h"
+#include "kvntableview/korvantreemodel.h"
 #include "kvnwidget/kvnbuttonedit.h"
 #include "modal/kmodal.h"
 
@@ -515,6 +516,106 @@ TEST_F(KrtDesignerWindowUi, DeleteClearsTheCellsAndThePanelEditorSelection)
     actionNamed(window.get(), QStringLiteral("&Delete"))->trigger();
     EXPECT_EQ(cell.valueExpr(), QStringLiteral("' '"));
     EXPECT_EQ(editor->text(), QString());
+}
+
+class DesignerPanelFollowsClicks : public KrtDesignerWindowUi {
+protected:
+    // The property panel's row of that caption, in the given column.
+    static QModelIndex panelIndex(KRTPropertiePanelDock *panel, const QString &caption, int column)
+    {
+        QAbstractItemModel *model = panel->propertyModel();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex top = model->index(r, 0);
+            if (top.data().toString() == caption)
+                return model->index(r, column);
+            for (int c = 0; c < model->rowCount(top); ++c)
+                if (model->index(c, 0, top).data().toString() == caption)
+                    return model->index(c, column, top);
+        }
+        return QModelIndex();
+    }
+    // Types the text into the panel's editor of that row's value (or expression), as a user does.
+    static void editInPanel(KRTPropertiePanelDock *panel, const QString &caption, const QString &text, int column = 1)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex source = panelIndex(panel, caption, column);
+        ASSERT_TRUE(source.isValid()) << caption.toStdString();
+        const QModelIndex shown = panel->treeModel()->mapFromSource(source);
+        panel->view()->scrollTo(shown);
+        panel->view()->setCurrentIndex(shown);
+        panel->view()->edit(shown);
+        QWidget *editor = panel->view()->findChild<QWidget *>(QStringLiteral("kvnCellEditor"));
+        ASSERT_NE(editor, nullptr);
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (auto *button = qobject_cast<KVNAbstractButtonEdit *>(editor))
+            line = button->lineEdit();
+        if (!line)
+            line = editor->findChild<QLineEdit *>();
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        Q_EMIT panel->delegate()->commitData(editor);
+        Q_EMIT panel->delegate()->closeEditor(editor);
+    }
+};
+
+// Each click makes the panel show and edit the clicked cell, not the one clicked before.
+TEST_F(DesignerPanelFollowsClicks, EachPanelEditLandsOnTheCellJustClickedAndIsSaved)
+{
+    const QString path = templateFile();
+    auto window = openedDesigner(path);
+    KRTDesignWidget *surface = window->designWidget();
+    ASSERT_NE(surface, nullptr);
+    KRTPropertiePanelDock *panel = window->propertyPanel();
+    ASSERT_NE(panel, nullptr);
+    const QString caption = QStringLiteral("Display format string");
+    const struct {
+        const char *name;
+        int column;
+        const char *format;
+    } clicks[] = {{"B2", 2, "0.0"}, {"A2", 1, "0.00"}, {"C2", 3, "#,##0"}, {"A2", 1, "0.000"}};
+    QMap<QString, QString> want;
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.name);
+        clickCell(surface, 2, click.column);
+        EXPECT_EQ(surface->bodyView()->currentIndex(), surface->bodyView()->model()->index(2, click.column));
+        // The panel shows the clicked cell's own format before the edit.
+        EXPECT_EQ(panelIndex(panel, caption, 1).data(Qt::EditRole).toString().toStdString(),
+                  want.value(QLatin1String(click.name)).toStdString());
+        editInPanel(panel, caption, QLatin1String(click.format));
+        want[QLatin1String(click.name)] = QLatin1String(click.format);
+        KRTDesignMatrix body = window->metaData().detailBand().designMatrix();
+        for (const auto &cell : {std::make_pair("A2", 1), std::make_pair("B2", 2), std::make_pair("C2", 3)})
+            EXPECT_EQ(body.cells(cell.second, 2).exprFormat().expr(ftFormatString).toStdString(),
+                      want.value(QLatin1String(cell.first)).toStdString())
+                << cell.first;
+    }
+    // A shift-click spans the cells from the current one: the edit reaches all of them.
+    clickCell(surface, 3, 1);
+    {
+        KRTDesignTableView *grid = surface->bodyView();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->visualRect(grid->model()->index(3, 3)).center());
+    }
+    editInPanel(panel, QStringLiteral("Font size"), QStringLiteral("14"), 2);
+    for (int column = 1; column <= 3; ++column)
+        EXPECT_EQ(window->metaData().detailBand().designMatrix().cells(column, 3).exprFormat().expr(ftFontSize).toStdString(), "14")
+            << column;
+    ASSERT_TRUE(window->fileSave());
+    KRTMetaData reloaded = krtEngine().createMetaData(ritGrid);
+    reloaded.loadFromFile(path);
+    KRTDesignMatrix body = reloaded.detailBand().designMatrix();
+    EXPECT_EQ(body.cells(1, 2).exprFormat().expr(ftFormatString), QStringLiteral("0.000"));
+    EXPECT_EQ(body.cells(2, 2).exprFormat().expr(ftFormatString), QStringLiteral("0.0"));
+    EXPECT_EQ(body.cells(3, 2).exprFormat().expr(ftFormatString), QStringLiteral("#,##0"));
+    // And a designer that opens the file shows each cell's own format on a click.
+    window.reset();
+    auto again = openedDesigner(path);
+    for (const auto &click : clicks) {
+        clickCell(again->designWidget(), 2, click.column);
+        EXPECT_EQ(panelIndex(again->propertyPanel(), caption, 1).data(Qt::EditRole).toString().toStdString(),
+                  want.value(QLatin1String(click.name)).toStdString())
+            << click.name;
+    }
 }
 
 TEST_F(KrtDesignerWindowUi, ColourButtonClickAppliesItsCurrentColourAgain)
