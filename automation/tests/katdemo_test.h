@@ -59,7 +59,7 @@ struct Demo {
         process.start(QStringLiteral("setsid"),
                       QStringList{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("env"),
                                   QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("QT_XCB_GL_INTEGRATION=none"),
-                                  QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), QStringLiteral(KAT_DEMO)}
+                                  QStringLiteral("LD_PRELOAD=") + katprobe_test::preloadValue(), katprobe_test::demoProgramIn(work.path())}
                           + arguments);
         if (!process.waitForStarted())
             return;

@@ -260,6 +260,14 @@ quint16 portOfProcess(qint64 pid, const QString &runtimeDir)
     return found;
 }
 
+QString demoProgramIn(const QString &folder)
+{
+    const QString copy = QDir(folder).filePath(QStringLiteral("kat_demo"));
+    if (!QFile::exists(copy) && QFile::copy(QStringLiteral(KAT_DEMO), copy))
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+    return copy;
+}
+
 WorkFolder::WorkFolder() : m_previous(QDir::currentPath())
 {
     QDir::setCurrent(m_dir.path());

@@ -44,6 +44,10 @@ QString preloadValue();
 // names the process (any process for -1); 0 until there is one.
 quint16 portOfProcess(qint64 pid, const QString &runtimeDir = QString());
 
+// A copy of the demo program in `folder`, to run there: the engine writes its group files beside
+// the program, and a demo that a test kills leaves them behind, so never beside the built one.
+QString demoProgramIn(const QString &folder);
+
 // A current folder of its own for the log, restored afterwards.
 class WorkFolder {
 public:

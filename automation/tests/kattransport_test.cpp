@@ -316,7 +316,7 @@ struct PreloadedDemo {
         environment.insert(QStringLiteral("LD_PRELOAD"), katprobe_test::preloadValue());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder);
-        process.start(QStringLiteral(KAT_DEMO), QStringList());
+        process.start(katprobe_test::demoProgramIn(folder), QStringList());
         if (!process.waitForStarted())
             return;
         for (int i = 0; i < 1500 && !port && process.state() == QProcess::Running; ++i) {
