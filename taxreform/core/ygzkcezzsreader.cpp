@@ -183,6 +183,9 @@ void YGZKCEZZSReader::readFbfxMaterial()
     }
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"), deductible);
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"), nonDeductible);
+    // The result pages read the whole material amount; without it a unit without machines would
+    // have no material and machine cost at all under VAT.
+    m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx"), deductible + nonDeductible);
 }
 
 void YGZKCEZZSReader::readFbfxMachine()
@@ -257,6 +260,7 @@ void YGZKCEZZSReader::readCsxm()
         splitter->materialAmounts(&deductible, &nonDeductible);
         m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm_Deductible"), deductible);
         m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm_NoDeductible"), nonDeductible);
+        m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Csxm"), deductible + nonDeductible);
         m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Csxm"), splitter->machineAmount());
     }
 }

@@ -454,10 +454,11 @@ void YGZSummaryYYS::calculate()
             qDebug().noquote() << "summary line" << id << code << error;
             continue;
         }
-        // The name keeps the value before the ratio; only the stored amount carries it.
-        sandbox.bind(code, value);
+        // Later lines read the amount after the ratio, as on the VAT side: a tax line SJ = ZJF at
+        // 3.41 % must give HJ = ZJF + SJ the tax, not ZJF once more.
         if (hasValue(line, "CostRatio"))
             value = line.asFloat(QStringLiteral("CostRatio")) * value / 100;
+        sandbox.bind(code, value);
         line.setAsFloat(QStringLiteral("Amount"), value);
     }
 }

@@ -51,9 +51,10 @@ YGZ_ZJHZ_Calculator::~YGZ_ZJHZ_Calculator() = default;
 
 void YGZ_ZJHZ_Calculator::addRow(double a, double b, double c, double d, double e)
 {
-    if (a == 0 || e == 0)
+    // A ratio without its base shows as "----"; the row stays, since its amounts count.
+    if (a == 0 && b == 0)
         return;
-    m_rows.append({a, b, b - a, (b - a) / a, c / a, d / e, 0, c, d, e});
+    m_rows.append({a, b, b - a, zjhzRatio(b - a, a), zjhzRatio(c, a), zjhzRatio(d, e), 0, c, d, e});
 }
 
 void YGZ_ZJHZ_Calculator::beginGroup()
@@ -251,7 +252,9 @@ void TabZJHZDataSource::compute(YGZProject *project)
                 d = zzsScope.evaluate(rate.at(0));
                 e = zzsScope.evaluate(rate.at(1));
             }
-            if (a != 0 && e != 0) {
+            // Every unit that counts in the unit amounts (and so in the upload) has its row, also
+            // one without materials and machines.
+            if (a != 0 || b != 0) {
                 const KTBRecord node = nodes.locate(QStringLiteral("BidNodeID"), unit);
                 m_names << QStringLiteral("  ") + (node.isNull() ? QString() : node.asString(QStringLiteral("NodeName")));
                 m_calculator->addRow(a / area, b / area, c / area, d / area, e / area);

@@ -8,6 +8,7 @@
 #include "ygzprojecttestsupport.h"
 #include <QFile>
 #include <cmath>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace ygzsummary_test {
@@ -19,6 +20,16 @@ const char *const kSummaryFields = R"([{"name": "SummaryID", "kind": "key"}, {"n
    {"name": "BaseAmount", "type": "string", "unicode": true}, {"name": "CostRatio", "type": "double"},
    {"name": "Remark", "type": "string", "unicode": true}])";
 const char *const kSummaryColumns = R"(["SummaryID", "CostCode", "SequenceNo", "Description", "BaseAmount", "CostRatio", "Remark"])";
+
+// A business-tax fee file as the provinces write them: the direct cost of labour, material and
+// machines, the tax on it at the ratio, and the total of both.
+QString ratioLines(double taxRatio)
+{
+    return QStringLiteral(R"([1, "RGF", "x", "人工费", "", null, ""], [2, "CLF", "y", "材料费", "", null, ""],
+                             [3, "JXF", "m", "机械费", "", null, ""], [4, "ZJF", "z", "直接费", "RGF+CLF+JXF", null, ""],
+                             [5, "SJ", "a", "税金", "ZJF", %1, ""], [6, "HJ", "b", "合计", "ZJF+SJ", null, ""])")
+        .arg(taxRatio);
+}
 
 // The Beijing folder (regional rules, two templates), the Chongqing templates and three pricing
 // models for the VAT template's name.
@@ -43,11 +54,12 @@ QString folderDescription()
             ["T", "other.FY", "select V from Rep"], ["W", "yys.FY", "select Nothing from Nowhere"]]},
   {"name": "Rep", "fields": [{"name": "RepID", "kind": "key"}, {"name": "V", "type": "double"}], "columns": ["V"], "rows": [[1234567.891]]}]}]},
  "yys": %1, "zzs": %2, "cqyys": %3, "cqzzs": %4,
- "equal": %5, "different": %6, "nogross": %7},
+ "equal": %5, "different": %6, "nogross": %7, "bjratio": %8, "cqratio": %9},
  "outputs": [{"path": "Beijing/RegionalSpecial.KTB", "model": "rs"}, {"path": "Beijing/yys_1.FY", "model": "yys"},
              {"path": "Beijing/zzs_1_aqwm_=0.FY", "model": "zzs"}, {"path": "Chongqing/yys_T1.FY", "model": "cqyys"},
              {"path": "Chongqing/zzs_T1.FY", "model": "cqzzs"}, {"path": "pricing/equal.KTB", "model": "equal"},
-             {"path": "pricing/different.KTB", "model": "different"}, {"path": "pricing/nogross.KTB", "model": "nogross"}]})")
+             {"path": "pricing/different.KTB", "model": "different"}, {"path": "pricing/nogross.KTB", "model": "nogross"},
+             {"path": "Beijing/yys_3.FY", "model": "bjratio"}, {"path": "Chongqing/yys_T3.FY", "model": "cqratio"}]})")
         .arg(fee.arg(fields, columns,
                      QStringLiteral(R"([1, "X", "x", "人工", "", null, "r1"], [2, "Y", "y", "材料", null, null, ""],
                                        [3, "A", "a", "直接费", "X+Y", 5, ""], [4, "B", "b", "合计", "A", null, ""],
@@ -61,7 +73,8 @@ QString folderDescription()
              pricing.arg(QStringLiteral("[1200, 100], [1204, 100]"),
                          QStringLiteral(R"(["0401", "安全文明施工费", 77, 500], ["041001", "其他", 55, 0], ["041002", "其他", 66, 0])")),
              pricing.arg(QStringLiteral("[1200, 100], [1204, 90]"), QStringLiteral(R"(["01", "其他", 1, 500])")),
-             pricing.arg(QString(), QStringLiteral(R"(["01", "安全文明施工费", 1, 500])")));
+             pricing.arg(QString(), QStringLiteral(R"(["01", "安全文明施工费", 1, 500])")))
+        .arg(fee.arg(fields, columns, ratioLines(3.41)), fee.arg(fields, columns, ratioLines(3.48)));
 }
 
 // A conversion project of 北京 on the folder, with one unit project and its business-tax and VAT
@@ -256,8 +269,9 @@ TEST_F(TaxReformFeeLines, BusinessTaxTemplateStartsFromTheFieldsAndWritesBack)
     yys.setBidNodeID(c.bid);
     yys.loadTemplate();
     EXPECT_EQ(c.node().asString(QStringLiteral("FYFileName_YYS")), c.path(QStringLiteral("Beijing/yys_1.FY")));
-    // X 120 and Y 80 from the fields; A = 5 % of 200, while B reads A as 200; C has no field.
-    EXPECT_EQ(c.amounts(0), (QStringList{"X=120", "Y=80", "A=10", "B=200", "C=201"}));
+    // X 120 and Y 80 from the fields; A = 5 % of (120 + 80) = 10, and B reads A after its ratio:
+    // B = 10, C = B + 1 = 11 (C has no field).
+    EXPECT_EQ(c.amounts(0), (QStringList{"X=120", "Y=80", "A=10", "B=10", "C=11"}));
     const KTBTable summary = c.table("Summary");
     EXPECT_EQ(summary.records(2).asFloat(QStringLiteral("CostRatio")), 5);
     EXPECT_TRUE(summary.records(3).isNull(QStringLiteral("CostRatio")));
@@ -266,7 +280,7 @@ TEST_F(TaxReformFeeLines, BusinessTaxTemplateStartsFromTheFieldsAndWritesBack)
     EXPECT_EQ(summary.records(1).asString(QStringLiteral("BaseAmount")), QString());
     const KTBRecord sales = c.unitRecord("SalesTax");
     EXPECT_EQ(sales.asFloat(QStringLiteral("Tax")), 10);
-    EXPECT_EQ(sales.asFloat(QStringLiteral("Amount")), 200);
+    EXPECT_EQ(sales.asFloat(QStringLiteral("Amount")), 10);
     EXPECT_EQ(sales.asFloat(QStringLiteral("LaborAmount_Fbfx")), 120);
 
     YGZ::YGZSummaryYYS again;
@@ -358,6 +372,51 @@ TEST_F(TaxReformFeeLines, ChongqingTemplatesAndMeasureLines)
     zzs.loadTemplate();
     EXPECT_EQ(c.amounts(1), (QStringList{"cs1=77", "V1=1"}));
     EXPECT_EQ(c.node().asString(QStringLiteral("FYFileName_ZZS")), c.path(QStringLiteral("Chongqing/zzs_T1.FY")));
+}
+
+// A line with a ratio hands its amount after the ratio to the lines that name it, in both
+// template forms: HJ = ZJF + SJ adds the tax once, not the direct cost twice (which gave 40,000
+// for the Beijing unit and 33,040 for the Chongqing one).
+class TaxReformBusinessTaxRatios : public TaxReformFeeLines {};
+
+TEST_F(TaxReformBusinessTaxRatios, TaxLineAddsItsAmountAfterTheRatio)
+{
+    const struct {
+        const char *province;
+        double rgf, clf, jxf;
+        double tax, total; // worked out by hand
+    } cases[] = {
+        // ZJF = 9000 + 8000 + 3000 = 20000; SJ = 20000 x 3.41 / 100 = 682; HJ = 20000 + 682.
+        {"北京", 9000, 8000, 3000, 682, 20682},
+        // ZJF = 10000 + 5000 + 1520 = 16520; SJ = 16520 x 3.48 / 100 = 574.896; HJ = 17094.896.
+        {"重庆", 10000, 5000, 1520, 574.896, 17094.896},
+    };
+    for (const auto &k : cases) {
+        Conversion c;
+        const bool chongqing = QString::fromUtf8(k.province) == QStringLiteral("重庆");
+        c.table("ProjectInfo").records(0).setAsString(QStringLiteral("Province"), QString::fromUtf8(k.province));
+        c.node().setAsInteger(QStringLiteral("JFJS"), 3);
+        c.node().setAsInteger(QStringLiteral("TradeSummaryID"), 9);
+        c.add("TradeSummaryTemplate", {{"Province", QStringLiteral("重庆")}, {"TradeID", 9}, {"TemplateType", "T3"}});
+        c.add("CostTypeDict", {{"CostCode", "m"}, {"TableName", "SalesTax"}, {"FieldName", "MachineAmount_Fbfx"}});
+        const KTBRecord sales = c.unitRecord("SalesTax");
+        sales.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), k.rgf);
+        sales.setAsFloat(QStringLiteral("MaterialAmount_Fbfx"), k.clf);
+        sales.setAsFloat(QStringLiteral("MachineAmount_Fbfx"), k.jxf);
+        std::unique_ptr<YGZ::YGZSummaryYYS> yys(chongqing ? new YGZ::YGZSummaryYYSCQ : new YGZ::YGZSummaryYYS);
+        yys->setProject(c.project());
+        yys->setBidNodeID(c.bid);
+        yys->loadTemplate();
+        const double direct = k.rgf + k.clf + k.jxf;
+        EXPECT_EQ(c.amounts(0), (QStringList{QStringLiteral("RGF=%1").arg(k.rgf), QStringLiteral("CLF=%1").arg(k.clf),
+                                             QStringLiteral("JXF=%1").arg(k.jxf), QStringLiteral("ZJF=%1").arg(direct),
+                                             QStringLiteral("SJ=%1").arg(k.tax, 0, 'g', 12),
+                                             QStringLiteral("HJ=%1").arg(k.total, 0, 'g', 12)}))
+            << k.province;
+        // Written back into the unit's business-tax record, which the result pages and the upload read.
+        EXPECT_NEAR(sales.asFloat(QStringLiteral("Tax")), k.tax, 1e-9) << k.province;
+        EXPECT_NEAR(sales.asFloat(QStringLiteral("Amount")), k.total, 1e-9) << k.province;
+    }
 }
 
 } // namespace ygzsummary_test

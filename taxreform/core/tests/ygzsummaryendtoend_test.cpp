@@ -221,14 +221,14 @@ TEST(TaxReformSummariesEndToEnd, BeijingAndShandongFeeLinesEqualTheHandWorkedFig
         zzs.loadTemplate();
 
         const KTBModel back = savedAndReadBack(run);
-        // Labour 1000 and material 2500 (VAT 2000, its rate 25 %); the tax 3.41 % of 3500, while
-        // the total reads the tax's name as 3500; VAT: 9 % of 3000, the total reads 270.
+        // Labour 1000 and material 2500 (VAT 2000, its rate 25 %); the tax 3.41 % of 3500 =
+        // 119.35, which the total reads: 3500 + 119.35 = 3619.35; VAT: 9 % of 3000, the total reads 270.
         EXPECT_EQ(amounts(back, run.unit, 0),
-                  (QStringList{"RGF=1000", "CLF=2500", "ZJF=3500", "SJ=" + QString::number(3500 * 3.41 / 100, 'g', 15), "HJ=7000"}));
+                  (QStringList{"RGF=1000", "CLF=2500", "ZJF=3500", "SJ=" + QString::number(3500 * 3.41 / 100, 'g', 15), "HJ=3619.35"}));
         EXPECT_EQ(amounts(back, run.unit, 1), (QStringList{"RGF=1000", "CLF=2000", "ZJF=3000", "XX=270", "HJ=3270"}));
         const KTBRecord sales = dbTable(back, "SalesTax").locate(QStringLiteral("BidNodeID"), run.unit);
         EXPECT_DOUBLE_EQ(sales.asFloat(QStringLiteral("Tax")), 119.35);
-        EXPECT_EQ(sales.asFloat(QStringLiteral("Amount")), 7000);
+        EXPECT_NEAR(sales.asFloat(QStringLiteral("Amount")), 3619.35, 1e-9);
         const KTBRecord added = dbTable(back, "AddedTax").locate(QStringLiteral("BidNodeID"), run.unit);
         EXPECT_EQ(added.asFloat(QStringLiteral("Tax")), 270);
         EXPECT_EQ(added.asFloat(QStringLiteral("Amount")), 3270);

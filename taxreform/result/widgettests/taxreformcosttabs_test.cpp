@@ -10,6 +10,7 @@
 #include "ktaxreformfixtures.h"
 #include "result/tabzjbf.h"
 #include "result/tabzjhz.h"
+#include "result/ygzmodelreaders.h"
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QApplication>
@@ -219,14 +220,16 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
         summary.setProject(project);
         QAbstractItemModelTester summaryTester(summary.tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         if (QString::fromUtf8(c.province) == QStringLiteral("北京")) {
-            // Each unit: business-tax total 7000 (RGF 1000 + CLF 2500 + the tax name's 3500),
-            // VAT total 3270 (3000 + 9 %), over the single project's 500 m2.
+            // Each unit: business-tax total 3619.35 (ZJF = RGF 1000 + CLF 2500 = 3500, plus its tax
+            // 3.41 % = 119.35), VAT total 3270 (3000 + 9 %), over the single project's 500 m2:
+            // 7.2387 (7.24) and 6.54, -0.6987 (-0.70), -349.35 / 3619.35 = -9.65 %; the single
+            // project twice that, 14.4774 (14.48), 13.08, -1.3974 (-1.40).
             QAbstractItemModel *m = summary.tableView()->model();
-            EXPECT_EQ(rowTexts(m, 3).mid(0, 5), (QStringList{"  建筑工程", "14.00", "6.54", "-7.46", "-53.29%"}));
-            EXPECT_EQ(rowTexts(m, 2).mid(0, 5), (QStringList{"单项工程", "28.00", "13.08", "-14.92", "-53.29%"}));
+            EXPECT_EQ(rowTexts(m, 3).mid(0, 5), (QStringList{"  建筑工程", "7.24", "6.54", "-0.70", "-9.65%"}));
+            EXPECT_EQ(rowTexts(m, 2).mid(0, 5), (QStringList{"单项工程", "14.48", "13.08", "-1.40", "-9.65%"}));
             double yys = 0, zzs = 0;
             summary.getUnitAmount(yys, zzs);
-            EXPECT_DOUBLE_EQ(yys, 28);
+            EXPECT_NEAR(yys, 2 * 3619.35 / 500, 1e-9);
             EXPECT_DOUBLE_EQ(zzs, 13.08);
         }
         QJsonObject summaryJson;
@@ -245,7 +248,8 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
 }
 
 // 北京 by hand: units of 10000 / 9000 and 5000 / 6000 over 100 m2, one between them without a
-// business-tax amount; the group row sums and divides the sums.
+// business-tax amount, which still has its row since its VAT amount counts; the group row sums
+// and divides the sums.
 TEST_F(TaxReformCostTabsUi, SummaryRowsGroupAndUnitAmountsByHand)
 {
     YGZProject *project = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 100);
@@ -264,13 +268,17 @@ TEST_F(TaxReformCostTabsUi, SummaryRowsGroupAndUnitAmountsByHand)
     tab.setProject(project);
     QAbstractItemModel *m = tab.tableView()->model();
     QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(m->rowCount(), 5);
+    ASSERT_EQ(m->rowCount(), 6);
     EXPECT_EQ(rowTexts(m, 0), (QStringList{"名称", "平方米造价（元/m2）", "平方米造价（元/m2）", "平方米造价（元/m2）", "造价增减率",
                                           "营业税下材机占比", "增值税综合税率"}));
     EXPECT_EQ(rowTexts(m, 1), (QStringList{"名称", "营业税下", "增值税下", "增减额", "造价增减率", "营业税下材机占比", "增值税综合税率"}));
-    EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "150.00", "150.00", "0.00", "0.00%", "40.00%", "10.00%"}));
+    // Group: a = 100 + 0 + 50 = 150, b = 90 + 3 + 60 = 153, c = 50 + 0.1 + 10 = 60.1 (60.1 / 150 =
+    // 40.07 %), d / e = (3.5 + 0 + 1) / (35 + 0.1 + 10) = 4.5 / 45.1 = 9.98 %.
+    EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "150.00", "153.00", "3.00", "2.00%", "40.07%", "9.98%"}));
     EXPECT_EQ(rowTexts(m, 3), (QStringList{"  土建", "100.00", "90.00", "-10.00", "-10.00%", "50.00%", "10.00%"}));
-    EXPECT_EQ(rowTexts(m, 4), (QStringList{"  安装", "50.00", "60.00", "10.00", "20.00%", "20.00%", "10.00%"}));
+    // No business-tax amount: no rate of change and no share; d / e = 0 / 0.1.
+    EXPECT_EQ(rowTexts(m, 4), (QStringList{"  空", "0.00", "3.00", "3.00", "----", "----", "0.00%"}));
+    EXPECT_EQ(rowTexts(m, 5), (QStringList{"  安装", "50.00", "60.00", "10.00", "20.00%", "20.00%", "10.00%"}));
     EXPECT_EQ(m->data(m->index(1, 3), Qt::BackgroundRole).value<QColor>(), QColor(60, 157, 246));
     EXPECT_FALSE(m->data(m->index(2, 3), Qt::BackgroundRole).isValid());
     EXPECT_EQ(m->data(m->index(3, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
@@ -280,7 +288,7 @@ TEST_F(TaxReformCostTabsUi, SummaryRowsGroupAndUnitAmountsByHand)
     double yys = 0, zzs = 0;
     tab.getUnitAmount(yys, zzs);
     EXPECT_DOUBLE_EQ(yys, 150);
-    EXPECT_DOUBLE_EQ(zzs, 153); // the unit without a row counts too
+    EXPECT_DOUBLE_EQ(zzs, 153);
     grabTab(tab, "zjhz-hand");
 
     // A later project of area 0 shows nothing of this one.
@@ -298,6 +306,65 @@ TEST_F(TaxReformCostTabsUi, SummaryRowsGroupAndUnitAmountsByHand)
     tab.setProject(none);
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "0.00", "0.00", "0.00", "----", "----", "----"}));
+}
+
+// Every unit that counts in the project's figures has its row, and the table's group rows add up
+// to the unit amounts the upload carries: a labour-only unit has no material or machine cost under
+// VAT (the composite rate has no base), but its costs count.
+class TaxReformCostSummaryRows : public TaxReformCostTabsUi {};
+
+TEST_F(TaxReformCostSummaryRows, EveryCountedUnitHasItsRowAndTheSumsMatchTheUpload)
+{
+    YGZProject *project = handMade(QStringLiteral("北京"), QStringLiteral("BJ"), 1200);
+    const KTBModel model = project->ygzModel();
+    addNodes(model, {{"土建", "劳务"}});
+    addRow(model, "SalesTax", {{"BidNodeID", 100}, {"Amount", 40000}, {"MaterialAmount_Fbfx", 20000}, {"MachineAmount_Fbfx", 4000}});
+    addRow(model, "AddedTax", {{"BidNodeID", 100}, {"Amount", 38000}, {"MaterialAmount_Fbfx", 17000}, {"MachineAmount_Fbfx", 3000},
+                               {"InputAmount_Deductible", 2000}});
+    addRow(model, "SalesTax", {{"BidNodeID", 101}, {"Amount", 22000}});
+    addRow(model, "AddedTax", {{"BidNodeID", 101}, {"Amount", 21000}});
+    TabZJHZ tab;
+    tab.setProject(project);
+    QAbstractItemModel *m = tab.tableView()->model();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(m->rowCount(), 5);
+    // 土建: 40000 / 1200 = 33.33, 38000 / 1200 = 31.67, -2000 / 1200 = -1.67, -2000 / 40000 = -5 %,
+    // (20000 + 4000) / 40000 = 60 %, 2000 / (17000 + 3000) = 10 %.
+    EXPECT_EQ(rowTexts(m, 3), (QStringList{"  土建", "33.33", "31.67", "-1.67", "-5.00%", "60.00%", "10.00%"}));
+    // 劳务: 22000 / 1200 = 18.33, 21000 / 1200 = 17.50, -1000 / 1200 = -0.83, -1000 / 22000 = -4.55 %,
+    // 0 / 22000 = 0 %, and no composite rate without a material and machine cost.
+    EXPECT_EQ(rowTexts(m, 4), (QStringList{"  劳务", "18.33", "17.50", "-0.83", "-4.55%", "0.00%", "----"}));
+    // Group: 62000 / 1200 = 51.67, 59000 / 1200 = 49.17, -3000 / 1200 = -2.50, -3000 / 62000 = -4.84 %,
+    // 24000 / 62000 = 38.71 %, 2000 / 20000 = 10 %.
+    EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "51.67", "49.17", "-2.50", "-4.84%", "38.71%", "10.00%"}));
+    // What the upload carries: the tab's unit amounts and the model's, both the group row's.
+    double yys = 0, zzs = 0;
+    tab.getUnitAmount(yys, zzs);
+    EXPECT_NEAR(yys, 62000.0 / 1200, 1e-9);
+    EXPECT_NEAR(zzs, 59000.0 / 1200, 1e-9);
+    KTBModel handle = model;
+    double uploadedYys = 0, uploadedZzs = 0;
+    readUnitAmounts(handle, uploadedYys, uploadedZzs);
+    EXPECT_NEAR(uploadedYys, 62000.0 / 1200, 1e-9);
+    EXPECT_NEAR(uploadedZzs, 59000.0 / 1200, 1e-9);
+    grabTab(tab, "zjhz-rows");
+}
+
+// The VAT reader writes the whole bill-item material amount beside its deductible and
+// non-deductible parts, so the cost-summary tab's material and machine cost under VAT holds it.
+TEST_F(TaxReformCostSummaryRows, VatReaderWritesTheWholeMaterialAmount)
+{
+    YGZProject *project = converted(QStringLiteral("北京"));
+    const KTBTable added = dbTable(project->ygzModel(), "AddedTax");
+    ASSERT_EQ(added.recordCount(), 2);
+    for (int i = 0; i < added.recordCount(); ++i) {
+        const KTBRecord r = added.records(i);
+        // M1 2500 at the deductible rate 25 %: 2500 / 1.25 = 2000; M3 300 at the non-deductible
+        // 13 %: 300 / 1.13.
+        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible")), 2500 / 1.25, 1e-9);
+        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible")), 300 / 1.13, 1e-9);
+        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx")), 2500 / 1.25 + 300 / 1.13, 1e-9);
+    }
 }
 
 // 重庆 takes the material and machine costs from CLJXHZ; the template's VAT table has no JJS or JFB,

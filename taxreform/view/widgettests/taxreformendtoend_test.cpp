@@ -251,19 +251,19 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     EXPECT_EQ(added.asFloat(QStringLiteral("SafeRate_Csxm_jjzjf")), 3);
 
     // Per unit, business tax: RGF 1000 (R1's amount by the province's script) + CLF 2500 = ZJF
-    // 3500; SJ stores 3.41 % of it (119.35) but its name keeps the value before the ratio, so
-    // HJ = ZJF + SJ = 3500 + 3500 = 7000. VAT: RGF 1000 + CLF 2000 (2500 at 80 %) = 3000, XX
-    // 9 % = 270, HJ 3270. Over the typed 400 m2, per single project (two units): 14000 / 400 =
-    // 35.00, 6540 / 400 = 16.35, 16.35 - 35.00 = -18.65, -18.65 / 35 = -53.29 %; each unit
-    // 7000 / 400 = 17.50, 3270 / 400 = 8.175 (8.18), 8.175 - 17.50 = -9.325 (-9.32).
+    // 3500; SJ = 3.41 % of it = 119.35, and HJ = ZJF + SJ = 3619.35. VAT: RGF 1000 + CLF 2000
+    // (2500 at 80 %) = 3000, XX 9 % = 270, HJ 3270. Over the typed 400 m2, per single project
+    // (two units): 7238.7 / 400 = 18.09675 (18.10), 6540 / 400 = 16.35, 16.35 - 18.09675 =
+    // -1.74675 (-1.75), -1.74675 / 18.09675 = -9.65 %; each unit 3619.35 / 400 = 9.048375
+    // (9.05), 3270 / 400 = 8.175 (8.18), 8.175 - 9.048375 = -0.873375 (-0.87), -9.65 %.
     const QJsonArray all = tables(delegate.results.first());
     ASSERT_EQ(tableNames(all), (QStringList{QStringLiteral("造价汇总对比表"), QStringLiteral("造价与费用组成增减分析表"),
                                             QStringLiteral("造价变幅分析表"), QStringLiteral("不可抵扣进税项分析表")}));
     const QJsonObject summary = all.at(0).toObject();
     EXPECT_EQ(dataRow(summary, QStringLiteral("单项工程")).mid(0, 5),
-              (QStringList{"单项工程", "35.00", "16.35", "-18.65", "-53.29%"}));
+              (QStringList{"单项工程", "18.10", "16.35", "-1.75", "-9.65%"}));
     EXPECT_EQ(dataRow(summary, QStringLiteral("  建筑工程")).mid(0, 5),
-              (QStringList{"  建筑工程", "17.50", "8.18", "-9.32", "-53.29%"}));
+              (QStringList{"  建筑工程", "9.05", "8.18", "-0.87", "-9.65%"}));
     // Composition: labour is not taxed, 2 x 1000 / 400 = 5.00 under both; the totals are the
     // summary's.
     const QJsonObject composition = all.at(1).toObject();
@@ -276,13 +276,13 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     EXPECT_EQ(dataRow(composition, QStringLiteral("四"), QStringLiteral("规费")).mid(2, 4),
               (QStringList{"0.38", "0.38", "0.00", "0.00%"}));
     EXPECT_EQ(dataRow(composition, QStringLiteral("七"), QStringLiteral("工程造价")).mid(2, 4),
-              (QStringList{"35.00", "16.35", "-18.65", "-53.29%"}));
+              (QStringList{"18.10", "16.35", "-1.75", "-9.65%"}));
     // Change: the same rates per column (single project, then each unit).
     const QJsonObject change = all.at(2).toObject();
     EXPECT_EQ(dataRow(change, QStringLiteral("1"), QStringLiteral("人工费")).mid(2),
               (QStringList{"0.00%", "0.00%", "0.00%"}));
     EXPECT_EQ(dataRow(change, QStringLiteral("六"), QStringLiteral("总造价")).mid(2),
-              (QStringList{"-53.29%", "-53.29%", "-53.29%"}));
+              (QStringList{"-9.65%", "-9.65%", "-9.65%"}));
 
     // The shown tab is what was handed over.
     ViewYGZResult *result = view->resultPage();
@@ -307,7 +307,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
 
     double yys = 0, zzs = 0;
     view->getUnitAmount(yys, zzs);
-    EXPECT_DOUBLE_EQ(yys, 35);
+    EXPECT_NEAR(yys, 7238.7 / 400, 1e-9);
     EXPECT_DOUBLE_EQ(zzs, 16.35);
 
     KTBModel reloaded;
