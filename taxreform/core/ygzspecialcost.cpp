@@ -114,6 +114,13 @@ void YGZSpecialCost::writeSummaryAmount(const QString &costCode, double value, i
     }
 }
 
+void YGZSpecialCost::reportFailedLine(const QString &costCode, const QString &fieldName, const QString &error)
+{
+    if (!project())
+        return;
+    project()->addUnitMessage(m_bidNodeID, QStringLiteral("费用代号 %1（%2）的脚本出错：%3").arg(costCode, fieldName, error));
+}
+
 void YGZSpecialCost::loadScript()
 {
     trace(QStringLiteral("+++ YGZSpecialCost::loadScript"));
@@ -136,7 +143,6 @@ void YGZSpecialCost::loadScript()
         const KTBModel target = source == 0 ? m_businessModel : source == 1 ? special : m_ygzModel;
         double value = 0;
         bool ok = true;
-        // A script that fails leaves its field as it was.
         QString error;
         try {
             if (!firstValue(target.executeSQL(script), value)) {
@@ -151,15 +157,20 @@ void YGZSpecialCost::loadScript()
         } catch (...) {
             error = QStringLiteral("unknown exception");
         }
+        const QString costCode = row.asString(QStringLiteral("CostCode"));
+        const QString fieldName = row.asString(QStringLiteral("FieldName"));
         if (!error.isNull()) {
+            // A failed script gives the line no amount: 0, as for a script without rows; the
+            // unit lists the line so the user knows its figure is missing.
             trace(QStringLiteral("ScriptStoreID %1").arg(id));
             trace(script);
             qDebug().noquote() << "special-cost script" << id << "failed:" << script << "-" << error;
-            continue;
+            reportFailedLine(costCode, fieldName, error);
+            ok = false;
+            value = 0;
         }
-        const QString fieldName = row.asString(QStringLiteral("FieldName"));
         if (ok || fieldName == QLatin1String("Amount"))
-            writeSummaryField(row.asString(QStringLiteral("CostCode")), value, mapped.value(), fieldName);
+            writeSummaryField(costCode, value, mapped.value(), fieldName);
     }
     trace(QStringLiteral("--- YGZSpecialCost::loadScript"));
 }
@@ -182,7 +193,8 @@ void YGZSpecialCost::calcSpecialData()
             }
         } catch (const KVNException &e) {
             qDebug().noquote() << "special-data statement failed:" << statement << "-" << e.message();
-            continue;
+            reportFailedLine(row.asString(QStringLiteral("CostCode")), QStringLiteral("Amount"), e.message());
+            value = 0;
         }
         writeSummaryAmount(row.asString(QStringLiteral("CostCode")), value, mapped.value());
     }

@@ -30,6 +30,8 @@ public:
     const QMap<QString, int> &fyFileRateTypes() const { return m_fyFileRateTypes; }
     void loadScript();
     void calcSpecialData();
+    // Lists a line whose script failed among the unit's messages.
+    void reportFailedLine(const QString &costCode, const QString &fieldName, const QString &error);
     void calcInputRate();
     // The business model's cost ratio of the gross-rate type; false (ratio 100) without one.
     bool businessGrossRatio(int grossRateTypeID, double &ratio) const;

@@ -132,11 +132,12 @@ TEST_F(TaxReformRegionalRules, SpecialCostCopiesTheTablesAndWritesScriptsAndRate
     cost.calc();
 
     // Scripts: 0.1 kept as a double in both A lines; a script without rows leaves CostRatio and
-    // writes 0 into Amount; an invalid, a failing or another fee file's command writes nothing.
-    // Special data: 4 from the pricing model, a failing statement writes nothing. Rates: RateInfo
-    // r1 (P, S), the gross rate 1200 (R), the input rate r2 (last row); a null gross ratio nothing.
+    // writes 0 into Amount; a failing one writes 0 into Amount too; an invalid or another fee
+    // file's command writes nothing. Special data: 4 from the pricing model, a failing statement
+    // 0. Rates: RateInfo r1 (P, S), the gross rate 1200 (R), the input rate r2 (last row); a null
+    // gross ratio nothing.
     EXPECT_EQ(c.lines(), (QStringList{"A/0=0.10000000000000001||null", "A/0=0.10000000000000001||null", "A/1=4||null",
-                                      "R/0=50|X|2.5", "R/1=50|X|14", "S/1=50|X|9", "P/0=0||3"}));
+                                      "R/0=0||2.5", "R/1=50|X|14", "S/1=50|X|9", "P/0=0||3"}));
 
     // The copy: masters first, the old Resource replaced and given OriginalCode, a foreign key to
     // a table outside the list made a plain integer, the property table's record taken.
@@ -227,6 +228,35 @@ TEST_F(TaxReformRegionalRules, FailedCopyThatCannotReturnToOperationWritesNothin
     EXPECT_EQ(c.lines(), before);
     ASSERT_EQ(c.project()->unitMessages().size(), 1);
     EXPECT_EQ(c.project()->unitMessages().first().first, c.bid);
+}
+
+// A script or special-data statement that fails gives its line no amount (0, the base emptied,
+// as a script without rows does), never the value the line held before; the unit lists the line
+// with the engine's reason, so the result page says which figure is missing.
+class TaxReformSpecialCostFailure : public TaxReformRegionalRules {};
+
+TEST_F(TaxReformSpecialCostFailure, FailingScriptWritesZeroAndListsTheLine)
+{
+    Conversion c;
+    YGZ::YGZSpecialCost cost;
+    cost.setBusinessModel(c.pricing);
+    cost.setProject(c.project());
+    cost.setBidNodeID(c.bid);
+    cost.calc();
+    // R (business tax) held 50 with base X: the script "select Nothing from Nowhere" and the
+    // special-data statement of the same text both fail; the gross rate 1200 still gives its
+    // ratio; the VAT line of R keeps its 50.
+    const QStringList lines = c.lines();
+    EXPECT_EQ(lines.value(3), QStringLiteral("R/0=0||2.5"));
+    EXPECT_EQ(lines.value(4), QStringLiteral("R/1=50|X|14"));
+    const auto messages = c.project()->unitMessages();
+    ASSERT_EQ(messages.size(), 2);
+    for (const auto &m : messages) {
+        EXPECT_EQ(m.first, c.bid);
+        EXPECT_TRUE(m.second.startsWith(QStringLiteral("费用代号 R（Amount）的脚本出错："))) << m.second.toStdString();
+        // The engine's own reason follows.
+        EXPECT_GT(m.second.size(), QStringLiteral("费用代号 R（Amount）的脚本出错：").size()) << m.second.toStdString();
+    }
 }
 
 } // namespace ygzspecialcost_test
