@@ -72,9 +72,10 @@ void ScriptSandbox::setDefaultTimeLimit(int milliseconds)
     g_timeLimitMs.store(milliseconds > 0 ? milliseconds : kDefaultTimeLimitMs);
 }
 
-ScriptSandbox::ScriptSandbox(int timeLimitMs)
-    : m_timeLimitMs(timeLimitMs > 0 ? timeLimitMs : defaultTimeLimit()), m_engine(new QScriptEngine)
+ScriptSandbox::ScriptSandbox(int timeLimitMs, Globals globals)
+    : m_timeLimitMs(timeLimitMs > 0 ? timeLimitMs : defaultTimeLimit()), m_globals(globals), m_engine(new QScriptEngine)
 {
+    m_standardGlobal = m_engine->globalObject();
     clearBindings();
     m_agent = new Agent(m_engine.get(), this);
     m_engine->setAgent(m_agent);
@@ -104,11 +105,31 @@ ScriptSandbox::~ScriptSandbox()
     m_agent = nullptr;
 }
 
+const QStringList &ScriptSandbox::standardBuiltIns()
+{
+    // The language's own objects and functions; they reach nothing outside the engine. Left out:
+    // eval and Function (code from text), print (the process's output), gc, version and the
+    // translation helpers.
+    static const QStringList names = {
+        QStringLiteral("Object"), QStringLiteral("Array"), QStringLiteral("String"), QStringLiteral("Number"),
+        QStringLiteral("Boolean"), QStringLiteral("Math"), QStringLiteral("JSON"), QStringLiteral("Date"),
+        QStringLiteral("RegExp"), QStringLiteral("Error"), QStringLiteral("RangeError"), QStringLiteral("ReferenceError"),
+        QStringLiteral("SyntaxError"), QStringLiteral("TypeError"), QStringLiteral("URIError"), QStringLiteral("EvalError"),
+        QStringLiteral("parseInt"), QStringLiteral("parseFloat"), QStringLiteral("isNaN"), QStringLiteral("isFinite"),
+        QStringLiteral("NaN"), QStringLiteral("Infinity"), QStringLiteral("undefined"),
+        QStringLiteral("encodeURIComponent"), QStringLiteral("decodeURIComponent"), QStringLiteral("encodeURI"),
+        QStringLiteral("decodeURI"), QStringLiteral("escape"), QStringLiteral("unescape")};
+    return names;
+}
+
 void ScriptSandbox::clearBindings()
 {
     // No prototype either: Object.prototype would bring "constructor" and its kin into scope.
     QScriptValue global = m_engine->newObject();
     global.setPrototype(QScriptValue(QScriptValue::NullValue));
+    if (m_globals == StandardBuiltIns)
+        for (const QString &name : standardBuiltIns())
+            global.setProperty(name, m_standardGlobal.property(name));
     m_engine->setGlobalObject(global);
 }
 
@@ -127,8 +148,10 @@ double ScriptSandbox::value(const QString &name) const
     return m_engine->globalObject().property(name, QScriptValue::ResolveLocal).toNumber();
 }
 
-bool ScriptSandbox::evaluate(const QString &program, QScriptValue *result, QString *error)
+bool ScriptSandbox::evaluate(const QString &program, QScriptValue *result, QString *error, int *errorLine)
 {
+    if (errorLine)
+        *errorLine = 0;
     m_aborted = false;
     m_running = true;
     m_clock.start();
@@ -141,6 +164,8 @@ bool ScriptSandbox::evaluate(const QString &program, QScriptValue *result, QStri
         return false;
     }
     if (m_engine->hasUncaughtException()) {
+        if (errorLine)
+            *errorLine = m_engine->uncaughtExceptionLineNumber();
         if (error)
             *error = QStringLiteral("line:%1 error:%2").arg(m_engine->uncaughtExceptionLineNumber()).arg(value.toString());
         m_engine->clearExceptions();

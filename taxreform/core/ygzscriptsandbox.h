@@ -4,6 +4,8 @@
 // not even a prototype), names bound as numbers by the caller, and a time limit on every
 // evaluation. Cost codes and base expressions from files are checked before they come near the
 // engine: a code must be an identifier, a base an expression over names, numbers and operators.
+// A script a person types (the formula editor) may also have the language's own built-ins that
+// reach nothing outside the engine (Math, JSON, Number, ...); never eval, print or the like.
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QScriptEngine>
@@ -15,8 +17,9 @@ namespace YGZ {
 
 class ScriptSandbox {
 public:
+    enum Globals { NamesOnly, StandardBuiltIns };
     // The limit of one evaluation in milliseconds; 0 or less takes the process-wide setting.
-    explicit ScriptSandbox(int timeLimitMs = 0);
+    explicit ScriptSandbox(int timeLimitMs = 0, Globals globals = NamesOnly);
     ~ScriptSandbox();
     ScriptSandbox(const ScriptSandbox &) = delete;
     ScriptSandbox &operator=(const ScriptSandbox &) = delete;
@@ -31,14 +34,19 @@ public:
 
     // Global names, as numbers at full precision.
     void bind(const QString &name, double value);
-    // A fresh global object without any name: a new engine costs far more than a new scope.
+    // A fresh global object without any bound name (with the built-ins the sandbox was made
+    // with): a new engine costs far more than a new scope.
     void clearBindings();
+    // The built-in names a StandardBuiltIns sandbox offers.
+    static const QStringList &standardBuiltIns();
     bool isBound(const QString &name) const;
     double value(const QString &name) const;
 
     // Runs a program; false with the reason for a script error, an exception or the time
-    // limit (which aborts it). The result, when wanted, is the program's value.
-    bool evaluate(const QString &program, QScriptValue *result = nullptr, QString *error = nullptr);
+    // limit (which aborts it). The result, when wanted, is the program's value; errorLine gets
+    // the line of a script error (0 for the time limit).
+    bool evaluate(const QString &program, QScriptValue *result = nullptr, QString *error = nullptr,
+                  int *errorLine = nullptr);
     // Checks the text with isExpression and evaluates it to a finite number.
     bool evaluateExpression(const QString &expression, double *value, QString *error = nullptr);
 
@@ -53,10 +61,12 @@ private:
     friend class Agent;
     void checkDeadline();
     int m_timeLimitMs;
+    Globals m_globals;
     QElapsedTimer m_clock;
     bool m_running = false;
     bool m_aborted = false;
     std::unique_ptr<QScriptEngine> m_engine;
+    QScriptValue m_standardGlobal; // the engine's own global object, kept for its built-ins
     Agent *m_agent = nullptr;
     QMetaObject::Connection m_wakeUp;
 };

@@ -1,5 +1,6 @@
 #include "ygzformulaeditor.h"
 #include "core/ygzscriptsandbox.h"
+#include "modal/kmodal.h"
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,9 +71,11 @@ int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script
     if (!items)
         return 0;
     // A fresh engine per run, with the sandbox's time limit, so an endless loop in the user's
-    // script ends instead of freezing the window.
-    YGZ::ScriptSandbox sandbox;
+    // script ends instead of freezing the window; the language's own built-ins are there, files,
+    // network and processes are not.
+    YGZ::ScriptSandbox sandbox(0, YGZ::ScriptSandbox::StandardBuiltIns);
     QString program = script;
+    QString firstError;
     for (int row = 0; row < items->count(); ++row) {
         const QString code = items->code(row);
         if (code.isEmpty())
@@ -81,12 +84,29 @@ int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script
         const QString statement = rate.isEmpty() ? QStringLiteral("%1 = %2;").arg(code, items->base(row))
                                                  : QStringLiteral("%1 = %2 * %3;").arg(code, items->base(row), rate);
         program += statement + QLatin1Char('\n');
-        // Errors leave the variable as the script left it; the bench shows what is there.
-        sandbox.evaluate(program);
+        // Errors leave the variable as the script left it; the bench shows what is there, and
+        // the first error (every later pass repeats it) goes to the delegate.
+        QString error;
+        int line = 0;
+        if (!sandbox.evaluate(program, nullptr, &error, &line) && firstError.isEmpty())
+            firstError = errorText(program, error, line);
         const QScriptValue value = sandbox.engine()->globalObject().property(code);
         items->setAmount(row, value.isValid() && !value.isUndefined() ? value.toString() : QString());
     }
+    if (!firstError.isEmpty() && m_delegate)
+        m_delegate->showOutput(firstError);
     return 0;
+}
+
+QString YGZFormulaExecutor::errorText(const QString &program, const QString &error, int line)
+{
+    // The sandbox writes "line:N error:TEXT"; the user reads the text and the line itself.
+    const int at = error.indexOf(QLatin1String(" error:"));
+    const QString text = at < 0 ? error : error.mid(at + 7);
+    if (line <= 0)
+        return QStringLiteral("计算出错：%1").arg(text);
+    const QString source = program.split(QLatin1Char('\n')).value(line - 1).trimmed();
+    return QStringLiteral("计算出错（第 %1 行）：%2\n%3").arg(line).arg(text, source);
 }
 
 YGZFormulaEditor::YGZFormulaEditor(QWidget *parent) : QWidget(parent)
@@ -183,11 +203,13 @@ YGZFormulaEditor::~YGZFormulaEditor()
 int YGZFormulaEditor::showOutput(const QString &text)
 {
     m_output->setPlainText(text);
+    kmodal::messageBox(this, QMessageBox::Warning, windowTitle(), text);
     return 0;
 }
 
 void YGZFormulaEditor::onExec()
 {
+    m_output->clear();
     YGZFormulaExecutor executor;
     executor.setDelegate(this);
     executor.execute(m_items, m_script->toPlainText());

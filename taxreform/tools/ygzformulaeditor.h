@@ -59,7 +59,10 @@ public:
     virtual ~YGZFormulaExecutor() = default;
     void setDelegate(IYGZFormulaExecutorDelegate *delegate) { m_delegate = delegate; }
     IYGZFormulaExecutorDelegate *delegate() const { return m_delegate; }
+    // Computes every item; the first script error of the run, with its line, goes to the
+    // delegate's showOutput.
     int execute(YGZFormulaItemList *items, const QString &script);
+    static QString errorText(const QString &program, const QString &error, int line);
 
 private:
     IYGZFormulaExecutorDelegate *m_delegate = nullptr;

@@ -4,6 +4,7 @@
 #include "modal/kmodal.h"
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -112,6 +113,14 @@ void YGZRateManager::setNormDBFileSetting(const QString &path)
     kreg::setValue(QString::fromLatin1(kRateSettingsKey), QStringLiteral("NormDBFile"), path);
 }
 
+QString YGZRateManager::defaultNormDBFile()
+{
+    return YGZProject::applicationFolder() +
+           QStringLiteral("/数据库/北京/定额库/北京12预算定额/定额库/北京市建设工程预算定额(2012)/数据/子目基本数据.KTB");
+}
+
+QString YGZRateManager::normDBStatus() const { return m_dbStatus->isHidden() ? QString() : m_dbStatus->text(); }
+
 YGZRateManager::YGZRateManager(QWidget *parent) : QWidget(parent)
 {
     buildForm();
@@ -149,12 +158,20 @@ void YGZRateManager::buildForm()
     };
     auto *row0 = new QHBoxLayout;
     row0->addWidget(new QLabel(rateTr("定额库文件路径"), this));
-    m_dbFile = new QLineEdit(normDBFileSetting(), this);
+    const QString setting = normDBFileSetting();
+    m_dbFile = new QLineEdit(setting.isEmpty() ? QDir::toNativeSeparators(defaultNormDBFile()) : setting, this);
     named(m_dbFile, "edtDBFile");
     row0->addWidget(m_dbFile, 1);
     m_selectDB = new QPushButton(rateTr("选择定额库"), this);
     row0->addWidget(named(m_selectDB, "pbtnSelectDB"));
     grid->addLayout(row0, 0, 0);
+    // Says where the window looked while it holds no norm database.
+    m_dbStatus = new QLabel(this);
+    m_dbStatus->setObjectName(QStringLiteral("lblDBFileStatus"));
+    m_dbStatus->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+    m_dbStatus->setWordWrap(true);
+    m_dbStatus->hide();
+    grid->addWidget(m_dbStatus, 6, 0);
 
     auto *row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(rateTr("定额库ID"), this));
@@ -213,16 +230,29 @@ void YGZRateManager::init()
     connect(m_save, &QPushButton::clicked, this, &YGZRateManager::saveYGZData);
     connect(m_clear, &QPushButton::clicked, this, &YGZRateManager::clearData);
     loadModelFile(m_configModel, YGZProject::applicationFolder() + QStringLiteral("/YGZ/YGZ.ktb"), false);
-    const QString normFile = m_dbFile->text();
+    const QString normFile = QDir::fromNativeSeparators(m_dbFile->text());
     if (!normFile.isEmpty() && QFileInfo(normFile).isFile())
         loadNormDB(normFile);
+    else
+        showNormDBStatus(QStringLiteral("没有找到定额库文件：%1").arg(QDir::toNativeSeparators(normFile)));
+}
+
+void YGZRateManager::showNormDBStatus(const QString &text)
+{
+    m_dbStatus->setText(text);
+    m_dbStatus->setVisible(!text.isEmpty());
 }
 
 void YGZRateManager::loadNormDB(const QString &path)
 {
     // An empty path (a cancelled dialog) is a failed load: the fields keep their texts.
-    if (path.isEmpty() || !loadModelFile(m_normModel, path, true))
+    if (path.isEmpty())
         return;
+    if (!loadModelFile(m_normModel, path, true)) {
+        showNormDBStatus(QStringLiteral("无法读取定额库文件：%1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    showNormDBStatus(QString());
     const KTBTable info = rateTable(m_normModel, QStringLiteral("NormDBInfo"));
     auto valueOf = [&info](const char *code) {
         if (info.isNull())

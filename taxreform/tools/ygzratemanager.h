@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +50,11 @@ public:
     // user set one.
     static QString normDBFileSetting();
     static void setNormDBFileSetting(const QString &path);
+    // The Beijing 2012 budget norm database's norm-item base data file below the norm databases'
+    // installation folder (the application folder): the path used while the setting is empty.
+    static QString defaultNormDBFile();
+    // Where the window looked for the norm database and why it holds none; empty once loaded.
+    QString normDBStatus() const;
 
 public Q_SLOTS:
     void selectDBFile();
@@ -60,6 +66,7 @@ private:
     void buildForm();
     void init();
     void loadNormDB(const QString &path);
+    void showNormDBStatus(const QString &text);
     void mergeColumn(int column);
 
     KTBModel m_configModel;
@@ -78,5 +85,6 @@ private:
     QPlainTextEdit *m_trades = nullptr;
     QPlainTextEdit *m_salesRates = nullptr;
     QPlainTextEdit *m_addedRates = nullptr;
+    QLabel *m_dbStatus = nullptr;
     QTableView *m_view = nullptr;
 };

@@ -143,4 +143,40 @@ TEST_F(TaxReformScriptSandbox, StatementsInABaseAreRefused)
     EXPECT_FALSE(sandbox.evaluateExpression(QStringLiteral("A / 0"), &value, &error));
 }
 
+// The sandbox of a typed script: the language's built-ins, still no prototype, nothing that runs
+// text as code or reaches the process; a cleared scope keeps them; the fee-file sandbox stays bare.
+class TaxReformFormulaBuiltins : public TaxReformScriptSandbox {};
+
+TEST_F(TaxReformFormulaBuiltins, StandardBuiltInsWithoutEvalOrOutput)
+{
+    ScriptSandbox typed(0, ScriptSandbox::StandardBuiltIns);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString &name : ScriptSandbox::standardBuiltIns())
+            EXPECT_TRUE(typed.isBound(name)) << name.toStdString();
+        const struct {
+            const char *program;
+            const char *value;
+        } cases[] = {{"Math.max(100, 50)", "100"}, {"parseFloat('3.5') * 2", "7"}, {"JSON.stringify({a: [1, 2]})", "{\"a\":[1,2]}"},
+                     {"Number('12') + String(3).length", "13"}, {"[3, 1, 2].sort().join('')", "123"},
+                     {"typeof eval + typeof Function + typeof print + typeof gc + typeof version + typeof qsTr",
+                      "undefinedundefinedundefinedundefinedundefinedundefined"},
+                     {"__proto__ === null", "true"}};
+        for (const auto &c : cases) {
+            QScriptValue result;
+            QString error;
+            ASSERT_TRUE(typed.evaluate(QString::fromUtf8(c.program), &result, &error)) << c.program << " " << error.toStdString();
+            EXPECT_EQ(result.toString(), QString::fromUtf8(c.value)) << c.program;
+        }
+        typed.clearBindings();
+    }
+    // A script error names its line.
+    QString error;
+    int line = -1;
+    EXPECT_FALSE(typed.evaluate(QStringLiteral("x = 1;\ny = nothing;"), nullptr, &error, &line));
+    EXPECT_EQ(line, 2);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("line:2 error:ReferenceError"))) << error.toStdString();
+    ScriptSandbox bare;
+    EXPECT_FALSE(bare.isBound(QStringLiteral("Math")));
+}
+
 } // namespace ygzscriptsandbox_test

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -252,6 +253,7 @@ protected:
 
 TEST_F(TaxReformAnalystToolsUi, FormulaEditorComputesEachItemFromTheScript)
 {
+    Seam seam;
     YGZFormulaEditor editor;
     grabWindow(editor, "formula-editor");
     QAbstractItemModelTester tester(child<QTableView>(editor, "tableView")->model(),
@@ -321,6 +323,61 @@ TEST_F(TaxReformAnalystToolsUi, EntriesShowTheFormulaEditorAndTheRateManagerWith
     EXPECT_EQ(shown, (QStringList{"YGZFormulaEditor", "YGZRateManager"}));
 }
 
+// The language's own built-ins in the user's script, nothing that reaches files, the network or
+// other processes, and every script error in the program's message box with its line.
+class TaxReformFormulaBuiltins : public TaxReformAnalystToolsUi {};
+
+TEST_F(TaxReformFormulaBuiltins, ScriptsUseTheBuiltInsAndErrorsShowWithTheirLine)
+{
+    Seam seam;
+    YGZFormulaEditor editor;
+    const QAbstractItemModel *items = child<QTableView>(editor, "tableView")->model();
+    // Item A is FBFXHJ * 0.2.
+    const struct {
+        const char *script;
+        const char *amount;
+        const char *box; // the message box's text; null: none
+    } cases[] = {
+        {"FBFXHJ = Math.max(100, 50);", "20", nullptr},                          // 100 * 0.2
+        {"FBFXHJ = parseFloat('12.5') + Number('37.5');", "10", nullptr},         // 50 * 0.2
+        {"FBFXHJ = JSON.parse('[10, 20]').reduce(function (a, b) { return a + b; }, 0) + String(1234).length * 5;", "10",
+         nullptr},                                                               // (30 + 4 * 5) * 0.2
+        {"FBFXHJ = isNaN(Number('x')) && isFinite(1) ? Math.round(49.6) : 0;", "10", nullptr},  // 50 * 0.2
+        // Nothing of the host's: no eval, no code from text, no output, no extensions, no network.
+        {"FBFXHJ = [typeof eval, typeof Function, typeof print, typeof gc, typeof version, typeof qsTr,\n"
+         " typeof importExtension, typeof XMLHttpRequest, typeof readFile, typeof require, typeof qt]\n"
+         " .every(function (t) { return t == 'undefined'; }) ? 100 : 0;",
+         "20", nullptr},
+        {"FBFXHJ = 1;\nFBFXHJ = nothing + 1;", "",
+         "YGZFormulaEditor|计算出错（第 2 行）：ReferenceError: Can't find variable: nothing\nFBFXHJ = nothing + 1;A = FBFXHJ * 0.2;"},
+        // The statements follow the script as typed, so a last line without its line feed
+        // carries the first statement: the box shows the line the engine read.
+        {"FBFXHJ = (;", "", "YGZFormulaEditor|计算出错（第 1 行）：SyntaxError: Parse error\nFBFXHJ = (;A = FBFXHJ * 0.2;"},
+        // The generated statement of A fails: its line is the one after the script.
+        {"", "", "YGZFormulaEditor|计算出错（第 1 行）：ReferenceError: Can't find variable: FBFXHJ\nA = FBFXHJ * 0.2;"},
+    };
+    for (const auto &c : cases) {
+        seam.boxes.clear();
+        child<QTextEdit>(editor, "textEdit")->setPlainText(QString::fromUtf8(c.script));
+        click(editor, "pushButton");
+        EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString::fromUtf8(c.amount)) << c.script;
+        EXPECT_EQ(seam.boxes, c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList()) << c.script;
+        // The output box keeps the error for the user to read after the box is gone.
+        EXPECT_EQ(child<QTextEdit>(editor, "textEdit_2")->toPlainText(),
+                  c.box ? QString::fromUtf8(c.box).section(QLatin1Char('|'), 1) : QString())
+            << c.script;
+    }
+    // A runaway script still stops at the time limit, and says so.
+    YGZ::ScriptSandbox::setDefaultTimeLimit(200);
+    seam.boxes.clear();
+    child<QTextEdit>(editor, "textEdit")->setPlainText(QStringLiteral("while (true) { Math.max(1, 2); }"));
+    click(editor, "pushButton");
+    YGZ::ScriptSandbox::setDefaultTimeLimit(0);
+    ASSERT_EQ(seam.boxes.size(), 1);
+    EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("200 ms"))) << seam.boxes[0].toStdString();
+    EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString());
+}
+
 // ---- Rate manager ----
 
 class RateManagerFolder {
@@ -351,11 +408,11 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     ASSERT_TRUE(folder.ok) << folder.app.error().toStdString();
     YGZProject::setApplicationFolder(folder.app.path());
     Seam seam;
-    // The default norm database is a setting; empty, nothing is loaded.
+    // Without a setting the default norm database is looked for; this folder has none.
     YGZRateManager::setNormDBFileSetting(QString());
     {
         YGZRateManager empty;
-        EXPECT_EQ(child<QLineEdit>(empty, "edtDBFile")->text(), QString());
+        EXPECT_EQ(child<QLineEdit>(empty, "edtDBFile")->text(), QDir::toNativeSeparators(YGZRateManager::defaultNormDBFile()));
         EXPECT_EQ(child<QLineEdit>(empty, "edtDBID")->text(), QString());
     }
     YGZRateManager::setNormDBFileSetting(folder.normFile);
@@ -438,6 +495,64 @@ TEST_F(TaxReformAnalystToolsUi, RateManagerAddsEveryRateLineToEveryTradeAndSaves
     EXPECT_TRUE(child<QPlainTextEdit>(manager, "txtTrade")->toPlainText().isEmpty());
     EXPECT_EQ(records->rowCount(), 8);
     YGZRateManager::setNormDBFileSetting(QString());
+    YGZProject::setApplicationFolder(app.path());
+}
+
+// With the setting empty the rate manager opens the Beijing 2012 budget norm database below the
+// installation folder; where there is none, or it does not load, the window says where it looked.
+class TaxReformRateManagerDefault : public TaxReformAnalystToolsUi {};
+
+TEST_F(TaxReformRateManagerDefault, EmptySettingOpensTheDefaultOrSaysWhereItLooked)
+{
+    RateManagerFolder folder;
+    ASSERT_TRUE(folder.ok) << folder.app.error().toStdString();
+    YGZProject::setApplicationFolder(folder.app.path());
+    Seam seam;
+    const QString fallback =
+        folder.app.path() + QStringLiteral("/数据库/北京/定额库/北京12预算定额/定额库/北京市建设工程预算定额(2012)/数据/子目基本数据.KTB");
+    EXPECT_EQ(YGZRateManager::defaultNormDBFile(), fallback);
+    YGZRateManager::setNormDBFileSetting(QString());
+    {
+        YGZRateManager missing;
+        EXPECT_EQ(child<QLineEdit>(missing, "edtDBID")->text(), QString());
+        EXPECT_EQ(missing.normDBStatus(), QStringLiteral("没有找到定额库文件：") + QDir::toNativeSeparators(fallback));
+        missing.resize(1060, 753);
+        grabWindow(missing, "rate-manager-no-norm-database");
+    }
+    // A setting that names a file that is not there, and one that is no model.
+    const QString damaged = folder.app.path() + QStringLiteral("/norm/damaged.KTB");
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no model");
+    }
+    const struct {
+        QString setting;
+        QString status;
+    } settings[] = {{folder.app.path() + QStringLiteral("/norm/none.KTB"),
+                     QStringLiteral("没有找到定额库文件：") + QDir::toNativeSeparators(folder.app.path() + QStringLiteral("/norm/none.KTB"))},
+                    {damaged, QStringLiteral("无法读取定额库文件：") + QDir::toNativeSeparators(damaged)}};
+    for (const auto &k : settings) {
+        YGZRateManager::setNormDBFileSetting(k.setting);
+        YGZRateManager manager;
+        EXPECT_EQ(manager.normDBStatus(), k.status);
+        EXPECT_EQ(child<QLineEdit>(manager, "edtDBID")->text(), QString());
+    }
+    // The default file in place: loaded at once, "添加" finds the trade, no word of a search.
+    YGZRateManager::setNormDBFileSetting(QString());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fallback).absolutePath()));
+    ASSERT_TRUE(QFile::copy(folder.normFile, fallback));
+    YGZRateManager manager;
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBFile")->text(), QDir::toNativeSeparators(fallback));
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBID")->text(), QStringLiteral("77"));
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBName")->text(), QStringLiteral("测试定额库"));
+    EXPECT_EQ(manager.normDBStatus(), QString());
+    child<QPlainTextEdit>(manager, "txtTrade")->setPlainText(QStringLiteral("建筑"));
+    child<QPlainTextEdit>(manager, "txtYYSRate")->setPlainText(QStringLiteral("3.48"));
+    child<QPlainTextEdit>(manager, "txtZZFRate")->setPlainText(QStringLiteral("2"));
+    click(manager, "pbtnAdd");
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(child<QTableView>(manager, "tvView")->model()->rowCount(), 1);
     YGZProject::setApplicationFolder(app.path());
 }
 
