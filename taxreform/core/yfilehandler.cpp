@@ -2,6 +2,7 @@
 #include "archive/karchivelimits.h"
 #include "global/kglobalvars.h"
 #include "lib/kfilecase.h"
+#include "lib/klibraryname.h"
 #include "process/kcontainer.h"
 #include "ygzprogress.h"
 #include "ygzproject.h"
@@ -205,16 +206,52 @@ void YFileHandler::handleFiles(const QStringList &files)
             const KTBRecord templ =
                 templates.isNull() ? KTBRecord() : templates.locate(QStringLiteral("Province"), region);
             if (!templ.isNull() && m_project) {
-                const QString folder = m_project->extractConfig(templ.asString(QStringLiteral("Dir")));
+                const QString name = templ.asString(QStringLiteral("Dir"));
+                const QString folder = m_project->extractConfig(name);
                 if (!folder.isEmpty()) {
                     record.setAsString(QStringLiteral("ProvinceConfigFolder"), folder);
                     m_project->loadProvinceConfig(m_project->configFolderPath(folder));
                 }
+                checkProvinceConfig(region, name, folder);
             }
             info.append(record);
         }
     }
     reportProgress(100);
+}
+
+bool YFileHandler::hasUnitProjects(const KTBTable &nodes)
+{
+    for (int i = 0; !nodes.isNull() && i < nodes.recordCount(); ++i)
+        if (nodes.records(i).asInteger(QStringLiteral("NodeType")) != 1)
+            return true;
+    return false;
+}
+
+// A province whose configuration library is missing or unpacked nothing has no fee files to
+// convert with: the conversion stops before the confirmation page and says where it looked.
+void YFileHandler::checkProvinceConfig(const QString &province, const QString &name, const QString &folder)
+{
+    const QString app = YGZProject::applicationFolder();
+    const QString library = klib::libraryPath(app, QStringLiteral("lib") + name + QStringLiteral(".dll"));
+    if (folder.isEmpty()) {
+        m_project->setStartProblem(QStringLiteral("%1的配置名“%2”不是文件夹名").arg(province, name),
+                                   QStringLiteral("查找位置：营改增模板的 TemplateInfo 表"));
+        return;
+    }
+    const QString path = m_project->configFolderPath(folder);
+    const QFileInfo info(path);
+    if (!info.isDir()) {
+        m_project->setStartProblem(QStringLiteral("缺少%1的配置库").arg(province),
+                                   QStringLiteral("查找位置：%1、%2").arg(QDir::toNativeSeparators(library),
+                                                                          QDir::toNativeSeparators(app + QLatin1Char('/') + name)));
+        return;
+    }
+    const bool unpacked = !m_project->extractedConfigFolder().isEmpty() &&
+                          QFileInfo(m_project->extractedConfigFolder()).fileName() == folder;
+    if (unpacked && QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        m_project->setStartProblem(QStringLiteral("%1的配置库没有解出任何文件").arg(province),
+                                   QStringLiteral("配置库：%1").arg(QDir::toNativeSeparators(library)));
 }
 
 QString YFileHandler::unzipFile(const QString &file, bool &isBid)

@@ -28,6 +28,8 @@ public:
     // The files of the last run that gave nothing or only part of their content, with the reason:
     // a damaged file is never taken for an empty project.
     QList<UnreadableFile> unreadableFiles() const { return m_unreadable; }
+    // Whether the BidNode table holds a unit project (a node that is no single project).
+    static bool hasUnitProjects(const KTBTable &nodes);
 
 protected:
     QString unzipFile(const QString &file, bool &isBid);
@@ -41,6 +43,7 @@ protected:
     void stepProgress(double local);
 
 private:
+    void checkProvinceConfig(const QString &province, const QString &name, const QString &folder);
     void addUnreadable(const QString &file, const QString &reason);
 
     double m_stepWidth = 0;

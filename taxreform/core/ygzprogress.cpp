@@ -72,6 +72,28 @@ ViewYGZProgress::ViewYGZProgress(QWidget *parent, const QString &) : QWidget(par
     m_transition->setStyleSheet(QStringLiteral("background-image: url(:/images/Resources/transition_ygz_normal.png);"));
 }
 
+void ViewYGZProgress::showStopped(const QString &text)
+{
+    if (!m_stopped && text.isEmpty())
+        return;
+    if (!m_stopped) {
+        m_stopped = new QLabel(m_transition->parentWidget());
+        m_stopped->setObjectName(QStringLiteral("lblStopped"));
+        m_stopped->setAlignment(Qt::AlignCenter);
+        m_stopped->setWordWrap(true);
+        m_stopped->setStyleSheet(QStringLiteral("QLabel{font: 16px \"微软雅黑\";color: rgb(102, 102, 102)}"));
+        m_stopped->setGeometry(40, m_y, qMax(0, width() - 80), m_transition->height());
+    }
+    m_stopped->setText(text);
+    m_stopped->setVisible(!text.isEmpty());
+    m_transition->setVisible(text.isEmpty());
+    m_transitionCommon->setVisible(text.isEmpty());
+    if (text.isEmpty())
+        setPercent(0);
+}
+
+bool ViewYGZProgress::isStopped() const { return m_stopped && !m_stopped->isHidden(); }
+
 void ViewYGZProgress::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -80,6 +102,8 @@ void ViewYGZProgress::resizeEvent(QResizeEvent *event)
     m_height = m_transition->height();
     m_transition->move(m_x, m_y);
     m_transitionCommon->setGeometry(m_x, m_y, 1, m_transitionCommon->height());
+    if (m_stopped)
+        m_stopped->setGeometry(40, m_y, qMax(0, width() - 80), m_transition->height());
 }
 
 void ViewYGZProgress::setPercent(int nPercent)

@@ -31,6 +31,10 @@ public Q_SLOTS:
     void next() { Q_EMIT sig_finished(); }
     // Percentages outside 0 to 100 are clamped.
     void setPercent(int nPercent);
+    // Ends the bar: it goes, and the text says why the step stopped; an empty text brings the
+    // bar back at 0.
+    void showStopped(const QString &text);
+    bool isStopped() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -38,6 +42,7 @@ protected:
 private:
     QLabel *m_transition = nullptr;       // the whole bar's picture, 440 x 130
     QLabel *m_transitionCommon = nullptr; // the part done, from the left edge
+    QLabel *m_stopped = nullptr;          // why the step stopped
     int m_x = 0;
     int m_y = 160;
     int m_width = 0;

@@ -137,8 +137,22 @@ void YGZProject::prepareWorkFolder()
         m_madeWorkFolder = QDir().mkdir(folder);
     qDebug() << "YGZProject: work folder" << folder << "model" << ygzModelPath() << "files" << m_files << "template"
              << templatePath();
-    QFile::copy(templatePath(), ygzModelPath());
-    loadModelFile(m_ygzModel, ygzModelPath(), false);
+    const QString source = templatePath();
+    const bool found = QFileInfo(source).isFile();
+    QFile::copy(source, ygzModelPath());
+    if (!loadModelFile(m_ygzModel, ygzModelPath(), false)) {
+        if (!found)
+            setStartProblem(QStringLiteral("缺少营改增模板 YGZ.ktb"),
+                            QStringLiteral("查找位置：") + QDir::toNativeSeparators(applicationFolder() + QStringLiteral("/YGZ/YGZ.ktb")));
+        else
+            setStartProblem(QStringLiteral("无法读取营改增模板"), QDir::toNativeSeparators(source));
+    }
+}
+
+void YGZProject::setStartProblem(const QString &what, const QString &where)
+{
+    if (m_startProblem.isEmpty())
+        m_startProblem = QStringList{what, where};
 }
 
 QString YGZProject::province() const

@@ -59,6 +59,11 @@ public:
     QString provinceConfigFolder() const { return m_provinceConfigFolder; }
     QString extractedConfigFolder() const { return m_extractedConfigFolder; }
 
+    // What keeps the conversion from starting, for the user: what is missing and where it was
+    // looked for (two texts); empty while nothing does. The first problem found is kept.
+    void setStartProblem(const QString &what, const QString &where);
+    QStringList startProblem() const { return m_startProblem; }
+
     // Failures of single unit projects (bid node, message), in the order they happened; the
     // conversion goes on without their values and the end of the run reports them.
     void addUnitMessage(int bidNodeID, const QString &message) { m_unitMessages.append(qMakePair(bidNodeID, message)); }
@@ -78,6 +83,7 @@ private:
     KTBModel m_ygzModel;
     QHash<int, QString> m_values;
     QList<QPair<int, QString>> m_unitMessages;
+    QStringList m_startProblem;
     QString m_extractedConfigFolder;
     mutable QString m_workBase; // the folder the work folder lies in, chosen at first use
     bool m_madeWorkFolder = false;

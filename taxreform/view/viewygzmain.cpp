@@ -12,6 +12,7 @@
 #include "confirm/viewygzconfirmsx.h"
 #include "confirm/viewygzconfirmxj.h"
 #include "confirm/viewygzconfirmyn.h"
+#include "core/yfilehandler.h"
 #include "core/ygzprogress.h"
 #include "core/ygzproject.h"
 #include "core/ygzworkflowmanager.h"
@@ -19,6 +20,7 @@
 #include "modal/kmodal.h"
 #include "result/viewygzresult.h"
 #include "result/ygzmodelreaders.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,11 +47,6 @@ KTBTable viewTable(const KTBModel &model, const char *name)
     if (model.isNull())
         return KTBTable();
     return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name));
-}
-
-QString fileNames(const QStringList &lines)
-{
-    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -113,6 +110,8 @@ ViewYGZMain::ViewYGZMain(QWidget *parent, const QString &files, bool delayed)
 
     m_workFlow = new YGZWorkFlowManager;
     m_workFlow->moveToThread(&m_thread);
+    // A worker that ends while a step waits for it would leave the progress running forever.
+    connect(&m_thread, &QThread::finished, this, &ViewYGZMain::onWorkerEnded, Qt::QueuedConnection);
     m_thread.start(QThread::InheritPriority);
     connect(m_workFlow, &YGZWorkFlowManager::sig_unzip_finished, this, &ViewYGZMain::onOpenProgressFinished);
     connect(m_workFlow, &YGZWorkFlowManager::sig_calc_finished, this, &ViewYGZMain::onCalcFinished);
@@ -128,6 +127,8 @@ ViewYGZMain::ViewYGZMain(QWidget *parent, const QString &files, bool delayed)
 ViewYGZMain::~ViewYGZMain()
 {
     // A running step ends first; only then are the project's folders removed.
+    m_closing = true;
+    disconnect(&m_thread, nullptr, this, nullptr);
     m_thread.exit(0);
     m_thread.wait();
     delete m_workFlow;
@@ -198,6 +199,9 @@ ViewYGZMain::eViewIndex ViewYGZMain::viewIndex() const
 
 void ViewYGZMain::onOpenProgressFinished()
 {
+    m_step = Step::None;
+    if (!openedFilesCanBeConfirmed())
+        return;
     doConfirm();
 }
 
@@ -208,14 +212,75 @@ void ViewYGZMain::onConfirmFinished()
 
 void ViewYGZMain::onCalcFinished()
 {
+    m_step = Step::None;
     doShowResult();
 }
 
 void ViewYGZMain::doOpenProgress()
 {
     setViewIndex(OpenProgress);
+    m_openProgress->showStopped(QString());
+    m_step = Step::Opening;
     m_workFlow->setProject(m_project);
+    if (!m_thread.isRunning()) {
+        QMetaObject::invokeMethod(this, "onWorkerEnded", Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(m_workFlow, "doUnzip", Qt::QueuedConnection);
+}
+
+void ViewYGZMain::onWorkerEnded()
+{
+    if (m_closing || m_step == Step::None)
+        return;
+    const bool opening = m_step == Step::Opening;
+    stopStep({QStringLiteral("营改增转换未能完成：转换线程已结束"),
+              opening ? QStringLiteral("未完成的步骤：打开文件") : QStringLiteral("未完成的步骤：计算")});
+}
+
+void ViewYGZMain::stopStep(const QStringList &lines)
+{
+    ViewYGZProgress *page = m_step == Step::Calculating || viewIndex() == CalcProgress ? m_calcProgress : m_openProgress;
+    m_step = Step::None;
+    page->showStopped(lines.join(QLatin1Char('\n')));
+    reportFailure(lines);
+}
+
+void ViewYGZMain::reportFailure(const QStringList &lines)
+{
+    if (m_failureHandler)
+        m_failureHandler(windowTitle(), lines);
+    else
+        kmodal::messageBox(this, QMessageBox::Warning, windowTitle(), lines.join(QLatin1Char('\n')));
+}
+
+bool ViewYGZMain::openedFilesCanBeConfirmed()
+{
+    if (!m_project)
+        return true;
+    const QStringList problem = m_project->startProblem();
+    if (!problem.isEmpty()) {
+        stopStep({QStringLiteral("营改增转换无法开始：") + problem.value(0), problem.value(1)});
+        return false;
+    }
+    const KTBModel model = m_project->ygzModel();
+    if (!YFileHandler::hasUnitProjects(viewTable(model, "BidNode"))) {
+        QStringList lines{QStringLiteral("无法读取以下文件")};
+        for (const auto &file : m_workFlow->unreadableFiles())
+            lines << (file.first.isEmpty() ? file.second : QFileInfo(file.first).fileName() + QStringLiteral(": ") + file.second);
+        if (lines.size() == 1)
+            for (const QString &file : m_project->files())
+                lines << QFileInfo(file).fileName() + QStringLiteral(": 没有单位工程");
+        stopStep(lines);
+        return false;
+    }
+    const KTBTable infos = viewTable(model, "ProjectInfo");
+    if (infos.isNull() || infos.recordCount() == 0) {
+        stopStep({QStringLiteral("营改增转换无法开始：营改增模板没有工程信息表 ProjectInfo"),
+                  QDir::toNativeSeparators(m_project->templatePath())});
+        return false;
+    }
+    return true;
 }
 
 void ViewYGZMain::doConfirm()
@@ -272,7 +337,13 @@ void ViewYGZMain::doConfirm()
 void ViewYGZMain::doCalcProgress()
 {
     setViewIndex(CalcProgress);
+    m_calcProgress->showStopped(QString());
+    m_step = Step::Calculating;
     m_workFlow->setProject(m_project);
+    if (!m_thread.isRunning()) {
+        QMetaObject::invokeMethod(this, "onWorkerEnded", Qt::QueuedConnection);
+        return;
+    }
     QMetaObject::invokeMethod(m_workFlow, "doYGZCalc", Qt::QueuedConnection);
 }
 
@@ -315,8 +386,7 @@ void ViewYGZMain::reportUnreadableFiles()
     for (const auto &file : m_workFlow->unreadableFiles())
         lines << QFileInfo(file.first).fileName() + QStringLiteral(": ") + file.second;
     if (!lines.isEmpty())
-        kmodal::messageBox(this, QMessageBox::Warning, windowTitle(),
-                           QStringLiteral("无法读取以下文件") + QLatin1Char('\n') + fileNames(lines));
+        reportFailure(QStringList{QStringLiteral("无法读取以下文件")} + lines);
 }
 
 void ViewYGZMain::reportFailedUnits()
@@ -331,6 +401,5 @@ void ViewYGZMain::reportFailedUnits()
         lines << (name.isEmpty() ? unit.second : name + QStringLiteral(": ") + unit.second);
     }
     if (!lines.isEmpty())
-        kmodal::messageBox(this, QMessageBox::Warning, windowTitle(),
-                           QStringLiteral("以下单位工程未能计算") + QLatin1Char('\n') + fileNames(lines));
+        reportFailure(QStringList{QStringLiteral("以下单位工程未能计算")} + lines);
 }

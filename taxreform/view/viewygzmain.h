@@ -4,8 +4,10 @@
 // a worker thread of its own.
 #include "view/ygzdelegate.h"
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
+#include <functional>
 class QStackedLayout;
 class ViewYGZConfirm;
 class ViewYGZConfirmCQ;
@@ -54,6 +56,13 @@ public:
     ~ViewYGZMain() override;
 
     void setYGZDelegate(IYGZDelegate *delegate) { m_delegate = delegate; }
+    // How the view tells the user that something failed or went missing: a title and lines, the
+    // first saying what, the next where. Without one, the library's message box. A host sets its
+    // own, so that the user sees the program's message box.
+    using FailureHandler = std::function<void(const QString &title, const QStringList &lines)>;
+    void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    // The worker thread the conversion's steps run on.
+    QThread *workerThread() { return &m_thread; }
     IYGZDelegate *ygzDelegate() const { return m_delegate; }
     QString getUUID() const;
     void getProjectInfo(QString &name, double &floorArea, QString &province) const;
@@ -79,12 +88,24 @@ public Q_SLOTS:
 protected:
     YGZProject *project() const { return m_project; }
 
+private Q_SLOTS:
+    void onWorkerEnded();
+
 private:
+    enum class Step { None, Opening, Calculating };
     void replaceProject(const QString &files);
+    // Shows the failure; a failed step also ends its progress page.
+    void reportFailure(const QStringList &lines);
+    void stopStep(const QStringList &lines);
+    // Whether the opened files can go to the confirmation page; otherwise the step stops.
+    bool openedFilesCanBeConfirmed();
     void reportUnreadableFiles();
     void reportFailedUnits();
 
     IYGZDelegate *m_delegate = nullptr;
+    FailureHandler m_failureHandler;
+    Step m_step = Step::None;
+    bool m_closing = false;
     ViewYGZProgress *m_openProgress = nullptr;
     ViewYGZProgress *m_calcProgress = nullptr;
     ViewYGZResult *m_result = nullptr;

@@ -5,6 +5,8 @@
 #include "pages/kflowwindows.h"
 #include "widgets/kmxbrokennetwidget.h"
 
+#include "service/kreferencedata.h"
+
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -45,6 +48,39 @@ void showUploadFailure()
     delete box;
 }
 
+// The program's message box for what the conversion reports: the first line says what, the rest
+// (where the program looked, which files or units) wraps below it.
+void showConversionMessage(QWidget *owner, const QString &title, const QStringList &lines)
+{
+    auto *box = new KMXBrokenNetWidget;
+    box->setObjectName(QStringLiteral("KMXYGZMessageBox"));
+    box->setTitle(title);
+    QString rest = lines.mid(1).join(QLatin1Char('\n'));
+    // Paths may break after a separator.
+    rest.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    box->setTextList({lines.value(0), rest});
+    box->setTextPos(20, 16);
+    box->m_markLabel->setWordWrap(true);
+    box->m_markLabel->setFixedWidth(305);
+    box->m_markLabel->adjustSize();
+    box->m_secondLabel->setWordWrap(true);
+    box->m_secondLabel->setFixedWidth(305);
+    box->m_secondLabel->setStyleSheet(QStringLiteral("font: 9pt;"));
+    box->m_secondLabel->move(20, box->m_markLabel->geometry().bottom() + 8);
+    box->m_secondLabel->adjustSize();
+    box->m_secondLabel->setMaximumHeight(128 - box->m_secondLabel->y());
+    box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
+                                                  "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
+    box->m_firstBtn->move(120, 136);
+    if (owner && owner->isVisible()) {
+        const QPoint at = owner->mapToGlobal(QPoint(0, 0));
+        box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
+    }
+    QPointer<KMXBrokenNetWidget> guard(box);
+    kshell::runModal(box);
+    delete guard.data();
+}
+
 } // namespace
 
 KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
@@ -56,11 +92,30 @@ KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
     setMaxButtonVisible(false);
 
     auto *layout = new QVBoxLayout;
-    m_view = new ViewYGZMain(this, files, false);
+    // The library names a file's province through the area list; a program that has not fetched
+    // it yet (no pricing file opened since login) fetches it first, and the view opens the files
+    // once it is in.
+    const bool needsAreas = g_mapProjCity.isEmpty();
+    m_view = new ViewYGZMain(this, needsAreas ? QString() : files, needsAreas);
     m_view->setYGZDelegate(this);
+    m_view->setFailureHandler([this](const QString &, const QStringList &lines) {
+        showConversionMessage(this, QStringLiteral("营改增对比"), lines);
+    });
     layout->addWidget(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
     setContentLayout(layout);
+
+    if (needsAreas) {
+        auto *areas = new KGetProjCity(uploadNetwork(), this);
+        connect(areas, &KActionBase::finished, this, [this, areas, files](int) {
+            areas->deleteLater();
+            if (m_view) {
+                m_view->openFiles(files);
+                m_view->doOpenProgress();
+            }
+        });
+        areas->onStart();
+    }
 
     connect(m_closeBtn, &QPushButton::clicked, this, &KMXYGZMainWidget::onCloseButtonClicked);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);

@@ -12,6 +12,7 @@
 #include "view/viewygzmain.h"
 #include "view/ygzworkbench.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFileDialog>
@@ -86,6 +87,9 @@ protected:
         ASSERT_TRUE(app.isValid()) << app.error().toStdString();
         YGZProject::setApplicationFolder(app.path());
         g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("山东"));
+        // The province's configuration folder: without one no conversion starts; the tool
+        // windows need none of its files.
+        ASSERT_TRUE(QDir().mkpath(app.path() + QStringLiteral("/Shandong")));
         bench = new YGZWorkbench;
         bench->setAttribute(Qt::WA_DeleteOnClose, false);
         bench->show();

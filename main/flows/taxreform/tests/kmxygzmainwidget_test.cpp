@@ -78,13 +78,19 @@ void ensureApp()
 // the next choice.
 struct Seam {
     QStringList boxes;
+    QStringList conversionBoxes;
     QStringList libraryBoxes;
     QStringList choices;
     Seam()
     {
         kshell::setModalAnswerer([this](QWidget *window) -> int {
             if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window)) {
-                boxes << box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+                const QString text = box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
+                // What the conversion reports apart from the upload's boxes.
+                if (box->objectName() == QLatin1String("KMXYGZMessageBox"))
+                    conversionBoxes << QString(text).remove(QChar(0x200b));
+                else
+                    boxes << text;
                 return 0;
             }
             if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
@@ -236,13 +242,16 @@ TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
     EXPECT_EQ(row.value("province").toString(), QStringLiteral("北京"));
     double yys = 0, zzs = 0;
     view->getUnitAmount(yys, zzs);
-    // Two units of 7000 and 3270 over the single project's 500 m2.
-    EXPECT_DOUBLE_EQ(yys, 28);
-    EXPECT_DOUBLE_EQ(zzs, 13.08);
+    // Each unit: business tax ZJF = RGF 1000 + CLF 2500 = 3500, SJ = 3500 x 3.41 / 100 = 119.35,
+    // HJ = 3619.35; VAT 3270. Two units over the single project's 500 m2: 7238.7 / 500 = 14.4774
+    // and 6540 / 500 = 13.08.
+    EXPECT_NEAR(yys, 14.4774, 1e-9);
+    EXPECT_NEAR(zzs, 13.08, 1e-9);
     EXPECT_EQ(row.value("unitindexyys").toDouble(), yys);
     EXPECT_EQ(row.value("unitindexzzs").toDouble(), zzs);
     EXPECT_EQ(row.value("data").toObject().value("analysisTables").toArray().size(), 4);
     EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(',').toStdString();
+    EXPECT_TRUE(seam.conversionBoxes.isEmpty()) << seam.conversionBoxes.join(',').toStdString();
     if (!qgetenv("KMX_SHOT_DIR").isEmpty())
         host->grab().save(QString::fromLocal8Bit(qgetenv("KMX_SHOT_DIR")) + QStringLiteral("/taxreform-host.png"));
     kshell::registerFlowWindow(kshell::FlowKind::TaxReform, {});
@@ -334,6 +343,41 @@ TEST_F(TaxReformHostEndToEnd, ClosingWhileAnUploadIsPendingLosesNothing)
     // The late reply finds no window; give it its turn.
     QCoreApplication::processEvents();
     EXPECT_TRUE(seam.boxes.isEmpty());
+}
+
+// A worker that is gone when a step starts: the progress ends and the program's message box says
+// which step did not finish; a file that opens to nothing says so first.
+class TaxReformHostPageFailures : public TaxReformHostEndToEnd {};
+
+TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
+{
+    Seam seam;
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    host->show();
+    ViewYGZMain *view = host->view();
+    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; }));
+    EXPECT_TRUE(seam.conversionBoxes.first().startsWith(QStringLiteral("营改增对比|无法读取以下文件|none.KCE5: ")))
+        << seam.conversionBoxes.first().toStdString();
+    // The progress page shows why instead of its bar.
+    auto *stopped = view->findChild<QLabel *>(QStringLiteral("lblStopped"));
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->isVisible());
+    EXPECT_TRUE(stopped->text().startsWith(QStringLiteral("无法读取以下文件"))) << stopped->text().toStdString();
+    view->workerThread()->quit();
+    ASSERT_TRUE(view->workerThread()->wait(30000));
+    const struct {
+        void (ViewYGZMain::*start)();
+        const char *step;
+    } steps[] = {{&ViewYGZMain::doOpenProgress, "打开文件"}, {&ViewYGZMain::doCalcProgress, "计算"}};
+    for (const auto &s : steps) {
+        seam.conversionBoxes.clear();
+        (view->*s.start)();
+        ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; })) << s.step;
+        EXPECT_EQ(seam.conversionBoxes.first(),
+                  QStringLiteral("营改增对比|营改增转换未能完成：转换线程已结束|未完成的步骤：") + QString::fromUtf8(s.step));
+    }
+    EXPECT_TRUE(seam.boxes.isEmpty());
+    delete host.data();
 }
 
 TEST_F(TaxReformHostEndToEnd, ClosingTheMainWindowClosesTheHost)
