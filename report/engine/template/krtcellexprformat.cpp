@@ -12,54 +12,82 @@ template <size_t N> void exprCheckType(int type)
         throw std::out_of_range("expression type out of range");
 }
 
-// A cell has 36 expression properties and most are empty: each parser is made when first asked
-// for, until then its text is kept alone. Once made, the parser holds the text.
+// A cell has 36 expression properties and most are empty: only those with a text or a parser
+// take a slot, and each parser is made when first asked for. Once made, the parser holds the text.
+template <size_t N> ExprSlot *exprFind(ExprSlots<N> &slots, size_t i)
+{
+    for (ExprSlot &slot : slots.used)
+        if (slot.type == int(i))
+            return &slot;
+    return nullptr;
+}
+
+template <size_t N> const ExprSlot *exprFind(const ExprSlots<N> &slots, size_t i)
+{
+    for (const ExprSlot &slot : slots.used)
+        if (slot.type == int(i))
+            return &slot;
+    return nullptr;
+}
+
 template <size_t N> CKRTExprParser *exprParserAt(ExprSlots<N> &slots, size_t i)
 {
-    CKRTExprParser *&p = slots.parsers[i];
-    if (!p) {
-        p = new CKRTExprParser;
+    ExprSlot *slot = exprFind(slots, i);
+    if (!slot) {
+        slots.used.push_back(ExprSlot{int(i), QString(), nullptr});
+        slot = &slots.used.back();
+    }
+    if (!slot->parser) {
+        auto *p = new CKRTExprParser;
         p->AddRef();
         p->setDesignMatrix(slots.matrix);
         p->setDesignCell(slots.cell);
-        p->setDesignExpr(slots.texts[i]);
-        slots.texts[i].clear();
+        p->setDesignExpr(slot->text);
+        slot->text.clear();
+        slot->parser = p;
     }
-    return p;
+    return slot->parser;
 }
 
 template <size_t N> CKRTExprParser *exprUsedParser(ExprSlots<N> &slots, size_t i)
 {
-    return slots.parsers[i] || !slots.texts[i].isEmpty() ? exprParserAt(slots, i) : nullptr;
+    return exprFind(slots, i) ? exprParserAt(slots, i) : nullptr;
 }
 
 template <size_t N> QString exprText(const ExprSlots<N> &slots, size_t i)
 {
-    return slots.parsers[i] ? slots.parsers[i]->designExpr() : slots.texts[i];
+    const ExprSlot *slot = exprFind(slots, i);
+    return !slot ? QString() : slot->parser ? slot->parser->designExpr() : slot->text;
 }
 
 template <size_t N> void exprSetText(ExprSlots<N> &slots, size_t i, const QString &text)
 {
-    if (slots.parsers[i])
-        slots.parsers[i]->setDesignExpr(text);
-    else
-        slots.texts[i] = text;
+    ExprSlot *slot = exprFind(slots, i);
+    if (slot && slot->parser) {
+        slot->parser->setDesignExpr(text);
+    } else if (slot && text.isEmpty()) {
+        slots.used.erase(slots.used.begin() + (slot - slots.used.data()));
+    } else if (slot) {
+        slot->text = text;
+    } else if (!text.isEmpty()) {
+        slots.used.push_back(ExprSlot{int(i), text, nullptr});
+    }
 }
 
 template <size_t N> void exprFreeParsers(ExprSlots<N> &slots)
 {
-    for (CKRTExprParser *&p : slots.parsers)
-        kSafeRelease(p);
+    for (ExprSlot &slot : slots.used)
+        kSafeRelease(slot.parser);
 }
 
 template <size_t N> void exprSetOwners(ExprSlots<N> &slots, IKRTDesignMatrix *matrix, IKRTDesignCell *cell)
 {
     slots.matrix = matrix;
     slots.cell = cell;
-    for (CKRTExprParser *p : slots.parsers)
-        if (p) {
-            p->setDesignMatrix(matrix);
-            p->setDesignCell(cell);
+    for (ExprSlot &slot : slots.used)
+        if (slot.parser) {
+            slot.parser->setDesignMatrix(matrix);
+            slot.parser->setDesignCell(cell);
         }
 }
 

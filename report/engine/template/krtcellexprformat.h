@@ -15,11 +15,18 @@
 class CKRTExprParser;
 class QDomElement;
 
-// The expressions of one format or option: a parser per property once it is asked for, the text
-// alone before; the owners every parser evaluates against (not held).
+// One expression property of a format or option: its text until a parser is asked for, then
+// the parser, which holds the text from then on.
+struct ExprSlot {
+    int type;
+    QString text;
+    CKRTExprParser *parser;
+};
+
+// The expressions of one format or option: a slot only for a property with a text or a parser;
+// the owners every parser evaluates against (not held).
 template <size_t N> struct ExprSlots {
-    std::array<CKRTExprParser *, N> parsers{};
-    std::array<QString, N> texts;
+    std::vector<ExprSlot> used;
     IKRTDesignMatrix *matrix = nullptr;
     IKRTDesignCell *cell = nullptr;
 };
