@@ -1,4 +1,8 @@
 #include "krtdesignmatrix.h"
+#include <QBuffer>
+#include <QDomDocument>
+#include <functional>
+#include <QXmlStreamReader>
 #include "krtcelleditstyle.h"
 #include "krtcellexprformat.h"
 #include "krtconsts.h"
@@ -81,7 +85,90 @@ QString dcMacroNames(const QString &text)
 // The row (column) of an address, false when it is none.
 bool dcAddressPos(const QString &address, int &row, int &col) { return parseCellNotation(address, row, col); }
 
+// The element the reader stands on, as the document parser builds it (text of whitespace alone
+// dropped); the reader ends on its end tag.
+QDomElement dcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
+{
+    const auto made = [&] {
+        QDomElement e = doc.createElement(r.qualifiedName().toString());
+        for (const QXmlStreamAttribute &a : r.attributes())
+            e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        return e;
+    };
+    QDomElement top = made();
+    QDomElement at = top;
+    for (int depth = 1; depth > 0;) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement child = made();
+            at.appendChild(child);
+            at = child;
+            ++depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            at = at.parentNode().toElement();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (r.isCDATA())
+                at.appendChild(doc.createCDATASection(r.text().toString()));
+            else if (!r.isWhitespace())
+                at.appendChild(doc.createTextNode(r.text().toString()));
+            break;
+        case QXmlStreamReader::Comment:
+            at.appendChild(doc.createComment(r.text().toString()));
+            break;
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument:
+            krtError(QStringLiteral("%1 (%2)").arg(r.errorString()).arg(r.lineNumber()), -1);
+        default:
+            break;
+        }
+    }
+    return top;
+}
+
+// Each cell element of kept "Cells" text, built alone and dropped after use.
+void dcEachKeptCell(const QByteArray &text, const std::function<void(const QDomElement &)> &use)
+{
+    // Through a device the reader decodes a few kilobytes at a time, not the whole text at once.
+    QBuffer device;
+    device.setData(text);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&device);
+    r.setNamespaceProcessing(false);
+    QDomDocument scratch;
+    if (!r.readNextStartElement())
+        return;
+    while (r.readNextStartElement())
+        use(dcCopyElement(r, scratch));
+    if (r.hasError())
+        krtError(QStringLiteral("%1 (%2)").arg(r.errorString()).arg(r.lineNumber()), -1);
+}
+
 } // namespace
+
+// ---- kept cells ----
+
+namespace {
+thread_local KRTDeferredCells *t_currentDeferredCells = nullptr;
+} // namespace
+
+KRTDeferredCells::KRTDeferredCells() : m_previous(t_currentDeferredCells) { t_currentDeferredCells = this; }
+KRTDeferredCells::~KRTDeferredCells() { t_currentDeferredCells = m_previous; }
+
+void KRTDeferredCells::add(const QDomElement &cells, const QByteArray &text) { m_items.emplace_back(cells, text); }
+
+const QByteArray *KRTDeferredCells::textOf(const QDomElement &cells)
+{
+    if (cells.isNull() || !t_currentDeferredCells)
+        return nullptr;
+    for (const auto &item : t_currentDeferredCells->m_items)
+        if (item.first == cells)
+            return &item.second;
+    return nullptr;
+}
 
 // ---- design cell ----
 
@@ -90,7 +177,6 @@ CKRTDesignCell::CKRTDesignCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPoo
       m_exprFormat(new CKRTCellExprFormat),
       m_exprOption(new CKRTCellExprOption),
       m_valueParser(dcNewParser()),
-      m_displayParser(dcNewParser()),
       m_extProps(new CKRTExtProps)
 {
     bindParsers(owner);
@@ -128,10 +214,11 @@ void CKRTDesignCell::bindParsers(CKRTDesignMatrix *owner)
 {
     setOwner(owner);
     IKRTDesignMatrix *grid = owner;
-    for (CKRTExprParser *p : {m_valueParser, m_displayParser}) {
-        p->setDesignMatrix(grid);
-        p->setDesignCell(this);
-    }
+    for (CKRTExprParser *p : {m_valueParser, m_displayParser})
+        if (p) {
+            p->setDesignMatrix(grid);
+            p->setDesignCell(this);
+        }
     m_exprFormat->setParserOwners(grid, this);
     m_exprOption->setParserOwners(grid, this);
 }
@@ -141,7 +228,9 @@ CKRTDesignMatrix *CKRTDesignCell::designOwner() const { return dynamic_cast<CKRT
 QList<CKRTExprParser *> CKRTDesignCell::parsers() const
 {
     // Properties without an expression have no parser yet: nothing to bind or compile there.
-    QList<CKRTExprParser *> list{m_valueParser, m_displayParser};
+    QList<CKRTExprParser *> list{m_valueParser};
+    if (m_displayParser)
+        list << m_displayParser;
     for (int t = 0; t < CKRTCellExprFormat::typeCount; ++t)
         if (CKRTExprParser *p = m_exprFormat->usedParserObj(t))
             list << p;
@@ -181,18 +270,34 @@ QString CKRTDesignCell::backImage() { return m_backImage ? m_backImage->text() :
 
 KRTDataType CKRTDesignCell::displayDataType()
 {
-    return m_displayParser->designExpr().isEmpty() ? m_dataType : m_displayParser->dataType();
+    return !m_displayParser || m_displayParser->designExpr().isEmpty() ? m_dataType : m_displayParser->dataType();
 }
 
-QString CKRTDesignCell::displayValueExpr() { return m_displayParser->designExpr(); }
+QString CKRTDesignCell::displayValueExpr() { return m_displayParser ? m_displayParser->designExpr() : QString(); }
+
+CKRTExprParser *CKRTDesignCell::displayValueParserObj() const
+{
+    if (!m_displayParser) {
+        m_displayParser = dcNewParser();
+        m_displayParser->setDesignMatrix(designOwner());
+        m_displayParser->setDesignCell(const_cast<CKRTDesignCell *>(this));
+    }
+    return m_displayParser;
+}
 QString CKRTDesignCell::valueExpr() { return m_valueParser->designExpr(); }
-void CKRTDesignCell::setDisplayValueExpr(const QString &text) { m_displayParser->setDesignExpr(text); }
+void CKRTDesignCell::setDisplayValueExpr(const QString &text)
+{
+    if (m_displayParser || !text.isEmpty())
+        displayValueParserObj()->setDesignExpr(text);
+}
+
 void CKRTDesignCell::setValueExpr(const QString &text) { m_valueParser->setDesignExpr(text); }
 
 IKRTExprParser *CKRTDesignCell::displayValueParser()
 {
-    m_displayParser->AddRef();
-    return m_displayParser;
+    CKRTExprParser *p = displayValueParserObj();
+    p->AddRef();
+    return p;
 }
 
 IKRTExprParser *CKRTDesignCell::valueParser()
@@ -1145,15 +1250,24 @@ void CKRTDesignMatrix::collectCellsReferencing(QList<CKRTDesignCell *> &list, co
 void CKRTDesignMatrix::loadFromXMLNode(const QDomElement &element)
 {
     const QDomElement cells = findChildNode(element, kDcCells);
+    const QByteArray *text = KRTDeferredCells::textOf(cells);
+    const auto eachCell = [&](const std::function<void(const QDomElement &)> &use) {
+        if (text)
+            dcEachKeptCell(*text, use);
+        else
+            for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+                use(e);
+    };
     // Positions are read before the grid changes, so a bad one leaves it as it was.
-    for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    eachCell([&](const QDomElement &e) {
         readIntAttrStrict(e, kDcRow, 0);
         readIntAttrStrict(e, kDcCol, 0);
-    }
+    });
     CKRTViewMatrix::loadFromXMLNode(element);
-    for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+    eachCell([&](const QDomElement &e) {
         if (CKRTDesignCell *x = designCellObj(readIntAttrStrict(e, kDcCol, 0), readIntAttrStrict(e, kDcRow, 0)))
             x->loadFromXML(e);
+    });
     for (int r = 0; r < CKRTViewMatrix::rowCount(); ++r)
         for (int c = 0; c < CKRTViewMatrix::colCount(); ++c) {
             CKRTDesignCell *x = designCellObj(c, r);

@@ -1,4 +1,8 @@
 #pragma once
+#include <QByteArray>
+#include <QDomElement>
+#include <utility>
+#include <vector>
 // The design grid of a report item: design cells with value and display expressions, types,
 // masters, images, edit styles and per-property expressions; rows with their level and expand
 // expressions; columns with their page-total flag. Edits keep merged blocks and the cells'
@@ -18,6 +22,24 @@ class CKRTDesignMatrix;
 class CKRTExprParser;
 class CKRTExtProps;
 class CKRTImage;
+
+// Design-grid cells the template file reader kept as text, so that a grid reads them one cell at
+// a time instead of from a document model of them all. A table is current on its thread while it
+// lives; the grids of the document being read find their text by their (empty) "Cells" element.
+class KRTDeferredCells {
+public:
+    KRTDeferredCells();
+    ~KRTDeferredCells();
+    KRTDeferredCells(const KRTDeferredCells &) = delete;
+    KRTDeferredCells &operator=(const KRTDeferredCells &) = delete;
+    void add(const QDomElement &cells, const QByteArray &text);
+    // The text kept for a "Cells" element of the current table, or null.
+    static const QByteArray *textOf(const QDomElement &cells);
+
+private:
+    std::vector<std::pair<QDomElement, QByteArray>> m_items;
+    KRTDeferredCells *m_previous;
+};
 
 class CKRTDesignCell : public CKRTViewCell,
                        public IKRTDesignCell,
@@ -120,7 +142,8 @@ public:
     CKRTCellExprOption *exprOptionObj() const { return m_exprOption.get(); }
     CKRTExtProps *extPropsObj() const { return m_extProps.get(); }
     CKRTExprParser *valueParserObj() const { return m_valueParser; }
-    CKRTExprParser *displayValueParserObj() const { return m_displayParser; }
+    // Made on first use: most cells show their value as it is.
+    CKRTExprParser *displayValueParserObj() const;
     CKRTImage *backImageObj() const { return m_backImage.get(); }
     CKRTCellEditStyleInfo *editStyleInfoObj() const { return m_editStyle; }
     IKRTTable *updateTableObj() const { return m_updateTable; }
@@ -161,7 +184,7 @@ private:
     QList<CKRTDesignCell *> m_leftChildren;
     QList<CKRTDesignCell *> m_topChildren;
     CKRTExprParser *m_valueParser = nullptr;
-    CKRTExprParser *m_displayParser = nullptr;
+    mutable CKRTExprParser *m_displayParser = nullptr;
     IKRTFieldSchema *m_updateFieldSchema = nullptr;
     IKRTTable *m_updateTable = nullptr;
     std::unique_ptr<CKRTExtProps> m_extProps;

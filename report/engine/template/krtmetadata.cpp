@@ -13,6 +13,9 @@
 #include "krtreportitem.h"
 #include "krtrimsetting.h"
 #include "krtupdate.h"
+#include "krtxmltext.h"
+#include <QVector>
+#include <QXmlStreamWriter>
 #include "kvnxml/kvnxml.h"
 #include "kvnzip/kvnzip.h"
 #include <QBuffer>
@@ -69,6 +72,138 @@ QByteArray mdDocumentBytes(const QDomDocument &doc, int indent)
     doc.save(stream, indent, QDomNode::EncodingFromDocument);
     stream.flush();
     return bytes;
+}
+
+bool mdIsSpace(QStringRef text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            return false;
+    return true;
+}
+
+// The content of the "Cells" element the reader stands on, written again as a "Cells" document
+// of its own; the reader ends on the element's end tag. False for what the writer would spell
+// otherwise than the document parser reads it.
+bool mdWriteCellsText(QXmlStreamReader &r, QByteArray &out)
+{
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QStringLiteral("Cells"));
+    QString text;
+    const auto flush = [&] {
+        if (!text.isEmpty() && !mdIsSpace(QStringRef(&text)))
+            w.writeCharacters(text);
+        text.clear();
+    };
+    for (int depth = 1; depth > 0;) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
+            if (r.text().contains(QLatin1Char('\r')))
+                return false;
+            text.append(r.text());
+            continue;
+        }
+        flush();
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            w.writeStartElement(r.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : r.attributes()) {
+                for (const QChar c : a.value())
+                    if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                        return false;
+                w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
+            }
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            w.writeEndElement();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            w.writeCDATA(r.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            w.writeComment(r.text().toString());
+            break;
+        default:
+            return false;
+        }
+    }
+    return !w.hasError();
+}
+
+// A template of this engine's version through one pass of the stream reader: the document gets
+// all but the content of the "Cells" elements, which is kept as text for the grids to read cell
+// by cell. A document model of every cell costs more than the template it becomes. False when
+// the text may read otherwise in the document parser (or needs an upgrade): the caller parses it.
+bool mdStreamTemplate(const QByteArray &bytes, QDomDocument &document, KRTDeferredCells &kept)
+{
+    if (!krt::xmlReadsAlikeInBothParsers(bytes))
+        return false;
+    // Through a device the reader decodes a few kilobytes at a time, not the whole text at once.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&device);
+    r.setNamespaceProcessing(false);
+    while (r.readNext() != QXmlStreamReader::StartElement)
+        if (r.tokenType() == QXmlStreamReader::DTD || r.tokenType() == QXmlStreamReader::EntityReference || r.atEnd())
+            return false;
+    if (r.qualifiedName() != kMdReport || r.attributes().value(kMdEngineVersion) != CKRTMetaData::engineVersionText)
+        return false;
+    QVector<QDomElement> open;
+    QString text;
+    const auto flush = [&] {
+        if (!text.isEmpty() && !mdIsSpace(QStringRef(&text)))
+            open.last().appendChild(document.createTextNode(text));
+        text.clear();
+    };
+    const auto element = [&] {
+        QDomElement made = document.createElement(r.qualifiedName().toString());
+        for (const QXmlStreamAttribute &a : r.attributes())
+            made.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        return made;
+    };
+    open.append(element());
+    document.appendChild(open.last());
+    while (!open.isEmpty()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
+            text.append(r.text());
+            continue;
+        }
+        flush();
+        switch (token) {
+        case QXmlStreamReader::StartElement: {
+            QDomElement made = element();
+            open.last().appendChild(made);
+            if (made.tagName() == QLatin1String("Cells") && made.attributes().isEmpty()) {
+                QByteArray cells;
+                if (!mdWriteCellsText(r, cells))
+                    return false;
+                kept.add(made, cells);
+            } else {
+                open.append(made);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            open.last().appendChild(document.createCDATASection(r.text().toString()));
+            break;
+        case QXmlStreamReader::Comment:
+            open.last().appendChild(document.createComment(r.text().toString()));
+            break;
+        default:
+            return false;
+        }
+    }
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::EntityReference)
+            return false;
+    return !r.hasError();
 }
 
 } // namespace
@@ -347,6 +482,16 @@ void CKRTMetaData::loadFromBytes(const QByteArray &bytes)
             krtError(krtconst::message(kMdBadDocument).arg(0).arg(0).arg(QStringLiteral("zip")), -1);
     }
     buffer.close();
+    // Depth and encoding are checked before either reader builds anything.
+    QString reason;
+    if (!checkXMLText(content, &reason, maxNesting))
+        krtParseTemplateDocument(content);
+    KRTDeferredCells kept;
+    QDomDocument streamed;
+    if (mdStreamTemplate(content, streamed, kept)) {
+        loadDocument(streamed);
+        return;
+    }
     loadDocument(krtParseTemplateDocument(content));
 }
 

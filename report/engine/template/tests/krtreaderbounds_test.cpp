@@ -7,7 +7,9 @@
 #include "krtmetadata.h"
 #include "krtpagesetting.h"
 #include "ktestsupport.h"
+#include <QDomDocument>
 #include <QFile>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,19 +37,49 @@ QByteArray nested(const QByteArray &head, const QByteArray &tail, int depth)
     return text + tail;
 }
 
-// A template as the designer writes it: rows x 60 cells, each with an expression and a format.
+// A template as the designer writes it: rows x 60 cells, each with an expression. The cells of the
+// designer's second row are written again, as the designer writes them, for every row.
 QByteArray largeTemplate(int rows)
 {
     CKRTMetaData t;
     CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
     grid->setColCount(60);
-    grid->setRowCount(rows);
+    grid->setRowCount(2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 60; ++c)
+            grid->designCellObj(c, r)->setValueExpr(QStringLiteral("=Orders.Amount%1 * %2").arg(c).arg(r));
+    const QByteArray two = t.fileBytes();
+    QDomDocument doc;
+    doc.setContent(two);
+    const QDomElement cells = doc.documentElement()
+                                  .firstChildElement(QStringLiteral("Detail"))
+                                  .firstChildElement(QStringLiteral("Grid"))
+                                  .firstChildElement(QStringLiteral("Cells"));
+    QList<QDomElement> rowCells;
+    for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.attribute(QStringLiteral("Row")) == QLatin1String("1"))
+            rowCells << e;
+    // Each cell as the writer lays it out at its depth in the file.
+    QByteArray body;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < 60; ++c) {
-            CKRTDesignCell *cell = grid->designCellObj(c, r);
-            cell->setValueExpr(QStringLiteral("=Orders.Amount%1 * %2").arg(c).arg(r));
+        for (QDomElement e : rowCells) {
+            e.setAttribute(QStringLiteral("Row"), r);
+            const QString value = e.attribute(QStringLiteral("Value"));
+            e.setAttribute(QStringLiteral("Value"), value.left(value.lastIndexOf(QLatin1Char(' ')) + 1) + QString::number(r));
+            QString one;
+            QTextStream out(&one);
+            e.save(out, 4);
+            out.flush();
+            for (const QString &line : one.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                body += QByteArray(16, ' ') + line.toUtf8() + '\n';
         }
-    return t.fileBytes();
+    const int detail = two.indexOf("<Detail");
+    const int from = two.indexOf("<Cells>", detail) + 7;
+    const int to = two.indexOf("</Cells>", from);
+    QByteArray text = two.left(from) + '\n' + body + two.mid(two.lastIndexOf('\n', to) + 1);
+    const int tag = text.indexOf("<Grid", detail);
+    const int count = text.indexOf("RowCount=\"2\"", tag);
+    return text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
 }
 
 TEST(DeepNesting, TemplateTextsNestedBeyondTheLimitAreRefusedInAChild)
@@ -104,6 +136,22 @@ TEST(FailedLoadKeepsData, ARefusedFileLeavesTheWatermarkDataSourcesAndParameters
     EXPECT_EQ(mark->fontSize(), 77);
     EXPECT_EQ(mark->backImageOpacity(), 50);
     mark->Release();
+}
+
+TEST(ReaderMemoryBound, ALargeTemplateLoadsWithinTenTimesItsSize)
+{
+    const QByteArray bytes = largeTemplate(3000);
+    ASSERT_GT(bytes.size(), 15 << 20);
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        CKRTMetaData t;
+        t.loadFromBytes(bytes);
+        CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
+        return QByteArray::number(grid->rowCount() * grid->colCount()) + " " +
+               grid->designCellObj(59, 2999)->valueExpr().toUtf8();
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, "180000 =Orders.Amount59 * 2999");
+    EXPECT_LT(run.peakGrowthBytes, 10 * qint64(bytes.size())) << run.peakGrowthBytes / 1048576 << " MB";
 }
 
 TEST(ReaderMemoryBound, AFileAboveTheCapIsRefusedBeforeItIsRead)
