@@ -55,7 +55,8 @@ void KDiffOpenFileProgressView::start()
         QStringList skipped;
         for (const QString &path : m_source->skippedFiles())
             skipped << QDir::toNativeSeparators(path);
-        fail(QStringLiteral("找不到要打开的文件：\n%1").arg(skipped.join(QStringLiteral("、"))));
+        // One path a line: the box does not wrap its text.
+        fail(QStringLiteral("找不到要打开的文件：\n%1").arg(skipped.join(QLatin1Char('\n'))));
         return;
     }
     for (int i = 0; i < m_data->count(); ++i) {

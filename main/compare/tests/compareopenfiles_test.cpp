@@ -177,12 +177,17 @@ TEST(CompareOpenWithoutDataModel, ThePageSaysWhatFailedAndWhereItLooked)
 {
     kcomparetest::ensureApp();
     QStringList seen;
-    kdiff::setAnswerHook([&seen](QDialog *dialog) {
+    // With KMX_COMPARE_SHOTS set each box is pictured there as compare-open-failed-<n>.png.
+    const QString shots = qEnvironmentVariable("KMX_COMPARE_SHOTS");
+    int shot = 0;
+    kdiff::setAnswerHook([&seen, &shots, &shot](QDialog *dialog) {
         QStringList labels{QString::fromLatin1(dialog->metaObject()->className())};
         for (QLabel *label : dialog->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 labels << label->text();
         seen << labels.join(QLatin1Char('|'));
+        if (!shots.isEmpty())
+            dialog->grab().save(shots + QStringLiteral("/compare-open-failed-%1.png").arg(++shot));
         return 1;
     });
     const QString sample = kcomparetest::pricing(kpricing::kSample);
@@ -195,7 +200,7 @@ TEST(CompareOpenWithoutDataModel, ThePageSaysWhatFailedAndWhereItLooked)
         {QStringLiteral("/nonexistent/kmxdata/kmx.ktb"), {sample}, QStringLiteral("找不到对比的数据模型：\n/nonexistent/kmxdata/kmx.ktb")},
         {withoutFiles, {sample}, QStringLiteral("对比的数据模型缺少表 OpenFiles：\n") + withoutFiles},
         {KDiffDataSource::templateModelPath(), {QStringLiteral("/no/such/a.KCE5"), QStringLiteral("/no/such/b.KCE5")},
-         QStringLiteral("找不到要打开的文件：\n/no/such/a.KCE5、/no/such/b.KCE5")},
+         QStringLiteral("找不到要打开的文件：\n/no/such/a.KCE5\n/no/such/b.KCE5")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
