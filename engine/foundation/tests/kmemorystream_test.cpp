@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,9 +171,11 @@ TEST(BlockMemoryStream, FilesAreCreatedTruncatedAndLoaded)
     }
 }
 
-// Killed while it saves, the target holds the old file or the new one, whole. The child tells
-// through a pipe when it starts saving (before its first save, then after one has completed),
-// and is killed the moment the parent hears it, in the middle of writing 24 MB.
+// Killed while it saves, the target holds the old file or the new one, whole. The child saves
+// 24 MB over and over; it tells through a pipe when it starts (before its first save, then after
+// one has completed), and the parent kills it at the first change it then sees in the folder: a
+// save that writes the target in place is caught with the target cut, one that writes a new file
+// and renames it at the latest when the new file is put in place.
 TEST(BlockStreamAtomicSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole)
 {
     QTemporaryDir dir;
@@ -209,11 +212,19 @@ TEST(BlockStreamAtomicSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole)
         close(signal[1]);
         char heard = 0;
         const bool started = read(signal[0], &heard, 1) == 1;
+        const int watch = inotify_init1(IN_CLOEXEC);
+        const bool watching = watch >= 0 && inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                                                              IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+        alignas(inotify_event) char events[4096];
+        const bool changed = started && watching && read(watch, events, sizeof events) > 0;
         kill(child, SIGKILL);
+        if (watch >= 0)
+            close(watch);
         close(signal[0]);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(started);
+        ASSERT_TRUE(changed);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped saving by itself";
         const QByteArray left = fileBytes(path);
         EXPECT_TRUE(left == oldBytes || left == newBytes) << "a broken file of " << left.size() << " bytes";
