@@ -283,7 +283,7 @@ public:
 
     // A new database of this model, not added, without a reference added.
     CKTBDatabase *newDatabase(const QString &name, const QString &alias);
-    // The DataFormatVersion of a text model file's second line; empty when absent.
+    // The DataFormatVersion of a text model file's root element; empty when absent.
     static QString readDataFormatVersion(QIODevice *device);
 
     // Databases.

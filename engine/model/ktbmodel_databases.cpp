@@ -1,7 +1,6 @@
 // Databases of the model: creation, adding and removing per period, moving, clearing, lookups
 // by name and the name cache, and reading a model file's data-format version.
 #include "ktbmodel.h"
-#include "text/kgbkcodec.h"
 #include "ki18n.h"
 #include "kconvert.h"
 #include "kmemorystream.h"
@@ -16,6 +15,7 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbfieldschema.h"
+#include "ktbfileforms.h"
 #include "ktbgraph.h"
 #include "ktbmodelenums.h"
 #include "ktbschemarefgraph.h"
@@ -852,40 +852,8 @@ void CKTBModel::assignMasterSchemas()
 
 // ---- data-format version of a text model file
 
-namespace {
-// Reads one line in chunks, keeping at most keep bytes of it; the rest of the line is skipped
-// so a file without line breaks cannot make the read grow without bound.
-QByteArray readBoundedLine(QIODevice *device, int keep)
-{
-    QByteArray line;
-    char buffer[4096];
-    for (;;) {
-        const qint64 n = device->readLine(buffer, sizeof(buffer));
-        if (n <= 0)
-            break;
-        if (line.size() < keep)
-            line.append(buffer, static_cast<int>(qMin<qint64>(n, keep - line.size())));
-        if (buffer[n - 1] == '\n')
-            break;
-    }
-    return line;
-}
-} // namespace
-
 QString CKTBModel::readDataFormatVersion(QIODevice *device)
 {
-    // Looked at rather than measured: a stream that expands as it is read has no cheap size.
-    if (!device || !device->seek(0) || device->peek(100).size() < 100)
-        return QString();
-    readBoundedLine(device, 0);
-    const QByteArray line = readBoundedLine(device, 1 << 20);
-    static const QByteArray key("DataFormatVersion=\"");
-    const int start = line.indexOf(key);
-    if (start < 0)
-        return QString();
-    const int from = start + key.size();
-    const int end = line.indexOf('"', from);
-    if (end < 0)
-        return QString();
-    return kgbk::decode(line.mid(from, end - from));
+    const KTBDocumentRoot root = readDocumentRoot(device);
+    return root.state == KTBDocumentRoot::Found ? root.version : QString();
 }

@@ -33,7 +33,6 @@ public:
     }
     bool forceDocumentReader() const override { return m_model->skipXmlStreamReader(); }
     void setLoading(bool loading) override { m_model->context()->setLoading(loading); }
-    QString readDataFormatVersion(QIODevice *device) override { return CKTBModel::readDataFormatVersion(device); }
 
     void loadBinaryStream1(QIODevice *device, bool simpleDataIntf, int mode, bool delayBuildParser) override
     {

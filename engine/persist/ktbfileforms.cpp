@@ -16,12 +16,21 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 #include <memory>
 
 namespace {
 
 const char *const kFileNotExist = "File %s does not exist";
 const char *const kUnknownSaveFormat = "Unknown save format %d";
+const char *const kDocumentRootNotModel = "The file is not a model file: its root element is %1";
+const char *const kDocumentDeclaresEntities = "The file is not a model file: its document type declares entities";
+const char *const kDocumentBlankRun = "The file is not a model file: it holds more than %1 MB of blanks in a row";
+
+// Writers indent with a few blanks a line; a run of blanks this long is no model document.
+constexpr qint64 kMaxBlankRunMB = 4;
+// The declaration, document type and comments before a model's root fill a few lines.
+constexpr qint64 kMaxPrologBytes = qint64(1) << 20;
 
 [[noreturn]] void raiseFileError(const QFile &file, const QString &path)
 {
@@ -134,6 +143,59 @@ bool deviceStartsWith(QIODevice *device, const QString &text)
     return QString::fromUtf8(bytes) == text;
 }
 
+KTBDocumentRoot readDocumentRoot(QIODevice *device)
+{
+    KTBDocumentRoot root;
+    if (!device)
+        return root;
+    const qint64 position = device->pos();
+    device->seek(0);
+    // The head is read in growing pieces and parsed whole each time, so that the prolog is read
+    // no further than its limit.
+    QByteArray head;
+    for (qint64 want = 4096;; want *= 4) {
+        const QByteArray more = device->read(qMin(want, kMaxPrologBytes) - head.size());
+        head += more;
+        QXmlStreamReader reader(head);
+        reader.setNamespaceProcessing(false);
+        root = KTBDocumentRoot();
+        while (!reader.atEnd()) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                root.state = KTBDocumentRoot::Found;
+                root.name = reader.qualifiedName().toString();
+                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                    if (attribute.qualifiedName() == QLatin1String("DataFormatVersion"))
+                        root.version = attribute.value().toString();
+                break;
+            }
+            // Parameter entities are not listed among the declarations; the text has them all.
+            if (token == QXmlStreamReader::DTD
+                && (!reader.entityDeclarations().isEmpty()
+                    || reader.text().contains(QLatin1String("<!ENTITY"), Qt::CaseInsensitive)))
+                root.declaresEntities = true;
+        }
+        // A prolog cut short by the head is read on; one that is wrong before that is the
+        // readers' to report.
+        const bool cut = reader.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                         || reader.characterOffset() + 16 >= head.size();
+        if (root.state == KTBDocumentRoot::Found || !cut || head.size() < qMin(want, kMaxPrologBytes))
+            break;
+        if (head.size() >= kMaxPrologBytes) {
+            root.state = KTBDocumentRoot::TooLong;
+            break;
+        }
+    }
+    device->seek(position);
+    return root;
+}
+
+bool isModelRootName(const QString &name)
+{
+    return name.compare(QLatin1String("KTBModel"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("KTBCluster"), Qt::CaseInsensitive) == 0;
+}
+
 namespace {
 
 // The expansion of the container body that begins at the device's offset 20. The body is
@@ -178,18 +240,93 @@ std::unique_ptr<QIODevice> holdWhole(KInflateDevice *plain)
     return whole;
 }
 
-// An unpacked container's expansion error, when it has one, explains a reader's failure better
-// than the reader's own message.
-template <class Read> void readExpansion(QIODevice *device, Read read)
+// A document as its readers see it: a run of more blanks than any model document holds fails
+// the read, so that text that inflates to a gigabyte of spaces after a model's first tag is
+// refused within its first megabytes rather than at the inflate limit. A failed read stays
+// failed, also after a seek: a reader's second pass over the document ends at once too.
+class KTBBlankRunGuard : public QIODevice {
+public:
+    explicit KTBBlankRunGuard(QIODevice *inner) : m_inner(inner)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        m_inner->seek(0);
+    }
+    bool tripped() const { return m_tripped; }
+    bool isSequential() const override { return m_inner->isSequential(); }
+    // An expansion's size is known only once it is inflated whole; its limit bounds it, which is
+    // all that readers copying up to the size need.
+    qint64 size() const override
+    {
+        auto *expansion = dynamic_cast<KInflateDevice *>(m_inner);
+        return expansion ? expansion->limit() : m_inner->size();
+    }
+    bool atEnd() const override { return m_tripped || m_inner->atEnd(); }
+    qint64 bytesAvailable() const override { return m_tripped ? 0 : m_inner->bytesAvailable(); }
+    bool seek(qint64 position) override
+    {
+        if (!m_inner->seek(position))
+            return false;
+        m_run = 0;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_tripped)
+            return -1;
+        const qint64 got = m_inner->read(data, maxSize);
+        for (qint64 i = 0; i < got; ++i) {
+            const char c = data[i];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                m_run = 0;
+            } else if (++m_run > (kMaxBlankRunMB << 20)) {
+                m_tripped = true;
+                setErrorString(getKTBi18nStr(kDocumentBlankRun).arg(kMaxBlankRunMB));
+                return -1;
+            }
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice *m_inner;
+    qint64 m_run = 0;
+    bool m_tripped = false;
+};
+
+// The document reader copies a document whole before it parses it, so an expansion is first read
+// through once without being kept: blanks without end and data beyond the inflate limit are
+// refused before anything is held.
+void scanExpansion(KInflateDevice *expansion)
+{
+    KTBBlankRunGuard guarded(expansion);
+    char piece[65536];
+    while (guarded.read(piece, sizeof piece) > 0) {
+    }
+    if (guarded.tripped())
+        throw KTBException(guarded.errorString(), -1);
+    expansion->raiseIfFailed();
+}
+
+// Hands a document to a reader through the blank-run guard. A refusal of the guard, or an
+// unpacked container's expansion error, explains a reader's failure better than its own message.
+template <class Read> void readDocumentThrough(QIODevice *device, Read read)
 {
     auto *plain = dynamic_cast<KInflateDevice *>(device);
+    KTBBlankRunGuard guarded(device);
     try {
-        read(device);
+        read(&guarded);
     } catch (const KVNException &) {
+        if (guarded.tripped())
+            throw KTBException(guarded.errorString(), -1);
         if (plain)
             plain->raiseIfFailed();
         throw;
     }
+    if (guarded.tripped())
+        throw KTBException(guarded.errorString(), -1);
     if (plain)
         plain->raiseIfFailed();
 }
@@ -338,6 +475,23 @@ void requireDocument(QIODevice *device, KInflateDevice *expansion)
     throw KTBException(getKTBi18nStr(KVNMsg::NotModelFile), -1);
 }
 
+// The root of a document on its way to a reader: a root that is no model's, a document type that
+// declares entities (which the readers would leave unexpanded) and a prolog without end are
+// refused here. A malformed prolog is left to the readers, whose messages say where.
+KTBDocumentRoot judgeDocumentRoot(QIODevice *device, KInflateDevice *expansion)
+{
+    const KTBDocumentRoot root = readDocumentRoot(device);
+    if (expansion)
+        expansion->raiseIfFailed();
+    if (root.declaresEntities)
+        throw KTBException(getKTBi18nStr(kDocumentDeclaresEntities), -1);
+    if (root.state == KTBDocumentRoot::TooLong)
+        throw KTBException(getKTBi18nStr(KVNMsg::NotModelFile), -1);
+    if (root.state == KTBDocumentRoot::Found && !isModelRootName(root.name))
+        throw KTBException(getKTBi18nStr(kDocumentRootNotModel).arg(root.name), -1);
+    return root;
+}
+
 } // namespace
 
 void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf,
@@ -369,25 +523,18 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
     }
 
     requireDocument(device, expansion);
-    bool streaming = false;
-    if (!simpleDataIntf && !handler.forceDocumentReader()) {
-        const qint64 position = device->pos();
-        const QString version = handler.readDataFormatVersion(device);
-        device->seek(position);
-        if (expansion)
-            expansion->raiseIfFailed(); // an expansion beyond its limit is known by now
-        streaming = evaluateVersion(version) > ktbFormatVersions().v2_3_8;
-    }
+    const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
+    const bool streaming = !simpleDataIntf && !handler.forceDocumentReader()
+                           && evaluateVersion(root.version) > ktbFormatVersions().v2_3_8;
+    // The streaming reader takes a container's expansion as it is inflated; the document reader
+    // copies it whole, after a first pass that keeps nothing.
     if (streaming) {
-        device->seek(0);
-        // The streaming reader reads the container's expansion as it is inflated.
-        readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
-    } else if (expansion) {
-        // The document reader takes the expansion as it is inflated: no second copy of it is held.
-        readExpansion(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, delayBuildParser); });
-    } else {
-        loadDocumentOf(handler, device, -1, delayBuildParser);
+        readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, delayBuildParser); });
+        return;
     }
+    if (expansion)
+        scanExpansion(expansion);
+    readDocumentThrough(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, delayBuildParser); });
 }
 
 void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int mode,
@@ -417,10 +564,12 @@ void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int
             handler.loadBinaryStream2(device, false, mode, delayBuildParser);
     } else if (expansion) {
         requireDocument(device, expansion);
-        readExpansion(device, [&](QIODevice *d) { handler.loadStreaming(d, mode, delayBuildParser); });
+        judgeDocumentRoot(device, expansion);
+        readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, mode, delayBuildParser); });
     } else {
         requireDocument(device, expansion);
-        loadDocumentOf(handler, device, mode, delayBuildParser);
+        judgeDocumentRoot(device, expansion);
+        readDocumentThrough(device, [&](QIODevice *d) { loadDocumentOf(handler, d, mode, delayBuildParser); });
     }
 }
 

@@ -37,6 +37,19 @@ KVNXMLDocument readKVNXMLDocument(QIODevice *device);
 KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path);
 bool saveDomDocument(const QDomDocument &document, const QString &path);
 
+// The root element of a text document, which decides its form: its qualified name and its
+// DataFormatVersion attribute, read past the declaration, document type, comments and processing
+// instructions before it. The position is kept.
+struct KTBDocumentRoot {
+    enum State { Found, Malformed, TooLong } state = Malformed; // TooLong: no root in the first MB
+    bool declaresEntities = false;
+    QString name;
+    QString version; // empty without the attribute
+};
+KTBDocumentRoot readDocumentRoot(QIODevice *device);
+// The root names of model documents.
+bool isModelRootName(const QString &name);
+
 // The header test of both binary layouts: the marker (ignoring case) and the 32-bit kind after
 // it. kindOut is 0 without a marker; the position is kept, also when an exception passes.
 bool checkModelStreamHeader(QIODevice *device, int &kindOut);
@@ -52,9 +65,6 @@ public:
     virtual bool forceDocumentReader() const = 0;
     // The loading mark of the model's evaluation context.
     virtual void setLoading(bool loading) = 0;
-    // The DataFormatVersion text of a text model stream (empty when there is none).
-    virtual QString readDataFormatVersion(QIODevice *device) = 0;
-
     // mode -1 takes the mode stored in the stream.
     virtual void loadBinaryStream1(QIODevice *device, bool simpleDataIntf, int mode,
                                    bool delayBuildParser) = 0;

@@ -230,6 +230,7 @@ TEST(KTBModel, ModifyGuard)
     centre->setUndoRedoState(0);
 }
 
+// The version is the root element's, wherever the root stands and however short the document.
 TEST(KTBModel, ReadDataFormatVersion)
 {
     const QByteArray padding(120, ' ');
@@ -239,10 +240,13 @@ TEST(KTBModel, ReadDataFormatVersion)
     } cases[] = {
         {"<?xml version=\"1.0\"?>\n<o:Model DataFormatVersion=\"2.3.8\" a:Name=\"M\">\n" + padding, "2.3.8"},
         {"<?xml version=\"1.0\"?>\r\n<o:Model DataFormatVersion=\"2.5.12\">\r\n" + padding, "2.5.12"},
-        {"<o:Model DataFormatVersion=\"2.3.8\">\n<second/>\n" + padding, ""},
+        {"<o:Model DataFormatVersion=\"2.3.8\">\n<second/>\n" + padding, "2.3.8"},
+        {"<?xml version=\"1.0\"?>\n<!-- saved -->\n<?app x?>\n<!DOCTYPE KTBModel>\n<KTBModel\n DataFormatVersion=\"2.5.12\"/>", "2.5.12"},
+        {"<?xml version=\"1.0\"?>\n<KTBModel Name=\"m\" a:DataFormatVersion=\"2.5.12\">\n" + padding, ""},
         {"first\nsecond\n<o:Model DataFormatVersion=\"2.3.8\">\n" + padding, ""},
         {"first\n<o:Model DataFormatVersion=\"2.3.8" + padding, ""},
         {"first\n" + padding, ""},
+        {"<o:Model DataFormatVersion=\"2.3.8\"/>", "2.3.8"},
     };
     for (const Case &c : cases) {
         QByteArray bytes = c.content;
@@ -250,13 +254,6 @@ TEST(KTBModel, ReadDataFormatVersion)
         buffer.open(QIODevice::ReadOnly);
         EXPECT_EQ(CKTBModel::readDataFormatVersion(&buffer), c.expected) << c.content.left(60).constData();
     }
-
-    QByteArray small = "x\n<o:Model DataFormatVersion=\"2.3.8\">\n";
-    small.append(QByteArray(99 - small.size(), ' '));
-    ASSERT_EQ(small.size(), 99);
-    QBuffer buffer(&small);
-    buffer.open(QIODevice::ReadOnly);
-    EXPECT_EQ(CKTBModel::readDataFormatVersion(&buffer), QString());
     EXPECT_EQ(CKTBModel::readDataFormatVersion(nullptr), QString());
 }
 

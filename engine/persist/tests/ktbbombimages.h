@@ -8,11 +8,12 @@
 
 namespace ktbbombs {
 
-// The zlib image of `megabytes` MiB of zeros, made without deflating them all: every MiB after a
-// full flush compresses to the same bytes, so those bytes are repeated. `prefix` comes first.
-inline QByteArray zerosBomb(int megabytes, const QByteArray &prefix = QByteArray())
+// The zlib image of `megabytes` MiB of one byte (zeros unless told), made without deflating them
+// all: every MiB after a full flush compresses to the same bytes, so those bytes are repeated.
+// `prefix` comes first.
+inline QByteArray zerosBomb(int megabytes, const QByteArray &prefix = QByteArray(), char fill = '\0')
 {
-    const QByteArray zeros(1 << 20, '\0');
+    const QByteArray zeros(1 << 20, fill);
     z_stream zs{};
     deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_RLE);
     auto piece = [&](const QByteArray &input, int flush) {

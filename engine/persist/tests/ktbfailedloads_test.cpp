@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbfailedloads_test {
@@ -63,6 +66,69 @@ struct FailedLoads : ktbtest::ModelFixture {
 
 struct ModelFailedLoadKeepsTheModel : FailedLoads {};
 struct ContainerBombWithinBounds : FailedLoads {};
+struct ModelDocumentRootLoads : FailedLoads {};
+struct ContainerBombLooksLikeAModel : FailedLoads {};
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// A load in a child process, which reports the error, whether the model is as before, and how
+// far its resident memory grew: a child's peak starts at what it inherits, so no earlier test of
+// this program can hide the load's own peak.
+struct ChildLoad {
+    QString failure;
+    bool kept = false;
+    qint64 growth = -1;
+};
+
+ChildLoad loadInChild(CKTBModel *model, const QString &path)
+{
+    ChildLoad result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const QString before = dumpModel(model);
+        const qint64 start = residentBytes();
+        const QString failure = failureOf([&] { model->loadFromFile(path); });
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const QByteArray report = QByteArray::number(qint64(usage.ru_maxrss) * 1024 - start) + '\n' +
+                                  (dumpModel(model) == before ? "kept" : "changed") + '\n' + failure.toUtf8();
+        qint64 written = 0;
+        while (written < report.size()) {
+            const ssize_t n = write(fds[1], report.constData() + written, size_t(report.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray report;
+    char piece[4096];
+    ssize_t n = 0;
+    while ((n = read(fds[0], piece, sizeof piece)) > 0)
+        report.append(piece, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int first = report.indexOf('\n'), second = report.indexOf('\n', first + 1);
+    if (child < 0 || !WIFEXITED(status) || first < 0 || second < 0)
+        return result;
+    result.growth = report.left(first).toLongLong();
+    result.kept = report.mid(first + 1, second - first - 1) == "kept";
+    result.failure = QString::fromUtf8(report.mid(second + 1));
+    return result;
+}
 
 } // namespace
 
@@ -152,6 +218,78 @@ TEST_F(ContainerBombWithinBounds, RefusedFastAndTheModelKept)
         EXPECT_LT(cpu, 2.0) << c.label;
         EXPECT_LT(growth, qint64(300) << 20) << c.label;
         EXPECT_EQ(dumpModel(model), before) << c.label << ": " << failure.toStdString();
+    }
+}
+
+// A model document that declares entities, or whose root is another document's, is refused with
+// the reason and the model is kept: neither is loaded as an empty model.
+TEST_F(ModelDocumentRootLoads, ForeignRootsAndEntitiesAreRefusedAndTheModelKept)
+{
+    const QString before = dumpModel(model);
+    model->saveAs(path("m.xml"), KTBSavePlainXml);
+    QByteArray saved;
+    {
+        QFile f(path("m.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        saved = f.readAll();
+    }
+    const int rootAt = saved.indexOf("<KTBModel");
+    ASSERT_GT(rootAt, 0);
+    const QByteArray decl = saved.left(rootAt);
+    QByteArray entities = saved;
+    entities.insert(rootAt, "<!DOCTYPE KTBModel [<!ENTITY n \"Bill\">]>\r\n");
+    QByteArray foreign = saved;
+    foreign.replace(rootAt + 1, 8, "Workbook");
+    foreign.replace(foreign.lastIndexOf("</KTBModel>") + 2, 8, "Workbook");
+    const QString notModel = QStringLiteral("The file is not a model file");
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"entity declarations", entities, notModel + QStringLiteral(": its document type declares entities")},
+        {"entity declarations in a container", ktbbombs::container(ktbbombs::zerosBomb(1, entities.leftJustified(1 << 20, ' '))),
+         notModel + QStringLiteral(": its document type declares entities")},
+        {"a workbook's root", foreign, notModel + QStringLiteral(": its root element is Workbook")},
+    };
+    for (const auto &c : cases) {
+        writeAll(path("doc.ktb"), c.bytes);
+        EXPECT_EQ(failureOf([&] { model->loadFromFile(path("doc.ktb")); }), c.message) << c.label;
+        EXPECT_EQ(dumpModel(model), before) << c.label;
+    }
+    // The same document with its root after a comment loads as saved.
+    writeAll(path("doc.xml"), decl + "<!-- kept -->\r\n" + saved.mid(rootAt));
+    model->loadFromFile(path("doc.xml"));
+    EXPECT_EQ(dumpModel(model), before);
+}
+
+// A container whose text begins like a model document of either reader and then holds a
+// gigabyte of blanks is refused at its first megabytes of blanks, within the memory bound, and
+// the model is kept.
+TEST_F(ContainerBombLooksLikeAModel, RefusedAtTheBlanksWithinTheMemoryBound)
+{
+    const QByteArray current = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KTBModel KTBModelNode=\"True\" "
+                               "DataFormatVersion=\"2.5.12\" BizVersion=\"\" SimpleDataIntf=\"False\" "
+                               "xmlns:a=\"attribute\" xmlns:c=\"collection\" xmlns:o=\"object\">";
+    const QByteArray older = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KTBModel DataFormatVersion=\"2.0.0\">";
+    const struct {
+        const char *label;
+        QByteArray head;
+        char blank;
+    } cases[] = {
+        {"a current model's root, then spaces", current, ' '},
+        {"a current model's root and databases, then line breaks", current + "\r\n<c:Databases>", '\n'},
+        {"an older model's root, then spaces", older, ' '},
+    };
+    for (const auto &c : cases) {
+        writeAll(path("bomb.ktb"), ktbbombs::container(ktbbombs::zerosBomb(1024, c.head, c.blank)));
+        ASSERT_LT(QFile(path("bomb.ktb")).size(), 2 << 20) << c.label;
+        const ChildLoad load = loadInChild(model, path("bomb.ktb"));
+        EXPECT_EQ(load.failure, QStringLiteral("The file is not a model file: it holds more than 4 MB of blanks in a row"))
+            << c.label;
+        EXPECT_TRUE(load.kept) << c.label;
+        EXPECT_GE(load.growth, 0) << c.label;
+        EXPECT_LT(load.growth, qint64(300) << 20) << c.label;
     }
 }
 

@@ -47,7 +47,7 @@ QByteArray xmlDocument(const char *version)
     return doc;
 }
 
-// Records which reader the dispatch chose; reads the version the way the model does.
+// Records which reader the dispatch chose.
 struct RecordingHandler : IKTBModelFormHandler {
     QString calls;
     bool force = false;
@@ -59,20 +59,6 @@ struct RecordingHandler : IKTBModelFormHandler {
     void setSimpleDataIntf(bool value) override { simple = value; }
     bool forceDocumentReader() const override { return force; }
     void setLoading(bool value) override { loading = value; }
-    QString readDataFormatVersion(QIODevice *device) override
-    {
-        if (device->size() < 100)
-            return QString();
-        device->seek(0);
-        device->readLine();
-        const QByteArray line = device->readLine();
-        const QByteArray key = "DataFormatVersion=\"";
-        const int at = line.indexOf(key);
-        if (at < 0)
-            return QString();
-        const int end = line.indexOf('"', at + key.size());
-        return QString::fromLatin1(line.mid(at + key.size(), end - at - key.size()));
-    }
     void note(const QString &what, int mode, QIODevice *device)
     {
         calls = what + QLatin1Char(':') + QString::number(mode);
@@ -234,8 +220,8 @@ TEST(KTBFileForms, LoadDispatchesByFormAndVersion)
         {"enciphered 2.5.12", enciphered(xmlDocument("2.5.12")), false, false, "sax:-1"},
         {"simple data forces the document", xmlDocument("2.5.12"), true, false, "doc:-1"},
         {"option forces the document", xmlDocument("2.5.12"), false, true, "doc:-1"},
-        {"short document has version 0", "<KTBModel DataFormatVersion=\"2.5.12\"/>", false, false,
-         "doc:-1"},
+        {"short document judged by its root", "<KTBModel DataFormatVersion=\"2.5.12\"/>", false, false,
+         "sax:-1"},
     };
     for (const auto &c : cases) {
         try {
@@ -248,6 +234,57 @@ TEST(KTBFileForms, LoadDispatchesByFormAndVersion)
     QByteArray seen;
     load(enciphered(bin1), false, false, -2, &seen);
     EXPECT_EQ(seen, bin1);
+}
+
+// The reader is chosen by the root element's version, wherever the root stands; a root that is no
+// model's, a document type that declares entities and a prolog without end are refused.
+TEST(ModelDocumentRoot, DecidesTheReaderAndRefusesWhatIsNoModel)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    const QByteArray prolog = decl + "<!-- saved by hand -->\r\n<?editor keep?>\r\n<!DOCTYPE KTBModel>\r\n";
+    auto model = [](const char *version) {
+        return QByteArray("<KTBModel\r\n  KTBModelNode=\"True\" DataFormatVersion=\"") + version +
+               "\">\r\n<c:Databases/>\r\n</KTBModel>\r\n";
+    };
+    const QByteArray entities = decl + "<!DOCTYPE KTBModel [<!ENTITY db \"<o:Database/>\">]>\r\n" + model("2.5.12");
+    const QString notModel = QStringLiteral("The file is not a model file");
+    const QString declaresEntities = notModel + QStringLiteral(": its document type declares entities");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString outcome; // the reader, or the error
+    } cases[] = {
+        {"root after comments, a PI and a DOCTYPE", prolog + model("2.5.12"), "sax:-1"},
+        {"older root after them", prolog + model("2.3.8"), "doc:-1"},
+        {"root on the first line", model("2.5.12"), "sax:-1"},
+        {"root without a version", decl + "<KTBModel Name=\"m\"/>", "doc:-1"},
+        {"cluster root", decl + "<KTBCluster DataFormatVersion=\"2.5.12\"/>", "sax:-1"},
+        {"entity declarations", entities, declaresEntities},
+        {"enciphered entity declarations", enciphered(entities), declaresEntities},
+        {"parameter entity", decl + "<!DOCTYPE KTBModel [<!ENTITY % p \"x\">]>\r\n" + model("2.3.8"), declaresEntities},
+        {"foreign root", decl + "<Workbook DataFormatVersion=\"2.5.12\"/>", notModel + ": its root element is Workbook"},
+        {"temporary-table root", enciphered(decl + "<KTBTempTable/>"), notModel + ": its root element is KTBTempTable"},
+        {"a prolog of two megabytes", decl + "<!--" + QByteArray(2 << 20, 'x') + "-->" + model("2.5.12"),
+         notModel},
+        {"malformed prolog, left to the reader", decl + "<!DOCTYPE", QString()},
+    };
+    for (const auto &c : cases) {
+        QString outcome;
+        try {
+            outcome = load(c.bytes);
+        } catch (const KVNException &e) {
+            outcome = c.outcome.isEmpty() && !e.message().startsWith(notModel) ? QString() : e.message();
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
+    // Into a given mode the same roots are refused.
+    QString refused;
+    try {
+        load(enciphered(entities), false, false, 1);
+    } catch (const KVNException &e) {
+        refused = e.message();
+    }
+    EXPECT_EQ(refused, declaresEntities);
 }
 
 TEST(KTBFileForms, LoadIntoModeSendsDeciphered)
