@@ -17,7 +17,7 @@ DEB_PACKAGES := cmake ninja-build g++ lld ccache pkg-config qtbase5-dev libquazi
   libqt5webkit5-dev qtscript5-dev libxlsxwriter-dev qtkeychain-qt5-dev libssl-dev python3-openpyxl \
   python3-gi gir1.2-glib-2.0 xvfb xauth curl libpugixml-dev python3-lxml libxml2-utils \
   fonts-noto-cjk qttranslations5-l10n imagemagick x11-utils tzdata libdeflate-dev libxtst-dev libxcb1-dev \
-  libreoffice-calc poppler-utils qpdf python3-xlrd
+  libreoffice-calc poppler-utils qpdf qtbase5-private-dev libcups2-dev python3-xlrd
 
 .PHONY: deps configure build test run bench configure-sanitize build-sanitize test-sanitize test-tsan fuzz clean
 

@@ -229,8 +229,8 @@ void KRTReportWidget::setPrintOrientation(QPrinter::Orientation orientation) { m
 
 void KRTReportWidget::preparePrinter(QPrinter &printer)
 {
-    // No print server here: every form prints into a PDF file the dialog names.
-    printer.setOutputFormat(QPrinter::PdfFormat);
+    // The printer stays on Qt's native format: the system's default printer where one exists,
+    // PDF where none does. The dialog lets the user print to a PDF file instead.
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (!m_metaData.isNull())
         printer.setPageOrientation(QPageLayout::Orientation(m_metaData.pageSetting().orientation()));

@@ -9,6 +9,7 @@
 #include "ktb/ktb.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -500,6 +501,53 @@ TEST(KrtReportWidget, PrintFormsReachTheirPrinters)
     });
     r.w.printPreview();
     EXPECT_EQ(previewPages, 5);
+}
+
+// Printing starts on the system's default printer where there is one, and the pages reach it;
+// PDF only when the user picks a file in the dialog or the system has no printer.
+TEST(ReportPrintTarget, PrintingStartsOnTheSystemsPrinterAndOnPdfWithoutOne)
+{
+    QTemporaryDir dir;
+    Report r(fivePages);
+    // Where each print form starts: the printer's name, or PDF.
+    QStringList targets;
+    QString picked; // the PDF file the user picks in the dialog, if any
+    auto target = [](QPrinter *printer) {
+        return printer->outputFormat() == QPrinter::NativeFormat ? printer->printerName() : QStringLiteral("PDF");
+    };
+    kmodal::setModalAnswerer([&](QWidget *window) {
+        if (auto *preview = qobject_cast<QPrintPreviewDialog *>(window)) {
+            targets << target(preview->printer());
+            return 0;
+        }
+        auto *dialog = qobject_cast<QPrintDialog *>(window);
+        if (!dialog)
+            return 0;
+        targets << target(dialog->printer());
+        if (!picked.isEmpty())
+            dialog->printer()->setOutputFileName(picked);
+        return int(QDialog::Accepted);
+    });
+    const QString spool = dir.filePath(QStringLiteral("spool.pdf"));
+    {
+        SystemPrinters printers(QStringLiteral("Office,Plotter"), spool);
+        r.w.print();
+        EXPECT_EQ(pdfPages(spool), 5);
+        QFile::remove(spool);
+        r.w.printCustomPage();
+        EXPECT_EQ(pdfPages(spool), 5);
+        QFile::remove(spool);
+        r.w.printPreview();
+        picked = dir.filePath(QStringLiteral("picked.pdf"));
+        r.w.print();
+        EXPECT_EQ(pdfPages(picked), 5);
+        EXPECT_FALSE(QFileInfo::exists(spool));
+    }
+    picked = dir.filePath(QStringLiteral("no-printer.pdf"));
+    r.w.print();
+    EXPECT_EQ(pdfPages(picked), 5);
+    EXPECT_EQ(targets, (QStringList{"Office", "Office", "Office", "Office", "PDF"}));
+    kmodal::setModalAnswerer(nullptr);
 }
 
 TEST(KrtReportWidget, ExportNeedsANameAndPagesAndKeepsThePathsLetters)

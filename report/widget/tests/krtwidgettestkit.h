@@ -22,8 +22,35 @@
 
 namespace krtwidgettestkit {
 
-// Pages are measured at 96 dpi.
-inline QApplication &app() { return krtwidgettestapp::app("krtwidget_tests", {{"QT_FONT_DPI", "96"}}); }
+// Pages are measured at 96 dpi. The system's printers are the test print support's, before any
+// printer is asked for: none unless a test names them (SystemPrinters).
+inline QApplication &app()
+{
+    QApplication &made = krtwidgettestapp::app("krtwidget_tests", {{"QT_FONT_DPI", "96"}});
+    static const bool printers = [] {
+        QCoreApplication::addLibraryPath(QStringLiteral(KRT_TEST_PLUGINS));
+        return true;
+    }();
+    (void)printers;
+    return made;
+}
+
+// The system's printers while it lives: the named ones, the first the default, each printing
+// into the spool file.
+struct SystemPrinters {
+    SystemPrinters(const QString &names, const QString &spool)
+    {
+        qputenv("KRT_TEST_PRINTERS", names.toUtf8());
+        qputenv("KRT_TEST_PRINTER_SPOOL", spool.toUtf8());
+    }
+    ~SystemPrinters()
+    {
+        qunsetenv("KRT_TEST_PRINTERS");
+        qunsetenv("KRT_TEST_PRINTER_SPOOL");
+    }
+    SystemPrinters(const SystemPrinters &) = delete;
+    SystemPrinters &operator=(const SystemPrinters &) = delete;
+};
 
 using krtwidgettestapp::saveShot;
 
