@@ -55,6 +55,9 @@ QString sectionText(CKRTPrevCell *cell, const QString &value, int size)
     return text;
 }
 
+// Header and footer texts read "&" as a field code; "&&" prints one.
+QString literalAmpersands(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
+
 // Replaces the first text from `from` to the next "页" with `by`.
 void replaceFirstSpan(QString &section, const QString &from, const QString &by)
 {
@@ -295,14 +298,17 @@ QString CKRTXLSWriter::headerFooterText(CKRTPrevMatrix *grid, int pageNumber) co
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < cols; ++c) {
             CKRTPrevCell *cell = grid->cellAt(c, r);
-            QString &text = texts[size_t(r) * size_t(cols) + size_t(c)] = cell->value();
+            // A cell's own "&" is a character, not the start of a field code.
+            QString &text = texts[size_t(r) * size_t(cols) + size_t(c)] = literalAmpersands(cell->value());
             if (!cell->includePageMacro())
                 continue;
             // One sheet a page prints the page's own numbers; the others print the fields.
             if (m_option == optMulti)
                 text = replacePageMacros(text, c, r, cols, grid->rowCount(), pageNumber, m_container ? m_container->pageCount() : 0);
+            else if (!cell->pageMacroValue().isEmpty())
+                text = replacePageMacros(literalAmpersands(cell->pageMacroValue()), c, r, cols, grid->rowCount());
             else
-                text = replacePageMacros(cell->pageMacroValue().isEmpty() ? text : cell->pageMacroValue(), c, r, cols, grid->rowCount());
+                text = replacePageMacros(text, c, r, cols, grid->rowCount());
         }
     auto section = [&](int c, int r, int size) { return sectionText(grid->cellAt(c, r), texts[size_t(r) * size_t(cols) + size_t(c)], size); };
     QString sec[3] = {QStringLiteral("&L"), QStringLiteral("&C"), QStringLiteral("&R")};

@@ -199,8 +199,9 @@ TEST(ReportExportOrdersLines, PagesBecomeAWorkbookAPdfAndOneSinglePageSheet)
     EXPECT_TRUE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &code).trimmed().isEmpty());
 }
 
-// The orders report with a page footer of page macros: a text built from @PageIndex, a constant
-// holding the marked macros and one built from both numbers.
+// The orders report with a page footer of page macros: a text built from @PageIndex (with an "&",
+// which the fields must not take for a code), a constant holding the marked macros and one built
+// from both numbers.
 TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
 {
     guiApp();
@@ -209,7 +210,7 @@ TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
     const QString cell = QStringLiteral("<Cell Col=\"%1\" Row=\"1\" DataType=\"1\" Value=\"%2\"/>");
     for (const auto &c : {std::make_pair(1, "@PageIndex"), std::make_pair(2, ""), std::make_pair(3, "")})
         ASSERT_TRUE(xml.contains(cell.arg(c.first).arg(QLatin1String(c.second))));
-    xml.replace(cell.arg(1).arg(QStringLiteral("@PageIndex")), cell.arg(1).arg(QStringLiteral("'Page '+IntToStr(@PageIndex)")));
+    xml.replace(cell.arg(1).arg(QStringLiteral("@PageIndex")), cell.arg(1).arg(QStringLiteral("'R&amp;D page '+IntToStr(@PageIndex)")));
     xml.replace(cell.arg(2).arg(QString()), cell.arg(2).arg(QString::fromUtf8("'♫页数♫ of ♫总页数♫'")));
     xml.replace(cell.arg(3).arg(QString()), cell.arg(3).arg(QStringLiteral("IntToStr(@PageIndex)+'/'+IntToStr(@PageCount)")));
     KComPtr<IKRTMetaData> meta{engine()->createMetaData(ritTable)};
@@ -229,7 +230,7 @@ TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
     // The pages show their own numbers.
     for (int k : {0, pageCount - 1}) {
         IKRTPrevMatrix *footer = pages->pages(k)->grids(1);
-        EXPECT_EQ(footer->cells(1, 1)->value(), QStringLiteral("Page %1").arg(k + 1));
+        EXPECT_EQ(footer->cells(1, 1)->value(), QStringLiteral("R&D page %1").arg(k + 1));
         EXPECT_EQ(footer->cells(3, 1)->value(), QStringLiteral("%1/%2").arg(k + 1).arg(pageCount));
         EXPECT_TRUE(footer->cells(1, 1)->includePageMacro() && footer->cells(2, 1)->includePageMacro() && footer->cells(3, 1)->includePageMacro());
     }
@@ -244,7 +245,7 @@ TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
     ASSERT_TRUE(exporter->execute(QStringLiteral("provider=excelwriter;type=new;option=multi;path=%1").arg(multi)));
     // The export leaves the pages as they were.
     EXPECT_EQ(pages->pages(0)->grids(1)->cells(2, 1)->value(), QString::fromUtf8("♫页数♫ of ♫总页数♫"));
-    EXPECT_EQ(pages->pages(1)->grids(1)->cells(1, 1)->value(), QStringLiteral("Page 2"));
+    EXPECT_EQ(pages->pages(1)->grids(1)->cells(1, 1)->value(), QStringLiteral("R&D page 2"));
 
     // Footers without their font codes: the xls ones from the workbook stream's records (xlrd
     // reads no footers), the xlsx one through openpyxl.
@@ -261,11 +262,11 @@ TEST(ReportPageMacrosInWorkbooks, FooterMacrosBecomePageFieldsInBothKinds)
         "        out.append(body[3:3 + 2 * m].decode('utf-16-le') if wide & 1 else body[3:3 + m].decode('latin-1'))\n"
         "    pos += 4 + n\n"
         "print(len(out), '|'.join(re.sub(r'&\"[^\"]*\"|&\\d+ ?', '', f) for f in sorted(set(out), key=out.index)[:2]))\n");
-    const QString fields = QStringLiteral("&LPage &P&C&P of &N&R&P/&N");
+    const QString fields = QStringLiteral("&LR&&D page &P&C&P of &N&R&P/&N");
     EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), footers, xls}, &code).trimmed(), QStringLiteral("1 ") + fields);
     // One sheet a page keeps each page's own numbers.
     EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), footers, multi}, &code).trimmed(),
-              QStringLiteral("%1 &LPage 1&C1 of %2&R1/%2|&LPage 2&C2 of %2&R2/%2").arg(pageCount).arg(pageCount));
+              QStringLiteral("%1 &LR&&D page 1&C1 of %2&R1/%2|&LR&&D page 2&C2 of %2&R2/%2").arg(pageCount).arg(pageCount));
     const QString openpyxlFooter = QStringLiteral(
         "import openpyxl, sys\n"
         "f = openpyxl.load_workbook(sys.argv[1]).worksheets[0].oddFooter\n"
