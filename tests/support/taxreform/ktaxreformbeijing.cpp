@@ -1,4 +1,6 @@
 #include "ktaxreformbeijing.h"
+#include "ktaxreformfixtures.h"
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,6 +169,45 @@ QString beijingTemplate()
     models.insert(QStringLiteral("ygz"), model);
     description.insert(QStringLiteral("models"), models);
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
+}
+
+bool writeDemonstrationFolder(const QString &folder, QString *error)
+{
+    // The province files of the Beijing conversion, packed as the configuration libraries of
+    // 北京 and 重庆 unpack them; the sample pricing file stays outside.
+    QJsonObject description = QJsonDocument::fromJson(beijingConversionFolders().toUtf8()).object();
+    QJsonArray entries;
+    for (const QJsonValue &output : description.value(QLatin1String("outputs")).toArray()) {
+        const QJsonObject o = output.toObject();
+        const QString path = o.value(QLatin1String("path")).toString();
+        if (!path.startsWith(QLatin1String("Beijing/")))
+            continue;
+        QJsonObject entry{{"name", path.mid(8)}, {"model", o.value(QLatin1String("model"))}};
+        if (o.contains(QLatin1String("format")))
+            entry.insert(QStringLiteral("format"), o.value(QLatin1String("format")));
+        entries.append(entry);
+    }
+    description.insert(QStringLiteral("outputs"),
+                       QJsonArray{QJsonObject{{"path", "Beijing.zip"}, {"zip", QJsonObject{{"entries", entries}}}},
+                                  QJsonObject{{"path", "Chongqing.zip"}, {"zip", QJsonObject{{"entries", entries}}}}});
+    ApplicationFolder app(folder, false);
+    const bool ok = app.isValid() && app.write(beijingTemplate()) &&
+                    app.write(QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))) &&
+                    app.addConfigLibrary(QStringLiteral("Beijing")) && app.addConfigLibrary(QStringLiteral("Chongqing")) &&
+                    app.addLedgerTally({});
+    // The table-macro tool loads the engine from the configuration folder it is given.
+    for (const char *province : {"Beijing", "Chongqing"}) {
+        const QString extra = app.path() + QLatin1Char('/') + QLatin1String(province) + QStringLiteral(".extra");
+        if (ok && (!QDir().mkpath(extra) ||
+                   !QFile::link(app.path() + QStringLiteral("/libKTBEngine.so"), extra + QStringLiteral("/libKTBEngine.so")))) {
+            if (error)
+                *error = QStringLiteral("cannot link the engine into ") + extra;
+            return false;
+        }
+    }
+    if (!ok && error)
+        *error = app.error();
+    return ok;
 }
 
 } // namespace ktaxreform

@@ -1,6 +1,8 @@
 // The configuration library of the tests: its export unpacks the archive named after the library
 // (lib<N>.so unpacks <N>.zip from its own folder) into the folder it is given. Entries that would
-// leave that folder (absolute names, ".." segments) are skipped.
+// leave that folder (absolute names, ".." segments) are skipped. The files of a folder <N>.extra
+// beside it (the engine the table-macro tool loads from the configuration folder, for one) are
+// linked into the folder too.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,9 @@ extern "C" __attribute__((visibility("default"))) void gExtractConfig(const char
     QString base = self.completeBaseName(); // "lib<N>"
     if (base.startsWith(QLatin1String("lib")))
         base.remove(0, 3);
+    const QFileInfoList extras = QDir(self.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".extra")).entryInfoList(QDir::Files);
+    for (const QFileInfo &extra : extras)
+        QFile::link(extra.canonicalFilePath(), QDir(target).filePath(extra.fileName()));
     QuaZip zip(self.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".zip"));
     if (!zip.open(QuaZip::mdUnzip))
         return;

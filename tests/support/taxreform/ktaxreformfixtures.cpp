@@ -6,19 +6,37 @@
 
 namespace ktaxreform {
 
-ApplicationFolder::ApplicationFolder(bool withTemplate)
+ApplicationFolder::ApplicationFolder(bool withTemplate) : m_path(m_dir.path())
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return;
     }
-    if (!QFile::link(QStringLiteral(KTR_ENGINE_LIBRARY), m_dir.filePath(QStringLiteral("libKTBEngine.so")))) {
+    setUp(withTemplate);
+}
+
+ApplicationFolder::ApplicationFolder(const QString &folder, bool withTemplate) : m_path(QDir(folder).absolutePath())
+{
+    m_dir.remove();
+    if (!QDir().mkpath(m_path)) {
+        m_error = QStringLiteral("cannot make ") + m_path;
+        return;
+    }
+    QFile::remove(QDir(m_path).filePath(QStringLiteral("libKTBEngine.so")));
+    QFile::remove(QDir(m_path).filePath(QStringLiteral("libLibTaxReform.so")));
+    setUp(withTemplate);
+}
+
+void ApplicationFolder::setUp(bool withTemplate)
+{
+    const QDir dir(m_path);
+    if (!QFile::link(QStringLiteral(KTR_ENGINE_LIBRARY), dir.filePath(QStringLiteral("libKTBEngine.so")))) {
         m_error = QStringLiteral("cannot link the engine library");
         return;
     }
     // The library itself, for tests that load it as a host does.
     if (QFile::exists(QStringLiteral(KTR_TAXREFORM_LIBRARY)))
-        QFile::link(QStringLiteral(KTR_TAXREFORM_LIBRARY), m_dir.filePath(QStringLiteral("libLibTaxReform.so")));
+        QFile::link(QStringLiteral(KTR_TAXREFORM_LIBRARY), dir.filePath(QStringLiteral("libLibTaxReform.so")));
     if (withTemplate) {
         QFile description(QStringLiteral(KTR_TEMPLATE_DESCRIPTION));
         if (!description.open(QIODevice::ReadOnly)) {
@@ -34,7 +52,7 @@ bool ApplicationFolder::write(const QString &text)
     kfixture::Description description;
     QString error;
     if (!description.loadText(text, QStringLiteral("description"), &error) ||
-        !description.writeOutputs(m_dir.path(), &error)) {
+        !description.writeOutputs(m_path, &error)) {
         m_error = error;
         return false;
     }
@@ -43,7 +61,8 @@ bool ApplicationFolder::write(const QString &text)
 
 bool ApplicationFolder::addConfigLibrary(const QString &name)
 {
-    const QString target = m_dir.filePath(QStringLiteral("lib") + name + QStringLiteral(".so"));
+    const QString target = QDir(m_path).filePath(QStringLiteral("lib") + name + QStringLiteral(".so"));
+    QFile::remove(target);
     if (!QFile::copy(QStringLiteral(KTR_CONFIG_LIBRARY), target)) {
         m_error = QStringLiteral("cannot copy the configuration library to ") + target;
         return false;
@@ -57,13 +76,13 @@ namespace ktaxreform {
 
 bool ApplicationFolder::addLedgerTally(const QStringList &provinceFolders)
 {
-    const QString tool = m_dir.filePath(QStringLiteral("LedgerTally"));
+    const QString tool = QDir(m_path).filePath(QStringLiteral("LedgerTally"));
     if (!QFileInfo::exists(tool) && !QFile::copy(QStringLiteral(KTR_LEDGERTALLY_PROGRAM), tool)) {
         m_error = QStringLiteral("cannot copy the table-macro tool to ") + tool;
         return false;
     }
     for (const QString &province : provinceFolders) {
-        const QString folder = m_dir.filePath(province);
+        const QString folder = QDir(m_path).filePath(province);
         const QString engine = folder + QStringLiteral("/libKTBEngine.so");
         if (!QDir().mkpath(folder) || (!QFileInfo::exists(engine) && !QFile::link(QStringLiteral(KTR_ENGINE_LIBRARY), engine))) {
             m_error = QStringLiteral("cannot link the engine into ") + folder;

@@ -14,9 +14,11 @@ class ApplicationFolder {
 public:
     // Without the template when withTemplate is false.
     explicit ApplicationFolder(bool withTemplate = true);
+    // In a folder that stays (made when missing), for a demonstration outside the tests.
+    ApplicationFolder(const QString &folder, bool withTemplate);
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
-    QString path() const { return m_dir.path(); }
+    QString path() const { return m_path; }
 
     // Writes every output of a fixture description (tests/support/fixtures/README.md) below the
     // folder: models, zip archives, texts.
@@ -30,8 +32,15 @@ public:
     bool addLedgerTally(const QStringList &provinceFolders);
 
 private:
+    void setUp(bool withTemplate);
     QTemporaryDir m_dir;
+    QString m_path;
     QString m_error;
 };
+
+// The demonstration application folder of make run: the engine, the template with the Beijing
+// rows (beijingTemplate), the Beijing and Chongqing configuration libraries with the fee files of
+// the Beijing conversion, and the table-macro tool. False with the reason in error.
+bool writeDemonstrationFolder(const QString &folder, QString *error);
 
 } // namespace ktaxreform

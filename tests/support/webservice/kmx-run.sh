@@ -48,6 +48,21 @@ grep -q '^listening on ' "$run/standin.out" || { echo "kmx-run: the stand-in pri
 
 # The main program finds its configuration file through this variable.
 export KMX_CONFIG_FILE=$run/config.ini
+
+# The tax reform's demonstration application folder: the test configuration libraries of 北京 and
+# 重庆 with the fee files and the template of the project's own fixtures (demonstration data, no
+# province's real rates), which the library takes instead of the program's folder.
+demo_tool=$build/bin/taxreform-demo-folder
+if [ -x "$demo_tool" ]; then
+  demo=$run/taxreform-demo
+  rm -rf "$demo"
+  if "$demo_tool" "$demo" 2>> "$run/standin.log"; then
+    export KTR_APPLICATION_FOLDER=$demo
+    echo "tax-reform demonstration folder $demo; sample file $build/fixtures/taxreform/beijing.KCE5"
+  else
+    echo "kmx-run: the tax-reform demonstration folder could not be made (see $run/standin.log)" >&2
+  fi
+fi
 cat "$run/standin.out"
 echo "stand-in pid $standin, request log $run/standin.log"
 echo "configuration $KMX_CONFIG_FILE"
