@@ -126,7 +126,7 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
         restoreConfigFile(settingsPath);
 
     QString reason;
-    const QDomDocument document = loadXMLDocumentReporting(settingsPath, &reason);
+    const QDomDocument document = loadXMLDocumentReporting(settingsPath, &reason, maxSettingsFileSize);
     m_bLoaded = true;
     settingsChanged();
     const QDomElement root = document.documentElement();

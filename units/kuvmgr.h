@@ -20,6 +20,8 @@ public:
 
     // Reads path (empty: "UnitConfig.xml" in the program's folder) into the current lists. A file
     // that gives no document leaves the lists as they were, answers false and says why in *error.
+    // The settings files hold a few hundred kilobytes; a larger one is refused unread.
+    static constexpr qint64 maxSettingsFileSize = qint64(8) << 20;
     static bool parseUnitConfigXMLFile(const QString &path, bool digitFormatOverride, QString *error = nullptr);
     static bool initUnitSystemSetting(const QString &path);
     static bool initSystemUnit(const QString &path);

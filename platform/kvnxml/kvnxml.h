@@ -21,7 +21,9 @@ KVNXML_EXPORT void saveXMLDocument(const QDomDocument &document, const QString &
 // As loadXMLDocument(fileName), but a file that gives no document says why in *error: missing,
 // unreadable, or not well-formed (with the file name, line and column). A file cut short is
 // such an error, never an empty document.
-KVNXML_EXPORT QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error);
+// A file larger than maxBytes is refused before it is read.
+KVNXML_EXPORT QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error,
+                                                    qint64 maxBytes = qint64(64) << 20);
 // Text a document model may be built from: elements nested no deeper than maxDepth, text valid
 // in its declared encoding; one pass that builds nothing. The reason goes to *error.
 KVNXML_EXPORT bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth = 256);

@@ -30,7 +30,7 @@ void kvnErrorFmt(const QString &message, int arg, int code)
     throw KVNException(kvnFillPlaceholder(message, QStringLiteral("%d"), QString::number(arg)), code);
 }
 
-QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error)
+QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error, qint64 maxBytes)
 {
     QString reason;
     QString message;
@@ -41,6 +41,8 @@ QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error)
         reason = QStringLiteral("The file \"%1\" does not exist.").arg(fileName);
     } else if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         reason = QStringLiteral("The file \"%1\" cannot be read.").arg(fileName);
+    } else if (file.size() > maxBytes) {
+        reason = QStringLiteral("The file \"%1\" is too large (%2 bytes, at most %3).").arg(fileName).arg(file.size()).arg(maxBytes);
     } else if (!setCheckedXMLContent(document, file.readAll(), &message)) {
         reason = QStringLiteral("The file \"%1\" is not read: %2").arg(fileName, message);
     }

@@ -551,4 +551,35 @@ TEST_F(InvalidEncoding, BytesThatAreNotUtf8AreRefused)
     EXPECT_EQ(dumpModel(), model);
 }
 
+class ReaderMemoryBound : public KuvSettingsRoundTrip {};
+
+// The configurations of the fixture written again and again, up to about the given size.
+QByteArray manyConfigs(qint64 bytes)
+{
+    const QByteArray whole = bytesOf(fixture("UnitConfig.xml"));
+    const int from = whole.indexOf("<Config ");
+    const int to = whole.lastIndexOf("</Config>") + 9;
+    const QByteArray configs = whole.mid(from, to - from);
+    return whole.left(from) + configs.repeated(int(bytes / configs.size()) + 1) + whole.mid(to);
+}
+
+TEST_F(ReaderMemoryBound, AFileAboveTheCapIsRefusedBeforeItIsRead)
+{
+    ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(copyOf("UnitConfig.xml"), false));
+    const QString model = dumpModel();
+    const QString file = path(QStringLiteral("large.xml"));
+    writeBytes(file, manyConfigs(KUVMgr::maxSettingsFileSize + 1));
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        QString reason;
+        const bool read = KUVMgr::parseUnitConfigXMLFile(file, false, &reason);
+        return QByteArray(read ? "read" : "refused") + " " + reason.toUtf8() + " " +
+               QByteArray(dumpModel() == model ? "kept" : "changed");
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.result.startsWith("refused ")) << run.result.constData();
+    EXPECT_TRUE(run.result.contains("is too large")) << run.result.constData();
+    EXPECT_TRUE(run.result.endsWith(" kept")) << run.result.constData();
+    EXPECT_LT(run.peakGrowthBytes, qint64(4) << 20);
+}
+
 } // namespace kuvsettings_test
