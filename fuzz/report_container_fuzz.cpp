@@ -5,6 +5,7 @@
 #include "krtcomptr.h"
 #include "krterrors.h"
 #include "krtpagecontainer.h"
+#include "kvnxml/kvnxml.h"
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <cstddef>
@@ -27,8 +28,9 @@ template <class T> bool fuzzLoad(T &target, const QByteArray &bytes)
 // The document-model route of loadFromBytes for plain text; false where that route refuses.
 template <class T> bool fuzzDomLoad(T &target, const QByteArray &bytes, const char *rootName)
 {
+    // The reader checks depth and encoding before either of its routes.
     QDomDocument doc;
-    if (!doc.setContent(bytes) || doc.documentElement().tagName() != QLatin1String(rootName))
+    if (!checkXMLText(bytes, nullptr) || !doc.setContent(bytes) || doc.documentElement().tagName() != QLatin1String(rootName))
         return false;
     try {
         target.loadFromXMLNode(doc.documentElement());
