@@ -392,6 +392,17 @@ TEST(ReportPreview, ContainerHandlesTheHostDropsLeaveTheListToThePreview)
         EXPECT_EQ(host.pageContainers().pageCount(), 2);
     }
     EXPECT_EQ(list->refCount(), held);
+    // Containers and pages read back through the host's wrappers are lent, not handed over.
+    const int32_t listed = container->refCount();
+    {
+        KRTPreview host(static_cast<IKRTPreview *>(static_cast<CKRTPreviewImpl *>(impl)));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(host.pageContainers().items(0));
+            EXPECT_TRUE(host.pageContainers().itemsByPageIndex(1));
+            EXPECT_TRUE(host.pageContainers().pageByIndex(1));
+        }
+    }
+    EXPECT_EQ(container->refCount(), listed);
     impl->preview();
     EXPECT_TRUE(impl->firstPage());
     EXPECT_FALSE(impl->lastPage());
