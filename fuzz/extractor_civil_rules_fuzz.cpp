@@ -9,7 +9,7 @@
 #include "ktbtableinterfaces.h"
 #include "storage/kmxdatastorage.h"
 #include "vasto/vastoerror.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 #include "text/kgbkcodec.h"
 
 #include <cstddef>

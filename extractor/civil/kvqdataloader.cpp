@@ -10,7 +10,7 @@
 #include "vasto/vastoerror.h"
 #include "vasto/vastohashutils.h"
 #include "vasto/vastointf.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

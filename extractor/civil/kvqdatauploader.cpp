@@ -7,7 +7,7 @@
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
 #include "utils/vastoktbfields.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -8,7 +8,7 @@
 #include "tasks/kmxtasks.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
 #include "utils/vastoktbfields.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "civil/kvqindexquery.h"
 
 #include "text/kgbkcodec.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <QString>
 #include <cmath>

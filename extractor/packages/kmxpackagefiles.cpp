@@ -5,7 +5,7 @@
 #include "lib/klibraryname.h"
 #include "storage/kmxdatastorage.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "zip/vastozipfile.h"
 
 #include <QBuffer>

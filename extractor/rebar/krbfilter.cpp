@@ -1,6 +1,6 @@
 #include "rebar/krbfilter.h"
 
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "vasto/vastoerror.h"
 #include "vasto/vastointf.h"
 #include "utils/vastoktbfields.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <QJsonObject>
 #include <QUrl>

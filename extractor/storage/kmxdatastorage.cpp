@@ -7,7 +7,7 @@
 #include "storage/kmxmemorystream.h"
 #include "lib/klibraryname.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "utils/vastojsontext.h"
 #include "zip/vastozipfile.h"
 

@@ -2,7 +2,7 @@
 
 #include "archive/karchivelimits.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "vasto/vastohashutils.h"
 #include "zip/vastozipenc.h"
 

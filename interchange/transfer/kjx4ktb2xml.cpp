@@ -1,7 +1,7 @@
 // The export rules: root node rules, node rules with their text and attribute rules, and the
 // adjustment that moves elements below the elements of their masters.
 #include "kjx4ktb2xml.h"
-#include "vastosysutils.h"
+#include "vasto/vastosysutils.h"
 #include "vastoxmldoc.h"
 #include <QRegularExpression>
 

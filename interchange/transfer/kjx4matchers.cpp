@@ -1,5 +1,5 @@
 #include "kjx4matchers.h"
-#include "vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 TRecord_NodeMatcher *TRecord_NodeMatchers::Add(std::unique_ptr<TRecord_NodeMatcher> matcher)
 {

@@ -2,8 +2,8 @@
 // written by kind, foreign keys through ancestors, deferred expression values.
 #include "kjx4xml2ktb.h"
 #include "kjx4keyindex.h"
-#include "vastostrutils.h"
-#include "vastosysutils.h"
+#include "vasto/vastostrutils.h"
+#include "vasto/vastosysutils.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>

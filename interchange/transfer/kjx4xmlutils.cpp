@@ -1,5 +1,5 @@
 #include "kjx4xmlutils.h"
-#include "vastosysutils.h"
+#include "vasto/vastosysutils.h"
 #include "vastoxmldoc.h"
 
 namespace {

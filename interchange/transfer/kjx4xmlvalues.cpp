@@ -1,8 +1,8 @@
 // Reading values from elements: placeholders, the path search, expression texts and decoding.
 #include "kjx4xml2ktb.h"
 #include "ktbengineutils.h"
-#include "vastostrutils.h"
-#include "vastosysutils.h"
+#include "vasto/vastostrutils.h"
+#include "vasto/vastosysutils.h"
 #include <QSet>
 
 namespace {

@@ -1,5 +1,5 @@
 #include "vastojson.h"
-#include "vastosysutils.h"
+#include "vasto/vastosysutils.h"
 #include "vastoxmlparser.h"
 #include <cstring>
 

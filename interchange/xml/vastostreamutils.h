@@ -1,6 +1,6 @@
 #pragma once
 // An in-memory stream that grows in fixed-size blocks instead of one contiguous buffer.
-#include "vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include <vector>
 
 class TBlockMemoryStream : public TStream {

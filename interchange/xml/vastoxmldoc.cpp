@@ -1,7 +1,7 @@
 #include "vastoxmldoc.h"
 #include "vastojson.h"
 #include "vastostreamutils.h"
-#include "vastosysutils.h"
+#include "vasto/vastosysutils.h"
 #include "vastoxmlparser.h"
 #include <QVarLengthArray>
 #include <array>

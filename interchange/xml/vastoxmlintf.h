@@ -4,7 +4,7 @@
 // reference, held by the returned pointer.
 #include "com/kcombase.h"
 #include "kintfptr.h"
-#include "vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>

@@ -2,7 +2,7 @@
 #include "kprofileini.h"
 #include "ktboperator.h"
 #include "lib/kfilecase.h"
-#include "vastostrutils.h"
+#include "vasto/vastofileutils.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "drawsymbol/drawsymbol.h"
 
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 #include <QFont>
 #include <QFontMetrics>

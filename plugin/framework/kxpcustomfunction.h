@@ -4,7 +4,7 @@
 // own evaluation), with the framework's default answers.
 #include "kxpdatatypes.h"
 #include "kxpinterfaces.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "vasto/vastointf.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbrecordlistinterfaces.h"
 #include "ktbtableinterfaces.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 

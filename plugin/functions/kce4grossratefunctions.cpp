@@ -11,7 +11,7 @@
 #include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 #include "shared/ktbutils.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "ktbtableinterfaces.h"
 #include "model/kce4grossrateutils.h"
 #include "model/kce4recordaccess.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "model/kce4recordaccess.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 #include <QCoreApplication>
 #include <set>

@@ -10,7 +10,7 @@
 #include "ktbtableinterfaces.h"
 #include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 #include <QCoreApplication>
 #include <algorithm>

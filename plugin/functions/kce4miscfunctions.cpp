@@ -15,7 +15,7 @@
 #include "shared/kce4convert.h"
 #include "shared/kqshash.h"
 #include "shared/ktbutils.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "shared/vastosortutils.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"

@@ -4,7 +4,7 @@
 // query-language functions, and the library's expression engine.
 #include "framework/kxpcustomfunction.h"
 #include "kxpinterfaces.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 
 #include <QString>
 #include <QVector>

@@ -6,7 +6,7 @@
 #include "kxpfunctionnodeinterfaces.h"
 #include "kxpinterfaces.h"
 #include "kxpoperatornodeinterfaces.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastohashutils.h"
 #include "vasto/vastointf.h"

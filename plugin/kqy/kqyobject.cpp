@@ -1,7 +1,7 @@
 #include "kqy/kqyobject.h"
 
 #include "kqy/kqymapinfo.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "shared/vastotextparser.h"
 #include "text/kgbkcodec.h"
 

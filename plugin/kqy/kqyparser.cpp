@@ -19,7 +19,7 @@
 #include "kqy/kqytablestatements.h"
 #include "kqy/kqytrystatements.h"
 #include "shared/ktbutils.h"
-#include "shared/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "shared/vastotextparser.h"
 #include "text/kgbkcodec.h"
 

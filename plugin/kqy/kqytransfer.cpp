@@ -12,7 +12,7 @@
 #include "ktbextpropinterfaces.h"
 #include "ktbmodelinterfaces.h"
 #include "ktbtableinterfaces.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "text/kgbkcodec.h"
 
 #include <mutex>

@@ -15,7 +15,7 @@
 #include "kxpparserinterfaces.h"
 #include "model/kce4scratchengine.h"
 #include "shared/textutils.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "text/kgbkcodec.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 #include "model/kce4scratchengine.h"
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "shared/vastoxmldoc.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in's record list over the engine's record-list interface, and small selection and
 // search helpers over arrays.
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "vasto/vastointf.h"
 
 #include "ktbrecordinterfaces.h"

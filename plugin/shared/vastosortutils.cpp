@@ -1,6 +1,6 @@
 #include "shared/vastosortutils.h"
 
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "text/kgbkcodec.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "shared/vastotextparser.h"
 
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "text/kgbkcodec.h"
 
 void RaiseKTBError(const QString &message, int code)

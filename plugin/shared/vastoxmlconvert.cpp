@@ -182,14 +182,6 @@ QByteArray VariantToBase64Text(const QVariant &value)
     return base64Encode(value.toByteArray());
 }
 
-int PosFrom(const QByteArray &pattern, const QByteArray &text, int start)
-{
-    if (pattern.isEmpty() || start < 1 || start - 1 + pattern.size() > text.size())
-        return 0;
-    const int at = text.indexOf(pattern, start - 1);
-    return at < 0 ? 0 : at + 1;
-}
-
 QByteArray TrimCopy(const QByteArray &text, int from, int to)
 {
     int first = qMax(from, 1) - 1;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include "vasto/vastostrutils.h"
+
 bool XMLTextToBool(const QByteArray &text);
 QByteArray BoolToXMLText(bool value);
 double XMLTextToFloat(const QByteArray &text);
@@ -20,7 +22,5 @@ QByteArray EncodeXMLText(const QByteArray &text, bool encodeLineBreaks);
 bool Base64TextToVariant(const QByteArray &text, QVariant &value);
 // Null gives ""; anything but a byte array raises EXMLException.
 QByteArray VariantToBase64Text(const QVariant &value);
-// 1-based position of pattern at or after start; 0 when absent, empty or not fitting.
-int PosFrom(const QByteArray &pattern, const QByteArray &text, int start);
 // Characters from..to (1-based, to may be INT_MAX) without blanks (codes up to 32) at both ends.
 QByteArray TrimCopy(const QByteArray &text, int from, int to);

@@ -3,7 +3,7 @@
 // attributes and children, comments and CDATA sections, a tolerant one-pass parser and a writer
 // whose bytes are stable (digests of saved documents are stored in models). Values are kept in
 // their escaped form; the typed accessors convert. Names compare ignoring ASCII case.
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "vasto/vastointf.h"
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 #include "ktbtableinterfaces.h"
 #include "storage/kmxdatastorage.h"
 #include "text/kgbkcodec.h"
-#include "utils/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 
 #include <QFile>
 #include <algorithm>

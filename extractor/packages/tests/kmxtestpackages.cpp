@@ -6,7 +6,7 @@
 #include "ktbmodelinterfaces.h"
 #include "storage/kmxdatastorage.h"
 #include "storage/kmxmemorystream.h"
-#include "utils/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "zip/vastozipfile.h"
 
 #include <QCoreApplication>

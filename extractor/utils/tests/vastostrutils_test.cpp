@@ -1,6 +1,6 @@
-#include "utils/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "utils/vastojsontext.h"
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,9 @@
 // The document model: escaping, typed values, attributes, node lists and their mends, and the
 // text and stream utilities beside it.
 #include "vastostreamutils.h"
-#include "vastostrutils.h"
-#include "vastosysutils.h"
+#include "vasto/vastofileutils.h"
+#include "vasto/vastostrutils.h"
+#include "vasto/vastosysutils.h"
 #include "vastoxmldoc.h"
 #include "vastoxmlparser.h"
 #include <QDir>

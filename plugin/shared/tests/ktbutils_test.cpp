@@ -2,7 +2,7 @@
 #include "framework/tests/kce4testengine.h"
 #include "shared/ktbclasses.h"
 #include "shared/ktbutils.h"
-#include "shared/vastofileutils.h"
+#include "vasto/vastofileutils.h"
 #include "shared/vastotextparser.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // The plug-in's hash tables and its reference-counted objects: growth, key rules, the
 // interface-valued tables and the count checks.
-#include "shared/vastoclasses.h"
+#include "vasto/vastoclasses.h"
 #include "vasto/vastointfhash.h"
 
 #include <gtest/gtest.h>

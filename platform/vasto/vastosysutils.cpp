@@ -1,4 +1,4 @@
-#include "vastosysutils.h"
+#include "vasto/vastosysutils.h"
 #include <QLocale>
 #include <atomic>
 #include <cmath>

@@ -1,4 +1,5 @@
-#include "utils/vastostrutils.h"
+#include "vasto/vastostrutils.h"
+#include "vasto/vastosysutils.h"
 
 #include <QUuid>
 #include <cstring>
@@ -17,9 +18,50 @@ int PosFrom(const QByteArray &sub, const QByteArray &text, int start)
     return text.indexOf(sub, start - 1) + 1;
 }
 
+QByteArray MidText(const QByteArray &text, int start, int count)
+{
+    if (count <= 0)
+        return QByteArray();
+    if (start < 1) {
+        count += start - 1;
+        start = 1;
+        if (count <= 0)
+            return QByteArray();
+    }
+    return text.mid(start - 1, count);
+}
+
+QByteArray StuffText(const QByteArray &text, int start, int length, const QByteArray &sub)
+{
+    if (start < 1)
+        start = 1;
+    if (start > text.size() + 1)
+        start = text.size() + 1;
+    if (length < 0)
+        length = 0;
+    return text.left(start - 1) + sub + text.mid(start - 1 + length);
+}
+
+QByteArray IfThenStr(bool condition, const QByteArray &a, const QByteArray &b)
+{
+    return condition ? a : b;
+}
+
 int CountChar(char c, const QByteArray &text)
 {
     return text.count(c);
+}
+
+int CountSubStr(const QByteArray &sub, const QByteArray &text)
+{
+    if (sub.isEmpty())
+        return 0;
+    if (sub.size() == 1)
+        return CountChar(sub[0], text);
+    int count = 0;
+    for (int at = text.indexOf(sub); at >= 0; at = text.indexOf(sub, at + sub.size()))
+        ++count;
+    return count;
 }
 
 int NthCharPos(char c, const QByteArray &text, int n)
@@ -76,6 +118,18 @@ bool IsBlank(const QByteArray &text)
             return false;
     }
     return true;
+}
+
+bool IsFloatText(const QByteArray &text)
+{
+    if (TrimBlanks(text).isEmpty())
+        return false;
+    try {
+        double value = 0;
+        return vsys::tryTextToFloat(text, value);
+    } catch (...) {
+        return false;
+    }
 }
 
 QByteArray BinToHexText(const void *bytes, int count)

@@ -1,7 +1,12 @@
 #pragma once
-// The root of every interface-implementing object of the plug-in, and its interface list.
+// The root of every reference-counted interface object and its interface list, and the abstract
+// byte stream with its file and memory forms.
 #include "com/kcombase.h"
 #include "vasto/vastoerror.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <cstdint>
 
 #include <QString>
 #include <atomic>
@@ -105,4 +110,57 @@ protected:
 
 private:
     std::vector<IUnknown *> m_items;
+};
+
+enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+public:
+    virtual ~TStream();
+    virtual void SetSize(int64_t newSize) = 0;
+    virtual int32_t Read(void *buffer, int32_t count) = 0;
+    virtual int32_t Write(const void *buffer, int32_t count) = 0;
+    virtual int64_t Seek(int64_t offset, int origin) = 0;
+
+    int64_t GetSize();
+    int64_t GetPosition() { return Seek(0, soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, soBeginning); }
+    // Everything from the position to the end.
+    QByteArray ReadRest();
+    // Writes all bytes or raises EStreamError.
+    void WriteBuffer(const void *buffer, int64_t count);
+    void WriteBytes(const QByteArray &bytes) { WriteBuffer(bytes.constData(), bytes.size()); }
+};
+
+// Modes of TFileStream: create (truncating an existing file) or open for reading, others
+// allowed to read but not to write.
+enum TFileStreamMode { fmCreate, fmOpenRead };
+
+class TFileStream : public TStream {
+public:
+    TFileStream(const QString &fileName, TFileStreamMode mode);
+    ~TFileStream() override;
+    void SetSize(int64_t newSize) override;
+    int32_t Read(void *buffer, int32_t count) override;
+    int32_t Write(const void *buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, int origin) override;
+
+private:
+    QFile m_file;
+};
+
+// A stream over bytes held in memory.
+class TBytesStream : public TStream {
+public:
+    TBytesStream() = default;
+    explicit TBytesStream(const QByteArray &bytes) : m_bytes(bytes) {}
+    void SetSize(int64_t newSize) override;
+    int32_t Read(void *buffer, int32_t count) override;
+    int32_t Write(const void *buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, int origin) override;
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    int64_t m_position = 0;
 };
