@@ -1,34 +1,27 @@
 #include "kmxsteelconfirmframe.h"
 
-#include "flows/kextractorbridge.h"
-#include "flows/quantity/kquantityflow.h"
 #include "flows/widgets/kareatext.h"
+#include "flows/quantity/kquantityflow.h"
 #include "flows/widgets/kmxfacteditors.h"
-#include "flows/valuation/kmxprotyframes.h"
-#include "kmxclicklabel.h"
-#include "kshellwindows.h"
-#include "widgets/kmxbrokennetwidget.h"
 
 #include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
-#include "noticeboard/noticeboard.h"
-
-#include <QDebug>
-#include <QEvent>
-#include <QMouseEvent>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
-#include <QPushButton>
 
 #include <cmath>
 
 namespace {
-const QString kLabelStyle = QStringLiteral("font: 10pt; color: rgb(89, 89, 89);font-family:微软雅黑;");
-const QString kMissing = QStringLiteral("信息缺失");
+KMXIndexConfirmFrame::Flavour rebarFlavour()
+{
+    KMXIndexConfirmFrame::Flavour f;
+    f.nextImage = QStringLiteral(":/images/Resources/steel-next.png");
+    f.nextHoverImage = QStringLiteral(":/images/Resources/stell-next2.png");
+    f.categoryClickEvent = QStringLiteral("krbcategoryclick");
+    f.tableTakesAreasOnClick = true;
+    return f;
+}
 
-double areaValue(const QString &text)
+double rebarAreaValue(const QString &text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -36,286 +29,47 @@ double areaValue(const QString &text)
 }
 } // namespace
 
-KMXSteelConfirmFrame::KMXSteelConfirmFrame(const QString &uuid, QWidget *parent) : QFrame(parent), m_strUUID(uuid)
+KMXSteelConfirmFrame::KMXSteelConfirmFrame(const QString &uuid, QWidget *parent)
+    : KMXIndexConfirmFrame(uuid, rebarFlavour(), parent)
 {
-    installEventFilter(this);
-    if (NoticeBoard *board = g_pNoticeBoard) {
-        connect(this, &KMXSteelConfirmFrame::sig_clickNextBtn, board, &NoticeBoard::sig_clickedNextBtn);
-        connect(this, &KMXSteelConfirmFrame::sig_startGetTemplate, board, &NoticeBoard::sig_startGetTemplate);
-    }
-    // The start goes to the job's bridge on the job's thread.
-    if (KOpenExtractorFile *bridge = g_hashExtractorFile.value(m_strUUID))
-        connect(this, &KMXSteelConfirmFrame::sig_startExtractorKRBCalculate, bridge, &KOpenExtractorFile::slot_StartExtractKRBFile);
 }
 
-void KMXSteelConfirmFrame::setCheckData(const QString &uuid)
+QString KMXSteelConfirmFrame::rememberedCategory() const
 {
-    if (uuid != m_strUUID)
-        return;
-    if (!g_mapFloorFromExtractor.contains(uuid) || !g_mapFloorFromExtractor.value(uuid))
-        return;
-    fill();
-    buildPage();
-    m_buildingWidget->setFloorMap(m_hashFloors);
+    return g_pUserInfo ? g_pUserInfo->m_strKRBCategory : QString();
 }
 
-void KMXSteelConfirmFrame::fill()
+void KMXSteelConfirmFrame::watchParts()
 {
-    const KFloorFromExtractor *check = g_mapFloorFromExtractor.value(m_strUUID);
-    m_strProjName = check->m_strProjName;
-    m_strFloorArea = check->m_strFloorArea;
-    m_strUnderArea = check->m_strUnderArea;
-    m_hashFloors.clear();
-    m_dFloorTotal = 0;
-    m_dUnderTotal = 0;
-    m_bHasUnder = false;
-    // Keyed by the floor's place in the check's list, as the floor table reads it: a report's
-    // own "Order" numbers may repeat or jump, the place never does.
-    for (int i = 0; i < check->m_lstFloors.size(); ++i) {
-        const KFloorRecord &floor = check->m_lstFloors.at(i);
-        double area = areaValue(floor.m_strArea);
-        QString areaText = floor.m_strArea;
-        if (area < 1) {
-            area = 0;
-            areaText.clear();
-        }
-        if (floor.m_nPos != 0)
-            m_dFloorTotal += area;
-        if (floor.m_nPos == 2) {
-            m_dUnderTotal += area;
-            m_bHasUnder = true;
-        }
-        m_hashFloors.insert(i, {floor.m_strName, areaText, QString::number(floor.m_nPos), QString::number(floor.m_nID)});
-    }
-}
-
-QLabel *KMXSteelConfirmFrame::addLabel(const QString &text, int x, int y, const QString &style)
-{
-    auto *label = new QLabel(text, this);
-    label->setStyleSheet(style.isEmpty() ? kLabelStyle : style);
-    label->adjustSize();
-    label->move(x, y);
-    m_built.append(label);
-    return label;
-}
-
-void KMXSteelConfirmFrame::buildPage()
-{
-    for (const QPointer<QWidget> &w : qAsConst(m_built))
-        delete w.data();
-    m_built.clear();
-
-    setObjectName(QStringLiteral("treeframe"));
-    setStyleSheet(QStringLiteral("QFrame#treeframe{border-image: url(:/images/Resources/treeframe-back.png);}"));
-
-    QLabel *icon = addLabel(QString(), 80, 45, QStringLiteral("border-image: url(:/images/Resources/stell-1copy.png);"));
-    icon->setFixedSize(26, 26);
-    addLabel(QStringLiteral("请确认以下信息是否正确"), 116, 45, QStringLiteral("font: 13pt; color: rgb(89, 89, 89);font-family:微软雅黑;"));
-    auto *help = new KMXClickLabel(this);
-    help->setText(QStringLiteral("如何使用"));
-    help->setStyleSheet(QStringLiteral("font: 10pt; color: rgb(60, 157, 246);font-family:微软雅黑;"));
-    help->setCursor(Qt::PointingHandCursor);
-    help->move(704, 48);
-    help->hide();
-    m_built.append(help);
-    auto *helpIcon = new KMXClickLabel(this);
-    helpIcon->setFixedSize(15, 15);
-    helpIcon->setStyleSheet(QStringLiteral("border-image: url(:/images/Resources/val-.png);"));
-    helpIcon->setCursor(Qt::PointingHandCursor);
-    helpIcon->move(756, 50);
-    helpIcon->hide();
-    m_built.append(helpIcon);
-
-    m_nextButton = new QPushButton(this);
-    m_nextButton->setObjectName(QStringLiteral("btn"));
-    m_nextButton->setFixedSize(109, 139);
-    m_nextButton->setStyleSheet(QStringLiteral("QPushButton#btn{border-image: url(:/images/Resources/steel-next.png);}"
-                                               "QPushButton#btn:hover{border-image: url(:/images/Resources/stell-next2.png);}"));
-    m_nextButton->setCursor(Qt::PointingHandCursor);
-    m_nextButton->move(860, 230);
-    m_built.append(m_nextButton);
-
-    addLabel(QStringLiteral("工程名称"), 115, 110);
-    addLabel(QStringLiteral("工程分类"), 115, 180);
-    addLabel(QStringLiteral("总建筑面积"), 100, 245);
-    addLabel(QStringLiteral("地下建筑面积"), 430, 245);
-    m_floorCaption = addLabel(QStringLiteral("楼层建筑面积"), 85, 320);
-
-    m_nameFrame = new lineEditFrame(m_strProjName, QStringLiteral("点击修改工程名称"), false, QStringLiteral("工程名称"), this);
-    m_nameFrame->move(180, 105);
-    m_nameFrame->installEventFilter(this);
-    m_built.append(m_nameFrame);
-
-    m_strFloorArea = kflows::areaDisplayText(m_strFloorArea, &m_bFloorAreaMissing);
-    m_strUnderArea = kflows::areaDisplayText(m_strUnderArea, &m_bUnderAreaMissing);
-
-    m_buildingWidget = new KMXBuildingWidget(this);
-    m_buildingWidget->move(180, 305);
     m_buildingWidget->installEventFilter(this);
-    m_built.append(m_buildingWidget);
-
-    m_promptLabel = new QLabel(this);
-    m_promptLabel->setStyleSheet(QStringLiteral("border-image: url(:/images/Resources/promp-double.png);"));
-    m_promptLabel->setFixedSize(307, 74);
-    m_promptLabel->move(92, 270);
-    m_promptLabel->hide();
-    m_built.append(m_promptLabel);
-
-    if (m_dFloorTotal >= 1e-6) {
-        m_floorAreaFrame = new lineEditFrame(m_strFloorArea, this);
-        m_underAreaFrame = new lineEditFrame(m_strUnderArea, this);
-    } else {
-        m_buildingWidget->hide();
-        m_floorCaption->hide();
-        m_floorAreaFrame = new lineEditFrame(m_strFloorArea, m_bFloorAreaMissing ? kMissing : QStringLiteral("点击修改"),
-                                             m_bFloorAreaMissing, QString(), this);
-        if (m_bFloorAreaMissing)
-            m_promptLabel->show();
-        m_underAreaFrame = new lineEditFrame(m_strUnderArea, QStringLiteral("点击修改"), false, QStringLiteral("bottom"), this);
-    }
-    for (lineEditFrame *area : {m_floorAreaFrame, m_underAreaFrame}) {
-        area->setNumberMode(true);
-        area->setFixedSize(220, 30);
-        m_built.append(area);
-    }
-    m_floorAreaFrame->move(180, 240);
     m_floorAreaFrame->installEventFilter(this);
-    m_underAreaFrame->move(521, 240);
-
-    const QString remembered = g_pUserInfo ? g_pUserInfo->m_strKRBCategory : QString();
-    const QString name = remembered.isEmpty() ? QString() : g_mapProjCategoryLevel2.value(remembered);
-    if (!name.isEmpty())
-        m_categoryFrame = new KMXProtypeLabelFrame(m_strUUID, name, QStringLiteral("点击修改详细分类"), false, this);
-    else
-        m_categoryFrame = new KMXProtypeLabelFrame(m_strUUID, QStringLiteral("点击选择分类"), kMissing, true, this);
-    m_categoryFrame->setDropDownHeight(288);
-    m_categoryFrame->move(180, 175);
-    m_categoryFrame->installEventFilter(this);
-    m_built.append(m_categoryFrame);
-
-    connect(m_floorAreaFrame, &lineEditFrame::sig_noProarea, this, &KMXSteelConfirmFrame::slot_HidepromptLabel);
-    if (NoticeBoard *board = g_pNoticeBoard)
-        connect(board, &NoticeBoard::sig_changedAreaNum, m_floorAreaFrame, &lineEditFrame::slot_setLineText);
-    connect(m_nextButton, &QPushButton::clicked, this, &KMXSteelConfirmFrame::slot_checkInfo);
-    connect(m_buildingWidget, &KMXBuildingWidget::sig_changedFloorItemArea, this, &KMXSteelConfirmFrame::slot_changedFloorItemArea);
-    connect(m_buildingWidget, &KMXBuildingWidget::sig_changedBaseFloorItemArea, this,
-            &KMXSteelConfirmFrame::slot_changedBaseFloorItemArea);
-    // The category picker opens over the floor table.
-    m_categoryFrame->raise();
 }
 
-void KMXSteelConfirmFrame::slot_HidepromptLabel(bool show)
+void KMXSteelConfirmFrame::recordChanges(const QString &name, const QString &floorText, const QString &)
 {
-    if (m_promptLabel)
-        m_promptLabel->setVisible(show);
-}
-
-void KMXSteelConfirmFrame::slot_changedFloorItemArea(int, double dArea, double)
-{
-    if (!m_floorAreaFrame)
-        return;
-    m_floorAreaFrame->editor()->setText(QString::number(dArea, 'f', 3) + QStringLiteral("m2"));
-    if (m_promptLabel)
-        m_promptLabel->setVisible(dArea == 0);
-}
-
-void KMXSteelConfirmFrame::slot_changedBaseFloorItemArea(int, double dArea, double)
-{
-    if (m_underAreaFrame)
-        m_underAreaFrame->editor()->setText(QString::number(dArea, 'f', 3) + QStringLiteral("m2"));
-}
-
-void KMXSteelConfirmFrame::slot_checkInfo()
-{
-    if (!m_nameFrame)
-        return;
-    const QString floorText = kflows::withoutUnit(m_floorAreaFrame->valueText());
-    const QString underText = kflows::withoutUnit(m_underAreaFrame->valueText());
-    const QString category = m_categoryFrame->selectedText();
-
-    // A hidden table holds only floors without areas: the user gives the totals instead.
-    if (!m_buildingWidget->isHidden() && !m_buildingWidget->checkAreas())
-        return;
-
-    const QString name = m_nameFrame->valueText();
-    if (name.isEmpty() || areaValue(floorText) < 1e-7 || category.isEmpty()) {
-        KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
-            nullptr, QStringLiteral("科尔万造价罗盘"),
-            {QStringLiteral("当前工程信息还没有完善"), QStringLiteral("请补全信息缺失项后在点击【下一步】计算")}, 1);
-        box->m_firstBtn->setStyleSheet(QStringLiteral(
-            "QPushButton{border-image:url(:/images/Resources/oksub.png);}QPushButton:hover{border-image:url(:/images/Resources/oksub-hove.png);}"));
-        box->m_firstBtn->setFixedSize(107, 35);
-        box->setButtonPos(100, 95);
-        const QPoint at = mapToGlobal(QPoint(0, 0));
-        box->move(at.x() + width() / 2 - 177, at.y() + height() / 2 - 110);
-        kshell::runModal(box);
-        return;
-    }
-
     if (name != m_strProjName)
         doUserBehavior(QStringLiteral("krbProjnameChange"), QString());
-    if (areaValue(kflows::withoutUnit(m_strFloorArea)) != areaValue(floorText))
+    if (rebarAreaValue(kflows::withoutUnit(m_strFloorArea)) != rebarAreaValue(floorText))
         doUserBehavior(QStringLiteral("krbFloorAreaChange"), QString());
+}
 
-    // A pre-selected category has no level-1 name: its text is "-" and the level-2 name.
-    const QString code = kflows::level2CategoryCode(kflows::chosenLevel2Name(category, m_categoryFrame->m_strParentName));
+void KMXSteelConfirmFrame::keepCategory(const QString &code)
+{
     saveUserSetting(QStringLiteral("krbcategory"), code);
     if (g_pUserInfo)
         g_pUserInfo->m_strKRBCategory = code;
+}
 
+void KMXSteelConfirmFrame::addAutoSave(QJsonObject &task)
+{
     // The library reads a boolean and takes a missing key as false: the choice of the first
     // confirmation goes with every start request.
     g_hashSteelExtractorWidget.insertIfAbsent(
         m_strUUID, g_pUserInfo && g_pUserInfo->m_bAutoSave ? QStringLiteral("true") : QStringLiteral("false"));
-    const bool autoSave = g_hashSteelExtractorWidget.value(m_strUUID) == QLatin1String("true");
+    task.insert(QStringLiteral("autosave"), g_hashSteelExtractorWidget.value(m_strUUID) == QLatin1String("true"));
+}
 
-    QJsonObject task;
-    task.insert(QStringLiteral("projid"), m_strUUID);
-    task.insert(QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString());
-    task.insert(QStringLiteral("name"), name);
-    task.insert(QStringLiteral("floorarea"), floorText);
-    task.insert(QStringLiteral("underarea"), underText);
-    task.insert(QStringLiteral("autosave"), autoSave);
-    task.insert(QStringLiteral("version"), g_strVersion);
-    task.insert(QStringLiteral("categorycode"), code);
-    QHash<int, QString> kindById;
-    for (auto it = m_hashFloors.constBegin(); it != m_hashFloors.constEnd(); ++it) {
-        const int id = it->value(3).toInt();
-        if (!kindById.contains(id))
-            kindById.insert(id, it->value(2));
-    }
-    task.insert(QStringLiteral("floor"), kflows::startRequestFloors(m_buildingWidget->floorAreas(), kindById));
-
-    const QString json = QString::fromUtf8(QJsonDocument(task).toJson(QJsonDocument::Compact));
+void KMXSteelConfirmFrame::recordStart(const QString &name, const QString &)
+{
     g_hashSteelCalProject.insert(m_strUUID, name);
-
-    Q_EMIT sig_clickNextBtn(m_strUUID, 2);
-    Q_EMIT sig_startGetTemplate(m_strUUID);
-    Q_EMIT sig_startExtractorKRBCalculate(m_strUUID, json);
-}
-
-void KMXSteelConfirmFrame::mouseReleaseEvent(QMouseEvent *event)
-{
-    setFocus(Qt::OtherFocusReason);
-    QFrame::mouseReleaseEvent(event);
-}
-
-bool KMXSteelConfirmFrame::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool tableShown = m_buildingWidget && !m_buildingWidget->isHidden();
-    if (m_categoryFrame && watched == m_categoryFrame) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            doUserBehavior(QStringLiteral("krbcategoryclick"), QString());
-            if (tableShown)
-                m_buildingWidget->floorAreas();
-        } else if (event->type() == QEvent::Leave && m_categoryFrame->height() > 60) {
-            m_bCategoryOpened = true;
-        }
-    } else if (event->type() == QEvent::MouseButtonPress) {
-        if (m_bCategoryOpened && m_categoryFrame)
-            m_categoryFrame->collapse();
-        if (watched != m_buildingWidget && tableShown)
-            m_buildingWidget->floorAreas();
-    }
-    return QFrame::eventFilter(watched, event);
 }
