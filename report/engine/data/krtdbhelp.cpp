@@ -11,11 +11,19 @@ const KRTDataType kDBHelpNullTypes[] = {rdtInteger, rdtFloat, rdtString, rdtBool
 
 } // namespace
 
+extern "C" void __lsan_ignore_object(const void *) __attribute__((weak));
+
 CKRTDBHelp &CKRTDBHelp::instance()
 {
     // Never destroyed: a data store held in another static may drop its tables at exit, after
-    // any function-local static made later than it would already be gone.
-    static CKRTDBHelp *help = new CKRTDBHelp;
+    // any function-local static made later than it would already be gone. The library may be
+    // unloaded before the leak check looks, taking the only pointer with it: not a leak.
+    static CKRTDBHelp *help = [] {
+        auto *made = new CKRTDBHelp;
+        if (&__lsan_ignore_object)
+            __lsan_ignore_object(made);
+        return made;
+    }();
     return *help;
 }
 
