@@ -329,7 +329,7 @@ void CKRTMatrix::insertRows(int32_t index, int32_t count)
             row->m_cells.push_back(cell.release());
         }
     }
-    m_rows.insert(m_rows.begin() + index, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    m_rows.insert(size_t(index), made.begin(), made.end());
     m_rowCount += count;
     m_rowsNumbered = std::min(m_rowsNumbered, int(index));
 }
@@ -349,8 +349,8 @@ void CKRTMatrix::insertCols(int32_t index, int32_t count)
         made.back()->position = index + k;
     }
     m_cols.reserve(m_cols.size() + size_t(count));
-    for (const auto &row : m_rows) {
-        auto &cells = row->m_cells;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        auto &cells = m_rows[r]->m_cells;
         const size_t at = std::min(size_t(index), cells.size());
         cells.reserve(cells.size() + size_t(count));
         for (int k = 0; k < count; ++k) {
@@ -369,8 +369,8 @@ void CKRTMatrix::deleteCols(int32_t index, int32_t count)
         krtError(krtconst::message(krtconst::msgColOutOfRange), -1);
     noteChange();
     for (int k = 0; k < count; ++k) {
-        for (auto r = m_rows.rbegin(); r != m_rows.rend(); ++r) {
-            CKRTRow *row = r->get();
+        for (size_t r = m_rows.size(); r-- > 0;) {
+            CKRTRow *row = m_rows[r].get();
             if (size_t(index) < row->m_cells.size()) {
                 CKRTCell *cell = row->m_cells[size_t(index)];
                 row->m_cells.erase(row->m_cells.begin() + index);
@@ -390,7 +390,7 @@ void CKRTMatrix::deleteRows(int32_t index, int32_t count)
     if (count <= 0)
         return;
     noteChange();
-    m_rows.erase(m_rows.begin() + index, m_rows.begin() + index + count);
+    m_rows.erase(size_t(index), size_t(count));
     m_rowCount -= count;
     m_rowsNumbered = std::min(m_rowsNumbered, int(index));
 }
@@ -400,7 +400,7 @@ void CKRTMatrix::moveRow(int32_t from, int32_t to)
     checkRow(from);
     checkRow(to);
     noteChange();
-    moveEntry(m_rows, size_t(from), size_t(to));
+    m_rows.move(size_t(from), size_t(to));
     m_rowsNumbered = std::min(m_rowsNumbered, int(std::min(from, to)));
 }
 
@@ -409,9 +409,9 @@ void CKRTMatrix::moveCol(int32_t from, int32_t to)
     checkCol(from);
     checkCol(to);
     noteChange();
-    for (const auto &row : m_rows)
-        if (size_t(std::max(from, to)) < row->m_cells.size())
-            moveEntry(row->m_cells, size_t(from), size_t(to));
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        if (size_t(std::max(from, to)) < m_rows[r]->m_cells.size())
+            moveEntry(m_rows[r]->m_cells, size_t(from), size_t(to));
     moveEntry(m_cols, size_t(from), size_t(to));
 }
 

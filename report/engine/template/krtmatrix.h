@@ -8,6 +8,7 @@
 #include "kinterfaceobject.h"
 #include "krtcellformat.h"
 #include "krtcelloption.h"
+#include "krtgapvector.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -232,7 +233,7 @@ private:
     uint64_t m_changeStamp = 0;
     // Rows before this one carry their index.
     mutable int m_rowsNumbered = 0;
-    std::vector<std::unique_ptr<CKRTRow>> m_rows;
+    KRTGapVector<std::unique_ptr<CKRTRow>> m_rows;
     std::vector<std::unique_ptr<CKRTCol>> m_cols;
     CKRTCellFormatPool *m_formatPool = nullptr;
     CKRTCellExprFormatPool *m_exprFormatPool = nullptr;

@@ -230,6 +230,60 @@ TEST(ReportGrid, RowsKnowTheirIndexThroughEveryChange)
     }
 }
 
+// The row store keeps free room where it last changed: long runs of inserts, deletes and moves
+// close together and far apart, with the store growing past its room several times, leave every
+// row where a plain list of them says, and each answers its index.
+TEST(ReportGrid, RowsStayInOrderThroughLongRunsOfMixedChanges)
+{
+    Held<KRTGridTestMatrix> m(new KRTGridTestMatrix(nullptr, nullptr, 2, 3));
+    std::vector<CKRTRow *> model;
+    for (int r = 0; r < m->rowCount(); ++r)
+        model.push_back(m->rowObj(r));
+    unsigned seed = 12345;
+    const auto next = [&](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(below));
+    };
+    int at = 1;
+    for (int step = 0; step < 3000; ++step) {
+        const int n = m->rowCount();
+        // Mostly near the last change, as the extension works; sometimes anywhere.
+        at = next(4) == 0 ? next(n + 1) : std::clamp(at + next(5) - 2, 0, n);
+        const int kind = next(10);
+        if (kind < 5 || n < 4) {
+            const int count = 1 + next(kind == 0 ? 40 : 3);
+            m->insertRows(at, count);
+            for (int k = 0; k < count; ++k)
+                model.insert(model.begin() + at + k, m->rowObj(at + k));
+        } else if (kind < 8) {
+            const int from = std::min(at, n - 1);
+            const int count = 1 + next(std::min(3, n - from));
+            m->deleteRows(from, count);
+            model.erase(model.begin() + from, model.begin() + from + count);
+        } else {
+            const int from = std::min(at, n - 1), to = next(n);
+            m->moveRow(from, to);
+            if (from < to)
+                std::rotate(model.begin() + from, model.begin() + from + 1, model.begin() + to + 1);
+            else
+                std::rotate(model.begin() + to, model.begin() + from, model.begin() + from + 1);
+        }
+        ASSERT_EQ(m->rowCount(), int(model.size())) << "step " << step;
+        const int asked = next(int(model.size()));
+        ASSERT_EQ(model[size_t(asked)]->index(), asked) << "step " << step;
+        ASSERT_EQ(m->testCell(1, asked)->row(), asked) << "step " << step;
+        if (step % 500 == 0 || step == 2999) {
+            for (int r = 0; r < m->rowCount(); ++r)
+                ASSERT_EQ(m->rowObj(r), model[size_t(r)]) << "step " << step << " row " << r;
+        }
+    }
+    EXPECT_GT(m->rowCount(), 1000);
+    m->insertCols(1, 1);
+    m->moveCol(0, 2);
+    for (int r = 0; r < m->rowCount(); ++r)
+        ASSERT_EQ(m->rowObj(r)->cellCount(), 3);
+}
+
 TEST(ReportGrid, DefaultsLeaveNoRowsOrColsInTheFile)
 {
     Pools pools;
