@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../../tests/kitfixturethemes.h"
+
 #include <gtest/gtest.h>
 
 namespace kitexpressionspinbox_test {
