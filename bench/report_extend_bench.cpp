@@ -1,8 +1,9 @@
 // The grouped Orders template (orders grouped by City, each order's ID, City and Amount in a row)
 // compiled and extended over 100,000 records, beside one pass reading the same three fields of
 // every record through IKRTRecord. Both count the cells they filled; peak memory of one run each.
-// growth:nested/N nests two Lines under each of N orders (1,000, 2,000 and 4,000): its
-// us_per_order counter stays flat while the nested extension scales linearly.
+// growth:extend/N extends the same template over 25,000, 50,000 and 100,000 records, and
+// growth:nested/N nests two Lines under each of N orders (8,000, 16,000 and 32,000): their
+// per_record and per_order counters stay flat while the extension scales linearly.
 // growth:insertrow/N inserts rows one at a time in the middle of a grid of N rows and 8 columns,
 // as the extension does below a list cell; us_per_insert shows what each insert costs there.
 #include "benchpeakmemory.h"
@@ -21,6 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -33,19 +36,19 @@ struct Fixture {
     KRTMemoryDataSource *orders = new KRTMemoryDataSource(QStringLiteral("Orders"));
     CKRTFieldSchema *id, *city, *amount;
 
-    Fixture()
+    explicit Fixture(int records)
     {
         id = orders->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
         city = orders->addField(QStringLiteral("City"), rfkData, rdtString);
         amount = orders->addField(QStringLiteral("Amount"), rfkData, rdtFloat);
-        for (int i = 0; i < kRecords; ++i)
+        for (int i = 0; i < records; ++i)
             orders->addRecord({i + 1, QStringLiteral("City%1").arg((i * 31) % kCities, 2, 10, QLatin1Char('0')), double(i % 4000) / 4});
         store->add(orders, QString(), QString());
         orders->Release();
     }
 };
 
-Fixture &fixture()
+void ensureApp()
 {
     static int argc = 1;
     static char name[] = "bench_report_extend";
@@ -55,8 +58,17 @@ Fixture &fixture()
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
-    static Fixture f;
-    return f;
+}
+
+// One store per record count, made on first use.
+Fixture &fixture(int records = kRecords)
+{
+    ensureApp();
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture> &f = made[records];
+    if (!f)
+        f.reset(new Fixture(records));
+    return *f;
 }
 
 // Filled cells of one compile and extension.
@@ -165,19 +177,35 @@ void engineExtend(benchmark::State &state)
         state.SkipWithError("the grid holds other cells");
 }
 
+// Processor time per item of one iteration, shown in seconds: the shared machine's other loads
+// stretch the real time, not this.
+benchmark::Counter perItem(int items)
+{
+    return benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void extendGrowth(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    Fixture &f = fixture(records);
+    long filled = 0;
+    for (auto _ : state)
+        filled = extendOnce(f);
+    state.counters["cells"] = double(filled);
+    state.counters["per_record"] = perItem(records);
+    if (filled != long(records) * 3 + 2 * std::min(records, kCities))
+        state.SkipWithError("the grid holds other cells");
+}
+
 void nestedGrowth(benchmark::State &state)
 {
-    fixture();
+    ensureApp();
     const int orderCount = int(state.range(0));
     long filled = 0;
-    double us = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
         filled = nestedOnce(orderCount);
-        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    }
     state.counters["cells"] = double(filled);
-    state.counters["us_per_order"] = us / double(state.iterations()) / orderCount;
+    state.counters["per_order"] = perItem(orderCount);
     // Each order fills its ID, City and Amount and two lines their OrderID and Qty; each city two.
     if (filled != long(orderCount) * 7 + 2 * std::min(orderCount, kCities))
         state.SkipWithError("the grid holds other cells");
@@ -232,7 +260,8 @@ void readPeak(benchmark::State &state)
 
 BENCHMARK(engineExtend)->Name("engine:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(recordRead)->Name("records:extend")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(nestedGrowth)->Name("growth:nested")->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(extendGrowth)->Name("growth:extend")->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(nestedGrowth)->Name("growth:nested")->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(insertRowGrowth)->Name("growth:insertrow")->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(enginePeak)->Name("engine:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(readPeak)->Name("records:extend_peak")->Unit(benchmark::kMillisecond)->Iterations(1);

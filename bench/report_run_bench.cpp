@@ -3,6 +3,8 @@
 // expanded and paged into a page container, beside one pass reading the same fields of the same
 // records from the data store through IKRTRecord. The run also
 // prints its time to the first page and its pages per second; peak memory of one run each.
+// growth:run/N runs the same report over 25,000, 50,000 and 100,000 orders: its per_record
+// counter (processor time per order) stays equal while the run scales linearly.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "ikrtdata.h"
@@ -18,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -26,10 +30,11 @@ constexpr int kOrders = 100000;
 struct Fixture {
     KComPtr<CKRTDataStore> store{new CKRTDataStore};
     KComPtr<CKRTParameters> parameters{new CKRTParameters};
-    Fixture() { krtfixture::fillOrdersLines(store, kOrders, false); }
+    explicit Fixture(int orders) { krtfixture::fillOrdersLines(store, orders, false); }
 };
 
-Fixture &fixture()
+// One store per order count, made on first use.
+Fixture &fixture(int orders = kOrders)
 {
     static int argc = 1;
     static char name[] = "bench_report_run";
@@ -40,8 +45,11 @@ Fixture &fixture()
         return new QGuiApplication(argc, argv);
     }();
     (void)app;
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture> &f = made[orders];
+    if (!f)
+        f.reset(new Fixture(orders));
+    return *f;
 }
 
 // Notes when the first page row begins.
@@ -109,27 +117,37 @@ long readOnce(Fixture &f)
     return fields;
 }
 
-// 100,000 detail rows and a group row and a total per city, 49 to a page under the repeated
+// A detail row per order and a group row and a total per city, 49 to a page under the repeated
 // header with room for the page total, 50 without.
-constexpr int kPages = (kOrders + 5 * 2 + 48) / 49;
-constexpr int kPagesWithoutTotals = (kOrders + 5 * 2 + 49) / 50;
-
-void runCase(benchmark::State &state, bool pageTotals)
+constexpr int expectedPages(int orders, bool pageTotals)
 {
-    Fixture &f = fixture();
+    return pageTotals ? (orders + 5 * 2 + 48) / 49 : (orders + 5 * 2 + 49) / 50;
+}
+
+void runCase(benchmark::State &state, bool pageTotals, int orders = kOrders, bool growth = false)
+{
+    Fixture &f = fixture(orders);
     RunResult r;
     for (auto _ : state)
         r = runOnce(f, pageTotals);
     state.counters["pages"] = r.pages;
-    state.counters["first_page_ms"] = r.firstPageMs;
-    state.counters["pages_per_s"] = r.seconds > 0 ? r.pages / r.seconds : 0;
-    if (r.pages != (pageTotals ? kPages : kPagesWithoutTotals))
+    if (growth) {
+        // Processor time of every thread per order, shown in seconds: other loads stretch the real
+        // time, not this.
+        state.counters["per_record"] =
+            benchmark::Counter(double(orders), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    } else {
+        state.counters["first_page_ms"] = r.firstPageMs;
+        state.counters["pages_per_s"] = r.seconds > 0 ? r.pages / r.seconds : 0;
+    }
+    if (r.pages != expectedPages(orders, pageTotals))
         state.SkipWithError("the run made another number of pages");
 }
 
 void engineRun(benchmark::State &state) { runCase(state, true); }
 // The same report without its page total: what paging costs beside the totals' evaluation.
 void engineRunWithoutTotals(benchmark::State &state) { runCase(state, false); }
+void runGrowth(benchmark::State &state) { runCase(state, true, int(state.range(0)), true); }
 
 void recordRead(benchmark::State &state)
 {
@@ -158,6 +176,14 @@ void readPeak(benchmark::State &state)
 
 BENCHMARK(engineRun)->Name("engine:run")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(engineRunWithoutTotals)->Name("engine:run_without_totals")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(runGrowth)
+    ->Name("growth:run")
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(recordRead)->Name("records:run")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(enginePeak)->Name("engine:run_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(readPeak)->Name("records:run_peak")->Unit(benchmark::kMillisecond)->Iterations(1);
