@@ -26,7 +26,7 @@
 
 namespace {
 
-enum Kind { Filter, Group, Distinct, FilterOrder, Computed, ComputedFilter, CountGroup };
+enum Kind { Filter, Group, Distinct, FilterOrder, Computed, ComputedFilter, CountGroup, ByCode, ByCatQty };
 
 struct Statement {
     Kind kind;
@@ -42,7 +42,11 @@ const Statement kStatements[] = {
     {Computed, "select Qty * 2 + Price As V from T"},
     {ComputedFilter, "select Qty + 1 As V from T where Qty > 500"},
     {CountGroup, "select Cat, Count(Qty) As N from T group by Cat"},
+    // Lookups by value: an equality, and an equality with a range of another field.
+    {ByCode, "select * from L where Code = 'K4711'"},
+    {ByCatQty, "select * from L where (Cat = 'c7') and (Qty >= 200) and (Qty <= 260)"},
 };
+
 
 // The rows of both stores: a fixed pseudo-random sequence.
 struct RowSource {
@@ -73,6 +77,35 @@ template <class Visit> void forEachRow(int rows, Visit visit)
         row.price = double(source.next() % 10000) / 100.0;
         visit(row);
     }
+}
+
+// The rows of L: codes repeat every 100,000 rows, categories every 50.
+struct LookupRow {
+    int id;
+    std::string code;
+    std::string cat;
+    int qty;
+    double price;
+};
+
+template <class Visit> void forEachLookupRow(int rows, Visit visit)
+{
+    RowSource source;
+    source.state = 196;
+    for (int i = 0; i < rows; ++i) {
+        LookupRow row;
+        row.id = i;
+        row.code = "K" + std::to_string(source.next() % 100000);
+        row.cat = "c" + std::to_string(source.next() % 50);
+        row.qty = int(source.next() % 1000);
+        row.price = double(source.next() % 10000) / 100.0;
+        visit(row);
+    }
+}
+
+bool lookupMatches(Kind kind, const LookupRow &r)
+{
+    return kind == ByCode ? r.code == "K4711" : r.cat == "c7" && r.qty >= 200 && r.qty <= 260;
 }
 
 std::string folded(const char *text, size_t size)
@@ -150,10 +183,22 @@ Digest expected(Kind kind, int rows)
         case CountGroup:
             d.group(key, 0, 1);
             break;
+        default:
+            break;
         }
     });
     if (kind == Group || kind == Distinct || kind == CountGroup)
         d.rows = int64_t(d.groups.size());
+    if (kind == ByCode || kind == ByCatQty)
+        forEachLookupRow(rows, [&](const LookupRow &r) {
+            if (!lookupMatches(kind, r))
+                return;
+            ++d.rows;
+            d.sumId += r.id;
+            d.sumQty += r.qty;
+            d.sumPrice += r.price;
+            d.textBytes += int64_t(r.code.size() + r.cat.size());
+        });
     return d;
 }
 
@@ -164,6 +209,8 @@ std::string mismatch(Kind kind, const Digest &got, const Digest &want)
         return "row count " + std::to_string(got.rows) + " instead of " + std::to_string(want.rows);
     switch (kind) {
     case Filter:
+    case ByCode:
+    case ByCatQty:
         if (got.sumId != want.sumId || got.sumQty != want.sumQty || got.textBytes != want.textBytes ||
             std::fabs(got.sumPrice - want.sumPrice) > 1e-6 * std::max(1.0, std::fabs(want.sumPrice)))
             return "values differ from the source rows";
@@ -228,6 +275,7 @@ struct EngineData {
         }
         db->tableList()->add(t);
         t->Release();
+        CKTBTable *lookups = addLookupTable(db);
         model->setMode(mLoading);
         CKTBTableSchema *schema = t->schema();
         CKTBFieldSchema *id = schema->fieldSchemaAt(0), *cat = schema->fieldSchemaAt(1), *qty = schema->fieldSchemaAt(2),
@@ -241,9 +289,50 @@ struct EngineData {
             t->attachRecord(-1, r);
             r->Release();
         });
+        loadLookups(lookups, rows);
         model->setMode(mOperating);
     }
     ~EngineData() { model->Release(); }
+
+    static CKTBTable *addLookupTable(CKTBDatabase *db)
+    {
+        CKTBTable *t = db->tableList()->newTable(0);
+        t->setName(QStringLiteral("L"));
+        CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
+        const struct {
+            const char *name;
+            int kind, type;
+        } defs[] = {{"ID", fkPrimaryKey, dtLongInt},
+                    {"Code", fkNormalData, dtString},
+                    {"Cat", fkNormalData, dtString},
+                    {"Qty", fkNormalData, dtLongInt},
+                    {"Price", fkNormalData, dtDouble}};
+        for (const auto &def : defs) {
+            CKTBFieldSchema *fs = fields->insertField(fields->count(), def.kind);
+            fs->setFieldName(QString::fromLatin1(def.name));
+            fs->setDataType(def.type);
+        }
+        db->tableList()->add(t);
+        t->Release();
+        return t;
+    }
+
+    static void loadLookups(CKTBTable *t, int rows)
+    {
+        CKTBTableSchema *schema = t->schema();
+        CKTBFieldSchema *id = schema->fieldSchemaAt(0), *code = schema->fieldSchemaAt(1), *cat = schema->fieldSchemaAt(2),
+                        *qty = schema->fieldSchemaAt(3), *price = schema->fieldSchemaAt(4);
+        forEachLookupRow(rows, [&](const LookupRow &row) {
+            CKTBRecord *r = t->createRecord();
+            r->storeInteger(id, row.id);
+            r->storeString(code, QString::fromStdString(row.code));
+            r->storeString(cat, QString::fromStdString(row.cat));
+            r->storeInteger(qty, row.qty);
+            r->storeFloat(price, row.price, false);
+            t->attachRecord(-1, r);
+            r->Release();
+        });
+    }
 };
 
 // Reads every value of the result through the record's typed reads. Not inlined, so that callgrind
@@ -261,6 +350,19 @@ __attribute__((noinline)) void digestEngine(Kind kind, CKTBTable *result, Digest
             CKTBRecord *r = result->recordAt(i);
             d.sumId += r->fieldAsInteger(id);
             d.textBytes += r->fieldAsString(cat).size();
+            d.sumQty += r->fieldAsInteger(qty);
+            d.sumPrice += r->fieldAsFloat(price);
+        }
+        break;
+    }
+    case ByCode:
+    case ByCatQty: {
+        CKTBFieldSchema *id = field("ID"), *code = field("Code"), *cat = field("Cat"), *qty = field("Qty"),
+                        *price = field("Price");
+        for (int i = 0; i < n; ++i) {
+            CKTBRecord *r = result->recordAt(i);
+            d.sumId += r->fieldAsInteger(id);
+            d.textBytes += r->fieldAsString(code).size() + r->fieldAsString(cat).size();
             d.sumQty += r->fieldAsInteger(qty);
             d.sumPrice += r->fieldAsFloat(price);
         }
@@ -336,6 +438,21 @@ struct SqliteData {
             sqlite3_reset(insert);
         });
         sqlite3_finalize(insert);
+        sqlite3_exec(db, "create table L (ID integer primary key, Code text, Cat text, Qty integer, Price real)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "insert into L values (?, ?, ?, ?, ?)", -1, &insert, nullptr);
+        forEachLookupRow(rows, [&](const LookupRow &row) {
+            sqlite3_bind_int(insert, 1, row.id);
+            sqlite3_bind_text(insert, 2, row.code.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, row.cat.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 4, row.qty);
+            sqlite3_bind_double(insert, 5, row.price);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        });
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "create index L_Code on L (Code)", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "create index L_CatQty on L (Cat, Qty)", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     }
     ~SqliteData() { sqlite3_close(db); }
@@ -361,6 +478,13 @@ __attribute__((noinline)) void digestSqlite(Kind kind, sqlite3_stmt *statement, 
             d.textBytes += textBytes(1);
             d.sumQty += sqlite3_column_int(statement, 2);
             d.sumPrice += sqlite3_column_double(statement, 3);
+            break;
+        case ByCode:
+        case ByCatQty:
+            d.sumId += sqlite3_column_int(statement, 0);
+            d.textBytes += textBytes(1) + textBytes(2);
+            d.sumQty += sqlite3_column_int(statement, 3);
+            d.sumPrice += sqlite3_column_double(statement, 4);
             break;
         case Group: {
             const std::string cat = text(0);

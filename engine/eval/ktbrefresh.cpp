@@ -974,7 +974,7 @@ public:
 
     void saveField(CKTBRecord *record, CKTBFieldSchema *fs)
     {
-        const uint8_t *s = record->slot(fs);
+        const uint8_t *s = record->peekSlot(fs);
         m_entries.emplace_back();
         Entry &e = m_entries.back();
         e.status = s ? s[0] : record->statusByte(fs);

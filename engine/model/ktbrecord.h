@@ -148,7 +148,9 @@ public:
     // Raw buffer access for the field layer, the loaders and the value copies.
     uint8_t *values() const { return m_values; }
     int valuesSize() const { return m_valuesSize; }
+    // For writing: the owner table counts it as a change of its records.
     uint8_t *slot(const CKTBFieldSchema *fieldSchema) const;
+    const uint8_t *peekSlot(const CKTBFieldSchema *fieldSchema) const;
     // Hints for walks over records in an order of their own (a sort): each asks the processor
     // for what a later step reads, so the walk does not wait on every record in turn. The first
     // reads nothing, the second reads the object, the third the text cells.

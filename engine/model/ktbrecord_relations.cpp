@@ -466,7 +466,7 @@ bool CKTBRecord::readForProgram(CKTBFieldSchema *fs, CKTBTableSchema *schema, ui
     if (dataType == dtTable || fs->tableSchemaObject() != schema ||
         !CKTBParser::providerFieldReads(varType, dataTypeCategory(KTBDataType(dataType)), read))
         return false;
-    if (const uint8_t *s = slot(fs))
+    if (const uint8_t *s = peekSlot(fs))
         if (readSlotForProgram(s, fs, varType, read, r))
             return true;
     if (isInvalid(fs)) {

@@ -63,6 +63,13 @@ uint8_t *CKTBRecord::checkedSlot(CKTBFieldSchema *fs)
 
 uint8_t *CKTBRecord::slot(const CKTBFieldSchema *fs) const
 {
+    if (m_table)
+        m_table->noteChange();
+    return m_values && fs ? m_values + const_cast<CKTBFieldSchema *>(fs)->recordOffset() : nullptr;
+}
+
+const uint8_t *CKTBRecord::peekSlot(const CKTBFieldSchema *fs) const
+{
     return m_values && fs ? m_values + const_cast<CKTBFieldSchema *>(fs)->recordOffset() : nullptr;
 }
 
@@ -86,13 +93,13 @@ bool CKTBRecord::dataIsNull(CKTBFieldSchema *fs) { return checkedSlot(fs)[0] & D
 
 bool CKTBRecord::isInvalid(CKTBFieldSchema *fs)
 {
-    const uint8_t *s = slot(fs);
+    const uint8_t *s = peekSlot(fs);
     return s && (s[0] & Invalid);
 }
 
 uint8_t CKTBRecord::statusByte(CKTBFieldSchema *fs)
 {
-    const uint8_t *s = slot(fs);
+    const uint8_t *s = peekSlot(fs);
     if (!s)
         ktbRecordError(getKTBi18nStr(KTBMsg::ObjectIsNil), this, KTBCode::ObjectIsNil);
     return s[0];

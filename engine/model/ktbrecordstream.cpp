@@ -59,6 +59,8 @@ void CKTBRecord::writeValue(QIODevice *device, const uint8_t *s, int dataType, b
 
 void CKTBRecord::readValue(CKTBRecordInput &in, uint8_t *s, int dataType, bool unicode, CKTBTextTail *tail)
 {
+    if (m_table)
+        m_table->noteChange();
     switch (dataType) {
     case dtString:
         if (const uint64_t word = tail ? in.shortStrToTail(unicode, *tail) : 0)
@@ -258,6 +260,8 @@ void CKTBRecord::loadFromInput(CKTBRecordInput &in, bool withComputed, bool spli
 void CKTBRecord::readFields(CKTBRecordInput &in, bool withComputed, bool split, const CKTBFieldStep *steps, int count,
                             bool unicode, CKTBTextTail *tail)
 {
+    if (m_table)
+        m_table->noteChange();
     for (int n = 0; n < count; ++n) {
         const CKTBFieldStep &step = steps[n];
         CKTBFieldSchema *fs = step.fs;

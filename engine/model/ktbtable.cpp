@@ -96,6 +96,7 @@ CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables)
 
 CKTBTable::~CKTBTable()
 {
+    ktbDropFieldLookups(m_fieldLookups);
     ktbReleaseModifyRules(this);
     kSafeRelease(m_viewObservers);
     delete m_keyValueMacroDefs;
@@ -123,6 +124,7 @@ CKTBTable::~CKTBTable()
 // Records that outlive the table keep their data but no longer point at it.
 void CKTBTable::forgetRecords()
 {
+    ++m_changeCount;
     // The records' blocks go back to the heap together at the end, not one lock each.
     ktbheap::Run run;
     for (int i = m_records.count() - 1; i >= 0; --i) {
@@ -434,6 +436,7 @@ void CKTBTable::setLevel(int32_t level)
     if (m_schema)
         m_schema->setMode(level);
     m_mode = level;
+    ++m_changeCount;
 }
 
 void CKTBTable::setMode(int32_t mode)

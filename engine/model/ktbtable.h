@@ -12,10 +12,15 @@
 #include <QList>
 #include <QMutex>
 #include <QVariant>
+#include <vector>
 #include <QVector>
 #include <functional>
 
 class CKTBTableModifyRuleObjectList;
+struct KTBFieldLookups;
+void ktbDropFieldLookups(KTBFieldLookups *lookups);
+// Off, selections scan as without lookups (for comparing the two).
+void ktbSetFieldLookupsEnabled(bool enabled);
 class CKTBRecord;
 class CKTBRecordInput;
 class KInflateReader;
@@ -231,7 +236,16 @@ public:
     CKTBIndexFiles *indexFileList() const { return m_indexFiles; }
     CKTBRecordProxy *recordProxy() const { return m_recordProxy; }
     CKTBRecordIDHash<CKTBRecord *> *idHash() const { return m_idHash; }
-    CKTBRecordObjectList &recordVector() { return m_records; }
+    // Whoever holds the list may change it.
+    CKTBRecordObjectList &recordVector()
+    {
+        ++m_changeCount;
+        return m_records;
+    }
+    // Grows with every insertion, deletion, move and value write of the table's records and every
+    // level change; a lookup built over the records holds while it stays the same.
+    uint64_t changeCount() const { return m_changeCount; }
+    void noteChange() { ++m_changeCount; }
     KStringObjectList &sortFields() { return m_sortFields; }
     QMutex *mutex() { return &m_mutex; }
     CKTBRowRefMacroDefs *rowRefMacroDefs() const { return m_rowRefMacroDefs; }
@@ -378,8 +392,13 @@ public:
     // The records of createRecordList as an object with a reference count of 0.
     CKTBRecordList *recordsWhere(const QString &condition, IKTBFilterRecordEvent *filterEvent);
     CKTBRecordObjectList *collectMatchingRecords(CKTBConditionParser *parser, bool ownsItems, bool sortByPosition);
+    // lookups: the records a condition's equality names may come from a lookup built over the
+    // table, which holds only while the visitor changes no record.
     int32_t visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit, const KTBVisit &visit,
-                                 void *context, int32_t &visitedCount);
+                                 void *context, int32_t &visitedCount, bool lookups = false);
+    // The records that may satisfy a condition with an equality of a field and a value, from the
+    // lookups, in table order; false when no lookup answers it.
+    bool lookupCandidates(CKTBConditionParser *parser, std::vector<CKTBRecord *> &out);
     CKTBConditionOptimalInfo *chooseOptimalInfo(CKTBConditionOptimalInfos *part);
     // Whether the record satisfies the condition.
     virtual bool recordMatches(CKTBRecord *record, CKTBConditionParser *parser);
@@ -458,6 +477,8 @@ protected:
     CKTBRecordProxy *m_recordProxy = nullptr; // one reference
     CKTBRowRefMacroDefs *m_rowRefMacroDefs = nullptr;
     CKTBKeyValueMacroDefs *m_keyValueMacroDefs = nullptr;
+    uint64_t m_changeCount = 0;
+    KTBFieldLookups *m_fieldLookups = nullptr; // owned; built by the searches on first use
     QList<CKTBField *> *m_pendingParserFields = nullptr;
     QMutex m_mutex{QMutex::Recursive};
     int32_t m_tag = 0;

@@ -304,6 +304,7 @@ void CKTBTable::setFieldValue(CKTBRecord *record, const QString &fieldName, cons
 
 void CKTBTable::renumberRecords(int32_t startIndex)
 {
+    ++m_changeCount;
     const int count = m_records.count();
     for (int i = startIndex < 0 ? 0 : startIndex; i < count; ++i)
         m_records[i]->setRecNo(i);
@@ -885,6 +886,7 @@ void CKTBTable::renumberRange(int32_t fromIndex, int32_t toIndex)
 {
     const int32_t low = fromIndex < toIndex ? fromIndex : toIndex;
     const int32_t high = fromIndex < toIndex ? toIndex : fromIndex;
+    ++m_changeCount;
     for (int32_t i = low; i <= high; ++i)
         m_records[i]->setRecNo(i);
 }

@@ -32,7 +32,13 @@
 #include "kxpfunction.h"
 #include "kxpnode.h"
 #include "kxpnodes.h"
+#include "ktbvariables.h"
+#include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -262,7 +268,7 @@ CKTBRecordObjectList *CKTBTable::collectMatchingRecords(CKTBConditionParser *par
         visitMatchingRecords(
             parser, nullptr,
             [](CKTBRecord *record, void *context, bool &) { static_cast<CKTBRecordObjectList *>(context)->append(record); },
-            list.get(), visited);
+            list.get(), visited, true);
     } catch (...) {
         if (held)
             held->endHold();
@@ -427,8 +433,294 @@ void CKTBTable::candidateStep(void *selection, CKTBRecord *record)
     }
 }
 
+// ---- lookups by value built on first use ----
+
+// Per key field (and range field), the records by value. Records whose value a key cannot stand
+// for (null, invalid, text beyond ASCII) are kept apart and are candidates of every lookup: the
+// condition itself decides them, as a scan would.
+struct KTBFieldLookup {
+    struct Bucket {
+        std::vector<CKTBRecord *> records;                   // without a range field, in table order
+        std::vector<std::pair<int64_t, CKTBRecord *>> range; // by range value, then table order
+        std::vector<CKTBRecord *> loose;                     // range value without a key
+    };
+    CKTBFieldSchema *key = nullptr;
+    CKTBFieldSchema *rangeField = nullptr;
+    bool text = false;
+    QHash<QString, Bucket> texts;
+    std::unordered_map<int64_t, Bucket> numbers;
+    std::vector<CKTBRecord *> loose;
+};
+
+struct KTBFieldLookups {
+    uint64_t stamp = 0;
+    std::vector<std::unique_ptr<KTBFieldLookup>> lookups;
+};
+
+void ktbDropFieldLookups(KTBFieldLookups *lookups) { delete lookups; }
+
+namespace {
+std::atomic<bool> g_lookupsEnabled{true};
+std::mutex g_lookupsMutex;
+constexpr int kLookupMinRecords = 32;
+
+bool isTextField(CKTBFieldSchema *fs) { return fs->dataType() == dtString || fs->dataType() == dtText; }
+bool isNumberField(CKTBFieldSchema *fs)
+{
+    const KTBDataCategory c = dataTypeCategory(KTBDataType(fs->dataType()));
+    return (c == dcInteger || c == dcInt64) && fs->dataType() != dtUInt64;
+}
+
+bool lookupField(CKTBFieldSchema *fs)
+{
+    if (!fs)
+        return false;
+    const int kind = fs->fieldKind();
+    if (kind != fkNormalData && kind != fkPrimaryKey && kind != fkForeignKey)
+        return false;
+    return isTextField(fs) || isNumberField(fs);
+}
+
+// The ASCII text folded to lower case; false for any other character, whose equality may follow
+// rules of case a key cannot follow.
+bool asciiKey(const QString &text, QString &key)
+{
+    key = text;
+    for (QChar &c : key) {
+        const ushort u = c.unicode();
+        if (u > 0x7F)
+            return false;
+        if (u >= 'A' && u <= 'Z')
+            c = QChar(u + 32);
+    }
+    return true;
+}
+
+// The record's key; false for a record every lookup must offer.
+bool recordKey(CKTBRecord *r, CKTBFieldSchema *fs, bool text, QString &textKey, int64_t &number)
+{
+    if (r->isInvalid(fs) || r->isFieldNull(fs))
+        return false;
+    if (text)
+        return asciiKey(r->fieldAsString(fs), textKey);
+    number = r->fieldAsInt64(fs);
+    return true;
+}
+
+void buildLookup(KTBFieldLookup &l, const CKTBRecordObjectList &records)
+{
+    QString textKey, rangeText;
+    int64_t number = 0, rangeValue = 0;
+    for (int i = 0; i < records.count(); ++i) {
+        CKTBRecord *r = records[i];
+        if (!recordKey(r, l.key, l.text, textKey, number)) {
+            l.loose.push_back(r);
+            continue;
+        }
+        KTBFieldLookup::Bucket &b = l.text ? l.texts[textKey] : l.numbers[number];
+        if (!l.rangeField)
+            b.records.push_back(r);
+        else if (recordKey(r, l.rangeField, false, rangeText, rangeValue))
+            b.range.emplace_back(rangeValue, r);
+        else
+            b.loose.push_back(r);
+    }
+    auto byValue = [](const std::pair<int64_t, CKTBRecord *> &a, const std::pair<int64_t, CKTBRecord *> &b) {
+        return a.first < b.first;
+    };
+    if (l.rangeField) {
+        for (auto &entry : l.texts)
+            std::stable_sort(entry.range.begin(), entry.range.end(), byValue);
+        for (auto &entry : l.numbers)
+            std::stable_sort(entry.second.range.begin(), entry.second.range.end(), byValue);
+    }
+}
+
+struct KLookupTerm {
+    CKTBFieldSchema *field = nullptr;
+    int op = 0; // 1 =, 2 >, 3 <, 4 >=, 5 <=
+    bool text = false;
+    QString textValue;
+    int64_t number = 0;
+};
+
+int lookupOpOf(CKXPCustomNode *node)
+{
+    if (!node || node->nodeType() != ntBinaryOperator)
+        return 0;
+    auto *bin = static_cast<CKXPBinaryOperatorNode *>(node);
+    const QString name = bin->binaryOperatorObj() ? bin->binaryOperatorObj()->name() : QString();
+    if (name == QLatin1String("=") || name == QLatin1String("=="))
+        return 1;
+    if (name == QLatin1String(">"))
+        return 2;
+    if (name == QLatin1String("<"))
+        return 3;
+    if (name == QLatin1String(">="))
+        return 4;
+    if (name == QLatin1String("<="))
+        return 5;
+    return 0;
+}
+
+bool isAndNode(CKXPCustomNode *node)
+{
+    if (!node || node->nodeType() != ntBinaryOperator || node->dataType() != edtBoolean)
+        return false;
+    auto *bin = static_cast<CKXPBinaryOperatorNode *>(node);
+    return bin->binaryOperatorObj() &&
+           bin->binaryOperatorObj()->name().compare(QLatin1String("And"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+void ktbSetFieldLookupsEnabled(bool enabled) { g_lookupsEnabled.store(enabled); }
+
+bool CKTBTable::lookupCandidates(CKTBConditionParser *parser, std::vector<CKTBRecord *> &out)
+{
+    if (!g_lookupsEnabled.load() || !parser || m_mode != mdOperating || m_records.count() < kLookupMinRecords)
+        return false;
+    CKXPCustomNode *root = CKXPCustomNode::fromInterface(parser->rootNode());
+    // The comparisons joined by "And" at the top: every record the condition accepts passes each.
+    std::vector<KLookupTerm> terms;
+    std::vector<CKXPCustomNode *> pending{root};
+    while (!pending.empty()) {
+        CKXPCustomNode *node = pending.back();
+        pending.pop_back();
+        if (isAndNode(node)) {
+            pending.push_back(node->rightNodeObj());
+            pending.push_back(node->leftNodeObj());
+            continue;
+        }
+        int op = lookupOpOf(node);
+        if (!op)
+            continue;
+        CKXPCustomNode *left = node->leftNodeObj(), *right = node->rightNodeObj();
+        if (!left || !right)
+            continue;
+        const bool swapped = left->nodeType() != ntVariable ||
+                             !parser->nodeRef(static_cast<IKXPNode *>(left)) ||
+                             parser->nodeRef(static_cast<IKXPNode *>(left))->kind() != rkField;
+        CKXPCustomNode *fieldSide = swapped ? right : left, *valueSide = swapped ? left : right;
+        if (fieldSide->nodeType() != ntVariable)
+            continue;
+        CKTBRefVarInfo *ref = parser->nodeRef(static_cast<IKXPNode *>(fieldSide));
+        if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != m_schema)
+            continue;
+        CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+        if (!lookupField(field))
+            continue;
+        if (swapped && op != 1)
+            op = op == 2 ? 3 : op == 3 ? 2 : op == 4 ? 5 : 4;
+        // The value: a constant, or a variable of the script, read once.
+        IKXPData *value = nullptr;
+        if (valueSide->nodeType() == ntConst) {
+            value = static_cast<IKXPData *>(valueSide->dataObj());
+        } else if (valueSide->nodeType() == ntVariable) {
+            CKTBRefVarInfo *vref = parser->nodeRef(static_cast<IKXPNode *>(valueSide));
+            if (!vref || vref->kind() != rkVariable ||
+                !static_cast<CKTBRefVariableInfo *>(vref)->fieldPart().isEmpty())
+                continue;
+            CKTBVariableRegister *variables = m_context ? m_context->variableRegister : nullptr;
+            CKTBVariable *variable = variables ? variables->find(vref->name()) : nullptr;
+            value = variable ? variable->valueObj() : nullptr;
+        }
+        if (!value || value->isNull())
+            continue;
+        KLookupTerm term;
+        term.field = field;
+        term.op = op;
+        term.text = isTextField(field);
+        if (term.text) {
+            // Text keys answer equality only; an order of texts follows the locale.
+            if (op != 1 || value->dataType() != edtString || !asciiKey(value->asString(), term.textValue))
+                continue;
+        } else {
+            if (value->dataType() != edtInteger && value->dataType() != edtInt64)
+                continue;
+            term.number = value->asInt64();
+        }
+        terms.push_back(term);
+    }
+    const KLookupTerm *equal = nullptr;
+    for (const KLookupTerm &t : terms)
+        if (t.op == 1) {
+            equal = &t;
+            break;
+        }
+    if (!equal)
+        return false;
+    // A range on another number field narrows the equal records further.
+    CKTBFieldSchema *rangeField = nullptr;
+    int64_t low = std::numeric_limits<int64_t>::min(), high = std::numeric_limits<int64_t>::max();
+    for (const KLookupTerm &t : terms) {
+        if (&t == equal || t.text || t.op == 1 || (rangeField && t.field != rangeField) || t.field == equal->field)
+            continue;
+        rangeField = t.field;
+        switch (t.op) {
+        case 2:
+            if (t.number == std::numeric_limits<int64_t>::max())
+                return false;
+            low = std::max(low, t.number + 1);
+            break;
+        case 4: low = std::max(low, t.number); break;
+        case 3:
+            if (t.number == std::numeric_limits<int64_t>::min())
+                return false;
+            high = std::min(high, t.number - 1);
+            break;
+        case 5: high = std::min(high, t.number); break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_lookupsMutex);
+    if (m_fieldLookups && m_fieldLookups->stamp != m_changeCount) {
+        delete m_fieldLookups;
+        m_fieldLookups = nullptr;
+    }
+    if (!m_fieldLookups) {
+        m_fieldLookups = new KTBFieldLookups;
+        m_fieldLookups->stamp = m_changeCount;
+    }
+    KTBFieldLookup *lookup = nullptr;
+    for (const auto &l : m_fieldLookups->lookups)
+        if (l->key == equal->field && l->rangeField == rangeField)
+            lookup = l.get();
+    if (!lookup) {
+        std::unique_ptr<KTBFieldLookup> made(new KTBFieldLookup);
+        made->key = equal->field;
+        made->rangeField = rangeField;
+        made->text = equal->text;
+        buildLookup(*made, m_records);
+        lookup = made.get();
+        m_fieldLookups->lookups.push_back(std::move(made));
+        // Reading the values may have counted as writes (field objects); the lookups hold.
+        m_fieldLookups->stamp = m_changeCount;
+    }
+    out = lookup->loose;
+    const KTBFieldLookup::Bucket *bucket = nullptr;
+    if (lookup->text) {
+        auto it = lookup->texts.constFind(equal->textValue);
+        bucket = it == lookup->texts.constEnd() ? nullptr : &it.value();
+    } else {
+        auto it = lookup->numbers.find(equal->number);
+        bucket = it == lookup->numbers.end() ? nullptr : &it->second;
+    }
+    if (bucket) {
+        out.insert(out.end(), bucket->records.begin(), bucket->records.end());
+        out.insert(out.end(), bucket->loose.begin(), bucket->loose.end());
+        if (low <= high) {
+            auto from = std::lower_bound(bucket->range.begin(), bucket->range.end(), low,
+                                         [](const std::pair<int64_t, CKTBRecord *> &e, int64_t v) { return e.first < v; });
+            for (auto it = from; it != bucket->range.end() && it->first <= high; ++it)
+                out.push_back(it->second);
+        }
+    }
+    // In table order, as a scan meets them.
+    std::sort(out.begin(), out.end(), [](CKTBRecord *a, CKTBRecord *b) { return a->recNo64() < b->recNo64(); });
+    return true;
+}
+
 int32_t CKTBTable::visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit,
-                                        const KTBVisit &visit, void *context, int32_t &visitedCount)
+                                        const KTBVisit &visit, void *context, int32_t &visitedCount, bool lookups)
 {
     KSelection s{this, parser, &preVisit, &visit, context, 0, 0, false, quickConditionOf(m_schema, parser)};
     std::vector<CKTBConditionOptimalInfo *> chosen;
@@ -444,7 +736,11 @@ int32_t CKTBTable::visitMatchingRecords(CKTBConditionParser *parser, const KTBPr
             }
             chosen.push_back(info);
         }
-    if (!useIndex) {
+    std::vector<CKTBRecord *> candidates;
+    if (!useIndex && lookups && lookupCandidates(parser, candidates)) {
+        for (size_t i = 0; i < candidates.size() && !s.stop; ++i)
+            candidateStep(&s, candidates[i]);
+    } else if (!useIndex) {
         // The scan waits on each record's object and then its value block; both are asked for
         // a few records ahead.
         constexpr int kAhead = 8;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <random>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbsqlselect_test {
@@ -611,6 +612,73 @@ TEST_F(SqlModelWithProbe, FieldArgumentsOfColumnsAndUpdatesArriveLive)
         EXPECT_EQ(select(c.text), c.rows) << c.text;
     EXPECT_EQ(sql("update T set Price = RecordIdOf(Qty) + 0.5 where ID > 2"), nullptr);
     EXPECT_EQ(select("select ID, Price from T where ID > 1"), (Rows{"2|0.5", "3|3.5", "4|4.5"}));
+}
+
+// Selects with an equality (and a range) answered through the lookups built over the table give
+// the rows of a scan, in its order: over duplicates, letter cases, texts beyond ASCII, nulls
+// (a null number reads as 0), script variables, and records changed, added and deleted between
+// the selects.
+TEST_F(SqlModel, QueryIndexMatchesScan)
+{
+    const char *cats[] = {"a", "A", "b", "B", "ab", "ä", "Ä", "K", nullptr};
+    std::mt19937 random(196);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::vector<Row> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({cats[pick(9)], pick(6) == 0 ? QVariant() : QVariant(pick(12) - 1), double(i)});
+    build(rows);
+    const char *constants[] = {"'a'", "'A'", "'b'", "'ab'", "'ä'", "'k'", "'c'", "''"};
+    auto number = [&] { return QString::number(pick(14) - 2); };
+    int answered = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 7 == 3) {
+            // A change between the selects: a value, a null, a new record or a deletion.
+            IKTBRecord *r = table->records(pick(table->recordCount()));
+            switch (pick(5)) {
+            case 0: r->setAsString(QStringLiteral("Cat"), QString::fromUtf8(cats[pick(8)])); break;
+            case 1: r->setValue(QStringLiteral("Qty"), QVariant(pick(12) - 1)); break;
+            case 2: r->setValue(pick(2) ? QStringLiteral("Qty") : QStringLiteral("Cat"), QVariant()); break;
+            case 3: {
+                IKTBRecord *added = table->newRecord();
+                added->setAsString(QStringLiteral("Cat"), QString::fromUtf8(cats[pick(8)]));
+                added->setValue(QStringLiteral("Qty"), QVariant(pick(12) - 1));
+                table->insert(pick(table->recordCount()), added);
+                added->Release();
+                break;
+            }
+            default: r->Delete(); break;
+            }
+            r->Release();
+        }
+        const QString cat = QString::fromUtf8(constants[pick(8)]);
+        QString text;
+        switch (pick(6)) {
+        case 0: text = QStringLiteral("select * from T where Cat = %1").arg(cat); break;
+        case 1: text = QStringLiteral("select ID, Qty from T where Qty = %1").arg(number()); break;
+        case 2:
+            text = QStringLiteral("select * from T where (Cat = %1) and (Qty >= %2) and (Qty <= %3)")
+                       .arg(cat, number(), number());
+            break;
+        case 3: text = QStringLiteral("select ID from T where (%2 < Qty) and (%1 = Cat)").arg(cat, number()); break;
+        case 4:
+            text = QStringLiteral("Declare @c : edtString; @c = %1; select ID, Cat from T where (Cat = @c) and (Qty > %2)")
+                       .arg(cat, number());
+            break;
+        default:
+            text = QStringLiteral("Declare @n : edtInteger; @n = %1; select ID from T where (Qty = @n) and (Qty <= %2)")
+                       .arg(number(), number());
+            break;
+        }
+        const QByteArray statement = text.toUtf8();
+        ktbSetFieldLookupsEnabled(false);
+        Rows scanned;
+        const Raised e = raised([&] { scanned = select(statement.constData()); });
+        ASSERT_TRUE(e.message.isEmpty()) << e.message.toStdString() << " " << statement.constData();
+        ktbSetFieldLookupsEnabled(true);
+        EXPECT_EQ(select(statement.constData()), scanned) << statement.constData();
+        answered += scanned.empty() ? 0 : 1;
+    }
+    EXPECT_GT(answered, 100);
 }
 
 } // namespace ktbsqlselect_test
