@@ -137,6 +137,7 @@ void CKTBTable::forgetRecords()
     if (m_idHash)
         m_idHash->clear();
     m_records.clear();
+    ++m_changeCount;
     const QList<CKTBRecord *> unlinked = m_unlinkedRecords.keys();
     m_unlinkedRecords.clear();
     for (CKTBRecord *record : unlinked)
@@ -514,11 +515,14 @@ bool CKTBTable::enterLoadingFromDesign()
         } catch (...) {
             // The image stays, so the records are not lost with a conversion that failed.
             m_idGenerator = generator;
-            if (stored)
+            if (stored) {
                 stored->m_records.clear();
+                ++stored->m_changeCount;
+            }
             for (int i = m_records.count() - 1; i >= 0; --i)
                 m_records[i]->setRecNo(-1);
             m_records.clear();
+            ++m_changeCount;
             kSafeRelease(m_recordProxy);
             setLevel(mdDesign);
             throw;
@@ -624,6 +628,7 @@ void CKTBTable::enterDesignFromLoading()
     if (m_idHash)
         m_idHash->clear();
     m_records.clear();
+    ++m_changeCount;
     const QList<CKTBRecord *> unlinked = m_unlinkedRecords.keys();
     m_unlinkedRecords.clear();
     for (CKTBRecord *record : unlinked)
@@ -638,6 +643,7 @@ void CKTBTable::clearLoaded()
     if (m_mode != mdLoading)
         raise(KTBMsg::LoadingPeriodOnly, KTBCode::LoadingPeriodOnly);
     m_records.clear();
+    ++m_changeCount;
     m_nextID = m_schema->primaryKeyMinVal();
 }
 

@@ -377,6 +377,7 @@ void CKTBTable::setRecords(const QVector<CKTBRecord *> &records)
     for (CKTBRecord *record : records)
         record->AddRef();
     m_records.clear();
+    ++m_changeCount;
     for (CKTBRecord *record : records) {
         m_records.append(record);
         record->Release();
@@ -800,6 +801,7 @@ void CKTBTable::clear()
         for (int i = m_records.count() - 1; i >= 0; --i)
             m_records[i]->setRecNo(-1);
         m_records.clear();
+        ++m_changeCount;
     } else if (m_records.count() > 0) {
         QVector<CKTBRecord *> list;
         list.reserve(m_records.count());
@@ -827,6 +829,7 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
         raiseFmtInt(KTBMsg::EndIndexOutOfBounds, toIndex, KTBCode::EndIndexOutOfBounds);
     if (m_mode == mdLoading) {
         m_records.move(fromIndex, toIndex);
+        ++m_changeCount;
         renumberRange(fromIndex, toIndex);
         return;
     }
@@ -855,6 +858,7 @@ void CKTBTable::move(int32_t fromIndex, int32_t toIndex)
             if (indexed)
                 m_indexFiles->beforeRecordMove(moved);
             m_records.move(fromIndex, toIndex);
+            ++m_changeCount;
             renumberRange(fromIndex, toIndex);
             ktbViewsRecordMoved(this, fromIndex, toIndex);
             if (indexed)
@@ -1012,12 +1016,14 @@ void CKTBTable::loadRecordsFromStream(QIODevice *device, bool simpleDataIntf)
     for (int i = m_records.count() - 1; i >= 0; --i)
         m_records[i]->setRecNo(-1);
     m_records.clear();
+    ++m_changeCount;
     try {
         readRecordBlock(device, simpleDataIntf);
     } catch (...) {
         for (int i = m_records.count() - 1; i >= 0; --i)
             m_records[i]->setRecNo(-1);
         m_records.clear();
+        ++m_changeCount;
         throw;
     }
     if (tableKind() == tkPropTable && m_records.count() == 0) {
@@ -1181,6 +1187,7 @@ CKTBRecord *CKTBTable::createLoadingRecord(CKTBFieldSchema *key, int32_t &nextKe
 void CKTBTable::appendLoadedRecord(CKTBRecord *record, CKTBFieldSchema *key, int32_t &nextKey)
 {
     m_records.append(record);
+    ++m_changeCount;
     record->setRecNo(m_records.count() - 1);
     // The key as fieldAsInteger reads it; an illegal one raises there.
     const uint8_t *s = record->values() + key->recordOffset();
@@ -1198,6 +1205,7 @@ bool CKTBTable::restoreAfterAttempt(const QVariant &nextID)
     for (int i = m_records.count() - 1; i >= 0; --i)
         m_records[i]->setRecNo(-1);
     m_records.clear();
+    ++m_changeCount;
     m_nextID = nextID;
     return false;
 }
@@ -1216,6 +1224,7 @@ CKTBRecord *CKTBTable::readRecordFromInput(CKTBRecordInput &in, bool withCompute
 {
     CKTBRecord *record = createRecord();
     m_records.append(record);
+    ++m_changeCount;
     record->Release();
     try {
         record->loadFromInput(in, withComputed, split, fieldPositions, storedKinds, unicode);

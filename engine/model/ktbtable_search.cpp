@@ -577,7 +577,8 @@ void ktbSetFieldLookupsEnabled(bool enabled) { g_lookupsEnabled.store(enabled); 
 
 bool CKTBTable::lookupCandidates(CKTBConditionParser *parser, std::vector<CKTBRecord *> &out)
 {
-    if (!g_lookupsEnabled.load() || !parser || m_mode != mdOperating || m_records.count() < kLookupMinRecords)
+    if (!g_lookupsEnabled.load() || !parser || m_mode != mdOperating || tableKind() != 0 ||
+        m_records.count() < kLookupMinRecords)
         return false;
     CKXPCustomNode *root = CKXPCustomNode::fromInterface(parser->rootNode());
     // The comparisons joined by "And" at the top: every record the condition accepts passes each.
