@@ -6,15 +6,38 @@ cd "$(dirname "$0")"
 font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}
 blue='rgb(60,157,246)'
 dark='rgb(40,120,210)'
-nav() { # file text background
-  convert -size 128x97 "xc:$3" -fill white -font "$font" -pointsize 16 -gravity center \
-    -draw "circle 64,34 64,18" -fill "$3" -draw "circle 64,34 64,26" -fill white \
-    -annotate +0+30 "$2" "$1"
+# A tab of the title bar (128 x 97): its picture in white above its name; the chosen form is
+# darker with a white bar along its foot.
+nav() { # file text background picture chosen
+  local extra=()
+  [ "${5:-}" = chosen ] && extra=(-fill white -draw "rectangle 34,92 93,96")
+  "$4" "$3"
+  convert -size 128x97 "xc:$3" -fill white -stroke none "${pic[@]}" -stroke none -fill white \
+    -font "$font" -pointsize 16 -gravity center -annotate +0+30 "$2" -gravity northwest "${extra[@]}" "$1"
 }
-nav object.png 指标计算 "$blue";        nav object-select.png 指标计算 "$dark"
-nav myobject.png 我的指标 "$blue";      nav myobject-select.png 我的指标 "$dark"
-nav zhibiaonet.png 指标网 "$blue";      nav zhibiaonet-hover.png 指标网 "$dark"
-nav skill.png 指标网 "$blue";           nav skill-select.png 指标网 "$dark"
+# A calculator: its display and keys.
+calculator() {
+  pic=(-draw "roundrectangle 50,12 78,54 4,4" -fill "$1" -draw "rectangle 54,16 74,24"
+    -draw "rectangle 54,29 59,33 rectangle 61,29 66,33 rectangle 68,29 74,33"
+    -draw "rectangle 54,37 59,41 rectangle 61,37 66,41 rectangle 68,37 74,41"
+    -draw "rectangle 54,45 59,50 rectangle 61,45 66,50 rectangle 68,45 74,50")
+}
+# A folder of saved indices: a folder with a small bar chart on its face.
+folder() {
+  pic=(-draw "polygon 46,18 60,18 64,23 82,23 82,52 46,52" -fill "$1"
+    -draw "rectangle 46,27 82,28 rectangle 54,40 58,47 rectangle 62,34 66,47 rectangle 70,37 74,47")
+}
+# A globe: a disc with its meridians and parallels.
+globe() {
+  pic=(-draw "circle 64,34 64,14" -fill none -stroke "$1" -strokewidth 2 -draw "ellipse 64,34 8,20 0,360"
+    -draw "line 64,14 64,54 line 44,34 84,34" -draw "ellipse 64,23 15,0 0,360"
+    -draw "line 48,24 80,24 line 48,44 80,44")
+}
+dark2='rgb(28,104,190)'
+nav object.png 指标计算 "$blue" calculator;     nav object-select.png 指标计算 "$dark2" calculator chosen
+nav myobject.png 我的指标 "$blue" folder;       nav myobject-select.png 我的指标 "$dark2" folder chosen
+nav zhibiaonet.png 指标网 "$blue" globe;        nav zhibiaonet-hover.png 指标网 "$dark2" globe chosen
+nav skill.png 指标网 "$blue" globe;             nav skill-select.png 指标网 "$dark2" globe chosen
 glyph() { # file size background draw
   convert -size "$2" "xc:$3" -stroke white -strokewidth 2 -fill none -draw "$4" "$1"
 }
@@ -30,8 +53,10 @@ convert popdelete1.png -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "
 # The close cross of the save overlay's title strip.
 convert -size 19x19 'xc:rgb(242,242,242)' -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" editDlg-close.png
 convert -size 16x10 xc:none -fill white -draw "polygon 0,10 8,0 16,10" logo.png
+# The avatar (52 x 52): a person, head and shoulders, in a pale disc.
 convert -size 52x52 xc:none -fill 'rgb(220,232,246)' -draw "circle 26,26 26,1" -fill "$blue" \
-  -draw "circle 26,20 26,11" -draw "ellipse 26,46 15,11 180,360" nosignal11.png
+  -draw "circle 26,19 26,10" -draw "path 'M 9,44 C 9,32 17,29 26,29 C 35,29 43,32 43,44 Z'" \
+  \( -size 52x52 xc:black -fill white -draw "circle 26,26 26,1" \) -alpha off -compose copy_opacity -composite nosignal11.png
 convert -size 33x9 xc:'rgb(255,196,0)' -fill white -font DejaVu-Sans-Bold -pointsize 8 -gravity center -annotate +0+0 VIP vip.png
 button() { # file text background
   convert -size 107x35 "xc:$3" -fill white -font "$font" -pointsize 14 -gravity center -annotate +0+0 "$2" "$1"

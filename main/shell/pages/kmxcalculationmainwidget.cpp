@@ -71,7 +71,7 @@ KMXCalculationMainwidget::KMXCalculationMainwidget(QWidget *parent) : QWidget(pa
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     m_titleFrame = new QFrame(this);
     m_titleFrame->setObjectName(QStringLiteral("m_titleFrame"));
-    m_titleFrame->setFixedSize(990, 563);
+    m_titleFrame->setFixedSize(990, 564);
     m_valuationCLabel = entry(m_titleFrame, "m_valuationCLabel");
     m_calculationCLabel = entry(m_titleFrame, "m_calculationCLabel");
     m_steelCLabel = entry(m_titleFrame, "m_steelCLabel");

@@ -31,10 +31,10 @@ convert -size 800x111 "xc:$back" -fill "$line" -draw "rectangle 0,0 799,0" ygz_b
 convert -size 32x32 xc:none -fill "$blue" -draw "circle 15.5,15.5 15.5,0.5" \
   -fill white -draw "circle 10,10 10,7" -draw "circle 21,21 21,18" \
   -stroke white -strokewidth 2.5 -draw "line 22,8 9,23" title_ygz.png
-# The windows' icons (16 x 16): the same sign on a square, and an information mark.
-convert -size 16x16 xc:none -fill "$blue" -draw "roundrectangle 0,0 15,15 3,3" \
-  -fill white -draw "circle 5,5 5,3.5" -draw "circle 11,11 11,9.5" \
-  -stroke white -strokewidth 1.5 -draw "line 12,4 4,12" ygz-select.png
+# The windows' icons: the per-cent tile of the main program's task page, whose hover form has
+# this very resource name (one path shows one picture, whichever library registers first), and
+# an information mark (16 x 16).
+cp ../../../main/shell/pages/Resources/ygz-select.png ygz-select.png
 convert -size 16x16 xc:none -fill "$blue" -draw "circle 7.5,7.5 7.5,0" \
   -fill white -draw "rectangle 7,6 8,12" -draw "rectangle 7,3 8,4" ygz-info.png
 # The result banner's sign (78 x 78): a white calculator on blue.

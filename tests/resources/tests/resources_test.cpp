@@ -145,3 +145,87 @@ TEST(ResourcesEveryNamedImageExists, TheListFindsEveryFormOfName)
 }
 
 } // namespace resources_test
+
+namespace resources_test {
+
+// The white picture of an image above its name: a task tile's or a tab's drawing.
+QVector<bool> pictureMask(const QImage &image, int height)
+{
+    QVector<bool> mask;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            mask << (c.alpha() > 128 && c.red() > 200 && c.green() > 200 && c.blue() > 200);
+        }
+    return mask;
+}
+
+double shareDiffering(const QVector<bool> &a, const QVector<bool> &b)
+{
+    int differ = 0;
+    for (int i = 0; i < a.size() && i < b.size(); ++i)
+        differ += a[i] != b[i];
+    return a.isEmpty() ? 0 : double(differ) / a.size();
+}
+
+// Pixels whose colour moved by more than a glance notices.
+double shareChanged(const QImage &a, const QImage &b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            changed += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 60;
+        }
+    return double(changed) / (a.width() * a.height());
+}
+
+} // namespace resources_test
+
+// The main window's task tiles and tabs each draw a picture of their own, and their hover or
+// chosen forms stand out from their plain ones.
+TEST(ResourcesTileAndTabImages, EachDrawsItsOwnPictureAndItsHoverDiffers)
+{
+    using namespace resources_test;
+    app();
+    kshell::initResources();
+    const struct {
+        const char *folder;
+        QSize size;
+        int pictureHeight;
+        QVector<QPair<const char *, const char *>> images;
+    } groups[] = {
+        {"main/shell/pages/Resources", {130, 160}, 110,
+         {{"valuation", "valuation-select"}, {"calculate", "calculate-select"}, {"steel", "stell-select"},
+          {"hxdb-dlg", "hxdb-dlg-hover"}, {"ygz", "ygz-select"}}},
+        {"main/shell/Resources", {128, 97}, 60,
+         {{"object", "object-select"}, {"myobject", "myobject-select"}, {"zhibiaonet", "zhibiaonet-hover"}}},
+    };
+    for (const auto &g : groups) {
+        // What the program shows under the name is the drawn file: another library's image of the
+        // same resource path would stand in its place.
+        auto load = [&g](const char *name) {
+            const QString file = QStringLiteral("/%1.png").arg(QLatin1String(name));
+            const QImage shown = QImage(QStringLiteral(":/images/Resources") + file).convertToFormat(QImage::Format_ARGB32);
+            const QImage drawn = QImage(QStringLiteral(KTB_SOURCE_DIR "/") + QLatin1String(g.folder) + file)
+                                     .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_FALSE(drawn.isNull()) << name;
+            EXPECT_TRUE(shown == drawn) << name << " in the resources is not the drawn file";
+            return shown;
+        };
+        QVector<QVector<bool>> masks;
+        for (const auto &pair : g.images) {
+            SCOPED_TRACE(pair.first);
+            const QImage plain = load(pair.first), hover = load(pair.second);
+            ASSERT_EQ(plain.size(), g.size);
+            ASSERT_EQ(hover.size(), g.size);
+            EXPECT_GT(shareChanged(plain, hover), 0.3);
+            masks << pictureMask(plain, g.pictureHeight);
+            const double white = std::count(masks.last().begin(), masks.last().end(), true) / double(masks.last().size());
+            EXPECT_GT(white, 0.05) << "a picture is drawn";
+        }
+        for (int i = 0; i < masks.size(); ++i)
+            for (int j = i + 1; j < masks.size(); ++j)
+                EXPECT_GT(shareDiffering(masks[i], masks[j]), 0.05) << g.images[i].first << " and " << g.images[j].first;
+    }
+}

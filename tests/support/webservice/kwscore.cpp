@@ -45,7 +45,8 @@ QString maskedPairs(const QByteArray &text)
     return parts.join(QLatin1Char('&'));
 }
 
-// A small PNG (48 x 48, RGB) made by hand, so the stand-in needs no image library.
+// A small PNG (48 x 48, RGBA) made by hand, so the stand-in needs no image library: a person in
+// white on a disc of the account's colour, which shows at the centre, between head and shoulders.
 QByteArray makeAvatarPng(quint32 inner)
 {
     auto chunk = [](const char *type, const QByteArray &data) {
@@ -66,13 +67,18 @@ QByteArray makeAvatarPng(quint32 inner)
     for (quint32 v : {quint32(side), quint32(side)})
         for (int shift = 24; shift >= 0; shift -= 8)
             header.append(char((v >> shift) & 0xFF));
-    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    header.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
     QByteArray raw;
     for (int y = 0; y < side; ++y) {
         raw.append(char(0));
         for (int x = 0; x < side; ++x) {
-            const bool inside = (x - 24) * (x - 24) + (y - 24) * (y - 24) < 400;
-            raw.append(char(inside ? (inner >> 16) & 0xFF : 230)).append(char(inside ? (inner >> 8) & 0xFF : 236)).append(char(inside ? inner & 0xFF : 242));
+            const int dx = x - 24;
+            const bool inside = dx * dx + (y - 24) * (y - 24) < 400;
+            const bool head = dx * dx + (y - 15) * (y - 15) < 42;
+            const bool shoulders = y >= 29 && dx * dx * 144 + (y - 42) * (y - 42) * 196 < 144 * 196;
+            const bool white = inside && (head || shoulders);
+            raw.append(char(white ? 255 : (inner >> 16) & 0xFF)).append(char(white ? 255 : (inner >> 8) & 0xFF))
+                .append(char(white ? 255 : inner & 0xFF)).append(char(inside ? 255 : 0));
         }
     }
     uLongf size = compressBound(uLong(raw.size()));
