@@ -410,7 +410,17 @@ void lineEditFrame::showFittedName(const QString &name, const QFontMetrics &metr
     m_pEditor->setFixedWidth(kNameWidth);
     if (w >= kNameWidth)
         m_pEditor->setText(metrics.elidedText(name, Qt::ElideRight, kNameWidth));
-    m_pEditor->setFixedWidth(430);
+    fitEditorBesideStatus();
+}
+
+void lineEditFrame::fitEditorBesideStatus()
+{
+    // The editor stands over the status when wider than the room left of it, and hides its start.
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = qMax(0, layout()->spacing());
+    const int room = width() - margins.left() - margins.right() - m_pStatusLabel->sizeHint().width()
+                     - m_pStatusIcon->width() - 3 * spacing;
+    m_pEditor->setFixedWidth(qMax(kNameWidth, room));
 }
 
 void lineEditFrame::setNumberMode(bool numeric)
@@ -474,7 +484,7 @@ void lineEditFrame::slot_show(bool hasValue)
         }
         if (isNameField()) {
             m_strSavedText.clear();
-            m_pEditor->setFixedWidth(470);
+            fitEditorBesideStatus();
         }
     }
     m_pStatusLabel->adjustSize();

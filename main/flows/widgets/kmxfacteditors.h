@@ -161,6 +161,7 @@ private:
     void setStatus(bool filled);
     // Fits a project name into 390 pixels of the metrics given, shortened at the right.
     void showFittedName(const QString &name, const QFontMetrics &metrics);
+    void fitEditorBesideStatus();
 
     KMXProLineEdit *m_pEditor = nullptr;
     KMXClickLabel *m_pStatusLabel = nullptr;

@@ -135,6 +135,13 @@ TEST(FlowsFactWidgetsUi, NumericFieldsLeftWithZeroOrAValue)
 
 TEST(FlowsFactWidgetsUi, ProjectNameFields)
 {
+    // The editor leaves the status its room: the hint shows whole, from its first character.
+    auto besideStatus = [](lineEditFrame *f) {
+        const QLabel *status = f->statusLabel();
+        EXPECT_LT(f->editor()->geometry().right(), status->geometry().left()) << status->text().toStdString();
+        EXPECT_GE(status->width(), status->sizeHint().width()) << status->text().toStdString();
+        EXPECT_LE(status->geometry().right(), f->width()) << status->text().toStdString();
+    };
     // An emptied name: the blank text, then the frame's hint and the missing status.
     auto *frame = new lineEditFrame(QStringLiteral("一号楼"), QStringLiteral("点击修改工程名称"), false, QStringLiteral("工程名称"));
     Window w(frame);
@@ -152,6 +159,7 @@ TEST(FlowsFactWidgetsUi, ProjectNameFields)
     EXPECT_EQ(noArea.count(), 1);
     // Entering the missing name clears the hint.
     ASSERT_TRUE(kwidgettest::showActive(&w.window));
+    besideStatus(frame);
     QTest::mouseClick(frame->editor(), Qt::LeftButton);
     EXPECT_EQ(frame->editor()->text(), QString());
     typeKeys(frame->editor(), QStringLiteral("二号楼"));
@@ -171,7 +179,8 @@ TEST(FlowsFactWidgetsUi, ProjectNameFields)
     EXPECT_NE(named->editor()->text(), longName);
     EXPECT_TRUE(named->editor()->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(named->valueText(), longName);
-    EXPECT_EQ(named->editor()->width(), 430);
+    besideStatus(named);
+    besideStatus(frame);
     QTest::mouseClick(named->editor(), Qt::LeftButton);
     EXPECT_EQ(named->editor()->text(), longName);
     EXPECT_EQ(named->editor()->width(), 550);
