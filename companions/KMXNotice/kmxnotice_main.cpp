@@ -10,8 +10,15 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
+#include <QIcon>
 
 #include <memory>
+
+// Outside any namespace, as the resource initialiser requires.
+static void initNoticeResources()
+{
+    Q_INIT_RESOURCE(kmxnotice);
+}
 
 int main(int argc, char **argv)
 {
@@ -19,6 +26,8 @@ int main(int argc, char **argv)
     ktb::installQtTranslator(app);
     // A window without a title of its own shows the product's.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("科尔万造价罗盘"));
+    initNoticeResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Resources/kmxnotice-icon.png")));
     // The form's families are not installed here; the CJK fonts stand in for them.
     QFont::insertSubstitutions(QStringLiteral("微软雅黑"), {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Liberation Serif")});

@@ -35,6 +35,7 @@
 #include "kqttranslator.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QFileInfo>
@@ -432,6 +433,8 @@ int runMain(int argc, char **argv)
     // A window without a title of its own shows the product's.
     QGuiApplication::setApplicationDisplayName(KMXMain::mainWindowTitle());
     initResources();
+    // Every window without an icon of its own, the tray's included, shows the product's.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/Resources/kmxbig.ico")));
     // Quitting is decided by the close chain, not by the last window closing.
     app.setQuitOnLastWindowClosed(false);
     getPathOrFileName();
