@@ -13,8 +13,9 @@ list=$(cd "$wd" && QT_QPA_PLATFORM=offscreen "$prog" --gtest_list_tests) || {
 }
 tmp=$out.tmp
 : > "$tmp"
-# Suite lines are "Suite." or "Suite.  # TypeParam = ..."; test lines are indented.
-printf '%s\n' "$list" | sed -n 's/^\([^ ][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' | while read -r suite; do
+# Suite lines are "Suite." or "Suite.  # TypeParam = ..."; test lines are indented. The
+# walkthroughs (...Screens) run on a display of their own, added by CMake.
+printf '%s\n' "$list" | sed -n 's/^\([^ ][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' | grep -v 'Screens$' | while read -r suite; do
   printf 'add_test([==[%s:%s]==] /bin/sh [==[%s]==] [==[%s]==] [==[%s]==])\n' \
     "$prefix" "$suite" "$runner" "$prog" "$suite" >> "$tmp"
   printf 'set_tests_properties([==[%s:%s]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen WORKING_DIRECTORY [==[%s]==])\n' \

@@ -248,27 +248,31 @@ TEST_F(KMXNoticeRealRun, AnEmptyFileShowsTheNoticeUntilItHasFaded)
     EXPECT_TRUE(ktest::recordsOf(record, "start").isEmpty());
 }
 
-// For a person: run under a display server, as
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb KMX_NOTICE_SHOTS=build
-//     build/bin/kmxnotice_widgets_tests --gtest_filter='KMXNoticeScreens.*'
-// and look at notice.png and advertisement.png there.
+// For a person: `ctest -R KMXNoticeScreens` runs it on a display of its own; notice.png and
+// advertisement.png are left in build/screens/KMXNoticeScreens.
 using KMXNoticeScreens = Folder;
 
 TEST_F(KMXNoticeScreens, NoticeAndAdvertisementForAPerson)
 {
-    const QString shots = qEnvironmentVariable("KMX_NOTICE_SHOTS");
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
     if (shots.isEmpty() || QGuiApplication::platformName() == "offscreen")
-        GTEST_SKIP() << "screenshots are taken only on a display, with KMX_NOTICE_SHOTS set";
+        GTEST_SKIP() << "screenshots are taken only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
     {
         KMXInstallService notice;
         notice.show();
-        QTest::qWait(2600);
-        EXPECT_EQ(notice.frameGeometry().bottomRight(), QPoint(area().width() - 1, area().height() - 1));
+        // The notice slides up into the corner of the work area.
+        const QPoint corner(area().width() - 1, area().height() - 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice.frameGeometry().bottomRight() == corner; }, 10000))
+            << notice.frameGeometry().bottomRight().x() << "," << notice.frameGeometry().bottomRight().y();
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/notice.png"));
     }
     QPointer<KAdWindow> ad = new KAdWindow(false);
     ad->start();
-    QTest::qWait(800);
+    // The advertisement rises until it stands whole above the bottom of the work area.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ad->isVisible() && ad->frameGeometry().bottom() < area().height(); }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/advertisement.png"));
     ad->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

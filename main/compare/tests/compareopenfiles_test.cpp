@@ -15,6 +15,7 @@
 #include "kwebservicestandin.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,20 +156,22 @@ TEST(CompareOpenFilesEndToEnd, BadContainersEndTheirRowsAndTheRestGoesOn)
     EXPECT_EQ(run.source.projectIds().size(), 1);
 }
 
-// For a person: run under a display server, as
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb KMX_COMPARE_SHOTS=build
-//     build/bin/compare_tests --gtest_filter='CompareOpenFilesScreens.*'
-// and look at compare-open-files.png there.
+// For a person: `ctest -R CompareOpenFilesScreens` runs it on a display of its own and leaves
+// compare-open-files.png in build/screens/CompareOpenFilesScreens.
 TEST(CompareOpenFilesScreens, ProgressPageForAPerson)
 {
     kcomparetest::ensureApp();
-    const QString shots = qEnvironmentVariable("KMX_COMPARE_SHOTS");
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
     if (shots.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "screenshots are taken only on a display, with KMX_COMPARE_SHOTS set";
+        GTEST_SKIP() << "screenshots are taken only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
     OpenRun run({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kTruncated),
              kcomparetest::pricing(kpricing::kOrphans)});
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
-    kcomparetest::waitFor([] { return false; }, 300);
+    run.page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&run.page));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(run.page.grab().save(shots + QStringLiteral("/compare-open-files.png")));
 }
 

@@ -1,17 +1,18 @@
 // For a person: the road a user walks through the whole program, on a display, with a picture of
 // the screen at every step. The program's own start (kshell::runMain) runs in this process against
-// the stand-in, as make run starts it; this test plays the user. Run it alone, as
-//   xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb KMX_WALKTHROUGH_SHOTS=/tmp/shots \
-//     build/bin/shell_tests --gtest_filter='FlowsWalkthroughScreens.*'
-// and look at the PNG files in /tmp/shots: login, main window, the tax-reform tile and the index
-// site without their pieces, open dialog, tree, confirmation,
-// results, result page, save overlay, saved, comparison dialog, comparison centre, closing.
+// the stand-in, as make run starts it; this test plays the user. `ctest -R FlowsWalkthroughScreens`
+// runs it on a display of its own and leaves the pictures in build/screens/FlowsWalkthroughScreens:
+// login, main window, the tax-reform host page and the index site without a browser, open dialog,
+// tree, confirmation, results, result page, save overlay, saved, comparison dialog, comparison
+// centre, closing. A step that does not come within its wait fails the test with a picture of
+// what the screen showed.
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluatree.h"
 #include "flows/valuation/kmxvaluatreeframe.h"
 #include "flows/valuation/kmxvaluawidget.h"
+#include "flows/taxreform/kmxygzmainwidget.h"
 #include "flows/widgets/kmxfacteditors.h"
 #include "kmxcenterbasewidget.h"
 #include "kmxclicklabel.h"
@@ -33,6 +34,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -74,8 +77,18 @@ void say(const QString &line)
     std::fprintf(stderr, "walkthrough: %s\n", qPrintable(line));
 }
 
+// A window on the screen, painted: the display has shown it.
+bool ready(QWidget *w)
+{
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
 void shot(const QString &name)
 {
+    // Paint what is pending, so that the picture shows the step, not the one before.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (ready(w))
+            w->repaint();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (screen)
         screen->grabWindow(0).save(g_shots + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -137,35 +150,60 @@ void later(std::function<void()> action)
     QTimer::singleShot(0, qApp, std::move(action));
 }
 
+qint64 g_standinPid = 0;
+
+// Longest a step may wait for its window, in milliseconds: what a slow machine needs, no more.
+constexpr int kStepWait = 60000;
+
+// A step did not come: the picture shows where the road ended, the log what came before.
+[[noreturn]] void stuck(int step)
+{
+    QStringList shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << QLatin1String(w->metaObject()->className());
+    shot(QStringLiteral("stuck-at-step-%1").arg(step));
+    say(QStringLiteral("step %1 did not come within %2 ms; shown: %3").arg(step).arg(kStepWait).arg(shown.join(QLatin1Char(','))));
+    ADD_FAILURE() << qPrintable(g_steps.join(QLatin1Char('\n')));
+    if (g_standinPid > 0)
+        ::kill(pid_t(g_standinPid), SIGTERM);
+    std::fflush(nullptr);
+    // The program's windows and their event loops are left as they are: the process ends here.
+    std::_Exit(1);
+}
+
+// A message box of the program, once it is on the screen.
+KMXBrokenNetWidget *shownBox(QWidget *modal)
+{
+    auto *box = qobject_cast<KMXBrokenNetWidget *>(modal);
+    return ready(box) ? box : nullptr;
+}
+
 // The user, one step at a time as the windows come up.
 void playTheUser()
 {
     auto *watch = new QTimer(qApp);
     auto step = std::make_shared<int>(0);
-    auto pause = std::make_shared<int>(0);
     auto waited = std::make_shared<int>(0);
-    QObject::connect(watch, &QTimer::timeout, qApp, [watch, step, pause, waited] {
-        // Let each window paint before its picture.
-        if (*pause > 0) {
-            --*pause;
-            return;
+    auto lastStep = std::make_shared<int>(-1);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(watch, &QTimer::timeout, qApp, [watch, step, waited, lastStep, since] {
+        if (*step != *lastStep) {
+            *lastStep = *step;
+            since->restart();
+        } else if (since->elapsed() > kStepWait) {
+            stuck(*step);
         }
         KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
         QWidget *modal = QApplication::activeModalWidget();
         switch (*step) {
         case 0:
-            if (KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>()) {
+            if (KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>(); ready(login)) {
                 typeInto(login->m_userNameEdit, QStringLiteral("demo"));
                 typeInto(login->m_passwordEdit, QStringLiteral("demo-pass-1"));
-                *step = 100;
-                *pause = 10;
-            }
-            return;
-        case 100:
-            if (KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>()) {
                 shot(QStringLiteral("01-login"));
                 *step = 1;
-                *pause = 20;
                 QTest::mouseClick(login->m_loadBtn, Qt::LeftButton);
             }
             return;
@@ -177,43 +215,69 @@ void playTheUser()
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                 return;
             }
-            if (KMXMain *main = visibleTopLevel<KMXMain>()) {
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main)) {
                 shot(QStringLiteral("02-main"));
+                EXPECT_FALSE(main->windowIcon().isNull());
+                EXPECT_FALSE(QApplication::windowIcon().isNull());
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
                 *step = 20;
                 if (centre)
                     later([centre] { QTest::mouseClick(centre->m_calculationPage->m_ygzLabel, Qt::LeftButton); });
             }
             return;
-        case 20: // the tax-reform tile: a file, then what is missing
+        case 20: // the tax-reform tile: a file, then the host page
             if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
                 *step = 21;
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
             return;
-        case 21:
-        case 23:
-            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(modal)) {
-                if (!box->property("walkthroughSeen").toBool()) {
-                    box->setProperty("walkthroughSeen", true);
-                    *pause = 10;
-                    return;
-                }
-                shot(*step == 21 ? QStringLiteral("02b-taxreform-missing") : QStringLiteral("02c-no-browser"));
-                const bool second = *step == 23;
-                *step = second ? 24 : 22;
+        case 21: // the host page comes up, and ends in a message box, a result page or neither
+            if (KMXBrokenNetWidget *box = shownBox(modal)) {
+                shot(QStringLiteral("02b-taxreform-message"));
+                *step = 22;
                 later([box] { box->m_firstBtn->click(); });
+                return;
+            }
+            if (auto *host = visibleTopLevel<KMXYGZMainWidget>(); ready(host)) {
+                if (!host->property("walkthroughSeen").toBool()) {
+                    host->setProperty("walkthroughSeen", true);
+                    shot(QStringLiteral("02b-taxreform-host"));
+                    *waited = 0;
+                } else if (++*waited == 200) {
+                    // Ten seconds on and still neither: the user closes it and goes on.
+                    shot(QStringLiteral("02c-taxreform-still-waiting"));
+                    say(QStringLiteral("the tax-reform host page still waits: closed"));
+                    *step = 22;
+                    later([host] { host->onCloseButtonClicked(); });
+                }
             }
             return;
-        case 22: // the index site, with no browser on this display
-            if (KMXMain *main = visibleTopLevel<KMXMain>(); main && !modal) {
+        case 22: // back on the main window: the index site, with no browser on this display
+            if (KMXBrokenNetWidget *box = shownBox(modal)) {
+                // Whatever the host page still says on closing, the user confirms.
+                shot(QStringLiteral("02c-taxreform-closing"));
+                later([box] { box->m_firstBtn->click(); });
+                return;
+            }
+            if (auto *host = visibleTopLevel<KMXYGZMainWidget>(); host && !modal) {
+                later([host] { host->onCloseButtonClicked(); });
+                return;
+            }
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !modal) {
                 *step = 23;
                 later([main] { QTest::mouseClick(main->m_skillBtn, Qt::LeftButton); });
             }
             return;
+        case 23:
+            if (KMXBrokenNetWidget *box = shownBox(modal)) {
+                shot(QStringLiteral("02d-no-browser"));
+                *step = 24;
+                later([box] { box->m_firstBtn->click(); });
+            }
+            return;
         case 24:
-            if (KMXMain *main = visibleTopLevel<KMXMain>(); main && !modal) {
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !modal) {
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
                 *step = 2;
                 if (centre)
@@ -221,22 +285,18 @@ void playTheUser()
             }
             return;
         case 2:
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
                 chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
                 shot(QStringLiteral("03-open-dialog"));
                 *step = 3;
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
             return;
-        case 3:
-            if (flow && flow->currentPage() == flow->treePage()) {
-                *pause = 10;
-                *step = 4;
-            }
-            return;
-        case 4: {
-            KMXTreeFrame *frame = flow ? flow->treePage()->tree()->trees().value(0) : nullptr;
-            if (!frame)
+        case 3: {
+            KMXTreeFrame *frame = flow && ready(flow) && flow->currentPage() == flow->treePage()
+                                      ? flow->treePage()->tree()->trees().value(0)
+                                      : nullptr;
+            if (!frame || frame->treeWidget()->topLevelItemCount() == 0)
                 return;
             QTreeWidget *tree = frame->treeWidget();
             clickCheck(tree, tree->topLevelItem(0));
@@ -271,53 +331,32 @@ void playTheUser()
             return;
         case 7:
             if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
-                *pause = 10;
-                *step = 8;
+                shot(QStringLiteral("07-result-page"));
+                *step = 9;
+                later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
             }
-            return;
-        case 8:
-            shot(QStringLiteral("07-result-page"));
-            *step = 9;
-            later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
             return;
         case 9:
-            if (flow && flow->saveDialog()
+            if (flow && flow->saveDialog() && flow->saveDialog()->isVisible()
                 && flow->saveDialog()->m_webFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1"))) {
-                *pause = 10;
-                *step = 10;
+                shot(QStringLiteral("08-save-overlay"));
+                *step = 11;
+                later([flow] {
+                    flow->saveDialog()->m_webFrame->runScript(QStringLiteral(
+                        "var b = document.getElementsByTagName('button');"
+                        "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
+                });
             }
-            return;
-        case 10:
-            shot(QStringLiteral("08-save-overlay"));
-            *step = 11;
-            later([flow] {
-                flow->saveDialog()->m_webFrame->runScript(QStringLiteral(
-                    "var b = document.getElementsByTagName('button');"
-                    "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
-            });
             return;
         case 11:
-            if (++*waited % 100 == 0) {
-                QStringList shown;
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->isVisible())
-                        shown << QLatin1String(w->metaObject()->className());
-                say(QStringLiteral("waiting for the saved box; shown: ") + shown.join(QLatin1Char(',')) + QStringLiteral(" saved ") + QString::number(flow && flow->isSaved()));
-            }
-            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(modal)) {
-                // The box paints first.
-                if (!box->property("walkthroughSeen").toBool()) {
-                    box->setProperty("walkthroughSeen", true);
-                    *pause = 10;
-                    return;
-                }
+            if (KMXBrokenNetWidget *box = shownBox(modal)) {
                 shot(QStringLiteral("09-saved"));
                 *step = 12;
                 later([box] { box->m_firstBtn->click(); });
             }
             return;
         case 12:
-            if (flow && flow->isSaved()) {
+            if (flow && flow->isSaved() && !modal) {
                 *step = 13;
                 later([flow] {
                     flow->secondWebFrame()->runScript(QStringLiteral(
@@ -327,7 +366,7 @@ void playTheUser()
             }
             return;
         case 13:
-            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
                 chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")});
                 shot(QStringLiteral("10-compare-dialog"));
                 *step = 14;
@@ -336,38 +375,35 @@ void playTheUser()
             return;
         case 14:
             if (KMXMain *main = visibleTopLevel<KMXMain>(); main && main->centerBaseWidget()->compareTabCount() == 1) {
+                *step = 15;
                 if (flow)
                     later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
+            }
+            return;
+        case 15: // the flow window closed, the comparison centre in front
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !flow && !modal) {
                 main->raise();
                 main->activateWindow();
-                *pause = 60;
-                *step = 15;
-            }
-            return;
-        case 15:
-            shot(QStringLiteral("11-centre"));
-            *step = 16;
-            if (KMXMain *main = visibleTopLevel<KMXMain>())
+                shot(QStringLiteral("11-centre"));
+                *step = 16;
                 later([main] { QTest::mouseClick(main->m_closeButton, Qt::LeftButton); });
-            say(QStringLiteral("closed"));
+                say(QStringLiteral("closed"));
+            }
             return;
         default:
-            if (++*waited % 100 == 0) {
-                QStringList shown;
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (w->isVisible())
-                        shown << QLatin1String(w->metaObject()->className());
-                say(QStringLiteral("after the close: shown %1, jobs %2, ending %3").arg(shown.join(QLatin1Char(','))).arg(g_mapThread.size()).arg(g_lstDelThreadID.count()));
-            }
             // Whatever the close asks, the user confirms.
-            if (auto *box = qobject_cast<KMXBrokenNetWidget *>(modal)) {
+            if (KMXBrokenNetWidget *box = shownBox(modal)) {
                 shot(QStringLiteral("12-closing-%1").arg(*step));
                 ++*step;
                 later([box] { box->m_firstBtn->click(); });
-            } else if (modal) {
+            } else if (ready(modal)) {
                 shot(QStringLiteral("12-closing-%1").arg(*step));
                 ++*step;
                 QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+            } else {
+                // The program may end without a question: no step to wait for.
+                *lastStep = *step;
+                since->restart();
             }
             return;
         }
@@ -388,10 +424,11 @@ void installTheUser()
 
 TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPerson)
 {
-    g_shots = qEnvironmentVariable("KMX_WALKTHROUGH_SHOTS");
+    g_shots = qEnvironmentVariable("KTB_SCREENS_DIR");
     if (g_shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
-        GTEST_SKIP() << "shown only on a display, with KMX_WALKTHROUGH_SHOTS set";
-    QDir().mkpath(g_shots);
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(g_shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(g_shots));
     QTemporaryDir root;
     for (const char *sub : {"run", "config", "data", "home", "files"})
         QDir().mkpath(root.filePath(QLatin1String(sub)));
@@ -421,6 +458,7 @@ TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPers
     QFile pid(pidFile);
     ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
     const qint64 standinPid = pid.readAll().trimmed().toLongLong();
+    g_standinPid = standinPid;
     ASSERT_TRUE(listening);
     qputenv("KMX_CONFIG_FILE", QFile::encodeName(config));
 

@@ -40,12 +40,16 @@ bool showActive(QWidget *window)
 
 } // namespace
 
-TEST(KvnWidgetPickers, LookOfThePickersWhenAskedFor)
+// For a person: `ctest -R KvnWidgetPickersScreens` runs it on a display of its own and leaves
+// kvn-pickers.png in build/screens/KvnWidgetPickersScreens.
+TEST(KvnWidgetPickersScreens, LookOfThePickersWhenAskedFor)
 {
     app();
-    const QString folder = qEnvironmentVariable("KMX_SHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "KMX_SHOT_DIR not set";
+    const QString folder = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
     auto *fonts = new KFontList(&window);
@@ -59,7 +63,9 @@ TEST(KvnWidgetPickers, LookOfThePickersWhenAskedFor)
     for (QWidget *w : {static_cast<QWidget *>(fonts), static_cast<QWidget *>(colours), static_cast<QWidget *>(widths),
                        static_cast<QWidget *>(edit)})
         layout->addWidget(w, w == edit ? 1 : 0);
-    ASSERT_TRUE(showActive(&window));
+    // No window manager activates windows on the virtual display: shown is enough.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("kvn-pickers.png"))));
 }
 

@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTextCodec>
@@ -454,17 +455,17 @@ TEST_F(ShellFeedbackUi, MainWindowLinksAndTheMenuOpenTheirWindowsAndDeleteThem)
         EXPECT_TRUE(window.isNull());
 }
 
-// For a person: run under a display server, as
-//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'QT_QPA_PLATFORM=xcb KMX_SHELL_SHOTS=1
-//     build/bin/shellabout_tests --gtest_filter="ShellAboutScreens.*" & sleep 4;
-//     import -window root about.png; wait'
-// and look at about.png: the about window with the shipped declaration, the contact window and
-// the feedback form with its failure page.
+// For a person: `ctest -R ShellAboutScreens` runs it on a display of its own and leaves about.png
+// in build/screens/ShellAboutScreens: the about window with the shipped declaration, the contact
+// window and the feedback form with its failure page.
 TEST(ShellAboutScreens, AboutContactAndFeedbackForAPerson)
 {
     shelltest::init();
-    if (qEnvironmentVariableIsEmpty("KMX_SHELL_SHOTS") || QGuiApplication::platformName() == "offscreen")
-        GTEST_SKIP() << "shown only on a display, with KMX_SHELL_SHOTS set";
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() == "offscreen")
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
     const QString appPath = g_strAppPath;
     g_strAppPath = QStringLiteral(KMX_BIN);
     g_strVersion = QStringLiteral("1.0.0.1");
@@ -483,10 +484,14 @@ TEST(ShellAboutScreens, AboutContactAndFeedbackForAPerson)
     g_strServerUrl = QStringLiteral("http://127.0.0.1:1/");
     QSignalSpy shown(result.form(), &KMXFeedbackForm::sig_resultShown);
     result.m_submitBtn->click();
-    shown.wait(5000);
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(5000));
     result.move(10, 470);
     result.show();
-    QTest::qWait(8000);
+    for (QWidget *w : {static_cast<QWidget *>(&about), static_cast<QWidget *>(&contact), static_cast<QWidget *>(&input),
+                       static_cast<QWidget *>(&result)})
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/about.png")));
 }
 
 } // namespace feedback_test

@@ -32,6 +32,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -493,25 +495,31 @@ TEST_F(ShellSettingsUi, ClosingWhileTheUploadRunsEndsTheRunAndDeletesTheWindow)
     EXPECT_EQ(shelltest::takeUsageEvents(), (QStringList{"ApplySetting", "CloseSetting"}));
 }
 
-// For a person: run under a display server, as
-//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'QT_QPA_PLATFORM=xcb KMX_SHELL_SHOTS=1
-//     build/bin/shellsettings_tests --gtest_filter="ShellSettingsScreens.*" & sleep 4;
-//     import -window root settings.png; wait'
-// and look at settings.png: the main window's title bar with the menu dropped, the settings window.
+// For a person: `ctest -R ShellSettingsScreens` runs it on a display of its own and leaves
+// settings.png in build/screens/ShellSettingsScreens: the main window's title bar with the menu
+// dropped, the settings window.
 TEST(ShellSettingsScreens, MenuAndSettingsWindowForAPerson)
 {
     shelltest::init();
-    if (qEnvironmentVariableIsEmpty("KMX_SHELL_SHOTS") || QGuiApplication::platformName() == "offscreen")
-        GTEST_SKIP() << "shown only on a display, with KMX_SHELL_SHOTS set";
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || QGuiApplication::platformName() == "offscreen")
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
     KMXProjAnalysisBaseWidget main(nullptr, true);
     main.resize(1002, 400);
     main.move(0, 0);
     main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTest::mouseClick(main.m_setButton, Qt::LeftButton);
     KMXSettingWidget settings;
     settings.move(520, 330);
     settings.show();
-    QTest::qWait(8000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QCoreApplication::processEvents();
+    main.repaint();
+    settings.repaint();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/settings.png")));
 }
 
 } // namespace settings_test
