@@ -2,6 +2,7 @@
 // errors come out as parserError, and its function is registered once in the default engine.
 // Then the demo window of the whole kit, with such a box in it. The box registers into the
 // process's default engine, so this file is a program of its own.
+#include "../../tests/kitfixturethemes.h"
 #include "uiextends/korvanbasicwidgets.h"
 #include "uiextends/korvancompositebuttons.h"
 #include "uiextends/korvancustomtrees.h"
