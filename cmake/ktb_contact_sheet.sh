@@ -13,7 +13,7 @@ find main companions platform taxreform report widgetkit -type f \
 mkdir -p "$(dirname "$out")"
 set --
 while IFS= read -r f; do set -- "$@" "$f"; done < "$list"
-MAGICK_THREAD_LIMIT=1 montage -font DejaVu-Sans -pointsize 9 -label '%d/%f' "$@" -tile 10x -geometry '150x110>+6+6' \
+MAGICK_THREAD_LIMIT=1 montage -font DejaVu-Sans -pointsize 9 -label '%f' "$@" -tile 9x -geometry '170x110>+6+6' \
   -background 'rgb(205,208,212)' -depth 8 -define png:compression-level=3 "$out.tmp.png"
 mv "$out.tmp.png" "$out"
 rm -f "$list"
