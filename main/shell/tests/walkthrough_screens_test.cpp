@@ -4,7 +4,7 @@
 // runs it on a display of its own and leaves the pictures in build/screens/FlowsWalkthroughScreens:
 // login, main window, the tax-reform host page and the index site without a browser, open dialog,
 // tree, confirmation, results, result page, save overlay, saved, comparison dialog, comparison
-// centre, closing. A step that does not come within its wait fails the test with a picture of
+// centre with its results, closing. A step that does not come within its wait fails the test with a picture of
 // what the screen showed.
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
@@ -14,6 +14,9 @@
 #include "flows/valuation/kmxvaluawidget.h"
 #include "flows/taxreform/kmxygzmainwidget.h"
 #include "flows/widgets/kmxfacteditors.h"
+#include "comparecentre/kmxcompareresultwidget.h"
+#include "comparecentre/kmxcomparecenterwidget.h"
+#include "comparecentre/kmxprocesspanel.h"
 #include "kmxcenterbasewidget.h"
 #include "kmxclicklabel.h"
 #include "kmxmain.h"
@@ -380,14 +383,51 @@ void playTheUser()
                     later([flow] { QTest::mouseClick(flow->m_closeBtn, Qt::LeftButton); });
             }
             return;
-        case 15: // the flow window closed, the comparison centre in front
+        case 15: // the flow window closed, the comparison centre in front: one file twice
             if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !flow && !modal) {
+                auto *centre = main->findChild<KMXCompareCenterWidget *>();
+                const QList<KMXProcessItem *> rows = centre ? centre->findChildren<KMXProcessItem *>() : QList<KMXProcessItem *>();
+                if (rows.size() < 2 || !rows.last()->hasSameName())
+                    return;
                 main->raise();
                 main->activateWindow();
                 shot(QStringLiteral("11-centre"));
+                // The user names the second project apart.
+                rows.last()->nameField()->editor()->setText(QStringLiteral("示例工程（二）"));
                 *step = 16;
-                later([main] { QTest::mouseClick(main->m_closeButton, Qt::LeftButton); });
-                say(QStringLiteral("closed"));
+            }
+            return;
+        case 16:
+            if (auto *centre = visibleTopLevel<KMXMain>() ? visibleTopLevel<KMXMain>()->findChild<KMXCompareCenterWidget *>() : nullptr;
+                centre && centre->startButton()->isEnabled()) {
+                shot(QStringLiteral("11b-centre-named"));
+                *step = 17;
+                later([centre] { QTest::mouseClick(centre->startButton(), Qt::LeftButton); });
+            }
+            return;
+        case 17: // the comparison runs and shows its results
+            if (KMXMain *main = visibleTopLevel<KMXMain>()) {
+                auto *results = main->findChild<KMXCompareResultWidget *>();
+                if (results && results->isVisible() && !modal) {
+                    shot(QStringLiteral("12-compare-result"));
+                    *step = 18;
+                    later([results] { QTest::mouseClick(results->bottomButton(), Qt::LeftButton); });
+                } else if (shownBox(modal)) {
+                    shot(QStringLiteral("12-compare-failed"));
+                    say(QStringLiteral("the comparison failed"));
+                    stuck(*step);
+                }
+            }
+            return;
+        case 18:
+            if (KMXMain *main = visibleTopLevel<KMXMain>()) {
+                auto *results = main->findChild<KMXCompareResultWidget *>();
+                if (results && results->currentPage() == 1) {
+                    shot(QStringLiteral("13-compare-detail"));
+                    *step = 19;
+                    later([main] { QTest::mouseClick(main->m_closeButton, Qt::LeftButton); });
+                    say(QStringLiteral("closed"));
+                }
             }
             return;
         default:
