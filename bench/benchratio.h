@@ -23,6 +23,24 @@ struct Timing {
     std::string unit; // empty for a time
 };
 
+// A pair whose sides compute different results measures nothing: a failed check says what
+// differs and makes the program exit non-zero.
+inline bool &checkFailed()
+{
+    static bool failed = false;
+    return failed;
+}
+
+inline bool require(bool same, const std::string &what)
+{
+    if (!same) {
+        std::fprintf(stderr, "check failed: %s\n", what.c_str());
+        std::fflush(stderr);
+        checkFailed() = true;
+    }
+    return same;
+}
+
 // The peer run "<peer>:<peerCase>" also stands beside "engine:<engineCase>".
 inline std::vector<std::pair<std::string, std::string>> &sharedPeers()
 {
@@ -40,12 +58,15 @@ class Reporter final : public benchmark::BenchmarkReporter {
 public:
     std::unique_ptr<benchmark::BenchmarkReporter> display{benchmark::CreateDefaultDisplayReporter()};
     std::vector<std::pair<std::string, Timing>> times; // run name without its modifiers, in run order
+    std::vector<std::string> errors;                    // "<run>: <message>" of every run that failed its check
 
     bool ReportContext(const Context &context) override { return display->ReportContext(context); }
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             // With repetitions the median stands for the benchmark; lone runs are their own figure.
+            if (run.error_occurred && run.run_type != Run::RT_Aggregate)
+                errors.push_back(run.benchmark_name() + ": " + run.error_message);
             if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
                 continue;
             std::string name = run.run_name.function_name;
@@ -141,7 +162,7 @@ inline void printRatios(const Reporter &reporter)
     std::fflush(out);
 }
 
-// The whole main() of a benchmark program with engine/peer pairs.
+// The whole main() of a benchmark program with engine/peer pairs; it fails when a check did.
 inline int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -151,7 +172,9 @@ inline int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printRatios(reporter);
-    return 0;
+    for (const std::string &error : reporter.errors)
+        std::fprintf(stderr, "check failed: %s\n", error.c_str());
+    return checkFailed() || !reporter.errors.empty() ? 1 : 0;
 }
 
 } // namespace benchratio

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QMap>
 #include <QTableView>
 
 namespace {
@@ -40,6 +41,43 @@ Table &table()
     return t;
 }
 
+// The texts per column name that the engine's reply lists, in row order.
+QMap<QString, QStringList> columnsOfReply(const QString &reply)
+{
+    QMap<QString, QStringList> columns;
+    QString column;
+    for (const QString &line : reply.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1Char('"')) && line.endsWith(QStringLiteral("\": "))) {
+            column = line.mid(1, line.size() - 4);
+            columns[column]; // a column without rows is listed too
+        } else if (line.startsWith(QStringLiteral("- '")) && line.endsWith(QLatin1Char('\'')))
+            columns[column].append(line.mid(3, line.size() - 4));
+    }
+    return columns;
+}
+
+QStringList modelTexts(const Cells &model)
+{
+    QStringList texts;
+    texts.reserve(kRows * kColumns);
+    for (int c = 0; c < kColumns; ++c)
+        for (int r = 0; r < kRows; ++r)
+            texts.append(model.index(r, c).data(Qt::DisplayRole).toString());
+    return texts;
+}
+
+void checkSameTexts()
+{
+    Table &t = table();
+    KATQTableViewAdapter adapter(&t.view);
+    const QMap<QString, QStringList> reply = columnsOfReply(adapter.getCellAllValue());
+    const QStringList texts = modelTexts(t.model);
+    QMap<QString, QStringList> expected;
+    for (int c = 0; c < kColumns; ++c)
+        expected.insert(QStringLiteral("Col:%1").arg(c + 1), texts.mid(c * kRows, kRows)); // the view shows no captions
+    benchratio::require(reply == expected, "getCellAllValue: the engine's reply is not the model's texts by column");
+}
+
 void engineAllValues(benchmark::State &state)
 {
     Table &t = table();
@@ -52,14 +90,8 @@ void engineAllValues(benchmark::State &state)
 void modelAllValues(benchmark::State &state)
 {
     Table &t = table();
-    for (auto _ : state) {
-        QStringList texts;
-        texts.reserve(kRows * kColumns);
-        for (int c = 0; c < kColumns; ++c)
-            for (int r = 0; r < kRows; ++r)
-                texts.append(t.model.index(r, c).data(Qt::DisplayRole).toString());
-        benchmark::DoNotOptimize(texts);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(modelTexts(t.model));
 }
 
 } // namespace
@@ -75,5 +107,6 @@ int main(int argc, char **argv)
     static char *qtArgv[] = {name, nullptr};
     static QApplication *app = new QApplication(qtArgc, qtArgv);
     (void)app;
+    checkSameTexts();
     return benchratio::main(argc, argv);
 }

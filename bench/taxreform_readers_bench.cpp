@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #ifdef KTB_BENCH_SQLITE
@@ -104,21 +106,55 @@ struct ReaderSetUp {
     }
 };
 
-void engineReaders(benchmark::State &state)
+// What both readers write for the unit: the market sums per cost type, the business-tax split of
+// the materials (tax included), the VAT split (tax excluded) and the VAT machines (tax excluded).
+struct Figures {
+    double sums[6] = {};
+    double businessSplit[2] = {};
+    double vatSplit[2] = {};
+    double vatMachines = 0;
+};
+
+Figures engineRead(ReaderSetUp &setUp)
+{
+    Figures f;
+    YGZKCEYYSReader yys;
+    yys.setProject(&setUp.project);
+    yys.setBusinessModel(setUp.business);
+    yys.setBidNodeID(setUp.bid);
+    yys.read();
+    YGZ::YGZKCEZZSReader zzs;
+    zzs.setProject(&setUp.project);
+    zzs.setBusinessModel(setUp.business);
+    zzs.setBidNodeID(setUp.bid);
+    zzs.read();
+    const KTBTable sales = yys.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("SalesTax"));
+    if (sales.isNull() || sales.recordCount() == 0)
+        return f;
+    const KTBRecord business = sales.records(sales.recordCount() - 1);
+    const KTBRecord vat = zzs.currentRow();
+    f.sums[1] = business.asFloat(QStringLiteral("LaborAmount_Fbfx"));
+    f.sums[2] = business.asFloat(QStringLiteral("MaterialAmount_Fbfx")); // cost types 2, 4 and 5
+    f.sums[3] = business.asFloat(QStringLiteral("MachineAmount_Fbfx"));
+    f.businessSplit[0] = business.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"));
+    f.businessSplit[1] = business.asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"));
+    f.vatSplit[0] = vat.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"));
+    f.vatSplit[1] = vat.asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"));
+    f.vatMachines = vat.asFloat(QStringLiteral("MachineAmount_Fbfx"));
+    return f;
+}
+
+ReaderSetUp &readerSetUp()
 {
     static ReaderSetUp setUp;
-    for (auto _ : state) {
-        YGZKCEYYSReader yys;
-        yys.setProject(&setUp.project);
-        yys.setBusinessModel(setUp.business);
-        yys.setBidNodeID(setUp.bid);
-        yys.read();
-        YGZ::YGZKCEZZSReader zzs;
-        zzs.setProject(&setUp.project);
-        zzs.setBusinessModel(setUp.business);
-        zzs.setBidNodeID(setUp.bid);
-        zzs.read();
-    }
+    return setUp;
+}
+
+void engineReaders(benchmark::State &state)
+{
+    ReaderSetUp &setUp = readerSetUp();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engineRead(setUp));
 }
 BENCHMARK(engineReaders)->Name("engine:readers")->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -168,34 +204,47 @@ struct SqliteSetUp {
     }
 };
 
-// The same work as the two readers' detail steps: market sums per cost-type group, and for every
+// The same work as the two readers' detail steps: market sums per cost type, and for every
 // material and machine row the lookup by item, code and description, then the split sums.
-void sqliteReaders(benchmark::State &state)
-{
-    static SqliteSetUp setUp;
-    sqlite3 *db = setUp.db;
+struct SqliteReaders {
+    sqlite3 *db = nullptr;
     sqlite3_stmt *sum = nullptr;
     sqlite3_stmt *rows = nullptr;
     sqlite3_stmt *byItem = nullptr;
     sqlite3_stmt *byCode = nullptr;
     sqlite3_stmt *byDescription = nullptr;
-    sqlite3_prepare_v2(db, "select sum(amount) from detail where bid = 1 and costtype = ?", -1, &sum, nullptr);
-    sqlite3_prepare_v2(db, "select dbid, dbitemid, code, description, amount, costtype from detail where bid = 1 and costtype > 1",
-                       -1, &rows, nullptr);
-    sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and dbitemid = ? limit 1", -1, &byItem, nullptr);
-    sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
-    sqlite3_prepare_v2(db, "select rate, deductible from supplement where dbid = ? and description = ? limit 1", -1,
-                       &byDescription, nullptr);
-    for (auto _ : state) {
-        double sums[6] = {};
+
+    explicit SqliteReaders(sqlite3 *database) : db(database)
+    {
+        sqlite3_prepare_v2(db, "select sum(amount) from detail where bid = 1 and costtype = ?", -1, &sum, nullptr);
+        sqlite3_prepare_v2(db,
+                           "select dbid, dbitemid, code, description, amount, costtype from detail where bid = 1 and costtype > 1",
+                           -1, &rows, nullptr);
+        sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and dbitemid = ? limit 1", -1, &byItem,
+                           nullptr);
+        sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
+        sqlite3_prepare_v2(db, "select rate, deductible from supplement where dbid = ? and description = ? limit 1", -1,
+                           &byDescription, nullptr);
+    }
+    ~SqliteReaders()
+    {
+        for (sqlite3_stmt *s : {sum, rows, byItem, byCode, byDescription})
+            sqlite3_finalize(s);
+    }
+
+    Figures read()
+    {
+        Figures f;
         for (int type = 1; type <= 5; ++type) {
             sqlite3_bind_int(sum, 1, type);
             if (sqlite3_step(sum) == SQLITE_ROW)
-                sums[type] = sqlite3_column_double(sum, 0);
+                f.sums[type] = sqlite3_column_double(sum, 0);
             sqlite3_reset(sum);
         }
-        // Both readers look every material up; the VAT reader also every machine.
-        double split[2] = {};
+        f.sums[2] += f.sums[4] + f.sums[5];
+        f.sums[4] = f.sums[5] = 0;
+        // The business-tax reader looks every material up and keeps it tax included; the VAT
+        // reader also every machine, both tax excluded.
         for (int pass = 0; pass < 2; ++pass) {
             while (sqlite3_step(rows) == SQLITE_ROW) {
                 const int costType = sqlite3_column_int(rows, 5);
@@ -217,15 +266,56 @@ void sqliteReaders(benchmark::State &state)
                         benchsqlite::lookupRate(byDescription, &rate, &deductible);
                     }
                 }
-                split[deductible ? 0 : 1] += sqlite3_column_double(rows, 4) / (rate + 1);
+                const double amount = sqlite3_column_double(rows, 4);
+                if (pass == 0)
+                    f.businessSplit[deductible ? 0 : 1] += amount;
+                else if (costType == 3)
+                    f.vatMachines += amount / (rate + 1);
+                else
+                    f.vatSplit[deductible ? 0 : 1] += amount / (rate + 1);
             }
             sqlite3_reset(rows);
         }
-        benchmark::DoNotOptimize(sums);
-        benchmark::DoNotOptimize(split);
+        return f;
     }
-    for (sqlite3_stmt *s : {sum, rows, byItem, byCode, byDescription})
-        sqlite3_finalize(s);
+};
+
+SqliteSetUp &sqliteSetUp()
+{
+    static SqliteSetUp setUp;
+    return setUp;
+}
+
+void sqliteReaders(benchmark::State &state)
+{
+    SqliteReaders readers(sqliteSetUp().db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readers.read());
+}
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
+void checkSameFigures()
+{
+    const Figures engine = engineRead(readerSetUp());
+    const Figures sqlite = SqliteReaders(sqliteSetUp().db).read();
+    const struct {
+        const char *what;
+        double engine, sqlite;
+    } figures[] = {{"labour", engine.sums[1], sqlite.sums[1]},
+                   {"materials", engine.sums[2], sqlite.sums[2]},
+                   {"machines", engine.sums[3], sqlite.sums[3]},
+                   {"business-tax deductible materials", engine.businessSplit[0], sqlite.businessSplit[0]},
+                   {"business-tax non-deductible materials", engine.businessSplit[1], sqlite.businessSplit[1]},
+                   {"VAT deductible materials", engine.vatSplit[0], sqlite.vatSplit[0]},
+                   {"VAT non-deductible materials", engine.vatSplit[1], sqlite.vatSplit[1]},
+                   {"VAT machines", engine.vatMachines, sqlite.vatMachines}};
+    benchratio::require(engine.sums[1] > 0, "readers: the engine read no labour");
+    for (const auto &f : figures) {
+        char text[160];
+        std::snprintf(text, sizeof text, "readers: %s: engine %.6f, sqlite %.6f", f.what, f.engine, f.sqlite);
+        benchratio::require(near(f.engine, f.sqlite), text);
+    }
 }
 BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
 #endif
@@ -291,4 +381,10 @@ BENCHMARK(unzipUnzip)->Name("unzip:unzip")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+#ifdef KTB_BENCH_SQLITE
+    checkSameFigures();
+#endif
+    return benchratio::main(argc, argv);
+}

@@ -104,6 +104,13 @@ SdSetUp &setUp()
     return s;
 }
 
+void engineRun(SdSetUp &s)
+{
+    YGZSDRatioGetter getter;
+    getter.setProject(&s.project);
+    getter.getRatios(3, 5);
+}
+
 void engineSdGetter(benchmark::State &state)
 {
     SdSetUp &s = setUp();
@@ -111,9 +118,7 @@ void engineSdGetter(benchmark::State &state)
         state.PauseTiming();
         s.clearRows();
         state.ResumeTiming();
-        YGZSDRatioGetter getter;
-        getter.setProject(&s.project);
-        getter.getRatios(3, 5);
+        engineRun(s);
     }
 }
 BENCHMARK(engineSdGetter)->Name("engine:sdgetter")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -125,13 +130,9 @@ struct PlainRow {
 };
 
 // The same walk: every file's rows read once into a QHash by parent id, then the same writes.
-void qhashSdGetter(benchmark::State &state)
+void qhashRun(SdSetUp &s)
 {
-    SdSetUp &s = setUp();
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.clearRows();
-        state.ResumeTiming();
+    {
         const KTBModel ygz = s.project.ygzModel();
         const KTBModel rs = s.project.regionalSpecialModel();
         const KTBTable projectRate = ygz.findTable(QStringLiteral("DB"), QStringLiteral("ProjectRate"));
@@ -214,8 +215,69 @@ void qhashSdGetter(benchmark::State &state)
         }
     }
 }
+
+void qhashSdGetter(benchmark::State &state)
+{
+    SdSetUp &s = setUp();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearRows();
+        state.ResumeTiming();
+        qhashRun(s);
+    }
+}
 BENCHMARK(qhashSdGetter)->Name("qhash:sdgetter")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every written row as text, sorted, so that the two sides' rows compare whatever their order.
+QStringList rowTexts(const KTBTable &table, const QStringList &fields)
+{
+    QStringList rows;
+    for (int i = 0; i < table.recordCount(); ++i) {
+        QStringList values;
+        for (const QString &field : fields)
+            values << table.records(i).asString(field);
+        rows << values.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+QPair<QStringList, QStringList> writtenRows(SdSetUp &s)
+{
+    const QStringList rate{QStringLiteral("BidNodeID"), QStringLiteral("RateCode"), QStringLiteral("RateYYS"),
+                           QStringLiteral("RateZZS")};
+    return {rowTexts(s.project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("ProjectRate")), rate),
+            rowTexts(s.project.regionalSpecialModel().findTable(QStringLiteral("DB"), QStringLiteral("TradeRate")),
+                     rate + QStringList{QStringLiteral("TradeID"), QStringLiteral("TradeName")})};
+}
+
+void checkSameRows()
+{
+    SdSetUp &s = setUp();
+    s.clearRows();
+    engineRun(s);
+    const auto engine = writtenRows(s);
+    s.clearRows();
+    qhashRun(s);
+    const auto qhash = writtenRows(s);
+    s.clearRows();
+    benchratio::require(!engine.first.isEmpty(), "sdgetter: the engine wrote no project rates");
+    benchratio::require(engine.first == qhash.first,
+                        QStringLiteral("sdgetter: the project rates differ (engine %1 rows, qhash %2)")
+                            .arg(engine.first.size())
+                            .arg(qhash.first.size())
+                            .toStdString());
+    benchratio::require(engine.second == qhash.second,
+                        QStringLiteral("sdgetter: the trade rates differ (engine %1 rows, qhash %2)")
+                            .arg(engine.second.size())
+                            .arg(qhash.second.size())
+                            .toStdString());
+}
 
 } // namespace
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    checkSameRows();
+    return benchratio::main(argc, argv);
+}
