@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <vector>
 
 namespace {
 
@@ -41,20 +42,52 @@ QByteArray &fileText()
     return bytes;
 }
 
+// The source's elements as the reader gives them, read once so that the save peer times the
+// writer alone.
+struct Element {
+    QXmlStreamReader::TokenType token;
+    QString name;
+    QXmlStreamAttributes attributes;
+};
+
+std::vector<Element> elementsOf(const QByteArray &text)
+{
+    std::vector<Element> out;
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            out.push_back({token, reader.name().toString(), reader.attributes()});
+        else if (token == QXmlStreamReader::StartDocument || token == QXmlStreamReader::EndElement)
+            out.push_back({token, QString(), QXmlStreamAttributes()});
+    }
+    return out;
+}
+
+bool operator==(const Element &a, const Element &b)
+{
+    return a.token == b.token && a.name == b.name && a.attributes == b.attributes;
+}
+
+const std::vector<Element> &sourceElements()
+{
+    static const std::vector<Element> elements = elementsOf(fileText());
+    return elements;
+}
+
 // The same document through the writer, element by element with the same attributes.
-QByteArray streamWrite(const QByteArray &source)
+QByteArray streamWrite(const std::vector<Element> &elements)
 {
     QByteArray out;
-    QXmlStreamReader reader(source);
     QXmlStreamWriter writer(&out);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(1);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    for (const Element &e : elements) {
+        switch (e.token) {
         case QXmlStreamReader::StartDocument: writer.writeStartDocument(); break;
         case QXmlStreamReader::StartElement:
-            writer.writeStartElement(reader.name().toString());
-            writer.writeAttributes(reader.attributes());
+            writer.writeStartElement(e.name);
+            writer.writeAttributes(e.attributes);
             break;
         case QXmlStreamReader::EndElement: writer.writeEndElement(); break;
         default: break;
@@ -78,12 +111,12 @@ BENCHMARK(BM_engine_save)->Name("engine:save")->Unit(benchmark::kMillisecond)->R
 void BM_stream_save(benchmark::State &state)
 {
     // The writer's share only: the reader that feeds it is timed in the load peer.
-    const QByteArray &source = fileText();
+    const std::vector<Element> &elements = sourceElements();
     for (auto _ : state) {
-        const QByteArray bytes = streamWrite(source);
+        const QByteArray bytes = streamWrite(elements);
         benchmark::DoNotOptimize(bytes.size());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * source.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileText().size());
 }
 BENCHMARK(BM_stream_save)->Name("qxmlstream:save")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -119,5 +152,8 @@ BENCHMARK(BM_stream_load)->Name("qxmlstream:load")->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
+    benchratio::require(!sourceElements().empty() && elementsOf(made()->fileBytes(ffXML)) == sourceElements() &&
+                            elementsOf(streamWrite(sourceElements())) == sourceElements(),
+                        "save: the writer's document is not the container's");
     return benchratio::main(argc, argv);
 }
