@@ -1,7 +1,8 @@
 // Opening a package of about 50 MB and reading the data of all its entries through the zip
-// container, beside zlib reading the same file and inflating its deflate streams straight into
-// buffers of the right size, checking each entry's CRC as the container does. The container adds
-// the record scan and the growing output. Both must read back every entry whole.
+// container, beside zlib reading the same file, finding its deflate streams by their local
+// headers and inflating them straight into buffers of the right size, checking each entry's CRC
+// as the container does. The container adds the record scan and the growing output. Both must
+// read back every entry whole.
 #include "benchratio.h"
 #include "zip/vastozipfile.h"
 
@@ -60,8 +61,43 @@ struct Stream {
     qint64 compressedSize;
     quint32 size;
     quint32 crc;
+    bool operator==(const Stream &o) const
+    {
+        return offset == o.offset && compressedSize == o.compressedSize && size == o.size && crc == o.crc;
+    }
 };
 
+quint32 le32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+
+quint16 le16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint16(u[0] | u[1] << 8);
+}
+
+// The peer's own search: the first local header after the package's head, then header to header.
+std::vector<Stream> localStreams(const QByteArray &bytes)
+{
+    std::vector<Stream> result;
+    qint64 at = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+    const char *data = bytes.constData();
+    while (at >= 0 && at + 30 <= bytes.size() && le32(data + at) == 0x04034b50) {
+        const char *h = data + at;
+        const qint64 offset = at + 30 + le16(h + 26) + le16(h + 28);
+        const Stream s{offset, qint64(le32(h + 18)), le32(h + 22), le32(h + 14)};
+        if ((le16(h + 6) & 8) != 0 || offset + s.compressedSize > bytes.size())
+            break; // sizes behind the data are not this package's form
+        result.push_back(s);
+        at = offset + s.compressedSize;
+    }
+    return result;
+}
+
+// The same streams as the container lists its entries.
 const std::vector<Stream> &streams()
 {
     static const std::vector<Stream> all = [] {
@@ -114,7 +150,6 @@ void BM_Container(benchmark::State &state)
 
 void BM_Zlib(benchmark::State &state)
 {
-    const std::vector<Stream> &all = streams();
     const QString path = packagePath();
     qint64 total = 0;
     for (auto _ : state) {
@@ -122,7 +157,7 @@ void BM_Zlib(benchmark::State &state)
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
         total = 0;
-        for (const Stream &s : all) {
+        for (const Stream &s : localStreams(bytes)) {
             std::vector<char> out(s.size);
             z_stream z;
             std::memset(&z, 0, sizeof z);
@@ -150,5 +185,9 @@ BENCHMARK(BM_Zlib)->Name("zlib:package")->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char **argv)
 {
+    QFile file(packagePath());
+    file.open(QIODevice::ReadOnly);
+    benchratio::require(localStreams(file.readAll()) == streams(),
+                        "package: the local headers do not point at the container's entries");
     return benchratio::main(argc, argv);
 }
