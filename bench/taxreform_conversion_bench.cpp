@@ -16,7 +16,9 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -222,8 +224,28 @@ const char *phaseOf(const QString &step)
     return "other";
 }
 
+// What the phases the SQLite side repeats leave in the conversion model, over all units: the
+// detail rows and their market amounts (both sides), and what the two readers write per unit.
+struct Figures {
+    int detailRows = 0;
+    double detailAmount = 0;
+    double sums[4] = {}; // labour, materials (cost types 2, 4, 5), machines of the bills
+    double businessSplit[2] = {}; // materials, tax included: deductible, not
+    double vatSplit[2] = {};      // materials, tax excluded
+    double vatMachines = 0;
+};
+
+double fieldSum(const KTBTable &table, const char *field)
+{
+    double sum = 0;
+    for (int i = 0; !table.isNull() && i < table.recordCount(); ++i)
+        sum += table.records(i).asFloat(QString::fromLatin1(field));
+    return sum;
+}
+
 struct Conversion {
     ktaxreform::ApplicationFolder app;
+    Figures figures;
     std::map<std::string, double> seconds; // phase -> wall time of one conversion
     int converted = 0;
     int nonDeductible = 0; // rows of the non-deductible list
@@ -283,6 +305,20 @@ struct Conversion {
         converted = sales.isNull() ? 0 : sales.recordCount();
         const KTBTable listed = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("InputAnalysisNoDeductible"));
         nonDeductible = listed.isNull() ? 0 : listed.recordCount();
+        for (const char *table : {"FBFX_LMMDetail", "CSXM_LMMDetail"}) {
+            const KTBTable details = project.ygzModel().findTable(QStringLiteral("DB"), QString::fromLatin1(table));
+            figures.detailRows += details.isNull() ? 0 : details.recordCount();
+            figures.detailAmount += fieldSum(details, "MarketAmount");
+        }
+        const KTBTable added = project.ygzModel().findTable(QStringLiteral("DB"), QStringLiteral("AddedTax"));
+        figures.sums[1] = fieldSum(sales, "LaborAmount_Fbfx");
+        figures.sums[2] = fieldSum(sales, "MaterialAmount_Fbfx");
+        figures.sums[3] = fieldSum(sales, "MachineAmount_Fbfx");
+        figures.businessSplit[0] = fieldSum(sales, "MaterialAmount_Fbfx_Deductible");
+        figures.businessSplit[1] = fieldSum(sales, "MaterialAmount_Fbfx_NoDeductible");
+        figures.vatSplit[0] = fieldSum(added, "MaterialAmount_Fbfx_Deductible");
+        figures.vatSplit[1] = fieldSum(added, "MaterialAmount_Fbfx_NoDeductible");
+        figures.vatMachines = fieldSum(added, "MachineAmount_Fbfx");
         if (converted != kUnits)
             failure = QStringLiteral("%1 of %2 units converted").arg(converted).arg(kUnits);
         if (failure.isEmpty() && !manager.failedUnits().isEmpty())
@@ -410,34 +446,47 @@ void sqliteMarketAmounts(benchmark::State &state)
 BENCHMARK(sqliteMarketAmounts)->Name("sqlite:marketamounts")->Unit(benchmark::kMillisecond);
 
 // Per unit, both readers: sums per cost type and, for every material (and for the VAT reader
-// every machine), the rate by item, else by code, then the split sums.
-void sqliteReaders(benchmark::State &state)
-{
-    sqlite3 *db = sqlite().db;
+// every machine), the rate by item, else by code, then the split sums: tax included for the
+// business tax, tax excluded for VAT.
+struct SqliteReaders {
     sqlite3_stmt *sum = nullptr;
     sqlite3_stmt *rows = nullptr;
     sqlite3_stmt *byItem = nullptr;
     sqlite3_stmt *byCode = nullptr;
-    sqlite3_prepare_v2(db, "select sum(amount) from detail where bid = ? and side = 0 and costtype = ?", -1, &sum, nullptr);
-    sqlite3_prepare_v2(db, "select dbid, dbitemid, code, amount, costtype from detail where bid = ? and side = 0 and costtype > 1",
-                       -1, &rows, nullptr);
-    sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and dbitemid = ? limit 1", -1, &byItem, nullptr);
-    sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
-    for (auto _ : state) {
-        double split[2] = {};
-        double sums[6] = {};
+
+    explicit SqliteReaders(sqlite3 *db)
+    {
+        sqlite3_prepare_v2(db, "select sum(amount) from detail where bid = ? and side = 0 and costtype = ?", -1, &sum,
+                           nullptr);
+        sqlite3_prepare_v2(db,
+                           "select dbid, dbitemid, code, amount, costtype from detail where bid = ? and side = 0 and costtype > 1",
+                           -1, &rows, nullptr);
+        sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and dbitemid = ? limit 1", -1, &byItem,
+                           nullptr);
+        sqlite3_prepare_v2(db, "select rate, deductible from rate where dbid = ? and code = ? limit 1", -1, &byCode, nullptr);
+    }
+    ~SqliteReaders()
+    {
+        for (sqlite3_stmt *s : {sum, rows, byItem, byCode})
+            sqlite3_finalize(s);
+    }
+
+    Figures read()
+    {
+        Figures f;
         for (int u = 0; u < kUnits; ++u) {
             for (int type = 1; type <= 5; ++type) {
                 sqlite3_bind_int(sum, 1, kFirstUnit + u);
                 sqlite3_bind_int(sum, 2, type);
                 if (sqlite3_step(sum) == SQLITE_ROW)
-                    sums[type] += sqlite3_column_double(sum, 0);
+                    f.sums[type == 1 ? 1 : type == 3 ? 3 : 2] += sqlite3_column_double(sum, 0);
                 sqlite3_reset(sum);
             }
             for (int pass = 0; pass < 2; ++pass) {
                 sqlite3_bind_int(rows, 1, kFirstUnit + u);
                 while (sqlite3_step(rows) == SQLITE_ROW) {
-                    if (pass == 0 && sqlite3_column_int(rows, 4) == 3)
+                    const int costType = sqlite3_column_int(rows, 4);
+                    if (pass == 0 && costType == 3)
                         continue;
                     double rate = 0.17;
                     bool deductible = true;
@@ -449,38 +498,57 @@ void sqliteReaders(benchmark::State &state)
                                           SQLITE_TRANSIENT);
                         benchsqlite::lookupRate(byCode, &rate, &deductible);
                     }
-                    split[deductible ? 0 : 1] += sqlite3_column_double(rows, 3) / (rate + 1);
+                    const double amount = sqlite3_column_double(rows, 3);
+                    if (pass == 0)
+                        f.businessSplit[deductible ? 0 : 1] += amount;
+                    else if (costType == 3)
+                        f.vatMachines += amount / (rate + 1);
+                    else
+                        f.vatSplit[deductible ? 0 : 1] += amount / (rate + 1);
                 }
                 sqlite3_reset(rows);
             }
         }
-        benchmark::DoNotOptimize(sums);
-        benchmark::DoNotOptimize(split);
+        return f;
     }
-    for (sqlite3_stmt *s : {sum, rows, byItem, byCode})
-        sqlite3_finalize(s);
+};
+
+void sqliteReaders(benchmark::State &state)
+{
+    SqliteReaders readers(sqlite().db);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readers.read());
 }
 BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
 
 // Per unit and side, the fee lines' bases: the sums by cost type the two summaries read.
+double summaryBases(sqlite3_stmt *sums)
+{
+    double total = 0;
+    for (int u = 0; u < kUnits; ++u)
+        for (int side = 0; side < 2; ++side) {
+            sqlite3_bind_int(sums, 1, kFirstUnit + u);
+            sqlite3_bind_int(sums, 2, side);
+            while (sqlite3_step(sums) == SQLITE_ROW)
+                total += sqlite3_column_double(sums, 1);
+            sqlite3_reset(sums);
+        }
+    return total;
+}
+
+sqlite3_stmt *summaryStatement()
+{
+    sqlite3_stmt *sums = nullptr;
+    sqlite3_prepare_v2(sqlite().db, "select costtype, sum(amount) from detail where bid = ? and side = ? group by costtype",
+                       -1, &sums, nullptr);
+    return sums;
+}
+
 void sqliteSummaries(benchmark::State &state)
 {
-    sqlite3 *db = sqlite().db;
-    sqlite3_stmt *sums = nullptr;
-    sqlite3_prepare_v2(db, "select costtype, sum(amount) from detail where bid = ? and side = ? group by costtype", -1, &sums,
-                       nullptr);
-    for (auto _ : state) {
-        double total = 0;
-        for (int u = 0; u < kUnits; ++u)
-            for (int side = 0; side < 2; ++side) {
-                sqlite3_bind_int(sums, 1, kFirstUnit + u);
-                sqlite3_bind_int(sums, 2, side);
-                while (sqlite3_step(sums) == SQLITE_ROW)
-                    total += sqlite3_column_double(sums, 1);
-                sqlite3_reset(sums);
-            }
-        benchmark::DoNotOptimize(total);
-    }
+    sqlite3_stmt *sums = summaryStatement();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(summaryBases(sums));
     sqlite3_finalize(sums);
 }
 BENCHMARK(sqliteSummaries)->Name("sqlite:summaries")->Unit(benchmark::kMillisecond);
@@ -542,8 +610,59 @@ void sqliteDeductible(benchmark::State &state)
         state.SkipWithError(QStringLiteral("the list has %1 rows, the engine's %2").arg(count).arg(conversion().nonDeductible).toUtf8().constData());
 }
 BENCHMARK(sqliteDeductible)->Name("sqlite:deductible")->Unit(benchmark::kMillisecond);
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
+void checkSameFigures()
+{
+    const Conversion &c = conversion();
+    if (!c.failure.isEmpty())
+        return; // the engine's phases report the failure
+    const Figures &engine = c.figures;
+    const Figures peer = SqliteReaders(sqlite().db).read();
+    int peerRows = 0;
+    double peerAmount = 0;
+    sqlite3_stmt *all = nullptr;
+    sqlite3_prepare_v2(sqlite().db, "select count(*), sum(amount) from detail", -1, &all, nullptr);
+    if (sqlite3_step(all) == SQLITE_ROW) {
+        peerRows = sqlite3_column_int(all, 0);
+        peerAmount = sqlite3_column_double(all, 1);
+    }
+    sqlite3_finalize(all);
+    sqlite3_stmt *sums = summaryStatement();
+    const double bases = summaryBases(sums);
+    sqlite3_finalize(sums);
+    benchratio::require(engine.detailRows == peerRows, "marketamounts: the engine wrote " +
+                                                           std::to_string(engine.detailRows) + " detail rows, sqlite " +
+                                                           std::to_string(peerRows));
+    const struct {
+        const char *what;
+        double engine, sqlite;
+    } figures[] = {{"marketamounts: detail amounts", engine.detailAmount, peerAmount},
+                   {"summaries: bases by cost type", engine.detailAmount, bases},
+                   {"readers: labour", engine.sums[1], peer.sums[1]},
+                   {"readers: materials", engine.sums[2], peer.sums[2]},
+                   {"readers: machines", engine.sums[3], peer.sums[3]},
+                   {"readers: business-tax deductible materials", engine.businessSplit[0], peer.businessSplit[0]},
+                   {"readers: business-tax non-deductible materials", engine.businessSplit[1], peer.businessSplit[1]},
+                   {"readers: VAT deductible materials", engine.vatSplit[0], peer.vatSplit[0]},
+                   {"readers: VAT non-deductible materials", engine.vatSplit[1], peer.vatSplit[1]},
+                   {"readers: VAT machines", engine.vatMachines, peer.vatMachines}};
+    benchratio::require(engine.sums[1] > 0, "readers: the engine read no labour");
+    for (const auto &f : figures) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s: engine %.6f, sqlite %.6f", f.what, f.engine, f.sqlite);
+        benchratio::require(near(f.engine, f.sqlite), text);
+    }
+}
 #endif
 
 } // namespace
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+#ifdef KTB_BENCH_SQLITE
+    checkSameFigures();
+#endif
+    return benchratio::main(argc, argv);
+}
