@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -45,14 +46,6 @@ const QString kLarge = QStringLiteral(KMX_FIXTURE_DIR "/pricing/large.KCE5");
 const QString kReply = QStringLiteral(KMX_FIXTURE_DIR "/pricing/large-reply.json");
 const QString kReplyAllItems = QStringLiteral(KMX_FIXTURE_DIR "/pricing/large-reply-allitems.json");
 
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_kce5_road";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 QByteArray withoutFreshIds(const QByteArray &text)
 {
@@ -108,7 +101,6 @@ QJsonObject shareOf(const QJsonObject &reply, int share)
 
 void road(benchmark::State &state, const QString &replyPath, bool check, bool keepTexts, int share = 1)
 {
-    app();
     // No request leaves the process: the upload-flag check goes to a closed port and its reply
     // is never waited for.
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
@@ -119,7 +111,11 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
     }
     const QJsonObject reply = shareOf(QJsonDocument::fromJson(replyFile.readAll()).object(), share);
     qint64 bodyBytes = 0, results = 0, relations = 0;
+    // The timed share of the runs, for the time per relation.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration timed{};
     for (auto _ : state) {
+        Clock::time_point since = Clock::now();
         auto worker = std::make_unique<KDoKCE5File>(QStringList{kLarge});
         const QString uuid = worker->uuid();
         KThreadData *job = g_pMapThreadData->value(uuid);
@@ -143,6 +139,7 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
         results = job->matchResult->results.size();
         relations = job->matchResult->bqRelations.size();
         if (check) {
+            timed += Clock::now() - since;
             state.PauseTiming();
             if (!sameAsDocuments(matched, project)) {
                 state.SkipWithError("an upload body is not its document");
@@ -150,13 +147,16 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
             }
             check = false;
             state.ResumeTiming();
+            since = Clock::now();
         }
         if (keepTexts) {
+            timed += Clock::now() - since;
             state.PauseTiming();
             bodyTexts() = {matched.body(false), project.body(false)};
             roadBodyBytes() = bodyBytes;
             keepTexts = false;
             state.ResumeTiming();
+            since = Clock::now();
         }
         const QString folder = worker->tempDir();
         worker.reset();
@@ -165,18 +165,18 @@ void road(benchmark::State &state, const QString &replyPath, bool check, bool ke
         delete job;
         DeleteTempDir(folder);
         g_lstBQNormal.clear();
+        timed += Clock::now() - since;
     }
     state.counters["upload_bytes"] = double(bodyBytes);
     state.counters["results"] = double(results);
     state.counters["relations"] = double(relations);
-    if (relations > 0)
+    if (relations > 0 && state.iterations() > 0)
         state.counters["us_per_relation"] =
-            benchmark::Counter(double(relations) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+            std::chrono::duration<double, std::micro>(timed).count() / double(state.iterations()) / double(relations);
 }
 
 void load(benchmark::State &state)
 {
-    app();
     // The 21 models unpacked once, outside the timing.
     const QString folder = QDir::tempPath() + QStringLiteral("/kce5-road-bench-models");
     static bool unpacked = false;
@@ -234,6 +234,13 @@ BENCHMARK_CAPTURE(road, whole, kReplyAllItems, false, false, 1)->Name("growth:al
 
 int main(int argc, char **argv)
 {
+    // The application ends with main, before the static objects: a function's static one would
+    // outlive Qt's per-thread storage (the collator of locale-aware comparisons) and finish the
+    // main thread's data after that storage is gone.
+    int qtArgc = 1;
+    char name[] = "bench_kce5_road";
+    char *qtArgv[] = {name, nullptr};
+    QCoreApplication application(qtArgc, qtArgv);
     benchratio::pairAlso("models", "large");
     benchratio::pairAlso("models", "large-allitems");
     return benchratio::main(argc, argv);
