@@ -21,6 +21,11 @@
 #include "ktbtableschema.h"
 #include "benchratio.h"
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sched.h>
+#include <string>
 
 namespace {
 // M(ID, V); D(ID, MRef -> M, Qty, C1 = M.V + Qty (the master through MRef), C2 = C1 * 2, ..., C5 = C4 * 2).
@@ -155,6 +160,13 @@ void BM_OneMasterChange(benchmark::State &state)
 // The template argument is the number of threads (1 or 2); the values are checked after the runs.
 constexpr int kLargeDetails = 20000;
 
+// Which cores the program runs on, beside every large case.
+std::string &coresLabel()
+{
+    static std::string label = "not pinned";
+    return label;
+}
+
 bool detailsHold(Chain &chain, int dependents, int masterValueOfFirst)
 {
     for (int i = 0; i < kLargeDetails; ++i) {
@@ -181,6 +193,7 @@ template <int threads> void largeRefreshAfterOneChange(benchmark::State &state)
     if (!detailsHold(chain, kLargeDetails, value))
         state.SkipWithError("the details do not hold the values of the last change");
     state.counters["fields"] = kLargeDetails * 5;
+    state.SetLabel(coresLabel());
 }
 
 template <int threads> void largeFullRefresh(benchmark::State &state)
@@ -195,6 +208,7 @@ template <int threads> void largeFullRefresh(benchmark::State &state)
     if (!detailsHold(chain, 20, 0))
         state.SkipWithError("the full refresh left wrong values");
     state.counters["fields"] = kLargeDetails * 5;
+    state.SetLabel(coresLabel());
 }
 } // namespace
 
@@ -209,4 +223,25 @@ BENCHMARK_TEMPLATE(largeRefreshAfterOneChange, 1)->Name("one thread:large refres
 BENCHMARK_TEMPLATE(largeFullRefresh, 2)->Name("engine:large full refresh")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(largeFullRefresh, 1)->Name("one thread:large full refresh")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+// Two threads against one means something only on two cores of their own: the program runs on
+// cores 0 and 1 and says so.
+static void pinToTwoCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(0, &cores);
+    CPU_SET(1, &cores);
+    if (sched_setaffinity(0, sizeof cores, &cores) == 0) {
+        coresLabel() = "pinned to cores 0,1";
+        std::fprintf(stderr, "pinned to cores 0,1\n");
+    } else {
+        std::fprintf(stderr, "not pinned to cores 0,1 (%s): the two-thread ratios are not comparable\n",
+                     std::strerror(errno));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    pinToTwoCores();
+    return benchratio::main(argc, argv);
+}
