@@ -9,7 +9,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QVector>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <dlfcn.h>
 #include <xlsxwriter.h>
 
@@ -142,6 +147,89 @@ void BM_XlsxwriterWorkbook(benchmark::State &state)
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { peerWorkbook(x, path); });
 }
 
+QByteArray unzipped(const QString &book, const QString &entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, entry});
+    unzip.waitForFinished(-1);
+    return unzip.readAllStandardOutput();
+}
+
+// Every sheet's rows as the texts of their filled cells in order (shared, inline or numbers),
+// wherever the writer put the sheet's first cell.
+QVector<QVector<QStringList>> sheetRows(const QString &book)
+{
+    QStringList shared;
+    QXmlStreamReader strings(unzipped(book, QStringLiteral("xl/sharedStrings.xml")));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("si"))
+            shared << strings.readElementText(QXmlStreamReader::IncludeChildElements);
+    QProcess list;
+    list.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), book});
+    list.waitForFinished(-1);
+    QStringList sheets = QString::fromUtf8(list.readAllStandardOutput())
+                             .split(QLatin1Char('\n'))
+                             .filter(QRegularExpression(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$")));
+    std::sort(sheets.begin(), sheets.end(), [](const QString &a, const QString &b) {
+        return QString(a).remove(QRegularExpression(QStringLiteral("\\D"))).toInt() <
+               QString(b).remove(QRegularExpression(QStringLiteral("\\D"))).toInt();
+    });
+    QVector<QVector<QStringList>> out;
+    for (const QString &sheet : sheets) {
+        QVector<QStringList> rows;
+        QXmlStreamReader xml(unzipped(book, sheet));
+        QString type;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("row")) {
+                rows.append(QStringList());
+            } else if (xml.name() == QLatin1String("c")) {
+                type = xml.attributes().value(QLatin1String("t")).toString();
+            } else if ((xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) && !rows.isEmpty()) {
+                const QString value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (type == QLatin1String("s"))
+                    rows.last() << shared.value(value.toInt());
+                else if (type.isEmpty() || type == QLatin1String("n"))
+                    rows.last() << QString::number(value.toDouble(), 'g', 15);
+                else
+                    rows.last() << value;
+            }
+        }
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QStringList &r) { return r.isEmpty(); }), rows.end());
+        out.append(rows);
+    }
+    return out;
+}
+
+void checkSameWorkbooks()
+{
+    const Peer x;
+    if (!x.lib || !x.writeNumber)
+        return; // the peer's benchmark reports it
+    QTemporaryDir dir;
+    const QString engine = dir.filePath(QStringLiteral("engine.xlsx")), peer = dir.filePath(QStringLiteral("peer.xlsx"));
+    writeWorkbook(engine);
+    peerWorkbook(x, peer.toUtf8());
+    const auto engineSheets = sheetRows(engine), peerSheets = sheetRows(peer);
+    int cells = 0;
+    for (const auto &sheet : engineSheets)
+        for (const QStringList &row : sheet)
+            cells += row.size();
+    benchratio::require(cells == kPages * kRows * kCols,
+                        "workbook: the engine's workbook holds " + std::to_string(cells) + " cells");
+    QString first;
+    for (int s = 0; first.isEmpty() && s < qMax(engineSheets.size(), peerSheets.size()); ++s)
+        for (int r = 0; first.isEmpty() && r < qMax(engineSheets.value(s).size(), peerSheets.value(s).size()); ++r)
+            if (engineSheets.value(s).value(r) != peerSheets.value(s).value(r))
+                first = QStringLiteral("sheet %1 row %2: engine [%3], xlsxwriter [%4]")
+                            .arg(s + 1)
+                            .arg(r + 1)
+                            .arg(engineSheets.value(s).value(r).join(QLatin1Char('|')),
+                                 peerSheets.value(s).value(r).join(QLatin1Char('|')));
+    benchratio::require(first.isEmpty(), "workbook: the workbooks hold other cells, first at " + first.toStdString());
+}
+
 void BM_EnginePdf(benchmark::State &state)
 {
     krtexport::setDesktopOpener([](const QString &) {});
@@ -192,5 +280,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    checkSameWorkbooks();
     return benchratio::main(argc, argv);
 }
