@@ -9,7 +9,7 @@
 #include <QDebug>
 
 namespace {
-KMXIndexConfirmFrame::Flavour civilFlavour()
+KMXIndexConfirmFrame::Flavour civilPageFlavour()
 {
     KMXIndexConfirmFrame::Flavour f;
     f.smallFloorArea = QStringLiteral("0.00");
@@ -21,7 +21,7 @@ KMXIndexConfirmFrame::Flavour civilFlavour()
 } // namespace
 
 KMXCalConfirmFrame::KMXCalConfirmFrame(const QString &uuid, QWidget *parent)
-    : KMXIndexConfirmFrame(uuid, civilFlavour(), parent)
+    : KMXIndexConfirmFrame(uuid, civilPageFlavour(), parent)
 {
 }
 

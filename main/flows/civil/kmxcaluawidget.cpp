@@ -3,490 +3,65 @@
 #include "flows/civil/kmxcalconfirmframe.h"
 #include "flows/kextractorbridge.h"
 #include "flows/kflowurl.h"
-#include "flows/quantity/kquantityflow.h"
-#include "flows/valuation/kmxvalloadedtitle.h"
-#include "flows/widgets/kmxprogressbar.h"
-#include "about/kmxtouchwidget.h"
-#include "kshellwindows.h"
 #include "pages/kflowwindows.h"
-#include "web/webframe.h"
-#include "widgets/kmxbrokennetwidget.h"
-#include "widgets/kmxcomputingwaitframe.h"
 
-#include "global/kglobalfuncs.h"
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
-#include "noticeboard/noticeboard.h"
-
-#include <QCheckBox>
-#include <QIcon>
-#include <QLabel>
-#include <QNetworkReply>
-#include <QPushButton>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace {
-const QString kAppTitle = QStringLiteral("科尔万造价罗盘");
-
-void styleButton(QPushButton *button, const QString &normal, const QString &hover)
+KMXIndexJobWidget::Flavour civilWindowFlavour()
 {
-    if (!button)
-        return;
-    button->setStyleSheet(kflows::imageButtonStyle(normal, hover));
-    button->setFixedSize(107, 35);
+    KMXIndexJobWidget::Flavour f;
+    f.windowTitle = kflows::civilFlowTitle();
+    f.title = QStringLiteral("科尔万造价罗盘—算量指标计算");
+    f.flowKind = 2;
+    f.cancelProduct = 1;
+    f.makeConfirmFrame = [](const QString &uuid, QWidget *parent) -> KMXIndexConfirmFrame * {
+        return new KMXCalConfirmFrame(uuid, parent);
+    };
+    f.confirmOnFileData = true;
+    // A library error of one line still gets its pop-up: the window would otherwise wait for ever.
+    f.errorNeedsTwoLines = false;
+    f.nextStepEvent = QStringLiteral("kvqnextstep");
+    f.zoomEvent = QStringLiteral("kvqresult_max");
+    f.saveButtonEvent = QStringLiteral("savekvqproj");
+    f.savedContinueEvent = QStringLiteral("kvqsavecontinue");
+    f.cancelEvent = QStringLiteral("cancelkvqcalc");
+    f.cancelCloseEvent = QStringLiteral("kvqcalcancelclose");
+    f.cancelContinueEvent = QStringLiteral("kvqcalccontinue");
+    f.cancelConfirmEvent = QStringLiteral("kvqcalcancelok");
+    f.closeEvent = QStringLiteral("closekvqcalc");
+    f.closePromptCloseEvent = QStringLiteral("kvqclosepromtclose");
+    f.closePromptSaveEvent = QStringLiteral("kvqclosepromtsave");
+    f.closePromptNoSaveEvent = QStringLiteral("kvqclosepromtnosave");
+    return f;
 }
 } // namespace
 
-KMXCaluaWidget::KMXCaluaWidget(const QString &uuid, QWidget *parent) : KMXValuationBaseWidget(parent), m_strUUID(uuid)
+KMXCaluaWidget::KMXCaluaWidget(const QString &uuid, QWidget *parent) : KMXIndexJobWidget(uuid, civilWindowFlavour(), parent) {}
+
+KMXCalConfirmFrame *KMXCaluaWidget::confirmFrame() const { return static_cast<KMXCalConfirmFrame *>(m_confirmFrame); }
+
+QUrl KMXCaluaWidget::resultAddress(const QString &uuid) const
 {
-    setWindowTitle(kflows::civilFlowTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/images/Resources/kmxbig.ico")));
-    setTitle(QStringLiteral("科尔万造价罗盘—算量指标计算"), 0);
-    setTitleBarHeight(98);
-    setSetButtonVisible(false);
-
-    m_progressBar = new KMXProgressBar(uuid, m_titleBar);
-    m_progressBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_progressBar->setMode(2);
-    m_progressBar->move(0, 25);
-
-    m_titleFrame = new KMXValLoadedTitle(uuid, m_titleBar);
-    m_titleBarLayout->addWidget(m_titleFrame);
-    m_titleFrame->setFixedHeight(77);
-    m_titleFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_titleFrame->setFlowKind(2);
-    m_titleFrame->hide();
-    m_titleFrame->move(0, 25);
-    m_titleBarLayout->addStretch();
-
-    m_stackLayout = new QStackedLayout;
-    m_stackLayout->setContentsMargins(0, 0, 0, 0);
-    m_waitFrame = new KMXComputingWaitFrame(uuid, this);
-    m_waitFrame->setText(uuid, QStringLiteral("正在分析工程文件"));
-    m_confirmFrame = new KMXCalConfirmFrame(uuid, this);
-    m_webFrame = new WebFrame(QString(), this);
-    m_stackLayout->addWidget(m_waitFrame);
-    m_stackLayout->addWidget(m_confirmFrame);
-    m_stackLayout->addWidget(m_webFrame);
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
-    content->addLayout(m_stackLayout);
-    setContentLayout(content);
-
-    NoticeBoard *board = g_pNoticeBoard;
-    if (board)
-        connect(board, QOverload<const QString &, int>::of(&NoticeBoard::sig_sendCalStepNum), this, &KMXCaluaWidget::setstep);
-    connect(m_progressBar->cancelButton(), &QPushButton::clicked, this, &KMXCaluaWidget::slot_closeCal);
-    connect(m_closeBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_closeWidget);
-    if (board) {
-        connect(board, &NoticeBoard::sig_getFileDataOK, this, &KMXCaluaWidget::slot_getFileDataOK);
-        connect(board, &NoticeBoard::sig_clickedNextBtn, this, &KMXCaluaWidget::slot_clickedNextBtn);
-    }
-    connect(m_titleFrame->m_saveBtn, &QPushButton::clicked, this, QOverload<>::of(&KMXCaluaWidget::slot_saveIndex));
-    connect(m_titleFrame->m_saveBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_kvqsaveIndex_md);
-    if (board) {
-        connect(board, &NoticeBoard::sig_popExtractorError, this, &KMXCaluaWidget::slot_popExtractorError);
-        connect(board, &NoticeBoard::sig_extractorCheckData, this, &KMXCaluaWidget::slot_extractorCheckData);
-        connect(board, QOverload<const QString &>::of(&NoticeBoard::sig_updateWebView), this, &KMXCaluaWidget::slot_updateWebView);
-        connect(board, &NoticeBoard::sig_saveIndex, this,
-                QOverload<const QString &, const QString &>::of(&KMXCaluaWidget::slot_saveIndex));
-        connect(board, &NoticeBoard::sig_closeChildCancelDlg, this, &KMXCaluaWidget::slot_closeChildCancelDlg);
-        connect(board, &NoticeBoard::sig_quitChildCancelDlg, this, &KMXCaluaWidget::slot_quitChildCancelDlg);
-        connect(this, &KMXCaluaWidget::sig_closeChildCancelDlg, board, &NoticeBoard::sig_closeChildCancelDlg);
-        connect(this, &KMXCaluaWidget::sig_quitChildCancelDlg, board, &NoticeBoard::sig_quitChildCancelDlg);
-        connect(this, &KMXCaluaWidget::sig_quitUser, board, &NoticeBoard::sig_quitUser);
-        connect(this, &KMXCaluaWidget::sig_closeMainWindowsRequest, board, &NoticeBoard::sig_closeMainWindowsRequest);
-        connect(this, &KMXCaluaWidget::sig_updateWeb, board, &NoticeBoard::sig_updateWeb);
-    }
-    connect(m_maxBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_zoom_md);
-
-    // Without a job object the window steers no task.
-    if (KOpenExtractorFile *bridge = g_hashExtractorFile.value(uuid)) {
-        connect(this, &KMXCaluaWidget::sig_pauseExtractor, bridge, &KOpenExtractorFile::slot_pauseExtractorThread);
-        connect(this, &KMXCaluaWidget::sig_cancelExtractor, bridge, &KOpenExtractorFile::slot_cancelExtractorThread);
-        connect(this, &KMXCaluaWidget::sig_resumExtractor, bridge, &KOpenExtractorFile::slot_resumeExtractorThread);
-    }
-    m_progressBar->addJob(uuid);
-}
-
-KMXCaluaWidget::~KMXCaluaWidget()
-{
-    for (const QPointer<KMXBrokenNetWidget> &box : qAsConst(m_popups))
-        delete box.data();
-}
-
-int KMXCaluaWidget::currentPage() const { return m_stackLayout->currentIndex(); }
-
-KMXBrokenNetWidget *KMXCaluaWidget::savePrompt() const { return m_savePrompt.data(); }
-
-void KMXCaluaWidget::runPopup(KMXBrokenNetWidget *box)
-{
-    m_popups.append(box);
-    ++m_nPopupDepth;
-    kshell::runModal(box);
-    --m_nPopupDepth;
-    // Closed while the pop-up ran: the window goes now that no nested loop of it is left.
-    if (m_nPopupDepth == 0 && m_bDeleteWhenIdle)
-        deleteLater();
-}
-
-void KMXCaluaWidget::showResultTitle()
-{
-    setTitleBarHeight(125);
-    m_progressBar->hide();
-    m_titleFrame->setFlowKind(2);
-    m_titleFrame->move(0, 36);
-    m_titleFrame->show();
-    m_titleFrame->showQuantityProjectName(m_strUUID);
-    showMaxButton(true);
-}
-
-void KMXCaluaWidget::setstep(const QString &uuid, int step)
-{
-    if (uuid != m_strUUID || !m_bRunning || step < 0 || step > 2)
-        return;
-    m_stackLayout->setCurrentIndex(step);
-    if (step == 2)
-        showResultTitle();
-}
-
-void KMXCaluaWidget::slot_getFileDataOK(const QString &UUID)
-{
-    if (UUID == m_strUUID && m_bRunning)
-        m_stackLayout->setCurrentIndex(1);
-}
-
-void KMXCaluaWidget::slot_extractorCheckData(const QString &uuid)
-{
-    if (uuid != m_strUUID)
-        return;
-    m_confirmFrame->setData(uuid);
-    m_stackLayout->setCurrentIndex(1);
-}
-
-void KMXCaluaWidget::slot_clickedNextBtn(const QString &uuid, int)
-{
-    doUserBehavior(QStringLiteral("kvqnextstep"), QString());
-    if (uuid != m_strUUID)
-        return;
-    m_waitFrame->setText(uuid, QStringLiteral("正在计算工程指标"));
-    m_stackLayout->setCurrentIndex(0);
-}
-
-void KMXCaluaWidget::slot_updateWebView(const QString uuid)
-{
-    if (uuid != m_strUUID)
-        return;
-    const QString code = m_confirmFrame->categoryCode();
+    // The examination page needs the category the user confirmed.
+    const QString code = confirmFrame()->categoryCode();
     if (code.isEmpty())
-        return;
-    const QUrl address = kflows::serverUrl(QStringLiteral("qty/proj-examine!toProjExamineForClient2.do"),
-                                           {{QStringLiteral("qtyprojid"), uuid},
-                                            {QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()},
-                                            {QStringLiteral("commonprojcategoryid"), code},
-                                            {QStringLiteral("clientVersion"), g_strVersion},
-                                            {QStringLiteral("showPromt"), QStringLiteral("true")}});
-    m_webFrame->loadUrl(address.toString(QUrl::FullyEncoded));
-    m_stackLayout->setCurrentIndex(2);
-    showResultTitle();
-    if (g_hashSteelExtractorWidget.contains(uuid)) {
-        m_bSaved = g_hashSteelExtractorWidget.value(uuid) == QLatin1String("true");
-        if (m_bSaved)
-            Q_EMIT sig_updateWeb();
-    }
+        return QUrl();
+    return kflows::serverUrl(QStringLiteral("qty/proj-examine!toProjExamineForClient2.do"),
+                             {{QStringLiteral("qtyprojid"), uuid},
+                              {QStringLiteral("tenantid"), g_pUserInfo ? g_pUserInfo->m_strTenantId : QString()},
+                              {QStringLiteral("commonprojcategoryid"), code},
+                              {QStringLiteral("clientVersion"), g_strVersion},
+                              {QStringLiteral("showPromt"), QStringLiteral("true")}});
 }
 
-void KMXCaluaWidget::slot_closeCal()
+bool KMXCaluaWidget::startedForThisFlow() const
 {
-    doUserBehavior(QStringLiteral("cancelkvqcalc"), QString());
-    Q_EMIT sig_pauseExtractor(m_strUUID);
-    m_bRunning = false;
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
-        this, QStringLiteral("取消通知"), {QStringLiteral("正在计算，取消后将会退出计算窗口"), QStringLiteral("取消后将无法保存之前填写的工程信息")}, 2);
-    styleButton(box->m_firstBtn, QStringLiteral("continueok.png"), QStringLiteral("cantinueok-hover.png"));
-    styleButton(box->m_secondBtn, QStringLiteral("cancelok.png"), QStringLiteral("cancelok-hover.png"));
-    box->m_secondBtn->setCursor(Qt::PointingHandCursor);
-    box->setButtonPos(50, 96);
-    connect(box->m_popCloseBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_startCalThread);
-    connect(box->m_popCloseBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_cancelpromtclose_md);
-    connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_startCalThread);
-    connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_cancelpromtcontinue_md);
-    connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_closeThread);
-    connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_cancelpromtconfirm_md);
-    runPopup(box);
+    return g_pFromOtherAppArg && g_pFromOtherAppArg->m_strAppType == QLatin1String("KVQ");
 }
 
-void KMXCaluaWidget::slot_closeWidget()
-{
-    doUserBehavior(QStringLiteral("closekvqcalc"), QString());
-    if (m_stackLayout->currentIndex() == 2) {
-        if (m_bSavedByUser || m_bSaved) {
-            slot_closeThread();
-            return;
-        }
-        KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
-            this, QStringLiteral("保存提示"), {QStringLiteral("保存工程到我的指标库可以形成您的经验区间"), QString()}, 2);
-        m_savePrompt = box;
-        auto *warn = new QLabel(QStringLiteral("温馨提示：过程文件会影响您个人经验区间的准确性"), box->m_contentFrame);
-        warn->setObjectName(QStringLiteral("warnLabel"));
-        warn->setStyleSheet(QStringLiteral("QLabel{font: 8pt; color: rgb(226, 158, 59);font-family:微软雅黑;}"));
-        warn->adjustSize();
-        warn->move(20, 130);
-        box->setButtonPos(50, 85);
-        styleButton(box->m_firstBtn, QStringLiteral("savepro.png"), QStringLiteral("savepro-hover.png"));
-        styleButton(box->m_secondBtn, QStringLiteral("no-save.png"), QStringLiteral("no-save-hover.png"));
-        box->setTextPos(30, 15);
-        box->showCheckBox();
-        box->m_saveCBox->setText(QStringLiteral("自动保存(不再提示保存)"));
-        box->m_saveCBox->setChecked(false);
-        connect(box->m_popCloseBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_kvqclosepromtclose_md);
-        connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_saveProDialog);
-        connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_kvqclosepromtsave_md);
-        // This box's own choice: another window's box never sets this window's flag.
-        connect(box, &KMXBrokenNetWidget::sig_closeCheckok, this, &KMXCaluaWidget::slot_closeCheckok);
-        connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_closeSaveDlg);
-        connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_closeThread);
-        connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_kvqclosepromtnosave_md);
-        runPopup(box);
-        return;
-    }
-    Q_EMIT sig_pauseExtractor(m_strUUID);
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
-        this, kAppTitle, {QStringLiteral("正在计算，关闭后将会终止指标计算"), QStringLiteral("关闭将无法保存之前填写的工程信息")}, 2);
-    styleButton(box->m_firstBtn, QStringLiteral("continueok.png"), QStringLiteral("cantinueok-hover.png"));
-    styleButton(box->m_secondBtn, QStringLiteral("cancelok.png"), QStringLiteral("cancelok-hover.png"));
-    box->m_secondBtn->setCursor(Qt::PointingHandCursor);
-    box->setButtonPos(50, 96);
-    connect(box->m_popCloseBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_startCalThread);
-    connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_startCalThread);
-    connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_closeThread);
-    connect(box->m_secondBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_disconnectCloseorQuit);
-    runPopup(box);
-}
-
-bool KMXCaluaWidget::passChainOn()
-{
-    if (m_bCloseRequest) {
-        m_bCloseRequest = false;
-        if (m_strCloseNextUUID.isEmpty()) {
-            Q_EMIT sig_closeMainWindowsRequest();
-        } else {
-            Q_EMIT sig_closeChildCancelDlg(m_strCloseNextUUID, m_lstChildUUID);
-            if (g_pNoticeBoard)
-                disconnect(g_pNoticeBoard, &NoticeBoard::sig_quitChildCancelDlg, this, &KMXCaluaWidget::slot_quitChildCancelDlg);
-        }
-        return true;
-    }
-    if (m_bQuitRequest) {
-        m_bQuitRequest = false;
-        if (m_strQuitNextUUID.isEmpty())
-            Q_EMIT sig_quitUser();
-        else
-            Q_EMIT sig_quitChildCancelDlg(m_strQuitNextUUID, m_lstChildUUID);
-        return true;
-    }
-    return false;
-}
-
-void KMXCaluaWidget::slot_closeThread()
-{
-    if (m_bClosed)
-        return;
-    m_bClosed = true;
-    passChainOn();
-    // Whoever started the program, the library's task ends with the window.
-    if (g_pFromOtherAppArg && g_pFromOtherAppArg->m_strAppType == QLatin1String("KVQ"))
-        Q_EMIT sig_quit(m_strUUID);
-    Q_EMIT sig_cancelExtractor(m_strUUID);
-    g_hashSteelExtractorWidget.remove(m_strUUID);
-    for (const QPointer<KMXBrokenNetWidget> &box : qAsConst(m_popups))
-        if (box)
-            box->close();
-    close();
-    if (m_nPopupDepth == 0)
-        deleteLater();
-    else
-        m_bDeleteWhenIdle = true;
-}
-
-void KMXCaluaWidget::slot_saveProDialog()
-{
-    if (m_bSaveAfterPost && !isNetOK()) {
-        slot_saveIndex(m_strUUID, QStringLiteral("false"));
-        return;
-    }
-    if (g_pUserInfo)
-        g_pUserInfo->m_bAutoSave = m_bAutoSaveTicked;
-    g_hashSteelExtractorWidget.remove(m_strUUID);
-    m_settingReply = kflows::postAutoSaveSetting(m_bAutoSaveTicked);
-    if (m_settingReply)
-        connect(m_settingReply.data(), &QNetworkReply::finished, this, &KMXCaluaWidget::slot_postSave);
-    else
-        slot_postSave();
-}
-
-void KMXCaluaWidget::slot_postSave()
-{
-    if (m_bSaveAfterPost)
-        slot_saveIndex();
-    m_bCloseAfterSave = true;
-    m_bSaveAfterPost = true;
-}
-
-void KMXCaluaWidget::slot_closeSaveDlg()
-{
-    if (m_bAutoSaveTicked) {
-        if (g_pUserInfo)
-            g_pUserInfo->m_bAutoSave = true;
-        m_bSaved = true;
-    }
-    m_bSaveAfterPost = false;
-    slot_saveProDialog();
-}
-
-void KMXCaluaWidget::slot_closeCheckok(bool checked) { m_bAutoSaveTicked = checked; }
-
-void KMXCaluaWidget::slot_saveIndex()
-{
-    if (!isNetOK()) {
-        slot_saveIndex(m_strUUID, QStringLiteral("false"));
-        return;
-    }
-    if (!m_bSavedByUser)
-        m_webFrame->runScript(QStringLiteral("saveProjectForKMXClient(\"%1\")").arg(m_strUUID));
-}
-
-void KMXCaluaWidget::slot_saveIndex(const QString &uuid, const QString &warning)
-{
-    if (uuid != m_strUUID || m_bClosed)
-        return;
-    if (warning != QLatin1String("success")) {
-        // A pending close or log-out waits for the user's next choice: save again or leave
-        // without saving.
-        m_bSaved = false;
-        showSaveFailure();
-        return;
-    }
-    m_bSaved = true;
-    Q_EMIT sig_updateWeb();
-    if (m_bAutoSaveTicked && g_pUserInfo)
-        g_pUserInfo->m_bAutoSave = true;
-    m_bSavedByUser = true;
-    if (m_bCloseRequest || m_bQuitRequest) {
-        slot_closeThread();
-        return;
-    }
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
-        this, QStringLiteral("保存成功"),
-        {QStringLiteral("本工程已经保存在【我的指标库】，可随时查看"), QStringLiteral("保存指标数据可快速形成经验区间，方便审核")}, 1);
-    styleButton(box->m_firstBtn, QStringLiteral("IKnow.png"), QStringLiteral("IKnow-hover.png"));
-    box->setButtonPos(110, 95);
-    box->setTextPos(30, 15);
-    connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_savedlg_md);
-    if (m_bCloseAfterSave)
-        connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, &KMXCaluaWidget::slot_closeThread);
-    runPopup(box);
-}
-
-void KMXCaluaWidget::showSaveFailure()
-{
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(
-        this, kAppTitle, {QStringLiteral("您的工程保存失败"), QStringLiteral("请检查网络连接是否正常尝试再次保存")}, 1);
-    box->m_firstBtn->setStyleSheet(QStringLiteral(
-        "QPushButton{border-image:url(:/images/Resources/oksub.png);}QPushButton:hover{border-image:url(:/images/Resources/oksub.png);}"));
-    box->m_firstBtn->setFixedSize(107, 35);
-    box->setButtonPos(115, 95);
-    runPopup(box);
-}
-
-void KMXCaluaWidget::recordCancel(int type, const QString &reason)
-{
-    const int page = m_stackLayout->currentIndex();
-    if (page == 2)
-        return;
-    const int stage = page == 1 ? 1 : (m_waitFrame->text().contains(QStringLiteral("分析")) ? 0 : 2);
-    doProjCancelBehavior(1, stage, type, reason);
-}
-
-void KMXCaluaWidget::slot_popExtractorError(const QString &uuid, int nCode)
-{
-    if (uuid != m_strUUID || m_bClosed)
-        return;
-    // A text of one line still gets its pop-up: the window would otherwise wait for ever.
-    const QStringList lines = kflows::extractorErrorLines(uuid, nCode);
-    KMXBrokenNetWidget *box = kflows::makeFlowMessageBox(this, kAppTitle, lines, 1);
-    const kflows::ExtractorErrorLook look = kflows::civilErrorLook(nCode);
-    if (!look.normal.isEmpty())
-        box->m_firstBtn->setStyleSheet(kflows::imageButtonStyle(look.normal, look.hover));
-    box->m_firstBtn->setFixedSize(107, 35);
-    box->setButtonPos(120, 98);
-    if (look.support)
-        connect(box->m_firstBtn, &QPushButton::clicked, this, &KMXCaluaWidget::slot_openQQ);
-    // However the pop-up goes, the window goes with it, after the cancel record.
-    const QString reason = look.reason;
-    connect(box, &KMXBrokenNetWidget::sig_closePopDialog, this, [this, reason] {
-        recordCancel(2, reason);
-        slot_closeThread();
-    });
-    runPopup(box);
-}
-
-void KMXCaluaWidget::slot_openQQ() { kshell::openSupportChat(); }
-
-void KMXCaluaWidget::slot_closeChildCancelDlg(const QString &uuid, QList<QString> listUUID)
-{
-    if (uuid != m_strUUID)
-        return;
-    writeTxtFile(g_strLogPathFileName, {QStringLiteral("KMXMain-close()-KMXCaluaWidget slot_closeChildCancelDlg")});
-    m_bCloseRequest = true;
-    if (!listUUID.isEmpty()) {
-        m_strCloseNextUUID = listUUID.takeFirst();
-        m_lstChildUUID = listUUID;
-    }
-    slot_closeWidget();
-}
-
-void KMXCaluaWidget::slot_quitChildCancelDlg(const QString &strUUID, QList<QString> uuidList)
-{
-    if (strUUID != m_strUUID)
-        return;
-    m_bQuitRequest = true;
-    if (!uuidList.isEmpty()) {
-        m_strQuitNextUUID = uuidList.takeFirst();
-        m_lstChildUUID = uuidList;
-    }
-    slot_closeWidget();
-}
-
-void KMXCaluaWidget::slot_disconnectCloseorQuit()
-{
-    if (!g_pNoticeBoard)
-        return;
-    disconnect(g_pNoticeBoard, &NoticeBoard::sig_closeChildCancelDlg, this, &KMXCaluaWidget::slot_closeChildCancelDlg);
-    disconnect(g_pNoticeBoard, &NoticeBoard::sig_quitChildCancelDlg, this, &KMXCaluaWidget::slot_quitChildCancelDlg);
-}
-
-void KMXCaluaWidget::slot_startCalThread()
-{
-    m_bRunning = true;
-    Q_EMIT sig_resumExtractor(m_strUUID);
-}
-
-void KMXCaluaWidget::slot_savedlg_md() { doUserBehavior(QStringLiteral("kvqsavecontinue"), QString()); }
-void KMXCaluaWidget::slot_cancelpromtclose_md() { doUserBehavior(QStringLiteral("kvqcalcancelclose"), QString()); }
-void KMXCaluaWidget::slot_cancelpromtcontinue_md() { doUserBehavior(QStringLiteral("kvqcalccontinue"), QString()); }
-void KMXCaluaWidget::slot_cancelpromtconfirm_md()
-{
-    doUserBehavior(QStringLiteral("kvqcalcancelok"), QString());
-    recordCancel(1, QStringLiteral("用户手动取消"));
-}
-void KMXCaluaWidget::slot_kvqclosepromtclose_md() { doUserBehavior(QStringLiteral("kvqclosepromtclose"), QString()); }
-void KMXCaluaWidget::slot_kvqclosepromtsave_md() { doUserBehavior(QStringLiteral("kvqclosepromtsave"), QString()); }
-void KMXCaluaWidget::slot_kvqclosepromtnosave_md() { doUserBehavior(QStringLiteral("kvqclosepromtnosave"), QString()); }
-void KMXCaluaWidget::slot_kvqsaveIndex_md() { doUserBehavior(QStringLiteral("savekvqproj"), QString()); }
-void KMXCaluaWidget::slot_zoom_md() { doUserBehavior(QStringLiteral("kvqresult_max"), QString()); }
+kflows::ExtractorErrorLook KMXCaluaWidget::errorLook(int code) const { return kflows::civilErrorLook(code); }
 
 namespace kflows {
 void registerCivilWorksWindow()

@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-KMXIndexConfirmFrame::Flavour rebarFlavour()
+KMXIndexConfirmFrame::Flavour rebarPageFlavour()
 {
     KMXIndexConfirmFrame::Flavour f;
     f.nextImage = QStringLiteral(":/images/Resources/steel-next.png");
@@ -30,7 +30,7 @@ double rebarAreaValue(const QString &text)
 } // namespace
 
 KMXSteelConfirmFrame::KMXSteelConfirmFrame(const QString &uuid, QWidget *parent)
-    : KMXIndexConfirmFrame(uuid, rebarFlavour(), parent)
+    : KMXIndexConfirmFrame(uuid, rebarPageFlavour(), parent)
 {
 }
 

@@ -32,6 +32,10 @@ public:
         // its edited areas.
         bool tableTakesAreasOnClick = false;
     };
+    // Fills and builds the page from g_mapFloorFromExtractor; nothing for another uuid or a
+    // project without check data.
+    void showCheck(const QString &uuid);
+
     // The page's parts, for the window and the tests (null before the first check is shown).
     lineEditFrame *nameFrame() const { return m_nameFrame; }
     lineEditFrame *floorAreaFrame() const { return m_floorAreaFrame; }
@@ -60,10 +64,6 @@ public Q_SLOTS:
 
 protected:
     KMXIndexConfirmFrame(const QString &uuid, const Flavour &flavour, QWidget *parent);
-
-    // Fills and builds the page from g_mapFloorFromExtractor; nothing for another uuid or a
-    // project without check data.
-    void showCheck(const QString &uuid);
 
     virtual QString rememberedCategory() const = 0;
     // After the page is built: the parts whose clicks this page watches besides its own.
