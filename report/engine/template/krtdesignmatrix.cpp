@@ -129,8 +129,9 @@ QDomElement dcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
     return top;
 }
 
-// Each cell element of kept "Cells" text, built alone and dropped after use.
-void dcEachKeptCell(const QByteArray &text, const std::function<void(const QDomElement &)> &use)
+// Each cell element of kept "Cells" text, built alone and dropped after use; with attributes only,
+// without its children.
+void dcEachKeptCell(const QByteArray &text, bool attributesOnly, const std::function<void(const QDomElement &)> &use)
 {
     // Through a device the reader decodes a few kilobytes at a time, not the whole text at once.
     QBuffer device;
@@ -141,8 +142,17 @@ void dcEachKeptCell(const QByteArray &text, const std::function<void(const QDomE
     QDomDocument scratch;
     if (!r.readNextStartElement())
         return;
-    while (r.readNextStartElement())
-        use(dcCopyElement(r, scratch));
+    while (r.readNextStartElement()) {
+        if (!attributesOnly) {
+            use(dcCopyElement(r, scratch));
+            continue;
+        }
+        QDomElement e = scratch.createElement(r.qualifiedName().toString());
+        for (const QXmlStreamAttribute &a : r.attributes())
+            e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+        r.skipCurrentElement();
+        use(e);
+    }
     if (r.hasError())
         krtError(QStringLiteral("%1 (%2)").arg(r.errorString()).arg(r.lineNumber()), -1);
 }
@@ -1251,20 +1261,20 @@ void CKRTDesignMatrix::loadFromXMLNode(const QDomElement &element)
 {
     const QDomElement cells = findChildNode(element, kDcCells);
     const QByteArray *text = KRTDeferredCells::textOf(cells);
-    const auto eachCell = [&](const std::function<void(const QDomElement &)> &use) {
+    const auto eachCell = [&](bool attributesOnly, const std::function<void(const QDomElement &)> &use) {
         if (text)
-            dcEachKeptCell(*text, use);
+            dcEachKeptCell(*text, attributesOnly, use);
         else
             for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
                 use(e);
     };
     // Positions are read before the grid changes, so a bad one leaves it as it was.
-    eachCell([&](const QDomElement &e) {
+    eachCell(true, [&](const QDomElement &e) {
         readIntAttrStrict(e, kDcRow, 0);
         readIntAttrStrict(e, kDcCol, 0);
     });
     CKRTViewMatrix::loadFromXMLNode(element);
-    eachCell([&](const QDomElement &e) {
+    eachCell(false, [&](const QDomElement &e) {
         if (CKRTDesignCell *x = designCellObj(readIntAttrStrict(e, kDcCol, 0), readIntAttrStrict(e, kDcRow, 0)))
             x->loadFromXML(e);
     });
