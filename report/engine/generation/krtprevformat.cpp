@@ -32,6 +32,12 @@ HRESULT CKRTPrevCellFormat::_QueryInterface(REFIID iid, void **out)
     return KNoRefInterfaceObject::_QueryInterface(iid, out);
 }
 
+const QString &CKRTPrevCellFormat::defaultFontName()
+{
+    static const QString name = QString::fromUtf8("宋体");
+    return name;
+}
+
 bool CKRTPrevCellFormat::isEqual(const CKRTPrevCellFormat &o) const
 {
     return m_allowRePrint == o.m_allowRePrint && m_allowSplitValue == o.m_allowSplitValue &&

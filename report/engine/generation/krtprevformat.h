@@ -104,6 +104,8 @@ protected:
 
 private:
     void setBit(uint32_t bit, bool on) { m_fontStyles = on ? (m_fontStyles | bit) : (m_fontStyles & ~bit); }
+    // Decoded once: a format is made for every cell copied onto a page.
+    static const QString &defaultFontName();
 
     CKRTPrevCellFormats *m_owner;
     bool m_allowRePrint = false;
@@ -126,7 +128,7 @@ private:
     uint8_t m_topMargin = 2;
     uint8_t m_rightMargin = 2;
     uint8_t m_bottomMargin = 2;
-    QString m_fontName = QString::fromUtf8("宋体");
+    QString m_fontName = defaultFontName();
     int32_t m_fontSize = 9;
     uint32_t m_fontStyles = 0;
     QString m_formatString;
