@@ -250,6 +250,11 @@ TEST_F(TaxReformUpdaterStandin, FailedDownloadKeepsTheEarlierFile)
 // or its last chunk read) and holds what its name says.
 class UpdaterCutReply : public TaxReformUpdaterStandin {};
 
+// Qt's network layer sends a request again when it sees the connection close before it has read
+// any of the reply, which a busy machine can make it do after a cut reply too: every attempt
+// meets the same cut, and the faults left over are cleared after each fetch.
+constexpr int kNetworkResends = 4;
+
 TEST_F(UpdaterCutReply, OnlyAWholeCheckedReplyReplacesTheEarlierFile)
 {
     QTemporaryDir target;
@@ -292,7 +297,7 @@ TEST_F(UpdaterCutReply, OnlyAWholeCheckedReplyReplacesTheEarlierFile)
         }
         route(c.name, c.reply);
         if (c.fault)
-            standin.scriptFault(kFolder + c.name, KWsFault::CutWithoutLength, 1);
+            standin.scriptFault(kFolder + c.name, KWsFault::CutWithoutLength, kNetworkResends);
         fetch(c.name);
         standin.clearFaults();
         // No partial file is left beside it.
