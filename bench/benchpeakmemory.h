@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +26,18 @@ inline long statusKB(const char *key)
     return kb;
 }
 
-// Megabytes the work added to the peak resident size; -1 when it could not be measured.
-template <class Work> double peakGrowthMB(Work work)
+// What one piece of work cost in a fresh child: its wall time and the megabytes it added to the
+// peak resident size; -1 each when they could not be measured.
+struct ChildCost {
+    double seconds = -1;
+    double peakMB = -1;
+};
+
+template <class Work> ChildCost costInChild(Work work)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1;
+        return {};
     const pid_t child = fork();
     if (child == 0) {
         // Memory the parent freed but kept would be reused without showing as growth.
@@ -40,21 +47,27 @@ template <class Work> double peakGrowthMB(Work work)
             std::fclose(clear);
         }
         const long before = statusKB("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
         work();
-        const double mb = double(statusKB("VmHWM:") - before) / 1024.0;
-        if (write(fds[1], &mb, sizeof mb) != sizeof mb)
+        ChildCost cost;
+        cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cost.peakMB = double(statusKB("VmHWM:") - before) / 1024.0;
+        if (write(fds[1], &cost, sizeof cost) != sizeof cost)
             _exit(1);
         _exit(0);
     }
-    double mb = -1;
-    if (read(fds[0], &mb, sizeof mb) != sizeof mb)
-        mb = -1;
+    ChildCost cost;
+    if (read(fds[0], &cost, sizeof cost) != sizeof cost)
+        cost = ChildCost();
     close(fds[0]);
     close(fds[1]);
     int status = 0;
     waitpid(child, &status, 0);
-    return mb;
+    return cost;
 }
+
+// Megabytes the work added to the peak resident size; -1 when it could not be measured.
+template <class Work> double peakGrowthMB(Work work) { return costInChild(work).peakMB; }
 
 // The work's peak growth, measured once per benchmark iteration, as the "ratio_MB" counter.
 template <class State, class Work> void reportPeakMB(State &state, Work work)

@@ -3,6 +3,7 @@
 // growth over the child's start, "peak_MB", and that peak over the file's size, "x_size"),
 // beside a bare stream-reader pass over the same text. Goal: at most 10x the size in memory, the
 // 20 MB template within 2 s.
+#include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtbands.h"
 #include "krtcomptr.h"
@@ -18,13 +19,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
-#include <chrono>
-#include <cstring>
 #include <functional>
 #include <map>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -104,61 +100,6 @@ QByteArray settingsText(qint64 size)
     return whole.left(from) + whole.mid(from, to - from).repeated(int(size / (to - from)) + 1) + whole.mid(to);
 }
 
-struct Cost {
-    double seconds = -1;
-    double peakMB = -1;
-};
-
-long statusKB(const char *key)
-{
-    long kb = -1;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const size_t n = std::strlen(key);
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, key, n) == 0)
-                kb = std::strtol(line + n, nullptr, 10);
-        std::fclose(status);
-    }
-    return kb;
-}
-
-// The work in a fresh child: its wall time and its peak resident growth.
-Cost inChild(const std::function<void()> &work)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        malloc_trim(0);
-        if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        const long before = statusKB("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            work();
-        } catch (...) {
-        }
-        Cost cost;
-        cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cost.peakMB = double(statusKB("VmHWM:") - before) / 1024.0;
-        if (write(fds[1], &cost, sizeof cost) != sizeof cost)
-            _exit(1);
-        _exit(0);
-    }
-    Cost cost;
-    if (read(fds[0], &cost, sizeof cost) != sizeof cost)
-        cost = Cost();
-    close(fds[0]);
-    close(fds[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return cost;
-}
-
 const QString &fileOf(const char *reader, int mb)
 {
     static std::map<std::string, QString> files;
@@ -179,9 +120,15 @@ const QString &fileOf(const char *reader, int mb)
 
 void report(benchmark::State &state, const QString &path, const std::function<void()> &work)
 {
-    Cost cost;
+    benchmem::ChildCost cost;
     for (auto _ : state) {
-        cost = inChild(work);
+        // A refused file raises; its cost counts all the same.
+        cost = benchmem::costInChild([&work] {
+            try {
+                work();
+            } catch (...) {
+            }
+        });
         state.SetIterationTime(cost.seconds);
     }
     const double mb = double(QFileInfo(path).size()) / 1048576.0;
