@@ -667,8 +667,12 @@ void KMXProcessPanel::sot_projnameCheck(const QString &strProjID, const QString 
             if (own)
                 own->removeSameName(it.key());
         }
+        // A row left with no name like its own must not keep telling the user to rename it.
+        if (!other->hasSameName())
+            other->setNameErrorText(QString());
     }
-    sot_ValidCheck(!same);
+    // A removed row leaves no pair behind: what the remaining rows hold decides.
+    sot_ValidCheck(!same || !own);
     if (same && own)
         own->setNameErrorText(kSameName);
 }

@@ -202,12 +202,30 @@ TEST(CompareProcessPanel, RepeatedNamesTurnBothRowsRed)
     // An emptied name is not valid.
     p.row(2)->nameField()->editor()->setText(QString());
     EXPECT_FALSE(p.lastValid());
-    // Deleting a row whose name another row bears reports not valid.
+    // Deleting the row that repeated another's name leaves two distinct, valid rows.
     p.row(2)->nameField()->editor()->setText(QStringLiteral("A"));
     p.panel.sot_AddTaskItem(QStringLiteral("p3"), QStringLiteral("c"));
     p.panel.setItemResult(QStringLiteral("p3"), QStringLiteral("D"), 5);
-    p.panel.removeItem(QStringLiteral("p2"));
     EXPECT_FALSE(p.lastValid());
+    p.panel.removeItem(QStringLiteral("p2"));
+    EXPECT_FALSE(p.row(1)->hasSameName());
+    EXPECT_TRUE(p.lastValid());
+}
+
+TEST(CompareProcessPanel, RenamingTheOtherRowClearsTheFirstRowsMessage)
+{
+    App app;
+    Panel p(2);
+    p.panel.setItemResult(QStringLiteral("p1"), QStringLiteral("A"), 100);
+    p.panel.setItemResult(QStringLiteral("p2"), QStringLiteral("B"), 100);
+    p.row(1)->nameField()->editor()->setText(QStringLiteral("B"));
+    EXPECT_EQ(p.row(1)->nameErrorLabel()->text(), QStringLiteral("已有相同工程名，请修改"));
+    EXPECT_FALSE(p.lastValid());
+    // The user mends it on the second row instead.
+    p.row(2)->nameField()->editor()->setText(QStringLiteral("C"));
+    EXPECT_TRUE(p.lastValid());
+    EXPECT_TRUE(p.row(1)->nameErrorLabel()->text().isEmpty());
+    EXPECT_TRUE(p.row(2)->nameErrorLabel()->text().isEmpty());
 }
 
 TEST(CompareProcessPanel, ValidOnlyWithTwoGoodRows)
