@@ -16,12 +16,15 @@ convert -size 120x40 xc:none -fill 'rgb(40,120,210)' -draw "roundrectangle 0,0 1
 # The set-up dialogs: close buttons, the blue and grey buttons, the title strip, and the
 # cancel dialog's two worded buttons.
 font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}
-cross() { # file size background stroke
-  convert -size "$2" "xc:$3" -stroke "$4" -strokewidth 2 -draw "line 35%,35% 65%,65% line 65%,35% 35%,65%" "$1"
+cross() { # file size background stroke; the cross spans the middle 30% (drawing takes pixels only)
+  local w=${2%x*} h=${2#*x}
+  local x0=$((w * 35 / 100)) x1=$((w * 65 / 100)) y0=$((h * 35 / 100)) y1=$((h * 65 / 100))
+  convert -size "$2" "xc:$3" -stroke "$4" -strokewidth 2 -draw "line $x0,$y0 $x1,$y1 line $x1,$y0 $x0,$y1" "$1"
 }
 cross diff-proj-close40.png 40x40 'rgb(241,241,242)' 'rgb(102,102,102)'
 cross diff-close-30x30.png 30x30 'rgb(247,248,249)' 'rgb(102,102,102)'
-cross popdelete.png 19x19 'rgb(242,242,242)' 'rgb(89,89,89)'
+# On no background: the settings window shows this same path on its blue title bar.
+cross popdelete.png 19x19 none 'rgb(89,89,89)'
 convert -size 100x30 xc:none -fill 'rgb(60,157,246)' -draw "roundrectangle 0,0 99,29 3,3" diff-proj-cancel-button-blue.png
 convert -size 100x30 xc:none -fill 'rgb(178,178,178)' -draw "roundrectangle 0,0 99,29 3,3" diff-proj-delete-button-gray.png
 convert -size 10x30 xc:'rgb(247,248,249)' diff-10x30.png

@@ -50,8 +50,9 @@ glyph MaxRestoreNormal.png 25x25 "$blue" "rectangle 6,9 15,18 line 9,6 19,6 line
 glyph minzoom.png 25x25 "$dark" "rectangle 6,9 15,18 line 9,6 19,6 line 19,6 19,15"
 glyph popdelete1.png 19x19 'rgb(242,242,242)' "line 5,5 14,14 line 14,5 5,14"
 convert popdelete1.png -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" popdelete1.png
-# The close cross of the save overlay's title strip.
-convert -size 19x19 'xc:rgb(242,242,242)' -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" editDlg-close.png
+# The close cross of the save overlay's title strip: the flows register the same path, and one path
+# shows one picture in the program (whichever library registers first), so it is theirs.
+cp ../../flows/Resources/editDlg-close.png .
 convert -size 16x10 xc:none -fill white -draw "polygon 0,10 8,0 16,10" logo.png
 # The avatar (52 x 52): a person, head and shoulders, in a pale disc.
 convert -size 52x52 xc:none -fill 'rgb(220,232,246)' -draw "circle 26,26 26,1" -fill "$blue" \
@@ -74,8 +75,8 @@ convert kmxbig.png kmxbig.ico && rm kmxbig.png
 convert -size 17x18 "xc:$blue" -fill white -draw "polygon 2,16 8,2 15,16" vallogo.png
 convert -size 12x12 xc:none -fill 'rgb(153,153,153)' -draw "polygon 2,4 10,4 6,9" down.png
 convert -size 12x12 xc:none -fill 'rgb(153,153,153)' -draw "polygon 2,8 10,8 6,3" up.png
-convert -size 20x20 gradient:'rgba(0,0,0,0.35)'-'rgba(0,0,0,0)' -rotate 90 shadow_right.png
-convert -size 20x20 gradient:'rgba(0,0,0,0.35)'-'rgba(0,0,0,0)' shadow_bottom.png
+# The pop-up registers the same shadow paths: one picture each, the pop-up's.
+cp ../../flows/popup/Resources/shadow_right.png ../../flows/popup/Resources/shadow_bottom.png .
 convert -size 64x48 gradient:'rgb(250,252,255)'-'rgb(226,238,252)' waiting-back.png
 frames=()
 for i in 0 1 2 3 4 5 6 7; do

@@ -24,7 +24,8 @@ step() { # file points
 step s-top.png "3,10 12,10 7,4"; step s-bottom.png "3,5 12,5 7,11"
 step s-left.png "10,3 10,12 4,7"; step s-right.png "5,3 5,12 11,7"
 # The scroll bar's track behind the pages' scroll areas.
-convert -size 8x8 'xc:rgb(238,238,238)' progressbg.png
+# The comparison pages register the same path: one picture in the program, theirs.
+cp ../../../main/compare/Resources/progressbg.png .
 # The footer of the confirmation pages: a pale band with a thin line on top.
 convert -size 800x111 "xc:$back" -fill "$line" -draw "rectangle 0,0 799,0" ygz_back.png
 # The title icon (32 x 32): a blue disc holding a white percent sign, for the tax rate.

@@ -8,9 +8,6 @@ convert -size 15x39 xc:white -stroke 'rgb(153,153,153)' -strokewidth 2 -fill non
 convert -size 15x39 xc:white -stroke 'rgb(153,153,153)' -strokewidth 2 -fill none -draw "polyline 5,13 10,19 5,25" diff-tab-right.png
 # The chart area's background.
 convert -size 635x365 gradient:'rgb(255,255,255)'-'rgb(246,249,252)' hxdb-background635.png
-# The scroll bars' arrows.
-arrow() { convert -size 15x20 xc:'rgb(245,245,245)' -fill 'rgb(170,170,170)' -draw "polygon $2" "$1"; }
-arrow s-top.png "7,7 3,12 11,12"
-arrow s-bottom.png "3,8 11,8 7,13"
-convert -size 20x15 xc:'rgb(245,245,245)' -fill 'rgb(170,170,170)' -draw "polygon 7,7 12,3 12,11" s-left.png
-convert -size 20x15 xc:'rgb(245,245,245)' -fill 'rgb(170,170,170)' -draw "polygon 8,3 13,7 8,11" s-right.png
+# The scroll bars' arrows: the tax-reform library registers the same paths, and one path shows one
+# picture in the program, so they are its 15 x 15 ones.
+cp ../../../../taxreform/core/Resources/s-{top,bottom,left,right}.png .

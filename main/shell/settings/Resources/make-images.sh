@@ -23,4 +23,5 @@ button() { # file text background
 button apply.png 应用 "$blue"; button applysel.png 应用 "$dark"
 convert -size 14x14 xc:none -stroke "$grey" -fill white -draw "circle 7,7 7,1" radiubtn.png
 convert radiubtn.png -stroke none -fill "$blue" -draw "circle 7,7 7,4" radiubtn-hover.png
-convert -size 19x19 "xc:$blue" -stroke white -strokewidth 2 -draw "line 5,5 14,14 line 14,5 5,14" popdelete.png
+# The comparison pages register the same path: one picture in the program, theirs.
+cp ../../../compare/Resources/popdelete.png .
