@@ -510,7 +510,7 @@ void CKRTCustomExprParser::restrictCellLists(const QList<int32_t> &rows, int32_t
         // Each restriction replaces the one before: it starts from the written filter.
         const QString filter = list->designFilterText();
         if (startRow == 0 && endRow == 0 && startCol == 0 && endCol == 0) {
-            list->setFilter(filter);
+            list->setPageFilter(QString());
             list->setPageRange(false, {}, 0, 0, 0, 0);
             return;
         }
@@ -526,7 +526,7 @@ void CKRTCustomExprParser::restrictCellLists(const QList<int32_t> &rows, int32_t
                 .arg(startCol)
                 .arg(endCol)
                 .arg(rowsText);
-        list->setFilter(filter.isEmpty() ? condition : QStringLiteral("(") + filter + QStringLiteral(") and(") + condition + QStringLiteral(")"));
+        list->setPageFilter(filter.isEmpty() ? condition : QStringLiteral("(") + filter + QStringLiteral(") and(") + condition + QStringLiteral(")"));
     });
 }
 

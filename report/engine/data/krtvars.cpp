@@ -243,10 +243,27 @@ void CKRTCellListVar::setIndex(const QString &text)
     m_calcPhase = std::max(m_calcPhase, int32_t(m_indexParser->calcPhase()));
 }
 
+void CKRTCellListVar::setPageFilter(const QString &text)
+{
+    m_activeFilter = text.isEmpty() ? m_designFilter : text;
+    m_pageParser = KComPtr<CKRTExprParser>();
+    // The written filter reads the owner's objects as they are now, as a filter made now would.
+    if (m_filterParser) {
+        m_filterParser->parserContextObj()->assign(m_owner->parserContextObj());
+        m_filterParser->setMetaData(m_owner->metaDataObj());
+    }
+}
+
 QString CKRTCellListVar::varExpr()
 {
     QString text = m_baseCell->varExpr();
-    text += m_filterParser ? QStringLiteral("[") + m_filterParser->expression() + QStringLiteral("]") : QStringLiteral("[]");
+    CKRTExprParser *filter = m_filterParser.operator->();
+    if (m_activeFilter != m_designFilter) {
+        if (!m_pageParser)
+            m_pageParser = varAdopt(varSubParser(m_owner, m_activeFilter, new CKRTCellCondExprParser(m_owner)));
+        filter = m_pageParser.operator->();
+    }
+    text += filter ? QStringLiteral("[") + filter->expression() + QStringLiteral("]") : QStringLiteral("[]");
     if (m_indexParser)
         text += QStringLiteral("[") + m_indexParser->expression() + QStringLiteral("]");
     return text;
@@ -269,7 +286,7 @@ void CKRTCellListVar::getValue(IKXPData *data)
     krtLocate(m_baseCell.get(), m_baseCell->offsetText(), locator);
     QList<IKRTExtendCell *> instances;
     auto *cond = dynamic_cast<CKRTCellCondExprParser *>(m_filterParser.operator->());
-    if (locator.currentCell && cond && m_range.active) {
+    if (locator.currentCell && m_range.active) {
         // A page total looks at its page's rows only; the grid hands out just those.
         KRTRowWindow window;
         window.firstRow = m_range.startRow;
@@ -279,9 +296,10 @@ void CKRTCellListVar::getValue(IKXPData *data)
     } else if (locator.currentCell) {
         krtCollectInstances(locator, instances);
     }
-    if (cond) {
+    if (cond || m_range.active) {
         // Each candidate is the filter's current cell; "?" parameters read the cell being computed.
-        cond->setOuterCell(m_owner->currentCellObj());
+        if (cond)
+            cond->setOuterCell(m_owner->currentCellObj());
         QList<IKRTExtendCell *> kept;
         for (IKRTExtendCell *cell : instances) {
             if (m_range.active) {
@@ -291,12 +309,17 @@ void CKRTCellListVar::getValue(IKXPData *data)
                 if (!inside && !m_range.rows.contains(r))
                     continue;
             }
+            if (!cond) {
+                kept.append(cell);
+                continue;
+            }
             cond->setCurrentCell(cell);
             CKRTDataReader *reader = cond->evaluateText(QString());
             if (reader->dataObj() && !reader->isNull() && reader->asBoolean())
                 kept.append(cell);
         }
-        cond->setCurrentCell(nullptr);
+        if (cond)
+            cond->setCurrentCell(nullptr);
         instances = kept;
     }
     if (m_indexParser) {
@@ -790,6 +813,7 @@ void CKRTCellListVar::forgetDesignCells(const QSet<IKRTDesignCell *> &cells)
 {
     m_baseCell->forgetDesignCells(cells);
     varForgetIn(m_filterParser, cells);
+    varForgetIn(m_pageParser, cells);
     varForgetIn(m_indexParser, cells);
 }
 

@@ -101,6 +101,9 @@ public:
     void getValue(IKXPData *data) override;
     uint8_t kxpDataType() override;
     void setFilter(const QString &text);
+    // The page restriction's filter text (empty for none). Only the written filter is ever
+    // evaluated: the page range picks its cells by number.
+    void setPageFilter(const QString &text);
     void setIndex(const QString &text);
     QString filterText() const { return m_activeFilter; }
     // The filter the expression was written with, before any page restriction.
@@ -122,6 +125,8 @@ private:
         int32_t startRow = 0, endRow = 0, startCol = 0, endCol = 0;
     } m_range;
     KComPtr<CKRTExprParser> m_filterParser;
+    // The restricted filter's own parser, made only when its text is asked for.
+    KComPtr<CKRTExprParser> m_pageParser;
     QString m_indexText;
     KComPtr<CKRTExprParser> m_indexParser;
 };

@@ -131,6 +131,33 @@ TEST(ReportRunOrdersLines, TwoHundredFiftyOrdersBecomeElevenPagesReadBackFromThe
     EXPECT_TRUE(run.progress.texts.contains(QString::fromUtf8("正在分页预览[0]...")));
 }
 
+TEST(ReportRunOrdersLines, APageTotalWithAWrittenFilterSumsTheRowsOfItsPageThatPassIt)
+{
+    ASSERT_NE(engine(), nullptr);
+    OrdersRun run(250);
+    QString xml = krtfixture::ordersLinesReportXml();
+    ASSERT_TRUE(xml.contains(QStringLiteral("Sum(D3[])")));
+    xml.replace(QStringLiteral("Sum(D3[])"), QStringLiteral("Sum(D3[D3 &gt; 100])"));
+    run.meta->setXML(xml);
+    ASSERT_TRUE(run.builder->execute(nullptr));
+    ASSERT_EQ(run.container->pageCount(), 11);
+    // The first page holds Beijing's orders 1, 6 .. 116; amounts above 100 are those of 71 .. 116:
+    // 1.5 x (71 + 116) x 10 / 2 = 1402.5.
+    EXPECT_EQ(bodyTexts(KComPtr<IKRTPage>(run.container->pages(0), true)).last(), "Page||1402.5");
+    // Every page's total is the sum of the amounts above 100 among the orders it shows.
+    for (int k = 0; k < run.container->pageCount(); ++k) {
+        const QStringList rows = bodyTexts(KComPtr<IKRTPage>(run.container->pages(k), true));
+        double want = 0;
+        for (const QString &row : rows) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            if (cells.size() == 3 && cells[0].isEmpty() && !cells[1].isEmpty() && cells[2].toDouble() > 100)
+                want += cells[2].toDouble();
+        }
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.last(), QStringLiteral("Page||") + QString::number(want, 'g', 12)) << "page " << k + 1;
+    }
+}
+
 TEST(ReportRunOrdersLines, ACancelledRunKeepsThePagesMadeSoFar)
 {
     ASSERT_NE(engine(), nullptr);
