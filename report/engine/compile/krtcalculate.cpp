@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kChartType = 119;
+const QString kExpandedExpr = QStringLiteral("True");
 
 void caReport(IKRTProgressEvent *sink, const QString &pattern, int number)
 {
@@ -188,7 +189,8 @@ void CKRTTranslator::calculateRowInfo(CKRTExtendMatrix *x)
         }
         x->setRowVisibleLevels(r, x->rowLevels(r));
         bool expanded = true;
-        if (design && last)
+        // Rows are written expanded unless said otherwise: the plain constant needs no evaluation.
+        if (design && last && design->expandParser()->designExpr() != kExpandedExpr)
             if (CKRTDataReader *reader = caEvaluateRowExpr(design->expandParser(), last))
                 expanded = reader->asBoolean();
         x->setRowExpanded(r, expanded);

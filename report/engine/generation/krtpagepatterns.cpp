@@ -221,12 +221,20 @@ void CKRTPagePatterns::scaleBandToPage(int index)
 
 QList<int> CKRTPagePatterns::bandColumns(int index) const
 {
-    QList<int> cols;
-    for (int c = 0; c < m_matrix->fixedCols(); ++c)
-        cols.append(c);
     const CKRTColumnBand &b = band(index);
+    const int fixed = m_matrix->fixedCols();
+    // Asked for every row copied: the list is made again only when the band changed.
+    if (m_bandCols.size() <= size_t(index))
+        m_bandCols.resize(size_t(index) + 1);
+    BandCols &cached = m_bandCols[size_t(index)];
+    if (cached.made && cached.fixed == fixed && cached.first == b.firstCol && cached.last == b.lastCol)
+        return cached.cols;
+    QList<int> cols;
+    for (int c = 0; c < fixed; ++c)
+        cols.append(c);
     for (int c = b.firstCol; c <= b.lastCol; ++c)
         cols.append(c);
+    cached = BandCols{true, fixed, b.firstCol, b.lastCol, cols};
     return cols;
 }
 

@@ -101,6 +101,14 @@ private:
     std::vector<std::unique_ptr<CKRTColumnBand>> m_bands;
     bool m_printBlack;
     QSet<int> m_grownRows;
+    struct BandCols {
+        bool made = false;
+        int fixed = 0;
+        int first = 0;
+        int last = -1;
+        QList<int> cols;
+    };
+    mutable std::vector<BandCols> m_bandCols;
 };
 
 namespace krtpaging {
