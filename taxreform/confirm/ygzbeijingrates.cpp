@@ -2,6 +2,9 @@
 #include "confirm/confirmframe.h"
 #include <QDebug>
 #include <QString>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 namespace ygzbeijing {
 
@@ -43,7 +46,338 @@ bool beijingRate(const KTBModel &model, const QString &query, float *rate, QStri
     return true;
 }
 
+bool beijingIntegerType(int type)
+{
+    return type == dtLongInt || type == dtShortInt || type == dtByte || type == dtSmallInt || type == dtWord;
+}
+
+// The position of a stored field of the wanted type, else -1: a computed field or another type
+// would compare by other rules than the lookups below know.
+int beijingStoredField(const KTBTable &table, const char *name, bool integerOnly)
+{
+    const KTBFieldSchema field = table.schema().findFieldSchema(QString::fromLatin1(name));
+    if (field.isNull())
+        return -1;
+    const int kind = field.fieldKind();
+    if (kind != fkPrimaryKey && kind != fkForeignKey && kind != fkNormalData)
+        return -1;
+    const int type = field.dataType();
+    if (!beijingIntegerType(type) && (integerOnly || type != dtDouble))
+        return -1;
+    return table.fieldIndex(QString::fromLatin1(name));
+}
+
+RateIndex::Rows beijingRows(const KTBModel &model, const char *name, const char *content, const char *place,
+                            const char *low, const char *high, const char *low2, const char *high2)
+{
+    RateIndex::Rows rows;
+    rows.table = beijingTable(model, name);
+    if (rows.table.isNull())
+        return rows;
+    const int trade = beijingStoredField(rows.table, "NormTradeID", true);
+    rows.content = beijingStoredField(rows.table, content, true);
+    rows.place = place ? beijingStoredField(rows.table, place, true) : 0;
+    rows.low = beijingStoredField(rows.table, low, false);
+    rows.high = beijingStoredField(rows.table, high, false);
+    rows.low2 = low2 ? beijingStoredField(rows.table, low2, false) : 0;
+    rows.high2 = high2 ? beijingStoredField(rows.table, high2, false) : 0;
+    if (trade < 0 || rows.content < 0 || rows.place < 0 || rows.low < 0 || rows.high < 0 || rows.low2 < 0 ||
+        rows.high2 < 0)
+        return rows;
+    rows.rate = rows.table.fieldIndex(QStringLiteral("Rate"));
+    rows.percent = rows.table.fieldIndex(QStringLiteral("PercentRate"));
+    const int count = rows.table.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = rows.table.records(i);
+        // A trade without a value equals no trade; it reads as 0.
+        const int value = record.asIntegerOf(trade);
+        if (value != 0 || !record.isNullOf(trade))
+            rows.byTrade[value].append(i);
+    }
+    rows.usable = true;
+    return rows;
+}
+
+// What a lookup asks of a trade's rows beside the trade: each term optional. A band term is
+// "low < value" and "value < high" (or "value <= high" when its top is closed).
+struct BeijingWanted {
+    bool byContent = false;
+    int content = 0;
+    bool byPlace = false;
+    int place = 0;
+    struct Band {
+        bool on = false;
+        double value = 0;
+        bool closedTop = false;
+    } first, second; // on the low/high and low2/high2 fields
+};
+
+enum class BeijingTruth { False, True, Unknown };
+
+// Numbers compare as the model's queries compare them: within 1e-12 they are equal.
+int beijingCompare(double a, double b)
+{
+    if (std::fabs(a - b) < 1e-12)
+        return 0;
+    return a > b ? 1 : -1;
+}
+
+// A band bound without a value is left to the query: how it compares is the model's setting.
+BeijingTruth beijingInBand(const KTBRecord &record, const BeijingWanted::Band &band, int low, int high)
+{
+    if (!band.on)
+        return BeijingTruth::True;
+    BeijingTruth truth = BeijingTruth::True;
+    if (record.isNullOf(low))
+        truth = BeijingTruth::Unknown;
+    else if (beijingCompare(band.value, record.asFloatOf(low)) <= 0)
+        return BeijingTruth::False;
+    if (record.isNullOf(high))
+        return BeijingTruth::Unknown;
+    const int order = beijingCompare(band.value, record.asFloatOf(high));
+    return (band.closedTop ? order <= 0 : order < 0) ? truth : BeijingTruth::False;
+}
+
+// An integer field equal to the value; a field without a value equals none (it reads as 0).
+bool beijingEquals(const KTBRecord &record, int field, int value)
+{
+    return record.asIntegerOf(field) == value && (value != 0 || !record.isNullOf(field));
+}
+
+constexpr int kBeijingNoRow = -1;
+constexpr int kBeijingAskQuery = -2;
+
+// The position of the first row of the trade, in table order, that meets every term; no row, or
+// a row the query must decide.
+int beijingFirstMatch(const RateIndex::Rows &rows, int trade, const BeijingWanted &wanted)
+{
+    if (!rows.usable)
+        return kBeijingAskQuery;
+    const auto found = rows.byTrade.constFind(trade);
+    if (found == rows.byTrade.constEnd())
+        return kBeijingNoRow;
+    for (const int position : found.value()) {
+        const KTBRecord record = rows.table.records(position);
+        if (wanted.byContent && !beijingEquals(record, rows.content, wanted.content))
+            continue;
+        if (wanted.byPlace && !beijingEquals(record, rows.place, wanted.place))
+            continue;
+        const BeijingTruth first = beijingInBand(record, wanted.first, rows.low, rows.high);
+        if (first == BeijingTruth::False)
+            continue;
+        const BeijingTruth second = beijingInBand(record, wanted.second, rows.low2, rows.high2);
+        if (second == BeijingTruth::False)
+            continue;
+        if (first == BeijingTruth::Unknown || second == BeijingTruth::Unknown)
+            return kBeijingAskQuery;
+        return position;
+    }
+    return kBeijingNoRow;
+}
+
+// The rate of the first matching row: through the index when it can tell, else by the query.
+bool beijingLookup(const KTBModel &model, const RateIndex::Rows *rows, int trade, const BeijingWanted &wanted,
+                   const std::function<QString()> &query, float *rate, QString *percent)
+{
+    const int position = rows ? beijingFirstMatch(*rows, trade, wanted) : kBeijingAskQuery;
+    if (position == kBeijingAskQuery)
+        return beijingRate(model, query(), rate, percent);
+    if (position == kBeijingNoRow)
+        return false;
+    const KTBRecord first = rows->table.records(position);
+    *rate = rows->rate < 0 ? 0.0f : float(first.asFloatOf(rows->rate));
+    *percent = rows->percent < 0 ? QString() : first.asStringOf(rows->percent);
+    return true;
+}
+
+// The number as the query text carries it; false for one that is no finite number.
+bool beijingQueryNumber(float value, double *number)
+{
+    bool ok = false;
+    *number = beijingNumber(value).toDouble(&ok);
+    return ok && std::isfinite(*number);
+}
+
+// What the trades of one group share: the category's contents and the inputs as the queries
+// carry them, each found when a trade first needs it.
+class BeijingGroup {
+public:
+    BeijingGroup(const KTBModel &model, int category, float eaves, float span)
+        : m_model(model), m_category(category), m_eaves(eaves), m_span(span)
+    {
+    }
+
+    struct Safety {
+        bool found = false; // the category's map and content records
+        int content = 0;
+        bool needArea = false, needPlace = false;
+    };
+    struct Overhead {
+        bool found = false;
+        int content = 0;
+        bool needSpan = false, needEaves = false;
+        bool plainNumbers = false; // the needed inputs are finite numbers
+        double span = 0, eaves = 0;
+    };
+
+    const Safety &safety()
+    {
+        if (!m_safetyRead) {
+            m_safetyRead = true;
+            const KTBRecord map = beijingFirst(m_model, "CategorySaftMap", "UserCategoryID", m_category);
+            if (map.isNull())
+                return m_safety;
+            m_safety.content = map.asInteger(QStringLiteral("SaftSGFContentID"));
+            const KTBTable contents = beijingTable(m_model, "SaftSGFContent");
+            const KTBRecord needs = contents.isNull() ? KTBRecord() : contents.findByID(m_safety.content);
+            if (needs.isNull())
+                return m_safety;
+            m_safety.found = true;
+            m_safety.needArea = beijingFlag(needs, "needArea");
+            m_safety.needPlace = beijingFlag(needs, "needPlace");
+        }
+        return m_safety;
+    }
+
+    const Overhead &overhead()
+    {
+        if (!m_overheadRead) {
+            m_overheadRead = true;
+            const KTBRecord map = beijingFirst(m_model, "CategoryGLFMap", "UserCategoryID", m_category);
+            if (map.isNull())
+                return m_overhead;
+            m_overhead.content = map.asInteger(QStringLiteral("GLFContentID"));
+            const KTBRecord needs = beijingFirst(m_model, "GLFContent", "GLFContentID", m_overhead.content);
+            if (needs.isNull())
+                return m_overhead;
+            m_overhead.found = true;
+            m_overhead.needSpan = beijingFlag(needs, "needSpan");
+            m_overhead.needEaves = beijingFlag(needs, "needEaves");
+            m_overhead.plainNumbers = (!m_overhead.needSpan || beijingQueryNumber(m_span, &m_overhead.span)) &&
+                                      (!m_overhead.needEaves || beijingQueryNumber(m_eaves, &m_overhead.eaves));
+        }
+        return m_overhead;
+    }
+
+private:
+    const KTBModel &m_model;
+    const int m_category;
+    const float m_eaves, m_span;
+    bool m_safetyRead = false, m_overheadRead = false;
+    Safety m_safety;
+    Overhead m_overhead;
+};
+
+void safetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
+                int place, int area, const RateIndex *index)
+{
+    const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
+    rate.setAsInteger(QStringLiteral("NormTradeID"), trade);
+    BeijingWanted wanted;
+    std::function<QString()> query;
+    if (!beijingFlag(condition, "needProjType_Safe")) {
+        wanted.byPlace = beijingFlag(condition, "needPlace_Safe");
+        wanted.place = place;
+        query = [=] {
+            return wanted.byPlace
+                       ? QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (PlaceID=%2)").arg(trade).arg(place)
+                       : QStringLiteral("select * from SafeCostRate where NormTradeID=%1").arg(trade);
+        };
+    } else {
+        // Without the category's map or content there is no band to choose: no rate, rather
+        // than one of another category.
+        const BeijingGroup::Safety &needs = group.safety();
+        if (!needs.found)
+            return;
+        const int content = needs.content;
+        const bool needArea = needs.needArea;
+        const bool needPlace = needs.needPlace;
+        wanted.byContent = true;
+        wanted.content = content;
+        wanted.byPlace = needPlace;
+        wanted.place = place;
+        wanted.first = {needArea, double(area), false};
+        query = [=] {
+            if (needArea && needPlace)
+                return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
+                                      "((%3>minArea) and (%3<maxArea)) and (PlaceID=%4)")
+                    .arg(trade).arg(content).arg(area).arg(place);
+            if (needArea)
+                return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
+                                      "((%3>minArea) and (%3<maxArea)) ")
+                    .arg(trade).arg(content).arg(area);
+            if (needPlace)
+                return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
+                                      "(PlaceID=%3)")
+                    .arg(trade).arg(content).arg(place);
+            return QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2)")
+                .arg(trade).arg(content);
+        };
+    }
+    float value = 0;
+    QString percent;
+    if (!beijingLookup(model, index ? &index->safety() : nullptr, trade, wanted, query, &value, &percent))
+        return;
+    rate.setAsFloat(QStringLiteral("SafeRate"), double(value));
+    rate.setAsString(QStringLiteral("AQWMSGFFL"), percent);
+    qDebug() << "安全文明施工费费率:" << beijingNumber(value);
+}
+
+void overheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, BeijingGroup &group,
+                  float eaves, float span, const RateIndex *index)
+{
+    const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
+    BeijingWanted wanted;
+    std::function<QString()> query;
+    if (!beijingFlag(condition, "needArea_GLF")) {
+        query = [=] { return QStringLiteral("select * from GLFCostRate where NormTradeID=%1").arg(trade); };
+    } else {
+        const BeijingGroup::Overhead &needs = group.overhead();
+        if (!needs.found)
+            return;
+        const int content = needs.content;
+        const bool needSpan = needs.needSpan;
+        const bool needEaves = needs.needEaves;
+        wanted.byContent = true;
+        wanted.content = content;
+        // The eaves band is closed above alone, open above beside the span.
+        wanted.first = {needSpan, needs.span, true};
+        wanted.second = {needEaves, needs.eaves, !needSpan};
+        // Bands of an input that is no finite number are the query's to refuse or decide.
+        if (!needs.plainNumbers)
+            index = nullptr;
+        query = [=] {
+            const QString spanQuery = QStringLiteral("select * from GLFCostRate where (NormTradeID=%1) and "
+                                                     "(GLFContentID=%2) and ((%3> minCFkd) and (%3 <= maxCFkd))")
+                                          .arg(trade).arg(content).arg(beijingNumber(span));
+            if (needSpan && needEaves)
+                return spanQuery + QStringLiteral(" and ((%1>minYG) and (%1<maxYG))").arg(beijingNumber(eaves));
+            if (needSpan)
+                return spanQuery;
+            if (needEaves)
+                return QStringLiteral("select * from GLFCostRate where (NormTradeID=%1) and (GLFContentID=%2) and "
+                                      "((%3> minYG) and (%3 <= maxYG))")
+                    .arg(trade).arg(content).arg(beijingNumber(eaves));
+            return QStringLiteral("select * from GLFCostRate where (NormTradeID=%1) and (GLFContentID=%2)")
+                .arg(trade).arg(content);
+        };
+    }
+    float value = 0;
+    QString percent;
+    if (!beijingLookup(model, index ? &index->overhead() : nullptr, trade, wanted, query, &value, &percent))
+        return;
+    rate.setAsFloat(QStringLiteral("OverheadRate"), double(value));
+    rate.setAsString(QStringLiteral("QYGLFFL"), percent);
+    qDebug() << "管理费费率:" << beijingNumber(value);
+}
+
 } // namespace
+
+RateIndex::RateIndex(const KTBModel &model)
+    : m_overhead(beijingRows(model, "GLFCostRate", "GLFContentID", nullptr, "minCFkd", "maxCFkd", "minYG", "maxYG")),
+      m_safety(beijingRows(model, "SafeCostRate", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", nullptr, nullptr))
+{
+}
 
 std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &categories)
 {
@@ -62,19 +396,25 @@ std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &
 }
 
 int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves, float span,
-                   float floorArea)
+                   float floorArea, const RateIndex *index)
 {
     const KTBTable tempRate = beijingTable(model, "TempRate");
     if (tempRate.isNull())
         return 0;
+    std::unique_ptr<RateIndex> own;
+    if (!index) {
+        own = std::make_unique<RateIndex>(model);
+        index = own.get();
+    }
+    BeijingGroup group(model, category, eaves, span);
     int appended = 0;
     for (int trade : trades) {
         const KTBRecord condition = beijingFirst(model, "RateCondition", "NormTradeID", trade);
         if (condition.isNull())
             continue;
         const KTBRecord rate = tempRate.newRecord();
-        lookupSafetyRate(model, condition, rate, category, place, int(floorArea));
-        lookupOverheadRate(model, condition, rate, category, eaves, span);
+        safetyRate(model, condition, rate, group, place, int(floorArea), index);
+        overheadRate(model, condition, rate, group, eaves, span, index);
         tempRate.append(rate);
         ++appended;
     }
@@ -82,92 +422,17 @@ int writeTempRates(const KTBModel &model, const QList<int> &trades, int category
 }
 
 void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category, int place,
-                      int area)
+                      int area, const RateIndex *index)
 {
-    const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
-    rate.setAsInteger(QStringLiteral("NormTradeID"), trade);
-    QString query;
-    if (!beijingFlag(condition, "needProjType_Safe")) {
-        query = beijingFlag(condition, "needPlace_Safe")
-                    ? QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (PlaceID=%2)").arg(trade).arg(place)
-                    : QStringLiteral("select * from SafeCostRate where NormTradeID=%1").arg(trade);
-    } else {
-        // Without the category's map or content there is no band to choose: no rate, rather
-        // than one of another category.
-        const KTBRecord map = beijingFirst(model, "CategorySaftMap", "UserCategoryID", category);
-        if (map.isNull())
-            return;
-        const int content = map.asInteger(QStringLiteral("SaftSGFContentID"));
-        const KTBTable contents = beijingTable(model, "SaftSGFContent");
-        const KTBRecord needs = contents.isNull() ? KTBRecord() : contents.findByID(content);
-        if (needs.isNull())
-            return;
-        const bool needArea = beijingFlag(needs, "needArea");
-        const bool needPlace = beijingFlag(needs, "needPlace");
-        if (needArea && needPlace)
-            query = QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
-                                   "((%3>minArea) and (%3<maxArea)) and (PlaceID=%4)")
-                        .arg(trade).arg(content).arg(area).arg(place);
-        else if (needArea)
-            query = QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
-                                   "((%3>minArea) and (%3<maxArea)) ")
-                        .arg(trade).arg(content).arg(area);
-        else if (needPlace)
-            query = QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2) and "
-                                   "(PlaceID=%3)")
-                        .arg(trade).arg(content).arg(place);
-        else
-            query = QStringLiteral("select * from SafeCostRate where (NormTradeID=%1) and (SaftSGFContentID=%2)")
-                        .arg(trade).arg(content);
-    }
-    float value = 0;
-    QString percent;
-    if (!beijingRate(model, query, &value, &percent))
-        return;
-    rate.setAsFloat(QStringLiteral("SafeRate"), double(value));
-    rate.setAsString(QStringLiteral("AQWMSGFFL"), percent);
-    qDebug() << "安全文明施工费费率:" << beijingNumber(value);
+    BeijingGroup group(model, category, 0, 0);
+    safetyRate(model, condition, rate, group, place, area, index);
 }
 
 void lookupOverheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category,
-                        float eaves, float span)
+                        float eaves, float span, const RateIndex *index)
 {
-    const int trade = condition.asInteger(QStringLiteral("NormTradeID"));
-    QString query;
-    if (!beijingFlag(condition, "needArea_GLF")) {
-        query = QStringLiteral("select * from GLFCostRate where NormTradeID=%1").arg(trade);
-    } else {
-        const KTBRecord map = beijingFirst(model, "CategoryGLFMap", "UserCategoryID", category);
-        if (map.isNull())
-            return;
-        const int content = map.asInteger(QStringLiteral("GLFContentID"));
-        const KTBRecord needs = beijingFirst(model, "GLFContent", "GLFContentID", content);
-        if (needs.isNull())
-            return;
-        const bool needSpan = beijingFlag(needs, "needSpan");
-        const bool needEaves = beijingFlag(needs, "needEaves");
-        const QString spanQuery = QStringLiteral("select * from GLFCostRate where (NormTradeID=%1) and (GLFContentID=%2) "
-                                                 "and ((%3> minCFkd) and (%3 <= maxCFkd))")
-                                      .arg(trade).arg(content).arg(beijingNumber(span));
-        if (needSpan && needEaves)
-            query = spanQuery + QStringLiteral(" and ((%1>minYG) and (%1<maxYG))").arg(beijingNumber(eaves));
-        else if (needSpan)
-            query = spanQuery;
-        else if (needEaves)
-            query = QStringLiteral("select * from GLFCostRate where (NormTradeID=%1) and (GLFContentID=%2) and "
-                                   "((%3> minYG) and (%3 <= maxYG))")
-                        .arg(trade).arg(content).arg(beijingNumber(eaves));
-        else
-            query = QStringLiteral("select * from GLFCostRate where (NormTradeID=%1) and (GLFContentID=%2)")
-                        .arg(trade).arg(content);
-    }
-    float value = 0;
-    QString percent;
-    if (!beijingRate(model, query, &value, &percent))
-        return;
-    rate.setAsFloat(QStringLiteral("OverheadRate"), double(value));
-    rate.setAsString(QStringLiteral("QYGLFFL"), percent);
-    qDebug() << "管理费费率:" << beijingNumber(value);
+    BeijingGroup group(model, category, eaves, span);
+    overheadRate(model, condition, rate, group, eaves, span, index);
 }
 
 } // namespace ygzbeijing

@@ -2,21 +2,46 @@
 // The Beijing overhead and safety rates: chosen per trade from the rate tables of the conversion
 // model by category, place, eaves height, span and floor area, and appended to "TempRate".
 #include "ktb/ktb.h"
+#include <QHash>
 #include <QList>
+#include <QVector>
 #include <utility>
 
 namespace ygzbeijing {
+
+// The rows of "GLFCostRate" and "SafeCostRate" by trade, read once for a start of the page, so
+// that a trade's band lookups visit its own rows instead of running a query over the whole table.
+// A lookup it cannot answer exactly as the query would (a table of another shape, a band bound
+// without a value, an input that is no finite number) runs the query instead.
+class RateIndex {
+public:
+    explicit RateIndex(const KTBModel &model);
+
+    struct Rows {
+        KTBTable table;
+        bool usable = false;
+        QHash<int, QVector<int>> byTrade; // positions in table order
+        int content = -1, place = -1, low = -1, high = -1, low2 = -1, high2 = -1, rate = -1, percent = -1;
+    };
+    const Rows &overhead() const { return m_overhead; }
+    const Rows &safety() const { return m_safety; }
+
+private:
+    Rows m_overhead, m_safety;
+};
 
 // Whether any of the categories needs the eaves height, and whether any needs the span.
 std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &categories);
 
 // One "TempRate" record per trade of the group that has a "RateCondition"; the count appended.
+// The lookups read through the index; without one, writeTempRates builds its own and the two
+// lookups run their queries.
 int writeTempRates(const KTBModel &model, const QList<int> &trades, int category, int place, float eaves, float span,
-                   float floorArea);
+                   float floorArea, const RateIndex *index = nullptr);
 
 void lookupSafetyRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category, int place,
-                      int area);
+                      int area, const RateIndex *index = nullptr);
 void lookupOverheadRate(const KTBModel &model, const KTBRecord &condition, const KTBRecord &rate, int category,
-                        float eaves, float span);
+                        float eaves, float span, const RateIndex *index = nullptr);
 
 } // namespace ygzbeijing

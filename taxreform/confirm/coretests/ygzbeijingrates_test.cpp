@@ -138,3 +138,113 @@ TEST(TaxReformRatioSelection, CategoryListsAreIntegerLists)
 }
 
 } // namespace ygzbeijingrates_test
+
+namespace ygzbeijingrates_test {
+
+// Rows the rate tables' index must read as the queries do: bounds and keys without values, bounds
+// within 1e-12 of the input, trade and content 0 beside fields without a value, several rows of
+// one band in table order.
+const char *const kEdgeRates = R"({"models": {"bj": {"databases": [{"name": "DB", "tables": [
+  {"name": "RateCondition", "fields": [{"name": "RateConditionID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "needArea_GLF", "type": "boolean"}, {"name": "needProjType_Safe", "type": "boolean"},
+    {"name": "needPlace_Safe", "type": "boolean"}],
+   "columns": ["NormTradeID", "needArea_GLF", "needProjType_Safe", "needPlace_Safe"],
+   "rows": [[0, true, true, false], [1, true, true, false], [2, true, true, false], [3, false, false, true],
+            [4, false, false, false]]},
+  {"name": "CategoryGLFMap", "fields": [{"name": "CategoryGLFMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
+    {"name": "GLFContentID", "type": "integer"}],
+   "columns": ["UserCategoryID", "GLFContentID"], "rows": [[10, 100], [11, 101], [12, 102], [13, 0]]},
+  {"name": "GLFContent", "fields": [{"name": "GLFContentKey", "kind": "key"}, {"name": "GLFContentID", "type": "integer"},
+    {"name": "needEaves", "type": "boolean"}, {"name": "needSpan", "type": "boolean"}],
+   "columns": ["GLFContentID", "needEaves", "needSpan"], "rows": [[100, false, true], [101, true, false], [102, true, true],
+     [0, false, false]]},
+  {"name": "GLFCostRate", "fields": [{"name": "GLFCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "GLFContentID", "type": "integer"}, {"name": "minCFkd", "type": "double"}, {"name": "maxCFkd", "type": "double"},
+    {"name": "minYG", "type": "double"}, {"name": "maxYG", "type": "double"}, {"name": "Rate", "type": "double"},
+    {"name": "PercentRate", "type": "string"}],
+   "columns": ["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
+   "rows": [[1, 100, null, 12, 0, 0, 0.11, "a"], [1, 100, 12, 24, 0, 0, 0.12, "b"], [1, 101, 0, 0, 0, null, 0.13, "c"],
+            [1, 101, 0, 0, 30, 60, 0.14, "d"], [1, 102, 0, 24, null, 30, 0.15, "e"],
+            [2, 100, 0, 12.0000000000001, 0, 0, 0.21, "f"], [2, 100, 11.9999999999999, 24, 0, 0, 0.22, "g"],
+            [2, 100, 12, 24, 0, 0, 0.23, "h"], [2, 101, 0, 0, 0, 29.9999999999999, 0.24, "i"],
+            [2, 101, 0, 0, 29.9999999999999, 60, 0.25, "j"], [2, 102, 0, 24, 0, 30, 0.26, "k"],
+            [2, 102, 0, 24, 30, 60, 0.27, "l"],
+            [null, 0, null, null, null, null, 0.31, "m"], [0, null, null, null, null, null, 0.32, "n"],
+            [0, 0, null, null, null, null, 0.33, "o"], [2, null, 0, 24, 0, 60, 0.34, "p"], [2, 0, 0, 0, 0, 0, null, null],
+            [3, 7, null, null, null, null, 0.41, "q"], [3, 8, null, null, null, null, 0.42, "r"]]},
+  {"name": "CategorySaftMap", "fields": [{"name": "CategorySaftMapID", "kind": "key"}, {"name": "UserCategoryID", "type": "integer"},
+    {"name": "SaftSGFContentID", "type": "integer"}],
+   "columns": ["UserCategoryID", "SaftSGFContentID"], "rows": [[10, 500], [11, 501], [12, 502], [13, 503]]},
+  {"name": "SaftSGFContent", "fields": [{"name": "SaftSGFContentID", "kind": "key"}, {"name": "needArea", "type": "boolean"},
+    {"name": "needPlace", "type": "boolean"}],
+   "columns": ["SaftSGFContentID", "needArea", "needPlace"], "rows": [[500, true, true], [501, true, false],
+     [502, false, true], [503, false, false]]},
+  {"name": "SafeCostRate", "fields": [{"name": "SafeCostRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "SaftSGFContentID", "type": "integer"}, {"name": "PlaceID", "type": "integer"}, {"name": "minArea", "type": "double"},
+    {"name": "maxArea", "type": "double"}, {"name": "Rate", "type": "double"}, {"name": "PercentRate", "type": "string"}],
+   "columns": ["NormTradeID", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", "Rate", "PercentRate"],
+   "rows": [[1, 500, null, 0, 5000, 0.51, "A"], [1, 500, 7, 1000, null, 0.52, "B"], [1, 500, 7, 0, 5000, 0.53, "C"],
+            [1, 501, 0, null, 1000, 0.54, "D"], [1, 502, 8, 0, 0, 0.55, "E"],
+            [2, 500, 7, 0, 1000.0000000000001, 0.61, "F"], [2, 500, 7, 999.9999999999999, 5000, 0.62, "G"],
+            [2, 500, 8, 0, 5000, 0.63, "H"], [2, 501, 0, 0, 999.9999999999999, 0.64, "I"], [2, 501, 0, 1000, 5000, 0.65, "J"],
+            [2, 502, null, 0, 0, 0.66, "K"], [2, 502, 0, 0, 0, 0.67, "L"], [2, 503, 0, 0, 0, 0.68, "M"],
+            [0, 500, 7, 0, 5000, 0.71, "N"], [null, 500, 0, 0, 5000, 0.72, "O"], [0, 502, null, 0, 0, 0.73, "P"],
+            [3, 0, null, 0, 0, 0.81, "Q"], [3, 0, 8, 0, 0, 0.82, "R"], [3, 0, 7, 0, 0, 0.83, "S"], [4, 0, 9, 0, 0, 0.91, "T"]]},
+  {"name": "TempRate", "fields": [{"name": "TempRateID", "kind": "key"}, {"name": "NormTradeID", "type": "integer"},
+    {"name": "SafeRate", "type": "double"}, {"name": "AQWMSGFFL", "type": "string"},
+    {"name": "OverheadRate", "type": "double"}, {"name": "QYGLFFL", "type": "string"}]}]}]}}})";
+
+QString writtenRates(const KTBRecord &r)
+{
+    QStringList fields;
+    for (const char *name : {"NormTradeID", "SafeRate", "AQWMSGFFL", "OverheadRate", "QYGLFFL"})
+        fields << (r.isNull(QString::fromLatin1(name)) ? QStringLiteral("-") : r.asString(QString::fromLatin1(name)));
+    return fields.join(QLatin1Char('|'));
+}
+
+// Every trade, category and set of inputs: the lookups through the index write what their queries
+// find, the first matching row included.
+TEST(TaxReformRatioSelection, BeijingIndexFindsWhatTheQueriesFind)
+{
+    ktaxreform::ApplicationFolder app;
+    QString error;
+    const KTBModel model = kfixture::modelFromText(QString::fromUtf8(kEdgeRates), QStringLiteral("bj"), &error);
+    ASSERT_FALSE(model.isNull()) << error.toStdString();
+    const KTBTable tempRate = model.findTable(QStringLiteral("DB"), QStringLiteral("TempRate"));
+    const KTBTable conditions = model.findTable(QStringLiteral("DB"), QStringLiteral("RateCondition"));
+    const ygzbeijing::RateIndex index(model);
+    ASSERT_TRUE(index.overhead().usable && index.safety().usable);
+
+    const struct {
+        int place;
+        float eaves, span, area;
+    } inputs[] = {{7, 30, 12, 1000}, {7, 29.5f, 11.5f, 999}, {8, 60, 24, 1001}, {0, 0, 0, 0}, {7, 45, 12.5f, 4999},
+                  {9, 30, 24, 5000}};
+    int rates = 0;
+    int missing = 0;
+    for (int trade = 0; trade <= 4; ++trade) {
+        const KTBRecord condition = conditions.locate(QStringLiteral("NormTradeID"), trade);
+        ASSERT_FALSE(condition.isNull()) << trade;
+        for (int category : {10, 11, 12, 13, 99})
+            for (const auto &in : inputs) {
+                const KTBRecord indexed = tempRate.newRecord();
+                const KTBRecord queried = tempRate.newRecord();
+                ygzbeijing::lookupSafetyRate(model, condition, indexed, category, in.place, int(in.area), &index);
+                ygzbeijing::lookupOverheadRate(model, condition, indexed, category, in.eaves, in.span, &index);
+                ygzbeijing::lookupSafetyRate(model, condition, queried, category, in.place, int(in.area));
+                ygzbeijing::lookupOverheadRate(model, condition, queried, category, in.eaves, in.span);
+                const QString got = writtenRates(indexed);
+                EXPECT_EQ(got, writtenRates(queried))
+                    << "trade " << trade << ", category " << category << ", place " << in.place << ", eaves " << in.eaves
+                    << ", span " << in.span << ", area " << in.area;
+                const int unset = got.count(QStringLiteral("|-"));
+                rates += 4 - unset;
+                missing += unset;
+            }
+    }
+    // Both found rates and missing ones were compared.
+    EXPECT_GT(rates, 100);
+    EXPECT_GT(missing, 100);
+}
+
+} // namespace ygzbeijingrates_test
