@@ -204,7 +204,8 @@ sqlite3 *database()
     return db;
 }
 
-double sumAll(sqlite3 *db, const char *sql)
+// Kept out of line so that callgrind can count the queries alone (--toggle-collect).
+[[gnu::noinline]] double sumAll(sqlite3 *db, const char *sql)
 {
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);

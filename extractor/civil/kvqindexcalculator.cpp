@@ -13,6 +13,7 @@
 #include "utils/vastoktbfields.h"
 #include "vasto/vastostrutils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -226,8 +227,16 @@ void TKmxIndexCalculator::ReadRows()
     for (int i = 0; i < quantities->recordCount(); ++i) {
         TIntf<IKTBRecord> r = recordAt(quantities.get(), i);
         TKVQQtyRow &row = m_rows[size_t(i)];
-        for (int c = 0; c < columns.size(); ++c)
-            row.Columns[c] = kgbk::encode(r->asString(names.at(c)));
+        for (int c = 0; c < columns.size() && c < 6; ++c) {
+            const QByteArray text = kgbk::encode(r->asString(names.at(c)));
+            auto found = m_texts[c].constFind(text);
+            if (found == m_texts[c].cend()) {
+                found = m_texts[c].insert(text, int(m_rowsOf[c].size()));
+                m_rowsOf[c].emplace_back();
+            }
+            row.Columns[c] = *found;
+            m_rowsOf[c][size_t(*found)].push_back(i);
+        }
         row.Quantity = r->asFloat("quantity");
         row.BillQuantity = r->asFloat("billquantity");
     }
@@ -237,16 +246,63 @@ void TKmxIndexCalculator::ReadRows()
 bool TKmxIndexCalculator::Sum(const TKVQTerms &terms, double &quantity, double &bill) const
 {
     quantity = bill = 0;
-    bool found = false;
-    for (const TKVQQtyRow &row : m_rows) {
-        bool match = true;
-        for (const TKVQTerm &t : terms) {
-            if (!t.Values.contains(row.Columns[t.Column])) {
-                match = false;
-                break;
-            }
+    // Each term as the numbers of its texts that some row holds; a term no row meets matches none.
+    struct Term {
+        int column;
+        std::vector<int> ids;
+        size_t rows = 0;
+    };
+    std::vector<Term> wanted;
+    wanted.reserve(size_t(terms.size()));
+    for (const TKVQTerm &t : terms) {
+        if (t.Column < 0 || t.Column >= 6)
+            return false;
+        Term term{t.Column, {}, 0};
+        for (const QByteArray &v : t.Values) {
+            const auto found = m_texts[t.Column].constFind(v);
+            if (found == m_texts[t.Column].cend() ||
+                std::find(term.ids.begin(), term.ids.end(), *found) != term.ids.end())
+                continue;
+            term.ids.push_back(*found);
+            term.rows += m_rowsOf[t.Column][size_t(*found)].size();
         }
-        if (!match)
+        if (term.ids.empty())
+            return false;
+        wanted.push_back(std::move(term));
+    }
+    auto meets = [&wanted](const TKVQQtyRow &row) {
+        for (const Term &t : wanted)
+            if (std::find(t.ids.begin(), t.ids.end(), row.Columns[t.column]) == t.ids.end())
+                return false;
+        return true;
+    };
+    bool found = false;
+    // Without terms every row counts.
+    if (wanted.empty()) {
+        for (const TKVQQtyRow &row : m_rows) {
+            found = true;
+            quantity += row.Quantity;
+            bill += row.BillQuantity;
+        }
+        return found;
+    }
+    // The rows of the narrowest term, in row order, so the sums add up as a pass over all rows would.
+    const Term &narrow = *std::min_element(wanted.begin(), wanted.end(),
+                                           [](const Term &a, const Term &b) { return a.rows < b.rows; });
+    std::vector<int> merged;
+    const std::vector<int> *candidates = &m_rowsOf[narrow.column][size_t(narrow.ids.front())];
+    if (narrow.ids.size() > 1) {
+        merged.reserve(narrow.rows);
+        for (int id : narrow.ids) {
+            const std::vector<int> &rows = m_rowsOf[narrow.column][size_t(id)];
+            merged.insert(merged.end(), rows.begin(), rows.end());
+        }
+        std::sort(merged.begin(), merged.end());
+        candidates = &merged;
+    }
+    for (int i : *candidates) {
+        const TKVQQtyRow &row = m_rows[size_t(i)];
+        if (!meets(row))
             continue;
         found = true;
         quantity += row.Quantity;

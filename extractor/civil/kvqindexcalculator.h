@@ -6,6 +6,7 @@
 #include "vasto/vastointf.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <vector>
 
 class IExtractorTask;
@@ -13,9 +14,10 @@ struct IKTBModel;
 struct IKTBRecord;
 struct IKTBTable;
 
-// One row of tb_elementqty as the sums read it: the six dimension columns and the two amounts.
+// One row of tb_elementqty as the sums read it: the six dimension columns, each as the number of
+// its text among that column's distinct texts, and the two amounts.
 struct TKVQQtyRow {
-    QByteArray Columns[6];
+    int Columns[6] = {};
     double Quantity = 0;
     double BillQuantity = 0;
 };
@@ -69,5 +71,9 @@ private:
     TStrKeyObjHash<TQtyCodeObject> m_codes{257, true};
     IExtractorTask *m_task;
     std::vector<TKVQQtyRow> m_rows;
+    // Per dimension column: its distinct texts' numbers, and for each number the rows holding it,
+    // in row order.
+    QHash<QByteArray, int> m_texts[6];
+    std::vector<std::vector<int>> m_rowsOf[6];
     bool m_rowsRead = false;
 };

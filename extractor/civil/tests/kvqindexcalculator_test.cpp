@@ -212,4 +212,22 @@ TEST_F(ExtractorCivilIndices, AQuoteInADimensionValueIsAPlainValue)
               QStringList({"01|5|4"}));
 }
 
+TEST_F(ExtractorCivilIndices, AListOfValuesSumsTheRowsHoldingAnyOfThem)
+{
+    // 01: every row (柱 12.34565 + 30, 墙 7.65435); 02: the 首层 rows of either type (12.34565 + 30,
+    // bills 12.34565 + 20); 03: a value no row holds.
+    ASSERT_TRUE(service.addReply(QJsonObject{
+        {"path", "api/read-table!readQtyElement.do"},
+        {"body", QJsonDocument::fromJson(u8R"({"qtymodel": [{"qtymodelid": "m1", "custommodeltype": "汇总表"}],
+            "qtyelement": [
+              {"qtymodelid": "m1", "qtyelementcode": "01", "dimname": "构件类型", "dimoptionvalue": "墙, 柱, 无, 柱", "denominator": "建筑面积"},
+              {"qtymodelid": "m1", "qtyelementcode": "02", "dimname": "构件类型", "dimoptionvalue": "墙,柱",
+               "otherdim": "工程量分类:模板,混凝土;楼层名称:首层", "denominator": "建筑面积"},
+              {"qtymodelid": "m1", "qtyelementcode": "03", "dimname": "构件类型", "dimoptionvalue": "无", "denominator": "建筑面积"}]})")
+                     .object()}}));
+    TKmxIndexCalculator::Execute(etl.get(), index.get(), &context);
+    EXPECT_EQ(rows(index.get(), "tb_projqtyelement", {"qtyelementcode", "measurevalue", "billmeasurevalue"}),
+              QStringList({"01|50|33.34565", "02|42.3457|32.34565", "03|null|null"}));
+}
+
 } // namespace kvqindexcalculator_test
