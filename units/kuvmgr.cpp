@@ -2,9 +2,11 @@
 #include "kvncommon/kvncommonfuncs.h"
 #include "kvncommon/kvnexception.h"
 #include "kvnxml/kvnxml.h"
+#include <QBuffer>
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QDir>
+#include <QXmlStreamReader>
 
 namespace KUV {
 
@@ -37,76 +39,186 @@ KCheckBoxSetting *switchOf(const KUnit *unit, int which)
     }
 }
 
-QString readText(const QDomElement &e, const char *name) { return e.attribute(QLatin1String(name)); }
-
-int readInt(const QDomElement &e, const char *name)
+bool sameName(QStringRef name, const char *wanted)
 {
-    bool ok = false;
-    const int value = e.attribute(QLatin1String(name)).toInt(&ok, 10);
-    return ok ? value : 0;
+    return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
 }
 
-bool readFlag(const QDomElement &e, const char *name)
-{
-    const QString text = e.attribute(QLatin1String(name));
-    return !text.isEmpty() && text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
-// A missing child acts as an element without attributes or children.
-QDomElement childNamed(const QDomElement &parent, const char *name)
-{
-    for (QDomElement c = parent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (c.tagName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return c;
+// The settings file through one pass of the stream reader, into objects of its own: a document
+// model of the file costs some twenty times the file. What it reads is what the document road
+// read: every child element of a list is an item whatever its name, the first of each named part
+// counts, a missing part reads as an element without attributes.
+class SettingsReader {
+public:
+    explicit SettingsReader(QXmlStreamReader &reader) : r(reader) {}
+    ~SettingsReader()
+    {
+        qDeleteAll(configs);
+        qDeleteAll(formats);
     }
-    return QDomElement();
-}
 
-template <typename F> void forEachChild(const QDomElement &parent, F f)
-{
-    for (QDomElement c = parent.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        f(c);
-}
+    QList<KConfig *> configs;
+    QList<KDigitFormat *> formats;
+    bool haveConfigIndex = false;
+    int configIndex = 0;
+    int styleIndex = 0;
 
-KUnit *readUnit(const QDomElement &e)
-{
-    auto *unit = new KUnit;
-    unit->setUnitIdentifyCode(readInt(e, "UnitIdentifyCode"));
-    unit->setDescription(readText(e, "Description"));
-    unit->setOrderIndex(readInt(e, "OrderIndex"));
-    unit->setDefRoundIndex(readInt(e, "DefRoundIndex"));
-    unit->setCurRoundIndex(readInt(e, "CurRoundIndex"));
-    unit->setDefUnitSymbolIndex(readInt(e, "DefUnitSymbolIndex"));
-    unit->setCurUnitSymbolIndex(readInt(e, "CurUnitSymbolIndex"));
-    unit->setDefUnitSymbolWhenNone(readText(e, "DefUnitSymbolWhenNone"));
-    unit->setUnitParserClassName(readText(e, "UnitParserClassName"));
-    forEachChild(childNamed(e, "Rounds"), [&](const QDomElement &r) {
-        auto *round = new KRound;
-        round->description = readText(r, "Description");
-        round->incrementCanVisible =
-            readText(r, "IncrementCanVisible").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        round->incrementCanEdit = readFlag(r, "IncrementCanEdit");
-        round->increment = readText(r, "Increment");
-        round->orderIndex = readInt(r, "OrderIndex");
-        unit->roundContainer()->append(round);
-    });
-    forEachChild(childNamed(e, "UnitSymbols"), [&](const QDomElement &s) {
-        auto *symbol = new KUnitSymbol;
-        symbol->description = readText(s, "Description");
-        symbol->orderIndex = readInt(s, "OrderIndex");
-        unit->unitSymbolContainer()->append(symbol);
-    });
-    const QDomElement format = childNamed(e, "Format");
-    for (int i = 0; i < 6; ++i) {
-        const QDomElement s = childNamed(format, switchNames[i]);
-        KCheckBoxSetting *setting = switchOf(unit, i);
-        setting->defEnable = readFlag(s, "DefEnable");
-        setting->defChecked = readFlag(s, "DefChecked");
-        setting->enable = readFlag(s, "Enable");
-        setting->checked = readFlag(s, "Checked");
+    // Reads the root's content; the reader stands on the root element.
+    void readRoot()
+    {
+        bool haveTemplate = false;
+        bool haveStyle = false;
+        while (r.readNextStartElement()) {
+            if (!haveTemplate && r.qualifiedName() == QLatin1String("TemplateConfig")) {
+                haveTemplate = true;
+                readTemplate();
+            } else if (!haveStyle && sameName(r.qualifiedName(), "DigitFormatStyle")) {
+                haveStyle = true;
+                styleIndex = number("CurDigitFormatStyleIndex");
+                eachChild([&] { formats.append(readFormat()); });
+            } else {
+                r.skipCurrentElement();
+            }
+        }
     }
-    return unit;
-}
+
+private:
+    QString text(const char *name) const { return r.attributes().value(QLatin1String(name)).toString(); }
+
+    int number(const char *name) const
+    {
+        bool ok = false;
+        const int value = r.attributes().value(QLatin1String(name)).toInt(&ok, 10);
+        return ok ? value : 0;
+    }
+
+    bool flag(const char *name) const
+    {
+        return r.attributes().value(QLatin1String(name)).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    }
+
+    // Calls f on each child element, the reader standing on it; f reads it to its end tag.
+    template <typename F> void eachChild(F f)
+    {
+        while (r.readNextStartElement())
+            f();
+    }
+
+    void readTemplate()
+    {
+        const QXmlStreamAttributes attributes = r.attributes();
+        if (attributes.hasAttribute(QLatin1String("CurConfigIndex"))) {
+            haveConfigIndex = true;
+            configIndex = number("CurConfigIndex");
+        }
+        eachChild([&] {
+            auto *config = new KConfig;
+            configs.append(config);
+            config->setDescription(text("Description"));
+            config->setOrderIndex(number("OrderIndex"));
+            eachChild([&] {
+                auto *measure = new KMeasure;
+                config->measureContainer()->append(measure);
+                measure->setDescription(text("Description"));
+                measure->setOrderIndex(number("OrderIndex"));
+                measure->setDefUnitIndex(number("DefUnitIndex"));
+                measure->setCurUnitIndex(number("CurUnitIndex"));
+                measure->setExampleValue(text("ExampleValue"));
+                measure->setClassifyCode(number("ClassifyCode"));
+                eachChild([&] { measure->unitContainer()->append(readUnit()); });
+            });
+        });
+    }
+
+    KUnit *readUnit()
+    {
+        auto *unit = new KUnit;
+        unit->setUnitIdentifyCode(number("UnitIdentifyCode"));
+        unit->setDescription(text("Description"));
+        unit->setOrderIndex(number("OrderIndex"));
+        unit->setDefRoundIndex(number("DefRoundIndex"));
+        unit->setCurRoundIndex(number("CurRoundIndex"));
+        unit->setDefUnitSymbolIndex(number("DefUnitSymbolIndex"));
+        unit->setCurUnitSymbolIndex(number("CurUnitSymbolIndex"));
+        unit->setDefUnitSymbolWhenNone(text("DefUnitSymbolWhenNone"));
+        unit->setUnitParserClassName(text("UnitParserClassName"));
+        bool haveRounds = false;
+        bool haveSymbols = false;
+        bool haveFormat = false;
+        eachChild([&] {
+            if (!haveRounds && sameName(r.qualifiedName(), "Rounds")) {
+                haveRounds = true;
+                eachChild([&] {
+                    auto *round = new KRound;
+                    round->description = text("Description");
+                    round->incrementCanVisible = flag("IncrementCanVisible");
+                    round->incrementCanEdit = flag("IncrementCanEdit");
+                    round->increment = text("Increment");
+                    round->orderIndex = number("OrderIndex");
+                    unit->roundContainer()->append(round);
+                    r.skipCurrentElement();
+                });
+            } else if (!haveSymbols && sameName(r.qualifiedName(), "UnitSymbols")) {
+                haveSymbols = true;
+                eachChild([&] {
+                    auto *symbol = new KUnitSymbol;
+                    symbol->description = text("Description");
+                    symbol->orderIndex = number("OrderIndex");
+                    unit->unitSymbolContainer()->append(symbol);
+                    r.skipCurrentElement();
+                });
+            } else if (!haveFormat && sameName(r.qualifiedName(), "Format")) {
+                haveFormat = true;
+                bool seen[6] = {};
+                eachChild([&] {
+                    for (int i = 0; i < 6; ++i) {
+                        if (!seen[i] && sameName(r.qualifiedName(), switchNames[i])) {
+                            seen[i] = true;
+                            KCheckBoxSetting *setting = switchOf(unit, i);
+                            setting->defEnable = flag("DefEnable");
+                            setting->defChecked = flag("DefChecked");
+                            setting->enable = flag("Enable");
+                            setting->checked = flag("Checked");
+                            break;
+                        }
+                    }
+                    r.skipCurrentElement();
+                });
+            } else {
+                r.skipCurrentElement();
+            }
+        });
+        return unit;
+    }
+
+    KDigitFormat *readFormat()
+    {
+        auto *format = new KDigitFormat;
+        format->digitFormatIndex = number("DigitFormatIndex");
+        format->decimalFormat = text("DecimalFormat");
+        format->digitSeparatorFormat = text("DigitSeparatorFormat");
+        bool haveGroup = false;
+        eachChild([&] {
+            if (haveGroup || !sameName(r.qualifiedName(), "DigitGroup")) {
+                r.skipCurrentElement();
+                return;
+            }
+            haveGroup = true;
+            format->curDigitGroupIndex = number("CurDigitGroupIndex");
+            eachChild([&] {
+                auto *group = new KDigitGroup;
+                group->description = text("Description");
+                group->orderIndex = number("OrderIndex");
+                group->digitGroupParserClassName = text("DigitGroupParserClassName");
+                format->digitGroups->append(group);
+                r.skipCurrentElement();
+            });
+        });
+        return format;
+    }
+
+    QXmlStreamReader &r;
+};
 
 QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -126,81 +238,54 @@ bool KUVMgr::parseUnitConfigXMLFile(const QString &path, bool digitFormatOverrid
         restoreConfigFile(settingsPath);
 
     QString reason;
-    const QDomDocument document = loadXMLDocumentReporting(settingsPath, &reason, maxSettingsFileSize);
+    const QByteArray bytes = readCheckedXMLFile(settingsPath, &reason, maxSettingsFileSize);
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    // Through a device the reader decodes a few kilobytes at a time, not the whole text at once.
+    QXmlStreamReader r(&device);
+    r.setNamespaceProcessing(false);
+    SettingsReader read(r);
+    QString root;
+    if (reason.isEmpty() && r.readNextStartElement()) {
+        root = r.qualifiedName().toString();
+        if (root == QLatin1String("Unit"))
+            read.readRoot();
+    }
+    // The rest is read too: a file is whole and well-formed to its end or it changes nothing.
+    while (reason.isEmpty() && !r.atEnd())
+        r.readNext();
+    // Columns count from 1, as the document parser counted them.
+    if (reason.isEmpty() && r.hasError())
+        reason = QStringLiteral("The file \"%1\" is not read: not well-formed XML (line %2, column %3): %4")
+                     .arg(settingsPath)
+                     .arg(r.lineNumber())
+                     .arg(r.columnNumber() + 1)
+                     .arg(r.errorString());
     m_bLoaded = true;
     settingsChanged();
-    const QDomElement root = document.documentElement();
     // A refused or foreign file changes nothing: the lists, the indexes and the save target stay.
-    if (root.isNull() || root.tagName() != QLatin1String("Unit")) {
+    if (!reason.isEmpty() || root != QLatin1String("Unit")) {
         if (error)
-            *error = root.isNull() ? reason
-                                   : QStringLiteral("The file \"%1\" holds no unit settings (its root is \"%2\").")
-                                         .arg(settingsPath, root.tagName());
+            *error = !reason.isEmpty() ? reason
+                                       : QStringLiteral("The file \"%1\" holds no unit settings (its root is \"%2\").")
+                                             .arg(settingsPath, root);
         return false;
     }
     m_unitConfigFile = settingsPath;
 
-    auto *configs = new QList<KConfig *>;
-    int configIndex = m_curConfigIndex;
-    QDomElement templateConfig;
-    for (QDomElement c = root.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (c.tagName() == QLatin1String("TemplateConfig")) {
-            templateConfig = c;
-            break;
-        }
-    }
-    const QDomNamedNodeMap attributes = templateConfig.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr a = attributes.item(i).toAttr();
-        if (a.name() == QLatin1String("CurConfigIndex")) {
-            bool ok = false;
-            const int value = a.value().toInt(&ok, 10);
-            configIndex = ok ? value : 0;
-            break;
-        }
-    }
-    forEachChild(templateConfig, [&](const QDomElement &c) {
-        auto *config = new KConfig;
-        config->setDescription(readText(c, "Description"));
-        config->setOrderIndex(readInt(c, "OrderIndex"));
-        forEachChild(c, [&](const QDomElement &m) {
-            auto *measure = new KMeasure;
-            measure->setDescription(readText(m, "Description"));
-            measure->setOrderIndex(readInt(m, "OrderIndex"));
-            measure->setDefUnitIndex(readInt(m, "DefUnitIndex"));
-            measure->setCurUnitIndex(readInt(m, "CurUnitIndex"));
-            measure->setExampleValue(readText(m, "ExampleValue"));
-            measure->setClassifyCode(readInt(m, "ClassifyCode"));
-            forEachChild(m, [&](const QDomElement &u) { measure->unitContainer()->append(readUnit(u)); });
-            config->measureContainer()->append(measure);
-        });
-        configs->append(config);
-    });
     // The old configurations are dropped; nobody reaches them through the lists any more.
     qDeleteAll(*m_curUseUnitConfigContainer);
     delete m_curUseUnitConfigContainer;
-    m_curUseUnitConfigContainer = configs;
-    m_curConfigIndex = configIndex;
+    m_curUseUnitConfigContainer = new QList<KConfig *>(read.configs);
+    read.configs.clear();
+    if (read.haveConfigIndex)
+        m_curConfigIndex = read.configIndex;
 
-    const QDomElement style = childNamed(root, "DigitFormatStyle");
-    m_curDigitFormatStyleIndex = digitFormatOverride ? 1 : readInt(style, "CurDigitFormatStyleIndex");
+    m_curDigitFormatStyleIndex = digitFormatOverride ? 1 : read.styleIndex;
     clearUseDigitGroupContainer();
-    forEachChild(style, [&](const QDomElement &f) {
-        auto *format = new KDigitFormat;
-        format->digitFormatIndex = readInt(f, "DigitFormatIndex");
-        format->decimalFormat = readText(f, "DecimalFormat");
-        format->digitSeparatorFormat = readText(f, "DigitSeparatorFormat");
-        const QDomElement group = childNamed(f, "DigitGroup");
-        format->curDigitGroupIndex = readInt(group, "CurDigitGroupIndex");
-        forEachChild(group, [&](const QDomElement &g) {
-            auto *digitGroup = new KDigitGroup;
-            digitGroup->description = readText(g, "Description");
-            digitGroup->orderIndex = readInt(g, "OrderIndex");
-            digitGroup->digitGroupParserClassName = readText(g, "DigitGroupParserClassName");
-            format->digitGroups->append(digitGroup);
-        });
-        m_curUseDigitGroupContainer->append(format);
-    });
+    *m_curUseDigitGroupContainer = read.formats;
+    read.formats.clear();
     // The override names the second format; a file with fewer keeps to the formats it has.
     if (digitFormatOverride && m_curDigitFormatStyleIndex >= m_curUseDigitGroupContainer->size())
         m_curDigitFormatStyleIndex = qMax(0, m_curUseDigitGroupContainer->size() - 1);

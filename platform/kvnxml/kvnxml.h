@@ -24,6 +24,10 @@ KVNXML_EXPORT void saveXMLDocument(const QDomDocument &document, const QString &
 // A file larger than maxBytes is refused before it is read.
 KVNXML_EXPORT QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error,
                                                     qint64 maxBytes = qint64(64) << 20);
+// The first steps of loadXMLDocumentReporting, for a reader of its own: the file's bytes once they
+// pass checkXMLText; otherwise empty, with the same reasons in *error.
+KVNXML_EXPORT QByteArray readCheckedXMLFile(const QString &fileName, QString *error,
+                                            qint64 maxBytes = qint64(64) << 20);
 // Text a document model may be built from: elements nested no deeper than maxDepth, text valid
 // in its declared encoding; one pass that builds nothing. The reason goes to *error.
 KVNXML_EXPORT bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth = 256);

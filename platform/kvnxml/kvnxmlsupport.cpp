@@ -30,22 +30,48 @@ void kvnErrorFmt(const QString &message, int arg, int code)
     throw KVNException(kvnFillPlaceholder(message, QStringLiteral("%d"), QString::number(arg)), code);
 }
 
+namespace {
+
+// The bytes of a file within maxBytes; otherwise empty, with the reason in reason.
+QByteArray xmlFileBytes(const QString &fileName, QString &reason, qint64 maxBytes)
+{
+    QFileInfo info(fileName);
+    QFile file(fileName);
+    if (fileName.isEmpty() || !info.exists())
+        reason = QStringLiteral("The file \"%1\" does not exist.").arg(fileName);
+    else if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        reason = QStringLiteral("The file \"%1\" cannot be read.").arg(fileName);
+    else if (file.size() > maxBytes)
+        reason = QStringLiteral("The file \"%1\" is too large (%2 bytes, at most %3).").arg(fileName).arg(file.size()).arg(maxBytes);
+    else
+        return file.readAll();
+    return QByteArray();
+}
+
+} // namespace
+
+QByteArray readCheckedXMLFile(const QString &fileName, QString *error, qint64 maxBytes)
+{
+    QString reason;
+    QString message;
+    QByteArray bytes = xmlFileBytes(fileName, reason, maxBytes);
+    if (reason.isEmpty() && !checkXMLText(bytes, &message)) {
+        reason = QStringLiteral("The file \"%1\" is not read: %2").arg(fileName, message);
+        bytes = QByteArray();
+    }
+    if (error)
+        *error = reason;
+    return bytes;
+}
+
 QDomDocument loadXMLDocumentReporting(const QString &fileName, QString *error, qint64 maxBytes)
 {
     QString reason;
     QString message;
     QDomDocument document;
-    QFileInfo info(fileName);
-    QFile file(fileName);
-    if (fileName.isEmpty() || !info.exists()) {
-        reason = QStringLiteral("The file \"%1\" does not exist.").arg(fileName);
-    } else if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        reason = QStringLiteral("The file \"%1\" cannot be read.").arg(fileName);
-    } else if (file.size() > maxBytes) {
-        reason = QStringLiteral("The file \"%1\" is too large (%2 bytes, at most %3).").arg(fileName).arg(file.size()).arg(maxBytes);
-    } else if (!setCheckedXMLContent(document, file.readAll(), &message)) {
+    const QByteArray bytes = xmlFileBytes(fileName, reason, maxBytes);
+    if (reason.isEmpty() && !setCheckedXMLContent(document, bytes, &message))
         reason = QStringLiteral("The file \"%1\" is not read: %2").arg(fileName, message);
-    }
     if (error)
         *error = reason;
     return document;

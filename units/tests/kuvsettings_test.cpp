@@ -563,6 +563,30 @@ QByteArray manyConfigs(qint64 bytes)
     return whole.left(from) + configs.repeated(int(bytes / configs.size()) + 1) + whole.mid(to);
 }
 
+TEST_F(ReaderMemoryBound, AFileJustBelowTheCapLoadsWithinTenTimesItsSize)
+{
+    const QByteArray whole = bytesOf(fixture("UnitConfig.xml"));
+    const int configsSize = whole.lastIndexOf("</Config>") + 9 - whole.indexOf("<Config ");
+    const qint64 target = KUVMgr::maxSettingsFileSize - (qint64(1) << 20);
+    const QByteArray bytes = manyConfigs(target);
+    ASSERT_LE(bytes.size(), KUVMgr::maxSettingsFileSize);
+    // The fixture holds five configurations; each copy of them adds five more.
+    const int expected = 5 * (int(target / configsSize) + 1);
+    const QString file = path(QStringLiteral("large.xml"));
+    writeBytes(file, bytes);
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        QString reason;
+        const bool read = KUVMgr::parseUnitConfigXMLFile(file, false, &reason);
+        const QList<KConfig *> &configs = *KUVMgr::curUseUnitConfigContainer();
+        const KConfig *last = configs.isEmpty() ? nullptr : configs.last();
+        return QByteArray(read ? "read " : "refused ") + reason.toUtf8() + QByteArray::number(configs.size()) + " " +
+               (last ? last->getDescription().toUtf8() + " " + QByteArray::number(last->measureCount()) : QByteArray());
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result, "read " + QByteArray::number(expected) + " India Metric System 10");
+    EXPECT_LT(run.peakGrowthBytes, 10 * qint64(bytes.size())) << run.peakGrowthBytes / 1048576 << " MB";
+}
+
 TEST_F(ReaderMemoryBound, AFileAboveTheCapIsRefusedBeforeItIsRead)
 {
     ASSERT_TRUE(KUVMgr::parseUnitConfigXMLFile(copyOf("UnitConfig.xml"), false));
