@@ -1,6 +1,7 @@
 #include "krtreportbuilder.h"
 #include "krtengineloader.h"
 #include "krterrors.h"
+#include "krtkeptcells.h"
 #include "krtktbdatasource.h"
 #include "krtxmltext.h"
 #include "kvncommonfoundation.h"
@@ -551,7 +552,8 @@ bool writeTableText(QXmlStreamReader &r, QByteArray &out)
 // The bundle through the stream reader: the document gets all but the content of the tables'
 // DataSource elements, whose table documents go to texts. False when the text is one the
 // document parser may read otherwise (or not at all): the caller takes the document road.
-bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &texts)
+bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &texts, KRTDeferredCells &cells,
+                  const QString &engineVersion)
 {
     if (!krt::xmlReadsAlikeInBothParsers(bytes))
         return false;
@@ -592,6 +594,15 @@ bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &t
                 if (!writeTableText(r, table))
                     return false;
                 texts.append(qMakePair(made, table));
+            } else if (open.size() >= 2 && made.tagName() == QLatin1String("Cells") && made.attributes().isEmpty() &&
+                       findChildNode(open.first(), QStringLiteral("MetaData")) == open.at(1) &&
+                       open.at(1).attribute(QStringLiteral("EngineVersion")) == engineVersion) {
+                // The template's grids read their cells from text, as from a template file; a
+                // template of another version is upgraded in its document first.
+                QByteArray kept;
+                if (!krt::writeKeptCellsText(r, kept))
+                    return false;
+                cells.add(made, kept);
             } else {
                 open.append(made);
             }
@@ -639,12 +650,19 @@ void CKRTReportBuilder::loadFromFile(const QString &path)
         raiseBadBundle();
     QDomDocument document;
     TableTexts texts;
-    if (!streamBundle(stream.data(), document, texts)) {
+    KRTDeferredCells cells;
+    const QString version = krtEngine(QString()).createMetaData(ritGrid).engineVersion();
+    if (!streamBundle(stream.data(), document, texts, cells, version)) {
         texts.clear();
+        cells.clear();
         document = QDomDocument();
         if (!document.setContent(stream.data()) || document.documentElement().isNull())
             raiseBadBundle();
     }
+    // The file's text is read; what the objects are built from is kept apart.
+    stream.close();
+    stream.setData(QByteArray());
+    bytes = QByteArray();
     if (!isBundleRoot(document.documentElement()))
         raiseBadBundle();
     LoadedReport loaded = readRoots(document.documentElement(), texts);

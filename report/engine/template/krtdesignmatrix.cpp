@@ -159,27 +159,6 @@ void dcEachKeptCell(const QByteArray &text, bool attributesOnly, const std::func
 
 } // namespace
 
-// ---- kept cells ----
-
-namespace {
-thread_local KRTDeferredCells *t_currentDeferredCells = nullptr;
-} // namespace
-
-KRTDeferredCells::KRTDeferredCells() : m_previous(t_currentDeferredCells) { t_currentDeferredCells = this; }
-KRTDeferredCells::~KRTDeferredCells() { t_currentDeferredCells = m_previous; }
-
-void KRTDeferredCells::add(const QDomElement &cells, const QByteArray &text) { m_items.emplace_back(cells, text); }
-
-const QByteArray *KRTDeferredCells::textOf(const QDomElement &cells)
-{
-    if (cells.isNull() || !t_currentDeferredCells)
-        return nullptr;
-    for (const auto &item : t_currentDeferredCells->m_items)
-        if (item.first == cells)
-            return &item.second;
-    return nullptr;
-}
-
 // ---- design cell ----
 
 CKRTDesignCell::CKRTDesignCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool, CKRTDesignMatrix *owner)

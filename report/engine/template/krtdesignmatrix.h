@@ -1,14 +1,11 @@
 #pragma once
-#include <QByteArray>
-#include <QDomElement>
-#include <utility>
-#include <vector>
 // The design grid of a report item: design cells with value and display expressions, types,
 // masters, images, edit styles and per-property expressions; rows with their level and expand
 // expressions; columns with their page-total flag. Edits keep merged blocks and the cells'
 // expressions pointing at the same cells.
 #include "ikrtformat.h"
 #include "ikrtmatrix.h"
+#include "krtkeptcells.h"
 #include "krtviewmatrix.h"
 #include <QList>
 #include <QSet>
@@ -22,24 +19,6 @@ class CKRTDesignMatrix;
 class CKRTExprParser;
 class CKRTExtProps;
 class CKRTImage;
-
-// Design-grid cells the template file reader kept as text, so that a grid reads them one cell at
-// a time instead of from a document model of them all. A table is current on its thread while it
-// lives; the grids of the document being read find their text by their (empty) "Cells" element.
-class KRTDeferredCells {
-public:
-    KRTDeferredCells();
-    ~KRTDeferredCells();
-    KRTDeferredCells(const KRTDeferredCells &) = delete;
-    KRTDeferredCells &operator=(const KRTDeferredCells &) = delete;
-    void add(const QDomElement &cells, const QByteArray &text);
-    // The text kept for a "Cells" element of the current table, or null.
-    static const QByteArray *textOf(const QDomElement &cells);
-
-private:
-    std::vector<std::pair<QDomElement, QByteArray>> m_items;
-    KRTDeferredCells *m_previous;
-};
 
 class CKRTDesignCell : public CKRTViewCell,
                        public IKRTDesignCell,

@@ -82,56 +82,6 @@ bool mdIsSpace(QStringRef text)
     return true;
 }
 
-// The content of the "Cells" element the reader stands on, written again as a "Cells" document
-// of its own; the reader ends on the element's end tag. False for what the writer would spell
-// otherwise than the document parser reads it.
-bool mdWriteCellsText(QXmlStreamReader &r, QByteArray &out)
-{
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(QStringLiteral("Cells"));
-    QString text;
-    const auto flush = [&] {
-        if (!text.isEmpty() && !mdIsSpace(QStringRef(&text)))
-            w.writeCharacters(text);
-        text.clear();
-    };
-    for (int depth = 1; depth > 0;) {
-        const QXmlStreamReader::TokenType token = r.readNext();
-        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
-            if (r.text().contains(QLatin1Char('\r')))
-                return false;
-            text.append(r.text());
-            continue;
-        }
-        flush();
-        switch (token) {
-        case QXmlStreamReader::StartElement:
-            w.writeStartElement(r.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : r.attributes()) {
-                for (const QChar c : a.value())
-                    if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-                        return false;
-                w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-            }
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            w.writeEndElement();
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            w.writeCDATA(r.text().toString());
-            break;
-        case QXmlStreamReader::Comment:
-            w.writeComment(r.text().toString());
-            break;
-        default:
-            return false;
-        }
-    }
-    return !w.hasError();
-}
-
 // A template of this engine's version through one pass of the stream reader: the document gets
 // all but the content of the "Cells" elements, which is kept as text for the grids to read cell
 // by cell. A document model of every cell costs more than the template it becomes. False when
@@ -179,7 +129,7 @@ bool mdStreamTemplate(const QByteArray &bytes, QDomDocument &document, KRTDeferr
             open.last().appendChild(made);
             if (made.tagName() == QLatin1String("Cells") && made.attributes().isEmpty()) {
                 QByteArray cells;
-                if (!mdWriteCellsText(r, cells))
+                if (!krt::writeKeptCellsText(r, cells))
                     return false;
                 kept.add(made, cells);
             } else {

@@ -1,0 +1,38 @@
+#pragma once
+// Design-grid cells a reader kept as text, so that a grid reads them one cell at a time instead
+// of from a document model of them all: the template file reader and the bundle reader keep them,
+// the engine's design grids read them.
+#include "krtcommonexport.h"
+#include <QByteArray>
+#include <QDomElement>
+#include <utility>
+#include <vector>
+
+class QXmlStreamReader;
+
+// A table is current on its thread while it lives; the grids of the document being read find
+// their text by their (empty) "Cells" element.
+class KRTCOMMON_EXPORT KRTDeferredCells {
+public:
+    KRTDeferredCells();
+    ~KRTDeferredCells();
+    KRTDeferredCells(const KRTDeferredCells &) = delete;
+    KRTDeferredCells &operator=(const KRTDeferredCells &) = delete;
+    void add(const QDomElement &cells, const QByteArray &text);
+    void clear() { m_items.clear(); }
+    // The text kept for a "Cells" element of the current table, or null.
+    static const QByteArray *textOf(const QDomElement &cells);
+
+private:
+    std::vector<std::pair<QDomElement, QByteArray>> m_items;
+    KRTDeferredCells *m_previous;
+};
+
+namespace krt {
+
+// The content of the "Cells" element the reader stands on, written again as a "Cells" document
+// of its own; the reader ends on the element's end tag. False for what the writer would spell
+// otherwise than the document parser reads it.
+KRTCOMMON_EXPORT bool writeKeptCellsText(QXmlStreamReader &r, QByteArray &out);
+
+} // namespace krt
