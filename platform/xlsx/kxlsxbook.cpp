@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include "kvnxml/kvnxml.h"
 #include <algorithm>
 
 #include <quazip/quazip.h>
@@ -881,7 +882,9 @@ bool KXlsxBook::saveMerged(const QString &path)
 
     // The styles: ours go after the package's own fonts, fills, borders and cell formats.
     QDomDocument doc;
-    bool ok = sheetsEnd > 0 && relsEnd > 0 && typesEnd > 0 && doc.setContent(*styles, true);
+    // The package's styles are outside text; the document parser recurses per level.
+    bool ok = sheetsEnd > 0 && relsEnd > 0 && typesEnd > 0 && checkXMLText(*styles, nullptr) &&
+              doc.setContent(*styles, true);
     Offsets at;
     QDomElement root = doc.documentElement();
     auto list = [&](const char *tag) {

@@ -8,6 +8,7 @@
 #include "krtpreviewevents.h"
 #include "krtreportbuilder.h"
 #include "kvncommon/kvncommonfuncs.h"
+#include "kvnxml/kvnxml.h"
 #include "ktb/ktb.h"
 #include "modal/kmodal.h"
 #include <QDomDocument>
@@ -232,7 +233,9 @@ void KRTReportWidget::loadMetaData(const QString &xml)
     m_metaData = m_engine.createMetaData(ritGrid);
     if (!xml.isEmpty()) {
         QDomDocument document;
-        document.setContent(xml);
+        // The document parser recurses per level: a text nested too deep is no template.
+        if (checkXMLNesting(xml, nullptr))
+            document.setContent(xml);
         const QDomElement root = document.documentElement();
         void *out = nullptr;
         if (!root.isNull() && m_metaData->QueryInterface(IID_IXMLPersistent, &out) == S_OK && out)

@@ -871,7 +871,8 @@ void CKRTPrevMatrix::pasteFromText(const QString &text, int col1, int row1, int 
     const int rowFrom = std::max(std::min(row1, row2), 0);
     const int rowTo = std::min(std::max(row1, row2), m_rowCount - 1);
     QDomDocument doc;
-    if (!doc.setContent(text))
+    // Pasted text comes from anywhere; the document parser recurses per level.
+    if (!checkXMLNesting(text, nullptr) || !doc.setContent(text))
         return;
     const QDomElement grid = doc.documentElement();
     if (grid.isNull() || grid.tagName() != QLatin1String("Grid"))

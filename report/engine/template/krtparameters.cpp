@@ -4,6 +4,7 @@
 #include "krtexprparser.h"
 #include "krtfunctions.h"
 #include "krttransfer.h"
+#include "kvnxml/kvnxml.h"
 #include <QDomDocument>
 #include <memory>
 
@@ -166,7 +167,8 @@ void CKRTParameters::setXML(const QString &text)
     // A text that does not parse leaves the list as it was.
     QDomDocument document;
     QString error;
-    if (!document.setContent(text, &error) || document.documentElement().isNull())
+    // The document parser recurses per level: nesting is checked before it builds anything.
+    if (!checkXMLNesting(text, &error) || !document.setContent(text, &error) || document.documentElement().isNull())
         krtErrorFmt(QString::fromUtf8(kParamBadXML), error);
     loadFromXMLNode(document.documentElement());
 }

@@ -2,10 +2,13 @@
 // child, so a parser that recursed could only end that one), a large legitimate template loads
 // within a small multiple of its size, and a refused or foreign file leaves the template whole.
 #include "krtbands.h"
+#include "krtcomptr.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
 #include "krtmetadata.h"
 #include "krtpagesetting.h"
+#include "krtparameters.h"
+#include "krtprevmatrix.h"
 #include "ktestsupport.h"
 #include <QDomDocument>
 #include <QFile>
@@ -99,6 +102,32 @@ TEST(DeepNesting, TemplateTextsNestedBeyondTheLimitAreRefusedInAChild)
         ASSERT_TRUE(run.finished) << bytes.left(60).constData();
         EXPECT_EQ(run.result, QString::fromUtf8("模板文件的元素嵌套超过 256 层|Kept").toUtf8());
     }
+}
+
+// Other texts the engine parses into a document: a parameter list and a pasted grid.
+TEST(DeepNesting, ParameterListsAndPastedGridsNestedBeyondTheLimitAreRefusedInAChild)
+{
+    const QString deepParameters = QString::fromLatin1(nested("<Parameter>", "</Parameter>", 100000));
+    const ktest::KChildRun parameters = ktest::runInChild([&] {
+        KComPtr<CKRTParameters> list(new CKRTParameters);
+        list->add(QStringLiteral("Year"), rdtInteger);
+        const QByteArray message = raisedText([&] { list->setXML(deepParameters); });
+        return message + "|" + QByteArray::number(list->count());
+    });
+    ASSERT_TRUE(parameters.finished);
+    EXPECT_TRUE(parameters.result.contains("elements nest deeper than 256 levels")) << parameters.result.constData();
+    EXPECT_TRUE(parameters.result.endsWith("|1")) << parameters.result.constData();
+
+    const QString deepGrid = QString::fromLatin1(nested("<Grid><Row><Cell Value='x'/>", "</Row></Grid>", 100000));
+    const ktest::KChildRun pasted = ktest::runInChild([&] {
+        CKRTPrevCellFormats pool;
+        CKRTPrevMatrix grid(&pool, 2, 2);
+        grid.cellAt(0, 0)->setValue(QStringLiteral("kept"));
+        grid.pasteFromText(deepGrid, 0, 0, 1, 1);
+        return grid.cellAt(0, 0)->value().toUtf8();
+    });
+    ASSERT_TRUE(pasted.finished);
+    EXPECT_EQ(pasted.result, "kept");
 }
 
 TEST(ForeignRootRefused, ADocumentWithAnotherRootIsNoTemplate)
