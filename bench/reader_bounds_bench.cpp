@@ -1,8 +1,10 @@
-// What the readers of outside XML cost at 20 MB and 200 MB: the report template, the result-page
-// container and the unit settings, each loaded in a fresh child process (time and peak resident
-// growth over the child's start, "peak_MB", and that peak over the file's size, "x_size"),
-// beside a bare stream-reader pass over the same text. Goal: at most 10x the size in memory, the
-// 20 MB template within 2 s.
+// What the readers of outside XML cost at 20 MB and 200 MB: the report template, the report
+// bundle (plain, the template inside it), the result-page container, the unit settings (also just
+// below their 8 MB cap) and an XML fee file read by the model engine, each loaded in a fresh child
+// process (time and peak resident growth over the child's start, "peak_MB", and that peak over the
+// file's size, "x_size"), beside a bare stream-reader pass over the same text. The child's answer
+// (cells, configurations, fee lines read) is checked against what the file was made to hold.
+// Goal: at most 10x the size in memory, the 20 MB template within 2 s.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtbands.h"
@@ -11,7 +13,13 @@
 #include "krtmetadata.h"
 #include "krtpagecontainer.h"
 #include "krtreportitem.h"
+#include "kfixturedescription.h"
+#include "krtengineloader.h"
+#include "krtreportbuilder.h"
+#include "ktb/ktb.h"
+#include "ktb/ktbtypes.h"
 #include "kuvmgr.h"
+#include "kxpengine/kxpengine.h"
 #include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
@@ -19,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamReader>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -31,7 +40,7 @@ QTemporaryDir &folder()
 }
 
 // The cells of a designer's row written again, as the designer lays them out, up to the size.
-QByteArray templateText(qint64 size)
+QByteArray templateText(qint64 size, int *rowsMade = nullptr)
 {
     CKRTMetaData t;
     CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
@@ -70,6 +79,8 @@ QByteArray templateText(qint64 size)
     const int to = two.indexOf("</Cells>", from);
     QByteArray text = two.left(from) + '\n' + body + two.mid(two.lastIndexOf('\n', to) + 1);
     const int count = text.indexOf("RowCount=\"2\"", text.indexOf("<Grid", detail));
+    if (rowsMade)
+        *rowsMade = rows;
     return text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
 }
 
@@ -100,6 +111,63 @@ QByteArray settingsText(qint64 size)
     return whole.left(from) + whole.mid(from, to - from).repeated(int(size / (to - from)) + 1) + whole.mid(to);
 }
 
+// The template's text as the template part of a bundle whose data store is empty.
+QByteArray bundleText(qint64 size, int *rows)
+{
+    const QByteArray t = templateText(size, rows);
+    const int open = t.indexOf("<Report");
+    const int close = t.lastIndexOf("</Report>");
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CKRTReportBuilder>\n <DataStore/>\n <MetaData" +
+           t.mid(open + 7, close - open - 7) + "</MetaData>\n</CKRTReportBuilder>\n";
+}
+
+const char kFeeModel[] = R"({"models": {"fee": {"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary",
+  "fields": [{"name": "SummaryID", "kind": "key"}, {"name": "SequenceNo", "type": "string", "unicode": true},
+   {"name": "CostCode", "type": "string", "unicode": true}, {"name": "Description", "type": "string", "unicode": true},
+   {"name": "BaseAmount", "type": "string", "unicode": true}, {"name": "GrossRateTypeID", "type": "integer"},
+   {"name": "CostRatio", "type": "double"}, {"name": "Remark", "type": "string", "unicode": true},
+   {"name": "Output", "type": "boolean"}],
+  "rows": [[1, "1", "RGF", "人工费", "", 1, null, "", false]]}]}]}}})";
+
+// A fee file as the model engine writes it (plain XML), its one fee line written again with
+// keys of its own up to the size; the count of lines goes to *lines.
+QByteArray feeText(qint64 size, int *lines)
+{
+    QString error;
+    const KTBModel model = kfixture::modelFromText(QString::fromUtf8(kFeeModel), QStringLiteral("fee"), &error);
+    const QString path = folder().filePath(QStringLiteral("fee-one.FY"));
+    KTBModelPersistent(model).saveAs(path, ffPlainXml);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray one = f.readAll();
+    const int from = one.indexOf("<o:Record>");
+    const int to = one.indexOf('\n', from) + 1;
+    const QByteArray tail = one.mid(one.indexOf("</o:Record>", from) + 11, to - one.indexOf("</o:Record>", from) - 11);
+    const QByteArray head = one.left(from + 10);
+    const QByteArray pad = one.mid(one.lastIndexOf('\n', from) + 1, from - one.lastIndexOf('\n', from) - 1);
+    QByteArray body;
+    body.reserve(int(size + 4096));
+    int n = 0;
+    while (body.size() < size) {
+        const QByteArray code = QByteArray::number(n + 1);
+        body += pad + "<o:Record>" + QByteArray::number(n) + ",&apos;" + code + "&apos;,&apos;F" + code +
+                "&apos;,&apos;\xE8\xB4\xB9\xE7\x94\xA8" + code + "&apos;,&apos;RGF+CLF&apos;,1,0." + code +
+                ",&apos;&apos;,0</o:Record>" + tail;
+        ++n;
+    }
+    *lines = n;
+    return one.left(from - pad.size()) + body + one.mid(to);
+}
+
+// What a file was made to hold: fee lines, or a bundle's template rows.
+std::map<std::string, int> &madeCount()
+{
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+int madeCountOf(const char *reader, int mb) { return madeCount()[std::string(reader) + std::to_string(mb)]; }
+
 const QString &fileOf(const char *reader, int mb)
 {
     static std::map<std::string, QString> files;
@@ -108,14 +176,27 @@ const QString &fileOf(const char *reader, int mb)
     if (found != files.end())
         return found->second;
     const qint64 size = qint64(mb) << 20;
-    const QByteArray text = std::string(reader) == "template" ? templateText(size)
-                            : std::string(reader) == "container" ? containerText(size)
-                                                                 : settingsText(size);
+    const std::string kind(reader);
+    int lines = 0;
+    const QByteArray text = kind == "template"    ? templateText(size)
+                            : kind == "container" ? containerText(size)
+                            : kind == "bundle"    ? bundleText(size, &lines)
+                            : kind == "fee"       ? feeText(size, &lines)
+                                                  : settingsText(size);
+    madeCount()[key] = lines;
     const QString path = folder().filePath(QString::fromStdString(key) + QStringLiteral(".xml"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text);
     return files[key] = path;
+}
+
+void writeCounters(benchmark::State &state, const QString &path, const benchmem::ChildCost &cost)
+{
+    const double mb = double(QFileInfo(path).size()) / 1048576.0;
+    state.counters["peak_MB"] = cost.peakMB;
+    state.counters["x_size"] = cost.peakMB / mb;
+    state.counters["file_MB"] = mb;
 }
 
 void report(benchmark::State &state, const QString &path, const std::function<void()> &work)
@@ -131,11 +212,43 @@ void report(benchmark::State &state, const QString &path, const std::function<vo
         });
         state.SetIterationTime(cost.seconds);
     }
-    const double mb = double(QFileInfo(path).size()) / 1048576.0;
-    state.counters["peak_MB"] = cost.peakMB;
-    state.counters["x_size"] = cost.peakMB / mb;
-    state.counters["file_MB"] = mb;
+    writeCounters(state, path, cost);
 }
+
+QString answerFile() { return folder().filePath(QStringLiteral("answer.txt")); }
+
+// The child's answer, written where the parent finds it.
+void answer(const QByteArray &text)
+{
+    QFile f(answerFile());
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+}
+
+// As report, and the child's answer must be the expected one: a reader that reads less is no
+// faster reader.
+void reportChecked(benchmark::State &state, const QString &path, const std::function<QByteArray()> &work,
+                   const QByteArray &expected)
+{
+    QFile::remove(answerFile());
+    report(state, path, [&work] {
+        QByteArray text;
+        try {
+            text = work();
+        } catch (const KVNException &e) {
+            text = "refused: " + e.message().toUtf8();
+        }
+        answer(text);
+    });
+    QFile f(answerFile());
+    const QByteArray got = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no answer>");
+    if (!got.startsWith(expected)) {
+        std::fprintf(stderr, "%s: the reader answered \"%s\", not \"%s\"\n", qPrintable(path),
+                     got.left(200).constData(), expected.constData());
+        state.SkipWithError("the reader's answer is not what the file holds");
+    }
+}
+
 
 void BM_template(benchmark::State &state)
 {
@@ -161,6 +274,57 @@ void BM_settings(benchmark::State &state)
     report(state, path, [&] { KUV::KUVMgr::parseUnitConfigXMLFile(path, false); });
 }
 
+void BM_settings_below_cap(benchmark::State &state)
+{
+    const QString path = fileOf("settings", int(state.range(0)));
+    // Five configurations for each copy of the fixture's five.
+    const QByteArray whole = settingsText(0);
+    const int block = whole.lastIndexOf("</Config>") + 9 - whole.indexOf("<Config ");
+    const int configs = 5 * (int((qint64(state.range(0)) << 20) / block) + 1);
+    reportChecked(
+        state, path,
+        [&] {
+            QString reason;
+            if (!KUV::KUVMgr::parseUnitConfigXMLFile(path, false, &reason))
+                return "refused: " + reason.toUtf8();
+            return "configs " + QByteArray::number(KUV::KUVMgr::curUseUnitConfigContainer()->size());
+        },
+        "configs " + QByteArray::number(configs));
+}
+
+void BM_bundle(benchmark::State &state)
+{
+    const QString path = fileOf("bundle", int(state.range(0)));
+    const long long cells = 60LL * madeCountOf("bundle", int(state.range(0)));
+    // A template of more cells than a file may ask for is refused, after the whole file is read.
+    const QByteArray expected = cells > 1048576 ? QByteArray("refused: ") : "cells " + QByteArray::number(cells);
+    reportChecked(
+        state, path,
+        [&] {
+            CKRTReportBuilder b;
+            b.loadFromFile(path);
+            KRTDesignMatrix grid = b.metaData().body().designMatrix();
+            return "cells " + QByteArray::number(qint64(grid.rowCount()) * grid.colCount());
+        },
+        expected);
+}
+
+// As the tax-reform fee-file loader reads a fee file: a model with commands, parsers built at once.
+void BM_fee(benchmark::State &state)
+{
+    const QString path = fileOf("fee", int(state.range(0)));
+    const int lines = madeCountOf("fee", int(state.range(0)));
+    reportChecked(
+        state, path,
+        [&] {
+            KTBModel model = ktbEngine().createModel(true, KXPEngine());
+            model.setDelayBuildParser(false);
+            KTBModelPersistent(model).loadFromFile(path, true, true);
+            return "lines " + QByteArray::number(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).recordCount());
+        },
+        "lines " + QByteArray::number(lines));
+}
+
 void BM_stream(benchmark::State &state, const char *reader)
 {
     const QString path = fileOf(reader, int(state.range(0)));
@@ -179,6 +343,8 @@ void BM_stream(benchmark::State &state, const char *reader)
 void BM_stream_template(benchmark::State &state) { BM_stream(state, "template"); }
 void BM_stream_container(benchmark::State &state) { BM_stream(state, "container"); }
 void BM_stream_settings(benchmark::State &state) { BM_stream(state, "settings"); }
+void BM_stream_bundle(benchmark::State &state) { BM_stream(state, "bundle"); }
+void BM_stream_fee(benchmark::State &state) { BM_stream(state, "fee"); }
 
 #define KRB_READER(fn, name)                                                                                    \
     BENCHMARK(fn)->Name(name)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
@@ -188,6 +354,12 @@ KRB_READER(BM_container, "engine:container");
 KRB_READER(BM_stream_container, "qxmlstream:container");
 KRB_READER(BM_settings, "engine:settings");
 KRB_READER(BM_stream_settings, "qxmlstream:settings");
+BENCHMARK(BM_settings_below_cap)->Name("engine:settings_below_cap")->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_stream_settings)->Name("qxmlstream:settings_below_cap")->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+KRB_READER(BM_bundle, "engine:bundle");
+KRB_READER(BM_stream_bundle, "qxmlstream:bundle");
+KRB_READER(BM_fee, "engine:fee");
+KRB_READER(BM_stream_fee, "qxmlstream:fee");
 
 } // namespace
 
