@@ -92,19 +92,41 @@ struct Tables {
         quint8 inverse[64];
         for (int i = 0; i < 64; ++i)
             inverse[kIP[i] - 1] = quint8(i + 1);
+        // The permutations move bits alone: each entry is the union of the images of its bits,
+        // and the image of every single bit comes from one pass over the table (the first load
+        // of a process builds these).
+        quint64 ipBit[64] = {}, fpBit[64] = {};
+        for (int i = 0; i < 64; ++i) {
+            ipBit[64 - kIP[i]] |= quint64(1) << (63 - i);
+            fpBit[64 - inverse[i]] |= quint64(1) << (63 - i);
+        }
         for (int byte = 0; byte < 8; ++byte) {
-            for (int v = 0; v < 256; ++v) {
-                const quint64 in = quint64(v) << (56 - 8 * byte);
-                ip[byte][v] = permute(in, kIP, 64, 64);
-                fp[byte][v] = permute(in, inverse, 64, 64);
+            ip[byte][0] = 0;
+            fp[byte][0] = 0;
+            for (int v = 1; v < 256; ++v) {
+                const int low = v & -v;
+                if (low == v) {
+                    const int bit = 56 - 8 * byte + __builtin_ctz(unsigned(v));
+                    ip[byte][v] = ipBit[bit];
+                    fp[byte][v] = fpBit[bit];
+                    continue;
+                }
+                ip[byte][v] = ip[byte][v ^ low] | ip[byte][low];
+                fp[byte][v] = fp[byte][v ^ low] | fp[byte][low];
             }
         }
+        quint32 pBit[32] = {};
+        for (int i = 0; i < 32; ++i)
+            pBit[32 - kP[i]] |= quint32(1) << (31 - i);
         for (int box = 0; box < 8; ++box) {
             for (int v = 0; v < 64; ++v) {
                 const int row = ((v >> 4) & 2) | (v & 1);
                 const int column = (v >> 1) & 15;
-                const quint64 s = quint64(kS[box][row * 16 + column]) << (28 - 4 * box);
-                sp[box][v] = quint32(permute(s, kP, 32, 32));
+                quint32 s = quint32(kS[box][row * 16 + column]) << (28 - 4 * box);
+                quint32 out = 0;
+                for (; s; s &= s - 1)
+                    out |= pBit[__builtin_ctz(s)];
+                sp[box][v] = out;
             }
         }
     }

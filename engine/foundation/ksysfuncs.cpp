@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -48,15 +49,32 @@ void readMemInfo(qint64 &total, qint64 &available)
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() < 2)
-            continue;
-        if (parts[0] == "MemTotal:")
-            total = parts[1].toLongLong() * 1024;
-        else if (parts[0] == "MemAvailable:")
-            available = parts[1].toLongLong() * 1024;
+    // Read in place: every decompression asks, and splitting the text into lists cost more
+    // than the rest of a small model's load.
+    const QByteArray text = file.readAll();
+    const char *p = text.constData(), *const end = p + text.size();
+    auto number = [&](const char *at) {
+        while (at < end && (*at == ' ' || *at == '\t'))
+            ++at;
+        qint64 value = 0;
+        const char *digits = at;
+        while (at < end && *at >= '0' && *at <= '9')
+            value = value * 10 + (*at++ - '0');
+        // A number followed by anything but a blank or the line's end is no number.
+        if (at == digits || (at < end && *at != ' ' && *at != '\t' && *at != '\n' && *at != '\r'))
+            return qint64(0);
+        return value * 1024;
+    };
+    while (p < end) {
+        const char *lineEnd = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        const qint64 length = lineEnd - p;
+        if (length > 9 && memcmp(p, "MemTotal:", 9) == 0)
+            total = number(p + 9);
+        else if (length > 13 && memcmp(p, "MemAvailable:", 13) == 0)
+            available = number(p + 13);
+        p = lineEnd + 1;
     }
 }
 

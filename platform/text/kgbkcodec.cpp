@@ -70,41 +70,47 @@ const GbkTables &tables()
 
 inline bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-// Decodes [data, data+size); returns the number of bytes consumed (a trailing lead byte is left
-// unconsumed when keepTrailingLead is set).
-int decodeInto(const GbkTables &t, const unsigned char *data, int size, QString &out, bool keepTrailingLead)
+// Decodes [data, data+size) into out, which has room for size characters; returns the number of
+// bytes consumed (a trailing lead byte is left unconsumed when keepTrailingLead is set). The
+// tables are built only once a lead byte comes: plain texts never need them.
+int decodeInto(const unsigned char *data, int size, QChar *&out, bool keepTrailingLead)
 {
+    const GbkTables *t = nullptr;
+    QChar *p = out;
     int i = 0;
     while (i < size) {
         const unsigned char b = data[i];
         if (b < 0x80) {
-            out.append(QChar(b));
+            *p++ = QChar(b);
             ++i;
             continue;
         }
         if (b == kEuroByte) {
-            out.append(QChar(kEuro));
+            *p++ = QChar(kEuro);
             ++i;
             continue;
         }
         if (isLead(b)) {
             if (i + 1 >= size) {
                 if (keepTrailingLead)
-                    return i;
-                out.append(QChar(ushort(kRawBase + b)));
+                    break;
+                *p++ = QChar(ushort(kRawBase + b));
                 ++i;
                 continue;
             }
-            const ushort u = t.toUnicode[b << 8 | data[i + 1]];
+            if (!t)
+                t = &tables();
+            const ushort u = t->toUnicode[b << 8 | data[i + 1]];
             if (u != 0) {
-                out.append(QChar(u));
+                *p++ = QChar(u);
                 i += 2;
                 continue;
             }
         }
-        out.append(QChar(ushort(kRawBase + b)));
+        *p++ = QChar(ushort(kRawBase + b));
         ++i;
     }
+    out = p;
     return i;
 }
 
@@ -114,9 +120,16 @@ namespace kgbk {
 
 QString decode(const char *data, int size)
 {
-    QString out;
-    out.reserve(size);
-    decodeInto(tables(), reinterpret_cast<const unsigned char *>(data), size, out, false);
+    if (size <= 0) {
+        // Empty, not null, as callers have always had it.
+        QString out;
+        out.reserve(0);
+        return out;
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar *p = out.data();
+    decodeInto(reinterpret_cast<const unsigned char *>(data), size, p, false);
+    out.resize(int(p - out.constData()));
     return out;
 }
 
@@ -153,22 +166,28 @@ QByteArray encode(const QString &text) { return encode(text.constData(), text.si
 
 QString Decoder::decode(const char *data, int size)
 {
-    QString out;
+    if (size < 0)
+        size = 0;
+    QString out(size + 1, Qt::Uninitialized);
+    QChar *q = out.data();
     const unsigned char *p = reinterpret_cast<const unsigned char *>(data);
     if (m_pending >= 0 && size > 0) {
         const ushort u = tables().toUnicode[m_pending << 8 | p[0]];
         if (u != 0) {
-            out.append(QChar(u));
+            *q++ = QChar(u);
             ++p;
             --size;
         } else {
-            out.append(QChar(ushort(kRawBase + m_pending)));
+            *q++ = QChar(ushort(kRawBase + m_pending));
         }
         m_pending = -1;
     }
-    const int used = decodeInto(tables(), p, size, out, true);
+    const int used = decodeInto(p, size, q, true);
     if (used < size)
         m_pending = p[used];
+    if (q == out.constData())
+        return QString();
+    out.resize(int(q - out.constData()));
     return out;
 }
 
