@@ -24,6 +24,8 @@
 #include "ktbmodeldata.h"
 #include "ktbviewinterfaces.h"
 #include "ktextfuncs.h"
+#include <QHash>
+#include <memory>
 
 namespace {
 constexpr const char *kSQLModelVariable = "_SQLModel";
@@ -38,6 +40,29 @@ constexpr const char *kNothingToEvaluate = "Expression [%s] has no table to be e
 [[noreturn]] void raiseFmt(const char *message, const QString &arg)
 {
     ktbErrorFmt(getKTBi18nStr(message), arg, KTBCode::Unnumbered);
+}
+
+// Scripts parsed on this thread, by text: the parse depends on the text alone, and callers run a
+// few texts over and over, where the parse was a third of a lookup's cost. A script still held
+// by a run (a script run from inside itself) is parsed afresh, so no two runs share one list.
+std::shared_ptr<CSQLInfoList> parsedScript(const QString &text)
+{
+    constexpr int kLongestKept = 4096;
+    constexpr int kKept = 64;
+    if (text.size() > kLongestKept)
+        return std::shared_ptr<CSQLInfoList>(parseSQLScript(text));
+    thread_local QHash<QString, std::shared_ptr<CSQLInfoList>> scripts;
+    const auto found = scripts.constFind(text);
+    if (found != scripts.constEnd()) {
+        if (found.value().use_count() == 1)
+            return found.value();
+        return std::shared_ptr<CSQLInfoList>(parseSQLScript(text));
+    }
+    std::shared_ptr<CSQLInfoList> parsed(parseSQLScript(text));
+    if (scripts.size() >= kKept)
+        scripts.clear();
+    scripts.insert(text, parsed);
+    return parsed;
 }
 
 // The checks see the model's variable register through this view; each check variable holds
@@ -227,7 +252,7 @@ void CSQLExecutor::run(const QString &text)
         setInterfaceValue(modelVariable, static_cast<IKTBModel *>(m_model));
     }
     try {
-        m_statements.reset(parseSQLScript(text));
+        m_statements = parsedScript(text);
         {
             KInterfaceObjectList<IKTBQLVariable *> checked(true);
             ModelSource source(m_model);

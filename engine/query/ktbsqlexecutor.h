@@ -124,7 +124,7 @@ private:
 
     CKTBModel *m_model;
     CKTBTable *m_ownTable;
-    std::unique_ptr<CSQLInfoList> m_statements;
+    std::shared_ptr<CSQLInfoList> m_statements;
     CKTBTableDynArray m_results;
     bool m_schemaOnly;
     int m_depth = 0;

@@ -541,6 +541,22 @@ TEST_F(SqlModel, ScriptsResultsAndErrors)
     EXPECT_EQ(raised([&] { sql("select Cat from T"); }).code, 46);
 }
 
+// A text run again is checked and run again against the model as it is then: its rows follow the
+// changes in between, and a fault of its check is raised on every run.
+TEST_F(SqlModel, ARepeatedScriptSeesTheModelAsItIsNow)
+{
+    build(kRows);
+    const char *text = "select * - [Price] from T where Qty > 2";
+    EXPECT_EQ(select(text), (Rows{"2|a|3", "4|b|5"}));
+    EXPECT_EQ(sql("update T set Qty = 9 where ID = 0"), nullptr);
+    EXPECT_EQ(select(text), (Rows{"0|a|9", "2|a|3", "4|b|5"}));
+    IKTBTable *t = sql(text);
+    EXPECT_EQ(columns(t), QStringLiteral("ID,Cat,Qty"));
+    t->Release();
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(raised([&] { sql("select Cat from @v"); }).message, QStringLiteral("Variable v is not defined"));
+}
+
 TEST_F(SqlModel, SelectIntoCreatesTheDatabaseAndTable)
 {
     build(kRows);
