@@ -1,5 +1,6 @@
 #include "krtparsercontext.h"
 #include "krtdatastore.h"
+#include "krtsysmacros.h"
 
 namespace {
 
@@ -43,12 +44,34 @@ IKRTDesignMatrix *CKRTParserContext::designMatrix() { return contextHandOut(m_de
 IKRTExtendMatrix *CKRTParserContext::extendMatrix() { return contextHandOut(m_extendMatrix); }
 IKRTParameters *CKRTParserContext::parameters() { return contextHandOut(m_parameters); }
 
-void CKRTParserContext::setDataStore(IKRTDataStore *store) { contextReplaceHeld(m_dataStore, store); }
+void CKRTParserContext::setDataStore(IKRTDataStore *store)
+{
+    contextReplaceHeld(m_dataStore, store);
+    m_dataStoreKnown = false;
+}
 void CKRTParserContext::setParameters(IKRTParameters *parameters) { contextReplaceHeld(m_parameters, parameters); }
 // Design cells are not counted: the reference taken and given back holds nothing.
 void CKRTParserContext::setDesignCell(IKRTDesignCell *cell) { contextReplaceHeld(m_designCell, cell); }
 
-CKRTDataStore *CKRTParserContext::dataStoreObj() const { return dynamic_cast<CKRTDataStore *>(m_dataStore); }
+CKRTDataStore *CKRTParserContext::dataStoreObj() const
+{
+    // Asked before every evaluation that reads records.
+    if (!m_dataStoreKnown) {
+        m_dataStoreObj = dynamic_cast<CKRTDataStore *>(m_dataStore);
+        m_dataStoreKnown = true;
+    }
+    return m_dataStoreObj;
+}
+
+IKRTExtendRowObjects *CKRTParserContext::rowObjects() const
+{
+    // A cross cast walks the whole class graph; row macros ask once per evaluation.
+    if (!m_rowObjectsKnown) {
+        m_rowObjects = dynamic_cast<IKRTExtendRowObjects *>(m_extendMatrix);
+        m_rowObjectsKnown = true;
+    }
+    return m_rowObjects;
+}
 
 void CKRTParserContext::assign(IKRTParserContext *other)
 {

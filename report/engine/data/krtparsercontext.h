@@ -8,6 +8,7 @@
 #include "kinterfaceobject.h"
 
 class CKRTDataStore;
+class IKRTExtendRowObjects;
 
 class CKRTParserContext : public KNoRefInterfaceObject, public IKRTParserContext {
 public:
@@ -27,12 +28,18 @@ public:
     void setDataStore(IKRTDataStore *store) override;
     void setDesignCell(IKRTDesignCell *cell) override;
     void setDesignMatrix(IKRTDesignMatrix *matrix) override { m_designMatrix = matrix; }
-    void setExtendMatrix(IKRTExtendMatrix *matrix) override { m_extendMatrix = matrix; }
+    void setExtendMatrix(IKRTExtendMatrix *matrix) override
+    {
+        m_extendMatrix = matrix;
+        m_rowObjectsKnown = false;
+    }
     void setParameters(IKRTParameters *parameters) override;
     // Copies another context's objects through the setters; the template stays this one's.
     void assign(IKRTParserContext *other) override;
 
     CKRTDataStore *dataStoreObj() const;
+    // The extended grid's row objects, or null when it keeps none; found once per grid set.
+    IKRTExtendRowObjects *rowObjects() const;
     // The template, set by the owning parser; not held.
     IKRTMetaData *metaData() const { return m_metaData; }
     void setMetaData(IKRTMetaData *metaData) { m_metaData = metaData; }
@@ -42,9 +49,13 @@ protected:
 
 private:
     IKRTDataStore *m_dataStore = nullptr;
+    mutable CKRTDataStore *m_dataStoreObj = nullptr;
+    mutable bool m_dataStoreKnown = false;
     IKRTParameters *m_parameters = nullptr;
     IKRTDesignMatrix *m_designMatrix = nullptr;
     IKRTExtendMatrix *m_extendMatrix = nullptr;
+    mutable IKRTExtendRowObjects *m_rowObjects = nullptr;
+    mutable bool m_rowObjectsKnown = false;
     IKRTExtendCell *m_currentCell = nullptr;
     IKRTDesignCell *m_designCell = nullptr;
     IKRTMetaData *m_metaData = nullptr;

@@ -40,14 +40,7 @@ public:
     IKRTDesignCell *design() const { return designCell(); }
     IKRTExtendMatrix *extendMatrix() const { return m_context ? m_context->extendMatrix() : nullptr; }
     // The extended grid's row objects, or null when the grid keeps none.
-    IKRTExtendRowObjects *rowObjects() const
-    {
-        IKRTExtendMatrix *grid = extendMatrix();
-        if (!grid)
-            return nullptr;
-        grid->Release();
-        return dynamic_cast<IKRTExtendRowObjects *>(grid);
-    }
+    IKRTExtendRowObjects *rowObjects() const { return m_context ? m_context->rowObjects() : nullptr; }
 
 private:
     std::function<void(CKRTSysVarMacro *)> m_calc;

@@ -95,7 +95,11 @@ void CKRTExtendCell::setTopMasterCell(IKRTExtendCell *cell) { linkTopMaster(dyna
 
 KRTDataType CKRTExtendCell::getDataType() { return m_designCell ? m_designCell->dataType() : KRTDataType(1); }
 
-CKRTExtendMatrix *CKRTExtendCell::extendOwner() const { return dynamic_cast<CKRTExtendMatrix *>(owner()); }
+CKRTExtendMatrix *CKRTExtendCell::extendOwner() const
+{
+    CKRTMatrix *m = owner();
+    return m ? m->asExtendMatrix() : nullptr;
+}
 
 bool CKRTExtendCell::isExpanding() const
 {
@@ -690,7 +694,11 @@ IKRTDesignMatrix *CKRTExtendMatrix::designMatrix() { return m_design; }
 
 void CKRTExtendMatrix::setCells(int32_t col, int32_t row, IKRTExtendCell *cell)
 {
-    CKRTExtendCell *c = dynamic_cast<CKRTExtendCell *>(cell);
+    putCell(col, row, dynamic_cast<CKRTExtendCell *>(cell));
+}
+
+void CKRTExtendMatrix::putCell(int col, int row, CKRTExtendCell *c)
+{
     if (CKRTExtendCell *old = extCell(col, row); old && old != c)
         forgetCell(old);
     setCell(col, row, c);

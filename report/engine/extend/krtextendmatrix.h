@@ -339,6 +339,7 @@ public:
     explicit CKRTExtendMatrix(CKRTDesignMatrix *design);
     ~CKRTExtendMatrix() override;
     K_FORWARD_IUNKNOWN(CKRTViewMatrix)
+    CKRTExtendMatrix *asExtendMatrix() override { return this; }
 
     int32_t colCount() override { return CKRTViewMatrix::colCount(); }
     int32_t colTags(int32_t col) override { return CKRTViewMatrix::colTags(col); }
@@ -416,7 +417,7 @@ public:
                                                 const KRTRowWindow &window) override;
 
     void setCanSort(bool value) { m_canSort = value; }
-    void placeCell(CKRTExtendCell *cell) { setCells(cell->col(), cell->row(), cell); }
+    void placeCell(CKRTExtendCell *cell) { putCell(cell->col(), cell->row(), cell); }
     CKRTExtendCell *extendCellByNotation(const QString &text) { return cellsByNotation(text); }
     int32_t autoRowLevel(int32_t row) override { return extRow(row)->autoRowLevel; }
     int32_t visibleRowNumber(int32_t row) override { return extRow(row)->visibleNumber; }
@@ -472,6 +473,7 @@ protected:
 
 private:
     static void setBit(uint8_t &flags, uint8_t bit, bool on) { flags = on ? uint8_t(flags | bit) : uint8_t(flags & ~bit); }
+    void putCell(int col, int row, CKRTExtendCell *cell);
     void forgetCellsOf(int col, int row, int colCount, int rowCount);
     void forgetCell(CKRTExtendCell *cell);
     CKRTExtendCell *masterInstance(IKRTExtendCell *cell, IKRTDesignCell *design, bool left);

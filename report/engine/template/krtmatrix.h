@@ -137,6 +137,8 @@ private:
     int m_width = 100;
 };
 
+class CKRTExtendMatrix;
+
 class CKRTMatrix : public KInterfaceObject, public IKRTMatrix, public IXMLPersistent {
 public:
     // The grid's own limits; a file may not ask for more cells than maxFileCells either.
@@ -150,6 +152,8 @@ public:
     CKRTMatrix(CKRTCellFormatPool *formatPool, CKRTCellOptionPool *optionPool, int colCount, int rowCount);
     ~CKRTMatrix() override;
     K_FORWARD_IUNKNOWN(KInterfaceObject)
+    // The extended grid this is, without a cast from a cell's owner on every text shown.
+    virtual CKRTExtendMatrix *asExtendMatrix() { return nullptr; }
 
     int32_t colCount() override { return m_colCount; }
     int32_t colTags(int32_t col) override;
