@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <array>
 #include <atomic>
 
 namespace {
@@ -93,6 +94,19 @@ const KRTTypeName kTypeNames[] = {
 
 const KRTTypeRow *typeRow(KRTDataType type)
 {
+    // Asked for every cell shown: the rows by type value, the first row of a type winning.
+    static const std::array<const KRTTypeRow *, 256> byType = [] {
+        std::array<const KRTTypeRow *, 256> index{};
+        for (const KRTTypeRow &row : kTypeRows) {
+            const auto at = static_cast<uint32_t>(row.type);
+            if (at < index.size() && !index[at])
+                index[at] = &row;
+        }
+        return index;
+    }();
+    const auto at = static_cast<uint32_t>(type);
+    if (at < byType.size())
+        return byType[at];
     for (const KRTTypeRow &row : kTypeRows)
         if (row.type == type)
             return &row;
