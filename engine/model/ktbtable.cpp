@@ -46,6 +46,7 @@
 #include "ktbxmlwriter.h"
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,9 +81,15 @@ bool validatesStoredValue(CKTBTableSchema *schema, CKTBFieldSchema *fs)
         return fs->required() || fs->constraintParser() || schema->isKeyValueMacroCodeField(fs);
     }
 }
+
+uint64_t nextTableSerial()
+{
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
 } // namespace
 
-CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables)
+CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables), m_serial(nextTableSerial())
 {
     if (tables && tables->model())
         m_context = tables->model()->context();
@@ -155,6 +162,8 @@ HRESULT CKTBTable::_QueryInterface(REFIID iid, void **out)
         *out = static_cast<IKTBView *>(this);
     else if (iid == IID_IKTBTablePersistent)
         *out = static_cast<IKTBTablePersistent *>(this);
+    else if (iid == IID_IKTBTableChanges)
+        *out = static_cast<IKTBTableChanges *>(this);
     else
         return KInterfaceObject::_QueryInterface(iid, out);
     AddRef();

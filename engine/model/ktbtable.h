@@ -7,6 +7,7 @@
 #include "kinterfaceobjectlist.h"
 #include "kstringobjectlist.h"
 #include "ktbrecord.h"
+#include "ktbtablechanges.h"
 #include "ktbtableinterfaces.h"
 #include <QHash>
 #include <QList>
@@ -88,6 +89,7 @@ class CKTBTable : public KInterfaceObject,
                   public CKTBTableInterfacePart,
                   public IKTBView,
                   public IKTBTablePersistent,
+                  public IKTBTableChanges,
                   public CKTBTableOwnerPart,
                   public ISearchCompareEvent {
 public:
@@ -214,6 +216,13 @@ public:
     void saveToXMLNode(QDomElement &element, int32_t options) override;
     void saveToDevice(QIODevice *device) override;
     void loadFromDevice(QIODevice *device, int32_t option) override;
+
+    // IKTBTableChanges
+    void changeStamp(uint64_t &table, uint64_t &changes) override
+    {
+        table = m_serial;
+        changes = m_changeCount;
+    }
 
     // CKTBTableSchemaOwner
     bool isDatabaseName(const QString &name) override;
@@ -478,6 +487,7 @@ protected:
     CKTBRowRefMacroDefs *m_rowRefMacroDefs = nullptr;
     CKTBKeyValueMacroDefs *m_keyValueMacroDefs = nullptr;
     uint64_t m_changeCount = 0;
+    const uint64_t m_serial; // no two tables of the process share it
     KTBFieldLookups *m_fieldLookups = nullptr; // owned; built by the searches on first use
     QList<CKTBField *> *m_pendingParserFields = nullptr;
     QMutex m_mutex{QMutex::Recursive};
