@@ -6,12 +6,16 @@
 #include "ktbmodelinterfaces.h"
 #include "ktbrecordinterfaces.h"
 #include "ktbrecordlistinterfaces.h"
+#include "ktbtablechanges.h"
 #include "ktbtableinterfaces.h"
 #include "model/kce4recordaccess.h"
 #include "vasto/vastoerror.h"
 
 #include <QCoreApplication>
+#include <mutex>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -271,6 +275,157 @@ void TKCE4CalcAddiCostFunc::CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normI
 
 // --- sum by rule ----------------------------------------------------------------------------
 
+// The eligible norm items of one table in table order, with each item's first amounts of every
+// rule its text names. It holds while the table's change stamp stays what it was when built: the
+// records it points at are then still the table's, with the same values.
+struct TKCE4AddiCostGrouping {
+    struct Item {
+        IKTBRecord *record = nullptr;
+        bool notReady = false;     // its text is not computed yet
+        bool zeroQuantity = false; // its bill item has quantity 0
+    };
+    struct Amounts {
+        int item = 0;
+        TKCE4AddiCostRec rec;
+    };
+    // How long the zero-quantity marks hold beside the items' own stamp.
+    enum QuantityMarks { Unknown, WithItems, WhileBillItemsStay };
+
+    std::recursive_mutex lock;
+    bool busy = false; // a read of the items reached a sum again
+    bool built = false;
+    uint64_t table = 0, changes = 0;
+    QString fieldName;
+    std::vector<Item> items;
+    std::vector<int> notReady;
+    std::unordered_map<int32_t, std::vector<Amounts>> byRule;
+    QuantityMarks marks = Unknown;
+    uint64_t billTable = 0, billChanges = 0;
+
+    void clear()
+    {
+        built = false;
+        marks = Unknown;
+        items.clear();
+        notReady.clear();
+        byRule.clear();
+    }
+};
+
+namespace {
+
+bool ChangeStampOf(IKTBTable *table, uint64_t &serial, uint64_t &changes)
+{
+    IKTBTableChanges *stamp = nullptr;
+    if (!table || table->QueryInterface(IID_IKTBTableChanges, reinterpret_cast<void **>(&stamp)) != S_OK || !stamp)
+        return false;
+    stamp->changeStamp(serial, changes);
+    stamp->Release();
+    return true;
+}
+
+// Reads what the scan reads of every norm item. Any failure leaves the grouping empty: the scan
+// then meets the same failure itself.
+bool BuildGrouping(TKCE4AddiCostGrouping &g, IKTBTable *normItems, const QString &fieldName)
+{
+    g.clear();
+    uint64_t serial = 0, changes = 0;
+    if (!ChangeStampOf(normItems, serial, changes))
+        return false;
+    try {
+        TKCE4AddiCostRecArray recs;
+        const int n = normItems->recordCount();
+        for (int i = 0; i < n; ++i) {
+            TIntf<IKTBRecord> record = TIntf<IKTBRecord>::Adopt(normItems->records(i));
+            if (!IsAddiCostEligible(record.get()))
+                continue;
+            const int at = int(g.items.size());
+            g.items.push_back({record.get(), false, false});
+            if (record->isInvalid(fieldName)) {
+                g.items.back().notReady = true;
+                g.notReady.push_back(at);
+                continue;
+            }
+            TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(record->asString(fieldName)), recs);
+            for (const TKCE4AddiCostRec &rec : recs) {
+                std::vector<TKCE4AddiCostGrouping::Amounts> &group = g.byRule[rec.RuleID];
+                // Only the first amounts of a rule in one text count.
+                if (group.empty() || group.back().item != at)
+                    group.push_back({at, rec});
+            }
+        }
+    } catch (...) {
+        g.clear();
+        return false;
+    }
+    uint64_t serialAfter = 0, changesAfter = 0;
+    if (!ChangeStampOf(normItems, serialAfter, changesAfter) || changesAfter != changes) {
+        g.clear();
+        return false;
+    }
+    g.table = serial;
+    g.changes = changes;
+    g.fieldName = fieldName;
+    g.built = true;
+    return true;
+}
+
+// Marks the items whose bill item has quantity 0, as the scan skips them. The marks hold with
+// the items when no item names a bill item, and while the bill-item table stays the same when
+// every named bill item is in it; else they are read again for every sum.
+bool MarkZeroQuantities(TKCE4AddiCostGrouping &g, IKTBTable *normItems, int bqField)
+{
+    if (g.marks == TKCE4AddiCostGrouping::WithItems)
+        return true;
+    TIntf<IKTBModel> model = TIntf<IKTBModel>::Adopt(normItems->model());
+    TIntf<IKTBTable> billItems = ProjectTable(model.get(), QStringLiteral("FBFX:BQItem"));
+    uint64_t billSerial = 0, billChanges = 0;
+    const bool billStamp = ChangeStampOf(billItems.get(), billSerial, billChanges);
+    if (g.marks == TKCE4AddiCostGrouping::WhileBillItemsStay && billStamp && billSerial == g.billTable &&
+        billChanges == g.billChanges)
+        return true;
+    bool named = false, allInBillItems = billStamp;
+    try {
+        for (TKCE4AddiCostGrouping::Item &item : g.items) {
+            item.zeroQuantity = false;
+            if (item.record->isNullOf(bqField))
+                continue;
+            named = true;
+            TIntf<IKTBRecord> bq = RefRecordOf(item.record, bqField);
+            if (!bq) {
+                allInBillItems = false;
+                continue;
+            }
+            uint64_t serial = 0, changes = 0;
+            TIntf<IKTBTable> table = TableOf(bq.get());
+            if (!ChangeStampOf(table.get(), serial, changes) || serial != billSerial)
+                allInBillItems = false;
+            item.zeroQuantity = isZero(bq->asFloat(QStringLiteral("Quantity")));
+        }
+    } catch (...) {
+        g.clear();
+        return false;
+    }
+    uint64_t serialAfter = 0, changesAfter = 0;
+    if (!ChangeStampOf(normItems, serialAfter, changesAfter) || changesAfter != g.changes) {
+        g.clear();
+        return false;
+    }
+    if (!named)
+        g.marks = TKCE4AddiCostGrouping::WithItems;
+    else if (allInBillItems) {
+        g.marks = TKCE4AddiCostGrouping::WhileBillItemsStay;
+        g.billTable = billSerial;
+        g.billChanges = billChanges;
+    } else
+        g.marks = TKCE4AddiCostGrouping::Unknown;
+    return true;
+}
+
+} // namespace
+
+TKCE4GetAddiCostByRuleIDFunc::TKCE4GetAddiCostByRuleIDFunc() : m_grouping(std::make_shared<TKCE4AddiCostGrouping>()) {}
+
 QString TKCE4GetAddiCostByRuleIDFunc::GetDescription()
 {
     return QCoreApplication::translate("KCE4", "获得由某条规则产生的安装费用");
@@ -374,6 +529,8 @@ double TKCE4GetAddiCostByRuleIDFunc::SumForAttachedItem(int32_t ruleID, int part
             if (IsAddiCostEligible(item.get()))
                 AddItem(item.get(), ruleID, part, sum);
     } else if (normAddiFee == 1) {
+        if (GroupedSum(ruleID, part, normItems, false, sum))
+            return sum;
         for (int i = 0, n = normItems->recordCount(); i < n; ++i) {
             TIntf<IKTBRecord> item = OwnAC(normItems->records(i));
             if (IsAddiCostEligible(item.get()))
@@ -411,6 +568,8 @@ double TKCE4GetAddiCostByRuleIDFunc::SumForBQItemTitle(int32_t ruleID, int part,
 double TKCE4GetAddiCostByRuleIDFunc::SumForAllNormItems(int32_t ruleID, int part, IKTBTable *normItems)
 {
     double sum = 0;
+    if (GroupedSum(ruleID, part, normItems, true, sum))
+        return sum;
     const int bqField = FieldIndexOf(normItems, QStringLiteral("BQItemID"));
     for (int i = 0, n = normItems->recordCount(); i < n; ++i) {
         TIntf<IKTBRecord> item = OwnAC(normItems->records(i));
@@ -424,4 +583,42 @@ double TKCE4GetAddiCostByRuleIDFunc::SumForAllNormItems(int32_t ruleID, int part
         AddItem(item.get(), ruleID, part, sum);
     }
     return sum;
+}
+
+// The scan adds the items in table order and throws at the first one it reaches whose text is not
+// computed; an item without the rule adds 0, which leaves any sum as it was. So the sum of the
+// rule's group in table order, after the check of the items not ready, is the scan's.
+bool TKCE4GetAddiCostByRuleIDFunc::GroupedSum(int32_t ruleID, int part, IKTBTable *normItems, bool skipZeroQuantity,
+                                              double &sum)
+{
+    TKCE4AddiCostGrouping &g = *m_grouping;
+    std::lock_guard<std::recursive_mutex> guard(g.lock);
+    if (g.busy)
+        return false;
+    struct Busy {
+        bool &flag;
+        explicit Busy(bool &f) : flag(f) { flag = true; }
+        ~Busy() { flag = false; }
+    } busy(g.busy);
+    const QString fieldName = AddiCostFieldName();
+    uint64_t serial = 0, changes = 0;
+    if (!ChangeStampOf(normItems, serial, changes))
+        return false;
+    if (!g.built || g.table != serial || g.changes != changes || g.fieldName != fieldName)
+        if (!BuildGrouping(g, normItems, fieldName))
+            return false;
+    const int bqField = skipZeroQuantity ? FieldIndexOf(normItems, QStringLiteral("BQItemID")) : -1;
+    if (bqField >= 0 && !MarkZeroQuantities(g, normItems, bqField))
+        return false;
+    const bool marked = bqField >= 0;
+    for (int at : g.notReady)
+        if (!marked || !g.items[size_t(at)].zeroQuantity)
+            throw EKCE4InputNotReady();
+    sum = 0;
+    const auto group = g.byRule.find(ruleID);
+    if (group != g.byRule.end())
+        for (const TKCE4AddiCostGrouping::Amounts &a : group->second)
+            if (!marked || !g.items[size_t(a.item)].zeroQuantity)
+                AddAddiCostPart(a.rec, part, sum);
+    return true;
 }

@@ -7,9 +7,13 @@
 #include "model/kce4modelutils.h"
 #include "model/kce4recordaccess.h"
 
+#include <memory>
+
 struct IKTBModel;
 struct IKTBRecord;
 struct IKTBTable;
+
+struct TKCE4AddiCostGrouping;
 
 struct TKCE4AddiCostBaseAmounts {
     double LaborAmount = 0;
@@ -73,6 +77,7 @@ public:
 
 class TKCE4GetAddiCostByRuleIDFunc : public TKCE4CustomFunc {
 public:
+    TKCE4GetAddiCostByRuleIDFunc();
     QString ClassName() const override { return QStringLiteral("TKCE4GetAddiCostByRuleIDFunc"); }
     QString GetName() override { return QStringLiteral("KCE4GetAddiCostByRuleID"); }
     QString GetDescription() override;
@@ -90,6 +95,13 @@ public:
 
 private:
     void AddItem(IKTBRecord *normItem, int32_t ruleID, int part, double &sum);
+    // The sums over every eligible item from the grouping of the items by rule; false when the
+    // grouping cannot answer, and the scan must.
+    bool GroupedSum(int32_t ruleID, int part, IKTBTable *normItems, bool skipZeroQuantity, double &sum);
+
+    // A recalculation sums every rule over the same items: the items are grouped by rule once
+    // per state of their table. Copies of the function share it.
+    std::shared_ptr<TKCE4AddiCostGrouping> m_grouping;
 };
 
 template <class RuleOf>

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace kce4addicost_test {
 
@@ -237,6 +238,69 @@ TEST_F(PluginAddiCostModel, TradeSumsFollowThePricingModeOfTheProject)
     EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 6, Abs(TotalsID))")->asFloat(), 3);
     EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmountEx(TotalsID, 6, 1, Abs(TotalsID))")->asFloat(), 3);
     EXPECT_DOUBLE_EQ(eval("Totals", 1, "KCE4SumTradeAmount(TotalsID, 7, Abs(TotalsID))")->asFloat(), 0);
+}
+
+// The sum over all items read again after every kind of change of the items: the function's
+// answer must be what a scan of the items in table order adds up at that moment.
+TEST_F(PluginAddiCostModel, SumsOverAllItemsFollowEveryChangeOfTheItems)
+{
+    TIntf<IKTBTable> items = tableOf(model.get(), "FBFX:NormItem");
+    TIntf<IKTBRecord> option = recordOf(model.get(), "Option", 1);
+    const auto scanned = [&](int rule, int part) {
+        double sum = 0;
+        for (int i = 0, n = items->recordCount(); i < n; ++i) {
+            TIntf<IKTBRecord> item = TIntf<IKTBRecord>::Adopt(items->records(i));
+            const int type = item->asInteger(QStringLiteral("NormItemType"));
+            if (!item->isNull(QStringLiteral("PID")) || type == 100 || type == 200)
+                continue;
+            TKCE4AddiCostRecArray recs;
+            TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(item->asString(QStringLiteral("AddiCost"))), recs);
+            for (const TKCE4AddiCostRec &rec : recs)
+                if (rec.RuleID == rule) {
+                    sum += part == 1 ? rec.LaborAmount : part == 2 ? rec.MaterialAmount : rec.MachineAmount;
+                    break;
+                }
+        }
+        return sum;
+    };
+    // Rules 13 and 14 attach to all items; 11 and 12 attach to the item, which with NormAddiFee 1
+    // also sums every item.
+    TIntf<IKTBRecord> sumRow = recordOf(model.get(), "AddiCostSum", 1);
+    const auto check = [&](const char *step) {
+        int nonZero = 0;
+        for (int fee : {0, 1}) {
+            option->setAsInteger(QStringLiteral("NormAddiFee"), fee);
+            for (int rule : fee == 0 ? std::vector<int>{13, 14} : std::vector<int>{11, 12})
+                for (int part : {1, 2, 3}) {
+                    sumRow->setAsInteger(QStringLiteral("RuleID"), rule);
+                    const QString expression =
+                        QStringLiteral("KCE4GetAddiCostByRuleID(RuleID, NormItemID, Abs(RuleID), %1)").arg(part);
+                    const double sum = eval("AddiCostSum", 1, expression.toLatin1().constData())->asFloat();
+                    EXPECT_EQ(sum, scanned(rule, part)) << step << ": rule " << rule << " part " << part;
+                    nonZero += sum != 0 ? 1 : 0;
+                }
+        }
+        option->setAsInteger(QStringLiteral("NormAddiFee"), 0);
+        EXPECT_GT(nonZero, 0) << step;
+    };
+    check("as loaded");
+    recordOf(model.get(), "FBFX:NormItem", 1)->setAsFloat(QStringLiteral("NormBudgetLaborAmount"), 4000);
+    check("an amount changed");
+    recordOf(model.get(), "FBFX:NormItem", 2)->setIsNull(QStringLiteral("PID"), true);
+    check("a child became a top item");
+    recordOf(model.get(), "FBFX:NormItem", 4)->setAsInteger(QStringLiteral("NormItemType"), 200);
+    check("a type became ineligible");
+    TIntf<IKTBRecord> added = TIntf<IKTBRecord>::Adopt(items->newRecord());
+    added->setAsInteger(QStringLiteral("NormItemType"), 1);
+    added->setAsInteger(QStringLiteral("NormItemTitleID"), 2);
+    added->setAsFloat(QStringLiteral("NormBudgetLaborAmount"), 700);
+    added->setAsFloat(QStringLiteral("NormBudgetMaterialAmount"), 30);
+    items->append(added.get());
+    check("an item appended");
+    items->move(items->recordCount() - 1, 0);
+    check("an item moved");
+    items->remove(added.get());
+    check("an item removed");
 }
 
 QStringList g_provisionalWarnings;
