@@ -78,6 +78,7 @@ YGZKCEReader::~YGZKCEReader()
 bool YGZKCEReader::prepareModels()
 {
     m_rates.reset();
+    m_details.reset();
     m_ygzModel = m_project ? m_project->ygzModel() : KTBModel();
     return !m_ygzModel.isNull() && !m_businessModel.isNull() && m_bidNodeID != -1;
 }
@@ -101,6 +102,7 @@ void YGZKCEReader::read()
     readTax();
     readTotal();
     readAfterTotal();
+    m_details.reset();
     reportProgress(100);
 }
 
@@ -152,6 +154,11 @@ void YGZKCEReader::lookupRate(int dbid, int dbItemID, const QString &code, doubl
     m_rates->lookup(dbid, dbItemID, code, rate, deductible, description);
 }
 
+const QVector<ygzkce::UnitDetail> *YGZKCEReader::unitDetails(const QString &table)
+{
+    return m_details.rows(m_ygzModel, table, m_bidNodeID);
+}
+
 void YGZKCEReader::lookupMaterialRate(KTBModel model, int dbid, int dbItemID, QString code, double *rate,
                                       bool *deductible, QString description)
 {
@@ -193,6 +200,8 @@ void YGZKCEYYSReader::prepareRow()
 
 double YGZKCEYYSReader::fbfxMarketAmount(const QString &costTypes)
 {
+    if (const QVector<ygzkce::UnitDetail> *rows = unitDetails(QStringLiteral("FBFX_LMMDetail")))
+        return ygzkce::marketAmountSum(*rows, costTypes);
     return firstValue(m_ygzModel.executeSQL(ygzkce::costTypeStatement(
                                                 QStringLiteral("select FBFX_LMMDetail.MarketAmount[(CostTypeID in "
                                                                "[{types}]) and (BidNodeID=%1)].sum as sumAmount "
@@ -207,15 +216,7 @@ void YGZKCEYYSReader::splitMaterials(const QString &table, const QString &costTy
 {
     *deductible = 0;
     *nonDeductible = 0;
-    const KTBTable rows = m_ygzModel.executeSQL(
-        ygzkce::costTypeStatement(QStringLiteral("SELECT * FROM ") + table +
-                                      QStringLiteral(" WHERE (CostTypeID in [{types}]) and (BidNodeID=%1)"),
-                                  costTypes, {m_bidNodeID}),
-        false);
-    const int count = rows.isNull() ? 0 : rows.recordCount();
-    for (int i = 0; i < count; ++i) {
-        const KTBRecord row = rows.records(i);
-        const ygzkce::DetailRow detail = ygzkce::detailOf(row);
+    const auto split = [&](const ygzkce::DetailRow &detail) {
         double rate = 0;
         bool isDeductible = true;
         lookupRate(detail.dbid, detail.dbItemID, detail.code, &rate, &isDeductible, detail.description);
@@ -231,7 +232,22 @@ void YGZKCEYYSReader::splitMaterials(const QString &table, const QString &costTy
         } else {
             *nonDeductible += detail.marketAmount;
         }
+    };
+    if (const QVector<ygzkce::UnitDetail> *rows = unitDetails(table)) {
+        const QVector<int> types = ygzkce::costTypeList(costTypes);
+        for (const ygzkce::UnitDetail &d : *rows)
+            if (ygzkce::hasCostType(d, types))
+                split(d.row);
+        return;
     }
+    const KTBTable rows = m_ygzModel.executeSQL(
+        ygzkce::costTypeStatement(QStringLiteral("SELECT * FROM ") + table +
+                                      QStringLiteral(" WHERE (CostTypeID in [{types}]) and (BidNodeID=%1)"),
+                                  costTypes, {m_bidNodeID}),
+        false);
+    const int count = rows.isNull() ? 0 : rows.recordCount();
+    for (int i = 0; i < count; ++i)
+        split(ygzkce::detailOf(rows.records(i)));
 }
 
 void YGZKCEYYSReader::splitFbfxMaterials(const QString &costTypes, double *deductible, double *nonDeductible)
@@ -348,6 +364,8 @@ namespace YGZ {
 
 double YGZKCEYYSReaderQC::csxmMarketAmount(const QString &costTypes)
 {
+    if (const QVector<ygzkce::UnitDetail> *rows = unitDetails(QStringLiteral("CSXM_LMMDetail")))
+        return ygzkce::marketAmountSum(*rows, costTypes);
     return firstValue(m_ygzModel.executeSQL(ygzkce::costTypeStatement(
                                                 QStringLiteral("select CSXM_LMMDetail.MarketAmount[(CostTypeID in "
                                                                "[{types}]) and (BidNodeID=%1)].sum as sumAmount "

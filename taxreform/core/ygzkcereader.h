@@ -2,6 +2,7 @@
 // Readers of one unit project's pricing model: the common base with its step order, progress and
 // material rate lookup, and the business-tax readers that fill one "SalesTax" row each.
 #include "ktb/ktb.h"
+#include "ygzkcequeries.h"
 #include <QHash>
 #include <QObject>
 #include <QPair>
@@ -65,6 +66,10 @@ public:
     // The same lookup on the conversion model of the current read, from its tables read once.
     void lookupRate(int dbid, int dbItemID, const QString &code, double *rate, bool *deductible,
                     const QString &description);
+    // The unit's rows of a detail table of the conversion model ("FBFX_LMMDetail",
+    // "CSXM_LMMDetail"), read once per read; null when the table cannot answer, and the reader's
+    // statements run instead.
+    const QVector<ygzkce::UnitDetail> *unitDetails(const QString &table);
 
 protected:
     virtual void prepareRow() = 0;
@@ -89,10 +94,37 @@ protected:
     KTBRecord m_currentRow;
     KTBModel m_ygzModel;
     std::unique_ptr<YGZMaterialRates> m_rates;
+    ygzkce::UnitDetails m_details;
 
 private:
     KTBRecord grossRateRow(int grossRateTypeID) const;
 };
+
+namespace ygzkce {
+
+// Each of the unit's rows of the detail table whose cost type is in the list, in table order:
+// from the rows the reader read once, or by the statement where the table cannot answer.
+template <typename Take>
+void eachDetail(YGZKCEReader *reader, const QString &table, const QString &costTypes, Take &&take)
+{
+    if (const QVector<UnitDetail> *rows = reader->unitDetails(table)) {
+        const QVector<int> types = costTypeList(costTypes);
+        for (const UnitDetail &d : *rows)
+            if (hasCostType(d, types))
+                take(d.row);
+        return;
+    }
+    const KTBTable rows = reader->ygzModel().executeSQL(
+        costTypeStatement(QStringLiteral("select * FROM ") + table +
+                              QStringLiteral(" where (CostTypeId in [{types}]) and (BidNodeID=%1);"),
+                          costTypes, {reader->bidNodeID()}),
+        false);
+    const int count = rows.isNull() ? 0 : rows.recordCount();
+    for (int i = 0; i < count; ++i)
+        take(detailOf(rows.records(i)));
+}
+
+} // namespace ygzkce
 
 class YGZKCEYYSReader : public YGZKCEReader {
     Q_OBJECT

@@ -50,21 +50,14 @@ double CSXMF_QDZJF::calcLabor()
 
 double CSXMF_QDZJF::calcMaterials(double *deductible, double *nonDeductible)
 {
-    const KTBModel ygz = m_reader->ygzModel();
-    const KTBTable rows = ygz.executeSQL(
-        ktbStatement(QStringLiteral("select * FROM CSXM_LMMDetail where (CostTypeId in [2,4,5]) and (BidNodeID=%1);"),
-                     {m_reader->bidNodeID()}),
-        false);
     double sumDeductible = 0;
     double sumNonDeductible = 0;
-    const int count = rows.isNull() ? 0 : rows.recordCount();
-    for (int i = 0; i < count; ++i) {
-        const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
+    ygzkce::eachDetail(m_reader, QStringLiteral("CSXM_LMMDetail"), QStringLiteral("2,4,5"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         (isDeductible ? sumDeductible : sumNonDeductible) += ygzkce::taxExcluded(d.marketAmount, rate);
-    }
+    });
     *deductible = m_deductible = sumDeductible;
     *nonDeductible = m_nonDeductible = sumNonDeductible;
     return sumDeductible + sumNonDeductible;
@@ -72,20 +65,13 @@ double CSXMF_QDZJF::calcMaterials(double *deductible, double *nonDeductible)
 
 double CSXMF_QDZJF::calcMachine()
 {
-    const KTBModel ygz = m_reader->ygzModel();
-    const KTBTable rows = ygz.executeSQL(
-        ktbStatement(QStringLiteral("select * FROM CSXM_LMMDetail where (CostTypeId in [3]) and (BidNodeID=%1);"),
-                     {m_reader->bidNodeID()}),
-        false);
     double sum = 0;
-    const int count = rows.isNull() ? 0 : rows.recordCount();
-    for (int i = 0; i < count; ++i) {
-        const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
+    ygzkce::eachDetail(m_reader, QStringLiteral("CSXM_LMMDetail"), QStringLiteral("3"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         m_reader->lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         sum += ygzkce::taxExcluded(d.marketAmount, rate);
-    }
+    });
     m_machine = sum;
     return sum;
 }
@@ -154,11 +140,18 @@ void YGZKCEZZSReader::readFbfx()
 
 void YGZKCEZZSReader::readFbfxLabor()
 {
+    double sum = 0;
+    if (const QVector<ygzkce::UnitDetail> *details = unitDetails(QStringLiteral("FBFX_LMMDetail"))) {
+        for (const ygzkce::UnitDetail &d : *details)
+            if (!d.costTypeNull && d.row.costTypeID == 1)
+                sum += d.row.marketAmount;
+        m_currentRow.setAsFloat(QStringLiteral("LaborAmount_Fbfx"), sum);
+        return;
+    }
     const KTBTable rows = m_ygzModel.executeSQL(
         ktbStatement(QStringLiteral("select * FROM FBFX_LMMDetail where (CostTypeId in [1]) and (BidNodeID=%1);"),
                      {m_bidNodeID}),
         false);
-    double sum = 0;
     const int count = rows.isNull() ? 0 : rows.recordCount();
     for (int i = 0; i < count; ++i)
         sum += rows.records(i).asFloat(QStringLiteral("MarketAmount"));
@@ -167,20 +160,14 @@ void YGZKCEZZSReader::readFbfxLabor()
 
 void YGZKCEZZSReader::readFbfxMaterial()
 {
-    const KTBTable rows = m_ygzModel.executeSQL(
-        ktbStatement(QStringLiteral("select * FROM FBFX_LMMDetail where (CostTypeId in [2,4,5]) and (BidNodeID=%1);"),
-                     {m_bidNodeID}),
-        false);
     double deductible = 0;
     double nonDeductible = 0;
-    const int count = rows.isNull() ? 0 : rows.recordCount();
-    for (int i = 0; i < count; ++i) {
-        const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
+    ygzkce::eachDetail(this, QStringLiteral("FBFX_LMMDetail"), QStringLiteral("2,4,5"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         (isDeductible ? deductible : nonDeductible) += ygzkce::taxExcluded(d.marketAmount, rate);
-    }
+    });
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible"), deductible);
     m_currentRow.setAsFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible"), nonDeductible);
     // The result pages read the whole material amount; without it a unit without machines would
@@ -190,19 +177,13 @@ void YGZKCEZZSReader::readFbfxMaterial()
 
 void YGZKCEZZSReader::readFbfxMachine()
 {
-    const KTBTable rows = m_ygzModel.executeSQL(
-        ktbStatement(QStringLiteral("select * FROM FBFX_LMMDetail where (CostTypeId in [3]) and (BidNodeID=%1);"),
-                     {m_bidNodeID}),
-        false);
     double sum = 0;
-    const int count = rows.isNull() ? 0 : rows.recordCount();
-    for (int i = 0; i < count; ++i) {
-        const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
+    ygzkce::eachDetail(this, QStringLiteral("FBFX_LMMDetail"), QStringLiteral("3"), [&](const ygzkce::DetailRow &d) {
         double rate = 0.17;
         bool isDeductible = true;
         lookupRate(d.dbid, d.dbItemID, d.code, &rate, &isDeductible, d.description);
         sum += ygzkce::taxExcluded(d.marketAmount, rate);
-    }
+    });
     m_currentRow.setAsFloat(QStringLiteral("MachineAmount_Fbfx"), sum);
 }
 

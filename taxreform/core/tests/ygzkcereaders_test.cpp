@@ -432,4 +432,67 @@ TEST_F(TaxReformPricingReaders, NonDeductibleListSumsEachMaterialOverUnitsPerPas
         << rows.join(QStringLiteral("; ")).toStdString();
 }
 
+// The unit's detail rows read once answer the readers' statements: the same sums to the bit and
+// the same rows in the same order, with the units' rows interleaved, cost types and amounts
+// without a value, a row of no unit and sums whose order of addition shows.
+TEST_F(TaxReformPricingReaders, UnitDetailsAnswerTheDetailStatements)
+{
+    Conversion c("北京");
+    const int a = c.node({{"DBID", 1}});
+    const int b = c.node({{"DBID", 1}});
+    for (int i = 0; i < 12; ++i) {
+        const int bid = i % 3 == 2 ? b : a;
+        c.detail("FBFX_LMMDetail", bid, 1 + i % 5, 1, 100 + i, "C", "资源", i % 2 ? 1e16 : 0.1 * (i + 1));
+    }
+    c.add("FBFX_LMMDetail", {{"BidNodeID", a}, {"DBID", 1}, {"DBItemID", 200}, {"MarketAmount", 7.5}});
+    c.add("FBFX_LMMDetail", {{"BidNodeID", a}, {"CostTypeID", 2}, {"DBID", 2}, {"DBItemID", 201}, {"Code", "N"}});
+    c.add("FBFX_LMMDetail", {{"CostTypeID", 2}, {"DBID", 1}, {"DBItemID", 202}, {"MarketAmount", 9.25}});
+    c.detail("FBFX_LMMDetail", a, 3, 1, 203, "M", "机械", -0.0);
+    c.detail("CSXM_LMMDetail", b, 2, 1, 300, "S", "措施", 4.5);
+
+    const auto rowsText = [](const KTBTable &rows) {
+        QStringList out;
+        for (int i = 0; !rows.isNull() && i < rows.recordCount(); ++i) {
+            const ygzkce::DetailRow d = ygzkce::detailOf(rows.records(i));
+            out << QStringLiteral("%1/%2/%3/%4/%5/%6")
+                       .arg(d.dbid).arg(d.dbItemID).arg(d.code, d.description).arg(d.costTypeID)
+                       .arg(d.marketAmount, 0, 'g', 17);
+        }
+        return out;
+    };
+    for (const char *table : {"FBFX_LMMDetail", "CSXM_LMMDetail"})
+        for (const int bid : {a, b}) {
+            ygzkce::UnitDetails details;
+            const QVector<ygzkce::UnitDetail> *rows = details.rows(c.model, QString::fromLatin1(table), bid);
+            ASSERT_NE(rows, nullptr) << table;
+            for (const char *types : {"1", "2,4,5", "3", "1,2,3,4,5", "2,3,4,5"}) {
+                const QString label = QStringLiteral("%1 unit %2 types %3").arg(QLatin1String(table)).arg(bid).arg(QLatin1String(types));
+                const KTBTable sum = c.model.executeSQL(
+                    ygzkce::costTypeStatement(QStringLiteral("select %1.MarketAmount[(CostTypeID in [{types}]) and "
+                                                             "(BidNodeID=%2)].sum as sumAmount FROM %1 top 1")
+                                                  .arg(QLatin1String(table), QString::number(bid)),
+                                              QLatin1String(types), {}),
+                    false);
+                const double expected = sum.recordCount() > 0 ? sum.records(0).asFloat(QStringLiteral("sumAmount")) : 0;
+                const double got = ygzkce::marketAmountSum(*rows, QLatin1String(types));
+                EXPECT_EQ(std::signbit(got), std::signbit(expected)) << label.toStdString();
+                EXPECT_EQ(got, expected) << label.toStdString();
+
+                const KTBTable selected = c.model.executeSQL(
+                    ygzkce::costTypeStatement(QStringLiteral("select * FROM %1 where (CostTypeId in [{types}]) and (BidNodeID=%2);")
+                                                  .arg(QLatin1String(table), QString::number(bid)),
+                                              QLatin1String(types), {}),
+                    false);
+                QStringList cached;
+                const QVector<int> list = ygzkce::costTypeList(QLatin1String(types));
+                for (const ygzkce::UnitDetail &d : *rows)
+                    if (ygzkce::hasCostType(d, list))
+                        cached << QStringLiteral("%1/%2/%3/%4/%5/%6")
+                                      .arg(d.row.dbid).arg(d.row.dbItemID).arg(d.row.code, d.row.description)
+                                      .arg(d.row.costTypeID).arg(d.row.marketAmount, 0, 'g', 17);
+                EXPECT_EQ(cached, rowsText(selected)) << label.toStdString();
+            }
+        }
+}
+
 } // namespace ygzkcereaders_test
