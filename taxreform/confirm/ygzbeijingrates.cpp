@@ -377,6 +377,27 @@ RateIndex::RateIndex(const KTBModel &model)
     : m_overhead(beijingRows(model, "GLFCostRate", "GLFContentID", nullptr, "minCFkd", "maxCFkd", "minYG", "maxYG")),
       m_safety(beijingRows(model, "SafeCostRate", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", nullptr, nullptr))
 {
+    m_conditions = beijingTable(model, "RateCondition");
+    const int trade = m_conditions.isNull() ? -1 : beijingStoredField(m_conditions, "NormTradeID", true);
+    if (trade < 0)
+        return;
+    const int count = m_conditions.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = m_conditions.records(i);
+        const int value = record.asIntegerOf(trade);
+        if (value != 0 && !m_conditionByTrade.contains(value))
+            m_conditionByTrade.insert(value, i);
+    }
+    m_conditionsUsable = true;
+}
+
+KTBRecord RateIndex::condition(const KTBModel &model, int trade) const
+{
+    // Trade 0 reads like a record without a trade: the look-up decides it.
+    if (!m_conditionsUsable || trade == 0)
+        return beijingFirst(model, "RateCondition", "NormTradeID", trade);
+    const auto found = m_conditionByTrade.constFind(trade);
+    return found == m_conditionByTrade.constEnd() ? KTBRecord() : m_conditions.records(found.value());
 }
 
 std::pair<bool, bool> evaluateRowNeeds(const KTBModel &model, const QList<int> &categories)
@@ -409,7 +430,7 @@ int writeTempRates(const KTBModel &model, const QList<int> &trades, int category
     BeijingGroup group(model, category, eaves, span);
     int appended = 0;
     for (int trade : trades) {
-        const KTBRecord condition = beijingFirst(model, "RateCondition", "NormTradeID", trade);
+        const KTBRecord condition = index->condition(model, trade);
         if (condition.isNull())
             continue;
         const KTBRecord rate = tempRate.newRecord();

@@ -25,9 +25,14 @@ public:
     };
     const Rows &overhead() const { return m_overhead; }
     const Rows &safety() const { return m_safety; }
+    // The first "RateCondition" record of the trade, as a look-up of the trade would find it.
+    KTBRecord condition(const KTBModel &model, int trade) const;
 
 private:
     Rows m_overhead, m_safety;
+    KTBTable m_conditions;
+    bool m_conditionsUsable = false;
+    QHash<int, int> m_conditionByTrade; // trade -> position of its first record
 };
 
 // Whether any of the categories needs the eaves height, and whether any needs the span.
