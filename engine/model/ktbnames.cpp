@@ -149,15 +149,18 @@ void checkName(const QString &name, const QString &nameKind)
 {
     if (name.isEmpty())
         ktbError(nameKind + getKTBi18nStr(KTBMsg::CannotBeNull), KTBCode::NameNull);
-    const QString pattern = getKTBi18nStr(KTBMsg::NameError) + nameKind;
+    // The message is made only for a name that fails: every field of every result table passes here.
+    auto fail = [&](const char *reason, int code) {
+        ktbErrorFmt(getKTBi18nStr(KTBMsg::NameError) + nameKind + getKTBi18nStr(reason), name, code);
+    };
     if (name.size() > 255)
-        ktbErrorFmt(pattern + getKTBi18nStr(KTBMsg::StringTooLong), name, KTBCode::StringTooLong);
-    if (!isIdentifierText(name))
-        ktbErrorFmt(pattern + getKTBi18nStr(KTBMsg::OnlyLetterFigureUnderline), name, KTBCode::NameInvalidChars);
-    if (startsWithDigit(name))
-        ktbErrorFmt(pattern + getKTBi18nStr(KTBMsg::StartWithAlphaUnderline), name, KTBCode::NameStartsWithDigit);
-    if (isReservedWord(name))
-        ktbErrorFmt(pattern + getKTBi18nStr(KTBMsg::ReservedWordConflict), name, KTBCode::NameReservedWord);
+        fail(KTBMsg::StringTooLong, KTBCode::StringTooLong);
+    else if (!isIdentifierText(name))
+        fail(KTBMsg::OnlyLetterFigureUnderline, KTBCode::NameInvalidChars);
+    else if (startsWithDigit(name))
+        fail(KTBMsg::StartWithAlphaUnderline, KTBCode::NameStartsWithDigit);
+    else if (isReservedWord(name))
+        fail(KTBMsg::ReservedWordConflict, KTBCode::NameReservedWord);
 }
 
 bool validateName(const QString &name, const QString &nameKind, QString &message, int &code)

@@ -197,8 +197,12 @@ void CKTBTempTableSchema::checkForeignKeys()
 {
     bool checkedKey = false;
     for (int32_t i = 0, n = fieldCount(); i < n; ++i) {
-        auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(fieldSchemaAt(i));
-        if (!key || key->fieldKind() != fkForeignKey)
+        // The kind first: the cast costs more than the rest of a result table's check.
+        CKTBFieldSchema *field = fieldSchemaAt(i);
+        if (!field || field->fieldKind() != fkForeignKey)
+            continue;
+        auto *key = dynamic_cast<CKTBForeignKeyFieldSchema *>(field);
+        if (!key)
             continue;
         if (!checkedKey) {
             if (!primaryKeyFieldSchema())

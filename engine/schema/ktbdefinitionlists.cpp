@@ -6,6 +6,7 @@
 #include "ktbmodelenums.h"
 #include "ktbtableschema.h"
 #include <stdexcept>
+#include <vector>
 
 namespace {
 constexpr const char *kFieldNameNull = "Field name cannot be null";
@@ -125,28 +126,36 @@ void CKTBSchemaDefs::rebuildNameIndex()
     m_nameIndex.clear();
     try {
         const int32_t n = m_items.count();
+        // Each item's name and alias as defined and case-folded, folded once.
+        struct Spellings {
+            QString name, folded, alias, foldedAlias;
+        };
+        std::vector<Spellings> spellings(size_t(n > 0 ? n : 0));
         for (int32_t i = 0; i < n; ++i) {
             CKTBSchemaDef *item = m_items[i];
-            const QString name = item->name().toLower();
-            if (name.isEmpty())
+            Spellings &s = spellings[size_t(i)];
+            s.name = item->name();
+            s.folded = s.name.toLower();
+            if (s.folded.isEmpty())
                 nameError(10, item);
-            if (m_nameIndex.contains(name))
+            if (m_nameIndex.contains(s.folded))
                 nameError(11, item);
-            m_nameIndex.insert(name, i);
-            const QString alias = item->aliasName().toLower();
-            if (!alias.isEmpty()) {
-                if (m_nameIndex.contains(alias))
+            m_nameIndex.insert(s.folded, i);
+            s.alias = item->aliasName();
+            s.foldedAlias = s.alias.toLower();
+            if (!s.foldedAlias.isEmpty()) {
+                if (m_nameIndex.contains(s.foldedAlias))
                     nameError(12, item);
-                m_nameIndex.insert(alias, i);
+                m_nameIndex.insert(s.foldedAlias, i);
             }
         }
         // The defined spellings, each answering what its case-folded key answers (the last of
-        // equal names wins there).
-        for (int32_t i = 0; i < n; ++i) {
-            CKTBSchemaDef *item = m_items[i];
-            for (const QString &spelling : {item->name(), item->aliasName()})
-                if (!spelling.isEmpty())
-                    m_nameIndex.insert(spelling, m_nameIndex.value(spelling.toLower(), -1));
+        // equal names wins there); a spelling that is its folded key already answers so.
+        for (const Spellings &s : spellings) {
+            if (!s.name.isEmpty() && s.name != s.folded)
+                m_nameIndex.insert(s.name, m_nameIndex.value(s.folded, -1));
+            if (!s.alias.isEmpty() && s.alias != s.foldedAlias)
+                m_nameIndex.insert(s.alias, m_nameIndex.value(s.foldedAlias, -1));
         }
     } catch (...) {
         m_nameIndex.clear();
