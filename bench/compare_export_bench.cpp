@@ -172,6 +172,49 @@ struct Peer {
     decltype(&worksheet_set_column) setColumn = get<decltype(&worksheet_set_column)>("worksheet_set_column");
 };
 
+// One workbook, kept out of line so that callgrind can count it alone (--toggle-collect).
+[[gnu::noinline]] void writePeer(const Peer &x, KDiffExcelDatasource &src, const QByteArray &path, const QByteArray &siteUrl)
+{
+    lxw_workbook *book = x.workbookNew(path.constData());
+    QMap<QString, lxw_format *> formats;
+    for (int s = 0; s < src.sheetCount(); ++s) {
+        lxw_worksheet *sheet = x.addWorksheet(book, src.sheetName(s).toUtf8().constData());
+        for (int c = 0; c < src.colCount(s); ++c) {
+            for (int r = 0; r < src.rowCount(s); ++r) {
+                x.setRow(sheet, lxw_row_t(r + 1), src.rowHeight(s, r), nullptr);
+                const int colour = src.rowColor(s, r), indent = r > 0 && c == 0 ? src.indentValue(s, r) : 0;
+                const bool head = r == 0, corner = head && c == 0, left = !head && c == 0;
+                const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(colour).arg(indent).arg(head).arg(corner).arg(left);
+                lxw_format *&f = formats[key];
+                if (!f) {
+                    f = x.addFormat(book);
+                    x.setAlign(f, left ? LXW_ALIGN_LEFT : LXW_ALIGN_CENTER);
+                    x.setAlign(f, LXW_ALIGN_VERTICAL_CENTER);
+                    x.setBg(f, KXlsxFormat::paletteRgb(colour));
+                    x.setPattern(f, LXW_PATTERN_SOLID);
+                    x.setBorder(f, LXW_BORDER_THIN);
+                    if (head)
+                        x.setBold(f);
+                    if (corner) {
+                        x.setDiagType(f, LXW_DIAGONAL_BORDER_DOWN);
+                        x.setDiagBorder(f, LXW_BORDER_THIN);
+                        x.setWrap(f);
+                    }
+                    if (indent)
+                        x.setIndent(f, uint8_t(indent));
+                }
+                x.writeString(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), src.getCellData(s, r, c).toUtf8().constData(), f);
+            }
+            x.setColumn(sheet, lxw_col_t(c + 1), lxw_col_t(c + 1), src.colWidth(s, c), nullptr);
+        }
+        // The footer the workbook layer's sheets end with.
+        const lxw_row_t footer = lxw_row_t(src.rowCount(s) + 2);
+        x.writeString(sheet, footer, 4, "欢迎访问科尔万指标信息平台", nullptr);
+        x.writeString(sheet, footer, 6, siteUrl.constData(), nullptr);
+    }
+    x.workbookClose(book);
+}
+
 // The same cells and formats written with libxlsxwriter directly; the formats are made once per
 // distinct look, as a writer of that library would.
 void BM_Xlsxwriter(benchmark::State &state)
@@ -186,46 +229,8 @@ void BM_Xlsxwriter(benchmark::State &state)
     QTemporaryDir dir;
     const QByteArray path = (dir.path() + QStringLiteral("/peer.xlsx")).toUtf8();
     const QByteArray siteUrl = kce5settings::siteUrl().toUtf8();
-    for (auto _ : state) {
-        lxw_workbook *book = x.workbookNew(path.constData());
-        QMap<QString, lxw_format *> formats;
-        for (int s = 0; s < src.sheetCount(); ++s) {
-            lxw_worksheet *sheet = x.addWorksheet(book, src.sheetName(s).toUtf8().constData());
-            for (int c = 0; c < src.colCount(s); ++c) {
-                for (int r = 0; r < src.rowCount(s); ++r) {
-                    x.setRow(sheet, lxw_row_t(r + 1), src.rowHeight(s, r), nullptr);
-                    const int colour = src.rowColor(s, r), indent = r > 0 && c == 0 ? src.indentValue(s, r) : 0;
-                    const bool head = r == 0, corner = head && c == 0, left = !head && c == 0;
-                    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(colour).arg(indent).arg(head).arg(corner).arg(left);
-                    lxw_format *&f = formats[key];
-                    if (!f) {
-                        f = x.addFormat(book);
-                        x.setAlign(f, left ? LXW_ALIGN_LEFT : LXW_ALIGN_CENTER);
-                        x.setAlign(f, LXW_ALIGN_VERTICAL_CENTER);
-                        x.setBg(f, KXlsxFormat::paletteRgb(colour));
-                        x.setPattern(f, LXW_PATTERN_SOLID);
-                        x.setBorder(f, LXW_BORDER_THIN);
-                        if (head)
-                            x.setBold(f);
-                        if (corner) {
-                            x.setDiagType(f, LXW_DIAGONAL_BORDER_DOWN);
-                            x.setDiagBorder(f, LXW_BORDER_THIN);
-                            x.setWrap(f);
-                        }
-                        if (indent)
-                            x.setIndent(f, uint8_t(indent));
-                    }
-                    x.writeString(sheet, lxw_row_t(r + 1), lxw_col_t(c + 1), src.getCellData(s, r, c).toUtf8().constData(), f);
-                }
-                x.setColumn(sheet, lxw_col_t(c + 1), lxw_col_t(c + 1), src.colWidth(s, c), nullptr);
-            }
-            // The footer the workbook layer's sheets end with.
-            const lxw_row_t footer = lxw_row_t(src.rowCount(s) + 2);
-            x.writeString(sheet, footer, 4, "欢迎访问科尔万指标信息平台", nullptr);
-            x.writeString(sheet, footer, 6, siteUrl.constData(), nullptr);
-        }
-        x.workbookClose(book);
-    }
+    for (auto _ : state)
+        writePeer(x, src, path, siteUrl);
     if (!engineTexts().isEmpty() && cellTexts(QString::fromUtf8(path)) != engineTexts())
         state.SkipWithError("the workbooks hold other texts");
 }

@@ -8,6 +8,8 @@
 #include <QXmlStreamReader>
 #include "kvnxml/kvnxml.h"
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfileinfo.h>
@@ -362,6 +364,7 @@ QString KXlsxBook::sheetName(int index) const
 KXlsxFormat *KXlsxBook::addFormat()
 {
     m_lstFormats << std::make_shared<KXlsxFormat>();
+    m_ownFormats.insert(m_lstFormats.last().get());
     return m_lstFormats.last().get();
 }
 
@@ -380,17 +383,55 @@ int KXlsxBook::styleOf(const KXlsxFormat *format)
         && (!known->font || known->fontVersion == known->font->m_nVersion))
         return known->style;
     const int style = styleOfKey(format);
-    if (m_lstFormats.end() != std::find_if(m_lstFormats.begin(), m_lstFormats.end(), [format](const std::shared_ptr<KXlsxFormat> &f) { return f.get() == format; }))
+    if (m_ownFormats.contains(format))
         m_known.insert(format, Known{format->m_nVersion, format->m_pFont, format->m_pFont ? format->m_pFont->m_nVersion : 0, style});
     return style;
 }
 
+QByteArray KXlsxBook::fieldsKey(const KXlsxFormat *format)
+{
+    struct Fields {
+        int hAlign, vAlign, fill, borders[4], diagonal, wrap, indent, font, bold, italic, strike, underline, color;
+        double size;
+    } fields;
+    std::memset(&fields, 0, sizeof fields);
+    fields.hAlign = format->m_hAlign;
+    fields.vAlign = format->m_vAlign;
+    fields.fill = format->m_bFill ? int(format->m_nFill) : -1;
+    std::copy(std::begin(format->m_borders), std::end(format->m_borders), fields.borders);
+    fields.diagonal = format->m_bDiagonal;
+    fields.wrap = format->m_bWrap;
+    fields.indent = format->m_nIndent;
+    QByteArray key;
+    if (const KXlsxFont *font = format->m_pFont) {
+        fields.font = 1;
+        fields.bold = font->m_bBold;
+        fields.italic = font->m_bItalic;
+        fields.strike = font->m_bStrike;
+        fields.underline = font->m_bUnderline;
+        fields.color = font->m_nColor;
+        fields.size = font->m_dSize;
+        key.reserve(int(sizeof fields) + font->m_strName.size() * 2);
+        key.append(reinterpret_cast<const char *>(&fields), int(sizeof fields));
+        key.append(reinterpret_cast<const char *>(font->m_strName.utf16()), font->m_strName.size() * 2);
+        return key;
+    }
+    key.append(reinterpret_cast<const char *>(&fields), int(sizeof fields));
+    return key;
+}
+
 int KXlsxBook::styleOfKey(const KXlsxFormat *format)
 {
+    const QByteArray fields = fieldsKey(format);
+    const auto same = m_styleOfFields.constFind(fields);
+    if (same != m_styleOfFields.cend())
+        return *same;
     const QString key = format->key();
-    const int known = m_lstStyleKeys.indexOf(key);
-    if (known >= 0)
-        return known;
+    const auto known = m_styleOfKey.constFind(key);
+    if (known != m_styleOfKey.cend()) {
+        m_styleOfFields.insert(fields, *known);
+        return *known;
+    }
     // The style keeps what the format and its font said when the cell was written.
     Style style;
     style.format = *format;
@@ -401,7 +442,10 @@ int KXlsxBook::styleOfKey(const KXlsxFormat *format)
     }
     m_lstStyleKeys << key;
     m_lstStyles << style;
-    return m_lstStyles.size() - 1;
+    const int made = m_lstStyles.size() - 1;
+    m_styleOfKey.insert(key, made);
+    m_styleOfFields.insert(fields, made);
+    return made;
 }
 
 QString KXlsxBook::fontXml(const KXlsxFont *font) const

@@ -233,6 +233,9 @@ private:
     };
     int styleOf(const KXlsxFormat *format);
     int styleOfKey(const KXlsxFormat *format);
+    // The format's and its font's fields as bytes: equal fields give equal key texts, so the text
+    // is made once per distinct set of fields.
+    static QByteArray fieldsKey(const KXlsxFormat *format);
     QStringList takenNames(const KXlsxSheet *except) const;
     QString fontXml(const KXlsxFont *font) const;
     void styleParts(QStringList &fonts, QStringList &fills, QStringList &borders, QStringList &xfs, const Offsets &at) const;
@@ -260,6 +263,9 @@ private:
     QStringList m_lstStyleKeys;
     QList<Style> m_lstStyles;
     QHash<const KXlsxFormat *, Known> m_known;
+    QSet<const KXlsxFormat *> m_ownFormats;
+    QHash<QByteArray, int> m_styleOfFields;
+    QHash<QString, int> m_styleOfKey;
     // The loaded package: its parts in order, and its sheet names.
     QList<QPair<QString, QByteArray>> m_loaded;
     QStringList m_lstLoadedNames;

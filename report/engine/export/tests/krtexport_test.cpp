@@ -821,6 +821,47 @@ TEST(ReportXlsBook, CellsFormatsAndPageSetupInBothKinds)
     EXPECT_FALSE(append.load(xlsPath));
 }
 
+TEST(ReportXlsBook, EqualLooksShareAStyleAndAChangedFormatKeepsItsCellsStyle)
+{
+    QTemporaryDir dir;
+    KXlsxBook book(KXlsxBook::Xlsx);
+    KXlsxSheet *sheet = book.addSheet(QStringLiteral("S"));
+    auto bold = [&book](const QString &fontName) {
+        KXlsxFont *font = book.addFont();
+        font->setName(fontName);
+        font->setBold();
+        KXlsxFormat *format = book.addFormat();
+        format->setFont(font);
+        format->setSolidFill(22);
+        return format;
+    };
+    KXlsxFormat *a = bold(QStringLiteral("Arial"));
+    sheet->writeString(0, 0, QStringLiteral("a"), a);
+    // Another format of the same look, and one that is not the book's.
+    sheet->writeString(0, 1, QStringLiteral("b"), bold(QStringLiteral("Arial")));
+    KXlsxFont ownFont;
+    ownFont.setName(QStringLiteral("Arial"));
+    ownFont.setBold();
+    KXlsxFormat own;
+    own.setFont(&ownFont);
+    own.setSolidFill(22);
+    sheet->writeString(0, 2, QStringLiteral("c"), &own);
+    // Another font name; then the first format changed after its cell was written.
+    sheet->writeString(0, 3, QStringLiteral("d"), bold(QStringLiteral("Arial Black")));
+    a->setWrap();
+    sheet->writeString(0, 4, QStringLiteral("e"), a);
+    a->font()->setBold(false);
+    sheet->writeString(0, 5, QStringLiteral("f"), a);
+    const QString path = dir.filePath(QStringLiteral("styles.xlsx"));
+    ASSERT_TRUE(book.save(path)) << qPrintable(book.errorText());
+    EXPECT_EQ(openpyxl(path, "import zipfile, re\n"
+                             "x = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml').decode()\n"
+                             "print(' '.join(r + ':' + s for r, s in re.findall(r'<c r=\"([A-Z]+1)\" s=\"(\\d+)\"', x)))\n"
+                             "c = book['S']\n"
+                             "print(c['A1'].font.b, c['E1'].alignment.wrap_text, c['F1'].font.b, c['D1'].font.name)\n"),
+              "A1:1 B1:1 C1:1 D1:2 E1:3 F1:4\nTrue True False Arial Black");
+}
+
 TEST(ReportXlsBook, ReportPagesAsABinaryBook)
 {
     Quiet quiet;
