@@ -77,10 +77,57 @@ void TKCE4KTB2XMLTransfer::run()
 {
     m_matchers.reset(new TRecord_NodeMatchers);
     m_lastPercent = -1;
+    m_nodeRules.clear();
+    m_attributeRules.clear();
+    struct Forget {
+        TKCE4KTB2XMLTransfer *t;
+        ~Forget()
+        {
+            t->m_nodeRules.clear();
+            t->m_attributeRules.clear();
+        }
+    } forget{this};
     generate();
     adjust();
     if (OnAfterTransfer)
         OnAfterTransfer(m_model.get(), m_outputRoot.get());
+}
+
+TKCE4KTB2XMLTransfer::NodeRule &TKCE4KTB2XMLTransfer::nodeRule(IXMLNode *rule)
+{
+    auto known = m_nodeRules.find(rule);
+    if (known != m_nodeRules.end())
+        return known->second;
+    NodeRule r;
+    r.node = KIntfPtr<IXMLNode>(rule);
+    r.nodeName = attributeText(rule, "XMLNodeName");
+    if (KIntfPtr<IXMLNode> textRule = firstChildNamed(rule, "NodeTextRule")) {
+        r.hasText = true;
+        r.text = readValueRule(textRule.get());
+    }
+    r.mode = modeOf(rule);
+    if (KIntfPtr<IXMLNode> attributeRules = firstChildNamed(rule, "AttributeRules")) {
+        KIntfPtr<IXMLNodeList> list = attributeRules->GetChildNodes();
+        for (int i = 0; i < list->GetCount(); ++i)
+            r.attributes.push_back(attributeRule(list->GetNode(i).get()).node.get());
+    }
+    return m_nodeRules.emplace(rule, std::move(r)).first->second;
+}
+
+TKCE4KTB2XMLTransfer::AttributeRule &TKCE4KTB2XMLTransfer::attributeRule(IXMLNode *rule)
+{
+    auto known = m_attributeRules.find(rule);
+    if (known != m_attributeRules.end())
+        return known->second;
+    AttributeRule r;
+    r.node = KIntfPtr<IXMLNode>(rule);
+    r.value = readValueRule(rule);
+    r.name = attributeText(rule, "AttributeName");
+    r.nullValue = attributeText(rule, "NullValue");
+    r.required = IsRequiredRule(rule);
+    r.estimate = IsEstimateRule(rule);
+    r.childType = ReadChildNodeType(rule);
+    return m_attributeRules.emplace(rule, std::move(r)).first->second;
 }
 
 void TKCE4KTB2XMLTransfer::progress(const QString &text, int percent)
@@ -167,25 +214,23 @@ void TKCE4KTB2XMLTransfer::generate()
 
 KIntfPtr<IXMLNode> TKCE4KTB2XMLTransfer::elementFor(IKTBRecord *record, IXMLNode *rule)
 {
-    KIntfPtr<IXMLNode> element = m_outputRoot->AddChild(attributeText(rule, "XMLNodeName"));
-    if (KIntfPtr<IXMLNode> textRule = firstChildNamed(rule, "NodeTextRule"))
-        element->SetText(toGbk(RuleValue(textRule.get(), record)));
-    const int mode = modeOf(rule);
-    if (KIntfPtr<IXMLNode> attributeRules = firstChildNamed(rule, "AttributeRules")) {
-        KIntfPtr<IXMLNodeList> list = attributeRules->GetChildNodes();
-        for (int i = 0; i < list->GetCount(); ++i)
-            writeAttributeRule(list->GetNode(i).get(), record, element.get(), mode);
-    }
+    NodeRule &r = nodeRule(rule);
+    KIntfPtr<IXMLNode> element = m_outputRoot->AddChild(r.nodeName);
+    if (r.hasText)
+        element->SetText(toGbk(valueOf(r.text, record)));
+    for (IXMLNode *attribute : r.attributes)
+        writeAttributeRule(attribute, record, element.get(), r.mode);
     return element;
 }
 
-void TKCE4KTB2XMLTransfer::writeAttributeRule(IXMLNode *rule, IKTBRecord *record, IXMLNode *element, int mode)
+void TKCE4KTB2XMLTransfer::writeAttributeRule(IXMLNode *ruleNode, IKTBRecord *record, IXMLNode *element, int mode)
 {
+    AttributeRule &rule = attributeRule(ruleNode);
     if (mode == 3)
-        mode = ReadChildNodeType(rule);
-    const QByteArray name = attributeText(rule, "AttributeName");
-    const bool required = IsRequiredRule(rule);
-    const QByteArray nullValue = attributeText(rule, "NullValue");
+        mode = rule.childType;
+    const QByteArray &name = rule.name;
+    const bool required = rule.required;
+    const QByteArray &nullValue = rule.nullValue;
     auto write = [&](const QByteArray &text) {
         if (mode == 2)
             element->AddChild(name)->SetText(text);
@@ -194,8 +239,8 @@ void TKCE4KTB2XMLTransfer::writeAttributeRule(IXMLNode *rule, IKTBRecord *record
         else
             element->GetAttributes()->Add(name)->SetText(text);
     };
-    if (m_includeEstimate || !IsEstimateRule(rule)) {
-        const QByteArray value = toGbk(RuleValue(rule, record));
+    if (m_includeEstimate || !rule.estimate) {
+        const QByteArray value = toGbk(valueOf(rule.value, record));
         if (!value.isEmpty())
             write(value);
         else if (required)
@@ -214,43 +259,72 @@ void TKCE4KTB2XMLTransfer::writeAttributeRule(IXMLNode *rule, IKTBRecord *record
     }
 }
 
-QString TKCE4KTB2XMLTransfer::RuleValue(IXMLNode *rule, IKTBRecord *record)
+TKCE4KTB2XMLTransfer::ValueRule TKCE4KTB2XMLTransfer::readValueRule(IXMLNode *rule)
 {
+    ValueRule r;
     QByteArray type = attributeText(rule, "SourceExprType");
     if (type.isEmpty())
         type = "Field";
-    const QByteArray written = attributeText(rule, "SourceExpr");
-    const QString source = fromGbk(vsys::trim(written));
+    r.written = attributeText(rule, "SourceExpr");
+    r.source = fromGbk(vsys::trim(r.written));
+    if (vsys::equalsIgnoreAsciiCase(type, QByteArrayLiteral("Expr")))
+        r.kind = ValueRule::Expr;
+    else if (vsys::equalsIgnoreAsciiCase(type, QByteArrayLiteral("Field")))
+        r.kind = ValueRule::Field;
+    else
+        r.kind = ValueRule::Constant;
+    r.exprValue = TXMLUtils::ReadBoolAttribute(rule, "IsGetExprFiedValue");
+    return r;
+}
+
+QString TKCE4KTB2XMLTransfer::RuleValue(IXMLNode *rule, IKTBRecord *record)
+{
+    ValueRule r = readValueRule(rule);
+    return valueOf(r, record);
+}
+
+QString TKCE4KTB2XMLTransfer::valueOf(ValueRule &rule, IKTBRecord *record)
+{
     QString value;
-    if (vsys::equalsIgnoreAsciiCase(type, QByteArrayLiteral("Expr"))) {
-        QString expression = source;
-        expression.replace(QRegularExpression(QStringLiteral("@RecNo"), QRegularExpression::CaseInsensitiveOption),
-                           QString::number(record->recNo()));
+    if (rule.kind == ValueRule::Expr) {
+        static const QRegularExpression recNo(QStringLiteral("@RecNo"), QRegularExpression::CaseInsensitiveOption);
+        QString expression = rule.source;
+        expression.replace(recNo, QString::number(record->recNo()));
         try {
             value = ktbf::evaluateOnRecord(record, expression);
         } catch (...) {
-            throw Exception(formatMessage("表达式%s非法", fromGbk(written)));
+            throw Exception(formatMessage("表达式%s非法", fromGbk(rule.written)));
         }
-    } else if (vsys::equalsIgnoreAsciiCase(type, QByteArrayLiteral("Field"))) {
+    } else if (rule.kind == ValueRule::Field) {
         KTBTablePtr table = ktbf::tableOf(record);
-        const QString tableName = table ? table->name() : QString();
         try {
-            KTBFieldPtr field = ktbf::fieldByName(record, source);
+            KTBFieldPtr field;
+            if (table) {
+                if (table.get() != rule.table.get()) {
+                    // The record's own lookup raises for an unknown name; the schema's answers -1.
+                    KTBTableSchemaPtr schema = adoptIntf(table->tableSchema());
+                    KIntfPtr<IKTBFieldSchemas> fields = schema ? adoptIntf(schema->fieldSchemas()) : KIntfPtr<IKTBFieldSchemas>();
+                    rule.field = fields ? fields->indexOf(rule.source) : -1;
+                    rule.table = table;
+                }
+                if (rule.field >= 0)
+                    field = adoptIntf(record->fields(rule.field));
+            }
             if (!field)
-                throw Exception(tableName);
+                throw Exception(table ? table->name() : QString());
             if (field->isNull() || field->fieldKind() == ktbf::fkNestedTable)
                 value = QString();
             else if (field->fieldKind() == ktbf::fkExpression)
-                value = TXMLUtils::ReadBoolAttribute(rule, "IsGetExprFiedValue") ? ktbf::valueText(field.get()) : field->expression();
+                value = rule.exprValue ? ktbf::valueText(field.get()) : field->expression();
             else if (ktbf::fieldReadCode(field.get()) == ktbf::dcReadAsText)
                 value = field->asString();
             else
                 value = ktbf::valueText(field.get());
         } catch (...) {
-            throw Exception(tableName);
+            throw Exception(table ? table->name() : QString());
         }
     } else {
-        value = source;
+        value = rule.source;
     }
     if (value == QLatin1String("True"))
         value = QStringLiteral("true");

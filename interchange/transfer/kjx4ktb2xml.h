@@ -5,6 +5,8 @@
 #include "kjx4xmlutils.h"
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class TKCE4KTB2XMLTransfer {
 public:
@@ -31,6 +33,35 @@ public:
     QString RuleValue(IXMLNode *rule, IKTBRecord *record);
 
 private:
+    // What a value rule says, read once per rule for a run: the rules are read for every record.
+    struct ValueRule {
+        enum Kind { Expr, Field, Constant } kind = Field;
+        QByteArray written;
+        QString source;
+        bool exprValue = false;
+        // The field's position in the schema of the table last met, held so it stays that table.
+        KTBTablePtr table;
+        int field = -1;
+    };
+    struct AttributeRule {
+        KIntfPtr<IXMLNode> node;
+        ValueRule value;
+        QByteArray name, nullValue;
+        bool required = false, estimate = false;
+        int childType = 1;
+    };
+    struct NodeRule {
+        KIntfPtr<IXMLNode> node;
+        QByteArray nodeName;
+        bool hasText = false;
+        ValueRule text;
+        int mode = 1;
+        std::vector<IXMLNode *> attributes;
+    };
+    static ValueRule readValueRule(IXMLNode *rule);
+    QString valueOf(ValueRule &rule, IKTBRecord *record);
+    NodeRule &nodeRule(IXMLNode *rule);
+    AttributeRule &attributeRule(IXMLNode *rule);
     void applyRootNodeRules();
     void run();
     void generate();
@@ -51,4 +82,7 @@ private:
     bool m_includeEstimate = false;
     int m_mode = 1;
     int m_lastPercent = -1;
+    // For one run; each entry holds its rule node, so no other node takes its address meanwhile.
+    std::unordered_map<IXMLNode *, NodeRule> m_nodeRules;
+    std::unordered_map<IXMLNode *, AttributeRule> m_attributeRules;
 };
