@@ -53,20 +53,72 @@ bool IsBillPriced(IKTBModel *model)
     return GetEstiType(model) == 1;
 }
 
+// A list of add-cost records with each one's "AddiCostID" read once: every dictionary entry
+// looks its cost up in the same lists.
+struct AddiCostList {
+    struct Entry {
+        IKTBRecord *record;
+        int ruleField;
+        bool costNull;
+        int32_t costID;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<int32_t, size_t> firstOfCost;
+
+    explicit AddiCostList(const TKCE4Records &records)
+    {
+        if (records.empty())
+            return;
+        entries.reserve(records.size());
+        int costField = -1, ruleField = -1;
+        IKTBTable *table = nullptr;
+        for (const TIntf<IKTBRecord> &record : records) {
+            TIntf<IKTBTable> own = TableOf(record.get());
+            if (own.get() != table) {
+                table = own.get();
+                costField = FieldIndexOf(table, QStringLiteral("AddiCostID"));
+                ruleField = FieldIndexOf(table, QStringLiteral("AddiCostRuleID"));
+            }
+            if (costField < 0 || ruleField < 0) {
+                // The names raise as they do read by name.
+                const bool null = record->isNull(QStringLiteral("AddiCostID"));
+                entries.push_back({record.get(), -1, null, null ? 0 : record->asInteger(QStringLiteral("AddiCostID"))});
+                continue;
+            }
+            const bool null = record->isNullOf(costField);
+            entries.push_back({record.get(), ruleField, null, null ? 0 : record->asIntegerOf(costField)});
+        }
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!entries[i].costNull)
+                firstOfCost.emplace(entries[i].costID, i);
+    }
+};
+
 // The first record of the list whose "AddiCostID" is the match's; its rule, when it has one,
 // becomes the match's. True when such a record was found, with or without a rule.
-bool LookUpRule(const TKCE4Records &list, TKCE4AddiCostRuleIDMatch &match)
+bool LookUpRule(const AddiCostList &list, TKCE4AddiCostRuleIDMatch &match)
 {
-    const QString costID = QStringLiteral("AddiCostID");
-    const QString ruleID = QStringLiteral("AddiCostRuleID");
-    for (const TIntf<IKTBRecord> &record : list) {
-        if (record->isNull(costID) || record->asInteger(costID) != match.AddiCostID)
-            continue;
-        if (!record->isNull(ruleID))
-            match.RuleID = record->asInteger(ruleID);
+    const auto first = list.firstOfCost.find(match.AddiCostID);
+    if (first != list.firstOfCost.end()) {
+        const AddiCostList::Entry &entry = list.entries[first->second];
+        if (entry.ruleField >= 0) {
+            if (!entry.record->isNullOf(entry.ruleField))
+                match.RuleID = entry.record->asIntegerOf(entry.ruleField);
+        } else if (!entry.record->isNull(QStringLiteral("AddiCostRuleID")))
+            match.RuleID = entry.record->asInteger(QStringLiteral("AddiCostRuleID"));
         return true;
     }
     return false;
+}
+
+bool TableStamp(IKTBTable *table, uint64_t &serial, uint64_t &changes)
+{
+    IKTBTableChanges *stamp = nullptr;
+    if (!table || table->QueryInterface(IID_IKTBTableChanges, reinterpret_cast<void **>(&stamp)) != S_OK || !stamp)
+        return false;
+    stamp->changeStamp(serial, changes);
+    stamp->Release();
+    return true;
 }
 
 // The add-cost records of the norm item's titles, nearer titles first.
@@ -94,6 +146,21 @@ TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem)
 }
 
 } // namespace
+
+// The dictionary's entries as every match starts from them, for one change stamp of the table.
+struct TKCE4AddiCostDictMemo {
+    std::mutex lock;
+    bool known = false;
+    uint64_t table = 0, changes = 0;
+    TKCE4AddiCostRuleIDMatchArray matches;
+};
+
+// The rules read so far, by record ID, for one change stamp of the rule table.
+struct TKCE4AddiCostRuleMemo {
+    std::mutex lock;
+    uint64_t table = 0, changes = 0;
+    std::unordered_map<int32_t, std::pair<bool, TKCE4AddiCostRule>> rules;
+};
 
 TKCE4AddiCostRec CalcAddiCostByRule(int32_t ruleID, const TKCE4AddiCostRule &rule,
                                     const TKCE4AddiCostBaseAmounts &base, double x, double y, double z)
@@ -138,6 +205,8 @@ bool IsAddiCostEligible(IKTBRecord *normItem)
 
 // --- match ----------------------------------------------------------------------------------
 
+TKCE4MatchAddiCostRuleFunc::TKCE4MatchAddiCostRuleFunc() : m_dict(std::make_shared<TKCE4AddiCostDictMemo>()) {}
+
 QString TKCE4MatchAddiCostRuleFunc::GetDescription()
 {
     return QCoreApplication::translate("KCE4", "匹配安装费用规则");
@@ -166,12 +235,29 @@ void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IK
     }
     TIntf<IKTBModel> model = ModelOf(item.get());
     TKCE4AddiCostRuleIDMatchArray matches;
-    if (TIntf<IKTBTable> dict = ProjectTable(model.get(), QStringLiteral("AddiCostDict")))
-        for (int i = 0, n = dict->recordCount(); i < n; ++i) {
-            TIntf<IKTBRecord> cost = OwnAC(dict->records(i));
-            matches.push_back({cost->id(), cost->asInteger(QStringLiteral("Priority")), -1,
-                               cost->asBoolean(QStringLiteral("Selected"))});
+    if (TIntf<IKTBTable> dict = ProjectTable(model.get(), QStringLiteral("AddiCostDict"))) {
+        uint64_t serial = 0, changes = 0;
+        const bool stamped = TableStamp(dict.get(), serial, changes);
+        std::unique_lock<std::mutex> guard(m_dict->lock);
+        if (stamped && m_dict->known && m_dict->table == serial && m_dict->changes == changes) {
+            matches = m_dict->matches;
+        } else {
+            guard.unlock();
+            for (int i = 0, n = dict->recordCount(); i < n; ++i) {
+                TIntf<IKTBRecord> cost = OwnAC(dict->records(i));
+                matches.push_back({cost->id(), cost->asInteger(QStringLiteral("Priority")), -1,
+                                   cost->asBoolean(QStringLiteral("Selected"))});
+            }
+            uint64_t serialAfter = 0, changesAfter = 0;
+            if (stamped && TableStamp(dict.get(), serialAfter, changesAfter) && changesAfter == changes) {
+                guard.lock();
+                m_dict->known = true;
+                m_dict->table = serial;
+                m_dict->changes = changes;
+                m_dict->matches = matches;
+            }
         }
+    }
 
     TKCE4Records own;
     if (TIntf<IKTBTable> table = ProjectTable(model.get(), QStringLiteral("FBFX:NormItemAddiCost")))
@@ -187,16 +273,21 @@ void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IK
         TKCE4AddiCostUtils::CollectTradeAddiCosts(tradeCosts.get(), option.get(), item.get(), trades, load);
     }
 
-    for (TKCE4AddiCostRuleIDMatch &match : matches) {
-        if (LookUpRule(own, match) || !match.Selected)
-            continue;
-        if (!LookUpRule(titles, match))
-            LookUpRule(trades, match);
+    if (!matches.empty()) {
+        const AddiCostList ownList(own), titleList(titles), tradeList(trades);
+        for (TKCE4AddiCostRuleIDMatch &match : matches) {
+            if (LookUpRule(ownList, match) || !match.Selected)
+                continue;
+            if (!LookUpRule(titleList, match))
+                LookUpRule(tradeList, match);
+        }
     }
     result->setAsString(CostTextString(TKCE4AddiCostUtils::RuleIDMatchesToStr(matches)));
 }
 
 // --- calculate ------------------------------------------------------------------------------
+
+TKCE4CalcAddiCostFunc::TKCE4CalcAddiCostFunc() : m_rules(std::make_shared<TKCE4AddiCostRuleMemo>()) {}
 
 QString TKCE4CalcAddiCostFunc::GetDescription()
 {
@@ -257,7 +348,7 @@ void TKCE4CalcAddiCostFunc::CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normI
     TKCE4AddiCostBaseAmounts base;
     TIntf<IKTBTable> option = ProjectTable(model, QStringLiteral("Option"));
     GetBaseAmounts(base, normItem, option.get());
-    const auto ruleOf = [&rules](int32_t id, TKCE4AddiCostRule &rule) {
+    const auto read = [&rules](int32_t id, TKCE4AddiCostRule &rule) {
         TIntf<IKTBRecord> r = rules ? OwnAC(rules->findByID(id)) : TIntf<IKTBRecord>();
         if (!r)
             return false;
@@ -269,6 +360,34 @@ void TKCE4CalcAddiCostFunc::CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normI
         rule.MaterialPercent = r->asFloat(QStringLiteral("MaterialPercent"));
         rule.MachinePercent = r->asFloat(QStringLiteral("MachinePercent"));
         return true;
+    };
+    uint64_t serial = 0, changes = 0;
+    const bool stamped = TableStamp(rules.get(), serial, changes);
+    TKCE4AddiCostRuleMemo &memo = *m_rules;
+    const auto ruleOf = [&](int32_t id, TKCE4AddiCostRule &rule) {
+        if (!stamped)
+            return read(id, rule);
+        {
+            std::lock_guard<std::mutex> guard(memo.lock);
+            if (memo.table != serial || memo.changes != changes) {
+                memo.rules.clear();
+                memo.table = serial;
+                memo.changes = changes;
+            }
+            const auto known = memo.rules.find(id);
+            if (known != memo.rules.end()) {
+                rule = known->second.second;
+                return known->second.first;
+            }
+        }
+        const bool found = read(id, rule);
+        uint64_t serialAfter = 0, changesAfter = 0;
+        if (TableStamp(rules.get(), serialAfter, changesAfter) && changesAfter == changes) {
+            std::lock_guard<std::mutex> guard(memo.lock);
+            if (memo.table == serial && memo.changes == changes)
+                memo.rules.emplace(id, std::make_pair(found, rule));
+        }
+        return found;
     };
     CalcAddiCostRecsFrom(matches, base, ruleOf, recs);
 }
@@ -314,23 +433,13 @@ struct TKCE4AddiCostGrouping {
 
 namespace {
 
-bool ChangeStampOf(IKTBTable *table, uint64_t &serial, uint64_t &changes)
-{
-    IKTBTableChanges *stamp = nullptr;
-    if (!table || table->QueryInterface(IID_IKTBTableChanges, reinterpret_cast<void **>(&stamp)) != S_OK || !stamp)
-        return false;
-    stamp->changeStamp(serial, changes);
-    stamp->Release();
-    return true;
-}
-
 // Reads what the scan reads of every norm item. Any failure leaves the grouping empty: the scan
 // then meets the same failure itself.
 bool BuildGrouping(TKCE4AddiCostGrouping &g, IKTBTable *normItems, const QString &fieldName)
 {
     g.clear();
     uint64_t serial = 0, changes = 0;
-    if (!ChangeStampOf(normItems, serial, changes))
+    if (!TableStamp(normItems, serial, changes))
         return false;
     try {
         TKCE4AddiCostRecArray recs;
@@ -359,7 +468,7 @@ bool BuildGrouping(TKCE4AddiCostGrouping &g, IKTBTable *normItems, const QString
         return false;
     }
     uint64_t serialAfter = 0, changesAfter = 0;
-    if (!ChangeStampOf(normItems, serialAfter, changesAfter) || changesAfter != changes) {
+    if (!TableStamp(normItems, serialAfter, changesAfter) || changesAfter != changes) {
         g.clear();
         return false;
     }
@@ -380,7 +489,7 @@ bool MarkZeroQuantities(TKCE4AddiCostGrouping &g, IKTBTable *normItems, int bqFi
     TIntf<IKTBModel> model = TIntf<IKTBModel>::Adopt(normItems->model());
     TIntf<IKTBTable> billItems = ProjectTable(model.get(), QStringLiteral("FBFX:BQItem"));
     uint64_t billSerial = 0, billChanges = 0;
-    const bool billStamp = ChangeStampOf(billItems.get(), billSerial, billChanges);
+    const bool billStamp = TableStamp(billItems.get(), billSerial, billChanges);
     if (g.marks == TKCE4AddiCostGrouping::WhileBillItemsStay && billStamp && billSerial == g.billTable &&
         billChanges == g.billChanges)
         return true;
@@ -398,7 +507,7 @@ bool MarkZeroQuantities(TKCE4AddiCostGrouping &g, IKTBTable *normItems, int bqFi
             }
             uint64_t serial = 0, changes = 0;
             TIntf<IKTBTable> table = TableOf(bq.get());
-            if (!ChangeStampOf(table.get(), serial, changes) || serial != billSerial)
+            if (!TableStamp(table.get(), serial, changes) || serial != billSerial)
                 allInBillItems = false;
             item.zeroQuantity = isZero(bq->asFloat(QStringLiteral("Quantity")));
         }
@@ -407,7 +516,7 @@ bool MarkZeroQuantities(TKCE4AddiCostGrouping &g, IKTBTable *normItems, int bqFi
         return false;
     }
     uint64_t serialAfter = 0, changesAfter = 0;
-    if (!ChangeStampOf(normItems, serialAfter, changesAfter) || changesAfter != g.changes) {
+    if (!TableStamp(normItems, serialAfter, changesAfter) || changesAfter != g.changes) {
         g.clear();
         return false;
     }
@@ -602,7 +711,7 @@ bool TKCE4GetAddiCostByRuleIDFunc::GroupedSum(int32_t ruleID, int part, IKTBTabl
     } busy(g.busy);
     const QString fieldName = AddiCostFieldName();
     uint64_t serial = 0, changes = 0;
-    if (!ChangeStampOf(normItems, serial, changes))
+    if (!TableStamp(normItems, serial, changes))
         return false;
     if (!g.built || g.table != serial || g.changes != changes || g.fieldName != fieldName)
         if (!BuildGrouping(g, normItems, fieldName))

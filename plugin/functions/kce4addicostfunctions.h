@@ -8,12 +8,15 @@
 #include "model/kce4recordaccess.h"
 
 #include <memory>
+#include <vector>
 
 struct IKTBModel;
 struct IKTBRecord;
 struct IKTBTable;
 
 struct TKCE4AddiCostGrouping;
+struct TKCE4AddiCostDictMemo;
+struct TKCE4AddiCostRuleMemo;
 
 struct TKCE4AddiCostBaseAmounts {
     double LaborAmount = 0;
@@ -50,6 +53,7 @@ bool IsAddiCostEligible(IKTBRecord *normItem);
 
 class TKCE4CalcAddiCostFunc : public TKCE4CustomFunc {
 public:
+    TKCE4CalcAddiCostFunc();
     QString ClassName() const override { return QStringLiteral("TKCE4CalcAddiCostFunc"); }
     QString GetName() override { return QStringLiteral("KCE4CalcAddiCost"); }
     QString GetDescription() override;
@@ -61,10 +65,16 @@ public:
     virtual bool CanCalcAddiCost(IKTBRecord *) { return true; }
 
     void CalcAddiCostRecs(IKTBModel *model, IKTBRecord *normItem, TKCE4AddiCostRecArray &recs);
+
+private:
+    // Every item reads the rules it matched: their fields are kept per change stamp of the rule
+    // table. Copies of the function share them.
+    std::shared_ptr<TKCE4AddiCostRuleMemo> m_rules;
 };
 
 class TKCE4MatchAddiCostRuleFunc : public TKCE4CustomFunc {
 public:
+    TKCE4MatchAddiCostRuleFunc();
     QString ClassName() const override { return QStringLiteral("TKCE4MatchAddiCostRuleFunc"); }
     QString GetName() override { return QStringLiteral("KCE4MatchAddiCostRule"); }
     QString GetDescription() override;
@@ -73,6 +83,11 @@ public:
     void Execute(int32_t count, IKXPNodeList *params, IKXPData *result) override;
 
     virtual bool CanMatchAddiCostRule(IKTBRecord *) { return true; }
+
+private:
+    // Every item starts from the whole dictionary: its entries are kept per change stamp of the
+    // dictionary table. Copies of the function share them.
+    std::shared_ptr<TKCE4AddiCostDictMemo> m_dict;
 };
 
 class TKCE4GetAddiCostByRuleIDFunc : public TKCE4CustomFunc {
@@ -119,21 +134,31 @@ void CalcAddiCostRecsFrom(TKCE4AddiCostRuleIDMatchArray matches, const TKCE4Addi
         matches[j] = m;
     }
     recs.clear();
+    // Sorted, the entries of lower priority than entry i are those before the first entry of
+    // its priority. Each adds the amounts of the first record of its rule, which comes no later
+    // than itself; the running sums add them in the same order as a sum per entry would.
+    std::vector<size_t> firstOfRule(matches.size());
+    std::vector<double> sumX(1, 0.0), sumY(1, 0.0), sumZ(1, 0.0);
+    size_t priorityStart = 0;
     for (size_t i = 0; i < matches.size(); ++i) {
+        size_t first = i;
+        for (size_t k = 0; k < i; ++k)
+            if (matches[k].RuleID == matches[i].RuleID) {
+                first = firstOfRule[k];
+                break;
+            }
+        firstOfRule[i] = first;
+        if (i > 0 && matches[i].Priority != matches[i - 1].Priority)
+            priorityStart = i;
         TKCE4AddiCostRec rec{matches[i].RuleID, 0, 0, 0};
         if (rec.RuleID != -1) {
-            double x = 0, y = 0, z = 0;
-            for (size_t j = 0; j < i; ++j) {
-                if (matches[j].Priority >= matches[i].Priority)
-                    continue;
-                for (const TKCE4AddiCostRec &lower : recs)
-                    if (lower.RuleID == matches[j].RuleID) {
-                        x += lower.LaborAmount;
-                        y += lower.MaterialAmount;
-                        z += lower.MachineAmount;
-                        break;
-                    }
+            while (sumX.size() <= priorityStart) {
+                const TKCE4AddiCostRec &lower = recs[firstOfRule[sumX.size() - 1]];
+                sumX.push_back(sumX.back() + lower.LaborAmount);
+                sumY.push_back(sumY.back() + lower.MaterialAmount);
+                sumZ.push_back(sumZ.back() + lower.MachineAmount);
             }
+            const double x = sumX[priorityStart], y = sumY[priorityStart], z = sumZ[priorityStart];
             TKCE4AddiCostRule rule;
             if (ruleOf(rec.RuleID, rule))
                 rec = CalcAddiCostByRule(rec.RuleID, rule, base, x, y, z);
