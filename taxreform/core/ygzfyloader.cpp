@@ -95,7 +95,7 @@ void YGZFYLoader::loadFeeFile()
         return;
     }
     KTBModel fee;
-    if (!loadModelFile(fee, path, true))
+    if (!loadFeeModelFile(fee, path))
         return;
     const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
     const KTBTable summary = dbTable(m_model, "Summary");

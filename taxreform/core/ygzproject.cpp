@@ -70,6 +70,18 @@ bool loadModelFile(KTBModel &model, const QString &path, bool flag)
     return true;
 }
 
+bool loadFeeModelFile(KTBModel &model, const QString &path)
+{
+    const qint64 size = QFileInfo(path).size();
+    if (size > maxFeeFileSize) {
+        model = KTBModel();
+        qDebug() << "loadModelFile:" << QDir::toNativeSeparators(path) << "is too large:" << size << "bytes, at most"
+                 << maxFeeFileSize;
+        return false;
+    }
+    return loadModelFile(model, path, true);
+}
+
 // ---- YGZProject ----
 
 YGZProject::YGZProject(QObject *parent) : QObject(parent), m_uuid(createUuid()) {}

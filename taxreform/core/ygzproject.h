@@ -16,6 +16,13 @@
 // then holds the new, unloaded model (a null model when there is no engine).
 bool loadModelFile(KTBModel &model, const QString &path, bool flag);
 
+// A fee file holds a few hundred fee lines, a few hundred kilobytes; the engine's document reader
+// needs some twelve times a file's size, so a larger one is refused unread.
+constexpr qint64 maxFeeFileSize = qint64(8) << 20;
+// loadModelFile with the flag set, for a fee file: false, with the reason in the debug log, for a
+// file above maxFeeFileSize too.
+bool loadFeeModelFile(KTBModel &model, const QString &path);
+
 class YGZProject : public QObject {
     Q_OBJECT
 public:

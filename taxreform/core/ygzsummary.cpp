@@ -399,7 +399,7 @@ void YGZSummaryYYS::importTemplate()
         return;
     writeFeeFileName(m_ygzModel, m_bidNodeID, 0, path);
     KTBModel fee;
-    if (!loadModelFile(fee, path, true))
+    if (!loadFeeModelFile(fee, path))
         return;
     const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
     const KTBTable summary = dbTable("Summary");
@@ -537,7 +537,7 @@ void YGZSummaryZZS::importTemplate()
     KTBModel model = ygzModel();
     writeFeeFileName(model, m_bidNodeID, 1, path);
     KTBModel fee;
-    if (loadModelFile(fee, path, true)) {
+    if (loadFeeModelFile(fee, path)) {
         const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
         const KTBTable summary = dbTable("Summary");
         try {

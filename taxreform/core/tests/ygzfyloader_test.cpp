@@ -4,6 +4,8 @@
 #include "core/ygzproject.h"
 #include "ktaxreformfixtures.h"
 #include "ygzprojecttestsupport.h"
+#include "ktestsupport.h"
+#include "ktb/ktbtypes.h"
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -327,6 +329,54 @@ TEST_F(FailedLoadKeepsData, ARefusedFeeFileIsNeverRecordedOnTheBidNode)
         c.run(loader);
         EXPECT_EQ(c.node().asString(QStringLiteral("FYFileName_YYS")), c.folder() + QStringLiteral("yys.FY"));
         EXPECT_EQ(c.summary().recordCount(), 3);
+    }
+}
+
+class ReaderMemoryBound : public TaxReformFeeLines {};
+
+TEST_F(ReaderMemoryBound, AFeeFileAboveTheCapIsRefusedBeforeItIsRead)
+{
+    Conversion c;
+    c.templateRow(0, 0, 0, "yys.FY");
+    YGZ::YGZYYSFYLoader first;
+    c.run(first);
+    ASSERT_EQ(c.summary().recordCount(), 3);
+    // The same fee lines as an XML model file with a comment after them: read whole, the file
+    // adds its three lines; past the cap it is refused before the reader sees it.
+    KTBModel fee;
+    ASSERT_TRUE(loadModelFile(fee, c.folder() + QStringLiteral("yys.FY"), true));
+    const QString xml = c.folder() + QStringLiteral("xml.FY");
+    KTBModelPersistent(fee).saveAs(xml, ffPlainXml);
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray lines = file.readAll();
+    file.close();
+    c.model.findTable(QStringLiteral("DB"), QStringLiteral("TradeSummaryTemplate"))
+        .records(0)
+        .setAsString(QStringLiteral("YysFYFileName"), QStringLiteral("xml.FY"));
+    struct Case {
+        qint64 comment;
+        QByteArray result;
+    };
+    const Case cases[] = {
+        {1000, "6 " + xml.toUtf8()},
+        {maxFeeFileSize - lines.size(), "3 " + (c.folder() + QStringLiteral("yys.FY")).toUtf8()},
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines + "<!--" + QByteArray(int(k.comment), 'x') + "-->\n");
+        file.close();
+        const ktest::KChildRun run = ktest::runInChild([&] {
+            YGZ::YGZYYSFYLoader loader;
+            c.run(loader);
+            return QByteArray::number(c.summary().recordCount()) + " " +
+                   c.node().asString(QStringLiteral("FYFileName_YYS")).toUtf8();
+        });
+        ASSERT_TRUE(run.finished) << k.comment;
+        EXPECT_EQ(run.result, k.result) << k.comment;
+        // Less than the file itself: it was never read.
+        if (k.comment > 1000)
+            EXPECT_LT(run.peakGrowthBytes, maxFeeFileSize) << run.peakGrowthBytes;
     }
 }
 
