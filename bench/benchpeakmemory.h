@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace benchmem {
 
@@ -31,7 +32,15 @@ inline long statusKB(const char *key)
 struct ChildCost {
     double seconds = -1;
     double peakMB = -1;
+    double cpuSeconds = -1; // the child's processor time: steadier than wall time on a busy machine
 };
+
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 template <class Work> ChildCost costInChild(Work work)
 {
@@ -48,9 +57,11 @@ template <class Work> ChildCost costInChild(Work work)
         }
         const long before = statusKB("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         work();
         ChildCost cost;
         cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cost.cpuSeconds = processCpuSeconds() - cpuStart;
         cost.peakMB = double(statusKB("VmHWM:") - before) / 1024.0;
         if (write(fds[1], &cost, sizeof cost) != sizeof cost)
             _exit(1);

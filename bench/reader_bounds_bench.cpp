@@ -197,6 +197,7 @@ void writeCounters(benchmark::State &state, const QString &path, const benchmem:
     state.counters["peak_MB"] = cost.peakMB;
     state.counters["x_size"] = cost.peakMB / mb;
     state.counters["file_MB"] = mb;
+    state.counters["cpu_s"] = cost.cpuSeconds;
 }
 
 void report(benchmark::State &state, const QString &path, const std::function<void()> &work)
