@@ -30,6 +30,23 @@ private:
 
 namespace krt {
 
+// Keeps "Cells" elements of the text a stream reader reads. A UTF-8 text gives its cells as the
+// file spells them, sliced out of its bytes; another gives them written again.
+class KRTCOMMON_EXPORT KeptCellsSlicer {
+public:
+    explicit KeptCellsSlicer(const QByteArray &bytes);
+    // As writeKeptCellsText, for the element the reader of the given bytes stands on.
+    bool keep(QXmlStreamReader &r, QByteArray &out);
+
+private:
+    // The byte at a character offset of the reader; offsets are asked in rising order.
+    qint64 byteAt(qint64 units);
+    const QByteArray &m_bytes;
+    bool m_sliced = false;
+    qint64 m_units = 0;
+    qint64 m_byte = 0;
+};
+
 // The content of the "Cells" element the reader stands on, written again as a "Cells" document
 // of its own; the reader ends on the element's end tag. False for what the writer would spell
 // otherwise than the document parser reads it.

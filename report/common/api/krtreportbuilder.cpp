@@ -559,6 +559,7 @@ bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &t
         return false;
     QXmlStreamReader r(bytes);
     r.setNamespaceProcessing(false);
+    krt::KeptCellsSlicer slicer(bytes);
     while (r.readNext() != QXmlStreamReader::StartElement)
         if (r.tokenType() == QXmlStreamReader::DTD || r.tokenType() == QXmlStreamReader::EntityReference || r.atEnd())
             return false;
@@ -600,7 +601,7 @@ bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &t
                 // The template's grids read their cells from text, as from a template file; a
                 // template of another version is upgraded in its document first.
                 QByteArray kept;
-                if (!krt::writeKeptCellsText(r, kept))
+                if (!slicer.keep(r, kept))
                     return false;
                 cells.add(made, kept);
             } else {

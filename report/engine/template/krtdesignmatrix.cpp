@@ -85,6 +85,14 @@ QString dcMacroNames(const QString &text)
 // The row (column) of an address, false when it is none.
 bool dcAddressPos(const QString &address, int &row, int &col) { return parseCellNotation(address, row, col); }
 
+bool dcIsSpace(const QString &text)
+{
+    for (const QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            return false;
+    return true;
+}
+
 // The element the reader stands on, as the document parser builds it (text of whitespace alone
 // dropped); the reader ends on its end tag.
 QDomElement dcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
@@ -97,8 +105,20 @@ QDomElement dcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
     };
     QDomElement top = made();
     QDomElement at = top;
+    // Text the reader hands in pieces is one text, as the document parser keeps it.
+    QString text;
     for (int depth = 1; depth > 0;) {
-        switch (r.readNext()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
+            text.append(r.text());
+            continue;
+        }
+        if (!text.isEmpty()) {
+            if (!dcIsSpace(text))
+                at.appendChild(doc.createTextNode(text));
+            text.clear();
+        }
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             QDomElement child = made();
             at.appendChild(child);
@@ -111,10 +131,7 @@ QDomElement dcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
             --depth;
             break;
         case QXmlStreamReader::Characters:
-            if (r.isCDATA())
-                at.appendChild(doc.createCDATASection(r.text().toString()));
-            else if (!r.isWhitespace())
-                at.appendChild(doc.createTextNode(r.text().toString()));
+            at.appendChild(doc.createCDATASection(r.text().toString()));
             break;
         case QXmlStreamReader::Comment:
             at.appendChild(doc.createComment(r.text().toString()));
@@ -127,6 +144,86 @@ QDomElement dcCopyElement(QXmlStreamReader &r, QDomDocument &doc)
         }
     }
     return top;
+}
+
+// Whether every cell of kept "Cells" text gives its row and column as plain numbers, read from the
+// start tags alone (the text was read whole by the stream reader before it was kept). False when
+// a value holds a reference or anything but ASCII, or is no number: then the cells are read for
+// their positions, which raises for a bad one as the document road does.
+bool dcKeptPositionsPlain(const QByteArray &text)
+{
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    const auto beyond = [&](const char *mark) {
+        const char *found = std::search(p, end, mark, mark + strlen(mark));
+        return found == end ? end : found + strlen(mark);
+    };
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int depth = 0;
+    while (p < end) {
+        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
+            p = beyond("-->");
+            continue;
+        }
+        if (end - p >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
+            p = beyond("]]>");
+            continue;
+        }
+        if (end - p >= 2 && (p[1] == '?' || p[1] == '!'))
+            return false;
+        if (end - p >= 2 && p[1] == '/') {
+            --depth;
+            p = beyond(">");
+            continue;
+        }
+        for (++p; p < end && !isBlank(*p) && *p != '>' && *p != '/';)
+            ++p;
+        bool closed = false;
+        while (p < end) {
+            while (p < end && isBlank(*p))
+                ++p;
+            if (p >= end)
+                return false;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                closed = true;
+                p = beyond(">");
+                break;
+            }
+            const char *name = p;
+            while (p < end && *p != '=' && !isBlank(*p))
+                ++p;
+            const QByteArray attribute = QByteArray::fromRawData(name, int(p - name));
+            while (p < end && (isBlank(*p) || *p == '='))
+                ++p;
+            if (p >= end || (*p != '"' && *p != '\''))
+                return false;
+            const char quote = *p++;
+            const char *value = p;
+            while (p < end && *p != quote)
+                ++p;
+            if (depth == 1 && (attribute == "Row" || attribute == "Col")) {
+                const QByteArray number = QByteArray::fromRawData(value, int(p - value));
+                for (const char c : number)
+                    if (c == '&' || uchar(c) >= 0x80)
+                        return false;
+                bool ok = false;
+                number.trimmed().toInt(&ok);
+                if (!ok)
+                    return false;
+            }
+            ++p;
+        }
+        if (!closed)
+            ++depth;
+    }
+    return true;
 }
 
 // Each cell element of kept "Cells" text, built alone and dropped after use; with attributes only,
@@ -1248,10 +1345,11 @@ void CKRTDesignMatrix::loadFromXMLNode(const QDomElement &element)
                 use(e);
     };
     // Positions are read before the grid changes, so a bad one leaves it as it was.
-    eachCell(true, [&](const QDomElement &e) {
-        readIntAttrStrict(e, kDcRow, 0);
-        readIntAttrStrict(e, kDcCol, 0);
-    });
+    if (!text || !dcKeptPositionsPlain(*text))
+        eachCell(true, [&](const QDomElement &e) {
+            readIntAttrStrict(e, kDcRow, 0);
+            readIntAttrStrict(e, kDcCol, 0);
+        });
     CKRTViewMatrix::loadFromXMLNode(element);
     eachCell(false, [&](const QDomElement &e) {
         if (CKRTDesignCell *x = designCellObj(readIntAttrStrict(e, kDcCol, 0), readIntAttrStrict(e, kDcRow, 0)))

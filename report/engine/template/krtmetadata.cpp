@@ -95,6 +95,7 @@ bool mdStreamTemplate(const QByteArray &bytes, QDomDocument &document, KRTDeferr
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader r(&device);
+    krt::KeptCellsSlicer slicer(bytes);
     r.setNamespaceProcessing(false);
     while (r.readNext() != QXmlStreamReader::StartElement)
         if (r.tokenType() == QXmlStreamReader::DTD || r.tokenType() == QXmlStreamReader::EntityReference || r.atEnd())
@@ -129,7 +130,7 @@ bool mdStreamTemplate(const QByteArray &bytes, QDomDocument &document, KRTDeferr
             open.last().appendChild(made);
             if (made.tagName() == QLatin1String("Cells") && made.attributes().isEmpty()) {
                 QByteArray cells;
-                if (!krt::writeKeptCellsText(r, cells))
+                if (!slicer.keep(r, cells))
                     return false;
                 kept.add(made, cells);
             } else {

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -187,6 +188,61 @@ TEST(ReportTemplateFile, FlagsLookupsAndAnEmptyText)
     const QByteArray before = t.fileBytes();
     t.setXML("");
     EXPECT_EQ(t.fileBytes(), before);
+}
+
+// A file is read in one stream pass with its grids' cells kept as text, a text through the
+// document model: every spelling of the same template loads alike both ways.
+TEST(ReportTemplateFile, FileAndTextReadEverySpellingAlike)
+{
+    CKRTMetaData t;
+    // Characters of one, two, three and four bytes (the last two UTF-16 units) before the cells.
+    t.setName(QString::fromUtf8("报表 \xF0\x9F\x98\x80 é"));
+    CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
+    grid->setColCount(3);
+    grid->setRowCount(2);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid->designCellObj(c, r)->setValueExpr(QString::fromUtf8("='合计 \xF0\x9F\x98\x80 & <%1>' + \"%2\"").arg(c).arg(r));
+    const QByteArray written = t.fileBytes();
+    const QString text = QString::fromUtf8(written);
+    const auto replaced = [&](const char *pattern, const char *with) {
+        return QString(text).replace(QRegularExpression(QString::fromLatin1(pattern)), QString::fromLatin1(with)).toUtf8();
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"as written", written},
+        {"no blanks between tags", replaced(">\\s+<", "><")},
+        {"windows line ends", QByteArray(written).replace("\n", "\r\n")},
+        {"comments in the cells", replaced("(<Cell\\b(?:[^<>\"]|\"[^\"]*\")*>)", "\\1<!-- c -->")},
+        {"references in values", replaced("Value=\"", "Value=\"&#x41;&#10;&#233;&amp;")},
+        {"single quotes", replaced("Row=\"(\\d+)\"", "Row='\\1'")},
+        {"a byte-order mark", "\xEF\xBB\xBF" + written},
+        {"declared otherwise", QByteArray(written).replace("encoding=\"utf-8\"", "encoding='UTF-8'")},
+        {"no declaration", written.mid(written.indexOf("?>") + 2)},
+        {"positions spelt otherwise", replaced("Col=\"(\\d)\"", "Col=' \\1 '").replace("Col=' 2 '", "Col=\"&#50;\"")},
+    };
+    for (const Case &c : cases) {
+        CKRTMetaData fromFile, fromText;
+        const QString fileError = raised([&] { fromFile.loadFromBytes(c.bytes); });
+        const QString textError = raised([&] { fromText.setXML(QString::fromUtf8(c.bytes)); });
+        EXPECT_EQ(fileError, textError) << c.name;
+        EXPECT_EQ(fileError, QStringLiteral("<nothing raised>")) << c.name;
+        EXPECT_EQ(fromFile.fileBytes(), fromText.fileBytes()) << c.name;
+        EXPECT_EQ(fromFile.name(), t.name()) << c.name;
+    }
+    // A position that is no number raises both ways and leaves the template as it was.
+    for (const char *bad : {"Col=\"q\"", "Col=\"1x\"", "Col=\"&#113;\""}) {
+        const QByteArray bytes = replaced("Col=\"1\"", bad);
+        CKRTMetaData fromFile, fromText;
+        fromFile.setName(QStringLiteral("Kept"));
+        const QString fileError = raised([&] { fromFile.loadFromBytes(bytes); });
+        EXPECT_NE(fileError, QStringLiteral("<nothing raised>")) << bad;
+        EXPECT_EQ(fileError, raised([&] { fromText.setXML(QString::fromUtf8(bytes)); })) << bad;
+        EXPECT_EQ(fromFile.name(), QStringLiteral("Kept")) << bad;
+    }
 }
 
 TEST(ReportTemplateFile, BadTextsAndCutFilesRaiseAndChangeNothing)
