@@ -4,7 +4,7 @@
 // a load, measured in a child process, is reported against the file size.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
-#include "vastoxmlintf.h"
+#include "vasto/vastoxmlintf.h"
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "benchratio.h"
 
 #include "shared/kqshash.h"
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 
 #include <QBuffer>
 #include <QXmlStreamWriter>

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the JSON form of a document and of a node; whatever loads is written
 // again and read back.
-#include "vastoxmlintf.h"
+#include "vasto/vastoxmlintf.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as an interchange XML document under both encodings; a document that
 // loads is saved, loaded again and saved again, and the two saves must be equal. Nodes and
 // attributes take the bytes as start-tag text, and the typed getters read them.
-#include "vastoxmlintf.h"
+#include "vasto/vastoxmlintf.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The plug-in's XML parser over outside texts: the first byte picks the parse options, the rest
 // is the document. Whatever parses must write, parse and write again to the same bytes; the
 // stream loader (encoding detection and UTF-8 conversion) must fail only with its own error.
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 
 #include <QBuffer>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // (tables by name, locating and selecting records, field kinds and value categories, foreign
 // keys, property tables, expressions), mapped onto the engine's own interfaces. Every
 // interface handed out is a counted reference.
-#include "kintfptr.h"
+#include "vasto/kintfptr.h"
 #include "ktbdatabaseinterfaces.h"
 #include "ktbengineinterfaces.h"
 #include "ktbfieldinterfaces.h"

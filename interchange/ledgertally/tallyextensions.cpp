@@ -4,7 +4,7 @@
 #include "kxpengineinterfaces.h"
 #include "tallyglobal.h"
 #include "text/kgbkcodec.h"
-#include "vastoxmlintf.h"
+#include "vasto/vastoxmlintf.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>

@@ -2,7 +2,7 @@
 // adjustment that moves elements below the elements of their masters.
 #include "kjx4ktb2xml.h"
 #include "vasto/vastosysutils.h"
-#include "vastoxmldoc.h"
+#include "vasto/vastoxmldoc.h"
 #include <QRegularExpression>
 
 namespace {

@@ -2,7 +2,7 @@
 // The pairing of records and elements that one transfer builds: who came from (or went to)
 // which element, and under which rule.
 #include "ktbfacade.h"
-#include "vastoxmlintf.h"
+#include "vasto/vastoxmlintf.h"
 #include <QHash>
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "kjx4xmlutils.h"
 #include "vasto/vastosysutils.h"
-#include "vastoxmldoc.h"
+#include "vasto/vastoxmldoc.h"
 
 namespace {
 bool isAscii(const QByteArray &text)

@@ -2,7 +2,7 @@
 // Small helpers of the conversion rules: reading rule attributes, comparing element names,
 // and crossing between the XML library's GBK bytes and the engine's texts.
 #include "text/kgbkcodec.h"
-#include "vastoxmlintf.h"
+#include "vasto/vastoxmlintf.h"
 #include <QString>
 
 inline QString fromGbk(const QByteArray &bytes) { return kgbk::decode(bytes); }

@@ -3,6 +3,8 @@
 // factory (Adopt) or adds its own (Share), and releases it when it goes.
 #include <utility>
 
+template <class T> class KIntfPtr;
+
 template <class T>
 class TIntf {
 public:
@@ -12,6 +14,11 @@ public:
     TIntf(TIntf &&other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
     template <class U>
     TIntf(const TIntf<U> &other) : m_p(other.get()) { if (m_p) m_p->AddRef(); }
+    // The XML document unit hands out its interfaces in the interchange's holder.
+    template <class U>
+    TIntf(const KIntfPtr<U> &other) : m_p(other.get()) { if (m_p) m_p->AddRef(); }
+    template <class U>
+    TIntf(KIntfPtr<U> &&other) noexcept : m_p(other.detach()) {}
     ~TIntf() { reset(); }
 
     static TIntf Adopt(T *p) { TIntf r; r.m_p = p; return r; }

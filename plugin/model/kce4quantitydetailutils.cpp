@@ -17,7 +17,7 @@
 #include "model/kce4recordaccess.h"
 #include "model/kce4scratchengine.h"
 #include "vasto/vastoclasses.h"
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
 

@@ -4,7 +4,7 @@
 // Values equal to their defaults are left out. Each writer is a class used through its class
 // object (Class()); a descendant replaces one step by overriding that operation. Field schemas
 // are written by the writer registered for their kind.
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 
 struct IKTBTableSchema;
 struct IKTBFieldSchema;

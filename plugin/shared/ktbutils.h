@@ -4,7 +4,7 @@
 // enclosing parentheses and brackets, comments, version numbers, checked rounding,
 // length-prefixed texts and XML values written only when they differ from a default.
 // Positions are 1-based; a blank is a character of code 32 or below.
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 
 #include <QByteArray>
 #include <QList>

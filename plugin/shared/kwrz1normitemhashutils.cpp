@@ -9,7 +9,7 @@
 #include "model/kce4recordaccess.h"
 #include "shared/kqshash.h"
 #include "shared/textutils.h"
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 #include "text/kgbkcodec.h"
 #include "vasto/vastoerror.h"
 

@@ -1,8 +1,7 @@
 #include "shared/vastoxmlconvert.h"
 
-#include "shared/vastoxmldoc.h"
-
 #include "kconvert.h"
+#include "vasto/vastoxmldoc.h"
 
 #include <climits>
 
@@ -23,19 +22,6 @@ int HexDigit(char c)
     return -1;
 }
 
-// Overwrites every occurrence of ref by ch and zero bytes up to the reference's length.
-void ReplaceReference(QByteArray &work, const char *ref, char ch)
-{
-    const QByteArray pattern(ref);
-    int at = work.indexOf(pattern);
-    while (at >= 0) {
-        work[at] = ch;
-        for (int i = 1; i < pattern.size(); ++i)
-            work[at + i] = '\0';
-        at = work.indexOf(pattern, at + pattern.size());
-    }
-}
-
 bool IsBase64Char(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -44,7 +30,7 @@ bool IsBase64Char(char c)
 
 bool XMLTextToBool(const QByteArray &text)
 {
-    return text.compare("True", Qt::CaseInsensitive) == 0;
+    return xmltyped::asBoolean(text);
 }
 
 QByteArray BoolToXMLText(bool value)
@@ -107,52 +93,12 @@ QByteArray IntToXMLText(int value)
 
 QByteArray DecodeXMLText(const QByteArray &text, bool decodeLineBreaks)
 {
-    if (text.isEmpty() || (!text.contains('&') && !text.contains('\0')))
-        return text;
-    QByteArray work = text;
-    ReplaceReference(work, "&lt;", '<');
-    ReplaceReference(work, "&gt;", '>');
-    ReplaceReference(work, "&amp;", '&');
-    ReplaceReference(work, "&apos;", '\'');
-    ReplaceReference(work, "&quot;", '"');
-    if (decodeLineBreaks) {
-        ReplaceReference(work, "&#xA;", '\n');
-        ReplaceReference(work, "&#xD;", '\r');
-    }
-    // Zero bytes of the text itself go as well, as the working copy cannot tell them apart.
-    work.replace('\0', QByteArray());
-    return work;
+    return XMLResolve(text, decodeLineBreaks ? xoResolveLineBreaks : 0);
 }
 
 QByteArray EncodeXMLText(const QByteArray &text, bool encodeLineBreaks)
 {
-    int length = 0;
-    for (const char c : text) {
-        switch (c) {
-        case '<': case '>': length += 4; break;
-        case '&': length += 5; break;
-        case '"': case '\'': length += 6; break;
-        case '\n': case '\r': length += encodeLineBreaks ? 5 : 1; break;
-        default: ++length;
-        }
-    }
-    if (length == text.size())
-        return text;
-    QByteArray out;
-    out.reserve(length);
-    for (const char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\n': out += encodeLineBreaks ? "&#xA;" : "\n"; break;
-        case '\r': out += encodeLineBreaks ? "&#xD;" : "\r"; break;
-        default: out += c;
-        }
-    }
-    return out;
+    return XMLEscape(text, encodeLineBreaks ? xoEscapeLineBreaks : 0);
 }
 
 bool Base64TextToVariant(const QByteArray &text, QVariant &value)
@@ -191,4 +137,28 @@ QByteArray TrimCopy(const QByteArray &text, int from, int to)
     while (last >= first && IsAsciiBlank(text[last]))
         --last;
     return first <= last ? text.mid(first, last - first + 1) : QByteArray();
+}
+
+namespace {
+const TXMLDialect kModelDialect = [] {
+    TXMLDialect d;
+    d.model = true;
+    d.maxDepth = VastoXML::MaxDepth;
+    d.toInteger = [](const QByteArray &text) { return int64_t(XMLTextToInt(text)); };
+    d.toFloat = XMLTextToFloat;
+    d.fromFloat = FloatToXMLText;
+    d.toBinary = Base64TextToVariant;
+    d.fromBinary = VariantToBase64Text;
+    return d;
+}();
+} // namespace
+
+TIntf<IXMLDocument> CreateXMLDocument(bool includeHeader, bool autoIndent)
+{
+    return NewXMLDocument(includeHeader, autoIndent, &kModelDialect);
+}
+
+quint32 NameHash(const QByteArray &name)
+{
+    return XMLNameHash(name);
 }

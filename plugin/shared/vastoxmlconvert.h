@@ -1,11 +1,30 @@
 #pragma once
-// The text forms behind the typed accessors of XML nodes and attributes. Stored forms do not
-// depend on the locale: "." is always the decimal separator, Booleans are "True" / "False".
-// Texts are 8-bit (GBK) bytes.
+// The plug-in's XML documents: the shared document unit in its model dialect, whose written
+// bytes are stable (digests of saved documents are stored in models), with the text forms behind
+// the typed accessors of its nodes and attributes. Stored forms do not depend on the locale: "."
+// is always the decimal separator, Booleans are "True" / "False". Texts are 8-bit (GBK) bytes.
 #include <QByteArray>
 #include <QVariant>
 
-#include "vasto/vastostrutils.h"
+#include "vasto/vastoxmlintf.h"
+
+namespace VastoXML {
+enum NodeType : quint8 { Element = xntElement, Text = xntText, CData = xntCData, Comment = xntComment };
+enum Option : quint16 {
+    DecodeLineBreaks = xoResolveLineBreaks,
+    EncodeLineBreaks = xoEscapeLineBreaks,
+    DropCData = xoDropCData,
+    DropComments = xoDropComments,
+};
+// Deeper element nesting is refused by the parser.
+constexpr int MaxDepth = 1024;
+} // namespace VastoXML
+
+using XMLNodePtr = TIntf<IXMLNode>;
+
+TIntf<IXMLDocument> CreateXMLDocument(bool includeHeader, bool autoIndent);
+// Rotate left by 2 and XOR each byte, ASCII capitals taken as small letters.
+quint32 NameHash(const QByteArray &name);
 
 bool XMLTextToBool(const QByteArray &text);
 QByteArray BoolToXMLText(bool value);

@@ -2,7 +2,7 @@
 // the adjustment pass, events, and every error of the rules.
 #include "kjx4ktb2xml.h"
 #include "ktboperator.h"
-#include "vastoxmldoc.h"
+#include "vasto/vastoxmldoc.h"
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

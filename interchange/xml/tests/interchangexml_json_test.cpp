@@ -1,6 +1,6 @@
 // The JSON form of trees: the written form, the reader's rules and the mends of both.
 #include "interchangexml_testutil.h"
-#include "vastojson.h"
+#include "vasto/vastojson.h"
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.

@@ -1,11 +1,11 @@
 // The document model: escaping, typed values, attributes, node lists and their mends, and the
 // text and stream utilities beside it.
-#include "vastostreamutils.h"
+#include "vasto/vastostreamutils.h"
 #include "vasto/vastofileutils.h"
 #include "vasto/vastostrutils.h"
 #include "vasto/vastosysutils.h"
-#include "vastoxmldoc.h"
-#include "vastoxmlparser.h"
+#include "vasto/vastoxmldoc.h"
+#include "vasto/vastoxmlparser.h"
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Helpers of the document library's tests: GBK text from source literals, a compact picture of
 // a tree, fixture files.
 #include "text/kgbkcodec.h"
-#include "vastoxmldoc.h"
+#include "vasto/vastoxmldoc.h"
 #include <QFile>
 #include <QString>
 #include <functional>

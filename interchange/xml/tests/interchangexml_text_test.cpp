@@ -1,6 +1,6 @@
 // The XML text dialect: reading, writing, encodings and the mends of the reader and writer.
 #include "interchangexml_testutil.h"
-#include "vastoxmlparser.h"
+#include "vasto/vastoxmlparser.h"
 #include <gtest/gtest.h>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.

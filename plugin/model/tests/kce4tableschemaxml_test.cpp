@@ -6,7 +6,7 @@
 #include "ktbmacrodefinterfaces.h"
 #include "model/kce4tableschemaxml.h"
 #include "shared/vastotextparser.h"
-#include "shared/vastoxmldoc.h"
+#include "shared/vastoxmlconvert.h"
 #include "text/kgbkcodec.h"
 
 #include <QRegularExpression>

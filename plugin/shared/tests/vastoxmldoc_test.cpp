@@ -3,7 +3,7 @@
 // orphaned nodes.
 #include "shared/ktbutils.h"
 #include "shared/vastoxmlconvert.h"
-#include "shared/vastoxmldoc.h"
+#include "vasto/vastostrutils.h"
 #include "text/kgbkcodec.h"
 
 #include <QBuffer>
@@ -257,6 +257,49 @@ TEST(PluginSharedXml, NodesCloneAndLoadThemselves)
     EXPECT_EQ(node->NodeName(), QByteArray("y"));
     EXPECT_EQ(node->ChildNodes()->Count(), 1);
     EXPECT_TRUE(node->HasAttribute("Q"));
+}
+
+// The plug-in's documents and the interchange's are one unit in two dialects, chosen where a
+// document is made; the nodes a document makes keep its dialect.
+TEST(PluginSharedXml, TheInterchangeDialectOfTheSameUnitReadsAndMovesOtherwise)
+{
+    const struct {
+        const char *text;
+        const char *model;       // XML() after SetXML, or "E:" and the failure
+        const char *interchange; // the same in the interchange's dialect
+    } cases[] = {
+        // Between double quotes a '>' ends no tag; the interchange's tag ends inside the value.
+        {"<a x=\"p>q\"/>", "<a x=\"p>q\"/>", "E:XML 属性标识符号不匹配"},
+        // Before the top element: dropped, against kept as the top node.
+        {"<!--c-->", "", "<!--c-->"},
+    };
+    for (const auto &c : cases) {
+        TIntf<IXMLDocument> model = CreateXMLDocument(false, false);
+        TIntf<IXMLDocument> interchange = NewXMLDocument(false, false);
+        for (auto [doc, expected] : {std::make_pair(model.get(), c.model), std::make_pair(interchange.get(), c.interchange)}) {
+            const QString failure = XmlFailure([&] { doc->SetXML(c.text); });
+            EXPECT_EQ(failure.isEmpty() ? QString::fromUtf8(doc->XML()) : QStringLiteral("E:") + failure, QString::fromUtf8(expected))
+                << c.text;
+        }
+    }
+
+    // A node added to a second list leaves the first only in the model dialect, also when it was
+    // made by a clone; a child list held beyond its node keeps the node only in the interchange's.
+    for (const bool isModel : {true, false}) {
+        TIntf<IXMLDocument> doc = isModel ? CreateXMLDocument(false, false) : TIntf<IXMLDocument>(NewXMLDocument(false, false));
+        XMLNodePtr root = doc->AddChild("r");
+        XMLNodePtr a = root->AddChild("a")->CloneNode(true);
+        root->ChildNodes()->Add(a.get());
+        XMLNodePtr b = root->AddChild("b");
+        XMLNodePtr c = b->AddChild("c");
+        a->ChildNodes()->Add(c.get());
+        EXPECT_EQ(doc->XML(), QByteArray(isModel ? "<r><a/><a><c/></a><b/></r>" : "<r><a/><a><c/></a><b><c/></b></r>"));
+        TIntf<IXMLNodeList> held = a->ChildNodes();
+        root->ChildNodes()->Clear();
+        a.reset();
+        EXPECT_EQ(c->ParentNode() == nullptr, isModel);
+        EXPECT_EQ(held->Count(), 1);
+    }
 }
 
 TEST(PluginSharedXmlValues, TextFormsDoNotFollowTheLocale)

@@ -1,16 +1,19 @@
 #pragma once
-// Interfaces of the interchange's XML document library. Names and texts are 8-bit GBK bytes;
-// file names are the platform's. Every operation that hands out an interface hands out one
-// reference, held by the returned pointer.
+// Interfaces of the XML document unit. Names and texts are 8-bit GBK bytes; file names are the
+// platform's. Every operation that hands out an interface hands out one reference, held by the
+// returned pointer. The plug-in calls the same operations by its own shorter names (AsString,
+// ChildNodes, XML ...), which are the inline spellings below; it works on Qt devices.
 #include "com/kcombase.h"
 #include "kintfptr.h"
 #include "vasto/vastoclasses.h"
+#include "vasto/vastointf.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 
 class TStream;
+class QIODevice;
 struct IXMLNode;
 struct IXMLNodeList;
 struct IXMLNodeAttributes;
@@ -70,6 +73,20 @@ struct IXMLNodeAttribute : IUnknown {
     virtual int32_t GetAsInteger() = 0;
     virtual void SetAsInt64(int64_t value) = 0;
 
+    bool AsBoolean() { return GetAsBoolean(); }
+    double AsFloat() { return GetAsFloat(); }
+    int AsInteger() { return GetAsInteger(); }
+    QByteArray AsString() { return GetText(); }
+    bool AsVariant(QVariant &value) { return GetAsBinary(value); }
+    quint32 Hash() { return quint32(GetHashCode()); }
+    QByteArray Name() { return GetName(); }
+    QByteArray Value() { return GetRawText(); }
+    QByteArray XML() { return GetXMLText(); }
+    void SetAsString(const QByteArray &value) { SetText(value); }
+    void SetAsVariant(const QVariant &value) { SetAsBinary(value); }
+    void SetValue(const QByteArray &value) { SetRawText(value); }
+    void SetXML(const QByteArray &text) { SetXMLText(text); }
+
 protected:
     ~IXMLNodeAttribute() = default;
 };
@@ -84,6 +101,12 @@ struct IXMLNodeAttributes : IUnknown {
     virtual KIntfPtr<IXMLNodeAttribute> GetAttribute(const QByteArray &name) = 0;
     virtual QByteArray GetXMLText() = 0;
     virtual void SetXMLText(const QByteArray &text) = 0;
+
+    int Count() { return GetCount(); }
+    TIntf<IXMLNodeAttribute> Items(int index) { return GetItem(index); }
+    TIntf<IXMLNodeAttribute> NamedItems(const QByteArray &name) { return GetAttribute(name); }
+    QByteArray XML() { return GetXMLText(); }
+    void SetXML(const QByteArray &text) { SetXMLText(text); }
 
 protected:
     ~IXMLNodeAttributes() = default;
@@ -133,6 +156,27 @@ struct IXMLNode : IUnknown {
     virtual int32_t GetAsInteger() = 0;
     virtual void SetAsInt64(int64_t value) = 0;
 
+    bool AsBoolean() { return GetAsBoolean(); }
+    double AsFloat() { return GetAsFloat(); }
+    int AsInteger() { return GetAsInteger(); }
+    QByteArray AsString() { return GetText(); }
+    bool AsVariant(QVariant &value) { return GetAsBinary(value); }
+    TIntf<IXMLNodeAttributes> Attributes() { return GetAttributes(); }
+    TIntf<IXMLNodeList> ChildNodes();
+    int Level() { return GetLevel(); }
+    QByteArray NodeName() { return GetNodeName(); }
+    quint8 NodeType() { return GetNodeType(); }
+    // Not a reference: null once the node has left its parent or the parent is gone.
+    IXMLNode *ParentNode() { return GetParentNode().get(); }
+    QByteArray Value() { return GetRawText(); }
+    QByteArray XML() { return GetXMLText(); }
+    void SetAsString(const QByteArray &value) { SetText(value); }
+    void SetAsVariant(const QVariant &value) { SetAsBinary(value); }
+    void SetValue(const QByteArray &value) { SetRawText(value); }
+    void SetXML(const QByteArray &tag) { SetXMLText(tag); }
+    void LoadFromStream(QIODevice *stream);
+    void SaveToStream(QIODevice *stream);
+
 protected:
     ~IXMLNode() = default;
 };
@@ -153,9 +197,16 @@ struct IXMLNodeList : IUnknown {
     virtual KIntfPtr<IXMLNode> GetNode(int32_t index) = 0;
     virtual KIntfPtr<IXMLNode> GetNodeByName(const QByteArray &name) = 0;
 
+    int DeleteByName(const QByteArray &name) { return RemoveByName(name); }
+    int Count() { return GetCount(); }
+    TIntf<IXMLNode> Nodes(int index) { return GetNode(index); }
+    TIntf<IXMLNode> NamedNodes(const QByteArray &name) { return GetNodeByName(name); }
+
 protected:
     ~IXMLNodeList() = default;
 };
+
+inline TIntf<IXMLNodeList> IXMLNode::ChildNodes() { return GetChildNodes(); }
 
 struct IJSONDocument : IUnknown {
     virtual void LoadFromJSONFile(const QString &fileName) = 0;
@@ -192,11 +243,58 @@ struct IXMLDocument : IUnknown {
     virtual void SetVersion(const QByteArray &version) = 0;
     virtual void LoadFromXML(const QByteArray &text) = 0;
 
+    KIntfPtr<IXMLNode> AddChild(const QByteArray &name) { return CreateRootNode(name); }
+    bool AutoIndent() { return GetFormatted(); }
+    // The text with values resolved, as shown to a person.
+    QByteArray DisplayXML() { return GetXML(); }
+    TIntf<IXMLNode> DocumentElement() { return GetDocumentElement(); }
+    QByteArray Encoding() { return GetEncoding(); }
+    QString FileName() { return GetFileName(); }
+    bool IncludeHeader() { return GetWithDeclaration(); }
+    quint16 Options() { return GetOptions(); }
+    QByteArray Version() { return GetVersion(); }
+    // The text with values as stored, never converted to UTF-8.
+    QByteArray XML() { return GetRawXML(); }
+    void LoadFromStream(QIODevice *stream);
+    void SaveToStream(QIODevice *stream);
+    void SetAutoIndent(bool value) { SetFormatted(value); }
+    void SetIncludeHeader(bool value) { SetWithDeclaration(value); }
+    void SetXML(const QByteArray &text) { LoadFromXML(text); }
+
 protected:
     ~IXMLDocument() = default;
 };
 
-KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration = true, bool formatted = true);
+// Where the interchange's documents and the plug-in's model documents differ. A document made
+// without a dialect is the interchange's; its nodes follow the document that made them.
+struct TXMLDialect {
+    // The plug-in's model dialect, whose written bytes models store digests of:
+    // - reading: a '>' between double quotes does not end a tag and only double quotes hide an
+    //   attribute's '='; names with unpaired quotes are refused; comments and CDATA sections
+    //   before the top element are dropped; a node load reads past the node's end tag; a load
+    //   finds the encoding anywhere in the declaration, takes a byte-order mark after leading
+    //   blanks, and any UTF-8 (what GBK lacks, or what is no UTF-8, becomes '?'); no text cache;
+    // - lists: a node added to a list leaves its old one; Insert clamps its index, Move and
+    //   Exchange ignore indices out of range; a child list or attribute collection held beyond
+    //   its node's last reference does not keep the node, whose children then have no parent;
+    //   names of attributes are trimmed before they are looked for;
+    // - writing: each line (as the formatted form breaks them) is converted to UTF-8 as a whole,
+    //   declaration values are written as they are; file errors are the device's.
+    bool model = false;
+    int maxDepth = 1000;
+    // The typed text forms of nodes and attributes.
+    int64_t (*toInteger)(const QByteArray &text) = nullptr;
+    double (*toFloat)(const QByteArray &text) = nullptr;
+    QByteArray (*fromFloat)(double value) = nullptr;
+    bool (*toBinary)(const QByteArray &text, QVariant &value) = nullptr;
+    QByteArray (*fromBinary)(const QVariant &value) = nullptr;
+};
+
+// The interchange's dialect.
+const TXMLDialect &XMLInterchangeDialect();
+
+KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration = true, bool formatted = true,
+                                      const TXMLDialect *dialect = nullptr);
 KIntfPtr<IXMLDocument> LoadXMLDocument(const QString &fileName);
 // Elements the document's last loaded text left open; 0 for a complete text.
 int XMLDocumentUnclosedElements(IXMLDocument *document);

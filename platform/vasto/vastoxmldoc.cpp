@@ -3,6 +3,9 @@
 #include "vastostreamutils.h"
 #include "vasto/vastosysutils.h"
 #include "vastoxmlparser.h"
+#include "text/kgbkcodec.h"
+#include <QFile>
+#include <QIODevice>
 #include <QVarLengthArray>
 #include <array>
 #include <cstddef>
@@ -226,6 +229,20 @@ QByteArray fromBinary(const QVariant &value)
 
 } // namespace xmltyped
 
+namespace {
+const TXMLDialect kInterchangeDialect = [] {
+    TXMLDialect d;
+    d.toInteger = vsys::readInt64;
+    d.toFloat = xmltyped::asFloat;
+    d.fromFloat = xmltyped::fromFloat;
+    d.toBinary = xmltyped::asBinary;
+    d.fromBinary = xmltyped::fromBinary;
+    return d;
+}();
+} // namespace
+
+const TXMLDialect &XMLInterchangeDialect() { return kInterchangeDialect; }
+
 // ---- TXMLTextCache
 
 namespace {
@@ -252,8 +269,8 @@ QByteArray TXMLTextCache::get(const char *data, int length)
 
 // ---- TXMLNodeAttribute
 
-TXMLNodeAttribute::TXMLNodeAttribute(const QByteArray &name, uint16_t options)
-    : m_hash(XMLNameHash(name)), m_options(options), m_name(name)
+TXMLNodeAttribute::TXMLNodeAttribute(const QByteArray &name, uint16_t options, const TXMLDialect *dialect)
+    : m_hash(XMLNameHash(name)), m_options(options), m_dialect(dialect), m_name(name)
 {
 }
 
@@ -276,8 +293,6 @@ ULONG TXMLNodeAttribute::Release()
     return ULONG(r);
 }
 
-int64_t TXMLNodeAttribute::GetAsInt64() { return vsys::readInt64(m_value); }
-
 namespace {
 void appendQuotedValue(QByteArray &out, const QByteArray &value)
 {
@@ -296,20 +311,26 @@ void appendQuotedValue(QByteArray &out, const QByteArray &value)
     out.append('"');
 }
 
-// The first '=' at or after from that lies outside quotes, or -1.
-int equalsOutsideQuotes(const char *data, int from, int end)
+// The first '=' at or after from that lies outside quotes, or -1. The model dialect counts
+// double quotes only.
+template <bool Model> int equalsOutsideQuotes(const char *data, int from, int end)
 {
     int doubles = 0, singles = 0;
     for (int i = from; i < end; ++i) {
         const char c = data[i];
         if (c == '"')
             ++doubles;
-        else if (c == '\'')
+        else if (c == '\'' && !Model)
             ++singles;
         else if (c == '=' && (doubles & 1) == 0 && (singles & 1) == 0)
             return i;
     }
     return -1;
+}
+
+int equalsOutsideQuotes(const char *data, int from, int end, bool model)
+{
+    return model ? equalsOutsideQuotes<true>(data, from, end) : equalsOutsideQuotes<false>(data, from, end);
 }
 } // namespace
 
@@ -329,7 +350,7 @@ void TXMLNodeAttribute::SetName(const QByteArray &name)
 
 void TXMLNodeAttribute::SetXMLText(const QByteArray &text)
 {
-    const int eq = equalsOutsideQuotes(text.constData(), 0, text.size());
+    const int eq = equalsOutsideQuotes(text.constData(), 0, text.size(), m_dialect->model);
     if (eq < 0) {
         m_name = text;
         m_value.clear();
@@ -359,9 +380,21 @@ HRESULT TXMLNodeAttributes::QueryInterface(REFIID iid, void **out)
 }
 
 TXMLNode *TXMLNodeAttributes::owner() const { return TXMLNode::ofAttributes(this); }
-ULONG TXMLNodeAttributes::AddRef() { return owner()->AddRef(); }
-ULONG TXMLNodeAttributes::Release() { return owner()->Release(); }
+ULONG TXMLNodeAttributes::AddRef() { return owner()->innerAddRef(); }
+ULONG TXMLNodeAttributes::Release() { return owner()->innerRelease(); }
 uint16_t TXMLNodeAttributes::options() const { return owner()->options(); }
+const TXMLDialect *TXMLNodeAttributes::dialect() const { return owner()->dialect(); }
+
+QByteArray TXMLNodeAttributes::lookupName(const QByteArray &name) const
+{
+    return owner()->isModel() ? vsys::trim(name) : name;
+}
+
+int32_t TXMLNodeAttributes::IndexOf(const QByteArray &name)
+{
+    const QByteArray key = lookupName(name);
+    return find(key.constData(), key.size());
+}
 
 int TXMLNodeAttributes::count() const
 {
@@ -470,7 +503,7 @@ void TXMLNodeAttributes::materialize()
         int n, v;
         p = readLength(p, n);
         p = readLength(p, v);
-        auto *a = new TXMLNodeAttribute(QByteArray(p, n), o);
+        auto *a = new TXMLNodeAttribute(QByteArray(p, n), o, dialect());
         a->SetRawText(QByteArray(p + n, v));
         m_items.Add(a);
         p += n + v;
@@ -497,14 +530,14 @@ TXMLNodeAttribute *TXMLNodeAttributes::findOrAdd(const QByteArray &name)
     const int i = find(name.constData(), name.size());
     if (i >= 0)
         return m_items.at(i);
-    auto *a = new TXMLNodeAttribute(name, options());
+    auto *a = new TXMLNodeAttribute(name, options(), dialect());
     m_items.Add(a);
     return a;
 }
 
 KIntfPtr<IXMLNodeAttribute> TXMLNodeAttributes::Add(const QByteArray &name)
 {
-    return KIntfPtr<IXMLNodeAttribute>(findOrAdd(name));
+    return KIntfPtr<IXMLNodeAttribute>(findOrAdd(lookupName(name)));
 }
 
 KIntfPtr<IXMLNodeAttribute> TXMLNodeAttributes::GetItem(int32_t index)
@@ -548,6 +581,15 @@ void TXMLNodeAttributes::copyFrom(const TXMLNodeAttributes &other)
 
 void TXMLNodeAttributes::parseInto(const char *begin, const char *end)
 {
+    if (owner()->isModel())
+        parseText<true>(begin, end);
+    else
+        parseText<false>(begin, end);
+}
+
+template <bool Model> void TXMLNodeAttributes::parseText(const char *begin, const char *end)
+{
+    constexpr bool model = Model;
     Clear();
     struct Span {
         int name, nameLength, value, valueLength;
@@ -557,23 +599,32 @@ void TXMLNodeAttributes::parseInto(const char *begin, const char *end)
     QVarLengthArray<Span, 16> spans;
     const int length = int(end - begin);
     int p = 0; // 0-based; the text is read while the 1-based position is below the length
-    while (p + 1 < length) {
-        const int eq = equalsOutsideQuotes(begin, p, length);
-        if (eq < 0)
-            throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
+    // The model dialect keeps the attributes read before a fault.
+    bool bad = false;
+    while (p + 1 < length && !bad) {
+        const int eq = equalsOutsideQuotes<Model>(begin, p, length);
+        if (eq < 0) {
+            bad = true;
+            break;
+        }
         int nb = p, ne = eq;
         while (nb < ne && uint8_t(begin[nb]) < 33)
             ++nb;
         while (ne > nb && uint8_t(begin[ne - 1]) < 33)
             --ne;
+        // A quote or '>' in a name is damage (quotes hid the '>'), and would not read back.
+        if (model && (std::memchr(begin + nb, '>', size_t(ne - nb)) || std::memchr(begin + nb, '"', size_t(ne - nb)))) {
+            bad = true;
+            break;
+        }
         int q1 = eq + 1;
         while (q1 < length && begin[q1] != '"' && begin[q1] != '\'')
             ++q1;
-        if (q1 >= length)
-            throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
-        const void *close = std::memchr(begin + q1 + 1, begin[q1], size_t(length - q1 - 1));
-        if (!close)
-            throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
+        const void *close = q1 < length ? std::memchr(begin + q1 + 1, begin[q1], size_t(length - q1 - 1)) : nullptr;
+        if (!close) {
+            bad = true;
+            break;
+        }
         const int q2 = int(static_cast<const char *>(close) - begin);
         if (ne > nb) {
             const Span span{nb, ne - nb, q1 + 1, q2 - q1 - 1, XMLNameHash(begin + nb, ne - nb)};
@@ -593,6 +644,8 @@ void TXMLNodeAttributes::parseInto(const char *begin, const char *end)
         }
         p = q2 + 1;
     }
+    if (bad && (!model || spans.isEmpty()))
+        throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
     if (spans.isEmpty())
         return;
     int size = 0;
@@ -618,6 +671,8 @@ void TXMLNodeAttributes::parseInto(const char *begin, const char *end)
         std::memcpy(w, begin + span.value, size_t(span.valueLength));
         w += span.valueLength;
     }
+    if (bad)
+        throw EXMLException(QStringLiteral("XML 属性标识符号不匹配"));
 }
 
 // ---- TXMLNodeList
@@ -643,14 +698,35 @@ TXMLNodeList::~TXMLNodeList()
         node->leaveList();
     }
 }
-ULONG TXMLNodeList::AddRef() { return owner()->AddRef(); }
-ULONG TXMLNodeList::Release() { return owner()->Release(); }
+ULONG TXMLNodeList::AddRef() { return owner()->innerAddRef(); }
+ULONG TXMLNodeList::Release() { return owner()->innerRelease(); }
+
+TXMLNode *TXMLNodeList::parentOfItems() const
+{
+    TXMLNode *o = owner();
+    return o->isGone() ? nullptr : o;
+}
 
 void TXMLNodeList::checkNotAncestor(TXMLNode *node) const
 {
-    for (const TXMLNode *n = owner(); n; n = n->parent())
+    for (const TXMLNode *n = parentOfItems(); n; n = n->parent())
         if (n == node)
-            throw EXMLException(QStringLiteral("XML 节点不能加入其自身或其下级节点之下"));
+            throw EXMLException(owner()->isModel() ? QStringLiteral("XML 节点不能成为自身的子节点")
+                                                   : QStringLiteral("XML 节点不能加入其自身或其下级节点之下"));
+}
+
+void TXMLNodeList::leaveOldList(TXMLNode *node, int &index)
+{
+    TXMLNode *old = node->parent();
+    if (!old)
+        return;
+    TXMLNodeList &list = old->children();
+    const int at = list.indexOf(node);
+    if (at < 0)
+        return;
+    list.Delete(at);
+    if (&list == this && at < index)
+        --index;
 }
 
 void TXMLNodeList::detach(TXMLNode *node) const
@@ -664,7 +740,7 @@ void TXMLNodeList::append(TXMLNode *node)
 {
     m_items.Add(node);
     node->enterList();
-    node->setParent(owner());
+    node->setParent(parentOfItems());
 }
 
 int32_t TXMLNodeList::Add(IXMLNode *node)
@@ -672,6 +748,10 @@ int32_t TXMLNodeList::Add(IXMLNode *node)
     TXMLNode *n = TXMLNode::from(node);
     if (!n)
         return -1;
+    if (owner()->isModel()) {
+        Insert(m_items.Count(), node);
+        return m_items.Count() - 1;
+    }
     checkNotAncestor(n);
     const int index = m_items.Add(n);
     n->enterList();
@@ -748,9 +828,39 @@ void TXMLNodeList::Insert(int32_t index, IXMLNode *node)
     if (!n)
         return;
     checkNotAncestor(n);
+    if (owner()->isModel()) {
+        // Held while it leaves its old list, which may hold its last reference.
+        KIntfPtr<TXMLNode> keep(n);
+        leaveOldList(n, index);
+        index = qBound(0, index, m_items.Count());
+        m_items.Insert(index, n);
+        n->enterList();
+        n->setParent(parentOfItems());
+        return;
+    }
     m_items.Insert(index, n);
     n->enterList();
     n->setParent(owner());
+}
+
+void TXMLNodeList::Move(int32_t currentIndex, int32_t newIndex)
+{
+    if (owner()->isModel()) {
+        const int n = m_items.Count();
+        if (currentIndex < 0 || currentIndex >= n || newIndex < 0 || newIndex >= n)
+            return;
+    }
+    m_items.Move(currentIndex, newIndex);
+}
+
+void TXMLNodeList::Exchange(int32_t index1, int32_t index2)
+{
+    if (owner()->isModel()) {
+        const int n = m_items.Count();
+        if (index1 < 0 || index1 >= n || index2 < 0 || index2 >= n)
+            return;
+    }
+    m_items.Exchange(index1, index2);
 }
 
 KIntfPtr<IXMLNode> TXMLNodeList::GetNode(int32_t index) { return KIntfPtr<IXMLNode>(m_items.Get(index)); }
@@ -760,6 +870,39 @@ KIntfPtr<IXMLNode> TXMLNodeList::GetNode(int32_t index) { return KIntfPtr<IXMLNo
 TXMLNode::TXMLNode(uint8_t type, uint16_t options)
     : m_type(type), m_options(options)
 {
+}
+
+
+ULONG TXMLNode::innerAddRef()
+{
+    if (!isModel())
+        return AddRef();
+    return ULONG(++static_cast<TXMLModelNode *>(this)->m_innerRefs);
+}
+
+ULONG TXMLNode::innerRelease()
+{
+    if (!isModel())
+        return Release();
+    auto *self = static_cast<TXMLModelNode *>(this);
+    const int32_t r = --self->m_innerRefs;
+    if (r == 0 && m_refCount == 0)
+        delete self;
+    return ULONG(r);
+}
+
+void TXMLModelNode::lastReferenceGone()
+{
+    if (m_innerRefs == 0) {
+        delete this;
+        return;
+    }
+    // Its list or attributes live on without it: its children have no parent any more.
+    m_gone = true;
+    TXMLNodeList &list = children();
+    for (int i = 0; i < list.count(); ++i)
+        if (list.at(i)->parent() == this)
+            list.at(i)->setParent(nullptr);
 }
 
 #pragma GCC diagnostic push
@@ -806,14 +949,34 @@ HRESULT TXMLNode::QueryInterface(REFIID iid, void **out)
 ULONG TXMLNode::Release()
 {
     const int32_t r = --m_refCount;
-    if (r == 0)
-        delete this;
+    if (r == 0) {
+        if (isModel())
+            static_cast<TXMLModelNode *>(this)->lastReferenceGone();
+        else
+            delete this;
+    }
     return ULONG(r);
 }
 
+namespace {
+QByteArray specialName(uint8_t type)
+{
+    switch (type) {
+    case xntText:
+        return QByteArrayLiteral("#text");
+    case xntCData:
+        return QByteArrayLiteral("#cdata-section");
+    case xntComment:
+        return QByteArrayLiteral("#comment");
+    default:
+        return QByteArray();
+    }
+}
+} // namespace
+
 KIntfPtr<IXMLNode> TXMLNode::AddChild(const QByteArray &name)
 {
-    auto *child = new TXMLNode(xntElement, m_options);
+    auto *child = create(xntElement, m_options, dialect());
     KIntfPtr<IXMLNode> result(child);
     child->m_name = name;
     m_children.append(child);
@@ -822,12 +985,21 @@ KIntfPtr<IXMLNode> TXMLNode::AddChild(const QByteArray &name)
 
 KIntfPtr<IXMLNode> TXMLNode::CloneNode(bool deep)
 {
-    auto *copy = new TXMLNode(m_type, m_options);
+    auto *copy = create(m_type, m_options, dialect());
     KIntfPtr<IXMLNode> result(copy);
     copy->m_name = m_name;
     copy->m_text = m_text;
-    // The stored values are copied as they are.
-    copy->m_attributes.copyFrom(m_attributes);
+    if (isModel()) {
+        // A special node without a name gets its kind's; the attributes are read back from
+        // their text.
+        if (m_name.isEmpty() && m_type != xntElement)
+            copy->m_name = specialName(m_type);
+        const QByteArray attributes = m_attributes.GetXMLText();
+        copy->m_attributes.parseInto(attributes.constData(), attributes.constData() + attributes.size());
+    } else {
+        // The stored values are copied as they are.
+        copy->m_attributes.copyFrom(m_attributes);
+    }
     if (deep) {
         copy->m_children.reserve(m_children.count());
         for (int i = 0; i < m_children.count(); ++i) {
@@ -857,8 +1029,6 @@ KIntfPtr<IXMLNode> TXMLNode::PreviousSibling()
         return {};
     return KIntfPtr<IXMLNode>(m_parent->m_children.at(i - 1));
 }
-
-int64_t TXMLNode::GetAsInt64() { return vsys::readInt64(m_text); }
 
 int32_t TXMLNode::GetLevel()
 {
@@ -901,19 +1071,8 @@ void TXMLNode::SetNodeType(uint8_t type)
     if (type == m_type)
         return;
     m_type = type;
-    switch (type) {
-    case xntText:
-        m_name = QByteArrayLiteral("#text");
-        break;
-    case xntCData:
-        m_name = QByteArrayLiteral("#cdata-section");
-        break;
-    case xntComment:
-        m_name = QByteArrayLiteral("#comment");
-        break;
-    default:
-        break;
-    }
+    if (type == xntText || type == xntCData || type == xntComment)
+        m_name = specialName(type);
 }
 
 void TXMLNode::SetParentNode(IXMLNode *parent) { m_parent = TXMLNode::from(parent); }
@@ -931,12 +1090,15 @@ void TXMLNode::applyStartTag(const char *begin, const char *end, TXMLTextCache *
     const char *contentEnd = end;
     while (contentEnd > nameStart && contentEnd[-1] == ' ')
         --contentEnd;
-    if (contentEnd > nameStart && contentEnd[-1] == '>')
+    // The model dialect takes a '/' for the self-closing mark only before the '>'.
+    const bool closed = contentEnd > nameStart && contentEnd[-1] == '>';
+    if (closed)
         --contentEnd;
-    if (contentEnd > nameStart && contentEnd[-1] == '/')
+    if (contentEnd > nameStart && contentEnd[-1] == '/' && (closed || !isModel()))
         --contentEnd;
-    while (contentEnd > nameStart && contentEnd[-1] == ' ')
-        --contentEnd;
+    if (closed || !isModel())
+        while (contentEnd > nameStart && contentEnd[-1] == ' ')
+            --contentEnd;
     const char *blank = nameStart < contentEnd
                             ? static_cast<const char *>(std::memchr(nameStart, ' ', size_t(contentEnd - nameStart)))
                             : nullptr;
@@ -959,21 +1121,21 @@ void TXMLNode::LoadFromStream(TStream *stream)
     m_children.Clear();
     m_attributes.Clear();
     const QByteArray text = stream->ReadRest();
-    TXMLParser parser(text, m_options, this);
+    TXMLParser parser(text, m_options, this, dialect());
     parser.Parse();
 }
 
 void TXMLNode::SaveToStream(TStream *stream)
 {
     kAssert(stream != nullptr);
-    TXMLBuilder builder(stream, false, false, true);
+    TXMLBuilder builder(stream, false, false, true, isModel());
     builder.WriteNode(this);
     builder.Flush();
 }
 
 // ---- TXMLDocument
 
-TXMLDocument::TXMLDocument() = default;
+TXMLDocument::TXMLDocument(const TXMLDialect *dialect) : m_dialect(dialect) {}
 
 HRESULT TXMLDocument::QueryInterface(REFIID iid, void **out)
 {
@@ -1010,7 +1172,7 @@ KIntfPtr<IXMLNode> TXMLDocument::CreateRootNode(const QByteArray &name)
 
 KIntfPtr<IXMLNode> TXMLDocument::CreateNode(const QByteArray &name, uint8_t nodeType)
 {
-    auto *node = new TXMLNode(nodeType, m_options);
+    auto *node = TXMLNode::create(nodeType, m_options, m_dialect);
     node->setName(name);
     return KIntfPtr<IXMLNode>(node);
 }
@@ -1018,15 +1180,18 @@ KIntfPtr<IXMLNode> TXMLDocument::CreateNode(const QByteArray &name, uint8_t node
 QByteArray TXMLDocument::buildText(bool rawTexts)
 {
     TBlockMemoryStream stream(4096);
-    {
-        TXMLBuilder builder(&stream, m_formatted, false, rawTexts);
-        if (m_withDeclaration)
-            builder.WriteDeclaration(m_version, m_encoding);
-        if (m_top)
-            builder.WriteNode(m_top.get());
-        builder.Flush();
-    }
+    write(&stream, false, rawTexts);
     return stream.bytes();
+}
+
+void TXMLDocument::write(TStream *stream, bool toUtf8, bool rawTexts)
+{
+    TXMLBuilder builder(stream, m_formatted, toUtf8, rawTexts, isModel());
+    if (m_withDeclaration)
+        builder.WriteDeclaration(m_version, m_encoding);
+    if (m_top)
+        builder.WriteNode(m_top.get());
+    builder.Flush();
 }
 
 QByteArray TXMLDocument::GetXML() { return buildText(false); }
@@ -1034,6 +1199,14 @@ QByteArray TXMLDocument::GetRawXML() { return buildText(true); }
 
 void TXMLDocument::LoadFromFile(const QString &fileName)
 {
+    if (isModel()) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EXMLException(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        loadModelText(file.readAll());
+        m_fileName = fileName;
+        return;
+    }
     TFileStream stream(fileName, fmOpenRead);
     stream.SetPosition(0);
     LoadFromStream(&stream);
@@ -1045,7 +1218,7 @@ void TXMLDocument::parseText(const QByteArray &text, int startPosition, int posi
     m_top.reset();
     m_unclosedElements = 0;
     m_version = QByteArrayLiteral("1.0");
-    TXMLParser parser(text, m_options, nullptr);
+    TXMLParser parser(text, m_options, nullptr, m_dialect);
     parser.Parse(startPosition, positionOffset);
     m_top = KIntfPtr<TXMLNode>(parser.top());
     m_unclosedElements = parser.unclosedElements();
@@ -1080,10 +1253,38 @@ QByteArray sniffEncoding(const QByteArray &bytes, bool &bom)
 }
 } // namespace
 
+void TXMLDocument::loadModelText(QByteArray bytes)
+{
+    int i = 0;
+    while (i < bytes.size() && (bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == ' '))
+        ++i;
+    QByteArray detected;
+    if (bytes.mid(i, 3) == "\xEF\xBB\xBF") {
+        detected = "utf-8";
+        bytes.remove(i, 3);
+    } else if (bytes.mid(i, 6) == "<?xml ") {
+        const int key = bytes.indexOf("encoding=\"", i + 6);
+        if (key >= 0) {
+            const int from = key + 10;
+            const int quote = bytes.indexOf('"', from);
+            detected = bytes.mid(from, quote < 0 ? -1 : quote - from);
+        }
+    }
+    if (!detected.isEmpty())
+        m_encoding = detected;
+    if (vsys::equalsIgnoreAsciiCase(m_encoding, QByteArrayLiteral("utf-8")))
+        bytes = kgbk::encode(QString::fromUtf8(bytes));
+    parseText(bytes, 1, 0);
+}
+
 void TXMLDocument::LoadFromStream(TStream *stream)
 {
     kAssert(stream != nullptr);
     QByteArray bytes = stream->ReadRest();
+    if (isModel()) {
+        loadModelText(std::move(bytes));
+        return;
+    }
     bool bom = false;
     const QByteArray sniffed = sniffEncoding(bytes, bom);
     if (!sniffed.isEmpty())
@@ -1104,6 +1305,13 @@ void TXMLDocument::LoadFromXML(const QByteArray &text) { parseText(text, 1, 0); 
 
 void TXMLDocument::SaveToFile(const QString &fileName)
 {
+    if (isModel()) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EXMLException(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+        IXMLDocument::SaveToStream(&file);
+        return;
+    }
     TFileStream stream(fileName, fmCreate);
     SaveToStream(&stream);
 }
@@ -1111,13 +1319,7 @@ void TXMLDocument::SaveToFile(const QString &fileName)
 void TXMLDocument::SaveToStream(TStream *stream)
 {
     kAssert(stream != nullptr);
-    const bool toUtf8 = vsys::equalsIgnoreAsciiCase(m_encoding, QByteArrayLiteral("utf-8"));
-    TXMLBuilder builder(stream, m_formatted, toUtf8, true);
-    if (m_withDeclaration)
-        builder.WriteDeclaration(m_version, m_encoding);
-    if (m_top)
-        builder.WriteNode(m_top.get());
-    builder.Flush();
+    write(stream, vsys::equalsIgnoreAsciiCase(m_encoding, QByteArrayLiteral("utf-8")), true);
 }
 
 void TXMLDocument::LoadFromJSONFile(const QString &fileName)
@@ -1156,9 +1358,9 @@ void TXMLDocument::SetJSON(const QByteArray &text) { m_top = JSONReadDocument(te
 
 // ---- free functions
 
-KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration, bool formatted)
+KIntfPtr<IXMLDocument> NewXMLDocument(bool withDeclaration, bool formatted, const TXMLDialect *dialect)
 {
-    auto *doc = new TXMLDocument();
+    auto *doc = new TXMLDocument(dialect);
     KIntfPtr<IXMLDocument> result(doc);
     doc->SetWithDeclaration(withDeclaration);
     doc->SetFormatted(formatted);
@@ -1181,3 +1383,56 @@ KIntfPtr<IXMLDocument> LoadXMLDocument(const QString &fileName)
 KIntfPtr<IJSONDocument> JSONDocumentOf(IXMLDocument *document) { return queryIntf<IJSONDocument>(document, IID_IJSONDocument); }
 
 KIntfPtr<IJSONNode> JSONNodeOf(IUnknown *object) { return queryIntf<IJSONNode>(object, IID_IJSONNode); }
+
+// ---- the plug-in's Qt devices
+
+namespace {
+// Writes through to a device; like the device, it reports no failures.
+class TDeviceWriter final : public TStream {
+public:
+    explicit TDeviceWriter(QIODevice *device) : m_device(device) {}
+    void SetSize(int64_t) override {}
+    int32_t Read(void *, int32_t) override { return 0; }
+    int32_t Write(const void *buffer, int32_t count) override
+    {
+        m_device->write(static_cast<const char *>(buffer), count);
+        return count;
+    }
+    int64_t Seek(int64_t, int) override { return 0; }
+
+private:
+    QIODevice *m_device;
+};
+} // namespace
+
+void IXMLNode::LoadFromStream(QIODevice *stream)
+{
+    if (!stream)
+        VastoAssertionFailure("VastoXMLDoc", 0);
+    TBytesStream bytes(stream->readAll());
+    LoadFromStream(&bytes);
+}
+
+void IXMLNode::SaveToStream(QIODevice *stream)
+{
+    if (!stream)
+        VastoAssertionFailure("VastoXMLDoc", 0);
+    TDeviceWriter writer(stream);
+    SaveToStream(&writer);
+}
+
+void IXMLDocument::LoadFromStream(QIODevice *stream)
+{
+    if (!stream)
+        VastoAssertionFailure("VastoXMLDoc", 0);
+    TBytesStream bytes(stream->readAll());
+    LoadFromStream(&bytes);
+}
+
+void IXMLDocument::SaveToStream(QIODevice *stream)
+{
+    if (!stream)
+        VastoAssertionFailure("VastoXMLDoc", 0);
+    TDeviceWriter writer(stream);
+    SaveToStream(&writer);
+}

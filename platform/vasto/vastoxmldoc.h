@@ -8,6 +8,9 @@
 class TXMLNode;
 class TXMLDocument;
 
+// Option bit of the nodes of a model document (never a document's own option).
+constexpr uint16_t xoModelNode = 0x8000;
+
 // Shares one copy among repeated short texts (names, common values) while a text is read.
 class TXMLTextCache {
 public:
@@ -191,26 +194,26 @@ QByteArray fromBinary(const QVariant &value);
 
 class TXMLNodeAttribute final : public IXMLNodeAttribute {
 public:
-    TXMLNodeAttribute(const QByteArray &name, uint16_t options);
+    TXMLNodeAttribute(const QByteArray &name, uint16_t options, const TXMLDialect *dialect);
 
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override { return ULONG(++m_refCount); }
     ULONG Release() override;
 
     bool GetAsBoolean() override { return xmltyped::asBoolean(m_value); }
-    double GetAsFloat() override { return xmltyped::asFloat(m_value); }
-    int64_t GetAsInt64() override;
+    double GetAsFloat() override { return m_dialect->toFloat(m_value); }
+    int64_t GetAsInt64() override { return m_dialect->toInteger(m_value); }
     QByteArray GetText() override { return XMLResolve(m_value, m_options); }
-    bool GetAsBinary(QVariant &value) override { return xmltyped::asBinary(m_value, value); }
+    bool GetAsBinary(QVariant &value) override { return m_dialect->toBinary(m_value, value); }
     int32_t GetHashCode() override { return int32_t(m_hash); }
     QByteArray GetName() override { return m_name; }
     QByteArray GetRawText() override { return m_value; }
     QByteArray GetXMLText() override;
     void SetAsBoolean(bool value) override { m_value = xmltyped::fromBoolean(value); }
-    void SetAsFloat(double value) override { m_value = xmltyped::fromFloat(value); }
+    void SetAsFloat(double value) override { m_value = m_dialect->fromFloat(value); }
     void SetAsInteger(int32_t value) override { m_value = QByteArray::number(value); }
     void SetText(const QByteArray &text) override { m_value = XMLEscape(text, m_options); }
-    void SetAsBinary(const QVariant &value) override { m_value = xmltyped::fromBinary(value); }
+    void SetAsBinary(const QVariant &value) override { m_value = m_dialect->fromBinary(value); }
     void SetName(const QByteArray &name) override;
     void SetRawText(const QByteArray &text) override { m_value = text; }
     void SetXMLText(const QByteArray &text) override;
@@ -231,6 +234,7 @@ private:
     int32_t m_refCount = 0;
     uint32_t m_hash;
     uint16_t m_options;
+    const TXMLDialect *m_dialect;
     QByteArray m_name;
     QByteArray m_value;
 };
@@ -254,7 +258,7 @@ public:
     ULONG Release() override;
 
     KIntfPtr<IXMLNodeAttribute> Add(const QByteArray &name) override;
-    int32_t IndexOf(const QByteArray &name) override { return find(name.constData(), name.size()); }
+    int32_t IndexOf(const QByteArray &name) override;
     void Clear() override;
     void Delete(int32_t index) override;
     int32_t GetCount() override { return count(); }
@@ -272,8 +276,11 @@ public:
     // Finds or adds the named attribute and stores the value as given.
     void setRaw(const char *name, int nameLength, const char *value, int valueLength);
     TXMLNodeAttribute *findOrAdd(const QByteArray &name);
-    // The option word of the node, which its attributes take.
+    // The option word and dialect of the node, which its attributes take.
     uint16_t options() const;
+    const TXMLDialect *dialect() const;
+    // A name as the node's dialect looks it up.
+    QByteArray lookupName(const QByteArray &name) const;
     // Parses attribute-list text from [begin, end) of a buffer.
     void parseInto(const char *begin, const char *end);
     // Appends name="value" pairs joined by blanks, '"' in values as "&quot;".
@@ -290,6 +297,7 @@ private:
     bool isObjects() const { return m_items.Count() > 0; }
     void materialize();
     void appendPacked(const char *name, int nameLength, const char *value, int valueLength);
+    template <bool Model> void parseText(const char *begin, const char *end);
 
     // Per attribute: the name's length, the value's length, the name bytes, the value bytes.
     // Empty once the attributes are objects.
@@ -350,8 +358,8 @@ public:
     int32_t Remove(IXMLNode *node) override;
     void Clear() override;
     void Insert(int32_t index, IXMLNode *node) override;
-    void Move(int32_t currentIndex, int32_t newIndex) override { m_items.Move(currentIndex, newIndex); }
-    void Exchange(int32_t index1, int32_t index2) override { m_items.Exchange(index1, index2); }
+    void Move(int32_t currentIndex, int32_t newIndex) override;
+    void Exchange(int32_t index1, int32_t index2) override;
     int32_t GetCount() override { return m_items.Count(); }
     KIntfPtr<IXMLNode> GetNode(int32_t index) override;
     KIntfPtr<IXMLNode> GetNodeByName(const QByteArray &name) override { return FindNode(name); }
@@ -366,14 +374,20 @@ public:
 
 private:
     TXMLNode *owner() const;
+    // The parent the list's nodes get: none once a model node has gone.
+    TXMLNode *parentOfItems() const;
     void checkNotAncestor(TXMLNode *node) const;
     void detach(TXMLNode *node) const;
+    // A model node leaves the list of the parent it names first.
+    void leaveOldList(TXMLNode *node, int &index);
     TXMLList<TXMLNode> m_items;
 };
 
-class TXMLNode final : public IJSONNode, public IXMLNode {
+class TXMLNode : public IJSONNode, public IXMLNode {
 public:
     TXMLNode(uint8_t type, uint16_t options);
+    // A node of the dialect (null: the interchange's); options without xoModelNode.
+    static TXMLNode *create(uint8_t type, uint16_t options, const TXMLDialect *dialect);
 
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override { return ULONG(++m_refCount); }
@@ -384,14 +398,14 @@ public:
 
     KIntfPtr<IXMLNode> AddChild(const QByteArray &name) override;
     KIntfPtr<IXMLNode> CloneNode(bool deep) override;
-    bool HasAttribute(const QByteArray &name) override { return m_attributes.find(name.constData(), name.size()) >= 0; }
+    bool HasAttribute(const QByteArray &name) override { return m_attributes.IndexOf(name) >= 0; }
     KIntfPtr<IXMLNode> NextSibling() override;
     KIntfPtr<IXMLNode> PreviousSibling() override;
     bool GetAsBoolean() override { return xmltyped::asBoolean(m_text); }
-    double GetAsFloat() override { return xmltyped::asFloat(m_text); }
-    int64_t GetAsInt64() override;
+    double GetAsFloat() override { return dialect()->toFloat(m_text); }
+    int64_t GetAsInt64() override { return dialect()->toInteger(m_text); }
     QByteArray GetText() override { return XMLResolve(m_text, m_options); }
-    bool GetAsBinary(QVariant &value) override { return xmltyped::asBinary(m_text, value); }
+    bool GetAsBinary(QVariant &value) override { return dialect()->toBinary(m_text, value); }
     KIntfPtr<IXMLNodeAttributes> GetAttributes() override { return KIntfPtr<IXMLNodeAttributes>(&m_attributes); }
     KIntfPtr<IXMLNodeList> GetChildNodes() override { return KIntfPtr<IXMLNodeList>(&m_children); }
     bool HasChildNodes() override { return m_children.count() > 0; }
@@ -402,10 +416,10 @@ public:
     QByteArray GetRawText() override { return m_text; }
     QByteArray GetXMLText() override;
     void SetAsBoolean(bool value) override { m_text = xmltyped::fromBoolean(value); }
-    void SetAsFloat(double value) override { m_text = xmltyped::fromFloat(value); }
+    void SetAsFloat(double value) override { m_text = dialect()->fromFloat(value); }
     void SetAsInteger(int32_t value) override { m_text = QByteArray::number(value); }
     void SetText(const QByteArray &text) override { m_text = XMLEscape(text, m_options); }
-    void SetAsBinary(const QVariant &value) override { m_text = xmltyped::fromBinary(value); }
+    void SetAsBinary(const QVariant &value) override { m_text = dialect()->fromBinary(value); }
     void SetNodeName(const QByteArray &name) override { m_name = name; }
     void SetNodeType(uint8_t type) override;
     void SetParentNode(IXMLNode *parent) override;
@@ -421,6 +435,13 @@ public:
     void setParent(TXMLNode *parent) { m_parent = parent; }
     uint8_t type() const { return m_type; }
     uint16_t options() const { return m_options; }
+    bool isModel() const { return m_options & xoModelNode; }
+    const TXMLDialect *dialect() const;
+    // A model node whose last reference went while its list or attributes are still held.
+    bool isGone() const;
+    // References through the child list and the attribute collection.
+    ULONG innerAddRef();
+    ULONG innerRelease();
     const QByteArray &name() const { return m_name; }
     const QByteArray &rawText() const { return m_text; }
     void setName(const QByteArray &name) { m_name = name; }
@@ -453,8 +474,10 @@ public:
             --m_lists;
     }
 
-private:
+protected:
     ~TXMLNode() = default;
+
+private:
     int32_t m_refCount = 0;
     uint8_t m_type;
     uint8_t m_lists = 0;
@@ -466,9 +489,41 @@ private:
     TXMLNodeList m_children;
 };
 
+// A node of a model document: it carries its dialect and counts apart the references held
+// through its child list and attribute collection, which do not keep it.
+class TXMLModelNode final : public TXMLNode {
+public:
+    TXMLModelNode(uint8_t type, uint16_t options, const TXMLDialect *dialect)
+        : TXMLNode(type, uint16_t(options | xoModelNode)), m_dialect(dialect)
+    {
+    }
+    ~TXMLModelNode() = default;
+    // The node's own last reference went.
+    void lastReferenceGone();
+
+    const TXMLDialect *m_dialect;
+    int32_t m_innerRefs = 0;
+    bool m_gone = false;
+};
+
+inline const TXMLDialect *TXMLNode::dialect() const
+{
+    return isModel() ? static_cast<const TXMLModelNode *>(this)->m_dialect : &XMLInterchangeDialect();
+}
+
+inline TXMLNode *TXMLNode::create(uint8_t type, uint16_t options, const TXMLDialect *dialect)
+{
+    options &= uint16_t(~xoModelNode);
+    if (dialect && dialect->model)
+        return new TXMLModelNode(type, options, dialect);
+    return new TXMLNode(type, options);
+}
+
+inline bool TXMLNode::isGone() const { return isModel() && static_cast<const TXMLModelNode *>(this)->m_gone; }
+
 class TXMLDocument final : public IJSONDocument, public IJSONNode, public IXMLDocument {
 public:
-    TXMLDocument();
+    explicit TXMLDocument(const TXMLDialect *dialect = nullptr);
 
     HRESULT QueryInterface(REFIID iid, void **out) override;
     ULONG AddRef() override { return ULONG(++m_refCount); }
@@ -516,7 +571,11 @@ private:
     // Parses converted text from a 1-based start position.
     void parseText(const QByteArray &text, int startPosition, int positionOffset);
     QByteArray buildText(bool rawTexts);
+    bool isModel() const { return m_dialect && m_dialect->model; }
+    void loadModelText(QByteArray bytes);
+    void write(TStream *stream, bool toUtf8, bool rawTexts);
 
+    const TXMLDialect *m_dialect;
     int32_t m_refCount = 0;
     KIntfPtr<TXMLNode> m_top;
     bool m_formatted = true;

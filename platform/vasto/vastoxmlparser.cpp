@@ -4,8 +4,9 @@
 
 // ---- reader
 
-TXMLParser::TXMLParser(const QByteArray &text, uint16_t options, TXMLNode *top)
-    : m_text(text), m_data(m_text.constData()), m_length(m_text.size()), m_options(options), m_top(top), m_loadNode(top)
+TXMLParser::TXMLParser(const QByteArray &text, uint16_t options, TXMLNode *top, const TXMLDialect *dialect)
+    : m_text(text), m_data(m_text.constData()), m_length(m_text.size()), m_options(options), m_top(top), m_loadNode(top),
+      m_dialect(dialect), m_model(dialect && dialect->model)
 {
 }
 
@@ -16,18 +17,32 @@ void TXMLParser::fail(const char *message, int position) const
 
 void TXMLParser::close()
 {
-    // Whatever follows the end tag of a loaded node belongs to its parent, not to the load.
-    if (m_current == m_loadNode)
+    // Whatever follows the end tag of a loaded node belongs to its parent, not to the load; the
+    // model dialect reads on, as after a document's top element.
+    if (m_current == m_loadNode && !m_model)
         m_done = true;
-    m_current = m_current->parent();
+    m_current = m_current == m_top.get() ? nullptr : m_current->parent();
     --m_depth;
+}
+
+int TXMLParser::quotedTagEnd(int p) const
+{
+    bool quoted = false;
+    for (int i = p; i < m_length; ++i) {
+        if (m_data[i] == '"')
+            quoted = !quoted;
+        else if (m_data[i] == '>' && !quoted)
+            return i;
+    }
+    return -1;
 }
 
 void TXMLParser::startTag(int begin, int end, int position)
 {
+    TXMLTextCache *cache = m_model ? nullptr : &m_cache;
     if (!m_current && m_top) {
         // The loaded node, or a document's closed top element taking a second one in.
-        m_top->applyStartTag(m_data + begin, m_data + end, &m_cache);
+        m_top->applyStartTag(m_data + begin, m_data + end, cache);
         // A comment or CDATA section ahead of the top element becomes that element, so that
         // the element is not written back as a comment.
         if (m_top.get() != m_loadNode && m_top->type() != xntElement) {
@@ -37,10 +52,12 @@ void TXMLParser::startTag(int begin, int end, int position)
         m_current = m_top.get();
         m_depth = 1;
     } else {
-        if (m_depth >= kXMLMaxDepth)
+        if (m_model && m_depth >= m_dialect->maxDepth)
+            throw EXMLException(QStringLiteral("XML 节点嵌套超过 %1 层，错误位置 %2").arg(m_dialect->maxDepth).arg(position + 1 + m_positionOffset));
+        if (m_depth >= kXMLMaxDepth && !m_model)
             throw EXMLException(QStringLiteral("XML 节点层次超过 %1 层，错误位置 %2").arg(kXMLMaxDepth).arg(position + 1 + m_positionOffset));
-        KIntfPtr<TXMLNode> node(new TXMLNode(xntElement, m_options));
-        node->applyStartTag(m_data + begin, m_data + end, &m_cache);
+        KIntfPtr<TXMLNode> node(TXMLNode::create(xntElement, m_options, m_dialect));
+        node->applyStartTag(m_data + begin, m_data + end, cache);
         if (m_current)
             m_current->children().append(node.get());
         else
@@ -54,13 +71,20 @@ void TXMLParser::startTag(int begin, int end, int position)
         fail("XML 节点内容不能为空", position);
     if (name[0] == '/' || name[0] == '?' || name[0] == '!' || name[name.size() - 1] == '/')
         fail("XML 标识符号不匹配", position);
+    // A name that opens a quote it does not close swallowed the tag's own quotes.
+    if (m_model && name.count('"') % 2)
+        fail("XML 标识符号不匹配", position);
 }
 
 void TXMLParser::addSpecial(uint8_t type, int begin, int end, int position)
 {
     if (!m_current && m_top)
         fail("节点内容非法", position);
-    KIntfPtr<TXMLNode> node(new TXMLNode(type, m_options));
+    // The model dialect keeps what stands before the top element out of the tree, so that the
+    // top stays an element.
+    if (!m_current && m_model)
+        return;
+    KIntfPtr<TXMLNode> node(TXMLNode::create(type, m_options, m_dialect));
     node->setName(type == xntComment ? QByteArrayLiteral("#comment") : QByteArrayLiteral("#cdata-section"));
     node->setRawText(QByteArray(m_data + begin, end - begin));
     if (m_current)
@@ -86,7 +110,30 @@ void TXMLParser::ReadDeclaration(const char *begin, const char *end, QByteArray 
         version = value;
 }
 
-void TXMLParser::declaration(int begin, int end) { ReadDeclaration(m_data + begin, m_data + end, m_encoding, m_version); }
+void TXMLParser::declaration(int begin, int end)
+{
+    if (m_model)
+        modelDeclaration(begin, end);
+    else
+        ReadDeclaration(m_data + begin, m_data + end, m_encoding, m_version);
+}
+
+void TXMLParser::modelDeclaration(int begin, int end)
+{
+    // Read as a start tag without its '?' marks; the values are taken resolved, empty ones too.
+    QByteArray tag(m_data + begin, end - begin);
+    tag.remove(1, 1);
+    if (tag.size() >= 2 && tag[tag.size() - 2] == '?')
+        tag.remove(tag.size() - 2, 1);
+    KIntfPtr<TXMLNode> scratch(TXMLNode::create(xntElement, m_options, m_dialect));
+    scratch->applyStartTag(tag.constData(), tag.constData() + tag.size());
+    TXMLNodeAttributes &attributes = scratch->attributes();
+    QByteArray value;
+    if (attributes.rawValueOf("encoding", 8, value))
+        m_encoding = XMLResolve(value, m_options);
+    if (attributes.rawValueOf("version", 7, value))
+        m_version = XMLResolve(value, m_options);
+}
 
 void TXMLParser::Parse(int startPosition, int positionOffset)
 {
@@ -99,14 +146,19 @@ void TXMLParser::Parse(int startPosition, int positionOffset)
             // Character data that runs to the end keeps its last byte.
             const int q = lt ? int(static_cast<const char *>(lt) - m_data) : m_length;
             if (m_current)
-                m_current->setRawText(m_cache.get(m_data + p, q - p));
+                m_current->setRawText(m_model ? QByteArray(m_data + p, q - p) : m_cache.get(m_data + p, q - p));
             p = q;
             continue;
         }
-        const void *gt = p + 1 < m_length ? std::memchr(m_data + p + 1, '>', size_t(m_length - p - 1)) : nullptr;
-        if (!gt)
+        int e;
+        if (m_model) {
+            e = quotedTagEnd(p);
+        } else {
+            const void *gt = p + 1 < m_length ? std::memchr(m_data + p + 1, '>', size_t(m_length - p - 1)) : nullptr;
+            e = gt ? int(static_cast<const char *>(gt) - m_data) : -1;
+        }
+        if (e < 0)
             fail(mismatch, p);
-        const int e = int(static_cast<const char *>(gt) - m_data);
         const int tagLength = e - p + 1;
         if (tagLength <= 2)
             fail("XML 节点内容不能为空", p);
@@ -119,7 +171,7 @@ void TXMLParser::Parse(int startPosition, int positionOffset)
         } else if (kind == '?') {
             // "<?" ... "?>": a tag cut off at a '>' before its end would have its values read
             // otherwise than the load chose its encoding by.
-            if (tagLength < 4 || m_data[e - 1] != '?')
+            if (!m_model && (tagLength < 4 || m_data[e - 1] != '?'))
                 fail(mismatch, p);
             declaration(p, e + 1);
             p = e + 1;
@@ -129,7 +181,9 @@ void TXMLParser::Parse(int startPosition, int positionOffset)
                 textEnd = e - 2;
                 next = e + 1;
             } else {
-                const void *hit = memmem(m_data + p + 4, size_t(m_length - p - 4), "-->", 3);
+                // After the tag: in the model dialect the tag may hold quoted marks.
+                const int from = m_model ? e + 1 : p + 4;
+                const void *hit = memmem(m_data + from, size_t(m_length - from), "-->", 3);
                 if (!hit)
                     fail(mismatch, p);
                 textEnd = int(static_cast<const char *>(hit) - m_data);
@@ -144,7 +198,8 @@ void TXMLParser::Parse(int startPosition, int positionOffset)
                 textEnd = e - 2;
                 next = e + 1;
             } else {
-                const void *hit = memmem(m_data + p + 9, size_t(m_length - p - 9), "]]>", 3);
+                const int from = m_model ? e + 1 : p + 9;
+                const void *hit = memmem(m_data + from, size_t(m_length - from), "]]>", 3);
                 if (!hit)
                     fail(mismatch, p);
                 textEnd = int(static_cast<const char *>(hit) - m_data);
@@ -178,8 +233,9 @@ inline bool isAscii(const char *data, int length)
 }
 } // namespace
 
-TXMLBuilder::TXMLBuilder(TStream *stream, bool formatted, bool toUtf8, bool rawTexts)
-    : m_stream(stream), m_formatted(formatted), m_toUtf8(toUtf8), m_rawTexts(rawTexts)
+TXMLBuilder::TXMLBuilder(TStream *stream, bool formatted, bool toUtf8, bool rawTexts, bool model)
+    : m_stream(stream), m_formatted(formatted), m_toUtf8(toUtf8 && !model), m_rawTexts(rawTexts),
+      m_wholeLines(model && toUtf8), m_model(model)
 {
     kAssert(stream != nullptr);
     m_buffer.reserve(kFlushSize + 4096);
@@ -192,6 +248,7 @@ void TXMLBuilder::Flush()
     if (!m_buffer.isEmpty()) {
         m_stream->WriteBuffer(m_buffer.constData(), m_buffer.size());
         m_buffer.resize(0);
+        m_lineStart = 0;
     }
 }
 
@@ -211,8 +268,17 @@ void TXMLBuilder::indent(int level)
 
 void TXMLBuilder::lineBreak()
 {
+    if (m_wholeLines) {
+        const int length = m_buffer.size() - m_lineStart;
+        if (!isAscii(m_buffer.constData() + m_lineStart, length)) {
+            const QByteArray line = kgbk::decode(m_buffer.constData() + m_lineStart, length).toUtf8();
+            m_buffer.resize(m_lineStart);
+            m_buffer.append(line);
+        }
+    }
     if (m_formatted)
         m_buffer.append("\r\n", 2);
+    m_lineStart = m_buffer.size();
     if (m_buffer.size() >= kFlushSize)
         Flush();
 }
@@ -223,7 +289,8 @@ void TXMLBuilder::WriteDeclaration(const QByteArray &version, const QByteArray &
         plain(name, int(std::strlen(name)));
         plain("=\"", 2);
         QByteArray v = value;
-        v.replace('"', "&quot;");
+        if (!m_model)
+            v.replace('"', "&quot;");
         text(v);
         plain("\"", 1);
     };

@@ -8,8 +8,9 @@ constexpr int kXMLMaxDepth = 1000;
 
 class TXMLParser {
 public:
-    // A node load passes the node as the top node; a document load passes null.
-    TXMLParser(const QByteArray &text, uint16_t options, TXMLNode *top);
+    // A node load passes the node as the top node; a document load passes null. The nodes made
+    // are of the dialect (null: the interchange's).
+    TXMLParser(const QByteArray &text, uint16_t options, TXMLNode *top, const TXMLDialect *dialect = nullptr);
     // startPosition is 1-based; positionOffset is added to the positions in error messages.
     void Parse(int startPosition = 1, int positionOffset = 0);
 
@@ -28,6 +29,10 @@ private:
     void declaration(int begin, int end);
     void addSpecial(uint8_t type, int begin, int end, int position);
     void close();
+    // The end of the tag that opens at p in the model dialect: its first '>' outside double
+    // quotes, or -1.
+    int quotedTagEnd(int p) const;
+    void modelDeclaration(int begin, int end);
 
     const QByteArray m_text;
     const char *m_data;
@@ -39,6 +44,8 @@ private:
     int m_depth = 0;
     int m_positionOffset = 0;
     bool m_done = false;
+    const TXMLDialect *m_dialect;
+    bool m_model;
     QByteArray m_encoding = QByteArrayLiteral("utf-8");
     QByteArray m_version = QByteArrayLiteral("1.0");
     TXMLTextCache m_cache;
@@ -46,7 +53,9 @@ private:
 
 class TXMLBuilder {
 public:
-    TXMLBuilder(TStream *stream, bool formatted, bool toUtf8, bool rawTexts);
+    // model: the model dialect converts each line to UTF-8 as a whole and writes declaration
+    // values as they are.
+    TXMLBuilder(TStream *stream, bool formatted, bool toUtf8, bool rawTexts, bool model = false);
     ~TXMLBuilder();
     void WriteDeclaration(const QByteArray &version, const QByteArray &encoding);
     void WriteNode(TXMLNode *node);
@@ -64,8 +73,11 @@ private:
 
     TStream *m_stream;
     bool m_formatted;
-    bool m_toUtf8;
+    bool m_toUtf8; // piece by piece
     bool m_rawTexts;
+    bool m_wholeLines;
+    bool m_model;
+    int m_lineStart = 0; // where the line being written starts in the buffer
     QByteArray m_buffer;
 };
 
