@@ -7,6 +7,8 @@
 // paired with the others by pairAlso.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -39,6 +41,14 @@ inline bool require(bool same, const std::string &what)
         checkFailed() = true;
     }
     return same;
+}
+
+// One figure of both sides, the same to nine significant digits.
+inline bool requireNear(const char *what, double engine, double peer, const char *peerName)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: engine %.6f, %s %.6f", what, engine, peerName, peer);
+    return require(std::abs(engine - peer) <= 1e-9 * std::max(1.0, std::abs(peer)), text);
 }
 
 // The peer run "<peer>:<peerCase>" also stands beside "engine:<engineCase>".

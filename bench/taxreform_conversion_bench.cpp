@@ -482,32 +482,8 @@ struct SqliteReaders {
                     f.sums[type == 1 ? 1 : type == 3 ? 3 : 2] += sqlite3_column_double(sum, 0);
                 sqlite3_reset(sum);
             }
-            for (int pass = 0; pass < 2; ++pass) {
-                sqlite3_bind_int(rows, 1, kFirstUnit + u);
-                while (sqlite3_step(rows) == SQLITE_ROW) {
-                    const int costType = sqlite3_column_int(rows, 4);
-                    if (pass == 0 && costType == 3)
-                        continue;
-                    double rate = 0.17;
-                    bool deductible = true;
-                    sqlite3_bind_int(byItem, 1, sqlite3_column_int(rows, 0));
-                    sqlite3_bind_int(byItem, 2, sqlite3_column_int(rows, 1));
-                    if (!benchsqlite::lookupRate(byItem, &rate, &deductible)) {
-                        sqlite3_bind_int(byCode, 1, sqlite3_column_int(rows, 0));
-                        sqlite3_bind_text(byCode, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)), -1,
-                                          SQLITE_TRANSIENT);
-                        benchsqlite::lookupRate(byCode, &rate, &deductible);
-                    }
-                    const double amount = sqlite3_column_double(rows, 3);
-                    if (pass == 0)
-                        f.businessSplit[deductible ? 0 : 1] += amount;
-                    else if (costType == 3)
-                        f.vatMachines += amount / (rate + 1);
-                    else
-                        f.vatSplit[deductible ? 0 : 1] += amount / (rate + 1);
-                }
-                sqlite3_reset(rows);
-            }
+            sqlite3_bind_int(rows, 1, kFirstUnit + u);
+            benchsqlite::readSplits(rows, {0, 1, 2, -1, 3, 4}, byItem, byCode, nullptr, f);
         }
         return f;
     }
@@ -611,8 +587,6 @@ void sqliteDeductible(benchmark::State &state)
 }
 BENCHMARK(sqliteDeductible)->Name("sqlite:deductible")->Unit(benchmark::kMillisecond);
 
-bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
-
 void checkSameFigures()
 {
     const Conversion &c = conversion();
@@ -649,11 +623,8 @@ void checkSameFigures()
                    {"readers: VAT non-deductible materials", engine.vatSplit[1], peer.vatSplit[1]},
                    {"readers: VAT machines", engine.vatMachines, peer.vatMachines}};
     benchratio::require(engine.sums[1] > 0, "readers: the engine read no labour");
-    for (const auto &f : figures) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s: engine %.6f, sqlite %.6f", f.what, f.engine, f.sqlite);
-        benchratio::require(near(f.engine, f.sqlite), text);
-    }
+    for (const auto &f : figures)
+        benchratio::requireNear(f.what, f.engine, f.sqlite, "sqlite");
 }
 #endif
 

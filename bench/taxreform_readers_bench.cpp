@@ -245,37 +245,7 @@ struct SqliteReaders {
         f.sums[4] = f.sums[5] = 0;
         // The business-tax reader looks every material up and keeps it tax included; the VAT
         // reader also every machine, both tax excluded.
-        for (int pass = 0; pass < 2; ++pass) {
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                const int costType = sqlite3_column_int(rows, 5);
-                if (pass == 0 && costType == 3)
-                    continue;
-                double rate = 0.17;
-                bool deductible = true;
-                const int dbid = sqlite3_column_int(rows, 0);
-                sqlite3_bind_int(byItem, 1, dbid);
-                sqlite3_bind_int(byItem, 2, sqlite3_column_int(rows, 1));
-                if (!benchsqlite::lookupRate(byItem, &rate, &deductible)) {
-                    sqlite3_bind_int(byCode, 1, dbid);
-                    sqlite3_bind_text(byCode, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)), -1,
-                                      SQLITE_TRANSIENT);
-                    if (!benchsqlite::lookupRate(byCode, &rate, &deductible)) {
-                        sqlite3_bind_int(byDescription, 1, dbid);
-                        sqlite3_bind_text(byDescription, 2, reinterpret_cast<const char *>(sqlite3_column_text(rows, 3)),
-                                          -1, SQLITE_TRANSIENT);
-                        benchsqlite::lookupRate(byDescription, &rate, &deductible);
-                    }
-                }
-                const double amount = sqlite3_column_double(rows, 4);
-                if (pass == 0)
-                    f.businessSplit[deductible ? 0 : 1] += amount;
-                else if (costType == 3)
-                    f.vatMachines += amount / (rate + 1);
-                else
-                    f.vatSplit[deductible ? 0 : 1] += amount / (rate + 1);
-            }
-            sqlite3_reset(rows);
-        }
+        benchsqlite::readSplits(rows, {0, 1, 2, 3, 4, 5}, byItem, byCode, byDescription, f);
         return f;
     }
 };
@@ -293,8 +263,6 @@ void sqliteReaders(benchmark::State &state)
         benchmark::DoNotOptimize(readers.read());
 }
 
-bool near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
-
 void checkSameFigures()
 {
     const Figures engine = engineRead(readerSetUp());
@@ -302,20 +270,17 @@ void checkSameFigures()
     const struct {
         const char *what;
         double engine, sqlite;
-    } figures[] = {{"labour", engine.sums[1], sqlite.sums[1]},
-                   {"materials", engine.sums[2], sqlite.sums[2]},
-                   {"machines", engine.sums[3], sqlite.sums[3]},
-                   {"business-tax deductible materials", engine.businessSplit[0], sqlite.businessSplit[0]},
-                   {"business-tax non-deductible materials", engine.businessSplit[1], sqlite.businessSplit[1]},
-                   {"VAT deductible materials", engine.vatSplit[0], sqlite.vatSplit[0]},
-                   {"VAT non-deductible materials", engine.vatSplit[1], sqlite.vatSplit[1]},
-                   {"VAT machines", engine.vatMachines, sqlite.vatMachines}};
+    } figures[] = {{"readers: labour", engine.sums[1], sqlite.sums[1]},
+                   {"readers: materials", engine.sums[2], sqlite.sums[2]},
+                   {"readers: machines", engine.sums[3], sqlite.sums[3]},
+                   {"readers: business-tax deductible materials", engine.businessSplit[0], sqlite.businessSplit[0]},
+                   {"readers: business-tax non-deductible materials", engine.businessSplit[1], sqlite.businessSplit[1]},
+                   {"readers: VAT deductible materials", engine.vatSplit[0], sqlite.vatSplit[0]},
+                   {"readers: VAT non-deductible materials", engine.vatSplit[1], sqlite.vatSplit[1]},
+                   {"readers: VAT machines", engine.vatMachines, sqlite.vatMachines}};
     benchratio::require(engine.sums[1] > 0, "readers: the engine read no labour");
-    for (const auto &f : figures) {
-        char text[160];
-        std::snprintf(text, sizeof text, "readers: %s: engine %.6f, sqlite %.6f", f.what, f.engine, f.sqlite);
-        benchratio::require(near(f.engine, f.sqlite), text);
-    }
+    for (const auto &f : figures)
+        benchratio::requireNear(f.what, f.engine, f.sqlite, "sqlite");
 }
 BENCHMARK(sqliteReaders)->Name("sqlite:readers")->Unit(benchmark::kMillisecond);
 #endif
