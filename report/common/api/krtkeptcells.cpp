@@ -144,6 +144,11 @@ bool writeKeptCellsText(QXmlStreamReader &r, QByteArray &out)
 {
     QXmlStreamWriter w(&out);
     w.writeStartElement(QStringLiteral("Cells"));
+    return copyElementContent(r, w);
+}
+
+bool copyElementContent(QXmlStreamReader &r, QXmlStreamWriter &w)
+{
     QString text;
     const auto flush = [&] {
         if (!text.isEmpty() && !kcIsSpace(QStringRef(&text)))

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QXmlStreamReader;
+class QXmlStreamWriter;
 
 // A table is current on its thread while it lives; the grids of the document being read find
 // their text by their (empty) "Cells" element.
@@ -51,5 +52,12 @@ private:
 // of its own; the reader ends on the element's end tag. False for what the writer would spell
 // otherwise than the document parser reads it.
 KRTCOMMON_EXPORT bool writeKeptCellsText(QXmlStreamReader &r, QByteArray &out);
+
+// The rest of the element whose start tag the reader stands on, through its end tag, to a writer
+// that has written the start tag: text joined as the document parser keeps it (a run of
+// whitespace alone is dropped). False for what the writer would spell otherwise than the
+// document parser reads it: a carriage return in text, a tab or line break in an attribute
+// value, anything but elements, text, CDATA and comments.
+KRTCOMMON_EXPORT bool copyElementContent(QXmlStreamReader &r, QXmlStreamWriter &w);
 
 } // namespace krt

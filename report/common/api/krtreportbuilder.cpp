@@ -500,53 +500,13 @@ bool hasBreak(QStringRef text)
 bool writeTableText(QXmlStreamReader &r, QByteArray &out)
 {
     QXmlStreamWriter w(&out);
-    const auto start = [&](const QString &name) {
-        w.writeStartElement(name);
-        for (const QXmlStreamAttribute &a : r.attributes()) {
-            if (hasBreak(a.value()))
-                return false;
-            w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-        }
-        return true;
-    };
-    if (!start(QStringLiteral("KTBTempTable")))
-        return false;
-    QString text;
-    const auto flush = [&] {
-        if (!text.isEmpty() && !isSpace(text))
-            w.writeCharacters(text);
-        text.clear();
-    };
-    for (int depth = 1; depth > 0;) {
-        const QXmlStreamReader::TokenType token = r.readNext();
-        if (token == QXmlStreamReader::Characters && !r.isCDATA()) {
-            if (r.text().contains(QLatin1Char('\r')))
-                return false;
-            text.append(r.text());
-            continue;
-        }
-        flush();
-        switch (token) {
-        case QXmlStreamReader::StartElement:
-            if (!start(r.qualifiedName().toString()))
-                return false;
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            w.writeEndElement();
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            w.writeCDATA(r.text().toString());
-            break;
-        case QXmlStreamReader::Comment:
-            w.writeComment(r.text().toString());
-            break;
-        default:
+    w.writeStartElement(QStringLiteral("KTBTempTable"));
+    for (const QXmlStreamAttribute &a : r.attributes()) {
+        if (hasBreak(a.value()))
             return false;
-        }
+        w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
     }
-    return !w.hasError();
+    return krt::copyElementContent(r, w);
 }
 
 // The bundle through the stream reader: the document gets all but the content of the tables'
