@@ -268,8 +268,14 @@ void readData(CKXPCustomData *data, uint8_t kind, KXPProgram::Reg &r, uint8_t re
     }
 }
 
+[[noreturn]] Q_NEVER_INLINE void raiseVariableUnassigned(CKXPVarNode *node)
+{
+    kxpErrorFmt(getKTBi18nStr("Variable [%s] is not assigned a value"), node->name(), -1);
+}
+
 // What CKXPVarNode::calc does, with the value's final class known: the flag calls are direct.
-template <class D> inline void calcVariable(CKXPVarNode *node, D *value)
+// Inlined into the steps that read variables, which run once per variable and evaluation.
+template <class D> Q_ALWAYS_INLINE void calcVariable(CKXPVarNode *node, D *value)
 {
     // The flags end as the tree's four calls leave them; for these final classes clearing null
     // clears invalid too, so that call is left out.
@@ -281,7 +287,7 @@ template <class D> inline void calcVariable(CKXPVarNode *node, D *value)
             event->onQueryVarValue(static_cast<IKXPVarNode *>(node), parser->CKXPParser::queryVarValueContext());
     }
     if (!value->isAssigned())
-        kxpErrorFmt(getKTBi18nStr("Variable [%s] is not assigned a value"), node->name(), -1);
+        raiseVariableUnassigned(node);
 }
 
 } // namespace
