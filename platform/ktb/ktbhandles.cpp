@@ -1,4 +1,5 @@
 #include "ktbhandles.h"
+#include "ktbtablestamp.h"
 #include "ktbdatabaseinterfaces.h"
 #include "ktbextpropinterfaces.h"
 #include "ktbexceptions.h"
@@ -7,6 +8,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbrecordlistinterfaces.h"
 #include "ktbschemainterfaces.h"
+#include "ktbtablechanges.h"
 #include "ktbtableinterfaces.h"
 #include <QBuffer>
 #include <QCoreApplication>
@@ -110,6 +112,7 @@ struct KTBHandleAccess {
         return handle;
     }
     template <class H> static IKTBModel *anchor(const H &handle) { return handle.m_model; }
+    template <class H> static auto *object(const H &handle) { return handle.m_object; }
 };
 
 using A = KTBHandleAccess;
@@ -368,6 +371,17 @@ void KTBTable::setDisplayName(const QString &name) const
         m_object->setDisplayName(name);
 }
 int KTBTable::recordCount() const { return m_object ? m_object->recordCount() : 0; }
+
+bool ktbTableChangeStamp(const KTBTable &table, uint64_t *serial, uint64_t *changes)
+{
+    IKTBTable *object = A::object(table);
+    IKTBTableChanges *stamp = nullptr;
+    if (!object || object->QueryInterface(IID_IKTBTableChanges, reinterpret_cast<void **>(&stamp)) != S_OK || !stamp)
+        return false;
+    stamp->changeStamp(*serial, *changes);
+    stamp->Release();
+    return true;
+}
 
 KTBRecord KTBTable::records(int index) const
 {

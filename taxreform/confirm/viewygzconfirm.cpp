@@ -61,6 +61,7 @@ void ViewYGZConfirm::setProject(YGZProject *project)
 {
     YGZProjectManagerBase::setProject(project);
     m_model = project ? project->ygzModel() : KTBModel();
+    m_rateIndex.reset();
     refreshForm();
 }
 
@@ -343,12 +344,14 @@ void ViewYGZConfirm::saveInputs()
     const float eaves = m_eaves.edit ? m_eaves.edit->text().toFloat() : 0.0f;
     const float span = m_span.edit ? m_span.edit->text().toFloat() : 0.0f;
     const int place = m_frame->combo(QStringLiteral("cmb_Gcdd"))->currentData().toInt();
-    // The rate tables are read once for all groups.
-    const ygzbeijing::RateIndex rates(m_model);
+    // The rate tables are read once for all groups, and again only after they changed.
+    if (!m_rateIndex || !m_rateIndex->isCurrent(m_model))
+        m_rateIndex = std::make_unique<ygzbeijing::RateIndex>(m_model);
     for (auto it = groupCombos.cbegin(); it != groupCombos.cend(); ++it) {
         QComboBox *combo = it.value();
         const int category = combo->currentIndex() >= 0 ? combo->currentData().toInt() : 0;
-        ygzbeijing::writeTempRates(m_model, tradeGroups.value(it.key()), category, place, eaves, span, area, &rates);
+        ygzbeijing::writeTempRates(m_model, tradeGroups.value(it.key()), category, place, eaves, span, area,
+                                   m_rateIndex.get());
     }
     const KTBTable info = m_model.isNull() ? KTBTable() : m_model.findTable(QStringLiteral("DB"), QStringLiteral("ProjectInfo"));
     if (info.isNull() || info.recordCount() < 1)

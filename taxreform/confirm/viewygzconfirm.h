@@ -3,6 +3,7 @@
 // shown while a chosen category needs them; the trades' overhead and safety rates go to
 // "TempRate", and every shown row becomes a "BaseInfo" fact.
 #include "confirm/confirmframe.h"
+#include "confirm/ygzbeijingrates.h"
 #include "core/ygzproject.h"
 #include <QHash>
 #include <QList>
@@ -67,5 +68,7 @@ private:
     InputRow m_span;
     InputRow m_eaves;
     std::unique_ptr<ygzconfirm::ConfirmFrame> m_frame;
+    // The rate tables read for the last start; a later start reuses them while they are unchanged.
+    std::unique_ptr<ygzbeijing::RateIndex> m_rateIndex;
     QList<QLabel *> m_fixedCaptions;
 };

@@ -1,5 +1,6 @@
 #include "ygzbeijingrates.h"
 #include "confirm/confirmframe.h"
+#include "ktb/ktbtablestamp.h"
 #include <QDebug>
 #include <QString>
 #include <cmath>
@@ -377,6 +378,9 @@ RateIndex::RateIndex(const KTBModel &model)
     : m_overhead(beijingRows(model, "GLFCostRate", "GLFContentID", nullptr, "minCFkd", "maxCFkd", "minYG", "maxYG")),
       m_safety(beijingRows(model, "SafeCostRate", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", nullptr, nullptr))
 {
+    m_stamps[0] = stampOf(model, "GLFCostRate");
+    m_stamps[1] = stampOf(model, "SafeCostRate");
+    m_stamps[2] = stampOf(model, "RateCondition");
     m_conditions = beijingTable(model, "RateCondition");
     const int trade = m_conditions.isNull() ? -1 : beijingStoredField(m_conditions, "NormTradeID", true);
     if (trade < 0)
@@ -389,6 +393,25 @@ RateIndex::RateIndex(const KTBModel &model)
             m_conditionByTrade.insert(value, i);
     }
     m_conditionsUsable = true;
+}
+
+RateIndex::Stamp RateIndex::stampOf(const KTBModel &model, const char *table)
+{
+    Stamp stamp;
+    const KTBTable rows = beijingTable(model, table);
+    stamp.known = !rows.isNull() && ktbTableChangeStamp(rows, &stamp.table, &stamp.changes);
+    return stamp;
+}
+
+bool RateIndex::isCurrent(const KTBModel &model) const
+{
+    const char *const names[] = {"GLFCostRate", "SafeCostRate", "RateCondition"};
+    for (int i = 0; i < 3; ++i) {
+        const Stamp now = stampOf(model, names[i]);
+        if (!now.known || !m_stamps[i].known || now.table != m_stamps[i].table || now.changes != m_stamps[i].changes)
+            return false;
+    }
+    return true;
 }
 
 KTBRecord RateIndex::condition(const KTBModel &model, int trade) const

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QVector>
+#include <cstdint>
 #include <utility>
 
 namespace ygzbeijing {
@@ -27,8 +28,18 @@ public:
     const Rows &safety() const { return m_safety; }
     // The first "RateCondition" record of the trade, as a look-up of the trade would find it.
     KTBRecord condition(const KTBModel &model, int trade) const;
+    // Whether the index still stands for the model's rate tables: none of the three changed since
+    // it was read.
+    bool isCurrent(const KTBModel &model) const;
 
 private:
+    struct Stamp {
+        bool known = false;
+        uint64_t table = 0, changes = 0;
+    };
+    static Stamp stampOf(const KTBModel &model, const char *table);
+    Stamp m_stamps[3];
+
     Rows m_overhead, m_safety;
     KTBTable m_conditions;
     bool m_conditionsUsable = false;

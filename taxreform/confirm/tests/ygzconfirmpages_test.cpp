@@ -805,4 +805,50 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingSecondProjectStartsAfresh)
     EXPECT_TRUE(confirmfixtures::baseInfo(projects[0]->ygz()).isEmpty());
 }
 
+// A later start reads the rate tables again once they changed, and not before: an edited rate
+// and a rate row put in front of a trade's rows reach the next start's records.
+TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingStartsAgainAfterTheRatesChanged)
+{
+    Project p(QString(), QString(), QString(), nullptr);
+    ASSERT_TRUE(p.app.write(QString::fromUtf8(kBeijingTemplate))) << p.app.error().toStdString();
+    p.project.clear();
+    p.project.prepareWorkFolder();
+    const KTBModel m = p.ygz();
+    addRow(m, "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
+    ViewYGZConfirm page;
+    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+    page.show();
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->findText(QStringLiteral("住宅")) >= 0)
+            box->setCurrentIndex(box->findText(QStringLiteral("住宅")));
+    pick(&page, "cmb_Gcdd", QStringLiteral("城区"));
+    const KTBTable tempRate = m.findTable(QStringLiteral("DB"), QStringLiteral("TempRate"));
+    const auto start = [&] {
+        const int before = tempRate.recordCount();
+        QTest::mouseClick(button(&page), Qt::LeftButton);
+        QStringList rates;
+        for (int i = before; i < tempRate.recordCount(); ++i) {
+            const KTBRecord r = tempRate.records(i);
+            rates << QStringList({r.asString(QStringLiteral("NormTradeID")),
+                                  QString::number(r.asFloat(QStringLiteral("SafeRate")), 'g', 6),
+                                  r.asString(QStringLiteral("QYGLFFL"))})
+                         .join(QLatin1Char('|'));
+        }
+        return rates;
+    };
+    const QStringList first = facts({"1|0.01|30%", "2|0.03|40%", "3|0.04|50%"});
+    EXPECT_EQ(start(), first);
+    EXPECT_EQ(start(), first);
+    const KTBTable overhead = m.findTable(QStringLiteral("DB"), QStringLiteral("GLFCostRate"));
+    overhead.locate(QStringLiteral("GLFContentID"), 103).setAsString(QStringLiteral("PercentRate"), QStringLiteral("35%"));
+    const KTBTable safety = m.findTable(QStringLiteral("DB"), QStringLiteral("SafeCostRate"));
+    KTBRecord front = safety.newRecord();
+    front.setAsInteger(QStringLiteral("NormTradeID"), 2);
+    front.setAsFloat(QStringLiteral("Rate"), 0.05);
+    safety.insert(0, front);
+    const QStringList changed = facts({"1|0.01|35%", "2|0.05|40%", "3|0.04|50%"});
+    EXPECT_EQ(start(), changed);
+    EXPECT_EQ(start(), changed);
+}
+
 } // namespace ygzconfirmpages_test
