@@ -1,5 +1,7 @@
 #include "katgridadapter.h"
 
+#include <vector>
+
 #include "katexceptions.h"
 #include "katsupport.h"
 
@@ -360,14 +362,23 @@ QString KATVirtualGridAdapter::getCellValues(QString strAStartCol, QString strAE
         }
     }
     if (c2 >= 0) {
+        // Which rows show, and where, is the same for every column: asked once per row.
+        std::vector<int> rows;
+        bool rowsKnown = false;
         for (int c = qMax(c1, 0); c <= c2; ++c) {
             if (!isColumnShown(c))
                 continue;
+            if (!rowsKnown) {
+                for (int j = qMax(r1, 0); j <= r2; ++j)
+                    if (isRowShown(j))
+                        rows.push_back(logicalIndex(j, 2));
+                rowsKnown = true;
+            }
             const int logicalColumn = logicalIndex(c, 1);
             QStringList values;
-            for (int j = r1; j <= r2; ++j)
-                if (j >= 0 && isRowShown(j))
-                    values.append(cellText(logicalColumn, logicalIndex(j, 2)));
+            values.reserve(int(rows.size()));
+            for (int row : rows)
+                values.append(cellText(logicalColumn, row));
             map.insert(columnName(c), values);
         }
     }

@@ -18,6 +18,17 @@ QString quoted(QString text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// Whether a map value must be quoted: one pass for the characters the plain form cannot hold.
+bool needsQuotes(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == ':' || u == '\'' || u == '\n' || u == '\r')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString yamlListText(const QStringList &items)
@@ -34,7 +45,16 @@ QString yamlListText(const QStringList &items)
 
 QString yamlMapText(const QMap<QString, QStringList> &map)
 {
-    QString out = QStringLiteral("---");
+    // Sized once: a whole grid's reply is long, and growing it piece by piece copies it often.
+    int size = 3;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        size += it.key().size() + 6;
+        for (const QString &value : it.value())
+            size += value.size() + 6;
+    }
+    QString out;
+    out.reserve(size);
+    out += QLatin1String("---");
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         QString key = it.key();
         if (key.contains(QLatin1Char('\\')) || key.contains(QLatin1Char('\n'))) {
@@ -42,12 +62,18 @@ QString yamlMapText(const QMap<QString, QStringList> &map)
             key.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             key.replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
-        out += QStringLiteral("\r\n\"") + key + QStringLiteral("\": ");
+        out += QLatin1String("\r\n\"");
+        out += key;
+        out += QLatin1String("\": ");
         for (const QString &value : it.value()) {
-            if (value.contains(QLatin1Char(':')) || value.contains(QLatin1Char('\'')) || hasLineBreak(value))
-                out += QStringLiteral("\r\n- ") + quoted(value);
-            else
-                out += QStringLiteral("\r\n- '") + value + QLatin1Char('\'');
+            if (needsQuotes(value)) {
+                out += QLatin1String("\r\n- ");
+                out += quoted(value);
+            } else {
+                out += QLatin1String("\r\n- '");
+                out += value;
+                out += QLatin1Char('\'');
+            }
         }
     }
     return out;

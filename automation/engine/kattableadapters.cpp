@@ -22,6 +22,13 @@ const char kNoAdapterSuffix[] = ":没有找到当前格子中的控件的合适�
 
 QString mouseButton(bool right) { return right ? QStringLiteral("r") : QStringLiteral("l"); }
 
+// The cell under the view's root, for callers that hold the view already.
+QModelIndex cellIndexIn(QTableView *table, int column, int row)
+{
+    QAbstractItemModel *model = table->model();
+    return model ? model->index(row, column, table->rootIndex()) : QModelIndex();
+}
+
 } // namespace
 
 QTableView *KATQTableViewAdapter::view()
@@ -144,11 +151,11 @@ QString KATQTableViewAdapter::cellText(int column, int row)
     QTableView *table = view();
     if (table->rowSpan(row, column) > 1 || table->columnSpan(row, column) > 1) {
         // The span's owner sits at the top-left corner of the merged rectangle.
-        const QModelIndex owner = table->indexAt(table->visualRect(cellIndex(column, row)).topLeft());
+        const QModelIndex owner = table->indexAt(table->visualRect(cellIndexIn(table, column, row)).topLeft());
         if (owner.isValid())
             return owner.data(Qt::DisplayRole).toString();
     }
-    const QModelIndex index = cellIndex(column, row);
+    const QModelIndex index = cellIndexIn(table, column, row);
     QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) {
         const QVariant check = index.data(Qt::CheckStateRole);
