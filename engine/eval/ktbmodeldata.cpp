@@ -14,6 +14,7 @@
 #include "ktbrecordinterfaces.h"
 #include "ktbtableinterfaces.h"
 #include "kxpexception.h"
+#include "kxmlcheck.h"
 #include <QDomDocument>
 
 namespace {
@@ -146,7 +147,9 @@ void CKXPTableData::setAsString(const QString &value)
         kxpError(getKTBi18nStr("Internal Error: uncompress failed!"), -1);
     expanded.seek(0);
     QDomDocument document;
-    if (!document.setContent(expanded.readAll()))
+    const QByteArray text = expanded.readAll();
+    // The document parser recurses per level: a table text nested too deep is none.
+    if (!checkXMLText(text, nullptr, kXMLMaxNesting) || !document.setContent(text))
         kxpError(getKTBi18nStr("Table text is not an XML document"), -1);
     if (!g_tableText.readTempTable)
         kxpError(getKTBi18nStr("The XML form of tables is not installed"), -1);

@@ -7,6 +7,7 @@
 #include "ktbsubmodelfile.h"
 #include "ktbsubmodeltables.h"
 #include "ktextfuncs.h"
+#include "kxmlcheck.h"
 #include "kxpengineinterfaces.h"
 #include "kxpinterfaces.h"
 #include <QBuffer>
@@ -354,7 +355,10 @@ void CKTBSubModelInfo::loadFromXMLString(const QString &text)
     QString error;
     int line = 0;
     int column = 0;
-    // A text that does not parse would otherwise empty the configuration.
+    // A text that does not parse would otherwise empty the configuration; the document parser
+    // recurses per level, so the nesting is checked first.
+    if (!checkXMLNesting(text, &error, kXMLMaxNesting))
+        xmlTextInvalid(error);
     if (!document.setContent(text, true, &error, &line, &column))
         xmlTextInvalid(QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column));
     KTBSubModelCfgXML().readDocument(document, this);
@@ -396,6 +400,8 @@ void CKTBSubModelInfo::fromVariant(const QVariant &value)
     QString error;
     int line = 0;
     int column = 0;
+    if (!checkXMLText(value.toByteArray(), &error, kXMLMaxNesting))
+        xmlTextInvalid(error);
     if (!document.setContent(&stream, false, &error, &line, &column))
         xmlTextInvalid(QStringLiteral("%1 (%2:%3)").arg(error).arg(line).arg(column));
     KTBSubModelCfgXML().readDocument(document, this);

@@ -6,6 +6,7 @@
 #include "ktbsubmodelinfo.h"
 #include "ktbsubmodeltables.h"
 #include "kxpengine.h"
+#include "ktestsupport.h"
 #include <QBuffer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -337,6 +338,26 @@ TEST_F(SubModelInfoTest, XMLTextThatDoesNotParseIsRefused)
     EXPECT_EQ(streamOf(info), before);
     EXPECT_NE(raised([&] { info->fromVariant(QVariant(QStringLiteral("not xml"))); }).code, 0);
     EXPECT_EQ(streamOf(info), before);
+}
+
+class DeepNesting : public SubModelInfoTest {};
+
+// The document parser recurses per level: a text nested 100,000 deep is refused before it is
+// built, in a child so that a parser that recursed could only end that one.
+TEST_F(DeepNesting, ConfigurationTextsNestedBeyondTheLimitAreRefusedInAChild)
+{
+    fill(info);
+    const QByteArray before = streamOf(info);
+    const QByteArray deep = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        const Raised text = raised([&] { info->loadFromXMLString(QString::fromLatin1(deep)); });
+        const Raised variant = raised([&] { info->fromVariant(QVariant(deep)); });
+        return text.message.toUtf8() + "|" + variant.message.toUtf8() + "|" +
+               QByteArray(streamOf(info) == before ? "kept" : "changed");
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.result.count("elements nest deeper than 256 levels"), 2) << run.result.constData();
+    EXPECT_TRUE(run.result.endsWith("|kept")) << run.result.constData();
 }
 
 TEST_F(SubModelInfoTest, XMLTextFormsRoundTrip)
