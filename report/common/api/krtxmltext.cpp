@@ -5,67 +5,112 @@
 
 namespace krt {
 
+namespace {
+
+// Byte classes, one pass for every rule: what a byte means outside tags, inside a tag and inside
+// a quoted value.
+enum : uchar { kPlain = 0, kRefused, kOpen, kNameStart, kNameMore, kSeparator, kQuote, kClose };
+
+struct Classes {
+    std::array<uchar, 256> outside{}; // kPlain, kOpen or kRefused
+    std::array<uchar, 256> tag{};     // kRefused unless listed
+    std::array<uchar, 256> quoted{};  // kPlain, kQuote or kRefused
+};
+
+const Classes &classes()
+{
+    static const Classes k = [] {
+        Classes c;
+        for (int b = 0; b < 0x20; ++b)
+            c.outside[size_t(b)] = c.quoted[size_t(b)] = kRefused;
+        c.outside['\t'] = c.outside['\n'] = c.outside['\r'] = kPlain;
+        c.outside['<'] = kOpen;
+        c.quoted['<'] = kRefused;
+        c.quoted['"'] = c.quoted['\''] = kQuote;
+        c.tag.fill(kRefused);
+        for (int b = 'A'; b <= 'Z'; ++b)
+            c.tag[size_t(b)] = c.tag[size_t(b + 'a' - 'A')] = kNameStart;
+        c.tag['_'] = c.tag[':'] = kNameStart;
+        for (int b = '0'; b <= '9'; ++b)
+            c.tag[size_t(b)] = kNameMore;
+        c.tag['.'] = c.tag['-'] = kNameMore;
+        c.tag[' '] = c.tag['\t'] = c.tag['\n'] = c.tag['\r'] = c.tag['='] = c.tag['/'] = kSeparator;
+        c.tag['"'] = c.tag['\''] = kQuote;
+        c.tag['>'] = kClose;
+        return c;
+    }();
+    return k;
+}
+
+} // namespace
+
 bool xmlReadsAlikeInBothParsers(const QByteArray &text)
 {
-    const char *p = text.constData();
-    const char *const end = p + text.size();
-    for (const char *c = p; c < end; ++c)
-        if (uchar(*c) < 0x20 && *c != '\t' && *c != '\n' && *c != '\r')
-            return false;
-    const auto skipPast = [&](const char *mark, int length) {
-        const char *found = std::search(p, end, mark, mark + length);
-        p = found == end ? end : found + length;
+    const Classes &k = classes();
+    const uchar *p = reinterpret_cast<const uchar *>(text.constData());
+    const uchar *const end = p + text.size();
+    // Comments, character data and instructions are skipped whole, their bytes checked alone.
+    const auto skipPast = [&](const char *mark, size_t length) {
+        const uchar *found = std::search(p, end, mark, mark + length);
+        const uchar *next = found == end ? end : found + length;
+        for (; p < next; ++p)
+            if (k.outside[*p] == kRefused)
+                return false;
+        return true;
     };
-    // Byte classes inside a tag: 0 refused, 1 starts a name, 2 continues one, 3 separates, 4 quotes.
-    static const std::array<uchar, 256> kinds = [] {
-        std::array<uchar, 256> k{};
-        for (int c = 'A'; c <= 'Z'; ++c)
-            k[size_t(c)] = k[size_t(c + 'a' - 'A')] = 1;
-        k['_'] = k[':'] = 1;
-        for (int c = '0'; c <= '9'; ++c)
-            k[size_t(c)] = 2;
-        k['.'] = k['-'] = 2;
-        k[' '] = k['\t'] = k['\n'] = k['\r'] = k['='] = k['/'] = 3;
-        k['"'] = k['\''] = 4;
-        return k;
-    }();
     while (p < end) {
-        p = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
-        if (!p)
-            return true;
-        if (end - p >= 4 && memcmp(p, "<!--", 4) == 0) {
-            skipPast("-->", 3);
-        } else if (end - p >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
-            skipPast("]]>", 3);
-        } else if (end - p >= 2 && p[1] == '?') {
-            skipPast("?>", 2);
-        } else if (end - p >= 2 && p[1] == '!') {
+        const uchar kind = k.outside[*p];
+        if (kind == kPlain) {
+            ++p;
+            continue;
+        }
+        if (kind == kRefused)
+            return false;
+        const size_t left = size_t(end - p);
+        if (left >= 4 && memcmp(p, "<!--", 4) == 0) {
+            if (!skipPast("-->", 3))
+                return false;
+        } else if (left >= 9 && memcmp(p, "<![CDATA[", 9) == 0) {
+            if (!skipPast("]]>", 3))
+                return false;
+        } else if (left >= 2 && p[1] == '?') {
+            if (!skipPast("?>", 2))
+                return false;
+        } else if (left >= 2 && p[1] == '!') {
             return false;
         } else {
-            bool inName = false;
-            for (++p; p < end && *p != '>'; ++p) {
-                switch (kinds[uchar(*p)]) {
-                case 1:
-                    inName = true;
-                    break;
-                case 2:
-                    if (!inName)
-                        return false;
-                    break;
-                case 3:
-                    inName = false;
-                    break;
-                case 4: {
-                    const char quote = *p;
-                    for (++p; p < end && *p != quote; ++p)
-                        if (*p == '\t' || *p == '\n' || *p == '\r' || *p == '<')
+            // A tag: names of plain ASCII, and quoted values without a raw tab, break or "<".
+            for (++p; p < end;) {
+                switch (k.tag[*p]) {
+                case kNameStart:
+                    do
+                        ++p;
+                    while (p < end && (k.tag[*p] == kNameStart || k.tag[*p] == kNameMore));
+                    continue;
+                case kSeparator:
+                    ++p;
+                    continue;
+                case kQuote: {
+                    const uchar quote = *p;
+                    for (++p; p < end; ++p) {
+                        const uchar q = k.quoted[*p];
+                        if (q == kPlain)
+                            continue;
+                        if (q == kRefused)
                             return false;
-                    inName = false;
-                    break;
+                        if (*p == quote)
+                            break;
+                    }
+                    if (p < end)
+                        ++p;
+                    continue;
                 }
-                default:
+                case kClose:
+                    break;
+                default: // a digit, "." or "-" that starts no name, or any other byte
                     return false;
                 }
+                break;
             }
             if (p < end)
                 ++p;

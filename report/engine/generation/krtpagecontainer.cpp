@@ -2,6 +2,7 @@
 #include "krterrors.h"
 #include "krtimage.h"
 #include "krtmetadata.h"
+#include "krtpagexml.h"
 #include "krtxmltext.h"
 #include "kvnxml/kvnxml.h"
 #include "kvnzip/kvnzip.h"
@@ -30,18 +31,49 @@ constexpr qint64 kPcMaxFileSize = qint64(512) * 1024 * 1024;
 
 [[noreturn]] void pcRaise(const char *text) { krtError(QString::fromUtf8(text), -1); }
 
+// The document's text in the file's form: zipped, or as it is.
+QByteArray pcFormatted(QByteArray bytes, KRTFileFormat format)
+{
+    if (format != ffCompressed)
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadWrite);
+    if (!zipStream(&buffer, QString()))
+        krtError(QString::fromUtf8(kPcCannotWrite).arg(QStringLiteral("zip"), QStringLiteral("zip")), -1);
+    buffer.close();
+    return bytes;
+}
+
 QByteArray pcDocumentBytes(const QDomDocument &doc, KRTFileFormat format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadWrite);
+    buffer.open(QIODevice::WriteOnly);
     saveXMLDocument(doc, &buffer);
-    // Rewound before zipping, so the archive always holds the whole document.
-    buffer.seek(0);
-    if (format == ffCompressed && !zipStream(&buffer, QString()))
-        krtError(QString::fromUtf8(kPcCannotWrite).arg(QStringLiteral("zip"), QStringLiteral("zip")), -1);
     buffer.close();
-    return bytes;
+    return pcFormatted(bytes, format);
+}
+
+// The text the DOM saver gives for a root element of that name filled by writeBody, written
+// straight; a part the text writer does not lay out sends the whole file through the DOM.
+template <class Body, class Dom>
+QByteArray pcFileBytes(const char *root, const Body &writeBody, const Dom &dom, KRTFileFormat format)
+{
+    QByteArray text;
+    try {
+        krtpagexml::Writer writer(text);
+        writer.declaration();
+        writer.start(root);
+        writeBody(writer);
+        writer.end();
+    } catch (const krtpagexml::NotPlain &) {
+        QDomDocument doc = createXMLDocument(true, true);
+        QDomElement element = doc.createElement(QString::fromLatin1(root));
+        doc.appendChild(element);
+        dom(element);
+        return pcDocumentBytes(doc, format);
+    }
+    return pcFormatted(text, format);
 }
 
 // File bytes as XML text, unzipped first when they are an archive; false for a damaged archive.
@@ -223,6 +255,19 @@ void CKRTPage::saveToXMLNode(QDomElement &element)
     }
 }
 
+void CKRTPage::writeXml(krtpagexml::Writer &w)
+{
+    w.part(QStringLiteral("PageSetting"), [&](QDomElement &e) { m_setting.saveToXMLNode(e); });
+    w.part(QStringLiteral("PageAttribs"), [&](QDomElement &e) { m_attribs.saveToXMLNode(e); });
+    w.start("Grids");
+    for (const auto &g : m_grids) {
+        w.start("Grid");
+        g->writeXml(w);
+        w.end();
+    }
+    w.end();
+}
+
 void CKRTPage::loadFromXMLNode(const QDomElement &element)
 {
     const QDomElement setting = findChildNode(element, QStringLiteral("PageSetting"));
@@ -242,7 +287,7 @@ void CKRTPage::loadFromXMLNode(const QDomElement &element)
     }
 }
 
-void CKRTPage::loadFromXmlStream(QXmlStreamReader &r, QDomDocument &scratch)
+void CKRTPage::loadFromXmlStream(QXmlStreamReader &r)
 {
     // Only the first child of each name counts, as findChildNode finds it.
     bool setting = false;
@@ -251,14 +296,23 @@ void CKRTPage::loadFromXmlStream(QXmlStreamReader &r, QDomDocument &scratch)
     m_grids.clear();
     while (r.readNextStartElement()) {
         const QStringRef name = r.qualifiedName();
+        // Both parts are read from their attributes alone, as their DOM readers read them.
         if (!setting && pcSameName(name, QLatin1String("PageSetting"))) {
             setting = true;
-            m_setting.loadFromXMLNode(pcCopyElement(r, scratch));
+            const QXmlStreamAttributes a = r.attributes();
+            m_setting.loadFromAttributes([&](const QString &n) {
+                for (const QXmlStreamAttribute &x : a)
+                    if (x.qualifiedName() == n)
+                        return x.value().toString();
+                return QString();
+            });
+            r.skipCurrentElement();
         } else if (!attribs && pcSameName(name, QLatin1String("PageAttribs"))) {
             attribs = true;
-            const QDomElement e = pcCopyElement(r, scratch);
             m_attribs.clear();
-            m_attribs.loadFromXMLNode(e);
+            for (const QXmlStreamAttribute &x : r.attributes())
+                m_attribs.addStr(x.qualifiedName().toString(), x.value().toString());
+            r.skipCurrentElement();
         } else if (!grids && pcSameName(name, QLatin1String("Grids"))) {
             grids = true;
             while (r.readNextStartElement()) {
@@ -389,6 +443,22 @@ void CKRTPageContainer::saveToXMLNode(QDomElement &element)
     }
 }
 
+void CKRTPageContainer::writeXml(krtpagexml::Writer &w)
+{
+    w.attribute("Version", QStringLiteral("4.0"));
+    w.part(QStringLiteral("Attrib"), [&](QDomElement &e) { m_attribs.saveToXMLNode(e); });
+    if (m_backImage && !m_backImage->isEmpty())
+        w.part(QStringLiteral("BackImage"), [&](QDomElement &e) { m_backImage->saveToXML(e); });
+    w.part(QStringLiteral("CellFormats"), [&](QDomElement &e) { m_formats.saveToXMLNode(e); });
+    w.start("Pages");
+    for (const auto &p : m_pages) {
+        w.start("Page");
+        p->writeXml(w);
+        w.end();
+    }
+    w.end();
+}
+
 void CKRTPageContainer::loadFromXMLNode(const QDomElement &element)
 {
     m_pages.clear();
@@ -448,7 +518,7 @@ bool CKRTPageContainer::loadFromXmlStream(QXmlStreamReader &r)
             pages = true;
             while (r.readNextStartElement()) {
                 auto page = std::make_unique<CKRTPage>(this);
-                page->loadFromXmlStream(r, scratch);
+                page->loadFromXmlStream(r);
                 m_pages.push_back(std::move(page));
             }
         } else {
@@ -462,11 +532,8 @@ bool CKRTPageContainer::loadFromXmlStream(QXmlStreamReader &r)
 
 QByteArray CKRTPageContainer::fileBytes(KRTFileFormat format)
 {
-    QDomDocument doc = createXMLDocument(true, true);
-    QDomElement root = doc.createElement(QStringLiteral("PageContainer"));
-    doc.appendChild(root);
-    saveToXMLNode(root);
-    return pcDocumentBytes(doc, format);
+    return pcFileBytes(
+        "PageContainer", [&](krtpagexml::Writer &w) { writeXml(w); }, [&](QDomElement &e) { saveToXMLNode(e); }, format);
 }
 
 void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
@@ -653,11 +720,16 @@ void CKRTPageContainers::loadFromXMLNode(const QDomElement &element)
 
 QByteArray CKRTPageContainers::fileBytes(KRTFileFormat format)
 {
-    QDomDocument doc = createXMLDocument(true, true);
-    QDomElement root = doc.createElement(QStringLiteral("PageContainers"));
-    doc.appendChild(root);
-    saveToXMLNode(root);
-    return pcDocumentBytes(doc, format);
+    const auto body = [&](krtpagexml::Writer &w) {
+        for (CKRTPageContainer *c : m_items) {
+            // Each container's cells name formats of its own pool.
+            w.formatIndexes.clear();
+            w.start("PageContainer");
+            c->writeXml(w);
+            w.end();
+        }
+    };
+    return pcFileBytes("PageContainers", body, [&](QDomElement &e) { saveToXMLNode(e); }, format);
 }
 
 void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)

@@ -20,6 +20,9 @@ class CKRTMetaData;
 class CKRTPageContainer;
 class QDomDocument;
 class QXmlStreamReader;
+namespace krtpagexml {
+class Writer;
+}
 
 class CKRTPage : public KNoRefInterfaceObject, public IKRTPage, public IXMLPersistent {
 public:
@@ -46,9 +49,10 @@ public:
     CKRTPageContainer *owner() const { return m_owner; }
     CKRTPageSetting &pageSetting() { return m_setting; }
     CKRTPageAttribs &pageAttribs() { return m_attribs; }
-    // loadFromXMLNode over the page element the reader stands on; parts read through the DOM
-    // readers are copied into scratch first.
-    void loadFromXmlStream(QXmlStreamReader &reader, QDomDocument &scratch);
+    // loadFromXMLNode over the page element the reader stands on.
+    void loadFromXmlStream(QXmlStreamReader &reader);
+    // saveToXMLNode as text, into the page element the writer has open.
+    void writeXml(krtpagexml::Writer &writer);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
@@ -109,6 +113,8 @@ public:
     // raise, when that pass cannot give the same result (a reader error, or pages before the
     // formats they refer to): the container is then partly read and must be restored.
     bool loadFromXmlStream(QXmlStreamReader &reader);
+    // saveToXMLNode as text, into the container element the writer has open.
+    void writeXml(krtpagexml::Writer &writer);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

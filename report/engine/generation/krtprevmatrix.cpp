@@ -1,6 +1,7 @@
 #include "krtprevmatrix.h"
 #include "krterrors.h"
 #include "krtimage.h"
+#include "krtpagexml.h"
 #include "kvnxml/kvnxml.h"
 #include <QClipboard>
 #include <QDomDocument>
@@ -32,6 +33,28 @@ QString prevJoin(const std::vector<int> &values)
 std::vector<int> prevSplit(const QString &text)
 {
     std::vector<int> out;
+    // The lists this system writes, plain digits between commas, are read without the copies.
+    {
+        const QChar *c = text.constData();
+        const int n = text.size();
+        int value = 0, digits = 0;
+        bool plain = n > 0;
+        for (int i = 0; plain && i <= n; ++i) {
+            const ushort u = i < n ? c[i].unicode() : ',';
+            if (u >= '0' && u <= '9' && digits < 9) {
+                value = value * 10 + (u - '0');
+                ++digits;
+            } else if (u == ',' && digits > 0) {
+                out.push_back(value);
+                value = digits = 0;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain)
+            return out;
+        out.clear();
+    }
     const QString t = text.trimmed();
     if (t.isEmpty())
         return out;
@@ -253,30 +276,57 @@ void CKRTPrevCell::loadFromXmlStream(QXmlStreamReader &r, CKRTPrevCellFormats *f
     const QXmlStreamAttributes a = r.attributes();
     const QXmlStreamAttribute *value = nullptr, *merge = nullptr, *index = nullptr, *macro = nullptr,
                               *type = nullptr, *wrap = nullptr;
+    // The six names differ in length: one comparison each.
+    const auto is = [](const QStringRef &name, const char *wanted) {
+        const QChar *c = name.unicode();
+        for (int i = 0; i < name.size(); ++i)
+            if (c[i].unicode() != uchar(wanted[i]))
+                return false;
+        return true;
+    };
     for (const QXmlStreamAttribute &attr : a) {
         const QStringRef name = attr.qualifiedName();
-        if (name == QLatin1String("Value"))
-            value = &attr;
-        else if (name == QLatin1String("MergeID"))
-            merge = &attr;
-        else if (name == QLatin1String("CellFormatIdx"))
-            index = &attr;
-        else if (name == QLatin1String("IncludePageMacro"))
-            macro = &attr;
-        else if (name == QLatin1String("DataType"))
-            type = &attr;
-        else if (name == QLatin1String("NumAutoWrap"))
-            wrap = &attr;
+        switch (name.size()) {
+        case 5: if (is(name, "Value")) value = &attr; break;
+        case 7: if (is(name, "MergeID")) merge = &attr; break;
+        case 13: if (is(name, "CellFormatIdx")) index = &attr; break;
+        case 16: if (is(name, "IncludePageMacro")) macro = &attr; break;
+        case 8: if (is(name, "DataType")) type = &attr; break;
+        case 11: if (is(name, "NumAutoWrap")) wrap = &attr; break;
+        default: break;
+        }
     }
     const auto integer = [](const QXmlStreamAttribute *attr, int fallback) {
         if (!attr)
             return fallback;
+        // Plain digits, as written, without the general parse.
+        const QStringRef v = attr->value();
+        const QChar *c = v.unicode();
+        const int n = v.size();
+        const int from = n > 1 && c[0] == QLatin1Char('-') ? 1 : 0;
+        if (n > from && n - from <= 9) {
+            int x = 0;
+            int i = from;
+            for (; i < n && c[i].unicode() >= '0' && c[i].unicode() <= '9'; ++i)
+                x = x * 10 + (c[i].unicode() - '0');
+            if (i == n)
+                return from ? -x : x;
+        }
         bool ok = false;
-        const int v = attr->value().toInt(&ok);
-        return ok ? v : fallback;
+        const int parsed = v.toInt(&ok);
+        return ok ? parsed : fallback;
     };
     const auto boolean = [](const QXmlStreamAttribute *attr, bool fallback) {
-        return attr ? attr->value().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 : fallback;
+        if (!attr)
+            return fallback;
+        const QStringRef v = attr->value();
+        if (v.size() != 4)
+            return false;
+        const QChar *c = v.unicode();
+        if (c[0].unicode() < 0x80 && c[1].unicode() < 0x80 && c[2].unicode() < 0x80 && c[3].unicode() < 0x80)
+            return (c[0].unicode() | 0x20) == 't' && (c[1].unicode() | 0x20) == 'r' && (c[2].unicode() | 0x20) == 'u' &&
+                   (c[3].unicode() | 0x20) == 'e';
+        return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     };
     m_value = value ? value->value().toString() : QString();
     m_mergeID = integer(merge, 0);
@@ -324,6 +374,29 @@ void CKRTPrevCell::saveToXML(QDomElement &e, const CKRTPrevCellFormats *formats)
     writeBoolToXMLAttr(e, QStringLiteral("IncludePageMacro"), m_includePageMacro, false);
     writeIntToXMLAttr(e, QStringLiteral("DataType"), int(m_dataType), 0);
     writeBoolToXMLAttr(e, QStringLiteral("NumAutoWrap"), m_numAutoWrap, false);
+}
+
+void CKRTPrevCell::writeXml(krtpagexml::Writer &w, const CKRTPrevCellFormats *formats) const
+{
+    // The attributes saveToXML sets, in its order, each left out at its default.
+    if (!m_value.isEmpty())
+        w.attribute("Value", m_value);
+    if (m_mergeID != 0)
+        w.attribute("MergeID", m_mergeID);
+    const CKRTPrevCellFormat *format = m_format.format();
+    auto known = w.formatIndexes.find(format);
+    if (known == w.formatIndexes.end())
+        known = w.formatIndexes.emplace(format, formats->indexOf(format)).first;
+    if (known->second != 0)
+        w.attribute("CellFormatIdx", known->second);
+    if (m_includePageMacro)
+        w.attribute("IncludePageMacro", QStringLiteral("True"));
+    if (int(m_dataType) != 0)
+        w.attribute("DataType", int(m_dataType));
+    if (m_numAutoWrap)
+        w.attribute("NumAutoWrap", QStringLiteral("True"));
+    if (m_backImage && !m_backImage->isEmpty())
+        w.part(QStringLiteral("BackImage"), [&](QDomElement &e) { m_backImage->saveToXML(e); });
 }
 
 CKRTPrevMatrix::CKRTPrevMatrix(CKRTPrevCellFormats *formats, int cols, int rows) : m_formats(formats)
@@ -710,6 +783,59 @@ void CKRTPrevMatrix::saveToXMLNode(QDomElement &e)
     for (const auto &c : m_cells) {
         QDomElement child = addChild(e, QStringLiteral("Cell"));
         c->saveToXML(child, m_formats);
+    }
+}
+
+void CKRTPrevMatrix::writeXml(krtpagexml::Writer &w) const
+{
+    if (m_colCount != 0)
+        w.attribute("ColCount", m_colCount);
+    if (m_rowCount != 0)
+        w.attribute("RowCount", m_rowCount);
+    if (m_fixedRows != 0)
+        w.attribute("FixedRows", m_fixedRows);
+    if (m_fixedCols != 0)
+        w.attribute("FixedCols", m_fixedCols);
+    std::vector<int> widths, tops, bottoms, heights, lefts, rights, levels, expanded;
+    for (const auto &c : m_cols) {
+        widths.push_back(c.width);
+        tops.push_back(c.topLines);
+        bottoms.push_back(c.bottomLines);
+    }
+    for (const auto &r : m_rows) {
+        heights.push_back(r.height);
+        lefts.push_back(r.leftLines);
+        rights.push_back(r.rightLines);
+        levels.push_back(r.level);
+        expanded.push_back(r.expanded ? 1 : 0);
+    }
+    const auto text = [&](const char *name, const std::vector<int> &v) {
+        const QString joined = prevJoin(v);
+        if (!joined.isEmpty())
+            w.attribute(name, joined);
+    };
+    text("ColWidths", widths);
+    text("RowHeights", heights);
+    if (m_left != 0)
+        w.attribute("Left", m_left);
+    if (m_top != 0)
+        w.attribute("Top", m_top);
+    const auto list = [&](const char *name, const std::vector<int> &v) {
+        if (std::any_of(v.begin(), v.end(), [](int x) { return x != 0; }))
+            text(name, v);
+    };
+    list("TopLines", tops);
+    list("BottomLines", bottoms);
+    list("LeftLines", lefts);
+    list("RightLines", rights);
+    list("RowLevels", levels);
+    list("RowExpanded", expanded);
+    if (m_boundLineColor != 2)
+        w.attribute("BoundLineColor", m_boundLineColor);
+    for (const auto &c : m_cells) {
+        w.start("Cell");
+        c->writeXml(w, m_formats);
+        w.end();
     }
 }
 

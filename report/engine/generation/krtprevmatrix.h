@@ -14,6 +14,9 @@ class CKRTImage;
 class QDomElement;
 class QPainter;
 class QXmlStreamReader;
+namespace krtpagexml {
+class Writer;
+}
 
 // Page macros in result cell texts: a name between two U+266B marks, such as "♫页数♫" (the page
 // number) or "♫总页数♫" (the page count); workbooks turn them into their page fields.
@@ -65,6 +68,8 @@ public:
     void saveToXML(QDomElement &element, const CKRTPrevCellFormats *formats) const;
     // The same read from the cell element the reader stands on; the reader ends on its end tag.
     void loadFromXmlStream(QXmlStreamReader &reader, CKRTPrevCellFormats *formats);
+    // saveToXML's element as text.
+    void writeXml(krtpagexml::Writer &writer, const CKRTPrevCellFormats *formats) const;
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;
@@ -159,6 +164,8 @@ public:
     // loadFromXMLNode over the grid element the reader stands on, with the same checks; the reader
     // ends on its end tag. A reader error raises, and the grid is then kept as it was.
     void loadFromXmlStream(QXmlStreamReader &reader);
+    // saveToXMLNode's attributes and cells as text, into the grid element the writer has open.
+    void writeXml(krtpagexml::Writer &writer) const;
 
     CKRTPrevCell *cellAt(int col, int row) const;
     CKRTPrevCellFormats *formats() const { return m_formats; }

@@ -27,7 +27,10 @@ const QString kWmFontColor = QStringLiteral("FontColor");
 const QString kWmOrientation = QStringLiteral("m_fontOrientation");
 const QString kWmTextOpacity = QStringLiteral("TextOpacity");
 
-int psNumber(const QDomElement &e, const QString &name) { return e.attribute(name).trimmed().toInt(); }
+int psNumber(const std::function<QString(const QString &)> &value, const QString &name)
+{
+    return value(name).trimmed().toInt();
+}
 
 } // namespace
 
@@ -57,6 +60,11 @@ void CKRTPageSetting::saveToXMLNode(QDomElement &e)
 
 void CKRTPageSetting::loadFromXMLNode(const QDomElement &e)
 {
+    loadFromAttributes([&](const QString &name) { return e.attribute(name); });
+}
+
+void CKRTPageSetting::loadFromAttributes(const std::function<QString(const QString &)> &e)
+{
     m_orientation = KRTPrinterOrientation(psNumber(e, kPsOrientation));
     m_leftMargin = psNumber(e, kPsLeft);
     m_topMargin = psNumber(e, kPsTop);
@@ -67,7 +75,7 @@ void CKRTPageSetting::loadFromXMLNode(const QDomElement &e)
     m_paperHeight = psNumber(e, kPsPaperHeight);
     m_bindLineSpace = psNumber(e, kPsBindLineSpace);
     m_bindSide = KRTBindSideType(psNumber(e, kPsBindSide));
-    m_symPageMargin = e.attribute(kPsSym).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    m_symPageMargin = e(kPsSym).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 HRESULT CKRTWaterMark::_QueryInterface(REFIID iid, void **out)

@@ -3,6 +3,7 @@
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
 #include <QString>
+#include <functional>
 
 class CKRTPageSetting : public KNoRefInterfaceObject, public IKRTPageSetting, public IXMLPersistent {
 public:
@@ -32,6 +33,8 @@ public:
 
     // Every attribute is written; a missing or non-numeric one reads as 0.
     void loadFromXMLNode(const QDomElement &element) override;
+    // The same from an element's attributes as value(name) gives them (empty when missing).
+    void loadFromAttributes(const std::function<QString(const QString &)> &value);
     void saveToXMLNode(QDomElement &element) override;
 
 protected:

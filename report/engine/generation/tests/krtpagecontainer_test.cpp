@@ -2,13 +2,20 @@
 #include "krterrors.h"
 #include "krtimage.h"
 #include "krtpagecontainer.h"
+#include "krtxmltext.h"
+#include "kvnxml/kvnxml.h"
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QBuffer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -241,6 +248,160 @@ TEST(ReportContainerFile, TwoPagesBothFormats)
         EXPECT_EQ(back->pageAt(1)->pageSetting().paperWidth(), 2971);
         EXPECT_EQ(back->pageAt(1)->pageAttribs().intValue(0), 2);
     }
+}
+
+// The DOM saver's text for a root filled by saveToXMLNode.
+QByteArray domText(const char *root, const std::function<void(QDomElement &)> &save)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction("xml", "version=\"1.0\" encoding=\"utf-8\""));
+    QDomElement e = doc.createElement(root);
+    doc.appendChild(e);
+    save(e);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    saveXMLDocument(doc, &buffer);
+    return bytes;
+}
+
+// The DOM saver orders attributes by its hash: each line with its attributes sorted.
+QByteArray sortedAttributes(const QByteArray &text)
+{
+    static const QRegularExpression attribute(QStringLiteral(" ([^ =]+)=\"([^\"]*)\""));
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        QStringList found;
+        for (auto m = attribute.globalMatch(line); m.hasNext();)
+            found << m.next().captured(0);
+        found.sort();
+        QString rest = line;
+        rest.remove(attribute);
+        lines << rest + QLatin1Char('|') + found.join(QString());
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+TEST(ReportContainerFile, WrittenTextIsTheDocumentSaversText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Held c;
+    fill(*c.p, dir);
+    c->containerAttribs().itemsByName("PrePageIndex")->setAsInteger(3);
+    {
+        // The container's own back image comes from a file: a cell's picture moved up.
+        QDomDocument seed;
+        ASSERT_TRUE(seed.setContent(c->fileBytes(ffXML)));
+        const QDomNode image = seed.elementsByTagName("BackImage").at(0).cloneNode();
+        seed.documentElement().insertBefore(image, seed.documentElement().firstChild());
+        c->loadFromBytes(seed.toByteArray());
+        ASSERT_NE(c->backImage(), nullptr);
+    }
+    // Escapes, other scripts, a lone surrogate, an empty grid and a page without grids.
+    const QString values[] = {"a&b<c>d\"e'f", "]]>x]>", "\t\n\r", QString::fromUtf8("合计 €1,5 😀"),
+                              QString(QChar(0xD800)) + "z", QString(QChar(1)), " "};
+    CKRTPrevMatrix *grid = c->pageAt(0)->appendGrid();
+    grid->setColCount(int(std::size(values)));
+    grid->setRowCount(2);
+    grid->setFixedRows(1);
+    grid->setLeft(-4);
+    for (int i = 0; i < int(std::size(values)); ++i) {
+        CKRTPrevCell *cell = grid->cellAt(i, 1);
+        cell->setValue(values[i]);
+        cell->setDataType(KRTDataType(i % 3));
+        cell->setNumAutoWrap(i % 2 == 0);
+        cell->setIncludePageMacro(i == 2);
+        cell->format().assign(nullptr);
+        cell->format().setFontSize(9 + i % 2);
+    }
+    c->pageAt(1)->appendGrid();
+    c->appendPage();
+    const QByteArray dom = domText("PageContainer", [&](QDomElement &e) { c->saveToXMLNode(e); });
+    const QByteArray text = c->fileBytes(ffXML);
+    ASSERT_TRUE(text.contains("&quot;e'f") && text.contains("]]&gt;x]>") && text.contains("&#x9;&#xa;&#xd;"));
+    EXPECT_EQ(sortedAttributes(text), sortedAttributes(dom));
+
+    auto *list = new CKRTPageContainers;
+    list->AddRef();
+    Held other;
+    fill(*other.p, dir);
+    list->add(c.p);
+    list->add(other.p);
+    EXPECT_EQ(sortedAttributes(list->fileBytes(ffXML)),
+              sortedAttributes(domText("PageContainers", [&](QDomElement &e) { list->saveToXMLNode(e); })));
+    list->Release();
+}
+
+// The rules of the one-pass check as separate passes, written plainly: the control bytes first,
+// then tag by tag.
+bool readsAlikeSlowly(const QByteArray &text)
+{
+    for (char c : text)
+        if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    const auto name = [](char c, bool first) {
+        return std::isalpha(uchar(c)) || c == '_' || c == ':' || (!first && (std::isdigit(uchar(c)) || c == '.' || c == '-'));
+    };
+    int i = 0;
+    const int n = text.size();
+    const auto skipPast = [&](const char *mark) {
+        const int at = text.indexOf(mark, i);
+        i = at < 0 ? n : at + int(strlen(mark));
+    };
+    while ((i = text.indexOf('<', i)) >= 0) {
+        if (text.mid(i, 4) == "<!--") {
+            skipPast("-->");
+        } else if (text.mid(i, 9) == "<![CDATA[") {
+            skipPast("]]>");
+        } else if (text.mid(i, 2) == "<?") {
+            skipPast("?>");
+        } else if (text.mid(i, 2) == "<!") {
+            return false;
+        } else {
+            bool inName = false;
+            for (++i; i < n && text[i] != '>'; ++i) {
+                const char c = text[i];
+                if (name(c, !inName)) {
+                    inName = true;
+                } else if (strchr(" \t\n\r=/", c) && c) {
+                    inName = false;
+                } else if (c == '"' || c == '\'') {
+                    for (++i; i < n && text[i] != c; ++i)
+                        if (strchr("\t\n\r<", text[i]))
+                            return false;
+                    inName = false;
+                } else {
+                    return false;
+                }
+            }
+            ++i;
+        }
+        if (i >= n)
+            break;
+    }
+    return true;
+}
+
+TEST(ReportContainerFile, OnePassCheckKeepsTheRules)
+{
+    const std::string pieces[] = {"<", ">", "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!", "\"", "'", "a", "Z",
+                                  "_", ":", "1", ".", "-", " ", "\t", "\n", "\r", "=", "/", "\x01", "\x1f", "\x80", "\xe4\xb8\xad",
+                                  "&", "x=\"1\"", "<Cell", "/>"};
+    std::mt19937 random(195);
+    int refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text;
+        const int length = int(random() % 12);
+        for (int j = 0; j < length; ++j)
+            text += QByteArray::fromStdString(pieces[random() % std::size(pieces)]);
+        const bool expected = readsAlikeSlowly(text);
+        refused += expected ? 0 : 1;
+        ASSERT_EQ(krt::xmlReadsAlikeInBothParsers(text), expected) << text.toHex().constData();
+    }
+    // Both answers were met often.
+    EXPECT_GT(refused, 2000);
+    EXPECT_LT(refused, 18000);
 }
 
 TEST(ReportContainerFile, ListFileAndWrongKinds)
