@@ -223,11 +223,21 @@ void KVNTableView::applyModelSizes()
     QHeaderView *vh = verticalHeader();
     const bool painting = vh->updatesEnabled();
     vh->setUpdatesEnabled(false);
+    // setRowHeight(r, height, false) for each row, its checks and its quiet header once for all.
+    const QModelIndex root = rootIndex();
+    const int most = vh->maximumSectionSize();
+    bool resized = false;
+    vh->blockSignals(true);
     for (int r = 0; r < rows; ++r) {
-        const QVariant height = m->index(r, 0, rootIndex()).data(KVNRoleRowHeight);
-        if (height.isValid())
-            setRowHeight(r, height.toInt(), false);
+        const QVariant height = m->index(r, 0, root).data(KVNRoleRowHeight);
+        if (height.isValid()) {
+            vh->resizeSection(r, qMin(clipSize(height.toInt()), most));
+            resized = true;
+        }
     }
+    vh->blockSignals(false);
+    if (resized)
+        d->invalidateTree();
     vh->setUpdatesEnabled(painting);
     for (int c = 0; c < columns; ++c) {
         const QVariant width = m->index(0, c, rootIndex()).data(KVNRoleColumnWidth);
@@ -247,6 +257,12 @@ void KVNTableView::updateAll()
 
 void KVNTableView::setRowHeight(int row, int height, bool update)
 {
+    // A shown row of that height already: the header would change nothing (a refresh after
+    // attaching a model sets every row again).
+    QHeaderView *vh = verticalHeader();
+    if (update && row >= 0 && row < vh->count() && !vh->isSectionHidden(row) &&
+        vh->sectionSize(row) == qMin(clipSize(height), vh->maximumSectionSize()))
+        return;
     if (!model() || row < 0 || row >= model()->rowCount(rootIndex()))
         return;
     if (!update)
