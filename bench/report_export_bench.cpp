@@ -2,8 +2,17 @@
 // and texts, one sheet each as a sheet ends at row 65534), against libxlsxwriter writing the same cells with one format; and PDF pages per second,
 // against QPdfWriter drawing the same page pictures. Each pair prints its ratio line;
 // peak_MB is the growth of the peak resident size in a fresh child process.
+// report_pdf: the Orders report over 20,000 orders paged once, its pages to PDF against
+// QPdfWriter drawing the same pictures; report_export: the whole export (the run, then the PDF)
+// against the run alone.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
+#include "krtcomptr.h"
+#include "krtdatastore.h"
+#include "krtmetadata.h"
+#include "krtorderslinesreport.h"
+#include "krtpagebuilder.h"
+#include "krtparameters.h"
 #include "krtexport.h"
 #include "krtpagecontainer.h"
 #include <QGuiApplication>
@@ -269,17 +278,158 @@ void BM_QPdfWriterPdf(benchmark::State &state)
     state.counters["pages_per_s"] = benchmark::Counter(double(kPdfPages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+constexpr int kReportOrders = 20000;
+
+struct OrdersReport {
+    KComPtr<CKRTDataStore> store{new CKRTDataStore};
+    KComPtr<CKRTParameters> parameters{new CKRTParameters};
+    OrdersReport() { krtfixture::fillOrdersLines(store, kReportOrders, false); }
+
+    // One run of the report into a fresh container.
+    KComPtr<CKRTPageContainer> run() const
+    {
+        KComPtr<CKRTMetaData> meta(new CKRTMetaData(ritTable));
+        meta->setXML(krtfixture::ordersLinesReportXml(false, true));
+        KComPtr<CKRTPageContainer> container(new CKRTPageContainer);
+        KComPtr<CKRTPageBuilder> builder(new CKRTPageBuilder);
+        builder->setMetaData(static_cast<IKRTMetaData2 *>(meta));
+        builder->setDataStore(store);
+        builder->setParameters(parameters);
+        builder->setPageContainer(container);
+        builder->execute(nullptr);
+        return container;
+    }
+};
+
+OrdersReport &ordersReport()
+{
+    static OrdersReport *r = new OrdersReport;
+    return *r;
+}
+
+// The report's pages, run once for the PDF pair.
+CKRTPageContainer *reportPages()
+{
+    static KComPtr<CKRTPageContainer> c = ordersReport().run();
+    return c;
+}
+
+void enginePdf(CKRTPageContainer *container, const QString &path)
+{
+    krtexport::setDesktopOpener([](const QString &) {});
+    CKRTExportContext context(QStringLiteral("provider=pdfwriter;type=new;path=%1").arg(path));
+    CKRTPdfWriter writer(container, &context);
+    writer.run();
+}
+
+void peerPdf(CKRTPageContainer *container, const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(96);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    for (int i = 0; i < container->pageCount(); ++i) {
+        if (i)
+            writer.newPage();
+        const QImage image = krtexport::paintPageStandIn(container, i);
+        const double f = qMin(double(painter.viewport().width()) / image.width(), double(painter.viewport().height()) / image.height());
+        painter.save();
+        painter.scale(f, f);
+        painter.drawImage(QPoint(0, 0), image);
+        painter.restore();
+    }
+}
+
+void BM_EngineReportPdf(benchmark::State &state)
+{
+    CKRTPageContainer *c = reportPages();
+    QTemporaryDir dir;
+    for (auto _ : state)
+        enginePdf(c, dir.filePath(QStringLiteral("engine.pdf")));
+    state.counters["pages_per_s"] = benchmark::Counter(double(c->pageCount()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_QPdfWriterReportPdf(benchmark::State &state)
+{
+    CKRTPageContainer *c = reportPages();
+    QTemporaryDir dir;
+    for (auto _ : state)
+        peerPdf(c, dir.filePath(QStringLiteral("peer.pdf")));
+    state.counters["pages_per_s"] = benchmark::Counter(double(c->pageCount()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_EngineReportExport(benchmark::State &state)
+{
+    OrdersReport &r = ordersReport();
+    QTemporaryDir dir;
+    int pages = 0;
+    for (auto _ : state) {
+        KComPtr<CKRTPageContainer> c = r.run();
+        enginePdf(c, dir.filePath(QStringLiteral("export.pdf")));
+        pages = c->pageCount();
+    }
+    state.counters["pages"] = pages;
+}
+
+void BM_PagingReportExport(benchmark::State &state)
+{
+    OrdersReport &r = ordersReport();
+    int pages = 0;
+    for (auto _ : state)
+        pages = r.run()->pageCount();
+    state.counters["pages"] = pages;
+}
+
+QString pdfOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Both PDFs of the report have its pages, with the same text (poppler's reading of each).
+void checkSameReportPdfs()
+{
+    QTemporaryDir dir;
+    const QString engine = dir.filePath(QStringLiteral("engine.pdf")), peer = dir.filePath(QStringLiteral("peer.pdf"));
+    CKRTPageContainer *c = reportPages();
+    enginePdf(c, engine);
+    peerPdf(c, peer);
+    // A detail row per order and a group row and a total per city, 49 to a page.
+    const int expected = (kReportOrders + 5 * 2 + 48) / 49;
+    const auto pages = [&](const QString &path) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfOutput(QStringLiteral("pdfinfo"), {path}));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    benchratio::require(c->pageCount() == expected && pages(engine) == expected && pages(peer) == expected,
+                        "report_pdf: pages: run " + std::to_string(c->pageCount()) + ", engine PDF " +
+                            std::to_string(pages(engine)) + ", peer PDF " + std::to_string(pages(peer)) + ", expected " +
+                            std::to_string(expected));
+    benchratio::require(pdfOutput(QStringLiteral("pdftotext"), {engine, QStringLiteral("-")}) ==
+                            pdfOutput(QStringLiteral("pdftotext"), {peer, QStringLiteral("-")}),
+                        "report_pdf: the two PDFs read as other texts");
+}
+
 } // namespace
 
 BENCHMARK(BM_EngineWorkbook)->Name("engine:workbook")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlsxwriterWorkbook)->Name("xlsxwriter:workbook")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePdf)->Name("engine:pdf")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPdfWriterPdf)->Name("qpdfwriter:pdf")->Repetitions(benchratio::repetitions())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineReportPdf)->Name("engine:report_pdf")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPdfWriterReportPdf)->Name("qpdfwriter:report_pdf")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineReportExport)->Name("engine:report_export")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PagingReportExport)->Name("paging:report_export")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     checkSameWorkbooks();
+    checkSameReportPdfs();
     return benchratio::main(argc, argv);
 }
