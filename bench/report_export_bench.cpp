@@ -428,6 +428,8 @@ BENCHMARK(BM_PagingReportExport)->Name("paging:report_export")->Iterations(1)->U
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Row heights follow the font resolution: the report's pages as the run benchmark pages them.
+    qputenv("QT_FONT_DPI", "96");
     QGuiApplication app(argc, argv);
     checkSameWorkbooks();
     checkSameReportPdfs();
