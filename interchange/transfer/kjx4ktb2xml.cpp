@@ -1,6 +1,7 @@
 // The export rules: root node rules, node rules with their text and attribute rules, and the
 // adjustment that moves elements below the elements of their masters.
 #include "kjx4ktb2xml.h"
+#include "ktbtypeinterfaces.h"
 #include "vasto/vastosysutils.h"
 #include "vasto/vastoxmldoc.h"
 #include <QRegularExpression>
@@ -25,6 +26,50 @@ QString xmlSafe(QString text)
             c = QLatin1Char(' ');
     }
     return text;
+}
+// "True"/"False" lowered, characters XML does not allow made blanks.
+QString lowered(QString value)
+{
+    if (value == QLatin1String("True"))
+        value = QStringLiteral("true");
+    else if (value == QLatin1String("False"))
+        value = QStringLiteral("false");
+    return xmlSafe(value);
+}
+
+// The category a field rule reads by position: stored values (not computed or nested) of the
+// types whose field reads take them as they are; 0 leaves the read to the field object.
+int directRead(IKTBFieldSchema *schema)
+{
+    if (!schema)
+        return 0;
+    switch (schema->fieldKind()) {
+    case ::fkPrimaryKey:
+    case ::fkForeignKey:
+    case ::fkNormalData:
+    case ::fkEnum:
+        break;
+    default:
+        return 0;
+    }
+    switch (schema->dataType()) {
+    case dtString:
+    case dtText:
+        return ktbf::dcText;
+    case dtDouble:
+        return ktbf::dcFloat;
+    case dtLongInt:
+    case dtShortInt:
+    case dtByte:
+    case dtSmallInt:
+    case dtWord:
+    case dtInt64:
+        return ktbf::dcInteger;
+    case dtBoolean:
+        return ktbf::dcBoolean;
+    default:
+        return 0;
+    }
 }
 } // namespace
 
@@ -306,6 +351,20 @@ QString TKCE4KTB2XMLTransfer::valueOf(ValueRule &rule, IKTBRecord *record)
                     KIntfPtr<IKTBFieldSchemas> fields = schema ? adoptIntf(schema->fieldSchemas()) : KIntfPtr<IKTBFieldSchemas>();
                     rule.field = fields ? fields->indexOf(rule.source) : -1;
                     rule.table = table;
+                    rule.direct = rule.field >= 0 ? directRead(adoptIntf(fields->items(rule.field)).get()) : 0;
+                }
+                if (rule.direct) {
+                    if (record->isNullOf(rule.field))
+                        value = QString();
+                    else if (rule.direct == ktbf::dcText)
+                        value = record->asStringOf(rule.field);
+                    else if (rule.direct == ktbf::dcFloat)
+                        value = QString::number(record->asFloatOf(rule.field), 'g', 15);
+                    else if (rule.direct == ktbf::dcInteger)
+                        value = QString::number(record->asInt64Of(rule.field));
+                    else
+                        value = record->asBooleanOf(rule.field) ? QStringLiteral("True") : QStringLiteral("False");
+                    return lowered(value);
                 }
                 if (rule.field >= 0)
                     field = adoptIntf(record->fields(rule.field));
@@ -326,11 +385,7 @@ QString TKCE4KTB2XMLTransfer::valueOf(ValueRule &rule, IKTBRecord *record)
     } else {
         value = rule.source;
     }
-    if (value == QLatin1String("True"))
-        value = QStringLiteral("true");
-    else if (value == QLatin1String("False"))
-        value = QStringLiteral("false");
-    return xmlSafe(value);
+    return lowered(value);
 }
 
 void TKCE4KTB2XMLTransfer::adjust()

@@ -42,6 +42,8 @@ private:
         // The field's position in the schema of the table last met, held so it stays that table.
         KTBTablePtr table;
         int field = -1;
+        // Data types read by position (the field object reads them the same way); 0 for the rest.
+        int direct = 0;
     };
     struct AttributeRule {
         KIntfPtr<IXMLNode> node;
