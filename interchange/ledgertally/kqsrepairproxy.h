@@ -3,6 +3,7 @@
 // registration. No repair library ships with the suite: without one beside the program the
 // model is read as it is.
 #include "com/kcombase.h"
+#include "com/kbytesstream.h"
 #include "com/kistream.h"
 #include <QString>
 #include <memory>
@@ -61,28 +62,4 @@ private:
 };
 
 // A stream over bytes the caller keeps: reads, writes and size changes act on them directly.
-class TBytesStreamAdapter final : public IStream {
-public:
-    explicit TBytesStreamAdapter(QByteArray *bytes);
-
-    HRESULT QueryInterface(REFIID iid, void **out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT Read(void *buffer, ULONG count, ULONG *bytesRead) override;
-    HRESULT Write(const void *buffer, ULONG count, ULONG *bytesWritten) override;
-    HRESULT Seek(int64_t move, uint32_t origin, uint64_t *newPosition) override;
-    HRESULT SetSize(uint64_t newSize) override;
-    HRESULT CopyTo(IStream *target, uint64_t count, uint64_t *bytesRead, uint64_t *bytesWritten) override;
-    HRESULT Commit(uint32_t flags) override;
-    HRESULT Revert() override;
-    HRESULT LockRegion(uint64_t offset, uint64_t count, uint32_t lockType) override;
-    HRESULT UnlockRegion(uint64_t offset, uint64_t count, uint32_t lockType) override;
-    HRESULT Stat(STATSTG *statistics, uint32_t flags) override;
-    HRESULT Clone(IStream **newStream) override;
-
-private:
-    ~TBytesStreamAdapter() = default;
-    ULONG m_refs = 1;
-    QByteArray *m_bytes;
-    qint64 m_position = 0;
-};
+using TBytesStreamAdapter = KBytesIStream;
