@@ -419,9 +419,15 @@ CKRTExtendedCell::CKRTExtendedCell(CKRTCellFormatPool *formatPool, CKRTCellOptio
 
 size_t CKRTCellListMap::home(CKRTExtendCell *key) const
 {
-    // Fibonacci hashing of the address; the low bits of heap addresses carry no information.
-    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
-    return size_t(h >> 32) & (m_slots.size() - 1);
+    // Every bit of the address mixed into the low ones the table uses: a multiply alone left
+    // those to a few address bits, and some heap layouts piled the keys into long runs.
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return size_t(h) & (m_slots.size() - 1);
 }
 
 size_t CKRTCellListMap::find(CKRTExtendCell *key) const
