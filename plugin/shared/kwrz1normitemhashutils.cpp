@@ -247,8 +247,18 @@ QString TKWRZ1NormItemHashHandler::CalcHashCode(TNormItemEntity &entity)
     buffer.open(QIODevice::ReadOnly);
     quint8 digest[20];
     Sha1OfStream(digest, &buffer);
-    QString text;
-    for (quint8 b : digest)
-        text += QLatin1Char('_') + QString::number(b);
+    // "_" and the decimal value of each byte, written in place: twenty small strings per item
+    // cost more than the digest.
+    QString text(20 * 4, Qt::Uninitialized);
+    QChar *p = text.data();
+    for (quint8 b : digest) {
+        *p++ = QLatin1Char('_');
+        if (b >= 100)
+            *p++ = QLatin1Char(char('0' + b / 100));
+        if (b >= 10)
+            *p++ = QLatin1Char(char('0' + b / 10 % 10));
+        *p++ = QLatin1Char(char('0' + b % 10));
+    }
+    text.resize(int(p - text.constData()));
     return text;
 }

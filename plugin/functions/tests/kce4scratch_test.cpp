@@ -396,6 +396,11 @@ TEST(PluginScratchSort, ChildrenWithEqualKeysAreOrderedByTheirContent)
     EXPECT_EQ(TKWRZ1NormItemHashHandler::HashXML(*a), TKWRZ1NormItemHashHandler::HashXML(*b));
     TNormItemEntity empty;
     EXPECT_EQ(TKWRZ1NormItemHashHandler::CalcHashCode(empty), QString());
+    // The text is each byte of the XML's SHA-1 in decimal behind an underscore.
+    QString expected;
+    for (const char byte : QCryptographicHash::hash(TKWRZ1NormItemHashHandler::HashXML(*a), QCryptographicHash::Sha1))
+        expected += QStringLiteral("_%1").arg(uint(quint8(byte)));
+    EXPECT_EQ(TKWRZ1NormItemHashHandler::CalcHashCode(*a), expected);
 }
 
 // The loader of the scratch models: the "KTBEngine" variable names a copy of the engine when
