@@ -387,12 +387,12 @@ TEST(ReportContainerFile, OnePassCheckKeepsTheRules)
 {
     const std::string pieces[] = {"<", ">", "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>", "<!", "\"", "'", "a", "Z",
                                   "_", ":", "1", ".", "-", " ", "\t", "\n", "\r", "=", "/", "\x01", "\x1f", "\x80", "\xe4\xb8\xad",
-                                  "&", "x=\"1\"", "<Cell", "/>"};
+                                  "&", "x=\"1\"", "<Cell", "/>", "0123456789abcdef", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97"};
     std::mt19937 random(195);
     int refused = 0;
     for (int round = 0; round < 20000; ++round) {
         QByteArray text;
-        const int length = int(random() % 12);
+        const int length = int(random() % 16);
         for (int j = 0; j < length; ++j)
             text += QByteArray::fromStdString(pieces[random() % std::size(pieces)]);
         const bool expected = readsAlikeSlowly(text);
