@@ -65,7 +65,10 @@ struct KRTSortColumn {
     }
 };
 
-void sortRankTexts(const std::vector<QString> &texts, const std::vector<bool> &present, std::vector<int64_t> &ranks)
+// Without case, the distinct texts are upper-cased, not every record's: texts that differ only in
+// case then compare equal and share a rank.
+void sortRankTexts(const std::vector<QString> &texts, const std::vector<bool> &present, bool ignoreCase,
+                   std::vector<int64_t> &ranks)
 {
     QHash<QString, int> ids;
     std::vector<QString> distinct;
@@ -80,6 +83,9 @@ void sortRankTexts(const std::vector<QString> &texts, const std::vector<bool> &p
         }
         idOf[i] = it.value();
     }
+    if (ignoreCase)
+        for (QString &text : distinct)
+            text = text.toUpper();
     std::vector<int> order(distinct.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
@@ -251,8 +257,8 @@ void CKRTDataWithRecordGroup::sortByKeyColumns()
             const bool exact = field->caseSensitive();
             for (size_t i = 0; i < n; ++i)
                 if (CKRTRecord *r = records[i])
-                    texts[i] = exact ? r->asString(field) : r->asString(field).toUpper();
-            sortRankTexts(texts, present, column.signedValues);
+                    texts[i] = r->asString(field);
+            sortRankTexts(texts, present, !exact, column.signedValues);
             break;
         }
         default: break;
