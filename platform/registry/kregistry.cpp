@@ -1,6 +1,7 @@
 #include "kregistry.h"
 #include "kuserfolders.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -13,6 +14,25 @@ QString keyPart(const QString &keyPath)
     QString path = keyPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+// Qt reads a value written as "@Variant(...)" by decoding the bytes as a serialised object,
+// and a crafted count there makes it ask for all of memory and end the process. This file's own
+// values are texts and numbers, which never take that form ("@" at the start of a text is
+// written "@@"), so a file holding one did not come from here and is not read.
+bool readable()
+{
+    QFile file(registryFile());
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    static const QByteArray kSerialised("@Variant(");
+    for (int at = text.indexOf(kSerialised); at >= 0; at = text.indexOf(kSerialised, at + 1))
+        if (at == 0 || text.at(at - 1) != '@')
+            return false;
+    return true;
 }
 
 bool synced(QSettings &settings)
@@ -37,18 +57,24 @@ QString settingsKey(const QString &keyPath, const QString &valueName)
 
 QVariant value(const QString &keyPath, const QString &valueName, const QVariant &defaultValue)
 {
+    if (!readable())
+        return defaultValue;
     QSettings settings(registryFile(), QSettings::IniFormat);
     return settings.value(settingsKey(keyPath, valueName), defaultValue);
 }
 
 bool contains(const QString &keyPath, const QString &valueName)
 {
+    if (!readable())
+        return false;
     QSettings settings(registryFile(), QSettings::IniFormat);
     return settings.contains(settingsKey(keyPath, valueName));
 }
 
 bool setValue(const QString &keyPath, const QString &valueName, const QVariant &value)
 {
+    if (!readable())
+        return false;
     QSettings settings(registryFile(), QSettings::IniFormat);
     settings.setValue(settingsKey(keyPath, valueName), value);
     return synced(settings);
@@ -56,6 +82,8 @@ bool setValue(const QString &keyPath, const QString &valueName, const QVariant &
 
 bool removeValue(const QString &keyPath, const QString &valueName)
 {
+    if (!readable())
+        return false;
     QSettings settings(registryFile(), QSettings::IniFormat);
     const QString key = settingsKey(keyPath, valueName);
     // QSettings removes a group of the same name with the value; a sub-key that shares the
@@ -74,7 +102,7 @@ bool removeValue(const QString &keyPath, const QString &valueName)
 bool removeKey(const QString &keyPath)
 {
     const QString key = keyPart(keyPath);
-    if (key.isEmpty())
+    if (key.isEmpty() || !readable())
         return false;
     QSettings settings(registryFile(), QSettings::IniFormat);
     settings.remove(key);

@@ -93,6 +93,32 @@ TEST(Registry, KeyPathsWithEitherSeparatorAndTheEngineReadTheSameFile)
     EXPECT_TRUE(kreg::contains("HKEY_CURRENT_USER\\Software\\Y", "Kept"));
 }
 
+TEST(Registry, AFileWithASerialisedObjectIsNotReadNorWritten)
+{
+    freshConfig("reg-serialised");
+    // A text that starts like a serialised object is the program's own and reads back.
+    ASSERT_TRUE(kreg::setValue("HKEY_CURRENT_USER\\Software\\X", "Odd", QStringLiteral("@Variant(\\0)")));
+    EXPECT_EQ(kreg::value("HKEY_CURRENT_USER\\Software\\X", "Odd").toString(), QStringLiteral("@Variant(\\0)"));
+    // A serialised list whose count is all of memory, as another writer could leave it.
+    QFile file(kreg::registryFile());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[HKEY_LOCAL_MACHINE]\nSoftware\\Version=@Variant(\\0\\0\\0\\812\\0\\0\\5)\n");
+    file.close();
+    const QByteArray before = [] {
+        QFile f(kreg::registryFile());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_EQ(kreg::value("HKEY_CURRENT_USER\\Software\\X", "Odd", 5).toInt(), 5);
+    EXPECT_FALSE(kreg::contains("HKEY_LOCAL_MACHINE\\Software", "Version"));
+    EXPECT_FALSE(kreg::setValue("HKEY_CURRENT_USER\\Software\\X", "Path", "C:\\Prod"));
+    EXPECT_FALSE(kreg::removeValue("HKEY_CURRENT_USER\\Software\\X", "Odd"));
+    EXPECT_FALSE(kreg::removeKey("HKEY_CURRENT_USER\\Software\\X"));
+    QFile after(kreg::registryFile());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
 TEST(AutoStart, EntriesRoundTripThroughExecAsADesktopSessionReadsThem)
 {
     const QString config = freshConfig("autostart");
