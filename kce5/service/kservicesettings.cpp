@@ -33,7 +33,7 @@ void readOnce()
     g_settings.read = true;
     if (g_strConfigFileName.isEmpty())
         return;
-    QSettings file(g_strConfigFileName, QSettings::IniFormat);
+    QSettings file(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     file.beginGroup(QStringLiteral("KDoKCE5File"));
     auto text = [&file](const char *key, std::optional<QString> &out) {
         const QString value = file.value(QLatin1String(key)).toString().trimmed();

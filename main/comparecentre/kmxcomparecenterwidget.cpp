@@ -75,7 +75,7 @@ void categoryCodes(const QString &text, QString &level1Code, QString &level2Code
 
 QString sampleFile()
 {
-    QSettings config(g_strConfigFileName, QSettings::IniFormat);
+    QSettings config(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     return config.value(QStringLiteral("Compare/SampleFile"), QStringLiteral(KMX_COMPARE_SAMPLE_FILE)).toString();
 }
 

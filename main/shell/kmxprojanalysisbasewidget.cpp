@@ -312,7 +312,7 @@ void KMXProjAnalysisBaseWidget::slot_qqClicked()
     doUserBehavior(QStringLiteral("qqclient"), QString());
     setNavigationState(3);
     // The messenger's own link scheme has no handler on this platform: the web chat serves.
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     const QString chat = ini.value(QStringLiteral("Url/SupportWebChatUrl"), g_strZbUrl + QStringLiteral("webchat.html")).toString();
     kshell::openInBrowser(QUrl(chat));
 }

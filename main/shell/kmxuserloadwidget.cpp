@@ -411,7 +411,7 @@ void KMXUserLoadWidget::loginSucceeded()
     config->setValue(QStringLiteral("UserInfo"), QStringLiteral("RememberPassword"), m_rememberPass->isChecked() ? 1 : 0);
     {
         // The password never stays in the file; an old value goes now.
-        QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+        QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
         ini.remove(QStringLiteral("UserInfo/UserPassword"));
     }
     KPasswordStore *store = KPasswordStore::instance();

@@ -40,7 +40,7 @@ ReadConfigFile::ReadConfigFile()
 void ReadConfigFile::readAll()
 {
     {
-        QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+        QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
         g_strZbUrl = withSlash(ini.value(QStringLiteral("Url//KQRSUrl"), kglobal::defaultServerUrl()).toString());
         g_strServerUrl = withSlash(ini.value(QStringLiteral("Url//KMXUrl"), kglobal::defaultServerUrl()).toString());
         g_strCheckNetUrl = ini.value(QStringLiteral("Url//NetCheckUrl"), kglobal::defaultCheckNetUrl()).toString();
@@ -50,7 +50,7 @@ void ReadConfigFile::readAll()
         g_pSetting->m_bMinToTray = !ini.value(QStringLiteral("System//ExitStyle"), true).toBool();
     }
     {
-        QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+        QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
         g_strAutoLoad = ini.value(QStringLiteral("UserInfo/AotoLogin")).toString();
         g_strRememberPass = ini.value(QStringLiteral("UserInfo/RememberPassword")).toString();
         // The remembered password lives in the keyring, never in this file.
@@ -61,14 +61,14 @@ void ReadConfigFile::readAll()
         }
     }
     {
-        QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+        QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
         m_strKCEPath = ini.value(QStringLiteral("SelectFile//KCEPath")).toString();
         m_strKVQPath = ini.value(QStringLiteral("SelectFile//KVQPath")).toString();
         m_strKRBPath = ini.value(QStringLiteral("SelectFile//KRBPath")).toString();
         m_strYGZPath = ini.value(QStringLiteral("SelectFile//YGZPath")).toString();
     }
     {
-        QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+        QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
         m_nUsed = ini.value(QStringLiteral("Option/used"), 0u).toUInt();
         m_bWebDebug = ini.value(QStringLiteral("Option/WebDebug"), false).toBool();
     }
@@ -77,7 +77,10 @@ void ReadConfigFile::readAll()
 
 bool ReadConfigFile::setValue(const QString &group, const QString &key, const QVariant &value)
 {
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    const QString file = kglobal::readableIniFile(g_strConfigFileName);
+    if (file.isEmpty())
+        return false;
+    QSettings ini(file, QSettings::IniFormat);
     ini.setValue(group + QLatin1Char('/') + key, value);
     ini.sync();
     return ini.status() == QSettings::NoError;
@@ -115,7 +118,7 @@ void ReadConfigFile::markUsed()
 
 void ReadConfigFile::saveProxy(const QStringList &proxy)
 {
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Proxy/Type"), proxy.value(0));
     ini.setValue(QStringLiteral("Proxy/Position"), proxy.value(1));
     ini.setValue(QStringLiteral("Proxy/Port"), proxy.value(2));
@@ -123,7 +126,7 @@ void ReadConfigFile::saveProxy(const QStringList &proxy)
 
 QStringList ReadConfigFile::readProxy()
 {
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     g_strProxyType = ini.value(QStringLiteral("Proxy//Type")).toString();
     g_strProxyPlace = ini.value(QStringLiteral("Proxy//Position")).toString();
     g_strProxyPort = ini.value(QStringLiteral("Proxy//Port")).toString();

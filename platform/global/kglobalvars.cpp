@@ -77,6 +77,22 @@ QString defaultServerUrl()
     return QStringLiteral(KMX_DEFAULT_SERVER_URL);
 }
 
+QString readableIniFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return path;
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray text = file.readAll();
+    static const QByteArray kSerialised("@Variant(");
+    // "@" at the start of a written text is doubled, so "@@Variant(" is a text.
+    for (int at = text.indexOf(kSerialised); at >= 0; at = text.indexOf(kSerialised, at + 1))
+        if (at == 0 || text.at(at - 1) != '@')
+            return QString();
+    return path;
+}
+
 QString defaultCheckNetUrl()
 {
     return QStringLiteral(KMX_DEFAULT_CHECKNET_URL);
@@ -84,7 +100,7 @@ QString defaultCheckNetUrl()
 
 void readAccountSettings()
 {
-    QSettings settings(g_strConfigFileName, QSettings::IniFormat);
+    QSettings settings(readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("Account"));
     auto text = [&settings](const char *key, const QString &fallback) {
         const QString value = settings.value(QLatin1String(key)).toString();

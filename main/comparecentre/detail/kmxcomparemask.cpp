@@ -5,6 +5,7 @@
 #include "kmxhxdbmainwidget.h"
 
 #include "global/kglobalvars.h"
+#include "global/kglobalfuncs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -140,7 +141,7 @@ QString KMXCompareMask::firstUseFolder()
 {
     QString folder;
     if (!g_strConfigFileName.isEmpty() && QFileInfo(g_strConfigFileName).isFile())
-        folder = QSettings(g_strConfigFileName, QSettings::IniFormat).value(QStringLiteral("Compare/FirstUseFolder")).toString();
+        folder = QSettings(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat).value(QStringLiteral("Compare/FirstUseFolder")).toString();
     return folder.isEmpty() ? g_strAppPath + QStringLiteral("/KMX") : folder;
 }
 

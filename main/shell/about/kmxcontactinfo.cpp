@@ -1,6 +1,7 @@
 #include "kmxcontactinfo.h"
 
 #include "global/kglobalvars.h"
+#include "global/kglobalfuncs.h"
 #include "text/kgbkcodec.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@ static void initAboutResourceData()
 
 KMXContactInfo KMXContactInfo::read()
 {
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     // Hand-written values are UTF-8 text; values Qt wrote escaped read the same.
     ini.setIniCodec("UTF-8");
     const auto value = [&ini](const char *key, const QString &fallback) {

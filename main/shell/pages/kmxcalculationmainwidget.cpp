@@ -263,7 +263,7 @@ void KMXCalculationMainwidget::slot_popOpenActionError(int type)
 void KMXCalculationMainwidget::slot_openQQ()
 {
     // As the title bar's support chat: the messenger's link has no handler here, the web chat serves.
-    QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     const QString chat = ini.value(QStringLiteral("Url/SupportWebChatUrl"), g_strZbUrl + QStringLiteral("webchat.html")).toString();
     kshell::openInBrowser(QUrl(chat));
 }

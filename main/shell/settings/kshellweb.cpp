@@ -1,6 +1,7 @@
 #include "kshellweb.h"
 
 #include "global/kglobalvars.h"
+#include "global/kglobalfuncs.h"
 
 #include <QNetworkRequest>
 #include <QSettings>
@@ -26,7 +27,7 @@ QByteArray formBody(const FormFields &fields)
 
 int requestTimeoutMs()
 {
-    const QSettings ini(g_strConfigFileName, QSettings::IniFormat);
+    const QSettings ini(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat);
     bool ok = false;
     const int ms = ini.value(QStringLiteral("Network/RequestTimeoutMs")).toInt(&ok);
     return ok && ms > 0 ? ms : kDefaultTimeoutMs;

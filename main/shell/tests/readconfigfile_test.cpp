@@ -108,6 +108,23 @@ TEST(ShellConfigReader, FoldersOptionsAndProxyReadAndWriteBack)
     EXPECT_EQ(config->isUsed(), 1u);
 }
 
+TEST(ShellConfigReader, AFileWithASerialisedObjectGivesTheDefaultsAndIsNotWritten)
+{
+    shelltest::init();
+    // A serialised list whose count is all of memory: reading it used to end the process.
+    const QByteArray text = "[SelectFile]\nKCEPath=/k\n[Option]\nWebDebug=@Variant(\\0\\0\\0\\812\\0\\0\\5)\n";
+    auto config = readConfig(text);
+    EXPECT_TRUE(config->kcePath().isEmpty());
+    EXPECT_FALSE(config->isWebDebug());
+    EXPECT_EQ(g_strServerUrl, kglobal::defaultServerUrl());
+    EXPECT_FALSE(config->setValue(QStringLiteral("UserInfo"), QStringLiteral("AotoLogin"), QStringLiteral("0")));
+    config->setKCEPath(QStringLiteral("/k2"));
+    EXPECT_EQ(fileText(), text);
+    // The program's own texts that merely start like one are read as texts.
+    config = readConfig("[SelectFile]\nKCEPath=@@Variant(x)\n");
+    EXPECT_EQ(config->kcePath(), QStringLiteral("@Variant(x)"));
+}
+
 TEST(ShellConfigReader, ReplaceLineRewritesTheLineAfterTheFirstMatch)
 {
     shelltest::init();

@@ -166,7 +166,7 @@ bool isConfiguredHost(const QUrl &url)
 int requestTimeoutMs()
 {
     bool ok = false;
-    const int ms = QSettings(g_strConfigFileName, QSettings::IniFormat)
+    const int ms = QSettings(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat)
                        .value(QStringLiteral("Network/WebRequestTimeoutMs"))
                        .toInt(&ok);
     return ok && ms > 0 ? ms : 30000;

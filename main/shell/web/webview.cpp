@@ -11,7 +11,7 @@ WebView::WebView(QWidget *parent) : QWebView(parent)
 {
     // The option as the configuration reader holds it, read here so that a view never makes the
     // reader (whose first read sets the process-wide settings).
-    if (!QSettings(g_strConfigFileName, QSettings::IniFormat).value(QStringLiteral("Option/WebDebug"), false).toBool())
+    if (!QSettings(kglobal::readableIniFile(g_strConfigFileName), QSettings::IniFormat).value(QStringLiteral("Option/WebDebug"), false).toBool())
         setContextMenuPolicy(Qt::NoContextMenu);
 }
 
