@@ -106,9 +106,7 @@ namespace kglobal {
 KGLOBAL_EXPORT QString defaultServerUrl();
 KGLOBAL_EXPORT QString defaultCheckNetUrl();
 // The ini file to hand to QSettings: path itself, or an empty name (defaults only, nothing
-// written) when the file holds a value in Qt's serialised-object form "@Variant(...)". Qt
-// decodes such a value when it reads the file, and a crafted count in it asks for all of memory
-// and ends the process; the program writes texts and numbers only, never that form.
+// written) when QSettings may not read it (kreg::iniFileReadable: a serialised object in it).
 KGLOBAL_EXPORT QString readableIniFile(const QString &path);
 // Reads the [Account] group of g_strConfigFileName (missing keys keep their defaults).
 KGLOBAL_EXPORT void readAccountSettings();

@@ -2,6 +2,7 @@
 #include "kglobalfuncs.h"
 #include "kglobalrecords.h"
 #include "kglobalvars.h"
+#include "kregistry.h"
 
 #include <QFile>
 #include <QSettings>
@@ -77,21 +78,7 @@ QString defaultServerUrl()
     return QStringLiteral(KMX_DEFAULT_SERVER_URL);
 }
 
-QString readableIniFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return path;
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray text = file.readAll();
-    static const QByteArray kSerialised("@Variant(");
-    // "@" at the start of a written text is doubled, so "@@Variant(" is a text.
-    for (int at = text.indexOf(kSerialised); at >= 0; at = text.indexOf(kSerialised, at + 1))
-        if (at == 0 || text.at(at - 1) != '@')
-            return QString();
-    return path;
-}
+QString readableIniFile(const QString &path) { return kreg::iniFileReadable(path) ? path : QString(); }
 
 QString defaultCheckNetUrl()
 {

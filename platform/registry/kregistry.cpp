@@ -16,13 +16,19 @@ QString keyPart(const QString &keyPath)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
-// Qt reads a value written as "@Variant(...)" by decoding the bytes as a serialised object,
-// and a crafted count there makes it ask for all of memory and end the process. This file's own
-// values are texts and numbers, which never take that form ("@" at the start of a text is
-// written "@@"), so a file holding one did not come from here and is not read.
-bool readable()
+bool readable() { return iniFileReadable(registryFile()); }
+
+bool synced(QSettings &settings)
 {
-    QFile file(registryFile());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+bool iniFileReadable(const QString &path)
+{
+    QFile file(path);
     if (!file.exists())
         return true;
     if (!file.open(QIODevice::ReadOnly))
@@ -34,14 +40,6 @@ bool readable()
             return false;
     return true;
 }
-
-bool synced(QSettings &settings)
-{
-    settings.sync();
-    return settings.status() == QSettings::NoError;
-}
-
-} // namespace
 
 QString registryFile()
 {

@@ -24,4 +24,10 @@ bool removeValue(const QString &keyPath, const QString &valueName);
 // Removes the key with its values and sub-keys.
 bool removeKey(const QString &keyPath);
 
+// Whether QSettings may read the ini file at path: it is absent, or it can be read and holds no
+// value in Qt's serialised-object form "@Variant(...)". Qt decodes such a value when it reads
+// the file, and a crafted count in it asks for all of memory and ends the process; the suite
+// writes texts and numbers only, never that form ("@" at the start of a text is written "@@").
+bool iniFileReadable(const QString &path);
+
 } // namespace kreg
