@@ -52,23 +52,14 @@ int directRead(IKTBFieldSchema *schema)
     default:
         return 0;
     }
+    // Unsigned, decimal and date values are read through their field object.
     switch (schema->dataType()) {
-    case dtString:
-    case dtText:
-        return ktbf::dcText;
-    case dtDouble:
-        return ktbf::dcFloat;
-    case dtLongInt:
-    case dtShortInt:
-    case dtByte:
-    case dtSmallInt:
-    case dtWord:
-    case dtInt64:
-        return ktbf::dcInteger;
-    case dtBoolean:
-        return ktbf::dcBoolean;
-    default:
+    case dtUInt64:
+    case dtDecimal:
+    case dtDateTime:
         return 0;
+    default:
+        return ktbf::schemaCategory(schema);
     }
 }
 } // namespace
