@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -258,24 +259,17 @@ struct EngineData {
         model->add(d);
         CKTBDatabase *db = dynamic_cast<CKTBDatabase *>(d);
         d->Release();
-        CKTBTable *t = db->tableList()->newTable(0);
-        t->setName(QStringLiteral("T"));
-        CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
-        const struct {
-            const char *name;
-            int kind, type;
-        } defs[] = {{"ID", fkPrimaryKey, dtLongInt},
-                    {"Cat", fkNormalData, dtString},
-                    {"Qty", fkNormalData, dtLongInt},
-                    {"Price", fkNormalData, dtDouble}};
-        for (const auto &def : defs) {
-            CKTBFieldSchema *fs = fields->insertField(fields->count(), def.kind);
-            fs->setFieldName(QString::fromLatin1(def.name));
-            fs->setDataType(def.type);
-        }
-        db->tableList()->add(t);
-        t->Release();
-        CKTBTable *lookups = addLookupTable(db);
+        CKTBTable *t = addTable(db, "T",
+                                {{"ID", fkPrimaryKey, dtLongInt},
+                                 {"Cat", fkNormalData, dtString},
+                                 {"Qty", fkNormalData, dtLongInt},
+                                 {"Price", fkNormalData, dtDouble}});
+        CKTBTable *lookups = addTable(db, "L",
+                                      {{"ID", fkPrimaryKey, dtLongInt},
+                                       {"Code", fkNormalData, dtString},
+                                       {"Cat", fkNormalData, dtString},
+                                       {"Qty", fkNormalData, dtLongInt},
+                                       {"Price", fkNormalData, dtDouble}});
         model->setMode(mLoading);
         CKTBTableSchema *schema = t->schema();
         CKTBFieldSchema *id = schema->fieldSchemaAt(0), *cat = schema->fieldSchemaAt(1), *qty = schema->fieldSchemaAt(2),
@@ -294,20 +288,17 @@ struct EngineData {
     }
     ~EngineData() { model->Release(); }
 
-    static CKTBTable *addLookupTable(CKTBDatabase *db)
+    struct FieldDef {
+        const char *name;
+        int kind, type;
+    };
+    // A table of the given fields, added to db; the database keeps the only reference.
+    static CKTBTable *addTable(CKTBDatabase *db, const char *name, std::initializer_list<FieldDef> defs)
     {
         CKTBTable *t = db->tableList()->newTable(0);
-        t->setName(QStringLiteral("L"));
+        t->setName(QString::fromLatin1(name));
         CKTBFieldSchemas *fields = t->schema()->fieldSchemaList();
-        const struct {
-            const char *name;
-            int kind, type;
-        } defs[] = {{"ID", fkPrimaryKey, dtLongInt},
-                    {"Code", fkNormalData, dtString},
-                    {"Cat", fkNormalData, dtString},
-                    {"Qty", fkNormalData, dtLongInt},
-                    {"Price", fkNormalData, dtDouble}};
-        for (const auto &def : defs) {
+        for (const FieldDef &def : defs) {
             CKTBFieldSchema *fs = fields->insertField(fields->count(), def.kind);
             fs->setFieldName(QString::fromLatin1(def.name));
             fs->setDataType(def.type);
