@@ -117,8 +117,10 @@ size_t addressHash(const void *p)
 }
 
 enum : uint8_t { vxEntered = 1, vxFinished = 2, vxVisited = 4 };
-// A graph that grew past this many vertices gives its storage back when cleared.
-constexpr size_t kKeptVertices = 65536;
+// A graph that grew past this many vertices gives its storage back when cleared. Graphs of the
+// size that starts the two-thread refresh keep theirs: growing it again took a tenth of the
+// collection.
+constexpr size_t kKeptVertices = 131072;
 } // namespace
 
 CKTBDynamicRefGraph::~CKTBDynamicRefGraph() { clear(); }
@@ -993,6 +995,14 @@ public:
             record->AddRef();
     }
     void saveField(CKTBField *field) { saveField(field->ownerRecord(), field->schema()); }
+    // Room for count more entries: a large refresh grew the list one doubling at a time.
+    // Grows geometrically still, for the many small refreshes run inside one.
+    void reserve(size_t count)
+    {
+        const size_t needed = m_entries.size() + count;
+        if (needed > m_entries.capacity())
+            m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
+    }
 
     void save(IKTBProvider *p)
     {
@@ -1293,6 +1303,7 @@ public:
 
     void execute()
     {
+        m_log.reserve(m_steps.size());
         for (int i = 0; i < m_loneCount; ++i)
             refreshStep(m_steps[size_t(i)]);
         CKTBModel *model = m_context->model();
@@ -1383,25 +1394,40 @@ private:
         // The levels go by vertex number: a hash of 100000 of them cost more than a level of
         // fields takes to compute.
         std::vector<int> levels(size_t(m_graph.verticeCount()), 0);
-        std::vector<Item> items;
-        items.reserve(m_order.size());
+        std::vector<Item> found;
+        found.reserve(m_order.size());
+        int deepest = 0;
         for (int v : m_order) {
             if (levels[size_t(v)] != 0)
                 continue;
             int level = 1;
             m_graph.forEachDependency(v, [&](int d) { level = std::max(level, levels[size_t(d)] + 1); });
             levels[size_t(v)] = level;
-            items.push_back(Item{v, level});
+            deepest = std::max(deepest, level);
+            found.push_back(Item{v, level});
         }
-        sortByCompareEvent(items, [](const Item &a, const Item &b) {
-            return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
-        }, true);
+        // Grouped by level in order of finding within each (a stable sort by level): the levels
+        // are few and dense, so counting them is linear where a comparison sort of 100000
+        // items cost more than the worker took off the calling thread.
+        std::vector<size_t> starts(size_t(deepest) + 2, 0);
+        for (const Item &item : found)
+            ++starts[size_t(item.level) + 1];
+        for (size_t l = 1; l < starts.size(); ++l)
+            starts[l] += starts[l - 1];
+        std::vector<Item> items(found.size());
+        for (const Item &item : found)
+            items[starts[size_t(item.level)]++] = item;
 
         // What may run in parallel is decided, and the worker's copies made, before it starts.
         const bool skipFields = m_context->skipFieldRefresh();
         QHash<CKTBParser *, bool> checked;
         std::vector<char> parallel(items.size(), 0);
         CKTBParserCopies copies;
+        // The records' fields of a level mostly share a table and a schema: the answer for the
+        // last pair seen is kept.
+        CKTBTable *lastTable = nullptr;
+        CKTBFieldSchema *lastSchema = nullptr;
+        bool lastInPlace = false;
         for (size_t i = 0; i < items.size(); ++i) {
             const int v = items[i].vertex;
             // A record's calculated field is computed in place on either thread, as one thread
@@ -1410,11 +1436,19 @@ private:
             if (CKTBRecord *record = skipFields ? nullptr : m_graph.record(v)) {
                 CKTBFieldSchema *fs = m_graph.fieldSchema(v);
                 CKTBTable *table = record->ownerTable();
-                CKTBParser *expression = fs && fs->fieldKind() == fkCalc ? fs->exprParser() : nullptr;
-                if (table && expression && expression->refInfoCount() > 0 &&
-                    !(table->commandEnabled() && appliesUpdates(fs)) && parallelExpression(expression, checked)) {
+                if (!table || table != lastTable || fs != lastSchema) {
+                    CKTBParser *expression = fs && fs->fieldKind() == fkCalc ? fs->exprParser() : nullptr;
+                    const bool inPlace = table && expression && expression->refInfoCount() > 0 &&
+                                         !(table->commandEnabled() && appliesUpdates(fs)) &&
+                                         parallelExpression(expression, checked);
+                    if (inPlace)
+                        copies.prepare(expression);
+                    lastTable = table;
+                    lastSchema = fs;
+                    lastInPlace = inPlace;
+                }
+                if (table && lastInPlace) {
                     parallel[i] = 2;
-                    copies.prepare(expression);
                     continue;
                 }
             }

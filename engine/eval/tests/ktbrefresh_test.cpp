@@ -741,6 +741,42 @@ TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
     }
 }
 
+TEST(RefreshChains, SuccessiveLargeRefreshesOnTwoThreadsFollowEveryChange)
+{
+    // Each change orders just over 100000 providers in three levels (C1, C2, C3); the later
+    // refreshes reuse what the first one built. Every detail holds C1 = V + Qty, C2 = 2 * C1 and
+    // C3 = C2 - Qty for the last V.
+    constexpr int details = 34000;
+    RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                   {"D",
+                    {{"MRef", fkForeignKey, dtLongInt, "M"},
+                     {"Qty", fkNormalData},
+                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                     {"C2", fkCalc, dtLongInt, "C1 * 2"},
+                     {"C3", fkCalc, dtLongInt, "C2 - Qty"}}}}};
+    m.model->setOption(1, 1);
+    m.run();
+    m.insert("M", {{10}});
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < details; ++i)
+        rows.push_back({0, i % 9});
+    m.insert("D", rows);
+    refreshAllValues(m.model);
+    CKTBTable *d = m.table("D");
+    for (int v : {100, -7, 3000}) {
+        m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), v);
+        int wrong = 0;
+        for (int i = 0; i < details; ++i) {
+            CKTBRecord *r = d->recordAt(i);
+            const int qty = i % 9, c1 = v + qty, c2 = 2 * c1, c3 = c2 - qty;
+            if (r->fieldAsVariant(m.fs("D", "C1")).toInt() != c1 || r->fieldAsVariant(m.fs("D", "C2")).toInt() != c2 ||
+                r->fieldAsVariant(m.fs("D", "C3")).toInt() != c3)
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "after V = " << v;
+    }
+}
+
 TEST(RefreshChains, CompiledFieldsComputedOnTwoThreadsGetTheSingleThreadValues)
 {
     // Expressions compiled whole to programs, which the worker runs itself beside the calling
