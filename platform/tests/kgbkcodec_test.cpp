@@ -2,6 +2,7 @@
 #include <QSet>
 #include <QTextCodec>
 #include <gtest/gtest.h>
+#include <random>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kgbkcodec_test {
@@ -94,6 +95,44 @@ TEST(GbkCodec, StreamingDecoderJoinsSplitCharacters)
     s += d.decode(QByteArray("\x81\xD6\xD0", 3));
     s += d.flush();
     EXPECT_EQ(kgbk::encode(s), QByteArray("\x81\x81\xD6\xD0"));
+}
+
+// Long texts go through in blocks: the same characters and bytes as one byte, and one character,
+// at a time, wherever the plain runs start and end and whatever the length.
+TEST(GbkCodec, LongTextsConvertAsByteByByte)
+{
+    std::mt19937 random(196);
+    for (int round = 0; round < 400; ++round) {
+        const int size = int(random() % 70);
+        QByteArray bytes(size, '\0');
+        const int highShare = int(random() % 4); // none, few, half, most of the bytes high
+        for (char &c : bytes) {
+            const unsigned r = random();
+            const bool high = highShare != 0 && int(r % 8) < highShare * 2 + (highShare == 3 ? 1 : 0);
+            c = char(high ? 0x80 + (r >> 8) % 128 : (r >> 8) % 128);
+        }
+        kgbk::Decoder oneByOne;
+        QString expected;
+        for (char c : bytes)
+            expected += oneByOne.decode(&c, 1);
+        expected += oneByOne.flush();
+        const QString text = kgbk::decode(bytes);
+        ASSERT_EQ(text, expected) << round;
+        QByteArray encodedOneByOne;
+        for (const QChar c : text)
+            encodedOneByOne += kgbk::encode(&c, 1);
+        ASSERT_EQ(kgbk::encode(text), encodedOneByOne) << round;
+        ASSERT_EQ(kgbk::encode(text), bytes) << round;
+    }
+    // Characters without a GBK form among plain ones, at every place in a block.
+    for (int at = 0; at < 20; ++at) {
+        QString text(20, QLatin1Char('a'));
+        text[at] = QChar(ushort(0x0101 + at)); // Latin letters with marks: some have a GBK pair
+        QByteArray expected;
+        for (const QChar c : text)
+            expected += kgbk::encode(&c, 1);
+        EXPECT_EQ(kgbk::encode(text), expected) << at;
+    }
 }
 
 } // namespace kgbkcodec_test

@@ -2,6 +2,9 @@
 #include <QTextCodec>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -79,6 +82,23 @@ int decodeInto(const unsigned char *data, int size, QChar *&out, bool keepTraili
     QChar *p = out;
     int i = 0;
     while (i < size) {
+#if defined(__SSE2__)
+        // Texts carrying record images are mostly runs of small bytes: sixteen at a time. The
+        // sixteen characters are stored whole (each byte gives at most one character, so they fit)
+        // and only the plain prefix is kept.
+        if (i + 16 <= size) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 8), _mm_unpackhi_epi8(bytes, zero));
+            const int high = _mm_movemask_epi8(bytes);
+            const int plain = high == 0 ? 16 : __builtin_ctz(unsigned(high));
+            p += plain;
+            i += plain;
+            if (plain == 16)
+                continue;
+        }
+#endif
         const unsigned char b = data[i];
         if (b < 0x80) {
             *p++ = QChar(b);
@@ -141,6 +161,24 @@ QByteArray encode(const QChar *text, int size)
     QByteArray out(size * 2, Qt::Uninitialized);
     char *p = out.data();
     for (int i = 0; i < size; ++i) {
+#if defined(__SSE2__)
+        // Eight characters at a time while they are plain: their bytes are stored whole (the buffer
+        // holds two bytes a character) and only the plain prefix is kept.
+        if (i + 8 <= size) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(units, zero));
+            const __m128i plainUnits = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), zero);
+            const int notPlain = ~_mm_movemask_epi8(plainUnits) & 0xFFFF;
+            const int plain = notPlain == 0 ? 8 : __builtin_ctz(unsigned(notPlain)) / 2;
+            p += plain;
+            i += plain;
+            if (plain == 8) {
+                --i;
+                continue;
+            }
+        }
+#endif
         const ushort u = text[i].unicode();
         if (u < 0x80) {
             *p++ = char(u);
