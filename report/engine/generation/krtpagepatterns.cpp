@@ -111,6 +111,26 @@ QList<int> CKRTPageTotals::rowsFor(int from, int to, int firstTotalRow) const
     return taken;
 }
 
+// ---- result formats ---------------------------------------------------------------------------
+
+void CKRTPageFormats::assign(CKRTExtendCell *source, CKRTPrevCell *target, bool printBlack)
+{
+    CKRTCellFormat *f = source->formatObj();
+    const CKRTCellFormatRecord *record = f ? f->record() : nullptr;
+    CKRTPrevCellFormats *pool = target->format().format()->owner();
+    Twin *twin = record ? &m_twins[printBlack ? 1 : 0][record] : nullptr;
+    // The pool only grows while pages are made, so the first equal format found once stays the one.
+    if (twin && twin->format && twin->pool == pool && twin->values == *record) {
+        target->format().setFormat(twin->format);
+        return;
+    }
+    target->format().assign(source->format());
+    if (printBlack)
+        krtpaging::printInBlack(target);
+    if (twin)
+        *twin = Twin{*record, pool, target->format().format()};
+}
+
 // ---- bands ------------------------------------------------------------------------------------
 
 CKRTPagePatterns::CKRTPagePatterns(CKRTMetaData *meta, CKRTExtendMatrix *matrix, int printableWidth, int printableHeight)
@@ -275,11 +295,7 @@ void CKRTPagePatterns::copyRow(int r, int bandIndex, CKRTPrevMatrix *grid)
         CKRTPrevCell *target = grid->cellAt(i, gr);
         CKRTExtendCell *cover = m_merges->coveringCell(cols[i], r);
         target->setMergeID(m_merges->mergeId(cover));
-        krtpaging::copyCell(cover ? cover : m_matrix->extCell(cols[i], r), target);
-        if (m_printBlack) {
-            target->format().setBackColor(0xFFFFFFFFu);
-            target->format().setFontColor(0xFF000000u);
-        }
+        krtpaging::copyCell(cover ? cover : m_matrix->extCell(cols[i], r), target, m_printBlack, &m_formats);
     }
     const CKRTColumnBand &b = band(bandIndex);
     if (gr != std::max(m_matrix->fixedRows(), 1) || b.lastCol < b.firstCol)
@@ -346,13 +362,28 @@ void applyHidingRule(CKRTExtendMatrix *matrix)
             matrix->setColWidths(c, 0);
 }
 
-void copyCell(CKRTExtendCell *source, CKRTPrevCell *target)
+void printInBlack(CKRTPrevCell *target)
+{
+    target->format().setBackColor(0xFFFFFFFFu);
+    target->format().setFontColor(0xFF000000u);
+}
+
+void copyCell(CKRTExtendCell *source, CKRTPrevCell *target, bool printBlack, CKRTPageFormats *formats)
 {
     target->setSourceCell(source);
     CKRTDesignCell *design = source ? source->designCellObj() : nullptr;
-    if (!design)
+    if (!design) {
+        if (printBlack)
+            printInBlack(target);
         return;
-    target->format().assign(source->format());
+    }
+    if (formats) {
+        formats->assign(source, target, printBlack);
+    } else {
+        target->format().assign(source->format());
+        if (printBlack)
+            printInBlack(target);
+    }
     target->setBackImage(design->backImage());
     const int type = int(design->dataType());
     if (type == rdtImage || type == rdtChart)
@@ -371,7 +402,7 @@ void copyCell(CKRTExtendCell *source, CKRTPrevCell *target)
     target->setValue(o && o->cellVisible() ? shown : QString());
 }
 
-void copyBandMatrix(CKRTExtendMatrix *matrix, CKRTPrevMatrix *grid, bool printBlack)
+void copyBandMatrix(CKRTExtendMatrix *matrix, CKRTPrevMatrix *grid, bool printBlack, CKRTPageFormats *formats)
 {
     if (!matrix)
         return;
@@ -387,11 +418,7 @@ void copyBandMatrix(CKRTExtendMatrix *matrix, CKRTPrevMatrix *grid, bool printBl
             CKRTPrevCell *target = grid->cellAt(c, r);
             CKRTExtendCell *cover = merges.coveringCell(c, r);
             target->setMergeID(merges.mergeId(cover));
-            copyCell(cover ? cover : matrix->extCell(c, r), target);
-            if (printBlack) {
-                target->format().setBackColor(0xFFFFFFFFu);
-                target->format().setFontColor(0xFF000000u);
-            }
+            copyCell(cover ? cover : matrix->extCell(c, r), target, printBlack, formats);
         }
 }
 

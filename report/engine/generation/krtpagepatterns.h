@@ -8,7 +8,10 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+#include "krtcellformat.h"
 
 class CKRTCellFormat;
 class CKRTDesignRow;
@@ -54,6 +57,27 @@ private:
     QHash<CKRTDesignRow *, QList<int>> m_byDesignRow;
 };
 
+class CKRTPrevCellFormat;
+class CKRTPrevCellFormats;
+
+// The pooled result format each template format record became in one paging run: a cell copied
+// onto a page takes it at once instead of copying the record's values and searching the pool.
+class CKRTPageFormats {
+public:
+    // The target takes the pooled format of the source's values, printed black if asked.
+    void assign(CKRTExtendCell *source, CKRTPrevCell *target, bool printBlack);
+
+private:
+    struct Twin {
+        // The record's values when it was met: a record freed and another made at its address
+        // must not take this twin.
+        CKRTCellFormatValues values;
+        CKRTPrevCellFormats *pool = nullptr;
+        CKRTPrevCellFormat *format = nullptr;
+    };
+    std::unordered_map<const CKRTCellFormatRecord *, Twin> m_twins[2];
+};
+
 struct CKRTColumnBand {
     int firstRow = 0;
     int lastRow = 0;
@@ -84,6 +108,7 @@ public:
     // Rows grown to hold the text of a merge cut by a page edge.
     bool isGrownRow(int row) const { return m_grownRows.contains(row); }
     CKRTPageTotals *pageTotals() const { return m_totals.get(); }
+    CKRTPageFormats *pageFormats() { return &m_formats; }
     int contentWidth(int from, int to) const;
     void scaleBandToPage(int index);
 
@@ -100,6 +125,7 @@ private:
     std::unique_ptr<CKRTPageTotals> m_totals;
     std::vector<std::unique_ptr<CKRTColumnBand>> m_bands;
     bool m_printBlack;
+    CKRTPageFormats m_formats;
     QSet<int> m_grownRows;
     struct BandCols {
         bool made = false;
@@ -114,10 +140,13 @@ private:
 namespace krtpaging {
 // Row 0, column 0 and every hidden line take size 0.
 void applyHidingRule(CKRTExtendMatrix *matrix);
-// Copies one extended cell into a result cell.
-void copyCell(CKRTExtendCell *source, CKRTPrevCell *target);
+// White paper and black text for a printer without colours.
+void printInBlack(CKRTPrevCell *target);
+// Copies one extended cell into a result cell, in black and white with printBlack; formats, when
+// given, remembers the result formats of the run.
+void copyCell(CKRTExtendCell *source, CKRTPrevCell *target, bool printBlack = false, CKRTPageFormats *formats = nullptr);
 // Copies a whole page-band matrix into a page-header or page-footer grid.
-void copyBandMatrix(CKRTExtendMatrix *matrix, CKRTPrevMatrix *grid, bool printBlack);
+void copyBandMatrix(CKRTExtendMatrix *matrix, CKRTPrevMatrix *grid, bool printBlack, CKRTPageFormats *formats = nullptr);
 
 int textHeight(const QString &text, int width, const QFont &font);
 int textWidth(const QString &text, const QFont &font);

@@ -355,10 +355,10 @@ void CKRTPageSplitter::startPageRow()
         CKRTPrevMatrix *header = page->gridAt(0);
         CKRTPrevMatrix *footer = page->gridAt(1);
         CKRTPrevMatrix *body = page->gridAt(2);
-        krtpaging::copyBandMatrix(bandMatrix(true, n), header, black);
+        krtpaging::copyBandMatrix(bandMatrix(true, n), header, black, m_patterns->pageFormats());
         header->setTop(0);
         header->setLeft(0);
-        krtpaging::copyBandMatrix(bandMatrix(false, n), footer, black);
+        krtpaging::copyBandMatrix(bandMatrix(false, n), footer, black, m_patterns->pageFormats());
         footer->setLeft(0);
         footer->setTop(m_helper->printableHeight() - footer->totalSize(1));
         body->setColCount(m_patterns->bandColCount(j));

@@ -2,8 +2,10 @@
 // a single page row, fill rows, page totals, progress, and the calculation thread giving the
 // same pages as a calculation done before paging.
 #include "krtattribs.h"
+#include "krtcellformat.h"
 #include "krtorderslinesreport.h"
 #include "krtpagingfixture.h"
+#include "krtprevformat.h"
 #include <QByteArray>
 
 namespace krtpaging_test {
@@ -190,6 +192,51 @@ TEST(ReportPaging, ProgressComesAtTheFirstPageRowAndEveryHundredPages)
     EXPECT_EQ(log.finals, (QList<bool>{false, false, false, false, false, true}));
     EXPECT_EQ(log.lastRows, 206);
     EXPECT_EQ(log.lastPages, 205);
+}
+
+// The calculation gives rows formats of their own as paging goes (font size and colour by row,
+// through an intermediate format that is dropped again); every result cell must carry its
+// extended cell's format at the time it was copied, in black and white when printing black.
+TEST(ReportPaging, ResultCellsTakeTheFormatOfTheirCellAsCalculated)
+{
+    for (const bool black : {false, true}) {
+        SCOPED_TRACE(black ? "black" : "colour");
+        auto calculate = [](CKRTExtendMatrix *m, int row) {
+            for (int c = 1; c < m->colCount(); ++c)
+                if (CKRTCellFormat *f = m->extCell(c, row) ? m->extCell(c, row)->formatObj() : nullptr) {
+                    f->setFontSize(40 + row % 50);
+                    f->setFontColor(0xFF000000u + uint32_t(row % 7) * 0x10 + uint32_t(c));
+                    f->setFontSize(8 + row % 3);
+                }
+        };
+        MirrorCompiler compiler(calculate);
+        Report report(4, 120);
+        report.option(otPrintBlack)->setAsBoolean(black);
+        KComPtr<CKRTExtendMatrix> m = report.extend();
+        EXPECT_TRUE(report.run(m));
+        ASSERT_GE(report.pages(), 4);
+        int checked = 0;
+        for (int k = 0; k < report.pages(); ++k) {
+            CKRTPrevMatrix *grid = report.grid(k, 2);
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c = 0; c < grid->colCount(); ++c) {
+                    auto *source = static_cast<CKRTExtendCell *>(grid->cellAt(c, r)->sourceCell());
+                    if (!source || !source->designCellObj() || source->row() < 1 || source->col() < 1)
+                        continue;
+                    CKRTPrevCellFormat want;
+                    want.copyValuesFrom(source->format());
+                    if (black) {
+                        want.setBackColor(0xFFFFFFFFu);
+                        want.setFontColor(0xFF000000u);
+                    }
+                    CKRTPrevCellFormat *got = grid->cellAt(c, r)->format().format();
+                    EXPECT_TRUE(got->isEqual(want)) << "page " << k << " row " << r << " col " << c;
+                    EXPECT_EQ(got->fontSize(), 8 + source->row() % 3);
+                    ++checked;
+                }
+        }
+        EXPECT_EQ(checked, 119 * 3);
+    }
 }
 
 // Rows 1..250 calculate their cells, row 251 is a page total calculated on every page.
