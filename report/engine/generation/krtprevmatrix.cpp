@@ -511,11 +511,24 @@ int32_t CKRTPrevMatrix::insertRow(int32_t row)
         krtError(QString::fromUtf8(kPrevRowError), -1);
     if (int64_t(m_rowCount + 1) * m_colCount > maxCells)
         krtError(QString::fromUtf8(kPrevRowError), -1);
-    std::vector<std::unique_ptr<CKRTPrevCell>> fresh(static_cast<size_t>(m_colCount));
-    for (auto &c : fresh)
-        c = std::make_unique<CKRTPrevCell>(m_formats);
-    m_cells.insert(m_cells.begin() + row * m_colCount, std::make_move_iterator(fresh.begin()),
-                   std::make_move_iterator(fresh.end()));
+    if (row == m_rowCount) {
+        // Paging appends row after row: the cells go straight to the end, and a failure takes
+        // back the part of the row made.
+        const size_t before = m_cells.size();
+        try {
+            for (int c = 0; c < m_colCount; ++c)
+                m_cells.push_back(std::make_unique<CKRTPrevCell>(m_formats));
+        } catch (...) {
+            m_cells.resize(before);
+            throw;
+        }
+    } else {
+        std::vector<std::unique_ptr<CKRTPrevCell>> fresh(static_cast<size_t>(m_colCount));
+        for (auto &c : fresh)
+            c = std::make_unique<CKRTPrevCell>(m_formats);
+        m_cells.insert(m_cells.begin() + row * m_colCount, std::make_move_iterator(fresh.begin()),
+                       std::make_move_iterator(fresh.end()));
+    }
     m_rows.insert(m_rows.begin() + row, KRTPrevRowInfo());
     ++m_rowCount;
     return row;

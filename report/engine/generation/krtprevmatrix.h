@@ -4,6 +4,7 @@
 #include "ikrtengine.h"
 #include "ikrttemplate.h"
 #include "kinterfaceobject.h"
+#include "krtblockpool.h"
 #include "krtprevformat.h"
 #include <QString>
 #include <cstdint>
@@ -28,6 +29,8 @@ bool holds(const QString &text);
 
 class CKRTPrevCell : public KNoRefInterfaceObject, public IKRTPrevCell2 {
 public:
+    // Pages hold them by the hundred thousand.
+    KRT_POOLED_ALLOCATION
     explicit CKRTPrevCell(CKRTPrevCellFormats *formats);
     CKRTPrevCell(const CKRTPrevCell &) = delete;
     CKRTPrevCell &operator=(const CKRTPrevCell &) = delete;
