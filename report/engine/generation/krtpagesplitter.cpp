@@ -476,6 +476,9 @@ void CKRTPageSplitter::applyRims()
             }
         const KRTCellRims out = rims->calcCellRims(cells, grid->colCount());
         for (size_t n = 0; n < out.size() && n < cells.size(); ++n) {
+            // No line of a cell is thinner than none.
+            if ((out[n].left | out[n].top | out[n].right | out[n].bottom) == 0)
+                continue;
             CKRTPrevCell *cell = grid->cellAt(int(n % size_t(grid->colCount())), int(n / size_t(grid->colCount())));
             IKRTCellFormat *f = cell->cellFormat();
             if (out[n].left > f->leftLineWidth())
