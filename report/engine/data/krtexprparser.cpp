@@ -252,6 +252,7 @@ HRESULT CKRTCustomExprParser::_QueryInterface(REFIID iid, void **out)
 
 void CKRTCustomExprParser::clearVars()
 {
+    m_directField = nullptr;
     std::vector<CKRTVar *> vars;
     vars.swap(m_vars);
     for (CKRTVar *var : vars)
@@ -346,6 +347,7 @@ void CKRTCustomExprParser::compile()
         }
         if (parserHasLevelCall(root, 0))
             m_needsRecordContext = true;
+        m_directField = findDirectField();
     } catch (const KVNException &error) {
         // Named once: a binding error names the cell already, the expression engine's do not.
         const QString prefix = QStringLiteral("Cell %1:").arg(designCellName());
@@ -354,13 +356,25 @@ void CKRTCustomExprParser::compile()
     }
 }
 
-CKRTDataReader *CKRTCustomExprParser::evaluateText(const QString &text)
+CKRTDataReader *CKRTCustomExprParser::evaluateText(const QString &text) { return run(text, nullptr); }
+
+CKRTDataReader *CKRTCustomExprParser::evaluateForCell(DirectValue &direct)
+{
+    direct.read = false;
+    return run(QString(), m_directField ? &direct : nullptr);
+}
+
+CKRTDataReader *CKRTCustomExprParser::run(const QString &text, DirectValue *direct)
 {
     try {
         if (!text.isEmpty())
             setExpression(text);
         m_dataReader->setData(nullptr);
         beforeEvaluate();
+        if (direct && readDirectField(*direct)) {
+            afterEvaluate();
+            return m_dataReader.get();
+        }
         m_engineParser.evaluate();
         afterEvaluate();
         m_dataReader->setData(parserBorrow(m_engineParser.intf()->result()));
@@ -379,6 +393,58 @@ CKRTDataReader *CKRTCustomExprParser::evaluateText(const QString &text)
         m_dataReader->setData(nullptr);
     }
     return m_dataReader.get();
+}
+
+CKRTFieldVar *CKRTCustomExprParser::findDirectField() const
+{
+    IKXPNode *root = m_engineParser.intf() ? parserBorrow(m_engineParser.intf()->root()) : nullptr;
+    KRTNodeTag *tag = krtNodeTagOf(root);
+    if (!tag || tag->kind != 1 || m_vars.size() != 1)
+        return nullptr;
+    auto *var = static_cast<CKRTVar *>(tag->object);
+    if (typeid(*var) != typeid(CKRTFieldVar))
+        return nullptr;
+    auto *field = static_cast<CKRTFieldVar *>(var);
+    return field->coordinate().isEmpty() && field->table() && field->fieldSchema() ? field : nullptr;
+}
+
+// What the field variable hands the tree, taken from the table's current record as the tree
+// would; anything the variable would look further for, or convert, goes through the tree.
+bool CKRTCustomExprParser::readDirectField(DirectValue &direct)
+{
+    CKRTFieldVar *field = m_directField;
+    CKRTDataWithRecord *record = field->table()->curRecordObj();
+    if (!record)
+        return false;
+    CKRTFieldSchema *schema = field->fieldSchema();
+    QVariant value;
+    if (IKRTRecord *held = record->record()) {
+        held->Release();
+        if (!record->isNull(schema)) {
+            switch (schema->dataType()) {
+            case rdtInteger: value = QVariant(record->asInteger(schema)); break;
+            case rdtFloat:
+            case rdtDateTime: value = QVariant(record->asFloat(schema)); break;
+            case rdtBoolean: value = QVariant(record->asBoolean(schema)); break;
+            case rdtInt64: value = QVariant(qlonglong(record->asInt64(schema))); break;
+            case rdtUInt64: value = QVariant(qulonglong(record->asUInt64(schema))); break;
+            case rdtString: {
+                // An empty text may read as null, by the engine's null setting.
+                QString text = record->asString(schema);
+                if (text.isEmpty())
+                    return false;
+                value = QVariant(text);
+                break;
+            }
+            default: return false;
+            }
+        }
+    }
+    field->setContext(m_context->currentCell());
+    direct.null = !value.isValid();
+    direct.value = value;
+    direct.read = true;
+    return true;
 }
 
 IKRTDataReader *CKRTCustomExprParser::evaluate(QString text) { return evaluateText(text); }

@@ -12,10 +12,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
 class CKRTVar;
+class CKRTFieldVar;
 class CKRTDataStore;
 class CKRTDataWithRecord;
 class CKRTGroup;
@@ -118,6 +120,17 @@ public:
     virtual CKRTVar *createVarForNode(IKXPVarNode *node);
 
     CKRTDataReader *evaluateText(const QString &text);
+    // A value read straight from its record, without walking the tree.
+    struct DirectValue {
+        bool read = false;
+        bool null = false;
+        QVariant value;
+    };
+    // evaluateText(QString()), except that a tree of one plain field variable whose record is at
+    // hand is read into `direct` (then the reader holds nothing): a detail cell is a field read.
+    CKRTDataReader *evaluateForCell(DirectValue &direct);
+    // The variable of a tree that is one plain field variable, found when compiled.
+    CKRTFieldVar *directField() const { return m_directField; }
     CKRTParserContext *parserContextObj() const { return m_context.get(); }
     CKRTDataStore *dataStoreObj() const { return m_context->dataStoreObj(); }
     CKRTParameters *parametersObj() const;
@@ -151,10 +164,14 @@ protected:
 
 private:
     void bindVarNode(IKXPVarNode *node);
+    CKRTDataReader *run(const QString &text, DirectValue *direct);
+    bool readDirectField(DirectValue &direct);
+    CKRTFieldVar *findDirectField() const;
 
     KXPParser m_engineParser;
     std::unique_ptr<CKRTParserContext> m_context;
     std::vector<CKRTVar *> m_vars;
+    CKRTFieldVar *m_directField = nullptr;
     bool m_needsRecordContext = false;
     QString m_designExpr;
     std::unique_ptr<CKRTDataReader> m_dataReader;

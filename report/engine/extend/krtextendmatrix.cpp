@@ -120,7 +120,9 @@ void CKRTExtendCell::setAsString(const QString &v)
     m_picture->setText(v);
 }
 
-CKRTDataReader *CKRTExtendCell::evaluate(bool checkCircular)
+CKRTDataReader *CKRTExtendCell::evaluate(bool checkCircular) { return evaluate(checkCircular, nullptr); }
+
+CKRTDataReader *CKRTExtendCell::evaluate(bool checkCircular, CKRTExprParser::DirectValue *direct)
 {
     if (checkCircular && calcCount >= 1)
         krtError(QStringLiteral("Extend Cell %1, Design Cell %2:").arg(notation(), m_designCell ? m_designCell->notation() : QString())
@@ -130,7 +132,7 @@ CKRTDataReader *CKRTExtendCell::evaluate(bool checkCircular)
     if (!parser)
         return nullptr;
     parser->setCurrentCell(this);
-    return parser->evaluateText(QString());
+    return direct ? parser->evaluateForCell(*direct) : parser->evaluateText(QString());
 }
 
 void CKRTExtendCell::assignList(CKRTDataReader *reader, int element)
@@ -154,7 +156,17 @@ void CKRTExtendCell::calcValue(bool checkCircular)
         m_value.setIsNull(true);
         return;
     }
-    CKRTDataReader *r = evaluate(checkCircular);
+    CKRTExprParser::DirectValue direct;
+    CKRTDataReader *r = evaluate(checkCircular, &direct);
+    if (direct.read) {
+        m_value.setIsNull(direct.null);
+        if (direct.null)
+            return;
+        m_value.setAsVariant(direct.value);
+        if (isPictureType(m_designCell->dataType()))
+            setAsString(m_value.asString());
+        return;
+    }
     if (!r || !r->dataObj()) {
         m_value.setIsNull(true);
         return;

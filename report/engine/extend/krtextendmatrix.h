@@ -131,6 +131,8 @@ public:
 
     // Raises the circular-calculation error on a second checked evaluation since the last reset.
     CKRTDataReader *evaluate(bool checkCircular);
+    // With `direct`, a plain field tree may be read into it instead of the reader.
+    CKRTDataReader *evaluate(bool checkCircular, CKRTExprParser::DirectValue *direct);
     void calcDisplayText();
     void copyFrom(CKRTExtendCell *other);
     CKRTExtendCell *leftAncestorOfDesign(CKRTDesignCell *design);

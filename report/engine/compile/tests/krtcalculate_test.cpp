@@ -146,4 +146,53 @@ TEST(ReportCalculation, FormatsFromExpressionsAndNumericAutoWrap)
     }
 }
 
+// A cell that names one field takes its record's value as the expression tree reads it: every
+// type, null values, an empty text, and a cell outside any list (the table's first record).
+TEST(ReportCalculation, AFieldCellHoldsWhatItsExpressionReads)
+{
+    Compile run(9, 3);
+    auto *things = new KRTMemoryDataSource(QStringLiteral("Things"));
+    things->addField(QStringLiteral("K"), rfkPrimaryKey, rdtInteger);
+    things->addField(QStringLiteral("I"), rfkData, rdtInteger);
+    things->addField(QStringLiteral("F"), rfkData, rdtFloat);
+    things->addField(QStringLiteral("S"), rfkData, rdtString);
+    things->addField(QStringLiteral("B"), rfkData, rdtBoolean);
+    things->addField(QStringLiteral("D"), rfkData, rdtDateTime);
+    things->addField(QStringLiteral("L"), rfkData, rdtInt64);
+    things->addField(QStringLiteral("U"), rfkData, rdtUInt64);
+    things->addRecord({1, 7, 2.5, QStringLiteral("x"), true, 45000.25, qlonglong(9000000000LL), qulonglong(18000000000ULL)});
+    things->addRecord({2, QVariant(), QVariant(), QStringLiteral(""), false, QVariant(), QVariant(), QVariant()});
+    things->addRecord({3, -4, -0.125, QStringLiteral("  y "), QVariant(), 0.0, qlonglong(-1), qulonglong(0)});
+    run.store->add(things, QString(), QString());
+    things->Release();
+    run.set("A1", "Things.K[]");
+    const char *fields[] = {"I", "F", "S", "B", "D", "L", "U"};
+    for (int i = 0; i < 7; ++i) {
+        const QString expr = QStringLiteral("Things.") + QLatin1String(fields[i]);
+        run.at(QStringLiteral("%1%2").arg(QChar('B' + i)).arg(1).toLatin1().constData())->setValueExpr(expr);
+    }
+    run.set("B2", "Things.S");
+    ASSERT_EQ(run.translate(), QString());
+    ASSERT_EQ(run.grid->rowCount(), 5);
+    EXPECT_EQ(run.rowsOf(2, 4), QStringList({"7|2.5|x", "||", "-4|-0.125|  y ", "x||"}));
+    EXPECT_TRUE(run.cell(2, 2)->isNull());
+    EXPECT_TRUE(run.cell(3, 2)->isNull());
+    EXPECT_EQ(run.rowsOf(7, 8), QStringList({"9000000000|18000000000", "|", "-1|0", "|"}));
+    // Each value against the tree's own answer for the same cell.
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 2; c <= 8; ++c) {
+            CKRTExtendCell *cell = run.cell(c, r);
+            if (!cell || cell->designCellObj()->valueExpr().isEmpty())
+                continue;
+            SCOPED_TRACE(cell->notation().toStdString());
+            CKRTExprParser *tree = cell->designCellObj()->valueParserObj();
+            tree->setCurrentCell(cell);
+            CKRTDataReader *read = tree->evaluateText(QString());
+            ASSERT_TRUE(read && read->dataObj());
+            EXPECT_EQ(cell->isNull(), read->isNull());
+            if (!read->isNull())
+                EXPECT_EQ(cell->asVariant().toString(), read->asVariant().toString());
+        }
+}
+
 } // namespace krtcalculate_test
