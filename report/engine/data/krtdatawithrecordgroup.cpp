@@ -8,6 +8,7 @@
 #include "krttable.h"
 #include <QHash>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -164,10 +165,14 @@ void CKRTDataWithRecordGroup::sortRecords(std::vector<CKRTDataWithRecord *> &rec
 void CKRTDataWithRecordGroup::sortByRecordNo()
 {
     m_sortMode = smRecordNo;
-    std::vector<CKRTDataWithRecord *> records(m_records.begin(), m_records.end());
-    sortRecords(records);
-    for (size_t i = 0; i < records.size(); ++i)
-        m_records[int(i)] = records[i];
+    // The numbers read once; a stable sort of them alone gives compare's order.
+    std::vector<std::pair<int, CKRTDataWithRecord *>> numbered;
+    numbered.reserve(size_t(m_records.count()));
+    for (CKRTDataWithRecord *record : qAsConst(m_records))
+        numbered.emplace_back(record->recordObj() ? record->recordObj()->recordNo() : -1, record);
+    std::stable_sort(numbered.begin(), numbered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (size_t i = 0; i < numbered.size(); ++i)
+        m_records[int(i)] = numbered[i].second;
 }
 
 int CKRTDataWithRecordGroup::compare(CKRTDataWithRecord *a, CKRTDataWithRecord *b)
@@ -267,15 +272,64 @@ void CKRTDataWithRecordGroup::sortByKeyColumns()
     std::vector<int> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = int(i);
-    krtMergeSort(order, [&](int a, int b) {
-        for (const KRTSortColumn &column : columns) {
-            const bool pa = present[size_t(a)], pb = present[size_t(b)];
-            const int r = pa && pb ? column.compare(size_t(a), size_t(b)) : sortCompareInts(pa, pb);
-            if (r != 0)
-                return column.ascending ? r : -r;
+    if (columns.size() == 1 && columns[0].kind == KRTSortColumn::kSigned) {
+        // One whole-number key (a text's rank among them, as a group by one text has): a stable
+        // sort of the keys alone, records without data first going up and last going down.
+        const KRTSortColumn &column = columns[0];
+        struct Keyed {
+            int64_t key;
+            int index;
+            bool present;
+        };
+        std::vector<Keyed> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[i] = {present[i] ? column.signedValues[i] : 0, int(i), bool(present[i])};
+        const auto below = [](const Keyed &a, const Keyed &b) {
+            if (a.present != b.present)
+                return !a.present;
+            return a.present && a.key < b.key;
+        };
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        for (const Keyed &k : keyed)
+            if (k.present) {
+                low = std::min(low, k.key);
+                high = std::max(high, k.key);
+            }
+        const bool close = low <= high && uint64_t(high) - uint64_t(low) < uint64_t(n) * 2;
+        if (close) {
+            // Keys close together (ranks): each record counted into its place, in order.
+            const size_t slots = size_t(uint64_t(high) - uint64_t(low)) + 2;
+            const auto slotOf = [&](const Keyed &k) -> size_t {
+                if (column.ascending)
+                    return k.present ? size_t(k.key - low) + 1 : 0;
+                return k.present ? size_t(high - k.key) : slots - 1;
+            };
+            std::vector<int> start(slots + 1, 0);
+            for (const Keyed &k : keyed)
+                ++start[slotOf(k) + 1];
+            for (size_t i = 1; i <= slots; ++i)
+                start[i] += start[i - 1];
+            for (const Keyed &k : keyed)
+                order[size_t(start[slotOf(k)]++)] = k.index;
+        } else {
+            if (column.ascending)
+                std::stable_sort(keyed.begin(), keyed.end(), below);
+            else
+                std::stable_sort(keyed.begin(), keyed.end(), [&below](const Keyed &a, const Keyed &b) { return below(b, a); });
+            for (size_t i = 0; i < n; ++i)
+                order[i] = keyed[i].index;
         }
-        return 0;
-    });
+    } else {
+        krtMergeSort(order, [&](int a, int b) {
+            for (const KRTSortColumn &column : columns) {
+                const bool pa = present[size_t(a)], pb = present[size_t(b)];
+                const int r = pa && pb ? column.compare(size_t(a), size_t(b)) : sortCompareInts(pa, pb);
+                if (r != 0)
+                    return column.ascending ? r : -r;
+            }
+            return 0;
+        });
+    }
     std::vector<CKRTDataWithRecord *> sorted(n);
     for (size_t i = 0; i < n; ++i)
         sorted[i] = m_records.at(order[i]);

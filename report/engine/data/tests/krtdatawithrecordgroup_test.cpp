@@ -135,15 +135,18 @@ TEST(ReportRecordTree, KeyedSortMatchesThePairwiseCompare)
     source->addField("U", rfkData, rdtUInt64);
     source->addField("B", rfkData, rdtBoolean);
     source->addField("L", rfkData, rdtInt64);
+    // Keys far apart, and tied among them.
+    source->addField("W", rfkData, rdtInt64);
     const char *texts[] = {"b", "B", "a", "", "ab", "A", "b", "\xc3\xa4", "Z", "a"};
     for (int i = 0; i < 40; ++i)
         source->addRecord({i, QString::fromUtf8(texts[(i * 7) % 10]), QString::fromUtf8(texts[(i * 3) % 10]),
                            (i % 5) * 0.5 + (i % 2) * 1e-13, quint64(i % 3) << 63 | quint64(i % 4), bool(i % 2),
-                           qint64(i % 6) - 3});
+                           qint64(i % 6) - 3, qint64((i * 37) % 11) * 1000000000000LL - 5});
     KComPtr<CKRTTable> table(new CKRTTable(source));
     source->Release();
     for (const char *text : {"Name", "Name DESC", "Exact", "Exact DESC; ID DESC", "F", "F DESC; Name", "U", "U DESC",
-                             "B; Name DESC", "L DESC; F; Exact", "Name; Exact; F; U; B; L"}) {
+                             "B; Name DESC", "L DESC; F; Exact", "Name; Exact; F; U; B; L", "ID DESC", "L", "B DESC",
+                             "W", "W DESC"}) {
         CKRTDataWithRecordGroup list(table, text);
         std::vector<CKRTDataWithRecord *> want;
         for (int i = 0; i < source->recordCount(); ++i) {
