@@ -305,6 +305,15 @@ void CKTBRecordCommandInfoEx::storeRecord(CKTBRecord *record)
     m_image = recordImageOf(record);
 }
 
+void CKTBRecordCommandInfoEx::storeAddress(CKTBRecord *record)
+{
+    CKTBRecordCommandInfo fresh(record);
+    m_info->setDatabaseName(fresh.databaseName());
+    m_info->setTableName(fresh.tableName());
+    m_info->setRecordID(fresh.recordID());
+    m_image.clear();
+}
+
 void CKTBRecordCommandInfoEx::saveToDevice(QIODevice *device)
 {
     m_info->saveToDevice(device);
@@ -471,6 +480,20 @@ QString CKTBInsertRecordCommand::undoText()
 QString CKTBInsertRecordCommand::redoText()
 {
     return storedRedoText().isEmpty() ? defaultText(Msg::InsertRedo, 0) : storedRedoText();
+}
+
+CKTBRecordCommandInfoEx *CKTBInsertRecordCommand::addInsertedRecord(CKTBRecord *record, const QVariant &position)
+{
+    CKTBTable *table = record->ownerTable();
+    const bool transient = !table || !table->commandEnabled();
+    if (!transient)
+        return addRecord(record, position);
+    auto *entry = new CKTBRecordCommandInfoEx;
+    m_entries.append(entry);
+    entry->storeAddress(record);
+    entry->setPosition(position);
+    entry->setTransient(true);
+    return entry;
 }
 
 void CKTBInsertRecordCommand::doUndo() { deleteEntryRecords(true); }

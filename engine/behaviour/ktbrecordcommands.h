@@ -157,6 +157,8 @@ public:
     const QByteArray &imageBytes() const { return m_image; }
     // Captures the record: address and complete image.
     void storeRecord(CKTBRecord *record);
+    // Captures the address only: enough to find the record again, not to rebuild it.
+    void storeAddress(CKTBRecord *record);
     void setImage(const QByteArray &bytes) { m_image = bytes; }
     void setPosition(const QVariant &position) { m_position = position; }
     bool isTransient() const { return m_transient; }
@@ -211,6 +213,9 @@ public:
 
     int32_t entryCount() override { return m_entries.count(); }
     IKTBRecordCommandInfoEx *entry(int32_t index) override;
+    // As addRecord, but an entry that only serves a rollback keeps no image: undoing an insert
+    // finds the record by its address, and such an entry is never redone.
+    CKTBRecordCommandInfoEx *addInsertedRecord(CKTBRecord *record, const QVariant &position);
 
 protected:
     HRESULT _QueryInterface(REFIID iid, void **out) override;

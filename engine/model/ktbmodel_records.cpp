@@ -111,6 +111,16 @@ void setNestedTablesMode(CKTBRecord *record, int mode)
                 nested->changeMode(mode);
     }
 }
+
+// Whether the value check of an inserted record's field can fail: a plain data field that is
+// neither required, unique, constrained nor a key macro code accepts any stored value, so no
+// field object need be made to ask it.
+bool hasStoredValueCheck(CKTBTableSchema *schema, CKTBFieldSchema *fs)
+{
+    if (fs->fieldKind() != fkNormalData)
+        return true; // keys, enumerations and expression fields check values of their own
+    return fs->isUnique() || fs->required() || fs->constraintParser() || schema->isKeyValueMacroCodeField(fs);
+}
 } // namespace
 
 // ---- interface forms
@@ -431,7 +441,7 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
                 const int count = schema->fieldCount();
                 for (int f = 0; f < count; ++f) {
                     CKTBFieldSchema *fs = schema->fieldSchemaAt(f);
-                    if (fs->fieldKind() == fkNestedTable)
+                    if (fs->fieldKind() == fkNestedTable || !hasStoredValueCheck(schema, fs))
                         continue;
                     CKTBField *field = record->fieldAt(f);
                     if (fs->isUnique())
@@ -480,7 +490,7 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
         // 16. The command keeps every record's image and key.
         if (command) {
             for (int i = 0; i < n; ++i)
-                command->addRecord(records[i], keys[i]);
+                command->addInsertedRecord(records[i], keys[i]);
             commandCenter()->addCommand(static_cast<IKTBCommand *>(command));
             commandRecorded = true;
             static_cast<IKTBCommand *>(command)->Release();

@@ -1,4 +1,6 @@
 #include "ktbhandles.h"
+#include "ktbengine.h"
+#include "ktbengineinterfaces.h"
 #include "ktbtablestamp.h"
 #include "ktbdatabaseinterfaces.h"
 #include "ktbextpropinterfaces.h"
@@ -409,6 +411,25 @@ void KTBTable::append(const KTBRecord &record) const
 {
     if (m_object && record.intf())
         m_object->append(record.intf());
+}
+
+int KTBTable::appendRecords(const QVector<KTBRecord> &records) const
+{
+    if (!m_object || records.isEmpty())
+        return 0;
+    IKTBRecordList *list = ktbEngine().intf()->createRecordList();
+    int added = 0;
+    try {
+        for (const KTBRecord &record : records)
+            if (record.intf())
+                list->add(record.intf());
+        added = m_object->insertRecords(list);
+    } catch (...) {
+        list->Release();
+        throw;
+    }
+    list->Release();
+    return added;
 }
 
 void KTBTable::insert(int index, const KTBRecord &record) const

@@ -185,6 +185,10 @@ class KTB_EXPORT KTBTable {
     // Adds the record at the end; the table gives its key field a fresh value, which the same
     // record handle then shows.
     void append(const KTBRecord &record) const;
+    // Adds detached records of the table at the end, in their order, as one insertion: one undo
+    // step for them all, and none of them when a check fails. Their key fields get fresh values
+    // as append gives them. The count added.
+    int appendRecords(const QVector<KTBRecord> &records) const;
     // Puts a detached record of the table at the position (recordCount() appends).
     void insert(int index, const KTBRecord &record) const;
     // Takes the record out of the table.

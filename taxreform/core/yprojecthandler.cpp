@@ -222,21 +222,30 @@ void YProjectHandler::readMarketAmounts(KTBModel &unitModel, const QString &quan
     const KTBTable target = m_ygzModel.findTable(QStringLiteral("DB"), QString::fromLatin1(table));
     if (rows.isNull() || target.isNull())
         return;
+    const int dbIdAt = rows.fieldIndex(QStringLiteral("DBID"));
+    const int itemAt = rows.fieldIndex(QStringLiteral("DBItemID"));
+    const int codeAt = rows.fieldIndex(QStringLiteral("Code"));
+    const int descriptionAt = rows.fieldIndex(QStringLiteral("Description"));
+    const int costTypeAt = rows.fieldIndex(QStringLiteral("CostTypeID"));
+    const int amountAt = rows.fieldIndex(QStringLiteral("MarketAmount"));
+    // The unit's rows go in as one insertion: one undo step, and no per-row bookkeeping.
+    QVector<KTBRecord> records;
+    records.reserve(rows.recordCount());
     for (int i = 0; i < rows.recordCount(); ++i) {
         const KTBRecord row = rows.records(i);
         const KTBRecord record = target.newRecord();
         record.setAsInteger(QStringLiteral("BidNodeID"), bidNodeID);
-        record.setAsInteger(QStringLiteral("DBID"), row.isNull(QStringLiteral("DBID")) ? dbID : row.asInteger(QStringLiteral("DBID")));
-        record.setAsInteger(QStringLiteral("DBItemID"),
-                            row.isNull(QStringLiteral("DBItemID")) ? -1 : row.asInteger(QStringLiteral("DBItemID")));
-        if (!row.isNull(QStringLiteral("Code")))
-            record.setAsString(QStringLiteral("Code"), row.asString(QStringLiteral("Code")));
-        if (!row.isNull(QStringLiteral("Description")))
-            record.setAsString(QStringLiteral("Description"), row.asString(QStringLiteral("Description")));
-        record.setAsInteger(QStringLiteral("CostTypeID"), row.asInteger(QStringLiteral("CostTypeID")));
-        record.setAsFloat(QStringLiteral("MarketAmount"), row.asFloat(QStringLiteral("MarketAmount")));
-        target.append(record);
+        record.setAsInteger(QStringLiteral("DBID"), row.isNullOf(dbIdAt) ? dbID : row.asIntegerOf(dbIdAt));
+        record.setAsInteger(QStringLiteral("DBItemID"), row.isNullOf(itemAt) ? -1 : row.asIntegerOf(itemAt));
+        if (!row.isNullOf(codeAt))
+            record.setAsString(QStringLiteral("Code"), row.asStringOf(codeAt));
+        if (!row.isNullOf(descriptionAt))
+            record.setAsString(QStringLiteral("Description"), row.asStringOf(descriptionAt));
+        record.setAsInteger(QStringLiteral("CostTypeID"), row.asIntegerOf(costTypeAt));
+        record.setAsFloat(QStringLiteral("MarketAmount"), row.asFloatOf(amountAt));
+        records.append(record);
     }
+    target.appendRecords(records);
 }
 
 bool YProjectHandler::specialCost(KTBModel &unitModel, int bidNodeID)

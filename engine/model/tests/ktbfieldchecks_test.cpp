@@ -261,4 +261,57 @@ TEST_F(CheckedModel, SchemaParserIsTheMaskedExpression)
     qty->Release();
 }
 
+// An inserted record meets every rule of its fields, checked on the values it holds; a plain
+// field with no rule is not asked and gets no field object for it.
+TEST_F(CheckedModel, InsertedRecordsMeetTheRulesOfTheirFields)
+{
+    const struct {
+        const char *rule;
+        std::function<void(CKTBFieldSchema *)> design;
+        const char *offending; // null: the field emptied
+        int code;
+    } cases[] = {{"none", [](CKTBFieldSchema *) {}, "x", 0},
+                 {"required",
+                  [](CKTBFieldSchema *fs) {
+                      fs->setRequired(true);
+                      fs->setDefaultExpr(QStringLiteral("'d'"));
+                  },
+                  nullptr, KTBCode::FieldCannotBeNull},
+                 {"unique", [](CKTBFieldSchema *fs) { fs->setIsUnique(true); }, "y", KTBCode::UniqueValueRepeated},
+                 {"constraint",
+                  [](CKTBFieldSchema *fs) {
+                      fs->setConstraint(QStringLiteral("Remark <> 'x'"));
+                      fs->setConstraintErrMsg(QStringLiteral("not x"));
+                  },
+                  "x", KTBCode::ConstraintViolated}};
+    for (const auto &c : cases) {
+        if (model)
+            model->Release();
+        model = nullptr;
+        build([&](CKTBTableSchema *schema) {
+            CKTBFieldSchemas *list = schema->fieldSchemaList();
+            CKTBFieldSchema *fs = list->insertField(list->count(), fkNormalData);
+            fs->setFieldName(QStringLiteral("Remark"));
+            fs->setDataType(dtString);
+            c.design(fs);
+        });
+        CKTBFieldSchema *remark = bill->schema()->fieldSchemaList()->findField(QStringLiteral("Remark"));
+        // Values go in as stored, past the setters' own checks: the insertion must judge them.
+        CKTBRecord *accepted = bill->createRecord();
+        accepted->storeString(remark, QStringLiteral("y"));
+        EXPECT_EQ(raised([&] { bill->append(static_cast<IKTBRecord *>(accepted)); }).code, 0) << c.rule;
+        CKTBRecord *offending = bill->createRecord();
+        if (c.offending)
+            offending->storeString(remark, QString::fromLatin1(c.offending));
+        else
+            offending->setNull(remark, true);
+        EXPECT_EQ(raised([&] { bill->append(static_cast<IKTBRecord *>(offending)); }).code, c.code) << c.rule;
+        EXPECT_EQ(bill->recordCount(), c.code == 0 ? 4 : 3) << c.rule;
+        if (c.code == 0)
+            EXPECT_EQ(offending->existingFieldObject(remark->index()), nullptr);
+        accepted->Release();
+        offending->Release();
+    }
+}
+
 } // namespace ktbfieldchecks_test

@@ -255,6 +255,42 @@ TEST_F(ModelTable, FailuresRollTheInsertBack)
     EXPECT_FALSE(model->isLockingObserver());
 }
 
+// An insert keeps the records' images only where the table records commands: there a batch is
+// one undo step that redo rebuilds from them; elsewhere its entries serve a rollback, which finds
+// the records by their keys.
+TEST_F(ModelTable, InsertImagesOnlyWhereTheTableRecordsCommands)
+{
+    insert({1, 2, 3});
+    IKTBCommand *command = lastCommand();
+    ASSERT_NE(command, nullptr);
+    command->undo();
+    EXPECT_EQ(order(), std::vector<int>());
+    command->redo();
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 3}));
+    command->Release();
+
+    db->setLogCommand(false);
+    model->beginTransaction();
+    insert({4, 5});
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 3, 4, 5}));
+    model->rollback();
+    EXPECT_EQ(order(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(table->findRecordByKey(QVariant(4)), nullptr);
+    insert({6});
+    EXPECT_FALSE(model->canFetchCommand());
+
+    for (bool logged : {false, true}) {
+        db->setLogCommand(logged);
+        auto *probe = new CKTBInsertRecordCommand(model);
+        static_cast<IKTBCommand *>(probe)->AddRef();
+        CKTBRecordCommandInfoEx *entry = probe->addInsertedRecord(table->recordAt(0), QVariant(-1));
+        EXPECT_EQ(entry->isTransient(), !logged) << logged;
+        EXPECT_EQ(entry->imageBytes().isEmpty(), !logged) << logged;
+        EXPECT_EQ(entry->infoObject()->recordID(), QVariant(1)) << logged;
+        static_cast<IKTBCommand *>(probe)->Release();
+    }
+}
+
 TEST_F(ModelTable, IgnoredConstraintsQueueKeyFieldsOnly)
 {
     model->beginIgnoreFieldConstraint();

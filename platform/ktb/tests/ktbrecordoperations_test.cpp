@@ -67,6 +67,38 @@ TEST(KtbRecordOperations, InsertAndRemoveKeepTheOrder)
     EXPECT_THROW(summary.insert(0, summary.records(1)), KVNException);
 }
 
+// Records appended together land as appended one by one would: in order, with the same keys;
+// a batch holding a record that cannot go in adds none of them.
+TEST(KtbRecordOperations, AppendRecordsAddsThemAsAppendDoes)
+{
+    const KTBModel one = makeModel();
+    const KTBModel batch = makeModel();
+    const KTBTable single = one.findTable(QStringLiteral("DB"), QStringLiteral("Summary"));
+    const KTBTable summary = batch.findTable(QStringLiteral("DB"), QStringLiteral("Summary"));
+    QVector<KTBRecord> records;
+    for (const char *code : {"D", "E", "F"}) {
+        KTBRecord alone = single.newRecord();
+        alone.setAsString(QStringLiteral("CostCode"), QString::fromLatin1(code));
+        single.append(alone);
+        KTBRecord record = summary.newRecord();
+        record.setAsString(QStringLiteral("CostCode"), QString::fromLatin1(code));
+        records.append(record);
+    }
+    EXPECT_EQ(summary.appendRecords(records), 3);
+    EXPECT_EQ(codes(summary), QStringList({"A", "B", "C", "D", "E", "F"}));
+    for (int i = 0; i < summary.recordCount(); ++i)
+        EXPECT_EQ(summary.records(i).id(), single.records(i).id()) << i;
+    EXPECT_EQ(records.last().id(), summary.records(5).id());
+    EXPECT_EQ(summary.appendRecords({}), 0);
+
+    const KTBTable copy = batch.findTable(QStringLiteral("DB"), QStringLiteral("Copy"));
+    KTBRecord fresh = summary.newRecord();
+    fresh.setAsString(QStringLiteral("CostCode"), QStringLiteral("G"));
+    for (const KTBRecord &wrong : {summary.records(0), copy.newRecord()})
+        EXPECT_THROW(summary.appendRecords({fresh, wrong}), KVNException);
+    EXPECT_EQ(codes(summary), QStringList({"A", "B", "C", "D", "E", "F"}));
+}
+
 TEST(KtbRecordOperations, CopiesMatchFieldsByNameWhateverTheirCase)
 {
     const KTBModel model = makeModel();
