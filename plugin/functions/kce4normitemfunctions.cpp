@@ -111,7 +111,11 @@ void TKCE4NormItemFuncBase::Execute(int32_t, IKXPNodeList *params, IKXPData *res
     }
     TIntf<IKTBRecord> normItem = OwnNI(field->record());
     try {
-        result->setAsString(CostTextString(Calculate(normItem.get())));
+        QByteArray text;
+        if (Calculate(normItem.get(), text))
+            result->setAsString(CostTextString(text));
+        else
+            result->setIsInvalid(true);
     } catch (const EKCE4InputNotReady &) {
         result->setIsInvalid(true);
     }
@@ -141,12 +145,14 @@ QString TKCE4NormRateFunc::GetDescription()
     return QCoreApplication::translate("KCE4", "计算子目单价");
 }
 
-QByteArray TKCE4NormRateFunc::Calculate(IKTBRecord *normItem)
+bool TKCE4NormRateFunc::Calculate(IKTBRecord *normItem, QByteArray &text)
 {
     std::unique_ptr<TKCE4NormPriceInfo> info = PriceInfoOf(normItem, QByteArray());
-    CalcPriceInfo(normItem, *info, false);
-    return info->ToText(GetNormRatePrecision(normItem), GetNormUsagePrecision(normItem),
+    if (!CalcPriceInfo(normItem, *info, false))
+        return false;
+    text = info->ToText(GetNormRatePrecision(normItem), GetNormUsagePrecision(normItem),
                         GetProvisionalRatePrecision(normItem), GetBalanceRatePrecision(normItem));
+    return true;
 }
 
 std::unique_ptr<TKCE4LMMUsageInfo> TKCE4NormRateFunc::CreateUsageInfo(IKTBRecord *detail, int usageIdx,
@@ -234,7 +240,7 @@ void TKCE4NormRateFunc::AddManDays(TKCE4NormPriceInfo &priceInfo, const TKCE4LMM
         AddTo(priceInfo, 901, usageInfo.Usage);
 }
 
-void TKCE4NormRateFunc::CalcPriceInfo(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo, bool excludeLocked)
+bool TKCE4NormRateFunc::CalcPriceInfo(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo, bool excludeLocked)
 {
     CheckNormItemParents(normItem);
     const int32_t id = normItem->id();
@@ -275,6 +281,10 @@ void TKCE4NormRateFunc::CalcPriceInfo(IKTBRecord *normItem, TKCE4NormPriceInfo &
         }
         std::unique_ptr<TKCE4LMMUsageInfo> usage =
             CreateUsageInfo(line.get(), usageIdx, arrayIdx, resIdx, costTypeIdx, unitIdx);
+        // A line priced after its norm item in this pass: answered, not thrown (a throw costs
+        // more than the whole call).
+        if (!usage)
+            return false;
         if (codes.empty())
             usage->GetCodes(codes);
         for (const int32_t code : codes)
@@ -303,6 +313,7 @@ void TKCE4NormRateFunc::CalcPriceInfo(IKTBRecord *normItem, TKCE4NormPriceInfo &
     }
     CalcTotals(normItem, priceInfo);
     AfterCalcRate(normItem, details, partials, children, esti, priceInfo);
+    return true;
 }
 
 // --- content amount ---------------------------------------------------------------------------
@@ -312,14 +323,19 @@ QString TKCE4NormUsageAmountFunc::GetDescription()
     return QCoreApplication::translate("KCE4", "计算子目含量金额");
 }
 
-QByteArray TKCE4NormUsageAmountFunc::Calculate(IKTBRecord *normItem)
+bool TKCE4NormUsageAmountFunc::Calculate(IKTBRecord *normItem, QByteArray &text)
 {
     const double usage = normItem->asFloat(QStringLiteral("Usage"));
-    std::unique_ptr<TKCE4NormPriceInfo> info =
-        PriceInfoOf(normItem, TextOfRecordField(normItem, QStringLiteral("NormRateArray")));
+    // The unit figures are often not computed yet in a recalculation's first pass: answered here
+    // rather than thrown from the read, which costs more than the rest of the call.
+    const QString rates = QStringLiteral("NormRateArray");
+    if (normItem->isInvalid(rates))
+        return false;
+    std::unique_ptr<TKCE4NormPriceInfo> info = PriceInfoOf(normItem, TextOfRecordField(normItem, rates));
     info->Scale(usage);
     const int amountDigits = GetUsageAmountPrecision(normItem);
-    return info->ToText(amountDigits, GetNormUsagePrecision(normItem), amountDigits, amountDigits);
+    text = info->ToText(amountDigits, GetNormUsagePrecision(normItem), amountDigits, amountDigits);
+    return true;
 }
 
 // --- total ------------------------------------------------------------------------------------
@@ -329,7 +345,7 @@ QString TKCE4NormAmountFunc::GetDescription()
     return QCoreApplication::translate("KCE4", "计算子目合价");
 }
 
-QByteArray TKCE4NormAmountFunc::Calculate(IKTBRecord *normItem)
+bool TKCE4NormAmountFunc::Calculate(IKTBRecord *normItem, QByteArray &text)
 {
     const double quantity = normItem->asFloat(QStringLiteral("Quantity"));
     TIntf<IKTBModel> model = ModelOf(normItem);
@@ -342,18 +358,24 @@ QByteArray TKCE4NormAmountFunc::Calculate(IKTBRecord *normItem)
     if (byLocked && GetLockedDetails(normItem, locked)) {
         info = PriceInfoOf(normItem, QByteArray());
         TIntf<TKCE4NormRateFunc> rate = TIntf<TKCE4NormRateFunc>::Share(CreateRateFunc());
-        rate->CalcPriceInfo(normItem, *info, true);
+        if (!rate->CalcPriceInfo(normItem, *info, true))
+            return false;
         info->Scale(quantity);
         CalcSupplyAmounts(*info, normItem, true);
         CalcLockedAmounts(normItem, locked, *info);
     } else {
-        info = PriceInfoOf(normItem, TextOfRecordField(normItem, QStringLiteral("NormRateArray")));
+        // As for the content amount: the unit figures not computed yet are answered, not thrown.
+        const QString rates = QStringLiteral("NormRateArray");
+        if (normItem->isInvalid(rates))
+            return false;
+        info = PriceInfoOf(normItem, TextOfRecordField(normItem, rates));
         info->Scale(quantity);
         CalcSupplyAmounts(*info, normItem, false);
     }
     AfterCalcAmount(normItem, *info);
     const int digits = GetNormAmountPrecision(normItem);
-    return info->ToText(digits, GetNormUsagePrecision(normItem), digits, digits);
+    text = info->ToText(digits, GetNormUsagePrecision(normItem), digits, digits);
+    return true;
 }
 
 void TKCE4NormAmountFunc::ResetSupplyAmounts(TKCE4NormPriceInfo &priceInfo)

@@ -24,8 +24,9 @@ public:
     std::unique_ptr<TKCE4NormPriceInfo> PriceInfoOf(IKTBRecord *normItem, const QByteArray &arrayText);
 
 protected:
-    // The function's own figures of the norm item, as the text to return.
-    virtual QByteArray Calculate(IKTBRecord *normItem) = 0;
+    // The function's own figures of the norm item, as the text to return; false when a figure it
+    // starts from is not computed yet (the result is then invalid, and computed again later).
+    virtual bool Calculate(IKTBRecord *normItem, QByteArray &text) = 0;
 };
 
 class TKCE4NormRateFunc : public TKCE4NormItemFuncBase {
@@ -46,11 +47,12 @@ public:
     virtual void AddManDays(TKCE4NormPriceInfo &priceInfo, const TKCE4LMMUsageInfo &usageInfo, IKTBRecord *detail);
 
     // The unit figures of the norm item from its lines, PartialOSM records and children, rounded
-    // and totalled; locked lines left out when asked.
-    void CalcPriceInfo(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo, bool excludeLocked);
+    // and totalled; locked lines left out when asked. False when a line's amounts are not
+    // computed yet.
+    bool CalcPriceInfo(IKTBRecord *normItem, TKCE4NormPriceInfo &priceInfo, bool excludeLocked);
 
 protected:
-    QByteArray Calculate(IKTBRecord *normItem) override;
+    bool Calculate(IKTBRecord *normItem, QByteArray &text) override;
 };
 
 class TKCE4NormUsageAmountFunc : public TKCE4NormItemFuncBase {
@@ -60,7 +62,7 @@ public:
     QString GetDescription() override;
 
 protected:
-    QByteArray Calculate(IKTBRecord *normItem) override;
+    bool Calculate(IKTBRecord *normItem, QByteArray &text) override;
 };
 
 class TKCE4NormAmountFunc : public TKCE4NormItemFuncBase {
@@ -87,7 +89,7 @@ public:
     void AddChildSupplyAmounts(TKCE4NormPriceInfo &priceInfo, IKTBRecord *child, double quantity);
 
 protected:
-    QByteArray Calculate(IKTBRecord *normItem) override;
+    bool Calculate(IKTBRecord *normItem, QByteArray &text) override;
 };
 
 class TKCE4NormRateExFunc : public TKCE4NormRateFunc {

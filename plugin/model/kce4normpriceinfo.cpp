@@ -167,16 +167,27 @@ void TKCE4LMMUsageInfo::SetValue(const TCostItem &item)
 void TKCE4LMMUsageInfo::Load(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx, int resIDIdx,
                              int costTypeIdx, int unitIdx)
 {
+    if (!LoadIfReady(detail, usageIdx, usageAmountArrayIdx, resIDIdx, costTypeIdx, unitIdx))
+        throw EKCE4InputNotReady();
+}
+
+bool TKCE4LMMUsageInfo::LoadIfReady(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx, int resIDIdx,
+                                    int costTypeIdx, int unitIdx)
+{
     Usage = detail->asFloatOf(usageIdx);
     TIntf<IKTBRecord> resource = RefRecordOf(detail, resIDIdx);
     if (!resource)
         throw EVastoError(QStringLiteral("LMM line %1 references no resource").arg(detail->id()));
     CostTypeID = resource->asIntegerOf(costTypeIdx);
     Unit = resource->asStringOf(unitIdx);
+    // The stored text's reader, with its "not computed yet" answered instead of raised.
+    if (detail->isInvalidOf(usageAmountArrayIdx))
+        return false;
     TCostItemArr items;
-    TKCE4CostItemArrayUtils::StrToCostItems(StoredCostText(detail, usageAmountArrayIdx), items);
+    TKCE4CostItemArrayUtils::StrToCostItems(CostTextBytes(detail->asStringOf(usageAmountArrayIdx)), items);
     for (const TCostItem &item : items)
         SetValue(item);
+    return true;
 }
 
 void TKCE4LMMUsageInfo::GetCodes(TKCE4Codes &codes) const

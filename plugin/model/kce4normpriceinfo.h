@@ -69,19 +69,24 @@ public:
     virtual void SetValue(const TCostItem &item);
     // Fills the object from an LMMDetail record: positions of "Usage", "UsageAmountArray" and
     // "ResID" in the line's schema, of "CostTypeID" and "Unit" in the resource's. A line whose
-    // resource reference leads nowhere raises; the callers skip such lines before.
-    virtual void Load(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx, int resIDIdx, int costTypeIdx,
-                      int unitIdx);
+    // resource reference leads nowhere raises; the callers skip such lines before. A line whose
+    // amounts are not computed yet raises EKCE4InputNotReady.
+    void Load(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx, int resIDIdx, int costTypeIdx, int unitIdx);
+    // The same, answering false where Load raises for amounts not computed yet.
+    bool LoadIfReady(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx, int resIDIdx, int costTypeIdx,
+                     int unitIdx);
     virtual void GetCodes(TKCE4Codes &codes) const;
     // The figure of a code, 0 for one the class does not know.
     virtual double Value(int32_t code) const;
 
+    // None when the line's amounts are not computed yet.
     template <class T>
     static std::unique_ptr<TKCE4LMMUsageInfo> Create(IKTBRecord *detail, int usageIdx, int usageAmountArrayIdx,
                                                      int resIDIdx, int costTypeIdx, int unitIdx)
     {
         std::unique_ptr<TKCE4LMMUsageInfo> info(new T);
-        info->Load(detail, usageIdx, usageAmountArrayIdx, resIDIdx, costTypeIdx, unitIdx);
+        if (!info->LoadIfReady(detail, usageIdx, usageAmountArrayIdx, resIDIdx, costTypeIdx, unitIdx))
+            return nullptr;
         return info;
     }
 
