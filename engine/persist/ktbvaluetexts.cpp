@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -141,16 +142,23 @@ QString vtDequoted(QStringView text)
         ++begin;
     if (end > begin && text.at(end - 1) == q)
         --end;
-    const QStringView inner = text.mid(begin, end - begin);
-    if (!inner.contains(q))
-        return inner.toString();
-    QString out;
-    out.reserve(end - begin);
-    for (int i = begin; i < end; ++i) {
-        out.append(text.at(i));
-        if (text.at(i) == q && i + 1 < end && text.at(i + 1) == q)
+    const QChar *from = text.data();
+    int firstQuote = begin;
+    while (firstQuote < end && from[firstQuote] != q)
+        ++firstQuote;
+    if (firstQuote == end)
+        return QString(from + begin, end - begin);
+    // Written in place: appending one character at a time cost more than the rest of the line.
+    QString out(end - begin, Qt::Uninitialized);
+    QChar *to = out.data();
+    int size = firstQuote - begin;
+    std::copy(from + begin, from + firstQuote, to);
+    for (int i = firstQuote; i < end; ++i) {
+        to[size++] = from[i];
+        if (from[i] == q && i + 1 < end && from[i + 1] == q)
             ++i;
     }
+    out.resize(size);
     return out;
 }
 
@@ -419,12 +427,19 @@ bool ktbFastDateTime(QStringView text, double &value)
     if (n == 19 && (text.at(10) != QLatin1Char(' ') || !digits(11, 2, h) || text.at(13) != QLatin1Char(':') ||
                     !digits(14, 2, mi) || text.at(16) != QLatin1Char(':') || !digits(17, 2, sec)))
         return false;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, sec);
-    if (!date.isValid() || !time.isValid())
+    // The proleptic Gregorian day count of QDate, without its objects: year 0 is no year.
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y == 0 || mo < 1 || mo > 12 || d < 1 || d > kMonthDays[mo - 1] + (mo == 2 && leap) || h > 23 || mi > 59 ||
+        sec > 59)
         return false;
-    const int days = dateToDays(date);
-    const double t = timeToDouble(time);
+    const int a = (14 - mo) / 12;
+    const int64_t yy = int64_t(y) + 4800 - a;
+    const int mm = mo + 12 * a - 3;
+    const int64_t julianDay = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    // 2415019 is the day of the epoch, 1899-12-30.
+    const int days = int(julianDay - 2415019);
+    const double t = (h * 3600000.0 + mi * 60000.0 + sec * 1000.0) / 86400000.0;
     value = days >= 0 ? days + t : days - t;
     return true;
 }
@@ -435,22 +450,42 @@ void ktbSplitOutsideBrackets(QStringView text, QChar separator, QVector<QStringV
     if (text.isEmpty())
         return;
     const int n = int(text.size());
+    const QChar *p = text.data();
+    const char16_t sep = separator.unicode();
+    // The characters below 64 that end a plain run: the quote, the parenthesis and the
+    // separator; '[' is asked for apart.
+    uint64_t stops = (uint64_t(1) << '\'') | (uint64_t(1) << '(');
+    if (sep < 64)
+        stops |= uint64_t(1) << sep;
     int partStart = 0;
     int i = 0;
     while (i < n) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'')) {
-            i += quotedLength(text, i, true) + 2;
-        } else if (c == QLatin1Char('[')) {
+        const char16_t c = p[i].unicode();
+        if (c < 64 ? !((stops >> c) & 1) : c != '[' && c != sep) {
+            ++i;
+            continue;
+        }
+        if (c == '\'') {
+            // Past the closing quote; doubled quotes stay inside. An open quote runs to the end.
+            int k = i + 1;
+            while (k < n) {
+                if (p[k].unicode() == '\'') {
+                    if (k + 1 < n && p[k + 1].unicode() == '\'') {
+                        k += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++k;
+            }
+            i = std::min(k, n) + 1;
+        } else if (c == '[') {
             i += bracketGroupLength(text, i, true) + 2;
-        } else if (c == QLatin1Char('(')) {
+        } else if (c == '(') {
             i += parenGroupLength(text, i, true) + 2;
         } else {
-            if (c == separator) {
-                parts.append(vtTrimmed(text.mid(partStart, i - partStart)));
-                partStart = i + 1;
-            }
-            ++i;
+            parts.append(vtTrimmed(text.mid(partStart, i - partStart)));
+            partStart = ++i;
         }
     }
     parts.append(vtTrimmed(text.mid(qMin(partStart, n))));

@@ -330,9 +330,11 @@ private:
     // buffer ends first.
     int tagEnd(int lt) const
     {
+        const char *bytes = m_pending.constData();
+        const int n = m_pending.size();
         char quote = 0;
-        for (int i = lt + 1; i < m_pending.size(); ++i) {
-            const char ch = m_pending.at(i);
+        for (int i = lt + 1; i < n; ++i) {
+            const char ch = bytes[i];
             if (quote) {
                 if (ch == quote)
                     quote = 0;

@@ -15,6 +15,10 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbvaluetexts.h"
+#include "kdatetime.h"
+#include "ktextfuncs.h"
+#include <QDate>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <typeinfo>
@@ -196,6 +200,69 @@ TEST(ValueTextsSplit, PiecesMatchTheListSplit)
         for (QStringView part : parts)
             got << part.toString();
         EXPECT_EQ(got, splitOutsideBrackets(line, QLatin1Char(','))) << line.toStdString();
+    }
+}
+
+TEST(ValueTextsSplit, EveryCharacterClassAroundTheStopsSplitsAsTheListSplit)
+{
+    // Characters just below and above 64, the stops' own neighbours and text beyond Latin-1.
+    const QStringList lines = {"?,@,A", "&,',)", "Z,[,\\", "a b,\t,\u00e9,\u4e2d\u6587", "),],'", "*+,-./",
+                               "x(1,2),y[3,4]", "9:30,10:45"};
+    QVector<QStringView> parts;
+    for (const QString &line : lines) {
+        ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
+        QStringList got;
+        for (QStringView part : parts)
+            got << part.toString();
+        EXPECT_EQ(got, splitOutsideBrackets(line, QLatin1Char(','))) << line.toStdString();
+    }
+}
+
+TEST(ValueTextsDates, DayNumbersAreTheCalendarsOwn)
+{
+    // The calendar's count: QDate's days from 1899-12-30 and the time's share of the day,
+    // before the epoch taken away from the day number.
+    auto calendar = [](const QString &text, double &value) {
+        const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = text.size() == 10 ? QTime(0, 0) : QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
+        if (!date.isValid() || !time.isValid())
+            return false;
+        const int days = dateToDays(date);
+        const double t = timeToDouble(time);
+        value = days >= 0 ? days + t : days - t;
+        return true;
+    };
+    const QStringList texts = {
+        "1899-12-30", "1899-12-29", "1899-12-29 06:00:00", "1899-12-31 18:00:00", "0001-01-01", "0001-01-01 00:00:01",
+        "9999-12-31 23:59:59", "1900-02-28", "1900-02-29", "1900-03-01", "2000-02-29", "2100-02-29", "2024-02-29",
+        "2023-02-29", "2023-04-30", "2023-04-31", "2023-12-31", "2023-13-01", "2023-00-10", "2023-05-00", "2023-05-32",
+        "0000-06-15", "1582-10-10", "1600-02-29", "2023-03-12 00:00:00", "2023-03-12 23:59:59", "2023-03-12 24:00:00",
+        "2023-03-12 12:60:00", "2023-03-12 12:00:60", "2023-03-12 06:30:15", "1970-01-01 00:00:00",
+    };
+    for (const QString &text : texts) {
+        double got = 0, expected = 0;
+        const bool fast = ktbFastDateTime(text, got);
+        ASSERT_EQ(fast, calendar(text, expected)) << text.toStdString();
+        if (fast)
+            EXPECT_EQ(got, expected) << text.toStdString();
+    }
+}
+
+TEST_F(ValueTextsTest, QuotedLineTextsLoseTheirQuotesAsTheTextFunctionsTakeThemOff)
+{
+    const QStringList texts = {"'plain'", "'it''s'",  "'''lead'",  "'trail'''", "''''",     "'a''b''c'", "'x''",
+                               "'",       "''",       "no quotes", "mid'dle",   "'note, with ''quotes'' & more'",
+                               QString::fromUtf8("'\u4e2d''\u6587'")};
+    CKTBFieldSchema *note = fields->fieldAt(4);
+    for (const QString &text : texts) {
+        CKTBRecord *r = table->createRecord();
+        KTBValueTexts(table->schema(), nullptr).setLineValue(r, 4, text);
+        const QString expected = dequotedStr(text, '\'');
+        if (expected.isEmpty())
+            EXPECT_TRUE(r->isFieldNull(note)) << text.toStdString();
+        else
+            EXPECT_EQ(r->fieldAsString(note), expected) << text.toStdString();
+        r->Release();
     }
 }
 
