@@ -457,9 +457,17 @@ void CKRTPrevMatrix::setColWidths(int32_t col, int32_t width)
     m_cols[size_t(col)].width = std::max(width, 0);
 }
 
+void CKRTPrevMatrix::addToHeightTotal(int change)
+{
+    const int32_t total = m_heightTotal.load(std::memory_order_relaxed);
+    if (total >= 0)
+        m_heightTotal.store(total + change, std::memory_order_relaxed);
+}
+
 void CKRTPrevMatrix::setRowHeights(int32_t row, int32_t height)
 {
     checkRow(row);
+    addToHeightTotal(heightShare(height) - heightShare(m_rows[size_t(row)].height));
     m_rows[size_t(row)].height = height;
 }
 
@@ -530,6 +538,7 @@ int32_t CKRTPrevMatrix::insertRow(int32_t row)
                        std::make_move_iterator(fresh.end()));
     }
     m_rows.insert(m_rows.begin() + row, KRTPrevRowInfo());
+    addToHeightTotal(heightShare(KRTPrevRowInfo().height));
     ++m_rowCount;
     return row;
 }
@@ -548,6 +557,7 @@ void CKRTPrevMatrix::deleteRow(int32_t row)
 {
     checkRow(row);
     m_cells.erase(m_cells.begin() + row * m_colCount, m_cells.begin() + (row + 1) * m_colCount);
+    addToHeightTotal(-heightShare(m_rows[size_t(row)].height));
     m_rows.erase(m_rows.begin() + row);
     --m_rowCount;
     clampFixed();
@@ -637,6 +647,7 @@ void CKRTPrevMatrix::autoSize(int32_t width, int32_t height)
     std::vector<int32_t *> rows;
     for (auto &r : m_rows)
         rows.push_back(&r.height);
+    m_heightTotal.store(-1, std::memory_order_relaxed);
     prevAutoSize(rows, m_fixedRows, height);
 }
 
@@ -653,6 +664,7 @@ void CKRTPrevMatrix::distributeRowHeights(int amount, int mode)
     std::vector<int32_t *> rows;
     for (auto &r : m_rows)
         rows.push_back(&r.height);
+    m_heightTotal.store(-1, std::memory_order_relaxed);
     prevDistribute(rows, amount, mode);
 }
 
@@ -712,9 +724,12 @@ int CKRTPrevMatrix::totalSize(int axis) const
             if (c.width > 0)
                 total += c.width + 1;
     } else if (axis == 1) {
+        const int32_t known = m_heightTotal.load(std::memory_order_relaxed);
+        if (known >= 0)
+            return known;
         for (const auto &r : m_rows)
-            if (r.height > 0)
-                total += r.height + 1;
+            total += heightShare(r.height);
+        m_heightTotal.store(total, std::memory_order_relaxed);
     }
     return total;
 }
@@ -939,6 +954,7 @@ void CKRTPrevMatrix::loadFromXMLNode(const QDomElement &e)
         krtError(QString::fromUtf8(kPrevBadFile), -1);
     m_cols.swap(h.colInfos);
     m_rows.swap(h.rowInfos);
+    m_heightTotal.store(-1, std::memory_order_relaxed);
     m_cells.swap(cells);
     m_colCount = h.cols;
     m_rowCount = h.rows;
@@ -969,6 +985,7 @@ void CKRTPrevMatrix::loadFromXmlStream(QXmlStreamReader &r)
         prevBadStream();
     m_cols.swap(h.colInfos);
     m_rows.swap(h.rowInfos);
+    m_heightTotal.store(-1, std::memory_order_relaxed);
     m_cells.swap(cells);
     m_colCount = h.cols;
     m_rowCount = h.rows;

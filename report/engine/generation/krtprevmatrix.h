@@ -7,6 +7,7 @@
 #include "krtblockpool.h"
 #include "krtprevformat.h"
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -173,7 +174,12 @@ public:
     CKRTPrevCell *cellAt(int col, int row) const;
     CKRTPrevCellFormats *formats() const { return m_formats; }
     KRTPrevColInfo &colInfo(int col) { return m_cols[size_t(col)]; }
-    KRTPrevRowInfo &rowInfo(int row) { return m_rows[size_t(row)]; }
+    // The caller may change the height through it: the height total is worked out again.
+    KRTPrevRowInfo &rowInfo(int row)
+    {
+        m_heightTotal.store(-1, std::memory_order_relaxed);
+        return m_rows[size_t(row)];
+    }
     int mergeLeft(int col, int row) const;
     int mergeRight(int col, int row) const;
     int mergeTop(int col, int row) const;
@@ -202,6 +208,9 @@ private:
     void checkCol(int col) const;
     void checkRow(int row) const;
     void clampFixed();
+    // What a row of the height adds to totalSize(1).
+    static int heightShare(int height) { return height > 0 ? height + 1 : 0; }
+    void addToHeightTotal(int change);
 
     CKRTPrevCellFormats *m_formats;
     int32_t m_fixedCols = 0;
@@ -212,6 +221,8 @@ private:
     int32_t m_left = 0;
     std::vector<KRTPrevColInfo> m_cols;
     std::vector<KRTPrevRowInfo> m_rows;
+    // totalSize(1), or -1 until it is asked for again: paging asks after every row it adds.
+    mutable std::atomic<int32_t> m_heightTotal{-1};
     int32_t m_boundLineColor = 2;
     std::vector<std::unique_ptr<CKRTPrevCell>> m_cells;
 };

@@ -74,6 +74,48 @@ TEST(ReportPrevMatrix, CountsInsertsAndFixedParts)
     EXPECT_EQ(m.fixedCols(), 0);
 }
 
+// The grid's height is asked for after every row paging adds; whatever changed the rows in
+// between, it is the shown rows' heights with one grid line each, summed here from rowHeights.
+TEST(ReportPrevMatrix, HeightFollowsEveryChangeOfTheRows)
+{
+    CKRTPrevCellFormats pool;
+    CKRTPrevMatrix m(&pool, 3, 0);
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<Grid/>"));
+    QDomElement saved = doc.documentElement();
+    const std::function<void(int)> changes[] = {
+        [&](int n) { m.insertRow(m.rowCount()); (void)n; },
+        [&](int n) { m.insertRow(n % (m.rowCount() + 1)); },
+        [&](int n) { if (m.rowCount() > 0) m.setRowHeights(n % m.rowCount(), n % 4 == 0 ? 0 : n % 4 == 1 ? -3 : 5 + n % 30); },
+        [&](int n) { if (m.rowCount() > 0) m.deleteRow(n % m.rowCount()); },
+        [&](int n) { if (m.rowCount() > 1) m.moveRow(n % m.rowCount(), (n / 3) % m.rowCount()); },
+        [&](int n) { if (m.rowCount() > 0) m.rowInfo(n % m.rowCount()).height = n % 17; },
+        [&](int n) { m.distributeRowHeights(n % 40, 1 + n % 3); },
+        [&](int n) { m.autoSize(300, 200 + n % 300); },
+        [&](int n) { m.setRowCount(n % 12); },
+        [&](int) {
+            doc.setContent(QStringLiteral("<Grid/>"));
+            saved = doc.documentElement();
+            m.saveToXMLNode(saved);
+        },
+        [&](int) { if (saved.hasAttribute(QStringLiteral("RowCount"))) m.loadFromXMLNode(saved); },
+    };
+    unsigned seed = 7;
+    for (int step = 0; step < 3000; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = int((seed >> 8) & 0xFFFF);
+        const size_t kind = size_t(n) % (sizeof(changes) / sizeof(changes[0]));
+        changes[kind](n / 7);
+        int want = 1;
+        for (int h : heights(m))
+            if (h > 0)
+                want += h + 1;
+        ASSERT_EQ(m.totalSize(1), want) << "step " << step << " change " << kind;
+        // Asked twice, as paging does between changes.
+        ASSERT_EQ(m.totalSize(1), want) << "step " << step;
+    }
+}
+
 TEST(ReportPrevMatrix, MergeRangesWalkTheirRowAndColumn)
 {
     CKRTPrevCellFormats pool;
