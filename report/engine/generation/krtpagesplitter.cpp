@@ -569,12 +569,14 @@ QString pageMacroText(const QString &probed, int index, int count, const QString
     const QString indexDigits = QString::number(kPageIndexProbe), countDigits = QString::number(kPageCountProbe);
     if (!probed.contains(indexDigits) && !probed.contains(countDigits))
         return QString();
+    // Asked for on every page.
+    static const QString indexMacro = krtpagemacro::marked("页数"), countMacro = krtpagemacro::marked("总页数");
     QString macro = probed;
-    macro.replace(indexDigits, krtpagemacro::marked("页数"));
-    macro.replace(countDigits, krtpagemacro::marked("总页数"));
+    macro.replace(indexDigits, indexMacro);
+    macro.replace(countDigits, countMacro);
     QString check = macro;
-    check.replace(krtpagemacro::marked("页数"), QString::number(index));
-    check.replace(krtpagemacro::marked("总页数"), QString::number(count));
+    check.replace(indexMacro, QString::number(index));
+    check.replace(countMacro, QString::number(count));
     return check == real ? macro : QString();
 }
 
