@@ -3,6 +3,7 @@
 // factory classes every such registry is built from.
 #include "kinterfaceobject.h"
 #include "kinterfaceobjectlist.h"
+#include "kxpbindings.h"
 #include "kxpdatafactory.h"
 #include "kxpinterfaces.h"
 #include <mutex>
@@ -50,7 +51,11 @@ public:
     IKXPData *createData(uint8_t code) override;
     int32_t matchDataType(uint8_t actual, uint8_t wanted) override;
     bool ansiNulls() override { return m_ansiNulls; }
-    void setAnsiNulls(bool value) override { m_ansiNulls = value; }
+    void setAnsiNulls(bool value) override
+    {
+        m_ansiNulls = value;
+        kxpBindingsChanged();
+    }
 
     // As createData, but the value's count is 0: the caller takes the first reference.
     CKXPCustomData *createDataObj(uint8_t code);

@@ -6,6 +6,7 @@
 #include "kxpfunction.h"
 #include "kxpnode.h"
 #include "kxpregistration.h"
+#include <atomic>
 
 namespace {
 // The operator or function object behind any IKXPCustomFunction view of it.
@@ -246,8 +247,16 @@ void CKXPFunctionCenter::buildStandardOperators()
             findByClassNameObj(QString::fromLatin1(e.name), QString::fromLatin1(e.className));
 }
 
+namespace {
+std::atomic<uint64_t> g_bindingGeneration{1};
+}
+
+uint64_t kxpBindingGeneration() { return g_bindingGeneration.load(std::memory_order_acquire); }
+void kxpBindingsChanged() { g_bindingGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 void CKXPFunctionCenter::Register(IKXPCustomFunction *function)
 {
+    kxpBindingsChanged();
     CKXPFunctionBase *f = functionObj(function);
     // Another library's object: its view, found again by identity or made now.
     IUnknown *foreignIdentity = nullptr;
@@ -293,6 +302,7 @@ void CKXPFunctionCenter::Register(IKXPCustomFunction *function)
 
 void CKXPFunctionCenter::unregister(IKXPCustomFunction *function)
 {
+    kxpBindingsChanged();
     CKXPFunctionBase *f = functionObj(function);
     if (!f && function)
         f = m_foreign.value(kxpIdentityOf(function));

@@ -1,6 +1,7 @@
 #pragma once
 // The registry of one engine's operators and functions, with name lookup and overload choice.
 #include "kinterfaceobject.h"
+#include "kxpbindings.h"
 #include "kinterfaceobjectlist.h"
 #include "kxpfunctioncenterinterfaces.h"
 #include "kxpinterfaces.h"
@@ -76,7 +77,11 @@ public:
     IKXPFunction *findFunction(const QString &name, int32_t paramCount, IKXPNodeList *params) override;
     IKXPFunctionList *functions() override;
     bool ansiNulls() override { return m_ansiNulls; }
-    void setAnsiNulls(bool value) override { m_ansiNulls = value; }
+    void setAnsiNulls(bool value) override
+    {
+        m_ansiNulls = value;
+        kxpBindingsChanged();
+    }
 
     const KXPStandardOperators &standardOperators() const { return m_standardOperators; }
 

@@ -447,6 +447,9 @@ void CKTBTable::setLevel(int32_t level)
         m_schema->setMode(level);
     m_mode = level;
     ++m_changeCount;
+    // What was built over the records and compiled against the schema holds in one period only.
+    ktbDropFieldLookups(m_fieldLookups);
+    m_fieldLookups = nullptr;
 }
 
 void CKTBTable::setMode(int32_t mode)

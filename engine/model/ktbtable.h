@@ -22,6 +22,8 @@ struct KTBFieldLookups;
 void ktbDropFieldLookups(KTBFieldLookups *lookups);
 // Off, selections scan as without lookups (for comparing the two).
 void ktbSetFieldLookupsEnabled(bool enabled);
+// Off, every selection compiles its condition afresh (for comparing the two).
+void ktbSetKeptConditionsEnabled(bool enabled);
 class CKTBRecord;
 class CKTBRecordInput;
 class KInflateReader;

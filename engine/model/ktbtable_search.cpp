@@ -26,6 +26,8 @@
 #include "ktbtableschema.h"
 #include "ktbviews.h"
 #include "ktbtempproviders.h"
+#include "kxpbindings.h"
+#include "kxpengineinterfaces.h"
 #include "kxpdata.h"
 #include "kxpinterfaces.h"
 #include <cstring>
@@ -243,14 +245,6 @@ bool CKTBTable::recordMatches(CKTBRecord *record, CKTBConditionParser *parser)
     return result && !result->isNull() && result->asBoolean();
 }
 
-CKTBRecordObjectList *CKTBTable::selectRecords(const QString &conditionText, bool ownsItems, bool sortByPosition)
-{
-    const QString text = conditionText.trimmed();
-    std::unique_ptr<CKTBConditionParser> parser(
-        text.isEmpty() ? nullptr : createTableConditionParser(this, text, true, true));
-    return collectMatchingRecords(parser.get(), ownsItems, sortByPosition);
-}
-
 CKTBRecordObjectList *CKTBTable::collectMatchingRecords(CKTBConditionParser *parser, bool ownsItems,
                                                         bool sortByPosition)
 {
@@ -452,17 +446,108 @@ struct KTBFieldLookup {
     std::vector<CKTBRecord *> loose;
 };
 
+// A compiled condition kept for its text. It binds nothing but constants, operators and the
+// table's own fields by their bare names, so compiling the text again gives the same while the
+// schema's period, the engine and the bindings of names stand; the records play no part.
+struct KTBKeptCondition {
+    QString text;
+    std::unique_ptr<CKTBConditionParser> parser;
+    CKTBTableSchema *schema = nullptr;
+    uint64_t period = 0;
+    uint64_t bindings = 0;
+    IKXPEngine *engine = nullptr;
+};
+
 struct KTBFieldLookups {
-    uint64_t stamp = 0;
+    uint64_t stamp = 0; // of the lookups; the kept conditions outlive changes of the records
     std::vector<std::unique_ptr<KTBFieldLookup>> lookups;
+    std::vector<KTBKeptCondition> conditions; // most recently used last
 };
 
 void ktbDropFieldLookups(KTBFieldLookups *lookups) { delete lookups; }
 
 namespace {
 std::atomic<bool> g_lookupsEnabled{true};
+std::atomic<bool> g_keptConditionsEnabled{true};
 std::mutex g_lookupsMutex;
 constexpr int kLookupMinRecords = 32;
+constexpr size_t kKeptConditions = 16;
+
+bool keptConditionsEnabled() { return g_keptConditionsEnabled.load(std::memory_order_relaxed); }
+
+// Moves the parser of a kept condition equal to what wanted stands for into wanted; stale
+// conditions of the text go.
+void takeKeptCondition(KTBFieldLookups &kept, KTBKeptCondition &wanted)
+{
+    for (size_t i = 0; i < kept.conditions.size(); ++i) {
+        KTBKeptCondition &c = kept.conditions[i];
+        if (c.text != wanted.text)
+            continue;
+        if (c.schema == wanted.schema && c.period == wanted.period && c.bindings == wanted.bindings &&
+            c.engine == wanted.engine)
+            wanted.parser = std::move(c.parser);
+        kept.conditions.erase(kept.conditions.begin() + std::ptrdiff_t(i));
+        return;
+    }
+}
+
+void putKeptCondition(KTBFieldLookups &kept, KTBKeptCondition &&condition)
+{
+    for (const KTBKeptCondition &c : kept.conditions)
+        if (c.text == condition.text)
+            return; // compiled meanwhile by another run
+    if (kept.conditions.size() >= kKeptConditions)
+        kept.conditions.erase(kept.conditions.begin());
+    kept.conditions.push_back(std::move(condition));
+}
+
+bool bareName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() > 0x7F))
+            return false;
+    return true;
+}
+
+// True when the condition binds nothing a later compile of its text could bind otherwise (see
+// KTBKeptCondition): no function, variable, parameter, macro or path.
+bool keepableCondition(CKTBConditionParser *parser, CKTBTableSchema *schema)
+{
+    if (!parser)
+        return false;
+    for (int32_t i = 0, n = parser->refInfoCount(); i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != schema ||
+            !static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema() || !bareName(ref->name()))
+            return false;
+    }
+    std::vector<CKXPCustomNode *> pending{CKXPCustomNode::fromInterface(parser->rootNode())};
+    while (!pending.empty()) {
+        CKXPCustomNode *node = pending.back();
+        pending.pop_back();
+        if (!node)
+            return false;
+        switch (node->nodeType()) {
+        case ntConst: break;
+        case ntVariable: {
+            CKTBRefVarInfo *ref = parser->nodeRef(static_cast<IKXPNode *>(node));
+            if (!ref || ref->kind() != rkField)
+                return false;
+            break;
+        }
+        case ntLeftUnaryOperator:
+        case ntRightUnaryOperator: pending.push_back(node->leftNodeObj()); break;
+        case ntBinaryOperator:
+            pending.push_back(node->leftNodeObj());
+            pending.push_back(node->rightNodeObj());
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
 
 bool isTextField(CKTBFieldSchema *fs) { return fs->dataType() == dtString || fs->dataType() == dtText; }
 bool isNumberField(CKTBFieldSchema *fs)
@@ -574,6 +659,7 @@ bool isAndNode(CKXPCustomNode *node)
 } // namespace
 
 void ktbSetFieldLookupsEnabled(bool enabled) { g_lookupsEnabled.store(enabled); }
+void ktbSetKeptConditionsEnabled(bool enabled) { g_keptConditionsEnabled.store(enabled); }
 
 bool CKTBTable::lookupCandidates(CKTBConditionParser *parser, std::vector<CKTBRecord *> &out)
 {
@@ -674,8 +760,8 @@ bool CKTBTable::lookupCandidates(CKTBConditionParser *parser, std::vector<CKTBRe
     }
     std::lock_guard<std::mutex> lock(g_lookupsMutex);
     if (m_fieldLookups && m_fieldLookups->stamp != m_changeCount) {
-        delete m_fieldLookups;
-        m_fieldLookups = nullptr;
+        m_fieldLookups->lookups.clear();
+        m_fieldLookups->stamp = m_changeCount;
     }
     if (!m_fieldLookups) {
         m_fieldLookups = new KTBFieldLookups;
@@ -718,6 +804,44 @@ bool CKTBTable::lookupCandidates(CKTBConditionParser *parser, std::vector<CKTBRe
     // In table order, as a scan meets them.
     std::sort(out.begin(), out.end(), [](CKTBRecord *a, CKTBRecord *b) { return a->recNo64() < b->recNo64(); });
     return true;
+}
+
+CKTBRecordObjectList *CKTBTable::selectRecords(const QString &conditionText, bool ownsItems, bool sortByPosition)
+{
+    const QString text = conditionText.trimmed();
+    if (text.isEmpty())
+        return collectMatchingRecords(nullptr, ownsItems, sortByPosition);
+    KTBKeptCondition kept;
+    kept.text = text;
+    const bool keeps = keptConditionsEnabled() && m_mode == mdOperating && tableKind() == 0 && m_schema &&
+                       m_schema->mode() != 0;
+    if (keeps) {
+        kept.schema = m_schema;
+        kept.period = m_schema->periodStamp();
+        kept.bindings = kxpBindingGeneration();
+        if (IKXPEngine *engine = kxpEngine()) {
+            kept.engine = engine;
+            engine->Release(); // the model's engine outlives the table's lookups
+        }
+        std::lock_guard<std::mutex> lock(g_lookupsMutex);
+        if (m_fieldLookups)
+            takeKeptCondition(*m_fieldLookups, kept);
+    }
+    const bool reused = kept.parser != nullptr;
+    if (!reused)
+        kept.parser.reset(createTableConditionParser(this, text, true, true));
+    // The condition is out of the kept ones while it runs: a select run from inside it compiles
+    // its own.
+    std::unique_ptr<CKTBRecordObjectList> list(collectMatchingRecords(kept.parser.get(), ownsItems, sortByPosition));
+    if (keeps && (reused || keepableCondition(kept.parser.get(), m_schema))) {
+        std::lock_guard<std::mutex> lock(g_lookupsMutex);
+        if (!m_fieldLookups) {
+            m_fieldLookups = new KTBFieldLookups;
+            m_fieldLookups->stamp = m_changeCount;
+        }
+        putKeptCondition(*m_fieldLookups, std::move(kept));
+    }
+    return list.release();
 }
 
 int32_t CKTBTable::visitMatchingRecords(CKTBConditionParser *parser, const KTBPreVisit &preVisit,

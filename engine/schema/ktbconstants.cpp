@@ -48,6 +48,7 @@ void CKTBConstDef::setCode(const QString &value)
         }
     }
     m_code = code;
+    kxpBindingsChanged();
     m_list->dropNameIndex();
     m_list->changed();
 }
@@ -63,6 +64,7 @@ void CKTBConstDef::setValue(const QString &value)
 {
     m_list->checkModifiable();
     m_value = value.trimmed();
+    kxpBindingsChanged();
     m_list->changed();
 }
 
@@ -98,7 +100,11 @@ HRESULT CKTBConstDef::_QueryInterface(REFIID iid, void **out)
 // ---------------------------------------------------------------------------------------------
 // CKTBTableConstDefs
 
-CKTBSchemaDef *CKTBTableConstDefs::createItem() { return new CKTBConstDef(this); }
+CKTBSchemaDef *CKTBTableConstDefs::createItem()
+{
+    kxpBindingsChanged();
+    return new CKTBConstDef(this);
+}
 
 CKTBConstDef *CKTBTableConstDefs::insertConst(int32_t index)
 {

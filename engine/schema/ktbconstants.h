@@ -3,6 +3,7 @@
 // a code, a description and a value text without symbol references.
 #include "ktbconstdefinterfaces.h"
 #include "ktbdefinitionlists.h"
+#include "kxpbindings.h"
 #include <QString>
 
 struct IKXPEngine;
@@ -47,10 +48,23 @@ public:
 
     // IKTBConstDefs
     IKTBConstDef *insert(int32_t index) override;
-    void removeAt(int32_t index) override { CKTBSchemaDefs::removeAt(index); }
+    // Every change of the codes or values may bind a name of a kept expression otherwise.
+    void removeAt(int32_t index) override
+    {
+        kxpBindingsChanged();
+        CKTBSchemaDefs::removeAt(index);
+    }
     void remove(const QString &code) override { CKTBSchemaDefs::remove(code); }
-    void move(int32_t from, int32_t to) override { CKTBSchemaDefs::move(from, to); }
-    void clear() override { CKTBSchemaDefs::clear(); }
+    void move(int32_t from, int32_t to) override
+    {
+        kxpBindingsChanged();
+        CKTBSchemaDefs::move(from, to);
+    }
+    void clear() override
+    {
+        kxpBindingsChanged();
+        CKTBSchemaDefs::clear();
+    }
     IKTBConstDef *find(const QString &code) override;
     int32_t indexOf(const QString &code) override { return CKTBSchemaDefs::indexOf(code); }
     void assign(IKTBConstDefs *source) override;

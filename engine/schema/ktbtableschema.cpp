@@ -1,4 +1,5 @@
 #include "ktbtableschema.h"
+#include <atomic>
 #include "kconvert.h"
 #include "ki18n.h"
 #include "ktbdefinitionlists.h"
@@ -1100,10 +1101,17 @@ void CKTBTableSchema::unlinkMasters()
     }
 }
 
+uint64_t CKTBTableSchema::nextPeriodStamp()
+{
+    static std::atomic<uint64_t> stamps{0};
+    return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CKTBTableSchema::setMode(int32_t newMode)
 {
     if (newMode == m_mode)
         return;
+    m_periodStamp = nextPeriodStamp();
     const int32_t from = m_mode;
     if (from == 0 && m_layoutOnly) {
         layoutRecordChecked();

@@ -132,6 +132,9 @@ public:
     void changed() {}
     int32_t mode() const { return m_mode; }
     void setMode(int32_t newMode);
+    // Unique in the process and new at every change of period: what was compiled against the
+    // schema holds while it stays the same (the schema changes only in the design period).
+    uint64_t periodStamp() const { return m_periodStamp; }
     // A schema that only lays records out (the copy a table keeps beside its design image)
     // leaves its expressions uncompiled: outside a model they cannot be bound.
     void setLayoutOnly(bool value) { m_layoutOnly = value; }
@@ -255,6 +258,7 @@ protected:
     virtual void collectReferencedTables(CKTBParser *parser);
 
 private:
+    static uint64_t nextPeriodStamp();
     CKTBFieldSchema *firstPrimaryKeyField() const;
     void countMacroRefs(CKTBParser *parser);
     void compileRules();
@@ -267,6 +271,7 @@ private:
     CKTBFieldSchema *m_primaryKeyCache = nullptr;
     CKTBTableSchemaOwner *m_owner;
     int32_t m_mode = 0;
+    uint64_t m_periodStamp = nextPeriodStamp();
     QString m_nameSpace;
     QString m_name;
     QString m_aliasName;

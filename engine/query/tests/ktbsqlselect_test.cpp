@@ -92,6 +92,19 @@ public:
     }
 };
 
+// A function of no arguments answering 3, under the name it is given.
+class Three : public CKXPCustomFunction {
+public:
+    explicit Three(const char *name) : m_name(QString::fromLatin1(name)) {}
+    QString name() override { return m_name; }
+    uint8_t resultDataType() override { return edtInteger; }
+    int32_t matchParamObj(int32_t count, IKXPNodeList *) override { return count == 0 ? dmtExact : dmtNone; }
+    void execute(int32_t, IKXPNodeList *, IKXPData *result) override { result->setAsInteger(3); }
+
+private:
+    QString m_name;
+};
+
 // RecordIdOf in the model's function centre while the fixture lives.
 struct SqlModelWithProbe : SqlModel {
     RecordIdOf *probe = nullptr;
@@ -630,10 +643,11 @@ TEST_F(SqlModelWithProbe, FieldArgumentsOfColumnsAndUpdatesArriveLive)
     EXPECT_EQ(select("select ID, Price from T where ID > 1"), (Rows{"2|0.5", "3|3.5", "4|4.5"}));
 }
 
-// Selects with an equality (and a range) answered through the lookups built over the table give
-// the rows of a scan, in its order: over duplicates, letter cases, texts beyond ASCII, nulls
-// (a null number reads as 0), script variables, and records changed, added and deleted between
-// the selects.
+// Selects with an equality (and a range) answered through the lookups built over the table, their
+// conditions kept from the last run of the same text, give the rows of a scan with a condition
+// compiled afresh, in its order: over duplicates, letter cases, texts beyond ASCII, nulls (a null
+// number reads as 0), script variables, records changed, added and deleted between the selects,
+// and the text field turned case-sensitive and back in between.
 TEST_F(SqlModel, QueryIndexMatchesScan)
 {
     const char *cats[] = {"a", "A", "b", "B", "ab", "ä", "Ä", "K", nullptr};
@@ -647,6 +661,12 @@ TEST_F(SqlModel, QueryIndexMatchesScan)
     auto number = [&] { return QString::number(pick(14) - 2); };
     int answered = 0;
     for (int i = 0; i < 200; ++i) {
+        if (i % 40 == 20) {
+            model->setMode(mDesign);
+            CKTBFieldSchema *cat = table->schema()->fieldSchemaList()->findField(QStringLiteral("Cat"));
+            cat->setCaseSensitive(!cat->caseSensitive());
+            model->setMode(mOperating);
+        }
         if (i % 7 == 3) {
             // A change between the selects: a value, a null, a new record or a deletion.
             IKTBRecord *r = table->records(pick(table->recordCount()));
@@ -687,14 +707,53 @@ TEST_F(SqlModel, QueryIndexMatchesScan)
         }
         const QByteArray statement = text.toUtf8();
         ktbSetFieldLookupsEnabled(false);
+        ktbSetKeptConditionsEnabled(false);
         Rows scanned;
         const Raised e = raised([&] { scanned = select(statement.constData()); });
-        ASSERT_TRUE(e.message.isEmpty()) << e.message.toStdString() << " " << statement.constData();
         ktbSetFieldLookupsEnabled(true);
+        ktbSetKeptConditionsEnabled(true);
+        ASSERT_TRUE(e.message.isEmpty()) << e.message.toStdString() << " " << statement.constData();
         EXPECT_EQ(select(statement.constData()), scanned) << statement.constData();
         answered += scanned.empty() ? 0 : 1;
     }
     EXPECT_GT(answered, 100);
+}
+
+// A condition kept from an earlier run of its text binds its names as a fresh compile would: a
+// function registered under a field's name, and dropped again, takes the name over and gives it
+// back, as does a period in design.
+TEST_F(SqlModel, AKeptConditionBindsItsNamesAsAFreshCompile)
+{
+    build(kRows);
+    const char *text = "select ID from T where Qty = 3";
+    auto fresh = [&] {
+        ktbSetKeptConditionsEnabled(false);
+        Rows rows = select(text);
+        ktbSetKeptConditionsEnabled(true);
+        return rows;
+    };
+    EXPECT_EQ(select(text), Rows({"2"}));
+    EXPECT_EQ(select(text), Rows({"2"}));
+    Three *three = new Three("Qty");
+    three->AddRef();
+    IKXPFunctionCenter *center = model->engineObj()->functionCenter();
+    center->Register(static_cast<IKXPFunction *>(three));
+    const Rows shadowed = fresh();
+    EXPECT_EQ(shadowed.size(), kRows.size()); // 3 = 3 for every record
+    EXPECT_EQ(select(text), shadowed);
+    center->unregister(static_cast<IKXPFunction *>(three));
+    center->Release();
+    three->Release();
+    EXPECT_EQ(select(text), Rows({"2"}));
+    // Through a design period Qty becomes a text, which the integer 3 cannot be compared with.
+    model->setMode(mDesign);
+    table->schema()->fieldSchemaList()->findField(QStringLiteral("Qty"))->setDataType(dtString);
+    model->setMode(mOperating);
+    Rows kept, again;
+    const Raised keptRaised = raised([&] { kept = select(text); });
+    const Raised freshRaised = raised([&] { again = fresh(); });
+    EXPECT_EQ(keptRaised.message, freshRaised.message);
+    EXPECT_EQ(kept, again);
 }
 
 } // namespace ktbsqlselect_test
