@@ -66,6 +66,11 @@ struct KTBUpdateFieldInfo {
     // reads and writes); keepDataNull when both sides keep a data-null mark of their own.
     int slotBytes = 0;
     bool keepDataNull = false;
+    // For a computed column: 1 when every reference of the expression is a field of the source
+    // record read from its slots (slotFields, in reference order), -1 when the record resolves
+    // them, 0 until the first record asks.
+    int slotFed = 0;
+    std::vector<CKTBFieldSchema *> slotFields;
 };
 
 struct KTBSelectFieldInfo : KTBUpdateFieldInfo {

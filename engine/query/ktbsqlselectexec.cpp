@@ -99,6 +99,30 @@ CKTBFieldSchema *plainFieldOf(CKTBTableSchema *schema, const QString &text)
     return schema->fieldSchemaList()->findField(name);
 }
 
+namespace {
+// The fields whose slots feed the expression, in the order of its references; false when a
+// reference is a path, macro, parameter or variable, which the record resolves itself.
+bool slotFieldsOf(CKTBParser *parser, std::vector<CKTBFieldSchema *> &fields)
+{
+    const int32_t n = parser->refInfoCount();
+    fields.clear();
+    fields.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        CKTBRefVarInfo *ref = parser->refVarInfos(i);
+        if (!ref || ref->kind() != rkField || ref->stepCount() != 0)
+            return false;
+        fields.push_back(static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema());
+    }
+    return true;
+}
+
+IKXPData *evaluateOnSlots(CKTBParser *parser, CKTBRecord *record, const std::vector<CKTBFieldSchema *> &fields)
+{
+    // The values come from the record's slots; no field object is made for them.
+    return fields.empty() ? parser->evaluate(nullptr) : parser->evaluateOnRecord(record, fields.data());
+}
+} // namespace
+
 IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record)
 {
     const int32_t n = parser->refInfoCount();
@@ -110,7 +134,6 @@ IKXPData *sqlEvaluateOnRecord(CKTBParser *parser, CKTBRecord *record)
     }
     if (n == 0)
         return parser->evaluate(nullptr);
-    // The values come from the record's slots; no field object is made for them.
     CKTBFieldSchema *few[8];
     std::vector<CKTBFieldSchema *> many;
     CKTBFieldSchema **fields = few;
@@ -616,7 +639,11 @@ void CSQLSelectRunner::applyFieldInfos(const std::vector<KTBUpdateFieldInfo *> &
             continue;
         }
         if (info->kind == 0) {
-            IKXPData *value = sqlEvaluateOnRecord(info->expression, source);
+            // What the references are is the same for every record: found with the first.
+            if (info->slotFed == 0)
+                info->slotFed = slotFieldsOf(info->expression, info->slotFields) ? 1 : -1;
+            IKXPData *value = info->slotFed > 0 ? evaluateOnSlots(info->expression, source, info->slotFields)
+                                                : source->evaluateParser(info->expression);
             if (operating) {
                 CKTBField *field = target->fieldRef(info->targetField->index());
                 FieldHold hold{field};
