@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
@@ -670,9 +671,23 @@ void KVNTableView::drawCellBorderLine(QPainter *painter, const QRect &rect, cons
     const int g = gridExtent();
     if (g <= 0)
         return;
-    painter->save();
     const int x = rect.right() + 1;
     const int y = rect.bottom() + 1;
+    // On the raster engine, unscaled and without smoothing, a solid hair line sets exactly the
+    // pixels of a one-pixel rectangle, which fills far faster than the line strokes.
+    const bool asRects = g == 1 && gridStyle() == Qt::SolidLine && painter->paintEngine()
+                         && painter->paintEngine()->type() == QPaintEngine::Raster
+                         && painter->transform().type() <= QTransform::TxTranslate
+                         && !painter->testRenderHint(QPainter::Antialiasing);
+    if (asRects) {
+        // Fills leave the painter's state as it was.
+        if (m_verticalLines)
+            painter->fillRect(QRect(x, rect.top(), 1, rect.height() + 1), gridLineColor());
+        if (m_horizontalLines)
+            painter->fillRect(QRect(rect.left(), y, rect.width() + 1, 1), gridLineColor());
+        return;
+    }
+    painter->save();
     if (g == 1) {
         painter->setPen(QPen(gridLineColor(), 0, gridStyle()));
         if (m_verticalLines)

@@ -12,7 +12,9 @@ void KSpanCollection::reset(int rowCount, int columnCount)
 void KSpanCollection::clear()
 {
     m_spans.clear();
-    m_byRow.clear();
+    m_rowFirst.clear();
+    m_entrySpan.clear();
+    m_entryNext.clear();
 }
 
 bool KSpanCollection::addSpan(int row, int column, int rowSpan, int columnSpan)
@@ -27,28 +29,32 @@ bool KSpanCollection::addSpan(int row, int column, int rowSpan, int columnSpan)
     if (bottom < top || right < left || (bottom == top && right == left))
         return false;
     const KSpan span{int(top), int(left), int(bottom), int(right)};
-    if (m_byRow.size() < m_rows)
-        m_byRow.resize(m_rows);
+    if (m_rowFirst.size() < size_t(m_rows))
+        m_rowFirst.resize(size_t(m_rows), -1);
     for (int r = span.top; r <= span.bottom; ++r) {
-        for (int i : qAsConst(m_byRow[r])) {
-            const KSpan &other = m_spans[i];
+        for (int e = m_rowFirst[size_t(r)]; e >= 0; e = m_entryNext[size_t(e)]) {
+            const KSpan &other = m_spans[m_entrySpan[size_t(e)]];
             if (other.left <= span.right && span.left <= other.right)
                 return false;
         }
     }
     const int index = m_spans.size();
     m_spans.append(span);
-    for (int r = span.top; r <= span.bottom; ++r)
-        m_byRow[r].append(index);
+    // Areas never overlap, so the order of a row's chain decides no answer.
+    for (int r = span.top; r <= span.bottom; ++r) {
+        m_entrySpan.push_back(index);
+        m_entryNext.push_back(m_rowFirst[size_t(r)]);
+        m_rowFirst[size_t(r)] = int(m_entrySpan.size()) - 1;
+    }
     return true;
 }
 
 const KSpan *KSpanCollection::spanAt(int column, int row) const
 {
-    if (row < 0 || row >= m_byRow.size())
+    if (row < 0 || size_t(row) >= m_rowFirst.size())
         return nullptr;
-    for (int i : m_byRow[row]) {
-        const KSpan &span = m_spans[i];
+    for (int e = m_rowFirst[size_t(row)]; e >= 0; e = m_entryNext[size_t(e)]) {
+        const KSpan &span = m_spans[m_entrySpan[size_t(e)]];
         if (column >= span.left && column <= span.right)
             return &span;
     }
@@ -61,11 +67,12 @@ QList<const KSpan *> KSpanCollection::spansInRect(int column, int row, int width
     if (width <= 0 || height <= 0 || m_spans.isEmpty())
         return found;
     const int first = qMax(row, 0);
-    const int last = int(qMin<qint64>(qint64(row) + height - 1, m_byRow.size() - 1));
+    const int last = int(qMin<qint64>(qint64(row) + height - 1, qint64(m_rowFirst.size()) - 1));
     const qint64 right = qint64(column) + width - 1;
     QVector<int> hits;
     for (int r = first; r <= last; ++r) {
-        for (int i : m_byRow[r]) {
+        for (int e = m_rowFirst[size_t(r)]; e >= 0; e = m_entryNext[size_t(e)]) {
+            const int i = m_entrySpan[size_t(e)];
             const KSpan &span = m_spans[i];
             // Counted at its first row inside the rectangle only.
             if (span.left <= right && column <= span.right && (r == first || span.top == r))

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QVector>
+#include <vector>
 
 struct KVNTABLEVIEW_EXPORT KSpan {
     int top = 0;
@@ -37,6 +38,10 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     QVector<KSpan> m_spans;
-    // Per row, the areas covering it (indexes into m_spans).
-    QVector<QVector<int>> m_byRow;
+    // Per row, the areas covering it (indexes into m_spans) as a chain through the entry
+    // arrays: a row's first entry, each entry's area and the row's next entry (-1 ends). Two
+    // flat arrays, not a list per row: thousands of areas would each allocate per row.
+    std::vector<int> m_rowFirst;
+    std::vector<int> m_entrySpan;
+    std::vector<int> m_entryNext;
 };

@@ -50,7 +50,9 @@ KRTBaseGridDataSource *KRTDataSourceModel::dataSource() const
 
 QModelIndex KRTDataSourceModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || !d()->source || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+    // The source's counts straight: the views ask for an index per row and per painted cell.
+    KRTBaseGridDataSource *s = d()->source;
+    if (parent.isValid() || !s || row < 0 || column < 0 || row >= s->rowCount() || column >= s->colCount())
         return QModelIndex();
     return createIndex(row, column);
 }

@@ -61,10 +61,17 @@ void KRTExtendGridDataSource::buildTree()
     const int n = rowCount();
     m_levels.assign(size_t(n), -1);
     m_heights.assign(size_t(n), 0);
+    // The majority height by a running vote: one pass, no counting table.
+    int votes = 0;
+    m_commonHeight = 0;
     for (int r = 0; r < n; ++r) {
         const int at = dataIndex(r);
         m_levels[size_t(r)] = m_matrix.rowLevels(at);
-        m_heights[size_t(r)] = m_matrix.rowHeights(at);
+        const int height = m_matrix.rowHeights(at);
+        m_heights[size_t(r)] = height;
+        if (votes == 0)
+            m_commonHeight = height;
+        votes += height == m_commonHeight ? 1 : -1;
     }
     // Parent: the nearest row above one level up, unless a row of level 0 or less lies between.
     m_parents.assign(size_t(n), -1);

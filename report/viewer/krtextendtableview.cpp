@@ -213,14 +213,19 @@ QRect KRTExtendTableViewPrivate::itemDecorationRect(int row) const
 
 void KRTExtendTableViewPrivate::hideUnderCollapsed()
 {
-    const int n = qMin(sourceRowCount(), verticalHeader()->count());
+    const int rows = sourceRowCount();
+    const int n = qMin(rows, verticalHeader()->count());
     QuietHeader quiet(verticalHeader());
+    // One handle for the whole walk; only rows with children ask the matrix.
+    KRTExtendMatrix matrix = source->matrix();
     for (int r = 0; r < n;) {
         const int l = source->treeLevel(r);
         int next = r + 1;
-        if (hasChildren(r) && !expanded(r)) {
-            while (next < n && source->treeLevel(next) > l)
-                view()->setRowHidden(next++, true);
+        if (r < rows - 1 && source->treeLevel(next) == l + 1) {
+            const int at = source->dataIndex(r);
+            if (!(at >= 0 && matrix.rowExpanded(at)))
+                while (next < n && source->treeLevel(next) > l)
+                    view()->setRowHidden(next++, true);
         }
         r = next;
     }
@@ -292,12 +297,27 @@ KRTExtendTableView::~KRTExtendTableView()
 
 void KRTExtendTableView::setModel(QAbstractItemModel *model)
 {
+    auto *ours = qobject_cast<KRTDataSourceModel *>(model);
+    auto *source = ours ? dynamic_cast<KRTExtendGridDataSource *>(ours->dataSource()) : nullptr;
+    // Rows are made at the default size and then each sized from the model: made at the size
+    // most of them have, those need no resize. Only while the header has no rows, since a new
+    // default resizes every row it has.
+    QHeaderView *rows = verticalHeader();
+    const bool fresh = model && model != this->model();
+    if (fresh && source && rows->count() == 0 && source->rowCount() > 0 && source->colCount() > 0) {
+        const int height = qBound(0, source->commonRowHeight(), rows->maximumSectionSize());
+        if (height > 0 && height != rows->defaultSectionSize())
+            rows->setDefaultSectionSize(height);
+    }
     KorvanTableView::setModel(model);
     disconnect(m_resetConnection);
     m_model = model;
     if (model)
         m_resetConnection = connect(model, &QAbstractItemModel::modelReset, this, &KRTExtendTableView::refresh);
+    // Attaching sized every row from the model already (its row height role is the source's).
+    m_rowsSized = fresh && ours && model->columnCount() > 0;
     refresh();
+    m_rowsSized = false;
 }
 
 void KRTExtendTableView::refresh()
@@ -310,7 +330,7 @@ void KRTExtendTableView::refresh()
         // Our model answers role 259 from its source; asked there, without an index and a
         // variant per row.
         KRTBaseGridDataSource *heights = ours && m->columnCount() > 0 ? ours->dataSource() : nullptr;
-        {
+        if (!m_rowsSized) {
             QuietHeader quiet(verticalHeader());
             for (int i = 0; i < rows; ++i)
                 setRowHeight(i, heights ? heights->rowHeight(i) : m->index(i, 0).data(KVNRoleRowHeight).toInt(), true);

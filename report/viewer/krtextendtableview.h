@@ -54,6 +54,8 @@ public:
     // Whether a later row of the same level follows before a shallower one (zero-height rows
     // do not count), for the cell at (row, col).
     bool treeBrother(int row, int col);
+    // The height most grid rows have (any of them when none has a majority), 0 without rows.
+    int commonRowHeight() const { return m_commonHeight; }
 
     // The merged areas of the grid (x the column, y the row) as a scan of mergeId over every
     // cell finds them: each id's bounding rectangle, in the order the ids first appear.
@@ -81,6 +83,7 @@ private:
     std::vector<int> m_parents;
     std::vector<int> m_firstShallower;
     std::vector<char> m_brothers;
+    int m_commonHeight = 0;
     QVector<QRect> m_mergeAreas;
     bool m_mergeAreasKnown = false;
 };
@@ -158,4 +161,6 @@ private:
     QVector<QRect> m_boundAreas;
     QSize m_boundSize;
     QVector<KSpan> m_boundSpans;
+    // Set while attaching a model has just sized every row from it.
+    bool m_rowsSized = false;
 };

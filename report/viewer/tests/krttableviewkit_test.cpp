@@ -417,6 +417,35 @@ TEST(KrtTableViewKit, TreeHooks)
     EXPECT_TRUE(z.hooks()->hasBrother(2, 2));  // column 2 is not merged: row 3 is a sibling
 }
 
+// Every row takes its matrix height: on a new view, where rows are made at the height most of
+// them share, and when the matrix comes again with other heights, a row hidden under a
+// collapsed one included.
+TEST(KrtTableViewKit, RowsTakeTheirMatrixHeights)
+{
+    const QVector<int> first = {20, 20, 35, 20, 0, 20, 20, 7};
+    TreeView t({0, 0, 1, 1, 0, 1, 1, 0});
+    for (int r = 0; r < first.size(); ++r)
+        t.g.grid->setRowHeights(r, first[r]);
+    KRTExtendTableView fresh;
+    fresh.setExtendMatrix(t.g.matrix(), false);
+    const auto heights = [](KRTExtendTableView &v) {
+        QVector<int> out;
+        for (int r = 0; r < v.model()->rowCount(); ++r)
+            out << v.rowHeight(r);
+        return out;
+    };
+    EXPECT_EQ(heights(fresh), first);
+    // Shown again: most rows now 35, row 5 hidden under its collapsed parent keeps its own.
+    const QVector<int> second = {35, 35, 20, 35, 35, 12, 35, 35};
+    for (int r = 0; r < second.size(); ++r)
+        t.g.grid->setRowHeights(r, second[r]);
+    t.g.grid->setRowExpanded(4, false);
+    fresh.setExtendMatrix(t.g.matrix(), false);
+    ASSERT_TRUE(fresh.isRowHidden(5));
+    fresh.expandAll();
+    EXPECT_EQ(heights(fresh), second);
+}
+
 TEST(KrtTableViewKit, FirstVisibleColumn)
 {
     TreeView t({0, 0, 1});
