@@ -153,13 +153,10 @@ QString decode(const char *data, int size)
     return out;
 }
 
-QByteArray encode(const QChar *text, int size)
+int encodeTo(const QChar *text, int size, char *out)
 {
     const GbkTables &t = tables();
-    // Written through a pointer into a buffer of the largest size: texts carrying record images
-    // are long, and appending byte by byte cost most of their conversion.
-    QByteArray out(size * 2, Qt::Uninitialized);
-    char *p = out.data();
+    char *p = out;
     for (int i = 0; i < size; ++i) {
 #if defined(__SSE2__)
         // Eight characters at a time while they are plain: their bytes are stored whole (the buffer
@@ -196,7 +193,15 @@ QByteArray encode(const QChar *text, int size)
                 ++i;
         }
     }
-    out.resize(int(p - out.data()));
+    return int(p - out);
+}
+
+QByteArray encode(const QChar *text, int size)
+{
+    // Written through a pointer into a buffer of the largest size: texts carrying record images
+    // are long, and appending byte by byte cost most of their conversion.
+    QByteArray out(size * 2, Qt::Uninitialized);
+    out.resize(encodeTo(text, size, out.data()));
     return out;
 }
 

@@ -12,6 +12,8 @@ QString decode(const char *data, int size);
 inline QString decode(const QByteArray &bytes) { return decode(bytes.constData(), bytes.size()); }
 QByteArray encode(const QString &text);
 QByteArray encode(const QChar *text, int size);
+// Writes the text's bytes to out, which has room for twice its size; returns how many it wrote.
+int encodeTo(const QChar *text, int size, char *out);
 
 // Decodes a stream of pieces; a lead byte at the end of one piece pairs with the next piece.
 class Decoder {

@@ -258,13 +258,45 @@ QByteArray TXMLTextCache::get(const char *data, int length)
         return QByteArray();
     if (length > kCacheMaxLength)
         return QByteArray(data, length);
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i)
-        h = (h ^ uint8_t(data[i])) * 16777619u;
-    QByteArray &slot = m_slots[int(h & (kCacheSlots - 1))];
+    // Eight bytes at a time: the texts are names and the blanks between tags.
+    uint64_t h = uint64_t(length) * 0x9E3779B97F4A7C15ull;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        h = (h ^ word) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    for (int k = 0; i < length; ++i, k += 8)
+        tail |= uint64_t(uint8_t(data[i])) << k;
+    h = (h ^ tail) * 0x100000001B3ull;
+    h ^= h >> 32;
+    QByteArray &slot = m_slots.data()[int(h & (kCacheSlots - 1))];
     if (slot.size() != length || std::memcmp(slot.constData(), data, size_t(length)) != 0)
         slot = QByteArray(data, length);
     return slot;
+}
+
+char *TXMLTextCache::place(int size, QByteArray &owner, bool &shared)
+{
+    // One allocation for thousands of small lists instead of one each.
+    constexpr int kBlockSize = 1 << 16;
+    if (size > kBlockSize / 16) {
+        owner = QByteArray(size, Qt::Uninitialized);
+        shared = false;
+        return owner.data();
+    }
+    if (m_block.isNull() || m_blockUsed + size > m_block.size()) {
+        m_block = QByteArray(kBlockSize, Qt::Uninitialized);
+        m_blockUsed = 0;
+    }
+    owner = m_block;
+    shared = true;
+    // Written through the cache's own reference: the nodes' references only read.
+    char *room = const_cast<char *>(m_block.constData()) + m_blockUsed;
+    m_blockUsed += size;
+    return room;
 }
 
 // ---- TXMLNodeAttribute
@@ -327,6 +359,16 @@ template <bool Model> int equalsOutsideQuotes(const char *data, int from, int en
     }
     return -1;
 }
+
+// The bytes at which the scan for an attribute's '=' stops.
+constexpr struct AttributeStops {
+    bool stop[256];
+    constexpr AttributeStops() : stop()
+    {
+        stop[uint8_t('=')] = stop[uint8_t('"')] = stop[uint8_t('\'')] = true;
+    }
+    constexpr bool operator[](uint8_t b) const { return stop[b]; }
+} kAttributeStops;
 
 int equalsOutsideQuotes(const char *data, int from, int end, bool model)
 {
@@ -418,8 +460,8 @@ void TXMLNodeAttributes::appendLength(QByteArray &out, int length)
 
 int TXMLNodeAttributes::find(const char *name, int length) const
 {
-    const uint32_t hash = XMLNameHash(name, length);
     if (isObjects()) {
+        const uint32_t hash = XMLNameHash(name, length);
         for (int i = 0; i < m_items.Count(); ++i) {
             const TXMLNodeAttribute *a = m_items.at(i);
             if (a->hash() == hash && vsys::equalsIgnoreAsciiCase(a->name().constData(), a->name().size(), name, length))
@@ -427,10 +469,10 @@ int TXMLNodeAttributes::find(const char *name, int length) const
         }
         return -1;
     }
+    // Names equal without case have equal hashes: the comparison alone decides.
     int index = 0, found = -1;
     forEach([&](const Entry &e) {
-        if (found < 0 && e.nameLength == length && XMLNameHash(e.name, e.nameLength) == hash &&
-            vsys::equalsIgnoreAsciiCase(e.name, e.nameLength, name, length))
+        if (found < 0 && vsys::equalsIgnoreAsciiCase(e.name, e.nameLength, name, length))
             found = index;
         ++index;
     });
@@ -439,27 +481,58 @@ int TXMLNodeAttributes::find(const char *name, int length) const
 
 bool TXMLNodeAttributes::rawValueOf(const char *name, int length, QByteArray &value) const
 {
-    const int i = find(name, length);
-    if (i < 0)
-        return false;
     if (isObjects()) {
+        const int i = find(name, length);
+        if (i < 0)
+            return false;
         value = m_items.at(i)->value();
         return true;
     }
-    int index = 0;
-    forEach([&](const Entry &e) {
-        if (index++ == i)
-            value = QByteArray(e.value, e.valueLength);
-    });
-    return true;
+    // The first entry of the name, in one pass.
+    const char *p = m_packedData;
+    const char *end = p + m_packedSize;
+    while (p < end) {
+        int n, v;
+        p = readLength(p, n);
+        p = readLength(p, v);
+        if (vsys::equalsIgnoreAsciiCase(p, n, name, length)) {
+            value = QByteArray(p + n, v);
+            return true;
+        }
+        p += n + v;
+    }
+    return false;
 }
 
-void TXMLNodeAttributes::appendPacked(const char *name, int nameLength, const char *value, int valueLength)
+void TXMLNodeAttributes::appendPacked(QByteArray &out, const char *name, int nameLength, const char *value, int valueLength)
 {
-    appendLength(m_packed, nameLength);
-    appendLength(m_packed, valueLength);
-    m_packed.append(name, nameLength);
-    m_packed.append(value, valueLength);
+    appendLength(out, nameLength);
+    appendLength(out, valueLength);
+    out.append(name, nameLength);
+    out.append(value, valueLength);
+}
+
+QByteArray TXMLNodeAttributes::takePacked()
+{
+    QByteArray bytes = m_packedShared ? QByteArray(m_packedData, m_packedSize) : std::move(m_packedOwner);
+    clearPacked();
+    return bytes;
+}
+
+void TXMLNodeAttributes::setPacked(QByteArray bytes)
+{
+    m_packedOwner = std::move(bytes);
+    m_packedData = m_packedOwner.constData();
+    m_packedSize = m_packedOwner.size();
+    m_packedShared = false;
+}
+
+void TXMLNodeAttributes::clearPacked()
+{
+    m_packedOwner = QByteArray();
+    m_packedData = nullptr;
+    m_packedSize = 0;
+    m_packedShared = false;
 }
 
 void TXMLNodeAttributes::setRaw(const char *name, int nameLength, const char *value, int valueLength)
@@ -470,12 +543,14 @@ void TXMLNodeAttributes::setRaw(const char *name, int nameLength, const char *va
     }
     const int i = find(name, nameLength);
     if (i < 0) {
-        appendPacked(name, nameLength, value, valueLength);
+        QByteArray bytes = takePacked();
+        appendPacked(bytes, name, nameLength, value, valueLength);
+        setPacked(std::move(bytes));
         return;
     }
     // A repeated name keeps its first place and takes the new value.
-    QByteArray old;
-    old.swap(m_packed);
+    const QByteArray old = takePacked();
+    QByteArray bytes;
     const char *p = old.constData();
     const char *end = p + old.size();
     for (int k = 0; p < end; ++k) {
@@ -483,20 +558,20 @@ void TXMLNodeAttributes::setRaw(const char *name, int nameLength, const char *va
         p = readLength(p, n);
         p = readLength(p, v);
         if (k == i)
-            appendPacked(p, n, value, valueLength);
+            appendPacked(bytes, p, n, value, valueLength);
         else
-            appendPacked(p, n, p + n, v);
+            appendPacked(bytes, p, n, p + n, v);
         p += n + v;
     }
+    setPacked(std::move(bytes));
 }
 
 void TXMLNodeAttributes::materialize()
 {
-    if (isObjects() || m_packed.isEmpty())
+    if (isObjects() || !hasPacked())
         return;
     const uint16_t o = options();
-    QByteArray packed;
-    packed.swap(m_packed);
+    const QByteArray packed = takePacked();
     const char *p = packed.constData();
     const char *end = p + packed.size();
     while (p < end) {
@@ -513,7 +588,7 @@ void TXMLNodeAttributes::materialize()
 void TXMLNodeAttributes::Clear()
 {
     m_items.Clear();
-    m_packed = QByteArray();
+    clearPacked();
 }
 
 void TXMLNodeAttributes::Delete(int32_t index)
@@ -572,25 +647,29 @@ void TXMLNodeAttributes::SetXMLText(const QByteArray &text) { parseInto(text.con
 
 void TXMLNodeAttributes::copyFrom(const TXMLNodeAttributes &other)
 {
-    if (!other.isObjects() && !isObjects() && m_packed.isEmpty()) {
-        m_packed = other.m_packed;
+    if (!other.isObjects() && !isObjects() && !hasPacked()) {
+        m_packedOwner = other.m_packedOwner;
+        m_packedData = other.m_packedData;
+        m_packedSize = other.m_packedSize;
+        m_packedShared = other.m_packedShared;
         return;
     }
     other.forEach([&](const Entry &e) { setRaw(e.name, e.nameLength, e.value, e.valueLength); });
 }
 
-void TXMLNodeAttributes::parseInto(const char *begin, const char *end)
+void TXMLNodeAttributes::parseInto(const char *begin, const char *end, TXMLTextCache *cache)
 {
     if (owner()->isModel())
-        parseText<true>(begin, end);
+        parseText<true>(begin, end, cache);
     else
-        parseText<false>(begin, end);
+        parseText<false>(begin, end, cache);
 }
 
-template <bool Model> void TXMLNodeAttributes::parseText(const char *begin, const char *end)
+template <bool Model> void TXMLNodeAttributes::parseText(const char *begin, const char *end, TXMLTextCache *cache)
 {
     constexpr bool model = Model;
-    Clear();
+    if (isObjects() || !m_packedOwner.isNull())
+        Clear();
     struct Span {
         int name, nameLength, value, valueLength;
         uint32_t hash;
@@ -602,7 +681,14 @@ template <bool Model> void TXMLNodeAttributes::parseText(const char *begin, cons
     // The model dialect keeps the attributes read before a fault.
     bool bad = false;
     while (p + 1 < length && !bad) {
-        const int eq = equalsOutsideQuotes<Model>(begin, p, length);
+        // Up to the first '=' or quote; the general count of quotes only when a quote comes first.
+        int eq = p;
+        while (eq < length && !kAttributeStops[uint8_t(begin[eq])])
+            ++eq;
+        if (eq < length && begin[eq] != '=')
+            eq = equalsOutsideQuotes<Model>(begin, eq, length);
+        else if (eq == length)
+            eq = -1;
         if (eq < 0) {
             bad = true;
             break;
@@ -651,8 +737,16 @@ template <bool Model> void TXMLNodeAttributes::parseText(const char *begin, cons
     int size = 0;
     for (const Span &span : spans)
         size += (span.nameLength < 255 ? 1 : 5) + (span.valueLength < 255 ? 1 : 5) + span.nameLength + span.valueLength;
-    m_packed.resize(size);
-    char *w = m_packed.data();
+    char *w;
+    if (cache) {
+        w = cache->place(size, m_packedOwner, m_packedShared);
+    } else {
+        m_packedOwner = QByteArray(size, Qt::Uninitialized);
+        m_packedShared = false;
+        w = m_packedOwner.data();
+    }
+    m_packedData = w;
+    m_packedSize = size;
     auto putLength = [&w](int n) {
         if (n < 255) {
             *w++ = char(n);
@@ -1106,7 +1200,7 @@ void TXMLNode::applyStartTag(const char *begin, const char *end, TXMLTextCache *
     const int nameLength = int(nameEnd - nameStart);
     m_name = cache ? cache->get(nameStart, nameLength) : QByteArray(nameStart, nameLength);
     if (blank && blank > nameStart)
-        m_attributes.parseInto(blank + 1, contentEnd);
+        m_attributes.parseInto(blank + 1, contentEnd, cache);
     else
         m_attributes.Clear();
 }

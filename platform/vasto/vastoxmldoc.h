@@ -11,14 +11,20 @@ class TXMLDocument;
 // Option bit of the nodes of a model document (never a document's own option).
 constexpr uint16_t xoModelNode = 0x8000;
 
-// Shares one copy among repeated short texts (names, common values) while a text is read.
+// Shares one copy among repeated short texts (names, common values) while a text is read, and
+// hands out room in blocks shared by the small attribute lists of one load.
 class TXMLTextCache {
 public:
     TXMLTextCache();
     QByteArray get(const char *data, int length);
+    // Room for size bytes; owner then holds what the room lies in, and shared tells whether that
+    // is a block of the load (never to be written through owner) or an array of its own.
+    char *place(int size, QByteArray &owner, bool &shared);
 
 private:
     QVector<QByteArray> m_slots;
+    QByteArray m_block;
+    int m_blockUsed = 0;
 };
 
 // Private identifier under which our own objects answer their implementation class.
@@ -282,7 +288,7 @@ public:
     // A name as the node's dialect looks it up.
     QByteArray lookupName(const QByteArray &name) const;
     // Parses attribute-list text from [begin, end) of a buffer.
-    void parseInto(const char *begin, const char *end);
+    void parseInto(const char *begin, const char *end, TXMLTextCache *cache = nullptr);
     // Appends name="value" pairs joined by blanks, '"' in values as "&quot;".
     void appendXMLText(QByteArray &out) const;
     // Takes over the attributes of another collection, values as stored.
@@ -295,13 +301,22 @@ public:
 private:
     TXMLNode *owner() const;
     bool isObjects() const { return m_items.Count() > 0; }
+    bool hasPacked() const { return m_packedSize > 0; }
     void materialize();
-    void appendPacked(const char *name, int nameLength, const char *value, int valueLength);
-    template <bool Model> void parseText(const char *begin, const char *end);
+    static void appendPacked(QByteArray &out, const char *name, int nameLength, const char *value, int valueLength);
+    // The packed bytes as an array of their own, which the collection no longer holds.
+    QByteArray takePacked();
+    void setPacked(QByteArray bytes);
+    void clearPacked();
+    template <bool Model> void parseText(const char *begin, const char *end, TXMLTextCache *cache);
 
     // Per attribute: the name's length, the value's length, the name bytes, the value bytes.
-    // Empty once the attributes are objects.
-    QByteArray m_packed;
+    // None once the attributes are objects. The bytes lie in m_packedOwner: their own array, or
+    // a block shared with other nodes of one load (m_packedShared), which is only read.
+    QByteArray m_packedOwner;
+    const char *m_packedData = nullptr;
+    int m_packedSize = 0;
+    bool m_packedShared = false;
     TXMLList<TXMLNodeAttribute> m_items;
 };
 
@@ -327,8 +342,8 @@ template <class F> void TXMLNodeAttributes::forEach(F f) const
         }
         return;
     }
-    const char *p = m_packed.constData();
-    const char *end = p + m_packed.size();
+    const char *p = m_packedData;
+    const char *end = p + m_packedSize;
     while (p < end) {
         int nameLength, valueLength;
         p = readLength(p, nameLength);

@@ -1,5 +1,6 @@
 #include "vastoxmlparser.h"
 #include "text/kgbkcodec.h"
+#include <QVarLengthArray>
 #include <cstring>
 
 // ---- reader
@@ -416,6 +417,23 @@ inline int32_t decodeUtf8(const uint8_t *s, int size, int &i)
 }
 } // namespace
 
+namespace {
+// The end of the run of ASCII bytes from i on, eight bytes at a time.
+inline int asciiRunEnd(const uint8_t *s, int i, int size)
+{
+    while (i + 8 <= size) {
+        uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < size && s[i] < 0x80)
+        ++i;
+    return i;
+}
+} // namespace
+
 bool utf8ToGbk(QByteArray &bytes, int from, int &errorPosition)
 {
     // GBK never needs more bytes than UTF-8 for the same character, so the text is converted
@@ -423,12 +441,13 @@ bool utf8ToGbk(QByteArray &bytes, int from, int &errorPosition)
     char *data = bytes.data();
     const uint8_t *s = reinterpret_cast<const uint8_t *>(data);
     const int size = bytes.size();
+    // What stands before from is dropped; without it, nothing moves before the first non-ASCII byte.
     int r = from, w = 0;
-    QString run;
+    if (from == 0)
+        r = w = asciiRunEnd(s, 0, size);
+    QVarLengthArray<QChar, 256> run;
     while (r < size) {
-        int j = r;
-        while (j < size && s[j] < 0x80)
-            ++j;
+        const int j = asciiRunEnd(s, r, size);
         if (j > r) {
             if (w != r)
                 std::memmove(data + w, data + r, size_t(j - r));
@@ -451,9 +470,8 @@ bool utf8ToGbk(QByteArray &bytes, int from, int &errorPosition)
                 run.append(QChar(ushort(cp)));
             }
         }
-        const QByteArray encoded = kgbk::encode(run);
-        std::memcpy(data + w, encoded.constData(), size_t(encoded.size()));
-        w += encoded.size();
+        // The run's bytes are read by now, and its GBK form is no longer than they were.
+        w += kgbk::encodeTo(run.constData(), run.size(), data + w);
     }
     bytes.resize(w);
     return true;

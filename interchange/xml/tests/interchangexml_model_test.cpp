@@ -181,6 +181,34 @@ TEST(InterchangeXmlModel, AttributeLookupIgnoresAsciiCaseAndKeepsTheFirstSpellin
     }
 }
 
+TEST(InterchangeXmlModel, NodesOfOneLoadKeepTheirAttributesApart)
+{
+    // Loaded nodes share the room their attribute lists were read into: each change, copy and
+    // lifetime must still be a node's own.
+    KIntfPtr<IXMLDocument> doc = NewXMLDocument();
+    doc->LoadFromXML("<top><n Code=\"A1\" Qty=\"1.5\"/><n Code=\"A2\" Qty=\"2\"/><n Code=\"A3\"/></top>");
+    KIntfPtr<IXMLNodeList> nodes = doc->GetDocumentElement()->GetChildNodes();
+    KIntfPtr<IXMLNode> first = nodes->GetNode(0), second = nodes->GetNode(1), third = nodes->GetNode(2);
+    auto text = [](IXMLNode *node) { return node->GetAttributes()->GetXMLText(); };
+
+    first->GetAttributes()->GetAttribute("qty")->SetRawText("9");
+    second->GetAttributes()->SetXMLText("Code=\"B2\" Unit=\"m3\"");
+    KIntfPtr<IXMLNode> copy = third->CloneNode(false);
+    copy->GetAttributes()->GetAttribute("Code")->SetRawText("C3");
+    copy->GetAttributes()->GetAttribute("Price")->SetRawText("4");
+    EXPECT_EQ(text(first.get()), QByteArray("Code=\"A1\" Qty=\"9\""));
+    EXPECT_EQ(text(second.get()), QByteArray("Code=\"B2\" Unit=\"m3\""));
+    EXPECT_EQ(text(third.get()), QByteArray("Code=\"A3\""));
+    EXPECT_EQ(text(copy.get()), QByteArray("Code=\"C3\" Price=\"4\""));
+
+    // A node kept past its document and the rest of its load reads what it was given.
+    nodes = nullptr;
+    doc = nullptr;
+    first = second = nullptr;
+    EXPECT_EQ(text(third.get()), QByteArray("Code=\"A3\""));
+    EXPECT_EQ(third->GetAttributes()->GetAttribute("CODE")->GetRawText(), QByteArray("A3"));
+}
+
 TEST(InterchangeXmlModel, AttributeNamesAndTexts)
 {
     KIntfPtr<IXMLNodeAttribute> a = element("n")->GetAttributes()->Add("x");

@@ -138,6 +138,24 @@ TEST(InterchangeXmlText, EncodingsAreSniffedAndOnlyUtf8IsConverted)
     EXPECT_EQ(empty->GetEncoding(), QByteArray("utf-8"));
 }
 
+TEST(InterchangeXmlText, Utf8TextsBecomeTheirGbkBytesWhereverTheyStand)
+{
+    // Characters at each place of an eight-byte word, after long plain runs, one after another,
+    // beyond GBK, and behind a byte-order mark.
+    const char *texts[] = {"平", "a平", "abcdefg平", "abcdefgh平", "abcdefghi平整", "平整场地abcdefghijklmnop挖土方qrstuvwxyz",
+                           "x\xF0\x9F\x98\x80y", "\xC2\xA7\xC3\xA9"};
+    for (const char *t : texts) {
+        const QByteArray utf8(t);
+        for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            KIntfPtr<IXMLDocument> doc = loadedBytes(mark + "<a v=\"" + utf8 + "\">" + utf8 + utf8 + "</a>");
+            KIntfPtr<IXMLNode> top = doc->GetDocumentElement();
+            const QByteArray expected = kgbk::encode(QString::fromUtf8(utf8));
+            EXPECT_EQ(top->GetRawText(), expected + expected) << t;
+            EXPECT_EQ(top->GetAttributes()->GetAttribute("v")->GetRawText(), expected) << t;
+        }
+    }
+}
+
 TEST(InterchangeXmlText, SavingWritesDeclarationIndentationAndEncoding)
 {
     KIntfPtr<IXMLDocument> doc = NewXMLDocument();
