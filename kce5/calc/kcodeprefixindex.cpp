@@ -27,27 +27,46 @@ void KCodePrefixIndex::build()
     }
     m_start[n] = total;
     m_text.resize(total);
-    // The first four code units of each code, the first in the high bits and missing ones 0: when
-    // two of them differ, they order the codes as the whole texts do.
-    std::vector<quint64> head(n, 0);
+    // The first twelve code units of each code, four to a word with the first in the high bits and
+    // missing ones 0: when two of them differ, they order the codes as the whole texts do. Bill
+    // codes share their first units by the thousand, so four alone left most pairs to the texts.
+    constexpr size_t kUnits = 12;
+    struct Entry {
+        quint64 head[kUnits / 4];
+        size_t size;
+        int at;
+    };
+    std::vector<Entry> entries(n);
     for (size_t i = 0; i < n; ++i) {
         const ushort *units = m_codes[i].utf16();
         const size_t size = m_start[i + 1] - m_start[i];
         std::copy(units, units + size, m_text.begin() + std::ptrdiff_t(m_start[i]));
-        for (size_t k = 0; k < 4; ++k)
-            head[i] = head[i] << 16 | (k < size ? units[k] : 0u);
+        Entry &e = entries[i];
+        for (size_t w = 0; w < kUnits / 4; ++w) {
+            e.head[w] = 0;
+            for (size_t k = w * 4; k < w * 4 + 4; ++k)
+                e.head[w] = e.head[w] << 16 | (k < size ? units[k] : 0u);
+        }
+        e.size = size;
+        e.at = int(i);
     }
-    m_sorted.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        m_sorted[i] = int(i);
     // Code-unit order, as startsWith compares: the codes with a prefix form one run. Equal codes
     // keep their positions' order.
-    std::sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
-        if (head[size_t(a)] != head[size_t(b)])
-            return head[size_t(a)] < head[size_t(b)];
-        const int order = code(a).compare(code(b));
-        return order != 0 ? order < 0 : a < b;
+    std::sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        for (size_t w = 0; w < kUnits / 4; ++w)
+            if (a.head[w] != b.head[w])
+                return a.head[w] < b.head[w];
+        // Equal heads of two codes no longer than the heads, and of one size, are equal codes.
+        if (a.size != b.size || a.size > kUnits) {
+            const int order = code(a.at).compare(code(b.at));
+            if (order != 0)
+                return order < 0;
+        }
+        return a.at < b.at;
     });
+    m_sorted.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_sorted[i] = entries[i].at;
 }
 
 const std::vector<int> &KCodePrefixIndex::matches(const QString &key)

@@ -11,12 +11,18 @@
 
 namespace {
 
-// What a release deletes, each object once however often it was listed: sorted and made unique
-// at the end, which for the hundreds of thousands of records of a large job costs far less than
-// a hash set.
+// What a release deletes, each object once however often it was listed: each object marks
+// itself listed, so the hundreds of thousands of records of a large job need neither a hash set
+// nor a sort.
 struct Owned {
     std::vector<KJobObject *> objects;
-    void insert(KJobObject *object) { objects.push_back(object); }
+    void insert(KJobObject *object)
+    {
+        if (object->releaseListed)
+            return;
+        object->releaseListed = true;
+        objects.push_back(object);
+    }
     void remove(KJobObject *object) { objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end()); }
 };
 
@@ -82,8 +88,6 @@ void collect(KMatchResult *result, Owned &owned)
 void release(Owned &owned)
 {
     std::vector<KJobObject *> all = std::exchange(owned.objects, std::vector<KJobObject *>());
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
     for (KJobObject *object : all)
         delete object;
 }

@@ -9,4 +9,7 @@ public:
     KJobObject(const KJobObject &) = delete;
     KJobObject &operator=(const KJobObject &) = delete;
     virtual ~KJobObject();
+
+    // Set while a release holds the object in its list: a part listed twice is freed once.
+    bool releaseListed = false;
 };

@@ -109,6 +109,15 @@ TEST(PricingCodePrefixIndex, ManyCodesOfFewUnitsMatchAsStartsWith)
                 expected.push_back(at);
         EXPECT_EQ(index.matches(key), expected) << i;
     }
+    // Codes about as long as the sort's heads, shorter and longer, sharing nine units.
+    QStringList near;
+    for (int i = 0; i < 3000; ++i)
+        near << QStringLiteral("010101001") + text(7);
+    std::vector<int> nearSorted(size_t(near.size()));
+    for (int i = 0; i < near.size(); ++i)
+        nearSorted[size_t(i)] = i;
+    std::stable_sort(nearSorted.begin(), nearSorted.end(), [&](int a, int b) { return near.at(a) < near.at(b); });
+    EXPECT_EQ(kce5::KCodePrefixIndex(near).order(), nearSorted);
 }
 
 } // namespace kcodeprefixindex_test
