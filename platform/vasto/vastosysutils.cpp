@@ -1,5 +1,7 @@
 #include "vasto/vastosysutils.h"
 #include <QLocale>
+#include <QVarLengthArray>
+#include <charconv>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -116,7 +118,7 @@ bool tryParseFloat(const QByteArray &text, char separator, double &value)
     if (p == end)
         return false;
     // Rebuild the number in the C form so the conversion does not depend on any locale.
-    QByteArray c;
+    QVarLengthArray<char, 64> c;
     c.reserve(int(end - p) + 1);
     const char *q = p;
     if (q < end && (*q == '+' || *q == '-'))
@@ -151,8 +153,19 @@ bool tryParseFloat(const QByteArray &text, char separator, double &value)
     }
     if (q != end)
         return false;
+    // Both conversions round correctly, so a finite value other than zero is the same double;
+    // zeros, overflows and underflows keep the string conversion's own answer. A leading '+'
+    // is left to that conversion as well.
+    if (c[0] != '+') {
+        double v = 0;
+        const std::from_chars_result r = std::from_chars(c.constData(), c.constData() + c.size(), v);
+        if (r.ec == std::errc() && r.ptr == c.constData() + c.size() && std::isfinite(v) && v != 0) {
+            value = v;
+            return true;
+        }
+    }
     bool ok = false;
-    const double v = c.toDouble(&ok);
+    const double v = QByteArray(c.constData(), c.size()).toDouble(&ok);
     if (!ok && !std::isinf(v))
         return false;
     value = v;

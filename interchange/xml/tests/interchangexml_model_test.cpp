@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <random>
+#include <cstring>
+#include <cmath>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -401,6 +404,64 @@ TEST(InterchangeXmlModel, BlockMemoryStreamPositionsAre64Bit)
     EXPECT_EQ(s.Write(&byte, 1), 0);
     EXPECT_EQ(s.Read(const_cast<char *>(&byte), 1), 0);
     EXPECT_EQ(s.blockCount(), 0);
+}
+
+TEST(InterchangeXmlModel, FloatTextsReadAsTheStringConversionReadsThem)
+{
+    // Against QByteArray's conversion of the C form, bit for bit: zeros and signs, overflow to
+    // infinity (taken), underflow (refused), the smallest and largest doubles, long mantissas.
+    struct Case {
+        const char *text;
+        bool ok;
+        const char *cForm;
+    } cases[] = {
+        {"0", true, "0"},
+        {"-0", true, "-0"},
+        {"+1.5", true, "+1.5"},
+        {" 2.5\t", true, "2.5"},
+        {"0.000", true, "0.000"},
+        {"1e400", true, "1e400"},
+        {"-1E400", true, "-1e400"},
+        {"1e-400", false, nullptr},
+        {"4.9e-324", true, "4.9e-324"},
+        {"2.2250738585072014e-308", true, "2.2250738585072014e-308"},
+        {"1.7976931348623157e308", true, "1.7976931348623157e308"},
+        {"0.1", true, "0.1"},
+        {"123456789012345678901234567890.123456789", true, "123456789012345678901234567890.123456789"},
+        {"9007199254740993", true, "9007199254740993"},
+        {".5", true, ".5"},
+        {"5.", true, "5."},
+        {"", false, nullptr},
+        {"e5", false, nullptr},
+        {"1e", false, nullptr},
+        {"1.5x", false, nullptr},
+        {"--1", false, nullptr},
+    };
+    for (const Case &c : cases) {
+        double value = 12345;
+        ASSERT_EQ(vsys::tryParseFloat(c.text, '.', value), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        bool ok = false;
+        const double expected = QByteArray(c.cForm).toDouble(&ok);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << c.text << " " << value;
+    }
+    double comma = 0;
+    EXPECT_TRUE(vsys::tryParseFloat("1,25", ',', comma));
+    EXPECT_EQ(comma, 1.25);
+    EXPECT_FALSE(vsys::tryParseFloat("1.25", ',', comma));
+    // Numbers of every size and length of mantissa.
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = std::ldexp(double(random() >> 11), int(random() % 2080) - 1120);
+        const QByteArray text = QByteArray::number(x, 'g', 1 + int(random() % 17));
+        double value = 0;
+        bool ok = false;
+        const double expected = text.toDouble(&ok);
+        ASSERT_EQ(vsys::tryParseFloat(text, '.', value), ok || std::isinf(expected)) << text.constData();
+        if (ok)
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text.constData();
+    }
 }
 
 TEST(InterchangeXmlModel, StringFunctions)
