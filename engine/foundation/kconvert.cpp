@@ -178,11 +178,28 @@ bool isNumeric(const QString &text)
 
 // ---- Number texts ---------------------------------------------------------------------------
 
-QString intToStr(int value) { return QString::number(value); }
+namespace {
+// The decimal text QString::number writes, without its locale machinery: reports turn every
+// number they show into text.
+QString decimalText(quint64 magnitude, bool negative)
+{
+    QChar digits[24];
+    int at = 24;
+    do {
+        digits[--at] = QChar(ushort('0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        digits[--at] = QLatin1Char('-');
+    return QString(digits + at, 24 - at);
+}
+} // namespace
 
-QString int64ToStr(qint64 value) { return QString::number(value); }
+QString intToStr(int value) { return decimalText(value < 0 ? 0u - quint32(value) : quint32(value), value < 0); }
 
-QString uint64ToStr(quint64 value) { return QString::number(value); }
+QString int64ToStr(qint64 value) { return decimalText(value < 0 ? 0ull - quint64(value) : quint64(value), value < 0); }
+
+QString uint64ToStr(quint64 value) { return decimalText(value, false); }
 
 QString floatToStr(double value)
 {

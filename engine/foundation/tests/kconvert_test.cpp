@@ -116,6 +116,11 @@ TEST(Convert, NumberTexts)
     EXPECT_EQ(intToStr(-12345), l("-12345"));
     EXPECT_EQ(int64ToStr(std::numeric_limits<qint64>::min()), l("-9223372036854775808"));
     EXPECT_EQ(uint64ToStr(std::numeric_limits<quint64>::max()), l("18446744073709551615"));
+    for (int v : {0, 7, -1, 10, -10, 1000000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+        EXPECT_EQ(intToStr(v), QString::number(v)) << v;
+    for (qint64 v : {qint64(0), qint64(-9), std::numeric_limits<qint64>::max()})
+        EXPECT_EQ(int64ToStr(v), QString::number(v)) << v;
+    EXPECT_EQ(uint64ToStr(0), l("0"));
     EXPECT_EQ(intToHex(255, 4), l("00FF"));
     EXPECT_EQ(intToHex(0x12345, 2), l("12345"));
     EXPECT_EQ(intToHexColor(0xFF00, 6), l("#00FF00"));

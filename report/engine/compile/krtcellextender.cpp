@@ -248,6 +248,8 @@ void CKRTCellExtender::extendAlong(CKRTDataReader *list, int n, bool down)
     if (main)
         main->setListData(records ? static_cast<IKXPData *>(records) : groups ? static_cast<IKXPData *>(groups) : data);
     CKRTExtendInstanceIndex *index = x->instanceIndexOf(c->designCellObj());
+    // Asked once: each ask goes through the data's interfaces.
+    IKXPListData *values = items > 0 ? list->dataAsList() : nullptr;
     for (int i = 0; i < n; ++i) {
         CKRTExtendCell *instance = c;
         if (i > 0) {
@@ -261,7 +263,7 @@ void CKRTCellExtender::extendAlong(CKRTDataReader *list, int n, bool down)
             instance = made;
         }
         if (i < items)
-            instance->setAsVariant(list->variantValues(i));
+            instance->setAsVariant(values->variantValues(i));
         else
             instance->setIsNull(true);
         if (down && i < items) {
