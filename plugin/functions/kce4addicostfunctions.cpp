@@ -121,8 +121,9 @@ bool TableStamp(IKTBTable *table, uint64_t &serial, uint64_t &changes)
     return true;
 }
 
-// The add-cost records of the norm item's titles, nearer titles first.
-TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem)
+// The add-cost records of the norm item's titles, nearer titles first; oneTable, when asked,
+// tells whether every title of the chain is a record of the first one's table.
+TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem, bool *oneTable = nullptr)
 {
     TKCE4Records out;
     const bool bill = IsBillPriced(model);
@@ -132,7 +133,17 @@ TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem)
     TIntf<IKTBRecord> title = bill ? OwnAC(normItem->recordByPath(QStringLiteral("~BQItemID.~BQItemTitleID")))
                                    : RefByName(normItem, QStringLiteral("NormItemTitleID"));
     std::set<int32_t> visited;
+    IKTBTable *titles = nullptr;
+    if (oneTable)
+        *oneTable = true;
     while (title) {
+        if (oneTable) {
+            TIntf<IKTBTable> own = TableOf(title.get());
+            if (!titles)
+                titles = own.get();
+            else if (own.get() != titles)
+                *oneTable = false;
+        }
         if (!visited.insert(title->id()).second)
             throw EVastoError(QStringLiteral("title %1 of %2 is its own ancestor through PID")
                                   .arg(title->id())
@@ -146,6 +157,65 @@ TKCE4Records TitleAddiCosts(IKTBModel *model, IKTBRecord *normItem)
 }
 
 } // namespace
+
+// What LookUpRule finds in the list of a title's cost records, by cost: whether the cost has a
+// record, and the rule of its first record when that has one.
+struct TKCE4AddiCostTitleRules {
+    struct Rule {
+        bool hasRule;
+        int32_t ruleID;
+    };
+    std::unordered_map<int32_t, Rule> byCost;
+};
+
+namespace {
+
+using TitleRules = TKCE4AddiCostTitleRules;
+
+bool LookUpTitleRule(const TitleRules &rules, TKCE4AddiCostRuleIDMatch &match)
+{
+    const auto found = rules.byCost.find(match.AddiCostID);
+    if (found == rules.byCost.end())
+        return false;
+    if (found->second.hasRule)
+        match.RuleID = found->second.ruleID;
+    return true;
+}
+
+// The list's answers for every cost, read as LookUpRule reads them; false (nothing to keep) for
+// a list whose records are read by name, or when a read fails: the list then answers itself.
+bool ReadTitleRules(const AddiCostList &list, TitleRules &rules)
+{
+    try {
+        for (const auto &first : list.firstOfCost) {
+            const AddiCostList::Entry &entry = list.entries[first.second];
+            if (entry.ruleField < 0)
+                return false;
+            TitleRules::Rule rule{false, -1};
+            if (!entry.record->isNullOf(entry.ruleField))
+                rule = {true, entry.record->asIntegerOf(entry.ruleField)};
+            rules.byCost.emplace(first.first, rule);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The title rules of the items' first titles, for one change stamp of the title cost table; each
+// with the stamp of the title table its chain of titles was read from.
+struct TKCE4AddiCostTitleMemo {
+    struct Entry {
+        uint64_t titleTable = 0, titleChanges = 0;
+        std::shared_ptr<const TKCE4AddiCostTitleRules> rules;
+    };
+    std::mutex lock;
+    bool bill = false;
+    uint64_t costTable = 0, costChanges = 0;
+    std::unordered_map<int32_t, Entry> byTitle;
+};
 
 // The dictionary's entries as every match starts from them, for one change stamp of the table.
 struct TKCE4AddiCostDictMemo {
@@ -205,7 +275,10 @@ bool IsAddiCostEligible(IKTBRecord *normItem)
 
 // --- match ----------------------------------------------------------------------------------
 
-TKCE4MatchAddiCostRuleFunc::TKCE4MatchAddiCostRuleFunc() : m_dict(std::make_shared<TKCE4AddiCostDictMemo>()) {}
+TKCE4MatchAddiCostRuleFunc::TKCE4MatchAddiCostRuleFunc()
+    : m_dict(std::make_shared<TKCE4AddiCostDictMemo>()), m_titles(std::make_shared<TKCE4AddiCostTitleMemo>())
+{
+}
 
 QString TKCE4MatchAddiCostRuleFunc::GetDescription()
 {
@@ -262,7 +335,30 @@ void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IK
     TKCE4Records own;
     if (TIntf<IKTBTable> table = ProjectTable(model.get(), QStringLiteral("FBFX:NormItemAddiCost")))
         own = RecordsWhere(table.get(), QStringLiteral("NormItemID"), QVariant(item->id()));
-    const TKCE4Records titles = TitleAddiCosts(model.get(), item.get());
+    // The titles' rules come from the memo while the first title's table and the title cost
+    // table keep the stamps they had when the rules were read; else the records are read.
+    std::shared_ptr<const TitleRules> titleRules;
+    TKCE4AddiCostTitleMemo &titleMemo = *m_titles;
+    const bool bill = IsBillPriced(model.get());
+    TIntf<IKTBTable> titleCosts = ProjectTable(
+        model.get(), bill ? QStringLiteral("FBFX:BQItemTitleAddiCost") : QStringLiteral("FBFX:NormItemTitleAddiCost"));
+    TIntf<IKTBRecord> firstTitle = bill ? OwnAC(item->recordByPath(QStringLiteral("~BQItemID.~BQItemTitleID")))
+                                        : RefByName(item.get(), QStringLiteral("NormItemTitleID"));
+    uint64_t costSerial = 0, costChanges = 0, titleSerial = 0, titleChanges = 0;
+    const bool titlesStamped = titleCosts && firstTitle && TableStamp(titleCosts.get(), costSerial, costChanges) &&
+                               TableStamp(TableOf(firstTitle.get()).get(), titleSerial, titleChanges);
+    const int32_t firstTitleID = firstTitle ? firstTitle->id() : 0;
+    if (titlesStamped) {
+        std::lock_guard<std::mutex> guard(titleMemo.lock);
+        if (titleMemo.bill == bill && titleMemo.costTable == costSerial && titleMemo.costChanges == costChanges) {
+            const auto known = titleMemo.byTitle.find(firstTitleID);
+            if (known != titleMemo.byTitle.end() && known->second.titleTable == titleSerial &&
+                known->second.titleChanges == titleChanges)
+                titleRules = known->second.rules;
+        }
+    }
+    bool titlesInOneTable = false;
+    const TKCE4Records titles = titleRules ? TKCE4Records() : TitleAddiCosts(model.get(), item.get(), &titlesInOneTable);
     TKCE4Records trades;
     TIntf<IKTBTable> option = ProjectTable(model.get(), QStringLiteral("Option"));
     TIntf<IKTBTable> tradeCosts = ProjectTable(model.get(), QStringLiteral("TradeAddiCost"));
@@ -275,10 +371,26 @@ void TKCE4MatchAddiCostRuleFunc::Execute(int32_t count, IKXPNodeList *params, IK
 
     if (!matches.empty()) {
         const AddiCostList ownList(own), titleList(titles), tradeList(trades);
+        if (!titleRules && titlesStamped && titlesInOneTable) {
+            auto read = std::make_shared<TitleRules>();
+            uint64_t costSerialAfter = 0, costChangesAfter = 0, titleSerialAfter = 0, titleChangesAfter = 0;
+            if (ReadTitleRules(titleList, *read) && TableStamp(titleCosts.get(), costSerialAfter, costChangesAfter) &&
+                TableStamp(TableOf(firstTitle.get()).get(), titleSerialAfter, titleChangesAfter) &&
+                costChangesAfter == costChanges && titleChangesAfter == titleChanges) {
+                std::lock_guard<std::mutex> guard(titleMemo.lock);
+                if (titleMemo.bill != bill || titleMemo.costTable != costSerial || titleMemo.costChanges != costChanges) {
+                    titleMemo.byTitle.clear();
+                    titleMemo.bill = bill;
+                    titleMemo.costTable = costSerial;
+                    titleMemo.costChanges = costChanges;
+                }
+                titleMemo.byTitle[firstTitleID] = {titleSerial, titleChanges, read};
+            }
+        }
         for (TKCE4AddiCostRuleIDMatch &match : matches) {
             if (LookUpRule(ownList, match) || !match.Selected)
                 continue;
-            if (!LookUpRule(titleList, match))
+            if (!(titleRules ? LookUpTitleRule(*titleRules, match) : LookUpRule(titleList, match)))
                 LookUpRule(tradeList, match);
         }
     }

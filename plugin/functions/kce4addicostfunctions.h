@@ -16,6 +16,7 @@ struct IKTBTable;
 
 struct TKCE4AddiCostGrouping;
 struct TKCE4AddiCostDictMemo;
+struct TKCE4AddiCostTitleMemo;
 struct TKCE4AddiCostRuleMemo;
 
 struct TKCE4AddiCostBaseAmounts {
@@ -88,6 +89,9 @@ private:
     // Every item starts from the whole dictionary: its entries are kept per change stamp of the
     // dictionary table. Copies of the function share them.
     std::shared_ptr<TKCE4AddiCostDictMemo> m_dict;
+    // Items under one title meet the same title records: the rule each cost takes from them is
+    // kept per title while the title table and the title cost table keep their change stamps.
+    std::shared_ptr<TKCE4AddiCostTitleMemo> m_titles;
 };
 
 class TKCE4GetAddiCostByRuleIDFunc : public TKCE4CustomFunc {

@@ -303,6 +303,56 @@ TEST_F(PluginAddiCostModel, SumsOverAllItemsFollowEveryChangeOfTheItems)
     check("an item removed");
 }
 
+// The rules items take from their titles, matched again after every kind of change of the titles
+// and their cost records: each answer must be what a freshly registered function (which has read
+// nothing before) gives at that moment.
+TEST_F(PluginAddiCostModel, TitleRulesFollowEveryChangeOfTheTitlesAndTheirCosts)
+{
+    const auto matchAll = [&] {
+        std::vector<std::string> texts;
+        for (int id = 1; id <= 5; ++id) {
+            TKCE4AddiCostRuleIDMatchArray matches;
+            TKCE4AddiCostUtils::StrToRuleIDMatches(CostTextBytes(eval("FBFX:NormItem", id, kMatch)->asString()), matches);
+            std::string text;
+            for (const TKCE4AddiCostRuleIDMatch &m : matches)
+                text += std::to_string(m.AddiCostID) + ":" + std::to_string(m.RuleID) + " ";
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    TIntf<IKTBTable> titleCosts = tableOf(model.get(), "FBFX:NormItemTitleAddiCost");
+    std::vector<std::string> before = matchAll();
+    int changedAnswers = 0;
+    const auto check = [&](const char *step) {
+        const std::vector<std::string> warm = matchAll();
+        kce4::UnRegisterFunctions(engine.get());
+        kce4::RegisterFunctions(engine.get(), KCE4Build::MultiRegion);
+        EXPECT_EQ(warm, matchAll()) << step;
+        changedAnswers += warm != before ? 1 : 0;
+        before = warm;
+    };
+    recordOf(model.get(), "FBFX:NormItemTitleAddiCost", 2)->setAsInteger(QStringLiteral("AddiCostRuleID"), 15);
+    check("a title cost's rule changed");
+    recordOf(model.get(), "FBFX:NormItemTitleAddiCost", 3)->setIsNull(QStringLiteral("AddiCostRuleID"), true);
+    check("a title cost's rule cleared");
+    TIntf<IKTBRecord> added = TIntf<IKTBRecord>::Adopt(titleCosts->newRecord());
+    added->setAsInteger(QStringLiteral("NormItemTitleID"), 2);
+    added->setAsInteger(QStringLiteral("AddiCostID"), 2);
+    added->setAsInteger(QStringLiteral("AddiCostRuleID"), 11);
+    titleCosts->append(added.get());
+    check("a title cost appended");
+    titleCosts->move(titleCosts->recordCount() - 1, 0);
+    check("a title cost moved");
+    recordOf(model.get(), "FBFX:NormItemTitle", 2)->setIsNull(QStringLiteral("PID"), true);
+    check("a title left its parent");
+    for (int id = 1; id <= 5; ++id)
+        recordOf(model.get(), "FBFX:NormItem", id)->setAsInteger(QStringLiteral("NormItemTitleID"), id % 2 + 1);
+    check("items moved to other titles");
+    titleCosts->remove(added.get());
+    check("a title cost removed");
+    EXPECT_GE(changedAnswers, 4);
+}
+
 QStringList g_provisionalWarnings;
 
 void CollectProvisionalWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
