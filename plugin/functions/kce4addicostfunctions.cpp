@@ -437,17 +437,21 @@ void TKCE4CalcAddiCostFunc::GetBaseAmounts(TKCE4AddiCostBaseAmounts &base, IKTBR
 {
     TIntf<IKTBRecord> first = FirstRecord(option);
     const QString onMarket = QStringLiteral("AddiCostOnMarketRate");
-    const QString prefix = first && AcHasField(first.get(), onMarket) && first->asBoolean(onMarket)
-                               ? QStringLiteral("NormMarket")
-                               : QStringLiteral("NormBudget");
-    const auto amount = [&](const char *name) { return normItem->asFloat(prefix + QLatin1String(name)); };
-    base.LaborAmount = amount("LaborAmount");
-    base.MaterialAmount = amount("MaterialAmount");
-    base.MachineAmount = amount("MachineAmount");
-    if (AcHasField(normItem, prefix + QLatin1String("EquipmentAmount")) &&
-        AcHasField(normItem, prefix + QLatin1String("PrimaryMaterialAmount"))) {
-        base.EquipmentAmount = amount("EquipmentAmount");
-        base.PrimaryMaterialAmount = amount("PrimaryMaterialAmount");
+    // The amounts' names of both prices, spelled once for every item.
+    enum { Labor, Material, Machine, Equipment, PrimaryMaterial };
+    static const QString kMarket[] = {QStringLiteral("NormMarketLaborAmount"), QStringLiteral("NormMarketMaterialAmount"),
+                                      QStringLiteral("NormMarketMachineAmount"), QStringLiteral("NormMarketEquipmentAmount"),
+                                      QStringLiteral("NormMarketPrimaryMaterialAmount")};
+    static const QString kBudget[] = {QStringLiteral("NormBudgetLaborAmount"), QStringLiteral("NormBudgetMaterialAmount"),
+                                      QStringLiteral("NormBudgetMachineAmount"), QStringLiteral("NormBudgetEquipmentAmount"),
+                                      QStringLiteral("NormBudgetPrimaryMaterialAmount")};
+    const QString *names = first && AcHasField(first.get(), onMarket) && first->asBoolean(onMarket) ? kMarket : kBudget;
+    base.LaborAmount = normItem->asFloat(names[Labor]);
+    base.MaterialAmount = normItem->asFloat(names[Material]);
+    base.MachineAmount = normItem->asFloat(names[Machine]);
+    if (AcHasField(normItem, names[Equipment]) && AcHasField(normItem, names[PrimaryMaterial])) {
+        base.EquipmentAmount = normItem->asFloat(names[Equipment]);
+        base.PrimaryMaterialAmount = normItem->asFloat(names[PrimaryMaterial]);
     }
 }
 

@@ -138,11 +138,15 @@ void CalcAddiCostRecsFrom(TKCE4AddiCostRuleIDMatchArray matches, const TKCE4Addi
         matches[j] = m;
     }
     recs.clear();
+    recs.reserve(matches.size());
     // Sorted, the entries of lower priority than entry i are those before the first entry of
     // its priority. Each adds the amounts of the first record of its rule, which comes no later
     // than itself; the running sums add them in the same order as a sum per entry would.
     std::vector<size_t> firstOfRule(matches.size());
     std::vector<double> sumX(1, 0.0), sumY(1, 0.0), sumZ(1, 0.0);
+    sumX.reserve(matches.size() + 1);
+    sumY.reserve(matches.size() + 1);
+    sumZ.reserve(matches.size() + 1);
     size_t priorityStart = 0;
     for (size_t i = 0; i < matches.size(); ++i) {
         size_t first = i;
