@@ -84,6 +84,39 @@ QString keyText(const QVariant &key)
     return key.toString();
 }
 
+// The keys of a batch, equal when their text forms are: whole numbers are kept as numbers,
+// which spares a text per record, and the two sets are asked across when both are in use.
+class BatchKeys {
+public:
+    // False when an equal key was seen before.
+    bool insert(const QVariant &key)
+    {
+        const int type = key.userType();
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt) {
+            const qint64 value = key.toLongLong();
+            if (m_numbers.contains(value) || (!m_texts.isEmpty() && m_texts.contains(QString::number(value))))
+                return false;
+            m_numbers.insert(value);
+            return true;
+        }
+        const QString text = keyText(key);
+        if (m_texts.contains(text))
+            return false;
+        if (!m_numbers.isEmpty()) {
+            bool ok = false;
+            const qint64 value = text.toLongLong(&ok);
+            if (ok && QString::number(value) == text && m_numbers.contains(value))
+                return false;
+        }
+        m_texts.insert(text);
+        return true;
+    }
+
+private:
+    QSet<qint64> m_numbers;
+    QSet<QString> m_texts;
+};
+
 [[noreturn]] void streamReadError(CKTBTable *table)
 {
     ktbError(format(QString::fromUtf8(KTBMsg::TableStreamReadError), table->fullName(), QStringLiteral("%s")),
@@ -524,7 +557,7 @@ int32_t CKTBTable::insertRecordVector(const QVector<CKTBRecord *> &records)
     QVector<CKTBRecord *> keyless;
     CKTBFieldSchema *pk = m_schema->primaryKeyFieldSchema();
     if (pk) {
-        QSet<QString> seen;
+        BatchKeys seen;
         for (CKTBRecord *record : records) {
             if (record->isFieldNull(pk)) {
                 keyless << record;
@@ -533,9 +566,8 @@ int32_t CKTBTable::insertRecordVector(const QVector<CKTBRecord *> &records)
             if (m_mode != mdOperating)
                 continue;
             const QVariant key = record->idValue();
-            if (findRecordByKey(key) || seen.contains(keyText(key)))
+            if (findRecordByKey(key) || !seen.insert(key))
                 raiseFmt(KTBMsg::RecordIDExists, key.toString(), KTBCode::RecordIDExists);
-            seen.insert(keyText(key));
             if (!variantTypeIsNumeric(key.userType()) || !numericLess(key, counter))
                 counter = nextVariantValue(key);
         }

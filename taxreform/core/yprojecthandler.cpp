@@ -61,6 +61,99 @@ void runLoader(Loader &loader, YGZProject *project, const KTBModel *unitModel, i
     loader.load();
 }
 
+// One row of the market-amount statement, as the detail tables take it.
+struct MarketRow {
+    bool dbIdNull, itemNull, codeNull, descriptionNull;
+    int dbId, itemId, costType;
+    QString code, description;
+    double amount;
+};
+
+void takeMarketRows(const KTBTable &result, QVector<MarketRow> &rows)
+{
+    const int dbIdAt = result.fieldIndex(QStringLiteral("DBID"));
+    const int itemAt = result.fieldIndex(QStringLiteral("DBItemID"));
+    const int codeAt = result.fieldIndex(QStringLiteral("Code"));
+    const int descriptionAt = result.fieldIndex(QStringLiteral("Description"));
+    const int costTypeAt = result.fieldIndex(QStringLiteral("CostTypeID"));
+    const int amountAt = result.fieldIndex(QStringLiteral("MarketAmount"));
+    rows.reserve(result.recordCount());
+    for (int i = 0; i < result.recordCount(); ++i) {
+        const KTBRecord row = result.records(i);
+        rows.append({row.isNullOf(dbIdAt), row.isNullOf(itemAt), row.isNullOf(codeAt), row.isNullOf(descriptionAt),
+                     row.asIntegerOf(dbIdAt), row.asIntegerOf(itemAt), row.asIntegerOf(costTypeAt), row.asStringOf(codeAt),
+                     row.asStringOf(descriptionAt), row.asFloatOf(amountAt)});
+    }
+}
+
+// The position of a stored field of one of the types, else -1.
+int storedField(const KTBTable &table, const char *name, std::initializer_list<int> types)
+{
+    const KTBFieldSchema field = table.schema().findFieldSchema(QString::fromLatin1(name));
+    if (field.isNull() || field.fieldKind() != fkNormalData)
+        return -1;
+    for (int type : types)
+        if (field.dataType() == type)
+            return table.fieldIndex(QString::fromLatin1(name));
+    return -1;
+}
+
+// The rows the market-amount statement selects, read from the unit's Resource table in its order
+// where the statement's terms are plain: stored fields of the types it is written for, and every
+// quantity, rate and flag a finite, non-null value, every value a valid one. Anything else (a
+// null in the statement's terms, a computed field, a second Resource table) is the statement's
+// to judge: false, and it runs instead.
+bool readMarketRows(const KTBModel &unitModel, const QString &quantityField, QVector<MarketRow> &rows)
+{
+    KTBTable resource;
+    for (int i = 0; i < unitModel.databaseCount(); ++i) {
+        const KTBTable found = unitModel.databases(i).findTable(QStringLiteral("Resource"));
+        if (found.isNull())
+            continue;
+        if (!resource.isNull())
+            return false;
+        resource = found;
+    }
+    if (resource.isNull())
+        return false;
+    const QByteArray quantityName = quantityField.toLatin1();
+    const int quantityAt = storedField(resource, quantityName.constData(), {dtDouble});
+    const int rateAt = storedField(resource, "MarketRate", {dtDouble});
+    const int listedAt = storedField(resource, "NeedListDetail", {dtBoolean});
+    const int deltaAt = storedField(resource, "IsSysDeltaRes", {dtBoolean});
+    const int dbIdAt = storedField(resource, "DBID", {dtLongInt});
+    const int itemAt = storedField(resource, "DBItemID", {dtLongInt});
+    const int costTypeAt = storedField(resource, "CostTypeID", {dtLongInt});
+    const int codeAt = storedField(resource, "Code", {dtString, dtText});
+    const int descriptionAt = storedField(resource, "Description", {dtString, dtText});
+    for (int at : {quantityAt, rateAt, listedAt, deltaAt, dbIdAt, itemAt, costTypeAt, codeAt, descriptionAt})
+        if (at < 0)
+            return false;
+    const int count = resource.recordCount();
+    for (int i = 0; i < count; ++i) {
+        const KTBRecord record = resource.records(i);
+        for (int at : {quantityAt, rateAt, listedAt, deltaAt, dbIdAt, itemAt, costTypeAt, codeAt, descriptionAt})
+            if (record.isInvalidOf(at) || (record.isNullOf(at) && (at == quantityAt || at == rateAt || at == listedAt || at == deltaAt))) {
+                rows.clear();
+                return false;
+            }
+        const double quantity = record.asFloatOf(quantityAt);
+        const double rate = record.asFloatOf(rateAt);
+        if (!std::isfinite(quantity) || !std::isfinite(rate)) {
+            rows.clear();
+            return false;
+        }
+        // The statement's "<>" holds floats within 1e-12 of each other for equal.
+        if (std::fabs(quantity) < 1e-12 || record.asBooleanOf(listedAt) || record.asBooleanOf(deltaAt))
+            continue;
+        rows.append({record.isNullOf(dbIdAt), record.isNullOf(itemAt), record.isNullOf(codeAt),
+                     record.isNullOf(descriptionAt), record.asIntegerOf(dbIdAt), record.asIntegerOf(itemAt),
+                     record.asIntegerOf(costTypeAt), record.asStringOf(codeAt), record.asStringOf(descriptionAt),
+                     rate * quantity});
+    }
+    return true;
+}
+
 template <class Reader>
 void runSummaryReader(Reader &reader, const QString &macroFile, YGZProject *project, const KTBModel &unitModel, int bidNodeID)
 {
@@ -214,35 +307,34 @@ void YProjectHandler::readMarketAmounts(KTBModel &unitModel, const QString &quan
                                         int dbID)
 {
     step(table, bidNodeID);
-    const KTBTable rows = unitModel.executeSQL(
-        QStringLiteral("select DBID, DBItemID, Description, Code, CostTypeID, MarketRate * %1 as MarketAmount FROM Resource "
-                       "where (%1<>0) and (not NeedListDetail) and (not IsSysDeltaRes)")
-            .arg(quantityField),
-        false);
     const KTBTable target = m_ygzModel.findTable(QStringLiteral("DB"), QString::fromLatin1(table));
-    if (rows.isNull() || target.isNull())
+    QVector<yprojph::MarketRow> rows;
+    if (!yprojph::readMarketRows(unitModel, quantityField, rows)) {
+        const KTBTable result = unitModel.executeSQL(
+            QStringLiteral("select DBID, DBItemID, Description, Code, CostTypeID, MarketRate * %1 as MarketAmount FROM Resource "
+                           "where (%1<>0) and (not NeedListDetail) and (not IsSysDeltaRes)")
+                .arg(quantityField),
+            false);
+        if (result.isNull() || target.isNull())
+            return;
+        yprojph::takeMarketRows(result, rows);
+    }
+    if (target.isNull())
         return;
-    const int dbIdAt = rows.fieldIndex(QStringLiteral("DBID"));
-    const int itemAt = rows.fieldIndex(QStringLiteral("DBItemID"));
-    const int codeAt = rows.fieldIndex(QStringLiteral("Code"));
-    const int descriptionAt = rows.fieldIndex(QStringLiteral("Description"));
-    const int costTypeAt = rows.fieldIndex(QStringLiteral("CostTypeID"));
-    const int amountAt = rows.fieldIndex(QStringLiteral("MarketAmount"));
     // The unit's rows go in as one insertion: one undo step, and no per-row bookkeeping.
     QVector<KTBRecord> records;
-    records.reserve(rows.recordCount());
-    for (int i = 0; i < rows.recordCount(); ++i) {
-        const KTBRecord row = rows.records(i);
+    records.reserve(rows.size());
+    for (const yprojph::MarketRow &row : qAsConst(rows)) {
         const KTBRecord record = target.newRecord();
         record.setAsInteger(QStringLiteral("BidNodeID"), bidNodeID);
-        record.setAsInteger(QStringLiteral("DBID"), row.isNullOf(dbIdAt) ? dbID : row.asIntegerOf(dbIdAt));
-        record.setAsInteger(QStringLiteral("DBItemID"), row.isNullOf(itemAt) ? -1 : row.asIntegerOf(itemAt));
-        if (!row.isNullOf(codeAt))
-            record.setAsString(QStringLiteral("Code"), row.asStringOf(codeAt));
-        if (!row.isNullOf(descriptionAt))
-            record.setAsString(QStringLiteral("Description"), row.asStringOf(descriptionAt));
-        record.setAsInteger(QStringLiteral("CostTypeID"), row.asIntegerOf(costTypeAt));
-        record.setAsFloat(QStringLiteral("MarketAmount"), row.asFloatOf(amountAt));
+        record.setAsInteger(QStringLiteral("DBID"), row.dbIdNull ? dbID : row.dbId);
+        record.setAsInteger(QStringLiteral("DBItemID"), row.itemNull ? -1 : row.itemId);
+        if (!row.codeNull)
+            record.setAsString(QStringLiteral("Code"), row.code);
+        if (!row.descriptionNull)
+            record.setAsString(QStringLiteral("Description"), row.description);
+        record.setAsInteger(QStringLiteral("CostTypeID"), row.costType);
+        record.setAsFloat(QStringLiteral("MarketAmount"), row.amount);
         records.append(record);
     }
     target.appendRecords(records);

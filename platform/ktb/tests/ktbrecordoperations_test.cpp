@@ -94,7 +94,13 @@ TEST(KtbRecordOperations, AppendRecordsAddsThemAsAppendDoes)
     const KTBTable copy = batch.findTable(QStringLiteral("DB"), QStringLiteral("Copy"));
     KTBRecord fresh = summary.newRecord();
     fresh.setAsString(QStringLiteral("CostCode"), QStringLiteral("G"));
-    for (const KTBRecord &wrong : {summary.records(0), copy.newRecord()})
+    // In the table already, of another table, with the key of the batch's first or of a record in
+    // the table.
+    KTBRecord twin = summary.newRecord();
+    twin.setAsInteger(QStringLiteral("SummaryID"), fresh.id());
+    KTBRecord taken = summary.newRecord();
+    taken.setAsInteger(QStringLiteral("SummaryID"), summary.records(2).id());
+    for (const KTBRecord &wrong : {summary.records(0), copy.newRecord(), twin, taken})
         EXPECT_THROW(summary.appendRecords({fresh, wrong}), KVNException);
     EXPECT_EQ(codes(summary), QStringList({"A", "B", "C", "D", "E", "F"}));
 }

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -305,6 +306,90 @@ TEST_F(TaxReformUnitHandler, BeijingCopiesMarketAmountsOfBothUnitsAndRunsTheDedu
 
 // 重庆: the market amounts, its own readers (one row each per unit), the deductible list; the
 // readers' progress does not move the segment, so the values stay within 1 to 99.
+// The detail rows are those the market-amount statements select from the unit's resources, in
+// their order and to the bit, whether the resources are read straight (plain values) or through
+// the statements (a null rate among them).
+TEST_F(TaxReformUnitHandler, MarketAmountsAreWhatTheStatementsSelect)
+{
+    for (const bool nullRate : {false, true}) {
+        SCOPED_TRACE(nullRate ? "a null rate" : "plain values");
+        unzip(QStringLiteral("北京"), {QStringLiteral("u1.KCE5")});
+        const KTBModel model = project->ygzModel();
+        confirmBeijing(model);
+        const QString unitFile = dbTable(model, "BidNode").locate(QStringLiteral("NodeType"), 2).asString(QStringLiteral("NodeFileName"));
+        KTBModel unit;
+        ASSERT_TRUE(loadModelFile(unit, unitFile, true));
+        const KTBTable resource = unit.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Resource"));
+        std::mt19937 random(nullRate ? 7 : 11);
+        std::uniform_real_distribution<double> any(-1e6, 1e6);
+        for (int i = 0; i < 300; ++i) {
+            KTBRecord r = resource.newRecord();
+            if (i % 11)
+                r.setAsInteger(QStringLiteral("DBID"), i % 4);
+            if (i % 13)
+                r.setAsInteger(QStringLiteral("DBItemID"), 500 + i);
+            if (i % 17)
+                r.setAsString(QStringLiteral("Code"), QStringLiteral("C%1").arg(i));
+            if (i % 19)
+                r.setAsString(QStringLiteral("Description"), QStringLiteral("资源%1").arg(i));
+            if (i % 23)
+                r.setAsInteger(QStringLiteral("CostTypeID"), 1 + i % 5);
+            const double tiny[] = {0.1, 1.0 / 3, 1e-300, -0.0, 0.0, 7.0};
+            r.setAsFloat(QStringLiteral("MarketRate"), i % 5 ? any(random) : tiny[i % 6]);
+            r.setAsFloat(QStringLiteral("BQResQuantity"), i % 7 ? any(random) / 1e3 : tiny[(i / 7) % 6]);
+            r.setAsFloat(QStringLiteral("MeasureResQuantity"), i % 3 ? 0.0 : any(random));
+            r.setAsBoolean(QStringLiteral("NeedListDetail"), i % 29 == 0);
+            r.setAsBoolean(QStringLiteral("IsSysDeltaRes"), i % 31 == 0);
+            resource.append(r);
+        }
+        if (nullRate)
+            resource.records(150).setIsNull(QStringLiteral("MarketRate"));
+        KTBModelPersistent(unit).saveAs(unitFile, ffBinary2);
+        calc();
+
+        const int bid = unitIDs(model).first();
+        const int unitDb = dbTable(model, "BidNode").locate(QStringLiteral("BidNodeID"), bid).asInteger(QStringLiteral("DBID"));
+        const auto text = [](const KTBRecord &r, const char *field) {
+            const QString name = QString::fromLatin1(field);
+            return r.isNull(name) ? QStringLiteral("null") : r.asString(name);
+        };
+        const struct {
+            const char *table, *quantity;
+        } sides[] = {{"FBFX_LMMDetail", "BQResQuantity"}, {"CSXM_LMMDetail", "MeasureResQuantity"}};
+        for (const auto &side : sides) {
+            const KTBTable selected = unit.executeSQL(
+                QStringLiteral("select DBID, DBItemID, Description, Code, CostTypeID, MarketRate * %1 as MarketAmount FROM "
+                               "Resource where (%1<>0) and (not NeedListDetail) and (not IsSysDeltaRes)")
+                    .arg(QString::fromLatin1(side.quantity)));
+            QStringList expected;
+            for (int i = 0; i < selected.recordCount(); ++i) {
+                const KTBRecord r = selected.records(i);
+                expected << QStringList{QString::number(bid),
+                                        r.isNull(QStringLiteral("DBID")) ? QString::number(unitDb) : r.asString(QStringLiteral("DBID")),
+                                        r.isNull(QStringLiteral("DBItemID")) ? QStringLiteral("-1") : r.asString(QStringLiteral("DBItemID")),
+                                        text(r, "Code"), text(r, "Description"),
+                                        QString::number(r.asInteger(QStringLiteral("CostTypeID"))),
+                                        QString::number(r.asFloat(QStringLiteral("MarketAmount")), 'g', 17)}
+                                .join(QLatin1Char(';'));
+            }
+            EXPECT_GT(expected.size(), 80) << side.table;
+            QStringList written;
+            const KTBTable details = dbTable(model, side.table);
+            for (int i = 0; i < details.recordCount(); ++i) {
+                const KTBRecord r = details.records(i);
+                written << QStringList{r.asString(QStringLiteral("BidNodeID")), r.asString(QStringLiteral("DBID")),
+                                       r.asString(QStringLiteral("DBItemID")), text(r, "Code"), text(r, "Description"),
+                                       r.asString(QStringLiteral("CostTypeID")),
+                                       QString::number(r.asFloat(QStringLiteral("MarketAmount")), 'g', 17)}
+                               .join(QLatin1Char(';'));
+            }
+            EXPECT_EQ(written, expected) << side.table;
+        }
+        project->clear();
+        project.reset();
+    }
+}
+
 TEST_F(TaxReformUnitHandler, ChongqingConvertsByItsOwnReaders)
 {
     unzip(QStringLiteral("重庆"), {QStringLiteral("bj2.KCE5")});
