@@ -962,6 +962,7 @@ int rawSlotSize(CKTBFieldSchema *fs)
 // What a refresh changed, so that a failure can put every value back.
 class CKTBRefreshUndoLog {
 public:
+    struct Entry;
     // The entries' storage is the thread's spare one, given back at the end: a refresh saves
     // every value it computes, and growing the list anew for each refresh was a cost of its own.
     CKTBRefreshUndoLog() { m_entries.swap(spareEntries()); }
@@ -969,6 +970,9 @@ public:
     {
         for (Entry &e : m_entries)
             release(e);
+        for (std::vector<Entry> &side : m_sides)
+            for (Entry &e : side)
+                release(e);
         m_entries.clear();
         if (m_entries.capacity() <= kKeptEntries && spareEntries().capacity() < m_entries.capacity())
             m_entries.swap(spareEntries());
@@ -976,9 +980,12 @@ public:
 
     void saveField(CKTBRecord *record, CKTBFieldSchema *fs)
     {
-        const uint8_t *s = record->peekSlot(fs);
         m_entries.emplace_back();
-        Entry &e = m_entries.back();
+        capture(m_entries.back(), record, fs);
+    }
+    void capture(Entry &e, CKTBRecord *record, CKTBFieldSchema *fs) const
+    {
+        const uint8_t *s = record->peekSlot(fs);
         e.status = s ? s[0] : record->statusByte(fs);
         if (!(e.status & (KTBSlot::Null | KTBSlot::Invalid))) {
             // A number is kept as the slot's bytes, which is all putting it back writes.
@@ -1049,28 +1056,41 @@ public:
         } catch (...) {
         }
         for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-            try {
-                if (CKTBRecord *record = it->record) {
-                    if (it->rawSize)
-                        std::memcpy(record->slot(it->schema) + 1, &it->raw, it->rawSize);
-                    else
-                        record->storeVariant(it->schema, it->value);
-                    record->setStatusByte(it->schema, it->status);
-                } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(it->provider)) {
-                    evaluator->setValue(it->data);
-                    if (it->data && it->isNull)
-                        it->data->setIsNull(true);
-                    else if (it->data && it->value.isValid())
-                        it->data->setAsVariant(it->value);
-                }
-            } catch (...) {
-                // Putting a value back must not stop the others from going back.
+            if (it->side < 0) {
+                restoreEntry(*it);
+                continue;
             }
+            std::vector<Entry> &side = m_sides[size_t(it->side)];
+            for (auto at = side.rbegin(); at != side.rend(); ++at)
+                restoreEntry(*at);
         }
     }
 
-private:
+    // The fields a worker thread computes in place save their state into a list of the
+    // worker's own (saveFieldOn); the log takes the list whole after each batch, at its place
+    // among the others.
+    void saveFieldOn(std::vector<Entry> *side, CKTBRecord *record, CKTBFieldSchema *fs)
+    {
+        if (!side) {
+            saveField(record, fs);
+            return;
+        }
+        side->emplace_back();
+        capture(side->back(), record, fs);
+    }
+    void takeSide(std::vector<Entry> &side)
+    {
+        if (side.empty())
+            return;
+        m_entries.emplace_back();
+        m_entries.back().side = int(m_sides.size());
+        m_sides.push_back(std::move(side));
+        side.clear();
+    }
+
     struct Entry {
+        // Else the entries stand for the side list of this number.
+        int side = -1;
         // A provider, or a record's field.
         IKTBProvider *provider = nullptr;
         CKTBRecord *record = nullptr;
@@ -1083,6 +1103,28 @@ private:
         IKXPData *data = nullptr;
         bool isNull = false;
     };
+
+private:
+    static void restoreEntry(Entry &e) noexcept
+    {
+        try {
+            if (CKTBRecord *record = e.record) {
+                if (e.rawSize)
+                    std::memcpy(record->slot(e.schema) + 1, &e.raw, e.rawSize);
+                else
+                    record->storeVariant(e.schema, e.value);
+                record->setStatusByte(e.schema, e.status);
+            } else if (auto *evaluator = dynamic_cast<CKTBExprEvaluator *>(e.provider)) {
+                evaluator->setValue(e.data);
+                if (e.data && e.isNull)
+                    e.data->setIsNull(true);
+                else if (e.data && e.value.isValid())
+                    e.data->setAsVariant(e.value);
+            }
+        } catch (...) {
+            // Putting a value back must not stop the others from going back.
+        }
+    }
     static constexpr size_t kKeptEntries = 16384;
     static std::vector<Entry> &spareEntries()
     {
@@ -1100,8 +1142,12 @@ private:
     }
     bool m_holdProviders = false;
     std::vector<Entry> m_entries;
+    std::vector<std::vector<Entry>> m_sides;
     CKTBProviderObjectList m_stale{true};
 };
+
+// The list a worker thread saves the state of its fields into; null on the refresh's own thread.
+thread_local std::vector<CKTBRefreshUndoLog::Entry> *t_sideSaves = nullptr;
 
 // The log of the outermost refresh of a context on this thread: refreshes started while it runs
 // (a value set by a rule) write into it, so a failure puts their values back too.
@@ -1154,13 +1200,18 @@ struct CKTBParallelTask {
     CKTBRecord *record;
     CKTBFieldSchema *schema;
     CKTBParser *expression;
+    // The log the field's state goes to before it is computed in place, if any.
+    CKTBRefreshUndoLog *log = nullptr;
 
     void compute() const
     {
-        if (field)
+        if (field) {
             field->calculate();
-        else
-            ktbCalculateRecordField(record, schema, expression);
+            return;
+        }
+        if (log)
+            log->saveFieldOn(t_sideSaves, record, schema);
+        ktbCalculateRecordField(record, schema, expression);
     }
 };
 
@@ -1229,6 +1280,9 @@ public:
 
     static constexpr size_t kMinBatch = 64;
 
+    // What the worker saved in the last batch, for the caller's log to take.
+    std::vector<CKTBRefreshUndoLog::Entry> &workerSaves() { return m_workerSaves; }
+
 private:
     static constexpr size_t kChunk = 32;
 
@@ -1247,6 +1301,7 @@ private:
     void workerLoop()
     {
         ktbUseParserCopies(&m_copies);
+        t_sideSaves = &m_workerSaves;
         ktbSetThreadProviderHold(&m_workerMade);
         unsigned seen = 0;
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -1279,6 +1334,7 @@ private:
     const CKTBParserCopies &m_copies;
     alignas(kLine) CKTBProviderObjectList m_mainMade{true};
     alignas(kLine) CKTBProviderObjectList m_workerMade{true};
+    std::vector<CKTBRefreshUndoLog::Entry> m_workerSaves;
     alignas(kLine) std::atomic<size_t> m_next{0};
     alignas(kLine) std::thread m_worker;
     std::mutex m_mutex;
@@ -1479,15 +1535,23 @@ private:
                     CKTBFieldSchema *fs = m_graph.fieldSchema(v);
                     if (!record->ownerTable() || record->recNo64() == -1)
                         continue;
-                    m_log.saveField(record, fs);
-                    batch.push_back(CKTBParallelTask{nullptr, record, fs, fs->exprParser()});
+                    // Saved by the thread that computes it, just before.
+                    batch.push_back(CKTBParallelTask{nullptr, record, fs, fs->exprParser(), &m_log});
                     continue;
                 }
                 IKTBProvider *p = m_graph.provider(v);
                 m_log.save(p);
                 batch.push_back(CKTBParallelTask{static_cast<CKTBField *>(p), nullptr, nullptr, nullptr});
             }
-            threads.run(batch);
+            // Room for the worker's saves before it starts: growing the list cost it a share.
+            threads.workerSaves().reserve(batch.size());
+            try {
+                threads.run(batch);
+            } catch (...) {
+                m_log.takeSide(threads.workerSaves());
+                throw;
+            }
+            m_log.takeSide(threads.workerSaves());
             first = end;
         }
     }

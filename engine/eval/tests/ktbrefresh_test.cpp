@@ -777,6 +777,56 @@ TEST(RefreshChains, SuccessiveLargeRefreshesOnTwoThreadsFollowEveryChange)
     }
 }
 
+TEST(RefreshChains, AFailedLargeRefreshOnTwoThreadsPutsEveryFieldBack)
+{
+    // Over 100000 ordered providers computed on both threads, then the master's evaluator
+    // handler fails: every detail keeps C1 = V + Qty, C2 = 2 * C1, C3 = C2 - Qty for the old V.
+    constexpr int details = 34000;
+    RecalcModel m{{{"M", {{"V", fkNormalData}}},
+                   {"D",
+                    {{"MRef", fkForeignKey, dtLongInt, "M"},
+                     {"Qty", fkNormalData},
+                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                     {"C2", fkCalc, dtLongInt, "C1 * 2"},
+                     {"C3", fkCalc, dtLongInt, "C2 - Qty"}}}}};
+    m.model->setOption(1, 1);
+    m.run();
+    m.insert("M", {{10}});
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < details; ++i)
+        rows.push_back({0, i % 9});
+    m.insert("D", rows);
+    refreshAllValues(m.model);
+    CKTBRecord *master = m.table("M")->recordAt(0);
+    IKTBExprEvaluator *e = master->createExprEvaluator(QStringLiteral("V + 1"));
+    auto *handler = new CountingHandler;
+    handler->AddRef();
+    e->addRefreshValueEvent(handler, false);
+    auto wrongFor = [&](int v) {
+        int wrong = 0;
+        for (int i = 0; i < details; ++i) {
+            CKTBRecord *r = m.table("D")->recordAt(i);
+            const int qty = i % 9, c1 = v + qty, c2 = 2 * c1, c3 = c2 - qty;
+            if (r->fieldAsVariant(m.fs("D", "C1")).toInt() != c1 || r->fieldAsVariant(m.fs("D", "C2")).toInt() != c2 ||
+                r->fieldAsVariant(m.fs("D", "C3")).toInt() != c3)
+                ++wrong;
+        }
+        return wrong;
+    };
+    master->setValue(QStringLiteral("V"), 100);
+    EXPECT_EQ(wrongFor(100), 0);
+    handler->fail = true;
+    EXPECT_EQ(codeOf([&] { master->setValue(QStringLiteral("V"), 200); }), 4711);
+    EXPECT_EQ(master->fieldAsVariant(m.fs("M", "V")).toInt(), 100);
+    EXPECT_EQ(wrongFor(100), 0) << "the computed fields go back to the values before the change";
+    handler->fail = false;
+    master->setValue(QStringLiteral("V"), 300);
+    EXPECT_EQ(wrongFor(300), 0);
+    EXPECT_EQ(valueOf(e), 301);
+    e->Release();
+    handler->Release();
+}
+
 TEST(RefreshChains, CompiledFieldsComputedOnTwoThreadsGetTheSingleThreadValues)
 {
     // Expressions compiled whole to programs, which the worker runs itself beside the calling
