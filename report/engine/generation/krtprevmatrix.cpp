@@ -171,7 +171,7 @@ HRESULT CKRTPrevCell::_QueryInterface(REFIID iid, void **out)
 }
 
 QString CKRTPrevCell::backImage() { return m_backImage ? m_backImage->text() : QString(); }
-QString CKRTPrevCell::data() { return m_data ? m_data->text() : QString(); }
+QString CKRTPrevCell::data() { return m_rare && m_rare->data ? m_rare->data->text() : QString(); }
 
 namespace {
 // A picture that is missing or cannot be encoded again is no image: it would not be written back.
@@ -192,7 +192,23 @@ void prevSetImage(std::unique_ptr<CKRTImage> &image, const QString &text)
 } // namespace
 
 void CKRTPrevCell::setBackImage(const QString &text) { prevSetImage(m_backImage, text); }
-void CKRTPrevCell::setData(const QString &text) { prevSetImage(m_data, text); }
+void CKRTPrevCell::setData(const QString &text)
+{
+    if (text.isEmpty() && !m_rare)
+        return;
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    prevSetImage(m_rare->data, text);
+}
+
+void CKRTPrevCell::setPageMacroValue(const QString &v)
+{
+    if (v.isEmpty() && !m_rare)
+        return;
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    m_rare->pageMacroValue = v;
+}
 
 bool CKRTPrevCell::drawBackImage(QPainter &painter, int x1, int y1, int x2, int y2, double scale)
 {
@@ -226,7 +242,8 @@ void CKRTPrevCell::loadFromXML(const QDomElement &e, CKRTPrevCellFormats *format
         m_backImage = std::move(fresh);
     }
     m_includePageMacro = readBoolFromXMLAttr(e, QStringLiteral("IncludePageMacro"), false);
-    m_pageMacroValue.clear();
+    if (m_rare)
+        m_rare->pageMacroValue.clear();
     m_dataType = KRTDataType(readIntFromXMLAttr(e, QStringLiteral("DataType"), 0));
     m_numAutoWrap = readBoolFromXMLAttr(e, QStringLiteral("NumAutoWrap"), false);
 }
@@ -357,7 +374,8 @@ void CKRTPrevCell::loadFromXmlStream(QXmlStreamReader &r, CKRTPrevCellFormats *f
     if (r.hasError())
         prevBadStream();
     m_includePageMacro = boolean(macro, false);
-    m_pageMacroValue.clear();
+    if (m_rare)
+        m_rare->pageMacroValue.clear();
     m_dataType = KRTDataType(integer(type, 0));
     m_numAutoWrap = boolean(wrap, false);
 }

@@ -57,8 +57,8 @@ public:
     void setIncludePageMacro(bool v) { m_includePageMacro = v; }
     // The value with the page number and page count as page macros, for a value that paging
     // computed from them; empty when the value itself holds the macros or none can be told.
-    QString pageMacroValue() const { return m_pageMacroValue; }
-    void setPageMacroValue(const QString &v) { m_pageMacroValue = v; }
+    QString pageMacroValue() const { return m_rare ? m_rare->pageMacroValue : QString(); }
+    void setPageMacroValue(const QString &v);
     CKRTPrevCellFormatAdapter &format() { return m_format; }
     const CKRTImage *backImageObject() const { return m_backImage.get(); }
     void *sourceCell() const { return m_sourceCell; }
@@ -83,9 +83,13 @@ private:
     bool m_numAutoWrap = true;
     KRTDataType m_dataType = rdtDefault;
     QString m_value;
-    QString m_pageMacroValue;
     std::unique_ptr<CKRTImage> m_backImage;
-    std::unique_ptr<CKRTImage> m_data;
+    // What few cells hold, kept apart so a page's many plain cells stay small.
+    struct Rare {
+        QString pageMacroValue;
+        std::unique_ptr<CKRTImage> data;
+    };
+    std::unique_ptr<Rare> m_rare;
     int32_t m_mergeID = 0;
     void *m_sourceCell = nullptr;
     CKRTPrevCellFormatAdapter m_format;

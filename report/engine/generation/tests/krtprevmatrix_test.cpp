@@ -116,6 +116,37 @@ TEST(ReportPrevMatrix, HeightFollowsEveryChangeOfTheRows)
     }
 }
 
+// A cell's picture data and page-macro text are kept apart from its plain values; each comes
+// back as set, an empty one drops it, and reading the cell from a file clears the macro text.
+TEST(ReportPrevMatrix, PictureDataAndMacroTextComeBackAsSet)
+{
+    CKRTPrevCellFormats pool;
+    CKRTPrevMatrix m(&pool, 2, 2);
+    CKRTPrevCell *cell = m.cellAt(1, 1);
+    EXPECT_TRUE(cell->data().isEmpty());
+    EXPECT_TRUE(cell->pageMacroValue().isEmpty());
+    const QString picture = pictureText();
+    cell->setData(picture);
+    const QString macro = QStringLiteral("第") + krtpagemacro::marked("页数") + QStringLiteral("页");
+    cell->setPageMacroValue(macro);
+    EXPECT_FALSE(cell->data().isEmpty());
+    EXPECT_EQ(cell->pageMacroValue(), macro);
+    EXPECT_TRUE(m.cellAt(0, 1)->data().isEmpty());
+    EXPECT_TRUE(m.cellAt(0, 1)->pageMacroValue().isEmpty());
+    cell->setData(QString());
+    EXPECT_TRUE(cell->data().isEmpty());
+    EXPECT_EQ(cell->pageMacroValue(), macro);
+
+    QDomDocument doc;
+    doc.setContent(QStringLiteral("<Cell Value=\"x\"/>"));
+    cell->loadFromXML(doc.documentElement(), &pool);
+    EXPECT_EQ(cell->value(), QStringLiteral("x"));
+    EXPECT_TRUE(cell->pageMacroValue().isEmpty());
+    cell->setPageMacroValue(macro);
+    cell->setPageMacroValue(QString());
+    EXPECT_TRUE(cell->pageMacroValue().isEmpty());
+}
+
 TEST(ReportPrevMatrix, MergeRangesWalkTheirRowAndColumn)
 {
     CKRTPrevCellFormats pool;
