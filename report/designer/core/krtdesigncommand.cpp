@@ -3,6 +3,84 @@
 #include "krtdesigndatasourcemodel.h"
 #include <QStringList>
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false; // the sanitizer sees each block freed
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Freed blocks of one class kept for its next object, on the thread that freed them; the
+// general heap serves thousands of small blocks made and dropped together slowly. Trivially
+// destructible, so that it outlives every object freed at exit; what it keeps is bounded.
+struct FreeBlocks {
+    struct Block {
+        Block *next;
+    };
+    Block *head;
+    size_t count;
+};
+
+constexpr size_t kKeptBlocks = size_t(1) << 16;
+
+void *takeBlock(FreeBlocks &pool, size_t size)
+{
+    if (kPooled && pool.head) {
+        FreeBlocks::Block *b = pool.head;
+        pool.head = b->next;
+        --pool.count;
+        return b;
+    }
+    return ::operator new(size);
+}
+
+void giveBlock(FreeBlocks &pool, void *block, size_t size) noexcept
+{
+    if (!block)
+        return;
+    if (!kPooled || pool.count >= kKeptBlocks) {
+        ::operator delete(block, size);
+        return;
+    }
+    auto *b = static_cast<FreeBlocks::Block *>(block);
+    b->next = pool.head;
+    pool.head = b;
+    ++pool.count;
+}
+
+thread_local FreeBlocks recordBlocks{nullptr, 0};
+thread_local FreeBlocks commandBlocks{nullptr, 0};
+
+} // namespace
+
+// Only objects of exactly the class come here (the command is final; a record is no base).
+void *KRTDesignCommandInfo::operator new(size_t size)
+{
+    return takeBlock(recordBlocks, size);
+}
+
+void KRTDesignCommandInfo::operator delete(void *block, size_t size) noexcept
+{
+    giveBlock(recordBlocks, block, size);
+}
+
+void *KRTDesignCommand::operator new(size_t size)
+{
+    return takeBlock(commandBlocks, size);
+}
+
+void KRTDesignCommand::operator delete(void *block, size_t size) noexcept
+{
+    giveBlock(commandBlocks, block, size);
+}
+
 KRTDesignCommandInfo::KRTDesignCommandInfo(int kind, int subKind, int column, int row, const QString &oldText,
                                            const QString &newText, const QList<QModelIndex> &indexes)
     : kind(kind), subKind(subKind), column(column), row(row), oldText(oldText), newText(newText), indexes(indexes)

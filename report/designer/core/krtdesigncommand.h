@@ -3,6 +3,7 @@
 // the edit as records that its grid model replays with recording off.
 #include "krtcommonexport.h"
 #include <QList>
+#include <cstddef>
 #include <QModelIndex>
 #include <QString>
 #include <QUndoCommand>
@@ -36,6 +37,12 @@ public:
     QString oldText;
     QString newText;
     QList<QModelIndex> indexes;
+
+    // From a pool of freed records: a list holds each record in a block of its own.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size) noexcept;
+    static void *operator new(size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept {}
 };
 
 class KRTCOMMON_EXPORT KRTDesignCommand final : public QUndoCommand {
@@ -49,6 +56,10 @@ public:
     void redo() override;
 
     const QList<KRTDesignCommandInfo> &records() const { return m_records; }
+
+    // From a pool of freed commands: a cleared block makes and drops one per cell.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size) noexcept;
 
 private:
     KRTDesignDataSourceModel *m_model;

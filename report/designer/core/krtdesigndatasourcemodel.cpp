@@ -6,6 +6,8 @@
 #include "kvncommon/kvncommonfuncs.h"
 #include "kvntableview/kvntableroles.h"
 #include <QColor>
+#include <memory>
+#include <utility>
 #include <QFont>
 #include <QImage>
 #include <QStandardItem>
@@ -28,6 +30,10 @@ public:
     bool stackHold = false;
     bool sendingHeld = false;
     int heldLeft = 0, heldTop = 0, heldRight = -1, heldBottom = -1;
+    // The design cell of the edit being pushed (the pusher's handle), for the first run of
+    // its command only.
+    KRTDesignCell *pushedCell = nullptr;
+    int pushedColumn = -1, pushedRow = -1;
     std::vector<QStandardItem *> vertical;
     std::vector<QStandardItem *> horizontal;
 };
@@ -562,12 +568,40 @@ void KRTDesignDataSourceModel::setCellValue(int column, int row, int attribute, 
         newText = QString::number(krt::designTextNumber(text));
         break;
     }
-    d()->undoStack->push(new KRTDesignCommand(this, KRTDesignCommandInfo(10, attribute, column, row, oldText, newText)));
+    recordStoredValue(c, column, row, attribute, oldText, newText);
+}
+
+void KRTDesignDataSourceModel::recordStoredValue(KRTDesignCell &cell, int column, int row, int attribute,
+                                                 const QString &oldText, const QString &newText)
+{
+    KRTDesignDataSourceModelPrivate *p = d();
+    if (!p->undoStack)
+        return;
+    // The push runs the command at once, with nothing in between that could move the cell.
+    p->pushedCell = std::addressof(cell);
+    p->pushedColumn = column;
+    p->pushedRow = row;
+    p->undoStack->push(new KRTDesignCommand(this, KRTDesignCommandInfo(dckCellValue, attribute, column, row, oldText, newText)));
+    p->pushedCell = nullptr;
+    p->pushedColumn = p->pushedRow = -1;
 }
 
 void KRTDesignDataSourceModel::setCellStoredValue(int column, int row, int attribute, const QString &storedText)
 {
+    KRTDesignDataSourceModelPrivate *p = d();
+    if (p->pushedCell && p->pushedColumn == column && p->pushedRow == row) {
+        KRTDesignCell *pushed = std::exchange(p->pushedCell, nullptr);
+        p->pushedColumn = p->pushedRow = -1;
+        storeValue(*pushed, column, row, attribute, storedText);
+        return;
+    }
     KRTDesignCell c = designCell(column, row);
+    storeValue(c, column, row, attribute, storedText);
+}
+
+void KRTDesignDataSourceModel::storeValue(KRTDesignCell &c, int column, int row, int attribute,
+                                          const QString &storedText)
+{
     if (c.isNull())
         return;
     switch (attribute) {

@@ -66,6 +66,11 @@ public:
     void setCellValue(int column, int row, int attribute, const QString &text, bool record = true);
     // Sets the attribute to a text in its stored form, as the undo records replay it.
     void setCellStoredValue(int column, int row, int attribute, const QString &storedText);
+    // Pushes the recorded edit of the attribute from oldText to newText (both stored forms) on
+    // the bound undo stack; `cell` is the position's design cell, looked up by the caller,
+    // which the command's first run uses instead of looking it up again.
+    void recordStoredValue(KRTDesignCell &cell, int column, int row, int attribute, const QString &oldText,
+                           const QString &newText);
     void setColWidth(int column, int oldWidth, int newWidth, bool record = true);
     void setRowHeight(int row, int oldHeight, int newHeight, bool record = true);
     // Recorded, the command keeps each cell's old expression as stored.
@@ -89,6 +94,7 @@ public:
 private:
     KRTDesignDataSourceModelPrivate *d() const;
     void cellChanged(int column, int row);
+    void storeValue(KRTDesignCell &cell, int column, int row, int attribute, const QString &storedText);
     void cellsChanged(int left, int top, int right, int bottom);
     void sendHeldNotice();
     void releaseStackHold();

@@ -18,9 +18,11 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <algorithm>
 #include <set>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -1037,8 +1039,8 @@ void setStoredCellText(KRTDesignDataSourceModel *model, int column, int row, con
     const QString old = cell.valueExpr();
     if (old == stored)
         return;
-    if (QUndoStack *stack = model->undoStack())
-        stack->push(new KRTDesignCommand(model, KRTDesignCommandInfo(dckCellValue, dcaValueExpr, column, row, old, stored)));
+    if (model->undoStack())
+        model->recordStoredValue(cell, column, row, dcaValueExpr, old, stored);
     else
         model->setCellStoredValue(column, row, dcaValueExpr, stored);
 }
@@ -1061,13 +1063,27 @@ QVector<QPoint> selectedCells(KRTDesignTableView *view)
     if (ranges.size() == 1 && ranges.first().isValid() && ranges.first().model() == model
         && !ranges.first().parent().isValid()) {
         const QItemSelectionRange &range = ranges.first();
-        cells.reserve(range.width() * range.height());
-        for (int column = range.left(); column <= range.right(); ++column) {
+        const int top = range.top(), left = range.left(), height = range.height(), width = range.width();
+        cells.reserve(width * height);
+        // What the view leaves out of a selection: hidden rows and columns, and the cells a
+        // merged area covers (all of it but its top-left cell). Asked once per row and per
+        // area, not once per cell.
+        std::vector<char> leftOut(size_t(width) * size_t(height), 0);
+        for (int row = top; row <= range.bottom(); ++row)
+            if (view->isRowHidden(row))
+                for (int k = 0; k < width; ++k)
+                    leftOut[size_t(row - top) * size_t(width) + size_t(k)] = 1;
+        for (const KSpan *span : view->spans().spansInRect(left, top, width, height))
+            for (int row = std::max(span->top, top); row <= std::min(span->bottom, range.bottom()); ++row)
+                for (int column = std::max(span->left, left); column <= std::min(span->right, range.right()); ++column)
+                    if (row != span->top || column != span->left)
+                        leftOut[size_t(row - top) * size_t(width) + size_t(column - left)] = 1;
+        for (int column = left; column <= range.right(); ++column) {
             if (view->isColumnHidden(column))
                 continue;
             // Every cell of the design model is selectable and enabled.
-            for (int row = range.top(); row <= range.bottom(); ++row)
-                if (!view->isCellLeftOut(model->index(row, column)))
+            for (int row = top; row <= range.bottom(); ++row)
+                if (!leftOut[size_t(row - top) * size_t(width) + size_t(column - left)])
                     cells << QPoint(column, row);
         }
         return cells;

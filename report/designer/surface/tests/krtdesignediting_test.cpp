@@ -464,6 +464,45 @@ TEST(KrtDesignEditing, ClearRecordsTheSelectedCellsInTheViewsOrder)
     }
 }
 
+// A cleared block steps back and forth through the stack as one step: undo brings back every
+// cell's own text, redo clears them again, and a new edit after an undo (which drops the undone
+// commands) leaves the rest of the template as it was.
+TEST(KrtDesignEditing, ClearOfABlockUndoesRedoesAndGivesWayToTheNextEdit)
+{
+    Editing e;
+    KRTDesignMatrix body = e.body();
+    for (int c = 1; c <= 4; ++c)
+        for (int r = 1; r <= 5; ++r)
+            body.cells(c, r).setValueExpr(QStringLiteral("'%1.%2'").arg(c).arg(r));
+    body.merge(2, 2, 3, 3);
+    e.load();
+    e.w.bodyView()->setRowHidden(4, true);
+    const QString loaded = e.t.report.xML();
+    QStringList cleared;
+    e.select(1, 1, 5, 4);
+    e.w.deleteLater();
+    for (int c = 1; c <= 4; ++c)
+        for (int r = 1; r <= 5; ++r)
+            cleared << e.value(c, r);
+    // The covered cells of the area and the hidden row keep their texts.
+    EXPECT_EQ(cleared.join(QLatin1Char('|')).toStdString(),
+              "' '|' '|' '|'1.4'|' '|' '|' '|'2.3'|'2.4'|' '|' '|'3.2'|'3.3'|'3.4'|' '|' '|' '|' '|'4.4'|' '");
+    const QString afterClear = e.t.report.xML();
+    for (int round = 0; round < 2; ++round) {
+        e.w.undoStack()->undo();
+        EXPECT_EQ(e.t.report.xML(), loaded) << round;
+        e.w.undoStack()->redo();
+        EXPECT_EQ(e.t.report.xML(), afterClear) << round;
+    }
+    e.w.undoStack()->undo();
+    e.select(1, 1, 1, 1);
+    e.w.deleteLater();
+    EXPECT_EQ(e.value(1, 1), QStringLiteral("' '"));
+    EXPECT_EQ(e.value(1, 2), QStringLiteral("'1.2'"));
+    e.w.undoStack()->undo();
+    EXPECT_EQ(e.t.report.xML(), loaded);
+}
+
 TEST(KrtDesignEditing, ForeignPaste)
 {
     Editing e;
