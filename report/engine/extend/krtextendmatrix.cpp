@@ -429,7 +429,7 @@ CKRTExtendedCell::CKRTExtendedCell(CKRTCellFormatPool *formatPool, CKRTCellOptio
 
 // ---- cell list map
 
-size_t CKRTCellListMap::home(CKRTExtendCell *key) const
+template <class List> size_t CKRTCellMap<List>::home(CKRTExtendCell *key) const
 {
     // Every bit of the address mixed into the low ones the table uses: a multiply alone left
     // those to a few address bits, and some heap layouts piled the keys into long runs.
@@ -442,7 +442,7 @@ size_t CKRTCellListMap::home(CKRTExtendCell *key) const
     return size_t(h) & (m_slots.size() - 1);
 }
 
-size_t CKRTCellListMap::find(CKRTExtendCell *key) const
+template <class List> size_t CKRTCellMap<List>::find(CKRTExtendCell *key) const
 {
     if (m_slots.empty() || !key || key == goneKey())
         return kNone;
@@ -456,7 +456,7 @@ size_t CKRTCellListMap::find(CKRTExtendCell *key) const
     }
 }
 
-void CKRTCellListMap::rehash(size_t capacity)
+template <class List> void CKRTCellMap<List>::rehash(size_t capacity)
 {
     std::vector<Slot> old;
     old.swap(m_slots);
@@ -476,7 +476,7 @@ void CKRTCellListMap::rehash(size_t capacity)
     }
 }
 
-QList<CKRTExtendCell *> &CKRTCellListMap::operator[](CKRTExtendCell *key)
+template <class List> List &CKRTCellMap<List>::operator[](CKRTExtendCell *key)
 {
     if (!key || key == goneKey())
         throw std::invalid_argument("cell list key");
@@ -521,13 +521,18 @@ QList<CKRTExtendCell *> &CKRTCellListMap::operator[](CKRTExtendCell *key)
     return m_slots[i].list;
 }
 
-QList<CKRTExtendCell *> CKRTCellListMap::value(CKRTExtendCell *key) const
+namespace {
+const QList<CKRTExtendCell *> &cellList(const QList<CKRTExtendCell *> &list) { return list; }
+QList<CKRTExtendCell *> cellList(const CKRTCellRun &run) { return run.toList(); }
+} // namespace
+
+template <class List> QList<CKRTExtendCell *> CKRTCellMap<List>::value(CKRTExtendCell *key) const
 {
     const size_t at = find(key);
-    return at == kNone ? QList<CKRTExtendCell *>() : m_slots[at].list;
+    return at == kNone ? QList<CKRTExtendCell *>() : cellList(m_slots[at].list);
 }
 
-void CKRTCellListMap::remove(CKRTExtendCell *key)
+template <class List> void CKRTCellMap<List>::remove(CKRTExtendCell *key)
 {
     const size_t at = find(key);
     if (at == kNone)
@@ -535,6 +540,31 @@ void CKRTCellListMap::remove(CKRTExtendCell *key)
     m_slots[at].key = goneKey();
     m_slots[at].list.clear();
     --m_full;
+}
+
+template class CKRTCellMap<QList<CKRTExtendCell *>>;
+template class CKRTCellMap<CKRTCellRun>;
+
+void CKRTCellRun::append(CKRTExtendCell *cell)
+{
+    if (!cell)
+        throw std::invalid_argument("cell list item");
+    if (!m_many.isEmpty()) {
+        m_many.append(cell);
+    } else if (!m_one) {
+        m_one = cell;
+    } else {
+        m_many = {m_one, cell};
+        m_one = nullptr;
+    }
+}
+
+void CKRTCellRun::removeAll(CKRTExtendCell *cell)
+{
+    if (!m_many.isEmpty())
+        m_many.removeAll(cell);
+    else if (m_one == cell)
+        m_one = nullptr;
 }
 
 // ---- instance index
@@ -575,16 +605,17 @@ void CKRTExtendInstanceIndex::forget(CKRTExtendCell *cell)
     m_byMain.remove(cell);
     m_byLeft.remove(cell);
     m_byTop.remove(cell);
-    for (auto *map : {&m_byMain, &m_byLeft, &m_byTop})
-        map->forEachList([cell](QList<CKRTExtendCell *> &list) { list.removeAll(cell); });
+    const auto drop = [cell](auto &list) { list.removeAll(cell); };
+    m_byMain.forEachList(drop);
+    m_byLeft.forEachList(drop);
+    m_byTop.forEachList(drop);
 }
 
 bool CKRTExtendInstanceIndex::holds(CKRTExtendCell *cell) const
 {
-    for (const auto *map : {&m_byMain, &m_byLeft, &m_byTop})
-        if (map->contains(cell) || map->anyList([cell](const QList<CKRTExtendCell *> &list) { return list.contains(cell); }))
-            return true;
-    return false;
+    const auto has = [cell](const auto &list) { return list.contains(cell); };
+    return m_byMain.contains(cell) || m_byMain.anyList(has) || m_byLeft.contains(cell) || m_byLeft.anyList(has)
+           || m_byTop.contains(cell) || m_byTop.anyList(has);
 }
 
 // ---- merge map

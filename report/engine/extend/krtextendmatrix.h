@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class CKRTDesignCell;
@@ -240,15 +241,45 @@ public:
     uint8_t flags = 1;
 };
 
+// A list of cells that holds a single cell in place: nearly every master has one slave of a
+// design cell, and a list of its own would cost a heap block for each.
+class CKRTCellRun {
+public:
+    // Cells only, never null.
+    void append(CKRTExtendCell *cell);
+    void removeAll(CKRTExtendCell *cell);
+    bool contains(CKRTExtendCell *cell) const { return m_many.isEmpty() ? m_one && m_one == cell : m_many.contains(cell); }
+    int size() const { return m_many.isEmpty() ? (m_one ? 1 : 0) : m_many.size(); }
+    bool isEmpty() const { return size() == 0; }
+    CKRTExtendCell *at(int i) const { return m_many.isEmpty() ? m_one : m_many.at(i); }
+    void clear()
+    {
+        m_one = nullptr;
+        m_many.clear();
+    }
+    void swap(CKRTCellRun &other)
+    {
+        std::swap(m_one, other.m_one);
+        m_many.swap(other.m_many);
+    }
+    // Shares the list once there are two or more.
+    QList<CKRTExtendCell *> toList() const { return m_many.isEmpty() && m_one ? QList<CKRTExtendCell *>{m_one} : m_many; }
+
+private:
+    // With two or more every cell is in m_many.
+    CKRTExtendCell *m_one = nullptr;
+    QList<CKRTExtendCell *> m_many;
+};
+
 // Lists of cells by cell, in one open-addressed table: an extension registers a few hundred
 // thousand keys, and chained hash nodes cost a heap block and a cache miss each.
-class CKRTCellListMap {
+template <class List> class CKRTCellMap {
 public:
     // Made empty when new. The key is a cell, never null.
-    QList<CKRTExtendCell *> &operator[](CKRTExtendCell *key);
+    List &operator[](CKRTExtendCell *key);
     QList<CKRTExtendCell *> value(CKRTExtendCell *key) const;
     // The key's list in place, null without the key.
-    const QList<CKRTExtendCell *> *listOf(CKRTExtendCell *key) const
+    const List *listOf(CKRTExtendCell *key) const
     {
         const size_t at = find(key);
         return at == kNone ? nullptr : &m_slots[at].list;
@@ -271,11 +302,11 @@ public:
 
 private:
     static constexpr size_t kNone = size_t(-1);
-    // A slot is empty with no key and removed with the key 1; sixteen bytes, four to a cache
-    // line, since nearly every lookup of a large grid misses the cache.
+    // A slot is empty with no key and removed with the key 1; nearly every lookup of a large
+    // grid misses the cache, so slots stay small.
     struct Slot {
         CKRTExtendCell *key = nullptr;
-        QList<CKRTExtendCell *> list;
+        List list;
     };
     static CKRTExtendCell *goneKey() { return reinterpret_cast<CKRTExtendCell *>(uintptr_t(1)); }
     static bool isFull(const Slot &slot) { return slot.key && slot.key != goneKey(); }
@@ -287,6 +318,9 @@ private:
     size_t m_full = 0;
     size_t m_taken = 0; // full and gone
 };
+using CKRTCellListMap = CKRTCellMap<QList<CKRTExtendCell *>>;
+// The slaves under each master: lists of one cell mostly.
+using CKRTCellRunMap = CKRTCellMap<CKRTCellRun>;
 
 // Per design cell: the instances of each main cell and the cells registered under each master.
 class CKRTExtendInstanceIndex {
@@ -308,8 +342,8 @@ public:
 private:
     void addUnderMasters(CKRTExtendCell *cell);
     CKRTCellListMap m_byMain;
-    CKRTCellListMap m_byLeft;
-    CKRTCellListMap m_byTop;
+    CKRTCellRunMap m_byLeft;
+    CKRTCellRunMap m_byTop;
 };
 
 struct CKRTMergeRange {

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace krtextendmatrix_test {
@@ -323,6 +324,47 @@ TEST(ReportCellListMap, AnswersAsAMapThroughGrowthAndRemovals)
     EXPECT_TRUE(map.contains(key(5)));
     EXPECT_TRUE(map.value(key(5)).isEmpty());
     EXPECT_TRUE(map.anyList([&](const QList<CKRTExtendCell *> &list) { return list.contains(key(2000)); }));
+}
+
+// A run of slaves keeps its single cell in place and moves to a list at the second; through
+// appends and removals it must read as the plain list it stands for.
+TEST(ReportCellListMap, ARunOfCellsReadsAsItsList)
+{
+    std::vector<char> block(16 * 8);
+    auto cell = [&](int i) { return reinterpret_cast<CKRTExtendCell *>(&block[size_t(i) * 16]); };
+    CKRTCellRun run;
+    QList<CKRTExtendCell *> want;
+    const struct {
+        char op; // a append, r remove all
+        int cell;
+    } steps[] = {{'r', 0}, {'a', 0}, {'r', 1}, {'r', 0}, {'a', 1}, {'a', 2}, {'a', 1}, {'r', 1},
+                 {'r', 2}, {'a', 3}, {'a', 4}, {'r', 3}, {'a', 5}, {'r', 4}, {'r', 5}, {'a', 6}};
+    int n = 0;
+    for (const auto &step : steps) {
+        if (step.op == 'a') {
+            run.append(cell(step.cell));
+            want.append(cell(step.cell));
+        } else {
+            run.removeAll(cell(step.cell));
+            want.removeAll(cell(step.cell));
+        }
+        ++n;
+        ASSERT_EQ(run.toList(), want) << "step " << n;
+        ASSERT_EQ(run.size(), want.size()) << "step " << n;
+        for (int i = 0; i < want.size(); ++i)
+            EXPECT_EQ(run.at(i), want.at(i)) << "step " << n;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(run.contains(cell(i)), want.contains(cell(i))) << "step " << n << " cell " << i;
+    }
+    EXPECT_THROW(run.append(nullptr), std::invalid_argument);
+    // Under a map the runs of the index answer as lists do.
+    CKRTCellRunMap map;
+    map[cell(0)].append(cell(1));
+    map[cell(0)].append(cell(2));
+    map[cell(3)].append(cell(4));
+    EXPECT_EQ(map.value(cell(0)), QList<CKRTExtendCell *>({cell(1), cell(2)}));
+    EXPECT_EQ(map.value(cell(3)), QList<CKRTExtendCell *>({cell(4)}));
+    EXPECT_TRUE(map.value(cell(5)).isEmpty());
 }
 
 TEST(ReportInstanceIndex, InstancesByNumber)
