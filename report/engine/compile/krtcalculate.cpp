@@ -207,6 +207,8 @@ void CKRTTranslator::calculateRowInfo(CKRTExtendMatrix *x)
 void CKRTTranslator::calculateOptions(CKRTExtendMatrix *x)
 {
     for (int r = 1; r < x->rowCount(); ++r) {
+        // One lookup of the row's type for all its cells.
+        const bool footer = x->rowTypeAt(r) == rtTableFooter;
         for (int c = 1; c < x->colCount(); ++c) {
             if (krtrun::translatorCanceled())
                 return;
@@ -215,7 +217,7 @@ void CKRTTranslator::calculateOptions(CKRTExtendMatrix *x)
             CKRTCellOption *o = s ? s->optionObj() : nullptr;
             if (!d || !o)
                 continue;
-            if (x->rowTypeAt(r) == rtTableFooter)
+            if (footer)
                 o->setCanSort(false);
             CKRTExprParser *value = d->valueParserObj();
             value->setCurrentCell(s);
