@@ -7,10 +7,11 @@
 #   bid         bench_interchange_bid: gDoXMLFileToKTB and gExportKTBToXML against the 21 model loads
 #   road        bench_kce5_road: the realistic reply's road (its steps, without the first
 #               iteration's check of the bodies) against the 21 model loads
+#   xml         bench_interchange_xml: LoadXMLDocument against pugixml's load_file of the same file
 # Usage: bench/callgrind_road.sh [bench build folder, default build-bench] [cases, default all]
 set -euo pipefail
 build=${1:-build-bench}
-cases=${2:-civil compare bid road}
+cases=${2:-civil compare bid road xml}
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 bin=$(cd "$build/bin" && pwd)
 out=$(mktemp -d)
@@ -85,6 +86,13 @@ for c in $cases; do
         pn=$(calls road-peer 'getKTBModel(')
         # 21 models per iteration; the check's one unzipped body of each kind is counted too.
         line large "$(echo "$e / $en" | bc -l)" "$(echo "$p / ($pn / 21)" | bc -l)"
+        ;;
+    xml)
+        e=$(count xml-engine bench_interchange_xml '^engine:load' 'LoadXMLDocument*')
+        en=$(calls xml-engine 'LoadXMLDocument')
+        p=$(count xml-peer bench_interchange_xml '^pugixml:load' 'pugi::xml_document::load_file*')
+        pn=$(calls xml-peer 'pugi::xml_document::load_file')
+        line load "$(echo "$e / $en" | bc -l)" "$(echo "$p / $pn" | bc -l)"
         ;;
     esac
 done

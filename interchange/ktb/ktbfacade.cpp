@@ -1,5 +1,7 @@
 #include "ktbfacade.h"
 #include "kxpoperatornodeinterfaces.h"
+#include <charconv>
+#include <cmath>
 #include <cxxabi.h>
 #include <cstring>
 #include <typeinfo>
@@ -159,13 +161,34 @@ int integerValue(IKTBField *field)
     }
 }
 
+QString floatText(double value)
+{
+    // The character conversion rounds the exact value as the string conversion does, except on
+    // an exact tie, which only a sixteenth digit of 5 can hide; that, zeros (no minus sign) and
+    // the values that are not finite keep the string conversion. Writing thousands of bills'
+    // figures, it had cost a fifth of an export.
+    if (std::isfinite(value) && value != 0) {
+        char probe[32];
+        const std::to_chars_result r = std::to_chars(probe, probe + sizeof probe, value, std::chars_format::scientific, 15);
+        // "d.ddddddddddddddde+xx": the sixteenth digit stands at 16, after a sign.
+        const char *digits = probe[0] == '-' ? probe + 1 : probe;
+        if (r.ec == std::errc() && digits[16] != '5') {
+            char text[32];
+            const std::to_chars_result g = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+            if (g.ec == std::errc())
+                return QString::fromLatin1(text, int(g.ptr - text));
+        }
+    }
+    return QString::number(value, 'g', 15);
+}
+
 QString valueText(IKTBField *field)
 {
     if (field->isNull())
         return QString();
     switch (fieldCategory(field)) {
     case dcFloat:
-        return QString::number(field->asFloat(), 'g', 15);
+        return floatText(field->asFloat());
     case dcBoolean:
         return field->asBoolean() ? QStringLiteral("True") : QStringLiteral("False");
     case dcInteger:

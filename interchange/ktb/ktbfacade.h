@@ -81,6 +81,8 @@ int integerValue(IKTBField *field);
 // The field's value as text the way the export writes it: floats with '.', Booleans as
 // "True"/"False".
 QString valueText(IKTBField *field);
+// A number as QString::number(value, 'g', 15) writes it.
+QString floatText(double value);
 
 // An expression parser of the engine's expression engine with its variable callbacks: types
 // by name (0 for unknown), values as text.

@@ -62,6 +62,21 @@ int directRead(IKTBFieldSchema *schema)
         return ktbf::schemaCategory(schema);
     }
 }
+// As Add(name)->SetText(text), without an attribute object for each value written: the list
+// stays packed, keeps the first spelling of a name and takes the new stored text.
+void setAttributeText(IXMLNode *element, const QByteArray &name, const QByteArray &text)
+{
+    TXMLNode *node = TXMLNode::from(element);
+    if (!node) {
+        element->GetAttributes()->Add(name)->SetText(text);
+        return;
+    }
+    TXMLNodeAttributes &attributes = node->attributes();
+    const QByteArray key = attributes.lookupName(name);
+    const QByteArray stored = XMLEscape(text, attributes.options());
+    attributes.setRaw(key.constData(), key.size(), stored.constData(), stored.size());
+}
+
 } // namespace
 
 TKCE4KTB2XMLTransfer::TKCE4KTB2XMLTransfer() : m_matchers(new TRecord_NodeMatchers) {}
@@ -273,7 +288,7 @@ void TKCE4KTB2XMLTransfer::writeAttributeRule(IXMLNode *ruleNode, IKTBRecord *re
         else if (mode == 4)
             element->SetText(text);
         else
-            element->GetAttributes()->Add(name)->SetText(text);
+            setAttributeText(element, name, text);
     };
     if (m_includeEstimate || !rule.estimate) {
         const QByteArray value = toGbk(valueOf(rule.value, record));
@@ -291,7 +306,7 @@ void TKCE4KTB2XMLTransfer::writeAttributeRule(IXMLNode *ruleNode, IKTBRecord *re
     } else if (mode == 4) {
         element->SetText(nullValue);
     } else if (!element->HasAttribute(name)) {
-        element->GetAttributes()->Add(name)->SetText(nullValue);
+        setAttributeText(element, name, nullValue);
     }
 }
 
@@ -350,7 +365,7 @@ QString TKCE4KTB2XMLTransfer::valueOf(ValueRule &rule, IKTBRecord *record)
                     else if (rule.direct == ktbf::dcText)
                         value = record->asStringOf(rule.field);
                     else if (rule.direct == ktbf::dcFloat)
-                        value = QString::number(record->asFloatOf(rule.field), 'g', 15);
+                        value = ktbf::floatText(record->asFloatOf(rule.field));
                     else if (rule.direct == ktbf::dcInteger)
                         value = QString::number(record->asInt64Of(rule.field));
                     else

@@ -4,6 +4,10 @@
 #include "ktboperator.h"
 #include "vasto/vastoxmldoc.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -145,6 +149,25 @@ TEST(InterchangeExportRules, ValuesAndOutputModes)
         const bool estimates = QByteArray(c.what).startsWith("estimate") ? false : true;
         EXPECT_EQ(run(c.rules, estimates), QString::fromUtf8(c.xml)) << c.what;
     }
+}
+
+TEST(InterchangeExportRules, FloatTextsAreTheStringConversionsDigits)
+{
+    // Exact ties at the sixteenth digit (integers of sixteen digits ending in 5), zeros of both
+    // signs, the turn to the exponent form, subnormals, the ends of the range, values that are
+    // not finite, then numbers of every size.
+    std::vector<double> values{1234567890123455.0, 1234567890123445.0, -2345678901234565.0, 0.0, -0.0, 1e15, 1e16, 999999999999999.0,
+                               9999999999999995.0, 1e-4, 1e-5, 0.1, 2.5, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 30000; ++i) {
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 2100) - 1130) * (i % 2 ? 1 : -1));
+        values.push_back(double(random() % 100000000) / 100.0);
+        values.push_back(double(random() % 20000000000000000ull));
+    }
+    for (double v : values)
+        EXPECT_EQ(ktbf::floatText(v), QString::number(v, 'g', 15)) << QString::number(v, 'g', 17).toStdString();
 }
 
 TEST(InterchangeExportRules, ParentsAndPaths)
