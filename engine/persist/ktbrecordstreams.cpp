@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <memory>
+#include <optional>
 
 namespace {
 [[noreturn]] void streamReadError(CKTBTable *table)
@@ -221,6 +222,15 @@ void CKTBRecordBlocks::loadRecordChunks(QIODevice *device, CKTBTable *table, boo
     if (readFromStream(device, total) != 8 || total < 0 ||
         (!device->isSequential() && total > device->size() - device->pos()))
         streamReadError(table);
+    // The records of a table without nested tables are laid out as its first one is: the schema
+    // stays as it is while they are read.
+    CKTBTableSchema *schema = table->schema();
+    bool nested = false;
+    for (int i = 0; i < schema->fieldCount() && !nested; ++i)
+        nested = schema->fieldSchemaAt(i)->fieldKind() == fkNestedTable;
+    std::optional<CKTBRecordLayoutScope> layout;
+    if (!nested)
+        layout.emplace(schema);
     qint64 done = 0;
     while (done < total) {
         int32_t length = 0;

@@ -132,8 +132,8 @@ bool readMarketRows(const KTBModel &unitModel, const QString &quantityField, QVe
     const int count = resource.recordCount();
     for (int i = 0; i < count; ++i) {
         const KTBRecord record = resource.records(i);
-        for (int at : {quantityAt, rateAt, listedAt, deltaAt, dbIdAt, itemAt, costTypeAt, codeAt, descriptionAt})
-            if (record.isInvalidOf(at) || (record.isNullOf(at) && (at == quantityAt || at == rateAt || at == listedAt || at == deltaAt))) {
+        for (int at : {quantityAt, rateAt, listedAt, deltaAt})
+            if (record.isNullOf(at) || record.isInvalidOf(at)) {
                 rows.clear();
                 return false;
             }
@@ -146,6 +146,11 @@ bool readMarketRows(const KTBModel &unitModel, const QString &quantityField, QVe
         // The statement's "<>" holds floats within 1e-12 of each other for equal.
         if (std::fabs(quantity) < 1e-12 || record.asBooleanOf(listedAt) || record.asBooleanOf(deltaAt))
             continue;
+        for (int at : {dbIdAt, itemAt, costTypeAt, codeAt, descriptionAt})
+            if (record.isInvalidOf(at)) {
+                rows.clear();
+                return false;
+            }
         rows.append({record.isNullOf(dbIdAt), record.isNullOf(itemAt), record.isNullOf(codeAt),
                      record.isNullOf(descriptionAt), record.asIntegerOf(dbIdAt), record.asIntegerOf(itemAt),
                      record.asIntegerOf(costTypeAt), record.asStringOf(codeAt), record.asStringOf(descriptionAt),
