@@ -648,6 +648,16 @@ void CKTBParser::queryVarValue(IKXPVarNode *node, void *context)
             node->setAsInt64(record->fieldAsInt64(field));
             return;
         }
+        const bool textSlot = slotType == dtString || slotType == dtText;
+        if (type == edtString && textSlot && field->fieldKind() != fkNestedTable) {
+            // A null text reads as null, as its variant would.
+            const QString text = record->fieldAsString(field);
+            if (text.isNull())
+                node->setIsNull(true);
+            else
+                node->setAsString(text);
+            return;
+        }
         node->setAsVariant(record->fieldAsVariant(field));
         return;
     }

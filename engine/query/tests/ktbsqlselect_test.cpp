@@ -509,6 +509,19 @@ TEST_F(SqlModel, IntegerComparisonsAnswerAsTheExpression)
     }
 }
 
+// Text comparisons read from the slots answer as the record's own evaluation (a script variable
+// sends the condition that way): over null, empty and letter-case texts.
+TEST_F(SqlModel, TextComparisonsAnswerAsTheRecordsEvaluation)
+{
+    build({{nullptr, 1, 1.0}, {"", 2, 1.0}, {"a", 3, 1.0}, {"A", 4, 1.0}, {"ab", 5, 1.0}});
+    for (const char *condition : {"Cat = ''", "Cat <> ''", "Cat = 'a'", "Cat <> 'a'", "Cat >= 'a'", "'A' = Cat"}) {
+        const std::string slots = std::string("select ID from T where ") + condition;
+        const std::string record =
+            std::string("Declare @one : edtInteger; @one = 1; select ID from T where (") + condition + ") And (@one = 1)";
+        EXPECT_EQ(select(slots.c_str()), select(record.c_str())) << condition;
+    }
+}
+
 TEST_F(SqlModel, UnionAndUnionAll)
 {
     build(kRows);
