@@ -276,15 +276,18 @@ CKTBRecordObjectList *CKTBTable::collectMatchingRecords(CKTBConditionParser *par
 }
 
 namespace {
-// A condition "integer field <comparison> integer constant" (either way round) over the table's
-// own field, answered from the slot. A null value goes through the expression, whose answer then
-// depends on the null rules of the comparison.
-struct KQuickCondition {
+// One comparison of a condition answered from the record: "integer field <comparison> integer
+// constant" (either way round), or a text field's equality with a text constant, over the
+// table's own field. A null value goes through the expression, whose answer then depends on the
+// null rules of the comparison.
+struct KQuickTerm {
     enum Op { None, Greater, Less, GreaterEqual, LessEqual, Equal, NotEqual };
     CKTBFieldSchema *field = nullptr;
     Op op = None;
     bool swapped = false;
     int32_t constant = 0;
+    bool text = false;
+    QString textConstant;
 
     int32_t offset = 0;
     int type = 0;
@@ -321,6 +324,15 @@ struct KQuickCondition {
     // 1 or 0, or -1 for the expression to decide.
     int match(CKTBRecord *record) const
     {
+        if (text) {
+            // Texts compare exactly; what a null or invalid value gives is the expression's.
+            if (record->isInvalid(field) || record->isFieldNull(field))
+                return -1;
+            const QString value = record->fieldAsString(field);
+            if (value.isNull())
+                return -1;
+            return value == textConstant ? 1 : 0;
+        }
         int32_t value = 0;
         if (!slotValue(record, value)) {
             if (record->isFieldNull(field))
@@ -340,58 +352,118 @@ struct KQuickCondition {
     }
 };
 
-// The integer members of the comparison operators, by the class names they register under.
-KQuickCondition::Op quickOpOf(const QString &className)
+// The comparisons joined by "And" that make up the whole condition, each a quick term; empty
+// when any part is something else.
+struct KQuickCondition {
+    std::vector<KQuickTerm> terms;
+
+    bool any() const { return !terms.empty(); }
+    // 1 or 0, or -1 for the expression to decide (any term that cannot tell).
+    int match(CKTBRecord *record) const
+    {
+        int result = 1;
+        for (const KQuickTerm &t : terms) {
+            const int m = t.match(record);
+            if (m < 0)
+                return -1;
+            result &= m;
+        }
+        return result;
+    }
+};
+
+// The members of the comparison operators, by the class names they register under.
+KQuickTerm::Op quickOpOf(const QString &className, bool &text)
 {
     static const struct {
         const char *name;
-        KQuickCondition::Op op;
-    } ops[] = {{"CKXPGreaterThanIOperator", KQuickCondition::Greater},
-               {"CKXPLessThanIOperator", KQuickCondition::Less},
-               {"CKXPGreaterEqualIOperator", KQuickCondition::GreaterEqual},
-               {"CKXPLessEqualIOperator", KQuickCondition::LessEqual},
-               {"CKXPEqualIOperator", KQuickCondition::Equal},
-               {"CKXPNotEqualIOperator", KQuickCondition::NotEqual}};
+        KQuickTerm::Op op;
+        bool text;
+    } ops[] = {{"CKXPGreaterThanIOperator", KQuickTerm::Greater, false},
+               {"CKXPLessThanIOperator", KQuickTerm::Less, false},
+               {"CKXPGreaterEqualIOperator", KQuickTerm::GreaterEqual, false},
+               {"CKXPLessEqualIOperator", KQuickTerm::LessEqual, false},
+               {"CKXPEqualIOperator", KQuickTerm::Equal, false},
+               {"CKXPNotEqualIOperator", KQuickTerm::NotEqual, false},
+               {"CKXPEqualSOperator", KQuickTerm::Equal, true}};
     for (const auto &entry : ops)
-        if (className == QLatin1String(entry.name))
+        if (className == QLatin1String(entry.name)) {
+            text = entry.text;
             return entry.op;
-    return KQuickCondition::None;
+        }
+    return KQuickTerm::None;
 }
 
-KQuickCondition quickConditionOf(CKTBTableSchema *schema, CKTBConditionParser *parser)
+bool isAndOfBooleans(CKXPCustomNode *node)
 {
-    KQuickCondition q;
-    if (!parser || parser->refInfoCount() != 1)
-        return q;
-    CKTBRefVarInfo *ref = parser->refVarInfos(0);
-    if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != schema)
-        return q;
-    CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
-    if (!field || field->fieldKind() == fkEnum || field->fieldKind() == fkNestedTable ||
-        dataTypeCategory(KTBDataType(field->dataType())) != dcInteger)
-        return q;
-    CKXPCustomNode *root = CKXPCustomNode::fromInterface(parser->rootNode());
+    if (!node || node->nodeType() != ntBinaryOperator || node->dataType() != edtBoolean)
+        return false;
+    auto *bin = static_cast<CKXPBinaryOperatorNode *>(node);
+    return bin->binaryOperatorObj() &&
+           bin->binaryOperatorObj()->name().compare(QLatin1String("And"), Qt::CaseInsensitive) == 0;
+}
+
+bool quickTermOf(CKTBTableSchema *schema, CKTBConditionParser *parser, CKXPCustomNode *root, KQuickTerm &q)
+{
     auto *node = root && root->nodeType() == ntBinaryOperator ? dynamic_cast<CKXPBinaryOperatorNode *>(root) : nullptr;
     if (!node || !node->binaryOperatorObj())
-        return q;
+        return false;
     CKXPCustomNode *left = node->leftNodeObj(), *right = node->rightNodeObj();
     if (!left || !right)
-        return q;
+        return false;
     const bool swapped = left->nodeType() == ntConst;
     CKXPCustomNode *variable = swapped ? right : left, *constant = swapped ? left : right;
-    if (variable->nodeType() != ntVariable || constant->nodeType() != ntConst ||
-        variable->dataType() != edtInteger || constant->dataType() != edtInteger || constant->isNull() ||
-        parser->nodeRef(variable) != ref)
-        return q;
-    const KQuickCondition::Op op = quickOpOf(node->binaryOperatorObj()->className());
-    if (op == KQuickCondition::None)
-        return q;
+    if (variable->nodeType() != ntVariable || constant->nodeType() != ntConst || constant->isNull())
+        return false;
+    CKTBRefVarInfo *ref = parser->nodeRef(static_cast<IKXPNode *>(variable));
+    if (!ref || ref->kind() != rkField || ref->stepCount() != 0 || ref->schema() != schema)
+        return false;
+    CKTBFieldSchema *field = static_cast<CKTBRefFieldInfo *>(ref)->fieldSchema();
+    if (!field || field->fieldKind() == fkEnum || field->fieldKind() == fkNestedTable)
+        return false;
+    bool text = false;
+    const KQuickTerm::Op op = quickOpOf(node->binaryOperatorObj()->className(), text);
+    if (op == KQuickTerm::None)
+        return false;
+    if (text) {
+        if ((field->dataType() != dtString && field->dataType() != dtText) || variable->dataType() != edtString ||
+            constant->dataType() != edtString)
+            return false;
+        q.textConstant = constant->asString();
+    } else {
+        if (dataTypeCategory(KTBDataType(field->dataType())) != dcInteger || variable->dataType() != edtInteger ||
+            constant->dataType() != edtInteger)
+            return false;
+        q.constant = constant->asInteger();
+    }
     q.field = field;
     q.offset = field->recordOffset();
     q.type = field->dataType();
     q.op = op;
     q.swapped = swapped;
-    q.constant = constant->asInteger();
+    q.text = text;
+    return true;
+}
+
+KQuickCondition quickConditionOf(CKTBTableSchema *schema, CKTBConditionParser *parser)
+{
+    KQuickCondition q;
+    if (!parser || parser->refInfoCount() < 1)
+        return q;
+    std::vector<CKXPCustomNode *> pending{CKXPCustomNode::fromInterface(parser->rootNode())};
+    while (!pending.empty()) {
+        CKXPCustomNode *node = pending.back();
+        pending.pop_back();
+        if (isAndOfBooleans(node)) {
+            pending.push_back(node->rightNodeObj());
+            pending.push_back(node->leftNodeObj());
+            continue;
+        }
+        KQuickTerm term;
+        if (!quickTermOf(schema, parser, node, term))
+            return KQuickCondition();
+        q.terms.push_back(std::move(term));
+    }
     return q;
 }
 
@@ -420,7 +492,7 @@ void CKTBTable::candidateStep(void *selection, CKTBRecord *record)
         if (skip)
             return;
     }
-    int quick = s.quick.op != KQuickCondition::None ? s.quick.match(record) : -1;
+    int quick = s.quick.any() ? s.quick.match(record) : -1;
     if (!s.parser || quick == 1 || (quick < 0 && recordMatches(record, s.parser))) {
         (*s.visit)(record, s.context, s.stop);
         ++s.accepted;

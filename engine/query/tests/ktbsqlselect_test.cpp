@@ -496,25 +496,29 @@ TEST_F(SqlModel, CompiledColumnsReadFieldsAsTheTreeDoes)
     }
 }
 
-// Simple integer comparisons are answered from the slot; joined with a second condition the same
-// comparison goes through the expression. Both must select the same rows, a null Qty included.
+// Integer comparisons, alone and joined by And, are answered from the slot; with a script variable
+// joined to them the same comparisons go through the expression. Both must select the same rows,
+// a null Qty included.
 TEST_F(SqlModel, IntegerComparisonsAnswerAsTheExpression)
 {
     build(kRows);
     for (const char *condition : {"Qty > 2", "Qty < 2", "Qty >= 2", "Qty <= 2", "Qty = 2", "Qty <> 2", "2 < Qty",
-                                  "5 <= Qty", "Qty > -1"}) {
+                                  "5 <= Qty", "Qty > -1", "(Qty > 1) And (Qty < 5)", "(ID >= 1) And (Qty <> 3)"}) {
         const std::string quick = std::string("select ID from T where ") + condition;
-        const std::string general = std::string("select ID from T where (") + condition + ") And (ID >= 0)";
+        // A script variable in the condition sends it through the record's own evaluation.
+        const std::string general =
+            std::string("Declare @one : edtInteger; @one = 1; select ID from T where (") + condition + ") And (@one = 1)";
         EXPECT_EQ(select(quick.c_str()), select(general.c_str())) << condition;
     }
 }
 
-// Text comparisons read from the slots answer as the record's own evaluation (a script variable
-// sends the condition that way): over null, empty and letter-case texts.
+// Text comparisons, alone and joined by And, answer as the record's own evaluation (a script
+// variable sends the condition that way): over null, empty and letter-case texts.
 TEST_F(SqlModel, TextComparisonsAnswerAsTheRecordsEvaluation)
 {
     build({{nullptr, 1, 1.0}, {"", 2, 1.0}, {"a", 3, 1.0}, {"A", 4, 1.0}, {"ab", 5, 1.0}});
-    for (const char *condition : {"Cat = ''", "Cat <> ''", "Cat = 'a'", "Cat <> 'a'", "Cat >= 'a'", "'A' = Cat"}) {
+    for (const char *condition : {"Cat = ''", "Cat <> ''", "Cat = 'a'", "Cat <> 'a'", "Cat >= 'a'", "'A' = Cat",
+                                  "(Cat = 'a') And (Qty >= 1)", "(Qty < 5) And ('A' = Cat)"}) {
         const std::string slots = std::string("select ID from T where ") + condition;
         const std::string record =
             std::string("Declare @one : edtInteger; @one = 1; select ID from T where (") + condition + ") And (@one = 1)";
