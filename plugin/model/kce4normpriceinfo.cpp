@@ -45,21 +45,36 @@ const TKCE4Codes &PriceCodes()
 }
 
 // The field of a price code: its place in the ascending list.
+// The slots of the codes from the lowest to the highest by code, -1 between: a pricing call
+// looks a slot up for every code of every line.
+template <class Codes>
+std::vector<int8_t> SlotsByCode(const Codes &codes, int32_t &lowest)
+{
+    lowest = *std::begin(codes);
+    const int32_t highest = *(std::end(codes) - 1);
+    std::vector<int8_t> slots(size_t(highest - lowest + 1), int8_t(-1));
+    int slot = 0;
+    for (const int32_t code : codes)
+        slots[size_t(code - lowest)] = int8_t(slot++);
+    return slots;
+}
+
 int PriceSlot(int32_t code)
 {
-    const TKCE4Codes &codes = PriceCodes();
-    const auto it = std::lower_bound(codes.begin(), codes.end(), code);
-    return it != codes.end() && *it == code ? int(it - codes.begin()) : -1;
+    static int32_t lowest = 0;
+    static const std::vector<int8_t> slots = SlotsByCode(PriceCodes(), lowest);
+    const uint64_t at = uint64_t(int64_t(code) - lowest);
+    return at < slots.size() ? slots[at] : -1;
 }
 
 const int32_t kUsageCodes[] = {100, 200, 400, 600, 610, 620, 800, 1000, 1010, 1020, 1022, 1023, 2022, 2023};
 
 int UsageSlot(int32_t code)
 {
-    const auto begin = std::begin(kUsageCodes);
-    const auto end = std::end(kUsageCodes);
-    const auto it = std::lower_bound(begin, end, code);
-    return it != end && *it == code ? int(it - begin) : -1;
+    static int32_t lowest = 0;
+    static const std::vector<int8_t> slots = SlotsByCode(kUsageCodes, lowest);
+    const uint64_t at = uint64_t(int64_t(code) - lowest);
+    return at < slots.size() ? slots[at] : -1;
 }
 
 int Digits(int32_t code, int rateDigits, int usageDigits, int provisionalDigits, int balanceDigits)

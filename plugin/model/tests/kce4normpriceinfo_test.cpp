@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace kce4normpriceinfo_test {
@@ -77,6 +78,10 @@ TEST(PluginNormPricing, PriceInfosReadWriteScaleAndAdd)
              info->Scale(3);
              return info->ToText(6, 4, 2, 2);
          }, "(101,3.03)"},
+        {"codes beside, between and far from the list dropped", [] {
+             return Base::Create<Base>(textOf({{99, 1}, {108, 1}, {1046, 1}, {-1, 1}, {INT32_MIN, 1}, {INT32_MAX, 1}, {1045, 2}}))
+                 ->ToText(2, 4, 2, 2);
+         }, "(1045,2)"},
         {"codes come out ascending", [] {
              return Base::Create<Base>(textOf({{1045, 1}, {223, 1}, {100, 1}, {741, 1}}))->ToText(2, 4, 2, 2);
          }, "(100,1)(223,1)(741,1)(1045,1)"},
@@ -107,7 +112,8 @@ TEST(PluginNormPricing, UsageInfosKeepTheirClassesCodes)
 {
     TKCE4LMMUsageInfo base;
     TKCE4LMMUsageInfoEx ex;
-    for (const TCostItem &item : {TCostItem{2023, 5.0}, TCostItem{101, 5.0}, TCostItem{1005, 2.0}, TCostItem{7, 1.0}}) {
+    for (const TCostItem &item : {TCostItem{2023, 5.0}, TCostItem{101, 5.0}, TCostItem{1005, 2.0}, TCostItem{7, 1.0},
+                                  TCostItem{2024, 3.0}, TCostItem{INT32_MIN, 3.0}, TCostItem{99, 3.0}}) {
         base.SetValue(item);
         ex.SetValue(item);
     }
@@ -115,7 +121,7 @@ TEST(PluginNormPricing, UsageInfosKeepTheirClassesCodes)
         int32_t code;
         double base;
         double ex;
-    } cases[] = {{2023, 5, 5}, {101, 0, 5}, {1005, 0, 2}, {7, 0, 0}, {100, 0, 0}};
+    } cases[] = {{2023, 5, 5}, {101, 0, 5}, {1005, 0, 2}, {7, 0, 0}, {100, 0, 0}, {2024, 0, 0}, {INT32_MIN, 0, 0}, {99, 0, 0}};
     for (const auto &c : cases) {
         EXPECT_EQ(base.Value(c.code), c.base) << c.code;
         EXPECT_EQ(ex.Value(c.code), c.ex) << c.code;
