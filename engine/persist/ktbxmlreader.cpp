@@ -160,6 +160,9 @@ public:
         }
         m_startQName.clear();
         m_local.clear();
+        m_qname.clear();
+        m_startIsLast = false;
+        ++m_startChanges;
         return false;
     }
     // Reads what is left of the document, so that a document that is not whole is refused.
@@ -174,7 +177,18 @@ public:
     bool isStart() const { return m_reader.isStartElement(); }
     const QString &qname() const { return m_atStart ? m_startQName : m_local; }
     const QString &local() const { return m_local; }
-    bool is(const char *qualified) const { return same(qname(), qualified); }
+    bool is(const char *qualified) const
+    {
+        if (!m_atStart)
+            return same(m_local, qualified);
+        // A run of start tags of one name (a table's records) asks once.
+        if (m_isName != qualified || m_isChanges != m_startChanges) {
+            m_isName = qualified;
+            m_isChanges = m_startChanges;
+            m_isAnswer = same(m_startQName, qualified);
+        }
+        return m_isAnswer;
+    }
     bool isLocal(const char *name) const { return same(m_local, name); }
     // The text of the current start tag with that of every element inside it; the reader stays
     // on its end tag.
@@ -433,15 +447,26 @@ private:
     }
     void cacheNames()
     {
-        // Names are kept while they repeat, so that runs of equal tags allocate nothing.
+        // Names are kept while they repeat, so that runs of equal tags allocate nothing and
+        // compare once: the local name follows the last tag's name, and the start tag's name
+        // is known equal to it while no other name came between.
         const QStringRef q = m_reader.qualifiedName();
-        const int colon = q.indexOf(QLatin1Char(':'));
-        const QStringRef local = colon < 0 ? q : q.mid(colon + 1);
-        if (m_local != local)
-            m_local = local.toString();
         m_atStart = m_reader.isStartElement();
-        if (m_atStart && m_startQName != q)
-            m_startQName = q.toString();
+        if (m_qname != q) {
+            m_qname = q.toString();
+            m_startIsLast = false;
+            const int colon = q.indexOf(QLatin1Char(':'));
+            const QStringRef local = colon < 0 ? q : q.mid(colon + 1);
+            if (m_local != local)
+                m_local = local.toString();
+        }
+        if (m_atStart && !m_startIsLast) {
+            if (m_startQName != m_qname) {
+                m_startQName = m_qname;
+                ++m_startChanges;
+            }
+            m_startIsLast = true;
+        }
     }
     void opened()
     {
@@ -465,6 +490,12 @@ private:
     QXmlStreamReader m_reader;
     QString m_startQName;
     QString m_local;
+    QString m_qname;            // the last tag's qualified name
+    bool m_startIsLast = false; // m_startQName equals m_qname
+    unsigned m_startChanges = 0;
+    mutable const char *m_isName = nullptr;
+    mutable unsigned m_isChanges = 0;
+    mutable bool m_isAnswer = false;
     bool m_atStart = false;
 
     bool m_feeding = false;
