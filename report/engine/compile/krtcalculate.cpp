@@ -10,7 +10,9 @@
 #include "krtexprparser.h"
 #include "krtextendmatrix.h"
 #include "krtparsercontext.h"
+#include "krtsysmacros.h"
 #include "krttranslator.h"
+#include "krtvars.h"
 #include <QVector>
 
 namespace {
@@ -78,6 +80,15 @@ CKRTDataReader *caEvaluateRowExpr(CKRTExprParser *parser, CKRTExtendCell *cell)
         return nullptr;
     parser->setCurrentCell(cell);
     return parser->evaluateText(QString());
+}
+
+// A level written as the automatic level alone, as every row of a table region has it: the
+// level the extension gave the cell's row, read without evaluating the expression.
+bool caIsAutoLevel(CKRTExprParser *parser, CKRTExtendMatrix *x)
+{
+    auto *sys = dynamic_cast<CKRTSysParamVar *>(parser->rootVar());
+    return sys && krtIsAutoRowLevelMacro(sys->macro())
+           && parser->parserContextObj()->rowObjects() == static_cast<IKRTExtendRowObjects *>(x);
 }
 
 CKRTExtendCell *caLastCellOfRow(CKRTExtendMatrix *x, int r)
@@ -180,7 +191,9 @@ void CKRTTranslator::calculateRowInfo(CKRTExtendMatrix *x)
         CKRTExtendCell *last = caLastCellOfRow(x, r);
         if (x->colCount() < 2 || x->extCell(1, r)) {
             int level = x->autoRowLevel(r);
-            if (design && last)
+            if (design && last && caIsAutoLevel(design->levelParser(), x))
+                level = x->autoRowLevel(last->row());
+            else if (design && last)
                 if (CKRTDataReader *reader = caEvaluateRowExpr(design->levelParser(), last))
                     level = reader->asInteger();
             x->setRowLevels(r, level);

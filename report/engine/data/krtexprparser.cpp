@@ -253,6 +253,7 @@ HRESULT CKRTCustomExprParser::_QueryInterface(REFIID iid, void **out)
 void CKRTCustomExprParser::clearVars()
 {
     m_directField = nullptr;
+    m_rootVar = nullptr;
     std::vector<CKRTVar *> vars;
     vars.swap(m_vars);
     for (CKRTVar *var : vars)
@@ -347,6 +348,7 @@ void CKRTCustomExprParser::compile()
         }
         if (parserHasLevelCall(root, 0))
             m_needsRecordContext = true;
+        m_rootVar = findRootVar();
         m_directField = findDirectField();
     } catch (const KVNException &error) {
         // Named once: a binding error names the cell already, the expression engine's do not.
@@ -395,14 +397,19 @@ CKRTDataReader *CKRTCustomExprParser::run(const QString &text, DirectValue *dire
     return m_dataReader.get();
 }
 
-CKRTFieldVar *CKRTCustomExprParser::findDirectField() const
+CKRTVar *CKRTCustomExprParser::findRootVar() const
 {
     IKXPNode *root = m_engineParser.intf() ? parserBorrow(m_engineParser.intf()->root()) : nullptr;
     KRTNodeTag *tag = krtNodeTagOf(root);
     if (!tag || tag->kind != 1 || m_vars.size() != 1)
         return nullptr;
-    auto *var = static_cast<CKRTVar *>(tag->object);
-    if (typeid(*var) != typeid(CKRTFieldVar))
+    return static_cast<CKRTVar *>(tag->object);
+}
+
+CKRTFieldVar *CKRTCustomExprParser::findDirectField() const
+{
+    CKRTVar *var = m_rootVar;
+    if (!var || typeid(*var) != typeid(CKRTFieldVar))
         return nullptr;
     auto *field = static_cast<CKRTFieldVar *>(var);
     return field->coordinate().isEmpty() && field->table() && field->fieldSchema() ? field : nullptr;

@@ -131,6 +131,8 @@ public:
     CKRTDataReader *evaluateForCell(DirectValue &direct);
     // The variable of a tree that is one plain field variable, found when compiled.
     CKRTFieldVar *directField() const { return m_directField; }
+    // The variable of a tree that is one variable alone, found when compiled.
+    CKRTVar *rootVar() const { return m_rootVar; }
     CKRTParserContext *parserContextObj() const { return m_context.get(); }
     CKRTDataStore *dataStoreObj() const { return m_context->dataStoreObj(); }
     CKRTParameters *parametersObj() const;
@@ -167,11 +169,13 @@ private:
     CKRTDataReader *run(const QString &text, DirectValue *direct);
     bool readDirectField(DirectValue &direct);
     CKRTFieldVar *findDirectField() const;
+    CKRTVar *findRootVar() const;
 
     KXPParser m_engineParser;
     std::unique_ptr<CKRTParserContext> m_context;
     std::vector<CKRTVar *> m_vars;
     CKRTFieldVar *m_directField = nullptr;
+    CKRTVar *m_rootVar = nullptr;
     bool m_needsRecordContext = false;
     QString m_designExpr;
     std::unique_ptr<CKRTDataReader> m_dataReader;

@@ -4,6 +4,7 @@
 #include "krtfunctions.h"
 #include "krttransfer.h"
 #include <functional>
+#include <typeinfo>
 
 namespace {
 
@@ -140,6 +141,11 @@ IKRTSysMacrosClass *sysTypedClass(const char *name, const char *alias, KRTDataTy
 }
 
 } // namespace
+
+bool krtIsAutoRowLevelMacro(CKRTSysMacro *macro)
+{
+    return macro && typeid(*macro) == typeid(CKRTSysVarMacro) && macro->name() == QLatin1String("AutoRowLevel");
+}
 
 CKRTSysMacro::CKRTSysMacro(const QString &name, const QString &alias, KRTDataType type, int phase, bool shared)
     : m_shared(shared), m_name(name), m_alias(alias), m_dataType(type), m_calcPhase(phase)

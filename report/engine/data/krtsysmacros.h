@@ -69,6 +69,9 @@ protected:
     QString m_paramsText;
 };
 
+// Whether the macro is the row's automatic level as the extension gave it.
+bool krtIsAutoRowLevelMacro(CKRTSysMacro *macro);
+
 class CKRTSysExprMacro : public CKRTSysMacro {
 public:
     using CKRTSysMacro::CKRTSysMacro;
