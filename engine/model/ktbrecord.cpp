@@ -53,10 +53,16 @@ CKTBRecordLayoutScope::CKTBRecordLayoutScope(CKTBTableSchema *schema) : m_layout
     t_layout = m_layout;
 }
 
+CKTBRecordLayoutScope::CKTBRecordLayoutScope(CKTBRecordLayout *kept) : m_layout(kept), m_outer(t_layout), m_owned(false)
+{
+    t_layout = m_layout;
+}
+
 CKTBRecordLayoutScope::~CKTBRecordLayoutScope()
 {
     t_layout = m_outer;
-    delete m_layout;
+    if (m_owned)
+        delete m_layout;
 }
 
 int ktbSlotSize(int dataType)

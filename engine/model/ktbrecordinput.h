@@ -24,6 +24,8 @@ struct CKTBRecordLayout;
 class CKTBRecordLayoutScope {
 public:
     explicit CKTBRecordLayoutScope(CKTBTableSchema *schema);
+    // The same with a layout the caller keeps, for records made one at a time.
+    explicit CKTBRecordLayoutScope(CKTBRecordLayout *kept);
     ~CKTBRecordLayoutScope();
     CKTBRecordLayoutScope(const CKTBRecordLayoutScope &) = delete;
     CKTBRecordLayoutScope &operator=(const CKTBRecordLayoutScope &) = delete;
@@ -31,6 +33,7 @@ public:
 private:
     CKTBRecordLayout *m_layout;
     CKTBRecordLayout *m_outer;
+    bool m_owned = true;
 };
 
 // While one lives, the records this thread makes for the table are not listed among its

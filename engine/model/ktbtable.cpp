@@ -4,6 +4,8 @@
 #include "ktbviews.h"
 #include "ktbtable.h"
 #include "ktbrecordheap.h"
+#include "ktbrecordinput.h"
+#include "ktbrecordstream.h"
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include "ktbexprevaluator.h"
@@ -103,6 +105,7 @@ CKTBTable::CKTBTable(CKTBTables *tables) : m_tables(tables), m_serial(nextTableS
 
 CKTBTable::~CKTBTable()
 {
+    delete m_newRecordLayout;
     ktbDropFieldLookups(m_fieldLookups);
     ktbReleaseModifyRules(this);
     kSafeRelease(m_viewObservers);
@@ -443,6 +446,10 @@ void CKTBTable::setPositionFilter(KTBPositionFilter *filter)
 
 void CKTBTable::setLevel(int32_t level)
 {
+    if (level == mdDesign) {
+        delete m_newRecordLayout;
+        m_newRecordLayout = nullptr;
+    }
     if (m_schema)
         m_schema->setMode(level);
     m_mode = level;

@@ -19,6 +19,7 @@
 
 class CKTBTableModifyRuleObjectList;
 struct KTBFieldLookups;
+struct CKTBRecordLayout;
 void ktbDropFieldLookups(KTBFieldLookups *lookups);
 // Off, selections scan as without lookups (for comparing the two).
 void ktbSetFieldLookupsEnabled(bool enabled);
@@ -485,6 +486,8 @@ protected:
     QVariant m_nextID;
     IKTBIDGenerator *m_idGenerator = nullptr; // one reference
     KTBPositionFilter *m_positionFilter = nullptr;
+    // The slot layout of records made one at a time, kept until the table is designed again.
+    CKTBRecordLayout *m_newRecordLayout = nullptr;
     CKTBRecordProxy *m_recordProxy = nullptr; // one reference
     CKTBRowRefMacroDefs *m_rowRefMacroDefs = nullptr;
     CKTBKeyValueMacroDefs *m_keyValueMacroDefs = nullptr;

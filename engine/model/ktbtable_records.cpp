@@ -22,6 +22,7 @@
 #include "ktbmodelenums.h"
 #include "ktbrecord.h"
 #include "ktbrecordinput.h"
+#include "ktbrecordstream.h"
 #include "ktbrecordheap.h"
 #include "ktbrecordidhash.h"
 #include "ktbrecordproxy.h"
@@ -279,6 +280,20 @@ CKTBRecord *CKTBTable::createRecord()
 CKTBRecord *CKTBTable::newRecordChecked()
 {
     checkModifiable();
+    if (m_mode == mdDesign || !m_schema)
+        return createRecord();
+    for (int i = 0; i < m_schema->fieldCount(); ++i)
+        if (m_schema->fieldSchemaAt(i)->fieldKind() == fkNestedTable)
+            return createRecord();
+    // Records made one by one share the slot layout the first was laid out with: the schema
+    // changes only while the table is designed, which drops it.
+    QMutexLocker lock(mutex());
+    if (!m_newRecordLayout || m_newRecordLayout->schema != m_schema) {
+        delete m_newRecordLayout;
+        m_newRecordLayout = new CKTBRecordLayout;
+        m_newRecordLayout->schema = m_schema;
+    }
+    CKTBRecordLayoutScope layout(m_newRecordLayout);
     return createRecord();
 }
 

@@ -108,6 +108,47 @@ TEST_F(TableInModel, AppendChangeUndoRedoThroughTheModel)
     inserts->Release();
 }
 
+// New records share the layout of the first one made, until the table is designed again: fields
+// added in between are laid out, defaulted and written in the records made afterwards.
+TEST_F(TableInModel, NewRecordsFollowTheSchemaAfterItIsDesignedAgain)
+{
+    for (const char *text : {"a", "b"}) {
+        IKTBRecord *r = table->newRecord();
+        r->setValue(QStringLiteral("Name"), QString::fromLatin1(text));
+        EXPECT_EQ(r->asString(QStringLiteral("Name")), QString::fromLatin1(text));
+        r->Release();
+    }
+    model->setMode(mDesign);
+    CKTBFieldSchemas *fields = table->schema()->fieldSchemaList();
+    CKTBFieldSchema *qty = fields->insertField(1, fkNormalData);
+    qty->setFieldName(QStringLiteral("Qty"));
+    qty->setDataType(dtDouble);
+    CKTBFieldSchema *note = fields->insertField(3, fkNormalData);
+    note->setFieldName(QStringLiteral("Note"));
+    note->setDataType(dtString);
+    note->setDefaultExpr(QStringLiteral("'n/a'"));
+    model->setMode(mOperating);
+    while (model->canFetchCommand())
+        model->fetchCommand()->Release();
+    for (const char *text : {"c", "d"}) {
+        IKTBRecord *r = table->newRecord();
+        EXPECT_TRUE(r->isNull(QStringLiteral("Qty")));
+        EXPECT_EQ(r->asString(QStringLiteral("Note")), QStringLiteral("n/a"));
+        r->setValue(QStringLiteral("Name"), QString::fromLatin1(text));
+        r->setAsFloat(QStringLiteral("Qty"), 2.5);
+        table->append(r);
+        r->Release();
+    }
+    ASSERT_EQ(table->recordCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        IKTBRecord *r = table->records(i);
+        EXPECT_EQ(r->asString(QStringLiteral("Name")), QString::fromLatin1(i ? "d" : "c"));
+        EXPECT_EQ(r->asFloat(QStringLiteral("Qty")), 2.5);
+        EXPECT_EQ(r->asString(QStringLiteral("Note")), QStringLiteral("n/a"));
+        r->Release();
+    }
+}
+
 TEST_F(TableInModel, RemoveGoesThroughTheModelAndUndoes)
 {
     for (int i = 0; i < 3; ++i) {
