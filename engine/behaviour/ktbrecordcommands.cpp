@@ -307,6 +307,7 @@ void CKTBRecordCommandInfoEx::storeRecord(CKTBRecord *record)
 
 void CKTBRecordCommandInfoEx::storeAddress(CKTBRecord *record)
 {
+    m_addressTable = record->ownerTable();
     CKTBRecordCommandInfo fresh(record);
     m_info->setDatabaseName(fresh.databaseName());
     m_info->setTableName(fresh.tableName());
@@ -489,8 +490,18 @@ CKTBRecordCommandInfoEx *CKTBInsertRecordCommand::addInsertedRecord(CKTBRecord *
     if (!transient)
         return addRecord(record, position);
     auto *entry = new CKTBRecordCommandInfoEx;
+    // A batch's records mostly share their table: its names are taken from the entry before.
+    CKTBRecordCommandInfoEx *before = m_entries.count() > 0 ? m_entries[m_entries.count() - 1] : nullptr;
     m_entries.append(entry);
-    entry->storeAddress(record);
+    if (before && before->addressTable() == table) {
+        CKTBRecordCommandInfo *info = entry->infoObject();
+        info->setDatabaseName(before->infoObject()->databaseName());
+        info->setTableName(before->infoObject()->tableName());
+        info->setRecordID(record->idValue());
+        entry->setAddressTable(table);
+    } else {
+        entry->storeAddress(record);
+    }
     entry->setPosition(position);
     entry->setTransient(true);
     return entry;

@@ -159,6 +159,9 @@ public:
     void storeRecord(CKTBRecord *record);
     // Captures the address only: enough to find the record again, not to rebuild it.
     void storeAddress(CKTBRecord *record);
+    // The table whose names the address holds (never dereferenced), null when not known.
+    CKTBTable *addressTable() const { return m_addressTable; }
+    void setAddressTable(CKTBTable *table) { m_addressTable = table; }
     void setImage(const QByteArray &bytes) { m_image = bytes; }
     void setPosition(const QVariant &position) { m_position = position; }
     bool isTransient() const { return m_transient; }
@@ -172,6 +175,7 @@ private:
     QByteArray m_image;
     QVariant m_position{-1};
     bool m_transient = false;
+    CKTBTable *m_addressTable = nullptr;
 };
 
 class CKTBBatchRecordCommand : public CKTBCommand {

@@ -52,6 +52,13 @@ std::vector<CKTBConditionMacro *> matchingConditionMacros(CKTBContext *context, 
     return found;
 }
 
+// Whether the record's table has condition macros in the context at all.
+bool hasConditionMacros(CKTBContext *context, CKTBRecord *record)
+{
+    CKTBConditionMacroContainer *container = context ? context->conditionMacros() : nullptr;
+    return container && record->ownerTable() && container->find(record->ownerTable());
+}
+
 // The record's list of the condition macros that hold it keeps one reference per macro.
 void holdConditionMacro(CKTBRecord *record, CKTBConditionMacro *macro)
 {
@@ -96,20 +103,24 @@ public:
     std::vector<CKTBInsertBatch *> items;
 };
 
-void setNestedTablesMode(CKTBRecord *record, int mode)
+// Whether the record's schema has nested-table fields at all.
+bool setNestedTablesMode(CKTBRecord *record, int mode)
 {
     CKTBTableSchema *schema = record->tableSchema();
     if (!schema)
-        return;
+        return false;
+    bool any = false;
     const int count = schema->fieldCount();
     for (int i = 0; i < count; ++i) {
         CKTBFieldSchema *fs = schema->fieldSchemaAt(i);
         if (fs->fieldKind() != fkNestedTable)
             continue;
+        any = true;
         if (CKTBTable *nested = record->nestedTable(fs))
             if (nested->mode() != mode)
                 nested->changeMode(mode);
     }
+    return any;
 }
 
 // Whether the value check of an inserted record's field can fail: a plain data field that is
@@ -460,15 +471,29 @@ void CKTBModel::insertFull(const QVector<CKTBRecord *> &records, const QVariantL
         updateOpen = true;
         // 10. The condition macros that now count a new record are computed again; those with
         // parameters hold the record, so that its deletion finds them.
-        for (CKTBRecord *record : records)
+        // A table's condition macros and nested fields are looked up once for its run of records.
+        CKTBTable *withoutMacros = nullptr;
+        for (CKTBRecord *record : records) {
+            if (record->ownerTable() == withoutMacros)
+                continue;
+            if (!hasConditionMacros(m_context, record)) {
+                withoutMacros = record->ownerTable();
+                continue;
+            }
             for (CKTBConditionMacro *macro : matchingConditionMacros(m_context, record)) {
                 if (macro->hasParams())
                     holdConditionMacro(record, macro);
                 m_context->pendingProviders().append(static_cast<IKTBProvider *>(macro));
             }
+        }
         // 12. Nested tables of the new records run.
-        for (CKTBRecord *record : records)
-            setNestedTablesMode(record, mOperating);
+        CKTBTableSchema *flatSchema = nullptr;
+        for (CKTBRecord *record : records) {
+            if (record->tableSchema() == flatSchema)
+                continue;
+            if (!setNestedTablesMode(record, mOperating))
+                flatSchema = record->tableSchema();
+        }
         stage = 3;
         // 13. Expression fields join the dependency graphs; the records' modify rules are made.
         for (CKTBRecord *record : records)
