@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cxxabi.h>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 namespace ktbf {
@@ -161,22 +162,101 @@ int integerValue(IKTBField *field)
     }
 }
 
+namespace {
+// The 'g' form of fifteen digits from the shortest digits that read back as the value, when there
+// are at most fifteen of them: every decimal of fifteen digits survives the trip through a
+// normal double, so the value's fifteen-digit rounding gives those digits again.
+bool shortFloatText(double value, QString &text)
+{
+    if (std::fabs(value) < std::numeric_limits<double>::min())
+        return false;
+    char shortest[40];
+    const std::to_chars_result r = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    if (r.ec != std::errc())
+        return false;
+    const char *p = shortest;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[17];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == 15)
+            return false;
+        digits[count++] = *p;
+    }
+    if (p == r.ptr)
+        return false;
+    ++p;
+    const bool negativeExponent = *p == '-';
+    int exponent = 0;
+    for (++p; p < r.ptr; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negativeExponent)
+        exponent = -exponent;
+    const int point = exponent + 1; // digits before the decimal point
+    char out[48];
+    int n = 0;
+    if (negative)
+        out[n++] = '-';
+    if (point < -3 || point > 15) {
+        out[n++] = digits[0];
+        if (count > 1) {
+            out[n++] = '.';
+            for (int i = 1; i < count; ++i)
+                out[n++] = digits[i];
+        }
+        out[n++] = 'e';
+        out[n++] = exponent < 0 ? '-' : '+';
+        int a = exponent < 0 ? -exponent : exponent;
+        if (a >= 100) {
+            out[n++] = char('0' + a / 100);
+            a %= 100;
+        }
+        out[n++] = char('0' + a / 10);
+        out[n++] = char('0' + a % 10);
+    } else if (point <= 0) {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -point; ++i)
+            out[n++] = '0';
+        for (int i = 0; i < count; ++i)
+            out[n++] = digits[i];
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (i == point)
+                out[n++] = '.';
+            out[n++] = digits[i];
+        }
+        for (int i = count; i < point; ++i)
+            out[n++] = '0';
+    }
+    text = QString::fromLatin1(out, n);
+    return true;
+}
+} // namespace
+
 QString floatText(double value)
 {
-    // The character conversion rounds the exact value as the string conversion does, except on
+    // The character conversions round the exact value as the string conversion does, except on
     // an exact tie, which only a sixteenth digit of 5 can hide; that, zeros (no minus sign) and
     // the values that are not finite keep the string conversion. Writing thousands of bills'
     // figures, it had cost a fifth of an export.
     if (std::isfinite(value) && value != 0) {
+        QString text;
+        if (shortFloatText(value, text))
+            return text;
         char probe[32];
         const std::to_chars_result r = std::to_chars(probe, probe + sizeof probe, value, std::chars_format::scientific, 15);
         // "d.ddddddddddddddde+xx": the sixteenth digit stands at 16, after a sign.
         const char *digits = probe[0] == '-' ? probe + 1 : probe;
         if (r.ec == std::errc() && digits[16] != '5') {
-            char text[32];
-            const std::to_chars_result g = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+            char general[32];
+            const std::to_chars_result g = std::to_chars(general, general + sizeof general, value, std::chars_format::general, 15);
             if (g.ec == std::errc())
-                return QString::fromLatin1(text, int(g.ptr - text));
+                return QString::fromLatin1(general, int(g.ptr - general));
         }
     }
     return QString::number(value, 'g', 15);

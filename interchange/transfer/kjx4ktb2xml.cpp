@@ -20,11 +20,20 @@ QString databaseNameOf(IXMLNode *rule)
 // Characters XML does not allow become blanks.
 QString xmlSafe(QString text)
 {
-    for (QChar &c : text) {
-        const ushort u = c.unicode();
-        if (!(u == 9 || u == 10 || u == 13 || (u >= 32 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)))
-            c = QLatin1Char(' ');
-    }
+    auto allowed = [](ushort u) { return u == 9 || u == 10 || u == 13 || (u >= 32 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD); };
+    // Read through the shared text first: most values have nothing to change, and writing
+    // would copy each of them.
+    const QChar *chars = text.constData();
+    const int size = text.size();
+    int i = 0;
+    while (i < size && allowed(chars[i].unicode()))
+        ++i;
+    if (i == size)
+        return text;
+    QChar *out = text.data();
+    for (; i < size; ++i)
+        if (!allowed(out[i].unicode()))
+            out[i] = QLatin1Char(' ');
     return text;
 }
 // "True"/"False" lowered, characters XML does not allow made blanks.

@@ -506,10 +506,22 @@ bool TXMLNodeAttributes::rawValueOf(const char *name, int length, QByteArray &va
 
 void TXMLNodeAttributes::appendPacked(QByteArray &out, const char *name, int nameLength, const char *value, int valueLength)
 {
-    appendLength(out, nameLength);
-    appendLength(out, valueLength);
-    out.append(name, nameLength);
-    out.append(value, valueLength);
+    // One growth of the array for the whole entry.
+    const int at = out.size();
+    out.resize(at + (nameLength < 255 ? 1 : 5) + (valueLength < 255 ? 1 : 5) + nameLength + valueLength);
+    char *w = out.data() + at;
+    for (const int n : {nameLength, valueLength}) {
+        if (n < 255) {
+            *w++ = char(n);
+        } else {
+            *w++ = char(255);
+            const int32_t v = n;
+            std::memcpy(w, &v, sizeof v);
+            w += sizeof v;
+        }
+    }
+    std::memcpy(w, name, size_t(nameLength));
+    std::memcpy(w + nameLength, value, size_t(valueLength));
 }
 
 QByteArray TXMLNodeAttributes::takePacked()

@@ -263,8 +263,13 @@ void TXMLBuilder::text(const char *data, int length)
 
 void TXMLBuilder::indent(int level)
 {
-    if (m_formatted && level > 0)
-        m_buffer.append(QByteArray(level * 4, ' '));
+    if (!m_formatted || level <= 0)
+        return;
+    // From a row of blanks, without an array of its own per line.
+    static const char kBlanks[] = "                                                                ";
+    constexpr int kRow = int(sizeof kBlanks) - 1;
+    for (int n = level * 4; n > 0; n -= kRow)
+        m_buffer.append(kBlanks, n < kRow ? n : kRow);
 }
 
 void TXMLBuilder::lineBreak()

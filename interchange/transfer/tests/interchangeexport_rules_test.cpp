@@ -159,12 +159,15 @@ TEST(InterchangeExportRules, FloatTextsAreTheStringConversionsDigits)
     std::vector<double> values{1234567890123455.0, 1234567890123445.0, -2345678901234565.0, 0.0, -0.0, 1e15, 1e16, 999999999999999.0,
                                9999999999999995.0, 1e-4, 1e-5, 0.1, 2.5, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::quiet_NaN()};
+                               std::numeric_limits<double>::quiet_NaN(), 123456789012345.0, 1e100, -1.5e-300, 0.00012, 1e14,
+                               100000000000000.0, 0.37, 11.11};
     std::mt19937_64 random(5);
     for (int i = 0; i < 30000; ++i) {
         values.push_back(std::ldexp(double(random() >> 11), int(random() % 2100) - 1130) * (i % 2 ? 1 : -1));
         values.push_back(double(random() % 100000000) / 100.0);
         values.push_back(double(random() % 20000000000000000ull));
+        values.push_back(std::pow(10.0, int(random() % 40) - 20) * double(random() % 1000));
+        values.push_back(10 + double(random() % 113) * 0.37);
     }
     for (double v : values)
         EXPECT_EQ(ktbf::floatText(v), QString::number(v, 'g', 15)) << QString::number(v, 'g', 17).toStdString();
