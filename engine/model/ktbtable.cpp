@@ -561,11 +561,23 @@ void CKTBTable::enterOperating()
         raise(KTBMsg::LoadingPeriodOnly, KTBCode::LoadingPeriodOnly);
     setLevel(mdOperating);
     try {
-        if (!m_idHash || m_idHash->isEmpty())
+        const bool hashed = !m_idHash || m_idHash->isEmpty();
+        if (hashed)
             buildIDHash();
         if (m_indexFiles)
             m_indexFiles->rebuild();
-        validateData();
+        // Integer keys just hashed are distinct: the hash refuses a key held twice.
+        CKTBFieldSchema *pk = m_schema->primaryKeyFieldSchema();
+        m_distinctKey = hashed && pk && dataTypeCategory(static_cast<KTBDataType>(pk->dataType())) == dcInteger
+                            ? pk
+                            : nullptr;
+        try {
+            validateData();
+        } catch (...) {
+            m_distinctKey = nullptr;
+            throw;
+        }
+        m_distinctKey = nullptr;
         enterOperatingNestedTables(true);
     } catch (...) {
         if (m_idHash)
@@ -814,7 +826,7 @@ void CKTBTable::validateData()
     if (count >= 2) {
         for (int f = 0; f < fieldCount; ++f) {
             CKTBFieldSchema *fs = m_schema->fieldSchemaAt(f);
-            if (!fs->isUnique())
+            if (!fs->isUnique() || fs == m_distinctKey)
                 continue;
             std::vector<CKTBRecord *> sorted;
             sorted.reserve(static_cast<size_t>(count));

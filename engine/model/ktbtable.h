@@ -494,6 +494,9 @@ protected:
     uint64_t m_changeCount = 0;
     const uint64_t m_serial; // no two tables of the process share it
     KTBFieldLookups *m_fieldLookups = nullptr; // owned; built by the searches on first use
+    // While entering the operating period: the primary key whose values the ID hash just took
+    // without a repeat, which the check of unique values need not sort again.
+    CKTBFieldSchema *m_distinctKey = nullptr;
     QList<CKTBField *> *m_pendingParserFields = nullptr;
     QMutex m_mutex{QMutex::Recursive};
     int32_t m_tag = 0;

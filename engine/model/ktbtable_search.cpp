@@ -361,6 +361,8 @@ struct KQuickCondition {
     // 1 or 0, or -1 for the expression to decide (any term that cannot tell).
     int match(CKTBRecord *record) const
     {
+        if (terms.size() == 1)
+            return terms.front().match(record);
         int result = 1;
         for (const KQuickTerm &t : terms) {
             const int m = t.match(record);

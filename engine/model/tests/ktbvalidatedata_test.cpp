@@ -141,6 +141,16 @@ TEST(ValidateData, RepeatedUniqueValuesNameTheSecondRecordOrTheSchemaText)
     }
 }
 
+// A primary key held twice is refused on the way up, and the table stays loading.
+TEST(ValidateData, ARepeatedKeyIsRefused)
+{
+    LoadedModel m(nullptr);
+    m.bills({bill(1, "A"), bill(2, "B"), bill(1, "C")});
+    const Refusal refusal = toOperating(m);
+    EXPECT_EQ(refusal.code, int(KTBCode::RecordOfIDExists));
+    EXPECT_EQ(m.bill->mode(), CKTBTable::mdLoading);
+}
+
 TEST(ValidateData, ForeignKeysParentChainsAndOwnChecks)
 {
     const struct {
