@@ -46,7 +46,9 @@ void giveBlock(FreeBlocks &pool, void *block, size_t size) noexcept
     if (!block)
         return;
     if (!kPooled || pool.count >= kKeptBlocks) {
-        ::operator delete(block, size);
+        // The unsized form: clang before 19 does not declare the sized one by default.
+        (void)size;
+        ::operator delete(block);
         return;
     }
     auto *b = static_cast<FreeBlocks::Block *>(block);
