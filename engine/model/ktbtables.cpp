@@ -148,16 +148,48 @@ int32_t CKTBTables::indexOf(IKTBTable *table)
     return -1;
 }
 
+namespace {
+// The lower-case form of a name, as toLower gives it. A plain ASCII name is written into a
+// buffer of the calling thread, so that the lookups of every evaluation allocate nothing;
+// any other name takes toLower itself.
+const QString &tableLookupKey(const QString &name, QString &other)
+{
+    const QChar *chars = name.constData();
+    const int size = name.size();
+    bool upper = false;
+    for (int i = 0; i < size; ++i) {
+        const ushort c = chars[i].unicode();
+        if (c >= 0x80) {
+            other = name.toLower();
+            return other;
+        }
+        upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    if (!upper)
+        return name;
+    thread_local QString buffer;
+    buffer.resize(size);
+    QChar *out = buffer.data();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = chars[i].unicode();
+        out[i] = QChar(ushort(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+    }
+    return buffer;
+}
+} // namespace
+
 CKTBTable *CKTBTables::findTable(const QString &name)
 {
     if (name.isEmpty())
         return nullptr;
-    const QString key = name.toLower();
+    QString other;
+    const QString &key = tableLookupKey(name, other);
     if (!m_nameCache.isEmpty()) {
         if (CKTBTable *table = m_nameCache.value(key, nullptr))
             return table;
     }
-    const int i = indexOf(key);
+    // A copy: whatever the scan calls may look up another name on this thread.
+    const int i = indexOf(QString(key));
     return i < 0 ? nullptr : m_tables[i];
 }
 

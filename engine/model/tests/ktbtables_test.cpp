@@ -121,6 +121,33 @@ TEST_F(TablesFixture, LookupsByFullNameAndAliasIgnoringCase)
     EXPECT_EQ(raised([&] { tables->removeAt(-1); }).code, 50);
 }
 
+// Names beyond ASCII match as their lower-case forms do: a sign that lowers to an ASCII letter
+// matches that letter. A name the name cache misses is looked for again by its upper-case form,
+// where a sharp s and "SS" are one.
+TEST_F(TablesFixture, LookupsOfNamesBeyondAsciiMatchTheirLowerCaseForms)
+{
+    CKTBTable *umlaut = add("Ärger");
+    CKTBTable *kelvin = add("\u212Aelvin"); // KELVIN SIGN, lower case 'k'
+    CKTBTable *street = add("Straße", "", "Bid");
+    CKTBTable *greek = add("ΔΕΛΤΑ", "Ωμέγα");
+    db->setMode(1);
+    const struct {
+        const char *name;
+        CKTBTable *expected;
+    } cases[] = {
+        {"ärger", umlaut},      {"ÄRGER", umlaut},       {"Arger", nullptr},
+        {"KELVIN", kelvin},     {"kelvin", kelvin},      {"\u212AELVIN", kelvin},
+        {"bid:STRAßE", street}, {"BID:strasse", street}, {"Straße", nullptr},
+        {"δέλτα", nullptr},     {"δελτα", greek},        {"ΩΜΈΓΑ", greek},
+        {"ωμεγα", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(tables->findTable(name), c.expected) << c.name;
+        EXPECT_EQ(tables->findTable(name), c.expected) << c.name << " asked again";
+    }
+}
+
 TEST_F(TablesFixture, LoadingRefusesRepeatedNamesAndLeavesListAlone)
 {
     add("Bill", "Invoice");
