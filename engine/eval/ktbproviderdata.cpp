@@ -4,6 +4,7 @@
 #include "ktbfieldinterfaces.h"
 #include "ktbmessages.h"
 #include "kxpexception.h"
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -30,7 +31,11 @@ CKXPProviderData::~CKXPProviderData() { bindObject(nullptr); }
 
 void CKXPProviderData::bindObject(KInterfaceObject *object)
 {
-    IKTBProvider *provider = object ? dynamic_cast<IKTBProvider *>(object) : nullptr;
+    bindResolved(object, object ? dynamic_cast<IKTBProvider *>(object) : nullptr);
+}
+
+void CKXPProviderData::bindResolved(KInterfaceObject *object, IKTBProvider *provider)
+{
     if (!provider)
         object = nullptr;
     if (object == m_object)
@@ -52,6 +57,11 @@ void CKXPProviderData::setAsPointer(void *value)
         return;
     }
     bindObject(object);
+    finishBinding();
+}
+
+void CKXPProviderData::finishBinding()
+{
     // The recorded flags only mirror the provider at binding time; reads ask it again.
     if (!m_provider) {
         setIsNull(true);
@@ -64,7 +74,37 @@ void CKXPProviderData::setAsPointer(void *value)
     setIsAssigned(true);
 }
 
-void CKXPProviderData::setAsInterface(IUnknown *value) { setAsPointer(engineObjectOf(value)); }
+// Both casts of an interface part depend only on the class of its object and on which part it
+// is, and so on the part's virtual table: a value keeps the offsets of the last table it met,
+// since a node is given objects of one or two classes, evaluation after evaluation.
+void CKXPProviderData::setAsInterface(IUnknown *value)
+{
+    if (!value) {
+        setAsPointer(nullptr);
+        return;
+    }
+    const void *table;
+    std::memcpy(&table, static_cast<const void *>(value), sizeof table);
+    if (table != m_castTable) {
+        KInterfaceObject *object = dynamic_cast<KInterfaceObject *>(value);
+        IKTBProvider *provider = object ? dynamic_cast<IKTBProvider *>(object) : nullptr;
+        m_castTable = table;
+        m_castKind = !object ? NoObject : !provider ? NoProvider : Provider;
+        if (object)
+            m_toObject = reinterpret_cast<char *>(object) - reinterpret_cast<char *>(value);
+        if (provider)
+            m_toProvider = reinterpret_cast<char *>(provider) - reinterpret_cast<char *>(value);
+    }
+    KInterfaceObject *object =
+        m_castKind == NoObject ? nullptr : reinterpret_cast<KInterfaceObject *>(reinterpret_cast<char *>(value) + m_toObject);
+    if (object && object == m_object) {
+        setIsAssigned(true);
+        return;
+    }
+    bindResolved(object, m_castKind == Provider ? reinterpret_cast<IKTBProvider *>(reinterpret_cast<char *>(value) + m_toProvider)
+                                                : nullptr);
+    finishBinding();
+}
 
 void *CKXPProviderData::asPointer() { return m_object; }
 

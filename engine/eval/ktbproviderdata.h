@@ -3,6 +3,7 @@
 // rule or evaluator of the model at every access, and a provider list value forwards to an
 // inner list and answers scalar reads with an aggregate of its items.
 #include "kxpdata.h"
+#include <cstddef>
 
 struct IKTBProvider;
 
@@ -40,12 +41,22 @@ public:
 
 protected:
     void bindObject(KInterfaceObject *object);
+    // object and its provider part, or null.
+    void bindResolved(KInterfaceObject *object, IKTBProvider *provider);
+    // The flags of a value just bound.
+    void finishBinding();
     // Invalid: raises 81; null: false (the caller returns its default); else true.
     bool readable();
 
 private:
     KInterfaceObject *m_object = nullptr; // one reference while bound
     IKTBProvider *m_provider = nullptr;  // the provider part of m_object
+    // The casts of the last interface part given to setAsInterface, by its virtual table.
+    enum CastKind : uint8_t { NoObject, NoProvider, Provider };
+    const void *m_castTable = nullptr;
+    CastKind m_castKind = NoObject;
+    std::ptrdiff_t m_toObject = 0;
+    std::ptrdiff_t m_toProvider = 0;
 };
 
 #define K_DECLARE_PROVIDER_DATA(Class, Base, Code)                                                 \
