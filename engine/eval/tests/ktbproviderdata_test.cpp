@@ -117,6 +117,34 @@ TEST(KXPProviderData, ReadsAskTheProviderEachTime)
     EXPECT_TRUE(v->isNull());
 }
 
+// One value given objects of other classes in turn, as an argument is from evaluation to
+// evaluation: each binds as itself, and what is no provider leaves the value unbound.
+TEST(KXPProviderData, BindsEachObjectItIsGivenInTurn)
+{
+    Owned<ValueProvider> first, second;
+    second->integer = 9;
+    Owned<CKXPSProviderData> notAProvider;
+    Owned<CKXPIProviderData> v;
+    const int32_t before = first->refCount();
+    IUnknown *const parts[] = {static_cast<IKTBProvider *>(first.p), static_cast<IKXPData *>(notAProvider.p),
+                               static_cast<IKTBProvider *>(second.p), static_cast<IKTBProvider *>(first.p),
+                               nullptr, static_cast<IKXPData *>(notAProvider.p), static_cast<IKTBProvider *>(second.p)};
+    void *const bound[] = {static_cast<KInterfaceObject *>(first.p), nullptr, static_cast<KInterfaceObject *>(second.p),
+                           static_cast<KInterfaceObject *>(first.p), nullptr, nullptr,
+                           static_cast<KInterfaceObject *>(second.p)};
+    for (int i = 0; i < 7; ++i) {
+        v->clearData();
+        v->setAsInterface(parts[i]);
+        EXPECT_EQ(v->asPointer(), bound[i]) << i;
+        EXPECT_EQ(v->isNull(), bound[i] == nullptr) << i;
+        if (bound[i])
+            EXPECT_EQ(v->asInteger(), bound[i] == static_cast<KInterfaceObject *>(first.p) ? 42 : 9) << i;
+        EXPECT_EQ(first->refCount(), before + (bound[i] == static_cast<KInterfaceObject *>(first.p) ? 1 : 0)) << i;
+    }
+    v->clearData();
+    EXPECT_EQ(second->refCount(), before);
+}
+
 TEST(KXPProviderData, AssignSharesProvidersOfAnyProviderType)
 {
     Owned<ValueProvider> provider;
