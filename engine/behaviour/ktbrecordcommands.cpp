@@ -486,7 +486,9 @@ QString CKTBInsertRecordCommand::redoText()
 CKTBRecordCommandInfoEx *CKTBInsertRecordCommand::addInsertedRecord(CKTBRecord *record, const QVariant &position)
 {
     CKTBTable *table = record->ownerTable();
-    const bool transient = !table || !table->commandEnabled();
+    // The image is also the check that the record can be written back: where it might refuse,
+    // it is taken, so such a record is refused here rather than when it is deleted.
+    const bool transient = (!table || !table->commandEnabled()) && !record->imageMayRefuse();
     if (!transient)
         return addRecord(record, position);
     auto *entry = new CKTBRecordCommandInfoEx;

@@ -291,6 +291,25 @@ TEST_F(ModelTable, InsertImagesOnlyWhereTheTableRecordsCommands)
     }
 }
 
+// A short text over 255 bytes cannot go into the record image that a deletion keeps: such a
+// record is refused when it is inserted, with or without undo, and not when it is deleted.
+TEST_F(ModelTable, ARecordItsImageCannotHoldIsRefusedOnInsertNotOnDelete)
+{
+    CKTBFieldSchema *name = table->schema()->fieldSchemaAt(1);
+    for (bool logged : {true, false}) {
+        db->setLogCommand(logged);
+        CKTBRecord *tooLong = rec(1);
+        tooLong->storeString(name, QString(300, QLatin1Char('x')));
+        EXPECT_ANY_THROW(model->insertRecordList({tooLong}, {})) << logged;
+        EXPECT_EQ(order(), std::vector<int>()) << logged;
+        CKTBRecord *fits = rec(2);
+        fits->storeString(name, QString(127, QChar(0x6C34)));
+        model->insertRecordList({fits}, {});
+        EXPECT_EQ(order(), (std::vector<int>{2})) << logged;
+        EXPECT_NO_THROW(clearTable()) << logged;
+    }
+}
+
 TEST_F(ModelTable, IgnoredConstraintsQueueKeyFieldsOnly)
 {
     model->beginIgnoreFieldConstraint();
