@@ -69,6 +69,10 @@ void fuzzFiles(const QList<QByteArray> &entries)
     } catch (const EKQYException &) {
         // A name that only the expansion resolves.
         return;
+    } catch (const EVastoError &) {
+        // An include the load passes over (an empty name) is not loaded, and the expansion
+        // refuses it as a file not loaded.
+        return;
     }
 }
 
