@@ -741,39 +741,54 @@ TEST(RefreshChains, ALargeProviderRefreshOnTwoThreadsGivesTheSingleThreadValues)
     }
 }
 
+namespace {
+// One master and 34000 details in three levels (C1 = M.V + Qty, C2 = 2 * C1, C3 = C2 - Qty):
+// just over 100000 ordered providers, so a change of V is refreshed on two threads.
+struct LevelChain : RecalcModel {
+    static constexpr int details = 34000;
+    LevelChain()
+        : RecalcModel{{{"M", {{"V", fkNormalData}}},
+                       {"D",
+                        {{"MRef", fkForeignKey, dtLongInt, "M"},
+                         {"Qty", fkNormalData},
+                         {"C1", fkCalc, dtLongInt, "M.V + Qty"},
+                         {"C2", fkCalc, dtLongInt, "C1 * 2"},
+                         {"C3", fkCalc, dtLongInt, "C2 - Qty"}}}}}
+    {
+        model->setOption(1, 1);
+        run();
+        insert("M", {{10}});
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < details; ++i)
+            rows.push_back({0, i % 9});
+        insert("D", rows);
+        refreshAllValues(model);
+    }
+    // The details whose three levels do not hold for the given V.
+    int wrongFor(int v)
+    {
+        int wrong = 0;
+        for (int i = 0; i < details; ++i) {
+            CKTBRecord *r = table("D")->recordAt(i);
+            const int qty = i % 9, c1 = v + qty, c2 = 2 * c1, c3 = c2 - qty;
+            if (r->fieldAsVariant(fs("D", "C1")).toInt() != c1 || r->fieldAsVariant(fs("D", "C2")).toInt() != c2 ||
+                r->fieldAsVariant(fs("D", "C3")).toInt() != c3)
+                ++wrong;
+        }
+        return wrong;
+    }
+};
+} // namespace
+
 TEST(RefreshChains, SuccessiveLargeRefreshesOnTwoThreadsFollowEveryChange)
 {
     // Each change orders just over 100000 providers in three levels (C1, C2, C3); the later
     // refreshes reuse what the first one built. Every detail holds C1 = V + Qty, C2 = 2 * C1 and
     // C3 = C2 - Qty for the last V.
-    constexpr int details = 34000;
-    RecalcModel m{{{"M", {{"V", fkNormalData}}},
-                   {"D",
-                    {{"MRef", fkForeignKey, dtLongInt, "M"},
-                     {"Qty", fkNormalData},
-                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
-                     {"C2", fkCalc, dtLongInt, "C1 * 2"},
-                     {"C3", fkCalc, dtLongInt, "C2 - Qty"}}}}};
-    m.model->setOption(1, 1);
-    m.run();
-    m.insert("M", {{10}});
-    std::vector<std::vector<QVariant>> rows;
-    for (int i = 0; i < details; ++i)
-        rows.push_back({0, i % 9});
-    m.insert("D", rows);
-    refreshAllValues(m.model);
-    CKTBTable *d = m.table("D");
+    LevelChain m;
     for (int v : {100, -7, 3000}) {
         m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), v);
-        int wrong = 0;
-        for (int i = 0; i < details; ++i) {
-            CKTBRecord *r = d->recordAt(i);
-            const int qty = i % 9, c1 = v + qty, c2 = 2 * c1, c3 = c2 - qty;
-            if (r->fieldAsVariant(m.fs("D", "C1")).toInt() != c1 || r->fieldAsVariant(m.fs("D", "C2")).toInt() != c2 ||
-                r->fieldAsVariant(m.fs("D", "C3")).toInt() != c3)
-                ++wrong;
-        }
-        EXPECT_EQ(wrong, 0) << "after V = " << v;
+        EXPECT_EQ(m.wrongFor(v), 0) << "after V = " << v;
     }
 }
 
@@ -781,47 +796,21 @@ TEST(RefreshChains, AFailedLargeRefreshOnTwoThreadsPutsEveryFieldBack)
 {
     // Over 100000 ordered providers computed on both threads, then the master's evaluator
     // handler fails: every detail keeps C1 = V + Qty, C2 = 2 * C1, C3 = C2 - Qty for the old V.
-    constexpr int details = 34000;
-    RecalcModel m{{{"M", {{"V", fkNormalData}}},
-                   {"D",
-                    {{"MRef", fkForeignKey, dtLongInt, "M"},
-                     {"Qty", fkNormalData},
-                     {"C1", fkCalc, dtLongInt, "M.V + Qty"},
-                     {"C2", fkCalc, dtLongInt, "C1 * 2"},
-                     {"C3", fkCalc, dtLongInt, "C2 - Qty"}}}}};
-    m.model->setOption(1, 1);
-    m.run();
-    m.insert("M", {{10}});
-    std::vector<std::vector<QVariant>> rows;
-    for (int i = 0; i < details; ++i)
-        rows.push_back({0, i % 9});
-    m.insert("D", rows);
-    refreshAllValues(m.model);
+    LevelChain m;
     CKTBRecord *master = m.table("M")->recordAt(0);
     IKTBExprEvaluator *e = master->createExprEvaluator(QStringLiteral("V + 1"));
     auto *handler = new CountingHandler;
     handler->AddRef();
     e->addRefreshValueEvent(handler, false);
-    auto wrongFor = [&](int v) {
-        int wrong = 0;
-        for (int i = 0; i < details; ++i) {
-            CKTBRecord *r = m.table("D")->recordAt(i);
-            const int qty = i % 9, c1 = v + qty, c2 = 2 * c1, c3 = c2 - qty;
-            if (r->fieldAsVariant(m.fs("D", "C1")).toInt() != c1 || r->fieldAsVariant(m.fs("D", "C2")).toInt() != c2 ||
-                r->fieldAsVariant(m.fs("D", "C3")).toInt() != c3)
-                ++wrong;
-        }
-        return wrong;
-    };
     master->setValue(QStringLiteral("V"), 100);
-    EXPECT_EQ(wrongFor(100), 0);
+    EXPECT_EQ(m.wrongFor(100), 0);
     handler->fail = true;
     EXPECT_EQ(codeOf([&] { master->setValue(QStringLiteral("V"), 200); }), 4711);
     EXPECT_EQ(master->fieldAsVariant(m.fs("M", "V")).toInt(), 100);
-    EXPECT_EQ(wrongFor(100), 0) << "the computed fields go back to the values before the change";
+    EXPECT_EQ(m.wrongFor(100), 0) << "the computed fields go back to the values before the change";
     handler->fail = false;
     master->setValue(QStringLiteral("V"), 300);
-    EXPECT_EQ(wrongFor(300), 0);
+    EXPECT_EQ(m.wrongFor(300), 0);
     EXPECT_EQ(valueOf(e), 301);
     e->Release();
     handler->Release();
