@@ -189,10 +189,9 @@ TEST_F(ValueTextsTest, PrimaryKeysRaiseTheNextIdAsTheFieldDoes)
     r->Release();
 }
 
-TEST(ValueTextsSplit, PiecesMatchTheListSplit)
+// The in-place split gives the pieces the list split gives, for every line.
+void expectSplitsAsTheList(const QStringList &lines)
 {
-    const QStringList lines = {"", ",", "1,'a,b',2", " x , y ", "'unclosed,1", "[a,b],(c,d),'e'',f'", "(a,'b)',c),d",
-                               "[[a],b],c", "a,[b", "'a''", "1,,2,"};
     QVector<QStringView> parts;
     for (const QString &line : lines) {
         ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
@@ -203,19 +202,19 @@ TEST(ValueTextsSplit, PiecesMatchTheListSplit)
     }
 }
 
+TEST(ValueTextsSplit, PiecesMatchTheListSplit)
+{
+    const QStringList lines = {"", ",", "1,'a,b',2", " x , y ", "'unclosed,1", "[a,b],(c,d),'e'',f'", "(a,'b)',c),d",
+                               "[[a],b],c", "a,[b", "'a''", "1,,2,"};
+    expectSplitsAsTheList(lines);
+}
+
 TEST(ValueTextsSplit, EveryCharacterClassAroundTheStopsSplitsAsTheListSplit)
 {
     // Characters just below and above 64, the stops' own neighbours and text beyond Latin-1.
     const QStringList lines = {"?,@,A", "&,',)", "Z,[,\\", "a b,\t,\u00e9,\u4e2d\u6587", "),],'", "*+,-./",
                                "x(1,2),y[3,4]", "9:30,10:45"};
-    QVector<QStringView> parts;
-    for (const QString &line : lines) {
-        ktbSplitOutsideBrackets(line, QLatin1Char(','), parts);
-        QStringList got;
-        for (QStringView part : parts)
-            got << part.toString();
-        EXPECT_EQ(got, splitOutsideBrackets(line, QLatin1Char(','))) << line.toStdString();
-    }
+    expectSplitsAsTheList(lines);
 }
 
 TEST(ValueTextsDates, DayNumbersAreTheCalendarsOwn)
