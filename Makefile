@@ -44,7 +44,7 @@ test: build
 # The web-service stand-in on loopback, the main program's configuration in $(BUILD_DIR)/run/
 # pointing at it, and the main program there (under xvfb-run without a display).
 run: build
-	@bash tests/support/webservice/kmx-run.sh $(BUILD_DIR)
+	@bash webservice/kmx-run.sh $(BUILD_DIR)
 
 configure-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_SANITIZE=ON >/dev/null
