@@ -1215,6 +1215,36 @@ struct CKTBParallelTask {
     }
 };
 
+// The tables a batch stores into count their changes once, after both threads are done with it.
+class CKTBHeldChanges {
+public:
+    explicit CKTBHeldChanges(const std::vector<CKTBParallelTask> &batch)
+    {
+        CKTBTable *last = nullptr;
+        for (const CKTBParallelTask &task : batch) {
+            CKTBRecord *record = task.field ? task.field->ownerRecord() : task.record;
+            CKTBTable *table = record ? record->ownerTable() : nullptr;
+            if (!table || table == last)
+                continue;
+            last = table;
+            if (std::find(m_tables.begin(), m_tables.end(), table) == m_tables.end()) {
+                table->holdChanges();
+                m_tables.push_back(table);
+            }
+        }
+    }
+    ~CKTBHeldChanges()
+    {
+        for (CKTBTable *table : m_tables)
+            table->releaseChanges();
+    }
+    CKTBHeldChanges(const CKTBHeldChanges &) = delete;
+    CKTBHeldChanges &operator=(const CKTBHeldChanges &) = delete;
+
+private:
+    std::vector<CKTBTable *> m_tables;
+};
+
 // The calling thread and one worker compute the fields of a batch together; the next batch
 // starts when both are done with this one. The worker evaluates through copies of the
 // expressions, and both evaluate inside the hold their caller keeps on the evaluation scope.
@@ -1249,6 +1279,7 @@ public:
                 task.compute();
             return;
         }
+        CKTBHeldChanges held(batch);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_batch = &batch;

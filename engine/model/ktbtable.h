@@ -257,7 +257,20 @@ public:
     // Grows with every insertion, deletion, move and value write of the table's records and every
     // level change; a lookup built over the records holds while it stays the same.
     uint64_t changeCount() const { return m_changeCount; }
-    void noteChange() { ++m_changeCount; }
+    void noteChange()
+    {
+        if (!m_changesHeld)
+            ++m_changeCount;
+    }
+    // While two refresh threads store the values of one batch, the stores leave the count alone
+    // and the thread that owns the table counts the batch once when both are done: no lookup
+    // runs inside such a batch, and the next one sees the change.
+    void holdChanges() { ++m_changesHeld; }
+    void releaseChanges()
+    {
+        --m_changesHeld;
+        ++m_changeCount;
+    }
     KStringObjectList &sortFields() { return m_sortFields; }
     QMutex *mutex() { return &m_mutex; }
     CKTBRowRefMacroDefs *rowRefMacroDefs() const { return m_rowRefMacroDefs; }
@@ -492,6 +505,7 @@ protected:
     CKTBRowRefMacroDefs *m_rowRefMacroDefs = nullptr;
     CKTBKeyValueMacroDefs *m_keyValueMacroDefs = nullptr;
     uint64_t m_changeCount = 0;
+    int32_t m_changesHeld = 0; // written only by the owning thread, outside a batch
     const uint64_t m_serial; // no two tables of the process share it
     KTBFieldLookups *m_fieldLookups = nullptr; // owned; built by the searches on first use
     // While entering the operating period: the primary key whose values the ID hash just took

@@ -792,6 +792,20 @@ TEST(RefreshChains, SuccessiveLargeRefreshesOnTwoThreadsFollowEveryChange)
     }
 }
 
+TEST(RefreshChains, ALargeRefreshOnTwoThreadsCountsAsAChangeOfTheTable)
+{
+    // The stores of both threads count for the table once they are done: what was built over
+    // the records before the refresh is not taken for current after it.
+    LevelChain m;
+    CKTBTable *d = m.table("D");
+    for (int v : {100, -7}) {
+        const uint64_t before = d->changeCount();
+        m.table("M")->recordAt(0)->setValue(QStringLiteral("V"), v);
+        EXPECT_GT(d->changeCount(), before) << "after V = " << v;
+        EXPECT_EQ(m.wrongFor(v), 0) << v;
+    }
+}
+
 TEST(RefreshChains, AFailedLargeRefreshOnTwoThreadsPutsEveryFieldBack)
 {
     // Over 100000 ordered providers computed on both threads, then the master's evaluator
