@@ -2,7 +2,6 @@
 
 #include "vasto/vastostrutils.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 double KRBUnitValue(double defaultValue, double divisor, double dividend)
@@ -12,10 +11,33 @@ double KRBUnitValue(double defaultValue, double divisor, double dividend)
     return std::nearbyint(dividend / divisor / 0.0001) * 0.0001;
 }
 
+namespace {
+
+// Every byte of the value, a NUL or a line end included: -?digits(.digits)?
+bool krbPlainNumber(const QByteArray &value)
+{
+    int i = value.startsWith('-') ? 1 : 0;
+    auto digits = [&] {
+        const int from = i;
+        while (i < value.size() && value.at(i) >= '0' && value.at(i) <= '9')
+            ++i;
+        return i > from;
+    };
+    if (!digits())
+        return false;
+    if (i < value.size() && value.at(i) == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == value.size();
+}
+
+} // namespace
+
 QByteArray KRBValueText(const QByteArray &value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    if (number.match(QString::fromLatin1(value)).hasMatch())
+    if (krbPlainNumber(value))
         return value;
     QByteArray out("'");
     for (char c : value) {

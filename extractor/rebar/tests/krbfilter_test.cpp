@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace krbfilter_test {
 
@@ -50,6 +52,57 @@ TEST(ExtractorRebarFilter, OnlyColumnsOfTheBarTable)
         QByteArray out = "unchanged";
         EXPECT_FALSE(KRBTranslateFilter(filter, kColumns, out)) << filter;
         EXPECT_EQ(out, "unchanged") << filter;
+    }
+}
+
+TEST(ExtractorRebarFilterValues, OnlyAValueThatIsANumberThroughoutGoesUnquoted)
+{
+    // A NUL or a line end inside a value once hid the rest of it from the number test, so what
+    // followed came into the condition as written.
+    using namespace std::string_literals;
+    struct Case {
+        std::string value, expected;
+    };
+    const Case cases[] = {
+        {"12", "12"},
+        {"-3.25", "-3.25"},
+        {"0", "0"},
+        {"1\0') or (1=1"s, "'1\0'') or (1=1'"s},
+        {"7\0]"s, "'7\0]'"s},
+        {"\0"s, "'\0'"s},
+        {"5\n", "'5\n'"},
+        {"-", "'-'"},
+        {"1.", "'1.'"},
+        {".5", "'.5'"},
+        {"1e3", "'1e3'"},
+        {"+1", "'+1'"},
+        {"1.2.3", "'1.2.3'"},
+        {"", "''"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray value(c.value.data(), int(c.value.size()));
+        EXPECT_EQ(KRBValueText(value), QByteArray(c.expected.data(), int(c.expected.size())))
+            << QByteArray(value).replace('\0', "\\0").constData();
+    }
+    // Through the translation: a value in double quotes keeps its NUL through the three splits
+    // (each split takes one pair off); it stays inside its single quotes and the condition closes.
+    const auto quoted = [](const std::string &text) {
+        std::string out = "\"";
+        for (char c : text)
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    const struct {
+        std::string alternative, expected;
+    } translations[] = {
+        {"EntType:" + quoted("1\0')"s), " ((EntType='1\0'')')) "s},
+        {"EntType:" + quoted("5(BarType=" + quoted("1\0]@2"s) + ")"), " (((EntType=5) and (BarType in ['1\0]',2]))) "s},
+    };
+    for (const auto &t : translations) {
+        const std::string filter = quoted(quoted(t.alternative));
+        QByteArray out;
+        ASSERT_TRUE(KRBTranslateFilter(QByteArray(filter.data(), int(filter.size())), kColumns, out));
+        EXPECT_EQ(out, QByteArray(t.expected.data(), int(t.expected.size())));
     }
 }
 
