@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -72,22 +74,40 @@ bool toBool(const QJsonValue &v)
     return v.isDouble() && v.toDouble() != 0;
 }
 
-void copyRows(IKTBModel *work, const char *name, const QJsonValue &rows, std::initializer_list<Member> members,
+// An id or a count: a whole number within the integer range; nan, infinities and fractions are
+// none.
+bool toInteger(const QJsonValue &v, int &out)
+{
+    const double number = toNumber(v);
+    if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) ||
+        number != std::trunc(number))
+        return false;
+    out = int(number);
+    return true;
+}
+
+// False when a value cannot be taken; the rows copied so far stay for the caller to take out.
+bool copyRows(IKTBModel *work, const char *name, const QJsonValue &rows, std::initializer_list<Member> members,
               IExtractorTask *task)
 {
     TIntf<IKTBTable> t = table(work, "BusinessDB", name);
     if (!t)
-        return;
+        return true;
     for (const QJsonValue &v : rows.toArray()) {
         if (task->IsCancelled())
-            return;
+            return true;
         const QJsonObject o = v.toObject();
         TIntf<IKTBRecord> r = TIntf<IKTBRecord>::Adopt(t->newRecord());
         for (const Member &m : members) {
             const QString column = QString::fromLatin1(m.column);
             const QJsonValue value = o.value(QString::fromLatin1(m.key));
+            int integer = 0;
             switch (m.kind) {
-            case Integer: r->setAsInteger(column, int(toNumber(value))); break;
+            case Integer:
+                if (!toInteger(value, integer))
+                    return false;
+                r->setAsInteger(column, integer);
+                break;
             case Float: r->setAsFloat(column, toNumber(value)); break;
             case Boolean: r->setAsBoolean(column, toBool(value)); break;
             default: r->setAsString(column, toText(value)); break;
@@ -95,6 +115,7 @@ void copyRows(IKTBModel *work, const char *name, const QJsonValue &rows, std::in
         }
         t->append(r.get());
     }
+    return true;
 }
 
 // The rows one reply adds: unless kept, they are taken out again, so a reply whose copy fails
@@ -166,13 +187,15 @@ bool TKRBIndexCalc::CopyModelReply(const QByteArray &reply, IKTBModel *work, IEx
         return false;
     ReplyRows rows(work, {"ElementTypeDict", "ElementGroupDict"});
     task->ReportProgress("1", "ba", 7);
-    copyRows(work, "ElementTypeDict", model.value("type"),
-             {{"elementtypeid", "elementtypeid", Integer}, {"elementtypepid", "elementtypepid", Integer},
-              {"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}},
-             task);
+    if (!copyRows(work, "ElementTypeDict", model.value("type"),
+                  {{"elementtypeid", "elementtypeid", Integer}, {"elementtypepid", "elementtypepid", Integer},
+                   {"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}},
+                  task))
+        return false;
     task->ReportProgress("1", "ba", 8);
-    copyRows(work, "ElementGroupDict", model.value("group"),
-             {{"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}}, task);
+    if (!copyRows(work, "ElementGroupDict", model.value("group"),
+                  {{"elementgroupid", "elementgroupid", Integer}, {"description", "description", Text}}, task))
+        return false;
     rows.keep();
     return true;
 }
@@ -184,25 +207,28 @@ bool TKRBIndexCalc::CopyElementReply(const QByteArray &reply, IKTBModel *work, I
         return false;
     ReplyRows rows(work, {"KRBElement", "KRBFeature", "KRBExtenalProperty"});
     task->ReportProgress("1", "ba", 12);
-    copyRows(work, "KRBElement", elements.value("krbElement"),
-             {{"modelid", "ModelID", Integer}, {"elementcode", "ElementCode", Text},
-              {"elementname", "ElementName", Text}, {"denominator", "Denominator", Text},
-              {"denominatorratio", "DenominatorRatio", Float}, {"unit", "Unit", Text},
-              {"denominatorunit", "DenominatorUnit", Text}, {"dimoptionvalue", "DimoptionValue", Text},
-              {"otherdim", "Otherdim", Text}, {"complutestyle", "CompluteStyle", Integer}},
-             task);
+    if (!copyRows(work, "KRBElement", elements.value("krbElement"),
+                  {{"modelid", "ModelID", Integer}, {"elementcode", "ElementCode", Text},
+                   {"elementname", "ElementName", Text}, {"denominator", "Denominator", Text},
+                   {"denominatorratio", "DenominatorRatio", Float}, {"unit", "Unit", Text},
+                   {"denominatorunit", "DenominatorUnit", Text}, {"dimoptionvalue", "DimoptionValue", Text},
+                   {"otherdim", "Otherdim", Text}, {"complutestyle", "CompluteStyle", Integer}},
+                  task))
+        return false;
     task->ReportProgress("1", "ba", 15);
-    copyRows(work, "KRBFeature", elements.value("krbFeature"),
-             {{"elementcode", "ElementCode", Text}, {"elementname", "ElementName", Text},
-              {"level", "level", Integer}, {"modelid", "ModelID", Integer},
-              {"dimoptionvalue", "DimOptionValue", Text}, {"appendchild", "AppendChild", Boolean},
-              {"ord", "ord", Integer}},
-             task);
+    if (!copyRows(work, "KRBFeature", elements.value("krbFeature"),
+                  {{"elementcode", "ElementCode", Text}, {"elementname", "ElementName", Text},
+                   {"level", "level", Integer}, {"modelid", "ModelID", Integer},
+                   {"dimoptionvalue", "DimOptionValue", Text}, {"appendchild", "AppendChild", Boolean},
+                   {"ord", "ord", Integer}},
+                  task))
+        return false;
     task->ReportProgress("1", "ba", 17);
-    copyRows(work, "KRBExtenalProperty", elements.value("krbExtProperty"),
-             {{"modelid", "ModelID", Integer}, {"propertyname", "PropertyName", Text},
-              {"fieldname", "FieldName", Text}, {"conditionfilter", "ConditionFilter", Text}},
-             task);
+    if (!copyRows(work, "KRBExtenalProperty", elements.value("krbExtProperty"),
+                  {{"modelid", "ModelID", Integer}, {"propertyname", "PropertyName", Text},
+                   {"fieldname", "FieldName", Text}, {"conditionfilter", "ConditionFilter", Text}},
+                  task))
+        return false;
     task->ReportProgress("1", "ba", 19);
     rows.keep();
     return true;

@@ -16,7 +16,8 @@ public:
 
     // The service's replies copied into the work model: the model reply's element types and
     // groups, the element reply's elements, features and external properties. False when the
-    // reply holds no array with a first element.
+    // reply holds no array with a first element, or when an id or a count in it is no whole
+    // number within the integer range; such a reply leaves no row.
     static bool CopyModelReply(const QByteArray &reply, IKTBModel *work, IExtractorTask *task);
     static bool CopyElementReply(const QByteArray &reply, IKTBModel *work, IExtractorTask *task);
 

@@ -156,6 +156,47 @@ TEST_F(ExtractorRebarSteps, DefinitionsThatDoNotLoadFailTheTask)
     }
 }
 
+// An id the service sends must be a whole number within the integer range: a reply with any other
+// is refused whole, the rows of its earlier tables taken out again.
+TEST(ExtractorRebarReplyNumbers, AnIdBeyondTheIntegersOrWithAFractionRefusesTheReply)
+{
+    struct Case {
+        const char *id; // as the reply's JSON writes it
+        bool taken;
+        int stored;
+    };
+    const Case cases[] = {
+        {"7.8e43", false, 0},       {"-7.8e43", false, 0},     {"\"nan\"", false, 0},     {"\"inf\"", false, 0},
+        {"\"1e400\"", false, 0},    {"1.5", false, 0},         {"-0.25", false, 0},       {"2147483648", false, 0},
+        {"-2147483649", false, 0},  {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"\"12\"", true, 12},       {"3.0", true, 3},          {"null", true, 0},
+    };
+    TIntf<IKTBModel> work = TIntf<IKTBModel>::Adopt(TKMXDataStorage::Instance()->LoadWorkModel("KRBFiles/KRBIndex.KTB"));
+    ASSERT_TRUE(work);
+    for (const Case &c : cases) {
+        const QByteArray id(c.id);
+        // The id comes in the last table of each reply, after a row of the first table.
+        const QByteArray model = R"([{"type": [{"elementtypeid": 1, "elementtypepid": 0, "elementgroupid": 1,
+                                     "description": "t"}], "group": [{"elementgroupid": )" + id +
+                                 R"(, "description": "g"}]}])";
+        const QByteArray elements = R"([{"krbElement": [{"modelid": 1, "elementcode": "001"}],
+                                        "krbFeature": [{"elementcode": "001", "modelid": 1}],
+                                        "krbExtProperty": [{"modelid": )" + id + R"(, "fieldname": "f"}]}])";
+        TContext task;
+        EXPECT_EQ(TKRBIndexCalc::CopyModelReply(model, work.get(), &task), c.taken) << c.id;
+        EXPECT_EQ(TKRBIndexCalc::CopyElementReply(elements, work.get(), &task), c.taken) << c.id;
+        const int kept = c.taken ? 1 : 0;
+        for (const char *table : {"ElementTypeDict", "ElementGroupDict", "KRBElement", "KRBFeature", "KRBExtenalProperty"})
+            EXPECT_EQ(rows(work.get(), table), kept) << c.id << " " << table;
+        if (c.taken) {
+            EXPECT_EQ(values(work.get(), "ElementGroupDict", {"elementgroupid"}), QStringList{QString::number(c.stored)});
+            EXPECT_EQ(values(work.get(), "KRBExtenalProperty", {"ModelID"}), QStringList{QString::number(c.stored)});
+        }
+        for (const char *table : {"ElementTypeDict", "ElementGroupDict", "KRBElement", "KRBFeature", "KRBExtenalProperty"})
+            TIntf<IKTBTable>::Adopt(work->findTable("BusinessDB", table))->clear();
+    }
+}
+
 // The generated "levels" package: 基础层 at -3, a floor 0.01 below the first floor, the first
 // floor at 0 and one more floor at the first floor's elevation; bars dealt round the four.
 TEST_F(ExtractorRebarSteps, FloorsAndBarRowsOfAPackage)
