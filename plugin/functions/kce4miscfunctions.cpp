@@ -89,28 +89,17 @@ QString KCE4FormatFloatText(int digits, double value)
         return floatToStr(value);
     if (!std::isfinite(value))
         return floatToStr(value);
-    // The digit after the last kept one decides, read off the value's exact decimal expansion:
-    // 1.005 is stored as 1.00499..., so it stays 1.00. No double has more than 1074 decimals,
-    // so a larger count only adds zeros and is held there.
+    // The figure the plug-in computes with is the one printed: RoundValue's half away from zero,
+    // so 1.005 shows 1.01 as it computes. No double has more than 1074 decimals, so a larger
+    // count only adds zeros and is held there; from 2^52 on a double has no fraction to round.
     constexpr int kExactDecimals = 1074;
     digits = std::min(digits, kExactDecimals);
+    const double rounded = std::fabs(value) < 0x1p52 ? RoundValue(digits, 1e-12, value) : value;
     char buffer[320 + kExactDecimals + 8];
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                                       std::chars_format::fixed, kExactDecimals + 1);
-    QByteArray exact(buffer, int(written.ptr - buffer));
-    const int point = exact.indexOf('.');
-    QByteArray kept = exact.left(point) + exact.mid(point + 1, digits);
-    if (exact.at(point + 1 + digits) >= '5') {
-        int i = kept.size() - 1;
-        for (; i >= 0 && kept[i] == '9'; --i)
-            kept[i] = '0';
-        if (i < 0)
-            kept.prepend('1');
-        else
-            kept[i] = char(kept[i] + 1);
-    }
-    QByteArray text = digits > 0 ? kept.left(kept.size() - digits) + '.' + kept.right(digits) : kept;
-    if (value < 0 && kept.count('0') != kept.size())
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(rounded), std::chars_format::fixed, digits);
+    QByteArray text(buffer, int(written.ptr - buffer));
+    if (rounded < 0 && text.count('0') + text.count('.') != text.size())
         text.prepend('-');
     return QString::fromLatin1(text);
 }

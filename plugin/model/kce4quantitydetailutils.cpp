@@ -148,16 +148,10 @@ void LoadCells(IKTBModel *model, const QByteArray &text)
         VastoAssertionFailure(kUnit, 4214);
     XMLNodePtr cells = ChildNamed(root.get(), "Cells");
     TIntf<IXMLNodeList> cellList = cells ? cells->ChildNodes() : TIntf<IXMLNodeList>();
-    // Rows no cell names are not made: a stored count cannot make the model allocate rows the
-    // text does not hold.
-    int highest = -1;
-    for (int i = 0, n = cellList ? cellList->Count() : 0; i < n; ++i) {
-        XMLNodePtr cell = cellList->Nodes(i);
-        bool ok = false;
-        if (cell->NodeType() == VastoXML::Element)
-            highest = std::max(highest, IntAttribute(cell.get(), "R", ok));
-    }
-    const int rows = std::max(0, std::min(rowCount->AsInteger(), highest + 1));
+    // The stored count, but never more rows than the text has bytes: a count or a cell's row
+    // number alone cannot make the model allocate what the text does not hold. A cell beyond
+    // the rows is refused below.
+    const int rows = std::max(0, std::min(rowCount->AsInteger(), text.size()));
     TIntf<IKTBTable> detail = ScratchTableQD(model, QStringLiteral("QuantityDetail"));
     TIntf<IKTBTable> check = ScratchTableQD(model, QStringLiteral("Check"));
     std::vector<TIntf<IKTBRecord>> detailRows, checkRows;

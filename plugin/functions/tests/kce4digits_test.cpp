@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kce4digits_test {
 
 using namespace kce4test;
@@ -36,6 +38,8 @@ protected:
 
 // A count below 0 rounds to whole numbers; any count of 15 or more keeps every decimal the
 // figures have (2.675 has three).
+using PluginFormatRounding = PluginDigitsOutOfRange;
+
 TEST_F(PluginDigitsOutOfRange, RoundingKeepsWholeNumbersBelowZeroAndAllDecimalsAbove)
 {
     const struct {
@@ -86,6 +90,35 @@ TEST_F(PluginDigitsOutOfRange, FormattingAndFRoundGiveDefinedTexts)
     // The exact binary expansion runs out after 1074 decimals: a larger count is held there.
     EXPECT_EQ(KCE4FormatFloatText(100000, 0.5).size(), 2 + 1074);
     EXPECT_EQ(KCE4FormatFloatText(1074, 0.5), KCE4FormatFloatText(1075, 0.5));
+}
+
+// The text a format prints is the figure RoundValue computes: the last kept digit goes half away
+// from zero on the decimal figure as written, though 1.005 is stored a little below its half.
+TEST_F(PluginFormatRounding, APrintedFigureIsTheComputedOne)
+{
+    const struct {
+        int digits;
+        const char *value, *expected;
+    } cases[] = {
+        {2, "1.005", "1.01"},      {2, "2.675", "2.68"},  {2, "-1.005", "-1.01"},   {2, "0.125", "0.13"},
+        {0, "2.5", "3"},           {0, "-2.5", "-3"},     {2, "1.0049", "1.00"},    {2, "-0.001", "0.00"},
+        {3, "0.1 + 0.2", "0.300"}, {1, "0.05", "0.1"},    {2, "1234567.895", "1234567.90"},
+        {4, "1e20", "100000000000000000000.0000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(eval(QStringLiteral("KCE4FormatFloat(%1, %2)").arg(c.digits).arg(QLatin1String(c.value)))->asString(),
+                  QLatin1String(c.expected))
+            << c.digits << " " << c.value;
+    // Every thousandth from -20 to 20 at two digits: the text reads back as the rounded figure
+    // (within a hair of it: the rounded double need not be the one nearest its decimals, but
+    // another last digit would be 0.01 off).
+    int differ = 0;
+    for (int k = -20000; k <= 20000; ++k) {
+        const double v = k / 1000.0;
+        if (std::fabs(KCE4FormatFloatText(2, v).toDouble() - RoundValue(2, 1e-12, v)) > 1e-9 && ++differ < 5)
+            ADD_FAILURE() << v << " prints " << KCE4FormatFloatText(2, v).toStdString();
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace kce4digits_test

@@ -249,8 +249,8 @@ TEST_F(PluginScratch, QuantityDetailAndMiscellaneousCases)
     EXPECT_DOUBLE_EQ(f->QuantityDetailValue(record("BQItem", 1).get(), this), 35.5);
     EXPECT_EQ(f->BuiltModels(), 2);
 
-    // Texts that are no detail: the assertions name their lines; a huge row count makes no rows
-    // beyond the cells.
+    // Texts that are no detail: the assertions name their lines; a huge row count makes no more
+    // rows than the text has bytes.
     TIntf<IKTBModel> scratch = TKCE4QuantityDetailUtils::BuildQuantityDetailModel(tableOf(model.get(), "QuantityDetailCalcSchema").get());
     const struct {
         const char *text;
@@ -271,10 +271,10 @@ TEST_F(PluginScratch, QuantityDetailAndMiscellaneousCases)
         }
     }
     TKCE4QuantityDetailUtils::ResetQuantityDetailModel(scratch.get());
-    TKCE4QuantityDetailUtils::LoadQuantityDetailText(
-        scratch.get(), "<QD><RowCount>2000000000</RowCount><Cells><C F=\"Qty\" R=\"1\">3</C></Cells></QD>");
+    const char *huge = "<QD><RowCount>2000000000</RowCount><Cells><C F=\"Qty\" R=\"1\">3</C></Cells></QD>";
+    TKCE4QuantityDetailUtils::LoadQuantityDetailText(scratch.get(), huge);
     TIntf<IKTBTable> rows = TIntf<IKTBTable>::Adopt(scratch->findTable(QStringLiteral("BusinessDB"), QStringLiteral("QuantityDetail")));
-    EXPECT_EQ(rows->recordCount(), 2);
+    EXPECT_EQ(rows->recordCount(), 77) << "one row for each byte of the text";
     EXPECT_DOUBLE_EQ(TIntf<IKXPData>::Adopt(rows->evalExpr(QStringLiteral("Amount[].Sum")))->asFloat(), 3);
 
     // The small functions, on any record of the model.
@@ -284,7 +284,7 @@ TEST_F(PluginScratch, QuantityDetailAndMiscellaneousCases)
     } texts[] = {
         {"KCE4SumProduct(Numbers.V[Kind=1], Numbers.V[Kind=2], 0)", "14"},
         {"KCE4SumProduct(Numbers.V[Kind=3], Numbers.V[Kind=4], 2)", "0.13"},
-        {"KCE4FormatFloat(2, 1.005)", "1.00"},
+        {"KCE4FormatFloat(2, 1.005)", "1.01"},
         {"KCE4FormatFloat(-1, 2.5)", "2.5"},
         {"KCE4FRound(1.005, 2)", "1.01"},
         {"KCE4InIntArray(2, '3,2')", "True"},
@@ -327,6 +327,44 @@ TEST_F(PluginScratch, QuantityDetailAndMiscellaneousCases)
                 found << name;
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char(' ')).toStdString();
+}
+
+using PluginQuantityDetailRows = PluginScratch;
+
+// The stored row count makes the rows, up to one row per byte of the text; a cell's row number
+// never adds rows, and a cell beyond them is the detail's error.
+TEST_F(PluginQuantityDetailRows, TheCountMakesTheRowsAndACellBeyondThemIsRefused)
+{
+    TIntf<IKTBModel> scratch =
+        TKCE4QuantityDetailUtils::BuildQuantityDetailModel(tableOf(model.get(), "QuantityDetailCalcSchema").get());
+    const struct {
+        const char *text;
+        int rows;          // -1: refused
+    } cases[] = {
+        // Rows without cells are rows of the detail too.
+        {"<QD><RowCount>3</RowCount><Cells><C F=\"Qty\" R=\"0\">2</C></Cells></QD>", 3},
+        {"<QD><RowCount>2</RowCount><Cells><C F=\"Qty\" R=\"1\">2</C></Cells></QD>", 2},
+        // 79 bytes cannot hold 201 rows.
+        {"<QD><RowCount>2000000000</RowCount><Cells><C F=\"Qty\" R=\"200\">1</C></Cells></QD>", -1},
+        {"<QD><RowCount>2000000000</RowCount><Cells><C F=\"Qty\" R=\"5000000\">1</C></Cells></QD>", -1},
+        {"<QD><RowCount>0</RowCount><Cells><C F=\"Qty\" R=\"0\">1</C></Cells></QD>", -1},
+        {"<QD><RowCount>-4</RowCount><Cells/></QD>", 0},
+        // 4 + 10 + 7 + 11 + 8 + 5 = 45 bytes.
+        {"<QD><RowCount>1000000</RowCount><Cells/></QD>", 45},
+    };
+    TIntf<IKTBTable> detail = tableOf(scratch.get(), "QuantityDetail"), check = tableOf(scratch.get(), "Check");
+    ASSERT_TRUE(detail && check);
+    for (const auto &c : cases) {
+        TKCE4QuantityDetailUtils::ResetQuantityDetailModel(scratch.get());
+        const QString error = errorOf([&] { TKCE4QuantityDetailUtils::LoadQuantityDetailText(scratch.get(), c.text); });
+        if (c.rows < 0) {
+            EXPECT_TRUE(error.contains(QLatin1String("line 4248"))) << c.text << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(error, QStringLiteral("(no error)")) << c.text;
+        EXPECT_EQ(detail->recordCount(), c.rows) << c.text;
+        EXPECT_EQ(check->recordCount(), c.rows) << c.text;
+    }
 }
 
 TEST_F(PluginScratch, NormHashCases)
