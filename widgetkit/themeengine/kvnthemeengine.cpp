@@ -175,19 +175,32 @@ void CKVNThemeEngine::setCurrentTheme(QString name)
         m_settings = nullptr;
     }
     m_currentTheme = name;
-    const QString path = exePath() + QStringLiteral("res/Theme_") + name + QLatin1Char('/') + name + QStringLiteral(".ini");
+    auto iniOf = [](const QString &theme) {
+        return exePath() + QStringLiteral("res/Theme_") + theme + QLatin1Char('/') + theme + QStringLiteral(".ini");
+    };
+    const QString path = iniOf(name);
     // An oversized ini gives empty settings, as a missing one does.
-    const bool usable = kvnkit::iniFileUsable(path);
-    if (!usable) {
+    QString opened = kvnkit::iniFileUsable(path) ? path : QString();
+    if (opened.isEmpty()) {
+        // The shipped theme keeps the title bars and close buttons a theme without files would
+        // take from frames and message boxes.
+        const QString shipped = QStringLiteral("Default");
+        const QString fallback = iniOf(shipped);
+        if (name != shipped && kvnkit::iniFileUsable(fallback))
+            opened = fallback;
         // Said once per theme: every widget that asks for its files would repeat it otherwise.
         static QSet<QString> warned;
         if (!warned.contains(name)) {
             warned.insert(name);
-            qWarning("The theme \"%s\" cannot be read from %s; the kit's windows take the application palette's colours",
-                     qPrintable(name), qPrintable(QDir::toNativeSeparators(path)));
+            if (opened.isEmpty())
+                qWarning("The theme \"%s\" cannot be read from %s; the kit's windows take the application palette's colours",
+                         qPrintable(name), qPrintable(QDir::toNativeSeparators(path)));
+            else
+                qWarning("The theme \"%s\" cannot be read from %s; the kit's windows take the theme \"%s\"",
+                         qPrintable(name), qPrintable(QDir::toNativeSeparators(path)), qPrintable(shipped));
         }
     }
-    m_settings = new QSettings(usable ? path : QString(), QSettings::IniFormat);
+    m_settings = new QSettings(opened, QSettings::IniFormat);
     m_settings->sync();
     Q_EMIT themeChanged();
     restyle();

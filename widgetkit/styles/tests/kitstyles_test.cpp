@@ -133,7 +133,11 @@ protected:
 
 TEST_F(KitStylesRender, WithoutLookValuesTheBuiltInValuesHold)
 {
+    // No theme files at all, not even the shipped theme a missing one falls back to.
+    QTemporaryDir bare;
+    setExePathOverride(bare.path());
     setCurrentTheme(QStringLiteral("NoSuchTheme"));
+    kitfixturethemes::use();
     KorvanSpinBoxStyle spin;
     QSpinBox box;
     spin.polish(&box);
@@ -204,7 +208,10 @@ TEST_F(KitStylesRender, FramelessLookValues)
     EXPECT_EQ(fresh.windowFlags(), Qt::WindowFlags(Qt::WindowCloseButtonHint));
     EXPECT_EQ(fresh.titleParts(), QStyle::SC_TitleBarLabel | QStyle::SC_TitleBarCloseButton);
 
+    QTemporaryDir noFiles;
+    setExePathOverride(noFiles.path());
     setCurrentTheme(QStringLiteral("NoSuchTheme"));
+    kitfixturethemes::use();
     KVNCustomWidgetStyle bare;
     EXPECT_EQ(bare.pixelMetric(QStyle::PM_TitleBarHeight), 0);
     EXPECT_EQ(bare.titleParts(), 0);

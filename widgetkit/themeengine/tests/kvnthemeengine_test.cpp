@@ -275,13 +275,28 @@ TEST_F(ThemeEngineSwitch, AStyleStillInUseIsKept)
     EXPECT_EQ(factory.destroyed, 2);
 }
 
-TEST_F(ThemeEngineSwitch, AMissingThemeGivesEmptyAnswers)
+TEST_F(ThemeEngineSwitch, AMissingThemeWithoutTheShippedOneGivesEmptyAnswers)
 {
+    QTemporaryDir bare;
+    setExePathOverride(bare.path());
     KProbeLineEdit edit;
     setCurrentTheme(QStringLiteral("NoSuchTheme"));
+    EXPECT_EQ(engine()->themeIniPath(), QString());
     EXPECT_EQ(getQssFileName(&edit), QString());
     EXPECT_EQ(getIniFilePath(&edit), QString());
     EXPECT_EQ(getQssString(&edit), QString());
+    kitfixturethemes::use();
+}
+
+TEST_F(ThemeEngineSwitch, AMissingThemeTakesTheShippedOnesFiles)
+{
+    KProbeLineEdit edit;
+    const QString shipped = getQssFileName(&edit);
+    ASSERT_FALSE(shipped.isEmpty());
+    setCurrentTheme(QStringLiteral("NoSuchTheme"));
+    EXPECT_EQ(engine()->currentTheme(), QStringLiteral("NoSuchTheme"));
+    EXPECT_EQ(engine()->themeIniPath(), exePath() + QStringLiteral("res/Theme_Default/Default.ini"));
+    EXPECT_EQ(getQssFileName(&edit), shipped);
 }
 
 // Theme files are edited by hand: an oversized sheet and a name that climbs out of the theme's

@@ -9,6 +9,7 @@
 #include "themeengine/kvnthemeengine.h"
 #include "uiextends/korvanbasicwidgets.h"
 #include "uiextends/korvanframe.h"
+#include "uiextends/korvanmessagebox.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -240,6 +241,36 @@ TEST(KitMissingThemeFallback, FramesTakeThePalettesColoursAndTheThemeIsSaidOnce)
                                                                 "SystemButtonWidth=20\nSystemButtonHeight=20\n")}});
     Frame f;
     expectPainted(f, "kit-theme-uncoloured-frame.png");
+}
+
+TEST(KitMissingThemeFallback, ANamedThemeThatCannotBeReadGivesTheShippedOne)
+{
+    uiextendstestsupport::app();
+    WarningLog log;
+    const QString missing = QStringLiteral("Absent%1").arg(QCoreApplication::applicationPid());
+    {
+        ThemeFrom theme(programFolder(), missing);
+        EXPECT_EQ(engine()->currentTheme(), missing);
+        EXPECT_EQ(engine()->themeIniPath(), programFolder() + QStringLiteral("res/Theme_Default/Default.ini"));
+        // A frame and a message box can still be moved by their title and closed.
+        Frame f;
+        KorvanMessageBox box(KorvanMessageBox::Warning, nullptr);
+        box.setText(QStringLiteral("The file cannot be read."));
+        box.show();
+        for (QWidget *window : {static_cast<QWidget *>(&f.frame), static_cast<QWidget *>(&box)}) {
+            auto *style = qobject_cast<KVNCustomWidgetStyle *>(window->style());
+            ASSERT_NE(style, nullptr) << window->metaObject()->className();
+            EXPECT_GT(style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0) << window->metaObject()->className();
+            EXPECT_TRUE(style->titleParts() & QStyle::SC_TitleBarCloseButton) << window->metaObject()->className();
+        }
+        expectPainted(f, "kit-theme-absent-frame.png");
+        shot(box, "kit-theme-absent-box.png");
+        setCurrentTheme(QStringLiteral("Default"));
+        setCurrentTheme(missing);
+    }
+    const QStringList said = WarningLog::lines().filter(QStringLiteral("\"%1\"").arg(missing));
+    ASSERT_EQ(said.size(), 1) << qPrintable(WarningLog::lines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(said.first().contains(QLatin1String("take the theme \"Default\""))) << qPrintable(said.first());
 }
 
 } // namespace kitthemefallback_test
