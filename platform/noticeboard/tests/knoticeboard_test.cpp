@@ -72,7 +72,7 @@ private:
     QString m_uuid;
 };
 
-// Every connect text of the callers, as the Parts write them.
+// Every connect text the callers use, spelt as they spell it.
 const char *const kSignals[] = {
     // account, quit, windows
     "sig_finalQuitApp()", "sig_quitApp()", "sig_closeMainWindows()", "sig_closeMainWindowsRequest()", "sig_quitUser()",

@@ -143,7 +143,7 @@ TEST(ReportTranslate, LinksLevelsAndOptions)
     // Title rows: up to the end of the header.
     EXPECT_EQ(t.design->fixedRows(), 2);
 
-    // Everything generated goes again, save the options the Part leaves.
+    // Everything the translation generated goes again.
     krtClearTableTranslation(t.design, t.store);
     for (int r = 0; r < t.design->rowCount(); ++r) {
         EXPECT_EQ(t.mainExpr(r), QString()) << r;
