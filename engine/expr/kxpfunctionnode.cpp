@@ -270,7 +270,8 @@ int32_t CKXPDynamicCustomFunction::matchParamObj(int32_t count, IKXPNodeList *pa
         if (wanted == edtUnknown)
             continue;
         IKXPNode *node = params->items(i);
-        const uint8_t actual = node ? node->dataType() : uint8_t(edtUnknown);
+        // A field bound live is matched as its declared type, as the built-ins match it.
+        const uint8_t actual = kxpMatchType(node);
         if (node)
             node->Release();
         const int32_t m = center->matchDataType(actual, wanted);

@@ -1,14 +1,18 @@
-// Every operator and function family over fields, in each place a query or the model names an
-// expression: a where condition, a select column, an aggregate argument, an update value, an
-// order by and a model expression. SQLite computes the same over the same rows.
+// Every operator and function family over fields, and functions declared from texts, in each
+// place a query or the model names an expression: a where condition, a select column, an
+// aggregate argument, an update value, an order by and a model expression. SQLite computes the
+// same over the same rows.
 #include "ktbsqltestmodel.h"
 #include "ktbrecordinterfaces.h"
+#include "kxpengineinterfaces.h"
+#include "kxpfunctioncenterinterfaces.h"
 #include "kxpinterfaces.h"
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace ktbsqloperators_test {
@@ -425,73 +429,81 @@ QString condition(const QString &text, char type, bool sqlite)
     }
 }
 
+// The case in each place: a select column (typed by the expression), a model expression of
+// each record, a where condition, an order by, an update value and, for numbers, aggregates.
+void checkEveryPlace(OperatorModel &m, const Case &c)
+{
+    Oracle &oracle = m.oracle;
+    CKTBTable *table = m.table;
+    SCOPED_TRACE(c.engine.toStdString() + "  vs SQLite  " + c.sqlite.toStdString());
+    const TypeInfo &type = typeOf(c.type);
+    const char idAnd[] = {'I', c.type, 0};
+    const std::vector<QString> expected =
+        oracle.rows(QStringLiteral("select ID, %1 from T order by ID").arg(c.sqlite), idAnd);
+
+    // A select column, with the column typed by the expression.
+    QString failure;
+    int columnType = -1;
+    EXPECT_EQ(m.engineRows(QStringLiteral("select ID, %1 As R from T").arg(c.engine), idAnd, &failure, &columnType),
+              expected)
+        << "select column: " << failure.toStdString();
+    EXPECT_EQ(columnType, type.field) << "select column type";
+
+    // A model expression of each record.
+    std::vector<QString> model;
+    for (int i = 0; i < table->recordCount(); ++i) {
+        CKTBRecord *record = table->recordAt(i);
+        const Raised r = raised([&] {
+            IKXPData *v = record->evalExpr(c.engine);
+            EXPECT_EQ(v ? int(v->dataType()) : -1, int(type.expr)) << "model expression type";
+            model.push_back(QStringLiteral("%1|%2").arg(record->fieldAsInt64(int32_t(0))).arg(engineText(v, c.type)));
+            if (v)
+                v->Release();
+        });
+        if (!r.message.isEmpty())
+            model.push_back(r.message);
+    }
+    EXPECT_EQ(model, expected) << "model expression";
+
+    // A where condition.
+    EXPECT_EQ(m.engineRows(QStringLiteral("select ID from T where %1").arg(condition(c.engine, c.type, false)), "I"),
+              oracle.rows(QStringLiteral("select ID from T where %1 order by ID").arg(condition(c.sqlite, c.type, true)),
+                          "I"))
+        << "where";
+
+    // Order by the computed column, ties by ID.
+    EXPECT_EQ(m.engineRows(QStringLiteral("select ID, %1 As R from T order by R, ID").arg(c.engine), "I"),
+              oracle.rows(QStringLiteral("select ID from T order by coalesce(NULL, %1), ID").arg(c.sqlite), "I"))
+        << "order by";
+
+    // An update value, read back from the field of the type.
+    const QString update = QStringLiteral("update T set %1 = %2").arg(QLatin1String(type.target), c.engine);
+    EXPECT_EQ(raised([&] { releaseResult(m.sql(update.toUtf8().constData())); }).message, QString()) << "update value";
+    EXPECT_EQ(m.engineRows(QStringLiteral("select ID, %1 from T").arg(QLatin1String(type.target)), idAnd), expected)
+        << "update value";
+
+    // Aggregate arguments of the numeric results, one group per Cat.
+    if (c.type == 'I' || c.type == 'L' || c.type == 'F') {
+        const char types[] = {'S', c.type, c.type, c.type, 'F', 'I', 0};
+        std::vector<QString> grouped = m.engineRows(
+            QStringLiteral("select Cat, Sum(%1) As S, Max(%1) As M, Min(%1) As N, Average(%1) As A, Count(%1) As C "
+                           "from T group by Cat")
+                .arg(c.engine),
+            types);
+        std::sort(grouped.begin(), grouped.end());
+        std::vector<QString> want = oracle.rows(
+            QStringLiteral("select Cat, sum(%1), max(%1), min(%1), avg(%1), count(%1) from T group by Cat").arg(c.sqlite),
+            types);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(grouped, want) << "aggregate arguments";
+    }
+}
+
 TEST_F(OperatorModel, OperatorsOverBoundFields)
 {
     ASSERT_EQ(engineRows(QStringLiteral("select ID from T"), "I"), oracle.rows(QStringLiteral("select ID from T"), "I"));
-    for (const Case &c : allCases()) {
-        SCOPED_TRACE(c.engine.toStdString() + "  vs SQLite  " + c.sqlite.toStdString());
-        const TypeInfo &type = typeOf(c.type);
-        const char idAnd[] = {'I', c.type, 0};
-        const std::vector<QString> expected =
-            oracle.rows(QStringLiteral("select ID, %1 from T order by ID").arg(c.sqlite), idAnd);
-
-        // A select column, with the column typed by the expression.
-        QString failure;
-        int columnType = -1;
-        EXPECT_EQ(engineRows(QStringLiteral("select ID, %1 As R from T").arg(c.engine), idAnd, &failure, &columnType),
-                  expected)
-            << "select column: " << failure.toStdString();
-        EXPECT_EQ(columnType, type.field) << "select column type";
-
-        // A model expression of each record.
-        std::vector<QString> model;
-        for (int i = 0; i < table->recordCount(); ++i) {
-            CKTBRecord *record = table->recordAt(i);
-            const Raised r = raised([&] {
-                IKXPData *v = record->evalExpr(c.engine);
-                EXPECT_EQ(v ? int(v->dataType()) : -1, int(type.expr)) << "model expression type";
-                model.push_back(QStringLiteral("%1|%2").arg(record->fieldAsInt64(int32_t(0))).arg(engineText(v, c.type)));
-                if (v)
-                    v->Release();
-            });
-            if (!r.message.isEmpty())
-                model.push_back(r.message);
-        }
-        EXPECT_EQ(model, expected) << "model expression";
-
-        // A where condition.
-        EXPECT_EQ(engineRows(QStringLiteral("select ID from T where %1").arg(condition(c.engine, c.type, false)), "I"),
-                  oracle.rows(QStringLiteral("select ID from T where %1 order by ID").arg(condition(c.sqlite, c.type, true)),
-                              "I"))
-            << "where";
-
-        // Order by the computed column, ties by ID.
-        EXPECT_EQ(engineRows(QStringLiteral("select ID, %1 As R from T order by R, ID").arg(c.engine), "I"),
-                  oracle.rows(QStringLiteral("select ID from T order by coalesce(NULL, %1), ID").arg(c.sqlite), "I"))
-            << "order by";
-
-        // An update value, read back from the field of the type.
-        const QString update = QStringLiteral("update T set %1 = %2").arg(QLatin1String(type.target), c.engine);
-        EXPECT_EQ(raised([&] { releaseResult(sql(update.toUtf8().constData())); }).message, QString()) << "update value";
-        EXPECT_EQ(engineRows(QStringLiteral("select ID, %1 from T").arg(QLatin1String(type.target)), idAnd), expected)
-            << "update value";
-
-        // Aggregate arguments of the numeric results, one group per Cat.
-        if (c.type == 'I' || c.type == 'L' || c.type == 'F') {
-            const char types[] = {'S', c.type, c.type, c.type, 'F', 'I', 0};
-            std::vector<QString> grouped = engineRows(
-                QStringLiteral("select Cat, Sum(%1) As S, Max(%1) As M, Min(%1) As N, Average(%1) As A, Count(%1) As C "
-                               "from T group by Cat")
-                    .arg(c.engine),
-                types);
-            std::sort(grouped.begin(), grouped.end());
-            std::vector<QString> want = oracle.rows(
-                QStringLiteral("select Cat, sum(%1), max(%1), min(%1), avg(%1), count(%1) from T group by Cat").arg(c.sqlite),
-                types);
-            std::sort(want.begin(), want.end());
-            EXPECT_EQ(grouped, want) << "aggregate arguments";
-        }
-    }
+    for (const Case &c : allCases())
+        checkEveryPlace(*this, c);
     for (const auto &r : kRefused) {
         const QString text = QString::fromLatin1(r.text);
         const QString message = QString::fromLatin1(r.message);
@@ -499,6 +511,105 @@ TEST_F(OperatorModel, OperatorsOverBoundFields)
             EXPECT_EQ(raised([&] { releaseResult(sql(statement.arg(text).toUtf8().constData())); }).message, message)
                 << r.text;
         EXPECT_EQ(raised([&] { table->recordAt(3)->evalExpr(text); }).message, message) << r.text;
+    }
+}
+
+// User functions declared from texts, one per parameter type: they compute nothing, so a call
+// is null and Coalesce falls back to a field of the function's result type.
+const struct UserFunction {
+    const char *name;
+    char type;             // of the parameter and the result
+    const char *fallback;  // a field of that type
+} kUserFunctions[] = {
+    {"UsrInt", 'I', "Qty"}, {"UsrBig", 'L', "Big"}, {"UsrFlt", 'F', "Price"}, {"UsrTxt", 'S', "Cat"}, {"UsrBool", 'B', "Flag"},
+};
+
+// The arguments, each with its declared type: fields, constants and expressions over fields.
+const struct {
+    const char *text;
+    char type;
+} kUserArguments[] = {
+    {"Qty", 'I'},        {"Big", 'L'},          {"Price", 'F'},        {"Due", 'D'},        {"Cat", 'S'},
+    {"Flag", 'B'},       {"12", 'I'},           {"5000000001", 'L'},   {"0.75", 'F'},       {"'abc'", 'S'},
+    {"True", 'B'},       {"(Qty * 2 + 1)", 'I'}, {"(Big - 3)", 'L'},   {"(Price * 2)", 'F'}, {"(Cat + 'x')", 'S'},
+    {"(Qty > 5)", 'B'},
+};
+
+// Whether a value of the declared type may be passed for a parameter of the wanted type, by
+// the language's widenings: Integer to Int64 and Float, Int64 and DateTime to Float.
+bool widens(char actual, char wanted)
+{
+    if (actual == wanted)
+        return true;
+    switch (wanted) {
+    case 'L': return actual == 'I';
+    case 'F': return actual == 'I' || actual == 'L' || actual == 'D';
+    default: return false;
+    }
+}
+
+// The user functions in the model's function centre while the test runs.
+struct UserFunctionsOverBoundFields : OperatorModel {
+    IKXPFunctionCenter *center = nullptr;
+    std::vector<IKXPFunction *> functions;
+
+    void SetUp() override
+    {
+        OperatorModel::SetUp();
+        IKXPEngine *engine = model->engineObj();
+        center = engine->functionCenter();
+        for (const UserFunction &f : kUserFunctions) {
+            const int code = typeOf(f.type).expr;
+            IKXPFunction *function = engine->createDynamicFunction(QString::fromLatin1(f.name), QStringLiteral("Mine"),
+                                                                   QString::number(code), code, 0, QStringLiteral("a"));
+            center->Register(function);
+            functions.push_back(function);
+        }
+    }
+    void TearDown() override
+    {
+        for (IKXPFunction *function : functions) {
+            center->unregister(function);
+            function->Release();
+        }
+        center->Release();
+    }
+};
+
+TEST_F(UserFunctionsOverBoundFields, MatchEachArgumentByItsDeclaredType)
+{
+    for (const UserFunction &f : kUserFunctions) {
+        for (const auto &a : kUserArguments) {
+            const QString call = QStringLiteral("%1(%2)").arg(QLatin1String(f.name), QLatin1String(a.text));
+            if (widens(a.type, f.type)) {
+                // The call is null on every row: Coalesce answers the fallback, or IsNull true.
+                if (f.type == 'B')
+                    checkEveryPlace(*this, {QStringLiteral("IsNull(%1)").arg(call), QStringLiteral("1"), 'B'});
+                else
+                    checkEveryPlace(*this, {QStringLiteral("Coalesce(%1, %2)").arg(call, QLatin1String(f.fallback)),
+                                            QLatin1String(f.fallback), f.type});
+                continue;
+            }
+            SCOPED_TRACE(call.toStdString());
+            const QString message = QStringLiteral("Function [%1] parameter does not match").arg(QLatin1String(f.name));
+            // A where clause says where the failure is.
+            const struct {
+                const char *statement, *prefix;
+            } statements[] = {
+                {"select ID, %1 As R from T", ""},
+                {"select ID from T where IsNull(%1)", "Where condition valid, "},
+                {"select ID, %1 As R from T order by R, ID", ""},
+                {"update T set UF = Coalesce(%1, 0)", ""},
+                {"select Cat, Count(%1) As C from T group by Cat", ""},
+            };
+            for (const auto &st : statements) {
+                const QString text = QString::fromLatin1(st.statement).arg(call);
+                EXPECT_EQ(raised([&] { releaseResult(sql(text.toUtf8().constData())); }).message,
+                          QLatin1String(st.prefix) + message)
+                    << st.statement;
+            }
+            EXPECT_EQ(raised([&] { table->recordAt(0)->evalExpr(call); }).message, message) << "model expression";
+        }
     }
 }
 
