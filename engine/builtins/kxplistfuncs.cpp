@@ -149,11 +149,26 @@ void CKXPSubListFunc::doExecute(int32_t, IKXPNodeList *params, CKXPCustomData *r
         out->copyFrom(source, index, count);
 }
 
+namespace {
+// The better of two grades, dmtExact before dmtConvertible before dmtNone.
+int32_t betterGrade(int32_t a, int32_t b)
+{
+    if (a == dmtNone)
+        return b;
+    return b != dmtNone && b < a ? b : a;
+}
+} // namespace
+
+// The 64-bit members read their index and count as Integers, so an Integer there fits them as
+// it stands; otherwise an Integer member, which reads a 64-bit list through its Integer view,
+// would take the call by registration order and refuse every item beyond 32 bits.
 template <uint8_t Code, uint8_t IndexCode>
 int32_t CKXPSubListTFunc<Code, IndexCode>::matchParamObj(int32_t count, IKXPNodeList *params)
 {
     static const uint8_t wanted[3] = {KXPType<Code>::listCode, IndexCode, IndexCode};
-    return doMatchParams(wanted, 3, count, params);
+    static const uint8_t asRead[3] = {KXPType<Code>::listCode, edtInteger, edtInteger};
+    const int32_t grade = doMatchParams(wanted, 3, count, params);
+    return IndexCode == edtInteger ? grade : betterGrade(grade, doMatchParams(asRead, 3, count, params));
 }
 
 // ---- GetListItem -----------------------------------------------------------------------------
@@ -178,7 +193,9 @@ template <uint8_t Code, uint8_t IndexCode>
 int32_t CKXPGetListItemTFunc<Code, IndexCode>::matchParamObj(int32_t count, IKXPNodeList *params)
 {
     static const uint8_t wanted[2] = {KXPType<Code>::listCode, IndexCode};
-    return doMatchParams(wanted, 2, count, params);
+    static const uint8_t asRead[2] = {KXPType<Code>::listCode, edtInteger};
+    const int32_t grade = doMatchParams(wanted, 2, count, params);
+    return IndexCode == edtInteger ? grade : betterGrade(grade, doMatchParams(asRead, 2, count, params));
 }
 
 template <uint8_t Code, uint8_t IndexCode>

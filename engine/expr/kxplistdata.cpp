@@ -7,6 +7,8 @@
 #include "kxpexception.h"
 #include "kxpliterals.h"
 #include <algorithm>
+#include <limits>
+#include <type_traits>
 #include <typeinfo>
 
 bool isNullValueName(const QString &text)
@@ -35,6 +37,18 @@ template <class T> CompareResult exactOrder(const T &a, const T &b)
 CompareResult signOf(int r) { return r < 0 ? crLess : (r > 0 ? crGreater : crEqual); }
 
 CompareResult floatOrder(double a, double b) { return static_cast<CompareResult>(compareValue(a, b, 1e-12)); }
+
+// An Int64 or UInt64 list is matched where an Integer list is wanted; its items are read as
+// Integers there, and one that an Integer cannot hold is an overflow, not a wrapped figure.
+template <class T> int32_t integerItem(T value)
+{
+    bool fits = value <= T(std::numeric_limits<int32_t>::max());
+    if constexpr (std::is_signed<T>::value)
+        fits = fits && value >= T(std::numeric_limits<int32_t>::min());
+    if (!fits)
+        kxpError(getKXPi18nStr("The results overflow"), -1);
+    return static_cast<int32_t>(value);
+}
 
 inline quintptr pointerKey(const void *p) { return reinterpret_cast<quintptr>(p); }
 
@@ -329,6 +343,7 @@ void CKXPInt64ListData::add(const QVariant &item)
 }
 
 bool CKXPInt64ListData::contains(const QVariant &item) { return containsValue(item, item.toLongLong()); }
+int32_t CKXPInt64ListData::integerValues(int32_t index) { return integerItem(valueOrZero(index)); }
 int64_t CKXPInt64ListData::int64Values(int32_t index) { return valueOrZero(index); }
 double CKXPInt64ListData::floatValues(int32_t index) { return static_cast<double>(valueOrZero(index)); }
 QVariant CKXPInt64ListData::variantValues(int32_t index) { return QVariant(qlonglong(valueOrZero(index))); }
@@ -400,6 +415,7 @@ void CKXPUInt64ListData::add(const QVariant &item)
 }
 
 bool CKXPUInt64ListData::contains(const QVariant &item) { return containsValue(item, item.toULongLong()); }
+int32_t CKXPUInt64ListData::integerValues(int32_t index) { return integerItem(valueOrZero(index)); }
 uint64_t CKXPUInt64ListData::uint64Values(int32_t index) { return valueOrZero(index); }
 double CKXPUInt64ListData::floatValues(int32_t index) { return static_cast<double>(valueOrZero(index)); }
 QVariant CKXPUInt64ListData::variantValues(int32_t index) { return QVariant(qulonglong(valueOrZero(index))); }

@@ -167,6 +167,8 @@ public:
     uint8_t dataType() override { return edtInt64List; }
     void add(const QVariant &item) override;
     bool contains(const QVariant &item) override;
+    // The item as an Integer; an item outside the 32-bit range is refused.
+    int32_t integerValues(int32_t index) override;
     int64_t int64Values(int32_t index) override;
     double floatValues(int32_t index) override;
     QString stringValues(int32_t index) override;
@@ -190,6 +192,8 @@ public:
     uint8_t dataType() override { return edtUInt64List; }
     void add(const QVariant &item) override;
     bool contains(const QVariant &item) override;
+    // The item as an Integer; an item above the 32-bit range is refused.
+    int32_t integerValues(int32_t index) override;
     uint64_t uint64Values(int32_t index) override;
     double floatValues(int32_t index) override;
     QString stringValues(int32_t index) override;

@@ -2,6 +2,8 @@
 #include "kxpexception.h"
 #include "kxpfunctioncenter.h"
 #include "kxplistfuncs_testkit.h"
+#include "kxpparser.h"
+#include "kvnexception.h"
 #include <gtest/gtest.h>
 #include <climits>
 
@@ -100,7 +102,14 @@ TEST(KXPListFuncsTest, MatchesOperandTypes)
         {"List S refuses an integer", make<CKXPListSFuncFactory>, {S, I}, dmtNone},
         {"SubList I", make<CKXPSubListIFuncFactory>, {IL, I, I}, dmtExact},
         {"SubList two parameters", make<CKXPSubListIFuncFactory>, {IL, I}, dmtNone},
-        {"SubList Int64 wants Int64 bounds", make<CKXPSubListInt64FuncFactory>, {I64L, I, I}, dmtConvertible},
+        {"SubList Int64 takes Int64 bounds", make<CKXPSubListInt64FuncFactory>, {I64L, I64, I64}, dmtExact},
+        {"SubList Int64 takes Integer bounds as read", make<CKXPSubListInt64FuncFactory>, {I64L, I, I}, dmtExact},
+        {"SubList Int64 mixed bounds", make<CKXPSubListInt64FuncFactory>, {I64L, I, I64}, dmtConvertible},
+        {"SubList Int64 refuses Float bounds", make<CKXPSubListInt64FuncFactory>, {I64L, F, I}, dmtNone},
+        {"GetListItem Int64 Integer index", make<CKXPGetListItemInt64FuncFactory>, {I64L, I}, dmtExact},
+        {"GetListItem UInt64 Integer index", make<CKXPGetListItemUInt64FuncFactory>, {U64L, I}, dmtExact},
+        {"GetListItem UInt64 refuses Int64 index", make<CKXPGetListItemUInt64FuncFactory>, {U64L, I64}, dmtNone},
+        {"GetListItem I Integer index", make<CKXPGetListItemIFuncFactory>, {I64L, I}, dmtConvertible},
         {"GetListItem UInt64", make<CKXPGetListItemUInt64FuncFactory>, {U64L, U64}, dmtExact},
         {"GetListItem I on a float list", make<CKXPGetListItemIFuncFactory>, {FL, I}, dmtNone},
         {"RemoveListItem value", make<CKXPRemoveListItemIFuncFactory>, {IL, I}, dmtExact},
@@ -388,8 +397,11 @@ TEST(KXPListFuncsTest, EngineChoosesTheFittingMember)
         {"list", {scalar(I, 1), scalar(F, 2.5)}, FL},
         {"List", {scalar(S, "a"), list(SL, {"b"})}, SL},
         {"GetListItem", {list(I64L, {qint64(1)}), scalar(I64, 0)}, I64},
-        // Both members fit by conversion there: the earlier registered one wins.
-        {"getlistitem", {list(I64L, {qint64(1)}), scalar(I, 0)}, I},
+        // An Integer index fits the Int64 member as it is read; the Integer member would only
+        // take the list by conversion.
+        {"getlistitem", {list(I64L, {qint64(1)}), scalar(I, 0)}, I64},
+        {"GetListItem", {list(U64L, {quint64(1)}), scalar(I, 0)}, U64},
+        {"SubList", {list(I64L, {qint64(1)}), scalar(I, 0), scalar(I, 1)}, I64L},
         {"SubList", {list(DL, {1.0}), scalar(I, 0), scalar(I, 1)}, DL},
         {"RemoveListItem", {list(BL, {true}), scalar(B, true)}, BL},
         {"AbsList", {list(U64L, {quint64(1)})}, U64L},
@@ -406,6 +418,109 @@ TEST(KXPListFuncsTest, EngineChoosesTheFittingMember)
     centre->Release();
 }
 
+// The text of an expression's value: a list's items ("null" for a null one), a scalar's text,
+// a date as its day number; or the message it raised.
+QString evaluatedText(const char *text)
+{
+    CKXPParser *parser = engine()->createParserObj();
+    parser->AddRef();
+    QString out;
+    try {
+        parser->setExpression(QString::fromUtf8(text), nullptr, nullptr, nullptr, nullptr, nullptr);
+        parser->evaluate(nullptr, nullptr, nullptr);
+        CKXPCustomData *value = parser->resultObj();
+        const uint8_t type = value->dataType();
+        if (auto *list = dynamic_cast<IKXPListData *>(value)) {
+            QStringList items;
+            for (int32_t i = 0; i < list->count(); ++i)
+                items << (list->nullValues(i)           ? QStringLiteral("null")
+                          : type == edtDateTimeList ? QString::number(list->floatValues(i))
+                                                    : list->stringValues(i));
+            out = items.join(QLatin1Char(','));
+        } else {
+            out = type == edtDateTime ? QString::number(value->asFloat()) : value->asString();
+        }
+        out = QStringLiteral("%1:%2").arg(type).arg(out);
+    } catch (const KVNException &e) {
+        out = e.message();
+    }
+    parser->Release();
+    return out;
+}
+
+} // namespace
+
+// Every list function over lists of each element type, with Integer and Int64 indexes. The
+// 64-bit lists hold items beyond 32 bits; their members take Integer indexes, and where an
+// Integer member still takes such a list an item it cannot hold is refused, not wrapped.
+TEST(ListFunctionsOverInt64, EveryFunctionOverEachElementType)
+{
+    const QString noMember = QStringLiteral("Function [GetListItem] parameter does not match");
+    const QString overflow = QStringLiteral("The results overflow");
+    const struct {
+        const char *text;
+        QString expected; // "type:value" or a message
+    } cases[] = {
+        // Int64 lists (27; items 17).
+        {"GetListItem(List(5000000000, -3, Int64(7)), 0)", "17:5000000000"},
+        {"GetListItem(List(5000000000, -3, Int64(7)), 2)", "17:7"},
+        {"GetListItem(List(5000000000, -3, Int64(7)), Int64(1))", "17:-3"},
+        {"GetListItem(List(5000000000, -3, Int64(7)), 3)", "List of index values ??[3] invalid"},
+        {"GetListItem(List(Int64(4), Int64(-2)), 1)", "17:-2"},
+        {"SubList(List(5000000000, -3, Int64(7)), 1, 5)", "27:-3,7"},
+        {"SubList(List(5000000000, -3, Int64(7)), Int64(0), Int64(1))", "27:5000000000"},
+        {"SubList(List(5000000000, -3, Int64(7)), 0, Int64(2))", "27:5000000000,-3"},
+        {"AbsList(List(5000000000, -3, Int64(7)))", "27:5000000000,3,7"},
+        {"SortList(List(5000000000, -3, Int64(7)), True)", "27:-3,7,5000000000"},
+        {"IsUnique(List(5000000000, -3, Int64(7)))", "13:True"},
+        {"Distinct(List(5000000000, Int64(7), Int64(7)))", "27:5000000000,7"},
+        {"RemoveListItem(List(5000000000, -3, Int64(7)), Int64(-3))", "27:5000000000,7"},
+        {"List(List(5000000000, -3), Int64(1))", "27:5000000000,-3,1"},
+        // An Integer item or scalar beside them picks the Integer member, which reads the
+        // list as Integers: small items are read, a larger one is refused.
+        {"RemoveListItem(List(Int64(4), Int64(-2)), 4)", "20:-2"},
+        {"List(List(Int64(4), Int64(-2)), 1)", "20:4,-2,1"},
+        {"RemoveListItem(List(5000000000, -3), -3)", overflow},
+        {"List(List(-3, 5000000000), 1)", overflow},
+        // UInt64 lists (71; items 70): an Integer index fits, an Int64 one no member.
+        {"GetListItem(List(UInt64(5000000000), UInt64(3)), 0)", "70:5000000000"},
+        {"GetListItem(List(UInt64(5000000000), UInt64(3)), UInt64(1))", "70:3"},
+        {"GetListItem(List(UInt64(5000000000), UInt64(3)), Int64(1))", noMember},
+        {"SubList(List(UInt64(5000000000), UInt64(3)), 1, 1)", "71:3"},
+        {"SortList(List(UInt64(5000000000), UInt64(3)), True)", "71:3,5000000000"},
+        {"RemoveListItem(List(UInt64(5000000000), UInt64(3)), UInt64(3))", "71:5000000000"},
+        {"RemoveListItem(List(UInt64(5000000000), UInt64(3)), 3)", overflow},
+        // Integer lists (20): Integer indexes; an Int64 index fits no member.
+        {"GetListItem(List(4, -2, 7), 0)", "10:4"},
+        {"GetListItem(List(4, -2, 7), Int64(1))", noMember},
+        {"SubList(List(4, -2, 7), 1, 5)", "20:-2,7"},
+        {"RemoveListItem(List(4, -2, 7), 4)", "20:-2,7"},
+        {"AbsList(List(4, -2, 7))", "20:4,2,7"},
+        {"SortList(List(4, -2, 7), False)", "20:7,4,-2"},
+        // Float, String, Boolean and DateTime lists (21, 22, 23, 24).
+        {"GetListItem(List(2.5, -0.5), 1)", "11:-0.5"},
+        {"GetListItem(List(2.5, -0.5), Int64(1))", noMember},
+        {"SubList(List(2.5, -0.5), 0, 1)", "21:2.5"},
+        {"AbsList(List(2.5, -0.5))", "21:2.5,0.5"},
+        {"RemoveListItem(List(2.5, -0.5), 2.5)", "21:-0.5"},
+        {"GetListItem(List('b', 'a', 'b'), 1)", "12:a"},
+        {"GetListItem(List('b', 'a'), Int64(1))", noMember},
+        {"SubList(List('b', 'a', 'b'), 1, 2)", "22:a,b"},
+        {"SortList(List('b', 'a', 'b'), True)", "22:a,b,b"},
+        {"IsUnique(List('b', 'a', 'b'))", "13:False"},
+        {"GetListItem(List(True, False), 1)", "13:False"},
+        {"GetListItem(List(True, False), Int64(0))", noMember},
+        {"SubList(List(True, False), 1, 1)", "23:False"},
+        // 2024-01-01 and 2024-02-29 are days 45292 and 45351.
+        {"GetListItem(List(EncodeDate(2024, 1, 1), EncodeDate(2024, 2, 29)), 1)", "14:45351"},
+        {"GetListItem(List(EncodeDate(2024, 1, 1)), Int64(0))", noMember},
+        {"SubList(List(EncodeDate(2024, 1, 1), EncodeDate(2024, 2, 29)), 0, 1)", "24:45292"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(evaluatedText(c.text), c.expected) << c.text;
+}
+
+namespace {
 } // namespace
 
 } // namespace kxplistfuncs_test

@@ -406,9 +406,25 @@ TEST(ListData, CopyConvertsThroughOwnTypedRead)
     strings->copyFrom(static_cast<IKXPListData *>(ints.p), 0, -1);
     EXPECT_EQ(strings->asString(), QStringLiteral("'1', '', '2'"));
 
-    Held<CKXPIntegerListData> narrow(new CKXPIntegerListData);
-    EXPECT_EQ(raised([&] { narrow->copyFrom(static_cast<IKXPListData *>(i64.p), 0, -1); }),
-              QStringLiteral("Fail to implement method[integerValues]"));
+    // Into an Integer list, 64-bit items that an Integer holds; a larger one is refused.
+    const struct {
+        MakeList makeList;
+        const char *text;
+        const char *result; // or the message
+    } narrowing[] = {
+        {make<CKXPInt64ListData>(), "5, NullInt64, -2147483648, 2147483647", "5, NullInteger, -2147483648, 2147483647"},
+        {make<CKXPInt64ListData>(), "5, 2147483648", "The results overflow"},
+        {make<CKXPInt64ListData>(), "-2147483649", "The results overflow"},
+        {make<CKXPUInt64ListData>(), "7, 2147483647", "7, 2147483647"},
+        {make<CKXPUInt64ListData>(), "18446744073709551615", "The results overflow"},
+    };
+    for (const auto &c : narrowing) {
+        SCOPED_TRACE(c.text);
+        auto source = listFrom(c.makeList, QString::fromLatin1(c.text));
+        Held<CKXPIntegerListData> narrow(new CKXPIntegerListData);
+        const QString failure = raised([&] { narrow->copyFrom(static_cast<IKXPListData *>(source.p), 0, -1); });
+        EXPECT_EQ(failure == QLatin1String("<nothing raised>") ? narrow->asString() : failure, QString::fromLatin1(c.result));
+    }
 }
 
 TEST(ListData, AssignFromLists)
