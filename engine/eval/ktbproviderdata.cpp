@@ -4,8 +4,10 @@
 #include "ktbfieldinterfaces.h"
 #include "ktbmessages.h"
 #include "kxpexception.h"
-#include <cstring>
+#include <dlfcn.h>
 #include <limits>
+#include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -74,35 +76,59 @@ void CKXPProviderData::finishBinding()
     setIsAssigned(true);
 }
 
-// Both casts of an interface part depend only on the class of its object and on which part it
-// is, and so on the part's virtual table: a value keeps the offsets of the last table it met,
-// since a node is given objects of one or two classes, evaluation after evaluation.
+namespace {
+// Whether a type_info lies in the image that holds this code. That image stays loaded while a
+// value of it lives, so the type_info's address stands for its class all that time; a class of
+// another library could be unloaded, and another class's type_info met at the same address.
+bool inOwnImage(const std::type_info *type)
+{
+    static const void *const ownBase = [] {
+        static const char anchor = 0;
+        Dl_info info{};
+        return dladdr(&anchor, &info) ? info.dli_fbase : nullptr;
+    }();
+    Dl_info info{};
+    return ownBase && dladdr(type, &info) && info.dli_fbase == ownBase;
+}
+} // namespace
+
+// The two casts of an interface part are two searches of its class tree, and a value is given
+// object after object of one class (a field of each record in turn). Every object of a class
+// holds its engine object and provider parts at the same distances from its start, so the value
+// keeps these for the last such class of this library, by its type_info.
 void CKXPProviderData::setAsInterface(IUnknown *value)
 {
     if (!value) {
         setAsPointer(nullptr);
         return;
     }
-    const void *table;
-    std::memcpy(&table, static_cast<const void *>(value), sizeof table);
-    if (table != m_castTable) {
-        KInterfaceObject *object = dynamic_cast<KInterfaceObject *>(value);
-        IKTBProvider *provider = object ? dynamic_cast<IKTBProvider *>(object) : nullptr;
-        m_castTable = table;
-        m_castKind = !object ? NoObject : !provider ? NoProvider : Provider;
-        if (object)
-            m_toObject = reinterpret_cast<char *>(object) - reinterpret_cast<char *>(value);
-        if (provider)
-            m_toProvider = reinterpret_cast<char *>(provider) - reinterpret_cast<char *>(value);
+    const std::type_info *type = &typeid(*value);
+    char *top = static_cast<char *>(dynamic_cast<void *>(value));
+    KInterfaceObject *object;
+    IKTBProvider *provider;
+    if (type == m_castType) {
+        object = std::launder(reinterpret_cast<KInterfaceObject *>(top + m_objectAt));
+        provider = std::launder(reinterpret_cast<IKTBProvider *>(top + m_providerAt));
+    } else {
+        object = dynamic_cast<KInterfaceObject *>(value);
+        provider = object ? dynamic_cast<IKTBProvider *>(object) : nullptr;
+        // The address of a class refused before is only compared, never followed: a false
+        // match costs no more than the casts.
+        if (provider && type != m_refusedType) {
+            if (inOwnImage(type)) {
+                m_castType = type;
+                m_objectAt = reinterpret_cast<char *>(object) - top;
+                m_providerAt = reinterpret_cast<char *>(provider) - top;
+            } else {
+                m_refusedType = type;
+            }
+        }
     }
-    KInterfaceObject *object =
-        m_castKind == NoObject ? nullptr : reinterpret_cast<KInterfaceObject *>(reinterpret_cast<char *>(value) + m_toObject);
     if (object && object == m_object) {
         setIsAssigned(true);
         return;
     }
-    bindResolved(object, m_castKind == Provider ? reinterpret_cast<IKTBProvider *>(reinterpret_cast<char *>(value) + m_toProvider)
-                                                : nullptr);
+    bindResolved(object, provider);
     finishBinding();
 }
 

@@ -4,6 +4,7 @@
 // inner list and answers scalar reads with an aggregate of its items.
 #include "kxpdata.h"
 #include <cstddef>
+#include <typeinfo>
 
 struct IKTBProvider;
 
@@ -51,12 +52,12 @@ protected:
 private:
     KInterfaceObject *m_object = nullptr; // one reference while bound
     IKTBProvider *m_provider = nullptr;  // the provider part of m_object
-    // The casts of the last interface part given to setAsInterface, by its virtual table.
-    enum CastKind : uint8_t { NoObject, NoProvider, Provider };
-    const void *m_castTable = nullptr;
-    CastKind m_castKind = NoObject;
-    std::ptrdiff_t m_toObject = 0;
-    std::ptrdiff_t m_toProvider = 0;
+    // The last provider class of this library given to setAsInterface and where its engine
+    // object and provider parts lie from an object's start; the last other class met, not kept.
+    const std::type_info *m_castType = nullptr;
+    const std::type_info *m_refusedType = nullptr;
+    std::ptrdiff_t m_objectAt = 0;
+    std::ptrdiff_t m_providerAt = 0;
 };
 
 #define K_DECLARE_PROVIDER_DATA(Class, Base, Code)                                                 \

@@ -44,6 +44,13 @@ public:
     bool isIllegal() override { return invalid; }
 };
 
+// A provider behind another polymorphic base, so its parts lie elsewhere in its object.
+struct ProviderPadding {
+    virtual ~ProviderPadding() = default;
+    int64_t pad[3] = {1, 2, 3};
+};
+class ShiftedProvider : public ProviderPadding, public ValueProvider {};
+
 template <class T> struct Owned {
     T *p;
     Owned() : p(new T) { p->AddRef(); }
@@ -123,26 +130,58 @@ TEST(KXPProviderData, BindsEachObjectItIsGivenInTurn)
 {
     Owned<ValueProvider> first, second;
     second->integer = 9;
+    Owned<ShiftedProvider> shifted;
+    shifted->integer = 7;
     Owned<CKXPSProviderData> notAProvider;
     Owned<CKXPIProviderData> v;
     const int32_t before = first->refCount();
-    IUnknown *const parts[] = {static_cast<IKTBProvider *>(first.p), static_cast<IKXPData *>(notAProvider.p),
-                               static_cast<IKTBProvider *>(second.p), static_cast<IKTBProvider *>(first.p),
-                               nullptr, static_cast<IKXPData *>(notAProvider.p), static_cast<IKTBProvider *>(second.p)};
-    void *const bound[] = {static_cast<KInterfaceObject *>(first.p), nullptr, static_cast<KInterfaceObject *>(second.p),
-                           static_cast<KInterfaceObject *>(first.p), nullptr, nullptr,
-                           static_cast<KInterfaceObject *>(second.p)};
-    for (int i = 0; i < 7; ++i) {
-        v->clearData();
-        v->setAsInterface(parts[i]);
-        EXPECT_EQ(v->asPointer(), bound[i]) << i;
-        EXPECT_EQ(v->isNull(), bound[i] == nullptr) << i;
-        if (bound[i])
-            EXPECT_EQ(v->asInteger(), bound[i] == static_cast<KInterfaceObject *>(first.p) ? 42 : 9) << i;
-        EXPECT_EQ(first->refCount(), before + (bound[i] == static_cast<KInterfaceObject *>(first.p) ? 1 : 0)) << i;
+    auto *const f = static_cast<KInterfaceObject *>(first.p);
+    auto *const s = static_cast<KInterfaceObject *>(second.p);
+    auto *const sh = static_cast<KInterfaceObject *>(shifted.p);
+    IUnknown *const none = static_cast<IKXPData *>(notAProvider.p);
+    const struct {
+        IUnknown *part;
+        KInterfaceObject *bound;
+        bool clearFirst;
+    } steps[] = {
+        // Each after clearData: providers, a value that is none, nothing.
+        {static_cast<IKTBProvider *>(first.p), f, true},
+        {none, nullptr, true},
+        {static_cast<IKTBProvider *>(second.p), s, true},
+        {static_cast<IKTBProvider *>(first.p), f, true},
+        {nullptr, nullptr, true},
+        {none, nullptr, true},
+        {static_cast<IKTBProvider *>(second.p), s, true},
+        // Without it: one object twice by one part and by another, the next of its class, one of
+        // a class whose parts lie elsewhere, and back.
+        {static_cast<IKTBProvider *>(first.p), f, false},
+        {static_cast<IKTBProvider *>(first.p), f, false},
+        {static_cast<IUnknown *>(f), f, false},
+        {static_cast<IKTBProvider *>(second.p), s, false},
+        {static_cast<IKTBProvider *>(shifted.p), sh, false},
+        {static_cast<IUnknown *>(sh), sh, false},
+        {static_cast<IKTBProvider *>(second.p), s, false},
+        {none, nullptr, false},
+        {static_cast<IKTBProvider *>(shifted.p), sh, false},
+        {nullptr, nullptr, false},
+        {static_cast<IKTBProvider *>(first.p), f, false},
+    };
+    int i = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(i++);
+        if (step.clearFirst)
+            v->clearData();
+        v->setAsInterface(step.part);
+        EXPECT_EQ(v->asPointer(), step.bound);
+        EXPECT_EQ(v->isNull(), step.bound == nullptr);
+        if (step.bound)
+            EXPECT_EQ(v->asInteger(), step.bound == f ? 42 : step.bound == s ? 9 : 7);
+        EXPECT_EQ(first->refCount(), before + (step.bound == f ? 1 : 0));
+        EXPECT_EQ(second->refCount(), before + (step.bound == s ? 1 : 0));
+        EXPECT_EQ(shifted->refCount(), before + (step.bound == sh ? 1 : 0));
     }
     v->clearData();
-    EXPECT_EQ(second->refCount(), before);
+    EXPECT_EQ(first->refCount(), before);
 }
 
 TEST(KXPProviderData, AssignSharesProvidersOfAnyProviderType)
