@@ -306,6 +306,102 @@ void finishScan(const QByteArray &bytes, int maxDepth, XmlScan &scan, QString &r
 
 } // namespace
 
+namespace {
+
+// Calls put(from, to, code) for each run of text to copy as it is, followed by the character of
+// a wide reference (code 0 after the last run).
+template <class C, class Put> void resolveWideReferences(const C *p, const C *end, Put put)
+{
+    const C *copied = p;
+    XmlScan unused;
+    while (p < end) {
+        if (*p == C('<')) {
+            if (startsWith(p, end, "<!--"))
+                p = pastMark(p + 4, end, "-->");
+            else if (startsWith(p, end, "<![CDATA["))
+                p = pastMark(p + 9, end, "]]>");
+            else if (startsWith(p, end, "<?"))
+                p = pastMark(p + 2, end, "?>");
+            else if (startsWith(p, end, "<!"))
+                p = pastDeclaration(p, end, unused);
+            else
+                ++p;
+            continue;
+        }
+        if (*p != C('&') || end - p < 4 || p[1] != C('#')) {
+            ++p;
+            continue;
+        }
+        const bool hex = p[2] == C('x');
+        const C *q = p + (hex ? 3 : 2);
+        uint code = 0;
+        const C *digits = q;
+        for (; q < end; ++q) {
+            const uint c = uint(*q);
+            int d = -1;
+            if (c >= '0' && c <= '9')
+                d = int(c - '0');
+            else if (hex && c >= 'a' && c <= 'f')
+                d = int(c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')
+                d = int(c - 'A' + 10);
+            if (d < 0)
+                break;
+            // Past the last character the value only needs to stay past it.
+            code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + uint(d);
+        }
+        if (q < end && *q == C(';') && q > digits && code >= 0x10000 && code <= 0x10FFFF) {
+            put(copied, p, code);
+            p = copied = q + 1;
+            continue;
+        }
+        ++p;
+    }
+    put(copied, end, 0u);
+}
+
+} // namespace
+
+QString withWideCharReferencesResolved(const QString &text)
+{
+    if (!text.contains(QLatin1String("&#")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const auto *chars = reinterpret_cast<const ushort *>(text.utf16());
+    resolveWideReferences(chars, chars + text.size(), [&](const ushort *from, const ushort *to, uint code) {
+        out.append(reinterpret_cast<const QChar *>(from), int(to - from));
+        if (code) {
+            out.append(QChar(QChar::highSurrogate(code)));
+            out.append(QChar(QChar::lowSurrogate(code)));
+        }
+    });
+    return out;
+}
+
+QByteArray withWideCharReferencesResolved(const QByteArray &bytes)
+{
+    if (!bytes.contains("&#"))
+        return bytes;
+    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+                       (bytes.size() >= 2 && (bytes.at(0) == 0 || bytes.at(1) == 0));
+    if (utf16 || (!utf8Mark && charsetOf(declaredEncoding(bytes)) != XmlCharset::Utf8))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    resolveWideReferences(data, data + bytes.size(), [&](const uchar *from, const uchar *to, uint code) {
+        out.append(reinterpret_cast<const char *>(from), int(to - from));
+        if (code) {
+            const char utf8[4] = {char(0xF0 | (code >> 18)), char(0x80 | ((code >> 12) & 0x3F)),
+                                  char(0x80 | ((code >> 6) & 0x3F)), char(0x80 | (code & 0x3F))};
+            out.append(utf8, 4);
+        }
+    });
+    return out;
+}
+
 bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error, const QString &rootName)
 {
     document = QDomDocument();
@@ -314,7 +410,7 @@ bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QStri
         int line = 0;
         int column = 0;
         QString message;
-        if (!document.setContent(bytes, &message, &line, &column))
+        if (!document.setContent(withWideCharReferencesResolved(bytes), &message, &line, &column))
             reason = QStringLiteral("not well-formed XML (line %1, column %2): %3").arg(line).arg(column).arg(message);
         else if (document.documentElement().isNull())
             reason = QStringLiteral("no document element");

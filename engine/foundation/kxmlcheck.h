@@ -18,6 +18,14 @@ bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth);
 // The nesting part of checkXMLText for text already decoded.
 bool checkXMLNesting(const QString &text, QString *error, int maxDepth);
 
+// Qt's DOM parser keeps only the low 16 bits of a character reference, so a reference to a
+// character beyond the basic plane reads as another character. The text with such references in
+// content and attribute values written as the characters themselves; comments, sections,
+// instructions and the document type stay as written. Bytes are resolved only when they are
+// UTF-8 (by mark, declaration or neither); others come back unchanged.
+QString withWideCharReferencesResolved(const QString &text);
+QByteArray withWideCharReferencesResolved(const QByteArray &bytes);
+
 // checkXMLText with kXMLMaxNesting, then QDomDocument::setContent. With a root name, a document element of another
 // name is refused too. False leaves the document empty and the reason in *error.
 bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error,

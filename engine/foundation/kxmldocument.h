@@ -45,8 +45,9 @@ constexpr const char *ErrorAt = "%1，错误位置 %2";
 } // namespace KVNXMLMsg
 
 // Deepest element nesting the parser accepts; deeper input is refused rather than risking the
-// stack in the recursive writer, copy and destruction of the tree.
-constexpr int kMaxXMLNestingDepth = 1024;
+// stack in the recursive writer, copy and destruction of the tree. The same bound as the suite's
+// other XML readers (kXMLMaxNesting).
+constexpr int kMaxXMLNestingDepth = 256;
 
 struct IKVNXMLNodeAttribute : IUnknown {
     virtual bool asBoolean() = 0;

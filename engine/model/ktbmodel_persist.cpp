@@ -197,9 +197,14 @@ void CKTBModel::saveAs(const QString &path, int32_t format)
 
 void CKTBModel::loadXmlFile(const QString &path, bool flag)
 {
-    loadKeepingOnFailure(QFileInfo(path).size(), [&] {
+    std::unique_ptr<QFile> file = openForLoad(this, path);
+    loadKeepingOnFailure(file->size(), [&] {
         m_loadOption = flag;
-        CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
+        // A document the streaming reader takes is read as loadFromFile reads it: the document
+        // reader holds the whole tree, many times the file.
+        CKTBModelForms forms(this);
+        if (!loadModelStreamIfStreaming(forms, file.get(), flag))
+            CKTBModelXMLReader(flag).loadModelFromFile(path, this, false);
     });
 }
 

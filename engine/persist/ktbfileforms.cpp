@@ -10,6 +10,7 @@
 #include "ktbcontainer.h"
 #include "ktbexception.h"
 #include "ktbmodelenums.h"
+#include "ktbxmlnames.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
 #include "kzlibdevice.h"
@@ -78,7 +79,7 @@ struct LoadScope {
 void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
                     bool delayBuildParser)
 {
-    device->seek(0);
+    ktbCheckModelDocumentNames(device);
     const KVNXMLDocument document = loadKVNXMLDocument(device);
     if (document.isNull() || document.documentElement().isNull())
         throw KTBException(getKTBi18nStr(KVNMsg::InvalidConfigFile), -1);
@@ -382,7 +383,9 @@ QDomDocument readDomDocumentFromFile(const QString &path)
     return readDomDocument(&file);
 }
 
-KVNXMLDocument readKVNXMLDocument(QIODevice *device)
+namespace {
+
+KVNXMLDocument readKVNXMLDocumentOf(QIODevice *device, bool modelDocument)
 {
     if (!device)
         return KVNXMLDocument();
@@ -394,17 +397,26 @@ KVNXMLDocument readKVNXMLDocument(QIODevice *device)
         owned = holdWhole(expansion.get());
     }
     QIODevice *source = owned ? owned.get() : device;
+    if (modelDocument)
+        ktbCheckModelDocumentNames(source);
     source->seek(0);
     return loadKVNXMLDocument(source);
 }
 
-KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path)
+KVNXMLDocument readKVNXMLDocumentFromFileOf(const QString &path, bool modelDocument)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return KVNXMLDocument();
-    return readKVNXMLDocument(&file);
+    return readKVNXMLDocumentOf(&file, modelDocument);
 }
+
+} // namespace
+
+KVNXMLDocument readKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, false); }
+KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path) { return readKVNXMLDocumentFromFileOf(path, false); }
+KVNXMLDocument readModelKVNXMLDocument(QIODevice *device) { return readKVNXMLDocumentOf(device, true); }
+KVNXMLDocument readModelKVNXMLDocumentFromFile(const QString &path) { return readKVNXMLDocumentFromFileOf(path, true); }
 
 bool saveDomDocument(const QDomDocument &document, const QString &path)
 {
@@ -535,6 +547,29 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
     if (expansion)
         scanExpansion(expansion);
     readDocumentThrough(device, [&](QIODevice *d) { loadDocumentOf(handler, d, -1, delayBuildParser); });
+}
+
+bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf)
+{
+    LoadScope scope{handler, nullptr, nullptr};
+    QIODevice *plain = nullptr;
+    KInflateDevice *expansion = nullptr;
+    if (unpackEncipheredStream(device, plain)) {
+        scope.plain.reset(plain);
+        expansion = static_cast<KInflateDevice *>(plain);
+        device = plain;
+    }
+    device->seek(0);
+    int kind = 0;
+    if (checkModelStreamHeader(device, kind))
+        return false;
+    requireDocument(device, expansion);
+    const KTBDocumentRoot root = judgeDocumentRoot(device, expansion);
+    if (simpleDataIntf || handler.forceDocumentReader() || evaluateVersion(root.version) <= ktbFormatVersions().v2_3_8)
+        return false;
+    scope.begin();
+    readDocumentThrough(device, [&](QIODevice *d) { handler.loadStreaming(d, -1, false); });
+    return true;
 }
 
 void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int mode,

@@ -35,6 +35,9 @@ QDomDocument readDomDocument(QIODevice *device);
 QDomDocument readDomDocumentFromFile(const QString &path);
 KVNXMLDocument readKVNXMLDocument(QIODevice *device);
 KVNXMLDocument readKVNXMLDocumentFromFile(const QString &path);
+// The same for a model document: its element names are checked first (ktbCheckModelDocumentNames).
+KVNXMLDocument readModelKVNXMLDocument(QIODevice *device);
+KVNXMLDocument readModelKVNXMLDocumentFromFile(const QString &path);
 bool saveDomDocument(const QDomDocument &document, const QString &path);
 
 // The root element of a text document, which decides its form: its qualified name and its
@@ -93,6 +96,10 @@ void loadModelStream(IKTBModelFormHandler &handler, QIODevice *device, bool simp
 // Loads into the given mode.
 void loadModelStreamInMode(IKTBModelFormHandler &handler, QIODevice *device, int mode,
                            bool delayBuildParser);
+// A text model document that the streaming reader takes (not simple-data, not forced to the
+// document reader, of a version past the document reader's) read by it; a document whose root is
+// another's is refused. False, with nothing read, for whatever is left to the document reader.
+bool loadModelStreamIfStreaming(IKTBModelFormHandler &handler, QIODevice *device, bool simpleDataIntf);
 void loadModelFile(IKTBModelFormHandler &handler, const QString &path, bool simpleDataIntf,
                    bool delayBuildParser);
 void loadModelFileInMode(IKTBModelFormHandler &handler, const QString &path, int mode,

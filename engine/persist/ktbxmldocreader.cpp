@@ -560,7 +560,7 @@ KVNXMLNode rootOfFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         failWith(KTBModelMsg::FileNotExist, path);
-    const KVNXMLDocument document = readKVNXMLDocumentFromFile(path);
+    const KVNXMLDocument document = readModelKVNXMLDocumentFromFile(path);
     const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
     if (root.isNull())
         fail(KTBXmlDocMsg::InvalidFile);
@@ -814,7 +814,7 @@ void CKTBModelXMLReader::loadModelFromDevice(QIODevice *device, CKTBModel *model
     if (!model)
         return;
     m_logFileExists = false;
-    const KVNXMLDocument document = device ? readKVNXMLDocument(device) : KVNXMLDocument();
+    const KVNXMLDocument document = device ? readModelKVNXMLDocument(device) : KVNXMLDocument();
     const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
     if (root.isNull())
         fail(KTBXmlDocMsg::InvalidFile);

@@ -3,6 +3,10 @@
 // element and attribute names, value texts, the defaults below which a property is left out,
 // and the line-break rewrites each writer applies to some texts.
 #include <QString>
+#include <QStringView>
+#include <vector>
+
+class QIODevice;
 
 // "a:" names are scalar properties (child elements holding the value), "c:" collections and
 // "o:" objects; the handful of unprefixed names are roots and XML attributes.
@@ -157,3 +161,58 @@ bool ktbXmlReadBool(const QString &text);
 QString ktbXmlLocalName(const QString &qualifiedName);
 // Enumeration names: the model separates them with carriage returns, the text forms with "|".
 QString ktbXmlEnumNamesText(const QString &names);
+
+// Where an element stands in a model document, as far as its name is judged: the levels whose
+// children the vocabulary fixes; the databases and tables collections, whose other children the
+// readers pass by; the model level, which passes by elements it does not know (Stray) as long as
+// it holds the databases; and free content (texts, records, what is passed by), which nobody
+// judges by name.
+enum class KTBXmlLevel : unsigned char {
+    Free,
+    Document,
+    Model,
+    Stray,
+    Databases,
+    Database,
+    Tables,
+    Table,
+    TableSchema,
+    FieldSchemas,
+    FieldSchema,
+    Definitions,
+    Definition,
+    Unknown,
+};
+
+// The level of an element by its parent's level and its name (the prefix and letter case do not
+// count, as some readers match local names); Unknown where the parent's children are fixed and
+// the name is none of them.
+KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
+
+// Follows the elements of a model document as they open and close and refuses, as an invalid
+// model document naming the element and its line: nesting deeper than kMaxXMLNestingDepth, an
+// element the vocabulary does not know where the children are fixed, and (at finish) stray
+// elements at the model level of a document without databases.
+class KTBXmlNameCheck {
+public:
+    void reset();
+    void open(QStringView qualifiedName, qint64 line, qint64 column);
+    void close()
+    {
+        if (m_depth > 0)
+            --m_depth;
+    }
+    void finish() const;
+    int depth() const { return m_depth; }
+
+private:
+    std::vector<KTBXmlLevel> m_levels{KTBXmlLevel::Document};
+    int m_depth = 0;
+    bool m_databases = false;
+    QString m_stray; // the first stray element of the model level, with its place
+};
+
+// The names of a text model document checked in one pass of the stream reader before a document
+// model is built of it. A document the stream reader cannot read is left to the parser, whose
+// message says where. The device is sought back to its start.
+void ktbCheckModelDocumentNames(QIODevice *device);

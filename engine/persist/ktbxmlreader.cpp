@@ -132,11 +132,13 @@ public:
             m_reader.setDevice(m_device);
         m_reader.setNamespaceProcessing(false);
         m_depth = 0;
+        m_names.reset();
         next(); // the root start tag
     }
     // Advances to the next start or end tag; false at the end of the document. The whole
-    // document must be well formed (one root, closed, nothing after it) and its elements nest
-    // at most kMaxXMLNestingDepth deep, as the document reader's parser demands.
+    // document must be well formed (one root, closed, nothing after it), its elements nest
+    // at most kMaxXMLNestingDepth deep, as the document reader's parser demands, and bear names
+    // the vocabulary knows where it fixes them (KTBXmlNameCheck).
     bool next()
     {
         while (!m_reader.atEnd()) {
@@ -225,6 +227,8 @@ public:
                 return;
         fail();
     }
+    // Refuses stray elements of the model level when no databases stood there.
+    void refuseStrays() const { m_names.finish(); }
     // While on, a table's data met by next() is stepped over (seen as an empty element).
     void setSkipData(bool on) { m_skipData = on && m_feeding && !m_dtd; }
     // True when some data was stepped over since the last restart.
@@ -253,7 +257,8 @@ private:
                 opened();
                 break;
             case QXmlStreamReader::EndElement:
-                if (--m_depth < depth) {
+                closed();
+                if (m_depth < depth) {
                     cacheNames();
                     return;
                 }
@@ -470,11 +475,15 @@ private:
     }
     void opened()
     {
-        if (++m_depth > kMaxXMLNestingDepth)
-            fail(QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxXMLNestingDepth));
+        m_names.open(m_reader.qualifiedName(), m_reader.lineNumber(), m_reader.columnNumber());
+        ++m_depth;
     }
     // The end tag of an element whose start was counted.
-    void closed() { --m_depth; }
+    void closed()
+    {
+        --m_depth;
+        m_names.close();
+    }
     [[noreturn]] void fail() { fail(m_reader.errorString()); }
     [[noreturn]] void fail(const QString &reason)
     {
@@ -485,6 +494,7 @@ private:
         throw KTBException(fill(kBadDocument, where), -1);
     }
     int m_depth = 0;
+    KTBXmlNameCheck m_names;
 
     QIODevice *m_device;
     QXmlStreamReader m_reader;
@@ -756,7 +766,9 @@ void Reader::body()
     if (below(v.v1_1_7))
         m_model->setName(QStringLiteral("Model"));
 
-    if (!(c.isStart() && c.is(Databases)) && !c.seek(Databases))
+    const bool databases = (c.isStart() && c.is(Databases)) || c.seek(Databases);
+    c.refuseStrays();
+    if (!databases)
         return;
     c.next();
     while (c.isStart()) {
@@ -809,6 +821,12 @@ void Reader::database(CKTBDatabase *db)
     bool more = true;
     if (c.isStart() && c.is(tablesName)) {
         more = c.next();
+        // Elements of other names before the first table are passed by, as the document reader
+        // passes them, instead of ending the tables.
+        while (more && c.isStart() && !c.is(Table)) {
+            c.skipElement();
+            more = c.next();
+        }
         while (more && c.isStart() && c.is(Table)) {
             CKTBTables *tables = db->tableList();
             const int kind = plainInt(c.attribute(TableKindAttr));

@@ -33,6 +33,10 @@ KVNXML_EXPORT QByteArray readCheckedXMLFile(const QString &fileName, QString *er
 KVNXML_EXPORT bool checkXMLText(const QByteArray &bytes, QString *error, int maxDepth = 256);
 // The nesting part of checkXMLText for text already decoded.
 KVNXML_EXPORT bool checkXMLNesting(const QString &text, QString *error, int maxDepth = 256);
+// The text with character references beyond the basic plane (which the DOM parser reads as other
+// characters) written as the characters themselves; bytes only when they are UTF-8.
+KVNXML_EXPORT QString withWideCharReferencesResolved(const QString &text);
+KVNXML_EXPORT QByteArray withWideCharReferencesResolved(const QByteArray &bytes);
 // checkXMLText, then the DOM parser; with a root name, another document element is refused too.
 // False leaves the document empty and the reason (in English) in *error.
 KVNXML_EXPORT bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error,

@@ -84,7 +84,7 @@ TEST(KXMLParser, MalformedInputRaisesWithThePosition)
         {"<?xml version=\"1.0\"?></xml>", "XML标识符不匹配，错误位置 21"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "this is not an not know encoding xml file"},
         {"<?xml version='1.0' encoding='GBK'?><a/>", "this is not an not know encoding xml file"},
-        {QByteArray("<a>").repeated(kMaxXMLNestingDepth + 1), "XML节点嵌套层次过深，错误位置 3072"},
+        {QByteArray("<a>").repeated(kMaxXMLNestingDepth + 1), "XML节点嵌套层次过深，错误位置 768"},
     };
     for (const auto &c : cases) {
         auto doc = newDocument();

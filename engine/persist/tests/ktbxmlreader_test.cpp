@@ -412,10 +412,10 @@ TEST(XmlReader, DocumentsThatAreNotWholeAreRefused)
         {"closed too early", head + "<o:Database><a:Name>D</a:Name></c:Databases></KTBModel>", "Opening and ending tag mismatch"},
         {"nested a million deep", head + QByteArray("<x>").repeated(1000000) + QByteArray("</x>").repeated(1000000) +
                                       "</c:Databases></KTBModel>",
-         "nested more than 1024 levels"},
+         "nested more than 256 levels"},
         {"deep inside a text", doc("2.5.12", "<a:Remark>" + QByteArray("<b>").repeated(2000) + QByteArray("</b>").repeated(2000) +
                                                  "</a:Remark>"),
-         "nested more than 1024 levels"},
+         "nested more than 256 levels"},
         {"records never closed", whole.left(whole.indexOf("</o:Record>")), "Premature end of document"},
         {"garbage after the model", whole + "garbage", "Extra content at end of document"},
         {"a second model", whole + "<KTBModel/>", "Extra content at end of document"},

@@ -617,7 +617,7 @@ void CKRTReportBuilder::loadFromFile(const QString &path)
         texts.clear();
         cells.clear();
         document = QDomDocument();
-        if (!document.setContent(stream.data()) || document.documentElement().isNull())
+        if (!document.setContent(withWideCharReferencesResolved(stream.data())) || document.documentElement().isNull())
             raiseBadBundle();
     }
     // The file's text is read; what the objects are built from is kept apart.
@@ -646,7 +646,7 @@ void CKRTReportBuilder::setXMLString(const QString &text)
     if (text.isEmpty())
         return;
     QDomDocument document;
-    if (!checkXMLNesting(text, nullptr) || !document.setContent(text) || !isBundleRoot(document.documentElement()))
+    if (!checkXMLNesting(text, nullptr) || !document.setContent(withWideCharReferencesResolved(text)) || !isBundleRoot(document.documentElement()))
         raiseBadBundle();
     LoadedReport loaded = readRoots(document.documentElement());
     m_dataStore = loaded.store;

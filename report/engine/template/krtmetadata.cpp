@@ -174,7 +174,7 @@ QDomDocument krtParseTemplateDocument(const QByteArray &bytes)
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(bytes, &error, &line, &column) || doc.documentElement().isNull())
+    if (!doc.setContent(withWideCharReferencesResolved(bytes), &error, &line, &column) || doc.documentElement().isNull())
         krtError(krtconst::message(kMdBadDocument).arg(line).arg(column).arg(error), -1);
     if (doc.documentElement().tagName() != kMdReport)
         krtError(krtconst::message(kMdNotTemplate).arg(doc.documentElement().tagName()), -1);

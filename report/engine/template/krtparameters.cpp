@@ -168,7 +168,7 @@ void CKRTParameters::setXML(const QString &text)
     QDomDocument document;
     QString error;
     // The document parser recurses per level: nesting is checked before it builds anything.
-    if (!checkXMLNesting(text, &error) || !document.setContent(text, &error) || document.documentElement().isNull())
+    if (!checkXMLNesting(text, &error) || !document.setContent(withWideCharReferencesResolved(text), &error) || document.documentElement().isNull())
         krtErrorFmt(QString::fromUtf8(kParamBadXML), error);
     loadFromXMLNode(document.documentElement());
 }

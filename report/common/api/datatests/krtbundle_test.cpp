@@ -528,4 +528,32 @@ TEST_F(ForeignRootRefused, ADocumentThatIsNoBundleIsRefused)
     }
 }
 
+// A template named with characters of CJK Extension B, written as themselves and as character
+// references (hexadecimal and decimal): the bundle text gives every character back.
+class SetXmlBeyondBasicPlane : public KrtBundle {};
+
+TEST_F(SetXmlBeyondBasicPlane, ABundleKeepsEveryCharacter)
+{
+    const QString name = QString::fromUcs4(U"\U00020000\u4EF7\U00020BB7\u683C\U0002A6D6");
+    KRTMetaData report = newTemplate();
+    report.setName(name);
+    CKRTReportBuilder builder;
+    builder.setMetaData(report);
+    const QString text = builder.xmlString();
+    ASSERT_TRUE(text.contains(name));
+    QString hex = text, dec = text;
+    for (const char32_t code : {U'\U00020000', U'\U00020BB7', U'\U0002A6D6'}) {
+        const QString c = QString::fromUcs4(&code, 1);
+        hex.replace(c, QStringLiteral("&#x%1;").arg(uint(code), 0, 16));
+        dec.replace(c, QStringLiteral("&#%1;").arg(uint(code)));
+    }
+    // 0x20BB7 = 2 * 65536 + 2999.
+    ASSERT_TRUE(dec.contains(QStringLiteral("&#134071;")));
+    for (const QString &spelt : {text, hex, dec}) {
+        CKRTReportBuilder loaded;
+        loaded.setXMLString(spelt);
+        EXPECT_EQ(loaded.metaData().name(), name) << qPrintable(spelt.left(300));
+    }
+}
+
 } // namespace krtbundle_test
