@@ -1,6 +1,7 @@
 // What the readers of outside XML cost at 20 MB and 200 MB: the report template, the report
 // bundle (plain, the template inside it), the result-page container, the unit settings (also just
-// below their 8 MB cap) and an XML fee file read by the model engine, each loaded in a fresh child
+// below their 8 MB cap), an XML fee file read by the model engine and the same model XML through
+// the model's XML file entry (loadXmlFile), each loaded in a fresh child
 // process (time and peak resident growth over the child's start, "peak_MB", and that peak over the
 // file's size, "x_size"), beside a bare stream-reader pass over the same text. The child's answer
 // (cells, configurations, fee lines read) is checked against what the file was made to hold.
@@ -18,6 +19,7 @@
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
 #include "ktb/ktbtypes.h"
+#include "ktbmodelinterfaces.h"
 #include "kuvmgr.h"
 #include "kxpengine/kxpengine.h"
 #include <QBuffer>
@@ -326,6 +328,27 @@ void BM_fee(benchmark::State &state)
         "lines " + QByteArray::number(lines));
 }
 
+// The fee file's model XML through the model's XML file entry, which programs reach through the
+// model's persistence interface.
+void BM_modelxml(benchmark::State &state)
+{
+    const QString path = fileOf("fee", int(state.range(0)));
+    const int lines = madeCountOf("fee", int(state.range(0)));
+    reportChecked(
+        state, path,
+        [&] {
+            KTBModel model = ktbEngine().createModel(true, KXPEngine());
+            void *out = nullptr;
+            if (model.intf()->QueryInterface(IID_IKTBModelPersistent, &out) != S_OK)
+                return QByteArray("no persistence interface");
+            auto *persistent = static_cast<IKTBModelPersistent *>(out);
+            persistent->loadXmlFile(path, false);
+            persistent->Release();
+            return "lines " + QByteArray::number(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary")).recordCount());
+        },
+        "lines " + QByteArray::number(lines));
+}
+
 void BM_stream(benchmark::State &state, const char *reader)
 {
     const QString path = fileOf(reader, int(state.range(0)));
@@ -360,6 +383,7 @@ BENCHMARK(BM_stream_settings)->Name("qxmlstream:settings_below_cap")->Arg(7)->Un
 KRB_READER(BM_bundle, "engine:bundle");
 KRB_READER(BM_stream_bundle, "qxmlstream:bundle");
 KRB_READER(BM_fee, "engine:fee");
+KRB_READER(BM_modelxml, "engine:modelxml_loadXmlFile");
 KRB_READER(BM_stream_fee, "qxmlstream:fee");
 
 } // namespace

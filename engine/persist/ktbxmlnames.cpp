@@ -169,23 +169,25 @@ void KTBXmlNameCheck::reset()
     m_stray.clear();
 }
 
-void KTBXmlNameCheck::open(QStringView qualifiedName, qint64 line, qint64 column)
+void KTBXmlNameCheck::open(const QXmlStreamReader &reader)
 {
+    const auto place = [&reader](const QString &reason) {
+        return ktbxnPlace(reason, reader.lineNumber(), reader.columnNumber());
+    };
     if (m_depth >= kMaxXMLNestingDepth)
-        ktbxnRefuse(ktbxnPlace(QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxXMLNestingDepth),
-                               line, column));
+        ktbxnRefuse(place(QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxXMLNestingDepth)));
     const KTBXmlLevel parent = m_levels[size_t(m_depth)];
     // Records and texts are most of a document: their content costs no name comparison.
-    const KTBXmlLevel level = parent == KTBXmlLevel::Free ? KTBXmlLevel::Free : ktbXmlChildLevel(parent, qualifiedName);
+    const KTBXmlLevel level =
+        parent == KTBXmlLevel::Free ? KTBXmlLevel::Free : ktbXmlChildLevel(parent, reader.qualifiedName());
     if (level == KTBXmlLevel::Unknown)
-        ktbxnRefuse(ktbxnPlace(QStringLiteral("unknown element \"%1\"").arg(qualifiedName.toString()), line, column));
+        ktbxnRefuse(place(QStringLiteral("unknown element \"%1\"").arg(reader.qualifiedName().toString())));
     if (parent == KTBXmlLevel::Model) {
         if (level == KTBXmlLevel::Databases)
             m_databases = true;
         else if (level == KTBXmlLevel::Stray && m_stray.isEmpty())
-            m_stray = ktbxnPlace(QStringLiteral("unknown element \"%1\" in a model without databases")
-                                     .arg(qualifiedName.toString()),
-                                 line, column);
+            m_stray = place(QStringLiteral("unknown element \"%1\" in a model without databases")
+                                .arg(reader.qualifiedName().toString()));
     }
     ++m_depth;
     if (m_levels.size() <= size_t(m_depth))
@@ -211,7 +213,7 @@ void ktbCheckModelDocumentNames(QIODevice *device)
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement)
-            check.open(reader.qualifiedName(), reader.lineNumber(), reader.columnNumber());
+            check.open(reader);
         else if (token == QXmlStreamReader::EndElement)
             check.close();
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QIODevice;
+class QXmlStreamReader;
 
 // "a:" names are scalar properties (child elements holding the value), "c:" collections and
 // "o:" objects; the handful of unprefixed names are roots and XML attributes.
@@ -196,7 +197,8 @@ KTBXmlLevel ktbXmlChildLevel(KTBXmlLevel parent, QStringView qualifiedName);
 class KTBXmlNameCheck {
 public:
     void reset();
-    void open(QStringView qualifiedName, qint64 line, qint64 column);
+    // The reader stands on the element's start tag; its place is read only for a refusal.
+    void open(const QXmlStreamReader &reader);
     void close()
     {
         if (m_depth > 0)

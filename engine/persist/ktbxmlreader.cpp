@@ -475,7 +475,7 @@ private:
     }
     void opened()
     {
-        m_names.open(m_reader.qualifiedName(), m_reader.lineNumber(), m_reader.columnNumber());
+        m_names.open(m_reader);
         ++m_depth;
     }
     // The end tag of an element whose start was counted.

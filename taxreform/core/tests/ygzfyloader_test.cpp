@@ -380,4 +380,28 @@ TEST_F(ReaderMemoryBound, AFeeFileAboveTheCapIsRefusedBeforeItIsRead)
     }
 }
 
+// A fee file whose model holds only elements the model format does not know is no fee file: a
+// thousand levels of them, or a few, are refused as every model reader refuses them.
+TEST(ModelFileUnknownElements, AFeeFileOfUnknownElementsIsNotLoaded)
+{
+    ktaxreform::ApplicationFolder app(false);
+    ASSERT_TRUE(app.isValid()) << qPrintable(app.error());
+    YGZProject::setApplicationFolder(app.path());
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<KTBModel DataFormatVersion=\"2.5.12\">\r\n";
+    const QByteArray cases[] = {
+        head + QByteArray("<x>").repeated(1000) + QByteArray("</x>").repeated(1000) + "\r\n</KTBModel>\r\n",
+        head + QByteArray("<x>").repeated(10) + QByteArray("</x>").repeated(10) + "\r\n</KTBModel>\r\n",
+    };
+    const QString path = app.path() + QStringLiteral("/unknown.FY");
+    for (const QByteArray &text : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        KTBModel fee;
+        EXPECT_FALSE(loadFeeModelFile(fee, path)) << text.size();
+    }
+    YGZProject::setApplicationFolder(QString());
+}
+
 } // namespace ygzfyloader_test
