@@ -51,6 +51,82 @@ inline bool requireNear(const char *what, double engine, double peer, const char
     return require(std::abs(engine - peer) <= 1e-9 * std::max(1.0, std::abs(peer)), text);
 }
 
+// A digest of what one side computed (FNV-1a over the values fed in), so that both sides of a
+// case can be compared once, outside the timing.
+class Digest {
+public:
+    Digest &bytes(const void *data, size_t size)
+    {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i)
+            m_hash = (m_hash ^ p[i]) * 1099511628211ull;
+        m_count += size;
+        return *this;
+    }
+    Digest &text(const std::string &value) { return number(double(value.size())).bytes(value.data(), value.size()); }
+    // Figures are fed rounded to nine significant digits, so that sums taken in another order agree.
+    Digest &number(double value)
+    {
+        char text[40];
+        const int n = std::snprintf(text, sizeof text, "%.9g;", value == 0 ? 0.0 : value);
+        return bytes(text, size_t(n));
+    }
+    Digest &integer(long long value) { return bytes(&value, sizeof value); }
+    unsigned long long value() const { return m_hash; }
+    std::string hex() const
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, "%016llx/%llu", static_cast<unsigned long long>(m_hash),
+                      static_cast<unsigned long long>(m_count));
+        return text;
+    }
+
+private:
+    unsigned long long m_hash = 14695981039346656037ull;
+    unsigned long long m_count = 0;
+};
+
+// Rows whose order differs between the sides: the sum of each row's digest and their count.
+class Bag {
+public:
+    void add(const Digest &row) { m_sum += row.value(), ++m_count; }
+    void into(Digest &digest) const { digest.integer(static_cast<long long>(m_sum)).integer(m_count); }
+
+private:
+    unsigned long long m_sum = 0;
+    long long m_count = 0;
+};
+
+// What each side of a case computed ("<side>:<case>" -> its digest or figure), kept by agree()
+// and compared by main() once every run is over: every side must match the engine's.
+inline std::map<std::string, std::map<std::string, std::string>> &results()
+{
+    static std::map<std::string, std::map<std::string, std::string>> byCase;
+    return byCase;
+}
+
+inline void agree(const std::string &side, const std::string &caseName, const std::string &result)
+{
+    results()[caseName][side] = result;
+}
+
+inline void compareResults()
+{
+    for (const auto &entry : results()) {
+        const auto engine = entry.second.find("engine");
+        for (const auto &side : entry.second)
+            if (engine != entry.second.end() && side.first != "engine")
+                require(side.second == engine->second, entry.first + ": engine " + engine->second + ", " + side.first +
+                                                           " " + side.second);
+        if (engine == entry.second.end() && entry.second.size() > 1) {
+            const auto &first = *entry.second.begin();
+            for (const auto &side : entry.second)
+                require(side.second == first.second, entry.first + ": " + first.first + " " + first.second + ", " +
+                                                         side.first + " " + side.second);
+        }
+    }
+}
+
 // The peer run "<peer>:<peerCase>" also stands beside "engine:<engineCase>".
 inline std::vector<std::pair<std::string, std::string>> &sharedPeers()
 {
@@ -182,6 +258,7 @@ inline int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printRatios(reporter);
+    compareResults();
     for (const std::string &error : reporter.errors)
         std::fprintf(stderr, "check failed: %s\n", error.c_str());
     return checkFailed() || !reporter.errors.empty() ? 1 : 0;

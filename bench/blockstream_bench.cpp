@@ -5,6 +5,7 @@
 #include "kmemorystream.h"
 #include <QByteArray>
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 namespace {
 
@@ -21,15 +22,39 @@ const QByteArray &piece()
     return bytes;
 }
 
+// The bytes a side holds after its last write, read back in pieces.
+template <typename Read>
+std::string digestOf(qint64 size, Read read)
+{
+    benchratio::Digest digest;
+    QByteArray buffer(int(kPiece), Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = read(buffer.data(), std::min(kPiece, size - done));
+        if (n <= 0)
+            break;
+        digest.bytes(buffer.constData(), size_t(n));
+        done += n;
+    }
+    return digest.hex();
+}
+
 void engineWrite(benchmark::State &state)
 {
     const qint64 total = state.range(0) * 1024 * 1024;
     const QByteArray &data = piece();
+    qint64 runs = 0;
     for (auto _ : state) {
         KBlockMemoryStream stream(QIODevice::ReadWrite);
         for (qint64 done = 0; done < total; done += kPiece)
             stream.write(data.constData(), std::min(kPiece, total - done));
         benchmark::DoNotOptimize(stream.size());
+        if (++runs == state.max_iterations) {
+            state.PauseTiming();
+            stream.seek(0);
+            benchratio::agree("engine", "write/" + std::to_string(state.range(0)),
+                              digestOf(stream.size(), [&](char *to, qint64 n) { return stream.read(to, n); }));
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(state.iterations() * total);
 }
@@ -38,11 +63,23 @@ void byteArrayWrite(benchmark::State &state)
 {
     const qint64 total = state.range(0) * 1024 * 1024;
     const QByteArray &data = piece();
+    qint64 runs = 0;
     for (auto _ : state) {
         QByteArray array;
         for (qint64 done = 0; done < total; done += kPiece)
             array.append(data.constData(), int(std::min(kPiece, total - done)));
         benchmark::DoNotOptimize(array.size());
+        if (++runs == state.max_iterations) {
+            state.PauseTiming();
+            qint64 at = 0;
+            benchratio::agree("qbytearray", "write/" + std::to_string(state.range(0)),
+                              digestOf(array.size(), [&](char *to, qint64 n) {
+                                  std::memcpy(to, array.constData() + at, size_t(n));
+                                  at += n;
+                                  return n;
+                              }));
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(state.iterations() * total);
 }

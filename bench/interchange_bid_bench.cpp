@@ -2,6 +2,8 @@
 // (KTB_INTERCHANGE_BID_BENCH_BILLS changes the count), and gExportKTBToXML of the folder it
 // writes, through the library as the pricing-file library loads it; beside the engine loading
 // the 21 model files. The peak memory of each call, measured in a child process, is reported.
+// Outside the timing the bills of the models written, of the models the peer loads and of the
+// document exported are each compared with the bills the bid was written with.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "ktbengineutils.h"
@@ -11,11 +13,14 @@
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <map>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +38,102 @@ const int kUnitWorks = 20;
 
 using DoXMLFileToKTB = int32_t (*)(const char *, const char *);
 using ExportKTBToXML = int32_t (*)(const char *, const char *, const char *, const char *);
+
+const char *const kBillNames[] = {"平整场地", "挖一般土方", "回填方", "现浇混凝土基础", "砌块墙", "钢筋制作安装"};
+
+double billQty(int k) { return 1 + (k % 997) * 1.25; }
+double billPrice(int k) { return 10 + (k % 113) * 0.37; }
+
+// One bill as both sides hold it: code, name, unit, quantity and price, and its norms' codes and
+// quantities; the bills of a bid go into a bag, as the sides keep their unit works apart in
+// another order.
+benchratio::Digest billDigest(const QString &code, const QString &name, const QString &unit, double qty, double price,
+                              const std::vector<std::pair<QString, double>> &norms)
+{
+    benchratio::Digest d;
+    d.text(code.toStdString()).text(name.toStdString()).text(unit.toStdString()).number(qty).number(price);
+    d.integer(static_cast<long long>(norms.size()));
+    for (const auto &norm : norms)
+        d.text(norm.first.toStdString()).number(norm.second);
+    return d;
+}
+
+std::string bagText(const benchratio::Bag &bag)
+{
+    benchratio::Digest d;
+    bag.into(d);
+    return d.hex();
+}
+
+// The bills of the models as loaded: each model's Bill table and the Norm rows under each bill.
+void addModelBills(IKTBModel *model, benchratio::Bag &bag)
+{
+    KTBTablePtr bills, norms;
+    for (int d = 0; d < model->databaseCount() && !bills; ++d) {
+        KTBDatabasePtr database = adoptIntf(model->databases(d));
+        bills = ktbf::tableByName(database.get(), QStringLiteral("Bill"));
+        norms = ktbf::tableByName(database.get(), QStringLiteral("Norm"));
+    }
+    if (!bills)
+        return;
+    std::map<QString, std::vector<std::pair<QString, double>>> normsOf; // bill code
+    for (int i = 0; norms && i < norms->recordCount(); ++i) {
+        KTBRecordPtr norm = ktbf::recordAt(norms.get(), i);
+        KTBRecordPtr bill = ktbf::masterRecordOf(ktbf::fieldByName(norm.get(), QStringLiteral("BillID")).get());
+        normsOf[bill ? ktbf::fieldByName(bill.get(), QStringLiteral("Code"))->asString() : QString()].emplace_back(
+            ktbf::fieldByName(norm.get(), QStringLiteral("Code"))->asString(),
+            ktbf::fieldByName(norm.get(), QStringLiteral("Qty"))->asFloat());
+    }
+    for (int i = 0; i < bills->recordCount(); ++i) {
+        KTBRecordPtr bill = ktbf::recordAt(bills.get(), i);
+        const auto text = [&](const char *name) { return ktbf::fieldByName(bill.get(), QString::fromLatin1(name))->asString(); };
+        const auto number = [&](const char *name) { return ktbf::fieldByName(bill.get(), QString::fromLatin1(name))->asFloat(); };
+        bag.add(billDigest(text("Code"), text("Name"), text("Unit"), number("Qty"), number("Price"), normsOf[text("Code")]));
+    }
+}
+
+// The bills of an exported document: Bill elements with their Norm children.
+std::string exportedDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "no exported document";
+    QXmlStreamReader xml(&file);
+    benchratio::Bag bag;
+    QXmlStreamAttributes bill;
+    std::vector<std::pair<QString, double>> norms;
+    bool inBill = false;
+    const auto close = [&] {
+        bag.add(billDigest(bill.value(QLatin1String("Code")).toString(), bill.value(QLatin1String("Name")).toString(),
+                           bill.value(QLatin1String("Unit")).toString(), bill.value(QLatin1String("Qty")).toDouble(),
+                           bill.value(QLatin1String("Price")).toDouble(), norms));
+    };
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Bill")) {
+            bill = xml.attributes(), norms.clear(), inBill = true;
+        } else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Norm") && inBill) {
+            norms.emplace_back(xml.attributes().value(QLatin1String("Code")).toString(),
+                               xml.attributes().value(QLatin1String("Qty")).toDouble());
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("Bill")) {
+            close(), inBill = false;
+        }
+    }
+    if (xml.hasError())
+        return "the exported document does not read: " + xml.errorString().toStdString();
+    return bagText(bag);
+}
+
+// The bills as the bid was written.
+std::string sourceDigest()
+{
+    benchratio::Bag bag;
+    const std::vector<std::pair<QString, double>> none, one{{QStringLiteral("A1-1"), 1.5}};
+    for (int k = 0; k < kBills / kUnitWorks * kUnitWorks; ++k)
+        bag.add(billDigest(QStringLiteral("0101%1").arg(10000000 + k), QString::fromUtf8(kBillNames[k % 6]), QStringLiteral("m3"),
+                           billQty(k), billPrice(k), k % 10 == 0 ? one : none));
+    return bagText(bag);
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -52,7 +153,6 @@ struct Fixture {
         models = dir.path() + QStringLiteral("/models/");
         exported = dir.path() + QStringLiteral("/exported.xml");
         QDir().mkpath(models);
-        const char *names[] = {"平整场地", "挖一般土方", "回填方", "现浇混凝土基础", "砌块墙", "钢筋制作安装"};
         QFile f(xml);
         f.open(QIODevice::WriteOnly);
         QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<JingJiBiao Kind=\"0\" Name=\"生成的工程\" Code=\"ZB\" BuildArea=\"1\">\r\n";
@@ -64,8 +164,8 @@ struct Fixture {
                 text += "      <ProjectInfo ProjectName=\"单位工程\" Designer=\"设计院\"/>\r\n";
                 for (int b = 0; b < kBills / kUnitWorks; ++b) {
                     const int k = unit * (kBills / kUnitWorks) + b;
-                    text += "      <Bill Code=\"0101" + QByteArray::number(10000000 + k) + "\" Name=\"" + names[k % 6] + "\" Unit=\"m3\" Qty=\"" +
-                            QByteArray::number(1 + (k % 997) * 1.25) + "\" Price=\"" + QByteArray::number(10 + (k % 113) * 0.37) + "\"";
+                    text += "      <Bill Code=\"0101" + QByteArray::number(10000000 + k) + "\" Name=\"" + kBillNames[k % 6] + "\" Unit=\"m3\" Qty=\"" +
+                            QByteArray::number(billQty(k)) + "\" Price=\"" + QByteArray::number(billPrice(k)) + "\"";
                     text += k % 10 == 0 ? QByteArray("><Norm Code=\"A1-1\" Name=\"定额\" Qty=\"1.5\"/></Bill>\r\n") : QByteArray("/>\r\n");
                 }
                 text += "    </UnitWork>\r\n";
@@ -92,13 +192,16 @@ struct Fixture {
                               kgbk::encode(rules + QStringLiteral("BidExportRule.xml")).constData(),
                               kgbk::encode(rules + QStringLiteral("SubExportRule.xml")).constData());
     }
-    void loadAll()
+    // With a bag, every loaded model's bills go into it.
+    void loadAll(benchratio::Bag *bag = nullptr)
     {
         KTBEnginePtr engine = adoptIntf(GetEngine(QStringLiteral(KTB_ENGINE_LIBRARY)));
         for (const QString &name : QDir(models).entryList(QDir::Files)) {
             KTBModelPtr model = adoptIntf(engine->createModel(false, nullptr));
             queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(models + name, false, 0);
             benchmark::DoNotOptimize(model.get());
+            if (bag)
+                addModelBills(model.get(), *bag);
         }
     }
 };
@@ -121,6 +224,10 @@ void BM_ToModels(benchmark::State &state)
     for (auto _ : state)
         if (f.toModels() != 0)
             state.SkipWithError("gDoXMLFileToKTB failed");
+    // The models it wrote, read back.
+    benchratio::Bag bag;
+    f.loadAll(&bag);
+    benchratio::agree("engine", "import", bagText(bag));
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toModels(); });
     label(state);
 }
@@ -131,13 +238,8 @@ void BM_ToXML(benchmark::State &state)
     for (auto _ : state)
         if (f.toXML() != 0)
             state.SkipWithError("gExportKTBToXML failed");
-    // The document written back holds the first and the last bill read in.
-    QFile exported(f.exported);
-    exported.open(QIODevice::ReadOnly);
-    const QByteArray text = exported.readAll();
-    for (int k : {0, kBills - 1})
-        if (!text.contains("0101" + QByteArray::number(10000000 + k)))
-            state.SkipWithError("a bill is missing from the exported document");
+    // The document written back holds every bill read in.
+    benchratio::agree("engine", "export", exportedDigest(f.exported));
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toXML(); });
     label(state);
 }
@@ -147,6 +249,9 @@ void BM_LoadModels(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state)
         f.loadAll();
+    benchratio::Bag bag;
+    f.loadAll(&bag);
+    benchratio::agree("loadfiles", "import", bagText(bag));
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.loadAll(); });
     label(state);
 }
@@ -160,6 +265,8 @@ BENCHMARK(BM_LoadModels)->Name("loadfiles:models")->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
+    benchratio::agree("bid", "import", sourceDigest());
+    benchratio::agree("bid", "export", sourceDigest());
     benchratio::pairAlso("models", "import");
     benchratio::pairAlso("models", "export");
     return benchratio::main(argc, argv);

@@ -1,9 +1,11 @@
 // The import of 10^5 bills (KTB_INTERCHANGE_IMPORT_BENCH_BILLS changes the count) with a value
 // computed by the expression [Qty]*[Price] and a foreign key through the ancestor unit, into the
-// import template; beside the engine loading the model it made from its binary file.
+// import template; beside the engine loading the model it made from its binary file. Outside
+// the timing both models' bills are compared with the bills the document was written with.
 #include "benchratio.h"
 #include "kjx4xml2ktb.h"
 #include "ktbengineutils.h"
+#include "ktbfacade.h"
 #include "ktboperator.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,6 +70,38 @@ struct Fixture {
     }
 };
 
+// The imported bills in order: code, quantity, price, total and the code of their unit.
+std::string billsDigest(IKTBModel *model)
+{
+    benchratio::Digest digest;
+    KTBTablePtr bills = ktbf::tableByName(model, QStringLiteral("BusinessDB"), QStringLiteral("Bill"));
+    if (!bills)
+        return "no Bill table";
+    digest.integer(bills->recordCount());
+    for (int i = 0; i < bills->recordCount(); ++i) {
+        KTBRecordPtr bill = ktbf::recordAt(bills.get(), i);
+        digest.text(ktbf::fieldByName(bill.get(), QStringLiteral("Code"))->asString().toStdString());
+        for (const char *name : {"Qty", "Price", "Total"})
+            digest.number(ktbf::fieldByName(bill.get(), QString::fromLatin1(name))->asFloat());
+        KTBRecordPtr unit = ktbf::masterRecordOf(ktbf::fieldByName(bill.get(), QStringLiteral("UnitID")).get());
+        digest.text(unit ? ktbf::fieldByName(unit.get(), QStringLiteral("Code"))->asString().toStdString() : std::string("-"));
+    }
+    return digest.hex();
+}
+
+// The same bills as the document was written.
+std::string sourceDigest()
+{
+    benchratio::Digest digest;
+    digest.integer(kBills);
+    for (int i = 0; i < kBills; ++i) {
+        const double qty = 1 + (i % 97) * 0.5, price = 10 + (i % 31) * 1.25;
+        digest.text("0101" + std::to_string(10000000 + i)).number(qty).number(price).number(qty * price);
+        digest.text(i < kBills / 2 ? "m3" : "t");
+    }
+    return digest.hex();
+}
+
 Fixture &fixture()
 {
     static Fixture f;
@@ -81,6 +115,7 @@ void BM_Import(benchmark::State &state)
         KTBModelPtr m = f.import();
         benchmark::DoNotOptimize(m.get());
         state.PauseTiming();
+        benchratio::agree("engine", "import", billsDigest(m.get()));
         m = nullptr;
         state.ResumeTiming();
     }
@@ -94,6 +129,7 @@ void BM_LoadBinary(benchmark::State &state)
         KTBModelPtr m = KTBOperator()->OpenModel(f.model);
         benchmark::DoNotOptimize(m.get());
         state.PauseTiming();
+        benchratio::agree("binaryload", "import", billsDigest(m.get()));
         m = nullptr;
         state.ResumeTiming();
     }
@@ -105,4 +141,8 @@ void BM_LoadBinary(benchmark::State &state)
 BENCHMARK(BM_Import)->Name("engine:import")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadBinary)->Name("binaryload:import")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv) { return benchratio::main(argc, argv); }
+int main(int argc, char **argv)
+{
+    benchratio::agree("document", "import", sourceDigest());
+    return benchratio::main(argc, argv);
+}

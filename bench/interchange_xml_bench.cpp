@@ -1,9 +1,12 @@
 // The interchange XML library loading and saving a generated bid-like document of about 50 MB
 // (sections, unit works, bills with norms below them; KTB_INTERCHANGE_XML_BENCH_BILLS changes
 // the number of bills), beside pugixml doing the same work on the same file. The peak memory of
-// a load, measured in a child process, is reported against the file size.
+// a load, measured in a child process, is reported against the file size. Outside the timing
+// each side's loaded document, and each side's saved file read back, is compared element by
+// element (names, attributes, child counts).
 #include "benchpeakmemory.h"
 #include "benchratio.h"
+#include "text/kgbkcodec.h"
 #include "vasto/vastoxmlintf.h"
 #include <QByteArray>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,35 @@ void label(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * f.bytes);
 }
 
+// A document's elements in document order, each with its name, its attributes in order and
+// the number of its child elements; texts as UTF-8 (the library holds GBK bytes).
+std::string documentDigest(IXMLDocument *doc)
+{
+    benchratio::Digest digest;
+    std::vector<KIntfPtr<IXMLNode>> stack{doc->GetDocumentElement()};
+    while (!stack.empty()) {
+        KIntfPtr<IXMLNode> node = stack.back();
+        stack.pop_back();
+        digest.text(kgbk::decode(node->GetNodeName()).toStdString());
+        KIntfPtr<IXMLNodeAttributes> attributes = node->GetAttributes();
+        const int count = attributes ? attributes->GetCount() : 0;
+        for (int i = 0; i < count; ++i) {
+            KIntfPtr<IXMLNodeAttribute> a = attributes->GetItem(i);
+            digest.text(kgbk::decode(a->GetName()).toStdString()).text(kgbk::decode(a->GetText()).toStdString());
+        }
+        std::vector<KIntfPtr<IXMLNode>> children;
+        if (node->HasChildNodes()) {
+            KIntfPtr<IXMLNodeList> list = node->GetChildNodes();
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (KIntfPtr<IXMLNode> child = list->GetNode(i); child->GetNodeType() == xntElement)
+                    children.push_back(child);
+        }
+        digest.integer(static_cast<long long>(children.size()));
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return digest.hex();
+}
+
 void BM_OursLoad(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -104,6 +137,7 @@ void BM_OursLoad(benchmark::State &state)
         KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path);
         benchmark::DoNotOptimize(doc.get());
         state.PauseTiming();
+        benchratio::agree("engine", "load", documentDigest(doc.get()));
         doc = nullptr;
         state.ResumeTiming();
     }
@@ -116,10 +150,32 @@ void BM_OursSave(benchmark::State &state)
     KIntfPtr<IXMLDocument> doc = LoadXMLDocument(f.path);
     for (auto _ : state)
         doc->SaveToFile(f.out);
+    // Both sides' files are read back by the library.
+    benchratio::agree("engine", "save", documentDigest(LoadXMLDocument(f.out).get()));
     label(state);
 }
 
 #ifdef KTB_BENCH_PUGIXML
+std::string documentDigest(const pugi::xml_document &doc)
+{
+    benchratio::Digest digest;
+    std::vector<pugi::xml_node> stack{doc.document_element()};
+    while (!stack.empty()) {
+        const pugi::xml_node node = stack.back();
+        stack.pop_back();
+        digest.text(node.name());
+        for (const pugi::xml_attribute &a : node.attributes())
+            digest.text(a.name()).text(a.value());
+        std::vector<pugi::xml_node> children;
+        for (const pugi::xml_node &child : node.children())
+            if (child.type() == pugi::node_element)
+                children.push_back(child);
+        digest.integer(static_cast<long long>(children.size()));
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return digest.hex();
+}
+
 void BM_PugiLoad(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -130,6 +186,7 @@ void BM_PugiLoad(benchmark::State &state)
             state.SkipWithError("pugixml failed");
         benchmark::DoNotOptimize(doc->first_child());
         state.PauseTiming();
+        benchratio::agree("pugixml", "load", documentDigest(*doc));
         delete doc;
         state.ResumeTiming();
     }
@@ -144,6 +201,7 @@ void BM_PugiSave(benchmark::State &state)
     const QByteArray out = f.out.toLocal8Bit();
     for (auto _ : state)
         doc.save_file(out.constData(), "    ", pugi::format_default, pugi::encoding_utf8);
+    benchratio::agree("pugixml", "save", documentDigest(LoadXMLDocument(f.out).get()));
     label(state);
 }
 

@@ -1,7 +1,9 @@
 // The query library's parse and check of a 1 MB script of expression statements, beside SQLite
 // preparing the same number of statements of like size; and the parse and write-back of a 1 MB
-// script that mixes every statement kind, beside SQLite preparing a like mix.
+// script that mixes every statement kind, beside SQLite preparing a like mix. Both sides must
+// make every statement: the counts are compared, and the script written back must be the one read.
 #include "benchratio.h"
+#include "kqy/kqycommentstatement.h"
 #include "kqy/kqyparser.h"
 #include "kqy/kqystatements.h"
 
@@ -46,12 +48,27 @@ void BM_Engine(benchmark::State &state)
 {
     const QString &text = script();
     TKQYParser::ExpressionEngine();
+    int count = 0;
     for (auto _ : state) {
         std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text));
         statements->Check(QString(), nullptr, nullptr);
-        benchmark::DoNotOptimize(statements->Count());
+        benchmark::DoNotOptimize(count = statements->Count());
     }
+    benchratio::agree("engine", "parse", std::to_string(count) + " statements");
     state.SetLabel(std::to_string(statementCount()) + " statements");
+}
+
+// The statements SQLite prepares: each must compile.
+int prepareAll(sqlite3 *db, const std::vector<std::string> &statements)
+{
+    int prepared = 0;
+    for (const std::string &sql : statements) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr) == SQLITE_OK && s)
+            ++prepared;
+        sqlite3_finalize(s);
+    }
+    return prepared;
 }
 
 void BM_Sqlite(benchmark::State &state)
@@ -63,13 +80,10 @@ void BM_Sqlite(benchmark::State &state)
     for (int i = 0; i < statementCount(); ++i)
         statements.push_back("select abs(qty * 1.5) + random() * price - (" + std::to_string(i % 13) +
                              " + n) / 7 from t where n = " + std::to_string(i % 97));
-    for (auto _ : state) {
-        for (const std::string &sql : statements) {
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
-            sqlite3_finalize(s);
-        }
-    }
+    int prepared = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prepared = prepareAll(db, statements));
+    benchratio::agree("sqlite", "parse", std::to_string(prepared) + " statements");
     sqlite3_close(db);
     state.SetLabel(std::to_string(statementCount()) + " statements");
 }
@@ -125,10 +139,22 @@ void BM_EngineAll(benchmark::State &state)
             s += QString::fromLatin1(kMixedStatements[i % kMixedKinds]) + QStringLiteral(";\r\n");
         return s;
     }();
+    QString written;
+    int count = 0;
     for (auto _ : state) {
         std::unique_ptr<TKQYStatements> statements(TKQYParser::Parse(text));
-        benchmark::DoNotOptimize(statements->GetText(0).size());
+        benchmark::DoNotOptimize(statements->Count());
+        written = statements->GetText(0);
+        state.PauseTiming();
+        // A comment is a statement of its own, kept for the writing back: not one SQLite counts.
+        count = 0;
+        for (int i = 0; i < statements->Count(); ++i)
+            count += dynamic_cast<const TKQYCommentStatement *>(statements->Statement(i)) ? 0 : 1;
+        state.ResumeTiming();
     }
+    benchratio::agree("engine", "parseall", std::to_string(count) + " statements");
+    // The script written back is the script read.
+    benchratio::require(written == text, "parseall: the script written back differs from the script read");
     state.SetLabel(std::to_string(mixedCount()) + " statements");
 }
 
@@ -138,14 +164,13 @@ void BM_SqliteAll(benchmark::State &state)
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db, "create table t (qty real, price real, n integer)", nullptr, nullptr, nullptr);
     const int mix = int(sizeof(kSqliteMix) / sizeof(kSqliteMix[0]));
-    for (auto _ : state) {
-        for (int i = 0; i < mixedCount(); ++i) {
-            const char *sql = kSqliteMix[i % mix];
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-            sqlite3_finalize(s);
-        }
-    }
+    std::vector<std::string> statements;
+    for (int i = 0; i < mixedCount(); ++i)
+        statements.push_back(kSqliteMix[i % mix]);
+    int prepared = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prepared = prepareAll(db, statements));
+    benchratio::agree("sqlite", "parseall", std::to_string(prepared) + " statements");
     sqlite3_close(db);
     state.SetLabel(std::to_string(mixedCount()) + " statements");
 }

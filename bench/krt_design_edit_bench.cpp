@@ -1,7 +1,8 @@
 // Clear, paste and one format item over a 200 x 20 block of a 500 x 50 body, each with its undo:
 // through the design surface (its selection, the grid model and the undo stack) and the same
 // template work written straight through the wrappers (set each cell, then put the old back; a
-// pasted cell also takes its source cell's format).
+// pasted cell also takes its source cell's format). Outside the timing both sides' block is
+// compared after the edit and after its undo.
 #include "benchqtapp.h"
 #include "benchratio.h"
 #include "krtdesigncellrecord.h"
@@ -61,9 +62,27 @@ Surface &surface()
     return *s;
 }
 
-// The peer: every cell of the block set through the wrappers, then the old values put back.
+// The edited block and a cell's width around it as they stand: each cell's value expression, its
+// format items and the concrete format they gave.
+std::string blockDigest(KRTDesignMatrix &matrix)
+{
+    benchratio::Digest digest;
+    for (int r = 1; r <= kEditRows + 1; ++r)
+        for (int c = 1; c <= kEditCols + 1; ++c) {
+            KRTDesignCell cell = matrix.cells(c, r);
+            digest.text(cell.valueExpr().toStdString());
+            KRTCellExprFormat expr = cell.exprFormat();
+            for (int i = ftAllowRePrint; i <= ftVertAlignment; ++i)
+                digest.text(expr.expr(KRTFormatType(i)).toStdString());
+            digest.integer(cell.format().fontSize());
+        }
+    return digest.hex();
+}
+
+// The peer: every cell of the block set through the wrappers, then the old values put back; with
+// a digest the block is read between.
 template <typename Value>
-void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value)
+void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value, std::string *digest = nullptr)
 {
     QStringList old;
     old.reserve(kEditRows * kEditCols);
@@ -73,10 +92,23 @@ void wrappersRoundTrip(KRTDesignMatrix &matrix, Value value)
             old << cell.valueExpr();
             cell.setValueExpr(value(r, c));
         }
+    if (digest)
+        *digest = blockDigest(matrix);
     int i = 0;
     for (int r = 1; r <= kEditRows; ++r)
         for (int c = 1; c <= kEditCols; ++c)
             matrix.cells(c, r).setValueExpr(old.at(i++));
+}
+
+// Once more outside the timing: the block after the surface's edit, then after its undo.
+template <typename Edit>
+void checkSurface(Surface &s, const char *which, Edit edit)
+{
+    s.select(1);
+    edit();
+    const std::string edited = blockDigest(s.matrix);
+    s.widget.undoStack()->undo();
+    benchratio::agree("engine", which, edited + " " + blockDigest(s.matrix));
 }
 
 void BM_surface_clear(benchmark::State &state)
@@ -87,6 +119,7 @@ void BM_surface_clear(benchmark::State &state)
         s.widget.deleteLater();
         s.widget.undoStack()->undo();
     }
+    checkSurface(s, "clear_and_undo", [&] { s.widget.deleteLater(); });
 }
 BENCHMARK(BM_surface_clear)->Name("engine:clear_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -97,6 +130,9 @@ void BM_wrappers_clear(benchmark::State &state)
     const QString space = QStringLiteral("' '");
     for (auto _ : state)
         wrappersRoundTrip(s.matrix, [&](int, int) { return space; });
+    std::string digest;
+    wrappersRoundTrip(s.matrix, [&](int, int) { return space; }, &digest);
+    benchratio::agree("wrappers", "clear_and_undo", digest + " " + blockDigest(s.matrix));
 }
 BENCHMARK(BM_wrappers_clear)->Name("wrappers:clear_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -109,14 +145,14 @@ void BM_surface_paste(benchmark::State &state)
         s.widget.pasteText(s.text, true);
         s.widget.undoStack()->undo();
     }
+    checkSurface(s, "paste_and_undo", [&] { s.widget.pasteText(s.text, true); });
 }
 BENCHMARK(BM_surface_paste)->Name("engine:paste_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
 
-void BM_wrappers_paste(benchmark::State &state)
+void wrappersPaste(Surface &s, std::string *digest)
 {
-    Surface &s = surface();
-    for (auto _ : state) {
+    {
         // The same text read into its values, as the paste reads it.
         const QStringList lines = s.text.section(QLatin1Char('\t'), 2).split(QLatin1Char('\n'));
         QVector<QStringList> entries;
@@ -135,7 +171,7 @@ void BM_wrappers_paste(benchmark::State &state)
             expr.assign(s.matrix.cells(c, r + kEditRows).exprFormat());
             evaluateFormatItems(target.format(), expr);
             return krt::addQuoteDelEqual(entries.at(c - 1).at(r - 1));
-        });
+        }, digest);
         int n = 0;
         for (int r = 1; r <= kEditRows; ++r)
             for (int c = 1; c <= kEditCols; ++c) {
@@ -146,7 +182,19 @@ void BM_wrappers_paste(benchmark::State &state)
                     expr.setExpr(KRTFormatType(i), items.at(i));
                 evaluateFormatItems(target.format(), expr);
             }
+        if (digest)
+            *digest += " " + blockDigest(s.matrix);
     }
+}
+
+void BM_wrappers_paste(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state)
+        wrappersPaste(s, nullptr);
+    std::string digest;
+    wrappersPaste(s, &digest);
+    benchratio::agree("wrappers", "paste_and_undo", digest);
 }
 BENCHMARK(BM_wrappers_paste)->Name("wrappers:paste_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
@@ -159,14 +207,14 @@ void BM_surface_format(benchmark::State &state)
         s.widget.setCurrentCellFormat(ftFontSize, QStringLiteral("20"));
         s.widget.undoStack()->undo();
     }
+    checkSurface(s, "format_and_undo", [&] { s.widget.setCurrentCellFormat(ftFontSize, QStringLiteral("20")); });
 }
 BENCHMARK(BM_surface_format)->Name("engine:format_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();
 
-void BM_wrappers_format(benchmark::State &state)
+void wrappersFormat(Surface &s, std::string *digest)
 {
-    Surface &s = surface();
-    for (auto _ : state) {
+    {
         QStringList old;
         old.reserve(kEditRows * kEditCols);
         for (int pass = 0; pass < 2; ++pass) {
@@ -180,8 +228,20 @@ void BM_wrappers_format(benchmark::State &state)
                     expr.setExpr(ftFontSize, pass == 0 ? QStringLiteral("20") : old.at(i++));
                     evaluateFormatItems(cell.format(), expr);
                 }
+            if (digest)
+                *digest += (pass ? " " : "") + blockDigest(s.matrix);
         }
     }
+}
+
+void BM_wrappers_format(benchmark::State &state)
+{
+    Surface &s = surface();
+    for (auto _ : state)
+        wrappersFormat(s, nullptr);
+    std::string digest;
+    wrappersFormat(s, &digest);
+    benchratio::agree("wrappers", "format_and_undo", digest);
 }
 BENCHMARK(BM_wrappers_format)->Name("wrappers:format_and_undo")->Unit(benchmark::kMillisecond)
     ->Repetitions(benchratio::repetitions())->UseRealTime();

@@ -1,6 +1,8 @@
 // One painted frame of a large report grid (50,000 x 20 cells, 5,000 merged areas, a tree
 // column) in the maker's table view, beside a plain QTableView over a QStandardItemModel with
-// the same texts and spans; and the rebuild of the merged areas from the model.
+// the same texts and spans; and the rebuild of the merged areas from the model. Outside the
+// timing both frames must show the same rows, columns, texts and merged areas, and the rebuilt
+// areas must be the areas given to the peer.
 #include "kvntableview/korvantableview.h"
 
 #include "benchqtapp.h"
@@ -11,6 +13,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -80,8 +85,37 @@ struct Peer {
     }
 };
 
+// What a frame shows: the rows and columns in view, the texts of their cells and the merged areas
+// among them (spanOf gives an area's rows and columns at its top left cell), and whether anything
+// was painted at all.
+template <typename SpanOf>
+std::string frameDigest(QTableView &view, const QImage &image, SpanOf spanOf)
+{
+    benchratio::Digest digest;
+    const QSize size = view.viewport()->size();
+    const int top = view.rowAt(0), bottom = view.rowAt(size.height() - 1);
+    const int left = view.columnAt(0), right = view.columnAt(size.width() - 1);
+    digest.integer(top).integer(bottom).integer(left).integer(right);
+    for (int r = top; r <= bottom && r >= 0; ++r)
+        for (int c = left; c <= right && c >= 0; ++c)
+            digest.text(view.model()->index(r, c).data().toString().toStdString());
+    for (int i = 0; i < kAreas; ++i)
+        if (areaTop(i) + 1 >= top && areaTop(i) <= bottom) {
+            const QPair<int, int> span = spanOf(areaTop(i), areaLeft(i));
+            digest.integer(span.first).integer(span.second);
+        }
+    const QRgb first = image.pixel(0, 0);
+    bool painted = false;
+    for (int y = 0; y < image.height() && !painted; ++y)
+        for (int x = 0; x < image.width() && !painted; ++x)
+            painted = image.pixel(x, y) != first;
+    digest.integer(painted);
+    return digest.hex();
+}
+
 // One frame in the middle of the grid.
-void paintFrame(benchmark::State &state, QAbstractScrollArea &view)
+template <typename SpanOf>
+void paintFrame(benchmark::State &state, const char *side, QTableView &view, SpanOf spanOf)
 {
     QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
@@ -89,20 +123,25 @@ void paintFrame(benchmark::State &state, QAbstractScrollArea &view)
         view.viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
+    benchratio::agree(side, "frame", frameDigest(view, image, spanOf));
 }
 
 void oursFrame(benchmark::State &state)
 {
     app();
     static Ours ours;
-    paintFrame(state, ours.view);
+    paintFrame(state, "engine", ours.view, [](int row, int column) {
+        return qMakePair(ours.view.rowSpan(row, column), ours.view.columnSpan(row, column));
+    });
 }
 
 void peerFrame(benchmark::State &state)
 {
     app();
     static Peer peer;
-    paintFrame(state, peer.view);
+    paintFrame(state, "qtableview", peer.view, [](int row, int column) {
+        return qMakePair(peer.view.rowSpan(row, column), peer.view.columnSpan(row, column));
+    });
 }
 
 void oursBind(benchmark::State &state)
@@ -113,6 +152,18 @@ void oursBind(benchmark::State &state)
         ours.view.bindMergeCell();
         benchmark::DoNotOptimize(ours.view.spans().spans().size());
     }
+    // The areas rebuilt from the merge identities are the areas the peer is given.
+    benchratio::Digest rebuilt, given;
+    QVector<KSpan> spans = ours.view.spans().spans();
+    std::sort(spans.begin(), spans.end(), [](const KSpan &a, const KSpan &b) {
+        return std::make_pair(a.top, a.left) < std::make_pair(b.top, b.left);
+    });
+    for (const KSpan &span : spans)
+        rebuilt.integer(span.top).integer(span.left).integer(span.height()).integer(span.width());
+    for (int i = 0; i < kAreas; ++i)
+        given.integer(areaTop(i)).integer(areaLeft(i)).integer(2).integer(2);
+    benchratio::agree("engine", "bindMergeCell", rebuilt.hex());
+    benchratio::agree("qtableview", "bindMergeCell", given.hex());
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // their title, calculate each rule's amounts, and 50 sums by rule that each scan every norm
 // item. Beside it one pass over the same records reading the fields the chain reads: the
 // memory-bound floor. Both run at 1,000, 5,000 and 20,000 norm items to show the sums' growth.
-// After the run the first norm item must hold a cost for every rule.
+// After the run the first norm item must hold a cost for every rule, and both sides' models the
+// same figures in the fields the peer reads. The peer only reads: it computes none of the chain.
 #include "benchratio.h"
 #include "kfixturedescription.h"
 #include "ktb/ktb.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -93,6 +95,33 @@ IKTBTable *tableOf(const KTBModel &model, const char *name)
     return model.intf()->findTable(QStringLiteral("Project"), QString::fromLatin1(name));
 }
 
+const char *const kNumberFields[] = {"NormItemType", "TradeID", "SectionID", "NormItemTitleID",
+                                     "NormBudgetLaborAmount", "NormBudgetMaterialAmount", "NormBudgetMachineAmount"};
+
+// The figures both sides read of the norm items and rules, in table order.
+std::string inputsDigest(const KTBModel &model)
+{
+    benchratio::Digest digest;
+    IKTBTable *norms = tableOf(model, "FBFX:NormItem");
+    IKTBTable *rules = tableOf(model, "AddiCostRuleDict");
+    digest.integer(norms->recordCount()).integer(rules->recordCount());
+    for (int i = 0, n = norms->recordCount(); i < n; ++i) {
+        IKTBRecord *item = norms->records(i);
+        digest.integer(item->isNull(QStringLiteral("PID")) ? 0 : 1);
+        for (const char *name : kNumberFields)
+            digest.number(item->asFloat(QString::fromLatin1(name)));
+        item->Release();
+    }
+    for (int i = 0, n = rules->recordCount(); i < n; ++i) {
+        IKTBRecord *rule = rules->records(i);
+        digest.number(rule->asFloat(QStringLiteral("LaborPercent")));
+        rule->Release();
+    }
+    rules->Release();
+    norms->Release();
+    return digest.hex();
+}
+
 // A full recalculation: the model leaves operation and starts running again, which computes
 // every calculated field.
 void BM_engine_addicost(benchmark::State &state)
@@ -115,6 +144,27 @@ void BM_engine_addicost(benchmark::State &state)
     norms->Release();
     if (recs.size() != size_t(kRules))
         state.SkipWithError("the first norm item holds no cost for every rule");
+    // Each sum row's labour is its rule's labour over every norm item's costs.
+    std::map<int, double> labour;
+    norms = tableOf(model, "FBFX:NormItem");
+    for (int i = 0, n = norms->recordCount(); i < n; ++i) {
+        IKTBRecord *item = norms->records(i);
+        TKCE4AddiCostUtils::StrToAddiCostRecs(CostTextBytes(item->asString(QStringLiteral("AddiCost"))), recs);
+        for (const TKCE4AddiCostRec &rec : recs)
+            labour[rec.RuleID] += rec.LaborAmount;
+        item->Release();
+    }
+    norms->Release();
+    IKTBTable *sums = tableOf(model, "AddiCostSum");
+    for (int i = 0, n = sums->recordCount(); i < n; ++i) {
+        IKTBRecord *sum = sums->records(i);
+        const int rule = sum->asInteger(QStringLiteral("RuleID"));
+        benchratio::requireNear(("addicost/" + std::to_string(normItems) + ": labour of rule " + std::to_string(rule)).c_str(),
+                                sum->asFloat(QStringLiteral("Labor")), labour[rule], "its norm items");
+        sum->Release();
+    }
+    sums->Release();
+    benchratio::agree("engine", "addicost/" + std::to_string(normItems), inputsDigest(model));
     state.counters["items"] = normItems;
 }
 
@@ -129,15 +179,13 @@ void BM_fields_addicost(benchmark::State &state)
     }
     IKTBTable *norms = tableOf(model, "FBFX:NormItem");
     IKTBTable *rules = tableOf(model, "AddiCostRuleDict");
-    const char *const numberFields[] = {"NormItemType", "TradeID", "SectionID", "NormItemTitleID",
-                                        "NormBudgetLaborAmount", "NormBudgetMaterialAmount", "NormBudgetMachineAmount"};
     const char *const textFields[] = {"MatchedAddiCostRuleIDs", "AddiCost"};
     double sum = 0;
     for (auto _ : state) {
         for (int i = 0, n = norms->recordCount(); i < n; ++i) {
             IKTBRecord *item = norms->records(i);
             sum += item->isNull(QStringLiteral("PID")) ? 0 : 1;
-            for (const char *name : numberFields)
+            for (const char *name : kNumberFields)
                 sum += item->asFloat(QString::fromLatin1(name));
             for (const char *name : textFields)
                 sum += item->asString(QString::fromLatin1(name)).size();
@@ -152,6 +200,7 @@ void BM_fields_addicost(benchmark::State &state)
     benchmark::DoNotOptimize(sum);
     rules->Release();
     norms->Release();
+    benchratio::agree("fields", "addicost/" + std::to_string(normItems), inputsDigest(model));
     state.counters["items"] = normItems;
 }
 

@@ -1,6 +1,7 @@
 // Cost-item texts as the pricing functions handle them: 200,000 texts of 20 items each read,
 // merged pairwise into a running total and written back, beside the same merge over plain
-// vectors of pairs.
+// vectors of pairs. After the timing, the items of every merged text read back must be the
+// peer's merged pairs.
 #include "benchratio.h"
 #include "model/kce4modelutils.h"
 
@@ -46,28 +47,43 @@ const std::vector<std::vector<std::pair<int, double>>> &vectors()
 }
 
 // Every text merged with its neighbour and written back: what a summing function does per call.
-void BM_engine_merge(benchmark::State &state)
+// With a digest, every merged text is read back and its items fed to it.
+qint64 engineMerge(benchratio::Digest *digest)
 {
     const auto &all = texts();
-    for (auto _ : state) {
-        qint64 bytes = 0;
-        TCostItemArr a, b, merged;
-        for (int t = 0; t + 1 < kTexts; t += 2) {
-            TKCE4CostItemArrayUtils::StrToCostItems(all[size_t(t)], a);
-            TKCE4CostItemArrayUtils::StrToCostItems(all[size_t(t + 1)], b);
-            TKCE4CostItemArrayUtils::MergeCostItems(a, b, merged);
-            bytes += TKCE4CostItemArrayUtils::CostItemsToStr(merged).size();
+    qint64 bytes = 0;
+    TCostItemArr a, b, merged, back;
+    for (int t = 0; t + 1 < kTexts; t += 2) {
+        TKCE4CostItemArrayUtils::StrToCostItems(all[size_t(t)], a);
+        TKCE4CostItemArrayUtils::StrToCostItems(all[size_t(t + 1)], b);
+        TKCE4CostItemArrayUtils::MergeCostItems(a, b, merged);
+        const QByteArray text = TKCE4CostItemArrayUtils::CostItemsToStr(merged);
+        bytes += text.size();
+        if (digest) {
+            TKCE4CostItemArrayUtils::StrToCostItems(text, back);
+            digest->number(double(back.size()));
+            for (const TCostItem &item : back)
+                digest->number(item.ID).number(item.Value);
         }
-        benchmark::DoNotOptimize(bytes);
     }
+    return bytes;
+}
+
+void BM_engine_merge(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engineMerge(nullptr));
+    benchratio::Digest digest;
+    engineMerge(&digest);
+    benchratio::agree("engine", "merge", digest.hex());
 }
 BENCHMARK(BM_engine_merge)->Name("engine:merge")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
 // The same merge over vectors of pairs, copied in and out as the texts are.
-void BM_vector_merge(benchmark::State &state)
+qint64 vectorMerge(benchratio::Digest *digest)
 {
     const auto &all = vectors();
-    for (auto _ : state) {
+    {
         qint64 bytes = 0;
         std::vector<std::pair<int, double>> a, b, merged;
         for (int t = 0; t + 1 < kTexts; t += 2) {
@@ -87,9 +103,23 @@ void BM_vector_merge(benchmark::State &state)
             merged.insert(merged.end(), b.begin() + long(j), b.end());
             std::vector<std::pair<int, double>> out(merged);
             bytes += qint64(out.size() * 12);
+            if (digest) {
+                digest->number(double(out.size()));
+                for (const auto &item : out)
+                    digest->number(item.first).number(item.second);
+            }
         }
-        benchmark::DoNotOptimize(bytes);
+        return bytes;
     }
+}
+
+void BM_vector_merge(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vectorMerge(nullptr));
+    benchratio::Digest digest;
+    vectorMerge(&digest);
+    benchratio::agree("vector", "merge", digest.hex());
 }
 BENCHMARK(BM_vector_merge)->Name("vector:merge")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 

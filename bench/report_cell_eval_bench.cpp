@@ -35,19 +35,18 @@ struct CellFixture {
         matrix->resetDesignState();
         KRTTestExtendCell *master = extend->add(a1, nullptr, nullptr, 4);
         KRTTestExtendCell *current = extend->add(cell, master, nullptr, QVariant());
-        CKRTCellExprFormat *exprFormat = cell->exprFormatObj();
-        QList<CKRTExprParser *> all = cell->parsers();
-        for (CKRTExprParser *p : all) {
-            p->setExtendMatrix(extend);
-            p->setCurrentCell(current);
-        }
-        (void)exprFormat;
         cell->setValueExpr(QString::fromLatin1(kTexts[0]));
         cell->setDisplayValueExpr(QString::fromLatin1(kTexts[1]));
         CKRTCellExprFormat *format = cell->exprFormatObj();
         format->setExpr(ftFontIsBold, QString::fromLatin1(kTexts[2]));
         format->setExpr(ftLeftMargin, QString::fromLatin1(kTexts[3]));
         format->setExpr(ftTopMargin, QString::fromLatin1(kTexts[4]));
+        // A property's parser exists once it has an expression, so the cell is bound as a run
+        // binds it: after its template is complete.
+        for (CKRTExprParser *p : cell->parsers()) {
+            p->setExtendMatrix(extend);
+            p->setCurrentCell(current);
+        }
         cell->valueParserObj()->compile();
         cell->displayValueParserObj()->compile();
         format->compile();
@@ -106,7 +105,9 @@ void plainParsers(benchmark::State &state)
                     benchmark::DoNotOptimize(parsers[p].result().intf());
             }
     }
-    if (sum != 12.0 * kEvaluations)
+    // The last evaluation's three format values: A1 > 3, A1 + 2 and A1 * 3 at A1 = 4.
+    if (sum != 12.0 * kEvaluations || !parsers[2].result().asBoolean() || parsers[3].result().asInteger() != 6
+        || parsers[4].result().asInteger() != 12)
         state.SkipWithError("the plain parsers evaluate wrongly");
 }
 

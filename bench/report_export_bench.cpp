@@ -4,7 +4,9 @@
 // peak_MB is the growth of the peak resident size in a fresh child process.
 // report_pdf: the Orders report over 20,000 orders paged once, its pages to PDF against
 // QPdfWriter drawing the same pictures; report_export: the whole export (the run, then the PDF)
-// against the run alone.
+// against the run alone. Before the timing both sides' workbooks are compared cell by cell and
+// both sides' PDFs page by page as poppler renders them; the export's PDF must hold the pages
+// its run made.
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtcomptr.h"
@@ -16,6 +18,7 @@
 #include "krtexport.h"
 #include "krtpagecontainer.h"
 #include <QGuiApplication>
+#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -24,6 +27,8 @@
 #include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <dlfcn.h>
 #include <xlsxwriter.h>
 
@@ -360,6 +365,14 @@ void BM_QPdfWriterReportPdf(benchmark::State &state)
     state.counters["pages_per_s"] = benchmark::Counter(double(c->pageCount()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+QString pdfOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 void BM_EngineReportExport(benchmark::State &state)
 {
     OrdersReport &r = ordersReport();
@@ -371,6 +384,10 @@ void BM_EngineReportExport(benchmark::State &state)
         pages = c->pageCount();
     }
     state.counters["pages"] = pages;
+    // The exported file holds every page the run made.
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(pdfOutput(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("export.pdf"))}));
+    benchratio::agree("engine", "report_export", std::to_string(m.hasMatch() ? m.captured(1).toInt() : -1) + " pages");
 }
 
 void BM_PagingReportExport(benchmark::State &state)
@@ -380,38 +397,64 @@ void BM_PagingReportExport(benchmark::State &state)
     for (auto _ : state)
         pages = r.run()->pageCount();
     state.counters["pages"] = pages;
+    benchratio::agree("paging", "report_export", std::to_string(pages) + " pages");
 }
 
-QString pdfOutput(const QString &program, const QStringList &args)
+// A digest of each page of the PDF as poppler renders it (grey, 48 dots an inch): the pages are
+// pictures, so they hold no text to compare.
+std::vector<std::string> renderedPages(const QString &pdf)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    QTemporaryDir dir;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("48"), QStringLiteral("-gray"), pdf,
+                                              dir.filePath(QStringLiteral("page"))});
+    render.waitForFinished(-1);
+    QStringList files = QDir(dir.path()).entryList({QStringLiteral("page-*.pgm")}, QDir::Files);
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return QString(a).remove(QRegularExpression(QStringLiteral("\\D"))).toInt() <
+               QString(b).remove(QRegularExpression(QStringLiteral("\\D"))).toInt();
+    });
+    std::vector<std::string> pages;
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        pages.push_back(benchratio::Digest().bytes(bytes.constData(), size_t(bytes.size())).hex());
+    }
+    return pages;
 }
 
-// Both PDFs of the report have its pages, with the same text (poppler's reading of each).
-void checkSameReportPdfs()
+// Both PDFs of the pages have as many pages as the container, and poppler renders each alike.
+void checkSamePdfs(const char *which, CKRTPageContainer *c, int expected)
 {
     QTemporaryDir dir;
     const QString engine = dir.filePath(QStringLiteral("engine.pdf")), peer = dir.filePath(QStringLiteral("peer.pdf"));
-    CKRTPageContainer *c = reportPages();
     enginePdf(c, engine);
     peerPdf(c, peer);
-    // A detail row per order and a group row and a total per city, 49 to a page.
-    const int expected = (kReportOrders + 5 * 2 + 48) / 49;
     const auto pages = [&](const QString &path) {
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfOutput(QStringLiteral("pdfinfo"), {path}));
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     };
+    const std::string label = which;
     benchratio::require(c->pageCount() == expected && pages(engine) == expected && pages(peer) == expected,
-                        "report_pdf: pages: run " + std::to_string(c->pageCount()) + ", engine PDF " +
+                        label + ": pages: run " + std::to_string(c->pageCount()) + ", engine PDF " +
                             std::to_string(pages(engine)) + ", peer PDF " + std::to_string(pages(peer)) + ", expected " +
                             std::to_string(expected));
-    benchratio::require(pdfOutput(QStringLiteral("pdftotext"), {engine, QStringLiteral("-")}) ==
-                            pdfOutput(QStringLiteral("pdftotext"), {peer, QStringLiteral("-")}),
-                        "report_pdf: the two PDFs read as other texts");
+    const std::vector<std::string> enginePages = renderedPages(engine), peerPages = renderedPages(peer);
+    benchratio::require(int(enginePages.size()) == expected && int(peerPages.size()) == expected,
+                        label + ": rendered pages: engine " + std::to_string(enginePages.size()) + ", peer " +
+                            std::to_string(peerPages.size()));
+    for (size_t i = 0; i < enginePages.size() && i < peerPages.size(); ++i)
+        if (!benchratio::require(enginePages[i] == peerPages[i], label + ": page " + std::to_string(i + 1) + " renders otherwise"))
+            break;
+}
+
+void checkSameReportPdfs()
+{
+    // A detail row per order and a group row and a total per city, 49 to a page.
+    checkSamePdfs("report_pdf", reportPages(), (kReportOrders + 5 * 2 + 48) / 49);
+    checkSamePdfs("pdf", pdfContainer(), kPdfPages);
 }
 
 } // namespace

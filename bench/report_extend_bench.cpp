@@ -1,6 +1,7 @@
 // The grouped Orders template (orders grouped by City, each order's ID, City and Amount in a row)
 // compiled and extended over 100,000 records, beside one pass reading the same three fields of
 // every record through IKRTRecord. Both count the cells they filled; peak memory of one run each.
+// Outside the timing the grid's orders and cities are compared with the records'.
 // growth:extend/N extends the same template over 25,000, 50,000 and 100,000 records, and
 // growth:nested/N nests two Lines under each of N orders (8,000, 16,000 and 32,000): their
 // per_record and per_order counters stay flat while the extension scales linearly.
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -71,8 +73,58 @@ Fixture &fixture(int records = kRecords)
     return *f;
 }
 
-// Filled cells of one compile and extension.
-long extendOnce(Fixture &f)
+// What both sides computed, in the same terms: every order (ID, City, Amount in quarters, in
+// any order) and, per city in the order of the names, its number of orders and the sum of their
+// amounts.
+struct Seen {
+    benchratio::Bag orders;
+    std::map<QString, std::pair<long long, long long>> cities; // count, quarters
+    void order(long long id, const QString &city, double amount)
+    {
+        const long long quarters = std::llround(amount * 4);
+        benchratio::Digest row;
+        orders.add(row.integer(id).text(city.toStdString()).integer(quarters));
+        cities[city].first += 1;
+        cities[city].second += quarters;
+    }
+    std::string digest() const
+    {
+        benchratio::Digest d;
+        orders.into(d);
+        for (const auto &city : cities)
+            d.text(city.first.toStdString()).integer(city.second.first).integer(city.second.second);
+        return d.hex();
+    }
+};
+
+// The extended grid: a group row per city (its name in A and B), then that city's orders (ID,
+// City, Amount in A to C).
+std::string gridDigest(CKRTExtendMatrix *grid)
+{
+    Seen seen;
+    QStringList shown;
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        CKRTExtendCell *a = grid->extCell(1, r), *b = grid->extCell(2, r), *c = grid->extCell(3, r);
+        if (!a || !b)
+            return "row " + std::to_string(r) + " has no cells";
+        if (!c || c->isNull()) {
+            shown << a->asString();
+            continue;
+        }
+        if (shown.isEmpty() || b->asString() != shown.last())
+            return "an order of " + b->asString().toStdString() + " stands under another city";
+        seen.order(a->asInteger(), b->asString(), c->asFloat());
+    }
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != shown || shown.size() != int(seen.cities.size()))
+        return "cities shown as " + shown.join(QLatin1Char(',')).toStdString();
+    return seen.digest();
+}
+
+// Filled cells of one compile and extension; with a digest, the grid is read into it outside
+// the state's timing.
+long extendOnce(Fixture &f, benchmark::State *state = nullptr, std::string *digest = nullptr)
 {
     CKRTCellFormatPool formats;
     CKRTCellOptionPool options;
@@ -93,6 +145,11 @@ long extendOnce(Fixture &f)
         for (int c = 1; c < 4; ++c)
             if (CKRTExtendCell *cell = grid->extCell(c, r); cell && !cell->isNull() && !cell->designCellObj()->valueExpr().isEmpty())
                 ++filled;
+    if (state && digest) {
+        state->PauseTiming();
+        *digest = gridDigest(grid);
+        state->ResumeTiming();
+    }
     return filled;
 }
 
@@ -149,7 +206,7 @@ long nestedOnce(int orderCount)
     return filled;
 }
 
-long readOnce(Fixture &f)
+long readOnce(Fixture &f, Seen *seen = nullptr)
 {
     long filled = 0;
     double sum = 0;
@@ -158,6 +215,8 @@ long readOnce(Fixture &f)
         sum += record->asInteger(f.id) + record->asFloat(f.amount);
         filled += record->asString(f.city).isEmpty() ? 1 : 2;
         ++filled;
+        if (seen)
+            seen->order(record->asInteger(f.id), record->asString(f.city), record->asFloat(f.amount));
     }
     benchmark::DoNotOptimize(sum);
     return filled;
@@ -170,11 +229,13 @@ void engineExtend(benchmark::State &state)
 {
     Fixture &f = fixture();
     long filled = 0;
+    std::string digest;
     for (auto _ : state)
-        filled = extendOnce(f);
+        filled = extendOnce(f, &state, &digest);
     state.counters["cells"] = double(filled);
     if (filled != kExpected + 2 * kCities)
         state.SkipWithError("the grid holds other cells");
+    benchratio::agree("engine", "extend", digest);
 }
 
 // Processor time per item of one iteration, shown in seconds: the shared machine's other loads
@@ -242,6 +303,9 @@ void recordRead(benchmark::State &state)
     state.counters["cells"] = double(filled);
     if (filled != kExpected)
         state.SkipWithError("the pass read other fields");
+    Seen seen;
+    readOnce(f, &seen);
+    benchratio::agree("records", "extend", seen.digest());
 }
 
 void enginePeak(benchmark::State &state)

@@ -63,6 +63,10 @@ void BM_engine_setters(benchmark::State &state)
         if (pool.count() > kSizes * kWidths + 1)
             state.SkipWithError("more records than combinations");
         state.PauseTiming();
+        benchratio::Digest digest;
+        for (const auto &cell : cells)
+            digest.number(cell->fontSize()).number(cell->leftLineWidth());
+        benchratio::agree("engine", "setters", digest.hex());
         cells.clear();
         state.ResumeTiming();
     }
@@ -103,6 +107,13 @@ void BM_map_setters(benchmark::State &state)
             }
         }
         benchmark::DoNotOptimize(found);
+        state.PauseTiming();
+        // Each cell's format as its last calls left it.
+        benchratio::Digest digest;
+        for (const CKRTCellFormatValues &v : current)
+            digest.number(v.fontSize).number(v.leftLineWidth);
+        benchratio::agree("unordered_map", "setters", digest.hex());
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_map_setters)->Name("unordered_map:setters")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();

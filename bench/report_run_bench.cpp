@@ -3,6 +3,8 @@
 // expanded and paged into a page container, beside one pass reading the same fields of the same
 // records from the data store through IKRTRecord. The run also
 // prints its time to the first page and its pages per second; peak memory of one run each.
+// Outside the timing both sides are compared: the orders, city totals and page totals on the
+// pages against the same figures from the records.
 // growth:run/N runs the same report over 25,000, 50,000 and 100,000 orders: its per_record
 // counter (processor time per order) stays equal while the run scales linearly.
 #include "benchpeakmemory.h"
@@ -20,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -70,7 +74,68 @@ struct RunResult {
     double seconds = 0;
 };
 
-RunResult runOnce(Fixture &f, bool pageTotals = true)
+// What both sides computed, in the same terms: every order (its ID and amount, in any order),
+// each city with the sum of its orders' amounts in the order the report groups them (by name),
+// and the sum of all amounts (of the page totals, on the pages). Amounts are halves: counted as
+// whole numbers of halves, the sums are exact.
+struct Orders {
+    benchratio::Bag orders;
+    std::map<QString, long long> cityHalves;
+    QStringList shownCities;
+    long long totalHalves = 0;
+    std::string digest() const
+    {
+        benchratio::Digest d;
+        orders.into(d);
+        for (const auto &city : cityHalves)
+            d.text(city.first.toStdString()).integer(city.second);
+        d.integer(totalHalves);
+        return d.hex();
+    }
+    void order(long long id, double amount)
+    {
+        benchratio::Digest row;
+        orders.add(row.integer(id).integer(std::llround(amount * 2)));
+    }
+};
+
+long long halves(const QString &text) { return std::llround(text.toDouble() * 2); }
+
+// The pages' body rows: the header, then per city its name, its orders and its "Total" row, and
+// a "Page" row at each page's foot. The columns are City, Order and Amount.
+std::string pagesDigest(CKRTPageContainer *container)
+{
+    Orders seen;
+    QString city;
+    for (int p = 0; p < container->pageCount(); ++p) {
+        CKRTPrevMatrix *grid = container->pageAt(p)->gridAt(2);
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < grid->colCount(); ++c)
+                cells << grid->cellAt(c, r)->value();
+            if (cells.size() < 3 || cells == QStringList{QStringLiteral("City"), QStringLiteral("Order"), QStringLiteral("Amount")}
+                || cells.join(QString()).isEmpty())
+                continue;
+            if (cells[0] == QLatin1String("Total"))
+                seen.cityHalves[city] += halves(cells[2]);
+            else if (cells[0] == QLatin1String("Page"))
+                seen.totalHalves += halves(cells[2]);
+            else if (!cells[0].isEmpty())
+                city = cells[0], seen.shownCities << city;
+            else
+                seen.order(cells[1].toLongLong(), cells[2].toDouble());
+        }
+    }
+    // Each city shows once, in the order of the names.
+    QStringList sorted = seen.shownCities;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != seen.shownCities || seen.shownCities.size() != int(seen.cityHalves.size()))
+        return "cities shown as " + seen.shownCities.join(QLatin1Char(',')).toStdString();
+    return seen.digest();
+}
+
+// With a digest, the pages are read into it outside the state's timing.
+RunResult runOnce(Fixture &f, bool pageTotals = true, benchmark::State *state = nullptr, std::string *digest = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -90,11 +155,16 @@ RunResult runOnce(Fixture &f, bool pageTotals = true)
     r.pages = container->pageCount();
     r.firstPageMs = sink.firstPageMs;
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (state && digest) {
+        state->PauseTiming();
+        *digest = pagesDigest(container);
+        state->ResumeTiming();
+    }
     return r;
 }
 
 // The fields a run shows: every order's ID, Amount and City.
-long readOnce(Fixture &f)
+long readOnce(Fixture &f, Orders *seen = nullptr)
 {
     long fields = 0;
     double sum = 0;
@@ -110,6 +180,13 @@ long readOnce(Fixture &f)
                 else
                     sum += record->asFloat(field);
                 ++fields;
+            }
+            if (seen) {
+                const long long id = record->asInteger(source->fieldSchemas(0));
+                const double amount = record->asFloat(source->fieldSchemas(1));
+                seen->order(id, amount);
+                seen->cityHalves[record->asString(source->fieldSchemas(2))] += std::llround(amount * 2);
+                seen->totalHalves += std::llround(amount * 2);
             }
         }
     }
@@ -128,8 +205,9 @@ void runCase(benchmark::State &state, bool pageTotals, int orders = kOrders, boo
 {
     Fixture &f = fixture(orders);
     RunResult r;
+    std::string digest;
     for (auto _ : state)
-        r = runOnce(f, pageTotals);
+        r = runOnce(f, pageTotals, growth ? nullptr : &state, &digest);
     state.counters["pages"] = r.pages;
     if (growth) {
         // Processor time of every thread per order, shown in seconds: other loads stretch the real
@@ -142,6 +220,8 @@ void runCase(benchmark::State &state, bool pageTotals, int orders = kOrders, boo
     }
     if (r.pages != expectedPages(orders, pageTotals))
         state.SkipWithError("the run made another number of pages");
+    if (!growth)
+        benchratio::agree("engine", pageTotals ? "run" : "run_without_totals", digest);
 }
 
 void engineRun(benchmark::State &state) { runCase(state, true); }
@@ -158,6 +238,12 @@ void recordRead(benchmark::State &state)
     state.counters["fields"] = double(fields);
     if (fields != long(kOrders) * 3)
         state.SkipWithError("the pass read other fields");
+    Orders seen;
+    readOnce(f, &seen);
+    benchratio::agree("records", "run", seen.digest());
+    // Without page totals the pages hold no sum of all amounts.
+    seen.totalHalves = 0;
+    benchratio::agree("records", "run_without_totals", seen.digest());
 }
 
 void enginePeak(benchmark::State &state)

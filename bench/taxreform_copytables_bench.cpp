@@ -1,13 +1,15 @@
 // The copy of a unit's business tables into the regional special model (20,000 resources and
 // 5,000 bill items that point at them: schemas re-created in reference order, records copied, the
 // resource codes' derived field filled), beside a plain appendFrom of the same tables into an
-// empty model of their schemas.
+// empty model of their schemas. Outside the timing both copies' records are compared with the
+// unit's.
 #include "benchratio.h"
 #include "core/ygzproject.h"
 #include "core/ygzspecialcost.h"
 #include "kfixturedescription.h"
 #include "ktaxreformfixtures.h"
 #include <QCoreApplication>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,29 @@ CopySetUp &setUp()
     return s;
 }
 
+// The copied tables' records in order, every field the unit gave them.
+std::string tablesDigest(const KTBModel &model, const QString &database)
+{
+    benchratio::Digest digest;
+    const struct {
+        const char *table;
+        std::vector<const char *> fields;
+    } tables[] = {{"Resource", {"ResourceID", "code", "Description", "CostTypeID", "BQMarketAmount"}},
+                  {"BQItem", {"BQItemID", "ResID", "Code", "Quantity"}}};
+    for (const auto &t : tables) {
+        const KTBTable table = model.findTable(database, QString::fromLatin1(t.table));
+        if (table.isNull())
+            return std::string("no table ") + t.table;
+        digest.integer(table.recordCount());
+        for (int i = 0; i < table.recordCount(); ++i) {
+            const KTBRecord record = table.records(i);
+            for (const char *field : t.fields)
+                digest.text(record.asString(QString::fromLatin1(field)).toStdString());
+        }
+    }
+    return digest.hex();
+}
+
 void engineCopyTables(benchmark::State &state)
 {
     CopySetUp &s = setUp();
@@ -78,6 +103,9 @@ void engineCopyTables(benchmark::State &state)
         QStringList tables;
         cost.collectScriptTables(tables);
         benchmark::DoNotOptimize(cost.copyTables(tables));
+        state.PauseTiming();
+        benchratio::agree("engine", "copytables", tablesDigest(s.project.regionalSpecialModel(), QStringLiteral("DB")));
+        state.ResumeTiming();
     }
 }
 BENCHMARK(engineCopyTables)->Name("engine:copytables")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -96,6 +124,9 @@ void appendCopyTables(benchmark::State &state)
                 .appendFrom(s.business.findTable(QStringLiteral("BusinessDB"), QString::fromLatin1(name)));
         s.empty.setMode(2);
     }
+    benchratio::agree("append", "copytables", tablesDigest(s.empty, QStringLiteral("BusinessDB")));
+    // Both copies hold the unit's records.
+    benchratio::agree("unit", "copytables", tablesDigest(s.business, QStringLiteral("BusinessDB")));
 }
 BENCHMARK(appendCopyTables)->Name("append:copytables")->Unit(benchmark::kMillisecond)->Iterations(3);
 
