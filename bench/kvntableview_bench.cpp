@@ -163,7 +163,7 @@ void oursBind(benchmark::State &state)
     for (int i = 0; i < kAreas; ++i)
         given.integer(areaTop(i)).integer(areaLeft(i)).integer(2).integer(2);
     benchratio::agree("engine", "bindMergeCell", rebuilt.hex());
-    benchratio::agree("qtableview", "bindMergeCell", given.hex());
+    benchratio::agree("given", "bindMergeCell", given.hex());
 }
 
 } // namespace

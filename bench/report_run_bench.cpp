@@ -75,34 +75,36 @@ struct RunResult {
 };
 
 // What both sides computed, in the same terms: every order (its ID and amount, in any order),
-// each city with the sum of its orders' amounts in the order the report groups them (by name),
-// and the sum of all amounts (of the page totals, on the pages). Amounts are halves: counted as
-// whole numbers of halves, the sums are exact.
+// each city with its number of orders and the sum of their amounts (on the pages, the orders
+// listed under the city's row), and the sum of all amounts (of the page totals, on the pages).
+// Amounts are halves: counted as whole numbers of halves, the sums are exact.
 struct Orders {
     benchratio::Bag orders;
-    std::map<QString, long long> cityHalves;
+    std::map<QString, std::pair<long long, long long>> cities; // orders, halves
     QStringList shownCities;
     long long totalHalves = 0;
     std::string digest() const
     {
         benchratio::Digest d;
         orders.into(d);
-        for (const auto &city : cityHalves)
-            d.text(city.first.toStdString()).integer(city.second);
+        for (const auto &city : cities)
+            d.text(city.first.toStdString()).integer(city.second.first).integer(city.second.second);
         d.integer(totalHalves);
         return d.hex();
     }
-    void order(long long id, double amount)
+    void order(long long id, const QString &city, double amount)
     {
         benchratio::Digest row;
         orders.add(row.integer(id).integer(std::llround(amount * 2)));
+        cities[city].first += 1;
+        cities[city].second += std::llround(amount * 2);
     }
 };
 
 long long halves(const QString &text) { return std::llround(text.toDouble() * 2); }
 
 // The pages' body rows: the header, then per city its name, its orders and its "Total" row, and
-// a "Page" row at each page's foot. The columns are City, Order and Amount.
+// a "Page" row with the page's sum at each page's foot. The columns are City, Order and Amount.
 std::string pagesDigest(CKRTPageContainer *container)
 {
     Orders seen;
@@ -117,19 +119,19 @@ std::string pagesDigest(CKRTPageContainer *container)
                 || cells.join(QString()).isEmpty())
                 continue;
             if (cells[0] == QLatin1String("Total"))
-                seen.cityHalves[city] += halves(cells[2]);
+                continue;
             else if (cells[0] == QLatin1String("Page"))
                 seen.totalHalves += halves(cells[2]);
             else if (!cells[0].isEmpty())
                 city = cells[0], seen.shownCities << city;
             else
-                seen.order(cells[1].toLongLong(), cells[2].toDouble());
+                seen.order(cells[1].toLongLong(), city, cells[2].toDouble());
         }
     }
     // Each city shows once, in the order of the names.
     QStringList sorted = seen.shownCities;
     std::sort(sorted.begin(), sorted.end());
-    if (sorted != seen.shownCities || seen.shownCities.size() != int(seen.cityHalves.size()))
+    if (sorted != seen.shownCities || seen.shownCities.size() != int(seen.cities.size()))
         return "cities shown as " + seen.shownCities.join(QLatin1Char(',')).toStdString();
     return seen.digest();
 }
@@ -184,8 +186,7 @@ long readOnce(Fixture &f, Orders *seen = nullptr)
             if (seen) {
                 const long long id = record->asInteger(source->fieldSchemas(0));
                 const double amount = record->asFloat(source->fieldSchemas(1));
-                seen->order(id, amount);
-                seen->cityHalves[record->asString(source->fieldSchemas(2))] += std::llround(amount * 2);
+                seen->order(id, record->asString(source->fieldSchemas(2)), amount);
                 seen->totalHalves += std::llround(amount * 2);
             }
         }
