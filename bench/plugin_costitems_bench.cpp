@@ -14,8 +14,8 @@ namespace {
 constexpr int kTexts = 200000;
 constexpr int kItems = 20;
 
-// Item i of text t: keys spread over 1..60 in ascending order, so neighbours share some keys.
-int keyOf(int t, int i) { return 1 + i * 3 - (t + i) % 3; }
+// Item i of text t: keys spread over 1..60 in ascending order; neighbours share every third key.
+int keyOf(int t, int i) { return 1 + i * 3 - (t * i) % 3; }
 double valueOf(int t, int i) { return (t % 97) * 0.25 + i; }
 
 const std::vector<QByteArray> &texts()
