@@ -3,6 +3,7 @@
 # ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ../../shell/Resources/shapes.sh
 # The progress bar's groove and the scroll bar's page.
 convert -size 340x20 xc:white -fill none -stroke 'rgb(204,204,204)' -draw "roundrectangle 0,0 339,19 2,2" itembarback.png
 convert -size 12x40 xc:none -fill 'rgb(241,241,242)' -draw "rectangle 3,0 4,39" progressbg.png
@@ -37,11 +38,12 @@ worded cancelok.png 'rgb(178,178,178)' 确认取消;   worded cancelok-hover.png
 # The project cards: icons, pencil, close crosses and the add tile's plus.
 convert -size 16x16 xc:none -fill 'rgb(60,157,246)' -draw "roundrectangle 1,3 14,14 2,2" -fill white -draw "rectangle 4,6 11,7" diff-proj-proj.png
 convert -size 16x16 xc:none -fill 'rgb(245,150,40)' -draw "polygon 3,1 10,1 13,4 13,15 3,15" -fill white -draw "rectangle 5,7 11,8 rectangle 5,10 11,11" diff-proj-ktb.png
-pencil() { convert -size 12x12 xc:none -stroke "$2" -strokewidth 2 -draw "line 2,10 10,2" -draw "point 1,11" "$1"; }
-pencil diff-proj-edit.png 'rgb(153,153,153)'; pencil diff-proj-edit1.png 'rgb(60,157,246)'
-x() { convert -size "$2" xc:none -stroke "$3" -strokewidth 2 -draw "line 30%,30% 70%,70% line 70%,30% 30%,70%" "$1"; }
-x diff-proj-close-big.png 16x16 'rgb(153,153,153)';    x diff-proj-close-big-hover.png 16x16 'rgb(232,72,72)'
-x diff-proj-close-little.png 16x16 'rgb(178,178,178)'; x diff-proj-close-little-hover.png 16x16 'rgb(232,72,72)'
+pencil 12x12 none 'rgb(153,153,153)' diff-proj-edit.png; pencil 12x12 none 'rgb(60,157,246)' diff-proj-edit1.png
+# The card's close crosses: the big one a bold cross, the little one a light small one.
+xmark 16x16 none 'rgb(153,153,153)' diff-proj-close-big.png 50 14
+xmark 16x16 none 'rgb(232,72,72)' diff-proj-close-big-hover.png 50 14
+xmark 16x16 none 'rgb(178,178,178)' diff-proj-close-little.png 36 10
+xmark 16x16 none 'rgb(232,72,72)' diff-proj-close-little-hover.png 36 10
 convert -size 48x48 xc:none -stroke 'rgb(204,204,204)' -strokewidth 3 -draw "line 24,8 24,40 line 8,24 40,24" diff-proj-add.png
 # The editing page: the title bar's add-project button and the greyed start button.
 addproj() { # file background

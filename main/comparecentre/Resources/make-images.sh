@@ -3,10 +3,11 @@
 # ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ../../shell/Resources/shapes.sh
 # A process row's background: white with a grey line at the bottom.
 convert -size 990x80 xc:white -fill 'rgb(230,233,236)' -draw "rectangle 0,79 989,79" ItemBack.png
 # The row's pencil and its delete cross.
-convert -size 16x16 xc:none -stroke 'rgb(153,153,153)' -strokewidth 2 -draw "line 3,13 13,3" -draw "point 2,14" editprojname.png
+pencil 16x16 none 'rgb(153,153,153)' editprojname.png
 convert -size 32x32 xc:none -stroke 'rgb(178,178,178)' -strokewidth 2 -draw "line 11,11 21,21 line 21,11 11,21" deleteitem.png
 # The confirmation dialog's grey cancel button, with its word.
 font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}

@@ -100,18 +100,27 @@ step steel-1.png "$steel" 1; tick steel-2.png "$steel"; tick steel-3.png "$steel
 # The pricing result page: the title's icons, the three view buttons and the three cards.
 convert -size 17x18 xc:none -fill "$val" -draw "rectangle 2,0 14,17" -stroke white -draw "line 5,5 11,5 line 5,9 11,9 line 5,13 9,13" JijiaIcon.png
 convert -size 11x12 xc:none -fill 'rgb(33,163,102)' -draw "rectangle 0,0 10,11" -stroke white -draw "line 3,3 7,8 line 7,3 3,8" ExportExcel.png
-title() { # file draw
-  convert -size 84x78 xc:none -fill "$blue" -draw "circle 42,39 42,3" -stroke white -strokewidth 4 -fill none -draw "$2" "$1"
+# The main view's icon holds its number: a ring with the view's sign small at its foot, clear of
+# the number in the middle.
+title() { # file draw (in a 72 x 72 frame centred on 36,36)
+  convert -size 84x78 xc:none -fill none -stroke 'rgba(255,255,255,0.75)' -strokewidth 3 -draw "circle 42,39 42,4" \
+    -stroke white -strokewidth 8 -draw "stroke-linejoin round translate 30.5,49 scale 0.32,0.32 $2" "$1"
 }
 title ExaminationTitle.png "polyline 24,40 36,52 60,28"
-title ProgarmTitle.png "line 42,20 42,44 point 42,56 line 42,54 42,58"
-title IndexItem.png "line 26,56 26,44 line 38,56 38,32 line 50,56 50,38 line 62,56 62,24"
-view() { # file draw
-  convert -size 72x72 xc:none -fill 'rgb(234,244,254)' -draw "circle 36,36 36,1" -stroke "$blue" -strokewidth 3 -fill none -draw "$2" "$1"
+title ProgarmTitle.png "line 36,18 36,40 line 36,50 36,54"
+title IndexItem.png "line 22,52 22,42 line 32,52 32,30 line 42,52 42,36 line 52,52 52,22"
+# A side view's button: a disc with the view's sign, ending above the number and text under it;
+# the pointed-at form is white with a darker sign.
+view() { # file disc sign draw
+  convert -size 72x72 xc:none -fill "$2" -draw "circle 36,30 36,2" -stroke "$3" -strokewidth 3 -fill none \
+    -draw "stroke-linejoin round translate 6.1,0.1 scale 0.83,0.83 $4" "$1"
 }
-view ZhdjNormal.png "polyline 20,37 31,48 52,26"
-view ProgramItemNormal.png "line 36,18 36,40 line 36,50 36,54"
-view IndexResultNormal.png "line 22,52 22,42 line 32,52 32,30 line 42,52 42,36 line 52,52 52,22"
+exam="polyline 20,37 31,48 52,26"
+problem="line 36,18 36,40 line 36,50 36,54"
+index="line 22,52 22,42 line 32,52 32,30 line 42,52 42,36 line 52,52 52,22"
+view ZhdjNormal.png 'rgb(234,244,254)' "$blue" "$exam";            view ZhdjEnter.png white "$dark" "$exam"
+view ProgramItemNormal.png 'rgb(234,244,254)' "$blue" "$problem";  view ProgramItemEnter.png white "$dark" "$problem"
+view IndexResultNormal.png 'rgb(234,244,254)' "$blue" "$index";    view IndexResultEnter.png white "$dark" "$index"
 card() { # file background foreground draw
   convert -size 122x125 xc:none -fill "$2" -draw "roundrectangle 0,0 121,124 10,10" -stroke "$3" -strokewidth 6 \
     -fill none -draw "$4" "$1"

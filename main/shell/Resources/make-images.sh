@@ -38,13 +38,14 @@ nav object.png 指标计算 "$blue" calculator;     nav object-select.png 指标
 nav myobject.png 我的指标 "$blue" folder;       nav myobject-select.png 我的指标 "$dark2" folder chosen
 nav zhibiaonet.png 指标网 "$blue" globe;        nav zhibiaonet-hover.png 指标网 "$dark2" globe chosen
 nav skill.png 指标网 "$blue" globe;             nav skill-select.png 指标网 "$dark2" globe chosen
+. ./shapes.sh
 glyph() { # file size background draw
   convert -size "$2" "xc:$3" -stroke white -strokewidth 2 -fill none -draw "$4" "$1"
 }
 glyph min.png 30x28 "$blue" "line 9,14 21,14";       glyph min-hove.png 30x28 "$dark" "line 9,14 21,14"
 glyph close.png 30x28 "$blue" "line 9,8 21,20 line 21,8 9,20"
 glyph close-hove.png 30x28 'rgb(232,72,72)' "line 9,8 21,20 line 21,8 9,20"
-glyph set.png 30x28 "$blue" "circle 15,14 15,8";     glyph set-hove.png 30x28 "$dark" "circle 15,14 15,8"
+gear 30x28 "$blue" white set.png;                 gear 30x28 "$dark" white set-hove.png
 glyph maxzoom.png 25x25 "$blue" "rectangle 7,7 18,18"; glyph MaxEnter.png 25x25 "$dark" "rectangle 7,7 18,18"
 glyph MaxRestoreNormal.png 25x25 "$blue" "rectangle 6,9 15,18 line 9,6 19,6 line 19,6 19,15"
 glyph minzoom.png 25x25 "$dark" "rectangle 6,9 15,18 line 9,6 19,6 line 19,6 19,15"
@@ -53,7 +54,7 @@ convert popdelete1.png -fill none -stroke 'rgb(89,89,89)' -strokewidth 2 -draw "
 # The close cross of the save overlay's title strip: the flows register the same path, and one path
 # shows one picture in the program (whichever library registers first), so it is theirs.
 cp ../../flows/Resources/editDlg-close.png .
-convert -size 16x10 xc:none -fill white -draw "polygon 0,10 8,0 16,10" logo.png
+compass 16x10 none white logo.png
 # The avatar (52 x 52): a person, head and shoulders, in a pale disc.
 convert -size 52x52 xc:none -fill 'rgb(220,232,246)' -draw "circle 26,26 26,1" -fill "$blue" \
   -draw "circle 26,19 26,10" -draw "path 'M 9,44 C 9,32 17,29 26,29 C 35,29 43,32 43,44 Z'" \
@@ -66,13 +67,14 @@ button tryagain.png 重试 "$blue";  button tryagain-hover.png 重试 "$dark"
 button closepro.png 关闭 'rgb(153,153,153)'; button closepro-hover.png 关闭 'rgb(120,120,120)'
 convert -size 14x14 xc:white -stroke 'rgb(153,153,153)' -fill none -draw "rectangle 0,0 13,13" checkbox.png
 convert checkbox.png -stroke "$blue" -strokewidth 2 -draw "line 3,7 6,10 line 6,10 11,3" checkbox_select.png
-for f in zblogo.png System_11.png small43.png; do
-  convert -size 16x16 "xc:$blue" -fill white -draw "circle 8,8 8,4" "$f"
-done
-convert -size 32x32 "xc:$blue" -fill white -draw "polygon 4,26 16,6 28,26" kmxbig.png
+# The menus' icons: settings, the index site (the product's mark) and quitting.
+gear 16x16 none "$blue" small43.png
+compass 16x16 none "$blue" zblogo.png
+power 16x16 none "$blue" System_11.png
+compass 32x32 "$blue" white kmxbig.png
 convert kmxbig.png kmxbig.ico && rm kmxbig.png
 # The small widgets' images.
-convert -size 17x18 "xc:$blue" -fill white -draw "polygon 2,16 8,2 15,16" vallogo.png
+compass 17x18 "$blue" white vallogo.png
 convert -size 12x12 xc:none -fill 'rgb(153,153,153)' -draw "polygon 2,4 10,4 6,9" down.png
 convert -size 12x12 xc:none -fill 'rgb(153,153,153)' -draw "polygon 2,8 10,8 6,3" up.png
 # The pop-up registers the same shadow paths: one picture each, the pop-up's.
@@ -96,12 +98,11 @@ label load.png 250x38 "$blue" 登录 16;       label load_click.png 250x38 "$dar
 label agent-ok.png 46x24 "$blue" 测试 11;     label agent.png 46x24 'rgb(190,190,190)' 测试 11
 label agent-confirm.png 88x24 "$blue" 确定 11; label agent-confirm-hover.png 88x24 "$dark" 确定 11
 label agent-cancel.png 80x24 'rgb(153,153,153)' 取消 11; label agent-cancel-hover.png 80x24 'rgb(120,120,120)' 取消 11
-glyph load-set.png 13x13 "$blue" "circle 6,6 6,2"
+gear 13x13 "$blue" white load-set.png
 glyph load-cloae.png 13x14 "$blue" "line 2,2 11,11 line 11,2 2,11"
-for f in loadusername key; do
-  convert -size 12x12 xc:none -fill 'rgb(181,181,181)' -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" "$f.png"
-  convert -size 12x12 xc:none -fill "$blue" -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" "${f}_click.png"
-done
+convert -size 12x12 xc:none -fill 'rgb(181,181,181)' -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" loadusername.png
+convert -size 12x12 xc:none -fill "$blue" -draw "circle 6,4 6,1" -draw "rectangle 2,7 10,11" loadusername_click.png
+key 12x12 none 'rgb(181,181,181)' key.png; key 12x12 none "$blue" key_click.png
 # The logged-in-elsewhere notice's buttons.
 label trySign.png 107x35 "$blue" 重新登录 13;  label trySign-hover.png 107x35 "$dark" 重新登录 13
 label confirm-load.png 107x35 'rgb(153,153,153)' 确定 13; label confirm-load-hover.png 107x35 'rgb(120,120,120)' 确定 13

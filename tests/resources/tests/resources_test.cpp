@@ -1,6 +1,10 @@
 #include "shell/kshellwindows.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QFile>
 #include <QCoreApplication>
 #include <QImage>
@@ -227,5 +231,70 @@ TEST(ResourcesTileAndTabImages, EachDrawsItsOwnPictureAndItsHoverDiffers)
         for (int i = 0; i < masks.size(); ++i)
             for (int j = i + 1; j < masks.size(); ++j)
                 EXPECT_GT(shareDiffering(masks[i], masks[j]), 0.05) << g.images[i].first << " and " << g.images[j].first;
+    }
+}
+
+namespace resources_test {
+
+// Every image file the programs ship, by its path under the source tree.
+QStringList shippedImages()
+{
+    QStringList files;
+    const QDir root(QStringLiteral(KTB_SOURCE_DIR));
+    for (const char *area : {"main", "companions", "platform", "taxreform", "report", "widgetkit"}) {
+        QDirIterator it(root.filePath(QLatin1String(area)), {"*.png", "*.jpg", "*.gif", "*.ico", "*.bmp"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = root.relativeFilePath(it.next());
+            if (!path.contains(QLatin1String("/tests")))
+                files << path;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace resources_test
+
+// Each image shows something, and two files of the same bytes stand for one thing: the same name
+// (one resource path registered by several libraries) or one of the pairs below.
+TEST(ResourcesImagesOfTheirOwn, NoneIsBlankAndNoTwoRolesShareOnePicture)
+{
+    using namespace resources_test;
+    app();
+    // Pairs that share a role: a pressed form that looks like the hover form, the done mark of two
+    // progress steps, the one 指标网 tab under two names, the one grey cross and down arrow.
+    const QSet<QString> sameRole = {
+        "KCE5-min-click.png|KCE5-min-hover.png", "KCE5-no-save-click.png|KCE5-no-save-hover.png",
+        "KCE5-savepro-click.png|KCE5-savepro-hover.png", "KCE5-oksub-click.png|KCE5-oksub-hove.png",
+        "KCE5-MaxRestore-clickl.png|KCE5-MaxRestore-hover.png", "KCE-Calcel-clicked.png|KCE-Calcel-hover.png",
+        "KCE-Cal-clicked.png|KCE-Cal-hover.png", "cal-11.png|val-ok.png", "val-2.png|val-21.png",
+        "skill.png|zhibiaonet.png", "skill-select.png|zhibiaonet-hover.png", "mini_close.png|tab_close.png",
+        "KorvanSpinBoxArrowsDown.png|toolButtonArrow.png"};
+    const QStringList files = shippedImages();
+    ASSERT_GT(files.size(), 300);
+    QHash<QByteArray, QString> byContent;
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile f(QStringLiteral(KTB_SOURCE_DIR "/") + path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        int visible = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                visible += qAlpha(image.pixel(x, y)) > 64;
+        EXPECT_GT(visible, 0) << "a fully transparent picture";
+        const QString name = QFileInfo(path).fileName();
+        const QString seen = byContent.value(bytes);
+        if (seen.isEmpty()) {
+            byContent.insert(bytes, path);
+            continue;
+        }
+        QStringList pair = {QFileInfo(seen).fileName(), name};
+        pair.sort();
+        EXPECT_TRUE(pair[0] == pair[1] || sameRole.contains(pair.join(QLatin1Char('|'))))
+            << seen.toStdString() << " has the same bytes";
     }
 }

@@ -3,6 +3,7 @@
 # change them). Needs ImageMagick and a CJK font.
 set -euo pipefail
 cd "$(dirname "$0")"
+. ../../Resources/shapes.sh
 font=${KMX_IMAGE_FONT:-Noto-Sans-CJK-SC}
 blue='rgb(60,157,246)'
 dark='rgb(40,120,210)'
@@ -20,7 +21,8 @@ convert -size 32x32 xc:none -fill 'rgb(82,196,26)' -draw "circle 16,16 16,1" -st
   -fill none -draw "polyline 9,16 14,21 23,11" commitSuccess.png
 convert -size 32x32 xc:none -fill 'rgb(232,72,72)' -draw "circle 16,16 16,1" -stroke white -strokewidth 3 \
   -draw "line 11,11 21,21 line 21,11 11,21" commitFailure.png
-convert -size 32x32 xc:none -fill 'rgb(200,200,200)' -draw "circle 16,16 16,1" power.png
+# The result icon while the feedback is on its way: a power symbol.
+power 32x32 none 'rgb(160,160,160)' power.png
 # The support account's code: a plain pattern standing for the real one.
 convert -size 21x21 xc:white -fill black \
   -draw "rectangle 0,0 6,6" -fill white -draw "rectangle 1,1 5,5" -fill black -draw "rectangle 2,2 4,4" \
