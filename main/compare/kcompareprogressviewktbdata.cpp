@@ -30,9 +30,18 @@ int KCompareProgressViewKtbData::percent(int row) { return record(row).asInteger
 
 bool KCompareProgressViewKtbData::isError(int row) { return record(row).asInteger(QStringLiteral("IsError")) != 0; }
 
-QString KCompareProgressViewKtbData::errorText(int)
+QString KCompareProgressViewKtbData::errorText(int row)
 {
-    return QStringLiteral("软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
+    // A file that could not be read whole is damaged, not one of another kind (codes of
+    // KCompareExtractor::result).
+    switch (record(row).asInteger(QStringLiteral("IsError"))) {
+    case 1:
+    case 3:
+    case 17:
+        return QStringLiteral("工程文件已损坏或不完整，无法打开，请检查文件后重试");
+    default:
+        return QStringLiteral("软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！");
+    }
 }
 
 QString KCompareProgressViewKtbData::filePath(int row) { return record(row).asString(QStringLiteral("FilePath")); }

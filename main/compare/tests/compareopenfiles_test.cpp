@@ -33,6 +33,7 @@ namespace compareopenfiles_test {
 namespace {
 
 const char *const kFailureText = "软件暂支持对比清单计价工程，其他类型文件的对比功能后续改进，敬请期待！";
+const char *const kDamagedText = "工程文件已损坏或不完整，无法打开，请检查文件后重试";
 
 struct OpenRun {
     KWebServiceStandin standin;
@@ -106,7 +107,8 @@ TEST(CompareOpenFilesEndToEnd, ThreeFilesTheSecondTruncated)
     EXPECT_EQ(run.cell(0, "labelPercent")->text(), QStringLiteral("100%"));
     EXPECT_TRUE(run.cell<QProgressBar>(1, "progressBar")->isHidden());
     EXPECT_FALSE(run.cell(1, "labelWarning")->isHidden());
-    EXPECT_EQ(run.cell(1, "labelWarning")->text(), QString::fromUtf8(kFailureText));
+    // A truncated file is damaged, not of another kind.
+    EXPECT_EQ(run.cell(1, "labelWarning")->text(), QString::fromUtf8(kDamagedText));
 
     // The opened projects: sample.KCE5's building with its two units, and one project per unit
     // of the file without parents. The truncated file takes no part.
@@ -150,8 +152,14 @@ TEST(CompareOpenFilesEndToEnd, BadContainersEndTheirRowsAndTheRestGoesOn)
     OpenRun run({notZip, kcomparetest::pricing(kpricing::kNoKtbFiles), kcomparetest::pricing(kpricing::kCut),
              kcomparetest::pricing(kpricing::kSampleSingle)});
     ASSERT_TRUE(kcomparetest::waitFor([&] { return run.callbacks == 1; }));
-    for (int i = 0; i < 4; ++i)
+    // What each row says: an archive that cannot be read whole is damaged; a readable one without
+    // a pricing model is of a kind the comparison does not take.
+    const char *const said[3] = {kDamagedText, kFailureText, kDamagedText};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(run.files().records(i).asInteger(QStringLiteral("IsError")) != 0, i < 3) << i;
+        if (i < 3)
+            EXPECT_EQ(run.cell(i, "labelWarning")->text(), QString::fromUtf8(said[i])) << i;
+    }
     run.source.writeOpenedProjects();
     EXPECT_EQ(run.source.projectIds().size(), 1);
 }
