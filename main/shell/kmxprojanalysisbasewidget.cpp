@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -91,7 +92,8 @@ KMXProjAnalysisBaseWidget::KMXProjAnalysisBaseWidget(QWidget *parent, bool opaqu
 
     m_avatarArea = new QFrame(m_titleBar);
     m_avatarArea->setObjectName(QStringLiteral("framess"));
-    m_avatarArea->setFixedSize(100, 55);
+    // Room for the login link beside the avatar, not over it.
+    m_avatarArea->setFixedSize(124, 55);
     m_avatarArea->setContentsMargins(0, 0, 0, 0);
     m_avatarArea->setCursor(Qt::PointingHandCursor);
     m_circleFrame = new QFrame(m_avatarArea);
@@ -215,10 +217,10 @@ void KMXProjAnalysisBaseWidget::setNavigationState(int state)
 void KMXProjAnalysisBaseWidget::setLoggedOutLink()
 {
     iconLabel->setText(QStringLiteral("点击登录"));
-    iconLabel->setGeometry(35, 32, 80, 25);
+    iconLabel->setGeometry(56, 27, 68, 25);
     iconLabel->setCursor(Qt::PointingHandCursor);
     iconLabel->setStyleSheet(QStringLiteral(
-        "QPushButton#iconLabel{border:0px;font: 10pt; color: rgb(255, 255, 255);font-family:微软雅黑;}"
+        "QPushButton#iconLabel{border:0px;font: 10pt; color: rgb(255, 255, 255);font-family:微软雅黑;text-align:left;}"
         "QPushButton#iconLabel:hover,QPushButton#iconLabel:pressed{border:0px;font: 10pt; color: rgb(255, 255, 255);font-family:微软雅黑;text-decoration: underline;}"));
     iconLabel->setVisible(true);
 }
@@ -260,6 +262,8 @@ void KMXProjAnalysisBaseWidget::slot_changedTitle(int)
 void KMXProjAnalysisBaseWidget::slot_skillClicked()
 {
     doUserBehavior(QStringLiteral("zbwebsite"), QString());
+    if (m_nNavState != 2)
+        m_nPageNavState = m_nNavState;
     setNavigationState(2);
     if (isLoginSuccess()) {
         writeTxtFile(logFile(), {QStringLiteral("登录状态下打开指标网从科尔万云读取logintoken")});
@@ -278,10 +282,16 @@ void KMXProjAnalysisBaseWidget::slot_skillClicked()
 
 void KMXProjAnalysisBaseWidget::openIndexSite(const QUrl &url)
 {
-    if (kshell::openInBrowser(url))
-        return;
-    kshell::showMessage(this, QStringLiteral("科尔万造价罗盘"),
-                        {QStringLiteral("未找到可用的网页浏览器"), QStringLiteral("请安装浏览器后再打开指标网")});
+    if (!kshell::openInBrowser(url))
+        kshell::showMessage(this, QStringLiteral("科尔万造价罗盘"),
+                            {QStringLiteral("未找到可用的网页浏览器"), QStringLiteral("请安装浏览器后再打开指标网")});
+    showPageTab();
+}
+
+void KMXProjAnalysisBaseWidget::showPageTab()
+{
+    if (m_nNavState == 2)
+        setNavigationState(m_nPageNavState);
 }
 
 void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
@@ -294,6 +304,7 @@ void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
     if (reply->error() != QNetworkReply::NoError
         || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         m_bTokenPending = false;
+        showPageTab();
         return;
     }
     const QByteArray body = reply->readAll();
@@ -302,8 +313,10 @@ void KMXProjAnalysisBaseWidget::slot_getLoginTokenSCC()
     m_bTokenPending = false;
     // The token goes only to the configured web site, as a query value.
     const QUrl link = kshell::indexSiteLink(body, g_strZbUrl, g_pUserInfo->m_strTenantId);
-    if (link.isEmpty())
+    if (link.isEmpty()) {
+        showPageTab();
         return;
+    }
     openIndexSite(link);
 }
 
@@ -353,10 +366,12 @@ void KMXProjAnalysisBaseWidget::slot_setWidget()
         if (!m_setDialog)
             return;
         connect(m_setDialog, SIGNAL(sig_closeDlg()), this, SLOT(slot_menuClose()));
-        m_setDialog->setFixedSize(191, 298);
+        // The drop-down's frame around its menu, right-aligned under the gear.
+        const QMenu *menu = m_setDialog->findChild<QMenu *>();
+        m_setDialog->setFixedSize(menu ? menu->size() + QSize(12, 12) : QSize(191, 298));
         m_setDialog->installEventFilter(this);
     }
-    m_setDialog->move(746, 23);
+    m_setDialog->move(746 + 191 - m_setDialog->width(), 23);
     m_setDialog->show();
 }
 

@@ -58,6 +58,8 @@ protected:
     void openLoginFromAvatar();
     // The index web site in the browser; without one the user is told.
     void openIndexSite(const QUrl &url);
+    // The index site opens outside this window: its tab gives the highlight back to the page shown.
+    void showPageTab();
 
 public:
     QFrame *m_titleBar = nullptr;
@@ -83,5 +85,6 @@ protected:
     QPointer<QWidget> m_setDialog;
     bool m_bTokenPending = false;
     int m_nNavState = 0;
+    int m_nPageNavState = 0;
     QNetworkAccessManager *m_network = nullptr;
 };

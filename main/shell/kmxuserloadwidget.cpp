@@ -89,7 +89,8 @@ bool mainWindowExists()
 KMXUserLoadWidget::KMXUserLoadWidget(QWidget *parent) : KYJBaseWindow(parent)
 {
     hideTitleBar();
-    setFixedSize(398, 293);
+    // Tall enough that the login button keeps clear of the bottom edge.
+    setFixedSize(398, 313);
     setWindowTitle(QStringLiteral("UserLogin"));
 
     auto *outer = new QWidget;
@@ -184,7 +185,7 @@ QFrame *KMXUserLoadWidget::buildLoginPage()
     column->addWidget(m_loginTitle);
 
     m_messageLabel = new QLabel(page);
-    m_messageLabel->setFixedSize(398, 25);
+    m_messageLabel->setFixedHeight(25);
     m_messageLabel->setAlignment(Qt::AlignCenter);
     m_messageLabel->setFont(QFont(QStringLiteral("微软雅黑"), 10));
     column->addWidget(m_messageLabel);
@@ -237,6 +238,7 @@ QFrame *KMXUserLoadWidget::buildLoginPage()
     fields->addLayout(boxes);
     fields->addSpacing(15);
     fields->addWidget(m_loadBtn, 0, Qt::AlignHCenter);
+    fields->addSpacing(20);
     auto *centred = new QHBoxLayout(form);
     centred->addStretch();
     centred->addLayout(fields);

@@ -466,7 +466,8 @@ void KMXValuaWidget::slot_goBackFirst()
     if (m_loadedTitle)
         m_loadedTitle->show();
     setTitle(kWindowTitle);
-    setTitleBarHeight(98);
+    // The results page keeps the header it was first shown with.
+    setTitleBarHeight(125);
 }
 
 void KMXValuaWidget::slot_loadFinished(bool bSuccess)

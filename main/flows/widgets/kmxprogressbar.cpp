@@ -108,7 +108,8 @@ void KMXProgressBar::setMode(int type)
     m_firstStepLabel->move(375, 15);
     m_secondStepLabel->hide();
     m_selectfileLabel->hide();
-    m_makesureLabel->move(civil ? 365 : 355, 51);
+    // On the line of the pricing flow's captions: lower, the title bar cuts its foot.
+    m_makesureLabel->move(civil ? 365 : 355, 48);
 }
 
 void KMXProgressBar::slot_sendCalStepNum(const QString &uuid, int nStep, int nPercent)

@@ -91,7 +91,10 @@ KMXSetDialog::KMXSetDialog(QWidget *parent) : KYJBaseWindow(parent)
     addItem(QStringLiteral("关于科尔万造价罗盘"), QStringLiteral("kmxlogo16.png"), SLOT(slot_openAboutmeWeb()));
     addItem(QStringLiteral("用户使用协议"), QStringLiteral("useprotocol.png"), SLOT(slot_openProWeb()));
     addItem(QStringLiteral("用户体验改善计划"), QStringLiteral("userimprovement.png"), SLOT(slot_improveWeb()));
-    m_menu->setFixedSize(179, 286);
+    // As wide as the style lays out the longest item (its paddings included) and tall enough for
+    // the last one: a smaller menu cuts them.
+    const QSize needed = m_menu->sizeHint();
+    m_menu->setFixedSize(qMax(179, needed.width()), qMax(286, needed.height()));
     m_menu->setCursor(Qt::PointingHandCursor);
 
     auto *layout = new QVBoxLayout;

@@ -101,8 +101,9 @@ TEST_F(MainWindowTest, ShellMainWindowUiNavigationGoesThroughTheCentre)
 
     QTest::mouseClick(window.m_myObjectBtn, Qt::LeftButton);
     EXPECT_EQ(window.navigationState(), 1);
+    // The index site opens in the browser: the highlight goes back to the page still shown.
     QTest::mouseClick(window.m_skillBtn, Qt::LeftButton);
-    EXPECT_EQ(window.navigationState(), 2);
+    EXPECT_EQ(window.navigationState(), 1);
     QTest::mouseClick(window.m_calculateBtn, Qt::LeftButton);
     EXPECT_EQ(window.navigationState(), 0);
     ASSERT_EQ(pages.size(), 2);

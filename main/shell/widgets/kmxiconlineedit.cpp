@@ -14,8 +14,20 @@ KMXIconLineEdit::KMXIconLineEdit(const QString &hint, const QString &icon, const
     setTextMargins(32, 0, 0, 0);
     setHeight(30);
     setText(m_strHint);
-    setStyleSheet(QStringLiteral("QLineEdit{color: rgb(181, 181, 181);font: 10pt ;font-family:微软雅黑;}QLineEdit::hover{border:1px solid #3c9df6;}"));
     m_bShowHint = true;
+    applyLook(Idle);
+}
+
+// The hint is grey; what the user typed or a remembered value is in the text colour, with or
+// without the focus.
+void KMXIconLineEdit::applyLook(Look look)
+{
+    const QString colour = m_bShowHint ? QStringLiteral("rgb(181, 181, 181)") : QStringLiteral("rgb(89, 89, 89)");
+    const QString border = look == Focused ? QStringLiteral("border:1px solid #3c9df6;")
+                           : look == Left  ? QStringLiteral("border:1px solid #b5b5b5;")
+                                           : QString();
+    setStyleSheet(QStringLiteral("QLineEdit{color: %1;font: 10pt ;font-family:微软雅黑;%2}QLineEdit::hover{border:1px solid #3c9df6;}")
+                      .arg(colour, border));
 }
 
 void KMXIconLineEdit::showIcon(const QString &path)
@@ -38,12 +50,14 @@ void KMXIconLineEdit::setUserText(const QString &text)
         setText(m_strHint);
         setEchoMode(QLineEdit::Normal);
         m_bShowHint = true;
+        applyLook(hasFocus() ? Focused : Left);
         return;
     }
     m_bShowHint = false;
     if (QString::localeAwareCompare(m_strHint, kPasswordHint) == 0)
         setEchoMode(QLineEdit::Password);
     setText(text);
+    applyLook(hasFocus() ? Focused : Left);
 }
 
 void KMXIconLineEdit::focusInEvent(QFocusEvent *event)
@@ -55,7 +69,7 @@ void KMXIconLineEdit::focusInEvent(QFocusEvent *event)
     if (QString::localeAwareCompare(m_strHint, kPasswordHint) == 0)
         setEchoMode(QLineEdit::Password);
     showIcon(m_strFocusIcon);
-    setStyleSheet(QStringLiteral("QLineEdit{color: rgb(89, 89, 89);font: 10pt ;font-family:微软雅黑;border:1px solid #3c9df6;}QLineEdit::hover{border:1px solid #3c9df6;}"));
+    applyLook(Focused);
     QLineEdit::focusInEvent(event);
 }
 
@@ -67,6 +81,6 @@ void KMXIconLineEdit::focusOutEvent(QFocusEvent *event)
         setEchoMode(QLineEdit::Normal);
         m_bShowHint = true;
     }
-    setStyleSheet(QStringLiteral("QLineEdit{color: rgb(181, 181, 181);font: 10pt ;font-family:微软雅黑;border:1px solid #b5b5b5;}QLineEdit::hover{border:1px solid #3c9df6;}"));
+    applyLook(Left);
     QLineEdit::focusOutEvent(event);
 }

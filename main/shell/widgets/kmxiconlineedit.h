@@ -22,6 +22,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    enum Look { Idle, Focused, Left };
+    void applyLook(Look look);
     void showIcon(const QString &path);
 
     QLabel *m_iconLabel = nullptr;

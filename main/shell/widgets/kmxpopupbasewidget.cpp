@@ -1,9 +1,14 @@
 #include "kmxpopupbasewidget.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 KMXPopupBaseWidget::KMXPopupBaseWidget(QWidget *parent) : KYJBaseWindow(parent)
 {
@@ -57,4 +62,90 @@ void KMXPopupBaseWidget::setTitleFrameStyle(const QString &style)
 void KMXPopupBaseWidget::setTitleLabelStyle(const QString &style)
 {
     m_popTitleLabel->setStyleSheet(style);
+}
+
+namespace {
+
+// Free of a layout: placed by its creator, so it may be moved here.
+bool placedByHand(const QWidget *w)
+{
+    const QLayout *layout = w->parentWidget() ? w->parentWidget()->layout() : nullptr;
+    return !layout || layout->indexOf(const_cast<QWidget *>(w)) < 0;
+}
+
+QRect rectIn(const QWidget *w, const QWidget *window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+} // namespace
+
+void KMXPopupBaseWidget::showEvent(QShowEvent *event)
+{
+    fitContents();
+    KYJBaseWindow::showEvent(event);
+}
+
+void KMXPopupBaseWidget::fitContents()
+{
+    constexpr int kMargin = 15, kLineGap = 6, kButtonGap = 12, kTallest = 480;
+    if (layout())
+        layout()->activate();
+    QWidget *centre = m_contentFrame->parentWidget();
+    if (!centre)
+        return;
+    const QRect visible = rectIn(centre, this);
+    const int right = visible.right() - kMargin;
+
+    QList<QWidget *> texts, buttons;
+    for (QWidget *w : m_contentFrame->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(this) || !placedByHand(w) || !w->findChildren<QWidget *>().isEmpty())
+            continue;
+        if (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().isEmpty())
+            texts << w;
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            (b->text().isEmpty() ? buttons : texts) << w;
+    }
+    // A text too wide for the box wraps at its right margin; one cut at its foot gets its height.
+    for (QWidget *w : texts) {
+        auto *label = qobject_cast<QLabel *>(w);
+        const int x = rectIn(w, this).x();
+        if (label && x + std::max(w->width(), label->wordWrap() ? 0 : w->sizeHint().width()) > right) {
+            label->setWordWrap(true);
+            label->setFixedWidth(right - x);
+        }
+        const int needed = label && label->wordWrap() ? label->heightForWidth(w->width()) : w->sizeHint().height();
+        if (w->height() < needed) {
+            w->setMaximumHeight(QWIDGETSIZE_MAX);
+            w->resize(w->width(), needed);
+        }
+    }
+    // Texts keep their order from top to bottom and no longer run into each other.
+    std::sort(texts.begin(), texts.end(), [this](QWidget *a, QWidget *b) { return rectIn(a, this).y() < rectIn(b, this).y(); });
+    for (int i = 1; i < texts.size(); ++i) {
+        const QRect above = rectIn(texts[i - 1], this), here = rectIn(texts[i], this);
+        if (here.intersects(above))
+            texts[i]->move(texts[i]->x(), texts[i]->y() + above.bottom() + kLineGap - here.y() + 1);
+    }
+    // The buttons move down together below the lowest text above them.
+    int textBottom = 0, buttonTop = INT_MAX;
+    for (QWidget *b : buttons)
+        buttonTop = std::min(buttonTop, rectIn(b, this).y());
+    for (QWidget *t : texts)
+        if (rectIn(t, this).y() < buttonTop)
+            textBottom = std::max(textBottom, rectIn(t, this).bottom());
+    if (!buttons.isEmpty() && textBottom + kButtonGap > buttonTop)
+        for (QWidget *b : buttons)
+            b->move(b->x(), b->y() + textBottom + kButtonGap - buttonTop);
+    // The box grows until everything clears its bottom edge.
+    int bottom = 0;
+    for (QWidget *w : texts + buttons)
+        bottom = std::max(bottom, rectIn(w, this).bottom());
+    const int grow = std::min(bottom + kMargin - visible.bottom(), kTallest - height());
+    if (grow <= 0)
+        return;
+    for (QWidget *w = m_contentFrame; w; w = w->parentWidget() == centre ? nullptr : w->parentWidget())
+        w->setFixedHeight(w->height() + grow);
+    for (QWidget *w : m_contentFrame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QFrame *>(w) && !placedByHand(w))
+            w->setFixedHeight(w->height() + grow);
+    setFixedHeight(height() + grow);
+    move(x(), y() - grow / 2);
 }

@@ -14,8 +14,16 @@ public:
     void setTitleFrameStyle(const QString &style);
     void setTitleLabelStyle(const QString &style);
 
+    // Fits what the callers placed by hand into the visible area: a line too long for the box
+    // wraps, what follows it moves down and the box grows until its buttons clear the bottom
+    // edge. Runs when the box is shown.
+    void fitContents();
+
     QPushButton *m_popCloseBtn = nullptr;
     QLabel *m_popTitleLabel = nullptr;
     QFrame *m_contentFrame = nullptr;
     QFrame *m_popTitleFrame = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

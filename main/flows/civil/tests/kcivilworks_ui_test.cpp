@@ -5,6 +5,8 @@
 
 #include "flows/civil/kmxcalconfirmframe.h"
 #include "flows/civil/kmxcaluawidget.h"
+#include "flows/rebar/kmxsteelwidget.h"
+#include "klookcheck.h"
 #include "flows/kextractorbridge.h"
 #include "flows/quantity/kquantityflow.h"
 #include "flows/reports/kgetextractormessage.h"
@@ -507,3 +509,30 @@ TEST(FlowsCivilWorksUi, AnEmptyCategoryCodeLeavesThePageWhenTheFinishedReportArr
 }
 
 } // namespace kcivilworks_ui_test
+
+// The civil-works and rebar windows as a person first sees them: the step caption under the
+// progress bar and every other label and button inside the title bar.
+TEST(FlowsLookFinished, TheStepCaptionsOfTheQuantityFlowsShowWhole)
+{
+    kqtytest::ensureApp();
+    kflows::installExtractorMessageFilter();
+    const struct {
+        const char *flow;
+        QWidget *(*make)();
+    } flows[] = {
+        {"civil", [] { return static_cast<QWidget *>(new KMXCaluaWidget(QStringLiteral("look-civil"))); }},
+        {"rebar", [] { return static_cast<QWidget *>(new KMXSteelWidget(QStringLiteral("look-rebar"))); }},
+    };
+    for (const auto &f : flows) {
+        QPointer<QWidget> window = f.make();
+        window->show();
+        QCoreApplication::processEvents();
+        bool captionShown = false;
+        for (QLabel *label : window->findChildren<QLabel *>())
+            captionShown = captionShown || (label->text() == QStringLiteral("确认工程信息") && label->isVisibleTo(window));
+        EXPECT_TRUE(captionShown) << f.flow;
+        EXPECT_EQ(klook::cutOff(window).join(QLatin1Char('\n')).toStdString(), "") << f.flow;
+        kqtytest::clearModals();
+        delete window.data();
+    }
+}

@@ -16,6 +16,7 @@
 #include "pages/kmxcalculationmainwidget.h"
 #include "widgets/kmxbrokennetwidget.h"
 #include "kmxclicklabel.h"
+#include "klookcheck.h"
 
 #include "global/kglobalrecords.h"
 #include "global/kglobalvars.h"
@@ -377,6 +378,37 @@ TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
                   QStringLiteral("营改增对比|营改增转换未能完成：转换线程已结束|未完成的步骤：") + QString::fromUtf8(s.step));
     }
     EXPECT_TRUE(seam.boxes.isEmpty());
+    delete host.data();
+}
+
+class TaxReformLookFinished : public TaxReformHostEndToEnd {};
+
+// The conversion's message box as a person sees it: its lines wrap inside the box and its button
+// clears the bottom edge.
+TEST_F(TaxReformLookFinished, TheConversionMessageKeepsItsTextsAndButtonInside)
+{
+    QStringList faults;
+    int shown = 0;
+    kshell::setModalAnswerer([&](QWidget *window) {
+        if (qobject_cast<KMXBrokenNetWidget *>(window)) {
+            ++shown;
+            window->show();
+            QApplication::processEvents();
+            faults << klook::cutOff(window) << klook::overlappingTexts(window);
+            window->hide();
+        }
+        return 0;
+    });
+    kmodal::setModalAnswerer([](QWidget *) { return int(QMessageBox::Ok); });
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    host->show();
+    const bool said = waitFor([&] { return shown == 1; });
+    kshell::setModalAnswerer({});
+    kmodal::setModalAnswerer({});
+    ASSERT_TRUE(said);
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+    host->view()->workerThread()->quit();
+    ASSERT_TRUE(host->view()->workerThread()->wait(30000));
     delete host.data();
 }
 

@@ -89,7 +89,8 @@ TEST(FlowsProgressBar, LooksAndMilestonesByType)
     EXPECT_TRUE(civil.findChild<QProgressBar *>()->styleSheet().contains(QLatin1String("121,189,35")));
     EXPECT_TRUE(civil.findChild<QLabel *>(QStringLiteral("m_secondStepLabel"))->isHidden());
     EXPECT_TRUE(civil.findChild<QLabel *>(QStringLiteral("m_selectfileLabel"))->isHidden());
-    EXPECT_EQ(civil.findChild<QLabel *>(QStringLiteral("m_makesureLabel"))->pos(), QPoint(365, 51));
+    // On the pricing captions' line (48), where the title bar does not cut it.
+    EXPECT_EQ(civil.findChild<QLabel *>(QStringLiteral("m_makesureLabel"))->pos(), QPoint(365, 48));
     EXPECT_EQ(civil.findChild<QLabel *>(QStringLiteral("m_firstStepLabel"))->pos(), QPoint(375, 15));
     Q_EMIT g_pNoticeBoard->sig_nextGetQueryData(QStringLiteral("c"));
     EXPECT_TRUE(image(civil, "m_firstStepLabel").contains(QLatin1String("cal-1.png")));
@@ -100,7 +101,7 @@ TEST(FlowsProgressBar, LooksAndMilestonesByType)
     KMXProgressBar rebar{QString()};
     rebar.setMode(3);
     rebar.addJob(QStringLiteral("r"));
-    EXPECT_EQ(rebar.findChild<QLabel *>(QStringLiteral("m_makesureLabel"))->pos(), QPoint(355, 51));
+    EXPECT_EQ(rebar.findChild<QLabel *>(QStringLiteral("m_makesureLabel"))->pos(), QPoint(355, 48));
     Q_EMIT g_pNoticeBoard->sig_startGetTemplate(QStringLiteral("r"));
     EXPECT_TRUE(image(rebar, "m_firstStepLabel").contains(QLatin1String("steel-3.png")));
     report({"r", 1, 50});

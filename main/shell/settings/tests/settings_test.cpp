@@ -200,8 +200,13 @@ TEST_F(ShellSettingsUi, GearDropsTheMenuWhoseItemsOpenTheirPages)
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(menu->parentWidget(), &window);
     EXPECT_FALSE(menu->isWindow());
-    EXPECT_EQ(menu->geometry(), QRect(746, 23, 191, 298));
-    EXPECT_EQ(menu->menu()->size(), QSize(179, 286));
+    // At least 179 x 286, wider as the style lays out the longest item; the drop-down frames it by
+    // 6 pixels and keeps its right edge under the gear.
+    const QSize menuSize = menu->menu()->size();
+    EXPECT_GE(menuSize.width(), 179);
+    EXPECT_EQ(menuSize.width(), menu->menu()->sizeHint().width() > 179 ? menu->menu()->sizeHint().width() : 179);
+    EXPECT_EQ(menuSize.height(), 286);
+    EXPECT_EQ(menu->geometry(), QRect(746 + 191 - menuSize.width() - 12, 23, menuSize.width() + 12, 298));
     QStringList texts;
     for (QAction *action : menu->menuActions())
         texts << action->text();

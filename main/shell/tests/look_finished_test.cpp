@@ -1,0 +1,176 @@
+// The shell's windows as a person sees them when they are done: nothing cut off by its window,
+// no text over another or over a picture, typed text in the text colour, the highlighted tab the
+// page shown.
+#include "shelltestsupport.h"
+
+#include "kmxmain.h"
+#include "kmxprojanalysisbasewidget.h"
+#include "kmxuserloadwidget.h"
+#include "kshellwindows.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "widgets/kmxiconlineedit.h"
+
+#include "global/kglobalvars.h"
+#include "klookcheck.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPoint>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace look_finished_test {
+
+// The darkest grey of the field's text area (right of its icon, inside its border): the colour
+// its text is drawn in, as anti-aliasing only lightens.
+int darkestText(QLineEdit *field)
+{
+    const QImage image = field->grab().toImage();
+    int darkest = 255;
+    for (int y = 5; y < image.height() - 5; ++y)
+        for (int x = 34; x < image.width() - 5; ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+QStringList faultsOf(QWidget *window)
+{
+    window->show();
+    QApplication::processEvents();
+    return klook::cutOff(window) + klook::overlappingTexts(window);
+}
+
+} // namespace look_finished_test
+
+// The program's message box as its callers fill it: one short line, a line longer than the box,
+// a long path under a title line, and the network-down notice with its two buttons.
+TEST(ShellLookFinished, MessageBoxesKeepTheirTextsAndButtonsInside)
+{
+    using namespace look_finished_test;
+    shelltest::init();
+    const struct {
+        const char *name;
+        QStringList lines;
+    } cases[] = {
+        {"short", {QStringLiteral("未找到可用的网页浏览器"), QStringLiteral("请安装浏览器后再打开指标网")}},
+        {"long first line", {QStringLiteral("本工程已经保存在【我的指标库】，可随时查看，也可在指标网上查看与对比"),
+                             QStringLiteral("保存指标数据可快速形成经验区间，方便审核")}},
+        {"path", {QStringLiteral("营改增转换无法开始：缺少营改增模板 YGZ.ktb"),
+                  QStringLiteral("查找位置：/home/user/program/build/bin/YGZ/YGZ.ktb 与其他位置的一段很长的说明文字")}},
+    };
+    QStringList faults;
+    kshell::setModalAnswerer([&](QWidget *w) {
+        const QStringList found = faultsOf(w);
+        for (const QString &f : found)
+            faults << QStringLiteral("%1: %2").arg(qApp->property("lookCase").toString(), f);
+        w->close();
+        return 0;
+    });
+    for (const auto &c : cases) {
+        qApp->setProperty("lookCase", QString::fromUtf8(c.name));
+        kshell::showMessage(nullptr, QStringLiteral("科尔万造价罗盘"), c.lines);
+    }
+    kshell::showNetworkDownNotice(nullptr, QPoint(50, 92));
+    kshell::setModalAnswerer({});
+    QApplication::processEvents();
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// The menu of the gear button: every item's text ends clear of the menu's right border and the
+// last item lies inside the menu; the menu lies inside its drop-down.
+TEST(ShellLookFinished, TheMainMenuShowsEveryItemWhole)
+{
+    shelltest::init();
+    KMXMain window;
+    window.show();
+    QTest::mouseClick(window.m_setButton, Qt::LeftButton);
+    QMenu *menu = window.findChild<QMenu *>(QStringLiteral("m_setMenu"));
+    ASSERT_TRUE(menu);
+    QWidget *dropDown = menu->window() == &window ? menu->parentWidget()->parentWidget() : menu->window();
+    ASSERT_TRUE(dropDown);
+    EXPECT_TRUE(dropDown->rect().contains(klook::rectIn(menu, dropDown)));
+    const QImage image = menu->grab().toImage();
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.last()->text(), QStringLiteral("用户体验改善计划"));
+    for (QAction *a : actions) {
+        if (a->isSeparator())
+            continue;
+        const QRect item = menu->actionGeometry(a);
+        EXPECT_TRUE(menu->rect().adjusted(1, 1, -1, -1).contains(item))
+            << a->text().toStdString() << " " << item.x() << "," << item.y() << " " << item.width() << "x" << item.height() << " in "
+            << menu->width() << "x" << menu->height();
+        // The rightmost dark pixel of the item's row, the border column left out.
+        int right = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y)
+            for (int x = 0; x < image.width() - 2; ++x)
+                if (qGray(image.pixel(x, y)) < 160)
+                    right = qMax(right, x);
+        EXPECT_LE(right, image.width() - 16) << a->text().toStdString();
+    }
+}
+
+// The login window: everything inside, the login button clear of the bottom edge, and what the
+// user typed or the program remembered drawn in the text colour, the hint in grey.
+TEST(ShellLookFinished, TheLoginWindowKeepsItsButtonClearAndTypedTextDark)
+{
+    using namespace look_finished_test;
+    shelltest::init();
+    KMXUserLoadWidget login;
+    EXPECT_EQ(faultsOf(&login).join(QLatin1Char('\n')).toStdString(), "");
+    const QRect page = klook::rectIn(login.findChild<QFrame *>(QStringLiteral("firstFrame")), &login);
+    EXPECT_GE(page.bottom() - klook::rectIn(login.m_loadBtn, &login).bottom(), 20);
+
+    // Typed and left, remembered, emptied: the text colour, the text colour, the grey hint.
+    QApplication::setActiveWindow(&login);
+    login.m_userNameEdit->setFocus();
+    QTest::keyClicks(login.m_userNameEdit, QStringLiteral("demo"));
+    login.m_passwordEdit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(login.m_userNameEdit->text(), QStringLiteral("demo"));
+    EXPECT_EQ(darkestText(login.m_userNameEdit), 89);
+    login.m_userNameEdit->setFocus();
+    login.m_passwordEdit->setUserText(QStringLiteral("secret"));
+    QApplication::processEvents();
+    EXPECT_EQ(darkestText(login.m_passwordEdit), 89);
+    login.m_passwordEdit->setUserText(QString());
+    EXPECT_TRUE(login.m_passwordEdit->isShowingHint());
+    EXPECT_EQ(darkestText(login.m_passwordEdit), 181);
+}
+
+// Logged out, the login link stands beside the avatar, not over it, and inside its area.
+TEST(ShellLookFinished, TheLoginLinkClearsTheAvatar)
+{
+    using namespace look_finished_test;
+    shelltest::init();
+    KMXProjAnalysisBaseWidget window(nullptr, true);
+    window.resize(1002, 704);
+    EXPECT_EQ(faultsOf(&window).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(window.iconLabel->text(), QStringLiteral("点击登录"));
+    const QRect link = klook::textRect(window.iconLabel, &window);
+    const QRect avatar = klook::rectIn(window.findChild<QFrame *>(QStringLiteral("circleframe")), &window);
+    EXPECT_FALSE(link.intersects(avatar)) << link.x() << " " << avatar.right();
+}
+
+// The index site opens outside the window: after it (here without a browser, so with the
+// program's message), the tab highlighted is again the one of the page shown.
+TEST(ShellLookFinished, TheHighlightedTabIsThePageShown)
+{
+    shelltest::init();
+    KMXMain window;
+    window.show();
+    kshell::setUrlOpener([](const QUrl &) { return false; });
+    int boxes = 0;
+    kshell::setModalAnswerer([&](QWidget *w) { return ++boxes, w->close(), 0; });
+    QTest::mouseClick(window.m_myObjectBtn, Qt::LeftButton);
+    QTest::mouseClick(window.m_skillBtn, Qt::LeftButton);
+    kshell::setModalAnswerer({});
+    kshell::setUrlOpener([](const QUrl &) { return true; });
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(window.navigationState(), 1);
+    EXPECT_TRUE(window.m_myObjectBtn->styleSheet().startsWith(QStringLiteral("QPushButton#m_myObjectBtn{border-image: url(:/images/Resources/myobject-select.png)")));
+    EXPECT_TRUE(window.m_skillBtn->styleSheet().startsWith(QStringLiteral("QPushButton#m_skillBtn{border-image: url(:/images/Resources/zhibiaonet.png)")))
+        << window.m_skillBtn->styleSheet().toStdString();
+}
