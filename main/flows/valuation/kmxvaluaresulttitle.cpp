@@ -14,6 +14,7 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -78,7 +79,7 @@ QString sideButtonStyle(const QString &objectName, KMXValuaResultTitle::View vie
 
 QString textButtonStyle(const QString &objectName, bool underline)
 {
-    return QStringLiteral("QPushButton#%1{border:0px;background:transparent;color: rgb(255, 255, 255);font: 10pt;font-family:微软雅黑;%2}")
+    return QStringLiteral("QPushButton#%1{border:0px;background:transparent;color: rgb(255, 255, 255);font: 10pt;font-family:微软雅黑;text-align:left;%2}")
         .arg(objectName, underline ? QStringLiteral("text-decoration: underline;") : QString());
 }
 
@@ -355,7 +356,10 @@ void KMXValuaResultTitle::placeSideNumber(bool left)
     if (!placeFor(number->text().size(), left ? kLeftPlaces : kRightPlaces, &place))
         return;
     number->setGeometry(place.number);
-    (left ? m_leftTextBtn : m_rightTextBtn)->move(place.text);
+    // The text follows the number's digits on their line, never under them.
+    number->ensurePolished();
+    const int digitsEnd = place.number.x() + QFontMetrics(number->font()).horizontalAdvance(number->text()) + 3;
+    (left ? m_leftTextBtn : m_rightTextBtn)->move(qMax(place.text.x(), digitsEnd), place.text.y());
 }
 
 void KMXValuaResultTitle::swap(bool left)

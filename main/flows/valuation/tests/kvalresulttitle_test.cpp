@@ -1,6 +1,7 @@
 // The result title bar: its view arrangement and swaps, its counts, and the report download
 // from the stand-in service as a user runs it.
 #include "flows/valuation/kmxvaluaresulttitle.h"
+#include "klookcheck.h"
 #include "kvaltestapp.h"
 #include "widgets/kmxbrokennetwidget.h"
 
@@ -20,6 +21,7 @@
 #include <QSet>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -157,9 +159,15 @@ TEST(FlowsValuaResultTitle, NumbersArePlacedByTheirLength)
     title.setResultType(QStringLiteral("r-3"), 1); // exam "7" middle, problems "42" left, results "0" right
     EXPECT_EQ(title.m_iconNumLabel->geometry(), QRect(62, 33, 20, 30));
     EXPECT_EQ(title.m_leftNumLabel->geometry(), QRect(10, 64, 33, 22));
-    EXPECT_EQ(title.m_leftTextBtn->pos(), QPoint(35, 70));
     EXPECT_EQ(title.m_rightNumLabel->geometry(), QRect(26, 64, 17, 22));
-    EXPECT_EQ(title.m_rightTextBtn->pos(), QPoint(39, 70));
+    // Each text on its line at its place, or later where the digits reach further.
+    for (const auto &side : {qMakePair(title.m_leftNumLabel, title.m_leftTextBtn), qMakePair(title.m_rightNumLabel, title.m_rightTextBtn)}) {
+        const int digitsEnd = side.first->x() + QFontMetrics(side.first->font()).horizontalAdvance(side.first->text());
+        EXPECT_EQ(side.second->y(), 70);
+        EXPECT_GT(side.second->x(), digitsEnd);
+    }
+    EXPECT_GE(title.m_leftTextBtn->x(), 35);
+    EXPECT_GE(title.m_rightTextBtn->x(), 39);
     job.data->checkScore = 100;
     title.setResultType(QStringLiteral("r-3"), 1);
     EXPECT_EQ(title.m_iconNumLabel->geometry(), QRect(40, 33, 60, 30));
@@ -421,6 +429,32 @@ TEST(FlowsResultTitleExport, DownloadsTheReportIntoTheChosenFileAndFailuresLeave
     kvaltest::setModalHook(nullptr);
     g_pUserInfo->m_strTenantId.clear();
     g_strServerUrl = savedUrl;
+}
+
+// The header as a person sees it on each page, its side buttons plain and pointed at: every
+// number and text on plain ground (no icon drawn under it) and none over another, and each
+// pointed-at picture there to show.
+TEST(FlowsLookFinished, TheResultHeaderDrawsNoPictureUnderItsTexts)
+{
+    Job job(QStringLiteral("look-1"), 86, 3, 15);
+    KMXValuaResultTitle title(QStringLiteral("look-1"));
+    title.resize(990, 100);
+    title.show();
+    for (int type : {0, 1, 2}) {
+        ASSERT_TRUE(title.setResultType(QStringLiteral("look-1"), type));
+        for (bool pointed : {false, true}) {
+            for (QPushButton *side : {title.m_leftBtn, title.m_rightBtn}) {
+                QEvent event(pointed ? QEvent::Enter : QEvent::Leave);
+                QCoreApplication::sendEvent(side, &event);
+                const QString style = side->styleSheet();
+                const QString image = style.mid(style.indexOf(QLatin1String(":/")), style.indexOf(QLatin1Char(')')) - style.indexOf(QLatin1String(":/")));
+                EXPECT_FALSE(QPixmap(image).isNull()) << image.toStdString();
+            }
+            QCoreApplication::processEvents();
+            const QStringList faults = klook::textsOverPictures(&title) + klook::overlappingTexts(&title);
+            EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "") << "type " << type << (pointed ? " pointed" : "");
+        }
+    }
 }
 
 } // namespace kvalresulttitle_test

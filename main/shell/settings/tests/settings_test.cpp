@@ -501,8 +501,8 @@ TEST_F(ShellSettingsUi, ClosingWhileTheUploadRunsEndsTheRunAndDeletesTheWindow)
 }
 
 // For a person: `ctest -R ShellSettingsScreens` runs it on a display of its own and leaves
-// settings.png in build/screens/ShellSettingsScreens: the main window's title bar with the menu
-// dropped, the settings window.
+// settings.png in build/screens/ShellSettingsScreens: the main window logged out, with its pages,
+// the menu dropped, and the settings window beside it.
 TEST(ShellSettingsScreens, MenuAndSettingsWindowForAPerson)
 {
     shelltest::init();
@@ -511,14 +511,13 @@ TEST(ShellSettingsScreens, MenuAndSettingsWindowForAPerson)
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
     QDir(shots).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(shots));
-    KMXProjAnalysisBaseWidget main(nullptr, true);
-    main.resize(1002, 400);
+    KMXMain main;
     main.move(0, 0);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTest::mouseClick(main.m_setButton, Qt::LeftButton);
     KMXSettingWidget settings;
-    settings.move(520, 330);
+    settings.move(1280 - settings.width(), 900 - settings.height());
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
     QCoreApplication::processEvents();
