@@ -8,6 +8,7 @@
 #include "kwsrequestparser.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -78,6 +79,7 @@ public:
         QString zipEntryName;
         QJsonDocument document;
         QList<kws::UploadedRow> rows;
+        QDateTime received;           // when it arrived, local time
     };
 
     // Answers a path in code; runs on the server's thread.

@@ -577,6 +577,7 @@ void KWsCore::keepUpload(KWsRecordedRequest &record)
     upload.zipEntryName = record.body.zipEntryName;
     upload.document = record.body.json;
     upload.rows = kws::projectRows(record.body.json);
+    upload.received = QDateTime::currentDateTime();
     QMutexLocker locker(&m_lock);
     m_uploads.append(upload);
 }

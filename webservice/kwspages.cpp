@@ -1,8 +1,6 @@
 #include "kwspages.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QStringList>
+#include <cmath>
 
 namespace kwspage {
 
@@ -42,7 +40,7 @@ QString script(const QString &text)
 
 namespace {
 
-const char kScript[] = R"(<script>
+const char kScript[] = R"(
 var kwsCommand = "";
 var kwsFirstVisit = -1;
 var kwsRefreshes = 0;
@@ -66,37 +64,76 @@ function refreshBaseInfo(n) {
   if (shown) shown.textContent = String(kwsRefreshes);
   return n;
 }
-function saveProjectForKMXClient(id) {
-  if (typeof kwsSaveUrl === "undefined") return kwsSend("success|@||@|" + id);
-  var ok = false;
+function kwsStore(id) {
+  if (typeof kwsSaveUrl === "undefined") return true;
   try {
     var request = new XMLHttpRequest();
     request.open("POST", kwsSaveUrl, false);
     request.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
     request.send("projid=" + encodeURIComponent(id));
-    ok = request.status == 200 && JSON.parse(request.responseText).result == "success";
-  } catch (e) { ok = false; }
-  return kwsSend((ok ? "success" : "error") + "|@||@|" + id);
+    return request.status == 200 && JSON.parse(request.responseText).result == "success";
+  } catch (e) { return false; }
 }
-</script>
+function saveProjectForKMXClient(id) {
+  if (typeof kwsSaveUrl === "undefined") return kwsSend("success|@||@|" + id);
+  return kwsSend((kwsStore(id) ? "success" : "error") + "|@||@|" + id);
+}
 )";
 
-const char kStyle[] = "<style>body{font-family:sans-serif;font-size:13px;color:#595959;margin:12px}"
-                      "table{border-collapse:collapse;margin:6px 0 14px}td,th{border:1px solid #ccc;padding:2px 6px}"
-                      "th{background:#f2f2f2}.kws-empty{color:#c0392b}#kws-guide{display:none;color:#3c9df6}"
-                      "button{margin-right:6px}</style>";
+// The suite's colours (the blue of its buttons and links, its grey text and rules) and its font;
+// tables take the frame's width, so the narrowest frame (the save dialog's) needs no scroll bar.
+const char kStyle[] = R"(
+html,body{margin:0;padding:0;background:#fff}
+body{font-family:"Microsoft YaHei","Noto Sans CJK SC","Noto Sans SC","WenQuanYi Micro Hei",sans-serif;
+ font-size:13px;color:#595959;padding:10px 14px 12px;line-height:1.5}
+h1{font-size:16px;font-weight:bold;color:#3c9df6;margin:0 0 8px}
+h2{font-size:14px;font-weight:bold;color:#595959;margin:14px 0 6px;padding-left:7px;border-left:3px solid #3c9df6}
+p{margin:4px 0 8px}
+table{border-collapse:collapse;width:100%;table-layout:fixed;margin:0 0 8px}
+th,td{border:1px solid #dedede;padding:4px 6px;vertical-align:top;word-wrap:break-word}
+th{background:#f2f2f2;font-weight:normal;text-align:left;color:#595959}
+td.n,th.n{text-align:right}
+td.out{color:#e8463a}
+.kws-head th{width:auto}
+.kws-note{color:#8c8c8c;font-size:12px;margin:0 0 6px}
+#kws-score,#kws-nums{font-size:22px;color:#3c9df6;font-weight:bold;margin:0 4px}
+.kws-empty{color:#8c8c8c;background:#f7f7f7;border:1px dashed #dedede;padding:14px;margin:10px 0}
+#kws-guide{display:none;color:#3c9df6;background:#eef6fe;padding:6px 10px;margin:0 0 8px}
+.kws-commands{margin:10px 0 0}
+.kws-commands button{font:inherit;color:#fff;background:#3c9df6;border:0;border-radius:3px;padding:5px 16px;margin:0 8px 6px 0;cursor:pointer}
+.kws-commands button:hover{background:#2f8ae0}
+.kws-state{display:none}
+)";
 
-QString cellText(const QJsonValue &v)
+QString cellHtml(const Cell &c, bool numericColumn)
 {
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 15);
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isNull())
-        return QString();
-    return QStringLiteral("…");
+    QString cls;
+    if (c.kind != CellKind::Text || numericColumn)
+        cls = QStringLiteral("n");
+    if (c.flagged)
+        cls += cls.isEmpty() ? QStringLiteral("out") : QStringLiteral(" out");
+    QString out = QStringLiteral("<td");
+    if (!cls.isEmpty())
+        out += QStringLiteral(" class=\"") + cls + QLatin1Char('"');
+    if (c.indent > 0)
+        out += QStringLiteral(" style=\"padding-left:%1px\"").arg(6 + 14 * c.indent);
+    out += QLatin1Char('>');
+    if (!c.id.isEmpty())
+        out += QStringLiteral("<span id=\"") + html(c.id) + QStringLiteral("\">") + html(c.text) + QStringLiteral("</span>");
+    else
+        out += html(c.text);
+    return out + QStringLiteral("</td>");
+}
+
+QString trimmed(QString text)
+{
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 } // namespace
@@ -104,71 +141,130 @@ QString cellText(const QJsonValue &v)
 QByteArray render(const Page &page)
 {
     QString out = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + html(page.title) +
-                  QStringLiteral("</title>") + QLatin1String(kStyle) + QLatin1String(kScript) + QStringLiteral("</head><body>");
+                  QStringLiteral("</title><style>") + QLatin1String(kStyle) + QStringLiteral("</style><script>") +
+                  QLatin1String(kScript);
+    if (!page.saveUrl.isEmpty())
+        out += QStringLiteral("var kwsSaveUrl = ") + script(page.saveUrl) + QStringLiteral(";\n");
+    out += QStringLiteral("</script></head><body");
+    if (page.topInset > 0)
+        out += QStringLiteral(" style=\"padding-top:%1px\"").arg(page.topInset + 10);
+    out += QStringLiteral(">");
     out += QStringLiteral("<h1>") + html(page.title) + QStringLiteral("</h1>");
-    if (!page.projectId.isEmpty())
-        out += QStringLiteral("<p>工程 <span id=\"kws-project\">") + html(page.projectId) + QStringLiteral("</span></p>");
-    out += QStringLiteral("<p id=\"kws-guide\">欢迎首次使用</p>");
+    out += QStringLiteral("<p id=\"kws-guide\">欢迎首次使用：下面是本工程的指标，可与参考区间对照查看。</p>");
     out += page.bodyHtml;
     if (!page.commands.isEmpty()) {
         out += QStringLiteral("<p class=\"kws-commands\">");
-        for (const Command &c : page.commands)
-            out += QStringLiteral("<button type=\"button\" onclick=\"kwsSend(") + html(script(c.command)) + QStringLiteral(")\">") +
+        for (const Command &c : page.commands) {
+            QString action = QStringLiteral("kwsSend(") + script(c.command) + QLatin1Char(')');
+            if (!c.storeProject.isEmpty())
+                action = QStringLiteral("kwsStore(") + script(c.storeProject) + QStringLiteral(");") + action;
+            out += QStringLiteral("<button type=\"button\" onclick=\"") + html(action) + QStringLiteral("\">") +
                    html(c.label) + QStringLiteral("</button>");
+        }
         out += QStringLiteral("</p>");
     }
-    out += QStringLiteral("<p>命令 <code id=\"kws-command\"></code> 刷新 <span id=\"kws-refreshed\">0</span></p>");
+    // What the bridge last carried and how often the program refreshed: for the program, not shown.
+    out += QStringLiteral("<div class=\"kws-state\"><code id=\"kws-command\"></code><span id=\"kws-refreshed\">0</span></div>");
     out += QStringLiteral("</body></html>");
     return out.toUtf8();
 }
 
-QString rowsHtml(const QList<kws::UploadedRow> &rows)
+QString numberText(double value)
 {
-    QStringList tables;
-    for (const kws::UploadedRow &r : rows)
-        if (!tables.contains(r.table))
-            tables.append(r.table);
+    if (!std::isfinite(value))
+        return QString();
+    return trimmed(QString::number(value, 'f', 4));
+}
+
+Cell textCell(const QString &text, int indent)
+{
+    Cell c;
+    c.text = text;
+    c.indent = indent;
+    return c;
+}
+
+Cell amountCell(double value)
+{
+    Cell c;
+    c.kind = CellKind::Amount;
+    c.value = value;
+    c.decimals = 2;
+    c.text = std::isfinite(value) ? QString::number(value, 'f', 2) : QString();
+    return c;
+}
+
+Cell numberCell(double value)
+{
+    Cell c;
+    c.kind = CellKind::Number;
+    c.text = numberText(value);
+    c.value = c.text.toDouble();
+    return c;
+}
+
+Cell numberTextCell(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return textCell(text);
+    Cell c;
+    c.kind = CellKind::Number;
+    c.text = text.trimmed();
+    c.value = value;
+    const int dot = c.text.indexOf(QLatin1Char('.'));
+    c.decimals = dot < 0 ? 0 : c.text.size() - dot - 1;
+    return c;
+}
+
+Cell percentCell(double share)
+{
+    Cell c;
+    c.kind = CellKind::Percent;
+    c.value = share;
+    c.decimals = 2;
+    c.text = std::isfinite(share) ? QString::number(share * 100, 'f', 2) + QLatin1Char('%') : QString();
+    return c;
+}
+
+QString tableHtml(const Table &table)
+{
     QString out;
-    for (const QString &table : tables) {
-        QStringList columns;
-        for (const kws::UploadedRow &r : rows) {
-            if (r.table != table)
+    if (!table.title.isEmpty())
+        out += QStringLiteral("<h2>") + html(table.title) + QStringLiteral("</h2>");
+    if (!table.note.isEmpty())
+        out += QStringLiteral("<p class=\"kws-note\">") + html(table.note) + QStringLiteral("</p>");
+    // A column whose every filled cell is a number is right-aligned, its heading too.
+    QList<bool> numeric;
+    for (int c = 0; c < table.headings.size(); ++c) {
+        bool any = false, all = true;
+        for (const QList<Cell> &row : table.rows) {
+            if (c >= row.size() || row[c].text.isEmpty())
                 continue;
-            for (auto it = r.row.begin(); it != r.row.end(); ++it)
-                if (!it.value().isObject() && !it.value().isArray() && !columns.contains(it.key()))
-                    columns.append(it.key());
+            any = true;
+            all = all && row[c].kind != CellKind::Text;
         }
-        out += QStringLiteral("<h2 class=\"kws-table\">") + html(table.isEmpty() ? QStringLiteral("工程") : table) +
-               QStringLiteral("</h2><table><tr>");
-        for (const QString &c : columns)
-            out += QStringLiteral("<th>") + html(c) + QStringLiteral("</th>");
-        out += QStringLiteral("</tr>");
-        for (const kws::UploadedRow &r : rows) {
-            if (r.table != table)
-                continue;
-            out += QStringLiteral("<tr class=\"kws-row\">");
-            for (const QString &c : columns)
-                out += QStringLiteral("<td>") + html(cellText(r.row.value(c))) + QStringLiteral("</td>");
-            out += QStringLiteral("</tr>");
-        }
-        out += QStringLiteral("</table>");
+        numeric.append(any && all);
     }
-    return out;
+    out += QStringLiteral("<table><tr>");
+    for (int c = 0; c < table.headings.size(); ++c)
+        out += (numeric[c] ? QStringLiteral("<th class=\"n\">") : QStringLiteral("<th>")) + html(table.headings[c]) +
+               QStringLiteral("</th>");
+    out += QStringLiteral("</tr>");
+    for (const QList<Cell> &row : table.rows) {
+        out += QStringLiteral("<tr class=\"kws-row\">");
+        for (int c = 0; c < table.headings.size(); ++c)
+            out += cellHtml(c < row.size() ? row[c] : Cell(), numeric[c]);
+        out += QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</table>");
 }
 
-QString projectName(const QList<kws::UploadedRow> &rows)
+QString nothingUploadedHtml()
 {
-    for (const char *key : {"name", "description", "projname"})
-        for (const kws::UploadedRow &r : rows)
-            if (r.row.value(QLatin1String(key)).isString() && !r.row.value(QLatin1String(key)).toString().isEmpty())
-                return r.row.value(QLatin1String(key)).toString();
-    return QString();
-}
-
-QString nothingUploadedHtml(const QString &projectId)
-{
-    return QStringLiteral("<p class=\"kws-empty\">尚未收到工程 ") + html(projectId) +
-           QStringLiteral(" 的上传数据 (nothing was uploaded for this project)</p>");
+    return QStringLiteral("<p class=\"kws-empty\">还没有收到这个工程的指标数据。请在客户端重新计算，"
+                          "上传完成后再打开本页。</p>");
 }
 
 } // namespace kwspage

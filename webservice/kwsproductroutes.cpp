@@ -2,6 +2,7 @@
 // token-login pages, the report downloads, the user settings and the comparison registration.
 #include "kwscore.h"
 #include "kwspages.h"
+#include "kwsview.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,15 +18,21 @@ using Route = KWsCore::Route;
 using kwspage::Command;
 using kwspage::Page;
 
-QList<kws::UploadedRow> rowsOf(const KWsCore &core, const QString &projectId)
+QList<kws::UploadedRow> rowsOf(const KWsCore &core, const QString &projectId, QDateTime *received = nullptr)
 {
     QList<kws::UploadedRow> rows;
     if (projectId.isEmpty())
         return rows;
-    for (const KWsCore::Upload &u : core.uploads(projectId))
+    for (const KWsCore::Upload &u : core.uploads(projectId)) {
+        bool any = false;
         for (const kws::UploadedRow &r : u.rows)
-            if (r.projectIds.contains(projectId))
+            if (r.projectIds.contains(projectId)) {
                 rows.append(r);
+                any = true;
+            }
+        if (any && received && !received->isValid())
+            *received = u.received;
+    }
     return rows;
 }
 
@@ -36,20 +43,28 @@ int numberFrom(KWsCore &core, const char *path, const char *key, const QList<QPa
     return QJsonDocument::fromJson(reply.body).object().value(QLatin1String(key)).toInt();
 }
 
+// The project as its pages show it, with the category names of the reference data served here.
+kwsview::Project viewOf(KWsCore &core, const QString &projectId)
+{
+    QDateTime received;
+    const QList<kws::UploadedRow> rows = rowsOf(core, projectId, &received);
+    if (rows.isEmpty())
+        return kwsview::Project();
+    const KWsReply categories = core.routeReply(KWsService::Product, QStringLiteral("api/ndb!categorylist.do"), "GET", {});
+    return kwsview::project(rows, kwsview::categories(categories.body), received);
+}
+
 KWsReply pageReply(const Page &page)
 {
     return KWsReply::html(kwspage::render(page));
 }
 
-QString projectBody(const QList<kws::UploadedRow> &rows, const QString &id, const QString &extra = QString())
+QString tablesHtml(const QList<kwspage::Table> &tables)
 {
-    if (rows.isEmpty())
-        return kwspage::nothingUploadedHtml(id);
-    QString body = QStringLiteral("<p>名称 <b id=\"kws-name\">") + kwspage::html(kwspage::projectName(rows)) +
-                   QStringLiteral("</b> 行数 <span id=\"kws-rows\">") + QString::number(rows.size()) + QStringLiteral("</span></p>");
-    body += extra;
-    body += kwspage::rowsHtml(rows);
-    return body;
+    QString out;
+    for (const kwspage::Table &t : tables)
+        out += kwspage::tableHtml(t);
+    return out;
 }
 
 // The query values a download command carries; the program cuts it before "&personFlag=".
@@ -62,8 +77,10 @@ QString downloadCommand(const QString &path, const QList<QPair<QString, QString>
     return command + parts.join(QLatin1Char('&'));
 }
 
-// A small workbook of the project's rows, written by libxlsxwriter into a private folder.
-QByteArray workbook(const QString &sheetName, const QString &title, const QList<kws::UploadedRow> &rows)
+// A workbook of what the page shows: the same headings, units and number formats, written by
+// libxlsxwriter into a private folder.
+QByteArray workbook(const QString &sheetName, const QString &title, const kwsview::Project &project,
+                    const QList<kwspage::Table> &tables)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -73,27 +90,62 @@ QByteArray workbook(const QString &sheetName, const QString &title, const QList<
     if (!book)
         return QByteArray();
     lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName.toUtf8().constData());
-    worksheet_write_string(sheet, 0, 0, title.toUtf8().constData(), nullptr);
-    QStringList columns;
-    for (const kws::UploadedRow &r : rows)
-        for (auto it = r.row.begin(); it != r.row.end(); ++it)
-            if (!it.value().isObject() && !it.value().isArray() && !columns.contains(it.key()))
-                columns.append(it.key());
-    worksheet_write_string(sheet, 1, 0, rows.isEmpty() ? "尚未收到该工程的上传数据" : "table", nullptr);
-    for (int c = 0; c < columns.size(); ++c)
-        worksheet_write_string(sheet, 1, lxw_col_t(c + 1), columns[c].toUtf8().constData(), nullptr);
-    for (int i = 0; i < rows.size(); ++i) {
-        const lxw_row_t row = lxw_row_t(i + 2);
-        worksheet_write_string(sheet, row, 0, rows[i].table.toUtf8().constData(), nullptr);
-        for (int c = 0; c < columns.size(); ++c) {
-            const QJsonValue v = rows[i].row.value(columns[c]);
-            if (v.isDouble())
-                worksheet_write_number(sheet, row, lxw_col_t(c + 1), v.toDouble(), nullptr);
-            else if (v.isString())
-                worksheet_write_string(sheet, row, lxw_col_t(c + 1), v.toString().toUtf8().constData(), nullptr);
-            else if (v.isBool())
-                worksheet_write_boolean(sheet, row, lxw_col_t(c + 1), v.toBool(), nullptr);
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format *heading = workbook_add_format(book);
+    format_set_bold(heading);
+    format_set_bg_color(heading, 0xF2F2F2);
+    QHash<QString, lxw_format *> formats;
+    auto format = [&](const kwspage::Cell &c) -> lxw_format * {
+        QString numFormat;
+        if (c.kind == kwspage::CellKind::Percent)
+            numFormat = QStringLiteral("0.00%");
+        else if (c.kind != kwspage::CellKind::Text && c.decimals >= 0)
+            numFormat = c.decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(c.decimals, QLatin1Char('0'));
+        const QString key = numFormat + QLatin1Char('|') + QString::number(c.indent);
+        if (numFormat.isEmpty() && c.indent == 0)
+            return nullptr;
+        if (!formats.contains(key)) {
+            lxw_format *f = workbook_add_format(book);
+            if (!numFormat.isEmpty())
+                format_set_num_format(f, numFormat.toUtf8().constData());
+            if (c.indent > 0)
+                format_set_indent(f, uint8_t(c.indent));
+            formats.insert(key, f);
         }
+        return formats.value(key);
+    };
+    worksheet_set_column(sheet, 0, 0, 28, nullptr);
+    worksheet_set_column(sheet, 1, 8, 14, nullptr);
+    lxw_row_t row = 0;
+    worksheet_write_string(sheet, row++, 0, title.toUtf8().constData(), bold);
+    auto writeTable = [&](const kwspage::Table &t) {
+        if (!t.title.isEmpty())
+            worksheet_write_string(sheet, row++, 0, t.title.toUtf8().constData(), bold);
+        for (int c = 0; c < t.headings.size(); ++c)
+            worksheet_write_string(sheet, row, lxw_col_t(c), t.headings[c].toUtf8().constData(), heading);
+        ++row;
+        for (const QList<kwspage::Cell> &cells : t.rows) {
+            for (int c = 0; c < cells.size() && c < t.headings.size(); ++c) {
+                const kwspage::Cell &cell = cells[c];
+                if (cell.text.isEmpty())
+                    continue;
+                if (cell.kind == kwspage::CellKind::Text)
+                    worksheet_write_string(sheet, row, lxw_col_t(c), cell.text.toUtf8().constData(), format(cell));
+                else
+                    worksheet_write_number(sheet, row, lxw_col_t(c), cell.value, format(cell));
+            }
+            ++row;
+        }
+        ++row;
+    };
+    if (project.isEmpty()) {
+        worksheet_write_string(sheet, ++row, 0, "还没有收到这个工程的指标数据。", nullptr);
+    } else {
+        ++row;
+        writeTable(kwsview::headTable(project));
+        for (const kwspage::Table &t : tables)
+            writeTable(t);
     }
     if (workbook_close(book) != LXW_NO_ERROR)
         return QByteArray();
@@ -135,65 +187,101 @@ void kwsAddProductRoutes(KWsCore &core)
     // The pricing flow's index results.
     core.addCodeRoute(route("mci/mci-examine!examine.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const QList<kws::UploadedRow> rows = rowsOf(*c, id);
+        const kwsview::Project project = viewOf(*c, id);
         const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
-        Page page{QStringLiteral("指标结果"), id, QString(), {}};
-        page.bodyHtml = projectBody(rows, id, QStringLiteral("<p>得分 <span id=\"kws-score\">") + QString::number(score) + QStringLiteral("</span></p>"));
-        if (!rows.isEmpty()) {
+        Page page;
+        page.title = QStringLiteral("指标结果");
+        if (project.isEmpty()) {
+            page.bodyHtml = kwspage::nothingUploadedHtml();
+        } else {
+            page.bodyHtml = kwsview::headHtml(project) +
+                            QStringLiteral("<p>综合单价体检得分<span id=\"kws-score\">%1</span>分</p>").arg(score) +
+                            tablesHtml(project.indices);
             page.commands.append({QStringLiteral("导出体检报告"),
                                   downloadCommand(QStringLiteral("mci/userbq!exportExcel.do"),
                                                   {{QStringLiteral("mcisingleprojid"), id},
-                                                   {QStringLiteral("projname"), kwspage::projectName(rows)},
+                                                   {QStringLiteral("projname"), project.name},
                                                    {QStringLiteral("personFlag"), QStringLiteral("0")},
-                                                   {QStringLiteral("type"), QStringLiteral("1")}})});
-            page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id});
+                                                   {QStringLiteral("type"), QStringLiteral("1")}}), QString()});
+            page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id, QString()});
         }
-        page.commands.append({QStringLiteral("我的指标库"), QStringLiteral("golist|@|")});
+        page.commands.append({QStringLiteral("我的指标库"), QStringLiteral("golist|@|"), QString()});
         // The project compared with others: the program opens its comparison centre.
-        if (!rows.isEmpty())
-            page.commands.append({QStringLiteral("横向对比"), QStringLiteral("hxdb|@|mci/mci-compare!compareResult.do?mcisingleprojid=%1&compareid=%1").arg(id)});
+        if (!project.isEmpty())
+            page.commands.append({QStringLiteral("横向对比"),
+                                  QStringLiteral("hxdb|@|mci/mci-compare!compareResult.do?mcisingleprojid=%1&compareid=%1").arg(id), QString()});
         return pageReply(page);
     }));
 
     core.addCodeRoute(route("mci/mci-review!reExamine.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
         const QString tenant = r.queryValue(QStringLiteral("tenantid"));
-        const QList<kws::UploadedRow> rows = rowsOf(*c, id);
+        const kwsview::Project project = viewOf(*c, id);
         const int nums = numberFrom(*c, "mci/mci-review!qpCheckStep1.do", "nums",
                                     {{QStringLiteral("tenantid"), tenant}, {QStringLiteral("mcisingleprojid"), id}});
-        Page page{QStringLiteral("问题指标"), id, QString(), {}};
-        page.bodyHtml = projectBody(rows, id, QStringLiteral("<p>问题指标 <span id=\"kws-nums\">") + QString::number(nums) + QStringLiteral("</span></p>"));
-        if (!rows.isEmpty()) {
-            page.commands.append({QStringLiteral("导出审核报告"),
-                                  downloadCommand(QStringLiteral("mci/mci-review!exprotReviewReprot.do"),
-                                                  {{QStringLiteral("tenantid"), tenant},
-                                                   {QStringLiteral("mcisingleprojid"), id},
-                                                   {QStringLiteral("projname"), kwspage::projectName(rows)},
-                                                   {QStringLiteral("personFlag"), QStringLiteral("0")},
-                                                   {QStringLiteral("type"), QStringLiteral("2")}})});
-            page.commands.append({QStringLiteral("更新问题数"),
-                                  QStringLiteral("changewarningnums|@|%1|@||@|%2").arg(nums).arg(id)});
+        Page page;
+        page.title = QStringLiteral("问题指标");
+        if (project.isEmpty()) {
+            page.bodyHtml = kwspage::nothingUploadedHtml();
+            return pageReply(page);
         }
+        page.bodyHtml = kwsview::headHtml(project) +
+                        QStringLiteral("<p>复核发现问题指标<span id=\"kws-nums\">%1</span>项</p>").arg(nums);
+        if (project.problems.isEmpty()) {
+            page.bodyHtml += QStringLiteral("<p class=\"kws-note\">各项指标均在参考区间之内。</p>");
+        } else {
+            kwspage::Table problems = kwsview::problemTable(project);
+            problems.title = QStringLiteral("超出参考区间的指标");
+            page.bodyHtml += kwspage::tableHtml(problems);
+        }
+        page.commands.append({QStringLiteral("导出审核报告"),
+                              downloadCommand(QStringLiteral("mci/mci-review!exprotReviewReprot.do"),
+                                              {{QStringLiteral("tenantid"), tenant},
+                                               {QStringLiteral("mcisingleprojid"), id},
+                                               {QStringLiteral("projname"), project.name},
+                                               {QStringLiteral("personFlag"), QStringLiteral("0")},
+                                               {QStringLiteral("type"), QStringLiteral("2")}}), QString()});
+        page.commands.append({QStringLiteral("更新问题数"), QStringLiteral("changewarningnums|@|%1|@||@|%2").arg(nums).arg(id), QString()});
         return pageReply(page);
     }));
 
     core.addCodeRoute(route("mci/userbq!tradelist.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const QList<kws::UploadedRow> rows = rowsOf(*c, id);
+        const kwsview::Project project = viewOf(*c, id);
         const int score = numberFrom(*c, "mci/userbq!check.do", "score", {{QStringLiteral("mcisingleprojid"), id}});
-        Page page{QStringLiteral("综合单价体检"), id, QString(), {}};
-        page.bodyHtml = projectBody(rows, id, QStringLiteral("<p>得分 <span id=\"kws-score\">") + QString::number(score) + QStringLiteral("</span></p>"));
+        Page page;
+        page.title = QStringLiteral("综合单价体检");
+        if (project.isEmpty()) {
+            page.bodyHtml = kwspage::nothingUploadedHtml();
+            return pageReply(page);
+        }
+        page.bodyHtml = kwsview::headHtml(project) +
+                        QStringLiteral("<p>体检得分<span id=\"kws-score\">%1</span>分</p>").arg(score);
+        page.bodyHtml += project.checkItems.isEmpty() ? QStringLiteral("<p class=\"kws-note\">本工程没有上传清单项目。</p>")
+                                                      : tablesHtml(project.checkItems);
         return pageReply(page);
     }));
 
     core.addCodeRoute(route("mci/mci-review!initSaveDialogInfo.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const QList<kws::UploadedRow> rows = rowsOf(*c, id);
-        Page page{QStringLiteral("工程信息填写"), id, QString(), {}};
-        page.bodyHtml = projectBody(rows, id);
-        page.commands = {{QStringLiteral("保存"), QStringLiteral("saveMciOk1|@||@||@|") + id},
-                         {QStringLiteral("取消"), QStringLiteral("saveMciOk0|@||@||@|") + id},
-                         {QStringLiteral("不保存"), QStringLiteral("saveMciOk2|@||@||@|") + id}};
+        const kwsview::Project project = viewOf(*c, id);
+        Page page;
+        page.title = QStringLiteral("保存到我的指标库");
+        // The program lays its own 40-pixel title strip over the top of this frame.
+        page.topInset = 40;
+        if (project.isEmpty()) {
+            page.bodyHtml = kwspage::nothingUploadedHtml();
+        } else {
+            page.bodyHtml = kwsview::headHtml(project);
+            if (!project.keyIndices.isEmpty())
+                page.bodyHtml += QStringLiteral("<p>主要指标：") + kwspage::html(project.keyIndices.join(QStringLiteral("；"))) +
+                                 QStringLiteral("</p>");
+            page.bodyHtml += QStringLiteral("<p class=\"kws-note\">保存后，本工程的指标进入我的指标库，可在“我的指标”中查看和对比。</p>");
+        }
+        page.saveUrl = c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"));
+        page.commands = {{QStringLiteral("保存"), QStringLiteral("saveMciOk1|@||@||@|") + id, project.isEmpty() ? QString() : id},
+                         {QStringLiteral("取消"), QStringLiteral("saveMciOk0|@||@||@|") + id, QString()},
+                         {QStringLiteral("不保存"), QStringLiteral("saveMciOk2|@||@||@|") + id, QString()}};
         return pageReply(page);
     }));
 
@@ -204,16 +292,15 @@ void kwsAddProductRoutes(KWsCore &core)
         const QString key = QString::fromLatin1(p[1]);
         core.addCodeRoute(route(p[0], "GET", [c, key](const KWsRecordedRequest &r) {
             const QString id = r.queryValue(key);
-            const QList<kws::UploadedRow> rows = rowsOf(*c, id);
-            Page page{key == QLatin1String("qtyprojid") ? QStringLiteral("土建指标") : QStringLiteral("钢筋指标"), id, QString(), {}};
-            page.bodyHtml = projectBody(rows, id);
+            const kwsview::Project project = viewOf(*c, id);
+            Page page;
+        page.title = key == QLatin1String("qtyprojid") ? QStringLiteral("土建指标") : QStringLiteral("钢筋指标");
+            page.bodyHtml = project.isEmpty() ? kwspage::nothingUploadedHtml() : kwsview::headHtml(project) + tablesHtml(project.indices);
             // saveProjectForKMXClient(id) stores the project through the service, and the page
             // reports what the service answered.
-            page.bodyHtml += QStringLiteral("<script>var kwsSaveUrl = ") +
-                             kwspage::script(c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"))) +
-                             QStringLiteral(";</script>");
-            if (!rows.isEmpty())
-                page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id});
+            page.saveUrl = c->url(KWsService::Product, QStringLiteral("api/ndb!saveIndexLibrary.do"));
+            if (!project.isEmpty())
+                page.commands.append({QStringLiteral("保存工程"), QStringLiteral("success|@||@|") + id, QString()});
             return pageReply(page);
         }));
     }
@@ -225,41 +312,72 @@ void kwsAddProductRoutes(KWsCore &core)
         return KWsReply::json(QJsonObject{{"result", "success"}});
     }, KWsCredential::None, KWsBodyExpectation::Form));
 
-    // The personal pages: every project that arrived, and the navigation strip.
+    // The personal pages: the account's index library, then what arrived but was not saved.
     auto personal = [c](bool loggedIn) {
         return [c, loggedIn](const KWsRecordedRequest &) {
-            Page page{QStringLiteral("我的指标库"), QString(), QString(), {}};
+            Page page;
+        page.title = QStringLiteral("我的指标库");
             if (!loggedIn) {
-                page.bodyHtml = QStringLiteral("<p>请先登录</p>");
-                page.commands.append({QStringLiteral("登录"), QStringLiteral("login|@|")});
+                page.bodyHtml = QStringLiteral("<p>登录后可查看保存在我的指标库中的工程。</p>");
+                page.commands.append({QStringLiteral("登录"), QStringLiteral("login|@|"), QString()});
                 return pageReply(page);
             }
-            QString list = QStringLiteral("<ul>");
-            for (const QString &id : c->projectIds()) {
-                const QList<kws::UploadedRow> rows = rowsOf(*c, id);
-                list += QStringLiteral("<li class=\"kws-project\">") + kwspage::html(id) + QStringLiteral(" ") +
-                        kwspage::html(kwspage::projectName(rows)) + QStringLiteral("</li>");
-                page.commands.append({id, QStringLiteral("NoPop|@|mci/mci-examine!examine.do?mcisingleprojid=") +
-                                                          QString::fromLatin1(QUrl::toPercentEncoding(id))});
+            const QStringList library = c->indexLibrary();
+            kwspage::Table saved, recent;
+            saved.title = QStringLiteral("已保存的工程");
+            recent.title = QStringLiteral("最近计算，尚未保存");
+            for (kwspage::Table *t : {&saved, &recent})
+                t->headings = QStringList{QStringLiteral("工程名称"), QStringLiteral("工程类别"), QStringLiteral("面积"),
+                                          QStringLiteral("日期"), QStringLiteral("主要指标")};
+            QStringList ids = library;
+            for (const QString &id : c->projectIds())
+                if (!ids.contains(id))
+                    ids.append(id);
+            for (const QString &id : ids) {
+                const kwsview::Project project = viewOf(*c, id);
+                if (project.isEmpty())
+                    continue;
+                const bool isSaved = library.contains(id);
+                (isSaved ? saved : recent).rows << QList<kwspage::Cell>{
+                    kwspage::textCell(project.name), kwspage::textCell(project.category),
+                    kwspage::textCell(project.area.isEmpty() ? QString() : project.areaLabel + QLatin1Char(' ') + project.area),
+                    kwspage::textCell(project.date), kwspage::textCell(project.keyIndices.join(QStringLiteral("；")))};
+                // Each project opens its own result page in place.
+                QString open;
+                if (project.kind == kwsview::Project::Kind::Civil)
+                    open = QStringLiteral("NoPop|@|qty/proj-examine!toProjExamineForClient2.do?qtyprojid=");
+                else if (project.kind == kwsview::Project::Kind::Rebar)
+                    open = QStringLiteral("NoPop|@|krb/krb-proj!rfmframe.do?krbprojid=");
+                else
+                    open = QStringLiteral("NoPop|@|mci/mci-examine!examine.do?mcisingleprojid=");
+                page.commands.append({QStringLiteral("查看") + (project.name.isEmpty() ? QString() : QLatin1Char(' ') + project.name),
+                                      open + QString::fromLatin1(QUrl::toPercentEncoding(id)), QString()});
             }
-            page.bodyHtml = list + QStringLiteral("</ul>");
+            if (saved.rows.isEmpty())
+                page.bodyHtml += QStringLiteral("<h2>已保存的工程</h2><p class=\"kws-note\">我的指标库中还没有工程：在结果页保存工程后，它会出现在这里。</p>");
+            else
+                page.bodyHtml += kwspage::tableHtml(saved);
+            if (!recent.rows.isEmpty())
+                page.bodyHtml += kwspage::tableHtml(recent);
             return pageReply(page);
         };
     };
     // The personal page of an account: its access token comes as a bearer header, never in the address.
     core.addCodeRoute(route("personal/personal!querypages.do", "GET", personal(true), KWsCredential::Bearer));
     core.addCodeRoute(route("personal/personal!querypage1.do", "GET", personal(false)));
-    core.addCodeRoute(route("personal/navigation!nav.do", "GET", [](const KWsRecordedRequest &r) {
-        Page page{QStringLiteral("导航"), QString(), QString(), {}};
-        page.bodyHtml = QStringLiteral("<p>租户 ") + kwspage::html(r.queryValue(QStringLiteral("tenantid"))) + QStringLiteral("</p>");
-        page.commands = {{QStringLiteral("我的指标库"), QStringLiteral("golist|@|")},
-                         {QStringLiteral("刷新"), QStringLiteral("ReFreshTab1|@|")}};
+    core.addCodeRoute(route("personal/navigation!nav.do", "GET", [](const KWsRecordedRequest &) {
+        Page page;
+        page.title = QStringLiteral("我的指标");
+        page.bodyHtml = QStringLiteral("<p class=\"kws-note\">保存过的工程和它们的指标都在我的指标库里。</p>");
+        page.commands = {{QStringLiteral("我的指标库"), QStringLiteral("golist|@|"), QString()},
+                         {QStringLiteral("刷新"), QStringLiteral("ReFreshTab1|@|"), QString()}};
         return pageReply(page);
     }));
 
     // The browser log-in by a login token the chain issued; it jumps only within the stand-in.
     core.addCodeRoute(route("cas!clientToWebByLoginToken.do", "GET", [c](const KWsRecordedRequest &r) {
-        Page page{QStringLiteral("登录成功"), QString(), QString(), {}};
+        Page page;
+        page.title = QStringLiteral("登录成功");
         page.bodyHtml = QStringLiteral("<p>账号 <span id=\"kws-user\">") + kwspage::html(r.user) + QStringLiteral("</span></p>");
         const QString jump = r.queryValue(QStringLiteral("jumpUrl"));
         const QString own = QStringLiteral("http://127.0.0.1:%1/").arg(c->port());
@@ -272,20 +390,26 @@ void kwsAddProductRoutes(KWsCore &core)
         return pageReply(page);
     }, KWsCredential::LoginToken));
 
-    // Report downloads.
+    // Report downloads: what the check and problem pages show, as workbooks.
     core.addCodeRoute(route("mci/userbq!exportExcel.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const QList<kws::UploadedRow> rows = rowsOf(*c, id);
-        const QString name = kwspage::projectName(rows);
-        return workbookReply(workbook(QStringLiteral("体检报告"), name + QStringLiteral(" 综合单价体检报告 ") + id, rows),
-                             (name.isEmpty() ? id : name) + QStringLiteral("-综合单价体检报告.xlsx"));
+        const kwsview::Project project = viewOf(*c, id);
+        const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("综合单价体检报告");
+        return workbookReply(workbook(QStringLiteral("体检报告"), title, project, project.checkItems + project.indices),
+                             (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-综合单价体检报告.xlsx"));
     }));
     core.addCodeRoute(route("mci/mci-review!exprotReviewReprot.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString id = r.queryValue(QStringLiteral("mcisingleprojid"));
-        const QList<kws::UploadedRow> rows = rowsOf(*c, id);
-        const QString name = kwspage::projectName(rows);
-        return workbookReply(workbook(QStringLiteral("审核报告"), name + QStringLiteral(" 审核报告 ") + id, rows),
-                             (name.isEmpty() ? id : name) + QStringLiteral("-审核报告.xlsx"));
+        const kwsview::Project project = viewOf(*c, id);
+        const QString title = (project.name.isEmpty() ? QString() : project.name + QLatin1Char(' ')) + QStringLiteral("审核报告");
+        QList<kwspage::Table> tables;
+        if (!project.problems.isEmpty()) {
+            kwspage::Table problems = kwsview::problemTable(project);
+            problems.title = QStringLiteral("超出参考区间的指标");
+            tables << problems;
+        }
+        return workbookReply(workbook(QStringLiteral("审核报告"), title, project, tables + project.indices),
+                             (project.name.isEmpty() ? QStringLiteral("工程") : project.name) + QStringLiteral("-审核报告.xlsx"));
     }));
 
     // The user settings come back in the next login's reply.
@@ -308,16 +432,17 @@ void kwsAddProductRoutes(KWsCore &core)
     core.addCodeRoute(route("mci/mci-compare!compareResult.do", "GET", [c](const KWsRecordedRequest &r) {
         const QString compare = r.queryValue(QStringLiteral("compareid"));
         const QStringList ids = c->comparison(compare);
-        Page page{QStringLiteral("多工程对比"), QString(), QString(), {}};
+        Page page;
+        page.title = QStringLiteral("多工程对比");
         if (ids.isEmpty()) {
-            page.bodyHtml = QStringLiteral("<p class=\"kws-empty\">没有这个对比 (no such comparison)</p>");
+            page.bodyHtml = QStringLiteral("<p class=\"kws-empty\">没有找到这次对比，请在客户端重新发起对比。</p>");
             return pageReply(page);
         }
         for (const QString &id : ids) {
-            const QList<kws::UploadedRow> rows = rowsOf(*c, id);
-            page.bodyHtml += QStringLiteral("<h2 class=\"kws-compared\">") + kwspage::html(id) + QStringLiteral(" ") +
-                             kwspage::html(kwspage::projectName(rows)) + QStringLiteral("</h2>");
-            page.bodyHtml += rows.isEmpty() ? kwspage::nothingUploadedHtml(id) : kwspage::rowsHtml(rows);
+            const kwsview::Project project = viewOf(*c, id);
+            page.bodyHtml += QStringLiteral("<h2 class=\"kws-compared\">") +
+                             kwspage::html(project.name.isEmpty() ? QStringLiteral("未命名工程") : project.name) + QStringLiteral("</h2>");
+            page.bodyHtml += project.isEmpty() ? kwspage::nothingUploadedHtml() : tablesHtml(project.indices);
         }
         return pageReply(page);
     }));

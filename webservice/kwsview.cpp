@@ -1,0 +1,512 @@
+#include "kwsview.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kwsview {
+
+namespace {
+
+using kwspage::Cell;
+using kwspage::Table;
+
+// The stand-in's own table: the reference range of an index per unit of its denominator. The
+// service would derive these from its library of projects; here they are fixed figures of a
+// typical residential building, enough to show how an index is checked.
+struct Range {
+    const char *name;
+    const char *unit;
+    double low;
+    double high;
+};
+const Range kRanges[] = {
+    {"工程造价", "元/m2", 1500, 3500},
+    {"建筑工程", "元/m2", 1000, 3000},
+    {"土石方工程", "元/m2", 50, 300},
+    {"砌筑工程", "元/m2", 100, 450},
+    {"其他工程", "元/m2", 500, 2000},
+    {"土方工程量", "m3/m2", 0.05, 0.5},
+    {"挖土方", "m3/m2", 0.05, 0.5},
+    {"标准砖", "千块/m2", 0.005, 0.05},
+    {"土石方工程", "工日/m2", 0.005, 0.1},
+    {"混凝土", "m3/m2", 0.3, 0.6},
+    {"砌体", "m3/m2", 0.1, 0.3},
+    {"钢筋总量", "kg/m2", 30, 70},
+};
+
+// The groups of the uploads: the pricing flow's index kinds and the rebar calculators.
+struct Group {
+    int key;
+    const char *title;
+};
+const Group kPricingGroups[] = {{1, "单项工程造价指标"}, {5, "单位工程造价指标"}, {0, "专业造价指标"},
+                                {2, "工程量指标"},       {3, "主要材料消耗量指标"}, {4, "人工消耗量指标"},
+                                {6, "清单工程量"}};
+const Group kRebarGroups[] = {{1, "钢筋汇总指标"}, {2, "楼层钢筋指标"}, {3, "构件钢筋指标"}, {4, "直径钢筋指标"},
+                              {5, "钢筋明细指标"}};
+constexpr int kNoGroup = -1;
+const char kUngrouped[] = "造价指标";
+
+const QStringList kIndexHeadings{QStringLiteral("指标名称"), QStringLiteral("单位"), QStringLiteral("单方指标"),
+                                 QStringLiteral("合计"), QStringLiteral("占比"), QStringLiteral("计算口径"),
+                                 QStringLiteral("参考区间")};
+
+bool has(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() || (v.isString() && !v.toString().isEmpty());
+}
+
+double num(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
+
+QString str(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isDouble())
+        return kwspage::numberText(v.toDouble());
+    return v.toString();
+}
+
+bool isAmount(const QString &unit) { return unit.startsWith(QStringLiteral("元")); }
+
+Cell figure(double value, bool amount) { return amount ? kwspage::amountCell(value) : kwspage::numberCell(value); }
+
+// One index as the uploads carry it, whichever flow made it.
+struct IndexRow {
+    QString code;
+    QString name;
+    QString unit;
+    bool hasPer = false;
+    double per = 0;
+    bool hasValue = false;
+    double value = 0;
+    double share = 0;           // shown when not zero
+    QString denominator;
+    bool hasDenominatorValue = false;
+    double denominatorValue = 0;
+};
+
+const Range *rangeOf(const IndexRow &r)
+{
+    for (const Range &range : kRanges)
+        if (r.name == QString::fromUtf8(range.name) && r.unit == QString::fromUtf8(range.unit))
+            return &range;
+    return nullptr;
+}
+
+// Drops the columns no row fills.
+void dropEmptyColumns(Table &t)
+{
+    for (int c = t.headings.size() - 1; c >= 1; --c) {
+        const bool empty = std::all_of(t.rows.begin(), t.rows.end(), [c](const QList<Cell> &row) {
+            return c >= row.size() || row[c].text.isEmpty();
+        });
+        if (!empty)
+            continue;
+        t.headings.removeAt(c);
+        for (QList<Cell> &row : t.rows)
+            if (c < row.size())
+                row.removeAt(c);
+    }
+}
+
+// The section's table; every index outside its range becomes a problem.
+Table indexTable(const QString &title, const QList<IndexRow> &rows, QList<Problem> *problems)
+{
+    Table t;
+    t.title = title;
+    t.headings = kIndexHeadings;
+    QStringList codes, names;
+    for (const IndexRow &r : rows) {
+        // A row below an earlier one whose code begins its own.
+        int indent = 0;
+        QStringList parents;
+        for (int k = 0; k < codes.size(); ++k)
+            if (!codes[k].isEmpty() && r.code.size() > codes[k].size() && r.code.startsWith(codes[k])) {
+                ++indent;
+                parents << names[k];
+            }
+        codes << r.code;
+        names << r.name;
+        const bool amount = isAmount(r.unit);
+        QList<Cell> cells;
+        cells << kwspage::textCell(r.name, indent) << kwspage::textCell(r.unit);
+        Cell per = r.hasPer ? figure(r.per, amount) : Cell();
+        cells << per;
+        cells << (r.hasValue ? figure(r.value, amount) : Cell());
+        cells << (r.share != 0 ? kwspage::percentCell(r.share) : Cell());
+        cells << kwspage::textCell(r.denominator.isEmpty() ? QString()
+                                   : r.denominator + (r.hasDenominatorValue ? QLatin1Char(' ') + kwspage::numberText(r.denominatorValue) : QString()));
+        Cell range;
+        if (const Range *ref = rangeOf(r)) {
+            const QString low = figure(ref->low, amount).text, high = figure(ref->high, amount).text;
+            range = kwspage::textCell(low + QStringLiteral("～") + high);
+            if (r.hasPer && (r.per < ref->low || r.per > ref->high)) {
+                per.flagged = range.flagged = true;
+                cells[2] = per;
+                if (problems) {
+                    Problem p;
+                    p.group = title;
+                    p.name = (parents + QStringList{r.name}).join(QStringLiteral(" / "));
+                    p.unit = r.unit;
+                    p.value = per;
+                    p.value.flagged = false;
+                    p.range = range.text;
+                    p.rule = QStringLiteral("单方指标应在 %1～%2 %3 之间，本工程%4")
+                                 .arg(low, high, r.unit, r.per < ref->low ? QStringLiteral("低于下限") : QStringLiteral("高于上限"));
+                    problems->append(p);
+                }
+            }
+        }
+        cells << range;
+        t.rows << cells;
+    }
+    dropEmptyColumns(t);
+    return t;
+}
+
+QList<QJsonObject> rowsOf(const QList<kws::UploadedRow> &rows, const char *table)
+{
+    QList<QJsonObject> out;
+    for (const kws::UploadedRow &r : rows)
+        if (r.table.compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+            out << r.row;
+    return out;
+}
+
+QString categoryOf(const Categories &categories, const QString &code1, const QString &code2)
+{
+    QStringList names;
+    if (!code1.isEmpty() && categories.contains(code1))
+        names << categories.value(code1);
+    if (!code2.isEmpty() && code2 != code1 && categories.contains(code2))
+        names << categories.value(code2);
+    return names.join(QLatin1Char('-'));
+}
+
+QString areaText(double value, const QString &unit)
+{
+    return kwspage::numberText(value) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+}
+
+// Grouped by a key, in the order of the group table; rows without the key go first under a
+// general title, rows of a key the table does not name are left out.
+template <size_t N>
+void addGroups(Project &p, const QList<std::pair<int, IndexRow>> &rows, const Group (&groups)[N])
+{
+    QList<IndexRow> ungrouped;
+    for (const auto &r : rows)
+        if (r.first == kNoGroup)
+            ungrouped << r.second;
+    if (!ungrouped.isEmpty())
+        p.indices << indexTable(QString::fromUtf8(kUngrouped), ungrouped, &p.problems);
+    for (const Group &g : groups) {
+        QList<IndexRow> in;
+        for (const auto &r : rows)
+            if (r.first == g.key)
+                in << r.second;
+        if (!in.isEmpty())
+            p.indices << indexTable(QString::fromUtf8(g.title), in, &p.problems);
+    }
+}
+
+void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
+{
+    const QJsonObject head = rowsOf(rows, "tb_mcisingleproj").value(0);
+    p.name = str(head, "name");
+    p.category = categoryOf(categories, str(head, "categorycode1"), str(head, "categorycode2"));
+    p.areaLabel = has(head, "denominator") ? str(head, "denominator") : QStringLiteral("建筑面积");
+    if (has(head, "floorarea"))
+        p.area = areaText(num(head, "floorarea"), has(head, "denominatorunit") ? str(head, "denominatorunit") : QStringLiteral("m2"));
+
+    QList<std::pair<int, IndexRow>> indices;
+    for (const QJsonObject &e : rowsOf(rows, "tb_mciprojpbselement")) {
+        IndexRow r;
+        r.code = str(e, "pbselementcode");
+        r.name = str(e, "pbselementname");
+        r.unit = str(e, "unit");
+        r.hasPer = has(e, "unitindex");
+        r.per = num(e, "unitindex");
+        r.hasValue = has(e, "measurevalue");
+        r.value = num(e, "measurevalue");
+        r.share = num(e, "percent");
+        r.denominator = str(e, "denominator");
+        r.hasDenominatorValue = has(e, "denominatorvalue");
+        r.denominatorValue = num(e, "denominatorvalue");
+        indices.append({has(e, "modeltype") ? int(num(e, "modeltype")) : kNoGroup, r});
+    }
+    addGroups(p, indices, kPricingGroups);
+
+    // The bill items, per unit project, and the measure items: what the unit-price check read.
+    QHash<QString, QString> units;
+    QStringList unitOrder;
+    for (const QJsonObject &n : rowsOf(rows, "user_kcestructnode")) {
+        units.insert(str(n, "kcestructnodeid"), str(n, "nodename"));
+        unitOrder << str(n, "kcestructnodeid");
+    }
+    const QList<QJsonObject> items = rowsOf(rows, "user_kcebqitem");
+    for (const QJsonObject &i : items)
+        if (!unitOrder.contains(str(i, "kcestructnodeid")))
+            unitOrder << str(i, "kcestructnodeid");
+    std::sort(unitOrder.begin(), unitOrder.end(), [&units](const QString &a, const QString &b) { return units.value(a) < units.value(b); });
+    for (const QString &unit : unitOrder) {
+        Table t;
+        t.title = units.value(unit).isEmpty() ? QStringLiteral("分部分项清单") : QStringLiteral("分部分项清单 · ") + units.value(unit);
+        t.headings = QStringList{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("项目特征"), QStringLiteral("单位"),
+                                 QStringLiteral("工程量"), QStringLiteral("综合单价"), QStringLiteral("合价")};
+        for (const QJsonObject &i : items)
+            if (str(i, "kcestructnodeid") == unit)
+                t.rows << QList<Cell>{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description")),
+                                      kwspage::textCell(str(i, "spec")), kwspage::textCell(str(i, "unit")),
+                                      kwspage::numberCell(num(i, "quantity")), kwspage::amountCell(num(i, "rate")),
+                                      kwspage::amountCell(num(i, "amount"))};
+        if (!t.rows.isEmpty()) {
+            dropEmptyColumns(t);
+            p.checkItems << t;
+        }
+    }
+    QList<QJsonObject> measures = rowsOf(rows, "kmxcsxmitem");
+    std::stable_sort(measures.begin(), measures.end(),
+                     [](const QJsonObject &a, const QJsonObject &b) { return str(a, "elementcode") < str(b, "elementcode"); });
+    Table m;
+    m.title = QStringLiteral("措施项目");
+    m.headings = QStringList{QStringLiteral("项目编码"), QStringLiteral("项目名称"), QStringLiteral("单位"), QStringLiteral("工程量"),
+                             QStringLiteral("综合单价"), QStringLiteral("合价")};
+    QStringList codes;
+    for (const QJsonObject &i : measures) {
+        const QString code = str(i, "elementcode");
+        const int indent = int(std::count_if(codes.begin(), codes.end(), [&code](const QString &c) {
+            return !c.isEmpty() && code.size() > c.size() && code.startsWith(c);
+        }));
+        codes << code;
+        if (str(i, "code").isEmpty() && num(i, "amount") == 0) {
+            m.rows << QList<Cell>{Cell(), kwspage::textCell(str(i, "description"), indent)};
+            continue;
+        }
+        m.rows << QList<Cell>{kwspage::textCell(str(i, "code")), kwspage::textCell(str(i, "description"), indent),
+                              kwspage::textCell(str(i, "unit")), kwspage::numberCell(num(i, "quantity")),
+                              kwspage::amountCell(num(i, "rate")), kwspage::amountCell(num(i, "amount"))};
+    }
+    if (!m.rows.isEmpty()) {
+        dropEmptyColumns(m);
+        p.checkItems << m;
+    }
+}
+
+void civil(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
+{
+    const QJsonObject head = rowsOf(rows, "tb_qtyproj").value(0);
+    p.name = str(head, "description");
+    p.category = categoryOf(categories, str(head, "categorycode1"), str(head, "categorycode2"));
+    p.areaLabel = QStringLiteral("建筑面积");
+    if (has(head, "projectsize"))
+        p.area = areaText(num(head, "projectsize"), QStringLiteral("m2"));
+    p.date = str(head, "createdate").left(10);
+
+    QList<IndexRow> quantities;
+    for (const QJsonObject &e : rowsOf(rows, "tb_projqtyelement")) {
+        IndexRow r;
+        r.code = str(e, "qtyelementcode");
+        r.name = str(e, "qtyelementname");
+        if (has(e, "otherdim"))
+            r.name += QStringLiteral("（") + str(e, "otherdim") + QStringLiteral("）");
+        r.unit = str(e, "unit");
+        r.hasPer = has(e, "unitqty");
+        r.per = num(e, "unitqty");
+        r.hasValue = has(e, "measurevalue");
+        r.value = num(e, "measurevalue");
+        r.share = num(e, "percent");
+        r.denominator = str(e, "denominator");
+        r.hasDenominatorValue = has(e, "denominatorvalue");
+        r.denominatorValue = num(e, "denominatorvalue");
+        quantities << r;
+    }
+    if (!quantities.isEmpty())
+        p.indices << indexTable(QStringLiteral("工程量指标"), quantities, &p.problems);
+
+    // The structure's parts: concrete, formwork and steel of each, per unit of the denominator.
+    static const struct {
+        const char *label, *quantity, *perUnit, *unit;
+    } parts[] = {{"混凝土", "concretequantity", "concreteunitqty", nullptr},
+                 {"模板", "templatequantity", "templateunitqty", "m2/m2"},
+                 {"钢筋", "steelquantity", "steelunitqty", "kg/m2"}};
+    QList<IndexRow> structure;
+    for (const QJsonObject &e : rowsOf(rows, "tb_sctqtyelement"))
+        for (const auto &part : parts) {
+            if (!has(e, part.quantity) && !has(e, part.perUnit))
+                continue;
+            IndexRow r;
+            r.name = str(e, "qtyelementname") + QString::fromUtf8(part.label);
+            r.unit = part.unit ? QString::fromUtf8(part.unit) : str(e, "unit");
+            r.hasPer = has(e, part.perUnit);
+            r.per = num(e, part.perUnit);
+            r.hasValue = has(e, part.quantity);
+            r.value = num(e, part.quantity);
+            r.denominator = str(e, "denominator");
+            r.hasDenominatorValue = has(e, "denominatorvalue");
+            r.denominatorValue = num(e, "denominatorvalue");
+            structure << r;
+        }
+    if (!structure.isEmpty())
+        p.indices << indexTable(QStringLiteral("构件工程量指标"), structure, &p.problems);
+
+    // The floor table: its first row holds the headings.
+    const QList<QJsonObject> cells = rowsOf(rows, "tb_pivottablecell");
+    for (const QJsonObject &pivot : rowsOf(rows, "tb_pivottable")) {
+        const QString id = str(pivot, "pivottableid");
+        QMap<int, QMap<int, QString>> grid;
+        for (const QJsonObject &c : cells)
+            if (str(c, "pivottableid") == id)
+                grid[int(num(c, "row"))][int(num(c, "col"))] = str(c, "value");
+        if (grid.isEmpty())
+            continue;
+        Table t;
+        t.title = QStringLiteral("楼层工程量及含量");
+        const QMap<int, QString> top = grid.first();
+        t.headings = top.values();
+        for (auto row = std::next(grid.begin()); row != grid.end(); ++row) {
+            QList<Cell> line;
+            for (auto col = top.begin(); col != top.end(); ++col) {
+                const QString v = row.value().value(col.key());
+                line << (col == top.begin() ? kwspage::textCell(v) : kwspage::numberTextCell(v));
+            }
+            t.rows << line;
+        }
+        p.indices << t;
+    }
+}
+
+void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &categories)
+{
+    const QJsonObject head = rowsOf(rows, "KRBProj").value(0);
+    const QJsonObject info = rowsOf(rows, "KRBProjInfo").value(0);
+    p.name = str(head, "name");
+    p.category = categoryOf(categories, str(info, "categorycode1"), str(info, "categorycode2"));
+    p.areaLabel = QStringLiteral("建筑面积");
+    if (has(info, "floorarea"))
+        p.area = areaText(num(info, "floorarea"), has(info, "denominatorunit") ? str(info, "denominatorunit") : QStringLiteral("m2"));
+    QList<std::pair<int, IndexRow>> indices;
+    for (const QJsonObject &e : rowsOf(rows, "KRBProjElement")) {
+        IndexRow r;
+        r.code = str(e, "elementcode");
+        r.name = str(e, "elementname");
+        r.unit = str(e, "unit");
+        r.hasPer = has(e, "unitindex");
+        r.per = num(e, "unitindex");
+        r.hasValue = has(e, "measurevalue");
+        r.value = num(e, "measurevalue");
+        r.share = num(e, "percent");
+        r.denominator = str(e, "denominator");
+        r.hasDenominatorValue = has(e, "denominatorvalue");
+        r.denominatorValue = num(e, "denominatorvalue");
+        indices.append({has(e, "modelid") ? int(num(e, "modelid")) : kNoGroup, r});
+    }
+    addGroups(p, indices, kRebarGroups);
+}
+
+} // namespace
+
+Categories categories(const QByteArray &categoryListReply)
+{
+    Categories out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(categoryListReply).array()) {
+        const QJsonObject c = v.toObject();
+        const QString name = c.value(QLatin1String("categoryname")).toString();
+        const QString code = c.value(QLatin1String("level")).toInt() == 1 ? str(c, "categorycode1") : str(c, "categorycode2");
+        if (!code.isEmpty() && !name.isEmpty())
+            out.insert(code, name);
+    }
+    return out;
+}
+
+Project project(const QList<kws::UploadedRow> &rows, const Categories &categories, const QDateTime &received)
+{
+    Project p;
+    if (rows.isEmpty())
+        return p;
+    QStringList tables;
+    for (const kws::UploadedRow &r : rows)
+        tables << r.table.toLower();
+    if (tables.contains(QLatin1String("tb_mcisingleproj")) || tables.contains(QLatin1String("tb_mciprojpbselement"))) {
+        p.kind = Project::Kind::Pricing;
+        pricing(p, rows, categories);
+    } else if (tables.contains(QLatin1String("tb_qtyproj")) || tables.contains(QLatin1String("tb_projqtyelement"))) {
+        p.kind = Project::Kind::Civil;
+        civil(p, rows, categories);
+    } else if (tables.contains(QLatin1String("krbproj")) || tables.contains(QLatin1String("krbprojelement"))) {
+        p.kind = Project::Kind::Rebar;
+        rebar(p, rows, categories);
+    } else {
+        return p;
+    }
+    if (p.date.isEmpty() && received.isValid())
+        p.date = received.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The key indices: the top rows of the first group.
+    if (!p.indices.isEmpty()) {
+        const Table &first = p.indices.first();
+        const int per = first.headings.indexOf(QStringLiteral("单方指标"));
+        const int unit = first.headings.indexOf(QStringLiteral("单位"));
+        for (const QList<Cell> &row : first.rows) {
+            if (p.keyIndices.size() == 2)
+                break;
+            if (per < 0 || row.value(0).indent != 0 || row.value(per).text.isEmpty())
+                continue;
+            p.keyIndices << row.value(0).text + QLatin1Char(' ') + row.value(per).text +
+                                (unit < 0 ? QString() : QLatin1Char(' ') + row.value(unit).text);
+        }
+    }
+    return p;
+}
+
+Table headTable(const Project &project)
+{
+    Table t;
+    QList<Cell> row;
+    const QList<std::pair<QString, QString>> facts{{QStringLiteral("工程名称"), project.name},
+                                                   {QStringLiteral("工程类别"), project.category},
+                                                   {project.areaLabel, project.area},
+                                                   {QStringLiteral("日期"), project.date}};
+    for (const auto &f : facts)
+        if (!f.second.isEmpty()) {
+            t.headings << f.first;
+            row << kwspage::textCell(f.second);
+        }
+    t.rows << row;
+    return t;
+}
+
+QString headHtml(const Project &project)
+{
+    const Table t = headTable(project);
+    QString out = QStringLiteral("<table class=\"kws-head\"><tr>");
+    for (const QString &h : t.headings)
+        out += QStringLiteral("<th>") + kwspage::html(h) + QStringLiteral("</th>");
+    out += QStringLiteral("</tr><tr class=\"kws-row\">");
+    for (int c = 0; c < t.headings.size(); ++c) {
+        const QString text = kwspage::html(t.rows.first()[c].text);
+        out += c == 0 && !project.name.isEmpty() ? QStringLiteral("<td><b id=\"kws-name\">") + text + QStringLiteral("</b></td>")
+                                                 : QStringLiteral("<td>") + text + QStringLiteral("</td>");
+    }
+    return out + QStringLiteral("</tr></table>");
+}
+
+Table problemTable(const Project &project)
+{
+    Table t;
+    t.headings = QStringList{QStringLiteral("分类"), QStringLiteral("指标名称"), QStringLiteral("单位"), QStringLiteral("单方指标"),
+                             QStringLiteral("参考区间"), QStringLiteral("规则说明")};
+    for (const Problem &p : project.problems)
+        t.rows << QList<Cell>{kwspage::textCell(p.group), kwspage::textCell(p.name), kwspage::textCell(p.unit), p.value,
+                              kwspage::textCell(p.range), kwspage::textCell(p.rule)};
+    return t;
+}
+
+} // namespace kwsview
