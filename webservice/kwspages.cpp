@@ -92,9 +92,9 @@ p{margin:4px 0 8px}
 table{border-collapse:collapse;width:100%;table-layout:fixed;margin:0 0 8px}
 th,td{border:1px solid #dedede;padding:4px 6px;vertical-align:top;word-wrap:break-word}
 th{background:#f2f2f2;font-weight:normal;text-align:left;color:#595959}
+tr:first-child th:first-child{width:22%}
 td.n,th.n{text-align:right}
 td.out{color:#e8463a}
-.kws-head th{width:auto}
 .kws-note{color:#8c8c8c;font-size:12px;margin:0 0 6px}
 #kws-score,#kws-nums{font-size:22px;color:#3c9df6;font-weight:bold;margin:0 4px}
 .kws-empty{color:#8c8c8c;background:#f7f7f7;border:1px dashed #dedede;padding:14px;margin:10px 0}
@@ -240,7 +240,8 @@ QString tableHtml(const Table &table)
     for (int c = 0; c < table.headings.size(); ++c) {
         bool any = false, all = true;
         for (const QList<Cell> &row : table.rows) {
-            if (c >= row.size() || row[c].text.isEmpty())
+            // A dash stands for no figure.
+            if (c >= row.size() || row[c].text.isEmpty() || row[c].text == QLatin1String("-"))
                 continue;
             any = true;
             all = all && row[c].kind != CellKind::Text;

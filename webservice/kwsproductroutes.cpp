@@ -3,14 +3,13 @@
 #include "kwscore.h"
 #include "kwspages.h"
 #include "kwsview.h"
+#include "kwsworkbook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QUrl>
 
-#include <xlsxwriter.h>
 
 namespace {
 
@@ -77,80 +76,51 @@ QString downloadCommand(const QString &path, const QList<QPair<QString, QString>
     return command + parts.join(QLatin1Char('&'));
 }
 
-// A workbook of what the page shows: the same headings, units and number formats, written by
-// libxlsxwriter into a private folder.
+// A workbook of what the page shows: the same headings, units and number formats.
 QByteArray workbook(const QString &sheetName, const QString &title, const kwsview::Project &project,
                     const QList<kwspage::Table> &tables)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return QByteArray();
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("report.xlsx")));
-    lxw_workbook *book = workbook_new(path.constData());
-    if (!book)
-        return QByteArray();
-    lxw_worksheet *sheet = workbook_add_worksheet(book, sheetName.toUtf8().constData());
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format *heading = workbook_add_format(book);
-    format_set_bold(heading);
-    format_set_bg_color(heading, 0xF2F2F2);
-    QHash<QString, lxw_format *> formats;
-    auto format = [&](const kwspage::Cell &c) -> lxw_format * {
-        QString numFormat;
-        if (c.kind == kwspage::CellKind::Percent)
-            numFormat = QStringLiteral("0.00%");
-        else if (c.kind != kwspage::CellKind::Text && c.decimals >= 0)
-            numFormat = c.decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(c.decimals, QLatin1Char('0'));
-        const QString key = numFormat + QLatin1Char('|') + QString::number(c.indent);
-        if (numFormat.isEmpty() && c.indent == 0)
-            return nullptr;
-        if (!formats.contains(key)) {
-            lxw_format *f = workbook_add_format(book);
-            if (!numFormat.isEmpty())
-                format_set_num_format(f, numFormat.toUtf8().constData());
-            if (c.indent > 0)
-                format_set_indent(f, uint8_t(c.indent));
-            formats.insert(key, f);
-        }
-        return formats.value(key);
-    };
-    worksheet_set_column(sheet, 0, 0, 28, nullptr);
-    worksheet_set_column(sheet, 1, 8, 14, nullptr);
-    lxw_row_t row = 0;
-    worksheet_write_string(sheet, row++, 0, title.toUtf8().constData(), bold);
+    KWsWorkbook book(sheetName);
+    book.setColumnWidth(0, 28);
+    for (int c = 1; c < 8; ++c)
+        book.setColumnWidth(c, 14);
+    int row = 0;
+    book.writeString(row++, 0, title, KWsWorkbook::Style::Bold);
     auto writeTable = [&](const kwspage::Table &t) {
         if (!t.title.isEmpty())
-            worksheet_write_string(sheet, row++, 0, t.title.toUtf8().constData(), bold);
+            book.writeString(row++, 0, t.title, KWsWorkbook::Style::Bold);
         for (int c = 0; c < t.headings.size(); ++c)
-            worksheet_write_string(sheet, row, lxw_col_t(c), t.headings[c].toUtf8().constData(), heading);
+            book.writeString(row, c, t.headings[c], KWsWorkbook::Style::Heading);
         ++row;
         for (const QList<kwspage::Cell> &cells : t.rows) {
             for (int c = 0; c < cells.size() && c < t.headings.size(); ++c) {
                 const kwspage::Cell &cell = cells[c];
                 if (cell.text.isEmpty())
                     continue;
-                if (cell.kind == kwspage::CellKind::Text)
-                    worksheet_write_string(sheet, row, lxw_col_t(c), cell.text.toUtf8().constData(), format(cell));
-                else
-                    worksheet_write_number(sheet, row, lxw_col_t(c), cell.value, format(cell));
+                if (cell.kind == kwspage::CellKind::Text) {
+                    book.writeString(row, c, cell.text);
+                    continue;
+                }
+                QString format;
+                if (cell.kind == kwspage::CellKind::Percent)
+                    format = QStringLiteral("0.00%");
+                else if (cell.decimals >= 0)
+                    format = cell.decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(cell.decimals, QLatin1Char('0'));
+                book.writeNumber(row, c, cell.value, format);
             }
             ++row;
         }
         ++row;
     };
     if (project.isEmpty()) {
-        worksheet_write_string(sheet, ++row, 0, "还没有收到这个工程的指标数据。", nullptr);
+        book.writeString(++row, 0, QStringLiteral("还没有收到这个工程的指标数据。"));
     } else {
         ++row;
         writeTable(kwsview::headTable(project));
         for (const kwspage::Table &t : tables)
             writeTable(t);
     }
-    if (workbook_close(book) != LXW_NO_ERROR)
-        return QByteArray();
-    QFile file(dir.filePath(QStringLiteral("report.xlsx")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return book.xlsx();
 }
 
 KWsReply workbookReply(const QByteArray &bytes, const QString &fileName)

@@ -119,8 +119,10 @@ void dropEmptyColumns(Table &t)
 }
 
 // The section's table; every index outside its range becomes a problem.
-Table indexTable(const QString &title, const QList<IndexRow> &rows, QList<Problem> *problems)
+Table indexTable(const QString &title, QList<IndexRow> rows, QList<Problem> *problems)
 {
+    // Codes grow by level: in their order every index follows the one it belongs to.
+    std::stable_sort(rows.begin(), rows.end(), [](const IndexRow &a, const IndexRow &b) { return a.code < b.code; });
     Table t;
     t.title = title;
     t.headings = kIndexHeadings;

@@ -1,0 +1,153 @@
+// The service's pages of a civil-works project as its user reads them: the shipped civil.KVQ9
+// run through the calculation page, the real extraction library and civil adapters against the
+// stand-in, then the result page and 我的指标 shown in the program's web frame at the frame's
+// own size. The figures expected are worked out here from the rows the library uploaded.
+// `ctest -R FlowsCivilServicePagesScreens` also leaves the pictures in
+// build/screens/FlowsCivilServicePagesScreens.
+#include "kquantitytestsupport.h"
+#include "kservicepagestestsupport.h"
+
+#include "flows/civil/kmxcalconfirmframe.h"
+#include "flows/civil/kmxcaluawidget.h"
+#include "flows/valuation/kmxprotyframes.h"
+#include "flows/valuation/kmxvalloadedtitle.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kmxcivilservice.h"
+#include "kwebservicestandin.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kcivilservicepages_test {
+
+using namespace kqtytest;
+using namespace kservicepages;
+
+namespace {
+
+void pagesOfTheSample(const QString &pictures)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    ASSERT_TRUE(kmxcivil::addCivilReplies(standin));
+    ASSERT_TRUE(logInAgainst(standin));
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel2.insert(QStringLiteral("10100101"), QStringLiteral("住宅楼"));
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    QPointer<KMXCaluaWidget> window =
+        qobject_cast<KMXCaluaWidget *>(openThroughCalculationPage(false, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/civil.KVQ9")));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    KMXCalConfirmFrame *page = window->confirmFrame();
+    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅楼"), QStringLiteral("居住建筑"));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("土建指标")); }, 60000));
+
+    // What the library uploaded for the project.
+    const QJsonObject head = uploaded(standin, uuid, "tb_qtyproj").value(0);
+    const QList<QJsonObject> quantities = uploaded(standin, uuid, "tb_projqtyelement");
+    const QList<QJsonObject> parts = uploaded(standin, uuid, "tb_sctqtyelement");
+    const QList<QJsonObject> cells = uploaded(standin, uuid, "tb_pivottablecell");
+    ASSERT_FALSE(quantities.isEmpty());
+    ASSERT_FALSE(cells.isEmpty());
+    const QStringList keys = uploadedKeys(standin, uuid);
+    const QHash<QString, QString> categories = categoryNames();
+    const QString name = head.value("description").toString();
+    const QString category = categories.value(head.value("categorycode1").toString()) + QLatin1Char('-') +
+                             categories.value(head.value("categorycode2").toString());
+    EXPECT_EQ(category, QStringLiteral("居住建筑-住宅"));
+    const QString area = number(head.value("projectsize").toDouble()) + QStringLiteral(" m2");
+    const QString date = head.value("createdate").toString().left(10);
+
+    const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
+                              pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-civil-works.png"));
+    EXPECT_TRUE(result.loaded);
+    EXPECT_TRUE(hasRow(result.rows, {name, category, area, date})) << result.rows.join('\n').toStdString();
+    EXPECT_EQ(leaks(result.text, keys), QStringList());
+    EXPECT_FALSE(result.scrollsSideways()) << result.contentsWidth << " > " << result.viewWidth;
+    for (const QJsonObject &q : quantities) {
+        const QString unit = q.value("unit").toString();
+        QString label = q.value("qtyelementname").toString();
+        if (!q.value("otherdim").toString().isEmpty())
+            label += QStringLiteral("（") + q.value("otherdim").toString() + QStringLiteral("）");
+        QStringList row{label, unit, figure(q.value("unitqty").toDouble(), unit), figure(q.value("measurevalue").toDouble(), unit)};
+        if (q.value("percent").toDouble() != 0)
+            row << amount(q.value("percent").toDouble() * 100) + QLatin1Char('%');
+        row << q.value("denominator").toString() + QLatin1Char(' ') + number(q.value("denominatorvalue").toDouble());
+        EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
+    }
+    // By hand: 1.5 m3 of concrete over the 3,000 m2 of the building is 0.0005 m3/m2.
+    EXPECT_TRUE(hasRow(result.rows, {"混凝土", "m3/m2", "0.0005", "1.5"}));
+    for (const QJsonObject &p : parts)
+        if (p.contains("concreteunitqty"))
+            EXPECT_TRUE(hasRow(result.rows, {p.value("qtyelementname").toString() + QStringLiteral("混凝土"), p.value("unit").toString(),
+                                             number(p.value("concreteunitqty").toDouble()), number(p.value("concretequantity").toDouble())}));
+    // The floor table: its first row the headings, every other row as uploaded.
+    QMap<int, QMap<int, QString>> grid;
+    for (const QJsonObject &c : cells)
+        grid[c.value("row").toInt()][c.value("col").toInt()] = c.value("value").toString();
+    for (auto r = grid.begin(); r != grid.end(); ++r)
+        EXPECT_TRUE(hasRow(result.rows, r.value().values())) << r.value().values().join('|').toStdString();
+
+    // Saved from the strip's button, the project is listed in 我的指标 with its key index.
+    clearModals();
+    QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+    clearModals();
+    const Shown mine = show(personalRequest(standin), QSize(990, 431),
+                            pictures.isEmpty() ? QString() : pictures + QStringLiteral("/02-my-indices.png"));
+    EXPECT_TRUE(hasRow(mine.rows, {name, category, QStringLiteral("建筑面积 ") + area, date})) << mine.rows.join('\n').toStdString();
+    const QJsonObject first = quantities.first();
+    EXPECT_TRUE(mine.text.contains(first.value("qtyelementname").toString() + QLatin1Char(' ') + number(first.value("unitqty").toDouble()) +
+                                   QLatin1Char(' ') + first.value("unit").toString()))
+        << mine.text.toStdString();
+    EXPECT_EQ(leaks(mine.text, keys), QStringList());
+
+    // A project with nothing uploaded gets a page saying so.
+    const Shown none = show(standin.productUrl() + "qty/proj-examine!toProjExamineForClient2.do?qtyprojid=no-such-project", window->webFrame()->size());
+    EXPECT_TRUE(none.text.contains(QStringLiteral("还没有收到这个工程的指标数据")));
+
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    clearModals();
+    endJobs();
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+}
+
+} // namespace
+
+TEST(FlowsCivilServicePages, TheResultPageShowsTheNamedQuantitiesAndNoCodes)
+{
+    pagesOfTheSample(QString());
+}
+
+TEST(FlowsCivilServicePagesScreens, TheResultPageForAPerson)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    pagesOfTheSample(shots);
+}
+
+} // namespace kcivilservicepages_test

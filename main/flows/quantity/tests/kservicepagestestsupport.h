@@ -1,0 +1,62 @@
+#pragma once
+// What the service-page tests of the three flows share: a result page loaded in the program's own
+// web frame at the size the program gives it, read back as a user sees it (its text, its table
+// rows, whether it scrolls sideways), what it must never show, and a workbook read back by
+// openpyxl. The expected figures are formatted here, apart from the stand-in's code.
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class KWebServiceStandin;
+
+namespace kservicepages {
+
+struct Shown {
+    bool loaded = false;
+    QString text;               // the visible text of the page
+    QStringList rows;           // every table row, its cells' texts joined by "|"
+    int contentsWidth = 0;
+    int viewWidth = 0;
+    bool scrollsSideways() const { return contentsWidth > viewWidth; }
+};
+
+// Loads the request in a web frame of the size, and, when picture is not empty, saves what the
+// frame shows there.
+Shown show(const QNetworkRequest &request, const QSize &size, const QString &picture = QString());
+Shown show(const QString &url, const QSize &size, const QString &picture = QString());
+
+// The keys of every row uploaded for the project, and the texts a page must not show: GUIDs and
+// other long hex ids, table names, the keys.
+QStringList uploadedKeys(const KWebServiceStandin &standin, const QString &projectId);
+QStringList leaks(const QString &text, const QStringList &keys);
+
+// A figure as a cost engineer reads it: amounts (units in 元) with two decimals, other numbers with
+// their digits up to four decimals, without trailing zeros.
+QString figure(double value, const QString &unit);
+QString amount(double value);
+QString number(double value);
+
+// The category names of the reference data the stand-in serves, by level-1 and level-2 code.
+QHash<QString, QString> categoryNames();
+// The rows uploaded for the project into the table.
+QList<QJsonObject> uploaded(const KWebServiceStandin &standin, const QString &projectId, const char *table);
+// The personal page as the main window asks for it, with the demo account's access token.
+QNetworkRequest personalRequest(KWebServiceStandin &standin);
+// A reply's body, or empty.
+QByteArray get(const QString &url);
+
+// True when a row holds every text, each in its own cell, in this order.
+bool hasRow(const QStringList &rows, const QStringList &cells);
+
+// Every non-empty cell of a workbook's first sheet, one row a line, cells joined by "|": a text as
+// it is, a number as "%.6f" and its number format after a "#" ("416.666667#0.00").
+QStringList workbookRows(const QByteArray &xlsx);
+// A number cell as workbookRows gives it.
+QString bookNumber(double value, const QString &format);
+
+} // namespace kservicepages

@@ -1,0 +1,130 @@
+// The service's pages of a rebar project as its user reads them: the shipped project.KRB run
+// through the calculation page, the real extraction library and rebar adapter against the
+// stand-in, then the rebar frame and 我的指标 shown in the program's web frame at the frame's own
+// size. The figures expected are worked out here from the rows the library uploaded.
+// `ctest -R FlowsRebarServicePagesScreens` also leaves the pictures in
+// build/screens/FlowsRebarServicePagesScreens.
+#include "kquantitytestsupport.h"
+#include "kservicepagestestsupport.h"
+
+#include "flows/rebar/kmxsteelconfirmframe.h"
+#include "flows/rebar/kmxsteelwidget.h"
+#include "flows/valuation/kmxprotyframes.h"
+#include "flows/valuation/kmxvalloadedtitle.h"
+#include "kwebservicestandin.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QDate>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace krebarservicepages_test {
+
+using namespace kqtytest;
+using namespace kservicepages;
+
+namespace {
+
+void pagesOfTheSample(const QString &pictures)
+{
+    ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    ASSERT_TRUE(logInAgainst(standin));
+    g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+    g_mapProjCategory.insert(QStringLiteral("1-居住建筑"), {QStringLiteral("住宅")});
+    QPointer<KMXSteelWidget> window =
+        qobject_cast<KMXSteelWidget *>(openThroughCalculationPage(true, QStringLiteral(KMX_EXTRACTOR_FIXTURES "/project.KRB")));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 1; }, 90000));
+    KMXSteelConfirmFrame *page = window->confirmFrame();
+    Q_EMIT g_pNoticeBoard->sig_selectProName(page->categoryFrame()->id(), QStringLiteral("住宅"), QStringLiteral("居住建筑"));
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return window && window->currentPage() == 2; }, 120000)) << boxText(lastBox());
+    ASSERT_TRUE(spinUntil([&] { return window->webFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("钢筋指标")); }, 60000));
+
+    // What the library uploaded for the project.
+    const QJsonObject head = uploaded(standin, uuid, "KRBProj").value(0);
+    const QJsonObject info = uploaded(standin, uuid, "KRBProjInfo").value(0);
+    const QList<QJsonObject> elements = uploaded(standin, uuid, "KRBProjElement");
+    ASSERT_FALSE(elements.isEmpty());
+    const QStringList keys = uploadedKeys(standin, uuid);
+    const QHash<QString, QString> categories = categoryNames();
+    const QString name = head.value("name").toString();
+    const QString category = categories.value(info.value("categorycode1").toString()) + QLatin1Char('-') +
+                             categories.value(info.value("categorycode2").toString());
+    EXPECT_EQ(category, QStringLiteral("居住建筑-住宅"));
+    const QString area = number(info.value("floorarea").toDouble()) + QStringLiteral(" m2");
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+
+    const Shown result = show(window->webFrame()->page()->mainFrame()->url().toString(), window->webFrame()->size(),
+                              pictures.isEmpty() ? QString() : pictures + QStringLiteral("/01-rebar.png"));
+    EXPECT_TRUE(result.loaded);
+    EXPECT_TRUE(hasRow(result.rows, {name, category, area, today})) << result.rows.join('\n').toStdString();
+    EXPECT_EQ(leaks(result.text, keys), QStringList());
+    EXPECT_FALSE(result.scrollsSideways()) << result.contentsWidth << " > " << result.viewWidth;
+    for (const QJsonObject &e : elements) {
+        const QString unit = e.value("unit").toString();
+        QStringList row{e.value("elementname").toString(), unit, figure(e.value("unitindex").toDouble(), unit),
+                        figure(e.value("measurevalue").toDouble(), unit)};
+        if (e.value("percent").toDouble() != 0)
+            row << amount(e.value("percent").toDouble() * 100) + QLatin1Char('%');
+        row << e.value("denominator").toString() + QLatin1Char(' ') + number(e.value("denominatorvalue").toDouble());
+        EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
+    }
+    // By hand: 90 kg of bars on the 1,800.25 m2 of the foundation floor is 0.049993 kg/m2, 0.05
+    // at four decimals.
+    EXPECT_TRUE(hasRow(result.rows, {"基础层", "kg/m2", "0.05", "90", "基础层面积 1800.25"})) << result.rows.join('\n').toStdString();
+
+    // Saved from the strip's button, the project is listed in 我的指标.
+    clearModals();
+    QTest::mouseClick(window->titleFrame()->m_saveBtn, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return lastBox() != nullptr; }, 30000));
+    EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+    clearModals();
+    const Shown mine = show(personalRequest(standin), QSize(990, 431),
+                            pictures.isEmpty() ? QString() : pictures + QStringLiteral("/02-my-indices.png"));
+    EXPECT_TRUE(hasRow(mine.rows, {name, category, QStringLiteral("建筑面积 ") + area, today})) << mine.rows.join('\n').toStdString();
+    EXPECT_EQ(leaks(mine.text, keys), QStringList());
+
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([&] { return window.isNull(); }, 5000));
+    clearModals();
+    endJobs();
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+    g_mapProjCategory.clear();
+}
+
+} // namespace
+
+TEST(FlowsRebarServicePages, TheRebarFrameShowsTheNamedIndicesAndNoCodes)
+{
+    pagesOfTheSample(QString());
+}
+
+TEST(FlowsRebarServicePagesScreens, TheRebarFrameForAPerson)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    pagesOfTheSample(shots);
+}
+
+} // namespace krebarservicepages_test

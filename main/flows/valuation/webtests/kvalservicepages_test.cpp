@@ -1,0 +1,318 @@
+// The service's pages of a pricing project as its user reads them: sample.KCE5 run through the real
+// flow window and pricing job against the stand-in, then every page the window and the main
+// window load shown in the program's web frame at the frame's own size. The figures expected are
+// worked out here from the rows the job uploaded. `ctest -R FlowsPricingServicePagesScreens` also
+// leaves a picture of every page in build/screens/FlowsPricingServicePagesScreens.
+#include "flows/kopenprojfile.h"
+#include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvaluaresulttitle.h"
+#include "flows/valuation/kmxvaluaresultwidget.h"
+#include "flows/valuation/kmxvaluatree.h"
+#include "flows/valuation/kmxvaluatreeframe.h"
+#include "flows/valuation/kmxvaluawidget.h"
+#include "flows/widgets/kmxfacteditors.h"
+#include "kpricingfixtures.h"
+#include "kservicepagestestsupport.h"
+#include "kvaltestapp.h"
+#include "kwebservicestandin.h"
+#include "pages/kflowwindows.h"
+#include "service/kactionservice.h"
+#include "web/kmxsavecomfirmdlg.h"
+#include "web/webframe.h"
+#include "web/webpage.h"
+#include "widgets/kmxbrokennetwidget.h"
+#include "widgets/kmxtreeframe.h"
+
+#include "global/kglobalfuncs.h"
+#include "global/kglobalrecords.h"
+#include "global/kglobalvars.h"
+#include "noticeboard/noticeboard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QThread>
+#include <QTreeWidget>
+#include <QWebFrame>
+#include <QWebView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// This file's helpers live in a namespace of their own, so that it can share a unity batch.
+namespace kvalservicepages_test {
+
+using namespace kservicepages;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+
+void clickCheck(QTreeWidget *tree, QTreeWidgetItem *it)
+{
+    ASSERT_TRUE(it);
+    tree->scrollToItem(it);
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(it);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+}
+
+QTreeWidgetItem *item(QTreeWidget *tree, const char *name)
+{
+    const auto found = tree->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Runs sample.KCE5 through the flow window to its result page, as a user does, with the
+// category 居住建筑-住宅 of the reference data and the area 1200; then every page is checked.
+void pagesOfTheSample(const QString &pictures)
+{
+    kvaltest::ensureApp();
+    KWebServiceStandin standin;
+    ASSERT_TRUE(standin.start());
+    const QString savedUrl = g_strServerUrl, savedVersion = g_strVersion;
+    g_strServerUrl = standin.productUrl();
+    g_strCheckNetUrl = standin.address();
+    kglobal::checkNetNow();
+    g_strAppPath = QStringLiteral(KMX_BIN);
+    g_strVersion = QStringLiteral("1.0.0.1");
+    g_pUserInfo->m_strTenantId = QStringLiteral("t-2001");
+    g_pUserInfo->m_strAccessToken = QStringLiteral("access-token-7");
+    g_pUserInfo->m_strRefreshToken = QStringLiteral("refresh-token-7");
+    g_pUserInfo->m_strKCECategory = QStringLiteral("101001");
+    g_pUserInfo->m_bAutoSave = false;
+    g_mapProjCategoryLevel1.insert(QStringLiteral("101"), QStringLiteral("居住建筑"));
+    g_mapProjCategoryLevel2.insert(QStringLiteral("101001"), QStringLiteral("住宅"));
+    g_mapProjCategory.insert(QStringLiteral("0-居住建筑"), {QStringLiteral("住宅")});
+    {
+        QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-init.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject fixture = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonObject body = fixture.value(QLatin1String("body")).toObject();
+        QJsonArray areas = body.value(QLatin1String("kmxarealist")).toArray();
+        areas.append(QJsonObject{{"areakey", QString::fromUtf8(kpricing::kRegion)}, {"areaname", QString::fromUtf8(kpricing::kProvince)}});
+        body.insert(QStringLiteral("kmxarealist"), areas);
+        fixture.insert(QStringLiteral("body"), body);
+        ASSERT_TRUE(standin.addReply(fixture));
+        g_mapProjCity.clear();
+        KActionService::getInstance()->loadMergeData();
+        ASSERT_TRUE(waitFor([] { return g_mapProjCity.contains(QString::fromUtf8(kpricing::kRegion)); }));
+    }
+
+    KOpenProjFile opener;
+    kflows::registerPricingFlowWindow();
+    std::unique_ptr<KMXValuaWidget> window;
+    auto openConnection = QObject::connect(&opener, &KOpenProjFile::sig_openKCE5FileOk, [&](const QString &uuid) {
+        window.reset(qobject_cast<KMXValuaWidget *>(kshell::createFlowWindow(kshell::FlowKind::Pricing, {uuid})));
+        kshell::showFlowWindow(window.get());
+    });
+    opener.openKCE5File(QStringLiteral(KMX_PRICING_FIXTURES) + QStringLiteral("/sample.KCE5"));
+    ASSERT_TRUE(window);
+    const QString uuid = window->uuid();
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->treePage(); }));
+    QTreeWidget *tree = window->treePage()->tree()->trees().value(0)->treeWidget();
+    clickCheck(tree, tree->topLevelItem(0));
+    clickCheck(tree, item(tree, kpricing::kUnitAName));
+    clickCheck(tree, item(tree, kpricing::kUnitBName));
+    QTest::mouseClick(window->treePage()->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->currentPage() == window->confirmPage(); }));
+    KMXValuaConfirmFrame *confirm = window->confirmPage();
+    QApplication::setActiveWindow(window.get());
+    KMXProLineEdit *area = confirm->areaField()->editor();
+    QTest::mouseClick(area, Qt::LeftButton);
+    area->selectAll();
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClicks(area, QStringLiteral("1200"));
+    QTest::mouseClick(confirm, Qt::LeftButton, Qt::NoModifier, QPoint(20, 500));
+    QTest::mouseClick(confirm->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->resultsShown(); }, 60000));
+
+    // What the job uploaded for the project.
+    const QJsonObject head = uploaded(standin, uuid, "tb_mcisingleproj").value(0);
+    const QList<QJsonObject> indices = uploaded(standin, uuid, "tb_mciprojpbselement");
+    const QList<QJsonObject> bills = uploaded(standin, uuid, "user_kcebqitem");
+    const QList<QJsonObject> measures = uploaded(standin, uuid, "kmxcsxmitem");
+    ASSERT_FALSE(indices.isEmpty());
+    ASSERT_FALSE(bills.isEmpty());
+    const QStringList keys = uploadedKeys(standin, uuid);
+    const QHash<QString, QString> categories = categoryNames();
+    const QString name = head.value("name").toString();
+    const QString category = categories.value(head.value("categorycode1").toString()) + QLatin1Char('-') +
+                             categories.value(head.value("categorycode2").toString());
+    EXPECT_EQ(category, QStringLiteral("居住建筑-住宅"));
+    const QString areaText = number(head.value("floorarea").toDouble()) + QLatin1Char(' ') + head.value("denominatorunit").toString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    auto picture = [&](const char *file) { return pictures.isEmpty() ? QString() : pictures + QLatin1Char('/') + QLatin1String(file); };
+    auto checkPage = [&](const Shown &page, const char *what) {
+        EXPECT_TRUE(page.loaded) << what;
+        EXPECT_TRUE(hasRow(page.rows, {name, category, areaText, today})) << what << ": " << page.rows.join('\n').toStdString();
+        EXPECT_EQ(leaks(page.text, keys), QStringList()) << what;
+        EXPECT_FALSE(page.scrollsSideways()) << what << " " << page.contentsWidth << " > " << page.viewWidth;
+    };
+
+    // The index results (the third card), at the size of the window's second frame.
+    window->slot_setResultType(uuid, 2);
+    ASSERT_TRUE(waitFor([&] { return window->secondWebFrame()->page()->mainFrame()->url().path().endsWith("examine.do"); }));
+    const Shown results = show(window->secondWebFrame()->page()->mainFrame()->url().toString(), window->secondWebFrame()->size(),
+                               picture("01-index-results.png"));
+    checkPage(results, "index results");
+    for (const QJsonObject &r : indices) {
+        const QString unit = r.value("unit").toString();
+        EXPECT_TRUE(hasRow(results.rows, {r.value("pbselementname").toString(), unit, figure(r.value("unitindex").toDouble(), unit),
+                                          figure(r.value("measurevalue").toDouble(), unit)}))
+            << r.value("pbselementname").toString().toStdString() << " " << r.value("modeltype").toInt();
+    }
+    // By hand: the single project's cost 1,500,000 元 over 1,200 m2 is 1250.00 元/m2, a third of it
+    // (500,000 元) earthworks: 416.67 元/m2 at 33.33%.
+    EXPECT_TRUE(hasRow(results.rows, {"工程造价", "元/m2", "1250.00", "1500000.00"}));
+    EXPECT_TRUE(hasRow(results.rows, {"土石方工程", "元/m2", "416.67", "500000.00", "33.33%", "建筑面积 1200"}));
+    EXPECT_TRUE(results.text.contains(QStringLiteral("单项工程造价指标")));
+    EXPECT_TRUE(results.text.contains(QStringLiteral("单位工程造价指标")));
+
+    // The problem items (the first card): the check's count, and the indices that left their range.
+    window->slot_setResultType(uuid, 0);
+    const Shown problems = show(standin.productUrl() + "mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=" + uuid,
+                                window->firstWebFrame()->size(), picture("02-problem-items.png"));
+    checkPage(problems, "problem items");
+    EXPECT_TRUE(problems.text.contains(QStringLiteral("复核发现问题指标3项"))) << problems.text.toStdString();
+    // 1250.00 元/m2 lies below the range 1500–3500 the stand-in checks a building's cost against.
+    EXPECT_TRUE(hasRow(problems.rows, {"单项工程造价指标", "工程造价", "元/m2", "1250.00", "1500.00～3500.00",
+                                       "单方指标应在 1500.00～3500.00 元/m2 之间，本工程低于下限"}))
+        << problems.rows.join('\n').toStdString();
+    // Unit A's earthworks, 400,000 元 over 1,200 m2 = 333.33 元/m2, lie above the range's 300.
+    EXPECT_TRUE(hasRow(problems.rows, {"单位工程造价指标", QString::fromUtf8(kpricing::kUnitAName) + " / 土石方工程", "333.33", "50.00～300.00"}));
+
+    // The unit-price check (the second card): its score and the bill and measure items it read.
+    window->slot_setResultType(uuid, 1);
+    const Shown check = show(standin.productUrl() + "mci/userbq!tradelist.do?mcisingleprojid=" + uuid, window->tradeListView()->size(),
+                             picture("03-unit-price-check.png"));
+    checkPage(check, "unit-price check");
+    EXPECT_TRUE(check.text.contains(QStringLiteral("体检得分86分")));
+    for (const QJsonObject &b : bills)
+        EXPECT_TRUE(hasRow(check.rows, {b.value("code").toString(), b.value("description").toString(), b.value("unit").toString(),
+                                        number(b.value("quantity").toDouble()), amount(b.value("rate").toDouble()),
+                                        amount(b.value("amount").toDouble())}))
+            << b.value("description").toString().toStdString();
+    for (const QJsonObject &m : measures)
+        if (!m.value("code").toString().isEmpty())
+            EXPECT_TRUE(hasRow(check.rows, {m.value("code").toString(), m.value("description").toString(), m.value("unit").toString(),
+                                            number(m.value("quantity").toDouble()), amount(m.value("amount").toDouble())}))
+                << m.value("description").toString().toStdString();
+
+    // The exported check report: the same headings, figures and number formats, read by openpyxl.
+    const QStringList book = workbookRows(get(standin.productUrl() + "mci/userbq!exportExcel.do?mcisingleprojid=" + uuid));
+    ASSERT_FALSE(book.isEmpty());
+    EXPECT_EQ(book.first(), name + QStringLiteral(" 综合单价体检报告"));
+    EXPECT_TRUE(hasRow(book, {"工程名称", "工程类别", "建筑面积", "日期"})) << book.join('\n').toStdString();
+    EXPECT_TRUE(hasRow(book, {name, category, areaText, today}));
+    EXPECT_TRUE(hasRow(book, {"项目编码", "项目名称", "项目特征", "单位", "工程量", "综合单价", "合价"}));
+    EXPECT_TRUE(hasRow(book, {"指标名称", "单位", "单方指标", "合计"}));
+    for (const QJsonObject &b : bills)
+        EXPECT_TRUE(hasRow(book, {b.value("code").toString(), b.value("description").toString(), b.value("unit").toString(),
+                                  bookNumber(number(b.value("quantity").toDouble()).toDouble(), "General"),
+                                  bookNumber(b.value("rate").toDouble(), "0.00"), bookNumber(b.value("amount").toDouble(), "0.00")}))
+            << b.value("description").toString().toStdString();
+    for (const QJsonObject &r : indices) {
+        const QString unit = r.value("unit").toString();
+        const bool money = unit.startsWith(QStringLiteral("元"));
+        auto cell = [&](double v) { return money ? bookNumber(v, "0.00") : bookNumber(number(v).toDouble(), "General"); };
+        EXPECT_TRUE(hasRow(book, {r.value("pbselementname").toString(), unit, cell(r.value("unitindex").toDouble()),
+                                  cell(r.value("measurevalue").toDouble())}))
+            << r.value("pbselementname").toString().toStdString();
+    }
+    EXPECT_TRUE(hasRow(book, {"土石方工程", "元/m2", bookNumber(500000.0 / 1200, "0.00"), bookNumber(500000, "0.00"),
+                              bookNumber(1.0 / 3, "0.00%")}));
+
+    // The save dialog, in its narrow frame below the program's own title strip; saving puts the
+    // project into the index library.
+    QTest::mouseClick(window->resultTitle()->m_saveBtn, Qt::LeftButton);
+    ASSERT_TRUE(window->saveDialog());
+    WebFrame *saveFrame = window->saveDialog()->m_webFrame;
+    ASSERT_TRUE(waitFor([&] { return saveFrame->page()->mainFrame()->toHtml().contains(QStringLiteral("saveMciOk1")); }));
+    const Shown save = show(saveFrame->page()->mainFrame()->url().toString(), saveFrame->size(), picture("04-save-dialog.png"));
+    checkPage(save, "save dialog");
+    EXPECT_TRUE(save.text.contains(QStringLiteral("保存到我的指标库")));
+    EXPECT_TRUE(save.text.contains(QStringLiteral("工程造价 1250.00 元/m2")));
+    // The heading starts below the strip the program lays over the frame's top 40 pixels.
+    EXPECT_GE(saveFrame->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.querySelector('h1').offsetTop")).toInt(), 40);
+    kvaltest::setModalHook([](QWidget *w) {
+        if (auto *box = qobject_cast<KMXBrokenNetWidget *>(w))
+            box->m_firstBtn->click();
+        return 0;
+    });
+    saveFrame->runScript(QStringLiteral("var b = document.getElementsByTagName('button');"
+                                        "for (var i = 0; i < b.length; ++i) if (b[i].textContent == '保存') b[i].click();"));
+    ASSERT_TRUE(waitFor([&] { return window->isSaved(); }, 10000));
+    kvaltest::setModalHook(nullptr);
+    EXPECT_EQ(standin.indexLibrary(), QStringList{uuid});
+
+    // 我的指标: the saved project with its key index, at the personal frame's size.
+    const QNetworkRequest personal = personalRequest(standin);
+    const Shown mine = show(personal, QSize(990, 431), picture("05-my-indices.png"));
+    EXPECT_TRUE(mine.loaded);
+    EXPECT_TRUE(hasRow(mine.rows, {name, category, QStringLiteral("建筑面积 ") + areaText, today, "工程造价 1250.00 元/m2"}))
+        << mine.rows.join('\n').toStdString();
+    EXPECT_TRUE(mine.text.contains(QStringLiteral("已保存的工程")));
+    EXPECT_EQ(leaks(mine.text, keys), QStringList());
+    EXPECT_FALSE(mine.scrollsSideways());
+
+    // The strip above it in the same tab.
+    const Shown strip = show(standin.productUrl() + "personal/navigation!nav.do?tenantid=t-2001", QSize(946, 107), picture("06-my-indices-strip.png"));
+    EXPECT_TRUE(strip.loaded);
+    EXPECT_FALSE(strip.text.contains(QStringLiteral("t-2001")));
+    EXPECT_FALSE(strip.scrollsSideways());
+
+    // A project with nothing uploaded gets a page saying so, in words for its user.
+    const Shown none = show(standin.productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=no-such-project", window->secondWebFrame()->size());
+    EXPECT_TRUE(none.text.contains(QStringLiteral("还没有收到这个工程的指标数据"))) << none.text.toStdString();
+    EXPECT_FALSE(none.text.contains(QStringLiteral("no-such-project")));
+
+    QTest::mouseClick(window->m_closeBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { QThread *t = g_mapThread.value(uuid); return !t || t->isFinished(); }, 20000));
+    opener.deleteFinishedJobs();
+    QObject::disconnect(openConnection);
+    window.reset();
+    g_mapProjCategoryLevel1.clear();
+    g_mapProjCategoryLevel2.clear();
+    g_mapProjCategory.clear();
+    g_mapProjCity.clear();
+    g_lstDelThreadID.clear();
+    g_pUserInfo->m_strKCECategory.clear();
+    g_pUserInfo->m_strTenantId.clear();
+    g_pUserInfo->m_strAccessToken.clear();
+    g_pUserInfo->m_strRefreshToken.clear();
+    g_strServerUrl = savedUrl;
+    g_strVersion = savedVersion;
+}
+
+} // namespace
+
+TEST(FlowsPricingServicePages, EveryPageOfTheSampleShowsItsNamedIndicesAndNoCodes)
+{
+    pagesOfTheSample(QString());
+}
+
+TEST(FlowsPricingServicePagesScreens, EveryPageOfTheSampleForAPerson)
+{
+    const QString shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shots));
+    pagesOfTheSample(shots);
+}
+
+} // namespace kvalservicepages_test
