@@ -42,9 +42,10 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The web-service stand-in on loopback, the main program's configuration in $(BUILD_DIR)/run/
-# pointing at it, and the main program there (under xvfb-run without a display).
+# pointing at it, and the main program there (under xvfb-run without a display). ARGS go to the
+# program: make run ARGS=-w opens the workbench.
 run: build
-	@bash webservice/kmx-run.sh $(BUILD_DIR)
+	@bash webservice/kmx-run.sh $(BUILD_DIR) $(ARGS)
 
 configure-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKTB_SANITIZE=ON >/dev/null

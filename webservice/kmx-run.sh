@@ -4,12 +4,19 @@
 # a virtual one (Xvfb), waits for the program's first window and saves a picture of the screen as
 # RUN_DIR/first-window.png. Ctrl+C stops the program, the display and the stand-in; they also stop
 # when the program ends. Until the program exists, the stand-in serves until interrupted.
-#   kmx-run.sh BUILD_DIR
+#   kmx-run.sh BUILD_DIR [ARGUMENT...]
+#   ARGUMENTs go to the program (make run ARGS='-w'); one naming an existing file or folder is
+#   made absolute first, since the program runs in the run folder.
 #   KMX_RUN_PROGRAM  the program to run (default BUILD_DIR/bin/KMXMain)
 #   KMX_RUN_DIR      the run folder (default BUILD_DIR/run)
 #   KMX_RUN_PORT     the stand-in's port (default: a free one)
 set -uo pipefail
-build=$(cd "${1:?usage: kmx-run.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: kmx-run.sh BUILD_DIR [ARGUMENT...]}" && pwd)
+shift
+program_args=()
+for arg in "$@"; do
+  if [ -e "$arg" ]; then program_args+=("$(realpath "$arg")"); else program_args+=("$arg"); fi
+done
 program=${KMX_RUN_PROGRAM:-$build/bin/KMXMain}
 run=${KMX_RUN_DIR:-$build/run}
 mkdir -p "$run" && run=$(cd "$run" && pwd)
@@ -95,7 +102,7 @@ trap 'echo "interrupted"; exit 0' INT TERM
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Running $name on display ${DISPLAY:-$WAYLAND_DISPLAY}; Ctrl+C stops it and the stand-in."
-  env -u QT_QPA_PLATFORM "$program" &
+  env -u QT_QPA_PLATFORM "$program" "${program_args[@]}" &
   program_pid=$!
   wait "$program_pid"
   rc=$?
@@ -126,8 +133,8 @@ done
 xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie"
 xauth -q -f "$XAUTHORITY" remove :65535
 export DISPLAY=:$number
-echo "No display: running $name on the virtual display $DISPLAY (Xvfb)."
-QT_QPA_PLATFORM=xcb "$program" &
+echo "No display: running $name${program_args[*]:+ ${program_args[*]}} on the virtual display $DISPLAY (Xvfb)."
+QT_QPA_PLATFORM=xcb "$program" "${program_args[@]}" &
 program_pid=$!
 
 # The top-level windows that are mapped, one title a line; a picture of the screen once one shows.

@@ -1,6 +1,6 @@
-// A stand-in for the main program in the test of the run script: reads the configuration the
-// script wrote, fetches one product path from the address found there, reports and exits. With
-// KMX_PROBE_WINDOW set it then shows a blue window instead and runs until it is stopped.
+// A stand-in for the main program in the test of the run script: prints its arguments, reads the
+// configuration the script wrote, fetches one product path from the address found there, reports
+// and exits. With KMX_PROBE_WINDOW set it then shows a blue window instead and runs until it is stopped.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -40,6 +40,7 @@ int main(int argc, char **argv)
     const QString base = settings.value(QStringLiteral("Url/KMXUrl")).toString();
     std::printf("probe config=%s cwd=%s display=%s\n", qPrintable(config), qPrintable(QDir::currentPath()),
                 qPrintable(qEnvironmentVariable("DISPLAY")));
+    std::printf("probe args=%s\n", qPrintable(QCoreApplication::arguments().mid(1).join(QLatin1Char('|'))));
 
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(base + QStringLiteral("api/ndb!init.do"), QUrl::TolerantMode));

@@ -62,7 +62,14 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     script.setProcessEnvironment(env);
     script.setProcessChannelMode(QProcess::MergedChannels);
     const StopOnExit stop{script};
-    script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build});
+    // Arguments go on to the program; one naming a file is made absolute, since the program runs
+    // in the run folder. The test's own folder holds the file.
+    QTemporaryDir here;
+    QFile named(here.filePath("named file.KCE5"));
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.close();
+    script.setWorkingDirectory(here.path());
+    script.start("/bin/bash", {QStringLiteral(KWS_RUN_SCRIPT), build, "-ygz", "named file.KCE5", "no-such-file"});
     ASSERT_TRUE(script.waitForFinished(120000));
     const QString output = QString::fromUtf8(script.readAll());
     EXPECT_EQ(script.exitCode(), 0) << output.toStdString();
@@ -98,6 +105,8 @@ TEST(StandinMakeRun, RunsTheProgramAgainstTheStandinAndStopsIt)
     // The program ran in the run folder, on a display of its own, and its request arrived.
     EXPECT_TRUE(output.contains("probe config=" + run.filePath("config.ini"))) << output.toStdString();
     EXPECT_TRUE(output.contains("cwd=" + QDir(run.path()).canonicalPath())) << output.toStdString();
+    EXPECT_TRUE(output.contains("probe args=-ygz|" + QDir(here.path()).canonicalPath() + "/named file.KCE5|no-such-file\n"))
+        << output.toStdString();
     EXPECT_FALSE(QRegularExpression("display=\\s").match(output).hasMatch()) << output.toStdString();
     EXPECT_TRUE(output.contains("probe status=200 popupversion=3")) << output.toStdString();
     QFile log(run.filePath("standin.log"));

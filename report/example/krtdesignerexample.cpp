@@ -1,0 +1,219 @@
+#include "krtdesignerexample.h"
+
+#include "krtdesignermainwindowex.h"
+#include "krtreportwidget.h"
+#include "kvncommon/kvncommonfuncs.h"
+#include "kvncommon/kvnexception.h"
+#include "modal/kmodal.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <exception>
+
+namespace {
+
+// A template the program does not own (the demo beside it, a new one) is saved in the user's
+// documents, never over the program's files.
+QString exampleDocumentsFile(const QString &name)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+QString exampleExportText(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString provider = suffix == QLatin1String("pdf") ? QStringLiteral("PdfWriter") : QStringLiteral("excelwriter");
+    return QStringLiteral("provider=%1;type=new;path=%2").arg(provider, path);
+}
+
+} // namespace
+
+KRTDesignerExample::KRTDesignerExample(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(tr("Report designer example"));
+    m_report = new KRTReportWidget(QString(), this);
+    setCentralWidget(m_report);
+
+    QToolBar *bar = addToolBar(tr("Report"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addAction(tr("New report"), this, [this] {
+        if (newReport())
+            design();
+    });
+    bar->addAction(tr("Open template..."), this, [this] {
+        const QString path = kmodal::getOpenFileName(this, tr("Open template"), QString(), tr("Report templates (*.xml *.krt)"));
+        if (!path.isEmpty())
+            openTemplate(path);
+    });
+    bar->addAction(tr("Open data..."), this, [this] {
+        const QString path = kmodal::getOpenFileName(this, tr("Open data"), QString(), tr("JSON report data (*.json *.Json)"));
+        if (!path.isEmpty())
+            openData(path);
+    });
+    bar->addSeparator();
+    m_design = bar->addAction(tr("Design..."), this, [this] { design(); });
+    m_export = bar->addAction(tr("Export..."), this, [this] {
+        const QString path = kmodal::getSaveFileName(this, tr("Export"), exampleDocumentsFile(QStringLiteral("report.pdf")),
+                                                     tr("PDF (*.pdf);;Excel workbook (*.xlsx);;Excel 97-2003 workbook (*.xls)"));
+        if (!path.isEmpty())
+            exportTo(path);
+    });
+    bar->addSeparator();
+    m_previous = bar->addAction(tr("Previous"), this, [this] { guarded([this] { m_report->prePage(); }); });
+    m_page = new QLineEdit(this);
+    m_page->setFixedWidth(48);
+    m_page->setAlignment(Qt::AlignCenter);
+    bar->addWidget(m_page);
+    m_next = bar->addAction(tr("Next"), this, [this] { guarded([this] { m_report->nextPage(); }); });
+    connect(m_page, &QLineEdit::returnPressed, this, [this] { guarded([this] { m_report->setPageIndex(m_page->text()); }); });
+    connect(m_report, &KRTReportWidget::canPrePage, m_previous, &QAction::setEnabled);
+    connect(m_report, &KRTReportWidget::canNextPage, m_next, &QAction::setEnabled);
+    connect(m_report, &KRTReportWidget::currentPageIndex, m_page, &QLineEdit::setText);
+
+    m_files = new QLabel(this);
+    statusBar()->addWidget(m_files, 1);
+    resize(1100, 760);
+}
+
+KRTDesignerExample::~KRTDesignerExample()
+{
+    // The designer holds the report's template: it goes first, without telling this window.
+    if (m_designer) {
+        disconnect(m_designer, nullptr, this, nullptr);
+        delete m_designer.data();
+    }
+}
+
+bool KRTDesignerExample::guarded(const std::function<void()> &run)
+{
+    try {
+        run();
+        return true;
+    } catch (const KVNException &e) {
+        showError(e.message(), this);
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()), this);
+    }
+    return false;
+}
+
+void KRTDesignerExample::rebuild()
+{
+    m_report->previewReport();
+    m_report->firstPage();
+    showFiles();
+}
+
+void KRTDesignerExample::showFiles()
+{
+    m_files->setText(tr("Template: %1    Data: %2    The designer saves to %3")
+                         .arg(QDir::toNativeSeparators(m_templateFile), QDir::toNativeSeparators(m_dataFile),
+                              QDir::toNativeSeparators(m_templateFile)));
+}
+
+bool KRTDesignerExample::openTemplate(const QString &path)
+{
+    // The widget leaves an empty template for a path naming no file: the user hears of it.
+    if (!path.isEmpty() && !QFileInfo(path).isFile()) {
+        showError(tr("The template %1 does not exist.").arg(QDir::toNativeSeparators(path)), this);
+        return false;
+    }
+    const bool done = guarded([&] {
+        if (path.isEmpty())
+            m_report->loadMetaData(QString());
+        else
+            m_report->createMetaData(path);
+        if (m_report->dataStore().isNull())
+            m_report->loadJsonDataStore(QString());
+    });
+    if (!done)
+        return false;
+    m_templateFile = path.isEmpty() ? exampleDocumentsFile(QStringLiteral("JsonDemo.xml")) : QFileInfo(path).absoluteFilePath();
+    if (m_dataFile.isEmpty())
+        m_dataFile = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath();
+    return guarded([this] { rebuild(); });
+}
+
+bool KRTDesignerExample::newReport()
+{
+    const bool done = guarded([this] {
+        m_report->newReport();
+        if (m_dataFile.isEmpty())
+            m_report->loadJsonDataStore(QString());
+        else
+            m_report->createJsonDataStore(m_dataFile);
+    });
+    if (!done)
+        return false;
+    m_templateFile = exampleDocumentsFile(QStringLiteral("report.xml"));
+    if (m_dataFile.isEmpty())
+        m_dataFile = QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath();
+    return guarded([this] { rebuild(); });
+}
+
+bool KRTDesignerExample::openData(const QString &path)
+{
+    const bool done = guarded([&] {
+        if (path.isEmpty())
+            m_report->loadJsonDataStore(QString());
+        else
+            m_report->createJsonDataStore(path);
+    });
+    if (!done)
+        return false;
+    m_dataFile = path.isEmpty() ? QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/JsonDemo.Json")).absoluteFilePath()
+                                : QFileInfo(path).absoluteFilePath();
+    return guarded([this] { rebuild(); });
+}
+
+KRTDesignerMainWindowEx *KRTDesignerExample::design()
+{
+    if (m_designer) {
+        m_designer->raise();
+        m_designer->activateWindow();
+        return m_designer;
+    }
+    auto *designer = new KRTDesignerMainWindowEx;
+    designer->setAttribute(Qt::WA_DeleteOnClose);
+    QString file = m_templateFile;
+    if (!guarded([&] { designer->passMetaData(m_report, file); })) {
+        delete designer;
+        return nullptr;
+    }
+    m_designer = designer;
+    // Save and exit hands the template back and rebuilds the pages; the page box follows.
+    connect(designer, &QObject::destroyed, this, [this] {
+        m_report->firstPage();
+        showFiles();
+    });
+    designer->show();
+    return designer;
+}
+
+bool KRTDesignerExample::exportTo(const QString &path)
+{
+    QFile::remove(path);
+    bool written = false;
+    if (!guarded([&] { written = m_report->exportReport(exampleExportText(path)); }))
+        return false;
+    if (!written || !QFileInfo(path).isFile()) {
+        showError(tr("The report could not be exported to %1.").arg(QDir::toNativeSeparators(path)), this);
+        return false;
+    }
+    statusBar()->showMessage(tr("Exported to %1").arg(QDir::toNativeSeparators(path)));
+    return true;
+}

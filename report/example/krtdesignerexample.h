@@ -1,0 +1,55 @@
+#pragma once
+// The report example program's window: a report in the report widget with its tool bar, the
+// designer window over it, and the export of its pages.
+#include "krtdesignermainwindowex.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class KRTReportWidget;
+class QAction;
+class QLabel;
+class QLineEdit;
+
+class KRTDesignerExample : public QMainWindow {
+public:
+    explicit KRTDesignerExample(QWidget *parent = nullptr);
+    ~KRTDesignerExample() override;
+
+    // A template file; an empty path takes the demo template beside the program.
+    bool openTemplate(const QString &path);
+    // An empty template, designed from scratch over the data.
+    bool newReport();
+    // JSON report data from a file; an empty path takes the demo data beside the program.
+    bool openData(const QString &path);
+    // The designer window over the report; its save hands the template back to the preview.
+    KRTDesignerMainWindowEx *design();
+    // The pages into a PDF, xlsx or xls file, chosen by the name's suffix.
+    bool exportTo(const QString &path);
+
+    KRTReportWidget *report() const { return m_report; }
+    KRTDesignerMainWindowEx *designer() const { return m_designer; }
+    // Where the designer saves the template it was handed.
+    QString templateFile() const { return m_templateFile; }
+    QAction *designAction() const { return m_design; }
+    QAction *exportAction() const { return m_export; }
+
+private:
+    bool guarded(const std::function<void()> &run);
+    void rebuild();
+    void showFiles();
+
+    KRTReportWidget *m_report = nullptr;
+    QPointer<KRTDesignerMainWindowEx> m_designer;
+    QAction *m_design = nullptr;
+    QAction *m_export = nullptr;
+    QAction *m_previous = nullptr;
+    QAction *m_next = nullptr;
+    QLineEdit *m_page = nullptr;
+    QLabel *m_files = nullptr;
+    QString m_templateFile;
+    QString m_dataFile;
+};

@@ -1,0 +1,210 @@
+// For a person: the report example program's window, walked as a user walks it, with a picture of
+// the screen at every step in $KTB_SCREENS_DIR: the demo template over the demo data, the designer
+// over it, a heading typed in, the designer's preview, the edited report handed back, the export to
+// a workbook and a PDF, and a new report in the designer. An error box where a step expects success fails the step
+// with its text.
+#include "krtdesignerexample.h"
+#include "krtdesignermainwindowex.h"
+#include "krtdesigntableview.h"
+#include "krtdesignwidget.h"
+#include "krtwidgettestkit.h"
+#include "kvnwidget/kvnbuttonedit.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace krtdesignerexample_screens_test {
+
+using namespace krtwidgettestkit;
+
+QString g_shots;
+
+void shot(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QApplication::processEvents();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString path = g_shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    EXPECT_TRUE(screen->grabWindow(0).save(path)) << path.toStdString();
+}
+
+// The step expected success: any box it raised is its failure, with the box's text.
+void noErrorBox(Answers &answers, const char *step)
+{
+    EXPECT_TRUE(answers.messages.isEmpty()) << step << ": an error box came instead: "
+                                            << answers.messages.join(QStringLiteral(" | ")).toStdString();
+    answers.messages.clear();
+}
+
+QAction *toolAction(QMainWindow &window, const QString &text)
+{
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        for (QAction *action : bar->actions())
+            if (action->text() == text)
+                return action;
+    return nullptr;
+}
+
+// A top-level dialog of the designer (its preview), once shown.
+QDialog *shownDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Every cell value of a workbook as openpyxl reads it, one a line.
+QString workbookCells(const QString &path)
+{
+    QProcess read;
+    read.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import openpyxl, sys\n"
+                               "for ws in openpyxl.load_workbook(sys.argv[1]):\n"
+                               "    for row in ws.iter_rows():\n"
+                               "        for c in row:\n"
+                               "            if c.value is not None: print(c.value)\n"),
+                path});
+    if (!read.waitForFinished(60000) || read.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(read.readAllStandardOutput());
+}
+
+TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
+{
+    g_shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (g_shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(g_shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(g_shots));
+    app();
+    // The designer saves a template the program does not own into the user's documents.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    Answers answers;
+    {
+        KRTDesignerExample window;
+        window.move(0, 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        // The demo template over the demo data: five materials of the data file.
+        ASSERT_TRUE(window.openTemplate(QString()));
+        noErrorBox(answers, "demo template");
+        EXPECT_EQ(window.report()->pageContainer().pageCount(), 1);
+        shot("01-demo-report");
+
+        // The designer over it.
+        QTest::mouseClick(window.findChildren<QToolBar *>().first()->widgetForAction(window.designAction()), Qt::LeftButton);
+        noErrorBox(answers, "designer");
+        KRTDesignerMainWindowEx *designer = window.designer();
+        ASSERT_NE(designer, nullptr);
+        designer->setGeometry(60, 60, 1200, 820);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(designer));
+        ASSERT_NE(designer->designWidget(), nullptr);
+        shot("02-designer");
+
+        // The material heading renamed, typed as a user does; plain text is kept as a text.
+        KRTDesignTableView *grid = designer->designWidget()->bodyView();
+        const QModelIndex cell = grid->model()->index(1, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        grid->setFocus();
+        grid->edit(cell);
+        auto *editor = qobject_cast<KVNAbstractButtonEdit *>(grid->currentEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->lineEdit()->selectAll();
+        QTest::keyClicks(editor->lineEdit(), QStringLiteral("Material name"));
+        QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        noErrorBox(answers, "heading typed");
+        EXPECT_TRUE(designer->isTemplateModified());
+        shot("03-designer-heading");
+
+        // The designer's own preview.
+        designer->doPreview();
+        noErrorBox(answers, "designer preview");
+        QDialog *preview = shownDialog();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        // Without a window manager a maximised window keeps its size: the picture gets it large.
+        preview->setGeometry(40, 40, 1200, 820);
+        shot("04-designer-preview");
+        preview->close();
+
+        // Save and exit: the template file is written and the report shows the heading.
+        QPointer<KRTDesignerMainWindowEx> open = designer;
+        designer->saveAndExit();
+        noErrorBox(answers, "save and exit");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(open.isNull());
+        const QString saved = window.templateFile();
+        EXPECT_TRUE(saved.startsWith(home.path())) << saved.toStdString();
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << saved.toStdString();
+        EXPECT_TRUE(file.readAll().contains("Material name"));
+        window.activateWindow();
+        shot("05-report-with-heading");
+
+        // Export through the tool bar: the workbook holds the new heading and the data file's rows
+        // (openpyxl reads them), the PDF its one page.
+        const QString book = home.filePath(QStringLiteral("materials.xlsx"));
+        const QString pdf = home.filePath(QStringLiteral("materials.pdf"));
+        answers.paths << book << pdf;
+        window.exportAction()->trigger();
+        noErrorBox(answers, "export to xlsx");
+        window.exportAction()->trigger();
+        noErrorBox(answers, "export to PDF");
+        const QStringList cells = workbookCells(book).split(QLatin1Char('\n'));
+        for (const char *expected : {"Material name", "Unit", "Concrete C30", "Rebar HRB400", "Brick MU10", "PVC pipe 110"})
+            EXPECT_TRUE(cells.contains(QLatin1String(expected))) << expected << "\n" << cells.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(cells.contains(QStringLiteral("Material")));
+        EXPECT_EQ(pdfPages(pdf), 1);
+        shot("06-exported");
+
+        // A new report: the designer opens on an empty template over the same data.
+        toolAction(window, QStringLiteral("New report"))->trigger();
+        noErrorBox(answers, "new report");
+        ASSERT_NE(window.designer(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.designer()));
+        EXPECT_TRUE(window.report()->isNewReport());
+        EXPECT_TRUE(window.templateFile().endsWith(QStringLiteral("/report.xml")));
+        shot("07-new-report-designer");
+        window.designer()->exitWithoutSave();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.designer(), nullptr);
+
+        // A template that is not there: the program's message box says so.
+        EXPECT_FALSE(window.openTemplate(home.filePath(QStringLiteral("absent.xml"))));
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].contains(QStringLiteral("absent.xml"))) << answers.messages[0].toStdString();
+        answers.messages.clear();
+    }
+    qputenv("HOME", oldHome);
+    if (oldConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (!oldDocuments.isEmpty())
+        qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
+}
+
+} // namespace krtdesignerexample_screens_test
