@@ -338,7 +338,7 @@ void kwsAddProductRoutes(KWsCore &core)
     core.addCodeRoute(route("personal/navigation!nav.do", "GET", [](const KWsRecordedRequest &) {
         Page page;
         page.title = QStringLiteral("我的指标");
-        page.bodyHtml = QStringLiteral("<p class=\"kws-note\">保存过的工程和它们的指标都在我的指标库里。</p>");
+        // The strip is about a hundred pixels high: a title and its buttons, nothing that scrolls.
         page.commands = {{QStringLiteral("我的指标库"), QStringLiteral("golist|@|"), QString()},
                          {QStringLiteral("刷新"), QStringLiteral("ReFreshTab1|@|"), QString()}};
         return pageReply(page);

@@ -115,6 +115,8 @@ TEST(StandinPageScripts, ResultPageTalksThroughTheBridge)
     frame->evaluateJavaScript("document.querySelector('.kws-commands button').click()");
     ASSERT_EQ(bridge.commands.size(), 3);
     EXPECT_EQ(bridge.commands[2], QString("saveMciOk1|@||@||@|p1"));
+    // Saving there also puts the project into the account's index library.
+    EXPECT_EQ(standin.indexLibrary(), QStringList{"p1"});
 }
 
 TEST(StandinPageScripts, QuantityResultPagesSaveIntoTheIndexLibraryAndReportTheOutcome)

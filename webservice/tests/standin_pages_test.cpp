@@ -111,6 +111,57 @@ TEST_F(StandinPagesShowUploads, ExaminePageShowsTheRowsOfItsProjectOnly)
     EXPECT_TRUE(page("personal/personal!querypages.do?username=x").contains("一号住宅楼"));
 }
 
+// A small pricing upload: one index below its reference range, one inside it, one of a group the
+// stand-in has no name for, and fields it has no name for.
+TEST_F(StandinPagesShowUploads, IndicesAreNamedCheckedAgainstTheirRangeAndTheirCodesLeftOut)
+{
+    const auto element = [](const char *code, const char *name, int group, double perM2, double total) {
+        return QJsonObject{{"mcisingleprojid", "p9"}, {"modeltype", group},   {"pbselementcode", code},
+                           {"pbselementname", name},  {"unit", "元/m2"},      {"unitindex", perM2},
+                           {"measurevalue", total},    {"denominator", "建筑面积"}, {"denominatorvalue", 1000},
+                           {"othervalue1", "x-unnamed-value"}};
+    };
+    const QJsonArray tables{
+        QJsonObject{{"tbname", "tb_mcisingleproj"},
+                    {"data", QJsonArray{QJsonObject{{"mcisingleprojid", "p9"}, {"name", "九号楼"}, {"categorycode1", "101"},
+                                                    {"categorycode2", "101001"}, {"floorarea", 1000}, {"denominator", "建筑面积"},
+                                                    {"denominatorunit", "m2"}, {"modelid5", "x-unnamed-model"}}}}},
+        // 1,200,000 元 over 1,000 m2: 1200.00 元/m2, below the 1500 a building's cost is checked against;
+        // 100,000 元: 100.00 元/m2, inside 50–300.
+        QJsonObject{{"tbname", "tb_mciprojpbselement"},
+                    {"data", QJsonArray{element("001", "工程造价", 1, 1200, 1200000), element("001001", "土石方工程", 1, 100, 100000),
+                                        element("009", "无名组指标", 42, 5, 5000)}}},
+    };
+    ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do",
+                            kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact))).status, 200);
+    struct Case {
+        QString path;
+        QStringList shown;
+        QStringList hidden;
+    };
+    const QStringList codes{"tb_mci", "modeltype", "pbselementcode", "othervalue1", "x-unnamed-value", "x-unnamed-model", "无名组指标"};
+    const QList<Case> cases{
+        {"mci/mci-examine!examine.do?mcisingleprojid=p9",
+         {"九号楼", "居住建筑-住宅", "1000 m2", "单项工程造价指标", ">工程造价<", ">1200.00<", ">1200000.00<", ">100.00<",
+          "1500.00～3500.00", "50.00～300.00", "建筑面积 1000"},
+         codes},
+        {"mci/mci-review!reExamine.do?tenantid=t-2001&mcisingleprojid=p9",
+         {"<span id=\"kws-nums\">3</span>", ">工程造价<", "单方指标应在 1500.00～3500.00 元/m2 之间，本工程低于下限"},
+         codes + QStringList{"土石方工程"}},
+        {"mci/mci-review!initSaveDialogInfo.do?mcisingleprojid=p9", {"九号楼", "主要指标：工程造价 1200.00 元/m2"}, codes},
+        {"personal/personal!querypages.do?username=x",
+         {"最近计算，尚未保存", "九号楼", "建筑面积 1000 m2", "工程造价 1200.00 元/m2"},
+         codes + QStringList{"p9<"}},
+    };
+    for (const Case &c : cases) {
+        const QString body = QString::fromUtf8(page(c.path));
+        for (const QString &text : c.shown)
+            EXPECT_TRUE(body.contains(text)) << c.path.toStdString() << " lacks " << text.toStdString();
+        for (const QString &text : c.hidden)
+            EXPECT_FALSE(body.contains(text)) << c.path.toStdString() << " shows " << text.toStdString();
+    }
+}
+
 TEST_F(StandinPagesShowUploads, UploadedTextsAreEscapedInEveryContext)
 {
     const QString hostile = "</script><script>alert(1)</script>\"'&<b>";

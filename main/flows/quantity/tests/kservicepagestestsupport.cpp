@@ -49,6 +49,7 @@ Shown show(const QNetworkRequest &request, const QSize &size, const QString &pic
                          "  return Array.prototype.map.call(tr.cells, function (c) { return c.innerText.trim(); }).join('|'); })"))
                      .toStringList();
     shown.contentsWidth = main->contentsSize().width();
+    shown.contentsHeight = main->contentsSize().height();
     shown.viewWidth = frame.page()->viewportSize().width();
     if (!picture.isEmpty())
         frame.grab().save(picture);

@@ -21,6 +21,7 @@ struct Shown {
     QString text;               // the visible text of the page
     QStringList rows;           // every table row, its cells' texts joined by "|"
     int contentsWidth = 0;
+    int contentsHeight = 0;
     int viewWidth = 0;
     bool scrollsSideways() const { return contentsWidth > viewWidth; }
 };

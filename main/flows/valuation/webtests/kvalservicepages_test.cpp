@@ -274,6 +274,7 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_TRUE(strip.loaded);
     EXPECT_FALSE(strip.text.contains(QStringLiteral("t-2001")));
     EXPECT_FALSE(strip.scrollsSideways());
+    EXPECT_LE(strip.contentsHeight, 107);
 
     // A project with nothing uploaded gets a page saying so, in words for its user.
     const Shown none = show(standin.productUrl() + "mci/mci-examine!examine.do?mcisingleprojid=no-such-project", window->secondWebFrame()->size());
