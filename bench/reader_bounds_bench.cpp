@@ -1,7 +1,9 @@
 // What the readers of outside XML cost at 20 MB and 200 MB: the report template, the report
-// bundle (plain, the template inside it), the result-page container, the unit settings (also just
-// below their 8 MB cap), an XML fee file read by the model engine and the same model XML through
-// the model's XML file entry (loadXmlFile), each loaded in a fresh child
+// bundle (plain, the template inside it), the result-page container and a list of them, the unit
+// settings (also just below their 8 MB cap), an XML fee file read by the model engine and the same
+// model XML through the model's XML file entry (loadXmlFile); the report files each in three
+// shapes: many cells, many formats (every cell its own), many records (a bundle's data); each
+// loaded in a fresh child
 // process (time and peak resident growth over the child's start, "peak_MB", and that peak over the
 // file's size, "x_size"), beside a bare stream-reader pass over the same text. The child's answer
 // (cells, configurations, fee lines read) is checked against what the file was made to hold.
@@ -9,6 +11,7 @@
 #include "benchpeakmemory.h"
 #include "benchratio.h"
 #include "krtbands.h"
+#include "krtcellexprformat.h"
 #include "krtcomptr.h"
 #include "krtdesignmatrix.h"
 #include "krtmetadata.h"
@@ -16,6 +19,7 @@
 #include "krtreportitem.h"
 #include "kfixturedescription.h"
 #include "krtengineloader.h"
+#include "krtmemorydatasource.h"
 #include "krtreportbuilder.h"
 #include "ktb/ktb.h"
 #include "ktb/ktbtypes.h"
@@ -41,8 +45,9 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// The cells of a designer's row written again, as the designer lays them out, up to the size.
-QByteArray templateText(qint64 size, int *rowsMade = nullptr)
+// The cells of a designer's row written again, as the designer lays them out, up to the size;
+// with formats, every cell has a format of its own (bold, its own font colour) in the list.
+QByteArray templateText(qint64 size, int *rowsMade = nullptr, bool formats = false)
 {
     CKRTMetaData t;
     CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
@@ -63,10 +68,17 @@ QByteArray templateText(qint64 size, int *rowsMade = nullptr)
         if (e.attribute(QStringLiteral("Row")) == QLatin1String("1"))
             rowCells << e;
     QByteArray body;
+    QByteArray list;
     int rows = 0;
-    for (; body.size() < size; ++rows)
+    for (; body.size() + list.size() < size; ++rows)
         for (QDomElement e : rowCells) {
             e.setAttribute(QStringLiteral("Row"), rows);
+            if (formats) {
+                const int n = rows * rowCells.size() + e.attribute(QStringLiteral("Col")).toInt();
+                // After the one format the page bands' cells share.
+                e.setAttribute(QStringLiteral("CellFormat"), n + 2);
+                list += "        <CellFormat FontIsBold=\"True\" FontColor=\"" + QByteArray::number(n) + "\"/>\n";
+            }
             const QString value = e.attribute(QStringLiteral("Value"));
             e.setAttribute(QStringLiteral("Value"), value.left(value.lastIndexOf(QLatin1Char(' ')) + 1) + QString::number(rows));
             QString one;
@@ -83,11 +95,31 @@ QByteArray templateText(qint64 size, int *rowsMade = nullptr)
     const int count = text.indexOf("RowCount=\"2\"", text.indexOf("<Grid", detail));
     if (rowsMade)
         *rowsMade = rows;
-    return text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
+    text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
+    return formats ? text.insert(text.lastIndexOf('\n', text.indexOf("</CellFormats>")) + 1, list) : text;
 }
 
-QByteArray containerText(qint64 size)
+// With formats, one page whose cells each have a format of their own, listed up to the size.
+QByteArray containerText(qint64 size, bool formats = false, int *made = nullptr)
 {
+    if (formats) {
+        KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
+        CKRTPrevMatrix *g = c->appendPage()->appendGrid();
+        g->setColCount(1);
+        g->setRowCount(1);
+        g->cellAt(0, 0)->format().setFontIsBold(true);
+        const QByteArray one = c->fileBytes(ffXML);
+        const int at = one.indexOf("<CellFormat ", one.indexOf("<CellFormat ") + 1);
+        const int end = one.indexOf('\n', at) + 1;
+        const QByteArray line = one.mid(one.lastIndexOf('\n', at) + 1, end - one.lastIndexOf('\n', at) - 1);
+        QByteArray list;
+        int n = 0;
+        for (; list.size() < size; ++n)
+            list += QByteArray(line).replace("<CellFormat ", "<CellFormat FontColor=\"" + QByteArray::number(n) + "\" ");
+        if (made)
+            *made = n + 1;
+        return one.left(one.lastIndexOf('\n', at) + 1) + list + one.mid(end);
+    }
     KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
     CKRTPrevMatrix *g = c->appendPage()->appendGrid();
     g->setColCount(6);
@@ -103,6 +135,18 @@ QByteArray containerText(qint64 size)
     return one.left(from) + one.mid(from, to - from).repeated(int(size / (to - from)) + 1) + one.mid(to);
 }
 
+// Containers of result pages as a list file writes them, up to the size.
+QByteArray containerListText(qint64 size)
+{
+    const QByteArray one = containerText(1);
+    const int from = one.indexOf("<PageContainer");
+    const int body = one.indexOf('\n', from) + 1;
+    const int close = one.lastIndexOf("</PageContainer>");
+    const QByteArray inner = one.mid(body, close - body);
+    const QByteArray item = " <PageContainer Version=\"4.0\">\n" + inner + " </PageContainer>\n";
+    return one.left(from) + "<PageContainers>\n" + item.repeated(int(size / item.size()) + 1) + "</PageContainers>\n";
+}
+
 QByteArray settingsText(qint64 size)
 {
     QFile f(QStringLiteral(KTB_SOURCE_DIR "/units/tests/fixtures/UnitConfig.xml"));
@@ -114,13 +158,44 @@ QByteArray settingsText(qint64 size)
 }
 
 // The template's text as the template part of a bundle whose data store is empty.
-QByteArray bundleText(qint64 size, int *rows)
+QByteArray bundleText(qint64 size, int *rows, bool formats = false)
 {
-    const QByteArray t = templateText(size, rows);
+    const QByteArray t = templateText(size, rows, formats);
     const int open = t.indexOf("<Report");
     const int close = t.lastIndexOf("</Report>");
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CKRTReportBuilder>\n <DataStore/>\n <MetaData" +
            t.mid(open + 7, close - open - 7) + "</MetaData>\n</CKRTReportBuilder>\n";
+}
+
+// A bundle's plain text whose one data source holds records of ten fields up to the size, as
+// plain value lines (as a model library writes them uncompressed), each record its own key.
+QByteArray recordsBundleText(qint64 size, int *records)
+{
+    KRTDataStore store = krtEngine(QString()).createDataStore();
+    auto *source = new KRTMemoryDataSource(QStringLiteral("Items"));
+    KRTDataSource held(static_cast<IKRTDataSource *>(source), true);
+    source->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+    for (int f = 1; f < 10; ++f)
+        source->addField(QStringLiteral("F%1").arg(f), rfkData, f % 2 ? rdtString : rdtFloat);
+    QVariantList values{1};
+    for (int f = 1; f < 10; ++f)
+        values << (f % 2 ? QVariant(QStringLiteral("项目%1").arg(f)) : QVariant(f * 0.25));
+    source->addRecord(values);
+    store.add(held, QString(), QString());
+    CKRTReportBuilder b;
+    b.setDataStore(store);
+    b.setMetaData(krtEngine(QString()).createMetaData(ritGrid));
+    const QByteArray one = b.xmlString().toUtf8();
+    const QByteArray line = "<o:Record>%1,'\xE9\xA1\xB9\xE7\x9B\xAE" "1',0.5,'\xE9\xA1\xB9\xE7\x9B\xAE" "3',1,'\xE9\xA1\xB9\xE7\x9B\xAE" "5',1.5,'\xE9\xA1\xB9\xE7\x9B\xAE" "7',2,'\xE9\xA1\xB9\xE7\x9B\xAE" "9'</o:Record>\n";
+    const int from = one.indexOf("<a:CompressData>");
+    const int end = one.indexOf("</o:TableData>");
+    QByteArray body = "<a:CompressData>False</a:CompressData>\n<c:Records Format=\"1\">\n";
+    body.reserve(int(size + 4096));
+    int n = 0;
+    for (; body.size() < size; ++n)
+        body += QByteArray(line).replace("%1", QByteArray::number(n + 1));
+    *records = n;
+    return one.left(from) + body + "</c:Records>\n" + one.mid(end);
 }
 
 const char kFeeModel[] = R"({"models": {"fee": {"databases": [{"name": "BusinessDB", "tables": [{"name": "Summary",
@@ -180,11 +255,16 @@ const QString &fileOf(const char *reader, int mb)
     const qint64 size = qint64(mb) << 20;
     const std::string kind(reader);
     int lines = 0;
-    const QByteArray text = kind == "template"    ? templateText(size)
-                            : kind == "container" ? containerText(size)
-                            : kind == "bundle"    ? bundleText(size, &lines)
-                            : kind == "fee"       ? feeText(size, &lines)
-                                                  : settingsText(size);
+    const QByteArray text = kind == "template"           ? templateText(size)
+                            : kind == "template_formats" ? templateText(size, &lines, true)
+                            : kind == "container"        ? containerText(size)
+                            : kind == "container_formats" ? containerText(size, true, &lines)
+                            : kind == "container_list"   ? containerListText(size)
+                            : kind == "bundle"           ? bundleText(size, &lines)
+                            : kind == "bundle_formats"   ? bundleText(size, &lines, true)
+                            : kind == "bundle_records"   ? recordsBundleText(size, &lines)
+                            : kind == "fee"              ? feeText(size, &lines)
+                                                         : settingsText(size);
     madeCount()[key] = lines;
     const QString path = folder().filePath(QString::fromStdString(key) + QStringLiteral(".xml"));
     QFile f(path);
@@ -262,6 +342,47 @@ void BM_template(benchmark::State &state)
     });
 }
 
+// Every cell's own format is in the pool and on its cell.
+void BM_template_formats(benchmark::State &state)
+{
+    const QString path = fileOf("template_formats", int(state.range(0)));
+    const int rows = madeCountOf("template_formats", int(state.range(0)));
+    const int last = 60 * rows - 1;
+    reportChecked(
+        state, path,
+        [&] {
+            CKRTMetaData t;
+            t.loadFromFile(path);
+            CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
+            return "formats " + QByteArray::number(t.exprFormatPool()->count()) + " last " +
+                   grid->designCellObj(59, grid->rowCount() - 1)->exprFormatObj()->expr(ftFontColor).toUtf8();
+        },
+        "formats " + QByteArray::number(last + 2) + " last " + QByteArray::number(last));
+}
+
+void BM_container_formats(benchmark::State &state)
+{
+    const QString path = fileOf("container_formats", int(state.range(0)));
+    const int formats = madeCountOf("container_formats", int(state.range(0)));
+    reportChecked(
+        state, path,
+        [&] {
+            KComPtr<CKRTPageContainer> c(new CKRTPageContainer);
+            c->loadFromFile(path);
+            return "formats " + QByteArray::number(c->cellFormats()->count());
+        },
+        "formats " + QByteArray::number(formats));
+}
+
+void BM_container_list(benchmark::State &state)
+{
+    const QString path = fileOf("container_list", int(state.range(0)));
+    report(state, path, [&] {
+        KComPtr<CKRTPageContainers> c(new CKRTPageContainers);
+        c->loadFromFile(path);
+    });
+}
+
 void BM_container(benchmark::State &state)
 {
     const QString path = fileOf("container", int(state.range(0)));
@@ -295,10 +416,10 @@ void BM_settings_below_cap(benchmark::State &state)
         "configs " + QByteArray::number(configs));
 }
 
-void BM_bundle(benchmark::State &state)
+void BM_bundle_shape(benchmark::State &state, const char *shape)
 {
-    const QString path = fileOf("bundle", int(state.range(0)));
-    const long long cells = 60LL * madeCountOf("bundle", int(state.range(0)));
+    const QString path = fileOf(shape, int(state.range(0)));
+    const long long cells = 60LL * madeCountOf(shape, int(state.range(0)));
     // A template of more cells than a file may ask for is refused, after the whole file is read.
     const QByteArray expected = cells > 1048576 ? QByteArray("refused: ") : "cells " + QByteArray::number(cells);
     reportChecked(
@@ -310,6 +431,23 @@ void BM_bundle(benchmark::State &state)
             return "cells " + QByteArray::number(qint64(grid.rowCount()) * grid.colCount());
         },
         expected);
+}
+
+void BM_bundle(benchmark::State &state) { BM_bundle_shape(state, "bundle"); }
+void BM_bundle_formats(benchmark::State &state) { BM_bundle_shape(state, "bundle_formats"); }
+
+void BM_bundle_records(benchmark::State &state)
+{
+    const QString path = fileOf("bundle_records", int(state.range(0)));
+    const int records = madeCountOf("bundle_records", int(state.range(0)));
+    reportChecked(
+        state, path,
+        [&] {
+            CKRTReportBuilder b;
+            b.loadFromFile(path);
+            return "records " + QByteArray::number(b.dataStore().items(0).dataSource().recordCount());
+        },
+        "records " + QByteArray::number(records));
 }
 
 // As the tax-reform fee-file loader reads a fee file: a model with commands, parsers built at once.
@@ -369,19 +507,34 @@ void BM_stream_container(benchmark::State &state) { BM_stream(state, "container"
 void BM_stream_settings(benchmark::State &state) { BM_stream(state, "settings"); }
 void BM_stream_bundle(benchmark::State &state) { BM_stream(state, "bundle"); }
 void BM_stream_fee(benchmark::State &state) { BM_stream(state, "fee"); }
+void BM_stream_template_formats(benchmark::State &state) { BM_stream(state, "template_formats"); }
+void BM_stream_container_formats(benchmark::State &state) { BM_stream(state, "container_formats"); }
+void BM_stream_container_list(benchmark::State &state) { BM_stream(state, "container_list"); }
+void BM_stream_bundle_formats(benchmark::State &state) { BM_stream(state, "bundle_formats"); }
+void BM_stream_bundle_records(benchmark::State &state) { BM_stream(state, "bundle_records"); }
 
 #define KRB_READER(fn, name)                                                                                    \
     BENCHMARK(fn)->Name(name)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()
 KRB_READER(BM_template, "engine:template");
 KRB_READER(BM_stream_template, "qxmlstream:template");
+KRB_READER(BM_template_formats, "engine:template_formats");
+KRB_READER(BM_stream_template_formats, "qxmlstream:template_formats");
 KRB_READER(BM_container, "engine:container");
 KRB_READER(BM_stream_container, "qxmlstream:container");
+KRB_READER(BM_container_formats, "engine:container_formats");
+KRB_READER(BM_stream_container_formats, "qxmlstream:container_formats");
+KRB_READER(BM_container_list, "engine:container_list");
+KRB_READER(BM_stream_container_list, "qxmlstream:container_list");
 KRB_READER(BM_settings, "engine:settings");
 KRB_READER(BM_stream_settings, "qxmlstream:settings");
 BENCHMARK(BM_settings_below_cap)->Name("engine:settings_below_cap")->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_stream_settings)->Name("qxmlstream:settings_below_cap")->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 KRB_READER(BM_bundle, "engine:bundle");
 KRB_READER(BM_stream_bundle, "qxmlstream:bundle");
+KRB_READER(BM_bundle_formats, "engine:bundle_formats");
+KRB_READER(BM_stream_bundle_formats, "qxmlstream:bundle_formats");
+KRB_READER(BM_bundle_records, "engine:bundle_records");
+KRB_READER(BM_stream_bundle_records, "qxmlstream:bundle_records");
 KRB_READER(BM_fee, "engine:fee");
 KRB_READER(BM_modelxml, "engine:modelxml_loadXmlFile");
 KRB_READER(BM_stream_fee, "qxmlstream:fee");

@@ -22,13 +22,27 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
 
 const char kBadBundle[] = "报表文件格式不正确或者被损坏！";
 std::atomic<qint64> g_maxEntrySize{qint64(1) << 30};
 
-[[noreturn]] void raiseBadBundle() { krtError(QString::fromUtf8(kBadBundle)); }
+// The lead text callers know, then why the file is refused.
+[[noreturn]] void raiseBadBundle(const QString &reason = QString()) { krtError(QString::fromUtf8(kBadBundle) + reason); }
+
+QString bundleRoots(const QDomElement &root);
+
+// Why text is no bundle: what the stream reader finds wrong, else what its root lacks.
+[[noreturn]] void raiseNoBundle(const QByteArray &text, const QDomElement &root = QDomElement(),
+                                const QString &error = QString(), int line = 0, int column = 0)
+{
+    const QString reason = krt::xmlFaultReason(text, {"CKRTReportBuilder", "Report"}, error, line, column);
+    raiseBadBundle(reason.isEmpty() ? bundleRoots(root) : reason);
+}
+
+const char kBadArchive[] = "压缩数据已损坏";
 
 [[noreturn]] void raiseTooLarge(qint64 size)
 {
@@ -368,6 +382,16 @@ bool isBundleRoot(const QDomElement &root)
     return !findChildNode(root, QStringLiteral("MetaData")).isNull() || !findChildNode(root, QStringLiteral("DataStore")).isNull();
 }
 
+// Why a document's root is no bundle's.
+QString bundleRoots(const QDomElement &root)
+{
+    if (root.isNull())
+        return QCoreApplication::translate("KRT", "没有根元素");
+    if (root.tagName() != QLatin1String("CKRTReportBuilder") && root.tagName() != QLatin1String("Report"))
+        return QCoreApplication::translate("KRT", "根元素为 %1").arg(root.tagName());
+    return QCoreApplication::translate("KRT", "根元素 %1 中没有 MetaData 或 DataStore").arg(root.tagName());
+}
+
 // The first entry's declared size, from the central directory, before anything is unpacked.
 // An archive without its end record is damaged, never a shorter success.
 void checkZipEntry(const QByteArray &bytes)
@@ -382,10 +406,10 @@ void checkZipEntry(const QByteArray &bytes)
             break;
         }
     if (end < 0 || u16(end + 10) < 1)
-        raiseBadBundle();
+        raiseBadBundle(QString::fromUtf8(kBadArchive));
     const qint64 directory = u32(end + 16);
     if (directory + 46 > end || u32(directory) != 0x02014b50u)
-        raiseBadBundle();
+        raiseBadBundle(QString::fromUtf8(kBadArchive));
     const qint64 declared = u32(directory + 24);
     if (declared > g_maxEntrySize.load())
         raiseTooLarge(declared);
@@ -517,7 +541,11 @@ bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &t
 {
     if (!krt::xmlReadsAlikeInBothParsers(bytes))
         return false;
-    QXmlStreamReader r(bytes);
+    // Through a device the reader decodes a few kilobytes at a time, not the whole text at once.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&device);
     r.setNamespaceProcessing(false);
     krt::KeptCellsSlicer slicer(bytes);
     while (r.readNext() != QXmlStreamReader::StartElement)
@@ -555,11 +583,14 @@ bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &t
                 if (!writeTableText(r, table))
                     return false;
                 texts.append(qMakePair(made, table));
-            } else if (open.size() >= 2 && made.tagName() == QLatin1String("Cells") && made.attributes().isEmpty() &&
-                       findChildNode(open.first(), QStringLiteral("MetaData")) == open.at(1) &&
+            } else if (open.size() >= 2 &&
+                       (made.tagName() == QLatin1String("Cells") ||
+                        (open.size() == 2 && made.tagName() == QLatin1String("CellFormats"))) &&
+                       made.attributes().isEmpty() && findChildNode(open.first(), QStringLiteral("MetaData")) == open.at(1) &&
                        open.at(1).attribute(QStringLiteral("EngineVersion")) == engineVersion) {
-                // The template's grids read their cells from text, as from a template file; a
-                // template of another version is upgraded in its document first.
+                // The template's grids read their cells, and its pool its formats, from text, as
+                // from a template file; a template of another version is upgraded in its document
+                // first.
                 QByteArray kept;
                 if (!slicer.keep(r, kept))
                     return false;
@@ -592,23 +623,33 @@ bool streamBundle(const QByteArray &bytes, QDomDocument &document, TableTexts &t
 
 void CKRTReportBuilder::loadFromFile(const QString &path)
 {
+    try {
+        loadFile(path);
+    } catch (const std::bad_alloc &) {
+        // What the failed load held is gone by now; the message needs little.
+        krtError(QCoreApplication::translate("KRT", "内存不足，无法读取报表文件[%1]").arg(path));
+    }
+}
+
+void CKRTReportBuilder::loadFile(const QString &path)
+{
     QByteArray bytes;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        if (file.size() > g_maxEntrySize.load())
-            raiseTooLarge(file.size());
-        bytes = file.readAll();
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        raiseBadBundle(QCoreApplication::translate("KRT", "无法打开文件[%1]").arg(path));
+    if (file.size() > g_maxEntrySize.load())
+        raiseTooLarge(file.size());
+    bytes = file.readAll();
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadWrite);
     if (isZipStream(&stream)) {
         checkZipEntry(bytes);
         if (!unZipStream(&stream, QString()))
-            raiseBadBundle();
+            raiseBadBundle(QString::fromUtf8(kBadArchive));
     }
     // Depth and encoding first: neither parser below may meet a text the check refuses.
     if (!checkXMLText(stream.data(), nullptr))
-        raiseBadBundle();
+        raiseNoBundle(stream.data());
     QDomDocument document;
     TableTexts texts;
     KRTDeferredCells cells;
@@ -617,15 +658,18 @@ void CKRTReportBuilder::loadFromFile(const QString &path)
         texts.clear();
         cells.clear();
         document = QDomDocument();
-        if (!document.setContent(withWideCharReferencesResolved(stream.data())) || document.documentElement().isNull())
-            raiseBadBundle();
+        QString error;
+        int line = 0, column = 0;
+        if (!document.setContent(withWideCharReferencesResolved(stream.data()), &error, &line, &column) ||
+            document.documentElement().isNull())
+            raiseNoBundle(stream.data(), QDomElement(), error, line, column);
     }
     // The file's text is read; what the objects are built from is kept apart.
     stream.close();
     stream.setData(QByteArray());
     bytes = QByteArray();
     if (!isBundleRoot(document.documentElement()))
-        raiseBadBundle();
+        raiseBadBundle(bundleRoots(document.documentElement()));
     LoadedReport loaded = readRoots(document.documentElement(), texts);
     m_dataStore = loaded.store;
     m_metaData = loaded.metaData;
@@ -646,8 +690,12 @@ void CKRTReportBuilder::setXMLString(const QString &text)
     if (text.isEmpty())
         return;
     QDomDocument document;
-    if (!checkXMLNesting(text, nullptr) || !document.setContent(withWideCharReferencesResolved(text)) || !isBundleRoot(document.documentElement()))
-        raiseBadBundle();
+    QString error;
+    int line = 0, column = 0;
+    if (!checkXMLNesting(text, nullptr) || !document.setContent(withWideCharReferencesResolved(text), &error, &line, &column))
+        raiseNoBundle(text.toUtf8(), QDomElement(), error, line, column);
+    if (!isBundleRoot(document.documentElement()))
+        raiseBadBundle(bundleRoots(document.documentElement()));
     LoadedReport loaded = readRoots(document.documentElement());
     m_dataStore = loaded.store;
     m_metaData = loaded.metaData;

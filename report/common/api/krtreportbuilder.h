@@ -26,7 +26,8 @@ public:
     // A zip-compressed bundle file.
     void saveToFile(const QString &path);
     // A bundle file, zipped or plain XML. Template and data store are replaced only when the
-    // whole file has been read; a failure leaves both as they were.
+    // whole file has been read; a failure leaves both as they were, and a file too large for the
+    // memory left raises the report error naming it.
     void loadFromFile(const QString &path);
     // The bundle as uncompressed XML with the root "Report"; setXMLString reads such a text
     // (an empty text does nothing).
@@ -38,6 +39,8 @@ public:
     static void setMaxEntrySize(qint64 bytes);
 
 private:
+    void loadFile(const QString &path);
+
     KRTDataStore m_dataStore;
     KRTMetaData m_metaData;
     QVector<KTBTable> m_tables; // back the loaded sources

@@ -1,4 +1,8 @@
 #include "krtxmltext.h"
+#include "kvnxml/kvnxml.h"
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -117,6 +121,51 @@ bool xmlReadsAlikeInBothParsers(const QByteArray &text)
         }
     }
     return true;
+}
+
+QString xmlFaultReason(const QByteArray &text, std::initializer_list<const char *> roots, const QString &parserError,
+                       int line, int column)
+{
+    const int maxDepth = 256;
+    QBuffer device;
+    device.setData(text);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&device);
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    bool rooted = false;
+    while (!r.atEnd()) {
+        const QXmlStreamReader::TokenType token = r.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (!rooted) {
+            rooted = true;
+            const QString name = r.qualifiedName().toString();
+            if (std::none_of(roots.begin(), roots.end(), [&](const char *root) { return name == QLatin1String(root); }))
+                return QCoreApplication::translate("KRT", "根元素为 %1").arg(name);
+        }
+        if (++depth > maxDepth)
+            return QCoreApplication::translate("KRT", "元素嵌套超过 %1 层（第 %2 行）").arg(maxDepth).arg(r.lineNumber());
+    }
+    if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError && rooted)
+        return QCoreApplication::translate("KRT", "文件不完整，在第 %1 行被截断").arg(r.lineNumber());
+    if (r.hasError() && r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        return QCoreApplication::translate("KRT", "已损坏（第 %1 行第 %2 列）：%3")
+            .arg(r.lineNumber())
+            .arg(r.columnNumber())
+            .arg(r.errorString());
+    if (!rooted)
+        return QCoreApplication::translate("KRT", "没有根元素");
+    // What the stream reader takes and the document check or parser does not (entities it cannot
+    // expand, names it refuses).
+    QString reason;
+    if (!checkXMLText(text, &reason, maxDepth))
+        return QCoreApplication::translate("KRT", "已损坏：%1").arg(reason);
+    if (!parserError.isEmpty())
+        return QCoreApplication::translate("KRT", "已损坏（第 %1 行第 %2 列）：%3").arg(line).arg(column).arg(parserError);
+    return QString();
 }
 
 } // namespace krt

@@ -3,6 +3,8 @@
 // the document parser. This tells the two apart.
 #include "krtcommonexport.h"
 #include <QByteArray>
+#include <QString>
+#include <initializer_list>
 
 namespace krt {
 
@@ -12,5 +14,13 @@ namespace krt {
 // "<" (the document parser keeps breaks the stream reader turns into spaces), and no
 // declarations.
 KRTCOMMON_EXPORT bool xmlReadsAlikeInBothParsers(const QByteArray &text);
+
+// Why a reader refuses the text, in the words of its messages: elements nested deeper than
+// maxDepth (and the line), a text cut short (the line), not well-formed (line, column and the
+// parser's words), no document element, or a document element not among roots (its name). Empty
+// when none of these holds. One pass of the stream reader, for the failure path only. A document
+// parser's error (message, line, column) stands for what the stream reader takes.
+KRTCOMMON_EXPORT QString xmlFaultReason(const QByteArray &text, std::initializer_list<const char *> roots,
+                                        const QString &parserError = QString(), int line = 0, int column = 0);
 
 } // namespace krt

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -22,14 +23,28 @@ namespace {
 const char *const kPcOutOfRange = "存取访问越界！";
 const char *const kPcBadContainer = "文件格式非法";
 const char *const kPcBadList = "XML 格式非法";
+const char *const kPcBadArchive = "压缩数据已损坏";
 const char *const kPcMissingFile = "选择文件[%s]不存在！";
 const char *const kPcCannotRead = "无法读取文件[%1]：%2";
 const char *const kPcCannotWrite = "无法写入文件[%1]：%2";
 const char *const kPcTooLarge = "文件[%1]太大";
+const char *const kPcNoMemory = "内存不足，无法读取文件[%1]";
 // Largest result file read, zipped or plain.
 constexpr qint64 kPcMaxFileSize = qint64(512) * 1024 * 1024;
 
 [[noreturn]] void pcRaise(const char *text) { krtError(QString::fromUtf8(text), -1); }
+
+// The refusal of a file that is no such document, with the reason after the lead text.
+[[noreturn]] void pcRaiseWhy(const char *lead, const QString &reason)
+{
+    krtError(reason.isEmpty() ? QString::fromUtf8(lead) : QString::fromUtf8(lead) + QStringLiteral("：") + reason, -1);
+}
+
+[[noreturn]] void pcRaiseWhy(const char *lead, const QByteArray &content, const char *root,
+                             const QString &error = QString(), int line = 0, int column = 0)
+{
+    pcRaiseWhy(lead, krt::xmlFaultReason(content, {root}, error, line, column));
+}
 
 // The document's text in the file's form: zipped, or as it is.
 QByteArray pcFormatted(QByteArray bytes, KRTFileFormat format)
@@ -96,10 +111,11 @@ bool pcXmlText(const QByteArray &bytes, QByteArray &content)
     return true;
 }
 
-// The document element of XML text; text that is not well-formed gives a null element.
-QDomElement pcRoot(const QByteArray &content, QDomDocument &doc)
+// The document element of XML text; text that is not well-formed gives a null element and the
+// parser's reason.
+QDomElement pcRoot(const QByteArray &content, QDomDocument &doc, QString &error, int &line, int &column)
 {
-    if (!doc.setContent(content))
+    if (!doc.setContent(content, &error, &line, &column))
         return QDomElement();
     return doc.documentElement();
 }
@@ -194,6 +210,9 @@ bool pcStreamEnd(QXmlStreamReader &r)
         r.readNext();
     return !r.hasError();
 }
+
+// What the failed load held is gone by now; the message needs little.
+[[noreturn]] void pcNoMemory(const QString &fileName) { krtError(QString::fromUtf8(kPcNoMemory).arg(fileName), -1); }
 
 QByteArray pcReadFile(const QString &fileName)
 {
@@ -513,7 +532,9 @@ bool CKRTPageContainer::loadFromXmlStream(QXmlStreamReader &r)
             if (pages)
                 return false;
             formats = true;
-            m_formats.loadFromXMLNode(pcCopyElement(r, scratch));
+            // One format element at a time: a document model of a long list costs far more.
+            m_formats.loadFromElements(
+                [&] { return r.readNextStartElement() ? pcCopyElement(r, scratch) : QDomElement(); });
         } else if (!pages && pcSameName(name, QLatin1String("Pages"))) {
             pages = true;
             while (r.readNextStartElement()) {
@@ -539,9 +560,11 @@ QByteArray CKRTPageContainer::fileBytes(KRTFileFormat format)
 void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
 {
     QByteArray content;
+    if (!pcXmlText(bytes, content))
+        pcRaiseWhy(kPcBadContainer, QString::fromUtf8(kPcBadArchive));
     // Depth and encoding are checked before either reader below builds anything.
-    if (!pcXmlText(bytes, content) || !checkXMLText(content, nullptr))
-        pcRaise(kPcBadContainer);
+    if (!checkXMLText(content, nullptr))
+        pcRaiseWhy(kPcBadContainer, content, "PageContainer");
     // A part that fails half-way must not leave half a container: the old content comes back,
     // and with it the old back image (or none), whatever the refused file held.
     const QByteArray before = fileBytes(ffXML);
@@ -576,9 +599,11 @@ void CKRTPageContainer::loadFromBytes(const QByteArray &bytes)
             restore();
     }
     QDomDocument doc;
-    const QDomElement root = pcRoot(content, doc);
+    QString error;
+    int line = 0, column = 0;
+    const QDomElement root = pcRoot(content, doc, error, line, column);
     if (root.isNull() || root.tagName() != QLatin1String("PageContainer"))
-        pcRaise(kPcBadContainer);
+        pcRaiseWhy(kPcBadContainer, content, "PageContainer", error, line, column);
     try {
         loadFromXMLNode(root);
     } catch (...) {
@@ -592,7 +617,14 @@ void CKRTPageContainer::saveToFile(const QString &fileName, KRTFileFormat format
     pcWriteFile(fileName, fileBytes(format));
 }
 
-void CKRTPageContainer::loadFromFile(const QString &fileName) { loadFromBytes(pcReadFile(fileName)); }
+void CKRTPageContainer::loadFromFile(const QString &fileName)
+{
+    try {
+        loadFromBytes(pcReadFile(fileName));
+    } catch (const std::bad_alloc &) {
+        pcNoMemory(fileName);
+    }
+}
 
 // Container lists
 
@@ -735,8 +767,10 @@ QByteArray CKRTPageContainers::fileBytes(KRTFileFormat format)
 void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
 {
     QByteArray content;
-    if (!pcXmlText(bytes, content) || !checkXMLText(content, nullptr))
-        pcRaise(kPcBadList);
+    if (!pcXmlText(bytes, content))
+        pcRaiseWhy(kPcBadList, QString::fromUtf8(kPcBadArchive));
+    if (!checkXMLText(content, nullptr))
+        pcRaiseWhy(kPcBadList, content, "PageContainers");
     // One pass of the stream reader into new containers; what it does not take is read through
     // the DOM, as for a single container. The list changes only once a route has read it all.
     {
@@ -764,9 +798,11 @@ void CKRTPageContainers::loadFromBytes(const QByteArray &bytes)
         }
     }
     QDomDocument doc;
-    const QDomElement root = pcRoot(content, doc);
+    QString error;
+    int line = 0, column = 0;
+    const QDomElement root = pcRoot(content, doc, error, line, column);
     if (root.isNull() || root.tagName() != QLatin1String("PageContainers"))
-        pcRaise(kPcBadList);
+        pcRaiseWhy(kPcBadList, content, "PageContainers", error, line, column);
     loadFromXMLNode(root);
 }
 
@@ -775,7 +811,14 @@ void CKRTPageContainers::saveToFile(const QString &fileName, KRTFileFormat forma
     pcWriteFile(fileName, fileBytes(format));
 }
 
-void CKRTPageContainers::loadFromFile(const QString &fileName) { loadFromBytes(pcReadFile(fileName)); }
+void CKRTPageContainers::loadFromFile(const QString &fileName)
+{
+    try {
+        loadFromBytes(pcReadFile(fileName));
+    } catch (const std::bad_alloc &) {
+        pcNoMemory(fileName);
+    }
+}
 
 // Page index
 

@@ -204,9 +204,19 @@ void CKRTPrevCellFormats::saveToXMLNode(QDomElement &element)
 
 void CKRTPrevCellFormats::loadFromXMLNode(const QDomElement &element)
 {
+    QDomElement c = element.firstChildElement();
+    loadFromElements([&c] {
+        const QDomElement at = c;
+        c = c.nextSiblingElement();
+        return at;
+    });
+}
+
+void CKRTPrevCellFormats::loadFromElements(const std::function<QDomElement()> &next)
+{
     // Read into a new list first so a failure keeps the old formats.
     std::vector<std::unique_ptr<CKRTPrevCellFormat>> read;
-    for (QDomElement c = element.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+    for (QDomElement c = next(); !c.isNull(); c = next()) {
         auto f = std::make_unique<CKRTPrevCellFormat>(this);
         f->loadFromXML(c);
         read.push_back(std::move(f));

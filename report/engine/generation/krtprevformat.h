@@ -7,6 +7,7 @@
 #include "kinterfaceobject.h"
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -147,6 +148,8 @@ public:
     IKRTCellFormat *items(int32_t index) override { return formatAt(index); }
     void loadFromXMLNode(const QDomElement &element) override;
     void saveToXMLNode(QDomElement &element) override;
+    // As loadFromXMLNode, with the format elements handed in one at a time until a null one.
+    void loadFromElements(const std::function<QDomElement()> &next);
 
     CKRTPrevCellFormat *newCellFormat() { return &m_newCellFormat; }
     CKRTPrevCellFormat *firstFormat() const { return formatAt(0); }

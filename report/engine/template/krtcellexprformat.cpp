@@ -1,7 +1,13 @@
 #include "krtcellexprformat.h"
+#include "krterrors.h"
 #include "krtexprparser.h"
+#include "krtkeptcells.h"
 #include "kvnxml/kvnxml.h"
+#include <QBuffer>
+#include <QDomDocument>
 #include <QDomElement>
+#include <QMultiHash>
+#include <QXmlStreamReader>
 #include <stdexcept>
 
 namespace {
@@ -52,6 +58,12 @@ template <size_t N> CKRTExprParser *exprParserAt(ExprSlots<N> &slots, size_t i)
 template <size_t N> CKRTExprParser *exprUsedParser(ExprSlots<N> &slots, size_t i)
 {
     return exprFind(slots, i) ? exprParserAt(slots, i) : nullptr;
+}
+
+template <size_t N> CKRTExprParser *exprMadeParser(const ExprSlots<N> &slots, size_t i)
+{
+    const ExprSlot *slot = exprFind(slots, i);
+    return slot ? slot->parser : nullptr;
 }
 
 template <size_t N> QString exprText(const ExprSlots<N> &slots, size_t i)
@@ -178,6 +190,7 @@ void CKRTCellExprFormat::setExpr(KRTFormatType type, const QString &text)
 
 CKRTExprParser *CKRTCellExprFormat::parserObj(int type) const { return exprParserAt(m_slots, size_t(type)); }
 CKRTExprParser *CKRTCellExprFormat::usedParserObj(int type) const { return exprUsedParser(m_slots, size_t(type)); }
+CKRTExprParser *CKRTCellExprFormat::madeParserObj(int type) const { return exprMadeParser(m_slots, size_t(type)); }
 
 void CKRTCellExprFormat::assign(IKRTCellExprFormat *other)
 {
@@ -309,10 +322,46 @@ void CKRTCellExprFormatPool::loadFromXMLNode(const QDomElement &element)
 {
     clear();
     CKRTCellExprFormat scratch;
-    for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    // Equal formats share one entry, as findOrAdd keeps them; the texts' hash finds the equal one
+    // without comparing each format of a long list with all before it.
+    QMultiHash<uint, int> byTexts;
+    const auto add = [&](const QDomElement &e) {
         scratch.loadFromXMLNode(e);
-        findOrAdd(&scratch);
+        if (scratch.isDefault())
+            return;
+        uint key = 0;
+        for (int t = 0; t < CKRTCellExprFormat::typeCount; ++t)
+            key = key * 31 + qHash(scratch.expr(KRTFormatType(t)));
+        for (auto it = byTexts.constFind(key); it != byTexts.cend() && it.key() == key; ++it)
+            if (m_formats[size_t(it.value())]->isEqual(scratch))
+                return;
+        byTexts.insert(key, int(m_formats.size()));
+        m_formats.emplace_back(new CKRTCellExprFormat);
+        m_formats.back()->assign(&scratch);
+    };
+    const QByteArray *kept = KRTDeferredCells::textOf(element);
+    if (!kept) {
+        for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            add(e);
+        return;
     }
+    // Formats a reader kept as text are built one at a time: a format reads its attributes alone.
+    QBuffer device;
+    device.setData(*kept);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader r(&device);
+    r.setNamespaceProcessing(false);
+    QDomDocument one;
+    if (r.readNextStartElement())
+        while (r.readNextStartElement()) {
+            QDomElement e = one.createElement(r.qualifiedName().toString());
+            for (const QXmlStreamAttribute &a : r.attributes())
+                e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+            r.skipCurrentElement();
+            add(e);
+        }
+    if (r.hasError())
+        krtError(QStringLiteral("%1 (%2)").arg(r.errorString()).arg(r.lineNumber()), -1);
 }
 
 void CKRTCellExprFormatPool::saveToXMLNode(QDomElement &element)
@@ -361,6 +410,8 @@ CKRTExprParser *CKRTCellExprOption::usedParserObj(int type) const
     exprCheckType<typeCount>(type);
     return exprUsedParser(m_slots, size_t(type));
 }
+
+CKRTExprParser *CKRTCellExprOption::madeParserObj(int type) const { return exprMadeParser(m_slots, size_t(type)); }
 
 IKRTExprParser *CKRTCellExprOption::exprParser(KRTCellOptionType type)
 {

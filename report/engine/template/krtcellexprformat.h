@@ -59,6 +59,8 @@ public:
     CKRTExprParser *parserObj(int type) const;
     // The parser when one was made or its expression is not empty; null otherwise.
     CKRTExprParser *usedParserObj(int type) const;
+    // The parser when one was made; null otherwise (none is made).
+    CKRTExprParser *madeParserObj(int type) const;
     bool isDefault() const;
     bool isEqual(const CKRTCellExprFormat &other) const;
     const std::vector<int> &activeTypes() const { return m_activeTypes; }
@@ -126,6 +128,8 @@ public:
     CKRTExprParser *parserObj(int type) const;
     // The parser when one was made or its expression is not empty; null otherwise.
     CKRTExprParser *usedParserObj(int type) const;
+    // The parser when one was made; null otherwise (none is made).
+    CKRTExprParser *madeParserObj(int type) const;
     const std::vector<int> &activeTypes() const { return m_activeTypes; }
     void setParserOwners(IKRTDesignMatrix *matrix, IKRTDesignCell *cell);
 

@@ -262,7 +262,6 @@ CKRTDesignCell::CKRTDesignCell(CKRTCellFormatPool *formatPool, CKRTCellOptionPoo
     : CKRTViewCell(formatPool, optionPool),
       m_exprFormat(new CKRTCellExprFormat),
       m_exprOption(new CKRTCellExprOption),
-      m_valueParser(dcNewParser()),
       m_extProps(new CKRTExtProps)
 {
     bindParsers(owner);
@@ -314,7 +313,7 @@ CKRTDesignMatrix *CKRTDesignCell::designOwner() const { return dynamic_cast<CKRT
 QList<CKRTExprParser *> CKRTDesignCell::parsers() const
 {
     // Properties without an expression have no parser yet: nothing to bind or compile there.
-    QList<CKRTExprParser *> list{m_valueParser};
+    QList<CKRTExprParser *> list{valueParserObj()};
     if (m_displayParser)
         list << m_displayParser;
     for (int t = 0; t < CKRTCellExprFormat::typeCount; ++t)
@@ -370,14 +369,32 @@ CKRTExprParser *CKRTDesignCell::displayValueParserObj() const
     }
     return m_displayParser;
 }
-QString CKRTDesignCell::valueExpr() { return m_valueParser->designExpr(); }
+QString CKRTDesignCell::valueExpr() { return m_valueParser ? m_valueParser->designExpr() : m_valueText; }
+
+CKRTExprParser *CKRTDesignCell::valueParserObj() const
+{
+    if (!m_valueParser) {
+        m_valueParser = dcNewParser();
+        m_valueParser->setDesignMatrix(designOwner());
+        m_valueParser->setDesignCell(const_cast<CKRTDesignCell *>(this));
+        m_valueParser->setDesignExpr(m_valueText);
+        m_valueText = QString();
+    }
+    return m_valueParser;
+}
 void CKRTDesignCell::setDisplayValueExpr(const QString &text)
 {
     if (m_displayParser || !text.isEmpty())
         displayValueParserObj()->setDesignExpr(text);
 }
 
-void CKRTDesignCell::setValueExpr(const QString &text) { m_valueParser->setDesignExpr(text); }
+void CKRTDesignCell::setValueExpr(const QString &text)
+{
+    if (m_valueParser)
+        m_valueParser->setDesignExpr(text);
+    else
+        m_valueText = text;
+}
 
 IKRTExprParser *CKRTDesignCell::displayValueParser()
 {
@@ -388,8 +405,9 @@ IKRTExprParser *CKRTDesignCell::displayValueParser()
 
 IKRTExprParser *CKRTDesignCell::valueParser()
 {
-    m_valueParser->AddRef();
-    return m_valueParser;
+    CKRTExprParser *p = valueParserObj();
+    p->AddRef();
+    return p;
 }
 
 KRTCellEditStyle CKRTDesignCell::editStyle() { return m_editStyle ? m_editStyle->cellEditStyle() : cesReadOnly; }
@@ -540,7 +558,7 @@ void CKRTDesignCell::determineDataType()
         m_dataType = KRTDataType(115);
         return;
     }
-    m_valueParser->compile();
+    valueParserObj()->compile();
     if (m_designDataType == rdtDefault)
         m_dataType = m_valueParser->dataType();
     if (m_designExtendType == etNone && krt::dataTypeIsList(m_dataType))
@@ -609,8 +627,16 @@ void CKRTDesignCell::forgetCells(const QSet<CKRTDesignCell *> &doomed, const QSe
         m_leftMaster = nullptr;
     if (doomed.contains(m_topMaster))
         m_topMaster = nullptr;
-    for (CKRTExprParser *p : parsers())
-        p->forgetDesignCells(asInterfaces);
+    // Only parsers already made can know the cells; asking for the others would make them.
+    for (CKRTExprParser *p : {m_valueParser, m_displayParser})
+        if (p)
+            p->forgetDesignCells(asInterfaces);
+    for (int t = 0; t < CKRTCellExprFormat::typeCount; ++t)
+        if (CKRTExprParser *p = m_exprFormat->madeParserObj(t))
+            p->forgetDesignCells(asInterfaces);
+    for (int t = 0; t < CKRTCellExprOption::typeCount; ++t)
+        if (CKRTExprParser *p = m_exprOption->madeParserObj(t))
+            p->forgetDesignCells(asInterfaces);
 }
 
 void CKRTDesignCell::loadFromXML(const QDomElement &element)

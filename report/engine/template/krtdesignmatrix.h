@@ -120,7 +120,9 @@ public:
     CKRTCellExprFormat *exprFormatObj() const { return m_exprFormat.get(); }
     CKRTCellExprOption *exprOptionObj() const { return m_exprOption.get(); }
     CKRTExtProps *extPropsObj() const { return m_extProps.get(); }
-    CKRTExprParser *valueParserObj() const { return m_valueParser; }
+    // Made on first use, with the text set before: a loaded template's cells hold their texts
+    // alone until the report runs or the designer asks.
+    CKRTExprParser *valueParserObj() const;
     // Made on first use: most cells show their value as it is.
     CKRTExprParser *displayValueParserObj() const;
     CKRTImage *backImageObj() const { return m_backImage.get(); }
@@ -162,7 +164,8 @@ private:
     CKRTDesignCell *m_mergeMaster = nullptr;
     QList<CKRTDesignCell *> m_leftChildren;
     QList<CKRTDesignCell *> m_topChildren;
-    CKRTExprParser *m_valueParser = nullptr;
+    mutable CKRTExprParser *m_valueParser = nullptr;
+    mutable QString m_valueText; // until the value parser is made
     mutable CKRTExprParser *m_displayParser = nullptr;
     IKRTFieldSchema *m_updateFieldSchema = nullptr;
     IKRTTable *m_updateTable = nullptr;

@@ -26,6 +26,7 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <climits>
+#include <new>
 
 namespace {
 
@@ -51,6 +52,7 @@ const char *const kMdTooDeep = QT_TRANSLATE_NOOP("KRTEngine", "模板文件的�
 const char *const kMdNotTemplate = QT_TRANSLATE_NOOP("KRTEngine", "不是报表模板文件：根元素为 %1");
 const char *const kMdCannotRead = QT_TRANSLATE_NOOP("KRTEngine", "无法读取模板文件：%1");
 const char *const kMdTooLarge = QT_TRANSLATE_NOOP("KRTEngine", "模板文件过大：%1");
+const char *const kMdNoMemory = QT_TRANSLATE_NOOP("KRTEngine", "内存不足，无法读取模板文件：%1");
 const char *const kMdCannotWrite = QT_TRANSLATE_NOOP("KRTEngine", "无法写入模板文件：%1（%2）");
 
 // Every design cell's expression format, in the order the pool is rebuilt.
@@ -128,7 +130,9 @@ bool mdStreamTemplate(const QByteArray &bytes, QDomDocument &document, KRTDeferr
         case QXmlStreamReader::StartElement: {
             QDomElement made = element();
             open.last().appendChild(made);
-            if (made.tagName() == QLatin1String("Cells") && made.attributes().isEmpty()) {
+            // The grids' cells and the format list are read an element at a time from text.
+            const bool formats = open.size() == 1 && made.tagName() == kMdCellFormats;
+            if ((formats || made.tagName() == QLatin1String("Cells")) && made.attributes().isEmpty()) {
                 QByteArray cells;
                 if (!slicer.keep(r, cells))
                     return false;
@@ -453,9 +457,14 @@ void CKRTMetaData::loadFromFile(const QString &path)
         krtError(krtconst::message(kMdCannotRead).arg(path), -1);
     if (file.size() > maxFileSize)
         krtError(krtconst::message(kMdTooLarge).arg(path), -1);
-    const QByteArray bytes = file.readAll();
-    file.close();
-    loadFromBytes(bytes);
+    try {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        loadFromBytes(bytes);
+    } catch (const std::bad_alloc &) {
+        // What the failed load held is gone by now; the message needs little.
+        krtError(krtconst::message(kMdNoMemory).arg(path), -1);
+    }
 }
 
 void CKRTMetaData::saveToFile(const QString &path)

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -430,10 +431,11 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
         QByteArray bytes;
         QString message; // empty: any error
     };
+    // The message starts with the generic text and says why.
     const Case cases[] = {
-        {"empty.xrf", QByteArray(), badBundle},
-        {"text.xrf", QByteArray("not xml at all"), badBundle},
-        {"cut.xml", good.toUtf8().left(good.size() / 2), badBundle},
+        {"empty.xrf", QByteArray(), badBundle + QString::fromUtf8("没有根元素")},
+        {"text.xrf", QByteArray("not xml at all"), badBundle + QString::fromUtf8("已损坏（第 1 行")},
+        {"cut.xml", good.toUtf8().left(good.size() / 2), badBundle + QString::fromUtf8("文件不完整，在第 ")},
         {"cut.xrf", zipped.left(zipped.size() - 30), QString()},
         {"badsource.xml", document.toByteArray(), QString()},
     };
@@ -445,10 +447,11 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
         const QString raised = raisedText([&] { builder.loadFromFile(f.fileName()); });
         EXPECT_FALSE(raised.isEmpty()) << c.file;
         if (!c.message.isEmpty())
-            EXPECT_EQ(raised, c.message) << c.file;
+            EXPECT_TRUE(raised.startsWith(c.message)) << c.file << ": " << raised.toStdString();
         EXPECT_EQ(builder.xmlString(), good) << c.file;
     }
-    EXPECT_EQ(raisedText([&] { builder.loadFromFile(path("absent.xrf")); }), badBundle);
+    EXPECT_EQ(raisedText([&] { builder.loadFromFile(path("absent.xrf")); }),
+              badBundle + QString::fromUtf8("无法打开文件[%1]").arg(path("absent.xrf")));
     EXPECT_EQ(builder.xmlString(), good);
 }
 
@@ -491,7 +494,7 @@ TEST_F(DeepNesting, BundlesNestedBeyondTheLimitAreRefusedInAChild)
             return (raised + "|" + text + "|" + (builder.xmlString() == kept ? "kept" : "changed")).toUtf8();
         });
         ASSERT_TRUE(run.finished) << bytes.left(40).constData();
-        const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！");
+        const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！元素嵌套超过 256 层（第 1 行）");
         EXPECT_EQ(QString::fromUtf8(run.result), bad + "|" + bad + "|kept") << bytes.left(40).constData();
     }
 }
@@ -514,16 +517,20 @@ TEST_F(ForeignRootRefused, ADocumentThatIsNoBundleIsRefused)
         alone.documentElement().setTagName(QStringLiteral("Report"));
         templateOnly = alone.toByteArray();
     }
-    const QByteArray cases[] = {"<Foo/>", "<html><head><title>x</title></head><body><p>page</p></body></html>",
-                                templateOnly};
-    const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！");
-    for (const QByteArray &bytes : cases) {
+    const struct {
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {{"<Foo/>", "根元素为 Foo"},
+                 {"<html><head><title>x</title></head><body><p>page</p></body></html>", "根元素为 html"},
+                 {templateOnly, "根元素 Report 中没有 MetaData 或 DataStore"}};
+    for (const auto &c : cases) {
+        const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！") + QString::fromUtf8(c.why);
         QFile f(path("foreign.xrf"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        f.write(c.bytes);
         f.close();
-        EXPECT_EQ(raisedText([&] { builder.loadFromFile(f.fileName()); }), bad) << bytes.left(40).constData();
-        EXPECT_EQ(raisedText([&] { builder.setXMLString(QString::fromUtf8(bytes)); }), bad);
+        EXPECT_EQ(raisedText([&] { builder.loadFromFile(f.fileName()); }), bad) << c.bytes.left(40).constData();
+        EXPECT_EQ(raisedText([&] { builder.setXMLString(QString::fromUtf8(c.bytes)); }), bad);
         EXPECT_EQ(builder.xmlString(), kept);
     }
 }
@@ -556,4 +563,132 @@ TEST_F(SetXmlBeyondBasicPlane, ABundleKeepsEveryCharacter)
     }
 }
 
+class ReaderErrorsSayWhy : public KrtBundle {};
+
+// After the text callers know, the reason: too deep (the line), cut short (the line), another
+// document (its root); from a file and from text alike.
+TEST_F(ReaderErrorsSayWhy, ABundleSaysWhyItRefusesADeepCutOrForeignFile)
+{
+    const QByteArray levels = QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300);
+    const struct {
+        QByteArray text;
+        const char *why;
+    } cases[] = {
+        {"<CKRTReportBuilder>\n<DataStore>" + levels + "</DataStore>\n</CKRTReportBuilder>", "元素嵌套超过 256 层（第 2 行）"},
+        {"<CKRTReportBuilder>\n<DataStore/>\n<MetaData>", "文件不完整，在第 3 行被截断"},
+        {"<PageContainer>\n<Pages/>\n</PageContainer>", "根元素为 PageContainer"},
+    };
+    CKRTReportBuilder builder;
+    for (const auto &c : cases) {
+        const QString bad = QString::fromUtf8("报表文件格式不正确或者被损坏！") + QString::fromUtf8(c.why);
+        QFile f(path("why.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        EXPECT_EQ(raisedText([&] { builder.loadFromFile(f.fileName()); }).toStdString(), bad.toStdString());
+        EXPECT_EQ(raisedText([&] { builder.setXMLString(QString::fromUtf8(c.text)); }).toStdString(), bad.toStdString());
+    }
+}
+
+class ReaderMemoryBound : public KrtBundle {
+protected:
+    // A bundle's plain text whose template has rows x 60 cells, each with an expression, as the
+    // designer writes them; with formats each cell also has a format of its own (bold, its own
+    // font colour) listed after the template's own.
+    QByteArray cellsBundle(int rows, bool formats)
+    {
+        KRTMetaData report = engine.createMetaData(ritGrid);
+        KRTDesignMatrix grid = report.body().designMatrix();
+        grid.setColCount(60);
+        grid.setRowCount(2);
+        for (int c = 0; c < 60; ++c)
+            grid.cells(c, 1).setValueExpr(QStringLiteral("=Orders.Amount%1 * 1").arg(c));
+        CKRTReportBuilder builder;
+        builder.setMetaData(report);
+        builder.setDataStore(engine.createDataStore());
+        const QByteArray two = builder.xmlString().toUtf8();
+        QDomDocument doc;
+        doc.setContent(two);
+        const QDomElement meta = doc.documentElement().firstChildElement(QStringLiteral("MetaData"));
+        const QDomElement cells = meta.firstChildElement(QStringLiteral("Detail"))
+                                      .firstChildElement(QStringLiteral("Grid"))
+                                      .firstChildElement(QStringLiteral("Cells"));
+        const int listed = meta.firstChildElement(QStringLiteral("CellFormats")).childNodes().count();
+        QList<QDomElement> rowCells;
+        for (QDomElement e = cells.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (e.attribute(QStringLiteral("Row")) == QLatin1String("1"))
+                rowCells << e;
+        QByteArray body;
+        QByteArray list;
+        for (int r = 0; r < rows; ++r)
+            for (QDomElement e : rowCells) {
+                const int n = r * 60 + e.attribute(QStringLiteral("Col")).toInt();
+                e.setAttribute(QStringLiteral("Row"), r);
+                e.setAttribute(QStringLiteral("Value"), QStringLiteral("=Orders.Amount%1 * %2").arg(n % 60).arg(r));
+                if (formats) {
+                    e.setAttribute(QStringLiteral("CellFormat"), listed + n + 1);
+                    list += "   <CellFormat FontIsBold=\"True\" FontColor=\"" + QByteArray::number(n) + "\"/>\n";
+                }
+                QString one;
+                QTextStream out(&one);
+                e.save(out, 1);
+                out.flush();
+                body += one.toUtf8();
+            }
+        const int detail = two.indexOf("<Detail");
+        const int from = two.indexOf("<Cells>", detail) + 7;
+        const int to = two.lastIndexOf('\n', two.indexOf("</Cells>", from)) + 1;
+        QByteArray text = two.left(from) + '\n' + body + two.mid(to);
+        const int count = text.indexOf("RowCount=\"2\"", text.indexOf("<Grid", detail));
+        text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
+        if (formats) {
+            const int end = text.indexOf("</CellFormats>", text.indexOf("<MetaData"));
+            text.insert(text.lastIndexOf('\n', end) + 1, list);
+        }
+        return text;
+    }
+
+    ktest::KChildRun load(const QByteArray &text, const std::function<QByteArray(CKRTReportBuilder &)> &answer)
+    {
+        QFile f(path("large.xml"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+        f.close();
+        return ktest::runInChild([&] {
+            CKRTReportBuilder builder;
+            builder.loadFromFile(f.fileName());
+            return answer(builder);
+        });
+    }
+};
+
+TEST_F(ReaderMemoryBound, LargeBundlesOfCellsOrFormatsLoadWithinTenTimesTheirSize)
+{
+    const auto cellsAnswer = [](CKRTReportBuilder &b) {
+        KRTDesignMatrix grid = b.metaData().body().designMatrix();
+        return QByteArray::number(grid.rowCount() * grid.colCount()) + " " + grid.cells(59, grid.rowCount() - 1).valueExpr().toUtf8() +
+               " " + grid.cells(59, grid.rowCount() - 1).exprFormat().expr(ftFontColor).toUtf8();
+    };
+    struct Case {
+        const char *what;
+        QByteArray text;
+        std::function<QByteArray(CKRTReportBuilder &)> answer;
+        QByteArray expected;
+    };
+    // 3,700 rows of 60 cells; the last, cell 59 of row 3,699, is "=Orders.Amount59 * 3699" (with
+    // formats, its font colour is 3,699 * 60 + 59 = 221,999).
+    const Case cases[] = {
+        {"cells", cellsBundle(3700, false), cellsAnswer, "222000 =Orders.Amount59 * 3699 "},
+        {"formats", cellsBundle(3700, true), cellsAnswer, "222000 =Orders.Amount59 * 3699 221999"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_GT(c.text.size(), 20 << 20) << c.what;
+        const ktest::KChildRun run = load(c.text, c.answer);
+        ASSERT_TRUE(run.finished) << c.what;
+        EXPECT_EQ(run.result, c.expected) << c.what;
+        EXPECT_LT(run.peakGrowthBytes, 10 * qint64(c.text.size())) << c.what << ": " << run.peakGrowthBytes / 1048576 << " MB";
+    }
+}
+
 } // namespace krtbundle_test
+

@@ -85,7 +85,8 @@ TEST(DeepNesting, ContainerFilesNestedBeyondTheLimitAreRefusedInAChild)
             return message + "|" + QByteArray::number(container->pageCount());
         });
         ASSERT_TRUE(run.finished) << c.what;
-        EXPECT_EQ(run.result, c.list ? badList : bad + "|1") << c.what;
+        const QByteArray why = QString::fromUtf8("：元素嵌套超过 256 层（第 1 行）").toUtf8();
+        EXPECT_EQ(run.result, c.list ? badList + why : bad + why + "|1") << c.what;
     }
 }
 
@@ -98,7 +99,7 @@ TEST(InvalidEncoding, AContainerWithBytesThatAreNotUtf8IsRefused)
     broken[at + 7] = '\xC3'; // a lead byte before a quote
     HeldContainer c;
     c->appendPage();
-    EXPECT_EQ(raisedText([&] { c->loadFromBytes(broken); }), QString::fromUtf8("文件格式非法").toUtf8());
+    EXPECT_TRUE(raisedText([&] { c->loadFromBytes(broken); }).startsWith(QString::fromUtf8("文件格式非法：已损坏（第 ").toUtf8()));
     EXPECT_EQ(c->pageCount(), 1);
     EXPECT_EQ(raisedText([&] { c->loadFromBytes(text); }), "<nothing raised>");
 }
@@ -130,6 +131,42 @@ TEST(FailedLoadKeepsData, ARefusedFileLeavesNoBackImage)
     }
 }
 
+// Each reader says why it refuses a file, after the lead text its callers know: too deep (the
+// line), cut short (the line), or another document (its root).
+TEST(ReaderErrorsSayWhy, ContainersAndListsSayWhyTheyRefuseADeepCutOrForeignFile)
+{
+    const QByteArray levels = QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300);
+    struct Case {
+        bool list;
+        QByteArray text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {false, "<PageContainer>" + levels + "</PageContainer>", "文件格式非法：元素嵌套超过 256 层（第 1 行）"},
+        {false, "<PageContainer>\n<Pages>\n<Page>", "文件格式非法：文件不完整，在第 3 行被截断"},
+        {false, "<html>\n<body/>\n</html>", "文件格式非法：根元素为 html"},
+        {false, "<PageContainers/>", "文件格式非法：根元素为 PageContainers"},
+        {false, "", "文件格式非法：没有根元素"},
+        {true, "<PageContainers><PageContainer>" + levels + "</PageContainer></PageContainers>",
+         "XML 格式非法：元素嵌套超过 256 层（第 1 行）"},
+        {true, "<PageContainers>\n<PageContainer>\n<Pages>\n", "XML 格式非法：文件不完整，在第 4 行被截断"},
+        {true, "<PageContainer/>", "XML 格式非法：根元素为 PageContainer"},
+    };
+    for (const Case &c : cases) {
+        QByteArray message;
+        if (c.list) {
+            auto *list = new CKRTPageContainers;
+            list->AddRef();
+            message = raisedText([&] { list->loadFromBytes(c.text); });
+            list->Release();
+        } else {
+            HeldContainer container;
+            message = raisedText([&] { container->loadFromBytes(c.text); });
+        }
+        EXPECT_EQ(QString::fromUtf8(message).toStdString(), c.message) << c.text.left(40).constData();
+    }
+}
+
 // The file of a long report: the pages of a small one written again and again.
 QByteArray manyPages(int pages)
 {
@@ -150,6 +187,43 @@ TEST(ReaderMemoryBound, ALargeResultFileLoadsWithinTenTimesItsSize)
     });
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.result, "4000 115");
+    EXPECT_LT(run.peakGrowthBytes, 10 * qint64(text.size())) << run.peakGrowthBytes / 1048576 << " MB";
+}
+
+// One page whose cells each have a format of their own: the format list is most of the file.
+QByteArray manyFormats(int formats)
+{
+    HeldContainer c;
+    CKRTPrevMatrix *g = c->appendPage()->appendGrid();
+    g->setColCount(1);
+    g->setRowCount(1);
+    g->cellAt(0, 0)->format().setFontIsBold(true);
+    const QByteArray one = c->fileBytes(ffXML);
+    const int at = one.indexOf("<CellFormat ", one.indexOf("<CellFormats>"));
+    const int from = one.lastIndexOf('\n', at) + 1;
+    const int end = one.indexOf("</CellFormats>", at);
+    const QByteArray list = one.mid(from, one.lastIndexOf('\n', end) + 1 - from);
+    QByteArray body;
+    for (int n = 0; n < formats; ++n)
+        body += QByteArray(list).replace("<CellFormat ", "<CellFormat FontColor=\"" + QByteArray::number(n) + "\" ");
+    return one.left(from) + body + one.mid(one.lastIndexOf('\n', end) + 1);
+}
+
+TEST(ReaderMemoryBound, AResultFileOfManyFormatsLoadsWithinTenTimesItsSize)
+{
+    const QByteArray text = manyFormats(55000);
+    ASSERT_GT(text.size(), 20 << 20);
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        HeldContainer c;
+        c->loadFromBytes(text);
+        IKRTCellFormats *formats = c->cellFormats();
+        IKRTCellFormat *last = formats->items(formats->count() - 1);
+        return QByteArray::number(formats->count()) + " " + (last->fontIsBold() ? "bold" : "plain");
+    });
+    ASSERT_TRUE(run.finished);
+    // The page's two formats (the default and the bold one) written 55,000 times: the list keeps
+    // all 110,000, the bold one last.
+    EXPECT_EQ(run.result, "110000 bold");
     EXPECT_LT(run.peakGrowthBytes, 10 * qint64(text.size())) << run.peakGrowthBytes / 1048576 << " MB";
 }
 

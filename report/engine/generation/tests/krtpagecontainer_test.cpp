@@ -430,9 +430,9 @@ TEST(ReportContainerFile, ListFileAndWrongKinds)
 
     const QString single = dir.filePath("single.xml");
     a->saveToFile(single, ffXML);
-    EXPECT_EQ(raised([&] { b->loadFromFile(listPath); }), QString::fromUtf8("文件格式非法"));
+    EXPECT_EQ(raised([&] { b->loadFromFile(listPath); }), QString::fromUtf8("文件格式非法：根元素为 PageContainers"));
     EXPECT_EQ(b->pageCount(), 1);
-    EXPECT_EQ(raised([&] { read->loadFromFile(single); }), QString::fromUtf8("XML 格式非法"));
+    EXPECT_EQ(raised([&] { read->loadFromFile(single); }), QString::fromUtf8("XML 格式非法：根元素为 PageContainer"));
     EXPECT_EQ(read->count(), 2);
     const QString missing = dir.filePath("none.xml");
     EXPECT_EQ(raised([&] { b->loadFromFile(missing); }), QString::fromUtf8("选择文件[%1]不存在！").arg(missing));
@@ -532,8 +532,9 @@ TEST(ReportContainerFile, ReaderMatchesTheDocumentModel)
         QByteArray text;
         const char *error;
     } refused[] = {
-        {canonicalFile + "<x/>", "文件格式非法"},
-        {canonicalFile.left(canonicalFile.size() - 20), "文件格式非法"},
+        // The file is one line: what follows its root, and where it is cut, lies on line 1.
+        {canonicalFile + "<x/>", "文件格式非法：已损坏（第 1 行第 *"},
+        {canonicalFile.left(canonicalFile.size() - 20), "文件格式非法：文件不完整，在第 1 行被截断"},
         {doc("<PageContainer>$F<Pages><Page/><Page><Grids><Grid ColCount=\"1\" RowCount=\"1\" ColWidths=\"5\" "
              "RowHeights=\"6\"><Cell CellFormatIdx=\"7\"/></Grid></Grids></Page></Pages></PageContainer>"),
          "获取元素信息时发生访问越界！"},
@@ -543,13 +544,19 @@ TEST(ReportContainerFile, ReaderMatchesTheDocumentModel)
         {doc("<PageContainer><Pages><Page><Grids><Grid ColCount=\"2\" RowCount=\"1\" ColWidths=\"5\" RowHeights=\"6\">"
              "<Cell/><Cell/></Grid></Grids></Page></Pages></PageContainer>"),
          "文件格式非法"},
-        {"<PageContainers/>", "文件格式非法"},
+        {"<PageContainers/>", "文件格式非法：根元素为 PageContainers"},
         // Names and characters the stream reader would take but the document model refuses.
-        {QByteArray(canonicalFile).replace("Own=", "O`wn="), "文件格式非法"},
-        {QByteArray(canonicalFile).replace("Own=", QByteArray("O\0wn=", 5)), "文件格式非法"},
+        {QByteArray(canonicalFile).replace("Own=", "O`wn="), "文件格式非法：已损坏（第 1 行第 *"},
+        {QByteArray(canonicalFile).replace("Own=", QByteArray("O\0wn=", 5)), "文件格式非法：已损坏（第 1 行第 *"},
     };
+    // A trailing "*" stands for the column and the parser's words.
     for (const auto &bad : refused) {
-        EXPECT_EQ(raised([&] { kept->loadFromBytes(bad.text); }), QString::fromUtf8(bad.error)) << bad.text.constData();
+        const QString message = raised([&] { kept->loadFromBytes(bad.text); });
+        const QString error = QString::fromUtf8(bad.error);
+        if (error.endsWith(QLatin1Char('*')))
+            EXPECT_TRUE(message.startsWith(error.chopped(1))) << message.toStdString();
+        else
+            EXPECT_EQ(message, error) << bad.text.constData();
         EXPECT_EQ(dump(*kept.p), before) << bad.text.constData();
     }
 
@@ -566,7 +573,8 @@ TEST(ReportContainerFile, ReaderMatchesTheDocumentModel)
         expected->loadFromXMLNode(parsed.documentElement());
         EXPECT_EQ(dump(*static_cast<CKRTPageContainer *>(list->items(i))), dump(*expected.p)) << i;
     }
-    EXPECT_EQ(raised([&] { list->loadFromBytes(listText.left(listText.size() - 3)); }), QString::fromUtf8("XML 格式非法"));
+    EXPECT_EQ(raised([&] { list->loadFromBytes(listText.left(listText.size() - 3)); }),
+              QString::fromUtf8("XML 格式非法：文件不完整，在第 1 行被截断"));
     EXPECT_EQ(list->count(), 2);
     list->Release();
 }

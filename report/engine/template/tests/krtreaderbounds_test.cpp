@@ -2,6 +2,7 @@
 // child, so a parser that recursed could only end that one), a large legitimate template loads
 // within a small multiple of its size, and a refused or foreign file leaves the template whole.
 #include "krtbands.h"
+#include "krtcellexprformat.h"
 #include "krtcomptr.h"
 #include "krtdesignmatrix.h"
 #include "krterrors.h"
@@ -41,8 +42,9 @@ QByteArray nested(const QByteArray &head, const QByteArray &tail, int depth)
 }
 
 // A template as the designer writes it: rows x 60 cells, each with an expression. The cells of the
-// designer's second row are written again, as the designer writes them, for every row.
-QByteArray largeTemplate(int rows)
+// designer's second row are written again, as the designer writes them, for every row; with
+// formats, each cell has a format of its own (bold, its own font colour), listed in the pool.
+QByteArray largeTemplate(int rows, bool formats = false)
 {
     CKRTMetaData t;
     CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
@@ -64,9 +66,16 @@ QByteArray largeTemplate(int rows)
             rowCells << e;
     // Each cell as the writer lays it out at its depth in the file.
     QByteArray body;
+    QByteArray list;
     for (int r = 0; r < rows; ++r)
         for (QDomElement e : rowCells) {
             e.setAttribute(QStringLiteral("Row"), r);
+            if (formats) {
+                const int n = r * 60 + e.attribute(QStringLiteral("Col")).toInt();
+                // After the one format the page bands' cells share.
+                e.setAttribute(QStringLiteral("CellFormat"), n + 2);
+                list += "        <CellFormat FontIsBold=\"True\" FontColor=\"" + QByteArray::number(n) + "\"/>\n";
+            }
             const QString value = e.attribute(QStringLiteral("Value"));
             e.setAttribute(QStringLiteral("Value"), value.left(value.lastIndexOf(QLatin1Char(' ')) + 1) + QString::number(r));
             QString one;
@@ -82,7 +91,8 @@ QByteArray largeTemplate(int rows)
     QByteArray text = two.left(from) + '\n' + body + two.mid(two.lastIndexOf('\n', to) + 1);
     const int tag = text.indexOf("<Grid", detail);
     const int count = text.indexOf("RowCount=\"2\"", tag);
-    return text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
+    text.replace(count, 12, "RowCount=\"" + QByteArray::number(rows) + "\"");
+    return formats ? text.insert(text.lastIndexOf('\n', text.indexOf("</CellFormats>")) + 1, list) : text;
 }
 
 TEST(DeepNesting, TemplateTextsNestedBeyondTheLimitAreRefusedInAChild)
@@ -181,6 +191,54 @@ TEST(ReaderMemoryBound, ALargeTemplateLoadsWithinTenTimesItsSize)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.result, "180000 =Orders.Amount59 * 2999");
     EXPECT_LT(run.peakGrowthBytes, 10 * qint64(bytes.size())) << run.peakGrowthBytes / 1048576 << " MB";
+}
+
+TEST(ReaderMemoryBound, ATemplateOfManyFormatsLoadsWithinTenTimesItsSize)
+{
+    const QByteArray bytes = largeTemplate(2100, true);
+    ASSERT_GT(bytes.size(), 20 << 20);
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        CKRTMetaData t;
+        t.loadFromBytes(bytes);
+        CKRTDesignMatrix *grid = t.detailBandObj()->designMatrixObj();
+        CKRTCellExprFormat *last = grid->designCellObj(59, 2099)->exprFormatObj();
+        return QByteArray::number(t.exprFormatPool()->count()) + " " + last->expr(ftFontIsBold).toUtf8() + " " +
+               last->expr(ftFontColor).toUtf8();
+    });
+    ASSERT_TRUE(run.finished);
+    // 2,100 rows of 60 cells, each its own format (and the page bands' one); the last is cell
+    // 125,999's.
+    EXPECT_EQ(run.result, "126001 True 125999");
+    EXPECT_LT(run.peakGrowthBytes, 10 * qint64(bytes.size())) << run.peakGrowthBytes / 1048576 << " MB";
+}
+
+// The formats read an element at a time give the template the document road gives it: saved
+// again, both are the file they were read from.
+TEST(ReaderMemoryBound, ATemplateOfFormatsSavesAsTheFileItWasReadFrom)
+{
+    CKRTMetaData made;
+    CKRTDesignMatrix *grid = made.detailBandObj()->designMatrixObj();
+    grid->setColCount(3);
+    grid->setRowCount(2);
+    const char *const colours[] = {"255", "=Orders.Colour", "255", "", "65280", "=Orders.Colour"};
+    for (int i = 0; i < 6; ++i) {
+        CKRTDesignCell *cell = grid->designCellObj(i % 3, i / 3);
+        cell->setValueExpr(QStringLiteral("=Orders.Amount%1").arg(i));
+        cell->exprFormatObj()->setExpr(ftFontColor, QString::fromLatin1(colours[i]));
+        cell->exprFormatObj()->setExpr(ftFontIsBold, i % 2 ? QStringLiteral("True") : QString());
+    }
+    const QByteArray file = made.fileBytes();
+    // Six cells with a format, four of them distinct, and the one the page bands' cells share
+    // (without lines): the pool lists five.
+    ASSERT_EQ(file.count("<CellFormat "), 5);
+    for (const QByteArray &text : {file, "<!DOCTYPE Report>" + file.mid(file.indexOf("<Report"))}) {
+        CKRTMetaData read;
+        read.loadFromBytes(text);
+        EXPECT_EQ(read.exprFormatPool()->count(), 5);
+        EXPECT_EQ(read.detailBandObj()->designMatrixObj()->designCellObj(2, 1)->exprFormatObj()->expr(ftFontColor),
+                  QStringLiteral("=Orders.Colour"));
+        EXPECT_EQ(read.fileBytes(), file) << text.left(40).constData();
+    }
 }
 
 TEST(ReaderMemoryBound, AFileAboveTheCapIsRefusedBeforeItIsRead)
