@@ -95,8 +95,13 @@ void YGZFYLoader::loadFeeFile()
         return;
     }
     KTBModel fee;
-    if (!loadFeeModelFile(fee, path))
+    QString reason;
+    // The reason goes with the unit to the message the user is shown at the end.
+    if (!loadFeeModelFile(fee, path, &reason)) {
+        if (project())
+            project()->addUnitMessage(m_bidNodeID, feeFileFailure(path, reason));
         return;
+    }
     const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
     const KTBTable summary = dbTable(m_model, "Summary");
     if (lines.isNull() || summary.isNull())
@@ -130,6 +135,8 @@ void YGZFYLoader::loadFeeFile()
         }
     } catch (const KVNException &e) {
         qDebug() << "fee file" << path << "not read whole:" << e.message();
+        if (project())
+            project()->addUnitMessage(m_bidNodeID, feeFileFailure(path, e.message()));
         return;
     }
     ::writeFeeFileName(m_model, m_bidNodeID, m_rateType, path);

@@ -49,7 +49,7 @@ const QHash<QString, int> &provinceIndexes()
 
 } // namespace
 
-bool loadModelFile(KTBModel &model, const QString &path, bool flag)
+bool loadModelFile(KTBModel &model, const QString &path, bool flag, QString *reason)
 {
     try {
         const KTBEngine engine =
@@ -58,6 +58,8 @@ bool loadModelFile(KTBModel &model, const QString &path, bool flag)
     } catch (const KVNException &e) {
         model = KTBModel();
         qDebug() << "loadModelFile:" << e.message();
+        if (reason)
+            *reason = e.message();
         return false;
     }
     try {
@@ -65,21 +67,30 @@ bool loadModelFile(KTBModel &model, const QString &path, bool flag)
         KTBModelPersistent(model).loadFromFile(path, flag, flag);
     } catch (const KVNException &e) {
         qDebug() << "loadModelFile:" << QDir::toNativeSeparators(path) << e.message();
+        if (reason)
+            *reason = e.message();
         return false;
     }
     return true;
 }
 
-bool loadFeeModelFile(KTBModel &model, const QString &path)
+bool loadFeeModelFile(KTBModel &model, const QString &path, QString *reason)
 {
     const qint64 size = QFileInfo(path).size();
     if (size > maxFeeFileSize) {
         model = KTBModel();
         qDebug() << "loadModelFile:" << QDir::toNativeSeparators(path) << "is too large:" << size << "bytes, at most"
                  << maxFeeFileSize;
+        if (reason)
+            *reason = QStringLiteral("文件过大（%1 字节，最多 %2 字节）").arg(size).arg(maxFeeFileSize);
         return false;
     }
-    return loadModelFile(model, path, true);
+    return loadModelFile(model, path, true, reason);
+}
+
+QString feeFileFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("费用文件 %1 未能读取：%2").arg(QFileInfo(path).fileName(), reason);
 }
 
 // ---- YGZProject ----

@@ -12,16 +12,18 @@
 
 // Loads the model file into a new model of the engine of the application folder and gives it to
 // the caller (the old handle goes whatever happens); the flag goes to both options of the load.
-// False, with the engine's message in the debug log, when the engine refuses the file; the model
-// then holds the new, unloaded model (a null model when there is no engine).
-bool loadModelFile(KTBModel &model, const QString &path, bool flag);
+// False, with the engine's message in the debug log (and in *reason), when the engine refuses the
+// file; the model then holds the new, unloaded model (a null model when there is no engine).
+bool loadModelFile(KTBModel &model, const QString &path, bool flag, QString *reason = nullptr);
 
 // A fee file holds a few hundred fee lines, a few hundred kilobytes; the engine's document reader
 // needs some twelve times a file's size, so a larger one is refused unread.
 constexpr qint64 maxFeeFileSize = qint64(8) << 20;
-// loadModelFile with the flag set, for a fee file: false, with the reason in the debug log, for a
-// file above maxFeeFileSize too.
-bool loadFeeModelFile(KTBModel &model, const QString &path);
+// loadModelFile with the flag set, for a fee file: false, with the reason in the debug log and in
+// *reason, for a file above maxFeeFileSize too.
+bool loadFeeModelFile(KTBModel &model, const QString &path, QString *reason = nullptr);
+// The text a caller shows for a fee file that did not load: its name and the reason.
+QString feeFileFailure(const QString &path, const QString &reason);
 
 class YGZProject : public QObject {
     Q_OBJECT

@@ -399,8 +399,12 @@ void YGZSummaryYYS::importTemplate()
         return;
     writeFeeFileName(m_ygzModel, m_bidNodeID, 0, path);
     KTBModel fee;
-    if (!loadFeeModelFile(fee, path))
+    QString reason;
+    if (!loadFeeModelFile(fee, path, &reason)) {
+        if (m_project)
+            m_project->addUnitMessage(m_bidNodeID, feeFileFailure(path, reason));
         return;
+    }
     const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
     const KTBTable summary = dbTable("Summary");
     try {
@@ -537,7 +541,11 @@ void YGZSummaryZZS::importTemplate()
     KTBModel model = ygzModel();
     writeFeeFileName(model, m_bidNodeID, 1, path);
     KTBModel fee;
-    if (loadFeeModelFile(fee, path)) {
+    QString reason;
+    const bool loaded = loadFeeModelFile(fee, path, &reason);
+    if (!loaded && m_project)
+        m_project->addUnitMessage(m_bidNodeID, feeFileFailure(path, reason));
+    if (loaded) {
         const KTBTable lines = fee.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
         const KTBTable summary = dbTable("Summary");
         try {

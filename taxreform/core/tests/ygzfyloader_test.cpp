@@ -332,6 +332,53 @@ TEST_F(FailedLoadKeepsData, ARefusedFeeFileIsNeverRecordedOnTheBidNode)
     }
 }
 
+// A fee file that does not load gives its name and the reason to the unit's message, which the
+// user is shown when the conversion ends.
+class ReaderErrorsSayWhy : public TaxReformFeeLines {};
+
+TEST_F(ReaderErrorsSayWhy, AFeeFileThatDoesNotLoadSaysWhyInTheUnitsMessage)
+{
+    Conversion c;
+    c.templateRow(0, 0, 0, "yys.FY");
+    QFile good(c.folder() + QStringLiteral("yys.FY"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray whole = good.readAll();
+    struct Case {
+        QByteArray bytes; // empty: a file one byte above the cap
+        const char *reason; // empty: the engine's own words
+    };
+    const Case cases[] = {
+        // 8 MiB is 8,388,608 bytes.
+        {QByteArray(), "文件过大（8388609 字节，最多 8388608 字节）"},
+        {whole.left(whole.size() / 2), ""},
+        {"<html><body>404</body></html>", ""},
+    };
+    for (const Case &k : cases) {
+        QFile bad(c.folder() + QStringLiteral("bad.FY"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (k.bytes.isEmpty())
+            ASSERT_TRUE(bad.resize(maxFeeFileSize + 1));
+        bad.write(k.bytes);
+        bad.close();
+        c.model.findTable(QStringLiteral("DB"), QStringLiteral("TradeSummaryTemplate"))
+            .records(0)
+            .setAsString(QStringLiteral("YysFYFileName"), QStringLiteral("bad.FY"));
+        const int before = c.project()->unitMessages().size();
+        YGZ::YGZYYSFYLoader loader;
+        c.run(loader);
+        EXPECT_EQ(c.summary().recordCount(), 0);
+        ASSERT_EQ(c.project()->unitMessages().size(), before + 1);
+        const QPair<int, QString> message = c.project()->unitMessages().last();
+        EXPECT_EQ(message.first, c.bid);
+        const QString lead = QStringLiteral("费用文件 bad.FY 未能读取：");
+        if (*k.reason)
+            EXPECT_EQ(message.second.toStdString(), (lead + QString::fromUtf8(k.reason)).toStdString());
+        else
+            EXPECT_TRUE(message.second.startsWith(lead) && message.second.size() > lead.size())
+                << message.second.toStdString();
+    }
+}
+
 class ReaderMemoryBound : public TaxReformFeeLines {};
 
 TEST_F(ReaderMemoryBound, AFeeFileAboveTheCapIsRefusedBeforeItIsRead)
