@@ -17,7 +17,11 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
+
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace krtbundle_test {
 
@@ -648,6 +652,21 @@ protected:
         return text;
     }
 
+    // Lets this process take at most the given bytes more of address space: a larger allocation
+    // then fails as it would on a machine out of memory.
+    static void limitAddressSpace(qint64 more)
+    {
+        long pages = 0;
+        if (FILE *statm = fopen("/proc/self/statm", "r")) {
+            if (fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(more);
+        const rlimit r{limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+    }
+
     ktest::KChildRun load(const QByteArray &text, const std::function<QByteArray(CKRTReportBuilder &)> &answer)
     {
         QFile f(path("large.xml"));
@@ -690,5 +709,22 @@ TEST_F(ReaderMemoryBound, LargeBundlesOfCellsOrFormatsLoadWithinTenTimesTheirSiz
     }
 }
 
-} // namespace krtbundle_test
+TEST_F(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
+{
+    if (&__asan_init)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+    QFile f(path("large.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(cellsBundle(1500, false));
+    f.close();
+    const ktest::KChildRun run = ktest::runInChild([&] {
+        CKRTReportBuilder builder;
+        // Room to read the file, not to build its 90,000 cells.
+        limitAddressSpace(qint64(40) << 20);
+        return raisedText([&] { builder.loadFromFile(f.fileName()); }).toUtf8();
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(QString::fromUtf8(run.result), QString::fromUtf8("内存不足，无法读取报表文件[%1]").arg(f.fileName()));
+}
 
+} // namespace krtbundle_test

@@ -10,7 +10,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
+
+extern "C" void __asan_init() __attribute__((weak));
 
 namespace krtcontainerbounds_test {
 
@@ -225,6 +229,54 @@ TEST(ReaderMemoryBound, AResultFileOfManyFormatsLoadsWithinTenTimesItsSize)
     // all 110,000, the bold one last.
     EXPECT_EQ(run.result, "110000 bold");
     EXPECT_LT(run.peakGrowthBytes, 10 * qint64(text.size())) << run.peakGrowthBytes / 1048576 << " MB";
+}
+
+// Lets this process take at most the given bytes more of address space: a larger allocation then
+// fails as it would on a machine out of memory.
+void limitAddressSpace(qint64 more)
+{
+    long pages = 0;
+    if (FILE *statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(more);
+    const rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
+{
+    if (&__asan_init)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+    QTemporaryDir dir;
+    const QString single = dir.filePath(QStringLiteral("large.xml"));
+    const QString list = dir.filePath(QStringLiteral("list.xml"));
+    const QByteArray text = manyPages(3000);
+    for (const auto &[name, bytes] : {std::make_pair(single, text),
+                                      std::make_pair(list, "<PageContainers>" + text.mid(text.indexOf("<PageContainer")) + "</PageContainers>")}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    for (const QString &path : {single, list}) {
+        const ktest::KChildRun run = ktest::runInChild([&] {
+            // Room to read the file, not to build its pages.
+            limitAddressSpace(qint64(20) << 20);
+            if (path == list) {
+                auto *l = new CKRTPageContainers;
+                l->AddRef();
+                const QByteArray message = raisedText([&] { l->loadFromFile(path); });
+                l->Release();
+                return message;
+            }
+            HeldContainer c;
+            return raisedText([&] { c->loadFromFile(path); });
+        });
+        ASSERT_TRUE(run.finished) << path.toStdString();
+        EXPECT_EQ(QString::fromUtf8(run.result), QString::fromUtf8("内存不足，无法读取文件[%1]").arg(path));
+    }
 }
 
 } // namespace krtcontainerbounds_test
