@@ -2,10 +2,13 @@
 // the screen at every step. The program's own start (kshell::runMain) runs in this process against
 // the stand-in, as make run starts it; this test plays the user. `ctest -R FlowsWalkthroughScreens`
 // runs it on a display of its own and leaves the pictures in build/screens/FlowsWalkthroughScreens:
-// login, main window, the tax-reform host page and the index site without a browser, open dialog,
+// login, main window with the advertisement at its lower right (closed before the steps it would
+// cover), the tax-reform host page over make run's demonstration folder with its Beijing page and
+// the five tabs of its result page, the index site without a browser, open dialog,
 // tree, confirmation, results, result page, save overlay, saved, comparison dialog, comparison
 // centre with its results, closing. A step that does not come within its wait fails the test with a picture of
-// what the screen showed.
+// what the screen showed; a step that expects success fails at once when the program's error box
+// comes instead, and says which step and what the box said.
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
@@ -17,6 +20,7 @@
 #include "comparecentre/kmxcompareresultwidget.h"
 #include "comparecentre/kmxcomparecenterwidget.h"
 #include "comparecentre/kmxprocesspanel.h"
+#include "kadwindow.h"
 #include "kmxcenterbasewidget.h"
 #include "kmxclicklabel.h"
 #include "kmxmain.h"
@@ -36,7 +40,10 @@
 #include "global/kglobalvars.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QWindow>
 #include <QFile>
@@ -73,6 +80,7 @@ namespace {
 QString g_shots;
 QStringList g_steps;
 QString g_files;
+QString g_taxreformFile;
 
 void say(const QString &line)
 {
@@ -182,6 +190,35 @@ KMXBrokenNetWidget *shownBox(QWidget *modal)
     return ready(box) ? box : nullptr;
 }
 
+// The steps after which the program's error box has no place: one there is the step's failure.
+bool expectsSuccess(int step)
+{
+    switch (step) {
+    case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15: case 16:
+    case 20: case 21: case 24: case 25:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void failedWithBox(int step, KMXBrokenNetWidget *box)
+{
+    say(QStringLiteral("step %1 expected success; an error box came instead: %2")
+            .arg(step)
+            .arg(box->textList().join(QLatin1Char(' '))));
+    stuck(step);
+}
+
+// A visible child of the window by object name.
+QWidget *visibleChild(QWidget *root, const QString &name)
+{
+    for (QWidget *w : root->findChildren<QWidget *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
 // The user, one step at a time as the windows come up.
 void playTheUser()
 {
@@ -200,6 +237,13 @@ void playTheUser()
         }
         KMXValuaWidget *flow = visibleTopLevel<KMXValuaWidget>();
         QWidget *modal = QApplication::activeModalWidget();
+        if (expectsSuccess(*step)) {
+            KMXBrokenNetWidget *box = shownBox(modal);
+            if (!box && ready(visibleTopLevel<KMXBrokenNetWidget>()))
+                box = visibleTopLevel<KMXBrokenNetWidget>();
+            if (box)
+                failedWithBox(*step, box);
+        }
         switch (*step) {
         case 0:
             if (KMXUserLoadWidget *login = visibleTopLevel<KMXUserLoadWidget>(); ready(login)) {
@@ -219,7 +263,19 @@ void playTheUser()
                 return;
             }
             if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main)) {
-                shot(QStringLiteral("02-main"));
+                // The advertisement rises at the lower right; once up, the picture shows it where
+                // it stays, and the user closes it before it covers the steps.
+                if (auto *ad = visibleTopLevel<KAdWindow>()) {
+                    if (!ad->timer() || ad->timer()->interval() != 5000)
+                        return;
+                    shot(QStringLiteral("02-main-advertisement"));
+                    ad->slot_onExit();
+                    return;
+                }
+                if (!main->property("walkthroughSeen").toBool()) {
+                    main->setProperty("walkthroughSeen", true);
+                    shot(QStringLiteral("02-main"));
+                }
                 EXPECT_FALSE(main->windowIcon().isNull());
                 EXPECT_FALSE(QApplication::windowIcon().isNull());
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
@@ -228,32 +284,45 @@ void playTheUser()
                     later([centre] { QTest::mouseClick(centre->m_calculationPage->m_ygzLabel, Qt::LeftButton); });
             }
             return;
-        case 20: // the tax-reform tile: a file, then the host page
+        case 20: // the tax-reform tile: the Beijing sample, then the host page
             if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5")});
+                chooseFiles(dialog, {g_taxreformFile});
                 *step = 21;
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
             return;
-        case 21: // the host page comes up, and ends in a message box, a result page or neither
-            if (KMXBrokenNetWidget *box = shownBox(modal)) {
-                shot(QStringLiteral("02b-taxreform-message"));
-                *step = 22;
-                later([box] { box->m_firstBtn->click(); });
-                return;
-            }
+        case 21: // the Beijing page: 城区 and 住宅, then the conversion
             if (auto *host = visibleTopLevel<KMXYGZMainWidget>(); ready(host)) {
-                if (!host->property("walkthroughSeen").toBool()) {
-                    host->setProperty("walkthroughSeen", true);
-                    shot(QStringLiteral("02b-taxreform-host"));
-                    *waited = 0;
-                } else if (++*waited == 200) {
-                    // Ten seconds on and still neither: the user closes it and goes on.
-                    shot(QStringLiteral("02c-taxreform-still-waiting"));
-                    say(QStringLiteral("the tax-reform host page still waits: closed"));
-                    *step = 22;
-                    later([host] { host->onCloseButtonClicked(); });
+                QWidget *confirm = visibleChild(host, QStringLiteral("ViewYGZConfirm"));
+                auto *start = confirm ? confirm->findChild<QPushButton *>(QStringLiteral("onStart")) : nullptr;
+                if (!start)
+                    return;
+                for (const QString &choice : {QStringLiteral("城区"), QStringLiteral("住宅")})
+                    for (QComboBox *box : confirm->findChildren<QComboBox *>())
+                        if (box->isVisible() && box->findText(choice) >= 0)
+                            box->setCurrentIndex(box->findText(choice));
+                shot(QStringLiteral("02b-taxreform-confirm"));
+                *step = 25;
+                later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+            }
+            return;
+        case 25: // the result page: each of its five tabs, then the user closes it
+            if (auto *host = visibleTopLevel<KMXYGZMainWidget>(); ready(host)) {
+                QList<QLabel *> tabs;
+                for (const char *text : {"·工程信息", "·造价汇总对比表", "·造价与费用组成增减分析表", "·造价变幅分析表",
+                                         "·不可抵扣进项税分析表"})
+                    for (QLabel *label : host->findChildren<QLabel *>())
+                        if (label->isVisible() && label->text() == QString::fromUtf8(text))
+                            tabs << label;
+                if (tabs.size() < 5)
+                    return;
+                for (int i = 0; i < tabs.size(); ++i) {
+                    QTest::mouseClick(tabs[i], Qt::LeftButton);
+                    QApplication::processEvents();
+                    shot(QStringLiteral("02c-taxreform-result-%1").arg(i + 1));
                 }
+                *step = 22;
+                later([host] { host->onCloseButtonClicked(); });
             }
             return;
         case 22: // back on the main window: the index site, with no browser on this display
@@ -480,11 +549,19 @@ TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPers
     g_files = root.filePath(QStringLiteral("files"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/sample.KCE5")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
+    g_taxreformFile = g_files + QStringLiteral("/beijing.KCE5");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_taxreformFile));
 
     // The stand-in as make run starts it: a program of its own that writes the configuration.
     const QString config = root.filePath(QStringLiteral("config.ini"));
     const QString out = root.filePath(QStringLiteral("standin.out"));
     const QString pidFile = root.filePath(QStringLiteral("standin.pid"));
+    // The tax reform's demonstration application folder, laid out by make run's own tool.
+    const QString demo = root.filePath(QStringLiteral("taxreform-demo"));
+    const QString demoTool = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/taxreform-demo-folder");
+    ASSERT_EQ(std::system(QStringLiteral("'%1' '%2'").arg(demoTool, demo).toLocal8Bit().constData()), 0);
+    const QByteArray oldFolder = qgetenv("KTR_APPLICATION_FOLDER");
+    qputenv("KTR_APPLICATION_FOLDER", QFile::encodeName(demo));
     const QString program = QFileInfo(QStringLiteral(KMX_MAIN_PROGRAM)).path() + QStringLiteral("/webservice-standin");
     const QString command = QStringLiteral("('%1' --write-config '%2' --quiet > '%3' 2>/dev/null & echo $! > '%4')").arg(program, config, out, pidFile);
     ASSERT_EQ(std::system(command.toLocal8Bit().constData()), 0);
@@ -507,6 +584,10 @@ TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPers
     static char *argv[] = {arg0, nullptr};
     const int code = kshell::runMain(1, argv);
     ::kill(pid_t(standinPid), SIGTERM);
+    if (oldFolder.isEmpty())
+        qunsetenv("KTR_APPLICATION_FOLDER");
+    else
+        qputenv("KTR_APPLICATION_FOLDER", oldFolder);
     say(QStringLiteral("exit %1").arg(code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_steps.contains(QStringLiteral("closed"))) << qPrintable(g_steps.join(QLatin1Char('\n')));
