@@ -115,9 +115,11 @@ QString valueText(double value)
 
 double barValue(const QVariant &displayText)
 {
+    // The chart says what the table says: a cell of 0.000 is a bar of 0.000 (a bare foot); only a
+    // cell that is no number has no value.
     bool ok = false;
     const double v = displayText.toString().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v == 0.0)
+    if (!ok || !std::isfinite(v))
         return -1.0;
     return v;
 }

@@ -111,6 +111,21 @@ NameSplit splitName(const QFontMetrics &metrics, const QString &name, int width)
     NameSplit split;
     split.first = leftChars(name, k - 1);
     split.rest = rightChars(name, n - k + 1);
+    // A line never breaks inside brackets: the break moves before a bracket still open, unless
+    // the line would be left empty.
+    static const QString opening = QStringLiteral("（([【《〈「『“");
+    static const QString closing = QStringLiteral("）)]】》〉」』”");
+    int open = -1;
+    for (int i = 0; i < split.first.size(); ++i) {
+        if (opening.contains(split.first.at(i)))
+            open = i;
+        else if (closing.contains(split.first.at(i)))
+            open = -1;
+    }
+    if (open > 0) {
+        split.rest = split.first.mid(open) + split.rest;
+        split.first = split.first.left(open);
+    }
     return split;
 }
 

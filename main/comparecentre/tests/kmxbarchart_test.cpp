@@ -154,6 +154,31 @@ TEST_F(BarChart, RowNamesTakeOneOrTwoLinesAndLowRowsOne)
     EXPECT_TRUE(two.at(1)->isHidden());
 }
 
+struct CompareLookFinished : BarChart {};
+
+// A project name of two lines breaks before its brackets, never inside them.
+TEST_F(CompareLookFinished, RowNamesBreakOutsideTheirBrackets)
+{
+    const struct {
+        const char *name;
+        const char *first;
+        const char *second;
+    } names[] = {
+        {"示例工程（二）", "示例工程", "（二）"},
+        {"示例工程(二期)", "示例工程", "(二期)"},
+        {"一二三【四】五六", "一二三", "【四】五六"},
+    };
+    for (const auto &n : names) {
+        Bars *source = columns({{{1, true}}}, 1);
+        source->rows = QStringList{QString::fromUtf8(n.name)};
+        load(source);
+        const QList<QLabel *> lines = chart->rowName(0)->labels();
+        ASSERT_EQ(lines.size(), 2) << n.name;
+        EXPECT_EQ(lines.at(0)->text(), QString::fromUtf8(n.first)) << n.name;
+        EXPECT_EQ(lines.at(1)->text(), QString::fromUtf8(n.second)) << n.name;
+    }
+}
+
 TEST_F(BarChart, ASeriesSwitchedOffLeavesAndTheOthersWiden)
 {
     Bars *trades = columns({{{1, true}, {2, true}, {3, true}}}, 3);

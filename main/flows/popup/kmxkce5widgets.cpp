@@ -7,6 +7,7 @@
 #include "global/kglobalfuncs.h"
 #include "global/kglobalvars.h"
 #include "noticeboard.h"
+#include "widgets/kmxpopupbasewidget.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -73,6 +74,12 @@ KMXKCE5PopupBaseWidget::KMXKCE5PopupBaseWidget(QWidget *parent) : KYJKCE5BaseWin
 }
 
 KMXKCE5PopupBaseWidget::~KMXKCE5PopupBaseWidget() = default;
+
+void KMXKCE5PopupBaseWidget::showEvent(QShowEvent *event)
+{
+    kshell::fitPopupContents(this, m_contentFrame);
+    KYJKCE5BaseWindow::showEvent(event);
+}
 
 void KMXKCE5PopupBaseWidget::setTitle(const QString &text)
 {

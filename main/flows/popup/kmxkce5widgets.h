@@ -35,6 +35,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Fitted as the shell's pop-up is, when shown.
+    void showEvent(QShowEvent *event) override;
 };
 
 // The pop-up's message box (see KMXBrokenNetWidget); closing it in any way emits both signals

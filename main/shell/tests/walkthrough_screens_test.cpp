@@ -403,9 +403,25 @@ void playTheUser()
             return;
         case 7:
             if (flow && flow->secondWebFrame()->page()->mainFrame()->toHtml().contains(QStringLiteral("横向对比"))) {
-                shot(QStringLiteral("07-result-page"));
+                if (!flow->property("walkthroughBack").toBool()) {
+                    // Once back to the results and in again, then on to saving.
+                    shot(QStringLiteral("07-result-page"));
+                    flow->setProperty("walkthroughBack", true);
+                    *step = 8;
+                    later([flow] { QTest::mouseClick(flow->returnButton(), Qt::LeftButton); });
+                    return;
+                }
                 *step = 9;
                 later([flow] { QTest::mouseClick(flow->resultTitle()->m_saveBtn, Qt::LeftButton); });
+            }
+            return;
+        case 8: // 返回首页: the results page with its header and footer as first shown
+            // Shot once the title bar has laid out its title again.
+            if (flow && flow->returnButton()->isHidden() && flow->resultTitle()->isHidden()
+                && flow->m_titleLabel->width() >= flow->m_titleLabel->sizeHint().width()) {
+                shot(QStringLiteral("07b-back-to-results"));
+                *step = 7;
+                later([flow] { QTest::mouseClick(flow->resultPage()->m_resultPromptLabel, Qt::LeftButton); });
             }
             return;
         case 9:

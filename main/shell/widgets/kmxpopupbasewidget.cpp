@@ -83,20 +83,26 @@ void KMXPopupBaseWidget::showEvent(QShowEvent *event)
     KYJBaseWindow::showEvent(event);
 }
 
-void KMXPopupBaseWidget::fitContents()
+void KMXPopupBaseWidget::fitContents() { kshell::fitPopupContents(this, m_contentFrame); }
+
+namespace kshell {
+
+void fitPopupContents(QWidget *box, QWidget *content)
 {
     constexpr int kMargin = 15, kLineGap = 6, kButtonGap = 12, kTallest = 480;
-    if (layout())
-        layout()->activate();
-    QWidget *centre = m_contentFrame->parentWidget();
-    if (!centre)
-        return;
-    const QRect visible = rectIn(centre, this);
+    if (box->layout())
+        box->layout()->activate();
+    // What the box shows of its content: inside its painted body and every frame around it.
+    QRect visible = box->rect();
+    if (box->testAttribute(Qt::WA_TranslucentBackground) && box->layout())
+        visible = visible.marginsRemoved(box->layout()->contentsMargins());
+    for (QWidget *a = content->parentWidget(); a && a != box; a = a->parentWidget())
+        visible &= rectIn(a, box);
     const int right = visible.right() - kMargin;
 
     QList<QWidget *> texts, buttons;
-    for (QWidget *w : m_contentFrame->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(this) || !placedByHand(w) || !w->findChildren<QWidget *>().isEmpty())
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(box) || !placedByHand(w) || !w->findChildren<QWidget *>().isEmpty())
             continue;
         if (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().isEmpty())
             texts << w;
@@ -106,7 +112,7 @@ void KMXPopupBaseWidget::fitContents()
     // A text too wide for the box wraps at its right margin; one cut at its foot gets its height.
     for (QWidget *w : texts) {
         auto *label = qobject_cast<QLabel *>(w);
-        const int x = rectIn(w, this).x();
+        const int x = rectIn(w, box).x();
         if (label && x + std::max(w->width(), label->wordWrap() ? 0 : w->sizeHint().width()) > right) {
             label->setWordWrap(true);
             label->setFixedWidth(right - x);
@@ -118,34 +124,43 @@ void KMXPopupBaseWidget::fitContents()
         }
     }
     // Texts keep their order from top to bottom and no longer run into each other.
-    std::sort(texts.begin(), texts.end(), [this](QWidget *a, QWidget *b) { return rectIn(a, this).y() < rectIn(b, this).y(); });
+    std::sort(texts.begin(), texts.end(), [box](QWidget *a, QWidget *b) { return rectIn(a, box).y() < rectIn(b, box).y(); });
     for (int i = 1; i < texts.size(); ++i) {
-        const QRect above = rectIn(texts[i - 1], this), here = rectIn(texts[i], this);
+        const QRect above = rectIn(texts[i - 1], box), here = rectIn(texts[i], box);
         if (here.intersects(above))
             texts[i]->move(texts[i]->x(), texts[i]->y() + above.bottom() + kLineGap - here.y() + 1);
     }
     // The buttons move down together below the lowest text above them.
     int textBottom = 0, buttonTop = INT_MAX;
     for (QWidget *b : buttons)
-        buttonTop = std::min(buttonTop, rectIn(b, this).y());
+        buttonTop = std::min(buttonTop, rectIn(b, box).y());
     for (QWidget *t : texts)
-        if (rectIn(t, this).y() < buttonTop)
-            textBottom = std::max(textBottom, rectIn(t, this).bottom());
+        if (rectIn(t, box).y() < buttonTop)
+            textBottom = std::max(textBottom, rectIn(t, box).bottom());
     if (!buttons.isEmpty() && textBottom + kButtonGap > buttonTop)
         for (QWidget *b : buttons)
             b->move(b->x(), b->y() + textBottom + kButtonGap - buttonTop);
-    // The box grows until everything clears its bottom edge.
+    // The box grows until everything clears its bottom edge: the fixed frames around the
+    // content, the frames the content lays out and the box itself.
     int bottom = 0;
     for (QWidget *w : texts + buttons)
-        bottom = std::max(bottom, rectIn(w, this).bottom());
-    const int grow = std::min(bottom + kMargin - visible.bottom(), kTallest - height());
+        bottom = std::max(bottom, rectIn(w, box).bottom());
+    const int grow = std::min(bottom + kMargin - visible.bottom(), kTallest - box->height());
     if (grow <= 0)
         return;
-    for (QWidget *w = m_contentFrame; w; w = w->parentWidget() == centre ? nullptr : w->parentWidget())
-        w->setFixedHeight(w->height() + grow);
-    for (QWidget *w : m_contentFrame->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (qobject_cast<QFrame *>(w) && !placedByHand(w))
+    auto taller = [grow](QWidget *w) {
+        if (w->minimumHeight() == w->maximumHeight())
             w->setFixedHeight(w->height() + grow);
-    setFixedHeight(height() + grow);
-    move(x(), y() - grow / 2);
+        else
+            w->resize(w->width(), w->height() + grow);
+    };
+    for (QWidget *w = content; w && w != box; w = w->parentWidget())
+        taller(w);
+    for (QWidget *w : content->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QFrame *>(w) && !placedByHand(w))
+            taller(w);
+    box->setFixedHeight(box->height() + grow);
+    box->move(box->x(), box->y() - grow / 2);
 }
+
+} // namespace kshell

@@ -3,6 +3,13 @@
 // deletes itself once closed.
 #include "kyjbasewindow.h"
 
+namespace kshell {
+// Fits what a pop-up's callers placed by hand into what the box shows of its content: a line
+// too long for the box wraps, what follows it moves down and the box grows until its buttons
+// clear the bottom edge.
+void fitPopupContents(QWidget *box, QWidget *content);
+} // namespace kshell
+
 class KMXPopupBaseWidget : public KYJBaseWindow {
     Q_OBJECT
 public:
@@ -14,9 +21,7 @@ public:
     void setTitleFrameStyle(const QString &style);
     void setTitleLabelStyle(const QString &style);
 
-    // Fits what the callers placed by hand into the visible area: a line too long for the box
-    // wraps, what follows it moves down and the box grows until its buttons clear the bottom
-    // edge. Runs when the box is shown.
+    // kshell::fitPopupContents over the content area; runs when the box is shown.
     void fitContents();
 
     QPushButton *m_popCloseBtn = nullptr;

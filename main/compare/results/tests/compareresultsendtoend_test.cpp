@@ -32,55 +32,6 @@ namespace compareresultsendtoend_test {
 
 namespace {
 
-// The stand-in's replies, with the whole-project cost element of the price templates marked as a
-// trade, so that the bill-item page has a trade with an item.
-QString fixturesWithATrade(const QTemporaryDir &dir)
-{
-    const QString from = QStringLiteral(KWS_FIXTURE_DIR);
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString to = dir.path() + path.mid(from.size());
-        QDir().mkpath(QFileInfo(to).path());
-        QFile::copy(path, to);
-    }
-    const QString templates = dir.path() + QStringLiteral("/product/ndb-commonpbsdata.json");
-    QFile file(templates);
-    file.open(QIODevice::ReadOnly);
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    auto mark = [](QJsonObject body) {
-        QJsonObject data = body.value("Data").toObject();
-        QJsonObject kind = data.value("6").toObject();
-        for (const QString &key : kind.keys()) {
-            QJsonObject model = kind.value(key).toObject();
-            QJsonArray elements = model.value("pbselement").toArray();
-            for (int i = 0; i < elements.size(); ++i) {
-                QJsonObject e = elements.at(i).toObject();
-                if (e.value("pbselementcode").toString() == "001")
-                    e.insert("remark", "IsTrade:1");
-                elements.replace(i, e);
-            }
-            model.insert("pbselement", elements);
-            kind.insert(key, model);
-        }
-        data.insert("6", kind);
-        body.insert("Data", data);
-        return body;
-    };
-    root.insert("body", mark(root.value("body").toObject()));
-    QJsonArray cases = root.value("cases").toArray();
-    for (int i = 0; i < cases.size(); ++i) {
-        QJsonObject c = cases.at(i).toObject();
-        c.insert("body", mark(c.value("body").toObject()));
-        cases.replace(i, c);
-    }
-    root.insert("cases", cases);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QJsonDocument(root).toJson());
-    return dir.path();
-}
-
 QString number(double v)
 {
     return QString::number(v, 'f', 3);
@@ -91,10 +42,9 @@ QString number(double v)
 TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
 {
     kresulttest::App app;
-    QTemporaryDir fixtures;
-    KWebServiceStandin::Options options;
-    options.fixtureDir = fixturesWithATrade(fixtures);
-    KWebServiceStandin standin(options);
+    // The stand-in's own templates: the sample's whole-project cost element is a trade, so the
+    // bill-item page has a trade with items.
+    KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     g_strServerUrl = standin.productUrl();

@@ -172,14 +172,13 @@ TEST(DiffResultDXGC, HeaderTexts)
     EXPECT_EQ(page.view.headerView()->columnSpan(0, 2), 2);
     EXPECT_EQ(page.view.headerView()->rowSpan(0, 0), 2);
     EXPECT_EQ(page.view.headerFrozen()->frozenTableView()->rowSpan(0, 1), 2);
-    // No records: the whole-project row and the remainder, zero everywhere, and bars without
-    // value.
+    // No records: the whole-project row and the remainder, zero everywhere, and bars of 0.000.
     EXPECT_EQ(column(page.model(), 1), (QStringList{"总平米造价", "其他"}));
     EXPECT_EQ(cell(page.model(), 0, 6), QStringLiteral("0.000"));
-    EXPECT_DOUBLE_EQ(page.view.histogramSource()->value(2), -1);
+    EXPECT_DOUBLE_EQ(page.view.histogramSource()->value(2), 0);
     KMXChartHistogramLayout *bars = page.view.histogramView()->histogramLayout();
     ASSERT_EQ(bars->barCount(), 3);
-    EXPECT_EQ(bars->numberItem(2)->number()->text(), QStringLiteral("—"));
+    EXPECT_EQ(bars->numberItem(2)->number()->text(), QStringLiteral("0.000"));
 }
 
 TEST(DiffResultDXGC, TenRowsInThreeHundredPixelsSwitchTheHeaderBarOn)
@@ -232,7 +231,9 @@ TEST(DiffResultDXGC, OutsideRecordsNeverBreakThePage)
     EXPECT_EQ(cell(m, 3, 4), QStringLiteral("-20.000"));
     DXGCHistogramDataSource *h = page.view.histogramSource();
     EXPECT_DOUBLE_EQ(h->value(0), -1);
-    EXPECT_DOUBLE_EQ(h->value(1), -1);
+    // The second project has no whole-project record: 0.000 in its cell and its bar.
+    EXPECT_EQ(cell(m, 0, 4), QStringLiteral("0.000"));
+    EXPECT_DOUBLE_EQ(h->value(1), 0);
     page.view.tableView()->selectRow(1);
     EXPECT_DOUBLE_EQ(h->value(0), 500);
     EXPECT_DOUBLE_EQ(h->value(1), -20);

@@ -143,11 +143,12 @@ TEST(DiffResultFBFX, TradeTableValuesAndHistogram)
     EXPECT_EQ(usage.count("diff_fbfx_table"), 2);
     EXPECT_EQ(bars->title(), QStringLiteral("砌筑's"));
     EXPECT_DOUBLE_EQ(bars->value(0), 21);
-    EXPECT_DOUBLE_EQ(bars->value(1), -1);
+    EXPECT_DOUBLE_EQ(bars->value(1), 0);
     KMXChartHistogramLayout *layout = page->histogramView()->histogramLayout();
     ASSERT_EQ(layout->barCount(), 2);
     EXPECT_EQ(layout->numberItem(0)->number()->text(), QStringLiteral("21.000"));
-    EXPECT_EQ(layout->numberItem(1)->number()->text(), QStringLiteral("—"));
+    // Its cell reads 0.000: so does its bar.
+    EXPECT_EQ(layout->numberItem(1)->number()->text(), QStringLiteral("0.000"));
     EXPECT_EQ(layout->nameItem(1)->name(), QStringLiteral("乙工程"));
 
     // The second trade.

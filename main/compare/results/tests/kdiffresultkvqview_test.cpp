@@ -100,8 +100,9 @@ TEST(DiffResultKVQ, OutlineNumbersValuesAndHistogram)
     page.view.tableView()->selectRow(3);
     EXPECT_EQ(h->title(), QStringLiteral("梁"));
     EXPECT_DOUBLE_EQ(h->value(0), 0.1);
-    EXPECT_DOUBLE_EQ(h->value(1), -1);
-    EXPECT_EQ(page.view.histogramView()->histogramLayout()->numberItem(1)->number()->text(), QStringLiteral("—"));
+    // No record: 0.000 in the table and a bar of 0.000 in the chart.
+    EXPECT_DOUBLE_EQ(h->value(1), 0);
+    EXPECT_EQ(page.view.histogramView()->histogramLayout()->numberItem(1)->number()->text(), QStringLiteral("0.000"));
 }
 
 TEST(DiffResultKVQ, NoProjectsAndOutsideRecords)
