@@ -6,6 +6,7 @@
 #include "about/kmxfeedbacktextbox.h"
 #include "flows/popup/kmxkce5valuationbasewidget.h"
 #include "flows/popup/kmxkce5widgets.h"
+#include "klookcheck.h"
 #include "kshellwindows.h"
 
 #include "global/kglobalrecords.h"
@@ -349,6 +350,26 @@ TEST_F(FlowsPopupBaseUi, LinksOpenTheCopiesAndFollowEveryZoom)
     EXPECT_EQ(second.m_touchmeBtn->pos(), QPoint(1000 - 83, 10));
     other.slot_Maxmized();
     EXPECT_EQ(second.m_viewBtn->pos(), QPoint(1000 - 142, 10));
+}
+
+// The pricing program's message box filled as its saved notice is: a line longer than the box,
+// the check box, a note under the buttons and two buttons; shown, all of it lies inside the box.
+TEST(FlowsPopupLookFinished, TheMessageBoxKeepsItsLinesAndButtonsInside)
+{
+    shelltest::init();
+    StartKind kind("KCE");
+    KMXKCE5BrokenNetWidget box;
+    box.setTitle(QStringLiteral("保存成功"));
+    box.setTextList({QStringLiteral("您当前工程的的指标结果已经保存到我的指标库，可在指标网上随时查看"), QString()});
+    box.setTextPos(30, 15);
+    box.showCheckBox();
+    auto *note = new QLabel(QStringLiteral("温馨提示：工程累积帮您形成个人的经验指标区间,积累职业经验"), box.m_contentFrame);
+    note->move(10, 145);
+    box.setButtonCount(2);
+    box.setButtonPos(40, 85);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ((klook::cutOff(&box) + klook::overlappingTexts(&box)).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 } // namespace kpopupbase_test
