@@ -75,6 +75,10 @@ int YGZFormulaExecutor::execute(YGZFormulaItemList *items, const QString &script
     // network and processes are not.
     YGZ::ScriptSandbox sandbox(0, YGZ::ScriptSandbox::StandardBuiltIns);
     QString program = script;
+    // A last line without its line feed (a // comment above all) would swallow the first
+    // generated statement.
+    if (!program.isEmpty() && !program.endsWith(QLatin1Char('\n')))
+        program += QLatin1Char('\n');
     QString firstError;
     for (int row = 0; row < items->count(); ++row) {
         const QString code = items->code(row);
