@@ -121,6 +121,34 @@ void loadRatioCatalog(QComboBox *box, const KTBModel &pageModel, YGZProject *pro
 
 int catalogueNumber(const QComboBox *box) { return box ? box->currentData(Qt::UserRole).toInt() : 0; }
 
+namespace {
+
+// An ignored wheel event goes on to the parents, that is to the page's scroll area.
+class WheelWithFocusOnly : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && !widget->hasFocus()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void takeWheelOnlyWithFocus(QComboBox *box)
+{
+    // The default wheel focus would give the list focus on the first turn of the wheel.
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(new WheelWithFocusOnly(box));
+}
+
 QList<int> tradeSummaryIds(const KTBModel &ygzModel)
 {
     QList<int> ids;
@@ -376,6 +404,7 @@ QWidget *ConfirmFrame::buildBody(QWidget *page)
             label->setMinimumWidth(228);
         auto *box = new QComboBox(contents);
         box->setObjectName(spec.comboObject);
+        takeWheelOnlyWithFocus(box);
         box->setFixedSize(240, 32);
         box->setEditable(false);
         if (spec.editSheet)

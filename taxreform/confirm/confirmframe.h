@@ -102,6 +102,9 @@ int appendRateFileRows(const QString &folder, const QString &file, const QString
 void loadRatioCatalog(QComboBox *box, const KTBModel &pageModel, YGZProject *project, const QString &query);
 // The catalogue number of the list's current item; 0 without one.
 int catalogueNumber(const QComboBox *box);
+// The list takes the mouse wheel only once it has focus (a click or the tab key); until then the
+// wheel scrolls the page, so scrolling past a list never changes its choice unnoticed.
+void takeWheelOnlyWithFocus(QComboBox *box);
 
 // A query's result, or null when the engine refuses it.
 KTBTable runQuery(const KTBModel &model, const QString &statement);

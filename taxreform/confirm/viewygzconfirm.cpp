@@ -165,6 +165,7 @@ void ViewYGZConfirm::buildTradeRows()
         grid->addWidget(title, row, 0);
         title->show(); // the page may be on screen already
         auto *combo = new QComboBox(m_frame->rowParent());
+        ygzconfirm::takeWheelOnlyWithFocus(combo);
         combo->setView(new QListView());
         combo->setMaxVisibleItems(5);
         combo->setFixedSize(240, 32);

@@ -13,12 +13,16 @@
 #include "core/ygzresources.h"
 #include "global/kglobalfuncs.h"
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <qpa/qwindowsysteminterface.h>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -849,6 +853,69 @@ TEST_F(TaxReformConfirmBeijingChongqingUi, BeijingStartsAgainAfterTheRatesChange
     const QStringList changed = facts({"1|0.01|35%", "2|0.05|40%", "3|0.04|50%"});
     EXPECT_EQ(start(), changed);
     EXPECT_EQ(start(), changed);
+}
+
+// The mouse wheel over a list of the Beijing page: the page scrolls and the choice stays until the
+// user has put the focus on the list; then the wheel moves the choice, as it does anywhere.
+class TaxReformWheelKeepsChoice : public TaxReformConfirmBeijingChongqingUi {};
+
+TEST_F(TaxReformWheelKeepsChoice, ListsTakeTheWheelOnlyWithFocus)
+{
+    Project p(QString(), QString(), QString(), nullptr);
+    ASSERT_TRUE(p.app.write(QString::fromUtf8(kBeijingTemplate))) << p.app.error().toStdString();
+    p.project.clear();
+    p.project.prepareWorkFolder();
+    addRow(p.ygz(), "ProjectInfo", {{"ProjectName", QStringLiteral("京楼")}, {"Province", QStringLiteral("北京")}, {"FloorArea", 300.0}});
+    ViewYGZConfirm page;
+    static_cast<YGZProjectManagerBase &>(page).setProject(&p.project);
+    page.resize(1000, 300);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QScrollArea *area = page.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QList<QComboBox *> lists;
+    int lastBottom = 0;
+    // The place and the trade groups with a choice to make (a group without categories has none).
+    for (QComboBox *box : page.findChildren<QComboBox *>())
+        if (box->isVisible() && box->count() >= 2) {
+            lists << box;
+            lastBottom = std::max(lastBottom, box->mapTo(area->widget(), QPoint(0, box->height())).y());
+        }
+    ASSERT_GE(lists.size(), 3);
+    // Tall enough to show every list at once, lower than the page's contents, so that the page
+    // still scrolls.
+    page.resize(1000, page.height() - area->viewport()->height() + lastBottom + 8);
+    QCoreApplication::sendPostedEvents();
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // A turn of the wheel as the window system delivers it, over the middle of the list: to the
+    // widget under the pointer, then, when that one leaves it, to its parents.
+    const auto turn = [&page](QComboBox *box, int angle) {
+        const QPointF at = box->mapTo(&page, box->rect().center());
+        QWindowSystemInterface::handleWheelEvent(page.windowHandle(), at, page.mapToGlobal(at.toPoint()), QPoint(),
+                                                 QPoint(0, angle));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    const struct {
+        bool focus;
+        int index;     // the choice after a turn towards the user, from the first item
+        bool scrolled; // the page moved instead
+    } cases[] = {{false, 0, true}, {true, 1, false}};
+    for (QComboBox *box : lists) {
+        const std::string name = box->itemText(0).toStdString();
+        for (const auto &c : cases) {
+            box->setCurrentIndex(0);
+            bar->setValue(0);
+            page.setFocus();
+            if (c.focus)
+                box->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(box->hasFocus(), c.focus) << name;
+            turn(box, -120);
+            EXPECT_EQ(box->currentIndex(), c.index) << name << " focus " << c.focus;
+            EXPECT_EQ(bar->value() > 0, c.scrolled) << name << " focus " << c.focus;
+        }
+    }
+    shot(&page, QStringLiteral("beijing-wheel"));
 }
 
 } // namespace ygzconfirmpages_test
