@@ -90,6 +90,20 @@ void YFileHandler::reportProgress(double value)
 
 void YFileHandler::stepProgress(double local) { reportProgress(m_stepBase + m_stepWidth * local / 100); }
 
+// The reasons in the words the pricing tile uses for the same file.
+QString YFileHandler::unreadableArchive() { return QStringLiteral("计价文件无法打开"); }
+QString YFileHandler::unreadableNoProjectData() { return QStringLiteral("计价文件中没有找到工程数据"); }
+QString YFileHandler::unreadableProjectData() { return QStringLiteral("工程数据读取失败"); }
+
+QString YFileHandler::adviceFor(const QString &reason)
+{
+    if (reason == unreadableNoProjectData())
+        return QStringLiteral("请确认选择的是正确的计价文件");
+    if (reason == unreadableProjectData())
+        return QStringLiteral("请检查计价文件是否损坏");
+    return QStringLiteral("请确认文件完整后重新选择");
+}
+
 void YFileHandler::addUnreadable(const QString &file, const QString &reason)
 {
     qDebug() << "YFileHandler:" << QDir::toNativeSeparators(file) << reason;
@@ -121,19 +135,19 @@ void YFileHandler::handleFiles(const QStringList &files)
         const QString path = unzipFile(file, isBid);
         m_stepBase += m_stepWidth;
         if (path.isEmpty()) {
-            addUnreadable(file, tr("the file holds no pricing model"));
+            addUnreadable(file, unreadableNoProjectData());
             continue;
         }
         try {
             if (isBid) {
                 KTBModel bid;
                 if (!loadModelFile(bid, path, true)) {
-                    addUnreadable(file, tr("the bid model cannot be loaded"));
+                    addUnreadable(file, unreadableProjectData());
                     continue;
                 }
                 const KTBTable source = bid.findTable(kHandlerBusinessDB, QStringLiteral("BidNode"));
                 if (source.isNull()) {
-                    addUnreadable(file, tr("the bid model has no BidNode table"));
+                    addUnreadable(file, unreadableProjectData());
                     continue;
                 }
                 projectName = projectNameOf(bid);
@@ -149,7 +163,7 @@ void YFileHandler::handleFiles(const QStringList &files)
             } else {
                 KTBModel unit;
                 if (!loadModelFile(unit, path, true)) {
-                    addUnreadable(file, tr("the unit model cannot be loaded"));
+                    addUnreadable(file, unreadableProjectData());
                     continue;
                 }
                 m_stepBase += m_stepWidth;
@@ -263,14 +277,14 @@ QString YFileHandler::unzipFile(const QString &file, bool &isBid)
     QuaZip archive(file);
     archive.setFileNameCodec("GBK");
     if (!archive.open(QuaZip::mdUnzip)) {
-        addUnreadable(file, tr("the file is no readable zip archive"));
+        addUnreadable(file, unreadableArchive());
         return result;
     }
     const QString slashed = QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString folderName = kce5::safeEntryTarget(slashed.mid(slashed.lastIndexOf(QLatin1Char('/')) + 1));
     const QString target = m_workFolder + QLatin1Char('/') + folderName;
     if (folderName.isEmpty() || m_workFolder.isEmpty() || !QDir().mkpath(target)) {
-        addUnreadable(file, tr("no folder can be made for the file"));
+        addUnreadable(file, QStringLiteral("无法为计价文件建立工作文件夹"));
         archive.close();
         return result;
     }
@@ -336,7 +350,7 @@ QString YFileHandler::unzipFile(const QString &file, bool &isBid)
     }
     stepProgress(100);
     if (damaged)
-        addUnreadable(file, tr("the archive is damaged; only part of it was read"));
+        addUnreadable(file, unreadableArchive());
 
     if (isBid) {
         const QString bidFolder = folderIgnoringCase(target, kHandlerBidFolder);

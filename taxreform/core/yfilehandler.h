@@ -30,6 +30,11 @@ public:
     QList<UnreadableFile> unreadableFiles() const { return m_unreadable; }
     // Whether the BidNode table holds a unit project (a node that is no single project).
     static bool hasUnitProjects(const KTBTable &nodes);
+    // Why a file cannot be converted, as the user reads it, and what the user can do about it.
+    static QString unreadableArchive();
+    static QString unreadableNoProjectData();
+    static QString unreadableProjectData();
+    static QString adviceFor(const QString &reason);
 
 protected:
     QString unzipFile(const QString &file, bool &isBid);

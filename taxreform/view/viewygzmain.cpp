@@ -42,6 +42,30 @@ QStringList splitFiles(const QString &files)
     return files.split(QLatin1Char('|'), Qt::SkipEmptyParts, Qt::CaseSensitive);
 }
 
+// The reason, the files and what the user can do; files of different reasons each with theirs.
+QStringList unreadableLines(const QList<QPair<QString, QString>> &files)
+{
+    QStringList reasons;
+    for (const auto &file : files)
+        if (!reasons.contains(file.second))
+            reasons << file.second;
+    const QString separator = QStringLiteral("：");
+    if (reasons.size() == 1) {
+        QStringList names;
+        for (const auto &file : files)
+            if (!file.first.isEmpty())
+                names << QFileInfo(file.first).fileName();
+        QStringList lines{reasons.first()};
+        if (!names.isEmpty())
+            lines << names.join(QStringLiteral("、"));
+        return lines << YFileHandler::adviceFor(reasons.first());
+    }
+    QStringList lines{QStringLiteral("以下计价文件无法转换")};
+    for (const auto &file : files)
+        lines << (file.first.isEmpty() ? file.second : QFileInfo(file.first).fileName() + separator + file.second);
+    return lines << YFileHandler::adviceFor(YFileHandler::unreadableArchive());
+}
+
 KTBTable viewTable(const KTBModel &model, const char *name)
 {
     if (model.isNull())
@@ -141,6 +165,7 @@ ViewYGZMain::~ViewYGZMain()
 
 void ViewYGZMain::replaceProject(const QString &files)
 {
+    m_filesUnreadable = false;
     if (m_project) {
         // The replaced project's unpacked files go with it, as on closing.
         m_workFlow->setProject(nullptr);
@@ -265,13 +290,12 @@ bool ViewYGZMain::openedFilesCanBeConfirmed()
     }
     const KTBModel model = m_project->ygzModel();
     if (!YFileHandler::hasUnitProjects(viewTable(model, "BidNode"))) {
-        QStringList lines{QStringLiteral("无法读取以下文件")};
-        for (const auto &file : m_workFlow->unreadableFiles())
-            lines << (file.first.isEmpty() ? file.second : QFileInfo(file.first).fileName() + QStringLiteral(": ") + file.second);
-        if (lines.size() == 1)
+        QList<QPair<QString, QString>> files = m_workFlow->unreadableFiles();
+        if (files.isEmpty())
             for (const QString &file : m_project->files())
-                lines << QFileInfo(file).fileName() + QStringLiteral(": 没有单位工程");
-        stopStep(lines);
+                files << qMakePair(file, YFileHandler::unreadableNoProjectData());
+        m_filesUnreadable = true;
+        stopStep(unreadableLines(files));
         return false;
     }
     const KTBTable infos = viewTable(model, "ProjectInfo");
@@ -382,11 +406,9 @@ QString ViewYGZMain::createUuid()
 
 void ViewYGZMain::reportUnreadableFiles()
 {
-    QStringList lines;
-    for (const auto &file : m_workFlow->unreadableFiles())
-        lines << QFileInfo(file.first).fileName() + QStringLiteral(": ") + file.second;
-    if (!lines.isEmpty())
-        reportFailure(QStringList{QStringLiteral("无法读取以下文件")} + lines);
+    const QList<QPair<QString, QString>> files = m_workFlow->unreadableFiles();
+    if (!files.isEmpty())
+        reportFailure(unreadableLines(files));
 }
 
 void ViewYGZMain::reportFailedUnits()

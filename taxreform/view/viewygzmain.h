@@ -61,6 +61,9 @@ public:
     // own, so that the user sees the program's message box.
     using FailureHandler = std::function<void(const QString &title, const QStringList &lines)>;
     void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    // Whether the last failure was that the chosen files give nothing to convert: the user's
+    // next step is to choose other files.
+    bool filesUnreadable() const { return m_filesUnreadable; }
     // The worker thread the conversion's steps run on.
     QThread *workerThread() { return &m_thread; }
     IYGZDelegate *ygzDelegate() const { return m_delegate; }
@@ -106,6 +109,7 @@ private:
     FailureHandler m_failureHandler;
     Step m_step = Step::None;
     bool m_closing = false;
+    bool m_filesUnreadable = false;
     ViewYGZProgress *m_openProgress = nullptr;
     ViewYGZProgress *m_calcProgress = nullptr;
     ViewYGZResult *m_result = nullptr;

@@ -12,15 +12,19 @@
 #include "global/kglobalvars.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,6 +33,9 @@ namespace {
 // Results larger than this are not parsed; the record then carries an empty object.
 constexpr int kMaxResultBytes = 16 * 1024 * 1024;
 int g_uploadTimeout = 30000;
+// Shows the widest result table whole and fits a 1366 x 768 screen below its task bar.
+constexpr int kInitialWidth = 1200;
+constexpr int kInitialHeight = 720;
 
 // Outlives the windows, so that an upload whose window has closed is still sent and answered.
 QNetworkAccessManager *uploadNetwork()
@@ -68,10 +75,16 @@ void showConversionMessage(QWidget *owner, const QString &title, const QStringLi
     box->m_secondLabel->setStyleSheet(QStringLiteral("font: 9pt;"));
     box->m_secondLabel->move(20, box->m_markLabel->geometry().bottom() + 8);
     box->m_secondLabel->adjustSize();
-    box->m_secondLabel->setMaximumHeight(128 - box->m_secondLabel->y());
     box->m_firstBtn->setStyleSheet(QStringLiteral("QPushButton{border-image:url(:/images/Resources/confirm-load.png);}"
                                                   "QPushButton:hover{border-image:url(:/images/Resources/confirm-load-hover.png);}"));
-    box->m_firstBtn->move(120, 136);
+    // The box grows with its text, so that the button always sits below it, inside the box.
+    const int buttonTop = std::max(120, box->m_secondLabel->geometry().bottom() + 16);
+    box->m_firstBtn->move(120, buttonTop);
+    const int textHeight = buttonTop + box->m_firstBtn->height() + 16;
+    box->m_textFrame->setFixedHeight(textHeight);
+    box->m_contentFrame->setFixedHeight(textHeight);
+    const QMargins margins = box->m_mainLayout->contentsMargins();
+    box->setFixedHeight(margins.top() + box->m_titleBar->height() + textHeight + margins.bottom());
     if (owner && owner->isVisible()) {
         const QPoint at = owner->mapToGlobal(QPoint(0, 0));
         box->move(at.x() + owner->width() / 2 - box->width() / 2, at.y() + owner->height() / 2 - box->height() / 2);
@@ -89,7 +102,13 @@ KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
     setTitleBarHeight(28);
     setTitle(QStringLiteral("科尔万造价罗盘—营改增对比"), 0);
     setSetButtonVisible(false);
-    setMaxButtonVisible(false);
+    // The result tables are wider than the flow windows' fixed size: the window opens wide enough
+    // for the cost summary on a 1366 x 768 screen and may be maximised.
+    setMaxButtonVisible(true);
+    setMinimumSize(1002, 704);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(initialSize(screen->availableGeometry().size()));
 
     auto *layout = new QVBoxLayout;
     // The library names a file's province through the area list; a program that has not fetched
@@ -100,6 +119,12 @@ KMXYGZMainWidget::KMXYGZMainWidget(QWidget *parent, const QString &files)
     m_view->setYGZDelegate(this);
     m_view->setFailureHandler([this](const QString &, const QStringList &lines) {
         showConversionMessage(this, QStringLiteral("营改增对比"), lines);
+        // Files that give nothing to convert: back to choosing files, as the box says, where the
+        // opener can ask for them; otherwise the window stays with the reason on its page.
+        if (m_view && m_view->filesUnreadable() && isSignalConnected(QMetaMethod::fromSignal(&KMXYGZMainWidget::sig_chooseFilesAgain))) {
+            Q_EMIT sig_chooseFilesAgain();
+            close();
+        }
     });
     layout->addWidget(m_view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,6 +166,18 @@ KMXYGZMainWidget::~KMXYGZMainWidget()
         view->setYGZDelegate(nullptr);
         delete view;
     }
+}
+
+QSize KMXYGZMainWidget::initialSize(const QSize &available)
+{
+    // Never beyond the screen it opens on, never below the flow windows' size.
+    return QSize(kInitialWidth, kInitialHeight).boundedTo(available).expandedTo(QSize(1002, 704));
+}
+
+void KMXYGZMainWidget::resizeEvent(QResizeEvent *event)
+{
+    KMXValuationBaseWidget::resizeEvent(event);
+    slot_widgetZoom(isZoomed());
 }
 
 void KMXYGZMainWidget::setUploadTimeout(int milliseconds) { g_uploadTimeout = milliseconds; }

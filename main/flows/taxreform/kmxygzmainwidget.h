@@ -28,9 +28,20 @@ public:
 
     // Makes the tax reform a window kind of the calculation page.
     static void registerFlowWindow();
+    // The size the window opens at on a screen of this free area: the widest result table whole,
+    // within the screen.
+    static QSize initialSize(const QSize &available);
+
+Q_SIGNALS:
+    // The chosen files gave nothing to convert and the user has read why: the window closes and
+    // whoever opened it asks for other files.
+    void sig_chooseFilesAgain();
 
 public Q_SLOTS:
     void onCloseButtonClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPointer<ViewYGZMain> m_view;

@@ -181,6 +181,9 @@ void KMXCalculationMainwidget::slot_openYGZ()
     if (folder.compare(stored, Qt::CaseInsensitive) != 0)
         config->setYGZPath(folder);
     if (QWidget *window = kshell::createFlowWindow(kshell::FlowKind::TaxReform, {files.join(QLatin1Char('|'))})) {
+        // A window whose files cannot be converted sends the user back to choosing them.
+        if (window->metaObject()->indexOfSignal("sig_chooseFilesAgain()") >= 0)
+            connect(window, SIGNAL(sig_chooseFilesAgain()), this, SLOT(slot_openYGZ()), Qt::QueuedConnection);
         window->show();
         return;
     }

@@ -383,9 +383,8 @@ TEST_F(TaxReformMainViewUi, FailuresOfTheStepsShowInTheMessageBox)
         QPointer<View> view = new View(nullptr, files, false);
         view->show();
         QTRY_COMPARE_WITH_TIMEOUT(seam.boxes.size(), 1, 60000);
-        EXPECT_TRUE(seam.boxes.first().startsWith(QStringLiteral("无法读取以下文件\n"))) << seam.boxes.first().toStdString();
-        EXPECT_TRUE(seam.boxes.first().contains(QStringLiteral("missing.KCE5")));
-        EXPECT_TRUE(seam.boxes.first().contains(QStringLiteral("cut.KCE5")));
+        // Both files for the one reason, in the pricing tile's words.
+        EXPECT_EQ(seam.boxes.first(), QStringLiteral("计价文件无法打开\nmissing.KCE5、cut.KCE5\n请确认文件完整后重新选择"));
         const QString folder = view->project()->workFolder();
         view->close();
         QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
