@@ -141,7 +141,7 @@ void tableViewToJson(QJsonObject &json, QTableView *view, int headerRows, const 
 QString resultTableStyleSheet()
 {
     return QStringLiteral(
-        "QTableView{font: 12px \"宋体\";color: rgb(102, 102, 102);border: 0px solid rgb(221, 221, 221);}"
+        "QTableView{font: 12px \"微软雅黑\";color: rgb(102, 102, 102);border: 0px solid rgb(221, 221, 221);}"
         "QScrollBar:vertical{width: 15px;border: none;background: rgb(245, 245, 245);margin: 20px 0px 20px 0px;}"
         "QScrollBar:horizontal{height: 15px;border: none;background: rgb(245, 245, 245);margin: 0px 20px 0px 20px;}"
         "QScrollBar::handle:vertical{background: rgb(213, 213, 213);min-height: 20px;}"

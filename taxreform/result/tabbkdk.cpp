@@ -189,6 +189,9 @@ QVariant TabBKDKDataModel::data(const QModelIndex &index, int role) const
         return int((c == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     case Qt::BackgroundRole:
         return header ? QVariant(QColor(60, 157, 246)) : QVariant();
+    case Qt::ForegroundRole:
+        // White on the blue header rows, as everywhere else in the suite.
+        return header ? QVariant(QColor(255, 255, 255)) : QVariant();
     case Qt::DisplayRole:
         if (header)
             return m_header.data(m_header.index(r, c), role);

@@ -20,7 +20,7 @@ KTBTable gcxxTabTable(const KTBModel &model, const char *name)
 QString gcxxTabStyleSheet()
 {
     return QStringLiteral(
-        "QTableView{font: 12px \"宋体\";color: rgb(102, 102, 102);border: 0px solid rgb(221, 221, 221);}"
+        "QTableView{font: 12px \"微软雅黑\";color: rgb(102, 102, 102);border: 0px solid rgb(221, 221, 221);}"
         "QScrollBar:vertical{width: 15px;border: none;background: rgb(245, 245, 245);margin: 20px 0px 20px 0px;}"
         "QScrollBar:horizontal{height: 15px;border: none;background: rgb(245, 245, 245);margin: 0px 20px 0px 20px;}"
         "QScrollBar::handle:vertical{background: rgb(213, 213, 213);min-height: 20px;}"
@@ -186,14 +186,14 @@ TabGCXX::TabGCXX(QWidget *parent) : QWidget(parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("TabGCXX"));
     resize(617, 478);
-    setStyleSheet(QStringLiteral("font: 12px \"宋体\";color: rgb(102, 102, 102);border: 1px solid white;background-color: white;"));
+    setStyleSheet(QStringLiteral("font: 12px \"微软雅黑\";color: rgb(102, 102, 102);border: 1px solid white;background-color: white;"));
     m_verticalLayout = new QVBoxLayout(this);
     m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     m_verticalLayout->setSpacing(6);
     m_verticalLayout->setContentsMargins(11, 11, 11, 11);
     m_tableView = new QTableView(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setStyleSheet(QStringLiteral("font: 12px \"宋体\";color: rgb(102, 102, 102);"));
+    m_tableView->setStyleSheet(QStringLiteral("font: 12px \"微软雅黑\";color: rgb(102, 102, 102);"));
     m_verticalLayout->addWidget(m_tableView);
     setWindowTitle(QStringLiteral("TabGCXX"));
 

@@ -73,7 +73,7 @@ QVariant TabZJBFHeader::data(const QModelIndex &index, int role) const
     if (index.column() == 1)
         return QStringLiteral("名称");
     if (index.row() == 0)
-        return QStringLiteral("平方米造价变化率（元/m2）");
+        return QStringLiteral("平方米造价变化率");
     return m_titles.at(index.column() - 2);
 }
 
@@ -252,6 +252,9 @@ QVariant TabZJBFDataSource::data(const QModelIndex &index, int role) const
     }
     case Qt::BackgroundRole:
         return header ? QVariant(QColor(60, 157, 246)) : QVariant();
+    case Qt::ForegroundRole:
+        // White on the blue header rows, as everywhere else in the suite.
+        return header ? QVariant(QColor(255, 255, 255)) : QVariant();
     default:
         return QVariant();
     }

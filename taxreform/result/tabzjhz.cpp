@@ -293,6 +293,9 @@ QVariant TabZJHZDataSource::data(const QModelIndex &index, int role) const
     }
     case Qt::BackgroundRole:
         return header ? QVariant(QColor(60, 157, 246)) : QVariant();
+    case Qt::ForegroundRole:
+        // White on the blue header rows, as everywhere else in the suite.
+        return header ? QVariant(QColor(255, 255, 255)) : QVariant();
     default:
         return QVariant();
     }

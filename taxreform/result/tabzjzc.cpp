@@ -524,6 +524,9 @@ QVariant TabZJZCDataSource::sharedData(const QModelIndex &index, int role, bool 
     }
     if (role == Qt::BackgroundRole)
         return header && background ? QVariant(QColor(60, 157, 246)) : QVariant();
+    // White on the blue header rows, as everywhere else in the suite.
+    if (role == Qt::ForegroundRole)
+        return header && background ? QVariant(QColor(255, 255, 255)) : QVariant();
     if (role != Qt::DisplayRole)
         return QVariant();
     if (header)

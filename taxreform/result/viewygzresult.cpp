@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const char kPlainStyle[] = "font: 12px \"宋体\"; color: rgb(102, 102, 102);";
-const char kMarkedStyle[] = "font: 12px \"宋体\"; color: rgb(102, 102, 102); background-color: rgb(235, 245, 255);";
+const char kPlainStyle[] = "font: 12px \"微软雅黑\"; color: rgb(102, 102, 102);";
+const char kMarkedStyle[] = "font: 12px \"微软雅黑\"; color: rgb(102, 102, 102); background-color: rgb(235, 245, 255);";
 const char kMarker[] = ":/images/Resources/left-select.png";
 const char kBlue[] = "background-color: rgb(60, 157, 246);";
 } // namespace
@@ -78,7 +78,7 @@ ViewYGZResult::ViewYGZResult(QWidget *parent)
     auto *title = new QLabel(QStringLiteral("营改增指标"), tabColumn);
     title->setObjectName(QStringLiteral("label_8"));
     title->setFixedSize(160, 30);
-    title->setStyleSheet(QStringLiteral("background-color: rgb(60, 157, 246); color: rgb(255, 255, 255); font: 12px \"宋体\";"));
+    title->setStyleSheet(QStringLiteral("background-color: rgb(60, 157, 246); color: rgb(255, 255, 255); font: 12px \"微软雅黑\";"));
     header->addWidget(title);
     column->addLayout(header);
     static const char *const markerNames[5] = {"label_1_gcxx", "label_3hz", "label_4zc", "label_5bf", "label_1_bkdk"};
@@ -122,16 +122,16 @@ ViewYGZResult::ViewYGZResult(QWidget *parent)
     barLayout->setContentsMargins(0, 0, 5, 0);
     barLayout->addItem(new QSpacerItem(412, 30, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto *areaTitle = new QLabel(QStringLiteral("建筑面积："), bar);
-    areaTitle->setStyleSheet(QStringLiteral("font: 12px \"宋体\";"));
+    areaTitle->setStyleSheet(QStringLiteral("font: 12px \"微软雅黑\";"));
     barLayout->addWidget(areaTitle);
     m_ui->label_JZMJ = new QLabel(QStringLiteral("10000m2"), bar);
     m_ui->label_JZMJ->setObjectName(QStringLiteral("label_JZMJ"));
-    m_ui->label_JZMJ->setStyleSheet(QStringLiteral("font: 12px \"宋体\";"));
+    m_ui->label_JZMJ->setStyleSheet(QStringLiteral("font: 12px \"微软雅黑\";"));
     barLayout->addWidget(m_ui->label_JZMJ);
     client->addWidget(bar);
     m_ui->widget_Center = new QWidget(m_ui->widget_Client);
     m_ui->widget_Center->setObjectName(QStringLiteral("widget_Center"));
-    m_ui->widget_Center->setStyleSheet(QStringLiteral("font: 12px \"宋体\";"));
+    m_ui->widget_Center->setStyleSheet(QStringLiteral("font: 12px \"微软雅黑\";"));
     client->addWidget(m_ui->widget_Center, 1);
     grid->addWidget(m_ui->widget_Client, 1, 1);
 
