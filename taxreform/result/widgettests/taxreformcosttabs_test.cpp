@@ -220,17 +220,38 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
         summary.setProject(project);
         QAbstractItemModelTester summaryTester(summary.tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         if (QString::fromUtf8(c.province) == QStringLiteral("北京")) {
-            // Each unit: business-tax total 3619.35 (ZJF = RGF 1000 + CLF 2500 = 3500, plus its tax
-            // 3.41 % = 119.35), VAT total 3270 (3000 + 9 %), over the single project's 500 m2:
-            // 7.2387 (7.24) and 6.54, -0.6987 (-0.70), -349.35 / 3619.35 = -9.65 %; the single
-            // project twice that, 14.4774 (14.48), 13.08, -1.3974 (-1.40).
+            // The kit's fee files over each unit's bills (labour 1000, steel 2500, cement 300,
+            // machines 1170, overhead 70, profit 40: 5080) and measures (300 + 200 + 100 + 40 +
+            // 20 = 660), other items and levies 500 + 100 and 200 + 50. Business tax with 3.41 %:
+            // 6556.194 and 6194.259. VAT: steel and machines without their 17 %, cement (not
+            // deductible) with its tax; 建筑工程's measures priced item by item lose 17 % on
+            // materials and machines, 装饰工程's stay; 11 % on top. The share is the business-tax
+            // materials and machines (2800 + 1170 + 200 + 100 = 4270) over the cost; the composite
+            // rate the input tax (deductible: what the 17 % took from steel, machines and the
+            // measures; not deductible: 300 - 300 / 1.13) over the materials and machines under
+            // VAT. Over the single project's 500 m2.
+            const double bills = 1000 + 2500 / 1.17 + 300 + 1170 / 1.17 + 110;
+            const double a1 = (5080 + 660 + 600) * 1.0341, a2 = (5080 + 660 + 250) * 1.0341;
+            const double b1 = (bills + 300 + 200 / 1.17 + 100 / 1.17 + 60 + 600) * 1.11, b2 = (bills + 660 + 250) * 1.11;
+            const double billsInput = (2500 - 2500 / 1.17) + (1170 - 1170 / 1.17) + (300 - 300 / 1.13);
+            const double d1 = billsInput + (200 - 200 / 1.17) + (100 - 100 / 1.17), d2 = billsInput;
+            const double e1 = 2500 / 1.17 + 300 + 1170 / 1.17 + 200 / 1.17 + 100 / 1.17, e2 = 2500 / 1.17 + 300 + 1170 / 1.17 + 300;
+            const auto money = [](double v) { return QString::number(v, 'f', 2); };
+            const auto percent = [](double v) { return QString::number(v * 100, 'f', 2) + QLatin1Char('%'); };
+            const auto row = [&](const char *name, double a, double b, double c, double d, double e) {
+                return QStringList{QString::fromUtf8(name), money(a / 500), money(b / 500), money((b - a) / 500),
+                                   percent((b - a) / a), percent(c / a), percent(d / e)};
+            };
             QAbstractItemModel *m = summary.tableView()->model();
-            EXPECT_EQ(rowTexts(m, 3).mid(0, 5), (QStringList{"  建筑工程", "7.24", "6.54", "-0.70", "-9.65%"}));
-            EXPECT_EQ(rowTexts(m, 2).mid(0, 5), (QStringList{"单项工程", "14.48", "13.08", "-1.40", "-9.65%"}));
+            EXPECT_EQ(rowTexts(m, 2), row("单项工程", a1 + a2, b1 + b2, 2 * 4270, d1 + d2, e1 + e2));
+            EXPECT_EQ(rowTexts(m, 3), row("  建筑工程", a1, b1, 4270, d1, e1));
+            EXPECT_EQ(rowTexts(m, 4), row("  装饰工程", a2, b2, 4270, d2, e2));
+            EXPECT_EQ(rowTexts(m, 2).mid(0, 7),
+                      (QStringList{"单项工程", "25.50", "24.91", "-0.59", "-2.32%", "66.98%", "15.87%"}));
             double yys = 0, zzs = 0;
             summary.getUnitAmount(yys, zzs);
-            EXPECT_NEAR(yys, 2 * 3619.35 / 500, 1e-9);
-            EXPECT_DOUBLE_EQ(zzs, 13.08);
+            EXPECT_NEAR(yys, (a1 + a2) / 500, 1e-9);
+            EXPECT_NEAR(zzs, (b1 + b2) / 500, 1e-9);
         }
         QJsonObject summaryJson;
         summary.toJson(summaryJson);
@@ -359,11 +380,12 @@ TEST_F(TaxReformCostSummaryRows, VatReaderWritesTheWholeMaterialAmount)
     ASSERT_EQ(added.recordCount(), 2);
     for (int i = 0; i < added.recordCount(); ++i) {
         const KTBRecord r = added.records(i);
-        // M1 2500 at the deductible rate 25 %: 2500 / 1.25 = 2000; M3 300 at the non-deductible
-        // 13 %: 300 / 1.13.
-        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible")), 2500 / 1.25, 1e-9);
+        // M1 2500 at the deductible rate 17 %: 2500 / 1.17; M3 300 at the non-deductible 13 %:
+        // 300 / 1.13. The fee file's 材料费 then keeps the non-deductible cement at its price with
+        // its tax: 2500 / 1.17 + 300.
+        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx_Deductible")), 2500 / 1.17, 1e-9);
         EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx_NoDeductible")), 300 / 1.13, 1e-9);
-        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx")), 2500 / 1.25 + 300 / 1.13, 1e-9);
+        EXPECT_NEAR(r.asFloat(QStringLiteral("MaterialAmount_Fbfx")), 2500 / 1.17 + 300, 1e-9);
     }
 }
 
@@ -520,7 +542,7 @@ TEST_F(TaxReformCostTabsUi, DemonstrationTablesAndBack)
     QAbstractItemModel *c = change.tableView()->model();
     QAbstractItemModelTester changeTester(c, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(c->rowCount(), 3);
-    EXPECT_EQ(rowTexts(c, 0), (QStringList{"序号", "名称", "平方米造价变化率（元/m2）", "平方米造价变化率（元/m2）"}));
+    EXPECT_EQ(rowTexts(c, 0), (QStringList{"序号", "名称", "平方米造价变化率", "平方米造价变化率"}));
     EXPECT_EQ(rowTexts(c, 1), (QStringList{"序号", "名称", "1号楼", "2号楼"}));
     EXPECT_EQ(rowTexts(c, 2), (QStringList{"一", "分部  分项 ", "1.00%", "2.00%"}));
     EXPECT_EQ(change.tableView()->columnSpan(0, 2), 2);

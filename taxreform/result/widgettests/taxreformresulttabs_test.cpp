@@ -328,8 +328,10 @@ TEST_F(TaxReformResultTabsUi, ConvertedProjectsPerProvince)
         QStringList gcxxRow1;
     } cases[] = {
         // Materials of both units over 500 m2: business tax 2 x (2500 + 300) / 500 = 11.20; VAT
-        // the reader's tax-excluded amounts, 2 x (2500 / 1.25 + 300 / 1.13) / 500 = 9.06.
-        {"北京", nullptr, "beijing", 23, {4}, {"2", "    材料费", "11.20", "9.06", "-2.14", "-19.09%", "2.14"},
+        // the fee file's, deductible steel without its 17 % and the non-deductible cement with its
+        // tax, 2 x (2500 / 1.17 + 300) / 500 = 9.747 (9.75); -1.453 / 11.20 = -12.97 %; the input
+        // tax taken off, 2 x (2500 - 2500 / 1.17) / 500 = 1.45.
+        {"北京", nullptr, "beijing", 23, {4}, {"2", "    材料费", "11.20", "9.75", "-1.45", "-12.97%", "1.45"},
          {"1", "水泥", "600.00", "530.97", "69.03", "0.14"}, "不可抵扣进税项分析表", {}, {},
          {"", "", " 建筑工程", "0.00%", "0.00%", "24.00%"}},
         {"重庆", nullptr, "chongqing", 36, {2}, {"一", " 分部分项工程费", "18.00", "0.00", "-18.00", "-100.00%", "----"},

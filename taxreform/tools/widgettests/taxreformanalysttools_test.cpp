@@ -349,10 +349,10 @@ TEST_F(TaxReformFormulaBuiltins, ScriptsUseTheBuiltInsAndErrorsShowWithTheirLine
          " .every(function (t) { return t == 'undefined'; }) ? 100 : 0;",
          "20", nullptr},
         {"FBFXHJ = 1;\nFBFXHJ = nothing + 1;", "",
-         "YGZFormulaEditor|计算出错（第 2 行）：ReferenceError: Can't find variable: nothing\nFBFXHJ = nothing + 1;A = FBFXHJ * 0.2;"},
-        // The statements follow the script as typed, so a last line without its line feed
-        // carries the first statement: the box shows the line the engine read.
-        {"FBFXHJ = (;", "", "YGZFormulaEditor|计算出错（第 1 行）：SyntaxError: Parse error\nFBFXHJ = (;A = FBFXHJ * 0.2;"},
+         "YGZFormulaEditor|计算出错（第 2 行）：ReferenceError: Can't find variable: nothing\nFBFXHJ = nothing + 1;"},
+        // The statements start on the line after the script, also when its last line has no
+        // line feed: the box shows the user's own line.
+        {"FBFXHJ = (;", "", "YGZFormulaEditor|计算出错（第 1 行）：SyntaxError: Parse error\nFBFXHJ = (;"},
         // The generated statement of A fails: its line is the one after the script.
         {"", "", "YGZFormulaEditor|计算出错（第 1 行）：ReferenceError: Can't find variable: FBFXHJ\nA = FBFXHJ * 0.2;"},
     };
@@ -376,6 +376,50 @@ TEST_F(TaxReformFormulaBuiltins, ScriptsUseTheBuiltInsAndErrorsShowWithTheirLine
     ASSERT_EQ(seam.boxes.size(), 1);
     EXPECT_TRUE(seam.boxes[0].contains(QStringLiteral("200 ms"))) << seam.boxes[0].toStdString();
     EXPECT_EQ(items->data(items->index(0, 6)).toString(), QString());
+}
+
+// The user's last line, a comment or a statement, without its line feed: every item still gets
+// its own line after the script, so its amount is computed and an error names the line that
+// failed. Items: the editor's A = FBFXHJ * 0.2 (line n+1), X = B+C * 0.2 (n+2), Y = Z (n+3, Z is
+// never defined), for a script of n lines.
+class TaxReformFormulaLastLine : public TaxReformAnalystToolsUi {};
+
+struct OutputSeam : IYGZFormulaExecutorDelegate {
+    QStringList outputs;
+    int showOutput(const QString &text) override
+    {
+        outputs << text;
+        return 0;
+    }
+};
+
+TEST_F(TaxReformFormulaLastLine, ItemsFollowOnTheirOwnLines)
+{
+    const struct {
+        const char *script;
+        int errorLine;
+    } cases[] = {
+        {"FBFXHJ = 100; B = 10; C = 5;\n// the last line", 5},
+        {"FBFXHJ = 100;\nB = 10; C = 5; // a comment after the statements", 5},
+        {"FBFXHJ = 100; B = 10; C = 5;", 4},
+        {"FBFXHJ = 100; B = 10; C = 5;\n", 4},
+        {"FBFXHJ = 100; B = 10; C = 5;\n// ends with its line feed\n", 5},
+    };
+    for (const auto &c : cases) {
+        YGZFormulaItemList list;
+        list.append({"2", "X", "", "B+C", "", "0.2", "", "", ""});
+        list.append({"3", "Y", "", "Z", "", "", "", "", ""});
+        OutputSeam seam;
+        YGZFormulaExecutor executor;
+        executor.setDelegate(&seam);
+        executor.execute(&list, QString::fromUtf8(c.script));
+        EXPECT_EQ(list.text(0, 6), QStringLiteral("20")) << c.script; // 100 * 0.2
+        EXPECT_EQ(list.text(1, 6), QStringLiteral("11")) << c.script; // 10 + 5 * 0.2
+        ASSERT_EQ(seam.outputs.size(), 1) << c.script;
+        EXPECT_EQ(seam.outputs[0],
+                  QStringLiteral("计算出错（第 %1 行）：ReferenceError: Can't find variable: Z\nY = Z;").arg(c.errorLine))
+            << c.script;
+    }
 }
 
 // ---- Rate manager ----
@@ -1010,7 +1054,7 @@ TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileA
     ASSERT_EQ(p->province(), QStringLiteral("北京"));
     Seam seam;
 
-    // The fee summary of the first unit: HJ's base edited to ZJF alone.
+    // The fee summary of the first unit: HJ's base edited to SQZJ alone (the tax left out).
     auto *table = new YGZViewKTBTable;
     table->show();
     table->setProject(p);
@@ -1024,9 +1068,9 @@ TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileA
     const QStringList codes = columnTexts(source, code);
     ASSERT_TRUE(codes.contains(QStringLiteral("HJ"))) << codes.join(QLatin1Char(',')).toStdString();
     const int hj = codes.indexOf(QStringLiteral("HJ"));
-    const double zjf = source->data(source->index(codes.indexOf(QStringLiteral("ZJF")), amount)).toString().toDouble();
-    EXPECT_TRUE(source->setData(source->index(hj, base), QStringLiteral("ZJF")));
-    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), QString::number(zjf, 'f', 2));
+    const double sqzj = source->data(source->index(codes.indexOf(QStringLiteral("SQZJ")), amount)).toString().toDouble();
+    EXPECT_TRUE(source->setData(source->index(hj, base), QStringLiteral("SQZJ")));
+    EXPECT_EQ(source->data(source->index(hj, amount)).toString(), QString::number(sqzj, 'f', 2));
     const QString feeFile = child<QTextEdit>(*table, "textEdit")->toPlainText();
     ASSERT_TRUE(QFile::exists(feeFile)) << feeFile.toStdString();
     click(*table, "pushButton_save");
@@ -1034,13 +1078,13 @@ TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileA
     EXPECT_FALSE(source->hasChanges());
     const KTBTable feeLines = reload(feeFile).findTable(QStringLiteral("BusinessDB"), QStringLiteral("Summary"));
     ASSERT_FALSE(feeLines.isNull());
-    EXPECT_EQ(feeLines.locate(QStringLiteral("CostCode"), QStringLiteral("HJ")).asString(QStringLiteral("BaseAmount")), QStringLiteral("ZJF"));
+    EXPECT_EQ(feeLines.locate(QStringLiteral("CostCode"), QStringLiteral("HJ")).asString(QStringLiteral("BaseAmount")), QStringLiteral("SQZJ"));
     const KTBTable saved = dbTable(reload(p->ygzModelPath()), "Summary");
     bool found = false;
     for (int i = 0; i < saved.recordCount(); ++i) {
         const KTBRecord r = saved.records(i);
         if (r.asInteger(QStringLiteral("RateType")) == 0 && r.asString(QStringLiteral("CostCode")) == QLatin1String("HJ")
-            && r.asString(QStringLiteral("BaseAmount")) == QLatin1String("ZJF"))
+            && r.asString(QStringLiteral("BaseAmount")) == QLatin1String("SQZJ"))
             found = true;
     }
     EXPECT_TRUE(found);
@@ -1058,7 +1102,7 @@ TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileA
     EXPECT_EQ(child<QTableView>(*analysis, "tableView")->model()->rowCount(), 3);
     analysis->close();
 
-    // The report view offers the first unit's business-tax codes, sorted.
+    // The report view offers the first unit's business-tax codes (the fee file's), sorted.
     auto *report = new YGZViewReport;
     report->show();
     report->setProject(p);
@@ -1071,7 +1115,8 @@ TEST_F(TaxReformAnalystToolsUi, ConvertedProjectsBaseEditReachesTheUnitsFeeFileA
     QStringList offered;
     for (int i = 0; i < yys->count(); ++i)
         offered << yys->itemText(i);
-    EXPECT_EQ(offered, (QStringList{"CLF", "HJ", "RGF", "SJ", "ZJF"}));
+    EXPECT_EQ(offered, (QStringList{"CLF", "CSCLF", "CSGLF", "CSJXF", "CSLR", "CSRGF", "CSXM", "FBFX", "GF", "GLF", "HJ", "JXF",
+                                    "LR", "QTXM", "RGF", "SJ", "SQZJ"}));
     report->close();
 }
 

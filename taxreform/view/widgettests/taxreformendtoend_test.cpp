@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace taxreformendtoend_test {
@@ -250,20 +251,27 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     EXPECT_EQ(added.asFloat(QStringLiteral("OverheadRate")), 8);
     EXPECT_EQ(added.asFloat(QStringLiteral("SafeRate_Csxm_jjzjf")), 3);
 
-    // Per unit, business tax: RGF 1000 (R1's amount by the province's script) + CLF 2500 = ZJF
-    // 3500; SJ = 3.41 % of it = 119.35, and HJ = ZJF + SJ = 3619.35. VAT: RGF 1000 + CLF 2000
-    // (2500 at 80 %) = 3000, XX 9 % = 270, HJ 3270. Over the typed 400 m2, per single project
-    // (two units): 7238.7 / 400 = 18.09675 (18.10), 6540 / 400 = 16.35, 16.35 - 18.09675 =
-    // -1.74675 (-1.75), -1.74675 / 18.09675 = -9.65 %; each unit 3619.35 / 400 = 9.048375
-    // (9.05), 3270 / 400 = 8.175 (8.18), 8.175 - 9.048375 = -0.873375 (-0.87), -9.65 %.
+    // Per unit, the kit's fee files over its bills (labour 1000, steel 2500, cement 300, machines
+    // 1170, overhead 70, profit 40: 5080) and measures (300 + 200 + 100 + 40 + 20 = 660), other
+    // items and levies 500 + 100 (建筑工程) and 200 + 50 (装饰工程). Business tax: 6340 and 5990
+    // before tax, with 3.41 % 6556.194 and 6194.259, 12750.453 together. VAT: steel without its
+    // 17 % (2136.752), cement (not deductible) with its tax, machines without 17 % (1000), so
+    // bills of 4546.752; 建筑工程's measures priced item by item lose 17 % on materials and
+    // machines (616.410), 装饰工程's stay 660; with 11 % 6397.110 and 6056.995, 12454.105
+    // together. Over the typed 400 m2: 31.876 (31.88) and 31.135 (31.14), -0.741 (-0.74),
+    // -296.348 / 12750.453 = -2.32 %; 建筑工程 16.390 (16.39), 15.993 (15.99), -0.398 (-0.40),
+    // -2.43 %; 装饰工程 -137.264 / 6194.259 = -2.22 %.
+    const double bills = 1000 + 2500 / 1.17 + 300 + 1170 / 1.17 + 110;
+    const double yysTotal = (5080 + 660 + 600) * 1.0341 + (5080 + 660 + 250) * 1.0341;
+    const double zzsTotal = (bills + 300 + 200 / 1.17 + 100 / 1.17 + 60 + 600) * 1.11 + (bills + 660 + 250) * 1.11;
     const QJsonArray all = tables(delegate.results.first());
     ASSERT_EQ(tableNames(all), (QStringList{QStringLiteral("造价汇总对比表"), QStringLiteral("造价与费用组成增减分析表"),
                                             QStringLiteral("造价变幅分析表"), QStringLiteral("不可抵扣进税项分析表")}));
     const QJsonObject summary = all.at(0).toObject();
     EXPECT_EQ(dataRow(summary, QStringLiteral("单项工程")).mid(0, 5),
-              (QStringList{"单项工程", "18.10", "16.35", "-1.75", "-9.65%"}));
+              (QStringList{"单项工程", "31.88", "31.14", "-0.74", "-2.32%"}));
     EXPECT_EQ(dataRow(summary, QStringLiteral("  建筑工程")).mid(0, 5),
-              (QStringList{"  建筑工程", "9.05", "8.18", "-0.87", "-9.65%"}));
+              (QStringList{"  建筑工程", "16.39", "15.99", "-0.40", "-2.43%"}));
     // Composition: labour is not taxed, 2 x 1000 / 400 = 5.00 under both; the totals are the
     // summary's.
     const QJsonObject composition = all.at(1).toObject();
@@ -276,13 +284,13 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
     EXPECT_EQ(dataRow(composition, QStringLiteral("四"), QStringLiteral("规费")).mid(2, 4),
               (QStringList{"0.38", "0.38", "0.00", "0.00%"}));
     EXPECT_EQ(dataRow(composition, QStringLiteral("七"), QStringLiteral("工程造价")).mid(2, 4),
-              (QStringList{"18.10", "16.35", "-1.75", "-9.65%"}));
+              (QStringList{"31.88", "31.14", "-0.74", "-2.32%"}));
     // Change: the same rates per column (single project, then each unit).
     const QJsonObject change = all.at(2).toObject();
     EXPECT_EQ(dataRow(change, QStringLiteral("1"), QStringLiteral("人工费")).mid(2),
               (QStringList{"0.00%", "0.00%", "0.00%"}));
     EXPECT_EQ(dataRow(change, QStringLiteral("六"), QStringLiteral("总造价")).mid(2),
-              (QStringList{"-9.65%", "-9.65%", "-9.65%"}));
+              (QStringList{"-2.32%", "-2.43%", "-2.22%"}));
 
     // The shown tab is what was handed over.
     ViewYGZResult *result = view->resultPage();
@@ -307,8 +315,8 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
 
     double yys = 0, zzs = 0;
     view->getUnitAmount(yys, zzs);
-    EXPECT_NEAR(yys, 7238.7 / 400, 1e-9);
-    EXPECT_DOUBLE_EQ(zzs, 16.35);
+    EXPECT_NEAR(yys, yysTotal / 400, 1e-9);
+    EXPECT_NEAR(zzs, zzsTotal / 400, 1e-9);
 
     KTBModel reloaded;
     ASSERT_TRUE(loadModelFile(reloaded, view->project()->ygzModelPath(), false));
@@ -349,6 +357,209 @@ TEST_F(TaxReformEndToEnd, HubeiConversionNamesItsFourthTableForSuppliedMaterials
         EXPECT_TRUE(result->textLabel(i)->isVisible()) << i;
     EXPECT_EQ(result->textLabel(4)->text(), QStringLiteral("·甲供材料除税分析表"));
     EXPECT_EQ(result->nameLabel()->text(), QStringLiteral("鄂厂房"));
+    view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
+// make run's demonstration folder and its Beijing sample (the kit's beijing.KCE5), converted as
+// the user converts it: every parent row of every tab is the sum of its rows, the top rows make
+// 工程造价, and every figure is the one worked out here from the sample's resources and the fee
+// files' lines.
+class TaxReformDemoAddsUp : public TaxReformEndToEnd {};
+
+// A shown figure: "12.34", "-5.67%", "----" (none).
+double shown(const QString &text) { return QString(text).remove(QLatin1Char('%')).toDouble(); }
+
+// The rows of a table's JSON by their first cell.
+QHash<QString, QStringList> rowsByFirstCell(const QJsonObject &table)
+{
+    QHash<QString, QStringList> rows;
+    for (const QJsonValue &row : table.value(QLatin1String("data")).toArray()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows.insert(cells.value(0), cells);
+    }
+    return rows;
+}
+
+// One unit of the sample on both sides, worked out from its figures as the fee files compute them.
+struct UnitFigures {
+    // Business tax (yys_1.FY).
+    double rgf, clf, jxf, glf, lr, csrgf, csclf, csjxf, csglf, cslr, qtxm, gf;
+    double fbfx() const { return rgf + clf + jxf + glf + lr; }
+    double csxm() const { return csrgf + csclf + csjxf + csglf + cslr; }
+    double sqzj() const { return fbfx() + csxm() + qtxm + gf; }
+    double sj() const { return sqzj() * 3.41 / 100; }
+    double hj() const { return sqzj() + sj(); }
+    // VAT (zzs_1_qtcs.FY when the measures are priced item by item, zzs_1_aqwm.FY otherwise).
+    bool itemisedMeasures;
+    double steel = 2500, sand = 1130, machines = 1170; // the bills' M1, M2 and J1 with their tax
+    double zclf() const { return steel / 1.17 + sand; }  // M1 without its 17 %, M2 (not deductible) with its 3 %
+    double zjxf() const { return machines / 1.17; }      // J1 has no rate of its own: 17 %
+    double zcsclf() const { return itemisedMeasures ? csclf / 1.17 : csclf; }
+    double zcsjxf() const { return itemisedMeasures ? csjxf / 1.17 : csjxf; }
+    double zfbfx() const { return rgf + zclf() + zjxf() + glf + lr; }
+    double zcsxm() const { return csrgf + zcsclf() + zcsjxf() + csglf + cslr; }
+    double zsqzj() const { return zfbfx() + zcsxm() + qtxm + gf; }
+    double zxx() const { return zsqzj() * 11 / 100; }
+    double zhj() const { return zsqzj() + zxx(); }
+    double deductibleInput() const { return (steel - steel / 1.17) + (machines - zjxf()) + (csclf - zcsclf()) + (csjxf - zcsjxf()); }
+    double nonDeductibleInput() const { return sand - sand / 1.03; }
+    double payable() const { return zxx() - deductibleInput(); }
+};
+
+TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
+{
+    QTemporaryDir demo;
+    QString error;
+    const QString folder = demo.filePath(QStringLiteral("app"));
+    ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    YGZProject::setApplicationFolder(folder);
+    Delegate delegate;
+    QPointer<View> view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5"), false);
+    view->setYGZDelegate(&delegate);
+    view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmBeijing, 60000);
+    QWidget *page = currentPage(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(choose(page, QStringLiteral("城区")));
+    ASSERT_TRUE(choose(page, QStringLiteral("住宅")));
+    clickStart(page);
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    const QJsonArray all = tables(delegate.results.first());
+    ASSERT_EQ(all.size(), 4);
+
+    // Both units (500 m2 together) have the same bills: R1 labour 100 x 10 = 1000; M1 steel
+    // 50 x 50 = 2500 and M2 sand 20 x 56.5 = 1130 (materials 3630); J1 machines 10 x 117 = 1170;
+    // overhead 50 + 20 = 70 and profit 30 + 10 = 40 of the bill items. Measures (their title):
+    // labour 300, materials 200, machines 100, overhead 40, profit 20. Other items and levies
+    // (summary lines 1300 and 800): 500 and 100 in 建筑工程, 200 and 50 in 装饰工程, whose
+    // measures are priced by rate (lines 1200 and 1204 equal).
+    const UnitFigures units[] = {{1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 500, 100, true},
+                                 {1000, 3630, 1170, 70, 40, 300, 200, 100, 40, 20, 200, 50, false}};
+    const double area = 500;
+    const auto total = [&](auto figure) { return (figure(units[0]) + figure(units[1])) / area; };
+    const double cent = 0.005 + 1e-9; // a shown figure is rounded to the cent
+
+    // 造价与费用组成增减分析表: business tax and VAT per m2, and the input tax of each kind.
+    const QHash<QString, QStringList> composition = rowsByFirstCell(all.at(1).toObject());
+    using F = const UnitFigures &;
+    const struct {
+        const char *label;
+        std::function<double(F)> yys, zzs; // null: the side shows "----"
+    } rows[] = {
+        {"一", [](F u) { return u.fbfx(); }, [](F u) { return u.zfbfx(); }},
+        {"1", [](F u) { return u.rgf; }, [](F u) { return u.rgf; }},
+        {"2", [](F u) { return u.clf; }, [](F u) { return u.zclf(); }},
+        {"3", [](F u) { return u.jxf; }, [](F u) { return u.zjxf(); }},
+        {"4", [](F u) { return u.glf; }, [](F u) { return u.glf; }},
+        {"5", [](F u) { return u.lr; }, [](F u) { return u.lr; }},
+        {"二", [](F u) { return u.csxm(); }, [](F u) { return u.zcsxm(); }},
+        {"6", [](F u) { return u.csrgf; }, [](F u) { return u.csrgf; }},
+        {"7", [](F u) { return u.csclf; }, [](F u) { return u.zcsclf(); }},
+        {"8", [](F u) { return u.csjxf; }, [](F u) { return u.zcsjxf(); }},
+        {"9", [](F u) { return u.csglf; }, [](F u) { return u.csglf; }},
+        {"10", [](F u) { return u.cslr; }, [](F u) { return u.cslr; }},
+        {"三", [](F u) { return u.qtxm; }, [](F u) { return u.qtxm; }},
+        {"四", [](F u) { return u.gf; }, [](F u) { return u.gf; }},
+        {"五", [](F u) { return u.sqzj(); }, [](F u) { return u.zsqzj(); }},
+        {"六", [](F u) { return u.sj(); }, [](F u) { return u.zxx(); }},
+        {"11", nullptr, [](F u) { return u.deductibleInput(); }},
+        {"12", nullptr, [](F u) { return u.nonDeductibleInput(); }},
+        {"13", nullptr, [](F u) { return u.payable(); }},
+        {"七", [](F u) { return u.hj(); }, [](F u) { return u.zhj(); }},
+    };
+    for (const auto &r : rows) {
+        const QStringList cells = composition.value(QString::fromUtf8(r.label));
+        ASSERT_EQ(cells.size(), 7) << r.label;
+        if (r.yys)
+            EXPECT_NEAR(shown(cells[2]), total(r.yys), cent) << r.label;
+        else
+            EXPECT_EQ(cells[2], QStringLiteral("----")) << r.label;
+        EXPECT_NEAR(shown(cells[3]), total(r.zzs), cent) << r.label;
+        EXPECT_GE(shown(cells[3]), 0) << r.label;
+    }
+    // The shown rows add up: each parent is the sum of its rows, the top rows make 工程造价, the
+    // payable tax is the output tax less the deductible input tax, and the input tax column's
+    // entries are the deductible input tax.
+    const auto cell = [&](const char *label, int column) { return shown(composition.value(QString::fromUtf8(label)).value(column)); };
+    const double sums = 0.01 + 1e-9;
+    for (int column : {2, 3}) {
+        EXPECT_NEAR(cell("一", column), cell("1", column) + cell("2", column) + cell("3", column) + cell("4", column) + cell("5", column), sums) << column;
+        EXPECT_NEAR(cell("二", column), cell("6", column) + cell("7", column) + cell("8", column) + cell("9", column) + cell("10", column), sums) << column;
+        EXPECT_NEAR(cell("五", column), cell("一", column) + cell("二", column) + cell("三", column) + cell("四", column), sums) << column;
+        EXPECT_NEAR(cell("七", column), cell("五", column) + cell("六", column), sums) << column;
+    }
+    EXPECT_NEAR(cell("13", 3), cell("六", 3) - cell("11", 3), sums);
+    EXPECT_NEAR(cell("11", 3), cell("2", 6) + cell("3", 6) + cell("7", 6) + cell("8", 6), sums);
+
+    // 造价汇总对比表: per unit a, b, b - a, (b - a) / a, the materials and machines' share of a
+    // and the input tax over the materials and machines under VAT; the single project sums.
+    const QHash<QString, QStringList> summary = rowsByFirstCell(all.at(0).toObject());
+    const char *names[] = {"  建筑工程", "  装饰工程"};
+    double group[3] = {0, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const UnitFigures &u = units[i];
+        const QStringList cells = summary.value(QString::fromUtf8(names[i]));
+        ASSERT_EQ(cells.size(), 7) << names[i];
+        const double a = u.hj(), b = u.zhj();
+        const double materialsAndMachines = u.clf + u.jxf + u.csclf + u.csjxf;
+        const double vatMaterialsAndMachines = u.zclf() + u.zjxf() + u.zcsclf() + u.zcsjxf();
+        EXPECT_NEAR(shown(cells[1]), a / area, cent) << names[i];
+        EXPECT_NEAR(shown(cells[2]), b / area, cent) << names[i];
+        EXPECT_NEAR(shown(cells[3]), (b - a) / area, cent) << names[i];
+        EXPECT_NEAR(shown(cells[4]), (b - a) / a * 100, cent) << names[i];
+        EXPECT_NEAR(shown(cells[5]), materialsAndMachines / a * 100, cent) << names[i];
+        EXPECT_LT(shown(cells[5]), 100) << names[i];
+        EXPECT_NEAR(shown(cells[6]), (u.deductibleInput() + u.nonDeductibleInput()) / vatMaterialsAndMachines * 100, cent)
+            << names[i];
+        for (int c = 0; c < 3; ++c)
+            group[c] += shown(cells[c + 1]);
+    }
+    const QStringList single = summary.value(QStringLiteral("单项工程"));
+    ASSERT_EQ(single.size(), 7);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown(single[c + 1]), group[c], sums) << c;
+    EXPECT_NEAR(shown(single[1]), cell("七", 2), sums);
+    EXPECT_NEAR(shown(single[2]), cell("七", 3), sums);
+    EXPECT_LT(shown(single[5]), 100);
+
+    // 造价变幅分析表: each row's rate of change for the single project and for each unit.
+    const QHash<QString, QStringList> change = rowsByFirstCell(all.at(2).toObject());
+    const struct {
+        const char *label;
+        const char *compositionLabel;
+    } changeRows[] = {{"一", "一"}, {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"二", "二"}, {"6", "6"},
+                      {"7", "7"}, {"8", "8"}, {"9", "9"}, {"10", "10"}, {"三", "三"}, {"四", "四"}, {"五", "六"}, {"六", "七"}};
+    for (const auto &r : changeRows) {
+        const QStringList cells = change.value(QString::fromUtf8(r.label));
+        ASSERT_EQ(cells.size(), 5) << r.label;
+        for (const auto &c : rows) {
+            if (std::string(c.label) != r.compositionLabel)
+                continue;
+            const auto rate = [&](double y, double z) { return y == 0 ? 0.0 : (z - y) / y * 100; };
+            EXPECT_NEAR(shown(cells[2]), rate(total(c.yys), total(c.zzs)), cent) << r.label;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_NEAR(shown(cells[3 + i]), rate(c.yys(units[i]), c.zzs(units[i])), cent) << r.label << " " << i;
+        }
+    }
+
+    // 不可抵扣进税项分析表: the sand of both units, 2 x 1130 with its tax and without (3 %).
+    const QJsonArray input = all.at(3).toObject().value(QLatin1String("data")).toArray();
+    ASSERT_EQ(input.size(), 2);
+    const QJsonArray sand = input.at(0).toArray(), sum = input.at(1).toArray();
+    EXPECT_EQ(sand.at(1).toString(), QStringLiteral("砂"));
+    EXPECT_NEAR(shown(sand.at(2).toString()), 2 * 1130, cent);
+    EXPECT_NEAR(shown(sand.at(3).toString()), 2 * 1130 / 1.03, cent);
+    EXPECT_NEAR(shown(sand.at(4).toString()), 2 * (1130 - 1130 / 1.03), cent);
+    EXPECT_NEAR(shown(sand.at(5).toString()), 2 * (1130 - 1130 / 1.03) / area, cent);
+    EXPECT_EQ(sum.at(1).toString(), QStringLiteral("合计"));
+    EXPECT_NEAR(shown(sum.at(4).toString()), shown(sand.at(4).toString()), sums);
+    EXPECT_NEAR(shown(sum.at(5).toString()), cell("12", 3), sums);
+
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
 }

@@ -12,8 +12,8 @@ namespace ktaxreform {
 
 namespace {
 
-// The unit models' resources (as the handler's own tests give them) and the Beijing fee files:
-// business tax RGF 1000 + CLF 2500 = ZJF, SJ 3.41 % of it, HJ; VAT RGF, CLF at 80 %, XX 9 %.
+// The unit models' resources (as the handler's own tests give them) and the Beijing fee files,
+// which compute every line from the unit's own figures as a province's fee file does (kFeeLines).
 const char *const kTabsResource = R"({"name": "Resource", "fields": [{"name": "ResourceID", "kind": "key"},
   {"name": "DBID", "type": "integer"}, {"name": "DBItemID", "type": "integer"}, {"name": "Code", "type": "string"},
   {"name": "Description", "type": "string", "unicode": true}, {"name": "CostTypeID", "type": "integer"},
@@ -47,6 +47,53 @@ const char *const kTabsScripts = R"({"databases": [{"name": "DB", "tables": [
    "columns": ["isValid", "SQLScript", "CostCode", "FieldName", "Value", "RateType"],
    "rows": [[true, "select BQMarketAmount from Resource where Code = 'R1'", "RGF", "Amount", "", 0]]}]}]})";
 
+// Business tax: 分部分项 and 措施 are their labour, materials, machines, overhead and profit as
+// the readers took them from the pricing file; other items and levies as the file has them;
+// 税前造价 their sum; 税金 3.41 % of it; 工程造价 税前造价 + 税金.
+const char *const kYysLines = R"js([1, "fbfx", "FBFX", "分部分项工程费", "RGF+CLF+JXF+GLF+LR", 1, null, "", false],
+  [2, "rgf", "RGF", "人工费", "", 1, null, "", false], [3, "clf", "CLF", "材料费", "", 1, null, "", false],
+  [4, "jxf", "JXF", "机械费", "", 1, null, "", false], [5, "glf", "GLF", "管理费", "", 1, null, "", false],
+  [6, "lr", "LR", "利润", "", 1, null, "", false],
+  [7, "csxm", "CSXM", "措施项目费", "CSRGF+CSCLF+CSJXF+CSGLF+CSLR", 1, null, "", false],
+  [8, "csrgf", "CSRGF", "人工费", "", 1, null, "", false], [9, "csclf", "CSCLF", "材料费", "", 1, null, "", false],
+  [10, "csjxf", "CSJXF", "机械费", "", 1, null, "", false], [11, "csglf", "CSGLF", "管理费", "", 1, null, "", false],
+  [12, "cslr", "CSLR", "利润", "", 1, null, "", false],
+  [13, "qtxm", "QTXM", "其他项目费", "", 1, null, "", false], [14, "gf", "GF", "规费", "", 1, null, "", false],
+  [15, "sqzj", "SQZJ", "税前造价", "FBFX+CSXM+QTXM+GF", 1, null, "", false],
+  [16, "sj", "SJ", "税金", "SQZJ", 1, 3.41, "", false],
+  [17, "hj", "HJ", "工程造价", "SQZJ+SJ", 1, null, "", true])js";
+
+// VAT: labour as it is; deductible materials and machines without their input tax (the readers'
+// per-resource figures), non-deductible materials with it; overhead and profit as under business
+// tax; 销项税额 11 % of 税前造价; the deductible input tax per resource kind (business-tax amount
+// less VAT amount), the non-deductible one, 应纳税额 = 销项税额 - deductible input tax. %1 and %2
+// are the measures' materials and machines: without their tax at 17 % where the measures are
+// priced item by item (_qtcs), as they are where they are priced by rate (_aqwm).
+const char *const kZzsLines = R"js([1, "zfbfx", "FBFX", "分部分项工程费", "RGF+CLF+JXF+GLF+LR", 1, null, "", false],
+  [2, "zrgf", "RGF", "人工费", "", 1, null, "", false],
+  [3, "zclf", "CLF", "材料费", "CLKD+CLBKD", 1, null, "", false],
+  [4, "zclkd", "CLKD", "可抵扣材料（除税）", "", 1, null, "", false],
+  [5, "zclbkd", "CLBKD", "不可抵扣材料（含税）", "", 1, null, "", false],
+  [6, "zjxf", "JXF", "机械费", "", 1, null, "", false], [7, "zglf", "GLF", "管理费", "", 1, null, "", false],
+  [8, "zlr", "LR", "利润", "", 1, null, "", false],
+  [9, "zcsxm", "CSXM", "措施项目费", "CSRGF+CSCLF+CSJXF+CSGLF+CSLR", 1, null, "", false],
+  [10, "zcsrgf", "CSRGF", "人工费", "", 1, null, "", false],
+  [11, "zcsclf", "CSCLF", "材料费", "%1", 1, null, "", false],
+  [12, "zscsclf", "SCSCLF", "材料费（含税）", "", 1, null, "", false],
+  [13, "zcsjxf", "CSJXF", "机械费", "%2", 1, null, "", false],
+  [14, "zscsjxf", "SCSJXF", "机械费（含税）", "", 1, null, "", false],
+  [15, "zcsglf", "CSGLF", "管理费", "", 1, null, "", false], [16, "zcslr", "CSLR", "利润", "", 1, null, "", false],
+  [17, "zqtxm", "QTXM", "其他项目费", "", 1, null, "", false], [18, "zgf", "GF", "规费", "", 1, null, "", false],
+  [19, "zsqzj", "SQZJ", "税前造价", "FBFX+CSXM+QTXM+GF", 1, null, "", false],
+  [20, "zxx", "XX", "销项税额", "SQZJ", 1, 11, "", false],
+  [21, "zsclkd", "SCLKD", "可抵扣材料（含税）", "", 1, null, "", false],
+  [22, "zsjxf", "SJXF", "机械费（含税）", "", 1, null, "", false],
+  [23, "zkdjx", "KDJX", "进项税（可抵扣）", "(SCLKD-CLKD)+(SJXF-JXF)+(SCSCLF-CSCLF)+(SCSJXF-CSJXF)", 1, null, "", false],
+  [24, "zclbkdcs", "CLBKDCS", "不可抵扣材料（除税）", "", 1, null, "", false],
+  [25, "zbkdjx", "BKDJX", "进项税（不可抵扣）", "CLBKD-CLBKDCS", 1, null, "", false],
+  [26, "zynse", "YNSE", "应纳税额", "XX-KDJX", 1, null, "", false],
+  [27, "zhj", "HJ", "工程造价", "SQZJ+XX", 1, null, "", true])js";
+
 QJsonObject kitModel(const char *name)
 {
     QFile file(QStringLiteral(KTR_HANDLER_DESCRIPTION));
@@ -70,28 +117,64 @@ QString unitModel(const char *kitName)
     return QString::fromUtf8(QJsonDocument(model).toJson(QJsonDocument::Compact));
 }
 
+// The rows of the template that the Beijing page's conversion meets (beijingTemplate), by table:
+// the column names, then the rows. The fee-code dictionary names, for every line of the fee files,
+// the field its value comes from and goes to; a VAT line that carries a business-tax figure over
+// reads it from SalesTax and writes it to both tables.
+QJsonObject templateRows()
+{
+    return QJsonDocument::fromJson(QByteArrayLiteral(R"js({
+      "RateCondition": [["DBID", "NormTradeID", "JFJS", "needArea_GLF", "needProjType_Safe", "needPlace_Safe"],
+                        [1, 1, 1, true, false, true], [1, 2, 1, false, false, false]],
+      "Place": [["PlaceID", "PlaceName"], [1, "城区"], [2, "郊区"]],
+      "CategoryGroup": [["CategoryGroupID", "CategoryList", "Description"], [1, "10,13", "建筑工程"], [2, "20,21", "装饰工程"]],
+      "NormTradeGroup": [["NormTradeID", "CategoryGroupID"], [1, 1], [2, 2]],
+      "UserCategory": [["UserCategoryID", "CategoryName"], [10, "单层厂房"], [13, "住宅"], [20, "普通装修"], [21, "精装修"]],
+      "CategoryGLFMap": [["UserCategoryID", "GLFContentID"], [10, 100], [13, 103]],
+      "GLFContent": [["GLFContentID", "needEaves", "needSpan"], [100, false, true], [103, false, false]],
+      "GLFCostRate": [["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
+                      [1, 100, 0, 100, 0, 0, 9, "9%"], [1, 103, 0, 0, 0, 0, 8, "8%"]],
+      "SafeCostRate": [["NormTradeID", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", "Rate", "PercentRate"],
+                       [1, 0, 1, 0, 0, 2.5, "2.5%"], [1, 0, 2, 0, 0, 3, "3%"]],
+      "CostRateDeductible": [["DBID", "DBItemID", "Code", "Rate", "IsDeductible"], [1, 101, "M1", 0.17, true],
+                             [7, 102, "M3", 0.13, false], [7, 103, "M2", 0.03, false]],
+      "CostTypeDict": [["CostCode", "TableName", "FieldName"],
+                       ["fbfx", "SalesTax", "Amount_Fbfx"], ["rgf", "SalesTax", "LaborAmount_Fbfx"], ["clf", "SalesTax", "MaterialAmount_Fbfx"],
+                       ["jxf", "SalesTax", "MachineAmount_Fbfx"], ["glf", "SalesTax", "OverheadAmount_Fbfx"], ["lr", "SalesTax", "ProfitAmount_Fbfx"],
+                       ["csxm", "SalesTax", "Amount_Csxm"], ["csrgf", "SalesTax", "LaborAmount_Csxm"], ["csclf", "SalesTax", "MaterialAmount_Csxm"],
+                       ["csjxf", "SalesTax", "MachineAmount_Csxm"], ["csglf", "SalesTax", "OverheadAmount_Csxm"], ["cslr", "SalesTax", "ProfitAmount_Csxm"],
+                       ["qtxm", "SalesTax", "Amount_Qtxm"], ["gf", "SalesTax", "LevyFeeAmount"], ["sqzj", "SalesTax", "PreTaxAmount"],
+                       ["sj", "SalesTax", "Tax"], ["hj", "SalesTax", "Amount"], ["zfbfx", "AddedTax", "Amount_Fbfx"],
+                       ["zrgf", "AddedTax", "LaborAmount_Fbfx"], ["zclf", "AddedTax", "MaterialAmount_Fbfx"], ["zclkd", "AddedTax", "MaterialAmount_Fbfx_Deductible"],
+                       ["zclbkd", "SalesTax", "MaterialAmount_Fbfx_NoDeductible"], ["zjxf", "AddedTax", "MachineAmount_Fbfx"], ["zglf", "SalesTax", "OverheadAmount_Fbfx"],
+                       ["zglf", "AddedTax", "OverheadAmount_Fbfx"], ["zlr", "SalesTax", "ProfitAmount_Fbfx"], ["zlr", "AddedTax", "ProfitAmount_Fbfx"],
+                       ["zcsxm", "AddedTax", "Amount_Csxm"], ["zcsrgf", "SalesTax", "LaborAmount_Csxm"], ["zcsrgf", "AddedTax", "LaborAmount_Csxm"],
+                       ["zcsclf", "AddedTax", "MaterialAmount_Csxm"], ["zscsclf", "SalesTax", "MaterialAmount_Csxm"], ["zcsjxf", "AddedTax", "MachineAmount_Csxm"],
+                       ["zscsjxf", "SalesTax", "MachineAmount_Csxm"], ["zcsglf", "SalesTax", "OverheadAmount_Csxm"], ["zcsglf", "AddedTax", "OverheadAmount_Csxm"],
+                       ["zcslr", "SalesTax", "ProfitAmount_Csxm"], ["zcslr", "AddedTax", "ProfitAmount_Csxm"], ["zqtxm", "AddedTax", "Amount_Qtxm"],
+                       ["zgf", "AddedTax", "LevyFeeAmount"], ["zsqzj", "AddedTax", "PreTaxAmount"], ["zxx", "AddedTax", "Tax"],
+                       ["zsclkd", "SalesTax", "MaterialAmount_Fbfx_Deductible"], ["zsjxf", "SalesTax", "MachineAmount_Fbfx"], ["zkdjx", "AddedTax", "InputAmount_Deductible"],
+                       ["zclbkdcs", "AddedTax", "MaterialAmount_Fbfx_NoDeductible"], ["zbkdjx", "AddedTax", "InputAmount_NoDeduction"], ["zynse", "AddedTax", "TaxableAmount"],
+                       ["zhj", "AddedTax", "Amount"]]
+    })js")).object();
+}
+
 } // namespace
 
 QString beijingConversionFolders()
 {
     const QString fee = QString::fromUtf8(kTabsFee);
-    return QStringLiteral(R"({"models": {"bjyys": %1, "bjzzs": %2, "scripts": %3, "bjbid": %4, "unitA": %5, "unitB": %6},
+    const QString zzs = QString::fromUtf8(kZzsLines);
+    return QStringLiteral(R"({"models": {"bjyys": %1, "bjzzs": %2, "bjzzsaqwm": %3, "scripts": %4, "bjbid": %5, "unitA": %6, "unitB": %7},
  "outputs": [{"path": "Beijing/yys_1.FY", "model": "bjyys"}, {"path": "Beijing/zzs_1_qtcs_=0.FY", "model": "bjzzs"},
-             {"path": "Beijing/zzs_1_qtcs.FY", "model": "bjzzs"}, {"path": "Beijing/zzs_1_aqwm.FY", "model": "bjzzs"},
-             {"path": "Beijing/zzs_1_aqwm_=0.FY", "model": "bjzzs"},
+             {"path": "Beijing/zzs_1_qtcs.FY", "model": "bjzzs"}, {"path": "Beijing/zzs_1_aqwm.FY", "model": "bjzzsaqwm"},
+             {"path": "Beijing/zzs_1_aqwm_=0.FY", "model": "bjzzsaqwm"},
              {"path": "Beijing/SQLScript.KTB", "model": "scripts", "format": "binary"},
              {"path": "bj2.KCE5", "zip": {"entries": [{"name": "KTBFiles/Bid.KTB", "model": "bjbid"},
                 {"name": "KTBFiles/KCE_31.KTB", "model": "unitA"}, {"name": "KTBFiles/KCE_32.KTB", "model": "unitB"}]}}]})")
-        .arg(fee.arg(QStringLiteral(R"([1, "rgf", "RGF", "人工费", "", 1, null, "", false],
-                                       [2, "clf", "CLF", "材料费", "", 1, null, "", false],
-                                       [3, "zjf", "ZJF", "直接费", "RGF+CLF", 1, null, "", false],
-                                       [4, "sj", "SJ", "税金", "ZJF", 1, 3.41, "", false],
-                                       [5, "hj", "HJ", "合计", "ZJF+SJ", 1, null, "", true])")),
-             fee.arg(QStringLiteral(R"([1, "zrgf", "RGF", "人工费", "", 1, null, "", false],
-                                       [2, "zclf", "CLF", "材料费", "", 1, null, "", false],
-                                       [3, "zzjf", "ZJF", "直接费", "RGF+CLF", 1, null, "", false],
-                                       [4, "zxx", "XX", "销项税额", "ZJF", 1, 9, "", false],
-                                       [5, "zhj", "HJ", "合计", "ZJF+XX", 1, null, "", true])")),
+        .arg(fee.arg(QString::fromUtf8(kYysLines)),
+             fee.arg(zzs.arg(QStringLiteral("SCSCLF/1.17"), QStringLiteral("SCSJXF/1.17"))),
+             fee.arg(zzs.arg(QStringLiteral("SCSCLF"), QStringLiteral("SCSJXF"))),
              QString::fromUtf8(kTabsScripts), QString::fromUtf8(QJsonDocument(kitModel("bjbid")).toJson(QJsonDocument::Compact)),
              unitModel("bjA"), unitModel("bjB"));
 }
@@ -112,17 +195,21 @@ KTBRecord addRow(const KTBModel &model, const char *table, const QVariantMap &va
 void confirmBeijing(const KTBModel &model)
 {
     addRow(model, "TempRate", {{"NormTradeID", 1}, {"RateCode", "GLF"}, {"SafeRate", 0}, {"OverheadRate", 8}});
-    addRow(model, "CostRateDeductible", {{"DBID", 1}, {"DBItemID", 101}, {"Code", "M1"}, {"Rate", 0.25}, {"IsDeductible", true}});
-    addRow(model, "CostRateDeductible", {{"DBID", 7}, {"DBItemID", 102}, {"Code", "M3"}, {"Rate", 0.13}, {"IsDeductible", false}});
+    const QJsonArray deductible = templateRows().value(QLatin1String("CostRateDeductible")).toArray();
+    for (int i = 1; i < deductible.size(); ++i) {
+        const QJsonArray r = deductible.at(i).toArray();
+        addRow(model, "CostRateDeductible", {{"DBID", r[0].toInt()}, {"DBItemID", r[1].toInt()}, {"Code", r[2].toString()},
+                                             {"Rate", r[3].toDouble()}, {"IsDeductible", r[4].toBool()}});
+    }
     const KTBTable nodes = dbTable(model, "BidNode");
     for (int i = 0; i < nodes.recordCount(); ++i)
         if (nodes.records(i).asInteger(QStringLiteral("NodeType")) == 2)
             nodes.records(i).setAsInteger(QStringLiteral("JFJS"), 1);
-    for (const auto &entry : std::initializer_list<std::array<const char *, 3>>{
-             {"rgf", "SalesTax", "LaborAmount_Fbfx"}, {"clf", "SalesTax", "MaterialAmount_Fbfx_Deductible"},
-             {"sj", "SalesTax", "Tax"}, {"hj", "SalesTax", "Amount"}, {"zrgf", "AddedTax", "LaborAmount_Fbfx"},
-             {"zclf", "AddedTax", "MaterialAmount_Fbfx_Deductible"}, {"zxx", "AddedTax", "Tax"}, {"zhj", "AddedTax", "Amount"}})
-        addRow(model, "CostTypeDict", {{"CostCode", entry[0]}, {"TableName", entry[1]}, {"FieldName", entry[2]}});
+    const QJsonArray dictionary = templateRows().value(QLatin1String("CostTypeDict")).toArray();
+    for (int i = 1; i < dictionary.size(); ++i) {
+        const QJsonArray r = dictionary.at(i).toArray();
+        addRow(model, "CostTypeDict", {{"CostCode", r[0].toString()}, {"TableName", r[1].toString()}, {"FieldName", r[2].toString()}});
+    }
 }
 
 QString beijingTemplate()
@@ -130,25 +217,7 @@ QString beijingTemplate()
     QFile file(QStringLiteral(KTR_TEMPLATE_DESCRIPTION));
     file.open(QIODevice::ReadOnly);
     QJsonObject description = QJsonDocument::fromJson(file.readAll()).object();
-    const QJsonObject rows = QJsonDocument::fromJson(QByteArrayLiteral(R"({
-      "RateCondition": [["DBID", "NormTradeID", "JFJS", "needArea_GLF", "needProjType_Safe", "needPlace_Safe"],
-                        [1, 1, 1, true, false, true], [1, 2, 1, false, false, false]],
-      "Place": [["PlaceID", "PlaceName"], [1, "城区"], [2, "郊区"]],
-      "CategoryGroup": [["CategoryGroupID", "CategoryList", "Description"], [1, "10,13", "建筑工程"], [2, "20,21", "装饰工程"]],
-      "NormTradeGroup": [["NormTradeID", "CategoryGroupID"], [1, 1], [2, 2]],
-      "UserCategory": [["UserCategoryID", "CategoryName"], [10, "单层厂房"], [13, "住宅"], [20, "普通装修"], [21, "精装修"]],
-      "CategoryGLFMap": [["UserCategoryID", "GLFContentID"], [10, 100], [13, 103]],
-      "GLFContent": [["GLFContentID", "needEaves", "needSpan"], [100, false, true], [103, false, false]],
-      "GLFCostRate": [["NormTradeID", "GLFContentID", "minCFkd", "maxCFkd", "minYG", "maxYG", "Rate", "PercentRate"],
-                      [1, 100, 0, 100, 0, 0, 9, "9%"], [1, 103, 0, 0, 0, 0, 8, "8%"]],
-      "SafeCostRate": [["NormTradeID", "SaftSGFContentID", "PlaceID", "minArea", "maxArea", "Rate", "PercentRate"],
-                       [1, 0, 1, 0, 0, 2.5, "2.5%"], [1, 0, 2, 0, 0, 3, "3%"]],
-      "CostRateDeductible": [["DBID", "DBItemID", "Code", "Rate", "IsDeductible"], [1, 101, "M1", 0.25, true], [7, 102, "M3", 0.13, false]],
-      "CostTypeDict": [["CostCode", "TableName", "FieldName"],
-                       ["rgf", "SalesTax", "LaborAmount_Fbfx"], ["clf", "SalesTax", "MaterialAmount_Fbfx_Deductible"],
-                       ["sj", "SalesTax", "Tax"], ["hj", "SalesTax", "Amount"], ["zrgf", "AddedTax", "LaborAmount_Fbfx"],
-                       ["zclf", "AddedTax", "MaterialAmount_Fbfx_Deductible"], ["zxx", "AddedTax", "Tax"], ["zhj", "AddedTax", "Amount"]]
-    })")).object();
+    const QJsonObject rows = templateRows();
     QJsonObject models = description.value(QLatin1String("models")).toObject();
     QJsonObject model = models.value(QLatin1String("ygz")).toObject();
     QJsonArray databases = model.value(QLatin1String("databases")).toArray();

@@ -38,6 +38,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
+#include <QTableView>
+#include <QFileInfo>
+#include <functional>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace kmxygzmainwidget_test {
@@ -82,10 +87,15 @@ struct Seam {
     QStringList conversionBoxes;
     QStringList libraryBoxes;
     QStringList choices;
+    int fileDialogs = 0;
+    // Looks at a box before it is answered.
+    std::function<void(KMXBrokenNetWidget *)> onBox;
     Seam()
     {
         kshell::setModalAnswerer([this](QWidget *window) -> int {
             if (auto *box = qobject_cast<KMXBrokenNetWidget *>(window)) {
+                if (onBox)
+                    onBox(box);
                 const QString text = box->m_popTitleLabel->text() + QLatin1Char('|') + box->textList().join(QLatin1Char('|'));
                 // What the conversion reports apart from the upload's boxes.
                 if (box->objectName() == QLatin1String("KMXYGZMessageBox"))
@@ -95,6 +105,7 @@ struct Seam {
                 return 0;
             }
             if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+                ++fileDialogs;
                 if (choices.isEmpty())
                     return QDialog::Rejected;
                 dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(choices.takeFirst());
@@ -243,11 +254,16 @@ TEST_F(TaxReformHostEndToEnd, TheCalculationPagesEntryConvertsAndUploadsOneRow)
     EXPECT_EQ(row.value("province").toString(), QStringLiteral("北京"));
     double yys = 0, zzs = 0;
     view->getUnitAmount(yys, zzs);
-    // Each unit: business tax ZJF = RGF 1000 + CLF 2500 = 3500, SJ = 3500 x 3.41 / 100 = 119.35,
-    // HJ = 3619.35; VAT 3270. Two units over the single project's 500 m2: 7238.7 / 500 = 14.4774
-    // and 6540 / 500 = 13.08.
-    EXPECT_NEAR(yys, 14.4774, 1e-9);
-    EXPECT_NEAR(zzs, 13.08, 1e-9);
+    // The kit's fee files over each unit's bills (labour 1000, steel 2500, cement 300, machines
+    // 1170, overhead 70, profit 40: 5080) and measures (300 + 200 + 100 + 40 + 20 = 660), other
+    // items and levies 500 + 100 and 200 + 50: business tax 6340 and 5990 before tax, at 3.41 %
+    // 6556.194 and 6194.259. VAT: steel without its 17 %, cement (not deductible) with its tax,
+    // machines without 17 %: 1000 + 2500 / 1.17 + 300 + 1170 / 1.17 + 110; the first unit's
+    // measures priced item by item lose their 17 % on materials and machines, the second's stay;
+    // 11 % on top. Over the single project's 500 m2.
+    const double bills = 1000 + 2500 / 1.17 + 300 + 1170 / 1.17 + 110;
+    EXPECT_NEAR(yys, ((5080 + 660 + 600) * 1.0341 + (5080 + 660 + 250) * 1.0341) / 500, 1e-9);
+    EXPECT_NEAR(zzs, ((bills + 300 + 200 / 1.17 + 100 / 1.17 + 60 + 600) * 1.11 + (bills + 660 + 250) * 1.11) / 500, 1e-9);
     EXPECT_EQ(row.value("unitindexyys").toDouble(), yys);
     EXPECT_EQ(row.value("unitindexzzs").toDouble(), zzs);
     EXPECT_EQ(row.value("data").toObject().value("analysisTables").toArray().size(), 4);
@@ -353,17 +369,14 @@ class TaxReformHostPageFailures : public TaxReformHostEndToEnd {};
 TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
 {
     Seam seam;
-    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/none.KCE5"));
+    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
+    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
+    ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/bj2.KCE5"));
     host->show();
     ViewYGZMain *view = host->view();
-    ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; }));
-    EXPECT_TRUE(seam.conversionBoxes.first().startsWith(QStringLiteral("营改增对比|无法读取以下文件|none.KCE5: ")))
-        << seam.conversionBoxes.first().toStdString();
-    // The progress page shows why instead of its bar.
-    auto *stopped = view->findChild<QLabel *>(QStringLiteral("lblStopped"));
-    ASSERT_NE(stopped, nullptr);
-    EXPECT_TRUE(stopped->isVisible());
-    EXPECT_TRUE(stopped->text().startsWith(QStringLiteral("无法读取以下文件"))) << stopped->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
     view->workerThread()->quit();
     ASSERT_TRUE(view->workerThread()->wait(30000));
     const struct {
@@ -376,6 +389,11 @@ TEST_F(TaxReformHostPageFailures, AWorkerThatEndsStopsTheProgressAndSaysSo)
         ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; })) << s.step;
         EXPECT_EQ(seam.conversionBoxes.first(),
                   QStringLiteral("营改增对比|营改增转换未能完成：转换线程已结束|未完成的步骤：") + QString::fromUtf8(s.step));
+        // The progress page shows why instead of its bar; the window stays.
+        auto *stopped = view->findChild<QLabel *>(QStringLiteral("lblStopped"));
+        ASSERT_NE(stopped, nullptr);
+        EXPECT_TRUE(stopped->text().startsWith(QStringLiteral("营改增转换未能完成"))) << stopped->text().toStdString();
+        EXPECT_FALSE(host.isNull());
     }
     EXPECT_TRUE(seam.boxes.isEmpty());
     delete host.data();
@@ -409,6 +427,131 @@ TEST_F(TaxReformLookFinished, TheConversionMessageKeepsItsTextsAndButtonInside)
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
     host->view()->workerThread()->quit();
     ASSERT_TRUE(host->view()->workerThread()->wait(30000));
+    delete host.data();
+}
+
+// Files that give nothing to convert, chosen on the calculation page: the program's box says why
+// in the pricing tile's words, holds its text and its button whole, and once it is answered the
+// user is back at choosing files (the conversion window closes, the file dialog opens again).
+class TaxReformDamagedFileMessage : public TaxReformHostEndToEnd {};
+
+TEST_F(TaxReformDamagedFileMessage, TheBoxSaysWhyAndTheUserChoosesAgain)
+{
+    Seam seam;
+    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
+    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
+    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    const QString half = app.path() + QStringLiteral("/half.KCE5");
+    const QString text = app.path() + QStringLiteral("/text.KCE5");
+    {
+        QFile whole(app.path() + QStringLiteral("/bj2.KCE5"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(half);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+        QFile plain(text);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("这不是计价文件\n");
+    }
+    KMXYGZMainWidget::registerFlowWindow();
+    KMXCalculationMainwidget page;
+    page.resize(990, 563);
+    page.show();
+    const struct {
+        QString file;
+        QStringList lines;
+    } cases[] = {
+        {half, {QStringLiteral("计价文件无法打开"), QStringLiteral("half.KCE5"), QStringLiteral("请确认文件完整后重新选择")}},
+        {text, {QStringLiteral("计价文件无法打开"), QStringLiteral("text.KCE5"), QStringLiteral("请确认文件完整后重新选择")}},
+        {QStringLiteral(KTR_FIXTURE_DIR "/taxreform/emptybid.KCE5"),
+         {QStringLiteral("计价文件中没有找到工程数据"), QStringLiteral("emptybid.KCE5"), QStringLiteral("请确认选择的是正确的计价文件")}},
+    };
+    for (const auto &c : cases) {
+        const std::string label = QFileInfo(c.file).fileName().toStdString();
+        seam.conversionBoxes.clear();
+        seam.fileDialogs = 0;
+        seam.choices = QStringList{c.file};
+        // The box as the user sees it: the button below the text and inside the box.
+        seam.onBox = [&](KMXBrokenNetWidget *box) {
+            const QImage picture = box->grab().toImage();
+            if (!qgetenv("KMX_SHOT_DIR").isEmpty())
+                picture.save(QString::fromLocal8Bit(qgetenv("KMX_SHOT_DIR")) + QStringLiteral("/taxreform-damaged-%1.png")
+                                                                                     .arg(QFileInfo(c.file).baseName()));
+            // Inside the white body, that is within the window's shadow margins.
+            const QRect body = box->rect().marginsRemoved(box->m_mainLayout->contentsMargins());
+            const QRect button(box->m_firstBtn->mapTo(box, QPoint(0, 0)), box->m_firstBtn->size());
+            const QRect text(box->m_secondLabel->mapTo(box, QPoint(0, 0)), box->m_secondLabel->size());
+            EXPECT_TRUE(body.contains(button)) << label;
+            EXPECT_TRUE(body.contains(text)) << label;
+            EXPECT_LT(text.bottom(), button.top()) << label;
+        };
+        QTest::mouseClick(page.m_ygzLabel, Qt::LeftButton);
+        QPointer<KMXYGZMainWidget> host = openHost();
+        ASSERT_FALSE(host.isNull()) << label;
+        ASSERT_TRUE(waitFor([&] { return seam.conversionBoxes.size() == 1; })) << label;
+        EXPECT_EQ(seam.conversionBoxes.first(), QStringLiteral("营改增对比|") + c.lines.first() + QLatin1Char('|') +
+                                                    c.lines.mid(1).join(QLatin1Char('\n')))
+            << label;
+        ASSERT_TRUE(waitFor([&] { return host.isNull() && seam.fileDialogs == 2; })) << label;
+        EXPECT_EQ(openHost(), nullptr) << label;
+    }
+    seam.onBox = nullptr;
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(',').toStdString();
+    kshell::registerFlowWindow(kshell::FlowKind::TaxReform, {});
+}
+
+// The conversion window opens at a size that shows the cost-summary table whole on a 1366 x 768
+// screen, and it can be maximised and restored.
+class TaxReformResultWindowSize : public TaxReformHostEndToEnd {};
+
+TEST_F(TaxReformResultWindowSize, TheSummaryShowsWholeAndTheWindowMaximises)
+{
+    Seam seam;
+    ASSERT_TRUE(app.write(ktaxreform::beijingConversionFolders())) << app.error().toStdString();
+    ASSERT_TRUE(app.write(ktaxreform::beijingTemplate())) << app.error().toStdString();
+    ASSERT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
+    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    QPointer<KMXYGZMainWidget> host = new KMXYGZMainWidget(nullptr, app.path() + QStringLiteral("/bj2.KCE5"));
+    host->show();
+    // What a 1366 x 768 screen leaves free above a 40-pixel task bar; a small screen bounds it.
+    const QSize opened = KMXYGZMainWidget::initialSize(QSize(1366, 728));
+    EXPECT_LE(opened.width(), 1366);
+    EXPECT_LE(opened.height(), 728);
+    EXPECT_EQ(KMXYGZMainWidget::initialSize(QSize(1100, 650)), QSize(1100, 704));
+    host->resize(opened);
+    const QSize first = host->size();
+    EXPECT_EQ(first, opened);
+    ViewYGZMain *view = host->view();
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::ConfirmBeijing; }, 60000));
+    auto *confirm = view->findChild<QWidget *>(QStringLiteral("ViewYGZConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(chooseOnPage(confirm, QStringLiteral("住宅")));
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("onStart")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return view->viewIndex() == ViewYGZMain::Result; }, 60000));
+    for (QLabel *label : host->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("·造价汇总对比表"))
+            QTest::mouseClick(label, Qt::LeftButton);
+    QTableView *summary = nullptr;
+    for (QTableView *table : host->findChildren<QTableView *>())
+        if (table->isVisible())
+            summary = table;
+    ASSERT_NE(summary, nullptr);
+    QCoreApplication::sendPostedEvents();
+    // Every column in view: nothing to scroll sideways.
+    int columns = 0;
+    for (int c = 0; c < summary->model()->columnCount(); ++c)
+        columns += summary->columnWidth(c);
+    EXPECT_LE(columns, summary->viewport()->width());
+    EXPECT_EQ(summary->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(host->m_maxBtn->isVisible());
+    if (!qgetenv("KMX_SHOT_DIR").isEmpty())
+        host->grab().save(QString::fromLocal8Bit(qgetenv("KMX_SHOT_DIR")) + QStringLiteral("/taxreform-result-window.png"));
+    QTest::mouseClick(host->m_maxBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return host->isMaximized(); }));
+    EXPECT_TRUE(host->isZoomed());
+    QTest::mouseClick(host->m_maxBtn, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !host->isMaximized() && host->size() == first; }));
     delete host.data();
 }
 

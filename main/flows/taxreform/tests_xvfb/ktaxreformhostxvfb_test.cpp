@@ -125,7 +125,7 @@ TEST(TaxReformHostPageFailures, EveryFailureToStartEndsInTheProgramsMessageBox)
          {QStringLiteral("营改增转换无法开始：北京的配置库没有解出任何文件"),
           QStringLiteral("配置库：") + native(emptyLibrary.path() + "/libBeijing.so")}},
         {"a pricing file that does not unzip", QString(), cut,
-         {QStringLiteral("无法读取以下文件"), QStringLiteral("cut.KCE5: the file is no readable zip archive")}},
+         {QStringLiteral("计价文件无法打开"), QStringLiteral("cut.KCE5\n请确认文件完整后重新选择")}},
     };
     int index = 0;
     for (const auto &c : cases) {
@@ -149,11 +149,15 @@ TEST(TaxReformMakeRunSample, TheSampleConvertsToTheResultPageWithItsFiveTabs)
     for (const QJsonValue &t : tabs)
         names << t.toObject().value(QLatin1String("name")).toString();
     EXPECT_EQ(names, (QStringList{"·工程信息", "·造价汇总对比表", "·造价与费用组成增减分析表", "·造价变幅分析表", "·不可抵扣进项税分析表"}));
-    // Each unit, business tax: RGF 1000 + CLF (the deductible M1 2500 and M2 1130) = ZJF 4630,
-    // SJ 3.41 % = 157.883, HJ 4787.883, over 500 m2 9.575766 (9.58). VAT: RGF 1000 + CLF
-    // (2500 / 1.25 + 1130 / 1.17 = 2965.812) = 3965.812, XX 9 % = 356.923, HJ 4322.735, 8.645
-    // (8.65); -0.930 (-0.93), -0.930 / 9.576 = -9.72 %. The single project twice each: 19.15,
-    // 17.29, -1.86.
+    // Each unit's bills: labour 1000, steel 2500, sand 1130, machines 1170, overhead 70, profit 40
+    // (5910); measures 300 + 200 + 100 + 40 + 20 = 660; other items and levies 500 + 100
+    // (建筑工程) and 200 + 50 (装饰工程). Business tax 7170 and 6820 before tax, with 3.41 %
+    // 7414.497 and 7052.562. VAT: steel and machines without their 17 %, the non-deductible sand
+    // with its tax: bills of 1000 + 2136.752 + 1130 + 1000 + 110 = 5376.752; 建筑工程's measures
+    // priced item by item lose 17 % on materials and machines (616.410), 装饰工程's stay 660;
+    // with 11 % 7318.410 and 6978.295. Over 500 m2: 14.83, 14.64, -0.19, -96.087 / 7414.497 =
+    // -1.30 %; 14.11, 13.96, -0.15, -74.267 / 7052.562 = -1.05 %; the single project 28.93,
+    // 28.59, -0.34, -1.18 %.
     const QJsonArray summary = tabs.at(1).toObject().value(QLatin1String("rows")).toArray();
     ASSERT_EQ(summary.size(), 5) << QJsonDocument(summary).toJson().toStdString();
     auto row = [&summary](int r) {
@@ -162,9 +166,9 @@ TEST(TaxReformMakeRunSample, TheSampleConvertsToTheResultPageWithItsFiveTabs)
             out << v.toString();
         return out.mid(0, 5);
     };
-    EXPECT_EQ(row(2), (QStringList{"单项工程", "19.15", "17.29", "-1.86", "-9.72%"}));
-    EXPECT_EQ(row(3), (QStringList{"  建筑工程", "9.58", "8.65", "-0.93", "-9.72%"}));
-    EXPECT_EQ(row(4), (QStringList{"  装饰工程", "9.58", "8.65", "-0.93", "-9.72%"}));
+    EXPECT_EQ(row(2), (QStringList{"单项工程", "28.93", "28.59", "-0.34", "-1.18%"}));
+    EXPECT_EQ(row(3), (QStringList{"  建筑工程", "14.83", "14.64", "-0.19", "-1.30%"}));
+    EXPECT_EQ(row(4), (QStringList{"  装饰工程", "14.11", "13.96", "-0.15", "-1.05%"}));
 }
 
 } // namespace ktaxreformhostxvfb_test
