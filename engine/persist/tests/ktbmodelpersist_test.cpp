@@ -265,7 +265,7 @@ TEST_F(ModelPersist, OlderXmlDocumentsGoThroughTheDocumentReader)
     }
 }
 
-TEST_F(ModelPersist, LoadXmlFileReadsThroughTheDocumentReader)
+TEST_F(ModelPersist, LoadXmlFileGivesTheSavedModelWithoutItsFileNameAndNamesAMissingFile)
 {
     model->saveAs(path("m4.xml"), 4);
     model->saveAs(path("m0.xml"), 0);
