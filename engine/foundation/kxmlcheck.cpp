@@ -279,7 +279,7 @@ bool checkXMLNesting(const QString &text, QString *error, int maxDepth)
     QString reason;
     const auto *chars = reinterpret_cast<const ushort *>(text.utf16());
     scanMarkup(chars, chars + text.size(), maxDepth, scan);
-    finishScan(scan.entityMarkup ? text.toUtf8() : QByteArray(), maxDepth, scan, reason);
+    finishScan(scan.entityMarkup ? xmlTextAsUtf8(text) : QByteArray(), maxDepth, scan, reason);
     if (error)
         *error = reason;
     return reason.isEmpty();
@@ -386,8 +386,21 @@ QByteArray withWideCharReferencesResolved(const QByteArray &bytes)
     const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
                        (bytes.size() >= 2 && (bytes.at(0) == 0 || bytes.at(1) == 0));
-    if (utf16 || (!utf8Mark && charsetOf(declaredEncoding(bytes)) != XmlCharset::Utf8))
+    if (utf16)
         return bytes;
+    const QByteArray name = declaredEncoding(bytes);
+    if (!utf8Mark && charsetOf(name) != XmlCharset::Utf8) {
+        // Another code page (GBK, say): resolved in the decoded text, which then goes on as UTF-8.
+        QTextCodec *codec = QTextCodec::codecForName(name);
+        if (!codec)
+            return bytes;
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars > 0 || state.remainingChars > 0)
+            return bytes;
+        const QString resolved = withWideCharReferencesResolved(text);
+        return resolved.size() == text.size() ? bytes : xmlTextAsUtf8(resolved);
+    }
     QByteArray out;
     out.reserve(bytes.size());
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
@@ -400,6 +413,32 @@ QByteArray withWideCharReferencesResolved(const QByteArray &bytes)
         }
     });
     return out;
+}
+
+QByteArray xmlTextAsUtf8(const QString &text)
+{
+    // Where the declaration names an encoding: "<?xml", "encoding", blanks and "=", a quote.
+    const int start = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    if (!text.midRef(start).startsWith(QLatin1String("<?xml")))
+        return text.toUtf8();
+    const int close = text.indexOf(QLatin1String("?>"), start);
+    const int at = text.indexOf(QLatin1String("encoding"), start);
+    if (close < 0 || at < 0 || at > close)
+        return text.toUtf8();
+    int p = at + 8;
+    while (p < close && (text.at(p) == QLatin1Char('=') || text.at(p).isSpace()))
+        ++p;
+    if (p >= close || (text.at(p) != QLatin1Char('"') && text.at(p) != QLatin1Char('\'')))
+        return text.toUtf8();
+    const int end = text.indexOf(text.at(p), p + 1);
+    if (end < 0 || end > close)
+        return text.toUtf8();
+    const QString name = text.mid(p + 1, end - p - 1).trimmed();
+    if (charsetOf(name.toLatin1()) == XmlCharset::Utf8)
+        return text.toUtf8();
+    QString declaredUtf8 = text;
+    declaredUtf8.replace(p + 1, end - p - 1, QStringLiteral("UTF-8"));
+    return declaredUtf8.toUtf8();
 }
 
 bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error, const QString &rootName)

@@ -21,10 +21,15 @@ bool checkXMLNesting(const QString &text, QString *error, int maxDepth);
 // Qt's DOM parser keeps only the low 16 bits of a character reference, so a reference to a
 // character beyond the basic plane reads as another character. The text with such references in
 // content and attribute values written as the characters themselves; comments, sections,
-// instructions and the document type stay as written. Bytes are resolved only when they are
-// UTF-8 (by mark, declaration or neither); others come back unchanged.
+// instructions and the document type stay as written. Bytes in a declared code page other than
+// UTF-8 are decoded to be resolved and, when a reference was resolved, come back as
+// xmlTextAsUtf8 of the text; UTF-16 and bytes the code page does not decode come back unchanged.
 QString withWideCharReferencesResolved(const QString &text);
 QByteArray withWideCharReferencesResolved(const QByteArray &bytes);
+
+// The UTF-8 bytes of a text already decoded, with a declared encoding other than UTF-8 renamed
+// UTF-8: a parser of bytes would otherwise read them as the encoding the declaration names.
+QByteArray xmlTextAsUtf8(const QString &text);
 
 // checkXMLText with kXMLMaxNesting, then QDomDocument::setContent. With a root name, a document element of another
 // name is refused too. False leaves the document empty and the reason in *error.

@@ -4,6 +4,7 @@
 #include "kmemorystream.h"
 #include "ktextfuncs.h"
 #include "kvnexception.h"
+#include "kxmlcheck.h"
 #include "kxmldocwriter.h"
 #include "kxmlparser.h"
 #include "text/kgbkcodec.h"
@@ -1214,7 +1215,16 @@ bool CKVNXMLDocument::setContent(const QString &text, QString *errorText, int *l
 
 bool CKVNXMLDocument::setContent(const QString &text, bool, QString *errorText, int *line, int *column)
 {
-    return setContent(text.toUtf8(), errorText, line, column);
+    // The text is decoded already: its bytes are UTF-8 whatever its declaration or the document's
+    // last encoding names.
+    const QString kept = m_encoding;
+    m_encoding = QStringLiteral("utf-8");
+    try {
+        return setContent(xmlTextAsUtf8(text), errorText, line, column);
+    } catch (...) {
+        m_encoding = kept;
+        throw;
+    }
 }
 
 bool CKVNXMLDocument::setContent(QIODevice *device, QString *, int *, int *)

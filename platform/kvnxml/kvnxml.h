@@ -34,9 +34,13 @@ KVNXML_EXPORT bool checkXMLText(const QByteArray &bytes, QString *error, int max
 // The nesting part of checkXMLText for text already decoded.
 KVNXML_EXPORT bool checkXMLNesting(const QString &text, QString *error, int maxDepth = 256);
 // The text with character references beyond the basic plane (which the DOM parser reads as other
-// characters) written as the characters themselves; bytes only when they are UTF-8.
+// characters) written as the characters themselves; bytes in another code page than UTF-8 come
+// back, when a reference was resolved, as xmlTextAsUtf8 of their decoded text.
 KVNXML_EXPORT QString withWideCharReferencesResolved(const QString &text);
 KVNXML_EXPORT QByteArray withWideCharReferencesResolved(const QByteArray &bytes);
+// The UTF-8 bytes of a text already decoded, a declared encoding other than UTF-8 renamed UTF-8,
+// so that a parser of bytes reads the characters as they are.
+KVNXML_EXPORT QByteArray xmlTextAsUtf8(const QString &text);
 // checkXMLText, then the DOM parser; with a root name, another document element is refused too.
 // False leaves the document empty and the reason (in English) in *error.
 KVNXML_EXPORT bool setCheckedXMLContent(QDomDocument &document, const QByteArray &bytes, QString *error,

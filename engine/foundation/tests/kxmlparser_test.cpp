@@ -250,6 +250,42 @@ TEST(KXMLParser, FilesAndContent)
     EXPECT_EQ(doc->root()->nodeName(), QStringLiteral("c"));
 }
 
+// A text is decoded already: whatever encoding its declaration names, or the document last read
+// in, its characters are read as they are, and the document writes what reads back the same.
+TEST(KXMLParser, ATextIsReadAsItsCharactersWhateverEncodingItNames)
+{
+    const QString body = QStringLiteral("<价目 名称=\"单价\">金额</价目>");
+    const QString tree = QStringLiteral("E(价目 名称=[单价]|T(金额))");
+    const QByteArray gb2312File = QByteArray("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + kgbk::encode(body);
+    const struct {
+        const char *declaration;
+        bool afterAGb2312File;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"GBK\"?>", false},
+        {"<?xml version='1.0' encoding='GB2312'?>", false},
+        {"<?xml version=\"1.0\" encoding = \"gb2312\" standalone=\"yes\"?>", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", false},
+        {"<?xml version=\"1.0\"?>", false},
+        {"", false},
+        {"", true},
+        {"<?xml version=\"1.0\" encoding=\"GBK\"?>", true},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.declaration) + body;
+        auto doc = newDocument();
+        if (c.afterAGb2312File) {
+            load(doc.get(), gb2312File);
+            ASSERT_EQ(rootDump(doc.get()), tree);
+        }
+        EXPECT_TRUE(doc->setContent(text)) << c.declaration;
+        EXPECT_EQ(rootDump(doc.get()), tree) << c.declaration << " " << c.afterAGb2312File;
+        auto again = newDocument();
+        load(again.get(), save(doc.get()));
+        EXPECT_EQ(rootDump(again.get()), tree) << c.declaration << " " << c.afterAGb2312File;
+    }
+}
+
 } // namespace
 
 } // namespace kxmlparser_test

@@ -423,7 +423,8 @@ void CKRTMetaData::setXML(const QString &text)
 {
     if (text.isEmpty())
         return;
-    loadDocument(krtParseTemplateDocument(text.toUtf8()));
+    // Decoded already: the bytes are UTF-8 whatever encoding the declaration names.
+    loadDocument(krtParseTemplateDocument(xmlTextAsUtf8(text)));
 }
 
 void CKRTMetaData::loadFromBytes(const QByteArray &bytes)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -564,6 +565,28 @@ TEST_F(SetXmlBeyondBasicPlane, ABundleKeepsEveryCharacter)
         CKRTReportBuilder loaded;
         loaded.setXMLString(spelt);
         EXPECT_EQ(loaded.metaData().name(), name) << qPrintable(spelt.left(300));
+    }
+    // A file in GBK holds the wide characters as references only; one with a document type is read
+    // by the document parser.
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    ASSERT_NE(gbk, nullptr);
+    const QString path = dir.filePath(QStringLiteral("gbk.xml"));
+    for (const char *doctype : {"", "<!DOCTYPE Report>"}) {
+        for (QString spelt : {hex, dec}) {
+            ASSERT_TRUE(spelt.startsWith(QLatin1String("<?xml")));
+            spelt.replace(0, spelt.indexOf(QLatin1String("?>")) + 2,
+                          QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + QLatin1String(doctype));
+            const QByteArray bytes = gbk->fromUnicode(spelt);
+            // 价 is BC DB in GBK.
+            ASSERT_TRUE(bytes.contains("\xBC\xDB"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+            file.close();
+            CKRTReportBuilder loaded;
+            loaded.loadFromFile(path);
+            EXPECT_EQ(loaded.metaData().name(), name) << doctype << " " << bytes.left(300).constData();
+        }
     }
 }
 

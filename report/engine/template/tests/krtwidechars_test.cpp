@@ -4,6 +4,7 @@
 #include "krtcomptr.h"
 #include "krtmetadata.h"
 #include "krtparameters.h"
+#include <QTextCodec>
 #include <gtest/gtest.h>
 
 namespace krtwidechars_test {
@@ -23,6 +24,19 @@ QStringList spellings(const QString &text)
     return {text, hex, dec};
 }
 
+// The text with its declaration, if it has one, replaced by the one given.
+QString withDeclaration(const char *declaration, const QString &text)
+{
+    QString body = text;
+    if (body.startsWith(QLatin1String("<?xml")))
+        body.remove(0, body.indexOf(QLatin1String("?>")) + 2);
+    while (body.startsWith(QLatin1Char('\n')) || body.startsWith(QLatin1Char(' ')))
+        body.remove(0, 1);
+    return QString::fromLatin1(declaration) + body;
+}
+
+const char *const kGbkDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+
 TEST(SetXmlBeyondBasicPlane, ATemplateKeepsEveryCharacter)
 {
     CKRTMetaData written;
@@ -33,6 +47,47 @@ TEST(SetXmlBeyondBasicPlane, ATemplateKeepsEveryCharacter)
         CKRTMetaData read;
         read.setXML(text);
         EXPECT_EQ(read.name(), kName) << qPrintable(text.left(300));
+    }
+    // A file in GBK holds the wide characters as references only; one with a document type is read
+    // by the document parser.
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    ASSERT_NE(gbk, nullptr);
+    for (const char *doctype : {"", "<!DOCTYPE Report>"}) {
+        for (int i = 1; i < texts.size(); ++i) {
+            const QByteArray file = gbk->fromUnicode(withDeclaration(kGbkDeclaration, texts[i]).replace(
+                QStringLiteral("?><"), QStringLiteral("?>") + QLatin1String(doctype) + QStringLiteral("<")));
+            // 价 is BC DB in GBK.
+            ASSERT_TRUE(file.contains("\xBC\xDB")) << file.left(300).constData();
+            CKRTMetaData read;
+            read.loadFromBytes(file);
+            EXPECT_EQ(read.name(), kName) << file.left(300).constData();
+        }
+    }
+}
+
+// A text is decoded already: whatever encoding its declaration names, a template and a parameter
+// list read its characters as they are.
+TEST(SetXmlOfADeclaredEncoding, EveryRoadReadsTheCharactersAsTheyAre)
+{
+    CKRTMetaData report;
+    report.setName(kName);
+    KComPtr<CKRTParameters> parameters(new CKRTParameters);
+    parameters->add(kName, rdtString);
+    const QStringList reports = spellings(report.xML());
+    const QStringList lists = spellings(parameters->xML());
+    for (const char *declaration : {kGbkDeclaration, "<?xml version='1.0' encoding='GB2312'?>",
+                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", ""}) {
+        for (int i = 0; i < reports.size(); ++i) {
+            const QString text = withDeclaration(declaration, reports[i]);
+            ASSERT_TRUE(text.startsWith(QLatin1String(declaration) + QStringLiteral("<Report")));
+            CKRTMetaData read;
+            read.setXML(text);
+            EXPECT_EQ(read.name(), kName) << declaration << " " << i;
+            KComPtr<CKRTParameters> list(new CKRTParameters);
+            list->setXML(withDeclaration(declaration, lists[i]));
+            ASSERT_EQ(list->count(), 1) << declaration << " " << i;
+            EXPECT_EQ(list->itemObj(0)->name(), kName) << declaration << " " << i;
+        }
     }
 }
 
