@@ -349,7 +349,9 @@ void playTheUser()
             }
             return;
         case 24:
-            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !modal) {
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !modal && main->navigationState() != 2) {
+                // The message answered: the highlight is back on the page shown.
+                shot(QStringLiteral("02e-after-no-browser"));
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
                 *step = 2;
                 if (centre)
