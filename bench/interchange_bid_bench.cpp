@@ -192,17 +192,27 @@ struct Fixture {
                               kgbk::encode(rules + QStringLiteral("BidExportRule.xml")).constData(),
                               kgbk::encode(rules + QStringLiteral("SubExportRule.xml")).constData());
     }
-    // With a bag, every loaded model's bills go into it.
-    void loadAll(benchratio::Bag *bag = nullptr)
+    void loadAll()
     {
         KTBEnginePtr engine = adoptIntf(GetEngine(QStringLiteral(KTB_ENGINE_LIBRARY)));
         for (const QString &name : QDir(models).entryList(QDir::Files)) {
             KTBModelPtr model = adoptIntf(engine->createModel(false, nullptr));
             queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(models + name, false, 0);
             benchmark::DoNotOptimize(model.get());
-            if (bag)
-                addModelBills(model.get(), *bag);
         }
+    }
+    // The loads of loadAll, each model's bills put into a bag: the check, apart from the work
+    // callgrind_road.sh counts by loadAll's name.
+    std::string billsOfModels()
+    {
+        KTBEnginePtr engine = adoptIntf(GetEngine(QStringLiteral(KTB_ENGINE_LIBRARY)));
+        benchratio::Bag bag;
+        for (const QString &name : QDir(models).entryList(QDir::Files)) {
+            KTBModelPtr model = adoptIntf(engine->createModel(false, nullptr));
+            queryIntf<IKTBModelPersistent>(model.get(), IID_IKTBModelPersistent)->loadFromFile(models + name, false, 0);
+            addModelBills(model.get(), bag);
+        }
+        return bagText(bag);
     }
 };
 
@@ -225,9 +235,7 @@ void BM_ToModels(benchmark::State &state)
         if (f.toModels() != 0)
             state.SkipWithError("gDoXMLFileToKTB failed");
     // The models it wrote, read back.
-    benchratio::Bag bag;
-    f.loadAll(&bag);
-    benchratio::agree("engine", "import", bagText(bag));
+    benchratio::agree("engine", "import", f.billsOfModels());
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.toModels(); });
     label(state);
 }
@@ -249,9 +257,7 @@ void BM_LoadModels(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state)
         f.loadAll();
-    benchratio::Bag bag;
-    f.loadAll(&bag);
-    benchratio::agree("loadfiles", "import", bagText(bag));
+    benchratio::agree("loadfiles", "import", f.billsOfModels());
     state.counters["peak_MB"] = benchmem::peakGrowthMB([&] { f.loadAll(); });
     label(state);
 }
