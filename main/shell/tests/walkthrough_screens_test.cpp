@@ -1,5 +1,7 @@
-// For a person: the road a user walks through the whole program, on a display, with a picture of
-// the screen at every step. The program's own start (kshell::runMain) runs in this process against
+// For a person: the roads a user walks through the whole program, on a display, with a picture of
+// the screen at every step. The civil-works and rebar walkthroughs take the quantity tiles from the
+// main window to the confirmation page, the service's page of the extracted indices, the save and
+// the close, each in its own folder. The pricing walkthrough: The program's own start (kshell::runMain) runs in this process against
 // the stand-in, as make run starts it; this test plays the user. `ctest -R FlowsWalkthroughScreens`
 // runs it on a display of its own and leaves the pictures in build/screens/FlowsWalkthroughScreens:
 // login, main window with the advertisement at its lower right (closed before the steps it would
@@ -10,6 +12,9 @@
 // what the screen showed; a step that expects success fails at once when the program's error box
 // comes instead, and says which step and what the box said.
 #include "flows/valuation/kmxvaluaconfirmframe.h"
+#include "flows/valuation/kmxvalloadedtitle.h"
+#include "flows/widgets/kmxindexconfirmframe.h"
+#include "flows/widgets/kmxindexjobwidget.h"
 #include "flows/valuation/kmxvaluaresulttitle.h"
 #include "flows/valuation/kmxvaluaresultwidget.h"
 #include "flows/valuation/kmxvaluatree.h"
@@ -48,6 +53,7 @@
 #include <QWindow>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyle>
@@ -81,6 +87,10 @@ QString g_shots;
 QStringList g_steps;
 QString g_files;
 QString g_taxreformFile;
+
+// Which road the user walks after the main window.
+enum class Road { Pricing, CivilWorks, Rebar };
+Road g_road = Road::Pricing;
 
 void say(const QString &line)
 {
@@ -195,7 +205,7 @@ bool expectsSuccess(int step)
 {
     switch (step) {
     case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15: case 16:
-    case 20: case 21: case 24: case 25:
+    case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44:
         return true;
     default:
         return false;
@@ -279,6 +289,15 @@ void playTheUser()
                 EXPECT_FALSE(main->windowIcon().isNull());
                 EXPECT_FALSE(QApplication::windowIcon().isNull());
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
+                if (g_road != Road::Pricing) {
+                    *step = 40;
+                    if (centre)
+                        later([centre] {
+                            KMXCalculationMainwidget *page = centre->m_calculationPage;
+                            QTest::mouseClick(g_road == Road::Rebar ? page->m_steelCLabel : page->m_calculationCLabel, Qt::LeftButton);
+                        });
+                    return;
+                }
                 *step = 20;
                 if (centre)
                     later([centre] { QTest::mouseClick(centre->m_calculationPage->m_ygzLabel, Qt::LeftButton); });
@@ -517,6 +536,76 @@ void playTheUser()
                 }
             }
             return;
+        case 40: // a quantity project: its file
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + (g_road == Road::Rebar ? QStringLiteral("/project.KRB") : QStringLiteral("/civil.KVQ9"))});
+                shot(QStringLiteral("03-open-dialog"));
+                *step = 41;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 41: { // the confirmation page: a name, then on
+            KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
+            if (!ready(job) || job->currentPage() != 1)
+                return;
+            auto *confirm = job->findChild<KMXIndexConfirmFrame *>();
+            if (!confirm || !confirm->buildingWidget() || confirm->buildingWidget()->rowCount() == 0)
+                return;
+            shot(QStringLiteral("04-confirm"));
+            QApplication::setActiveWindow(job);
+            QLineEdit *name = confirm->nameFrame()->editor();
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->selectAll();
+            // Chinese comes through the input method, not as keys.
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("一号住宅楼"));
+            QApplication::sendEvent(name, &commit);
+            name->clearFocus();
+            // The category stays the one the page proposes.
+            shot(QStringLiteral("05-confirm-filled"));
+            *step = 42;
+            later([confirm] { QTest::mouseClick(confirm->nextButton(), Qt::LeftButton); });
+            return;
+        }
+        case 42: { // the service's page of the extracted indices
+            KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>();
+            const QString marker = g_road == Road::Rebar ? QStringLiteral("钢筋指标") : QStringLiteral("土建指标");
+            if (!ready(job) || job->currentPage() != 2 || !job->webFrame()->page()->mainFrame()->toHtml().contains(marker))
+                return;
+            shot(QStringLiteral("06-result-page"));
+            *step = 43;
+            later([job] { QTest::mouseClick(job->titleFrame()->m_saveBtn, Qt::LeftButton); });
+            return;
+        }
+        case 43: // saved: the box says so
+            if (KMXBrokenNetWidget *box = shownBox(modal)) {
+                shot(QStringLiteral("07-saved"));
+                say(QStringLiteral("saved: ") + box->m_popTitleLabel->text());
+                EXPECT_EQ(box->m_popTitleLabel->text(), QStringLiteral("保存成功"));
+                *step = 44;
+                later([box] { box->m_firstBtn->click(); });
+            } else if (KMXBrokenNetWidget *shown = visibleTopLevel<KMXBrokenNetWidget>(); ready(shown)) {
+                shot(QStringLiteral("07-saved"));
+                say(QStringLiteral("saved: ") + shown->m_popTitleLabel->text());
+                EXPECT_EQ(shown->m_popTitleLabel->text(), QStringLiteral("保存成功"));
+                *step = 44;
+                later([shown] { shown->m_firstBtn->click(); });
+            }
+            return;
+        case 44: // the job window closed without a question, then the program
+            if (KMXIndexJobWidget *job = visibleTopLevel<KMXIndexJobWidget>(); job && !modal && job->isSavedByUser()) {
+                later([job] { QTest::mouseClick(job->m_closeBtn, Qt::LeftButton); });
+                *step = 45;
+            }
+            return;
+        case 45:
+            if (KMXMain *main = visibleTopLevel<KMXMain>(); ready(main) && !visibleTopLevel<KMXIndexJobWidget>() && !modal) {
+                shot(QStringLiteral("08-back-on-the-main-window"));
+                *step = 46;
+                later([main] { QTest::mouseClick(main->m_closeButton, Qt::LeftButton); });
+                say(QStringLiteral("closed"));
+            }
+            return;
         default:
             // Whatever the close asks, the user confirms.
             if (KMXBrokenNetWidget *box = shownBox(modal)) {
@@ -549,8 +638,9 @@ void installTheUser()
 
 } // namespace
 
-TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPerson)
+void walkTheProgram(Road road)
 {
+    g_road = road;
     g_shots = qEnvironmentVariable("KTB_SCREENS_DIR");
     if (g_shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
         GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
@@ -569,6 +659,8 @@ TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPers
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
     g_taxreformFile = g_files + QStringLiteral("/beijing.KCE5");
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_taxreformFile));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/civil.KVQ9"), g_files + QStringLiteral("/civil.KVQ9")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/project.KRB"), g_files + QStringLiteral("/project.KRB")));
 
     // The stand-in as make run starts it: a program of its own that writes the configuration.
     const QString config = root.filePath(QStringLiteral("config.ini"));
@@ -609,6 +701,21 @@ TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPers
     say(QStringLiteral("exit %1").arg(code));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_steps.contains(QStringLiteral("closed"))) << qPrintable(g_steps.join(QLatin1Char('\n')));
+}
+
+TEST(FlowsWalkthroughScreens, FromTheLoginToTheComparisonCentreAndTheEndForAPerson)
+{
+    walkTheProgram(Road::Pricing);
+}
+
+TEST(CivilWorksWalkthroughScreens, FromTheTileToTheSavedIndicesForAPerson)
+{
+    walkTheProgram(Road::CivilWorks);
+}
+
+TEST(RebarWalkthroughScreens, FromTheTileToTheSavedIndicesForAPerson)
+{
+    walkTheProgram(Road::Rebar);
 }
 
 } // namespace walkthrough_screens_test
