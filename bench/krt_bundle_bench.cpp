@@ -1,6 +1,6 @@
 // Saving and loading a report bundle of one source with 100,000 records of 10 fields, beside
 // the model library saving and loading the same temporary table alone. Goal: at most 1.5x the
-// peer each way.
+// peer each way. Outside the timing the records each side's file loads back as are compared.
 #include "benchratio.h"
 #include "krtengineloader.h"
 #include "krtktbdatasource.h"
@@ -63,6 +63,42 @@ KTBTable &peerTable()
 
 QString peerPath() { return folder().filePath(QStringLiteral("peer.xml")); }
 
+// Every record's ten values as texts, in order.
+std::string tableDigest(const KTBTable &table)
+{
+    benchratio::Digest digest;
+    digest.integer(table.recordCount());
+    QStringList names{QStringLiteral("ID")};
+    for (int f = 1; f < kFields; ++f)
+        names << QStringLiteral("F%1").arg(f);
+    for (int i = 0; i < table.recordCount(); ++i) {
+        const KTBRecord record = table.records(i);
+        for (const QString &name : names)
+            digest.text(record.asString(name).toStdString());
+    }
+    return digest.hex();
+}
+
+// The records of a bundle file as the engine loads it.
+std::string bundleDigest()
+{
+    CKRTReportBuilder builder;
+    builder.loadFromFile(bundlePath());
+    KRTDataSource source = builder.dataStore().items(0).dataSource();
+    return tableDigest(dynamic_cast<CKRTKTBDataSource *>(static_cast<IKRTDataSource *>(source))->view().table());
+}
+
+// The records of the peer's file as the model library loads it.
+std::string peerFileDigest()
+{
+    const KTBEngine engine = ktbEngine();
+    KTBTable table = engine.createTempTable(QString(), engine.createModel(false), KXPEngine());
+    QFile file(peerPath());
+    file.open(QIODevice::ReadOnly);
+    KTBTablePersistent(table).loadFromDevice(&file);
+    return tableDigest(table);
+}
+
 void BM_engine_save(benchmark::State &state)
 {
     store();
@@ -71,6 +107,7 @@ void BM_engine_save(benchmark::State &state)
         builder.setDataStore(store());
         builder.saveToFile(bundlePath());
     }
+    benchratio::agree("engine", "save", bundleDigest());
 }
 BENCHMARK(BM_engine_save)->Name("engine:save")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -82,6 +119,7 @@ void BM_peer_save(benchmark::State &state)
         file.open(QIODevice::WriteOnly);
         KTBTablePersistent(table).saveToDevice(&file);
     }
+    benchratio::agree("ktbtable", "save", peerFileDigest());
 }
 BENCHMARK(BM_peer_save)->Name("ktbtable:save")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -94,6 +132,7 @@ void BM_engine_load(benchmark::State &state)
         if (builder.dataStore().items(0).dataSource().recordCount() != kRecords)
             state.SkipWithError("records lost");
     }
+    benchratio::agree("engine", "load", bundleDigest());
 }
 BENCHMARK(BM_engine_load)->Name("engine:load")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 
@@ -113,6 +152,7 @@ void BM_peer_load(benchmark::State &state)
         if (table.recordCount() != kRecords)
             state.SkipWithError("records lost");
     }
+    benchratio::agree("ktbtable", "load", peerFileDigest());
 }
 BENCHMARK(BM_peer_load)->Name("ktbtable:load")->Unit(benchmark::kMillisecond)->Repetitions(benchratio::repetitions())->UseRealTime();
 

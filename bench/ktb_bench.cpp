@@ -76,6 +76,8 @@ void BM_Wrapper(benchmark::State &state)
 {
     const KTBTable table = model().findTable(QStringLiteral("DB"), QStringLiteral("Bill"));
     const QStringList &n = names();
+    double total = 0;
+    int texts = 0;
     for (auto _ : state) {
         double sum = 0;
         int chars = 0;
@@ -88,7 +90,10 @@ void BM_Wrapper(benchmark::State &state)
         if (count != kRecords || chars == 0 || sum <= 0)
             state.SkipWithError("wrong reads");
         benchmark::DoNotOptimize(sum);
+        total = sum, texts = chars;
     }
+    // Both sides read the same characters and the same sum.
+    benchratio::agree("engine", "read5fields", std::to_string(texts) + " characters, sum " + std::to_string(total));
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -96,6 +101,8 @@ void BM_Raw(benchmark::State &state)
 {
     IKTBTable *table = model().findTable(QStringLiteral("DB"), QStringLiteral("Bill")).intf();
     const QStringList &n = names();
+    double total = 0;
+    int texts = 0;
     for (auto _ : state) {
         double sum = 0;
         int chars = 0;
@@ -109,7 +116,10 @@ void BM_Raw(benchmark::State &state)
         if (count != kRecords || chars == 0 || sum <= 0)
             state.SkipWithError("wrong reads");
         benchmark::DoNotOptimize(sum);
+        total = sum, texts = chars;
     }
+    // Both sides read the same characters and the same sum.
+    benchratio::agree("raw", "read5fields", std::to_string(texts) + " characters, sum " + std::to_string(total));
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
