@@ -1,6 +1,7 @@
 // Writing a block memory stream in 60 KiB pieces, beside appending the same pieces to a
 // QByteArray. The sizes run from 64 MiB to 512 MiB: with linear growth the throughput stays flat
-// across them and the engine stays within a small factor of the byte array.
+// across them and the engine stays within a small factor of the byte array. After the last write
+// of each size, outside the timing, the bytes both sides hold are compared.
 #include "benchratio.h"
 #include "kmemorystream.h"
 #include <QByteArray>
