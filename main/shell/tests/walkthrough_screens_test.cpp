@@ -1,16 +1,17 @@
 // For a person: the roads a user walks through the whole program, on a display, with a picture of
-// the screen at every step. The civil-works and rebar walkthroughs take the quantity tiles from the
-// main window to the confirmation page, the service's page of the extracted indices, the save and
-// the close, each in its own folder. The pricing walkthrough: The program's own start (kshell::runMain) runs in this process against
-// the stand-in, as make run starts it; this test plays the user. `ctest -R FlowsWalkthroughScreens`
-// runs it on a display of its own and leaves the pictures in build/screens/FlowsWalkthroughScreens:
-// login, main window with the advertisement at its lower right (closed before the steps it would
-// cover), the tax-reform host page over make run's demonstration folder with its Beijing page and
-// the five tabs of its result page, the index site without a browser, open dialog,
-// tree, confirmation, results, result page, save overlay, saved, comparison dialog, comparison
-// centre with its results, closing. A step that does not come within its wait fails the test with a picture of
-// what the screen showed; a step that expects success fails at once when the program's error box
-// comes instead, and says which step and what the box said.
+// the screen at every step. The program's own start (kshell::runMain) runs in this process against
+// the stand-in, as make run starts it; this test plays the user. `ctest -R WalkthroughScreens` runs
+// each road on a display of its own and leaves its pictures in build/screens/<Suite>.
+// FlowsWalkthroughScreens: login, main window with the advertisement at its lower right (closed
+// before the steps it would cover), the tax-reform host page over make run's demonstration folder
+// with its Beijing page and the five tabs of its result page, the index site without a browser,
+// open dialog, tree, confirmation, results, result page, save overlay, saved, comparison dialog,
+// comparison centre with its results (the projects' costs, then the trades), closing.
+// CivilWorksWalkthroughScreens and RebarWalkthroughScreens: the quantity tile, the file, the
+// confirmation page, the service's page of the extracted indices, the save and the close.
+// A step that does not come within its wait fails the test with a picture of what the screen
+// showed; a step that expects success fails at once when the program's error box comes instead,
+// and says which step and what the box said.
 #include "flows/valuation/kmxvaluaconfirmframe.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/widgets/kmxindexconfirmframe.h"
@@ -205,7 +206,7 @@ bool expectsSuccess(int step)
 {
     switch (step) {
     case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15: case 16:
-    case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44:
+    case 18: case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44:
         return true;
     default:
         return false;

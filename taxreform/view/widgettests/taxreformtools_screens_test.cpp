@@ -1,0 +1,214 @@
+// For a person: the analyst tools over make run's demonstration folder, on a display, with a
+// picture of the screen at every step in $KTB_SCREENS_DIR: the rate manager, the formula editor,
+// the workbench with the Beijing sample on its Beijing page and converted to the result page, and
+// the windows the workbench opens over that project (the business-tax template, the report
+// editor, the data analysis). A step that expects success fails when a message box comes instead,
+// with the box's text.
+#include "core/ygzproject.h"
+#include "core/ygzresources.h"
+#include "global/kglobalvars.h"
+#include "ktaxreformfixtures.h"
+#include "modal/kmodal.h"
+#include "tools/ygzentries.h"
+#include "tools/ygzformulaeditor.h"
+#include "tools/ygzratemanager.h"
+#include "tools/ygzviewanalysis.h"
+#include "tools/ygzviewktbtable.h"
+#include "tools/ygzviewreport.h"
+#include "view/viewygzmain.h"
+#include "view/ygzworkbench.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace taxreformtools_screens_test {
+
+QString g_shots;
+
+void shot(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QApplication::processEvents();
+    const QString path = g_shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path)) << path.toStdString();
+}
+
+// Message boxes as their texts; file dialogs take the next choice.
+struct ToolsSeam {
+    QStringList boxes;
+    QStringList choices;
+    ToolsSeam()
+    {
+        kmodal::setModalAnswerer([this](QWidget *window) -> int {
+            if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                boxes << box->text();
+                return QMessageBox::Ok;
+            }
+            if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+                if (choices.isEmpty())
+                    return QDialog::Rejected;
+                dialog->selectFile(choices.takeFirst());
+                return QDialog::Accepted;
+            }
+            return 0;
+        });
+    }
+    ~ToolsSeam() { kmodal::setModalAnswerer({}); }
+    // The step expected success: a box it raised is its failure.
+    void noBox(const char *step)
+    {
+        EXPECT_TRUE(boxes.isEmpty()) << step << ": a message box came instead: " << boxes.join(QStringLiteral(" | ")).toStdString();
+        boxes.clear();
+    }
+};
+
+template <class T>
+T *shownTopLevel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QWidget *visiblePage(ViewYGZMain *view)
+{
+    QWidget *client = view->findChild<QWidget *>(QStringLiteral("widgetClient"));
+    for (QWidget *page : client ? client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly) : QList<QWidget *>())
+        if (page->isVisible())
+            return page;
+    return nullptr;
+}
+
+bool chooseOn(QWidget *page, const QString &text)
+{
+    for (QComboBox *box : page->findChildren<QComboBox *>())
+        if (box->isVisible() && box->findText(text) >= 0) {
+            box->setCurrentIndex(box->findText(text));
+            return true;
+        }
+    return false;
+}
+
+QApplication *toolsApplication()
+{
+    if (auto *existing = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return existing;
+    static int argc = 1;
+    static char arg0[] = "taxreform_view_tests";
+    static char *argv[] = {arg0, nullptr};
+    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
+    auto *instance = new QApplication(argc, argv);
+    ygzRegisterResources();
+    return instance;
+}
+
+TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrationFolderForAPerson)
+{
+    g_shots = qEnvironmentVariable("KTB_SCREENS_DIR");
+    if (g_shots.isEmpty() || qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        GTEST_SKIP() << "shown only on a display, with KTB_SCREENS_DIR set";
+    QDir(g_shots).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(g_shots));
+    QTemporaryDir home;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    toolsApplication();
+    const QString folder = home.filePath(QStringLiteral("taxreform-demo"));
+    QString error;
+    ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+    YGZProject::setApplicationFolder(folder);
+    g_mapProjCity.insert(QStringLiteral("bj"), QStringLiteral("北京"));
+    ToolsSeam seam;
+
+    // The rate manager and the formula editor, as their switches open them.
+    YGZ::showRate(QString());
+    auto *rates = shownTopLevel<YGZRateManager>();
+    ASSERT_NE(rates, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rates));
+    seam.noBox("rate manager");
+    shot("01-rate-manager");
+    rates->hide();
+    YGZ::showFormula(QString());
+    auto *formulas = shownTopLevel<YGZFormulaEditor>();
+    ASSERT_NE(formulas, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(formulas));
+    seam.noBox("formula editor");
+    shot("02-formula-editor");
+    formulas->hide();
+
+    // The workbench: the Beijing sample on its Beijing page, 城区 and 住宅, then the result page.
+    YGZ::showWorkbench(nullptr);
+    auto *bench = shownTopLevel<YGZWorkbench>();
+    ASSERT_NE(bench, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bench));
+    shot("03-workbench");
+    seam.choices << QStringLiteral(KTR_FIXTURE_DIR "/taxreform/beijing.KCE5");
+    QTest::mouseClick(bench->findChild<QPushButton *>(QStringLiteral("pushButton_openFile")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(bench->mainView() ? int(bench->mainView()->viewIndex()) : -1, int(ViewYGZMain::ConfirmBeijing), 60000);
+    seam.noBox("open the sample");
+    QWidget *page = visiblePage(bench->mainView());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(chooseOn(page, QStringLiteral("城区")));
+    ASSERT_TRUE(chooseOn(page, QStringLiteral("住宅")));
+    shot("04-workbench-beijing-page");
+    auto *start = page->findChild<QPushButton *>(QStringLiteral("onStart"));
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(int(bench->mainView()->viewIndex()), int(ViewYGZMain::Result), 120000);
+    seam.noBox("conversion");
+    shot("05-workbench-result");
+
+    // The windows the workbench opens over the converted project.
+    const struct {
+        const char *button;
+        const char *picture;
+    } tools[] = {{"pushButton_editTemplate", "06-business-tax-template"},
+                 {"pushButton_editReport", "07-report-editor"},
+                 {"pushButton_Analysis", "08-data-analysis"}};
+    for (const auto &tool : tools) {
+        QTest::mouseClick(bench->findChild<QPushButton *>(QLatin1String(tool.button)), Qt::LeftButton);
+        seam.noBox(tool.button);
+        QWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != bench && (qobject_cast<YGZViewKTBTable *>(w) || qobject_cast<YGZViewReport *>(w)
+                                                 || qobject_cast<YGZViewAnalysis *>(w)))
+                window = w;
+        ASSERT_NE(window, nullptr) << tool.button;
+        window->move(120, 60);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << tool.button;
+        shot(tool.picture);
+        window->hide();
+    }
+
+    bench->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete rates;
+    delete formulas;
+    g_mapProjCity.remove(QStringLiteral("bj"));
+    YGZProject::setApplicationFolder(QString());
+    for (const auto &[name, value] : {std::pair{"XDG_CONFIG_HOME", oldConfig}, std::pair{"XDG_DATA_HOME", oldData}}) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+}
+
+} // namespace taxreformtools_screens_test
