@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <iterator>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -51,7 +52,19 @@ TEST(ExtractorPackagesEndToEnd, GeneratedPackagesOpenWithTheRealAdapters)
     EXPECT_EQ(bars.front().StartFloorNo, -1);
     EXPECT_EQ(bars.back().BarNum, kmxpackages::barNumber(2, kmxpackages::kBarsPerFloor - 1).toStdString());
     EXPECT_EQ(bars.back().FloorName, kgbk::encode(QStringLiteral("首层")).toStdString());
-    EXPECT_EQ(bars.back().EntName, "KZ2");
+    EXPECT_EQ(bars.back().EntName, "B2"); // the ground floor's slab
+    // The store's bars in key order are the sample's table: floor, kind, diameter and weight.
+    ASSERT_EQ(bars.size(), std::size(kmxpackages::kSampleBars));
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const kmxpackages::SampleBar &s = kmxpackages::kSampleBars[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bars[i].FloorID, s.floor);
+        EXPECT_EQ(bars[i].EntType, s.kind);
+        EXPECT_EQ(bars[i].EntName, kmxpackages::sampleEntityName(s.floor, s.kind).toStdString());
+        EXPECT_EQ(bars[i].Diameter, s.diameter);
+        EXPECT_EQ(bars[i].BarCount, s.count);
+        EXPECT_EQ(bars[i].SingleWeight, s.singleWeight);
+    }
     EXPECT_TRUE(rebar.Rows().Anchors.empty());
 
     // The newer part form is read by the adapter that sorts last; the older one makes it raise,
