@@ -49,6 +49,7 @@ const Group kPricingGroups[] = {{1, "单项工程造价指标"}, {5, "单位工�
 const Group kRebarGroups[] = {{1, "钢筋汇总指标"}, {2, "楼层钢筋指标"}, {3, "构件钢筋指标"}, {4, "直径钢筋指标"},
                               {5, "钢筋明细指标"}};
 constexpr int kNoGroup = -1;
+constexpr int kDiameterModel = 4;
 const char kUngrouped[] = "造价指标";
 
 const QStringList kIndexHeadings{QStringLiteral("指标名称"), QStringLiteral("单位"), QStringLiteral("单方指标"),
@@ -399,7 +400,13 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
     for (const QJsonObject &e : rowsOf(rows, "KRBProjElement")) {
         IndexRow r;
         r.code = str(e, "elementcode");
+        const int model = has(e, "modelid") ? int(num(e, "modelid")) : kNoGroup;
         r.name = str(e, "elementname");
+        // The diameter calculator names a group by its bar diameter alone.
+        bool whole = false;
+        r.name.toInt(&whole);
+        if (model == kDiameterModel && whole)
+            r.name.prepend(QChar(0x03A6));
         r.unit = str(e, "unit");
         r.hasPer = has(e, "unitindex");
         r.per = num(e, "unitindex");
@@ -409,7 +416,7 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         r.denominator = str(e, "denominator");
         r.hasDenominatorValue = has(e, "denominatorvalue");
         r.denominatorValue = num(e, "denominatorvalue");
-        indices.append({has(e, "modelid") ? int(num(e, "modelid")) : kNoGroup, r});
+        indices.append({model, r});
     }
     addGroups(p, indices, kRebarGroups);
 }

@@ -162,6 +162,30 @@ TEST_F(StandinPagesShowUploads, IndicesAreNamedCheckedAgainstTheirRangeAndTheirC
     }
 }
 
+// A rebar upload: the diameter calculator names its groups by the bare diameter, which the page
+// reads as a bar size; other names and the unit are shown as uploaded.
+TEST_F(StandinPagesShowUploads, RebarDiameterGroupsReadAsBarSizes)
+{
+    const auto element = [](int model, const char *code, const char *name) {
+        return QJsonObject{{"krbprojid", "r9"}, {"modelid", model}, {"elementcode", code}, {"elementname", name},
+                           {"unit", "kg/m2"}, {"unitindex", 2.5}, {"measurevalue", 2500}, {"denominator", "建筑面积"},
+                           {"denominatorvalue", 1000}};
+    };
+    const QJsonArray tables{
+        QJsonObject{{"tbname", "KRBProj"}, {"data", QJsonArray{QJsonObject{{"krbprojid", "r9"}, {"name", "九号钢筋"}}}}},
+        QJsonObject{{"tbname", "KRBProjElement"},
+                    {"data", QJsonArray{element(4, "001", "12"), element(4, "002", "其他"), element(1, "001001", "12")}}},
+    };
+    ASSERT_EQ(kwstest::post(standin.productUrl() + "api/ndb!insertZlibObjs.do",
+                            kwstest::zlibCompress(QJsonDocument(tables).toJson(QJsonDocument::Compact))).status, 200);
+    const QString body = QString::fromUtf8(page("krb/krb-proj!rfmframe.do?krbprojid=r9"));
+    EXPECT_EQ(body.count(QStringLiteral(">Φ12<")), 1) << body.toStdString(); // the other model's "12" stays
+    for (const char *text : {">其他<", ">12<", ">kg/m2<"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(text))) << text;
+    for (const char *text : {">Φ其他<", "kg/m2/m2"})
+        EXPECT_FALSE(body.contains(QString::fromUtf8(text))) << text;
+}
+
 TEST_F(StandinPagesShowUploads, UploadedTextsAreEscapedInEveryContext)
 {
     const QString hostile = "</script><script>alert(1)</script>\"'&<b>";

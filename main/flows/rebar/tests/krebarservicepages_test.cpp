@@ -79,16 +79,25 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_FALSE(result.scrollsSideways()) << result.contentsWidth << " > " << result.viewWidth;
     for (const QJsonObject &e : elements) {
         const QString unit = e.value("unit").toString();
-        QStringList row{e.value("elementname").toString(), unit, figure(e.value("unitindex").toDouble(), unit),
+        // A diameter group reads as its bar's diameter.
+        const QString name = (e.value("modelid").toInt() == 4 ? QStringLiteral("Φ") : QString()) + e.value("elementname").toString();
+        QStringList row{name, unit, figure(e.value("unitindex").toDouble(), unit),
                         figure(e.value("measurevalue").toDouble(), unit)};
         if (e.value("percent").toDouble() != 0)
             row << amount(e.value("percent").toDouble() * 100) + QLatin1Char('%');
         row << e.value("denominator").toString() + QLatin1Char(' ') + number(e.value("denominatorvalue").toDouble());
         EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
-    // By hand: 90 kg of bars on the 1,800.25 m2 of the foundation floor is 0.049993 kg/m2, 0.05
-    // at four decimals.
-    EXPECT_TRUE(hasRow(result.rows, {"基础层", "kg/m2", "0.05", "90", "基础层面积 1800.25"})) << result.rows.join('\n').toStdString();
+    // By hand from the sample's bars (count * single weight): the foundation floor's 720*23.118 +
+    // 6000*1.234 + 1500*14.796 + 9000*0.79 + 3000*5.328 + 4000*3.702 = 84144.96 kg on its 1800.25
+    // m2 is 46.7407 kg/m2; the project's 154699.36 kg on 3600.5 m2 is 42.9661 kg/m2, inside the
+    // 30-70 of the stand-in's range, so no problem item; the 3000*5.328 + 2600*5.328 = 29836.8 kg
+    // of 12 mm bars are 8.2868 kg/m2.
+    for (const QStringList &row : {QStringList{"基础层", "kg/m2", "46.7407", "84144.96", "基础层面积 1800.25"},
+                                   QStringList{"钢筋总量", "kg/m2", "42.9661", "154699.36", "建筑面积 3600.5"},
+                                   QStringList{"Φ12", "kg/m2", "8.2868", "29836.8", "建筑面积 3600.5"}})
+        EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
+    EXPECT_FALSE(result.text.contains(QStringLiteral("kg/m2/m2"))) << result.text.toStdString();
 
     // Saved from the strip's button, the project is listed in 我的指标.
     clearModals();
