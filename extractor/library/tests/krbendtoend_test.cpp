@@ -131,8 +131,8 @@ TEST(ExtractorRebarEndToEnd, ExtractsComputesAndUploadsTheThreeTables)
         SCOPED_TRACE(key.toStdString());
         ASSERT_TRUE(byCode.contains(key));
         const QJsonObject e = byCode.value(key);
-        EXPECT_EQ(e.value("elementname").toString(), QString::fromUtf8(x.name));
-        EXPECT_EQ(e.value("unit").toString(), QStringLiteral("kg/m2")); // the amount's kg over the area's m2
+        EXPECT_EQ(e.value("elementname").toString().toStdString(), x.name);
+        EXPECT_EQ(e.value("unit").toString().toStdString(), "kg/m2"); // the amount's kg over the area's m2
         EXPECT_NEAR(e.value("measurevalue").toDouble(), x.weight, 1e-6);
         EXPECT_NEAR(e.value("unitindex").toDouble(), x.index, 1e-9);
         EXPECT_NEAR(e.value("percent").toDouble(), x.share, 1e-9);
