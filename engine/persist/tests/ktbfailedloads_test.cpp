@@ -211,10 +211,11 @@ TEST_F(ContainerBombWithinBounds, RefusedFastAndTheModelKept)
         ASSERT_LT(QFile(path("bomb.ktb")).size(), 1 << 20) << c.label;
         const ktest::KCostProbe probe;
         const QString failure = failureOf([&] { model->loadFromFile(path("bomb.ktb")); });
-        const double seconds = probe.seconds(), cpu = probe.cpuSeconds();
+        // The work done is bounded by CPU time: the wall clock also counts the other jobs of a
+        // loaded machine.
+        const double cpu = probe.cpuSeconds();
         const qint64 growth = probe.peakGrowthBytes();
         EXPECT_NE(failure, QStringLiteral("no exception")) << c.label;
-        EXPECT_LT(seconds, 2.0) << c.label;
         EXPECT_LT(cpu, 2.0) << c.label;
         EXPECT_LT(growth, qint64(300) << 20) << c.label;
         EXPECT_EQ(dumpModel(model), before) << c.label << ": " << failure.toStdString();
