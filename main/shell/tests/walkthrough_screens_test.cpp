@@ -9,6 +9,9 @@
 // comparison centre with its results (the projects' costs, then the trades), closing.
 // CivilWorksWalkthroughScreens and RebarWalkthroughScreens: the quantity tile, the file, the
 // confirmation page, the service's page of the extracted indices, the save and the close.
+// ComparisonWalkthroughScreens: the multi-project tile, two pricing files, their cards with the
+// floor areas typed in, the calculation and the three result pages (single project, bill items,
+// main quantities).
 // A step that does not come within its wait fails the test with a picture of what the screen
 // showed; a step that expects success fails at once when the program's error box comes instead,
 // and says which step and what the box said.
@@ -27,6 +30,12 @@
 #include "comparecentre/kmxcomparecenterwidget.h"
 #include "comparecentre/kmxprocesspanel.h"
 #include "kadwindow.h"
+#include "kcompareprojitem.h"
+#include "kdiffeditprojview.h"
+#include "kdiffresultview.h"
+#include "kdiffviewtest.h"
+#include "kmxhxdbmainwidget.h"
+#include "projeditview.h"
 #include "kmxcenterbasewidget.h"
 #include "kmxclicklabel.h"
 #include "kmxmain.h"
@@ -90,7 +99,7 @@ QString g_files;
 QString g_taxreformFile;
 
 // Which road the user walks after the main window.
-enum class Road { Pricing, CivilWorks, Rebar };
+enum class Road { Pricing, CivilWorks, Rebar, Comparison };
 Road g_road = Road::Pricing;
 
 void say(const QString &line)
@@ -206,7 +215,7 @@ bool expectsSuccess(int step)
 {
     switch (step) {
     case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15: case 16:
-    case 18: case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44:
+    case 18: case 20: case 21: case 24: case 25: case 40: case 41: case 42: case 44: case 50: case 51: case 52:
         return true;
     default:
         return false;
@@ -290,6 +299,12 @@ void playTheUser()
                 EXPECT_FALSE(main->windowIcon().isNull());
                 EXPECT_FALSE(QApplication::windowIcon().isNull());
                 auto *centre = qobject_cast<KYJCenterWidget *>(main->centreWidget());
+                if (g_road == Road::Comparison) {
+                    *step = 50;
+                    if (centre)
+                        later([centre] { QTest::mouseClick(centre->m_calculationPage->m_rationCLabel, Qt::LeftButton); });
+                    return;
+                }
                 if (g_road != Road::Pricing) {
                     *step = 40;
                     if (centre)
@@ -537,6 +552,59 @@ void playTheUser()
                 }
             }
             return;
+        case 50: // two pricing files for the comparison
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
+                chooseFiles(dialog, {g_files + QStringLiteral("/sample.KCE5"), g_files + QStringLiteral("/sample-single.KCE5")});
+                shot(QStringLiteral("03-open-dialog"));
+                *step = 51;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+            return;
+        case 51: { // the projects' cards: a floor area each, then the calculation
+            auto *window = visibleTopLevel<KMXHXDBMainWidget>();
+            KDiffViewTest *view = window ? window->diffView() : nullptr;
+            if (!ready(window) || !view || view->pageStack()->currentWidget() != view->editPage())
+                return;
+            KDiffEditProjView *edit = view->editPage();
+            auto *start = edit->findChild<QPushButton *>(QStringLiteral("pushButtonCmpYes"));
+            if (!start || edit->pageData()->projCount() != 2)
+                return;
+            shot(QStringLiteral("04-projects"));
+            QApplication::setActiveWindow(window);
+            const char *areas[] = {"1200", "600"};
+            for (int p = 0; p < 2; ++p) {
+                auto *area = edit->projView()->editView()->card(p)->findChild<QLineEdit *>(QStringLiteral("lineEditFloorArea"));
+                if (!area)
+                    return;
+                QTest::mouseClick(area, Qt::LeftButton);
+                area->selectAll();
+                QTest::keyClicks(area, QLatin1String(areas[p]));
+            }
+            if (!edit->isReady() || !start->isVisible())
+                return;
+            shot(QStringLiteral("05-projects-with-areas"));
+            *step = 52;
+            later([start] { QTest::mouseClick(start, Qt::LeftButton); });
+            return;
+        }
+        case 52: { // the results: each of the three pages, then the program closes
+            auto *window = visibleTopLevel<KMXHXDBMainWidget>();
+            KDiffViewTest *view = window ? window->diffView() : nullptr;
+            if (!ready(window) || !view || view->pageStack()->currentWidget() != view->resultPage() || modal)
+                return;
+            KDiffResultView *results = view->resultPage();
+            const char *names[] = {"06-result-single-project", "07-result-bill-items", "08-result-main-quantities"};
+            for (int i = 0; i < 3; ++i) {
+                QTest::mouseClick(results->itemText(i), Qt::LeftButton);
+                QApplication::processEvents();
+                shot(QLatin1String(names[i]));
+            }
+            *step = 19;
+            if (KMXMain *main = visibleTopLevel<KMXMain>())
+                later([main] { QTest::mouseClick(main->m_closeButton, Qt::LeftButton); });
+            say(QStringLiteral("closed"));
+            return;
+        }
         case 40: // a quantity project: its file
             if (auto *dialog = qobject_cast<QFileDialog *>(modal); ready(dialog)) {
                 chooseFiles(dialog, {g_files + (g_road == Road::Rebar ? QStringLiteral("/project.KRB") : QStringLiteral("/civil.KVQ9"))});
@@ -660,6 +728,7 @@ void walkTheProgram(Road road)
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample.KCE5"), g_files + QStringLiteral("/second.KCE5")));
     g_taxreformFile = g_files + QStringLiteral("/beijing.KCE5");
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../taxreform/beijing.KCE5"), g_taxreformFile));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/sample-single.KCE5"), g_files + QStringLiteral("/sample-single.KCE5")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/civil.KVQ9"), g_files + QStringLiteral("/civil.KVQ9")));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KMX_PRICING_FIXTURES "/../extractor/project.KRB"), g_files + QStringLiteral("/project.KRB")));
 
@@ -717,6 +786,11 @@ TEST(CivilWorksWalkthroughScreens, FromTheTileToTheSavedIndicesForAPerson)
 TEST(RebarWalkthroughScreens, FromTheTileToTheSavedIndicesForAPerson)
 {
     walkTheProgram(Road::Rebar);
+}
+
+TEST(ComparisonWalkthroughScreens, FromTheTileToTheThreeResultPagesForAPerson)
+{
+    walkTheProgram(Road::Comparison);
 }
 
 } // namespace walkthrough_screens_test
