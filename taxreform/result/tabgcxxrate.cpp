@@ -63,8 +63,13 @@ QString gcxxPercentText(double value)
 
 QString gcxxPercentText(const QString &text)
 {
+    // The Beijing page copies the rate tables' "PercentRate" as it stands, which is "2.5%" as
+    // often as "2.5": one trailing percent sign is the unit, not part of the number.
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1Char('%')))
+        number = number.left(number.size() - 1).trimmed();
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = number.toDouble(&ok);
     return gcxxPercentText(ok ? value : 0.0);
 }
 

@@ -49,6 +49,6 @@ private:
     QList<QStringList> m_rows;
 };
 
-// Two decimals and "%"; a text that is no number reads 0.
+// Two decimals and "%"; a text may end with "%"; a text that is no number reads 0.
 QString gcxxPercentText(double value);
 QString gcxxPercentText(const QString &text);

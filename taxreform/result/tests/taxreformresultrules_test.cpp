@@ -471,6 +471,36 @@ TEST_F(TaxReformResultRules, PlainRateBlocks)
     EXPECT_EQ(row(0).at(1), QStringLiteral("安全文明施工费费率"));
 }
 
+// The Beijing page copies a rate table's "PercentRate" as it stands ("2.5%" or "2.5"): the block
+// shows the rate either way; only a text that is no number reads 0.
+TEST_F(TaxReformResultRules, BeijingRateTextsWithOrWithoutTheirPercentSign)
+{
+    const struct {
+        const char *stored;
+        const char *shown;
+    } cases[] = {{"2.5%", "2.50%"}, {"8%", "8.00%"}, {"2.5", "2.50%"}, {" 3 % ", "3.00%"}, {"12.5%", "12.50%"},
+                 {"-1%", "-1.00%"}, {"%", "0.00%"}, {"8%%", "0.00%"}, {"%8", "0.00%"}, {"abc%", "0.00%"}, {"", "0.00%"}};
+    YGZProject *bj = project(QStringLiteral("北京"), QStringLiteral("BJ"), 10);
+    const KTBModel model = bj->ygzModel();
+    int trade = 0;
+    for (const auto &c : cases) {
+        ++trade;
+        addRow(model, "BidNode", {{"BidNodeID", 100 + trade}, {"NodeType", 2}, {"NormTradeName", QString::number(trade)},
+                                  {"NormTradeID", trade}, {"JFJS", 1}});
+        // The same text as both rates: the two columns read alike.
+        addRow(model, "TempRate", {{"NormTradeID", trade}, {"AQWMSGFFL", c.stored}, {"QYGLFFL", c.stored}});
+    }
+    TabGCXXRate rate;
+    rate.setProject(bj);
+    ASSERT_EQ(rate.rowCount(), trade + 1);
+    for (int r = 1; r <= trade; ++r) {
+        const auto &c = cases[r - 1];
+        EXPECT_EQ(rate.data(r, 1), QString::fromUtf8(c.shown)) << '"' << c.stored << '"';
+        EXPECT_EQ(rate.data(r, 2), QString::fromUtf8(c.shown)) << '"' << c.stored << '"';
+        EXPECT_EQ(rate.data(r, 3), QStringLiteral("24.00%")) << '"' << c.stored << '"';
+    }
+}
+
 QJsonObject rateNames(bool width)
 {
     QJsonArray fields{field("Code"), field("Name")};

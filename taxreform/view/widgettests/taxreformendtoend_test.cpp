@@ -560,6 +560,28 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     EXPECT_NEAR(shown(sum.at(4).toString()), shown(sand.at(4).toString()), sums);
     EXPECT_NEAR(shown(sum.at(5).toString()), cell("12", 3), sums);
 
+    // 工程信息's rates per trade, from the template's rate rows and the page's choices: trade 1
+    // (建筑工程) takes its safety rate by place (城区: 2.5 %) and its overhead rate by category
+    // (住宅: content 103, 8 %); trade 2 (装饰工程) has no rate rows; both count their profit on
+    // labour (JFJS 1: 24 %).
+    QWidget *info = view->resultPage()->findChild<QWidget *>(QStringLiteral("TabGCXX"));
+    ASSERT_NE(info, nullptr);
+    auto *infoTable = info->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_NE(infoTable, nullptr);
+    QStringList rateRows;
+    for (int r = 0; r < infoTable->model()->rowCount(); ++r) {
+        const QStringList cells = modelRow(infoTable->model(), r).mid(2, 4);
+        if (!cells.join(QString()).isEmpty())
+            rateRows << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rateRows, (QStringList{QStringLiteral("|安全文明施工费费率|管理费费率|利润率"), QStringLiteral(" 建筑工程|2.50%|8.00%|24.00%"),
+                                     QStringLiteral(" 装饰工程|0.00%|0.00%|24.00%")}));
+    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::mouseClick(view->resultPage()->textLabel(0), Qt::LeftButton);
+        view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/demo-beijing-info.png"));
+    }
+
     view->close();
     QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
 }
