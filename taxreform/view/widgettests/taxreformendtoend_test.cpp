@@ -228,7 +228,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
 
     const KTBModel model = view->project()->ygzModel();
     // The page's rates per trade: 住宅 takes overhead content 103 (8 %), trade 1's safety rate
-    // goes by place (郊区 3 %); trade 2 has no rate rows, so its record stays empty.
+    // goes by place (郊区 3 %); trade 2's rates depend on neither (its one row each: 2 % and 6 %).
     QStringList rates;
     const KTBTable tempRate = ktaxreform::dbTable(model, "TempRate");
     for (int i = 0; i < tempRate.recordCount(); ++i) {
@@ -238,7 +238,7 @@ TEST_F(TaxReformEndToEnd, BeijingConversionShowsAndHandsOverTheHandWorkedTables)
                              r.asString(QStringLiteral("QYGLFFL"))}
                      .join(QLatin1Char('|'));
     }
-    EXPECT_EQ(rates, (QStringList{QStringLiteral("1|3|3%|8|8%"), QStringLiteral("2||||")}));
+    EXPECT_EQ(rates, (QStringList{QStringLiteral("1|3|3%|8|8%"), QStringLiteral("2|2|2%|6|6%")}));
     const KTBRecord info = ktaxreform::dbTable(model, "ProjectInfo").records(0);
     EXPECT_EQ(info.asString(QStringLiteral("ProjectName")), QStringLiteral("京西楼"));
     EXPECT_EQ(info.asFloat(QStringLiteral("FloorArea")), 400);
@@ -562,8 +562,8 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
 
     // 工程信息's rates per trade, from the template's rate rows and the page's choices: trade 1
     // (建筑工程) takes its safety rate by place (城区: 2.5 %) and its overhead rate by category
-    // (住宅: content 103, 8 %); trade 2 (装饰工程) has no rate rows; both count their profit on
-    // labour (JFJS 1: 24 %).
+    // (住宅: content 103, 8 %); trade 2 (装饰工程) has one safety and one overhead row, by neither
+    // place nor category (2 % and 6 %); both count their profit on labour (JFJS 1: 24 %).
     QWidget *info = view->resultPage()->findChild<QWidget *>(QStringLiteral("TabGCXX"));
     ASSERT_NE(info, nullptr);
     auto *infoTable = info->findChild<QTableView *>(QStringLiteral("tableView"));
@@ -575,7 +575,7 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
             rateRows << cells.join(QLatin1Char('|'));
     }
     EXPECT_EQ(rateRows, (QStringList{QStringLiteral("|安全文明施工费费率|管理费费率|利润率"), QStringLiteral(" 建筑工程|2.50%|8.00%|24.00%"),
-                                     QStringLiteral(" 装饰工程|0.00%|0.00%|24.00%")}));
+                                     QStringLiteral(" 装饰工程|2.00%|6.00%|24.00%")}));
     const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QTest::mouseClick(view->resultPage()->textLabel(0), Qt::LeftButton);
