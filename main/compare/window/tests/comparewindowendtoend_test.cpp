@@ -54,8 +54,9 @@ namespace comparewindowendtoend_test {
 
 namespace {
 
-// The stand-in's replies, with the comparison model also naming the calculated elements of the
-// price and quantity templates, so that both sheets have a trade row and an element row.
+// The stand-in's replies, with the comparison model also naming the calculated element of the
+// quantity template (its price element it names already), so that both sheets have a trade row
+// and an element row.
 QString fixturesWithAModel(const QTemporaryDir &dir)
 {
     const QString from = QStringLiteral(KWS_FIXTURE_DIR);
@@ -71,9 +72,6 @@ QString fixturesWithAModel(const QTemporaryDir &dir)
     QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
     QJsonArray body = root.value("body").toArray();
-    body.append(QJsonObject{{"pname", "建筑工程"}, {"pbsname", "土石方"}, {"remark", ""}, {"modeltype", 1}, {"elementcode", "001009"},
-                            {"pbsname08", "土石方工程"}, {"pbsname13", "土石方工程"}, {"pbselementcode08", "001001"},
-                            {"pbselementcode13", "001001"}, {"ord", 9}});
     // The quantity element of the templates' kind 5, under the model's quantity trade.
     body.append(QJsonObject{{"pname", "主体结构"}, {"pbsname", "土方"}, {"remark", ""}, {"modeltype", 2}, {"elementcode", "Q002"},
                             {"pbsname08", "土方工程量"}, {"pbsname13", "土方工程量"}, {"pbselementcode08", "0101"},
@@ -186,7 +184,7 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     EXPECT_EQ(cell(prices, "B2"), QStringLiteral("            工程名称\r\n指标项"));
     EXPECT_EQ(cell(prices, "B3"), QStringLiteral("总平米造价"));
     const int tradeRow = rowOf(prices, QStringLiteral("建筑工程"));
-    const int elementRow = rowOf(prices, QStringLiteral("土石方"));
+    const int elementRow = rowOf(prices, QStringLiteral("土石方工程"));
     ASSERT_GT(tradeRow, 3) << "no trade row";
     ASSERT_GT(elementRow, tradeRow) << "no element row under the trade";
     // The quantity sheet: its trade row without values, then the element with its unit.

@@ -48,7 +48,7 @@ using namespace detailtest;
 namespace {
 
 // The trade that the calculated price element and its quantity index belong to in the model the
-// stand-in serves for this test: its own fixtures, with both added under 建筑工程.
+// stand-in serves for this test: its own fixtures, with the quantity index added under 建筑工程.
 const QString kTrade = QStringLiteral("建筑工程");
 const QString kQuantity = QStringLiteral("土方工程量");
 
@@ -67,10 +67,8 @@ QString fixturesWithQuantities(const QTemporaryDir &dir)
     QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
     QJsonArray body = root.value("body").toArray();
-    // The calculated price element under the name and code the "13" bill standard gives it.
-    body.append(QJsonObject{{"pname", kTrade}, {"pbsname", "土石方工程"}, {"remark", ""}, {"modeltype", 1}, {"elementcode", "001001"},
-                            {"pbsname08", "土石方工程"}, {"pbsname13", "土石方工程"}, {"pbselementcode08", "0101"},
-                            {"pbselementcode13", "001001"}, {"ord", 2}});
+    // The stand-in names the calculated price element under 建筑工程 itself; its quantity index it
+    // does not.
     body.append(QJsonObject{{"pname", kTrade}, {"pbsname", kQuantity}, {"remark", ""}, {"modeltype", 2}, {"elementcode", "001009"},
                             {"pbsname08", kQuantity}, {"pbsname13", kQuantity}, {"pbselementcode08", "001001"},
                             {"pbselementcode13", "001001"}, {"ord", 7}});

@@ -7,6 +7,7 @@
 #include "comparecentre/charts/kmxcharttitlebar.h"
 #include "comparecentre/detail/kmxcomparebarwidget.h"
 #include "comparecentre/detail/kmxcomparemask.h"
+#include "kpricingfixtures.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -65,6 +66,24 @@ QMap<QString, QMap<QString, double>> readBack(KMXBarChart *chart)
     }
     return rows;
 }
+
+// The stand-in's own model in the manager.
+struct BarWidgetOverTheStandin : ::testing::Test {
+    QString savedAppPath;
+
+    void SetUp() override
+    {
+        initApplication();
+        loadModel(standinModel());
+        savedAppPath = g_strAppPath;
+        g_strAppPath = QStringLiteral("/nonexistent");
+    }
+    void TearDown() override
+    {
+        KCompareModelManager::freeInstance();
+        g_strAppPath = savedAppPath;
+    }
+};
 
 QLabel *barOf(KMXBarChart *chart, int row, int series)
 {
@@ -155,6 +174,69 @@ TEST_F(BarWidget, BarClicksNameTheColumnOnlyWhenClickable)
             EXPECT_EQ(selected.count(), 0);
         }
     }
+}
+
+// The stand-in's own comparison model over the price indices its template reply gives the sample
+// pricing file (13 bills), as the comparison centre shows two projects of that file.
+TEST_F(BarWidgetOverTheStandin, TheSamplesPriceIndicesGiveEachProjectItsBar)
+{
+    // The kind-6 elements of the reply case for bill pricing (project type 1).
+    QFile file(QStringLiteral(KWS_FIXTURE_DIR "/product/ndb-commonpbsdata.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonArray elements;
+    for (const QJsonValue &c : QJsonDocument::fromJson(file.readAll()).object().value("cases").toArray())
+        if (c.toObject().value("query").toObject().value("projecttype").toString() == "1")
+            for (const QJsonValue &m : c.toObject().value("body").toObject().value("Data").toObject().value("6").toObject())
+                elements = m.toObject().value("pbselement").toArray();
+    ASSERT_FALSE(elements.isEmpty());
+
+    // The amounts the file gives those elements: fee item 1 the project's total, bill code 0101
+    // the two units' first items (300000 + 200000 = 500000); nothing else is valued.
+    auto amountOf = [](const QJsonObject &e) {
+        const QString dim = e.value("dimname").toString(), option = e.value("dimoptionvalue").toString();
+        if (dim == "费用项" && option == "1")
+            return kpricing::kProjectAmount;
+        if (dim == "清单编码" && option == "0101")
+            return kpricing::kUnitAItem1Amount + kpricing::kUnitBItem1Amount;
+        return -1.0;
+    };
+    auto records = [&](double area) {
+        QList<KMatchResultChildRecord *> list;
+        for (const QJsonValue &v : elements)
+            if (const double amount = amountOf(v.toObject()); amount >= 0)
+                list << record(1, v["pbselementcode"].toString(), v["pbselementname"].toString(), amount / area);
+        return list;
+    };
+    // The same file twice, the second given half the area.
+    Jobs jobs;
+    jobs.add("示例工程", 1000, records(1200), kpricing::kBqEstiStyle);
+    jobs.add("示例工程（二）", 1000, records(600), kpricing::kBqEstiStyle);
+
+    KMXCompareBarWidget widget(nullptr, jobs.window(), true);
+    widget.resize(990, 461);
+    widget.show();
+    widget.showTrade("分部分项");
+    widget.resize(991, 461);
+
+    // The model files the 13 bills' 土石方工程 under the top-level trade 建筑工程; the project total
+    // is no element of it. 500000 / 1200 = 416.67 and 500000 / 600 = 833.33.
+    ASSERT_EQ(widget.chart()->builtSeries(), 1);
+    EXPECT_EQ(widget.tradeDataSource()->seriesName(0), "建筑工程");
+    ASSERT_EQ(widget.chart()->builtRows(), 2);
+    QMap<QString, QString> texts;
+    QMap<QString, int> widths;
+    for (int r = 0; r < 2; ++r) {
+        auto *item = qobject_cast<IndexItem *>(widget.chart()->bar(r, 0));
+        ASSERT_TRUE(item) << r;
+        EXPECT_TRUE(item->bar()->isVisible()) << r;
+        texts.insert(widget.chart()->rowName(r)->text(), item->valueLabel()->text());
+        widths.insert(widget.chart()->rowName(r)->text(), item->bar()->width());
+    }
+    EXPECT_EQ(texts, (QMap<QString, QString>{{"示例工程", "416.67"}, {"示例工程（二）", "833.33"}}));
+    EXPECT_GT(widths.value("示例工程"), 0);
+    EXPECT_GT(widths.value("示例工程（二）"), widths.value("示例工程"));
+    ASSERT_EQ(widget.legend()->entryCount(), 1);
+    EXPECT_EQ(widget.legend()->label(0)->text(), "建筑工程");
 }
 
 } // namespace kmxcomparebarwidget_test
