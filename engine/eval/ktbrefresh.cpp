@@ -1228,8 +1228,8 @@ public:
                 continue;
             last = table;
             if (std::find(m_tables.begin(), m_tables.end(), table) == m_tables.end()) {
+                m_tables.push_back(table); // first: a failed push leaves no hold behind
                 table->holdChanges();
-                m_tables.push_back(table);
             }
         }
     }
