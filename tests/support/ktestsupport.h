@@ -56,4 +56,8 @@ struct KChildRun {
     double cpuSeconds = 0;
 };
 KChildRun runInChild(const std::function<QByteArray()> &work);
+// Lets this process (a child of runInChild) take at most the given bytes more of address space:
+// a larger allocation then fails as it would on a machine out of memory. Not under the
+// sanitizers, whose shadow memory needs the address space.
+void limitAddressSpace(qint64 moreBytes);
 } // namespace ktest

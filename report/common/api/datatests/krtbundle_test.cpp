@@ -18,8 +18,6 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <functional>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <memory>
 
 extern "C" void __asan_init() __attribute__((weak));
@@ -675,21 +673,6 @@ protected:
         return text;
     }
 
-    // Lets this process take at most the given bytes more of address space: a larger allocation
-    // then fails as it would on a machine out of memory.
-    static void limitAddressSpace(qint64 more)
-    {
-        long pages = 0;
-        if (FILE *statm = fopen("/proc/self/statm", "r")) {
-            if (fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            fclose(statm);
-        }
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(more);
-        const rlimit r{limit, limit};
-        setrlimit(RLIMIT_AS, &r);
-    }
-
     ktest::KChildRun load(const QByteArray &text, const std::function<QByteArray(CKRTReportBuilder &)> &answer)
     {
         QFile f(path("large.xml"));
@@ -743,7 +726,7 @@ TEST_F(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
     const ktest::KChildRun run = ktest::runInChild([&] {
         CKRTReportBuilder builder;
         // Room to read the file, not to build its 90,000 cells.
-        limitAddressSpace(qint64(40) << 20);
+        ktest::limitAddressSpace(qint64(40) << 20);
         return raisedText([&] { builder.loadFromFile(f.fileName()); }).toUtf8();
     });
     ASSERT_TRUE(run.finished);

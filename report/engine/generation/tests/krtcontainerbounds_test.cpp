@@ -10,8 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <utility>
 #include <gtest/gtest.h>
 
 extern "C" void __asan_init() __attribute__((weak));
@@ -231,21 +230,6 @@ TEST(ReaderMemoryBound, AResultFileOfManyFormatsLoadsWithinTenTimesItsSize)
     EXPECT_LT(run.peakGrowthBytes, 10 * qint64(text.size())) << run.peakGrowthBytes / 1048576 << " MB";
 }
 
-// Lets this process take at most the given bytes more of address space: a larger allocation then
-// fails as it would on a machine out of memory.
-void limitAddressSpace(qint64 more)
-{
-    long pages = 0;
-    if (FILE *statm = fopen("/proc/self/statm", "r")) {
-        if (fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        fclose(statm);
-    }
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(more);
-    const rlimit r{limit, limit};
-    setrlimit(RLIMIT_AS, &r);
-}
-
 TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
 {
     if (&__asan_init)
@@ -263,7 +247,7 @@ TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
     for (const QString &path : {single, list}) {
         const ktest::KChildRun run = ktest::runInChild([&] {
             // Room to read the file, not to build its pages.
-            limitAddressSpace(qint64(20) << 20);
+            ktest::limitAddressSpace(qint64(20) << 20);
             if (path == list) {
                 auto *l = new CKRTPageContainers;
                 l->AddRef();

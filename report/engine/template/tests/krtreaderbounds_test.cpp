@@ -16,28 +16,11 @@
 #include <QTextStream>
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 extern "C" void __asan_init() __attribute__((weak));
 
 namespace krtreaderbounds_test {
-
-// Lets this process take at most the given bytes more of address space: a larger allocation then
-// fails as it would on a machine out of memory.
-void limitAddressSpace(qint64 more)
-{
-    long pages = 0;
-    if (FILE *statm = fopen("/proc/self/statm", "r")) {
-        if (fscanf(statm, "%ld", &pages) != 1)
-            pages = 0;
-        fclose(statm);
-    }
-    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(more);
-    const rlimit r{limit, limit};
-    setrlimit(RLIMIT_AS, &r);
-}
 
 QByteArray raisedText(const std::function<void()> &call)
 {
@@ -272,7 +255,7 @@ TEST(ReaderMemoryBound, AnAllocationFailureIsTheReadersOwnErrorNamingTheFile)
     file.close();
     const ktest::KChildRun run = ktest::runInChild([&] {
         // Room to read the file, not to build its 90,000 cells.
-        limitAddressSpace(qint64(40) << 20);
+        ktest::limitAddressSpace(qint64(40) << 20);
         CKRTMetaData t;
         return raisedText([&] { t.loadFromFile(path); });
     });
