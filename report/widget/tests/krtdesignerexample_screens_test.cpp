@@ -125,7 +125,7 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
 
         // The material heading renamed, typed as a user does; plain text is kept as a text.
         KRTDesignTableView *grid = designer->designWidget()->bodyView();
-        const QModelIndex cell = grid->model()->index(1, 2);
+        const QModelIndex cell = grid->model()->index(1, 3);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
         grid->setFocus();
         grid->edit(cell);
@@ -174,7 +174,9 @@ TEST(ReportDesignerScreens, DemoTemplateDesignedPreviewedAndExportedForAPerson)
         window.exportAction()->trigger();
         noErrorBox(answers, "export to PDF");
         const QStringList cells = workbookCells(book).split(QLatin1Char('\n'));
-        for (const char *expected : {"Material name", "Unit", "Concrete C30", "Rebar HRB400", "Brick MU10", "PVC pipe 110"})
+        // Every column of the sample, its codes too, and each of its five rows.
+        for (const char *expected : {"Code", "Material name", "Unit", "Qty", "Price", "C30", "Concrete C30", "Rebar HRB400",
+                                     "Brick MU10", "Mortar M7.5", "PVC pipe 110"})
             EXPECT_TRUE(cells.contains(QLatin1String(expected))) << expected << "\n" << cells.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(cells.contains(QStringLiteral("Material")));
         EXPECT_EQ(pdfPages(pdf), 1);

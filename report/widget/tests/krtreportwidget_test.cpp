@@ -178,7 +178,8 @@ TEST(KrtReportWidget, EmptyTextsLoadTheDemoFiles)
     ASSERT_EQ(w.dataStore().count(), 1);
     EXPECT_EQ(w.dataStore().items(0).name(), QStringLiteral("Materials"));
     EXPECT_EQ(w.dataStore().items(0).recordCount(), 5);
-    EXPECT_EQ(w.metaData().detailBand().designMatrix().colCount(), 6);
+    // The grid's column 0, the table's own column 1, then the five columns of the data.
+    EXPECT_EQ(w.metaData().detailBand().designMatrix().colCount(), 7);
     EXPECT_EQ(w.pageContainer().pageCount(), 1);
     // The demo files are installed beside the programs.
     EXPECT_TRUE(QFileInfo::exists(exePath() + QStringLiteral("JsonDemo.xml")));
