@@ -15,6 +15,7 @@ namespace {
 constexpr const char *kFieldNameInvalid = "Table[%s] field name[%s] invalid, %s";
 constexpr const char *kFieldNameRepeated = "Field name %s is repeated";
 constexpr const char *kKeyDataTypeInvalid = "Data type of foreign key field [%s] valid";
+constexpr const char *kDataTypeUnknown = "Data type [%s] of field [%s] invalid";
 constexpr const char *kRowRefFieldNameDigit =
     "Row reference is allowed in current table; the end of field name cannot be any number";
 constexpr const char *kPlaceholder = "%s";
@@ -271,6 +272,12 @@ void CKTBFieldSchema::setDataType(int32_t value)
     checkDesignPeriod();
     if (value == m_dataType)
         return;
+    // A code outside the type table gives a field whose every value read raises: a damaged file.
+    if (value < dtString || value > dtUInt64)
+        ktbFieldSchemaError(format(format(getKTBi18nStr(kDataTypeUnknown), QString::number(value),
+                                          QString::fromLatin1(kPlaceholder)),
+                                   m_fieldName, QString::fromLatin1(kPlaceholder)),
+                            this, KTBCode::Unnumbered);
     m_dataType = value;
     m_valueCategory = dataTypeCategory(static_cast<KTBDataType>(value));
     m_strLength = 0;

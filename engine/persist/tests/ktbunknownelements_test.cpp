@@ -143,6 +143,23 @@ TEST_F(ModelFileUnknownElements, AreRefusedWithTheirNameAndLine)
         }
 }
 
+// A type code beyond the table would load a field no value of which can be read back.
+TEST_F(ModelFileUnknownElements, AFieldOfAnUnknownDataTypeIsRefused)
+{
+    for (const char *code : {"20", "16", "-1"}) {
+        const QByteArray field = QByteArray(R"(<o:FieldSchema FieldKind="2"><a:FieldName>B</a:FieldName><a:DataType>)") +
+                                 code + "</a:DataType></o:FieldSchema>";
+        const QString path = write(document(15, field));
+        for (const Road &road : kRoads) {
+            const QString before = dumpModel(model);
+            const QString failure = failureOf([&] { road.load(model, path); });
+            EXPECT_TRUE(failure.contains(QStringLiteral("Data type [%1] of field [B] invalid").arg(QLatin1String(code))))
+                << road.name << ", " << code << ": " << qPrintable(failure);
+            EXPECT_EQ(dumpModel(model), before) << road.name << ", " << code;
+        }
+    }
+}
+
 TEST_F(ModelFileUnknownElements, WhatReadersPassByStillLoads)
 {
     const QByteArray remark256 = "<a:Remark>" + QByteArray("<b>").repeated(254) + QByteArray("</b>").repeated(254) + "</a:Remark>";

@@ -95,6 +95,24 @@ TEST_F(FieldSchemaTest, TypeCodesAndStorageSizes)
     EXPECT_EQ(add(fkNestedTable, "N")->storageSize(), 1);
 }
 
+// A code outside the type table would give a field no value of which can be read or written.
+TEST_F(FieldSchemaTest, ACodeOutsideTheTypeTableIsRefusedAndTheTypeKept)
+{
+    CKTBFieldSchema *f = add(fkNormalData, "A");
+    f->setDataType(dtText);
+    for (int code : {-1, 16, 20, 255}) {
+        try {
+            f->setDataType(code);
+            ADD_FAILURE() << code << " was taken";
+        } catch (const KTBFieldSchemaException &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Data type [%1] of field [A] invalid").arg(code));
+        }
+        EXPECT_EQ(f->dataType(), dtText) << code;
+    }
+    f->setDataType(dtUInt64);
+    EXPECT_EQ(f->dataType(), dtUInt64);
+}
+
 TEST_F(FieldSchemaTest, PrimaryKeyTypes)
 {
     CKTBFieldSchema *k = add(fkPrimaryKey, "ID");

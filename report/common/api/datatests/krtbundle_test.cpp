@@ -428,6 +428,13 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
     second.firstChildElement().appendChild(document.createTextNode(QStringLiteral("junk")));
     document.documentElement().firstChildElement(QStringLiteral("DataStore")).appendChild(second);
 
+    // A data field whose type code is beyond the type table: its values could not be written back.
+    QString badType = good;
+    const int typeAt = badType.lastIndexOf(QStringLiteral("<a:DataType>"));
+    ASSERT_GE(typeAt, 0);
+    const int typeEnd = badType.indexOf(QLatin1Char('<'), typeAt + 12);
+    badType.replace(typeAt + 12, typeEnd - typeAt - 12, QStringLiteral("20"));
+
     const QString badBundle = QString::fromUtf8("报表文件格式不正确或者被损坏！");
     struct Case {
         const char *file;
@@ -441,6 +448,7 @@ TEST_F(KrtBundle, FailedLoadLeavesTemplateAndDataAsTheyWere)
         {"cut.xml", good.toUtf8().left(good.size() / 2), badBundle + QString::fromUtf8("文件不完整，在第 ")},
         {"cut.xrf", zipped.left(zipped.size() - 30), QString()},
         {"badsource.xml", document.toByteArray(), QString()},
+        {"badtype.xml", badType.toUtf8(), QString()},
     };
     for (const Case &c : cases) {
         QFile f(path(c.file));
