@@ -1,6 +1,7 @@
 // The cost-summary and cost-change tabs as a user sees them: over projects converted by the whole
-// road (the kit's two-unit pricing file, 北京 and 重庆), over hand-made projects of report-defined
-// provinces, and over demonstration data; display texts, spans, widths and the table JSON.
+// road (北京 the kit's two-unit pricing file, 重庆 the kit's Chongqing sample), over hand-made
+// projects of report-defined provinces, and over demonstration data; display texts, spans, widths
+// and the table JSON.
 #include "core/yfilehandler.h"
 #include "core/ygzproject.h"
 #include "core/yprojecthandler.h"
@@ -154,6 +155,7 @@ protected:
     void TearDown() override
     {
         g_mapProjCity.remove(QStringLiteral("bj"));
+        g_mapProjCity.remove(QStringLiteral("cq"));
         for (auto &p : projects)
             p->clear();
         projects.clear();
@@ -168,14 +170,20 @@ protected:
             EXPECT_TRUE(app.addLedgerTally({QStringLiteral("Beijing")})) << app.error().toStdString();
             written = true;
         }
+        // 重庆 converts the kit's Chongqing sample, every other province the Beijing one.
+        const bool chongqing = province == QStringLiteral("重庆");
         g_mapProjCity.insert(QStringLiteral("bj"), province);
+        g_mapProjCity.insert(QStringLiteral("cq"), province);
         projects.push_back(std::make_unique<YGZProject>());
         YGZProject *project = projects.back().get();
-        project->setFiles({app.path() + QStringLiteral("/bj2.KCE5")});
+        project->setFiles({chongqing ? QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5") : app.path() + QStringLiteral("/bj2.KCE5")});
         project->prepareWorkFolder();
         YFileHandler handler(project);
         handler.handleFiles(project->files());
-        confirmBeijing(project->ygzModel());
+        if (chongqing)
+            ktaxreform::confirmChongqing(project->ygzModel());
+        else
+            confirmBeijing(project->ygzModel());
         YProjectHandler units(project->ygzModel());
         units.setProject(project);
         units.calcUnitProjects();
@@ -204,7 +212,8 @@ protected:
     bool written = false;
 };
 
-// Converted by the whole road, both provinces' tables as the golden files hold them.
+// Converted by the whole road (北京 the kit's two-unit file, 重庆 the kit's Chongqing sample), both
+// provinces' tables as the golden files hold them.
 TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
 {
     const struct {
@@ -252,6 +261,29 @@ TEST_F(TaxReformCostTabsUi, ConvertedProjectsMatchTheirGoldenTables)
             summary.getUnitAmount(yys, zzs);
             EXPECT_NEAR(yys, (a1 + a2) / 500, 1e-9);
             EXPECT_NEAR(zzs, (b1 + b2) / 500, 1e-9);
+        }
+        if (QString::fromUtf8(c.province) == QStringLiteral("重庆")) {
+            // The kit's Chongqing sample: per unit 5910 for the bills, 300 + 460 for the
+            // measures, other items and levies 500 + 100 and 200 + 50; business tax 3.41 % on
+            // top. VAT takes off the input tax of the price differences (steel 17 %, sand 3 %,
+            // machines the reader's 14.53 %, the measures' steel 17 %) and adds 11 %. The share is
+            // the materials and machines at market amounts (2500 + 1130 + 1170 + 200 = 5000) over
+            // the cost; the composite rate the input tax over them without their tax.
+            const double input = (2500 - 2500 / 1.17) + (1130 - 1130 / 1.03) + (1170 - 1170 / 1.1453) + (200 - 200 / 1.17);
+            const double e = 2500 / 1.17 + 1130 / 1.03 + 1170 / 1.1453 + 200 / 1.17;
+            const double s1 = 5910 + 760 + 600, s2 = 5910 + 760 + 250;
+            const double a1 = s1 * 1.0341, a2 = s2 * 1.0341, b1 = (s1 - input) * 1.11, b2 = (s2 - input) * 1.11;
+            const auto money = [](double v) { return QString::number(v, 'f', 2); };
+            const auto percent = [](double v) { return QString::number(v * 100, 'f', 2) + QLatin1Char('%'); };
+            const auto row = [&](const char *name, double a, double b, double c, double d, double e) {
+                return QStringList{QString::fromUtf8(name), money(a / 500), money(b / 500), money((b - a) / 500),
+                                   percent((b - a) / a), percent(c / a), percent(d / e)};
+            };
+            QAbstractItemModel *m = summary.tableView()->model();
+            EXPECT_EQ(rowTexts(m, 2), row("单项工程", a1 + a2, b1 + b2, 2 * 5000, 2 * input, 2 * e));
+            EXPECT_EQ(rowTexts(m, 3), row("  建筑工程", a1, b1, 5000, input, e));
+            EXPECT_EQ(rowTexts(m, 4), row("  装饰工程", a2, b2, 5000, input, e));
+            EXPECT_EQ(rowTexts(m, 2), (QStringList{"单项工程", "29.35", "28.95", "-0.39", "-1.34%", "68.15%", "12.96%"}));
         }
         QJsonObject summaryJson;
         summary.toJson(summaryJson);

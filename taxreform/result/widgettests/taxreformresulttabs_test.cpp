@@ -197,6 +197,7 @@ protected:
     void TearDown() override
     {
         g_mapProjCity.remove(QStringLiteral("bj"));
+        g_mapProjCity.remove(QStringLiteral("cq"));
         for (auto &p : projects)
             p->clear();
         projects.clear();
@@ -211,14 +212,20 @@ protected:
             EXPECT_TRUE(app.write(modelFile(QStringLiteral("Beijing/Report.KTB"), {compositionReport()})));
             written = true;
         }
+        // 重庆 converts the kit's Chongqing sample, every other province the Beijing one.
+        const bool chongqing = province == QStringLiteral("重庆");
         g_mapProjCity.insert(QStringLiteral("bj"), province);
+        g_mapProjCity.insert(QStringLiteral("cq"), province);
         projects.push_back(std::make_unique<YGZProject>());
         YGZProject *project = projects.back().get();
-        project->setFiles({app.path() + QStringLiteral("/bj2.KCE5")});
+        project->setFiles({chongqing ? QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5") : app.path() + QStringLiteral("/bj2.KCE5")});
         project->prepareWorkFolder();
         YFileHandler handler(project);
         handler.handleFiles(project->files());
-        confirmBeijing(project->ygzModel());
+        if (chongqing)
+            ktaxreform::confirmChongqing(project->ygzModel());
+        else
+            confirmBeijing(project->ygzModel());
         YProjectHandler units(project->ygzModel());
         units.setProject(project);
         units.calcUnitProjects();
@@ -334,9 +341,15 @@ TEST_F(TaxReformResultTabsUi, ConvertedProjectsPerProvince)
         {"北京", nullptr, "beijing", 23, {4}, {"2", "    材料费", "11.20", "9.75", "-1.45", "-12.97%", "1.45"},
          {"1", "水泥", "600.00", "530.97", "69.03", "0.14"}, "不可抵扣进税项分析表", {}, {},
          {"", "", " 建筑工程", "0.00%", "0.00%", "24.00%"}},
-        {"重庆", nullptr, "chongqing", 36, {2}, {"一", " 分部分项工程费", "18.00", "0.00", "-18.00", "-100.00%", "----"},
-         {"1", "水泥", "600.00", "530.97", "69.03", "0.14"}, "不可抵扣进税项分析表", {3, 5}, {},
-         {"", "", " 建筑工程", "", "0.00%", ""}},
+        // The kit's Chongqing sample: each unit's bills are labour 900, materials 2250 + 1130 and
+        // machines 1053 at the adjusted budget rates, overhead 70, profit 40 and the price
+        // difference 467 to the market amounts, 5910; the VAT side the same, 2 x 5910 / 500 =
+        // 23.64 (its input tax shows in the price-difference rows). Not deductible: the sand,
+        // 2 x 1130 with its 3 % and 2260 / 1.03 = 2194.17 without, 65.83, 0.13 per m2. The page's
+        // 一类 in 市、区 gives 建筑工程 an overhead rate of 8 %.
+        {"重庆", nullptr, "chongqing", 36, {2}, {"一", " 分部分项工程费", "23.64", "23.64", "0.00", "0.00%", "----"},
+         {"1", "砂", "2260.00", "2194.17", "65.83", "0.13"}, "不可抵扣进税项分析表", {3, 5}, {},
+         {"", "", " 建筑工程", "", "8.00%", ""}},
         {"广东", "GD", "guangdong", 6, {3}, {"二", "材料  费", "----", "8.00", "----", "----", "1.00"},
          {"1", "钢筋", "500.00", "300.00", "200.00", "0.40"}, "不可抵扣进税项分析表", {}, {},
          {"", "", "  房屋建筑", "3.50%", ""}},

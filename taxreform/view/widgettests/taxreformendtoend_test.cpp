@@ -177,6 +177,7 @@ protected:
     {
         kmodal::setModalAnswerer({});
         g_mapProjCity.remove(QStringLiteral("bj"));
+        g_mapProjCity.remove(QStringLiteral("cq"));
         YGZProject::setApplicationFolder(QString());
     }
     // The kit's pricing file with its region read as this province, whose folder holds the
@@ -580,6 +581,196 @@ TEST_F(TaxReformDemoAddsUp, BeijingSampleOnEveryTab)
     if (!shots.isEmpty()) {
         QTest::mouseClick(view->resultPage()->textLabel(0), Qt::LeftButton);
         view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/demo-beijing-info.png"));
+    }
+
+    view->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 60000);
+}
+
+// The Chongqing sample (the kit's chongqing.KCE5) through the Chongqing page (一类, 市、区) in the
+// same folder: its fee files in the application's Chongqing folder, chosen by the units' trades.
+TEST_F(TaxReformDemoAddsUp, ChongqingSampleOnEveryTab)
+{
+    QTemporaryDir demo;
+    QString error;
+    const QString folder = demo.filePath(QStringLiteral("app"));
+    ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+    g_mapProjCity.insert(QStringLiteral("cq"), QStringLiteral("重庆"));
+    YGZProject::setApplicationFolder(folder);
+    Delegate delegate;
+    QPointer<View> view = new View(nullptr, QStringLiteral(KTR_FIXTURE_DIR "/taxreform/chongqing.KCE5"), false);
+    view->setYGZDelegate(&delegate);
+    view->show();
+    QTRY_COMPARE_WITH_TIMEOUT(view->viewIndex(), ViewYGZMain::ConfirmChongqing, 60000);
+    QWidget *page = currentPage(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(choose(page, QStringLiteral("一类")));
+    ASSERT_TRUE(choose(page, QStringLiteral("市、区")));
+    clickStart(page);
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.results.size(), 1, 120000);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    const QJsonArray all = tables(delegate.results.first());
+    ASSERT_GE(all.size(), 3);
+
+    // Both units (500 m2 together) have the same resources, at adjusted budget rates and at
+    // market rates: labour R1 10 x 90 = 900 (market 1000), steel M1 50 x 45 = 2250 (2500), sand
+    // M2 56.5 x 20 = 1130 (1130), machines J1 117 x 9 = 1053 (1170); the bills' price difference
+    // 5800 - 5333 = 467; overhead 50 + 20 and profit 30 + 10 of the bill items. Technical
+    // measures: labour 2 x 90 = 180 (200), steel 4 x 45 = 180 (200), overhead 40 and profit 20
+    // (their title), difference 400 - 360 = 40. Organisational measures 300 (their title), of
+    // which the items 安全文明 150, 夜间 50, 冬雨季 30, 二次搬运 40, 定位复测 30. Other items and
+    // levies 500 and 100 (建筑工程), 200 and 50 (装饰工程).
+    const double fbfx = 900 + 2250 + 1130 + 1053 + 70 + 40 + 0 + 467, jscs = 180 + 180 + 0 + 40 + 20 + 0 + 40, zzcs = 300;
+    const double others[2][2] = {{500, 100}, {200, 50}};
+    const double area = 500;
+    // VAT takes off the input tax of the price differences: what the market amounts' tax is,
+    // steel at 17 %, sand at 3 %, machines (no rate of their own) at 14.53 %.
+    const double billsInput = (2500 - 2500 / 1.17) + (1130 - 1130 / 1.03) + (1170 - 1170 / 1.1453);
+    const double measuresInput = 200 - 200 / 1.17;
+    const double withoutTax = 2500 / 1.17 + 1130 / 1.03 + 1170 / 1.1453 + 200 / 1.17;
+    double sqzj[2], yys[2], zzs[2];
+    for (int i = 0; i < 2; ++i) {
+        sqzj[i] = fbfx + zzcs + jscs + others[i][0] + others[i][1];
+        yys[i] = sqzj[i] * 1.0341;
+        zzs[i] = (sqzj[i] - billsInput - measuresInput) * 1.11;
+    }
+    const double cent = 0.005 + 1e-9;
+    const double sums = 0.01 + 1e-9;
+
+    // 造价与费用组成增减分析表, row by row: business tax and VAT per m2 (-1: "----"), the input tax.
+    const double same = -2; // the VAT side as the business-tax side
+    const struct {
+        const char *label;
+        double yys, zzs, input; // per unit; input -1: "----"
+    } rows[] = {
+        {"一", fbfx, same, -1}, {" 1", 900, same, -1}, {" 2", 2250 + 1130, same, -1}, {" 3", 1053, same, -1},
+        {" 4", 70, same, 0}, {" 5", 40, same, -1}, {" 6", 0, same, 0}, {" 7", 467, same, billsInput},
+        {"二", zzcs + jscs, same, -1}, {" 6", zzcs, same, 0}, {" 6.1", 150, same, 0}, {" 6.2", 50, same, 0},
+        {" 6.3", 30, same, 0}, {" 6.4", 0, same, 0}, {" 6.5", 0, same, 0}, {" 6.6", 40, same, 0},
+        {" 6.7", 30, same, 0}, {" 6.8", 0, same, 0}, {" 6.9", 0, same, 0}, {" 7", jscs, same, -1},
+        {"  7.1", 180, same, -1}, {"  7.2", 180, same, -1}, {"  7.3", 0, same, -1}, {"  7.4", 40, same, 0},
+        {"  7.5", 20, same, -1}, {"  7.6", 0, same, 0}, {"  7.7", 40, same, measuresInput},
+    };
+    const QJsonArray composition = all.at(1).toObject().value(QLatin1String("data")).toArray();
+    ASSERT_EQ(composition.size(), 34);
+    const auto text = [&](int row, int column) { return composition.at(row).toArray().at(column).toString(); };
+    const auto figure = [&](int row, int column) { return shown(text(row, column)); };
+    for (int r = 0; r < int(sizeof(rows) / sizeof(rows[0])); ++r) {
+        EXPECT_EQ(text(r, 0), QString::fromUtf8(rows[r].label)) << r;
+        EXPECT_NEAR(figure(r, 2), 2 * rows[r].yys / area, cent) << r;
+        EXPECT_NEAR(figure(r, 3), 2 * rows[r].yys / area, cent) << r;
+        EXPECT_EQ(text(r, 5), QStringLiteral("0.00%")) << r;
+        if (rows[r].input < 0)
+            EXPECT_EQ(text(r, 6), QStringLiteral("----")) << r;
+        else
+            EXPECT_NEAR(figure(r, 6), 2 * rows[r].input / area, cent) << r;
+    }
+    // 三 to 九: other items, levies, 合计 and 进项税 (VAT only), 税前造价, tax, cost.
+    const double input = 2 * (billsInput + measuresInput);
+    const double pre = sqzj[0] + sqzj[1];
+    const struct {
+        int row;
+        double yys, zzs; // all units; yys -1: "----"
+    } totals[] = {{27, 700, 700}, {28, 150, 150}, {29, -1, pre}, {30, -1, input},
+                  {31, pre, pre - input}, {32, pre * 0.0341, (pre - input) * 0.11}, {33, yys[0] + yys[1], zzs[0] + zzs[1]}};
+    for (const auto &t : totals) {
+        if (t.yys < 0)
+            EXPECT_EQ(text(t.row, 2), QStringLiteral("----")) << t.row;
+        else
+            EXPECT_NEAR(figure(t.row, 2), t.yys / area, cent) << t.row;
+        EXPECT_NEAR(figure(t.row, 3), t.zzs / area, cent) << t.row;
+    }
+    // The shown rows add up on both sides: 一, 二, 6 and 7 of their rows, 合计 and 税前造价 of the
+    // top rows, 工程造价 of 税前造价 and tax; 进项税 is the input-tax column's sum.
+    for (int column : {2, 3}) {
+        double parts = 0;
+        for (int r = 1; r <= 7; ++r)
+            parts += figure(r, column);
+        EXPECT_NEAR(figure(0, column), parts, 4 * sums) << column;
+        EXPECT_NEAR(figure(8, column), figure(9, column) + figure(19, column), sums) << column;
+        parts = 0;
+        for (int r = 10; r <= 18; ++r)
+            parts += figure(r, column);
+        EXPECT_NEAR(figure(9, column), parts, 5 * sums) << column;
+        parts = 0;
+        for (int r = 20; r <= 26; ++r)
+            parts += figure(r, column);
+        EXPECT_NEAR(figure(19, column), parts, 4 * sums) << column;
+        EXPECT_NEAR(figure(33, column), figure(31, column) + figure(32, column), sums) << column;
+    }
+    const double top = figure(0, 3) + figure(8, 3) + figure(27, 3) + figure(28, 3);
+    EXPECT_NEAR(figure(29, 3), top, 2 * sums);
+    EXPECT_NEAR(figure(31, 2), top, 2 * sums);
+    EXPECT_NEAR(figure(31, 3), figure(29, 3) - figure(30, 3), sums);
+    double inputColumn = 0;
+    for (int r = 0; r < 29; ++r)
+        if (text(r, 6) != QStringLiteral("----"))
+            inputColumn += figure(r, 6);
+    EXPECT_NEAR(figure(30, 3), inputColumn, 2 * sums);
+
+    // 造价汇总对比表: a and b per unit; the share of the materials and machines at market amounts
+    // (2500 + 1130 + 1170 + 200 = 5000) in a; the input tax over them without their tax.
+    const QHash<QString, QStringList> summary = rowsByFirstCell(all.at(0).toObject());
+    const char *names[] = {"  建筑工程", "  装饰工程"};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList cells = summary.value(QString::fromUtf8(names[i]));
+        ASSERT_EQ(cells.size(), 7) << names[i];
+        EXPECT_NEAR(shown(cells[1]), yys[i] / area, cent) << names[i];
+        EXPECT_NEAR(shown(cells[2]), zzs[i] / area, cent) << names[i];
+        EXPECT_NEAR(shown(cells[3]), (zzs[i] - yys[i]) / area, cent) << names[i];
+        EXPECT_NEAR(shown(cells[4]), (zzs[i] - yys[i]) / yys[i] * 100, cent) << names[i];
+        EXPECT_NEAR(shown(cells[5]), 5000 / yys[i] * 100, cent) << names[i];
+        EXPECT_LT(shown(cells[5]), 100) << names[i];
+        EXPECT_NEAR(shown(cells[6]), (billsInput + measuresInput) / withoutTax * 100, cent) << names[i];
+    }
+    const QStringList single = summary.value(QStringLiteral("单项工程"));
+    ASSERT_EQ(single.size(), 7);
+    EXPECT_NEAR(shown(single[1]), figure(33, 2), sums);
+    EXPECT_NEAR(shown(single[2]), figure(33, 3), sums);
+    EXPECT_NEAR(shown(single[5]), 2 * 5000 / (yys[0] + yys[1]) * 100, cent);
+    EXPECT_NEAR(shown(single[6]), (billsInput + measuresInput) / withoutTax * 100, cent);
+
+    // 造价变幅分析表: 一 to 四 and their rows do not change; 合计 and 进项税 have no rate; 税前造价,
+    // tax and cost change by the single project's and each unit's rates.
+    const QJsonArray change = all.at(2).toObject().value(QLatin1String("data")).toArray();
+    ASSERT_EQ(change.size(), 25);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 2; c < 5; ++c)
+            EXPECT_EQ(change.at(r).toArray().at(c).toString(), QStringLiteral("0.00%")) << r << " " << c;
+    for (int r : {20, 21})
+        for (int c = 2; c < 5; ++c)
+            EXPECT_EQ(change.at(r).toArray().at(c).toString(), QStringLiteral("----")) << r << " " << c;
+    const auto rate = [](double y, double z) { return (z - y) / y * 100; };
+    const double preTax[3] = {pre, sqzj[0], sqzj[1]};
+    const double cost[3][2] = {{yys[0] + yys[1], zzs[0] + zzs[1]}, {yys[0], zzs[0]}, {yys[1], zzs[1]}};
+    const double inputs[3] = {input, billsInput + measuresInput, billsInput + measuresInput};
+    for (int c = 0; c < 3; ++c) {
+        const QJsonArray changeRow[3] = {change.at(22).toArray(), change.at(23).toArray(), change.at(24).toArray()};
+        EXPECT_NEAR(shown(changeRow[0].at(2 + c).toString()), rate(preTax[c], preTax[c] - inputs[c]), cent) << c;
+        EXPECT_NEAR(shown(changeRow[1].at(2 + c).toString()), rate(preTax[c] * 0.0341, (preTax[c] - inputs[c]) * 0.11), cent) << c;
+        EXPECT_NEAR(shown(changeRow[2].at(2 + c).toString()), rate(cost[c][0], cost[c][1]), cent) << c;
+    }
+
+    // 工程信息's overhead rates per trade, from the ratio catalogue by the page's choices: 一类 in
+    // 市、区 is 8 % for 建筑工程 and 6 % for 装饰工程.
+    QWidget *info = view->resultPage()->findChild<QWidget *>(QStringLiteral("TabGCXX"));
+    ASSERT_NE(info, nullptr);
+    auto *infoTable = info->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_NE(infoTable, nullptr);
+    QStringList rateRows;
+    for (int r = 0; r < infoTable->model()->rowCount(); ++r) {
+        const QStringList cells = modelRow(infoTable->model(), r).mid(2, 4);
+        if (!cells.join(QString()).isEmpty())
+            rateRows << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rateRows, (QStringList{QStringLiteral("|安全文明施工费费率|管理费费率|利润率"), QStringLiteral(" 建筑工程||8.00%|"),
+                                     QStringLiteral(" 装饰工程||6.00%|")}));
+    const QByteArray shots = qgetenv("KTR_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        for (int tab = 0; tab < 4; ++tab) {
+            QTest::mouseClick(view->resultPage()->textLabel(tab), Qt::LeftButton);
+            view->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/demo-chongqing-%1.png").arg(tab));
+        }
     }
 
     view->close();

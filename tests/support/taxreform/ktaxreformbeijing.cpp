@@ -94,6 +94,87 @@ const char *const kZzsLines = R"js([1, "zfbfx", "FBFX", "分部分项工程费",
   [26, "zynse", "YNSE", "应纳税额", "XX-KDJX", 1, null, "", false],
   [27, "zhj", "HJ", "工程造价", "SQZJ+XX", 1, null, "", true])js";
 
+// The Chongqing fee files (yys_1.FY and zzs_1.FY in the application's own "Chongqing" folder).
+// Business tax: 分部分项 is its labour, materials and machines at the adjusted budget rates,
+// overhead, profit, risk and the price difference to the market amounts; 措施 the organisational
+// measures (the pricing file's total; its items cs1 to cs9 by code) and the technical ones with
+// their parts summed; 税前造价, 税金 3.41 % of it, 工程造价. VAT: the same amounts and 合计 their
+// sum, less the input tax of the price differences (market amounts with their tax less without
+// it, bills and technical measures) for 税前造价; 销项税额 11 % of it.
+const char *const kCqYysLines = R"js([1, "cqfbfx", "FBFX", "分部分项工程费", "RGF+CLF+JXF+GLF+LR+FXF+JC", 1, null, "", false],
+  [2, "cqrgf", "RGF", "人工费", "", 1, null, "", false],
+  [3, "cqclf", "CLF", "材料费", "", 1, null, "", false],
+  [4, "cqjxf", "JXF", "机械费", "", 1, null, "", false],
+  [5, "cqglf", "GLF", "管理费", "", 1, null, "", false],
+  [6, "cqlr", "LR", "利润", "", 1, null, "", false],
+  [7, "cqfxf", "FXF", "风险费", "", 1, null, "", false],
+  [8, "cqjc", "JC", "人材机价差", "", 1, null, "", false],
+  [9, "cqcsxm", "CSXM", "措施项目费", "ZZCS+JSCS", 1, null, "", false],
+  [10, "cqzzcs", "ZZCS", "组织措施费", "", 1, null, "", false],
+  [11, "cqaq", "cs1", "安全文明施工费", "", 1, null, "ZZ01", false],
+  [12, "cqyj", "cs2", "夜间施工费", "", 1, null, "ZZ02", false],
+  [13, "cqdyj", "cs3", "冬雨季施工增加费", "", 1, null, "ZZ03", false],
+  [14, "cqywbh", "cs4", "已完工程及设备保护费", "", 1, null, "ZZ04", false],
+  [15, "cqcljy", "cs5", "材料检验试验费", "", 1, null, "ZZ05", false],
+  [16, "cqecby", "cs6", "二次搬运费", "", 1, null, "ZZ06", false],
+  [17, "cqgcdw", "cs7", "工程定位复测、点交及场地清理费", "", 1, null, "ZZ07", false],
+  [18, "cqjgda", "cs8", "建设工程竣工档案编制费", "", 1, null, "ZZ08", false],
+  [19, "cqzlys", "cs9", "住宅工程质量分户验收费", "", 1, null, "ZZ09", false],
+  [20, "cqjscs", "JSCS", "技术措施费", "JSRGF+JSCLF+JSJXF+JSGLF+JSLR+JSFXF+JSJC", 1, null, "", false],
+  [21, "cqjsrgf", "JSRGF", "人工费", "", 1, null, "", false],
+  [22, "cqjsclf", "JSCLF", "材料费", "", 1, null, "", false],
+  [23, "cqjsjxf", "JSJXF", "机械费", "", 1, null, "", false],
+  [24, "cqjsglf", "JSGLF", "管理费", "", 1, null, "", false],
+  [25, "cqjslr", "JSLR", "利润", "", 1, null, "", false],
+  [26, "cqjsfxf", "JSFXF", "风险费", "", 1, null, "", false],
+  [27, "cqjsjc", "JSJC", "人材机价差", "", 1, null, "", false],
+  [28, "cqqtxm", "QTXM", "其他项目费", "", 1, null, "", false],
+  [29, "cqgf", "GF", "规费", "", 1, null, "", false],
+  [30, "cqsqzj", "SQZJ", "税前造价", "FBFX+CSXM+QTXM+GF", 1, null, "", false],
+  [31, "cqsj", "SJ", "税金", "SQZJ", 1, 3.41, "", false],
+  [32, "cqhj", "HJ", "工程造价", "SQZJ+SJ", 1, null, "", true])js";
+
+const char *const kCqZzsLines = R"js([1, "cqzfbfx", "FBFX", "分部分项工程费", "RGF+CLF+JXF+GLF+LR+FXF+JC", 1, null, "", false],
+  [2, "cqzrgf", "RGF", "人工费", "", 1, null, "", false],
+  [3, "cqzclf", "CLF", "材料费", "", 1, null, "", false],
+  [4, "cqzjxf", "JXF", "机械费", "", 1, null, "", false],
+  [5, "cqzglf", "GLF", "管理费", "", 1, null, "", false],
+  [6, "cqzlr", "LR", "利润", "", 1, null, "", false],
+  [7, "cqzfxf", "FXF", "风险费", "", 1, null, "", false],
+  [8, "cqzjc", "JC", "人材机价差", "", 1, null, "", false],
+  [9, "cqzcsxm", "CSXM", "措施项目费", "ZZCS+JSCS", 1, null, "", false],
+  [10, "cqzzzcs", "ZZCS", "组织措施费", "AQ+YJ+DYJ+YWBH+CLJY+ECBY+GCDW+JGDA+ZLYS", 1, null, "", false],
+  [11, "cqzaq", "AQ", "安全文明施工费", "", 1, null, "", false],
+  [12, "cqzyj", "YJ", "夜间施工费", "", 1, null, "", false],
+  [13, "cqzdyj", "DYJ", "冬雨季施工增加费", "", 1, null, "", false],
+  [14, "cqzywbh", "YWBH", "已完工程及设备保护费", "", 1, null, "", false],
+  [15, "cqzcljy", "CLJY", "材料检验试验费", "", 1, null, "", false],
+  [16, "cqzecby", "ECBY", "二次搬运费", "", 1, null, "", false],
+  [17, "cqzgcdw", "GCDW", "工程定位复测、点交及场地清理费", "", 1, null, "", false],
+  [18, "cqzjgda", "JGDA", "建设工程竣工档案编制费", "", 1, null, "", false],
+  [19, "cqzzlys", "ZLYS", "住宅工程质量分户验收费", "", 1, null, "", false],
+  [20, "cqzjscs", "JSCS", "技术措施费", "JSRGF+JSCLF+JSJXF+JSGLF+JSLR+JSFXF+JSJC", 1, null, "", false],
+  [21, "cqzjsrgf", "JSRGF", "人工费", "", 1, null, "", false],
+  [22, "cqzjsclf", "JSCLF", "材料费", "", 1, null, "", false],
+  [23, "cqzjsjxf", "JSJXF", "机械费", "", 1, null, "", false],
+  [24, "cqzjsglf", "JSGLF", "管理费", "", 1, null, "", false],
+  [25, "cqzjslr", "JSLR", "利润", "", 1, null, "", false],
+  [26, "cqzjsfxf", "JSFXF", "风险费", "", 1, null, "", false],
+  [27, "cqzjsjc", "JSJC", "人材机价差", "", 1, null, "", false],
+  [28, "cqzqtxm", "QTXM", "其他项目费", "", 1, null, "", false],
+  [29, "cqzgf", "GF", "规费", "", 1, null, "", false],
+  [30, "cqzsum", "HJ1", "合计", "FBFX+CSXM+QTXM+GF", 1, null, "", false],
+  [31, "cqzfrcj", "FRCJ", "分部分项人材机（含税）", "", 1, null, "", false],
+  [32, "cqzcsrcj", "CSRCJ", "分部分项人材机（除税）", "", 1, null, "", false],
+  [33, "cqzjrcj", "JRCJ", "技术措施人材机（含税）", "", 1, null, "", false],
+  [34, "cqzccsrcj", "CCSRCJ", "技术措施人材机（除税）", "", 1, null, "", false],
+  [35, "cqzjfb", "JFB", "分部分项价差进项税", "FRCJ-CSRCJ", 1, null, "", false],
+  [36, "cqzjjs", "JJS", "技术措施价差进项税", "JRCJ-CCSRCJ", 1, null, "", false],
+  [37, "cqzjx", "JX", "进项税", "JFB+JJS", 1, null, "", false],
+  [38, "cqzsqzj", "SQZJ", "税前造价", "HJ1-JX", 1, null, "", false],
+  [39, "cqzxx", "XX", "销项税额", "SQZJ", 1, 11, "", false],
+  [40, "cqzhj", "HJ", "工程造价", "SQZJ+XX", 1, null, "", true])js";
+
 QJsonObject kitModel(const char *name)
 {
     QFile file(QStringLiteral(KTR_HANDLER_DESCRIPTION));
@@ -117,10 +198,11 @@ QString unitModel(const char *kitName)
     return QString::fromUtf8(QJsonDocument(model).toJson(QJsonDocument::Compact));
 }
 
-// The rows of the template that the Beijing page's conversion meets (beijingTemplate), by table:
-// the column names, then the rows. The fee-code dictionary names, for every line of the fee files,
-// the field its value comes from and goes to; a VAT line that carries a business-tax figure over
-// reads it from SalesTax and writes it to both tables.
+// The rows of the template that the Beijing and Chongqing conversions meet (beijingTemplate), by
+// table: the column names, then the rows. The fee-code dictionary names, for every line of the fee
+// files, the field its value comes from and goes to; a VAT line that carries a business-tax figure
+// over reads it from SalesTax and writes it to both tables. Chongqing chooses its fee files by the
+// units' trades (10 and 20) and its overhead rates from the ratio catalogue by category and place.
 QJsonObject templateRows()
 {
     return QJsonDocument::fromJson(QByteArrayLiteral(R"js({
@@ -138,6 +220,12 @@ QJsonObject templateRows()
                        [1, 0, 1, 0, 0, 2.5, "2.5%"], [1, 0, 2, 0, 0, 3, "3%"], [2, 0, 0, 0, 0, 2, "2%"]],
       "CostRateDeductible": [["DBID", "DBItemID", "Code", "Rate", "IsDeductible"], [1, 101, "M1", 0.17, true],
                              [7, 102, "M3", 0.13, false], [7, 103, "M2", 0.03, false]],
+      "TradeSummaryTemplate": [["Province", "TradeID", "TemplateType"], ["重庆", 10, "1"], ["重庆", 20, "1"]],
+      "RateMapper": [["DBID", "NormTradeID", "MapperName"], [1, 1, "建筑工程"], [1, 2, "装饰工程"]],
+      "RatioCatalog": [["RatioCatalogID", "PID", "Description"], [1, null, "建筑工程"], [2, 1, "一类"], [3, 1, "二类"],
+                       [4, null, "装饰工程"], [5, 4, "一类"]],
+      "Ratio": [["RatioCatalogID", "Description", "Value"], [2, "市、区", 8], [2, "县城、镇", 7], [3, "市、区", 6.5],
+                [5, "市、区", 6], [5, "县城、镇", 5]],
       "CostTypeDict": [["CostCode", "TableName", "FieldName"],
                        ["fbfx", "SalesTax", "Amount_Fbfx"], ["rgf", "SalesTax", "LaborAmount_Fbfx"], ["clf", "SalesTax", "MaterialAmount_Fbfx"],
                        ["jxf", "SalesTax", "MachineAmount_Fbfx"], ["glf", "SalesTax", "OverheadAmount_Fbfx"], ["lr", "SalesTax", "ProfitAmount_Fbfx"],
@@ -155,7 +243,104 @@ QJsonObject templateRows()
                        ["zgf", "AddedTax", "LevyFeeAmount"], ["zsqzj", "AddedTax", "PreTaxAmount"], ["zxx", "AddedTax", "Tax"],
                        ["zsclkd", "SalesTax", "MaterialAmount_Fbfx_Deductible"], ["zsjxf", "SalesTax", "MachineAmount_Fbfx"], ["zkdjx", "AddedTax", "InputAmount_Deductible"],
                        ["zclbkdcs", "AddedTax", "MaterialAmount_Fbfx_NoDeductible"], ["zbkdjx", "AddedTax", "InputAmount_NoDeduction"], ["zynse", "AddedTax", "TaxableAmount"],
-                       ["zhj", "AddedTax", "Amount"]]
+                       ["zhj", "AddedTax", "Amount"],
+                       ["cqfbfx", "SalesTax", "Amount_Fbfx"],
+                       ["cqrgf", "SalesTax", "LaborAmount_Fbfx"],
+                       ["cqclf", "SalesTax", "MaterialAmount_Fbfx"],
+                       ["cqjxf", "SalesTax", "MachineAmount_Fbfx"],
+                       ["cqglf", "SalesTax", "OverheadAmount_Fbfx"],
+                       ["cqlr", "SalesTax", "ProfitAmount_Fbfx"],
+                       ["cqfxf", "SalesTax", "Risk_BQ"],
+                       ["cqjc", "SalesTax", "JC_BQ"],
+                       ["cqcsxm", "SalesTax", "Amount_Csxm"],
+                       ["cqzzcs", "SalesTax", "ZZCS"],
+                       ["cqaq", "SalesTax", "AQ"],
+                       ["cqyj", "SalesTax", "YJ"],
+                       ["cqdyj", "SalesTax", "DYJ"],
+                       ["cqywbh", "SalesTax", "YWBH"],
+                       ["cqcljy", "SalesTax", "CLJY"],
+                       ["cqecby", "SalesTax", "ECBY"],
+                       ["cqgcdw", "SalesTax", "GCDW"],
+                       ["cqjgda", "SalesTax", "JGDA"],
+                       ["cqzlys", "SalesTax", "ZLYS"],
+                       ["cqjscs", "SalesTax", "JSCS"],
+                       ["cqjsrgf", "SalesTax", "Labor_JSCS"],
+                       ["cqjsclf", "SalesTax", "Material_JSCS"],
+                       ["cqjsjxf", "SalesTax", "Machine_JSCS"],
+                       ["cqjsglf", "SalesTax", "Overhead_JSCS"],
+                       ["cqjslr", "SalesTax", "Profit_JSCS"],
+                       ["cqjsfxf", "SalesTax", "Risk_JSCS"],
+                       ["cqjsjc", "SalesTax", "JC_JSCS"],
+                       ["cqqtxm", "SalesTax", "Amount_Qtxm"],
+                       ["cqgf", "SalesTax", "LevyFeeAmount"],
+                       ["cqsqzj", "SalesTax", "PreTaxAmount"],
+                       ["cqsj", "SalesTax", "Tax"],
+                       ["cqhj", "SalesTax", "Amount"],
+                       ["cqzfbfx", "AddedTax", "Amount_Fbfx"],
+                       ["cqzrgf", "SalesTax", "LaborAmount_Fbfx"],
+                       ["cqzrgf", "AddedTax", "LaborAmount_Fbfx"],
+                       ["cqzclf", "SalesTax", "MaterialAmount_Fbfx"],
+                       ["cqzclf", "AddedTax", "MaterialAmount_Fbfx"],
+                       ["cqzjxf", "SalesTax", "MachineAmount_Fbfx"],
+                       ["cqzjxf", "AddedTax", "MachineAmount_Fbfx"],
+                       ["cqzglf", "SalesTax", "OverheadAmount_Fbfx"],
+                       ["cqzglf", "AddedTax", "OverheadAmount_Fbfx"],
+                       ["cqzlr", "SalesTax", "ProfitAmount_Fbfx"],
+                       ["cqzlr", "AddedTax", "ProfitAmount_Fbfx"],
+                       ["cqzfxf", "SalesTax", "Risk_BQ"],
+                       ["cqzfxf", "AddedTax", "Risk_BQ"],
+                       ["cqzjc", "SalesTax", "JC_BQ"],
+                       ["cqzjc", "AddedTax", "JC_BQ"],
+                       ["cqzcsxm", "AddedTax", "Amount_Csxm"],
+                       ["cqzzzcs", "AddedTax", "ZZCS"],
+                       ["cqzaq", "SalesTax", "AQ"],
+                       ["cqzaq", "AddedTax", "AQ"],
+                       ["cqzyj", "SalesTax", "YJ"],
+                       ["cqzyj", "AddedTax", "YJ"],
+                       ["cqzdyj", "SalesTax", "DYJ"],
+                       ["cqzdyj", "AddedTax", "DYJ"],
+                       ["cqzywbh", "SalesTax", "YWBH"],
+                       ["cqzywbh", "AddedTax", "YWBH"],
+                       ["cqzcljy", "SalesTax", "CLJY"],
+                       ["cqzcljy", "AddedTax", "CLJY"],
+                       ["cqzecby", "SalesTax", "ECBY"],
+                       ["cqzecby", "AddedTax", "ECBY"],
+                       ["cqzgcdw", "SalesTax", "GCDW"],
+                       ["cqzgcdw", "AddedTax", "GCDW"],
+                       ["cqzjgda", "SalesTax", "JGDA"],
+                       ["cqzjgda", "AddedTax", "JGDA"],
+                       ["cqzzlys", "SalesTax", "ZLYS"],
+                       ["cqzzlys", "AddedTax", "ZLYS"],
+                       ["cqzjscs", "AddedTax", "JSCS"],
+                       ["cqzjsrgf", "SalesTax", "Labor_JSCS"],
+                       ["cqzjsrgf", "AddedTax", "Labor_JSCS"],
+                       ["cqzjsclf", "SalesTax", "Material_JSCS"],
+                       ["cqzjsclf", "AddedTax", "Material_JSCS"],
+                       ["cqzjsjxf", "SalesTax", "Machine_JSCS"],
+                       ["cqzjsjxf", "AddedTax", "Machine_JSCS"],
+                       ["cqzjsglf", "SalesTax", "Overhead_JSCS"],
+                       ["cqzjsglf", "AddedTax", "Overhead_Measure"],
+                       ["cqzjslr", "SalesTax", "Profit_JSCS"],
+                       ["cqzjslr", "AddedTax", "Profit_JSCS"],
+                       ["cqzjsfxf", "SalesTax", "Risk_JSCS"],
+                       ["cqzjsfxf", "AddedTax", "Risk_JSCS"],
+                       ["cqzjsjc", "SalesTax", "JC_JSCS"],
+                       ["cqzjsjc", "AddedTax", "JC_JSCS"],
+                       ["cqzqtxm", "SalesTax", "Amount_Qtxm"],
+                       ["cqzqtxm", "AddedTax", "Amount_Qtxm"],
+                       ["cqzgf", "SalesTax", "LevyFeeAmount"],
+                       ["cqzgf", "AddedTax", "LevyFeeAmount"],
+                       ["cqzsum", "AddedTax", "SUM_Amount"],
+                       ["cqzfrcj", "SalesTax", "FRCJ"],
+                       ["cqzcsrcj", "AddedTax", "CSRCJ"],
+                       ["cqzjrcj", "SalesTax", "JRCJ"],
+                       ["cqzccsrcj", "AddedTax", "CCSRCJ"],
+                       ["cqzjfb", "AddedTax", "JFB"],
+                       ["cqzjjs", "AddedTax", "JJS"],
+                       ["cqzjx", "AddedTax", "InputTax_Kdk"],
+                       ["cqzsqzj", "AddedTax", "PreTaxAmount"],
+                       ["cqzxx", "AddedTax", "Tax"],
+                       ["cqzhj", "AddedTax", "Amount"]]
     })js")).object();
 }
 
@@ -165,18 +350,20 @@ QString beijingConversionFolders()
 {
     const QString fee = QString::fromUtf8(kTabsFee);
     const QString zzs = QString::fromUtf8(kZzsLines);
-    return QStringLiteral(R"({"models": {"bjyys": %1, "bjzzs": %2, "bjzzsaqwm": %3, "scripts": %4, "bjbid": %5, "unitA": %6, "unitB": %7},
+    return QStringLiteral(R"({"models": {"bjyys": %1, "bjzzs": %2, "bjzzsaqwm": %3, "scripts": %4, "bjbid": %5, "unitA": %6, "unitB": %7,
+                          "cqyys": %8, "cqzzs": %9},
  "outputs": [{"path": "Beijing/yys_1.FY", "model": "bjyys"}, {"path": "Beijing/zzs_1_qtcs_=0.FY", "model": "bjzzs"},
              {"path": "Beijing/zzs_1_qtcs.FY", "model": "bjzzs"}, {"path": "Beijing/zzs_1_aqwm.FY", "model": "bjzzsaqwm"},
              {"path": "Beijing/zzs_1_aqwm_=0.FY", "model": "bjzzsaqwm"},
              {"path": "Beijing/SQLScript.KTB", "model": "scripts", "format": "binary"},
+             {"path": "Chongqing/yys_1.FY", "model": "cqyys"}, {"path": "Chongqing/zzs_1.FY", "model": "cqzzs"},
              {"path": "bj2.KCE5", "zip": {"entries": [{"name": "KTBFiles/Bid.KTB", "model": "bjbid"},
                 {"name": "KTBFiles/KCE_31.KTB", "model": "unitA"}, {"name": "KTBFiles/KCE_32.KTB", "model": "unitB"}]}}]})")
         .arg(fee.arg(QString::fromUtf8(kYysLines)),
              fee.arg(zzs.arg(QStringLiteral("SCSCLF/1.17"), QStringLiteral("SCSJXF/1.17"))),
              fee.arg(zzs.arg(QStringLiteral("SCSCLF"), QStringLiteral("SCSJXF"))),
              QString::fromUtf8(kTabsScripts), QString::fromUtf8(QJsonDocument(kitModel("bjbid")).toJson(QJsonDocument::Compact)),
-             unitModel("bjA"), unitModel("bjB"));
+             unitModel("bjA"), unitModel("bjB"), fee.arg(QString::fromUtf8(kCqYysLines)), fee.arg(QString::fromUtf8(kCqZzsLines)));
 }
 
 KTBTable dbTable(const KTBModel &model, const char *name) { return model.findTable(QStringLiteral("DB"), QString::fromLatin1(name)); }
@@ -212,6 +399,33 @@ void confirmBeijing(const KTBModel &model)
     }
 }
 
+void confirmChongqing(const KTBModel &model)
+{
+    // The template's rows the Chongqing conversion reads: trade templates, fee codes, rates.
+    const QJsonObject rows = templateRows();
+    for (const char *table : {"TradeSummaryTemplate", "CostTypeDict", "CostRateDeductible"}) {
+        const QJsonArray values = rows.value(QLatin1String(table)).toArray();
+        const QJsonArray columns = values.at(0).toArray();
+        for (int i = 1; i < values.size(); ++i) {
+            QVariantMap record;
+            for (int c = 0; c < columns.size(); ++c)
+                record.insert(columns.at(c).toString(), values.at(i).toArray().at(c).toVariant());
+            addRow(model, table, record);
+        }
+    }
+    // The page with 一类 and 市、区: 建筑工程 8 %, 装饰工程 6 %.
+    const KTBTable nodes = dbTable(model, "BidNode");
+    for (int i = 0; i < nodes.recordCount(); ++i) {
+        const KTBRecord node = nodes.records(i);
+        if (node.asInteger(QStringLiteral("NodeType")) == 1)
+            continue;
+        const double rate = node.asString(QStringLiteral("TradeSummaryDesc")) == QStringLiteral("装饰工程") ? 6 : 8;
+        node.setAsFloat(QStringLiteral("GLFRate"), rate);
+        addRow(model, "TempRate", {{"DBID", node.asInteger(QStringLiteral("DBID"))}, {"NormTradeID", node.asInteger(QStringLiteral("NormTradeID"))},
+                                   {"OverheadRate", rate / 100}, {"QYGLFFL", QString::number(rate, 'f', 2)}});
+    }
+}
+
 QString beijingTemplate()
 {
     QFile file(QStringLiteral(KTR_TEMPLATE_DESCRIPTION));
@@ -242,23 +456,28 @@ QString beijingTemplate()
 
 bool writeDemonstrationFolder(const QString &folder, QString *error)
 {
-    // The province files of the Beijing conversion, packed as the configuration libraries of
-    // 北京 and 重庆 unpack them; the sample pricing file stays outside.
+    // The Beijing province files packed as the configuration library of 北京 unpacks them; 重庆's
+    // library unpacks the scripts only, as its fee files lie in the application's own Chongqing
+    // folder. The sample pricing file stays outside.
     QJsonObject description = QJsonDocument::fromJson(beijingConversionFolders().toUtf8()).object();
-    QJsonArray entries;
+    QJsonArray entries, chongqingEntries, outputs;
     for (const QJsonValue &output : description.value(QLatin1String("outputs")).toArray()) {
         const QJsonObject o = output.toObject();
         const QString path = o.value(QLatin1String("path")).toString();
+        if (path.startsWith(QLatin1String("Chongqing/")))
+            outputs.append(o);
         if (!path.startsWith(QLatin1String("Beijing/")))
             continue;
         QJsonObject entry{{"name", path.mid(8)}, {"model", o.value(QLatin1String("model"))}};
         if (o.contains(QLatin1String("format")))
             entry.insert(QStringLiteral("format"), o.value(QLatin1String("format")));
         entries.append(entry);
+        if (!path.endsWith(QLatin1String(".FY")))
+            chongqingEntries.append(entry);
     }
-    description.insert(QStringLiteral("outputs"),
-                       QJsonArray{QJsonObject{{"path", "Beijing.zip"}, {"zip", QJsonObject{{"entries", entries}}}},
-                                  QJsonObject{{"path", "Chongqing.zip"}, {"zip", QJsonObject{{"entries", entries}}}}});
+    outputs.append(QJsonObject{{"path", "Beijing.zip"}, {"zip", QJsonObject{{"entries", entries}}}});
+    outputs.append(QJsonObject{{"path", "Chongqing.zip"}, {"zip", QJsonObject{{"entries", chongqingEntries}}}});
+    description.insert(QStringLiteral("outputs"), outputs);
     ApplicationFolder app(folder, false);
     const bool ok = app.isValid() && app.write(beijingTemplate()) &&
                     app.write(QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))) &&

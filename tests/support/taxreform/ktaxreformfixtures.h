@@ -39,8 +39,9 @@ private:
 };
 
 // The demonstration application folder of make run: the engine, the template with the Beijing
-// rows (beijingTemplate), the Beijing and Chongqing configuration libraries with the fee files of
-// the Beijing conversion, and the table-macro tool. False with the reason in error.
+// and Chongqing rows (beijingTemplate), the Beijing configuration library with the fee files of
+// the Beijing conversion, the Chongqing one with its scripts, the Chongqing fee files, and the
+// table-macro tool. False with the reason in error.
 bool writeDemonstrationFolder(const QString &folder, QString *error);
 
 } // namespace ktaxreform
