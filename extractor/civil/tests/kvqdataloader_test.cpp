@@ -114,26 +114,29 @@ TEST(ExtractorCivilServerData, FetchedFromTheService)
     TIntf<IKTBModel> index = workModel("KVQFiles/indexcalc.KTB");
     ASSERT_TRUE(etl && index);
 
+    // The stand-in's own replies: the two element types of the generated civil sample (wall,
+    // column) and its three classification rules.
     TKVQDataLoader::LoadQtyModel(etl.get());
-    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid", "description"}).size(), 3);
-    EXPECT_EQ(rows(etl.get(), "tb_etlcondition", {"qtycode", "propvalues"}),
-              QStringList({"TJ|C30,C35", "TJ|C30"}));
+    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid", "description"}), QStringList({u8"1|墙", u8"2|柱"}));
+    EXPECT_EQ(rows(etl.get(), "tb_etlcondition", {"elementtypeid", "qtycode", "propvalues"}),
+              QStringList({u8"2|体积|", u8"1|体积|砖", u8"1|面积|"}));
 
     TKVQDataLoader::LoadQtyElements(index.get());
-    EXPECT_EQ(rows(index.get(), "tb_qtymodel", {"qtymodelid", "custommodeltype"}).size(), 1);
-    EXPECT_EQ(rows(index.get(), "tb_qtyelement", {"qtyelementcode"}), QStringList({"01", "02"}));
-    EXPECT_EQ(rows(index.get(), "tb_floorqtycode", {"qtymodelid", "ord"}).size(), 1);
+    EXPECT_EQ(rows(index.get(), "tb_qtymodel", {"qtymodelid"}), QStringList({"m1", "m2"}));
+    EXPECT_EQ(rows(index.get(), "tb_qtyelement", {"qtymodelid", "qtyelementcode"}),
+              QStringList({"m1|01", "m1|02", "m1|0201", "m2|01"}));
+    EXPECT_EQ(rows(index.get(), "tb_floorqtycode", {"qtymodelid", "ord"}), QStringList({"m1|1", "m1|2"}));
 
     TKVQTextList scopes, conditions;
     TKVQDataLoader::LoadScopeConditions(texts({"1"}), scopes, conditions);
-    EXPECT_EQ(scopes, texts({u8"1框架柱", u8"1暗柱"}));
-    EXPECT_EQ(conditions, texts({"1C30", "1C35"}));
+    EXPECT_EQ(scopes, texts({u8"1体积", u8"1面积"}));
+    EXPECT_EQ(conditions, texts({u8"1厚度", u8"1材质", u8"1房间"}));
     EXPECT_EQ(service.requests("qty/qty-model!loadScopeCondition.do").size(), 1);
 
     // A refused request changes nothing.
     service.scriptFault("api/read-table!readQtyModel.do", KWsFault::Http500);
     TKVQDataLoader::LoadQtyModel(etl.get());
-    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid"}).size(), 3);
+    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid"}).size(), 2);
     service.scriptFault("qty/qty-model!loadScopeCondition.do", KWsFault::Html);
     TKVQTextList none, none2;
     TKVQDataLoader::LoadScopeConditions(texts({"1"}), none, none2);

@@ -12,7 +12,6 @@
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/widgets/kmxfacteditors.h"
-#include "kmxcivilservice.h"
 #include "kwebservicestandin.h"
 #include "web/webframe.h"
 #include "web/webpage.h"
@@ -28,7 +27,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWebFrame>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 // This file's helpers live in a namespace of their own, so that it can share a unity batch.
 namespace kcivilservicepages_test {
@@ -42,8 +43,8 @@ void pagesOfTheSample(const QString &pictures)
 {
     ensureApp();
     KWebServiceStandin standin;
+    // The stand-in's own replies, as make run serves them to the demonstration.
     ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(kmxcivil::addCivilReplies(standin));
     ASSERT_TRUE(logInAgainst(standin));
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     g_pUserInfo->m_bAutoSave = false;
@@ -93,8 +94,43 @@ void pagesOfTheSample(const QString &pictures)
         row << q.value("denominator").toString() + QLatin1Char(' ') + number(q.value("denominatorvalue").toDouble());
         EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
-    // By hand: 1.5 m3 of concrete over the 3,000 m2 of the building is 0.0005 m3/m2.
-    EXPECT_TRUE(hasRow(result.rows, {"混凝土", "m3/m2", "0.0005", "1.5"}));
+    // By hand, from the sample's quantities and the confirmed areas (floors 600 + 600 + 900 + 900
+    // = 3,000 m2, the first floor 900 m2): concrete is the column's 1.5 m3, 1.5 / 3000 = 0.0005
+    // m3/m2; masonry the brick inner wall of 二层 copied into its two rooms, 2.5 + 3.5 = 6 m3,
+    // 6 / 3000 = 0.002 m3/m2; the first floor's wall area the outer wall's 4 m2 and the 0.5 m2
+    // the column gives its host wall, 4.5 m2, 4.5 / 900 = 0.005 m2/m2 and 4.5 / 6 = 75% of its
+    // parent index.
+    struct Index {
+        const char *code, *label, *unit;
+        double quantity, perUnit, denominator, share;
+        const char *shown[6];
+    };
+    const Index byHand[] = {
+        {"01", "混凝土", "m3/m2", 1.5, 0.0005, 3000, 1, {"混凝土", "m3/m2", "0.0005", "1.5", "100.00%", "建筑面积 3000"}},
+        {"02", "砌体", "m3/m2", 6, 0.002, 3000, 1,
+         {"砌体（楼层名称:二层）", "m3/m2", "0.002", "6", "100.00%", "建筑面积 3000"}},
+        {"0201", "首层墙面积", "m2/m2", 4.5, 0.005, 900, 0.75,
+         {"首层墙面积（楼层名称:首层）", "m2/m2", "0.005", "4.5", "75.00%", "首层建筑面积 900"}},
+    };
+    ASSERT_EQ(quantities.size(), int(std::size(byHand)));
+    for (const Index &want : byHand) {
+        const auto got = std::find_if(quantities.begin(), quantities.end(), [&](const QJsonObject &q) {
+            return q.value("qtyelementcode").toString() == QLatin1String(want.code);
+        });
+        ASSERT_NE(got, quantities.end()) << want.code;
+        EXPECT_EQ(got->value("qtyelementname").toString(), QString::fromUtf8(want.label)) << want.code;
+        EXPECT_EQ(got->value("unit").toString(), QString::fromUtf8(want.unit)) << want.code;
+        EXPECT_NEAR(got->value("measurevalue").toDouble(), want.quantity, 1e-9) << want.code;
+        EXPECT_NEAR(got->value("unitqty").toDouble(), want.perUnit, 1e-9) << want.code;
+        EXPECT_NEAR(got->value("denominatorvalue").toDouble(), want.denominator, 1e-9) << want.code;
+        EXPECT_NEAR(got->value("percent").toDouble(), want.share, 1e-9) << want.code;
+        QStringList shown;
+        for (const char *cell : want.shown)
+            shown << QString::fromUtf8(cell);
+        EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
+    }
+    // The column's concrete in the structure's parts: 1.5 m3, 0.0005 m3/m2.
+    EXPECT_TRUE(hasRow(result.rows, {"柱混凝土", "m3/m2", "0.0005", "1.5"})) << result.rows.join('\n').toStdString();
     for (const QJsonObject &p : parts)
         if (p.contains("concreteunitqty"))
             EXPECT_TRUE(hasRow(result.rows, {p.value("qtyelementname").toString() + QStringLiteral("混凝土"), p.value("unit").toString(),
