@@ -176,6 +176,11 @@ bool TKVQDataUploder::Body(QJsonArray &body)
                               "editinggroup", "preparingtime", "calcrulename", "bqcalcrulename", "normcalcrulename",
                               "providedbykvnflag", "createdate", "filterstr"})
             row.insert(QString::fromLatin1(c), text(p.get(), c));
+        // The name the user confirmed before the calculation, as the rebar upload sends it; the
+        // package's own name only when none came.
+        const QByteArray confirmed = m_task->ProjectName();
+        if (!confirmed.isEmpty())
+            row.insert(QStringLiteral("description"), kgbk::decode(confirmed));
         row.insert(QStringLiteral("kvqfileid"), text(p.get(), "KVQFileID"));
         QByteArray c1, c2, c3;
         CategoryCodes(kgbk::encode(text(p.get(), "qtyprojcategoryid")), c1, c2, c3);

@@ -26,6 +26,7 @@ QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 class TContext : public IExtractorTask {
 public:
     bool Failed = false;
+    QByteArray Name;
     std::vector<std::pair<QByteArray, int>> Reports;
     QMutex *Lock() override { return &m_lock; }
     QByteArray TenantId() override { return "tenant 1"; }
@@ -33,7 +34,7 @@ public:
     QByteArray ProjectId() override { return "cproj"; }
     QByteArray CategoryCode() override { return "10100101"; }
     TTaskInfo *TaskInfo() override { return nullptr; }
-    QByteArray ProjectName() override { return ""; }
+    QByteArray ProjectName() override { return Name; }
     double FloorArea() override { return 0; }
     double UnderArea() override { return 0; }
     double AboveArea() override { return 0; }
@@ -129,6 +130,23 @@ TEST_F(ExtractorCivilUpload, EmptyIndexTablesStillGiveSevenPositions)
     EXPECT_TRUE(exams.first().query.contains("tenantid=tenant%201"));
     EXPECT_EQ(exams.first().queryValue("qtyproj.qtyprojcategoryid"), "10100101");
     EXPECT_EQ(context.Reports.back(), std::make_pair(QByteArray("bg"), 100));
+}
+
+TEST_F(ExtractorCivilUpload, TheProjectGoesUpUnderTheConfirmedName)
+{
+    struct Case {
+        const char *confirmed;
+        const char *uploaded;
+    };
+    // The task's name is the library's 8-bit text; none confirmed keeps the package's "项目".
+    for (const Case &c : {Case{u8"一号住宅楼", u8"一号住宅楼"}, Case{"", u8"项目"}}) {
+        context.Name = kgbk::encode(u(c.confirmed));
+        TKVQDataUploder::Execute(&context, etl.get(), index.get());
+        const QJsonArray body = posted();
+        ASSERT_EQ(body.size(), 7) << c.confirmed;
+        const QJsonObject project = body.at(5).toObject().value("data").toArray().at(0).toObject();
+        EXPECT_EQ(project.value("description").toString(), u(c.uploaded)) << c.confirmed;
+    }
 }
 
 TEST_F(ExtractorCivilUpload, RowsOnlyWhenSetAndFreshIds)

@@ -3,6 +3,7 @@
 // opener, extraction library and civil adapters of build/bin, the examination page of the
 // stand-in and the save into the account's index library.
 #include "kquantitytestsupport.h"
+#include "kservicepagestestsupport.h"
 
 #include "flows/civil/kmxcalconfirmframe.h"
 #include "flows/civil/kmxcaluawidget.h"
@@ -115,6 +116,14 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     // The extraction's indices arrived for the job; the bar had followed its progress.
     EXPECT_FALSE(standin.rows(uuid, QStringLiteral("tb_projqtyelement")).isEmpty());
     EXPECT_GT(window->progressBar()->value(), 0);
+    // The project went up and shows under the name typed on the confirmation page, not the
+    // package's own.
+    const QList<QJsonObject> head = kservicepages::uploaded(standin, uuid, "tb_qtyproj");
+    ASSERT_EQ(head.size(), 1);
+    EXPECT_EQ(head.first().value("description").toString(), QStringLiteral("一号住宅楼"));
+    const QString shownText = window->webFrame()->page()->mainFrame()->toPlainText();
+    EXPECT_TRUE(shownText.contains(QStringLiteral("一号住宅楼"))) << shownText.toStdString();
+    EXPECT_FALSE(shownText.contains(QStringLiteral("土建示例楼"))) << shownText.toStdString();
 
     // The strip's save button stores the project in the index library.
     clearModals();
