@@ -187,8 +187,13 @@ void KMXIndexJobWidget::slot_updateWebView(const QString &uuid)
     if (uuid != m_strUUID)
         return;
     const QUrl address = resultAddress(uuid);
-    if (address.isEmpty())
+    if (address.isEmpty()) {
+        // No result page can be asked for (the civil one needs the confirmed category): the
+        // calculation has failed for the user, who would otherwise wait on the wait page for ever.
+        kflows::setExtractorErrorCause(uuid, QStringLiteral("工程分类为空，无法显示计算结果"));
+        slot_popExtractorError(uuid, 99);
         return;
+    }
     m_webFrame->loadUrl(address.toString(QUrl::FullyEncoded));
     m_stackLayout->setCurrentIndex(2);
     showResultTitle();

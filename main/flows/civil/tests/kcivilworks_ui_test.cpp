@@ -489,14 +489,27 @@ TEST(FlowsCivilWorksUi, NoSaveWithAutoSaveTickedPostsOneAndClosesWithoutASave)
     g_strServerUrl = oldServer;
 }
 
-TEST(FlowsCivilWorksUi, AnEmptyCategoryCodeLeavesThePageWhenTheFinishedReportArrives)
+TEST(FlowsCivilWorksUi, AFinishedJobWithoutACategoryCodeEndsInTheCalculationErrorBox)
 {
     Window win(QStringLiteral("cw-nocode"));
+    // The calculation runs: the wait page says so; no category was kept for the job.
+    Q_EMIT g_pNoticeBoard->sig_clickedNextBtn(QStringLiteral("cw-nocode"), 2);
+    ASSERT_EQ(win.w->waitFrame()->text(), QStringLiteral("正在计算工程指标"));
+    ASSERT_TRUE(win.w->confirmFrame()->categoryCode().isEmpty());
     postReport(5217, R"({"projid":"cw-nocode"})");
-    spin(300);
+    ASSERT_TRUE(spinUntil([&] { return openBoxes().size() == 1; }));
+    EXPECT_EQ(boxText(lastBox()), QStringLiteral("科尔万造价罗盘|未知计算错误 请联系客服|工程分类为空，无法显示计算结果"));
     EXPECT_EQ(win.w->currentPage(), 0);
     EXPECT_TRUE(win.w->titleFrame()->isHidden());
-    // Progress of another job and steps under a cancel prompt change nothing either.
+    QTest::mouseClick(lastBox()->m_popCloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(win.gone());
+    EXPECT_EQ(takeUsage(), QStringList({QStringLiteral("kvqnextstep"),
+                                       QStringLiteral(R"(ProjCancel {"kind":1,"reason":2,"stage":2,"text":"未知错误"})")}));
+}
+
+TEST(FlowsCivilWorksUi, StepsOfAnotherJobOrUnderACancelPromptChangeNothing)
+{
+    Window win(QStringLiteral("cw-nocode"));
     win.w->setstep(QStringLiteral("cw-other"), 1);
     EXPECT_EQ(win.w->currentPage(), 0);
     QTest::mouseClick(win.w->progressBar()->cancelButton(), Qt::LeftButton);
