@@ -59,7 +59,8 @@ void MatchValues::load(const KTBModel &model, int modelType, const QString &pref
         return;
     const QString fProject = QStringLiteral("MciProjPbsElementID"), fCode = QStringLiteral("PbsElementCode"),
                   fName = QStringLiteral("PbsElementName"), fType = QStringLiteral("ZBModelType"), fIndex = QStringLiteral("UnitIndex"),
-                  fPercent = QStringLiteral("Percent"), fRemark = QStringLiteral("remark");
+                  fPercent = QStringLiteral("Percent"), fRemark = QStringLiteral("remark"),
+                  fMeasure = QStringLiteral("MeasureValue");
     for (int i = 0, n = table.recordCount(); i < n; ++i) {
         const KTBRecord r = table.records(i);
         if (r.asInteger(fType) != modelType)
@@ -74,7 +75,7 @@ void MatchValues::load(const KTBModel &model, int modelType, const QString &pref
         addPair(r.asString(fName), code);
         const auto key = qMakePair(r.asString(fProject), code);
         if (!m_values.contains(key))
-            m_values.insert(key, Values{r.asFloat(fIndex), r.asFloat(fPercent)});
+            m_values.insert(key, Values{r.asFloat(fIndex), r.asFloat(fPercent), r.asFloat(fMeasure)});
     }
 }
 

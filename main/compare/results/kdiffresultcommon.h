@@ -34,6 +34,7 @@ public:
     struct Values {
         double unitIndex = 0.0;
         double percent = 0.0;
+        double measureValue = 0.0;
     };
     // Only codes starting with prefix, when one is given. Records whose remark is skipMark are
     // left out (and counted).
@@ -41,6 +42,7 @@ public:
     void clear();
     // (0, 0) when there is no record.
     Values find(const QString &project, const QString &code) const { return m_values.value(qMakePair(project, code)); }
+    bool has(const QString &project, const QString &code) const { return m_values.contains(qMakePair(project, code)); }
     void insert(const QString &project, const QString &code, const Values &values);
     void addPair(const QString &name, const QString &code);
     // As the data source's child list: rows of (name, code) whose code starts with the given one

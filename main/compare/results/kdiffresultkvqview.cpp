@@ -46,6 +46,9 @@ QVariant KVQData::data(const QModelIndex &index, int role) const
         const std::vector<double> &values = m_values[size_t(r)];
         if (size_t(c - 3) >= values.size())
             return QVariant();
+        // A heading is blank, as the exported sheet shows it, not a measured 0.
+        if (m_headings[size_t(r)][size_t(c - 3)])
+            return QString();
         return kdiffresult::valueText(values[size_t(c - 3)]);
     }
     case Qt::TextAlignmentRole:
@@ -70,6 +73,7 @@ void KVQData::loadData(KDiffDataSource *source)
     m_rows.clear();
     m_projectNames.clear();
     m_values.clear();
+    m_headings.clear();
     m_numbers.clear();
     if (m_source) {
         const KTBTable rows = kdiffresult::run(m_source->model(), QStringLiteral("select distinct pbselementcode,pbselementname,unit FROM "
@@ -159,9 +163,16 @@ void KVQData::loadValues()
     values.load(m_source->model(), 2);
     for (const std::vector<QString> &row : m_rows) {
         std::vector<double> line;
-        for (const QString &id : qAsConst(ids))
-            line.push_back(values.find(id, row.at(0)).unitIndex);
+        std::vector<bool> headings;
+        for (const QString &id : qAsConst(ids)) {
+            const kdiffresult::MatchValues::Values found = values.find(id, row.at(0));
+            line.push_back(found.unitIndex);
+            // The calculation writes a group of quantities as a record without measure or
+            // index; every measured quantity has a measure above 0.
+            headings.push_back(values.has(id, row.at(0)) && found.measureValue == 0 && found.unitIndex == 0);
+        }
         m_values.push_back(std::move(line));
+        m_headings.push_back(std::move(headings));
     }
 }
 

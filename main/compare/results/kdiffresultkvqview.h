@@ -41,6 +41,8 @@ protected:
     KDiffDataSource *m_source = nullptr;
     std::vector<std::vector<QString>> m_rows;
     std::vector<std::vector<double>> m_values;
+    // Per value: the project's record is a group heading, with no figure of its own.
+    std::vector<std::vector<bool>> m_headings;
     QVector<QString> m_projectNames;
     QMap<QString, QString> m_numbers;
 };

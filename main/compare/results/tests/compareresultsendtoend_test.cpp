@@ -7,10 +7,15 @@
 #include "kdiffresultdxgcview.h"
 #include "kdiffresultfbfxdetailview.h"
 #include "kdiffresultfbfxview.h"
+#include "kdiffexceldatasource.h"
+#include "kdiffresultkvqview.h"
 #include "kpricingfixtures.h"
+#include "kxlsxread.h"
 #include "resulttestsupport.h"
 
 #include "compare/kcomparecontroller.h"
+#include "compare/kcomparemodelmanager.h"
+#include "service/kactionservice.h"
 #include "global/kglobalvars.h"
 #include "kwebservicestandin.h"
 #include "ktb/ktb.h"
@@ -24,6 +29,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QStackedWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +170,109 @@ TEST(CompareResultTablesEndToEnd, PagesShowTheCalculatedMatchResult)
         for (int p = 0; p < 2; ++p)
             EXPECT_EQ(dd->data(dd->index(r, 1 + p)).toString(), number(values.value(projects.at(p) + '|' + code).first));
     }
+    g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
+}
+
+// The walkthrough's comparison: sample.KCE5 (1号楼, units A and B) typed as 1200 m2 and
+// sample-single.KCE5 (单体工程, unit A alone) typed as 600 m2. The stand-in's quantity template
+// has the group 工程量指标 (001, no measure of its own) over 土方工程量 (001001, the bills whose
+// code starts 0101, in m3/m2), which its comparison model names a quantity of 建筑工程.
+TEST(CompareResultTablesEndToEnd, MainQuantitiesShowTheGroupAsAHeadingOnThePageAndInTheWorkbook)
+{
+    kresulttest::App app;
+    KWebServiceStandin standin;
+    QString error;
+    ASSERT_TRUE(standin.start(&error)) << error.toStdString();
+    g_strServerUrl = standin.productUrl();
+    KCompareModelManager::freeInstance();
+    KCompareModelManager *model = KCompareModelManager::getInstance();
+    KActionService::getInstance()->addCompareModelObserver(model);
+    KActionService::getInstance()->loadCompareModel();
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return !model->getTradeList().isEmpty(); }));
+    KActionService::getInstance()->removeCompareModelObserver(model);
+    KDiffDataSource source;
+    source.addOpenFiles({kcomparetest::pricing(kpricing::kSample), kcomparetest::pricing(kpricing::kSampleSingle)});
+    KDiffOpenFileProgressView open;
+    bool opened = false;
+    open.setDataSource(&source);
+    open.setFinishedCallback([&] { opened = true; });
+    open.setCancelCallback([] {});
+    open.start();
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return opened; }));
+    source.writeOpenedProjects();
+    const KTBTable nodes = source.model().findTable(QStringLiteral("DB"), QStringLiteral("BidNode"));
+    QStringList names;
+    for (int i = 0; i < nodes.recordCount(); ++i) {
+        const KTBRecord r = nodes.records(i);
+        if (r.asInteger("NodeType") != 1)
+            continue;
+        names << r.asString("NodeName");
+        r.setAsFloat(QStringLiteral("FloorArea"), names.size() == 1 ? 1200 : 600);
+    }
+    ASSERT_EQ(names, (QStringList{"1号楼", "单体工程"}));
+    source.prepareCalculation();
+    int finished = 0;
+    source.forEachController([&](KCompareController *c) {
+        QObject::connect(c, &KCompareController::sig_workFinished, [&](int e) {
+            EXPECT_EQ(e, 0);
+            ++finished;
+        });
+        c->queryData();
+    });
+    ASSERT_TRUE(kcomparetest::waitFor([&] { return finished == 2; }, 60000));
+    source.writeMatchResults();
+    source.writeTemplates();
+
+    // 土方工程量: 1号楼 (100 + 60) m3 / 1200 m2 = 0.1333, 单体工程 100 m3 / 600 m2 = 0.1667. The
+    // group has no figure: blank, not 0.
+    KDiffResultKVQView page;
+    page.resize(1000, 700);
+    page.show();
+    page.setDataSource(&source);
+    page.refresh();
+    const KVQData *m = page.tableModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    const auto line = [m](int r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->data(m->index(r, c)).toString();
+        return cells;
+    };
+    EXPECT_EQ(line(0), (QStringList{"1", "工程量指标", "", "", ""}));
+    EXPECT_EQ(line(1), (QStringList{"1.1", "土方工程量", "m3/m2", "0.133", "0.167"}));
+    // Its histogram has no bars of value; the child's bars are its figures.
+    KVQHistogramDataSource *h = page.histogramSource();
+    page.tableView()->selectRow(0);
+    EXPECT_EQ(h->title(), QStringLiteral("工程量指标"));
+    EXPECT_EQ(h->value(0), -1);
+    EXPECT_EQ(h->value(1), -1);
+    page.tableView()->selectRow(1);
+    EXPECT_DOUBLE_EQ(h->value(0), 0.133);
+    EXPECT_DOUBLE_EQ(h->value(1), 0.167);
+
+    // The workbook's quantity sheet, as a spreadsheet reader sees it: the model's trade is a
+    // section row with empty cells, the child has the same figures to two decimals.
+    KDiffExcelDatasource workbook;
+    workbook.setSource(&source);
+    workbook.reload();
+    QTemporaryDir dir;
+    KExportCompareResult exporter(nullptr, true);
+    exporter.setDatasource(&workbook);
+    ASSERT_TRUE(exporter.exportTo(dir.path() + QStringLiteral("/comparison.xlsx")));
+    const QJsonObject book = kxr::read(exporter.lastPath());
+    ASSERT_FALSE(book.contains("error")) << book.value("error").toString().toStdString();
+    const QJsonObject quantities = book.value("sheets").toArray().at(1).toObject();
+    EXPECT_EQ(quantities.value("name").toString(), QStringLiteral("量指标"));
+    const QJsonObject cells = quantities.value("cells").toObject();
+    QStringList rows;
+    for (int r = 2; cells.contains(QStringLiteral("B%1").arg(r)); ++r) {
+        QStringList row;
+        for (const char *c : {"B", "C", "D"})
+            row << cells.value(QStringLiteral("%1%2").arg(QLatin1String(c)).arg(r)).toObject().value("v").toString();
+        rows << row.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{"            工程名称\r\n指标项|1号楼|单体工程", "建筑工程||", "土方工程量(m3/m2)|0.13|0.17"}));
+    KCompareModelManager::freeInstance();
     g_strServerUrl = QStringLiteral("http://127.0.0.1:9/");
 }
 

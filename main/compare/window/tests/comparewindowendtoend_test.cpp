@@ -30,7 +30,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -53,34 +52,6 @@
 namespace comparewindowendtoend_test {
 
 namespace {
-
-// The stand-in's replies, with the comparison model also naming the calculated element of the
-// quantity template (its price element it names already), so that both sheets have a trade row
-// and an element row.
-QString fixturesWithAModel(const QTemporaryDir &dir)
-{
-    const QString from = QStringLiteral(KWS_FIXTURE_DIR);
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString to = dir.path() + path.mid(from.size());
-        QDir().mkpath(QFileInfo(to).path());
-        QFile::copy(path, to);
-    }
-    QFile file(dir.path() + QStringLiteral("/product/ndb-comparemodel.json"));
-    file.open(QIODevice::ReadOnly);
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray body = root.value("body").toArray();
-    // The quantity element of the templates' kind 5, under the model's quantity trade.
-    body.append(QJsonObject{{"pname", "主体结构"}, {"pbsname", "土方"}, {"remark", ""}, {"modeltype", 2}, {"elementcode", "Q002"},
-                            {"pbsname08", "土方工程量"}, {"pbsname13", "土方工程量"}, {"pbselementcode08", "0101"},
-                            {"pbselementcode13", "0101"}, {"ord", 3}});
-    root.insert("body", body);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QJsonDocument(root).toJson());
-    return dir.path();
-}
 
 // What the fixture files hold, as the stand-in's templates value them (kind 6 "001" the fee
 // total, "001001" the bills of 0101, kind 5 "001001" their quantity), and the area the user types.
@@ -108,10 +79,7 @@ QString money(double value) { return QString::number(value, 'f', 2); }
 TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
 {
     kresulttest::App app;
-    QTemporaryDir fixtures;
-    KWebServiceStandin::Options options;
-    options.fixtureDir = fixturesWithAModel(fixtures);
-    KWebServiceStandin standin(options);
+    KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     g_strServerUrl = standin.productUrl();
@@ -188,8 +156,8 @@ TEST(CompareWindowToWorkbookEndToEnd, HostOpensCalculatesShowsAndExports)
     ASSERT_GT(tradeRow, 3) << "no trade row";
     ASSERT_GT(elementRow, tradeRow) << "no element row under the trade";
     // The quantity sheet: its trade row without values, then the element with its unit.
-    EXPECT_EQ(cell(quantities, "B3"), QStringLiteral("主体结构"));
-    EXPECT_EQ(cell(quantities, "B4"), QStringLiteral("土方(m3/m2)"));
+    EXPECT_EQ(cell(quantities, "B3"), QStringLiteral("建筑工程"));
+    EXPECT_EQ(cell(quantities, "B4"), QStringLiteral("土方工程量(m3/m2)"));
 
     // One column per project, each with the figures of its file over the area typed.
     QStringList columns;

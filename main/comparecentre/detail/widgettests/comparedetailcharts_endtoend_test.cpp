@@ -23,7 +23,6 @@
 #include "noticeboard/noticeboard.h"
 #include "service/kactionservice.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -48,35 +47,10 @@ using namespace detailtest;
 namespace {
 
 // The trade that the calculated price element and its quantity index belong to in the model the
-// stand-in serves for this test: its own fixtures, with the quantity index added under 建筑工程.
+// stand-in serves.
 const QString kTrade = QStringLiteral("建筑工程");
 const QString kQuantity = QStringLiteral("土方工程量");
 
-QString fixturesWithQuantities(const QTemporaryDir &dir)
-{
-    const QString from = QStringLiteral(KWS_FIXTURE_DIR);
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString to = dir.path() + path.mid(from.size());
-        QDir().mkpath(QFileInfo(to).path());
-        QFile::copy(path, to);
-    }
-    QFile file(dir.path() + QStringLiteral("/product/ndb-comparemodel.json"));
-    file.open(QIODevice::ReadOnly);
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray body = root.value("body").toArray();
-    // The stand-in names the calculated price element under 建筑工程 itself; its quantity index it
-    // does not.
-    body.append(QJsonObject{{"pname", kTrade}, {"pbsname", kQuantity}, {"remark", ""}, {"modeltype", 2}, {"elementcode", "001009"},
-                            {"pbsname08", kQuantity}, {"pbsname13", kQuantity}, {"pbselementcode08", "001001"},
-                            {"pbselementcode13", "001001"}, {"ord", 7}});
-    root.insert("body", body);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(QJsonDocument(root).toJson());
-    return dir.path();
-}
 
 bool spinUntil(const std::function<bool()> &done, int ms = 60000)
 {
@@ -187,10 +161,7 @@ TEST(CompareDetailChartsFromJobData, ARealRunOfThreeFilesShowsInTheDetailCharts)
     g_strAppPath = QCoreApplication::applicationDirPath();
     // Read at start, as the program does, before the addresses point at the stand-in.
     ReadConfigFile::getInstance();
-    QTemporaryDir fixtures;
-    KWebServiceStandin::Options options;
-    options.fixtureDir = fixturesWithQuantities(fixtures);
-    KWebServiceStandin standin(options);
+    KWebServiceStandin standin;
     QString error;
     ASSERT_TRUE(standin.start(&error)) << error.toStdString();
     g_strServerUrl = standin.productUrl();
