@@ -600,6 +600,43 @@ TEST_F(TaxReformRateManagerDefault, EmptySettingOpensTheDefaultOrSaysWhereItLook
     YGZProject::setApplicationFolder(app.path());
 }
 
+// make run's demonstration folder: the rate manager opens its Beijing 2012 norm database by
+// default and lists the template's fee rates. The template's rates: safety 建筑工程 城区 2.5 %,
+// 郊区 3 %, 装饰工程 2 %; overhead 建筑工程 单层厂房 9 %, 住宅 8 %, 装饰工程 6 %; the VAT fee files
+// carry overhead and measures over unchanged, so the VAT rates are the same.
+TEST_F(TaxReformRateManagerDefault, DemonstrationFolderListsTheTemplatesRates)
+{
+    QTemporaryDir demo;
+    QString error;
+    const QString folder = demo.filePath(QStringLiteral("app"));
+    ASSERT_TRUE(ktaxreform::writeDemonstrationFolder(folder, &error)) << error.toStdString();
+    YGZProject::setApplicationFolder(folder);
+    YGZRateManager::setNormDBFileSetting(QString());
+    Seam seam;
+    YGZRateManager manager;
+    EXPECT_EQ(manager.normDBStatus(), QString());
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBID")->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLineEdit>(manager, "edtDBName")->text(), QStringLiteral("北京市建设工程预算定额(2012)"));
+    const QAbstractItemModel *records = child<QTableView>(manager, "tvView")->model();
+    const QString db = QStringLiteral("1|北京市建设工程预算定额(2012)|");
+    const QStringList expected{db + "1|建筑工程|2.5|2.5|0|0|0", db + "1|建筑工程|3|3|0|0|0", db + "2|装饰工程|2|2|0|0|0",
+                               db + "1|建筑工程|9|9|0|0|1",   db + "1|建筑工程|8|8|0|0|1", db + "2|装饰工程|6|6|0|0|1"};
+    QStringList rows;
+    for (int r = 0; r < records->rowCount(); ++r)
+        rows << rowTexts(records, r).mid(1).join(QLatin1Char('|'));
+    EXPECT_EQ(rows, expected);
+    const QTableView *view = child<QTableView>(manager, "tvView");
+    EXPECT_EQ((QList<int>{view->rowSpan(0, 3), view->rowSpan(2, 3), view->rowSpan(3, 3), view->rowSpan(5, 3)}), (QList<int>{2, 1, 2, 1}));
+    // Its trades are the norm database's: a new rate for 装饰工程 finds trade 2.
+    child<QPlainTextEdit>(manager, "txtTrade")->setPlainText(QStringLiteral("装饰工程"));
+    child<QPlainTextEdit>(manager, "txtYYSRate")->setPlainText(QStringLiteral("2.2"));
+    click(manager, "pbtnAdd");
+    EXPECT_TRUE(seam.boxes.isEmpty()) << seam.boxes.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(records->rowCount(), 7);
+    EXPECT_EQ(rowTexts(records, 6).mid(1).join(QLatin1Char('|')), db + "2|装饰工程|2.2|0|0|0|0");
+    YGZProject::setApplicationFolder(app.path());
+}
+
 // ---- Analysis view ----
 
 QJsonObject regionalModel(const QJsonArray &kinds)

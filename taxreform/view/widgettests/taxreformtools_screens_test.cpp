@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +144,8 @@ TEST(TaxReformAnalystToolsScreens, RatesFormulasAndTheWorkbenchOverTheDemonstrat
     ASSERT_NE(rates, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rates));
     seam.noBox("rate manager");
+    // The demonstration template's six fee rates, not an empty list.
+    EXPECT_EQ(rates->findChild<QTableView *>(QStringLiteral("tvView"))->model()->rowCount(), 6);
     shot("01-rate-manager");
     rates->hide();
     YGZ::showFormula(QString());

@@ -2,9 +2,12 @@
 #include "ktaxreformfixtures.h"
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
+#include <QVector>
 #include <array>
 #include <initializer_list>
 
@@ -454,6 +457,108 @@ QString beijingTemplate()
     return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
 }
 
+namespace {
+
+// The rate manager's data in the demonstration folder: the norm database it opens by default and
+// the template's fee rates, one record per trade, rate line and fee kind as the tool appends them.
+const char *const kRateNormDatabasePath = "数据库/北京/定额库/北京12预算定额/定额库/北京市建设工程预算定额(2012)/数据/子目基本数据.KTB";
+const char *const kRateNormDatabaseId = "1"; // RateCondition's DBID
+const char *const kRateNormDatabaseName = "北京市建设工程预算定额(2012)";
+
+// The trades of the template's norm database by their trade groups: (id, name).
+QVector<QPair<int, QString>> rateTrades()
+{
+    const QJsonObject rows = templateRows();
+    QHash<int, QString> groups;
+    const QJsonArray categoryGroups = rows.value(QLatin1String("CategoryGroup")).toArray();
+    for (int i = 1; i < categoryGroups.size(); ++i)
+        groups.insert(categoryGroups.at(i).toArray().at(0).toInt(), categoryGroups.at(i).toArray().at(2).toString());
+    QVector<QPair<int, QString>> trades;
+    const QJsonArray tradeGroups = rows.value(QLatin1String("NormTradeGroup")).toArray();
+    for (int i = 1; i < tradeGroups.size(); ++i)
+        trades.append({tradeGroups.at(i).toArray().at(0).toInt(), groups.value(tradeGroups.at(i).toArray().at(1).toInt())});
+    return trades;
+}
+
+QJsonObject rateNormDatabase()
+{
+    QJsonArray trades;
+    for (const auto &trade : rateTrades())
+        trades.append(QJsonArray{trade.first, trade.second});
+    const QJsonObject info{{"name", "NormDBInfo"},
+                           {"fields", QJsonArray{QJsonObject{{"name", "NormDBInfoID"}, {"kind", "key"}},
+                                                 QJsonObject{{"name", "Code"}, {"type", "string"}},
+                                                 QJsonObject{{"name", "Value"}, {"type", "string"}, {"unicode", true}}}},
+                           {"columns", QJsonArray{"Code", "Value"}},
+                           {"rows", QJsonArray{QJsonArray{"ID", kRateNormDatabaseId},
+                                               QJsonArray{"Description", QString::fromUtf8(kRateNormDatabaseName)}}}};
+    const QJsonObject trade{{"name", "Trade"},
+                            {"fields", QJsonArray{QJsonObject{{"name", "TradeKey"}, {"kind", "key"}},
+                                                  QJsonObject{{"name", "TradeID"}, {"type", "integer"}},
+                                                  QJsonObject{{"name", "Description"}, {"type", "string"}, {"unicode", true}}}},
+                            {"columns", QJsonArray{"TradeID", "Description"}},
+                            {"rows", trades}};
+    return QJsonObject{{"databases", QJsonArray{QJsonObject{{"name", "DB"}, {"tables", QJsonArray{info, trade}}}}}};
+}
+
+// The safety rates (fee kind 0) and then the overhead rates (1) of every trade, from the template's
+// own rate rows. The VAT rate equals the business-tax one: the VAT fee files carry overhead and
+// measures over unchanged.
+QJsonObject rateTable()
+{
+    const QJsonObject rows = templateRows();
+    QJsonArray records;
+    const struct {
+        const char *table;
+        int kind;
+    } kinds[] = {{"SafeCostRate", 0}, {"GLFCostRate", 1}};
+    for (const auto &kind : kinds) {
+        const QJsonArray rates = rows.value(QLatin1String(kind.table)).toArray();
+        const int rate = rates.at(0).toArray().toVariantList().indexOf(QStringLiteral("Rate"));
+        for (const auto &trade : rateTrades())
+            for (int i = 1; i < rates.size(); ++i)
+                if (rates.at(i).toArray().at(0).toInt() == trade.first) {
+                    const double percent = rates.at(i).toArray().at(rate).toDouble();
+                    records.append(QJsonArray{kRateNormDatabaseId, QString::fromUtf8(kRateNormDatabaseName), QString::number(trade.first),
+                                              trade.second, percent, percent, kind.kind});
+                }
+    }
+    QJsonArray fields{QJsonObject{{"name", "CostRateSalesID"}, {"kind", "key"}}};
+    for (const char *name : {"DBID", "DBName", "TradeID", "TradeName"})
+        fields.append(QJsonObject{{"name", name}, {"type", "string"}, {"unicode", true}});
+    for (const char *name : {"Rate_Sale_Percent", "Rate_Added_Percent", "Rate_Sale", "Rate_Added"})
+        fields.append(QJsonObject{{"name", name}, {"type", "double"}});
+    fields.append(QJsonObject{{"name", "RateType"}, {"type", "integer"}});
+    return QJsonObject{{"name", "CostRateSales"},
+                       {"fields", fields},
+                       {"columns", QJsonArray{"DBID", "DBName", "TradeID", "TradeName", "Rate_Sale_Percent", "Rate_Added_Percent", "RateType"}},
+                       {"rows", records}};
+}
+
+// The demonstration template with the rate table, and the norm database beside it.
+QString withRateManagerData(const QString &templateDescription)
+{
+    QJsonObject description = QJsonDocument::fromJson(templateDescription.toUtf8()).object();
+    QJsonObject models = description.value(QLatin1String("models")).toObject();
+    QJsonObject model = models.value(QLatin1String("ygz")).toObject();
+    QJsonArray databases = model.value(QLatin1String("databases")).toArray();
+    QJsonObject db = databases.at(0).toObject();
+    QJsonArray tables = db.value(QLatin1String("tables")).toArray();
+    tables.append(rateTable());
+    db.insert(QStringLiteral("tables"), tables);
+    databases.replace(0, db);
+    model.insert(QStringLiteral("databases"), databases);
+    models.insert(QStringLiteral("ygz"), model);
+    models.insert(QStringLiteral("ratenormdb"), rateNormDatabase());
+    description.insert(QStringLiteral("models"), models);
+    QJsonArray outputs = description.value(QLatin1String("outputs")).toArray();
+    outputs.append(QJsonObject{{"path", QString::fromUtf8(kRateNormDatabasePath)}, {"model", "ratenormdb"}, {"format", "binary"}});
+    description.insert(QStringLiteral("outputs"), outputs);
+    return QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
 bool writeDemonstrationFolder(const QString &folder, QString *error)
 {
     // The Beijing province files packed as the configuration library of 北京 unpacks them; 重庆's
@@ -479,7 +584,7 @@ bool writeDemonstrationFolder(const QString &folder, QString *error)
     outputs.append(QJsonObject{{"path", "Chongqing.zip"}, {"zip", QJsonObject{{"entries", chongqingEntries}}}});
     description.insert(QStringLiteral("outputs"), outputs);
     ApplicationFolder app(folder, false);
-    const bool ok = app.isValid() && app.write(beijingTemplate()) &&
+    const bool ok = app.isValid() && app.write(withRateManagerData(beijingTemplate())) &&
                     app.write(QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))) &&
                     app.addConfigLibrary(QStringLiteral("Beijing")) && app.addConfigLibrary(QStringLiteral("Chongqing")) &&
                     app.addLedgerTally({});

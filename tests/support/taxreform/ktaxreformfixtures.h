@@ -39,9 +39,10 @@ private:
 };
 
 // The demonstration application folder of make run: the engine, the template with the Beijing
-// and Chongqing rows (beijingTemplate), the Beijing configuration library with the fee files of
-// the Beijing conversion, the Chongqing one with its scripts, the Chongqing fee files, and the
-// table-macro tool. False with the reason in error.
+// and Chongqing rows (beijingTemplate) and the fee rates of its trades (CostRateSales), the
+// Beijing 2012 norm database where the rate manager looks for it by default, the Beijing
+// configuration library with the fee files of the Beijing conversion, the Chongqing one with its
+// scripts, the Chongqing fee files, and the table-macro tool. False with the reason in error.
 bool writeDemonstrationFolder(const QString &folder, QString *error);
 
 } // namespace ktaxreform
