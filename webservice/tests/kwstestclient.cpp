@@ -10,10 +10,22 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
 namespace kwstest {
+
+namespace {
+// Deletes the application once the tests have run, before main returns. Its destructor stops and
+// joins the network manager's bearer thread; left running, that thread races the static
+// destructors at exit.
+class ApplicationTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+} // namespace
 
 void ensureApplication()
 {

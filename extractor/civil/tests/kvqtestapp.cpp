@@ -1,12 +1,22 @@
 // The stand-in service and the HTTP client need an application object for the whole run. It is
-// kept to the end of the process, as in the other extraction tests: destroyed among the static
-// objects, it would clean up after Qt's own globals are gone (its last warning then formats
-// through a freed locale).
+// deleted when the tests have run, before main returns: destroyed among the static objects, it
+// would clean up after Qt's own globals are gone (its last warning then formats through a freed
+// locale); never destroyed, the network manager's bearer thread would race those destructors.
 #include <QCoreApplication>
+#include <gtest/gtest.h>
 
 namespace {
-int g_argc = 1;
-char g_arg0[] = "extractor_civil_tests";
-char *g_argv[] = {g_arg0, nullptr};
-QCoreApplication *const g_app = new QCoreApplication(g_argc, g_argv);
+class KvqTestApplication : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char arg0[] = "extractor_civil_tests";
+        static char *argv[] = {arg0, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+::testing::Environment *const g_app = ::testing::AddGlobalTestEnvironment(new KvqTestApplication);
 } // namespace

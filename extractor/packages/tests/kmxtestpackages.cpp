@@ -109,6 +109,9 @@ public:
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
     }
+    // Deleted once the tests have run, before main returns: its destructor stops and joins the
+    // network manager's bearer thread, which would otherwise race the static destructors at exit.
+    void TearDown() override { delete QCoreApplication::instance(); }
 };
 ::testing::Environment *const g_qt = ::testing::AddGlobalTestEnvironment(new QtApplication);
 } // namespace

@@ -9,16 +9,25 @@
 
 namespace kmxtest {
 
+namespace {
+// Deletes the application once the tests have run, before main returns: its destructor stops and
+// joins the network manager's bearer thread, which would otherwise race the static destructors.
+class ApplicationTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+} // namespace
+
 void setUp()
 {
     static int argc = 1;
     static char arg0[] = "extractor_tasks_tests";
     static char *argv[] = {arg0, nullptr};
-    static QCoreApplication *app = nullptr;
     static QTemporaryDir runtime;
-    if (!app) {
+    if (!QCoreApplication::instance()) {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        app = new QCoreApplication(argc, argv);
+        new QCoreApplication(argc, argv);
     }
     kmxexports::InitializeData();
 }

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace ygzprojecttest {
 
@@ -27,18 +28,26 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 } // namespace
 
+namespace {
+// Deletes the application once the tests have run, before main returns: destroyed at exit it would
+// clean up after Qt's thread storage is gone, and never destroyed, the network manager's bearer
+// thread would race the static destructors.
+class ApplicationTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+} // namespace
+
 void setUpProcess()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     static QTemporaryDir home;
+    if (QCoreApplication::instance())
+        return;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     static int argc = 1;
     static char arg0[] = "taxreform_core_tests";
     static char *argv[] = {arg0, nullptr};
-    // Never destroyed: its teardown at exit would run after Qt's thread storage is gone.
     new QCoreApplication(argc, argv);
 }
 
