@@ -16,7 +16,7 @@ tmp=$out.tmp
 # Suite lines are "Suite." or "Suite.  # TypeParam = ..."; test lines are indented. The
 # walkthroughs (...Screens) run on a display of their own, added by CMake.
 printf '%s\n' "$list" | sed -n 's/^\([^ ][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' | grep -v 'Screens$' | while read -r suite; do
-  printf 'add_test([==[%s:%s]==] /bin/sh [==[%s]==] [==[%s]==] [==[%s]==])\n' \
+  printf 'add_test([==[%s:%s]==] /bin/sh [==[%s]==] [==[%s]==] [==[%s]==] --gtest_also_run_disabled_tests)\n' \
     "$prefix" "$suite" "$runner" "$prog" "$suite" >> "$tmp"
   printf 'set_tests_properties([==[%s:%s]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen WORKING_DIRECTORY [==[%s]==])\n' \
     "$prefix" "$suite" "$wd" >> "$tmp"
