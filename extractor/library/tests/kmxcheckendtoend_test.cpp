@@ -16,6 +16,15 @@ namespace kmxcheckendtoend_test {
 
 namespace {
 
+// Deletes the program's application once the tests have run, before main returns: its destructor
+// stops and joins the network manager's bearer thread, which would otherwise race the static
+// destructors at exit. One for the whole program, whichever file's suite made the application.
+class ApplicationTeardown : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+::testing::Environment *const g_applicationTeardown = ::testing::AddGlobalTestEnvironment(new ApplicationTeardown);
+
 QCoreApplication &app()
 {
     static int argc = 1;
