@@ -6,6 +6,7 @@
 #include "ktbrecordheap.h"
 #include "ktbrecordinput.h"
 #include "ktbrecordstream.h"
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include "ktbexprevaluator.h"
@@ -1387,8 +1388,13 @@ void CKTBTable::loadFromDevice(QIODevice *device, int32_t option)
 {
     if (!device)
         return;
+    CKTBFormatVersion reader(QString::fromLatin1(kKTBFormatVersionText), option != 0);
+    // Text in memory (a report bundle's tables) is read without one tree of all its records.
+    if (auto *buffer = qobject_cast<QBuffer *>(device))
+        if (reader.loadTempTableText(buffer->data(), this))
+            return;
     const KVNXMLDocument document = readKVNXMLDocument(device);
-    CKTBFormatVersion(QString::fromLatin1(kKTBFormatVersionText), option != 0).loadTempTableDocument(document, this);
+    reader.loadTempTableDocument(document, this);
 }
 
 void CKTBTable::setFilter(const QString &)

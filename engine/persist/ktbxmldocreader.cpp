@@ -33,8 +33,11 @@
 #include "ktbtables.h"
 #include "ktbtableschema.h"
 #include "ktbxmlnames.h"
+#include "kxmlparser.h"
 #include <QBuffer>
 #include <QFileInfo>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -574,6 +577,173 @@ bool logFileBeside(const QString &path)
 
 } // namespace
 
+// ---- temporary-table text, records a batch at a time ----
+
+// The record lists of a temporary-table text whose items stand apart from its tree: per list its
+// place (element indexes under the root), the node the reduced tree gives it and where its items
+// start (the last entry: where the list's content ends).
+struct KTBRecordItemRanges {
+    struct List {
+        int dataIndex = 0;
+        int recordsIndex = 0;
+        qint64 contentFrom = 0;
+        QVector<qint64> starts;
+        KVNXMLNode node;
+    };
+    const QByteArray *text = nullptr;
+    QVector<List> lists;
+};
+
+namespace {
+
+// Items parsed together: small enough to keep a batch's tree little, large enough to keep the
+// parser's per-document cost out of sight.
+constexpr int kRecordBatch = 256;
+
+bool sameBytes(const QByteArray &a, const char *b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// A text both the stream reader and the tree's parser read as one well-formed UTF-8 document
+// without a document type, nested no deeper than the tree's parser allows.
+bool plainTempTableText(const QByteArray &text)
+{
+    if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF"))
+        return false;
+    QBuffer probe;
+    probe.setData(text);
+    probe.open(QIODevice::ReadOnly);
+    bool mark = false;
+    QString encoding;
+    if (detectXMLEncoding(&probe, &mark, &encoding) && !encoding.isEmpty() &&
+        encoding.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0)
+        return false;
+    QIODevice *plain = nullptr;
+    if (unpackEncipheredStream(&probe, plain)) {
+        delete plain;
+        return false;
+    }
+    probe.seek(0);
+    QXmlStreamReader r(&probe);
+    r.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (++depth >= kMaxXMLNestingDepth)
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !r.hasError();
+}
+
+// The record lists of a text plainTempTableText took: the "Records" children of the root's
+// "TableData" children that hold items. The text is well formed, so markup is found by its
+// bytes alone.
+bool findRecordLists(const QByteArray &text, KTBRecordItemRanges &out)
+{
+    const qint64 n = text.size();
+    const char *d = text.constData();
+    std::vector<int> counts(1, 0); // element children seen so far, per open depth
+    int depth = 0;
+    int dataIndex = -1, recordsIndex = -1;
+    KTBRecordItemRanges::List *open = nullptr;
+    qint64 pos = 0;
+    while (pos < n) {
+        if (d[pos] != '<') {
+            const int next = text.indexOf('<', int(pos));
+            if (next < 0)
+                break;
+            pos = next;
+            continue;
+        }
+        const auto skipPast = [&](const char *mark) {
+            const int at = text.indexOf(mark, int(pos));
+            return at < 0 ? n : qint64(at) + qint64(qstrlen(mark));
+        };
+        if (text.mid(int(pos), 4) == "<!--") {
+            pos = skipPast("-->");
+        } else if (text.mid(int(pos), 9) == "<![CDATA[") {
+            pos = skipPast("]]>");
+        } else if (pos + 1 < n && d[pos + 1] == '!') {
+            return false;
+        } else if (pos + 1 < n && d[pos + 1] == '?') {
+            pos = skipPast("?>");
+        } else if (pos + 1 < n && d[pos + 1] == '/') {
+            --depth;
+            counts.resize(size_t(depth) + 1);
+            if (open && depth == 2) {
+                open->starts.append(pos);
+                if (open->starts.size() < 2)
+                    out.lists.removeLast();
+                open = nullptr;
+            }
+            pos = skipPast(">");
+        } else {
+            qint64 end = pos + 1;
+            char quote = 0;
+            for (; end < n; ++end) {
+                const char c = d[end];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (end >= n)
+                return false;
+            qint64 nameEnd = pos + 1;
+            while (nameEnd < end && d[nameEnd] != '/' && !QChar::isSpace(uchar(d[nameEnd])))
+                ++nameEnd;
+            const QByteArray name = text.mid(int(pos + 1), int(nameEnd - pos - 1));
+            const int index = counts[size_t(depth)]++;
+            if (depth == 1)
+                dataIndex = sameBytes(name, TableData) ? index : -1;
+            const bool empty = d[end - 1] == '/';
+            if (depth == 2) {
+                recordsIndex = dataIndex >= 0 && !empty && sameBytes(name, Records) ? index : -1;
+                if (recordsIndex >= 0) {
+                    KTBRecordItemRanges::List list;
+                    list.dataIndex = dataIndex;
+                    list.recordsIndex = recordsIndex;
+                    list.contentFrom = end + 1;
+                    out.lists.append(list);
+                    open = &out.lists.last();
+                }
+            } else if (depth == 3 && open) {
+                open->starts.append(pos);
+            }
+            if (!empty) {
+                ++depth;
+                counts.resize(size_t(depth) + 1);
+                counts[size_t(depth)] = 0;
+            }
+            pos = end + 1;
+        }
+    }
+    return depth == 0 && !open;
+}
+
+KVNXMLNode nthChildElement(const KVNXMLNode &node, int index)
+{
+    KVNXMLNode item = node.isNull() ? KVNXMLNode() : node.firstChildElement();
+    for (int i = 0; i < index && !item.isNull(); ++i)
+        item = item.nextSiblingElement();
+    return item;
+}
+
+} // namespace
+
 // ---- table context ----
 
 CKTBFormatVersion::CKTBFormatVersion(const QString &versionText, bool simpleDataIntf) : m_simpleDataIntf(simpleDataIntf)
@@ -610,6 +780,43 @@ void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CK
     const KVNXMLNode root = document.documentElement();
     if (!root.isNull() && same(root.tagName(), TempTableRoot))
         loadTable(root, table);
+}
+
+bool CKTBFormatVersion::loadTempTableText(const QByteArray &text, CKTBTable *table)
+{
+    if (!table || !plainTempTableText(text))
+        return false;
+    KTBRecordItemRanges items;
+    items.text = &text;
+    if (!findRecordLists(text, items) || items.lists.isEmpty())
+        return false;
+    // The tree of all but the lists' items: the same text with each list's content left out.
+    QByteArray reduced;
+    qint64 from = 0;
+    for (const KTBRecordItemRanges::List &list : items.lists) {
+        reduced.append(text.constData() + from, int(list.contentFrom - from));
+        from = list.starts.last();
+    }
+    reduced.append(text.constData() + from, int(text.size() - from));
+    QBuffer device(&reduced);
+    device.open(QIODevice::ReadOnly);
+    KVNXMLDocument document;
+    try {
+        document = readKVNXMLDocument(&device);
+    } catch (...) {
+        return false;
+    }
+    const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
+    for (KTBRecordItemRanges::List &list : items.lists)
+        list.node = nthChildElement(nthChildElement(root, list.dataIndex), list.recordsIndex);
+    reduced = QByteArray();
+    m_items = &items;
+    struct Reset {
+        const KTBRecordItemRanges *&items;
+        ~Reset() { items = nullptr; }
+    } reset{m_items};
+    loadTempTableDocument(document, table);
+    return true;
 }
 
 void CKTBFormatVersion::loadTempTableFile(const QString &path, CKTBTable *table)
@@ -655,6 +862,35 @@ void CKTBFormatVersion::readTableData(const KVNXMLNode &tableElement, CKTBTable 
         ktbConvertOldRecordExpressions(table, m_version, engineOf(table));
 }
 
+// The items of a record list: from the tree, or, for a list whose items stand apart, parsed a
+// batch at a time under a root of their own.
+template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &records, F f)
+{
+    const KTBRecordItemRanges::List *list = nullptr;
+    if (m_items && !records.isNull())
+        for (const KTBRecordItemRanges::List &l : m_items->lists)
+            if (!l.node.isNull() && l.node.ptr() == records.ptr())
+                list = &l;
+    if (!list) {
+        eachChild(records, f);
+        return;
+    }
+    const QByteArray &text = *m_items->text;
+    for (int first = 0; first + 1 < list->starts.size(); first += kRecordBatch) {
+        const int last = std::min(first + kRecordBatch, int(list->starts.size()) - 1);
+        const qint64 from = list->starts.at(first);
+        QByteArray batch;
+        batch.reserve(int(list->starts.at(last) - from) + 7);
+        batch.append("<r>");
+        batch.append(text.constData() + from, int(list->starts.at(last) - from));
+        batch.append("</r>");
+        QBuffer device(&batch);
+        device.open(QIODevice::ReadOnly);
+        const KVNXMLDocument document = loadKVNXMLDocument(&device);
+        eachChild(document.isNull() ? KVNXMLNode() : document.documentElement(), f);
+    }
+}
+
 void CKTBFormatVersion::readRecords(const KVNXMLNode &data, CKTBTable *table)
 {
     if (data.isNull() || !table)
@@ -686,7 +922,7 @@ void CKTBFormatVersion::readRecords(const KVNXMLNode &data, CKTBTable *table)
 void CKTBFormatVersion::readRecordChunks(const KVNXMLNode &records, CKTBTable *table)
 {
     const KTBFieldMap map = CKTBTableStreamBuilder::buildFieldMap(table, m_simpleDataIntf);
-    eachChild(records, [&](const KVNXMLNode &item) {
+    eachRecordItem(records, [&](const KVNXMLNode &item) {
         QByteArray packed = base64Decode(item.text().toUtf8());
         QBuffer packedDevice(&packed);
         packedDevice.open(QIODevice::ReadOnly);
@@ -712,7 +948,7 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
     proxy->AddRef();
     const bool property = table->tableKind() == tkPropTable;
     try {
-        eachChild(records, [&](const KVNXMLNode &item) {
+        eachRecordItem(records, [&](const KVNXMLNode &item) {
             // A property table keeps its one record; any other table gets a new one per item.
             const bool reuse = property && table->recordCount() > 0;
             CKTBRecord *record = reuse ? table->recordAt(0) : table->newRecordChecked();
@@ -765,7 +1001,7 @@ void CKTBFormatVersion::readElementRecords(const KVNXMLNode &records, CKTBTable 
 void CKTBFormatVersion::readTextRecords(const KVNXMLNode &records, CKTBTable *table)
 {
     KTBRecordTextReader reader(table, m_version, m_simpleDataIntf);
-    eachChild(records, [&](const KVNXMLNode &item) { reader.readRecordText(item.text()); });
+    eachRecordItem(records, [&](const KVNXMLNode &item) { reader.readRecordText(item.text()); });
 }
 
 // ---- model reader ----

@@ -15,6 +15,8 @@ class CKTBModel;
 class CKTBDatabase;
 class CKTBTable;
 class CKTBTableSchema;
+class QByteArray;
+struct KTBRecordItemRanges;
 
 namespace KTBXmlDocMsg {
 constexpr const char *NodeNull = "XML Node field cannot be null";
@@ -49,6 +51,10 @@ public:
     void loadTable(const KVNXMLNode &element, CKTBTable *table);
     void loadTempTableDocument(const KVNXMLDocument &document, CKTBTable *table);
     void loadTempTableFile(const QString &path, CKTBTable *table);
+    // A temporary-table document given as its text, read as loadTempTableDocument reads it, but
+    // with the records' items parsed a batch at a time instead of held in one tree. False, with
+    // nothing read, for a text left to loadTempTableDocument.
+    bool loadTempTableText(const QByteArray &text, CKTBTable *table);
 
     // The schema of the table element's "o:TableSchema"; master definitions of older documents
     // go to masters when given.
@@ -62,10 +68,12 @@ private:
     void readRecordChunks(const KVNXMLNode &records, CKTBTable *table);
     void readElementRecords(const KVNXMLNode &records, CKTBTable *table);
     void readTextRecords(const KVNXMLNode &records, CKTBTable *table);
+    template <class F> void eachRecordItem(const KVNXMLNode &records, F f);
 
     QString m_versionText;
     int32_t m_version = 0;
     bool m_simpleDataIntf;
+    const KTBRecordItemRanges *m_items = nullptr;
 };
 
 // The reader of one model-level load. Every entry frees the table elements it kept for the

@@ -12,7 +12,9 @@
 #include "ktbtables.h"
 #include "ktbtabletext.h"
 #include "ktbtemptable.h"
+#include "ktbxmldocreader.h"
 #include "ktbxmlwriter.h"
+#include "ktbfileforms.h"
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <functional>
@@ -125,6 +127,87 @@ TEST_F(TableDocs, TemporaryTablesRoundTripThroughFilesAndDevices)
     Temp untouched;
     untouched.t->loadFromDevice(&otherDevice, 0);
     EXPECT_EQ(untouched.t->schema()->fieldCount(), 0);
+}
+
+// A temporary-table text in memory is read with its record items parsed a batch at a time; the
+// table, or the error, is the one the whole tree gives.
+TEST_F(TableDocs, RecordBatchesReadAsTheWholeTree)
+{
+    Temp source;
+    fill(source.t);
+    const auto saved = [&](bool compress) {
+        QByteArray bytes;
+        QBuffer device(&bytes);
+        device.open(QIODevice::WriteOnly);
+        CKTBModelXMLWriter().saveTempTableToDevice(&device, source.t, compress);
+        return bytes;
+    };
+    // The saved text's schema, with records of one's own.
+    const QByteArray plain = saved(false);
+    const QByteArray head = plain.left(plain.indexOf("<c:Records"));
+    const auto lines = [&](const QByteArray &records, const QByteArray &tail = QByteArray()) {
+        return head + "<c:Records Format=\"1\">" + records + "</c:Records>" + tail + "</o:TableData></KTBTempTable>";
+    };
+    // 700 records cross two batch boundaries; the last is "700,'n700',0.5".
+    QByteArray many;
+    for (int i = 1; i <= 700; ++i)
+        many += "\n <o:Record>" + QByteArray::number(i) + ",'n" + QByteArray::number(i) + "',0.5</o:Record>";
+    const struct {
+        const char *what;
+        QByteArray text;
+        bool batched;
+        bool loads = true;
+    } cases[] = {
+        {"saved", plain, true},
+        {"saved compressed", saved(true), false},
+        {"many", lines(many), true},
+        {"entities, comments, an empty item", lines("<o:Record>1,'a&amp;b&gt;',1</o:Record><!-- <o:Record>9,'x',9</o:Record> -->"
+                                                    "<o:Record/><o:Record>3,'&#x4E2D;&lt;',2</o:Record>"), true},
+        {"field elements", head + "<c:Records><o:Record><Code>4</Code><Name>d</Name><Qty>1.5</Qty></o:Record><o:Record><Name>e</Name>"
+                                  "</o:Record></c:Records></o:TableData></KTBTempTable>", true},
+        {"two lists, the first read", lines("<o:Record>1,'a',1</o:Record>", "<c:Records Format=\"1\"><o:Record>2,'b',2</o:Record></c:Records>"), true},
+        {"field count mismatch", lines("<o:Record>1,'a',1</o:Record><o:Record>2</o:Record>"), true, false},
+        {"document type", "<!DOCTYPE KTBTempTable>" + lines("<o:Record>1,'a',1</o:Record>").mid(plain.indexOf("?>") + 2), false},
+        {"not well formed", lines("<o:Record>1,'a',1</o:Recor>"), false, false},
+        {"another root", "<KTBModel><o:TableData><c:Records Format=\"1\"><o:Record>1,'a'</o:Record></c:Records></o:TableData></KTBModel>", true},
+    };
+    for (const auto &c : cases) {
+        Temp whole;
+        QByteArray text = c.text;
+        QBuffer device(&text);
+        device.open(QIODevice::ReadOnly);
+        const QString wholeError = messageOf([&] {
+            const KVNXMLDocument document = readKVNXMLDocument(&device);
+            CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableDocument(document, whole.t);
+        });
+        Temp batched;
+        bool took = false;
+        const QString batchedError = messageOf([&] { took = CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableText(text, batched.t); });
+        Temp loaded;
+        device.seek(0);
+        const QString loadedError = messageOf([&] { loaded.t->loadFromDevice(&device, 0); });
+        // A load that raises took the batches when it got that far.
+        EXPECT_EQ(took || !batchedError.isEmpty(), c.batched) << c.what;
+        EXPECT_EQ((c.batched ? batchedError : loadedError).toStdString(), wholeError.toStdString()) << c.what;
+        EXPECT_EQ(loadedError.toStdString(), wholeError.toStdString()) << c.what;
+        EXPECT_EQ(wholeError.isEmpty(), c.loads) << c.what << ": " << wholeError.toStdString();
+        if (!c.batched)
+            continue;
+        EXPECT_EQ(dump(batched.t).toStdString(), dump(whole.t).toStdString()) << c.what;
+        EXPECT_EQ(dump(loaded.t).toStdString(), dump(whole.t).toStdString()) << c.what;
+        EXPECT_EQ(batched.t->mode(), whole.t->mode()) << c.what;
+    }
+    // The figures themselves, worked out from the texts above.
+    Temp t;
+    QByteArray text = lines(many);
+    ASSERT_TRUE(CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableText(text, t.t));
+    ASSERT_EQ(t.t->recordCount(), 700);
+    EXPECT_EQ(dump(t.t).section('\n', -1).toStdString(), "700|n700|0.5");
+    // The references decoded: a&b> and 中< (U+4E2D).
+    text = lines("<o:Record>1,'a&amp;b&gt;',1</o:Record><o:Record>3,'&#x4E2D;&lt;',2</o:Record>");
+    Temp e;
+    ASSERT_TRUE(CKTBFormatVersion(QStringLiteral("1.0.0"), false).loadTempTableText(text, e.t));
+    EXPECT_EQ(dump(e.t).section('\n', 4).toStdString(), std::string("1|a&b>|1\n3|\xE4\xB8\xAD<|2"));
 }
 
 TEST_F(TableDocs, OnlyTemporaryTablesTakeTheDocuments)

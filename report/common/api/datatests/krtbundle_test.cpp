@@ -681,6 +681,31 @@ protected:
         return text;
     }
 
+    // A bundle's plain text whose one data source holds n records of an integer key and two
+    // texts, as value lines (as a model library writes them uncompressed): record i is
+    // "i,'项目i','备注'".
+    QByteArray recordsBundle(int n)
+    {
+        auto *memory = new KRTMemoryDataSource(QStringLiteral("Items"));
+        KRTDataSource held(static_cast<IKRTDataSource *>(memory), true);
+        memory->addField(QStringLiteral("ID"), rfkPrimaryKey, rdtInteger);
+        memory->addField(QStringLiteral("Name"), rfkData, rdtString);
+        memory->addField(QStringLiteral("Note"), rfkData, rdtString);
+        memory->addRecord({1, QStringLiteral("x"), QStringLiteral("y")});
+        KRTDataStore store = engine.createDataStore();
+        store.add(held, QString(), QString());
+        CKRTReportBuilder builder;
+        builder.setDataStore(store);
+        builder.setMetaData(newTemplate());
+        const QByteArray one = builder.xmlString().toUtf8();
+        const int from = one.indexOf("<a:CompressData>");
+        const int end = one.indexOf("</o:TableData>");
+        QByteArray body = "<a:CompressData>False</a:CompressData>\n<c:Records Format=\"1\">\n";
+        for (int i = 1; i <= n; ++i)
+            body += "<o:Record>" + QByteArray::number(i) + ",'项目" + QByteArray::number(i) + "','备注'</o:Record>\n";
+        return one.left(from) + body + "</c:Records>\n" + one.mid(end);
+    }
+
     ktest::KChildRun load(const QByteArray &text, const std::function<QByteArray(CKRTReportBuilder &)> &answer)
     {
         QFile f(path("large.xml"));
@@ -695,7 +720,7 @@ protected:
     }
 };
 
-TEST_F(ReaderMemoryBound, LargeBundlesOfCellsOrFormatsLoadWithinTenTimesTheirSize)
+TEST_F(ReaderMemoryBound, LargeBundlesOfCellsFormatsOrRecordsLoadWithinTenTimesTheirSize)
 {
     const auto cellsAnswer = [](CKRTReportBuilder &b) {
         KRTDesignMatrix grid = b.metaData().body().designMatrix();
@@ -710,9 +735,17 @@ TEST_F(ReaderMemoryBound, LargeBundlesOfCellsOrFormatsLoadWithinTenTimesTheirSiz
     };
     // 3,700 rows of 60 cells; the last, cell 59 of row 3,699, is "=Orders.Amount59 * 3699" (with
     // formats, its font colour is 3,699 * 60 + 59 = 221,999).
+    const auto recordsAnswer = [](CKRTReportBuilder &b) {
+        KRTDataSource source = b.dataStore().items(0).dataSource();
+        KRTRecord last = source.records(source.recordCount() - 1);
+        return QByteArray::number(source.recordCount()) + " " + last.asString(source.fieldSchemas(0)).toUtf8() + " " +
+               last.asString(source.fieldSchemas(1)).toUtf8();
+    };
+    // 500,000 records of about 45 bytes; the last is 500000,'项目500000'.
     const Case cases[] = {
         {"cells", cellsBundle(3700, false), cellsAnswer, "222000 =Orders.Amount59 * 3699 "},
         {"formats", cellsBundle(3700, true), cellsAnswer, "222000 =Orders.Amount59 * 3699 221999"},
+        {"records", recordsBundle(500000), recordsAnswer, "500000 500000 项目500000"},
     };
     for (const Case &c : cases) {
         ASSERT_GT(c.text.size(), 20 << 20) << c.what;
