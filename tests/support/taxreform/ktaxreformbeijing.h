@@ -24,7 +24,8 @@ void confirmChongqing(const KTBModel &model);
 // The kit's template with the rows a conversion of "bj2.KCE5" meets on the real Beijing page
 // (ApplicationFolder::write over the kit's own): the places 城区 and 郊区; the trade groups
 // 建筑工程 (trade 1: 单层厂房, 住宅) and 装饰工程 (trade 2: 普通装修, 精装修); for trade 1 an
-// overhead rate of 8 for 住宅 and a safety rate by place (城区 2.5, 郊区 3); trade 2 has neither;
+// overhead rate of 8 for 住宅 and a safety rate by place (城区 2.5, 郊区 3); for trade 2 a safety
+// rate of 2 and an overhead rate of 6 whatever the place and category;
 // the fee-code dictionary and the deductible materials that confirmBeijing adds by hand. For
 // 重庆: the fee files of trades 10 and 20 (TemplateType 1) and the ratio catalogue of the page's
 // overhead rates (一类: 建筑工程 8 in 市、区 and 7 in 县城、镇, 装饰工程 6 and 5).
