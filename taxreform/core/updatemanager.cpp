@@ -209,7 +209,9 @@ void UpdateDownloadFile::discard()
     m_file = nullptr;
 }
 
-UpdateRegion::UpdateRegion(QObject *parent) : QObject(parent)
+// The download is the region's child so that it moves to the region's thread with it: its network
+// manager and replies are made there and must belong to that thread.
+UpdateRegion::UpdateRegion(QObject *parent) : QObject(parent), m_download(this)
 {
     if (!g_strServerUrl.isEmpty())
         m_baseUrl = g_strServerUrl + QStringLiteral("download/KMXC/4.0.0.100/");

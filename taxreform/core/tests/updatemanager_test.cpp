@@ -152,6 +152,9 @@ TEST_F(TaxReformUpdaterStandin, DownloadsTheThreeFilesInOrderBelowOneFolder)
     EXPECT_TRUE(log.text().contains(QStringLiteral("UpdateRegion: version \"4.0.0.101\""))) << log.text().toStdString();
     EXPECT_EQ(content(QStringLiteral("zzs.FY")), kZzs);
     EXPECT_EQ(content(QStringLiteral("yys.FY")), kYys);
+    // The download's network manager and replies are made on the region's thread and belong to it;
+    // Qt warns of a parent on another thread, and such an object is never deleted.
+    EXPECT_FALSE(log.text().contains(QStringLiteral("different thread"))) << log.text().toStdString();
     // The folder goes with the region.
     const QString folder = manager->region()->tempFolder();
     ASSERT_TRUE(folder.startsWith(app.path() + QLatin1Char('/')));
