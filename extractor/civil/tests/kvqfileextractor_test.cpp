@@ -178,12 +178,13 @@ TEST_F(ExtractorCivilModel, ProjectFloorsElementsPropertiesAndQuantities)
                            u("7@6|Material|材质|砖"), u("7@6|Room|房间|卧室"), u("7@6|WallSide|内/外墙标志|内墙"),
                            u("7|Material|材质|砖"), u("7|WallSide|内/外墙标志|内墙")}));
     // "TJ" and "tj" of one bill flag merge under the first code; bill and non-bill stay apart; a
-    // host quantity goes to its host; no dictionary entry, no scope, no element: no row.
+    // host quantity goes to its host; no dictionary entry, no scope, no element: no row. Wall 1:
+    // area 1000 + the column's 80 = 1080, volume 100 + 140 = 240, the bill's 250 apart.
     EXPECT_EQ(out.rows("tb_kvqelementqty",
                        {"element", "code", "description", "unit", "Value", "IsHostElementFlag", "isbillqty"}),
-              QStringList({u("1|MJ|面积|m2|4.5|0|False"), u("1|TJ|体积|m3|5|0|False"), u("1|TJ|体积|m3|7|0|True"),
-                           u("2|TJ|体积|m3|1.5|0|False"), u("7@5|TJ|体积|m3|2.5|0|False"),
-                           u("7@6|TJ|体积|m3|3.5|0|False"), u("7|MJ|面积|m2|6|0|False")}));
+              QStringList({u("1|MJ|面积|m2|1080|0|False"), u("1|TJ|体积|m3|240|0|False"), u("1|TJ|体积|m3|250|0|True"),
+                           u("2|TJ|体积|m3|1200|0|False"), u("7@5|TJ|体积|m3|150|0|False"),
+                           u("7@6|TJ|体积|m3|210|0|False"), u("7|MJ|面积|m2|1800|0|False")}));
 }
 
 TEST_F(ExtractorCivilModel, WithoutAFirstFloorEveryFloorIsAboveGround)

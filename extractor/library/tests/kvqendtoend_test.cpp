@@ -54,7 +54,6 @@ TEST(ExtractorCivilEndToEnd, ExtractsComputesUploadsAndExamines)
     civilApp();
     KWebServiceStandin service;
     ASSERT_TRUE(service.start());
-    ASSERT_TRUE(kmxcivil::addCivilReplies(service));
     KMXLibraryExports mx;
     ASSERT_TRUE(mx.load());
     KMXReportReceiver window(QStringLiteral("KMXCivilEndToEnd-%1").arg(QCoreApplication::applicationPid()));
@@ -82,7 +81,8 @@ TEST(ExtractorCivilEndToEnd, ExtractsComputesUploadsAndExamines)
                        .arg(o.value("measurevalue").toDouble())
                        .arg(o.value("unitqty").toDouble());
     }
-    EXPECT_EQ(summary, QStringList({"m1-01 1.5 0.0006", "m1-02 6 0.0025", "m1-0201 4.5 0.005"}));
+    // 1200 / 2400 = 0.5, (150 + 210) / 2400 = 0.15, (1000 + 80) / 900 = 1.2.
+    EXPECT_EQ(summary, QStringList({"m1-01 1200 0.5", "m1-02 360 0.15", "m1-0201 1080 1.2"}));
     const QJsonObject pivot = doc.at(2).toObject().value("data").toArray().at(0).toObject();
     EXPECT_EQ(pivot.value("rowcount").toInt(), 5);
     EXPECT_EQ(pivot.value("colcount").toInt(), 6);

@@ -95,22 +95,22 @@ void pagesOfTheSample(const QString &pictures)
         EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
     // By hand, from the sample's quantities and the confirmed areas (floors 600 + 600 + 900 + 900
-    // = 3,000 m2, the first floor 900 m2): concrete is the column's 1.5 m3, 1.5 / 3000 = 0.0005
-    // m3/m2; masonry the brick inner wall of 二层 copied into its two rooms, 2.5 + 3.5 = 6 m3,
-    // 6 / 3000 = 0.002 m3/m2; the first floor's wall area the outer wall's 4 m2 and the 0.5 m2
-    // the column gives its host wall, 4.5 m2, 4.5 / 900 = 0.005 m2/m2 and 4.5 / 6 = 75% of its
-    // parent index.
+    // = 3,000 m2, the first floor 900 m2): concrete is the column's 1200 m3, 1200 / 3000 = 0.4
+    // m3/m2; masonry the brick inner wall of 二层 copied into its two rooms, 150 + 210 = 360 m3,
+    // 360 / 3000 = 0.12 m3/m2; the first floor's wall area the outer wall's 1000 m2 and the 80 m2
+    // the column gives its host wall, 1080 m2, 1080 / 900 = 1.2 m2/m2 and 1080 / 360 = 300% of
+    // its parent index. Concrete lies inside the reference range 0.3～0.6, so no problem is listed.
     struct Index {
         const char *code, *label, *unit;
         double quantity, perUnit, denominator, share;
         const char *shown[6];
     };
     const Index byHand[] = {
-        {"01", "混凝土", "m3/m2", 1.5, 0.0005, 3000, 1, {"混凝土", "m3/m2", "0.0005", "1.5", "100.00%", "建筑面积 3000"}},
-        {"02", "砌体", "m3/m2", 6, 0.002, 3000, 1,
-         {"砌体（楼层名称:二层）", "m3/m2", "0.002", "6", "100.00%", "建筑面积 3000"}},
-        {"0201", "首层墙面积", "m2/m2", 4.5, 0.005, 900, 0.75,
-         {"首层墙面积（楼层名称:首层）", "m2/m2", "0.005", "4.5", "75.00%", "首层建筑面积 900"}},
+        {"01", "混凝土", "m3/m2", 1200, 0.4, 3000, 1, {"混凝土", "m3/m2", "0.4", "1200", "100.00%", "建筑面积 3000"}},
+        {"02", "砌体", "m3/m2", 360, 0.12, 3000, 1,
+         {"砌体（楼层名称:二层）", "m3/m2", "0.12", "360", "100.00%", "建筑面积 3000"}},
+        {"0201", "首层墙面积", "m2/m2", 1080, 1.2, 900, 3,
+         {"首层墙面积（楼层名称:首层）", "m2/m2", "1.2", "1080", "300.00%", "首层建筑面积 900"}},
     };
     ASSERT_EQ(quantities.size(), int(std::size(byHand)));
     for (const Index &want : byHand) {
@@ -129,8 +129,12 @@ void pagesOfTheSample(const QString &pictures)
             shown << QString::fromUtf8(cell);
         EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
-    // The column's concrete in the structure's parts: 1.5 m3, 0.0005 m3/m2.
-    EXPECT_TRUE(hasRow(result.rows, {"柱混凝土", "m3/m2", "0.0005", "1.5"})) << result.rows.join('\n').toStdString();
+    // The column's concrete in the structure's parts: 1200 m3, 0.4 m3/m2.
+    EXPECT_TRUE(hasRow(result.rows, {"柱混凝土", "m3/m2", "0.4", "1200"})) << result.rows.join('\n').toStdString();
+    // The concrete row carries its reference range unflagged, and the page lists no problem index.
+    EXPECT_TRUE(hasRow(result.rows, {"混凝土", "m3/m2", "0.4", "1200", "100.00%", "建筑面积 3000", "0.3～0.6"}))
+        << result.rows.join('\n').toStdString();
+    EXPECT_FALSE(result.text.contains(QStringLiteral("单方指标应在"))) << result.text.toStdString();
     for (const QJsonObject &p : parts)
         if (p.contains("concreteunitqty"))
             EXPECT_TRUE(hasRow(result.rows, {p.value("qtyelementname").toString() + QStringLiteral("混凝土"), p.value("unit").toString(),

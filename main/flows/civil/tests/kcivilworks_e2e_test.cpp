@@ -11,7 +11,6 @@
 #include "flows/valuation/kmxprotyframes.h"
 #include "flows/valuation/kmxvalloadedtitle.h"
 #include "flows/widgets/kmxfacteditors.h"
-#include "kmxcivilservice.h"
 #include "kwebservicestandin.h"
 #include "web/webframe.h"
 #include "web/webpage.h"
@@ -44,7 +43,6 @@ TEST(FlowsCivilWorksEndToEnd, AProjectPickedOnTheCalculationPageIsConfirmedExtra
     ensureApp();
     KWebServiceStandin standin;
     ASSERT_TRUE(standin.start());
-    ASSERT_TRUE(kmxcivil::addCivilReplies(standin));
     ASSERT_TRUE(logInAgainst(standin)) << "login failed";
     g_pFromOtherAppArg->m_strAppType = QStringLiteral("Whole");
     g_pUserInfo->m_bAutoSave = false;
