@@ -114,12 +114,13 @@ TEST(ExtractorCivilServerData, FetchedFromTheService)
     TIntf<IKTBModel> index = workModel("KVQFiles/indexcalc.KTB");
     ASSERT_TRUE(etl && index);
 
-    // The stand-in's own replies: the two element types of the generated civil sample (wall,
-    // column) and its three classification rules.
+    // The stand-in's own replies: the four element types of the generated civil sample (wall,
+    // column, beam, slab) and its five classification rules.
     TKVQDataLoader::LoadQtyModel(etl.get());
-    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid", "description"}), QStringList({u8"1|墙", u8"2|柱"}));
+    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid", "description"}),
+              QStringList({u8"1|墙", u8"2|柱", u8"4|梁", u8"5|板"}));
     EXPECT_EQ(rows(etl.get(), "tb_etlcondition", {"elementtypeid", "qtycode", "propvalues"}),
-              QStringList({u8"2|体积|", u8"1|体积|砖", u8"1|面积|"}));
+              QStringList({u8"2|体积|", u8"4|体积|", u8"5|体积|", u8"1|体积|砖", u8"1|面积|"}));
 
     TKVQDataLoader::LoadQtyElements(index.get());
     EXPECT_EQ(rows(index.get(), "tb_qtymodel", {"qtymodelid"}), QStringList({"m1", "m2"}));
@@ -136,7 +137,7 @@ TEST(ExtractorCivilServerData, FetchedFromTheService)
     // A refused request changes nothing.
     service.scriptFault("api/read-table!readQtyModel.do", KWsFault::Http500);
     TKVQDataLoader::LoadQtyModel(etl.get());
-    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid"}).size(), 2);
+    EXPECT_EQ(rows(etl.get(), "tb_elementtypedict", {"elementtypeid"}).size(), 4);
     service.scriptFault("qty/qty-model!loadScopeCondition.do", KWsFault::Html);
     TKVQTextList none, none2;
     TKVQDataLoader::LoadScopeConditions(texts({"1"}), none, none2);

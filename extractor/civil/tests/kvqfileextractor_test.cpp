@@ -46,7 +46,8 @@ private:
     QMutex m_lock;
 };
 
-const char *kFilters = u8R"({"Scope": [{"key": "1", "value": "体积,面积"}, {"key": "2", "value": "体积"}],
+const char *kFilters = u8R"({"Scope": [{"key": "1", "value": "体积,面积"}, {"key": "2", "value": "体积"},
+  {"key": "4", "value": "体积"}, {"key": "5", "value": "体积"}],
   "Condition": [{"key": "1", "value": "厚度,材质,房间,备注"}, {"key": "2", "value": "混凝土,形状,截面"}]})";
 
 TKVQQtyRecordDynArray quantityRows()
@@ -167,8 +168,10 @@ TEST_F(ExtractorCivilModel, ProjectFloorsElementsPropertiesAndQuantities)
     // Rooms, an element with a parameter parent and one without a drawing give no row; the wall
     // attached to two rooms gets one row per room; apostrophes become blanks.
     EXPECT_EQ(out.rows("tb_kvqelement", {"element", "elementtypeid", "floor", "description"}),
-              QStringList({u("1|1|首层|外墙 A"), u("2|2|首层|柱1"), u("7@5|1|二层|内墙"), u("7@6|1|二层|内墙"),
-                           u("7|1|二层|内墙")}));
+              QStringList({u("10|4|地下一层|梁1"), u("11|5|地下一层|板1"), u("12|4|首层|梁2"), u("13|5|首层|板2"),
+                           u("14|2|二层|柱5"), u("15|4|二层|梁3"), u("16|5|二层|板3"), u("1|1|首层|外墙 A"),
+                           u("2|2|首层|柱1"), u("7@5|1|二层|内墙"), u("7@6|1|二层|内墙"), u("7|1|二层|内墙"),
+                           u("8|5|基础层|筏板"), u("9|2|地下一层|柱4")}));
     // A false flag drops the row (Thick 0, the note), a column with one flag is no property; the
     // three display routes of the foreign keys: index, condition, first record of the key.
     EXPECT_EQ(out.rows("tb_kvqelementprop", {"element", "code", "description", "Value"}),
@@ -182,9 +185,14 @@ TEST_F(ExtractorCivilModel, ProjectFloorsElementsPropertiesAndQuantities)
     // area 1000 + the column's 80 = 1080, volume 100 + 140 = 240, the bill's 250 apart.
     EXPECT_EQ(out.rows("tb_kvqelementqty",
                        {"element", "code", "description", "unit", "Value", "IsHostElementFlag", "isbillqty"}),
-              QStringList({u("1|MJ|面积|m2|1080|0|False"), u("1|TJ|体积|m3|240|0|False"), u("1|TJ|体积|m3|250|0|True"),
-                           u("2|TJ|体积|m3|1200|0|False"), u("7@5|TJ|体积|m3|150|0|False"),
-                           u("7@6|TJ|体积|m3|210|0|False"), u("7|MJ|面积|m2|1800|0|False")}));
+              QStringList({u("10|TJ|体积|m3|54|0|False"), u("11|TJ|体积|m3|120|0|False"),
+                           u("12|TJ|体积|m3|81|0|False"), u("13|TJ|体积|m3|120|0|False"),
+                           u("14|TJ|体积|m3|54|0|False"), u("15|TJ|体积|m3|81|0|False"),
+                           u("16|TJ|体积|m3|120|0|False"), u("1|MJ|面积|m2|1080|0|False"),
+                           u("1|TJ|体积|m3|240|0|False"), u("1|TJ|体积|m3|250|0|True"), u("2|TJ|体积|m3|54|0|False"),
+                           u("7@5|TJ|体积|m3|150|0|False"), u("7@6|TJ|体积|m3|210|0|False"),
+                           u("7|MJ|面积|m2|1800|0|False"), u("8|TJ|体积|m3|480|0|False"),
+                           u("9|TJ|体积|m3|36|0|False")}));
 }
 
 TEST_F(ExtractorCivilModel, WithoutAFirstFloorEveryFloorIsAboveGround)

@@ -81,7 +81,7 @@ TEST(ExtractorCivilEndToEnd, ExtractsComputesUploadsAndExamines)
                        .arg(o.value("measurevalue").toDouble())
                        .arg(o.value("unitqty").toDouble());
     }
-    // 1200 / 2400 = 0.5, (150 + 210) / 2400 = 0.15, (1000 + 80) / 900 = 1.2.
+    // (480 + 210 + 255 + 255) / 2400 = 0.5, (150 + 210) / 2400 = 0.15, (1000 + 80) / 900 = 1.2.
     EXPECT_EQ(summary, QStringList({"m1-01 1200 0.5", "m1-02 360 0.15", "m1-0201 1080 1.2"}));
     const QJsonObject pivot = doc.at(2).toObject().value("data").toArray().at(0).toObject();
     EXPECT_EQ(pivot.value("rowcount").toInt(), 5);

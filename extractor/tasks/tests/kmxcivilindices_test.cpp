@@ -78,22 +78,25 @@ TEST_F(ExtractorCivilIndicesEndToEnd, TheGeneratedPackageGivesTheGoldenIndexTabl
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(window->finals(), QList<int>({TaskMsgFinished})) << window->reports().last().text.constData();
 
-    // By hand, over the confirmed 2,400 m2 above ground: concrete the column's 1200 m3, 1200 /
-    // 2400 = 0.5 m3/m2; masonry the brick wall copied into its two rooms, 150 + 210 = 360 m3,
-    // 360 / 2400 = 0.15 m3/m2; wall area of the first floor 1000 + the column's 80 = 1080 m2,
-    // 1080 / 900 = 1.2 m2/m2 and 1080 / 360 = 3 times its parent.
+    // By hand, over the confirmed 2,400 m2 above ground: concrete the raft's 480 m3, the
+    // basement's 36 + 54 + 120 = 210 and the two floors' 54 + 81 + 120 = 255 each, 1200 m3 and
+    // 1200 / 2400 = 0.5 m3/m2; masonry the brick wall copied into its two rooms, 150 + 210 = 360
+    // m3, 360 / 2400 = 0.15 m3/m2; wall area of the first floor 1000 + the column's 80 = 1080 m2,
+    // 1080 / 900 = 1.2 m2/m2 and 1080 / 360 = 3 times its parent; the columns 36 + 54 + 54 = 144
+    // m3, 144 / 2400 = 0.06 m3/m2.
     EXPECT_EQ(index["summary"], QStringList({"civ-i|m1|01|1200|0|0.5|0|2400|1|1", "civ-i|m1|02|360|0|0.15|0|2400|1|1",
                                              "civ-i|m1|0201|1080|0|1.2|0|900|3|0"}));
-    EXPECT_EQ(index["formwork"], QStringList({"m2|01|1200|0.5|null|0|2400"}));
+    EXPECT_EQ(index["formwork"], QStringList({"m2|01|144|0.06|null|0|2400"}));
     EXPECT_EQ(index["pivot"], QStringList({"civ-i|m1|5|6"}));
-    // Per floor of 900 m2: the first 1200 / 900 = 1.3333 m3/m2 and 1080 / 900 = 1.2 m2/m2, the
-    // second 1800 / 900 = 2 m2/m2.
+    // Per floor: the foundation floor's 480 m3 with no area to divide by; the basement 210 / 600
+    // = 0.35 m3/m2; the first floor 255 / 900 = 0.2833 m3/m2 and 1080 / 900 = 1.2 m2/m2; the
+    // second 255 / 900 = 0.2833 m3/m2 and 1800 / 900 = 2 m2/m2.
     EXPECT_EQ(index["cells"],
               QStringList({u("1|1|楼层"), u("1|4|计算口径值"), u("1|2|砼"), u("1|5|砼含量"), u("1|3|墙面"),
-                           u("1|6|墙面含量"), u("2|1|基础层"), u("2|4|0.0000"), "2|2|-", "2|3|-", u("3|1|地下一层"),
-                           "3|4|600.0000", "3|2|-", "3|5|-", "3|3|-", "3|6|-", u("4|1|首层"), "4|4|900.0000",
-                           "4|2|1200.0000", "4|5|1.3333", "4|3|1080.0000", "4|6|1.2000", u("5|1|二层"), "5|4|900.0000",
-                           "5|2|-", "5|5|-", "5|3|1800.0000", "5|6|2.0000"}));
+                           u("1|6|墙面含量"), u("2|1|基础层"), u("2|4|0.0000"), "2|2|480.0000", "2|3|-", u("3|1|地下一层"),
+                           "3|4|600.0000", "3|2|210.0000", "3|5|0.3500", "3|3|-", "3|6|-", u("4|1|首层"), "4|4|900.0000",
+                           "4|2|255.0000", "4|5|0.2833", "4|3|1080.0000", "4|6|1.2000", u("5|1|二层"), "5|4|900.0000",
+                           "5|2|255.0000", "5|5|0.2833", "5|3|1800.0000", "5|6|2.0000"}));
     EXPECT_EQ(index["bills"].size(), index["cells"].size());
 
     // The upload followed with the seven positions, and the examination.

@@ -95,8 +95,9 @@ void pagesOfTheSample(const QString &pictures)
         EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
     // By hand, from the sample's quantities and the confirmed areas (floors 600 + 600 + 900 + 900
-    // = 3,000 m2, the first floor 900 m2): concrete is the column's 1200 m3, 1200 / 3000 = 0.4
-    // m3/m2; masonry the brick inner wall of 二层 copied into its two rooms, 150 + 210 = 360 m3,
+    // = 3,000 m2, the first floor 900 m2): concrete is the raft's 480 m3, the basement's column,
+    // beam and slab 36 + 54 + 120 = 210 m3 and the two floors' 54 + 81 + 120 = 255 m3 each, 1200
+    // m3 in all, 1200 / 3000 = 0.4 m3/m2; masonry the brick inner wall of 二层 copied into its two rooms, 150 + 210 = 360 m3,
     // 360 / 3000 = 0.12 m3/m2; the first floor's wall area the outer wall's 1000 m2 and the 80 m2
     // the column gives its host wall, 1080 m2, 1080 / 900 = 1.2 m2/m2 and 1080 / 360 = 300% of
     // its parent index. Concrete lies inside the reference range 0.3～0.6, so no problem is listed.
@@ -129,8 +130,21 @@ void pagesOfTheSample(const QString &pictures)
             shown << QString::fromUtf8(cell);
         EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
-    // The column's concrete in the structure's parts: 1200 m3, 0.4 m3/m2.
-    EXPECT_TRUE(hasRow(result.rows, {"柱混凝土", "m3/m2", "0.4", "1200"})) << result.rows.join('\n').toStdString();
+    // The columns' concrete in the structure's parts: 36 + 54 + 54 = 144 m3, 144 / 3000 = 0.048
+    // m3/m2.
+    EXPECT_TRUE(hasRow(result.rows, {"柱混凝土", "m3/m2", "0.048", "144"})) << result.rows.join('\n').toStdString();
+    // The floor table: concrete per floor over its area, 480 / 600 = 0.8, 210 / 600 = 0.35, 255 /
+    // 900 = 0.2833; wall area 1080 / 900 = 1.2 and 1800 / 900 = 2.
+    const char *floors[][6] = {{"基础层", "480.0000", "-", "600.0000", "0.8000", "-"},
+                               {"地下一层", "210.0000", "-", "600.0000", "0.3500", "-"},
+                               {"首层", "255.0000", "1080.0000", "900.0000", "0.2833", "1.2000"},
+                               {"二层", "255.0000", "1800.0000", "900.0000", "0.2833", "2.0000"}};
+    for (const auto &floor : floors) {
+        QStringList shown;
+        for (const char *cell : floor)
+            shown << QString::fromUtf8(cell);
+        EXPECT_TRUE(hasRow(result.rows, shown)) << shown.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
+    }
     // The concrete row carries its reference range unflagged, and the page lists no problem index.
     EXPECT_TRUE(hasRow(result.rows, {"混凝土", "m3/m2", "0.4", "1200", "100.00%", "建筑面积 3000", "0.3～0.6"}))
         << result.rows.join('\n').toStdString();
