@@ -46,6 +46,13 @@ public:
     {
         CKTBModelXMLReader(m_simpleDataIntf).loadModelFromDocument(document, m_model, mode, delayBuildParser);
     }
+    bool takesBatchedDocuments() const override { return true; }
+    void loadBatchedDocument(const KTBBatchedDocument &document, int mode, bool delayBuildParser) override
+    {
+        CKTBModelXMLReader reader(m_simpleDataIntf);
+        reader.setRecordItems(document.items());
+        reader.loadModelFromDocument(document.document(), m_model, mode, delayBuildParser);
+    }
     void loadStreaming(QIODevice *device, int mode, bool delayBuildParser) override
     {
         CKTBModelSAXReader::readModel(device, m_model, mode, delayBuildParser);

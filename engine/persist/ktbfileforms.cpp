@@ -11,6 +11,7 @@
 #include "ktbexception.h"
 #include "ktbmodelenums.h"
 #include "ktbxmlnames.h"
+#include "ktbxmldocreader.h"
 #include "kvnexception.h"
 #include "kvnxml.h"
 #include "kzlibdevice.h"
@@ -80,6 +81,18 @@ void loadDocumentOf(IKTBModelFormHandler &handler, QIODevice *device, int mode,
                     bool delayBuildParser)
 {
     ktbCheckModelDocumentNames(device);
+    if (handler.takesBatchedDocuments()) {
+        // Large tables' records are parsed a batch at a time instead of held in one tree.
+        device->seek(0);
+        KTBBatchedDocument batched;
+        if (batched.read(device->readAll())) {
+            if (batched.document().isNull() || batched.document().documentElement().isNull())
+                throw KTBException(getKTBi18nStr(KVNMsg::InvalidConfigFile), -1);
+            handler.loadBatchedDocument(batched, mode, delayBuildParser);
+            return;
+        }
+        device->seek(0);
+    }
     const KVNXMLDocument document = loadKVNXMLDocument(device);
     if (document.isNull() || document.documentElement().isNull())
         throw KTBException(getKTBi18nStr(KVNMsg::InvalidConfigFile), -1);

@@ -59,6 +59,8 @@ bool checkModelStreamHeader(QIODevice *device, int &kindOut);
 
 // What loading and saving need of the model and of the readers and writers of each form; the
 // model's persistence operations implement it.
+class KTBBatchedDocument;
+
 class IKTBModelFormHandler {
 public:
     virtual ~IKTBModelFormHandler();
@@ -74,6 +76,10 @@ public:
     virtual void loadBinaryStream2(QIODevice *device, bool simpleDataIntf, int mode,
                                    bool delayBuildParser) = 0;
     virtual void loadDocument(const KVNXMLDocument &document, int mode, bool delayBuildParser) = 0;
+    // A handler that reads a document whose record items come a batch at a time says so; the
+    // others get the whole tree.
+    virtual bool takesBatchedDocuments() const { return false; }
+    virtual void loadBatchedDocument(const KTBBatchedDocument &, int, bool) {}
     virtual void loadStreaming(QIODevice *device, int mode, bool delayBuildParser) = 0;
 
     // XML writers; enciphered saves compress the record blocks.

@@ -579,18 +579,17 @@ bool logFileBeside(const QString &path)
 
 // ---- temporary-table text, records a batch at a time ----
 
-// The record lists of a temporary-table text whose items stand apart from its tree: per list its
-// place (element indexes under the root), the node the reduced tree gives it and where its items
-// start (the last entry: where the list's content ends).
+// The record lists of a text whose items stand apart from its tree: per list its place (element
+// indexes from the root down), the node the reduced tree gives it and where its items start (the
+// last entry: where the list's content ends).
 struct KTBRecordItemRanges {
     struct List {
-        int dataIndex = 0;
-        int recordsIndex = 0;
+        QVector<int> path;
         qint64 contentFrom = 0;
         QVector<qint64> starts;
         KVNXMLNode node;
     };
-    const QByteArray *text = nullptr;
+    QByteArray text;
     QVector<List> lists;
 };
 
@@ -604,7 +603,7 @@ bool sameBytes(const QByteArray &a, const char *b) { return a.compare(b, Qt::Cas
 
 // A text both the stream reader and the tree's parser read as one well-formed UTF-8 document
 // without a document type, nested no deeper than the tree's parser allows.
-bool plainTempTableText(const QByteArray &text)
+bool plainDocumentText(const QByteArray &text)
 {
     if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF"))
         return false;
@@ -644,16 +643,18 @@ bool plainTempTableText(const QByteArray &text)
     return !r.hasError();
 }
 
-// The record lists of a text plainTempTableText took: the "Records" children of the root's
-// "TableData" children that hold items. The text is well formed, so markup is found by its
-// bytes alone.
+// The record lists of a text plainDocumentText took: the "Records" children of "TableData"
+// elements that hold items, none inside another's items. The text is well formed, so markup is
+// found by its bytes alone.
 bool findRecordLists(const QByteArray &text, KTBRecordItemRanges &out)
 {
     const qint64 n = text.size();
     const char *d = text.constData();
     std::vector<int> counts(1, 0); // element children seen so far, per open depth
+    QVector<int> path;             // the open elements' indexes among their siblings
+    std::vector<bool> data;        // per open element: it is a "TableData"
     int depth = 0;
-    int dataIndex = -1, recordsIndex = -1;
+    int listDepth = -1;
     KTBRecordItemRanges::List *open = nullptr;
     qint64 pos = 0;
     while (pos < n) {
@@ -679,7 +680,11 @@ bool findRecordLists(const QByteArray &text, KTBRecordItemRanges &out)
         } else if (pos + 1 < n && d[pos + 1] == '/') {
             --depth;
             counts.resize(size_t(depth) + 1);
-            if (open && depth == 2) {
+            if (depth >= 0 && depth < path.size()) {
+                path.resize(depth);
+                data.resize(size_t(depth));
+            }
+            if (open && depth == listDepth) {
                 open->starts.append(pos);
                 if (open->starts.size() < 2)
                     out.lists.removeLast();
@@ -707,26 +712,25 @@ bool findRecordLists(const QByteArray &text, KTBRecordItemRanges &out)
                 ++nameEnd;
             const QByteArray name = text.mid(int(pos + 1), int(nameEnd - pos - 1));
             const int index = counts[size_t(depth)]++;
-            if (depth == 1)
-                dataIndex = sameBytes(name, TableData) ? index : -1;
             const bool empty = d[end - 1] == '/';
-            if (depth == 2) {
-                recordsIndex = dataIndex >= 0 && !empty && sameBytes(name, Records) ? index : -1;
-                if (recordsIndex >= 0) {
-                    KTBRecordItemRanges::List list;
-                    list.dataIndex = dataIndex;
-                    list.recordsIndex = recordsIndex;
-                    list.contentFrom = end + 1;
-                    out.lists.append(list);
-                    open = &out.lists.last();
-                }
-            } else if (depth == 3 && open) {
-                open->starts.append(pos);
+            if (open) {
+                if (depth == listDepth + 1)
+                    open->starts.append(pos);
+            } else if (depth > 0 && data.back() && !empty && sameBytes(name, Records)) {
+                KTBRecordItemRanges::List list;
+                list.path = path;
+                list.path.append(index);
+                list.contentFrom = end + 1;
+                out.lists.append(list);
+                open = &out.lists.last();
+                listDepth = depth;
             }
             if (!empty) {
                 ++depth;
                 counts.resize(size_t(depth) + 1);
                 counts[size_t(depth)] = 0;
+                path.append(index);
+                data.push_back(sameBytes(name, TableData));
             }
             pos = end + 1;
         }
@@ -782,18 +786,21 @@ void CKTBFormatVersion::loadTempTableDocument(const KVNXMLDocument &document, CK
         loadTable(root, table);
 }
 
-bool CKTBFormatVersion::loadTempTableText(const QByteArray &text, CKTBTable *table)
+KTBBatchedDocument::KTBBatchedDocument() = default;
+KTBBatchedDocument::~KTBBatchedDocument() = default;
+
+bool KTBBatchedDocument::read(const QByteArray &text)
 {
-    if (!table || !plainTempTableText(text))
+    if (!plainDocumentText(text))
         return false;
-    KTBRecordItemRanges items;
-    items.text = &text;
-    if (!findRecordLists(text, items) || items.lists.isEmpty())
+    std::unique_ptr<KTBRecordItemRanges> items(new KTBRecordItemRanges);
+    items->text = text;
+    if (!findRecordLists(text, *items) || items->lists.isEmpty())
         return false;
     // The tree of all but the lists' items: the same text with each list's content left out.
     QByteArray reduced;
     qint64 from = 0;
-    for (const KTBRecordItemRanges::List &list : items.lists) {
+    for (const KTBRecordItemRanges::List &list : items->lists) {
         reduced.append(text.constData() + from, int(list.contentFrom - from));
         from = list.starts.last();
     }
@@ -807,15 +814,28 @@ bool CKTBFormatVersion::loadTempTableText(const QByteArray &text, CKTBTable *tab
         return false;
     }
     const KVNXMLNode root = document.isNull() ? KVNXMLNode() : document.documentElement();
-    for (KTBRecordItemRanges::List &list : items.lists)
-        list.node = nthChildElement(nthChildElement(root, list.dataIndex), list.recordsIndex);
-    reduced = QByteArray();
-    m_items = &items;
+    for (KTBRecordItemRanges::List &list : items->lists) {
+        KVNXMLNode node = root;
+        for (int i = 1; i < list.path.size(); ++i)
+            node = nthChildElement(node, list.path.at(i));
+        list.node = node;
+    }
+    m_items = std::move(items);
+    m_document = document;
+    return true;
+}
+
+bool CKTBFormatVersion::loadTempTableText(const QByteArray &text, CKTBTable *table)
+{
+    KTBBatchedDocument batched;
+    if (!table || !batched.read(text))
+        return false;
+    m_items = batched.items();
     struct Reset {
         const KTBRecordItemRanges *&items;
         ~Reset() { items = nullptr; }
     } reset{m_items};
-    loadTempTableDocument(document, table);
+    loadTempTableDocument(batched.document(), table);
     return true;
 }
 
@@ -875,7 +895,7 @@ template <class F> void CKTBFormatVersion::eachRecordItem(const KVNXMLNode &reco
         eachChild(records, f);
         return;
     }
-    const QByteArray &text = *m_items->text;
+    const QByteArray &text = m_items->text;
     for (int first = 0; first + 1 < list->starts.size(); first += kRecordBatch) {
         const int last = std::min(first + kRecordBatch, int(list->starts.size()) - 1);
         const qint64 from = list->starts.at(first);
@@ -1224,7 +1244,9 @@ void CKTBModelXMLReader::readPendingTableData(CKTBDatabase *database)
     for (int i = 0; i < tables->count(); ++i) {
         CKTBTable *table = tables->tableAt(i);
         const KVNXMLNode element = m_pending.take(table);
-        CKTBFormatVersion(m_versionText, m_simpleDataIntf).readTableData(element, table);
+        CKTBFormatVersion reader(m_versionText, m_simpleDataIntf);
+        reader.setRecordItems(m_items);
+        reader.readTableData(element, table);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 #include <cstdint>
+#include <memory>
 
 class QIODevice;
 class CKTBModel;
@@ -17,6 +18,25 @@ class CKTBTable;
 class CKTBTableSchema;
 class QByteArray;
 struct KTBRecordItemRanges;
+
+// The tree of a document's text without the items of its record lists (a table's "c:Records"),
+// which the readers below parse a batch at a time from the text instead of holding them all in
+// one tree. read() is false, with nothing kept, for a text whose whole tree must be built.
+class KTBBatchedDocument {
+public:
+    KTBBatchedDocument();
+    ~KTBBatchedDocument();
+    KTBBatchedDocument(const KTBBatchedDocument &) = delete;
+    KTBBatchedDocument &operator=(const KTBBatchedDocument &) = delete;
+
+    bool read(const QByteArray &text);
+    KVNXMLDocument document() const { return m_document; }
+    const KTBRecordItemRanges *items() const { return m_items.get(); }
+
+private:
+    std::unique_ptr<KTBRecordItemRanges> m_items;
+    KVNXMLDocument m_document;
+};
 
 namespace KTBXmlDocMsg {
 constexpr const char *NodeNull = "XML Node field cannot be null";
@@ -55,6 +75,8 @@ public:
     // with the records' items parsed a batch at a time instead of held in one tree. False, with
     // nothing read, for a text left to loadTempTableDocument.
     bool loadTempTableText(const QByteArray &text, CKTBTable *table);
+    // The record items of a KTBBatchedDocument the element given to the readers below comes from.
+    void setRecordItems(const KTBRecordItemRanges *items) { m_items = items; }
 
     // The schema of the table element's "o:TableSchema"; master definitions of older documents
     // go to masters when given.
@@ -81,6 +103,8 @@ private:
 class CKTBModelXMLReader {
 public:
     explicit CKTBModelXMLReader(bool simpleDataIntf) : m_simpleDataIntf(simpleDataIntf) {}
+    // The record items of the KTBBatchedDocument a load below reads.
+    void setRecordItems(const KTBRecordItemRanges *items) { m_items = items; }
 
     // requestedMode -1: the model ends in the mode the document stores, else in the one it had.
     void loadModelFromElement(const KVNXMLNode &root, CKTBModel *model, bool delayBuildParser);
@@ -128,4 +152,5 @@ private:
     // Each table's "o:Table" element between the schema pass and the record pass.
     QHash<CKTBTable *, KVNXMLNode> m_pending;
     KTBMasterDefMap m_masters;
+    const KTBRecordItemRanges *m_items = nullptr;
 };

@@ -4,8 +4,11 @@
 #include "ktbmodelstreams.h"
 #include "ktbmodelstreams2.h"
 #include "ktbruledefs.h"
+#include "ktbxmldocreader.h"
+#include "ktbfileforms.h"
 #include "kvnexception.h"
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <QTemporaryDir>
@@ -263,6 +266,93 @@ TEST_F(ModelPersist, OlderXmlDocumentsGoThroughTheDocumentReader)
             << message.toStdString();
         copy->Release();
     }
+}
+
+// A document whose record items are parsed a batch at a time gives the model, or the error, that
+// the whole tree gives: the fixture model in both text forms and in older versions, and the
+// readers' fuzz seeds, with and without the simple data flag.
+TEST_F(ModelPersist, BatchedRecordsReadAsTheWholeTree)
+{
+    // A value of a type the model keeps disabled raises when it is read.
+    const auto dumpOrError = [](CKTBModel *m) {
+        QString text;
+        QString error;
+        codeOf([&] { text = dumpModel(m); }, &error);
+        return (text + QLatin1Char('\n') + error).toStdString();
+    };
+    model->setMode(mDesign);
+    CKTBTable *lines = addTable(model->databaseAt(1), tkNormalTable, "Lines");
+    field(lines, fkPrimaryKey, "K", dtLongInt);
+    field(lines, fkNormalData, "S", dtString);
+    model->setMode(mLoading);
+    // 600 records cross two batch boundaries.
+    for (int i = 1; i <= 600; ++i)
+        row(lines, {i, QStringLiteral("s%1").arg(i)});
+    model->setMode(mOperating);
+    QVector<QPair<QString, QByteArray>> documents;
+    const auto add = [&](const QString &name, const QString &file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        documents.append(qMakePair(name, f.readAll()));
+    };
+    for (int format : {4, 0}) {
+        model->saveAs(path("m.xml"), format);
+        add(QStringLiteral("form %1").arg(format), path("m.xml"));
+        for (const char *version : {"2.3.8", "1.7.13"}) {
+            if (format != 4)
+                break;
+            rewriteVersion(path("m.xml"), path("v.xml"), QString::fromLatin1(version));
+            add(QStringLiteral("form %1 version %2").arg(format).arg(QLatin1String(version)), path("v.xml"));
+        }
+    }
+    for (const char *folder : {"/fuzz/seeds/modelxml", "/fuzz/seeds/xmldocreader"}) {
+        const QDir seeds(QStringLiteral(KTB_SOURCE_DIR) + QLatin1String(folder));
+        for (const QString &name : seeds.entryList(QDir::Files, QDir::Name))
+            add(QLatin1String(folder) + QLatin1Char('/') + name, seeds.filePath(name));
+    }
+    ASSERT_GE(documents.size(), 12);
+    QStringList batched;
+    for (const auto &document : documents) {
+        for (bool simple : {false, true}) {
+            const std::string what = document.first.toStdString() + (simple ? " simple" : "");
+            QByteArray bytes = document.second;
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            CKTBModel *whole = target();
+            QString wholeError;
+            codeOf([&] { CKTBModelXMLReader(simple).loadModelFromDocument(readKVNXMLDocument(&device), whole, false); }, &wholeError);
+            KTBBatchedDocument parts;
+            if (parts.read(bytes)) {
+                if (!simple)
+                    batched << document.first;
+                CKTBModel *copy = target();
+                QString error;
+                codeOf([&] {
+                    CKTBModelXMLReader reader(simple);
+                    reader.setRecordItems(parts.items());
+                    reader.loadModelFromDocument(parts.document(), copy, false);
+                }, &error);
+                EXPECT_EQ(error.toStdString(), wholeError.toStdString()) << what;
+                EXPECT_EQ(dumpOrError(copy), dumpOrError(whole)) << what;
+                EXPECT_EQ(copy->mode(), whole->mode()) << what;
+                copy->Release();
+            }
+            whole->Release();
+        }
+    }
+    // The documents with a record list of items: the plain form in each version and the seeds
+    // with value lines, field elements or packed chunks; the enciphered form and the single
+    // packed blocks keep the whole tree.
+    EXPECT_EQ(batched.join(QLatin1Char(' ')).toStdString(),
+              "form 4 form 4 version 2.3.8 form 4 version 1.7.13 /fuzz/seeds/modelxml/chunks /fuzz/seeds/modelxml/old_field_elements "
+              "/fuzz/seeds/modelxml/passed_by /fuzz/seeds/modelxml/plain /fuzz/seeds/xmldocreader/older.xml "
+              "/fuzz/seeds/xmldocreader/passed_by.xml /fuzz/seeds/xmldocreader/text_records.xml");
+    // Through the file, the simple data flag reads the batches; the last line is worked out above.
+    model->saveAs(path("m.xml"), 4);
+    CKTBModel *simple = target();
+    simple->loadFromFile(path("m.xml"), true, 0);
+    EXPECT_EQ(dumpModel(simple).section('\n', -1).toStdString(), "  row 600|s600");
+    simple->Release();
 }
 
 TEST_F(ModelPersist, LoadXmlFileGivesTheSavedModelWithoutItsFileNameAndNamesAMissingFile)
