@@ -125,7 +125,7 @@ TEST(ExtractorCivilServerData, FetchedFromTheService)
     TKVQDataLoader::LoadQtyElements(index.get());
     EXPECT_EQ(rows(index.get(), "tb_qtymodel", {"qtymodelid"}), QStringList({"m1", "m2"}));
     EXPECT_EQ(rows(index.get(), "tb_qtyelement", {"qtymodelid", "qtyelementcode"}),
-              QStringList({"m1|01", "m1|02", "m1|0201", "m2|01"}));
+              QStringList({"m1|01", "m1|0101", "m1|02", "m1|03", "m2|01"}));
     EXPECT_EQ(rows(index.get(), "tb_floorqtycode", {"qtymodelid", "ord"}), QStringList({"m1|1", "m1|2"}));
 
     TKVQTextList scopes, conditions;

@@ -77,12 +77,14 @@ TEST(ExtractorCivilEndToEnd, ExtractsComputesUploadsAndExamines)
     QStringList summary;
     for (const QJsonValue &v : doc.at(0).toObject().value("data").toArray()) {
         const QJsonObject o = v.toObject();
-        summary << QStringLiteral("%1-%2 %3 %4").arg(o.value("qtymodelid").toString(), o.value("qtyelementcode").toString())
+        summary << QStringLiteral("%1-%2 %3 %4 %5").arg(o.value("qtymodelid").toString(), o.value("qtyelementcode").toString())
                        .arg(o.value("measurevalue").toDouble())
-                       .arg(o.value("unitqty").toDouble());
+                       .arg(o.value("unitqty").toDouble())
+                       .arg(o.value("percent").toDouble());
     }
-    // (480 + 210 + 255 + 255) / 2400 = 0.5, (150 + 210) / 2400 = 0.15, (1000 + 80) / 900 = 1.2.
-    EXPECT_EQ(summary, QStringList({"m1-01 1200 0.5", "m1-02 360 0.15", "m1-0201 1080 1.2"}));
+    // (480 + 210 + 255 + 255) / 2400 = 0.5; the raft's 480 / 2400 = 0.2, 480 / 1200 = 0.4 of the
+    // concrete; (150 + 210) / 2400 = 0.15; (1000 + 80) / 900 = 1.2.
+    EXPECT_EQ(summary, QStringList({"m1-01 1200 0.5 1", "m1-0101 480 0.2 0.4", "m1-02 360 0.15 1", "m1-03 1080 1.2 1"}));
     const QJsonObject pivot = doc.at(2).toObject().value("data").toArray().at(0).toObject();
     EXPECT_EQ(pivot.value("rowcount").toInt(), 5);
     EXPECT_EQ(pivot.value("colcount").toInt(), 6);

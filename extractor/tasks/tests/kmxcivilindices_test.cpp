@@ -80,12 +80,14 @@ TEST_F(ExtractorCivilIndicesEndToEnd, TheGeneratedPackageGivesTheGoldenIndexTabl
 
     // By hand, over the confirmed 2,400 m2 above ground: concrete the raft's 480 m3, the
     // basement's 36 + 54 + 120 = 210 and the two floors' 54 + 81 + 120 = 255 each, 1200 m3 and
-    // 1200 / 2400 = 0.5 m3/m2; masonry the brick wall copied into its two rooms, 150 + 210 = 360
-    // m3, 360 / 2400 = 0.15 m3/m2; wall area of the first floor 1000 + the column's 80 = 1080 m2,
-    // 1080 / 900 = 1.2 m2/m2 and 1080 / 360 = 3 times its parent; the columns 36 + 54 + 54 = 144
-    // m3, 144 / 2400 = 0.06 m3/m2.
-    EXPECT_EQ(index["summary"], QStringList({"civ-i|m1|01|1200|0|0.5|0|2400|1|1", "civ-i|m1|02|360|0|0.15|0|2400|1|1",
-                                             "civ-i|m1|0201|1080|0|1.2|0|900|3|0"}));
+    // 1200 / 2400 = 0.5 m3/m2; of it the foundation floor's raft 480 m3, 480 / 2400 = 0.2 m3/m2
+    // and 480 / 1200 = 0.4 of its parent, with no bill quantity to share; masonry the brick wall
+    // copied into its two rooms, 150 + 210 = 360 m3, 360 / 2400 = 0.15 m3/m2; wall area of the
+    // first floor 1000 + the column's 80 = 1080 m2, 1080 / 900 = 1.2 m2/m2, an index of its own;
+    // the columns 36 + 54 + 54 = 144 m3, 144 / 2400 = 0.06 m3/m2.
+    EXPECT_EQ(index["summary"],
+              QStringList({"civ-i|m1|01|1200|0|0.5|0|2400|1|1", "civ-i|m1|0101|480|0|0.2|0|2400|0.4|0",
+                           "civ-i|m1|02|360|0|0.15|0|2400|1|1", "civ-i|m1|03|1080|0|1.2|0|900|1|1"}));
     EXPECT_EQ(index["formwork"], QStringList({"m2|01|144|0.06|null|0|2400"}));
     EXPECT_EQ(index["pivot"], QStringList({"civ-i|m1|5|6"}));
     // Per floor: the foundation floor's 480 m3 with no area to divide by; the basement 210 / 600

@@ -83,24 +83,49 @@ void pagesOfTheSample(const QString &pictures)
     EXPECT_TRUE(hasRow(result.rows, {name, category, area, date})) << result.rows.join('\n').toStdString();
     EXPECT_EQ(leaks(result.text, keys), QStringList());
     EXPECT_FALSE(result.scrollsSideways()) << result.contentsWidth << " > " << result.viewWidth;
-    for (const QJsonObject &q : quantities) {
-        const QString unit = q.value("unit").toString();
+    const auto labelOf = [](const QJsonObject &q) {
         QString label = q.value("qtyelementname").toString();
         if (!q.value("otherdim").toString().isEmpty())
             label += QStringLiteral("（") + q.value("otherdim").toString() + QStringLiteral("）");
+        return label;
+    };
+    for (const QJsonObject &q : quantities) {
+        const QString unit = q.value("unit").toString();
+        const QString label = labelOf(q);
         QStringList row{label, unit, figure(q.value("unitqty").toDouble(), unit), figure(q.value("measurevalue").toDouble(), unit)};
         if (q.value("percent").toDouble() != 0)
             row << amount(q.value("percent").toDouble() * 100) + QLatin1Char('%');
         row << q.value("denominator").toString() + QLatin1Char(' ') + number(q.value("denominatorvalue").toDouble());
         EXPECT_TRUE(hasRow(result.rows, row)) << row.join('|').toStdString() << "\n" << result.rows.join('\n').toStdString();
     }
+    // An index whose code extends another's is a part of it: the page shows both in one unit, so
+    // that its share is a part of the whole.
+    const auto unitShown = [&](const QJsonObject &q) {
+        for (const QString &row : result.rows)
+            if (row.section(QLatin1Char('|'), 0, 0) == labelOf(q))
+                return row.section(QLatin1Char('|'), 1, 1);
+        return QStringLiteral("(not shown)");
+    };
+    int children = 0;
+    for (const QJsonObject &child : quantities)
+        for (const QJsonObject &parent : quantities) {
+            const QString code = child.value("qtyelementcode").toString(), of = parent.value("qtyelementcode").toString();
+            if (child.value("qtymodelid") != parent.value("qtymodelid") || code.size() <= of.size() || !code.startsWith(of))
+                continue;
+            ++children;
+            EXPECT_EQ(unitShown(child), child.value("unit").toString()) << code.toStdString();
+            EXPECT_EQ(unitShown(child), unitShown(parent)) << code.toStdString() << " under " << of.toStdString();
+        }
+    EXPECT_EQ(children, 1);
     // By hand, from the sample's quantities and the confirmed areas (floors 600 + 600 + 900 + 900
     // = 3,000 m2, the first floor 900 m2): concrete is the raft's 480 m3, the basement's column,
     // beam and slab 36 + 54 + 120 = 210 m3 and the two floors' 54 + 81 + 120 = 255 m3 each, 1200
-    // m3 in all, 1200 / 3000 = 0.4 m3/m2; masonry the brick inner wall of 二层 copied into its two rooms, 150 + 210 = 360 m3,
-    // 360 / 3000 = 0.12 m3/m2; the first floor's wall area the outer wall's 1000 m2 and the 80 m2
-    // the column gives its host wall, 1080 m2, 1080 / 900 = 1.2 m2/m2 and 1080 / 360 = 300% of
-    // its parent index. Concrete lies inside the reference range 0.3～0.6, so no problem is listed.
+    // m3 in all, 1200 / 3000 = 0.4 m3/m2; of it the foundation floor's raft, 480 / 3000 = 0.16
+    // m3/m2 and 480 / 1200 = 40% of its parent; masonry the brick inner wall of 二层 copied into
+    // its two rooms, 150 + 210 = 360 m3, 360 / 3000 = 0.12 m3/m2; the first floor's wall area the
+    // outer wall's 1000 m2 and the 80 m2 the column gives its host wall, 1080 m2, 1080 / 900 = 1.2
+    // m2/m2, an index of its own. Concrete lies inside the reference range 0.3～0.6, so no problem
+    // is listed.
     struct Index {
         const char *code, *label, *unit;
         double quantity, perUnit, denominator, share;
@@ -108,10 +133,12 @@ void pagesOfTheSample(const QString &pictures)
     };
     const Index byHand[] = {
         {"01", "混凝土", "m3/m2", 1200, 0.4, 3000, 1, {"混凝土", "m3/m2", "0.4", "1200", "100.00%", "建筑面积 3000"}},
+        {"0101", "基础混凝土", "m3/m2", 480, 0.16, 3000, 0.4,
+         {"基础混凝土（楼层名称:基础层）", "m3/m2", "0.16", "480", "40.00%", "建筑面积 3000"}},
         {"02", "砌体", "m3/m2", 360, 0.12, 3000, 1,
          {"砌体（楼层名称:二层）", "m3/m2", "0.12", "360", "100.00%", "建筑面积 3000"}},
-        {"0201", "首层墙面积", "m2/m2", 1080, 1.2, 900, 3,
-         {"首层墙面积（楼层名称:首层）", "m2/m2", "1.2", "1080", "300.00%", "首层建筑面积 900"}},
+        {"03", "首层墙面积", "m2/m2", 1080, 1.2, 900, 1,
+         {"首层墙面积（楼层名称:首层）", "m2/m2", "1.2", "1080", "100.00%", "首层建筑面积 900"}},
     };
     ASSERT_EQ(quantities.size(), int(std::size(byHand)));
     for (const Index &want : byHand) {
