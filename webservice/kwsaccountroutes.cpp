@@ -39,8 +39,10 @@ KWsReply accountLoginReply(const KWsCore &core, const Account &account, const QS
     return KWsReply::json(QJsonDocument(reply));
 }
 
-Route route(KWsService service, const char *path, const char *method, KWsCredential credential,
-            KWsBodyExpectation body, KWebServiceStandin::Handler handler)
+} // namespace
+
+KWsCore::Route kwsRoute(KWsService service, const char *path, const char *method, KWsCredential credential,
+                        KWsBodyExpectation body, KWsCore::Handler handler)
 {
     Route r;
     r.service = service;
@@ -52,16 +54,14 @@ Route route(KWsService service, const char *path, const char *method, KWsCredent
     return r;
 }
 
-} // namespace
-
 void kwsAddAccountRoutes(KWsCore &core)
 {
     KWsCore *c = &core;
     const auto A = KWsService::Account;
     const auto P = KWsService::Product;
 
-    core.addCodeRoute(route(A, "oauth/token", "POST", KWsCredential::Basic, KWsBodyExpectation::Form,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(A, "oauth/token", "POST", KWsCredential::Basic, KWsBodyExpectation::Form,
+                               [c](const KWsRecordedRequest &r) {
         const std::optional<Account> a = c->account(r.body.formValue(QStringLiteral("username")));
         if (!a || r.body.formValue(QStringLiteral("username")).isEmpty() ||
             a->password != r.body.formValue(QStringLiteral("password")))
@@ -72,8 +72,8 @@ void kwsAddAccountRoutes(KWsCore &core)
                                           {"token_type", "bearer"}, {"expires_in", 7200}});
     }));
 
-    core.addCodeRoute(route(A, "account/userinfo", "GET", KWsCredential::Bearer, KWsBodyExpectation::Any,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(A, "account/userinfo", "GET", KWsCredential::Bearer, KWsBodyExpectation::Any,
+                               [c](const KWsRecordedRequest &r) {
         const std::optional<Account> a = c->account(r.user);
         // Only the fourth address is the avatar; the others are sizes this service lacks.
         const QString avatar = c->avatarUrl(*a);
@@ -84,8 +84,8 @@ void kwsAddAccountRoutes(KWsCore &core)
         return KWsReply::json(QJsonObject{{"globalId", a->globalId}, {"strId", a->strId}, {"avatarPath", paths}});
     }));
 
-    core.addCodeRoute(route(A, "authorizing/authLocation", "GET", KWsCredential::Bearer, KWsBodyExpectation::Any,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(A, "authorizing/authLocation", "GET", KWsCredential::Bearer, KWsBodyExpectation::Any,
+                               [c](const KWsRecordedRequest &r) {
         const QString location = r.queryValue(QStringLiteral("location"));
         const std::optional<Account> a = c->account(r.user);
         if (location.isEmpty() || !c->locations(a->user).contains(location))
@@ -95,15 +95,15 @@ void kwsAddAccountRoutes(KWsCore &core)
 
     // The removal address is the registration address or that address + "/all".
     for (const char *path : {"authorizing/location", "authorizing/location/all"}) {
-        core.addCodeRoute(route(A, path, "DELETE", KWsCredential::Bearer, KWsBodyExpectation::Any,
-                                [c](const KWsRecordedRequest &r) {
+        core.addCodeRoute(kwsRoute(A, path, "DELETE", KWsCredential::Bearer, KWsBodyExpectation::Any,
+                                   [c](const KWsRecordedRequest &r) {
             c->removeLocations(r.user);
             return KWsReply::json(QJsonObject{{"result", "success"}});
         }));
     }
 
-    core.addCodeRoute(route(A, "authorizing/location", "POST", KWsCredential::Bearer, KWsBodyExpectation::Any,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(A, "authorizing/location", "POST", KWsCredential::Bearer, KWsBodyExpectation::Any,
+                               [c](const KWsRecordedRequest &r) {
         const QString location = r.queryValue(QStringLiteral("location"));
         if (location.isEmpty())
             return KWsReply::error(400, QStringLiteral("no location"), r.path);
@@ -124,13 +124,13 @@ void kwsAddAccountRoutes(KWsCore &core)
             return KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"));
         return KWsReply::text(c->issueLoginToken(user).toLatin1());
     };
-    core.addCodeRoute(route(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any, loginToken));
-    Route tokenInPath = route(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any, loginToken);
+    core.addCodeRoute(kwsRoute(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any, loginToken));
+    Route tokenInPath = kwsRoute(A, "account/logintoken", "GET", KWsCredential::None, KWsBodyExpectation::Any, loginToken);
     tokenInPath.prefix = true;
     core.addCodeRoute(tokenInPath);
 
-    core.addCodeRoute(route(P, "login!clientLogin.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(P, "login!clientLogin.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
+                               [c](const KWsRecordedRequest &r) {
         if (!r.body.hasJson || !r.body.json.isObject())
             return KWsReply::error(400, QStringLiteral("no content= user information"), r.path);
         const std::optional<Account> a = c->accountByGlobalId(r.body.json.object().value(QLatin1String("globalId")).toString());
@@ -139,8 +139,8 @@ void kwsAddAccountRoutes(KWsCore &core)
         return KWsReply::json(userObject(*c, *a));
     }));
 
-    core.addCodeRoute(route(P, "login!oatutoken.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(P, "login!oatutoken.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
+                               [c](const KWsRecordedRequest &r) {
         const QString user = base64Text(r.body.formValue(QStringLiteral("username")));
         const QString password = base64Text(r.body.formValue(QStringLiteral("password")));
         const std::optional<Account> a = user.isEmpty() ? std::nullopt : c->account(user);
@@ -153,8 +153,8 @@ void kwsAddAccountRoutes(KWsCore &core)
         return accountLoginReply(*c, *a, tokens.first, tokens.second);
     }));
 
-    core.addCodeRoute(route(P, "login!korvanToken.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(P, "login!korvanToken.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
+                               [c](const KWsRecordedRequest &r) {
         const QString access = r.body.formValue(QStringLiteral("access_token"));
         const QString refresh = r.body.formValue(QStringLiteral("refresh_token"));
         const QString user = c->userOfAccessToken(access);
@@ -166,8 +166,8 @@ void kwsAddAccountRoutes(KWsCore &core)
         return accountLoginReply(*c, *c->account(user), access, refresh);
     }));
 
-    core.addCodeRoute(route(P, "login!logintokenid.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
-                            [c](const KWsRecordedRequest &r) {
+    core.addCodeRoute(kwsRoute(P, "login!logintokenid.do", "POST", KWsCredential::None, KWsBodyExpectation::Form,
+                               [c](const KWsRecordedRequest &r) {
         const QString user = c->userOfAccessToken(r.body.formValue(QStringLiteral("token")));
         if (user.isEmpty())
             return KWsReply::error(401, QStringLiteral("missing, unknown or revoked credential"), r.path);
@@ -175,8 +175,8 @@ void kwsAddAccountRoutes(KWsCore &core)
     }));
 
     for (const Account &a : core.accounts()) {
-        core.addCodeRoute(route(KWsService::Static, QStringLiteral("avatar/%1.png").arg(a.globalId).toUtf8().constData(), "GET",
-                                KWsCredential::None, KWsBodyExpectation::Any, [c, id = a.globalId](const KWsRecordedRequest &) {
+        core.addCodeRoute(kwsRoute(KWsService::Static, QStringLiteral("avatar/%1.png").arg(a.globalId).toUtf8().constData(), "GET",
+                                   KWsCredential::None, KWsBodyExpectation::Any, [c, id = a.globalId](const KWsRecordedRequest &) {
             KWsReply reply;
             reply.contentType = "image/png";
             reply.body = c->avatarPng(id);

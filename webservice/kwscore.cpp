@@ -20,6 +20,19 @@
 
 namespace {
 
+KWsCore::Route fixtureRoute(const KWsFixture &fixture)
+{
+    KWsCore::Route route;
+    route.service = fixture.service;
+    route.path = fixture.path;
+    route.method = fixture.method;
+    route.credential = fixture.credential;
+    route.keepsUploads = fixture.keepsUploads;
+    route.upload = fixture.upload;
+    route.handler = [fixture](const KWsRecordedRequest &r) { return fixture.replyFor(r.queryItems, r.body.form); };
+    return route;
+}
+
 // Field names whose values never reach the log.
 bool isSecretName(const QString &name)
 {
@@ -200,15 +213,7 @@ bool KWsCore::loadFixtures(QString *error)
                 return false;
             }
         }
-        Route route;
-        route.service = fixture.service;
-        route.path = fixture.path;
-        route.method = fixture.method;
-        route.credential = fixture.credential;
-        route.keepsUploads = fixture.keepsUploads;
-        route.upload = fixture.upload;
-        route.handler = [fixture](const KWsRecordedRequest &r) { return fixture.replyFor(r.queryItems, r.body.form); };
-        routes.append(route);
+        routes.append(fixtureRoute(fixture));
     }
     QMutexLocker locker(&m_lock);
     m_fileRoutes = routes;
@@ -323,14 +328,7 @@ void KWsCore::addTestRoute(const Route &route)
 
 void KWsCore::addTestFixture(const KWsFixture &fixture)
 {
-    Route route;
-    route.service = fixture.service;
-    route.path = fixture.path;
-    route.method = fixture.method;
-    route.credential = fixture.credential;
-    route.keepsUploads = fixture.keepsUploads;
-    route.upload = fixture.upload;
-    route.handler = [fixture](const KWsRecordedRequest &r) { return fixture.replyFor(r.queryItems, r.body.form); };
+    const Route route = fixtureRoute(fixture);
     QMutexLocker locker(&m_lock);
     m_testRoutes.prepend(route);
 }

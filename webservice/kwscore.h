@@ -145,6 +145,10 @@ private:
     QStringList m_indexLibrary;
 };
 
+// A code route of the account or product service.
+KWsCore::Route kwsRoute(KWsService service, const char *path, const char *method, KWsCredential credential,
+                        KWsBodyExpectation body, KWsCore::Handler handler);
+
 // The code routes of the account service and the login chain (kwsaccountroutes.cpp).
 void kwsAddAccountRoutes(KWsCore &core);
 // The pages, downloads, settings and comparisons of the product service (kwsproductroutes.cpp).

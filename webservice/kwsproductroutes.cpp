@@ -138,14 +138,7 @@ KWsReply workbookReply(const QByteArray &bytes, const QString &fileName)
 Route route(const char *path, const char *method, KWebServiceStandin::Handler handler,
             KWsCredential credential = KWsCredential::None, KWsBodyExpectation body = KWsBodyExpectation::Any)
 {
-    Route r;
-    r.service = KWsService::Product;
-    r.path = QString::fromLatin1(path);
-    r.method = method;
-    r.credential = credential;
-    r.upload = body;
-    r.handler = std::move(handler);
-    return r;
+    return kwsRoute(KWsService::Product, path, method, credential, body, std::move(handler));
 }
 
 } // namespace

@@ -131,6 +131,18 @@ void KWsRequestParser::compact()
     }
 }
 
+// Moves what is buffered of the fixed body or the current chunk; true once all of it is in.
+bool KWsRequestParser::takeBody(qint64 available)
+{
+    const qint64 take = qMin(available, m_remaining);
+    if (take > 0) {
+        m_current.body.append(m_buffer.constData() + m_pos, int(take));
+        m_pos += take;
+        m_remaining -= take;
+    }
+    return m_remaining <= 0;
+}
+
 void KWsRequestParser::finishRequest()
 {
     m_ready.append(m_current);
@@ -168,13 +180,7 @@ void KWsRequestParser::run()
             break;
         }
         case Phase::FixedBody: {
-            const qint64 take = qMin(available, m_remaining);
-            if (take > 0) {
-                m_current.body.append(m_buffer.constData() + m_pos, int(take));
-                m_pos += take;
-                m_remaining -= take;
-            }
-            if (m_remaining > 0)
+            if (!takeBody(available))
                 return;
             finishRequest();
             break;
@@ -227,13 +233,7 @@ void KWsRequestParser::run()
             break;
         }
         case Phase::ChunkData: {
-            const qint64 take = qMin(available, m_remaining);
-            if (take > 0) {
-                m_current.body.append(m_buffer.constData() + m_pos, int(take));
-                m_pos += take;
-                m_remaining -= take;
-            }
-            if (m_remaining > 0)
+            if (!takeBody(available))
                 return;
             m_phase = Phase::ChunkDataEnd;
             break;

@@ -61,6 +61,7 @@ private:
     bool parseHead(const QByteArray &head);
     void fail(int status, const char *why);
     void finishRequest();
+    bool takeBody(qint64 available);
     void compact();
 
     Limits m_limits;

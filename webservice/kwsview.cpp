@@ -200,6 +200,20 @@ QString areaText(double value, const QString &unit)
     return kwspage::numberText(value) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
 }
 
+// The figures of an index row, named alike in the pricing and rebar uploads.
+void readIndexFigures(IndexRow &r, const QJsonObject &e)
+{
+    r.unit = str(e, "unit");
+    r.hasPer = has(e, "unitindex");
+    r.per = num(e, "unitindex");
+    r.hasValue = has(e, "measurevalue");
+    r.value = num(e, "measurevalue");
+    r.share = num(e, "percent");
+    r.denominator = str(e, "denominator");
+    r.hasDenominatorValue = has(e, "denominatorvalue");
+    r.denominatorValue = num(e, "denominatorvalue");
+}
+
 // Grouped by a key, in the order of the group table; rows without the key go first under a
 // general title, rows of a key the table does not name are left out.
 template <size_t N>
@@ -235,15 +249,7 @@ void pricing(Project &p, const QList<kws::UploadedRow> &rows, const Categories &
         IndexRow r;
         r.code = str(e, "pbselementcode");
         r.name = str(e, "pbselementname");
-        r.unit = str(e, "unit");
-        r.hasPer = has(e, "unitindex");
-        r.per = num(e, "unitindex");
-        r.hasValue = has(e, "measurevalue");
-        r.value = num(e, "measurevalue");
-        r.share = num(e, "percent");
-        r.denominator = str(e, "denominator");
-        r.hasDenominatorValue = has(e, "denominatorvalue");
-        r.denominatorValue = num(e, "denominatorvalue");
+        readIndexFigures(r, e);
         indices.append({has(e, "modeltype") ? int(num(e, "modeltype")) : kNoGroup, r});
     }
     addGroups(p, indices, kPricingGroups);
@@ -407,15 +413,7 @@ void rebar(Project &p, const QList<kws::UploadedRow> &rows, const Categories &ca
         r.name.toInt(&whole);
         if (model == kDiameterModel && whole)
             r.name.prepend(QChar(0x03A6));
-        r.unit = str(e, "unit");
-        r.hasPer = has(e, "unitindex");
-        r.per = num(e, "unitindex");
-        r.hasValue = has(e, "measurevalue");
-        r.value = num(e, "measurevalue");
-        r.share = num(e, "percent");
-        r.denominator = str(e, "denominator");
-        r.hasDenominatorValue = has(e, "denominatorvalue");
-        r.denominatorValue = num(e, "denominatorvalue");
+        readIndexFigures(r, e);
         indices.append({model, r});
     }
     addGroups(p, indices, kRebarGroups);
